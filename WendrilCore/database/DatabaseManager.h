@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/AppEnvironment.h"
+#include "platform/Calendar.h"
+#include "sql/DatabaseWriter.h"
+#include "sql/Migrator.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace wendril {
+
+// Owns the planner's one database: opens the file (or a private in-memory
+// database), brings it to the current schema and keeps the connection that
+// every store, engine and write uses. A manager is either fully migrated or
+// not made at all.
+class DatabaseManager {
+public:
+    // Opens and migrates. When the goals-model migration is new to this
+    // database and a day is given, records that day as the day the goals
+    // model began. Throws DatabaseError.
+    DatabaseManager(const std::optional<QString>& path, const std::optional<QString>& goalsModelMigrationDay);
+
+    // The application's opening: a file records the active day of `now` in
+    // `calendar` as the goals-model day; an in-memory database records none.
+    static std::unique_ptr<DatabaseManager> open(
+        const std::optional<QString>& path, const QDateTime& now, const Calendar& calendar);
+
+    DatabaseManager(const DatabaseManager&) = delete;
+    DatabaseManager& operator=(const DatabaseManager&) = delete;
+
+    DatabaseWriter& dbWriter() const { return *writer_; }
+
+    // The application's database file in the user's data folder, in a folder
+    // per environment ("WendrilApp", "WendrilApp-staging", "WendrilApp-dev"),
+    // which this creates (owner-only) when missing.
+    static QString defaultPath(AppEnvironment environment = AppEnvironments::current());
+
+    // The migrator with every migration, in order.
+    static Migrator buildMigrator();
+
+    static constexpr const char* goalsModelMigration = "v15_goals_model";
+
+private:
+    std::unique_ptr<DatabaseWriter> writer_;
+};
+
+}  // namespace wendril

@@ -1,0 +1,9 @@
+#include "database/Migrations.h"
+
+namespace wendril::Migrations {
+
+void registerAll(Migrator&)
+{
+}
+
+}  // namespace wendril::Migrations

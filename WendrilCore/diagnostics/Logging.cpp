@@ -1,0 +1,5 @@
+#include "diagnostics/Logging.h"
+
+Q_LOGGING_CATEGORY(logDatabase, "wendril.core.database")
+Q_LOGGING_CATEGORY(logSync, "wendril.core.sync")
+Q_LOGGING_CATEGORY(logAuth, "wendril.core.auth")

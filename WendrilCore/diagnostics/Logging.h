@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The core library's log categories, one per area.
+Q_DECLARE_LOGGING_CATEGORY(logDatabase)
+Q_DECLARE_LOGGING_CATEGORY(logSync)
+Q_DECLARE_LOGGING_CATEGORY(logAuth)

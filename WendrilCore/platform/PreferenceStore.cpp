@@ -1,0 +1,69 @@
+#include "platform/PreferenceStore.h"
+
+namespace wendril {
+
+namespace {
+bool isIntegerType(int id)
+{
+    switch (id) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return true;
+    default: return false;
+    }
+}
+}  // namespace
+
+bool PreferenceStore::isSupported(const QVariant& value)
+{
+    const int id = value.metaType().id();
+    return id == QMetaType::Bool || isIntegerType(id) || id == QMetaType::Double || id == QMetaType::QString
+        || id == QMetaType::QStringList;
+}
+
+std::optional<QString> PreferenceStore::string(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (v.metaType().id() != QMetaType::QString)
+        return std::nullopt;
+    return v.toString();
+}
+
+std::optional<bool> PreferenceStore::boolean(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (v.metaType().id() != QMetaType::Bool)
+        return std::nullopt;
+    return v.toBool();
+}
+
+std::optional<qint64> PreferenceStore::integer(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (!isIntegerType(v.metaType().id()))
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+std::optional<double> PreferenceStore::number(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (v.metaType().id() != QMetaType::Double && !isIntegerType(v.metaType().id()))
+        return std::nullopt;
+    return v.toDouble();
+}
+
+std::optional<QStringList> PreferenceStore::stringList(const QString& key) const
+{
+    const QVariant v = value(key);
+    if (v.metaType().id() != QMetaType::QStringList)
+        return std::nullopt;
+    return v.toStringList();
+}
+
+}  // namespace wendril

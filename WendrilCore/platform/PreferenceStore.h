@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace wendril {
+
+// The user's preferences: a flat map of keys to values that keep their type
+// (a stored Bool reads back as a Bool, a string as a string). The application
+// and wendril-mcp read the same store.
+//
+// Supported value types: bool, integers (read back as qint64), double,
+// QString and QStringList. Anything else is refused by `setValue`.
+class PreferenceStore {
+public:
+    virtual ~PreferenceStore() = default;
+
+    // The stored value, or an invalid QVariant when the key is absent.
+    virtual QVariant value(const QString& key) const = 0;
+    // Stores the value; returns false (storing nothing) for an unsupported type.
+    virtual bool setValue(const QString& key, const QVariant& value) = 0;
+    virtual void remove(const QString& key) = 0;
+
+    bool contains(const QString& key) const { return value(key).isValid(); }
+
+    // Typed reads: absent when the key is missing or holds another type.
+    std::optional<QString> string(const QString& key) const;
+    std::optional<bool> boolean(const QString& key) const;
+    std::optional<qint64> integer(const QString& key) const;
+    std::optional<double> number(const QString& key) const;  // integers count too
+    std::optional<QStringList> stringList(const QString& key) const;
+
+    // True for the value types listed above.
+    static bool isSupported(const QVariant& value);
+};
+
+}  // namespace wendril

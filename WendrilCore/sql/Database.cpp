@@ -1,0 +1,240 @@
+#include "sql/Database.h"
+
+#include <sqlite3.h>
+
+namespace wendril {
+
+namespace {
+// FTS5 keeps its index in shadow tables; a change to one is a change to the
+// full-text table that owns it.
+QString owningTable(const QString& table)
+{
+    static const char* const shadowSuffixes[] = {"_data", "_idx", "_content", "_docsize", "_config"};
+    for (const char* suffix : shadowSuffixes) {
+        const QLatin1String s(suffix);
+        if (table.endsWith(s) && table.size() > s.size())
+            return table.left(table.size() - s.size());
+    }
+    return {};
+}
+}  // namespace
+
+std::unique_ptr<Database> Database::open(const QString& path, Mode mode)
+{
+    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+        | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
+                                       : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(handle);
+        throw DatabaseError(rc, QStringLiteral("cannot open %1: %2").arg(path, message));
+    }
+    std::unique_ptr<Database> database(new Database(handle, mode));
+    database->configure();
+    return database;
+}
+
+Database::Database(sqlite3* handle, Mode mode) : handle_(handle), mode_(mode) {}
+
+Database::~Database()
+{
+    statementCache_.clear();
+    sqlite3_close_v2(handle_);
+}
+
+void Database::configure()
+{
+    sqlite3_extended_result_codes(handle_, 1);
+    sqlite3_busy_timeout(handle_, busyTimeoutMilliseconds);
+    sqlite3_set_authorizer(handle_, &Database::authorize, this);
+    if (mode_ == Mode::ReadWrite)
+        sqlite3_update_hook(handle_, &Database::didUpdate, this);
+    executeScript(QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
+int Database::authorize(void* self, int action, const char* a, const char*, const char*, const char*)
+{
+    auto* database = static_cast<Database*>(self);
+    switch (action) {
+    case SQLITE_READ:
+        // Also reported, with an empty column, for a table read only by count(*).
+        if (a)
+            database->preparingReads_.insert(QString::fromUtf8(a));
+        break;
+    case SQLITE_DELETE:
+        // Without this a DELETE with no WHERE clause empties the table in one
+        // go and the update hook never hears of it.
+        if (a && qstrncmp(a, "sqlite_", 7) != 0)
+            return SQLITE_IGNORE;
+        break;
+    default: break;
+    }
+    return SQLITE_OK;
+}
+
+void Database::didUpdate(void* self, int, const char*, const char* table, qint64)
+{
+    auto* database = static_cast<Database*>(self);
+    const QString name = QString::fromUtf8(table);
+    if (database->changedTables_.contains(name))
+        return;
+    database->changedTables_.insert(name);
+    const QString owner = owningTable(name);
+    if (!owner.isEmpty())
+        database->changedTables_.insert(owner);
+}
+
+void Database::check(int resultCode, const QString& sql) const
+{
+    if (resultCode == SQLITE_OK || resultCode == SQLITE_ROW || resultCode == SQLITE_DONE)
+        return;
+    const int code = sqlite3_extended_errcode(handle_);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(handle_));
+    throw DatabaseError(code ? code : resultCode, message, sql);
+}
+
+Statement& Database::cachedStatement(const QString& sql)
+{
+    auto found = statementCache_.constFind(sql);
+    if (found != statementCache_.constEnd()) {
+        (*found)->reset();
+        return **found;
+    }
+    auto statement = std::make_shared<Statement>(*this, sql);
+    Statement& result = *statement;
+    statementCache_.insert(sql, std::move(statement));
+    return result;
+}
+
+void Database::execute(const QString& sql, const Arguments& arguments)
+{
+    cachedStatement(sql).run(arguments);
+}
+
+void Database::executeScript(const QString& sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    const char* cursor = utf8.constData();
+    const char* end = cursor + utf8.size();
+    while (cursor < end) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        preparingReads_.clear();
+        const int rc = sqlite3_prepare_v2(handle_, cursor, int(end - cursor), &raw, &tail);
+        if (trackingReads_)
+            trackedReads_.unite(preparingReads_);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            check(rc, sql);
+        }
+        cursor = tail;
+        if (!raw)
+            continue;  // white space or a comment
+        int step;
+        while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+        }
+        const int code = sqlite3_extended_errcode(handle_);
+        const QString message = QString::fromUtf8(sqlite3_errmsg(handle_));
+        const QString failing = QString::fromUtf8(sqlite3_sql(raw));
+        sqlite3_finalize(raw);
+        if (step != SQLITE_DONE)
+            throw DatabaseError(code, message, failing);
+    }
+}
+
+std::vector<Row> Database::fetchAll(const QString& sql, const Arguments& arguments)
+{
+    Statement& statement = cachedStatement(sql);
+    statement.bind(arguments);
+    std::vector<Row> rows;
+    while (statement.step())
+        rows.push_back(statement.row());
+    statement.reset();
+    return rows;
+}
+
+std::optional<Row> Database::fetchOne(const QString& sql, const Arguments& arguments)
+{
+    Statement& statement = cachedStatement(sql);
+    statement.bind(arguments);
+    std::optional<Row> row;
+    if (statement.step())
+        row = statement.row();
+    statement.reset();
+    return row;
+}
+
+qint64 Database::changes() const
+{
+    return sqlite3_changes64(handle_);
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(handle_);
+}
+
+bool Database::isInTransaction() const
+{
+    return sqlite3_get_autocommit(handle_) == 0;
+}
+
+bool Database::tableExists(const QString& table)
+{
+    return fetchOne(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"),
+               {table})
+        .has_value();
+}
+
+QStringList Database::columnNames(const QString& table)
+{
+    QStringList names;
+    for (const Row& row : fetchAll(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}))
+        names << row.get<QString>(0);
+    return names;
+}
+
+void Database::beginTransaction(TransactionKind kind)
+{
+    executeScript(kind == TransactionKind::Immediate ? QStringLiteral("BEGIN IMMEDIATE TRANSACTION")
+                                                     : QStringLiteral("BEGIN DEFERRED TRANSACTION"));
+}
+
+void Database::commit()
+{
+    executeScript(QStringLiteral("COMMIT TRANSACTION"));
+}
+
+void Database::rollback()
+{
+    // A failed statement may already have ended the transaction.
+    if (isInTransaction())
+        sqlite3_exec(handle_, "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
+    changedTables_.clear();
+}
+
+void Database::startReadTracking()
+{
+    trackedReads_.clear();
+    trackingReads_ = true;
+}
+
+QSet<QString> Database::stopReadTracking()
+{
+    trackingReads_ = false;
+    return std::exchange(trackedReads_, {});
+}
+
+QSet<QString> Database::takeChangedTables()
+{
+    return std::exchange(changedTables_, {});
+}
+
+void Database::discardChangedTables()
+{
+    changedTables_.clear();
+}
+
+}  // namespace wendril

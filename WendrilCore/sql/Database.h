@@ -1,0 +1,111 @@
+#pragma once
+
+#include "sql/DatabaseError.h"
+#include "sql/Row.h"
+#include "sql/SqlTraits.h"
+#include "sql/SqlValue.h"
+#include "sql/Statement.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+namespace wendril {
+
+// One open SQLite connection. Queries and writes take a `Database&` that is
+// already inside the caller's transaction (see DatabaseWriter) and never open
+// one themselves, so they compose.
+class Database {
+public:
+    enum class Mode { ReadWrite, ReadOnly };
+
+    // Opens (and for ReadWrite creates) the file; ":memory:" gives a private
+    // in-memory database. Every connection enforces foreign keys and waits up
+    // to five seconds for a lock held by another connection or process.
+    static std::unique_ptr<Database> open(const QString& path, Mode mode);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    static constexpr int busyTimeoutMilliseconds = 5000;
+
+    // One statement with arguments, through the statement cache.
+    void execute(const QString& sql, const Arguments& arguments = {});
+    // Several statements separated by semicolons, without arguments.
+    void executeScript(const QString& sql);
+
+    std::vector<Row> fetchAll(const QString& sql, const Arguments& arguments = {});
+    std::optional<Row> fetchOne(const QString& sql, const Arguments& arguments = {});
+
+    // The first column of the first row; absent when there is no row or the
+    // value is NULL.
+    template <class T>
+    std::optional<T> fetchValue(const QString& sql, const Arguments& arguments = {})
+    {
+        std::optional<Row> row = fetchOne(sql, arguments);
+        if (!row || row->count() == 0 || row->at(0).isNull())
+            return std::nullopt;
+        return row->get<T>(0);
+    }
+
+    // The first column of every row.
+    template <class T>
+    std::vector<T> fetchColumn(const QString& sql, const Arguments& arguments = {})
+    {
+        std::vector<T> values;
+        for (const Row& row : fetchAll(sql, arguments))
+            values.push_back(row.get<T>(0));
+        return values;
+    }
+
+    // A cached prepared statement for the SQL, reset and ready to bind.
+    Statement& cachedStatement(const QString& sql);
+
+    qint64 changes() const;
+    qint64 lastInsertRowId() const;
+    bool isInTransaction() const;
+    bool tableExists(const QString& table);
+    QStringList columnNames(const QString& table);
+
+    enum class TransactionKind { Deferred, Immediate };
+    void beginTransaction(TransactionKind kind);
+    void commit();
+    void rollback();
+
+    // Table tracking for live observations: the tables read by statements
+    // run between start and stop, and the tables changed since the last take.
+    void startReadTracking();
+    QSet<QString> stopReadTracking();
+    QSet<QString> takeChangedTables();
+    void discardChangedTables();
+
+    sqlite3* handle() const { return handle_; }
+    Mode mode() const { return mode_; }
+
+    // Throws the connection's last error when `resultCode` is not a success.
+    void check(int resultCode, const QString& sql = {}) const;
+
+private:
+    friend class Statement;
+    Database(sqlite3* handle, Mode mode);
+    void configure();
+    static int authorize(void* self, int action, const char* a, const char* b, const char* c, const char* d);
+    static void didUpdate(void* self, int operation, const char* database, const char* table, qint64 rowid);
+
+    sqlite3* handle_;
+    Mode mode_;
+    QHash<QString, std::shared_ptr<Statement>> statementCache_;
+    QSet<QString> preparingReads_;
+    QSet<QString> trackedReads_;
+    bool trackingReads_ = false;
+    QSet<QString> changedTables_;
+};
+
+}  // namespace wendril

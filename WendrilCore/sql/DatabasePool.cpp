@@ -1,0 +1,84 @@
+#include "sql/DatabasePool.h"
+
+#include <sqlite3.h>
+
+namespace wendril {
+
+DatabasePool::DatabasePool(const QString& path) : path_(path)
+{
+    writer_ = Database::open(path, Database::Mode::ReadWrite);
+    // journal_mode answers with a row; WAL must be set outside a transaction.
+    const auto mode = writer_->fetchValue<QString>(QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (!mode || mode->compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        throw DatabaseError(SQLITE_ERROR, QStringLiteral("could not switch %1 to write-ahead logging").arg(path));
+    writer_->executeScript(QStringLiteral("PRAGMA synchronous = NORMAL"));
+}
+
+DatabasePool::~DatabasePool() = default;
+
+void DatabasePool::runWrite(const std::function<void(Database&)>& body, bool inTransaction)
+{
+    if (writingThread_ == std::this_thread::get_id())
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a write was started inside a write on the same thread"));
+    QSet<QString> changed;
+    {
+        std::lock_guard lock(writerMutex_);
+        writingThread_ = std::this_thread::get_id();
+        try {
+            changed = performWrite(*writer_, body, inTransaction);
+        } catch (...) {
+            writingThread_ = std::thread::id();
+            throw;
+        }
+        writingThread_ = std::thread::id();
+    }
+    didCommit(changed);
+}
+
+void DatabasePool::runRead(const std::function<void(Database&)>& body)
+{
+    std::unique_ptr<Database> reader = takeReader();
+    try {
+        performRead(*reader, body);
+    } catch (...) {
+        returnReader(std::move(reader));
+        throw;
+    }
+    returnReader(std::move(reader));
+}
+
+std::unique_ptr<Database> DatabasePool::takeReader()
+{
+    std::unique_lock lock(readersMutex_);
+    for (;;) {
+        if (!idleReaders_.empty()) {
+            std::unique_ptr<Database> reader = std::move(idleReaders_.back());
+            idleReaders_.pop_back();
+            return reader;
+        }
+        if (openReaders_ < maximumReaders) {
+            ++openReaders_;
+            lock.unlock();
+            try {
+                return Database::open(path_, Database::Mode::ReadOnly);
+            } catch (...) {
+                lock.lock();
+                --openReaders_;
+                readerReturned_.notify_one();
+                throw;
+            }
+        }
+        readerReturned_.wait(lock);
+    }
+}
+
+void DatabasePool::returnReader(std::unique_ptr<Database> reader)
+{
+    {
+        std::lock_guard lock(readersMutex_);
+        idleReaders_.push_back(std::move(reader));
+    }
+    readerReturned_.notify_one();
+}
+
+}  // namespace wendril

@@ -1,0 +1,185 @@
+#include "sql/DatabaseWriter.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace wendril {
+
+// One live observation. The registry holds it weakly; the `Observation`
+// handle owns it, so releasing the handle ends the observation.
+struct ObservationState {
+    std::function<void(Database&)> fetch;
+    std::function<void()> deliver;
+    std::function<void(const DatabaseError&)> onError;
+    QPointer<QObject> context;
+    DatabaseWriter* writer = nullptr;
+    std::weak_ptr<ObservationRegistry> registry;
+
+    std::mutex mutex;
+    QSet<QString> region;             // tables the last fetch read
+    bool scheduled = false;           // a fetch is queued on the context thread
+    bool fetching = false;
+    QSet<QString> changedDuringFetch; // commits that landed while fetching
+};
+
+class ObservationRegistry {
+public:
+    void add(const std::shared_ptr<ObservationState>& state)
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(states_, [](const auto& weak) { return weak.expired(); });
+        states_.push_back(state);
+    }
+
+    std::vector<std::shared_ptr<ObservationState>> live()
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::shared_ptr<ObservationState>> result;
+        for (const auto& weak : states_) {
+            if (auto state = weak.lock())
+                result.push_back(std::move(state));
+        }
+        return result;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::weak_ptr<ObservationState>> states_;
+};
+
+namespace {
+
+void fetchAndDeliver(const std::shared_ptr<ObservationState>& state, bool deliverNow);
+
+void schedule(const std::shared_ptr<ObservationState>& state)
+{
+    // Called with state->mutex held.
+    if (state->scheduled)
+        return;
+    state->scheduled = true;
+    QObject* context = state->context ? state->context.data() : QCoreApplication::instance();
+    std::weak_ptr<ObservationState> weak = state;
+    auto refresh = [weak] {
+        if (auto strong = weak.lock())
+            fetchAndDeliver(strong, true);
+    };
+    if (context)
+        QMetaObject::invokeMethod(context, refresh, Qt::QueuedConnection);
+    else
+        state->scheduled = false;  // no event loop to deliver on
+}
+
+void fetchAndDeliver(const std::shared_ptr<ObservationState>& state, bool deliverNow)
+{
+    if (state->registry.expired())
+        return;  // the writer is gone
+    {
+        std::lock_guard lock(state->mutex);
+        state->scheduled = false;
+        state->fetching = true;
+        state->changedDuringFetch.clear();
+    }
+    QSet<QString> region;
+    std::optional<DatabaseError> failure;
+    try {
+        state->writer->read([&](Database& db) {
+            db.startReadTracking();
+            try {
+                state->fetch(db);
+            } catch (...) {
+                db.stopReadTracking();
+                throw;
+            }
+            region = db.stopReadTracking();
+        });
+    } catch (const DatabaseError& error) {
+        failure = error;
+    }
+    {
+        std::lock_guard lock(state->mutex);
+        state->fetching = false;
+        if (!failure)
+            state->region = region;
+        if (state->changedDuringFetch.intersects(state->region))
+            schedule(state);
+        state->changedDuringFetch.clear();
+    }
+    if (failure) {
+        if (state->onError)
+            state->onError(*failure);
+    } else if (deliverNow) {
+        state->deliver();
+    }
+}
+
+}  // namespace
+
+DatabaseWriter::DatabaseWriter() : observations_(std::make_shared<ObservationRegistry>()) {}
+
+DatabaseWriter::~DatabaseWriter() = default;
+
+QSet<QString> DatabaseWriter::performWrite(
+    Database& db, const std::function<void(Database&)>& body, bool inTransaction)
+{
+    if (!inTransaction) {
+        try {
+            body(db);
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        return db.takeChangedTables();
+    }
+    db.discardChangedTables();
+    db.beginTransaction(Database::TransactionKind::Immediate);
+    try {
+        body(db);
+        db.commit();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    return db.takeChangedTables();
+}
+
+void DatabaseWriter::performRead(Database& db, const std::function<void(Database&)>& body)
+{
+    db.beginTransaction(Database::TransactionKind::Deferred);
+    try {
+        body(db);
+        db.commit();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+void DatabaseWriter::didCommit(const QSet<QString>& changedTables)
+{
+    if (changedTables.isEmpty())
+        return;
+    for (const auto& state : observations_->live()) {
+        std::lock_guard lock(state->mutex);
+        if (state->fetching)
+            state->changedDuringFetch.unite(changedTables);
+        else if (state->region.intersects(changedTables))
+            schedule(state);
+    }
+}
+
+Observation DatabaseWriter::startObservation(std::function<void(Database&)> fetch, std::function<void()> deliver,
+    std::function<void(const DatabaseError&)> onError, QObject* context)
+{
+    auto state = std::make_shared<ObservationState>();
+    state->fetch = std::move(fetch);
+    state->deliver = std::move(deliver);
+    state->onError = std::move(onError);
+    state->context = context;
+    state->writer = this;
+    state->registry = observations_;
+    observations_->add(state);
+    fetchAndDeliver(state, true);
+    return Observation(state);
+}
+
+}  // namespace wendril

@@ -10,7 +10,7 @@ const QStringList& Row::columnNames() const
     return names_ ? *names_ : none;
 }
 
-int Row::indexOf(QStringView name) const
+int Row::indexOf(const QString& name) const
 {
     const QStringList& names = columnNames();
     for (int i = 0; i < names.size(); ++i) {
@@ -20,7 +20,7 @@ int Row::indexOf(QStringView name) const
     return -1;
 }
 
-int Row::requireIndex(QStringView name) const
+int Row::requireIndex(const QString& name) const
 {
     const int index = indexOf(name);
     if (index < 0)
@@ -35,7 +35,7 @@ const SqlValue& Row::at(int index) const
     return values_[size_t(index)];
 }
 
-const SqlValue& Row::operator[](QStringView column) const
+const SqlValue& Row::operator[](const QString& column) const
 {
     return at(requireIndex(column));
 }

@@ -22,10 +22,10 @@ public:
 
     int count() const { return int(values_.size()); }
     const QStringList& columnNames() const;
-    bool hasColumn(QStringView name) const { return indexOf(name) >= 0; }
+    bool hasColumn(const QString& name) const { return indexOf(name) >= 0; }
 
     const SqlValue& at(int index) const;
-    const SqlValue& operator[](QStringView column) const;
+    const SqlValue& operator[](const QString& column) const;
 
     template <class T>
     T get(int index) const
@@ -33,14 +33,14 @@ public:
         return decodeAt<T>(index);
     }
     template <class T>
-    T get(QStringView column) const
+    T get(const QString& column) const
     {
         return decodeAt<T>(requireIndex(column));
     }
 
 private:
-    int indexOf(QStringView name) const;
-    int requireIndex(QStringView name) const;
+    int indexOf(const QString& name) const;
+    int requireIndex(const QString& name) const;
     template <class T>
     T decodeAt(int index) const
     {

@@ -1,0 +1,231 @@
+#include "sql/DatabasePool.h"
+#include "sql/DatabaseQueue.h"
+#include "sql/Record.h"
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
+
+namespace wendril {
+namespace {
+
+struct Note {
+    QString id;
+    QString title;
+    std::optional<QString> body;
+    bool pinned = false;
+    std::optional<qint64> rank;
+    double weight = 0;
+    QDateTime createdAt;
+
+    static constexpr const char* tableName = "note";
+    static auto keys()
+    {
+        return std::make_tuple(key("id", &Note::id), key("title", &Note::title), key("body", &Note::body),
+            key("pinned", &Note::pinned), key("rank", &Note::rank), key("weight", &Note::weight),
+            key("created_at", &Note::createdAt));
+    }
+    friend bool operator==(const Note&, const Note&) = default;
+};
+
+const QString createNotes = QStringLiteral(
+    "CREATE TABLE note (id TEXT NOT NULL PRIMARY KEY, title TEXT NOT NULL, body TEXT, pinned BOOLEAN NOT NULL "
+    "DEFAULT 0, rank INTEGER, weight DOUBLE NOT NULL DEFAULT 0, created_at DATETIME NOT NULL)");
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
+}
+
+TEST(Database, ValuesRoundTripThroughBoundArguments)
+{
+    DatabaseQueue queue;
+    const QByteArray blob("\x00\x01\xff", 3);
+    const auto row = queue.write([&](Database& db) {
+        db.execute(QStringLiteral("CREATE TABLE t (a, b, c, d, e)"));
+        db.execute(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?, ?)"),
+            {SqlValue(), qint64(1) << 40, 2.5, QStringLiteral("Grüße ё 🙂 '; DROP TABLE t; --"), blob});
+        return *db.fetchOne(QStringLiteral("SELECT a, b, c, d, e FROM t"));
+    });
+    EXPECT_TRUE(row.at(0).isNull());
+    EXPECT_EQ(row.get<qint64>(1), qint64(1) << 40);
+    EXPECT_EQ(row.get<double>("c"), 2.5);
+    EXPECT_EQ(row.get<QString>("d"), QStringLiteral("Grüße ё 🙂 '; DROP TABLE t; --"));
+    EXPECT_EQ(row.get<QByteArray>("e"), blob);
+    EXPECT_EQ(row.get<std::optional<QString>>("a"), std::nullopt);
+}
+
+TEST(Database, ErrorsCarryCodeMessageAndSql)
+{
+    DatabaseQueue queue;
+    struct Case {
+        QString sql;
+        Arguments arguments;
+        int primaryCode;
+    };
+    const Case cases[] = {
+        {QStringLiteral("SELEKT 1"), {}, SQLITE_ERROR},
+        {QStringLiteral("SELECT ?"), {}, SQLITE_RANGE},
+        {QStringLiteral("SELECT ?"), {1, 2}, SQLITE_RANGE},
+        {QStringLiteral("SELECT 1; SELECT 2"), {}, SQLITE_MISUSE},
+        {QStringLiteral("INSERT INTO missing VALUES (1)"), {}, SQLITE_ERROR},
+    };
+    for (const Case& c : cases) {
+        try {
+            queue.write([&](Database& db) { db.execute(c.sql, c.arguments); });
+            ADD_FAILURE() << "no error for " << c.sql.toStdString();
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.primaryCode(), c.primaryCode) << error.what();
+            EXPECT_EQ(error.sql(), c.sql);
+        }
+    }
+    // A required column that is NULL fails the decoding with the column's name.
+    try {
+        queue.read([](Database& db) { return db.fetchOne(QStringLiteral("SELECT NULL AS title"))->get<QString>("title"); });
+        ADD_FAILURE() << "NULL decoded as text";
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("title"))) << error.what();
+    }
+}
+
+TEST(Database, WriteRollsBackOnAnyExceptionAndReturnsValues)
+{
+    DatabaseQueue queue;
+    queue.write([](Database& db) { db.execute(QStringLiteral("CREATE TABLE t (x INTEGER)")); });
+    EXPECT_THROW(queue.write([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+        throw std::runtime_error("caller gave up");
+    }),
+        std::runtime_error);
+    EXPECT_THROW(queue.write([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+        db.execute(QStringLiteral("INSERT INTO nowhere VALUES (2)"));
+    }),
+        DatabaseError);
+    const qint64 count = queue.write([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO t VALUES (3)"));
+        return *db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM t"));
+    });
+    EXPECT_EQ(count, 1);
+    // A write started inside a write on the same thread is refused, not a deadlock.
+    EXPECT_THROW(queue.write([&](Database&) { queue.write([](Database&) {}); }), DatabaseError);
+    EXPECT_THROW(queue.write([&](Database&) { queue.read([](Database&) {}); }), DatabaseError);
+}
+
+TEST(Database, RecordsCodeRowsThroughTheirKeyList)
+{
+    DatabaseQueue queue;
+    const Note first{QStringLiteral("n1"), QStringLiteral("Plan"), std::nullopt, true, 3, 0.5,
+        utc(2026, 3, 5, 8, 30, 0, 125)};
+    Note second{QStringLiteral("n2"), QStringLiteral("Rest"), QStringLiteral("body"), false, std::nullopt, 2,
+        utc(2026, 3, 6, 9, 0, 0)};
+    const auto notes = queue.write([&](Database& db) {
+        db.execute(createNotes);
+        Records::insert(db, first);
+        Records::insert(db, second);
+        second.title = QStringLiteral("Rest well");
+        Records::save(db, second);
+        EXPECT_THROW(Records::insert(db, first), DatabaseError);
+        return Records::fetchAll<Note>(db, QStringLiteral("ORDER BY id"));
+    });
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0], first);
+    EXPECT_EQ(notes[1], second);
+    EXPECT_EQ(Records::columnNames<Note>(),
+        QStringList({"id", "title", "body", "pinned", "rank", "weight", "created_at"}));
+    const auto stored = queue.read([](Database& db) {
+        return *db.fetchValue<QString>(QStringLiteral("SELECT created_at FROM note WHERE id = 'n1'"));
+    });
+    EXPECT_EQ(stored, QStringLiteral("2026-03-05 08:30:00.125"));
+    const auto one = queue.read(
+        [](Database& db) { return Records::fetchOne<Note>(db, QStringLiteral("WHERE id = ?"), {QStringLiteral("n2")}); });
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(one->title, QStringLiteral("Rest well"));
+}
+
+TEST(Database, RowTimestampsReadBothFormsAndRefuseOthers)
+{
+    EXPECT_EQ(RowTimestamp::parse(QStringLiteral("2026-03-05 08:30:00.125")), utc(2026, 3, 5, 8, 30, 0, 125));
+    EXPECT_EQ(RowTimestamp::parse(QStringLiteral("2026-03-05 08:30:00")), utc(2026, 3, 5, 8, 30, 0));
+    for (const char* text : {"2026-03-05T08:30:00", "2026-03-05", "2026-02-30 08:30:00", "", "2026-03-05 25:00:00"})
+        EXPECT_FALSE(RowTimestamp::parse(QString::fromLatin1(text)).has_value()) << text;
+    const QDateTime berlin(QDate(2026, 7, 1), QTime(12, 0), QTimeZone("Europe/Berlin"));
+    EXPECT_EQ(RowTimestamp::format(berlin), QStringLiteral("2026-07-01 10:00:00.000"));
+}
+
+TEST(DatabasePool, OpensInWalModeWithForeignKeysOnEveryConnection)
+{
+    test::TemporaryFolder folder;
+    DatabasePool pool(folder.filePath(QStringLiteral("pool.sqlite3")));
+    pool.write([](Database& db) {
+        EXPECT_EQ(db.fetchValue<QString>(QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+        EXPECT_EQ(db.fetchValue<qint64>(QStringLiteral("PRAGMA synchronous")), 1);  // NORMAL
+        EXPECT_EQ(db.fetchValue<qint64>(QStringLiteral("PRAGMA foreign_keys")), 1);
+        EXPECT_EQ(db.fetchValue<qint64>(QStringLiteral("PRAGMA busy_timeout")), 5000);
+        db.execute(QStringLiteral("CREATE TABLE t (x)"));
+    });
+    pool.read([](Database& db) {
+        EXPECT_EQ(db.fetchValue<qint64>(QStringLiteral("PRAGMA foreign_keys")), 1);
+        EXPECT_EQ(db.fetchValue<qint64>(QStringLiteral("PRAGMA busy_timeout")), 5000);
+        // Readers are read-only connections.
+        EXPECT_THROW(db.execute(QStringLiteral("INSERT INTO t VALUES (1)")), DatabaseError);
+    });
+}
+
+TEST(DatabasePool, ReadsSeeTheLastCommitWhileAWriteRuns)
+{
+    test::TemporaryFolder folder;
+    DatabasePool pool(folder.filePath(QStringLiteral("pool.sqlite3")));
+    pool.write([](Database& db) {
+        db.execute(QStringLiteral("CREATE TABLE t (x)"));
+        db.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+    });
+    std::atomic<bool> inserted = false, readDone = false;
+    std::thread writer([&] {
+        pool.write([&](Database& db) {
+            db.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+            inserted = true;
+            while (!readDone)
+                std::this_thread::yield();
+        });
+    });
+    while (!inserted)
+        std::this_thread::yield();
+    // Several concurrent reads, more than there are reader connections.
+    std::vector<std::thread> readers;
+    std::atomic<int> sawOne = 0;
+    for (int i = 0; i < 8; ++i) {
+        readers.emplace_back([&] {
+            if (pool.read([](Database& db) { return *db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM t")); }) == 1)
+                ++sawOne;
+        });
+    }
+    for (auto& reader : readers)
+        reader.join();
+    readDone = true;
+    writer.join();
+    EXPECT_EQ(sawOne, 8);
+    EXPECT_EQ(pool.read([](Database& db) { return *db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM t")); }), 2);
+}
+
+TEST(DatabasePool, OpeningSomethingThatIsNotADatabaseFails)
+{
+    test::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("not-a-database"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    EXPECT_THROW(DatabasePool pool(path), DatabaseError);
+    EXPECT_THROW(DatabasePool pool(folder.filePath(QStringLiteral("missing/folder/db.sqlite3"))), DatabaseError);
+}
+
+}  // namespace
+}  // namespace wendril

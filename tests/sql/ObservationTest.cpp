@@ -1,0 +1,124 @@
+#include "sql/DatabasePool.h"
+#include "sql/DatabaseQueue.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace wendril {
+namespace {
+
+// Runs the same checks on the in-memory database and on a file pool.
+class ObservationTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam())
+            writer_ = std::make_unique<DatabasePool>(folder_.filePath(QStringLiteral("observed.sqlite3")));
+        else
+            writer_ = std::make_unique<DatabaseQueue>();
+        writer_->write([](Database& db) {
+            db.executeScript(QStringLiteral("CREATE TABLE task (id TEXT PRIMARY KEY, title TEXT);"
+                                            "CREATE TABLE other (x);"
+                                            "CREATE VIRTUAL TABLE search USING fts5(title)"));
+        });
+    }
+
+    void insertTask(const QString& id)
+    {
+        writer_->write([&](Database& db) { db.execute(QStringLiteral("INSERT INTO task VALUES (?, ?)"), {id, id}); });
+    }
+
+    test::TemporaryFolder folder_;
+    std::unique_ptr<DatabaseWriter> writer_;
+};
+
+std::function<qint64(Database&)> countOf(const char* table)
+{
+    return [table](Database& db) {
+        return *db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(table)));
+    };
+}
+
+TEST_P(ObservationTest, DeliversAtOnceThenAfterCommitsThatTouchWhatItRead)
+{
+    std::vector<qint64> seen;
+    Observation observation = writer_->observe<qint64>(countOf("task"), [&](const qint64& n) { seen.push_back(n); });
+    ASSERT_EQ(seen, std::vector<qint64>({0}));  // the first value arrives before observe returns
+
+    insertTask(QStringLiteral("a"));
+    ASSERT_TRUE(test::processEventsUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen.back(), 1);
+
+    // A commit to another table does not fetch again.
+    writer_->write([](Database& db) { db.execute(QStringLiteral("INSERT INTO other VALUES (1)")); });
+    test::processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(seen.size(), 2u);
+
+    // Nor does a rolled-back write.
+    EXPECT_THROW(writer_->write([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO task VALUES ('b', 'b')"));
+        throw std::runtime_error("no");
+    }),
+        std::runtime_error);
+    test::processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(seen.size(), 2u);
+
+    // A DELETE without WHERE is seen too.
+    writer_->write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task")); });
+    ASSERT_TRUE(test::processEventsUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen.back(), 0);
+}
+
+TEST_P(ObservationTest, SeveralCommitsBeforeTheLoopRunsFetchOnce)
+{
+    int fetches = 0;
+    qint64 last = -1;
+    Observation observation = writer_->observe<qint64>(
+        [&](Database& db) {
+            ++fetches;
+            return countOf("task")(db);
+        },
+        [&](const qint64& n) { last = n; });
+    for (int i = 0; i < 5; ++i)
+        insertTask(QString::number(i));
+    ASSERT_TRUE(test::processEventsUntil([&] { return last == 5; }));
+    test::processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(fetches, 2);
+}
+
+TEST_P(ObservationTest, ReleasingTheHandleStopsIt)
+{
+    int deliveries = 0;
+    {
+        Observation observation = writer_->observe<qint64>(countOf("task"), [&](const qint64&) { ++deliveries; });
+        insertTask(QStringLiteral("a"));  // queued, but the handle goes first
+    }
+    test::processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(deliveries, 1);
+}
+
+TEST_P(ObservationTest, FullTextTablesAndErrorsAreObserved)
+{
+    std::vector<qint64> seen;
+    Observation observation = writer_->observe<qint64>(
+        [](Database& db) {
+            return *db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM search WHERE search MATCH 'plan'"));
+        },
+        [&](const qint64& n) { seen.push_back(n); });
+    writer_->write([](Database& db) { db.execute(QStringLiteral("INSERT INTO search (title) VALUES ('plan the week')")); });
+    ASSERT_TRUE(test::processEventsUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen.back(), 1);
+
+    QString failure;
+    Observation failing = writer_->observe<qint64>(
+        [](Database& db) { return *db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM nowhere")); },
+        [](const qint64&) { ADD_FAILURE() << "delivered a value of a failing fetch"; },
+        [&](const DatabaseError& error) { failure = error.message(); });
+    EXPECT_TRUE(failure.contains(QStringLiteral("nowhere")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, ObservationTest, ::testing::Values(false, true),
+    [](const auto& info) { return info.param ? "FilePool" : "InMemory"; });
+
+}  // namespace
+}  // namespace wendril

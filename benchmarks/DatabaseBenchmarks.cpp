@@ -65,15 +65,15 @@ void BM_FullTextQueryOver100kTasks(benchmark::State& state)
     QTemporaryDir dir;
     DatabaseManager manager(dir.filePath(QStringLiteral("wendril.sqlite3")), std::nullopt);
     manager.dbWriter().write([](Database& db) { insertTasks(db, 100000); });
-    // A typical search box query: two words, the last one a prefix, the best
-    // 50 matches with their tasks.
+    // The search box's query: every typed word a required prefix, matched
+    // through the full-text index, the first 20 hits in table order.
     const QString query = QStringLiteral(
-        "SELECT task.id, task.title FROM task_fts JOIN task ON task.rowid = task_fts.rowid "
-        "WHERE task_fts MATCH ? ORDER BY rank LIMIT 50");
+        "SELECT id, title FROM task WHERE rowid IN (SELECT rowid FROM task_fts WHERE task_fts MATCH ?) "
+        "AND trashed_at IS NULL ORDER BY rowid LIMIT 20");
     std::size_t found = 0;
     for (auto _ : state) {
         found = manager.dbWriter().read([&](Database& db) {
-            return db.fetchAll(query, {QStringLiteral("cafe dentis*")}).size();
+            return db.fetchAll(query, {QStringLiteral("\"cafe\"* \"dentis\"*")}).size();
         });
     }
     state.counters["matches"] = double(found);

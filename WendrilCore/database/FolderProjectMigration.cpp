@@ -2,7 +2,7 @@
 
 #include "database/ClientIds.h"
 
-#include <QStringList>
+#include <functional>
 
 namespace wendril::FolderProjectMigration {
 
@@ -11,31 +11,40 @@ namespace {
 const QString folderType = QStringLiteral("Folder");
 const QString projectType = QStringLiteral("Project");
 
-struct IdRewrite {
-    QString renameSql;
-    QStringList referenceSqls;  // each takes (new id, old id)
-};
+// Moves one row, and every reference to it, from the old id to the new one.
+using Rename = std::function<void(Database&, const QString& newId, const QString& oldId)>;
 
-// Gives every row of the table a server-shaped id or marks it new. Ids are
-// read up front, so a row renamed here is not visited twice.
-void normaliseIds(Database& db, const QString& table, const IdRewrite& rewrite, const Arguments& referenceExtra)
+// Gives every row of the table a server-shaped id or marks it new. The ids
+// are read up front, so a renamed row is not visited twice.
+void normaliseIds(Database& db, const QString& table, const Rename& rename)
 {
     const std::vector<QString> ids = db.fetchColumn<QString>(QStringLiteral("SELECT id FROM %1").arg(table));
     for (const QString& oldId : ids) {
         if (ClientIds::isServerShaped(oldId))
             continue;
         const QString newId = ClientIds::lowercasedIfUUID(oldId);
-        if (newId != oldId) {
-            db.execute(rewrite.renameSql, {newId, oldId});
-            for (const QString& sql : rewrite.referenceSqls) {
-                Arguments arguments{newId, oldId};
-                if (sql.count(QLatin1Char('?')) > 2)
-                    arguments.insert(arguments.end(), referenceExtra.begin(), referenceExtra.end());
-                db.execute(sql, arguments);
-            }
-        }
+        if (newId != oldId)
+            rename(db, newId, oldId);
         db.execute(QStringLiteral("UPDATE %1 SET is_new = ? WHERE id = ?").arg(table), {true, newId});
     }
+}
+
+void renameFolder(Database& db, const QString& newId, const QString& oldId)
+{
+    db.execute(QStringLiteral("UPDATE folder SET id = ? WHERE id = ?"), {newId, oldId});
+    db.execute(QStringLiteral("UPDATE project SET folder_id = ? WHERE folder_id = ?"), {newId, oldId});
+    db.execute(QStringLiteral("UPDATE goal SET folder_id = ? WHERE folder_id = ?"), {newId, oldId});
+    db.execute(QStringLiteral("UPDATE task SET parentable_id = ? WHERE parentable_id = ? AND parentable_type = ?"),
+        {newId, oldId, folderType});
+    db.execute(QStringLiteral("UPDATE task_suggestion SET parentable_id = ? WHERE parentable_id = ?"), {newId, oldId});
+}
+
+void renameProject(Database& db, const QString& newId, const QString& oldId)
+{
+    db.execute(QStringLiteral("UPDATE project SET id = ? WHERE id = ?"), {newId, oldId});
+    db.execute(QStringLiteral("UPDATE task SET parentable_id = ? WHERE parentable_id = ? AND parentable_type = ?"),
+        {newId, oldId, projectType});
+    db.execute(QStringLiteral("UPDATE task_suggestion SET parentable_id = ? WHERE parentable_id = ?"), {newId, oldId});
 }
 
 }  // namespace
@@ -61,19 +70,9 @@ CREATE TABLE backend_capability (
 ))sql"));
 
     // Foreign keys are checked only when the migration ends, so a pillar can
-    // be renamed before the rows that point to it follow.
-    normaliseIds(db, QStringLiteral("folder"),
-        {QStringLiteral("UPDATE folder SET id = ? WHERE id = ?"),
-            {QStringLiteral("UPDATE project SET folder_id = ? WHERE folder_id = ?"),
-                QStringLiteral("UPDATE goal SET folder_id = ? WHERE folder_id = ?"),
-                QStringLiteral("UPDATE task SET parentable_id = ? WHERE parentable_id = ? AND parentable_type = ?"),
-                QStringLiteral("UPDATE task_suggestion SET parentable_id = ? WHERE parentable_id = ?")}},
-        {folderType});
-    normaliseIds(db, QStringLiteral("project"),
-        {QStringLiteral("UPDATE project SET id = ? WHERE id = ?"),
-            {QStringLiteral("UPDATE task SET parentable_id = ? WHERE parentable_id = ? AND parentable_type = ?"),
-                QStringLiteral("UPDATE task_suggestion SET parentable_id = ? WHERE parentable_id = ?")}},
-        {projectType});
+    // take its new id before the rows that point to it follow.
+    normaliseIds(db, QStringLiteral("folder"), renameFolder);
+    normaliseIds(db, QStringLiteral("project"), renameProject);
 
     db.execute(QStringLiteral("UPDATE project SET is_dirty = ?"), {false});
 
@@ -85,13 +84,14 @@ WHERE (parentable_type = ? AND NOT EXISTS (SELECT 1 FROM project WHERE project.i
 )sql"),
         {projectType, folderType});
 
-    // No project or goal may keep pointing to a missing pillar, or the
-    // foreign-key check that ends the migration fails.
-    for (const QString& table : {QStringLiteral("project"), QStringLiteral("goal")}) {
-        db.execute(QStringLiteral("UPDATE %1 SET folder_id = NULL WHERE folder_id IS NOT NULL "
-                                  "AND NOT EXISTS (SELECT 1 FROM folder WHERE folder.id = %1.folder_id)")
-                       .arg(table));
-    }
+    // No project or goal may point to a missing pillar, or the foreign-key
+    // check that ends the migration fails.
+    db.executeScript(QStringLiteral(R"sql(
+UPDATE project SET folder_id = NULL
+WHERE folder_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM folder WHERE folder.id = project.folder_id);
+UPDATE goal SET folder_id = NULL
+WHERE folder_id IS NOT NULL AND NOT EXISTS (SELECT 1 FROM folder WHERE folder.id = goal.folder_id);
+)sql"));
 }
 
 }  // namespace wendril::FolderProjectMigration

@@ -4,11 +4,13 @@ namespace wendril::DayNavigation {
 
 QDateTime activeDay(const QDateTime& now, const Calendar& calendar)
 {
+    const QDate today = calendar.day(now);
     if (calendar.hour(now) < dayFlipHour) {
-        if (auto previous = calendar.addingDays(now, -1))
-            return calendar.startOfDay(*previous);
+        const QDate previous = today.addDays(-1);
+        if (previous.isValid())
+            return calendar.startOfDay(previous);
     }
-    return calendar.startOfDay(now);
+    return calendar.startOfDay(today);
 }
 
 QString dayString(const QDateTime& moment, const Calendar& calendar)

@@ -63,10 +63,16 @@ int Database::authorize(void* self, int action, const char* a, const char*, cons
         if (a)
             database->preparingReads_.insert(QString::fromUtf8(a));
         break;
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_VTABLE:
+        database->preparingDrop_ = true;
+        break;
     case SQLITE_DELETE:
-        // Without this a DELETE with no WHERE clause empties the table in one
-        // go and the update hook never hears of it.
-        if (a && qstrncmp(a, "sqlite_", 7) != 0)
+        // Ignoring a DELETE keeps it but turns off the truncate optimisation,
+        // which would empty a table without telling the update hook. A DROP
+        // asks for a DELETE too, and ignoring that one would cancel the drop.
+        if (!database->preparingDrop_ && a && qstrncmp(a, "sqlite_", 7) != 0)
             return SQLITE_IGNORE;
         break;
     default: break;
@@ -77,9 +83,14 @@ int Database::authorize(void* self, int action, const char* a, const char*, cons
 void Database::didUpdate(void* self, int, const char*, const char* table, qint64)
 {
     auto* database = static_cast<Database*>(self);
+    // Called for every changed row: a short scan of the few tables already
+    // seen in this transaction costs no allocation.
+    for (const QByteArray& seen : database->seenChangedTables_) {
+        if (seen == table)
+            return;
+    }
+    database->seenChangedTables_.emplace_back(table);
     const QString name = QString::fromUtf8(table);
-    if (database->changedTables_.contains(name))
-        return;
     database->changedTables_.insert(name);
     const QString owner = owningTable(name);
     if (!owner.isEmpty())
@@ -122,6 +133,7 @@ void Database::executeScript(const QString& sql)
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
         preparingReads_.clear();
+        preparingDrop_ = false;
         const int rc = sqlite3_prepare_v2(handle_, cursor, int(end - cursor), &raw, &tail);
         if (trackingReads_)
             trackedReads_.unite(preparingReads_);
@@ -212,7 +224,7 @@ void Database::rollback()
     // A failed statement may already have ended the transaction.
     if (isInTransaction())
         sqlite3_exec(handle_, "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
-    changedTables_.clear();
+    discardChangedTables();
 }
 
 void Database::startReadTracking()
@@ -229,11 +241,13 @@ QSet<QString> Database::stopReadTracking()
 
 QSet<QString> Database::takeChangedTables()
 {
+    seenChangedTables_.clear();
     return std::exchange(changedTables_, {});
 }
 
 void Database::discardChangedTables()
 {
+    seenChangedTables_.clear();
     changedTables_.clear();
 }
 

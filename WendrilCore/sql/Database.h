@@ -103,9 +103,11 @@ private:
     Mode mode_;
     QHash<QString, std::shared_ptr<Statement>> statementCache_;
     QSet<QString> preparingReads_;
+    bool preparingDrop_ = false;
     QSet<QString> trackedReads_;
     bool trackingReads_ = false;
     QSet<QString> changedTables_;
+    std::vector<QByteArray> seenChangedTables_;
 };
 
 }  // namespace wendril

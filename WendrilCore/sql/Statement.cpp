@@ -11,6 +11,7 @@ Statement::Statement(Database& database, const QString& sql) : database_(databas
     const QByteArray utf8 = sql.toUtf8();
     const char* tail = nullptr;
     database_.preparingReads_.clear();
+    database_.preparingDrop_ = false;
     const int rc = sqlite3_prepare_v3(database_.handle(), utf8.constData(), int(utf8.size()),
         SQLITE_PREPARE_PERSISTENT, &handle_, &tail);
     readTables_ = std::exchange(database_.preparingReads_, {});

@@ -119,6 +119,23 @@ TEST(Database, WriteRollsBackOnAnyExceptionAndReturnsValues)
     EXPECT_THROW(queue.write([&](Database&) { queue.read([](Database&) {}); }), DatabaseError);
 }
 
+TEST(Database, SchemaStatementsTakeEffect)
+{
+    // The connection's authorizer must never turn a DROP into a no-op.
+    DatabaseQueue queue;
+    queue.write([](Database& db) {
+        db.executeScript(QStringLiteral("CREATE TABLE a (x); CREATE TABLE b (x); CREATE VIRTUAL TABLE c USING fts5(x);"
+                                        "INSERT INTO a VALUES (1), (2)"));
+        db.execute(QStringLiteral("DELETE FROM a"));
+        EXPECT_EQ(db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM a")), 0);
+        db.execute(QStringLiteral("DROP TABLE a"));
+        db.executeScript(QStringLiteral("DROP TABLE b; DROP TABLE c"));
+        EXPECT_FALSE(db.tableExists(QStringLiteral("a")));
+        EXPECT_FALSE(db.tableExists(QStringLiteral("b")));
+        EXPECT_FALSE(db.tableExists(QStringLiteral("c")));
+    });
+}
+
 TEST(Database, RecordsCodeRowsThroughTheirKeyList)
 {
     DatabaseQueue queue;

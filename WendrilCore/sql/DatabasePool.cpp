@@ -18,19 +18,12 @@ DatabasePool::~DatabasePool() = default;
 
 void DatabasePool::runWrite(const std::function<void(Database&)>& body, bool inTransaction)
 {
-    if (writingThread_ == std::this_thread::get_id())
-        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("a write was started inside a write on the same thread"));
+    AccessGuard::refuseReentry(writingThread_);
     QSet<QString> changed;
     {
         std::lock_guard lock(writerMutex_);
-        writingThread_ = std::this_thread::get_id();
-        try {
-            changed = performWrite(*writer_, body, inTransaction);
-        } catch (...) {
-            writingThread_ = std::thread::id();
-            throw;
-        }
-        writingThread_ = std::thread::id();
+        AccessGuard guard(writingThread_);
+        changed = performWrite(*writer_, body, inTransaction);
     }
     didCommit(changed);
 }

@@ -8,42 +8,24 @@ DatabaseQueue::DatabaseQueue() : database_(Database::open(QStringLiteral(":memor
 
 DatabaseQueue::~DatabaseQueue() = default;
 
-void DatabaseQueue::enter()
-{
-    if (owningThread_ == std::this_thread::get_id())
-        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("database access started inside another on the same thread"));
-}
-
 void DatabaseQueue::runWrite(const std::function<void(Database&)>& body, bool inTransaction)
 {
-    enter();
+    AccessGuard::refuseReentry(owningThread_);
     QSet<QString> changed;
     {
         std::lock_guard lock(mutex_);
-        owningThread_ = std::this_thread::get_id();
-        try {
-            changed = performWrite(*database_, body, inTransaction);
-        } catch (...) {
-            owningThread_ = std::thread::id();
-            throw;
-        }
-        owningThread_ = std::thread::id();
+        AccessGuard guard(owningThread_);
+        changed = performWrite(*database_, body, inTransaction);
     }
     didCommit(changed);
 }
 
 void DatabaseQueue::runRead(const std::function<void(Database&)>& body)
 {
-    enter();
+    AccessGuard::refuseReentry(owningThread_);
     std::lock_guard lock(mutex_);
-    owningThread_ = std::this_thread::get_id();
-    try {
-        performRead(*database_, body);
-    } catch (...) {
-        owningThread_ = std::thread::id();
-        throw;
-    }
-    owningThread_ = std::thread::id();
+    AccessGuard guard(owningThread_);
+    performRead(*database_, body);
 }
 
 }  // namespace wendril

@@ -20,7 +20,6 @@ protected:
     void runRead(const std::function<void(Database&)>& body) override;
 
 private:
-    void enter();
     std::unique_ptr<Database> database_;
     std::mutex mutex_;
     std::atomic<std::thread::id> owningThread_;

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <sqlite3.h>
+
 namespace wendril {
 
 // One live observation. The registry holds it weakly; the `Observation`
@@ -118,40 +120,56 @@ DatabaseWriter::DatabaseWriter() : observations_(std::make_shared<ObservationReg
 
 DatabaseWriter::~DatabaseWriter() = default;
 
+namespace {
+void runInTransaction(Database& db, Database::TransactionKind kind, const std::function<void(Database&)>& body)
+{
+    db.beginTransaction(kind);
+    try {
+        body(db);
+        db.commit();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+}  // namespace
+
 QSet<QString> DatabaseWriter::performWrite(
     Database& db, const std::function<void(Database&)>& body, bool inTransaction)
 {
-    if (!inTransaction) {
+    db.discardChangedTables();
+    if (inTransaction) {
+        runInTransaction(db, Database::TransactionKind::Immediate, body);
+    } else {
         try {
             body(db);
         } catch (...) {
             db.rollback();
             throw;
         }
-        return db.takeChangedTables();
-    }
-    db.discardChangedTables();
-    db.beginTransaction(Database::TransactionKind::Immediate);
-    try {
-        body(db);
-        db.commit();
-    } catch (...) {
-        db.rollback();
-        throw;
     }
     return db.takeChangedTables();
 }
 
 void DatabaseWriter::performRead(Database& db, const std::function<void(Database&)>& body)
 {
-    db.beginTransaction(Database::TransactionKind::Deferred);
-    try {
-        body(db);
-        db.commit();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    runInTransaction(db, Database::TransactionKind::Deferred, body);
+}
+
+AccessGuard::AccessGuard(std::atomic<std::thread::id>& owner) : owner_(owner)
+{
+    owner_ = std::this_thread::get_id();
+}
+
+AccessGuard::~AccessGuard()
+{
+    owner_ = std::thread::id();
+}
+
+void AccessGuard::refuseReentry(const std::atomic<std::thread::id>& owner)
+{
+    if (owner == std::this_thread::get_id())
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("database access started inside another on the same thread"));
 }
 
 void DatabaseWriter::didCommit(const QSet<QString>& changedTables)

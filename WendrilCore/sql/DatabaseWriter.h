@@ -6,16 +6,34 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 namespace wendril {
 
 class ObservationRegistry;
+
+// Marks the calling thread as inside an access to a connection while it
+// lives. A nested access from the same thread would wait for itself forever,
+// so it is refused instead.
+class AccessGuard {
+public:
+    explicit AccessGuard(std::atomic<std::thread::id>& owner);
+    ~AccessGuard();
+    AccessGuard(const AccessGuard&) = delete;
+    AccessGuard& operator=(const AccessGuard&) = delete;
+    // Throws when the calling thread already owns the connection.
+    static void refuseReentry(const std::atomic<std::thread::id>& owner);
+
+private:
+    std::atomic<std::thread::id>& owner_;
+};
 
 // Stops a live observation when released (or on `cancel`).
 class Observation {

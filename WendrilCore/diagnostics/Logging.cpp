@@ -3,3 +3,4 @@
 Q_LOGGING_CATEGORY(logDatabase, "wendril.core.database")
 Q_LOGGING_CATEGORY(logSync, "wendril.core.sync")
 Q_LOGGING_CATEGORY(logAuth, "wendril.core.auth")
+Q_LOGGING_CATEGORY(logPreferences, "wendril.core.preferences")

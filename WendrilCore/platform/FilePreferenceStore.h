@@ -66,7 +66,9 @@ private:
     // All of these run with mutex_ held.
     void refreshIfChanged() const;
     void reload(const FileSignature& signature) const;
-    void adopt(const QJsonObject& object, const FileSignature& signature) const;
+    // Takes the object as what the file holds; `reportUnknown` logs the
+    // entries it cannot read (once per version of the file read).
+    void adopt(const QJsonObject& object, const FileSignature& signature, bool reportUnknown) const;
     // Sets (a value) or removes (std::nullopt) one key in the file.
     bool write(const QString& key, const std::optional<QJsonValue>& encoded);
 

@@ -1,5 +1,7 @@
 #include "platform/PreferenceStore.h"
 
+#include <limits>
+
 namespace wendril {
 
 namespace {
@@ -22,6 +24,8 @@ bool isIntegerType(int id)
 bool PreferenceStore::isSupported(const QVariant& value)
 {
     const int id = value.metaType().id();
+    if (id == QMetaType::ULongLong || id == QMetaType::ULong)
+        return value.toULongLong() <= quint64(std::numeric_limits<qint64>::max());
     return id == QMetaType::Bool || isIntegerType(id) || id == QMetaType::Double || id == QMetaType::QString
         || id == QMetaType::QStringList;
 }

@@ -12,15 +12,17 @@ namespace wendril {
 // (a stored Bool reads back as a Bool, a string as a string). The application
 // and wendril-mcp read the same store.
 //
-// Supported value types: bool, integers (read back as qint64), double,
-// QString and QStringList. Anything else is refused by `setValue`.
+// Supported value types: bool, integers that fit in qint64 (read back as
+// qint64), double, QString and QStringList. Anything else is refused by
+// `setValue`.
 class PreferenceStore {
 public:
     virtual ~PreferenceStore() = default;
 
     // The stored value, or an invalid QVariant when the key is absent.
     virtual QVariant value(const QString& key) const = 0;
-    // Stores the value; returns false (storing nothing) for an unsupported type.
+    // Stores the value; returns false, storing nothing, for an unsupported
+    // type or when the store cannot be written (the reason is logged).
     virtual bool setValue(const QString& key, const QVariant& value) = 0;
     virtual void remove(const QString& key) = 0;
 

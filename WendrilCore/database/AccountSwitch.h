@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/PreferenceStore.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+namespace wendril {
+
+// Sign-in was stopped because the previous account's local data could not be
+// discarded, or the new account could not be recorded. `message()` is the
+// sentence for the user; `detail()` names the files and reasons, for the log.
+class AccountSwitchError : public std::runtime_error {
+public:
+    enum class Reason { PreviousDataNotRemoved, SignInNotRecorded };
+
+    AccountSwitchError(Reason reason, const QString& detail);
+
+    Reason reason() const { return reason_; }
+    QString message() const { return QString::fromUtf8(what()); }
+    const QString& detail() const { return detail_; }
+
+    static constexpr const char* previousDataNotRemovedMessage =
+        "Couldn't remove the previous account's data from this computer, so sign-in was stopped to keep the two "
+        "accounts apart. Make sure Wendril's data folder can be changed, then sign in again.";
+    static constexpr const char* signInNotRecordedMessage =
+        "Couldn't save which account is signed in on this computer, so sign-in was stopped. Make sure Wendril's "
+        "settings file can be changed, then sign in again.";
+
+private:
+    Reason reason_;
+    QString detail_;
+};
+
+// Remembers which user signed in last, so that a different account signing in
+// on this device never opens, sees or pushes the previous account's data.
+class AccountSwitchTracker {
+public:
+    explicit AccountSwitchTracker(PreferenceStore& preferences)
+        : preferences_(preferences)
+    {
+    }
+
+    static constexpr const char* lastUserIdKey = "wendril.lastAuthenticatedUserId";
+
+    // The user of the last sign-in; none when nothing (or no text) is stored.
+    std::optional<QString> lastUserId() const;
+
+    // At start-up with a stored sign-in: makes its user count as the last one,
+    // never replacing a recorded user.
+    void seedIfAbsent(const QString& userId);
+
+    // After a successful sign-in, before the new session is stored and before
+    // any database is opened for it. When another user signed in last, removes
+    // that user's database at `databasePath` with its "-wal" and "-shm" files;
+    // only once all three are gone is the new user recorded, so a failure
+    // leaves the previous user recorded and the next attempt removes them
+    // again. Returns true when the account changed.
+    // Throws AccountSwitchError when a file stays or the user cannot be
+    // recorded.
+    bool registerLogin(const QString& userId, const QString& databasePath);
+
+    // The database file and its two SQLite companions.
+    static QStringList databaseFiles(const QString& databasePath);
+
+    // Removes the database file and its companions; a missing file counts as
+    // removed. When one of them clearly cannot go (a folder in its place, a
+    // folder that cannot be changed) none is removed. Throws
+    // AccountSwitchError naming each file left.
+    static void removeDatabaseFiles(const QString& databasePath);
+
+private:
+    PreferenceStore& preferences_;
+};
+
+}  // namespace wendril

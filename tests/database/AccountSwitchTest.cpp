@@ -1,0 +1,198 @@
+#include "database/AccountSwitch.h"
+#include "platform/FilePreferenceStore.h"
+#include "platform/MemoryPreferenceStore.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace wendril {
+namespace {
+
+// A preference store whose writes can be made to fail, as a full disk would.
+class FailingPreferenceStore final : public PreferenceStore {
+public:
+    QVariant value(const QString& key) const override { return values_.value(key); }
+    bool setValue(const QString& key, const QVariant& value) override
+    {
+        return !failWrites && values_.setValue(key, value);
+    }
+    void remove(const QString& key) override { values_.remove(key); }
+
+    bool failWrites = false;
+
+private:
+    MemoryPreferenceStore values_;
+};
+
+class AccountSwitchTest : public ::testing::Test {
+protected:
+    QString databasePath() const { return folder_.filePath(QStringLiteral("wendril.sqlite3")); }
+    QStringList files() const { return AccountSwitchTracker::databaseFiles(databasePath()); }
+
+    void createFiles(const QStringList& paths)
+    {
+        for (const QString& path : paths) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+            file.write("previous account");
+        }
+    }
+    QStringList existingFiles() const
+    {
+        QStringList existing;
+        for (const QString& path : files()) {
+            if (QFileInfo::exists(path))
+                existing.append(path);
+        }
+        return existing;
+    }
+    std::optional<QString> lastUser() const
+    {
+        return preferences_.string(QString::fromLatin1(AccountSwitchTracker::lastUserIdKey));
+    }
+
+    test::TemporaryFolder folder_;
+    MemoryPreferenceStore preferences_;
+    AccountSwitchTracker tracker_{preferences_};
+};
+
+TEST_F(AccountSwitchTest, DatabaseFilesAreTheFileAndItsTwoCompanions)
+{
+    EXPECT_EQ(AccountSwitchTracker::databaseFiles(QStringLiteral("/d/wendril.sqlite3")),
+        (QStringList{QStringLiteral("/d/wendril.sqlite3"), QStringLiteral("/d/wendril.sqlite3-wal"),
+            QStringLiteral("/d/wendril.sqlite3-shm")}));
+}
+
+TEST_F(AccountSwitchTest, FirstAndRepeatedSignInKeepTheDatabase)
+{
+    createFiles(files());
+    EXPECT_FALSE(tracker_.lastUserId().has_value());
+
+    EXPECT_FALSE(tracker_.registerLogin(QStringLiteral("user-a"), databasePath()));
+    EXPECT_EQ(tracker_.lastUserId(), QStringLiteral("user-a"));
+    EXPECT_EQ(lastUser(), QStringLiteral("user-a"));
+
+    EXPECT_FALSE(tracker_.registerLogin(QStringLiteral("user-a"), databasePath()));
+    EXPECT_EQ(tracker_.lastUserId(), QStringLiteral("user-a"));
+    EXPECT_EQ(existingFiles(), files());
+}
+
+TEST_F(AccountSwitchTest, AnotherUserRemovesThePreviousDatabaseThenIsRecorded)
+{
+    // Companions that are already gone count as removed.
+    const QStringList presentBefore[] = {files(), {databasePath()}, {databasePath() + QStringLiteral("-wal")}, {}};
+    for (const QStringList& present : presentBefore) {
+        preferences_.setValue(QString::fromLatin1(AccountSwitchTracker::lastUserIdKey), QStringLiteral("user-a"));
+        createFiles(present);
+
+        const std::string label = present.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(tracker_.registerLogin(QStringLiteral("user-b"), databasePath())) << label;
+        EXPECT_EQ(existingFiles(), QStringList()) << label;
+        EXPECT_EQ(tracker_.lastUserId(), QStringLiteral("user-b"));
+    }
+    // Ids are compared exactly.
+    createFiles(files());
+    EXPECT_TRUE(tracker_.registerLogin(QStringLiteral("USER-B"), databasePath()));
+    EXPECT_EQ(existingFiles(), QStringList());
+}
+
+TEST_F(AccountSwitchTest, FailedRemovalStopsTheSwitchAndKeepsEverything)
+{
+    preferences_.setValue(QString::fromLatin1(AccountSwitchTracker::lastUserIdKey), QStringLiteral("user-a"));
+    createFiles({databasePath(), databasePath() + QStringLiteral("-shm")});
+    // Root may delete any file, but not a folder that is not empty.
+    const QString wal = databasePath() + QStringLiteral("-wal");
+    ASSERT_TRUE(QDir().mkpath(wal));
+    createFiles({wal + QStringLiteral("/frame")});
+
+    try {
+        tracker_.registerLogin(QStringLiteral("user-b"), databasePath());
+        FAIL() << "the switch went ahead";
+    } catch (const AccountSwitchError& error) {
+        EXPECT_EQ(error.reason(), AccountSwitchError::Reason::PreviousDataNotRemoved);
+        EXPECT_EQ(error.message(), QString::fromUtf8(AccountSwitchError::previousDataNotRemovedMessage));
+        EXPECT_TRUE(error.detail().contains(wal)) << error.detail().toStdString();
+    }
+    EXPECT_EQ(tracker_.lastUserId(), QStringLiteral("user-a"));
+    EXPECT_EQ(existingFiles(), files());
+    EXPECT_TRUE(QFile::exists(wal + QStringLiteral("/frame")));
+
+    // Once the obstacle is gone the same sign-in goes through.
+    ASSERT_TRUE(QDir(wal).removeRecursively());
+    EXPECT_TRUE(tracker_.registerLogin(QStringLiteral("user-b"), databasePath()));
+    EXPECT_EQ(existingFiles(), QStringList());
+    EXPECT_EQ(tracker_.lastUserId(), QStringLiteral("user-b"));
+}
+
+TEST_F(AccountSwitchTest, SignInThatCannotBeRecordedIsStopped)
+{
+    FailingPreferenceStore preferences;
+    AccountSwitchTracker tracker(preferences);
+    preferences.failWrites = true;
+    createFiles(files());
+
+    // With no user recorded, a later account could not be told apart.
+    try {
+        tracker.registerLogin(QStringLiteral("user-a"), databasePath());
+        FAIL() << "the sign-in went ahead unrecorded";
+    } catch (const AccountSwitchError& error) {
+        EXPECT_EQ(error.reason(), AccountSwitchError::Reason::SignInNotRecorded);
+        EXPECT_EQ(error.message(), QString::fromUtf8(AccountSwitchError::signInNotRecordedMessage));
+    }
+    EXPECT_FALSE(tracker.lastUserId().has_value());
+    EXPECT_EQ(existingFiles(), files());
+
+    // A switch whose new user cannot be recorded leaves the previous one,
+    // so the next attempt removes again.
+    preferences.failWrites = false;
+    preferences.setValue(QString::fromLatin1(AccountSwitchTracker::lastUserIdKey), QStringLiteral("user-a"));
+    preferences.failWrites = true;
+    EXPECT_THROW(tracker.registerLogin(QStringLiteral("user-b"), databasePath()), AccountSwitchError);
+    EXPECT_EQ(tracker.lastUserId(), QStringLiteral("user-a"));
+    EXPECT_EQ(existingFiles(), QStringList());
+}
+
+TEST_F(AccountSwitchTest, SeedIfAbsentNeverOverwrites)
+{
+    tracker_.seedIfAbsent(QStringLiteral("user-a"));
+    EXPECT_EQ(tracker_.lastUserId(), QStringLiteral("user-a"));
+    tracker_.seedIfAbsent(QStringLiteral("user-b"));
+    EXPECT_EQ(tracker_.lastUserId(), QStringLiteral("user-a"));
+
+    // The seeded user counts as the last one.
+    createFiles(files());
+    EXPECT_FALSE(tracker_.registerLogin(QStringLiteral("user-a"), databasePath()));
+    EXPECT_EQ(existingFiles(), files());
+}
+
+TEST_F(AccountSwitchTest, StoredValueOfAnotherTypeIsNoUser)
+{
+    preferences_.setValue(QString::fromLatin1(AccountSwitchTracker::lastUserIdKey), 42);
+    EXPECT_FALSE(tracker_.lastUserId().has_value());
+    tracker_.seedIfAbsent(QStringLiteral("user-a"));
+    EXPECT_EQ(tracker_.lastUserId(), QStringLiteral("user-a"));
+}
+
+TEST_F(AccountSwitchTest, LastUserSurvivesInThePreferenceFile)
+{
+    const QString path = folder_.filePath(QStringLiteral("prefs.json"));
+    {
+        FilePreferenceStore preferences(path);
+        EXPECT_FALSE(AccountSwitchTracker(preferences).registerLogin(QStringLiteral("user-a"), databasePath()));
+    }
+    createFiles(files());
+    FilePreferenceStore preferences(path);
+    AccountSwitchTracker tracker(preferences);
+    EXPECT_EQ(tracker.lastUserId(), QStringLiteral("user-a"));
+    EXPECT_TRUE(tracker.registerLogin(QStringLiteral("user-b"), databasePath()));
+    EXPECT_EQ(existingFiles(), QStringList());
+    EXPECT_EQ(FilePreferenceStore(path).string(QString::fromLatin1(AccountSwitchTracker::lastUserIdKey)),
+        QStringLiteral("user-b"));
+}
+
+}  // namespace
+}  // namespace wendril

@@ -9,25 +9,44 @@
 
 #include <benchmark/benchmark.h>
 
+#include <random>
+
 namespace wendril {
 namespace {
 
 const QString insertTask = QStringLiteral(
     "INSERT INTO task (id, title, description, created_at, planned_at, pinned_type) VALUES (?, ?, ?, ?, ?, ?)");
 
-const char* const words[] = {"plan", "write", "call", "review", "café", "report", "garden", "budget", "email",
-    "invoice", "meeting", "groceries", "dentist", "running", "reading", "taxes", "slides", "launch", "ёлка", "draft"};
+// A vocabulary of a few thousand words (made of syllables, plus some real ones
+// with accents) and titles of three to six of them, so that a word matches a
+// share of the tasks comparable to a real list.
+QStringList vocabulary()
+{
+    static const char* const syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "ze", "pa", "fe", "do",
+        "gu", "hi", "ja", "be", "co", "di"};
+    QStringList words = {QStringLiteral("café"), QStringLiteral("dentist"), QStringLiteral("taxes"),
+        QStringLiteral("ёлка"), QStringLiteral("garden"), QStringLiteral("invoice"), QStringLiteral("résumé")};
+    for (const char* a : syllables)
+        for (const char* b : syllables)
+            for (const char* c : syllables)
+                words << QString::fromLatin1(a) + QString::fromLatin1(b) + QString::fromLatin1(c);
+    return words;
+}
 
 void insertTasks(Database& db, int count)
 {
+    static const QStringList words = vocabulary();
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> length(3, 6);
+    std::uniform_int_distribution<int> pick(0, int(words.size()) - 1);
     for (int i = 0; i < count; ++i) {
-        const QString title = QStringLiteral("%1 %2 %3 #%4")
-                                  .arg(QString::fromUtf8(words[i % 20]), QString::fromUtf8(words[(i / 20) % 20]),
-                                      QString::fromUtf8(words[(i / 400) % 20]))
-                                  .arg(i);
+        QStringList titleWords;
+        for (int n = length(random); n > 0; --n)
+            titleWords << words[pick(random)];
+        const QString title = titleWords.join(QLatin1Char(' '));
         db.execute(insertTask,
             {QUuid::createUuid().toString(QUuid::WithoutBraces), title,
-                i % 3 ? SqlValue(QStringLiteral("Some notes about %1").arg(title)) : SqlValue(),
+                i % 3 ? SqlValue(QStringLiteral("Notes: %1 %2").arg(words[pick(random)], words[pick(random)])) : SqlValue(),
                 QStringLiteral("2026-03-05 08:00:00.000"),
                 i % 7 ? SqlValue() : SqlValue(QStringLiteral("2026-03-%1 00:00:00.000").arg(1 + i % 28, 2, 10, QLatin1Char('0'))),
                 i % 3});
@@ -70,15 +89,18 @@ void BM_FullTextQueryOver100kTasks(benchmark::State& state)
     const QString query = QStringLiteral(
         "SELECT id, title FROM task WHERE rowid IN (SELECT rowid FROM task_fts WHERE task_fts MATCH ?) "
         "AND trashed_at IS NULL ORDER BY rowid LIMIT 20");
+    // Two typed words, the usual case; then one short prefix that matches
+    // thousands of tasks, the worst case of typing the first letters.
+    static const char* const terms[] = {"\"cafe\"* \"kalo\"*", "\"ka\"*"};
     std::size_t found = 0;
     for (auto _ : state) {
         found = manager.dbWriter().read([&](Database& db) {
-            return db.fetchAll(query, {QStringLiteral("\"cafe\"* \"dentis\"*")}).size();
+            return db.fetchAll(query, {QString::fromUtf8(terms[state.range(0)])}).size();
         });
     }
     state.counters["matches"] = double(found);
 }
-BENCHMARK(BM_FullTextQueryOver100kTasks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullTextQueryOver100kTasks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace wendril

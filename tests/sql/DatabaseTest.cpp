@@ -1,6 +1,6 @@
 #include "sql/DatabasePool.h"
 #include "sql/DatabaseQueue.h"
-#include "sql/Record.h"
+#include "coding/Records.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
@@ -28,9 +28,9 @@ struct Note {
     static constexpr const char* tableName = "note";
     static auto keys()
     {
-        return std::make_tuple(key("id", &Note::id), key("title", &Note::title), key("body", &Note::body),
-            key("pinned", &Note::pinned), key("rank", &Note::rank), key("weight", &Note::weight),
-            key("created_at", &Note::createdAt));
+        return std::make_tuple(field("id", &Note::id), field("title", &Note::title), field("body", &Note::body),
+            field("pinned", &Note::pinned), field("rank", &Note::rank), field("weight", &Note::weight),
+            field("created_at", &Note::createdAt));
     }
     friend bool operator==(const Note&, const Note&) = default;
 };
@@ -155,7 +155,7 @@ TEST(Database, RecordsCodeRowsThroughTheirKeyList)
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0], first);
     EXPECT_EQ(notes[1], second);
-    EXPECT_EQ(Records::columnNames<Note>(),
+    EXPECT_EQ(Coding::columns<Note>(),
         QStringList({"id", "title", "body", "pinned", "rank", "weight", "created_at"}));
     const auto stored = queue.read([](Database& db) {
         return *db.fetchValue<QString>(QStringLiteral("SELECT created_at FROM note WHERE id = 'n1'"));

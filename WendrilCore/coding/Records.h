@@ -1,0 +1,167 @@
+#pragma once
+
+#include "coding/KeyList.h"
+#include "sql/Database.h"
+
+#include <optional>
+#include <vector>
+
+namespace wendril::Records {
+
+// Generic reads and writes of a record's table, with SQL built from its key
+// list. A record names its table (`tableName`) and, when it is not "id", its
+// primary key column (`primaryKey`). All run in the caller's transaction.
+namespace detail {
+
+template <class Record>
+QString primaryKey()
+{
+    if constexpr (requires { Record::primaryKey; })
+        return QString::fromLatin1(Record::primaryKey);
+    else
+        return QStringLiteral("id");
+}
+
+inline QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+template <class Record>
+QString quotedColumns()
+{
+    QStringList quotedNames;
+    for (const QString& name : Coding::columns<Record>())
+        quotedNames << quoted(name);
+    return quotedNames.join(QLatin1String(", "));
+}
+
+template <class Record>
+QString selectSql(const QString& tail)
+{
+    return QStringLiteral("SELECT %1 FROM %2 %3")
+        .arg(quotedColumns<Record>(), quoted(QString::fromLatin1(Record::tableName)), tail)
+        .trimmed();
+}
+
+template <class Record>
+Record decodeRow(const Row& row)
+{
+    try {
+        return Coding::fromRow<Record>(row);
+    } catch (const DecodingError& error) {
+        throw DatabaseError(20 /* SQLITE_MISMATCH */,
+            QStringLiteral("could not read a %1 row: %2").arg(QString::fromLatin1(Record::tableName), error.description()));
+    }
+}
+
+template <class Record>
+QString insertSql()
+{
+    const QStringList names = Coding::columns<Record>();
+    QStringList marks;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(quoted(QString::fromLatin1(Record::tableName)), quotedColumns<Record>(), marks.join(QLatin1String(", ")));
+}
+
+template <class Record>
+QString upsertSql()
+{
+    QStringList assignments;
+    const QString key = primaryKey<Record>();
+    for (const QString& name : Coding::columns<Record>()) {
+        if (name != key)
+            assignments << QStringLiteral("%1 = excluded.%1").arg(quoted(name));
+    }
+    return insertSql<Record>() + QStringLiteral(" ON CONFLICT(%1) DO UPDATE SET %2").arg(quoted(key), assignments.join(QLatin1String(", ")));
+}
+
+template <class Record>
+QString updateSql()
+{
+    QStringList assignments;
+    const QString key = primaryKey<Record>();
+    for (const QString& name : Coding::columns<Record>()) {
+        if (name != key)
+            assignments << QStringLiteral("%1 = ?").arg(quoted(name));
+    }
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+        .arg(quoted(QString::fromLatin1(Record::tableName)), assignments.join(QLatin1String(", ")), quoted(key));
+}
+
+}  // namespace detail
+
+// Inserts the record; fails when its primary key exists.
+template <class Record>
+void insert(Database& db, const Record& record)
+{
+    static const QString sql = detail::insertSql<Record>();
+    db.execute(sql, Coding::rowValues(record));
+}
+
+// Inserts the record, or updates every column of the row with its primary
+// key. The row is updated in place (not deleted and re-inserted), so its
+// rowid, its dependants and its full-text entry stay.
+template <class Record>
+void save(Database& db, const Record& record)
+{
+    static const QString sql = detail::upsertSql<Record>();
+    db.execute(sql, Coding::rowValues(record));
+}
+
+// Updates every column of the row with the record's primary key; false when
+// there is no such row.
+template <class Record>
+bool update(Database& db, const Record& record)
+{
+    static const QString sql = detail::updateSql<Record>();
+    static const QStringList names = Coding::columns<Record>();
+    static const qsizetype keyIndex = names.indexOf(detail::primaryKey<Record>());
+    Arguments values = Coding::rowValues(record);
+    SqlValue key = values[size_t(keyIndex)];
+    values.erase(values.begin() + keyIndex);
+    values.push_back(std::move(key));
+    db.execute(sql, values);
+    return db.changes() > 0;
+}
+
+// The records of the table; `tail` follows FROM (WHERE, ORDER BY, LIMIT)
+// with its values as arguments. A row that does not decode fails the read.
+template <class Record>
+std::vector<Record> fetchAll(Database& db, const QString& tail = {}, const Arguments& arguments = {})
+{
+    std::vector<Record> records;
+    for (const Row& row : db.fetchAll(detail::selectSql<Record>(tail), arguments))
+        records.push_back(detail::decodeRow<Record>(row));
+    return records;
+}
+
+template <class Record>
+std::optional<Record> fetchOne(Database& db, const QString& tail = {}, const Arguments& arguments = {})
+{
+    if (std::optional<Row> row = db.fetchOne(detail::selectSql<Record>(tail), arguments))
+        return detail::decodeRow<Record>(*row);
+    return std::nullopt;
+}
+
+template <class Record>
+std::optional<Record> fetchByKey(Database& db, const SqlValue& key)
+{
+    static const QString tail = QStringLiteral("WHERE %1 = ?").arg(detail::quoted(detail::primaryKey<Record>()));
+    return fetchOne<Record>(db, tail, {key});
+}
+
+// Deletes the row with the primary key; false when there was none.
+template <class Record>
+bool deleteByKey(Database& db, const SqlValue& key)
+{
+    static const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                   .arg(detail::quoted(QString::fromLatin1(Record::tableName)),
+                                       detail::quoted(detail::primaryKey<Record>()));
+    db.execute(sql, {key});
+    return db.changes() > 0;
+}
+
+}  // namespace wendril::Records

@@ -118,17 +118,6 @@ std::optional<qint64> decimalInteger(const QString& text)
 
 }  // namespace Kinds
 
-std::optional<QDateTime> LenientTimestamp::read(const FieldInput& in)
-{
-    if (!in.hasValue())
-        return std::nullopt;
-    try {
-        return Kinds::timestamp(in);
-    } catch (const DecodingError&) {
-        return std::nullopt;
-    }
-}
-
 namespace detail {
 
 QJsonValue parseJsonText(const FieldInput& in, const QString& text)

@@ -172,12 +172,33 @@ struct OrFalse {
     static std::optional<QJsonValue> writeJson(bool v) { return QJsonValue(v); }
 };
 
-// A timestamp that never fails the record: unreadable is absent.
-struct LenientTimestamp {
-    using Value = std::optional<QDateTime>;
-    static std::optional<QDateTime> read(const FieldInput& in);
-    static SqlValue writeRow(const std::optional<QDateTime>& v) { return Optional<QDateTime>::writeRow(v); }
-    static std::optional<QJsonValue> writeJson(const std::optional<QDateTime>& v) { return Optional<QDateTime>::writeJson(v); }
+// An optional key that never fails the record: a value of the wrong kind
+// reads as absent.
+template <class T>
+struct Lenient {
+    using Value = std::optional<T>;
+    static std::optional<T> read(const FieldInput& in)
+    {
+        if (!in.hasValue())
+            return std::nullopt;
+        try {
+            return ValueCodec<T>::read(in);
+        } catch (const DecodingError&) {
+            return std::nullopt;
+        }
+    }
+    static SqlValue writeRow(const std::optional<T>& v) { return Optional<T>::writeRow(v); }
+    static std::optional<QJsonValue> writeJson(const std::optional<T>& v) { return Optional<T>::writeJson(v); }
+};
+
+using LenientTimestamp = Lenient<QDateTime>;
+
+// A boolean that never fails the record: anything but a boolean is false.
+struct LenientOrFalse {
+    using Value = bool;
+    static bool read(const FieldInput& in) { return Lenient<bool>::read(in).value_or(false); }
+    static SqlValue writeRow(bool v) { return v; }
+    static std::optional<QJsonValue> writeJson(bool v) { return QJsonValue(v); }
 };
 
 // The codec a field gets unless its key list names another.

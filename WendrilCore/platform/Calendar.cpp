@@ -16,8 +16,13 @@ std::optional<QDateTime> Calendar::addingDays(const QDateTime& moment, int days)
     if (!target.isValid())
         return std::nullopt;
     QDateTime result(target, local.time(), timeZone_);
-    if (!result.isValid())
-        return std::nullopt;
+    if (!result.isValid()) {
+        // The wall-clock time does not exist that day (the clocks jumped
+        // forward over it): take the same time past the day's first moment.
+        result = target.startOfDay(timeZone_).addMSecs(local.time().msecsSinceStartOfDay());
+        if (!result.isValid())
+            return std::nullopt;
+    }
     return result;
 }
 

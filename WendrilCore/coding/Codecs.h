@@ -193,12 +193,25 @@ struct Lenient {
 
 using LenientTimestamp = Lenient<QDateTime>;
 
-// A boolean that never fails the record: anything but a boolean is false.
-struct LenientOrFalse {
-    using Value = bool;
-    static bool read(const FieldInput& in) { return Lenient<bool>::read(in).value_or(false); }
-    static SqlValue writeRow(bool v) { return v; }
-    static std::optional<QJsonValue> writeJson(bool v) { return QJsonValue(v); }
+// A key that never fails the record: missing, null or unreadable reads as
+// the type's empty value (false, 0, the empty text, the empty set).
+template <class T>
+struct LenientOrEmpty {
+    using Value = T;
+    static T read(const FieldInput& in) { return Lenient<T>::read(in).value_or(T{}); }
+    static SqlValue writeRow(const T& v) { return ValueCodec<T>::writeRow(v); }
+    static std::optional<QJsonValue> writeJson(const T& v) { return ValueCodec<T>::writeJson(v); }
+};
+
+using LenientOrFalse = LenientOrEmpty<bool>;
+
+// The same with a chosen fallback (an enumeration case, a number).
+template <class T, T fallback>
+struct LenientOr {
+    using Value = T;
+    static T read(const FieldInput& in) { return Lenient<T>::read(in).value_or(fallback); }
+    static SqlValue writeRow(const T& v) { return ValueCodec<T>::writeRow(v); }
+    static std::optional<QJsonValue> writeJson(const T& v) { return ValueCodec<T>::writeJson(v); }
 };
 
 // The codec a field gets unless its key list names another.

@@ -1,5 +1,7 @@
 #include "models/CalendarEvent.h"
 
+#include "coding/Hashing.h"
+
 #include <QHashFunctions>
 
 namespace wendril {
@@ -34,19 +36,6 @@ std::optional<QDate> allDayDate(const QString& text)
     return date;
 }
 
-template <class T>
-void combine(size_t& seed, const T& value)
-{
-    seed = qHashMulti(seed, value);
-}
-
-// An optional adds whether it is there.
-template <class T>
-void combine(size_t& seed, const std::optional<T>& value)
-{
-    seed = value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
-}
-
 }  // namespace
 
 bool CalendarEvent::isOver(const QDateTime& moment, const Calendar& calendar) const
@@ -76,25 +65,7 @@ bool CalendarEvent::isOver(const QDateTime& moment, const Calendar& calendar) co
 
 size_t qHash(const CalendarEvent& event, size_t seed)
 {
-    combine(seed, event.id);
-    combine(seed, event.summary);
-    combine(seed, event.description);
-    combine(seed, event.location);
-    combine(seed, event.startAt);
-    combine(seed, event.endAt);
-    combine(seed, event.startDate);
-    combine(seed, event.allDay);
-    combine(seed, event.status);
-    combine(seed, event.transparency);
-    combine(seed, event.eventType);
-    combine(seed, event.conferenceUrl);
-    combine(seed, event.htmlLink);
-    combine(seed, event.attendeesCount);
-    combine(seed, event.selfResponseStatus);
-    combine(seed, event.calendarName);
-    combine(seed, event.calendarColor);
-    combine(seed, event.accountEmail);
-    return seed;
+    return Coding::hash(event, seed);
 }
 
 EventsByDayCodec::Value EventsByDayCodec::read(const FieldInput& in)

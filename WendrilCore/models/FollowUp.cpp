@@ -1,5 +1,7 @@
 #include "models/FollowUp.h"
 
+#include "coding/Hashing.h"
+
 #include "planning/DayNavigation.h"
 #include "platform/Clock.h"
 
@@ -66,39 +68,9 @@ bool FollowUp::hasSamePushedContent(const FollowUp& other) const
         && state == other.state && note == other.note && deletedAt == other.deletedAt;
 }
 
-namespace {
-
-template <class T>
-void combine(size_t& seed, const T& value)
-{
-    seed = qHashMulti(seed, value);
-}
-
-// An optional adds whether it is there.
-template <class T>
-void combine(size_t& seed, const std::optional<T>& value)
-{
-    seed = value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
-}
-
-}  // namespace
-
 size_t qHash(const FollowUp& followUp, size_t seed)
 {
-    combine(seed, followUp.id);
-    combine(seed, followUp.userId);
-    combine(seed, followUp.taskId);
-    combine(seed, followUp.personName);
-    combine(seed, followUp.followUpOn);
-    combine(seed, int(followUp.state));
-    combine(seed, followUp.note);
-    combine(seed, followUp.createdAt);
-    combine(seed, followUp.updatedAt);
-    combine(seed, followUp.isDirty);
-    combine(seed, followUp.isNew);
-    combine(seed, followUp.deletedAt);
-    combine(seed, followUp.createdByParse);
-    return seed;
+    return Coding::hash(followUp, seed);
 }
 
 namespace FollowUpRules {

@@ -43,50 +43,8 @@ struct ValueCodec<FollowUpState> {
 // read, so one odd follow-up never stops a pull.
 namespace FollowUpCodecs {
 
-// An optional value whose unreadable form counts as absent.
-template <class T>
-struct UnreadableIsAbsent {
-    using Value = std::optional<T>;
-    static std::optional<T> read(const FieldInput& in)
-    {
-        if (!in.hasValue())
-            return std::nullopt;
-        try {
-            return ValueCodec<T>::read(in);
-        } catch (const DecodingError&) {
-            return std::nullopt;
-        }
-    }
-    static SqlValue writeRow(const std::optional<T>& v) { return Optional<T>::writeRow(v); }
-    static std::optional<QJsonValue> writeJson(const std::optional<T>& v) { return Optional<T>::writeJson(v); }
-};
-
-// Missing, null or unreadable: false.
-struct UnreadableIsFalse {
-    using Value = bool;
-    static bool read(const FieldInput& in) { return UnreadableIsAbsent<bool>::read(in).value_or(false); }
-    static SqlValue writeRow(bool v) { return v; }
-    static std::optional<QJsonValue> writeJson(bool v) { return QJsonValue(v); }
-};
-
-// Missing, null or unreadable: the empty text.
-struct TextOrEmpty {
-    using Value = QString;
-    static QString read(const FieldInput& in) { return UnreadableIsAbsent<QString>::read(in).value_or(QString()); }
-    static SqlValue writeRow(const QString& v) { return v; }
-    static std::optional<QJsonValue> writeJson(const QString& v) { return QJsonValue(v); }
-};
-
 // Missing, null, not text, or a text of no state: open.
-struct StateOrOpen {
-    using Value = FollowUpState;
-    static FollowUpState read(const FieldInput& in)
-    {
-        return UnreadableIsAbsent<FollowUpState>::read(in).value_or(FollowUpState::Open);
-    }
-    static SqlValue writeRow(FollowUpState v) { return ValueCodec<FollowUpState>::writeRow(v); }
-    static std::optional<QJsonValue> writeJson(FollowUpState v) { return ValueCodec<FollowUpState>::writeJson(v); }
-};
+using StateOrOpen = LenientOr<FollowUpState, FollowUpState::Open>;
 
 // Missing, null or unreadable: the moment of decoding.
 struct TimestampOrNow {
@@ -123,15 +81,15 @@ struct FollowUp {
     {
         using namespace FollowUpCodecs;
         return std::make_tuple(field("id", &FollowUp::id), field<StateOrOpen>("state", &FollowUp::state),
-            field<UnreadableIsAbsent<QString>>("note", &FollowUp::note), field("user_id", &FollowUp::userId),
-            field("task_id", &FollowUp::taskId), field<TextOrEmpty>("person_name", &FollowUp::personName),
-            field<TextOrEmpty>("follow_up_on", &FollowUp::followUpOn),
+            field<Lenient<QString>>("note", &FollowUp::note), field("user_id", &FollowUp::userId),
+            field("task_id", &FollowUp::taskId), field<LenientOrEmpty<QString>>("person_name", &FollowUp::personName),
+            field<LenientOrEmpty<QString>>("follow_up_on", &FollowUp::followUpOn),
             field<TimestampOrNow>("created_at", &FollowUp::createdAt),
             field<LenientTimestamp>("updated_at", &FollowUp::updatedAt),
-            field<UnreadableIsFalse>("is_dirty", &FollowUp::isDirty),
-            field<UnreadableIsFalse>("is_new", &FollowUp::isNew),
+            field<LenientOrFalse>("is_dirty", &FollowUp::isDirty),
+            field<LenientOrFalse>("is_new", &FollowUp::isNew),
             field<LenientTimestamp>("deleted_at", &FollowUp::deletedAt),
-            field<UnreadableIsFalse>("created_by_parse", &FollowUp::createdByParse));
+            field<LenientOrFalse>("created_by_parse", &FollowUp::createdByParse));
     }
     friend bool operator==(const FollowUp&, const FollowUp&) = default;
 

@@ -1,5 +1,7 @@
 #include "models/Goal.h"
 
+#include "coding/Hashing.h"
+
 #include <QHashFunctions>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -37,28 +39,6 @@ GoalStatus ValueCodec<GoalStatus>::read(const FieldInput& in)
     in.fail(QStringLiteral("\"%1\" is not a goal status").arg(raw));
 }
 
-GoalStatus GoalCodecs::StatusOrOpen::read(const FieldInput& in)
-{
-    return UnreadableIsAbsent<GoalStatus>::read(in).value_or(GoalStatus::Open);
-}
-
-namespace {
-
-// Folds one more field into a hash; an optional adds whether it is there.
-template <class T>
-void combine(size_t& seed, const T& value)
-{
-    seed = qHashMulti(seed, value);
-}
-
-template <class T>
-void combine(size_t& seed, const std::optional<T>& value)
-{
-    seed = value ? qHashMulti(seed, true, *value) : qHashMulti(seed, false);
-}
-
-}  // namespace
-
 bool Goal::isBlank() const
 {
     return description.trimmed().isEmpty();
@@ -80,23 +60,7 @@ Goal Goal::withId(const QString& newId) const
 
 size_t qHash(const Goal& goal, size_t seed)
 {
-    combine(seed, goal.id);
-    combine(seed, goal.userId);
-    combine(seed, goal.folderId);
-    combine(seed, goal.description);
-    combine(seed, int(goal.status));
-    combine(seed, goal.year);
-    combine(seed, goal.isFocus);
-    combine(seed, goal.notes);
-    combine(seed, goal.sortIndex);
-    combine(seed, goal.closedAt);
-    combine(seed, goal.createdAt);
-    combine(seed, goal.updatedAt);
-    combine(seed, goal.isDirty);
-    combine(seed, goal.isNew);
-    combine(seed, goal.deletedAt);
-    combine(seed, goal.hasModelFields);
-    return seed;
+    return Coding::hash(goal, seed);
 }
 
 size_t qHash(const GoalReview& review, size_t seed)

@@ -39,38 +39,7 @@ struct ValueCodec<GoalStatus> {
 namespace GoalCodecs {
 
 // Missing, null, not text, or a text of no status: open.
-struct StatusOrOpen {
-    using Value = GoalStatus;
-    static GoalStatus read(const FieldInput& in);
-    static SqlValue writeRow(GoalStatus v) { return ValueCodec<GoalStatus>::writeRow(v); }
-    static std::optional<QJsonValue> writeJson(GoalStatus v) { return ValueCodec<GoalStatus>::writeJson(v); }
-};
-
-// An optional value whose unreadable form counts as absent.
-template <class T>
-struct UnreadableIsAbsent {
-    using Value = std::optional<T>;
-    static std::optional<T> read(const FieldInput& in)
-    {
-        if (!in.hasValue())
-            return std::nullopt;
-        try {
-            return ValueCodec<T>::read(in);
-        } catch (const DecodingError&) {
-            return std::nullopt;
-        }
-    }
-    static SqlValue writeRow(const std::optional<T>& v) { return Optional<T>::writeRow(v); }
-    static std::optional<QJsonValue> writeJson(const std::optional<T>& v) { return Optional<T>::writeJson(v); }
-};
-
-// A boolean whose missing, null or unreadable form counts as false.
-struct UnreadableIsFalse {
-    using Value = bool;
-    static bool read(const FieldInput& in) { return UnreadableIsAbsent<bool>::read(in).value_or(false); }
-    static SqlValue writeRow(bool v) { return v; }
-    static std::optional<QJsonValue> writeJson(bool v) { return QJsonValue(v); }
-};
+using StatusOrOpen = LenientOr<GoalStatus, GoalStatus::Open>;
 
 }  // namespace GoalCodecs
 
@@ -105,10 +74,10 @@ struct Goal {
     {
         return std::make_tuple(field("id", &Goal::id), field("description", &Goal::description),
             field<GoalCodecs::StatusOrOpen>("status", &Goal::status), presence("status", &Goal::hasModelFields),
-            field<GoalCodecs::UnreadableIsAbsent<qint64>>("year", &Goal::year), field("notes", &Goal::notes),
+            field<Lenient<qint64>>("year", &Goal::year), field("notes", &Goal::notes),
             field("user_id", &Goal::userId), field("folder_id", &Goal::folderId),
-            field<GoalCodecs::UnreadableIsFalse>("is_focus", &Goal::isFocus),
-            field<GoalCodecs::UnreadableIsAbsent<double>>("sort_index", &Goal::sortIndex),
+            field<LenientOrFalse>("is_focus", &Goal::isFocus),
+            field<Lenient<double>>("sort_index", &Goal::sortIndex),
             field("closed_at", &Goal::closedAt), field("created_at", &Goal::createdAt),
             field("updated_at", &Goal::updatedAt), field<OrFalse>("is_dirty", &Goal::isDirty),
             field<OrFalse>("is_new", &Goal::isNew), field("deleted_at", &Goal::deletedAt));
@@ -159,7 +128,7 @@ struct GoalReviewCreateResponse {
     static auto keys()
     {
         return std::make_tuple(
-            jsonOnly<GoalCodecs::UnreadableIsAbsent<GoalReview>>("data", &GoalReviewCreateResponse::review));
+            jsonOnly<Lenient<GoalReview>>("data", &GoalReviewCreateResponse::review));
     }
 
     // Any JSON value; one that is not an object has no review.

@@ -70,15 +70,4 @@ TaskSyncFields TaskSyncFields::matching(const WendrilTask& a, const WendrilTask&
     return result;
 }
 
-TaskSyncFields LenientTaskSyncFields::read(const FieldInput& in)
-{
-    if (!in.hasValue())
-        return {};
-    try {
-        return ValueCodec<TaskSyncFields>::read(in);
-    } catch (const DecodingError&) {
-        return {};
-    }
-}
-
 }  // namespace wendril

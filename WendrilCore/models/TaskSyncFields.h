@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHashFunctions>
+
 #include "coding/Codecs.h"
 #include "sql/SqlTraits.h"
 
@@ -51,6 +53,7 @@ struct TaskSyncFields {
         return *this;
     }
     friend constexpr bool operator==(TaskSyncFields, TaskSyncFields) = default;
+    friend size_t qHash(TaskSyncFields fields, size_t seed = 0) { return ::qHash(fields.rawValue, seed); }
 
     // As an argument of an SQL statement the set binds as its raw integer.
     operator SqlValue() const { return rawValue; }
@@ -98,12 +101,7 @@ struct ValueCodec<TaskSyncFields> {
 // "dirty_fields" as the task record reads it: missing, null or anything that
 // is not an integer is the empty set, never a failed record, so a row or a
 // reply from another build still loads.
-struct LenientTaskSyncFields {
-    using Value = TaskSyncFields;
-    static TaskSyncFields read(const FieldInput& in);
-    static SqlValue writeRow(TaskSyncFields v) { return ValueCodec<TaskSyncFields>::writeRow(v); }
-    static std::optional<QJsonValue> writeJson(TaskSyncFields v) { return ValueCodec<TaskSyncFields>::writeJson(v); }
-};
+using LenientTaskSyncFields = LenientOrEmpty<TaskSyncFields>;
 
 // Reading the set from a fetched value (`row.get<TaskSyncFields>("dirty_fields")`).
 template <>

@@ -1,5 +1,7 @@
 #include "models/WendrilTask.h"
 
+#include "coding/Hashing.h"
+
 #include "coding/ApiDates.h"
 #include "models/TaskHome.h"
 #include "planning/DayNavigation.h"
@@ -228,84 +230,9 @@ TaskSyncFields WendrilTask::pendingSyncFields() const
     return dirtyFields.isEmpty() ? TaskSyncFields::all : dirtyFields;
 }
 
-namespace {
-
-// Hashes agree with the record's equality: equal values hash equally.
-struct HashCombiner {
-    size_t seed;
-
-    template <class T>
-    void add(const T& value)
-    {
-        using ::qHash;  // Qt's own, not hidden by the record's
-        seed ^= qHash(value, 0) + 0x9e3779b9 + (seed << 6) + (seed >> 2);
-    }
-    template <class T>
-    void add(const std::optional<T>& value)
-    {
-        add(value.has_value());
-        if (value)
-            add(*value);
-    }
-    void add(const QDateTime& value)
-    {
-        // Equal instants in different zones compare equal, so hash the instant.
-        add(value.isValid() ? value.toMSecsSinceEpoch() : qint64(0));
-    }
-    void add(const JsonMap& value)
-    {
-        // Maps are kept with sorted keys, so equal maps have equal text.
-        add(ValueCodec<JsonMap>::writeRow(value).toText());
-    }
-    void add(TaskSyncFields value) { add(value.rawValue); }
-};
-
-}  // namespace
-
 size_t qHash(const WendrilTask& task, size_t seed)
 {
-    HashCombiner hash{seed};
-    hash.add(task.id);
-    hash.add(task.title);
-    hash.add(task.description);
-    hash.add(task.sortIndex);
-    hash.add(task.sortIndexPinned);
-    hash.add(task.pinnedType);
-    hash.add(task.pinnedAt);
-    hash.add(task.priority);
-    hash.add(task.taskType);
-    hash.add(task.stateId);
-    hash.add(task.parentableId);
-    hash.add(task.parentableType);
-    hash.add(task.integrationType);
-    hash.add(task.integrationId);
-    hash.add(task.integrationMeta);
-    hash.add(task.completed);
-    hash.add(task.completedAt);
-    hash.add(task.archived);
-    hash.add(task.archivedAt);
-    hash.add(task.canceled);
-    hash.add(task.canceledAt);
-    hash.add(task.someday);
-    hash.add(task.somedayAt);
-    hash.add(task.trashedAt);
-    hash.add(task.plannedAt);
-    hash.add(task.dueAt);
-    hash.add(task.createdAt);
-    hash.add(task.updatedAt);
-    hash.add(task.syncUpdatedAt);
-    hash.add(task.recurrenceRuleId);
-    hash.add(task.occurrenceDate);
-    hash.add(task.integrationRecurring);
-    hash.add(task.goalId);
-    hash.add(task.hasGoalIdKey);
-    hash.add(task.goalIdDirty);
-    hash.add(task.isDirty);
-    hash.add(task.isNew);
-    hash.add(task.dirtyFields);
-    hash.add(task.syncQuarantinedAt);
-    hash.add(task.syncLastError);
-    return hash.seed;
+    return Coding::hash(task, seed);
 }
 
 }  // namespace wendril

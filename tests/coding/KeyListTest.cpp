@@ -1,5 +1,6 @@
 #include "coding/Records.h"
 #include "support/TestDatabase.h"
+#include "support/TestValues.h"
 
 #include <QJsonDocument>
 #include <QTimeZone>
@@ -8,6 +9,9 @@
 
 namespace wendril {
 namespace {
+
+using test::object;
+using test::utc;
 
 struct Sample {
     QString id;
@@ -32,16 +36,6 @@ struct Sample {
     }
     friend bool operator==(const Sample&, const Sample&) = default;
 };
-
-QJsonObject object(const char* json)
-{
-    return QJsonDocument::fromJson(QByteArray(json)).object();
-}
-
-QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
-}
 
 TEST(KeyList, JsonDecodingFollowsEachKeysRule)
 {

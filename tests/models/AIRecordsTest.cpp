@@ -4,6 +4,7 @@
 
 #include "coding/Records.h"
 #include "support/TestDatabase.h"
+#include "support/TestValues.h"
 
 #include <QJsonDocument>
 #include <QTimeZone>
@@ -15,17 +16,8 @@
 namespace wendril {
 namespace {
 
-QJsonObject object(const char* json)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json));
-    EXPECT_TRUE(document.isObject()) << json;
-    return document.object();
-}
-
-QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
-}
+using test::object;
+using test::utc;
 
 // The key that failed decoding, or "" when the object decoded.
 template <class Record>

@@ -3,6 +3,7 @@
 #include "coding/Records.h"
 #include "database/ClientIds.h"
 #include "support/TestDatabase.h"
+#include "support/TestValues.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -19,17 +20,8 @@
 namespace wendril {
 namespace {
 
-QJsonObject object(const char* json)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json));
-    EXPECT_TRUE(document.isObject()) << json;
-    return document.object();
-}
-
-QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
-}
+using test::object;
+using test::utc;
 
 // The event as its row holds it. Events have no equality of their own; two
 // that write the same row are the same event.

@@ -2,6 +2,7 @@
 
 #include "coding/Records.h"
 #include "support/TestDatabase.h"
+#include "support/TestValues.h"
 
 #include <QJsonDocument>
 #include <QTimeZone>
@@ -20,31 +21,9 @@ void PrintTo(const FollowUp& followUp, std::ostream* out)
 
 namespace {
 
-QJsonObject object(const char* json)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json));
-    EXPECT_TRUE(document.isObject()) << json;
-    return document.object();
-}
-
-// `base` with the members of `changes` put in; a member whose value is the
-// text "<missing>" is taken out instead.
-QJsonObject merged(QJsonObject base, const char* changes)
-{
-    const QJsonObject extra = object(changes);
-    for (auto it = extra.begin(); it != extra.end(); ++it) {
-        if (it.value() == QJsonValue(QStringLiteral("<missing>")))
-            base.remove(it.key());
-        else
-            base.insert(it.key(), it.value());
-    }
-    return base;
-}
-
-QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
-}
+using test::object;
+using test::utc;
+using test::merged;
 
 const Calendar berlin(QTimeZone("Europe/Berlin"));
 

@@ -3,6 +3,7 @@
 #include "coding/Records.h"
 #include "platform/MemoryKeychain.h"
 #include "support/TestDatabase.h"
+#include "support/TestValues.h"
 
 #include <QTimeZone>
 
@@ -11,12 +12,9 @@
 namespace wendril {
 namespace {
 
-using MCPPermissions::Permission;
+using test::utc;
 
-QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
-}
+using MCPPermissions::Permission;
 
 MCPConnector bareConnector()
 {

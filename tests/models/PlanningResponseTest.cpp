@@ -1,4 +1,5 @@
 #include "models/PlanningResponse.h"
+#include "support/TestValues.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -8,12 +9,7 @@
 namespace wendril {
 namespace {
 
-QJsonObject object(const char* json)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json));
-    EXPECT_TRUE(document.isObject()) << json;
-    return document.object();
-}
+using test::object;
 
 TEST(PlanningResponse, DecodesTheModelsObjectInItsOrder)
 {

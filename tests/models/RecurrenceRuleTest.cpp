@@ -2,6 +2,7 @@
 
 #include "coding/Records.h"
 #include "support/TestDatabase.h"
+#include "support/TestValues.h"
 
 #include <QTimeZone>
 
@@ -10,10 +11,7 @@
 namespace wendril {
 namespace {
 
-QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
-}
+using test::utc;
 
 RecurrenceRule fullRule()
 {

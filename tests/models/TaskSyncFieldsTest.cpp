@@ -3,6 +3,7 @@
 #include "coding/Records.h"
 #include "models/WendrilTask.h"
 #include "support/TestDatabase.h"
+#include "support/TestValues.h"
 
 #include <QTimeZone>
 
@@ -19,10 +20,7 @@ static void PrintTo(TaskSyncFields fields, std::ostream* out)
 
 namespace {
 
-QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
-}
+using test::utc;
 
 // A pushed task with a value in every field the bits cover.
 WendrilTask pushedTask()

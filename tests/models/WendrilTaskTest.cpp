@@ -4,6 +4,7 @@
 #include "database/TaskSearch.h"
 #include "models/ThingsWriteBack.h"
 #include "support/TestDatabase.h"
+#include "support/TestValues.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -25,31 +26,9 @@ static void PrintTo(const WendrilTask& task, std::ostream* out)
 
 namespace {
 
-QJsonObject object(const char* json)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json));
-    EXPECT_TRUE(document.isObject()) << json;
-    return document.object();
-}
-
-// `base` with the members of `changes` put in; a member whose value is the
-// text "<missing>" is taken out instead.
-QJsonObject merged(QJsonObject base, const char* changes)
-{
-    const QJsonObject extra = object(changes);
-    for (auto it = extra.begin(); it != extra.end(); ++it) {
-        if (it.value() == QJsonValue(QStringLiteral("<missing>")))
-            base.remove(it.key());
-        else
-            base.insert(it.key(), it.value());
-    }
-    return base;
-}
-
-QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
-}
+using test::object;
+using test::utc;
+using test::merged;
 
 // The smallest task object the backend may send: every required key.
 const char* const minimalTaskJson = R"({"id":"t1","title":"Write report","completed":false,"archived":false,

@@ -1,4 +1,5 @@
 #include "viewlogic/ScheduleChangeDetails.h"
+#include "support/TestValues.h"
 
 #include <QTimeZone>
 
@@ -31,10 +32,7 @@ void PrintTo(const RecordedScheduleChange& change, std::ostream* out)
 
 namespace {
 
-QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
-}
+using test::utc;
 
 const auto notRecorded = RecordedScheduleValue::notRecorded();
 const auto cleared = RecordedScheduleValue::cleared();

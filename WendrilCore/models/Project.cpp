@@ -4,6 +4,8 @@
 
 #include <QHashFunctions>
 
+#include <cmath>
+
 namespace wendril {
 
 namespace {
@@ -39,7 +41,39 @@ struct Hasher {
     }
 };
 
+// JSON has no NaN or infinity; every other value, text included, can be
+// written (Qt escapes unpaired surrogates, so the text is always UTF-8).
+bool isWritableAsJson(const AnyCodable& value)
+{
+    if (const std::optional<double> number = value.doubleValue())
+        return std::isfinite(*number);
+    if (const AnyCodable::Array* array = value.arrayValue()) {
+        for (const AnyCodable& element : *array) {
+            if (!isWritableAsJson(element))
+                return false;
+        }
+    }
+    if (const AnyCodable::Dictionary* dictionary = value.dictionaryValue()) {
+        for (const auto& [key, member] : *dictionary) {
+            if (!isWritableAsJson(member))
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+SqlValue ProjectIntegrationMetaCodec::writeRow(const Value& meta)
+{
+    if (!meta)
+        return SqlValue();
+    for (const auto& [key, value] : *meta) {
+        if (!isWritableAsJson(value))
+            return SqlValue();
+    }
+    return ValueCodec<JsonMap>::writeRow(*meta);
+}
 
 bool Project::isIntegrationOwned() const
 {
@@ -71,7 +105,8 @@ bool Project::isInThingsArea() const
 
 std::vector<Project> Project::live(Database& db)
 {
-    return Records::fetchAll<Project>(db, QStringLiteral("WHERE deleted_at IS NULL"));
+    static const QString tail = QStringLiteral("WHERE ") + QLatin1String(liveCondition);
+    return Records::fetchAll<Project>(db, tail);
 }
 
 size_t qHash(const Project& project, size_t seed)

@@ -16,6 +16,18 @@ namespace wendril {
 
 class Database;
 
+// "integration_meta" as the project row keeps it: the map's JSON object text,
+// or NULL when the map is absent or cannot be written as JSON (a NaN or an
+// infinite number anywhere in it). Such a map is dropped rather than failing
+// the save or being stored altered. Read and sent to the backend like any
+// optional map.
+struct ProjectIntegrationMetaCodec {
+    using Value = std::optional<JsonMap>;
+    static Value read(const FieldInput& in) { return Optional<JsonMap>::read(in); }
+    static SqlValue writeRow(const Value& meta);
+    static std::optional<QJsonValue> writeJson(const Value& meta) { return Optional<JsonMap>::writeJson(meta); }
+};
+
 // A project: the user's own, or one that comes from a connected app (then it
 // carries the app's type and id). Tasks are filed under it, and it sits under
 // a pillar or under none. One key list serves its row (table "project") and
@@ -50,18 +62,22 @@ struct Project {
     std::optional<QDateTime> createSentAt;
 
     static constexpr const char* tableName = "project";
+    // Declared in the order of the row's columns, which is also the order the
+    // keys are read in, so the first broken key is the one reported. The
+    // nested lists sit after "integration_meta" and are never columns; the
+    // JSON object's member order is Qt's own.
     static auto keys()
     {
         return std::make_tuple(field("id", &Project::id), field("name", &Project::name),
-            field("color", &Project::color), field("completed", &Project::completed),
-            field("archived", &Project::archived), jsonOnly("states", &Project::states),
-            jsonOnly("tasks", &Project::tasks),
+            field("color", &Project::color),
             field<IntegrationTypeSlugCodec>("integration_type", &Project::integrationType),
             field("created_at", &Project::createdAt), field("folder_id", &Project::folderId),
-            field("completed_at", &Project::completedAt), field("archived_at", &Project::archivedAt),
+            field("completed_at", &Project::completedAt), field("completed", &Project::completed),
+            field("archived_at", &Project::archivedAt), field("archived", &Project::archived),
             field("sort_index", &Project::sortIndex), field("integration_id", &Project::integrationId),
-            field("integration_meta", &Project::integrationMeta), field("goal_id", &Project::goalId),
-            presence("goal_id", &Project::hasGoalIdKey),
+            field<ProjectIntegrationMetaCodec>("integration_meta", &Project::integrationMeta),
+            jsonOnly("states", &Project::states), jsonOnly("tasks", &Project::tasks),
+            field("goal_id", &Project::goalId), presence("goal_id", &Project::hasGoalIdKey),
             field<OrFalse>("goal_id_dirty", &Project::goalIdDirty), field<OrFalse>("is_dirty", &Project::isDirty),
             field<OrFalse>("is_new", &Project::isNew), field("deleted_at", &Project::deletedAt),
             field<OrFalse>("name_dirty", &Project::nameDirty),
@@ -81,8 +97,11 @@ struct Project {
     // False only for a project made here whose create was never sent.
     bool mayExistOnServer() const { return !isNew || createSentAt.has_value(); }
 
-    // The projects not deleted here, in no particular order. Runs in the
-    // caller's transaction.
+    // The filter of `live`, for callers that narrow or order it further:
+    // "WHERE " + liveCondition + " AND ...".
+    static constexpr const char* liveCondition = "deleted_at IS NULL";
+    // The projects not deleted here (completed and archived ones included),
+    // in no particular order. Runs in the caller's transaction.
     static std::vector<Project> live(Database& db);
 };
 

@@ -1,6 +1,7 @@
 #include "models/Project.h"
 #include "coding/Records.h"
 #include "support/TestDatabase.h"
+#include "support/TestValues.h"
 
 #include <QJsonDocument>
 #include <QTimeZone>
@@ -10,17 +11,8 @@
 namespace wendril {
 namespace {
 
-QJsonObject object(const QString& json)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
-    EXPECT_TRUE(document.isObject()) << json.toStdString();
-    return document.object();
-}
-
-QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
-}
+using test::object;
+using test::utc;
 
 Project project(const QString& id)
 {

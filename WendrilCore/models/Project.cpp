@@ -1,5 +1,6 @@
 #include "models/Project.h"
 
+#include "coding/Hashing.h"
 #include "coding/Records.h"
 
 #include <QHashFunctions>
@@ -9,37 +10,6 @@
 namespace wendril {
 
 namespace {
-
-// Each field in turn; an absent value adds only its flag.
-struct Hasher {
-    size_t seed;
-
-    template <class T>
-    void add(const T& value)
-    {
-        seed = qHashMulti(seed, value);
-    }
-    template <class T>
-    void add(const std::optional<T>& value)
-    {
-        add(value.has_value());
-        if (value)
-            add(*value);
-    }
-    template <class T>
-    void add(const std::vector<T>& values)
-    {
-        add(values.size());
-        for (const T& value : values)
-            add(value);
-    }
-    void add(const JsonMap& map)
-    {
-        // Equal maps have the same keys and kinds; the values are left to equality.
-        for (const auto& [key, value] : map)
-            seed = qHashMulti(seed, key, int(value.kind()));
-    }
-};
 
 // JSON has no NaN or infinity; every other value, text included, can be
 // written (Qt escapes unpaired surrogates, so the text is always UTF-8).
@@ -111,32 +81,7 @@ std::vector<Project> Project::live(Database& db)
 
 size_t qHash(const Project& project, size_t seed)
 {
-    Hasher hash{seed};
-    hash.add(project.id);
-    hash.add(project.name);
-    hash.add(project.color);
-    hash.add(project.integrationType);
-    hash.add(project.createdAt);
-    hash.add(project.folderId);
-    hash.add(project.completedAt);
-    hash.add(project.completed);
-    hash.add(project.archivedAt);
-    hash.add(project.archived);
-    hash.add(project.sortIndex);
-    hash.add(project.integrationId);
-    hash.add(project.integrationMeta);
-    hash.add(project.states);
-    hash.add(project.tasks);
-    hash.add(project.goalId);
-    hash.add(project.hasGoalIdKey);
-    hash.add(project.goalIdDirty);
-    hash.add(project.isDirty);
-    hash.add(project.isNew);
-    hash.add(project.deletedAt);
-    hash.add(project.nameDirty);
-    hash.add(project.placementDirty);
-    hash.add(project.createSentAt);
-    return hash.seed;
+    return Coding::hash(project, seed);
 }
 
 }  // namespace wendril

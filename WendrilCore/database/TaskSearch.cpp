@@ -1,8 +1,57 @@
 #include "database/TaskSearch.h"
 
-namespace wendril::TaskSearch {
+namespace wendril {
 
-QString foldingYo(const QString& text)
+namespace {
+
+// Tokens split at white space (line breaks included) and NUL; FTS5 treats
+// NUL as the end of the text, so a token must never carry one.
+QStringList tokens(const QString& text)
+{
+    QStringList pieces;
+    QString current;
+    for (const QChar character : text) {
+        if (character.isSpace() || character.isNull()) {
+            if (!current.isEmpty())
+                pieces << current;
+            current.clear();
+        } else {
+            current += character;
+        }
+    }
+    if (!current.isEmpty())
+        pieces << current;
+    return pieces;
+}
+
+TaskPredicate anyOf(const TaskPredicate& first, const TaskPredicate& second)
+{
+    Arguments arguments = first.arguments;
+    arguments.insert(arguments.end(), second.arguments.begin(), second.arguments.end());
+    return TaskPredicate{QStringLiteral("(%1) OR (%2)").arg(first.sql, second.sql), arguments};
+}
+
+TaskPredicate raw(const char* sql)
+{
+    return TaskPredicate{QString::fromLatin1(sql), {}};
+}
+
+// Title hits first, then `tieBreak`.
+TaskRequest searchRequest(
+    const TaskSearch& search, const std::vector<TaskPredicate>& conditions, const QString& tieBreak)
+{
+    TaskRequest request{{}, {}, QStringLiteral("(%1) DESC, %2").arg(search.titleHit.sql, tieBreak),
+        search.titleHit.arguments};
+    for (const TaskPredicate& condition : conditions)
+        request = request.filtered(condition);
+    return request;
+}
+
+const QStringList titleOnly{QStringLiteral("title")};
+
+}  // namespace
+
+QString TaskSearch::foldingYo(const QString& text)
 {
     QString folded = text;
     folded.replace(QChar(0x0451), QChar(0x0435));  // ё → е
@@ -10,4 +59,110 @@ QString foldingYo(const QString& text)
     return folded;
 }
 
-}  // namespace wendril::TaskSearch
+std::optional<QString> TaskSearch::ftsQuery(const QString& text)
+{
+    const QStringList words = tokens(foldingYo(text));
+    if (words.isEmpty())
+        return std::nullopt;
+    QStringList phrases;
+    for (QString word : words) {
+        word.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        phrases << QLatin1Char('"') + word + QStringLiteral("\"*");
+    }
+    return phrases.join(QLatin1Char(' '));
+}
+
+TaskPredicate TaskSearch::indexHit(const QString& match)
+{
+    const QString table = QString::fromLatin1(ftsTable);
+    return TaskPredicate{
+        QStringLiteral("rowid IN (SELECT rowid FROM ") + table + QStringLiteral(" WHERE ") + table
+            + QStringLiteral(" MATCH ?)"),
+        {match},
+    };
+}
+
+std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringList& substringColumns, Database& db)
+{
+    const std::optional<QString> query = ftsQuery(text);
+    if (!query)
+        return std::nullopt;
+
+    // The text as typed: "%" and "_" keep their LIKE meaning on purpose.
+    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    QStringList likes;
+    Arguments likeArguments;
+    for (const QString& column : substringColumns) {
+        likes << column + QStringLiteral(" LIKE ?");
+        likeArguments.push_back(pattern);
+    }
+    const TaskPredicate substring{likes.isEmpty() ? QStringLiteral("0") : likes.join(QStringLiteral(" OR ")),
+        likeArguments};
+    const TaskPredicate titleLike{QStringLiteral("title LIKE ?"), {pattern}};
+
+    if (!db.tableExists(QString::fromLatin1(ftsTable)))
+        return TaskSearch{substring, titleLike};
+    return TaskSearch{
+        anyOf(indexHit(*query), substring),
+        anyOf(indexHit(QStringLiteral("title : (") + *query + QStringLiteral(")")), titleLike),
+    };
+}
+
+std::vector<WendrilTask> TaskSearch::commandBar(const QString& text, Database& db)
+{
+    const std::optional<TaskSearch> search = make(text, titleOnly, db);
+    if (!search)
+        return {};
+    return searchRequest(*search, {raw("trashed_at IS NULL"), search->filter},
+        QStringLiteral("created_at DESC"))
+        .fetchAll(db, 50);
+}
+
+std::vector<WendrilTask> TaskSearch::pemmoTool(const QString& text, Database& db)
+{
+    const std::optional<TaskSearch> search = make(text, titleOnly, db);
+    if (!search)
+        return {};
+    return searchRequest(*search,
+        {search->filter, raw("completed = 0"), raw("canceled = 0"), raw("trashed_at IS NULL")},
+        QStringLiteral("rowid ASC"))
+        .fetchAll(db, 20);
+}
+
+std::vector<TaskSearch::Hit> TaskSearch::localMCP(const QString& text, Database& db)
+{
+    const std::optional<TaskSearch> search = make(text, {QStringLiteral("title"), QStringLiteral("description")}, db);
+    if (!search)
+        return {};
+    const TaskRequest request =
+        searchRequest(*search, {raw("trashed_at IS NULL"), search->filter}, QStringLiteral("rowid ASC"));
+    std::vector<Hit> hits;
+    for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, title FROM task ") + request.tail(20),
+             request.allArguments()))
+        hits.push_back(Hit{row.get<QString>(0), row.get<QString>(1)});
+    return hits;
+}
+
+namespace TaskStaleness {
+
+QString staleIdsSQL()
+{
+    return QStringLiteral(
+               "SELECT t.id\nFROM task t\nLEFT JOIN activity_log al ON al.task_id = t.id\n"
+               "WHERE t.completed = 0 AND t.canceled = 0 AND t.trashed_at IS NULL\nGROUP BY t.id\n"
+               "HAVING MAX(COALESCE(MAX(al.timestamp), ''), COALESCE(t.updated_at, ''), t.created_at)\n"
+               "       < datetime('now', '-")
+        + QString::number(staleAfterDays) + QStringLiteral(" days')");
+}
+
+QSet<QString> staleIds(Database& db)
+{
+    QSet<QString> ids;
+    for (const QString& id : db.fetchColumn<QString>(staleIdsSQL()))
+        ids.insert(id);
+    return ids;
+}
+
+}  // namespace TaskStaleness
+
+}  // namespace wendril

@@ -1,12 +1,72 @@
 #pragma once
 
+#include "database/TaskRequests.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
+
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
-namespace wendril::TaskSearch {
+#include <optional>
+#include <vector>
 
-// The search text with ё folded into е and Ё into Е, as the full-text
-// triggers fold stored titles and descriptions, so a word matches however
-// it was typed. Full-text queries are built from the folded text.
-QString foldingYo(const QString& text);
+namespace wendril {
 
-}  // namespace wendril::TaskSearch
+// A search of tasks by typed text: `filter` selects the matching rows and
+// `titleHit` tells whether the match lies in the title, so title hits can be
+// listed first. The full-text index answers whole-word prefixes; a substring
+// match over chosen columns catches matches inside words and serves databases
+// whose migrations predate the index.
+struct TaskSearch {
+    TaskPredicate filter;
+    TaskPredicate titleHit;
+
+    // One result of the command-line server's search.
+    struct Hit {
+        QString id;
+        QString title;
+        friend bool operator==(const Hit&, const Hit&) = default;
+    };
+
+    static constexpr const char* ftsTable = "task_fts";
+
+    // The search text with ё folded into е and Ё into Е, as the full-text
+    // triggers fold stored titles and descriptions, so a word matches however
+    // it was typed. Full-text queries are built from the folded text.
+    static QString foldingYo(const QString& text);
+
+    // The full-text query of the typed text: every token a quoted prefix
+    // phrase, all of them required. Absent when the text holds no token.
+    static std::optional<QString> ftsQuery(const QString& text);
+
+    // The task rows whose full-text entry matches `match` (bound, never
+    // spliced into the SQL).
+    static TaskPredicate indexHit(const QString& match);
+
+    // Absent when the text holds no token. Throws the database error of
+    // looking for the full-text table.
+    static std::optional<TaskSearch> make(const QString& text, const QStringList& substringColumns, Database& db);
+
+    // Untrashed tasks, title hits first, newest created first; at most 50.
+    static std::vector<WendrilTask> commandBar(const QString& text, Database& db);
+    // Open, untrashed tasks, title hits first; at most 20.
+    static std::vector<WendrilTask> pemmoTool(const QString& text, Database& db);
+    // Untrashed tasks matched in title or notes, title hits first; at most 20.
+    // A row without an id or title text fails the search.
+    static std::vector<Hit> localMCP(const QString& text, Database& db);
+};
+
+// Open tasks nobody has touched for a long time: no activity, edit or
+// creation within `staleAfterDays` days of the database's clock.
+namespace TaskStaleness {
+
+inline constexpr int staleAfterDays = 60;
+
+QString staleIdsSQL();
+// Throws database errors.
+QSet<QString> staleIds(Database& db);
+
+}  // namespace TaskStaleness
+
+}  // namespace wendril

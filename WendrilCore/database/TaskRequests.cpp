@@ -1,0 +1,238 @@
+#include "database/TaskRequests.h"
+
+#include "coding/Records.h"
+#include "database/TaskSearch.h"
+#include "models/Folder.h"
+#include "models/FollowUp.h"
+
+namespace wendril {
+
+namespace {
+
+SqlValue stamp(const QDateTime& moment)
+{
+    return RowTimestamp::format(moment);
+}
+
+// One placeholder per name, so the names travel as bound values.
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+Arguments inboxNameArguments()
+{
+    Arguments names;
+    for (const QString& name : Folder::inboxLikeNames())
+        names.push_back(name);
+    return names;
+}
+
+const QString pinnedOrder = QStringLiteral("sort_index_pinned ASC, created_at ASC, id ASC");
+
+}  // namespace
+
+TaskRequest TaskRequest::filtered(const TaskPredicate& predicate) const
+{
+    TaskRequest narrowed = *this;
+    narrowed.conditions << QStringLiteral("(%1)").arg(predicate.sql);
+    narrowed.arguments.insert(narrowed.arguments.end(), predicate.arguments.begin(), predicate.arguments.end());
+    return narrowed;
+}
+
+QString TaskRequest::tail(std::optional<int> limit) const
+{
+    QString sql;
+    if (!conditions.isEmpty())
+        sql += QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND "));
+    if (!ordering.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + ordering;
+    if (limit)
+        sql += QStringLiteral(" LIMIT %1").arg(*limit);
+    return sql.trimmed();
+}
+
+Arguments TaskRequest::allArguments() const
+{
+    Arguments all = arguments;
+    all.insert(all.end(), orderingArguments.begin(), orderingArguments.end());
+    return all;
+}
+
+std::vector<WendrilTask> TaskRequest::fetchAll(Database& db, std::optional<int> limit) const
+{
+    return Records::fetchAll<WendrilTask>(db, tail(limit), allArguments());
+}
+
+qint64 TaskRequest::fetchCount(Database& db) const
+{
+    // The order does not change a count and would only bind values for nothing.
+    TaskRequest unordered = *this;
+    unordered.ordering.clear();
+    unordered.orderingArguments.clear();
+    return db.fetchValue<qint64>(QStringLiteral("SELECT COUNT(*) FROM task ") + unordered.tail(), arguments)
+        .value_or(0);
+}
+
+namespace TaskRequests {
+
+DayBounds dayBounds(const QDateTime& moment, const Calendar& calendar)
+{
+    const QDate day = calendar.day(moment);
+    return DayBounds{calendar.startOfDay(day), calendar.startOfDay(day.addDays(1))};
+}
+
+QString excludingWaitingSQL()
+{
+    return QStringLiteral("id NOT IN (") + QStringLiteral("SELECT task_id FROM follow_up\nWHERE state = '")
+        + FollowUpStates::rawValue(FollowUpState::Open) + QStringLiteral("' AND deleted_at IS NULL")
+        + QStringLiteral(")");
+}
+
+QString excludingUnplacedWaitingSQL()
+{
+    return QStringLiteral("(pinned_type IS NOT NULL OR ") + excludingWaitingSQL() + QStringLiteral(")");
+}
+
+TaskPredicate inboxParentablePredicate()
+{
+    const Arguments names = inboxNameArguments();
+    return TaskPredicate{
+        QStringLiteral("(parentable_id IS NULL OR parentable_id = '') OR (parentable_type = 'Folder' AND "
+                       "parentable_id IN (SELECT id FROM folder WHERE name IN (%1)))")
+            .arg(placeholders(qsizetype(names.size()))),
+        names,
+    };
+}
+
+TaskPredicate browsingCompletionPredicate(const QDateTime& todayStart)
+{
+    return TaskPredicate{
+        QStringLiteral("((completed = 0 AND canceled = 0) OR completed_at >= ?) OR canceled_at >= ?"),
+        {stamp(todayStart), stamp(todayStart)},
+    };
+}
+
+TaskRequest pinnedDayRequest(const QDateTime& dayStart, const QDateTime& dayEnd)
+{
+    return TaskRequest{
+        {QStringLiteral("trashed_at IS NULL"), QStringLiteral("task_type IS NULL"),
+            QStringLiteral("pinned_type IS NOT NULL"), QStringLiteral("planned_at >= ?"),
+            QStringLiteral("planned_at < ?")},
+        {stamp(dayStart), stamp(dayEnd)},
+        pinnedOrder,
+        {},
+    };
+}
+
+TaskRequest todayBadgeRequest(const QDateTime& dayStart, const QDateTime& dayEnd)
+{
+    return pinnedDayRequest(dayStart, dayEnd)
+        .filtered(QStringLiteral("completed = 0"))
+        .filtered(QStringLiteral("canceled = 0"));
+}
+
+TaskRequest upcomingRequest(const QDateTime& from)
+{
+    return TaskRequest{
+        {QStringLiteral("planned_at >= ?"), QStringLiteral("completed = 0"), QStringLiteral("canceled = 0"),
+            QStringLiteral("trashed_at IS NULL"), QStringLiteral("someday = 0"), QStringLiteral("task_type IS NULL"),
+            excludingUnplacedWaitingSQL()},
+        {stamp(from)},
+        QStringLiteral("planned_at ASC"),
+        {},
+    };
+}
+
+TaskRequest inboxRequest(const QDateTime& todayStart)
+{
+    TaskRequest request{
+        {},
+        {},
+        QStringLiteral("(planned_at IS NOT NULL) ASC, planned_at ASC, created_at DESC"),
+        {},
+    };
+    return request.filtered(inboxParentablePredicate())
+        .filtered(QStringLiteral("someday = 0"))
+        .filtered(QStringLiteral("archived = 0"))
+        .filtered(QStringLiteral("trashed_at IS NULL"))
+        .filtered(QStringLiteral("pinned_type IS NULL"))
+        .filtered(browsingCompletionPredicate(todayStart))
+        .filtered(excludingWaitingSQL());
+}
+
+TaskRequest inboxActiveCountRequest(const QDateTime& todayStart)
+{
+    return inboxRequest(todayStart)
+        .filtered(QStringLiteral("planned_at IS NULL"))
+        .filtered(QStringLiteral("completed = 0"))
+        .filtered(QStringLiteral("canceled = 0"))
+        .filtered(QStringLiteral("id NOT IN (") + TaskStaleness::staleIdsSQL() + QStringLiteral(")"));
+}
+
+TaskRequest planBacklogRequest()
+{
+    return TaskRequest{
+        {QStringLiteral("trashed_at IS NULL"), QStringLiteral("archived = 0"), QStringLiteral("someday = 0"),
+            QStringLiteral("completed = 0"), QStringLiteral("canceled = 0"), excludingWaitingSQL()},
+        {},
+        QStringLiteral("created_at DESC"),
+        {},
+    };
+}
+
+TaskRequest candidatesRequest(
+    const QDateTime& dayStart, const QDateTime& dayEnd, bool includeDue, const Calendar& calendar)
+{
+    TaskRequest request{
+        {QStringLiteral("trashed_at IS NULL"), QStringLiteral("archived = 0"), QStringLiteral("someday = 0"),
+            QStringLiteral("task_type IS NULL"), QStringLiteral("completed = 0"), QStringLiteral("canceled = 0"),
+            excludingWaitingSQL()},
+        {},
+        QStringLiteral("(due_at IS NULL) ASC, due_at ASC, planned_at ASC, created_at ASC"),
+        {},
+    };
+    const QString plannedUnplaced = QStringLiteral(
+        "(pinned_type IS NULL AND planned_at IS NOT NULL AND planned_at >= ? AND planned_at < ?)");
+    if (!includeDue)
+        return request.filtered(TaskPredicate{plannedUnplaced, {stamp(dayStart), stamp(dayEnd)}});
+    const QString dueNotPlacedHere = QStringLiteral(
+        "(due_at < ? AND due_at >= ? AND NOT (pinned_type IS NOT NULL AND planned_at IS NOT NULL "
+        "AND planned_at >= ? AND planned_at < ?))");
+    return request.filtered(TaskPredicate{
+        plannedUnplaced + QStringLiteral(" OR ") + dueNotPlacedHere,
+        {stamp(dayStart), stamp(dayEnd), stamp(dayEnd), stamp(dueWindowStart(dayStart, calendar)), stamp(dayStart),
+            stamp(dayEnd)},
+    });
+}
+
+QDateTime dueWindowStart(const QDateTime& dayStart, const Calendar& calendar)
+{
+    const QDateTime start = calendar.startOfDay(dayStart);
+    if (std::optional<QDateTime> windowStart = calendar.addingDays(start, -dueWindowDays);
+        windowStart && windowStart->isValid())
+        return *windowStart;
+    return dayStart.addSecs(-qint64(dueWindowDays) * 86400);
+}
+
+std::optional<InboxParentable> resolveInboxParentable(Database& db)
+{
+    const Arguments names = inboxNameArguments();
+    const QString folderSql = QStringLiteral(
+        "SELECT id FROM folder WHERE deleted_at IS NULL AND is_new = 0 AND name IN (%1) "
+        "ORDER BY sort_index ASC LIMIT 1")
+                                  .arg(placeholders(qsizetype(names.size())));
+    if (std::optional<QString> folderId = db.fetchValue<QString>(folderSql, names))
+        return InboxParentable{*folderId, QStringLiteral("Folder")};
+    if (std::optional<QString> projectId = db.fetchValue<QString>(QStringLiteral(
+            "SELECT id FROM project WHERE deleted_at IS NULL AND is_new = 0 ORDER BY sort_index ASC LIMIT 1")))
+        return InboxParentable{*projectId, QStringLiteral("Project")};
+    return std::nullopt;
+}
+
+}  // namespace TaskRequests
+
+}  // namespace wendril

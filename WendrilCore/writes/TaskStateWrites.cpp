@@ -1,0 +1,200 @@
+#include "writes/TaskStateWrites.h"
+
+#include "coding/Records.h"
+#include "models/ActivityLog.h"
+#include "models/Goal.h"
+#include "models/Project.h"
+#include "sql/Database.h"
+#include "viewlogic/ScheduleChangeDetails.h"
+
+#include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
+
+namespace wendril::TaskWrites {
+
+namespace {
+
+// Whether a goal can have tasks linked to it, with the sentences the
+// assistant's tools also give for a bad goal id.
+std::optional<QString> goalLinkRejection(const QString& goalId, const std::optional<Goal>& goal)
+{
+    if (!goal || goal->deletedAt)
+        return QStringLiteral("No goal found with id %1. Call list_goals for valid ids.").arg(goalId);
+    if (!goal->isOpen())
+        return QStringLiteral("Goal %1 is %2. Only an open goal can have tasks linked to it.")
+            .arg(goalId, GoalStatuses::rawValue(goal->status));
+    if (goal->isBlank())
+        return QStringLiteral("Goal %1 has no title yet.").arg(goalId);
+    return std::nullopt;
+}
+
+void throwIfGoalCannotBeLinked(Database& db, const QString& goalId)
+{
+    const std::optional<Goal> goal = Records::fetchByKey<Goal>(db, goalId);
+    if (const std::optional<QString> sentence = goalLinkRejection(goalId, goal)) {
+        if (!goal || goal->deletedAt)
+            throw WriteError::notFound(*sentence);
+        throw WriteError::refused(*sentence);
+    }
+}
+
+Change linkGoal(Database& db, const QString& id, const std::optional<QString>& goalId, const QDateTime& now,
+    const QString& actor, const QString& context)
+{
+    if (goalId)
+        throwIfGoalCannotBeLinked(db, *goalId);
+    return write(db, id, TaskHome::Field::Plan, std::nullopt, {}, actor, context, now, [&](WendrilTask& task) {
+        if (task.goalId == goalId)
+            return;
+        task.goalId = goalId;
+        task.goalIdDirty = true;
+    });
+}
+
+// The goal to link to the task: none when no id is given, the task is in
+// Trash, the id names no open, live, titled goal, or the task already has
+// such a goal through its own link or through its project.
+std::optional<QString> goalToLink(Database& db, const WendrilTask& task, const std::optional<QString>& goalId)
+{
+    if (!goalId || goalId->isEmpty() || task.trashedAt)
+        return std::nullopt;
+    std::optional<Project> project;
+    if (task.parentableType == QLatin1String("Project") && task.parentableId)
+        project = Records::fetchByKey<Project>(db, *task.parentableId);
+    const std::vector<Goal> liveGoals = Records::fetchAll<Goal>(db, QStringLiteral("WHERE deleted_at IS NULL"));
+    const auto linkable = [&](const std::optional<QString>& candidate) {
+        return candidate && std::any_of(liveGoals.begin(), liveGoals.end(), [&](const Goal& goal) {
+            return goal.id == *candidate && goal.isOpen() && !goal.isBlank();
+        });
+    };
+    if (!linkable(goalId))
+        return std::nullopt;
+    if (linkable(task.goalId) || (project && linkable(project->goalId)))
+        return std::nullopt;
+    return goalId;
+}
+
+}  // namespace
+
+Change setCompleted(Database& db, const QString& id, bool completed, const QDateTime& now, const QString& actor,
+    const QString& context)
+{
+    const QString& action = completed ? ActivityLog::Action::completed : ActivityLog::Action::uncompleted;
+    return write(db, id, TaskHome::Field::Complete, action, {}, actor, context, now, [&](WendrilTask& task) {
+        if (!completed) {
+            task.completed = false;
+            task.completedAt.reset();
+            return;
+        }
+        // Checked before the note refusal: a note that is somehow completed
+        // already is left alone rather than refused.
+        if (task.completed)
+            return;
+        if (task.isNote())
+            throw WriteError::refused(noteCantComplete);
+        task.completed = true;
+        task.completedAt = now;
+        task.canceled = false;
+        task.canceledAt.reset();
+    });
+}
+
+Change setCanceled(Database& db, const QString& id, bool canceled, const QDateTime& now, const QString& actor,
+    const QString& context)
+{
+    const QString& action = canceled ? ActivityLog::Action::canceled : ActivityLog::Action::uncanceled;
+    const TaskHome::Field field = canceled ? TaskHome::Field::Cancel : TaskHome::Field::Uncancel;
+    return write(db, id, field, action, {}, actor, context, now, [&](WendrilTask& task) {
+        if (!canceled) {
+            task.canceled = false;
+            task.canceledAt.reset();
+            return;
+        }
+        if (task.canceled)
+            return;
+        if (task.isNote())
+            throw WriteError::refused(noteCantDrop);
+        task.canceled = true;
+        task.canceledAt = now;
+        task.completed = false;
+        task.completedAt.reset();
+    });
+}
+
+Change trash(Database& db, const QString& id, const QDateTime& now, const QString& actor, const QString& context)
+{
+    return write(db, id, TaskHome::Field::Trash, ActivityLog::Action::deleted, {}, actor, context, now,
+        [&](WendrilTask& task) {
+            if (!task.trashedAt)
+                task.trashedAt = now;
+        });
+}
+
+Change restoreFromTrash(Database& db, const QString& id, const QDateTime& now, const QString& actor,
+    const QString& context)
+{
+    return write(db, id, TaskHome::Field::Trash, ActivityLog::Action::restored, {}, actor, context, now,
+        [](WendrilTask& task) { task.trashedAt.reset(); });
+}
+
+Change moveToSomeday(Database& db, const QString& id, const std::optional<QString>& source, const QDateTime& now,
+    const QString& actor, const QString& context)
+{
+    const Details details = [source](const WendrilTask& before, const WendrilTask&) -> std::optional<QString> {
+        QJsonObject extra{{QStringLiteral("someday"), true}};
+        if (source)
+            extra.insert(QStringLiteral("source"), *source);
+        return ScheduleChangeDetails::json(before.plannedAt, std::nullopt, extra);
+    };
+    return write(db, id, TaskHome::Field::Plan, ActivityLog::Action::somedayToggled, details, actor, context, now,
+        [&](WendrilTask& task) {
+            if (task.isNote())
+                throw WriteError::refused(noteHasNoPlan);
+            if (!task.someday) {
+                task.someday = true;
+                task.somedayAt = now;
+            }
+            task.plannedAt.reset();
+            task.pinnedType.reset();
+            task.sortIndexPinned.reset();
+            task.pinnedAt.reset();
+        });
+}
+
+Change setGoal(Database& db, const QString& id, const std::optional<QString>& goalId, const QDateTime& now,
+    const QString& actor, const QString& context)
+{
+    return linkGoal(db, id, goalId, now, actor, context);
+}
+
+Change linkGoalIfUnset(Database& db, const QString& id, const std::optional<QString>& goalId, const QDateTime& now,
+    const QString& actor, const QString& context)
+{
+    const WendrilTask task = fetch(db, id);
+    const std::optional<QString> goal = goalToLink(db, task, goalId);
+    if (!goal)
+        return Change{task, task, false, std::nullopt};
+    return linkGoal(db, id, goal, now, actor, context);
+}
+
+qsizetype notRestoredCount(Database& db, const QStringList& ids)
+{
+    const QSet<QString> distinct(ids.begin(), ids.end());
+    if (distinct.isEmpty())
+        return 0;
+    // One bound placeholder per id; only the count of marks is built here.
+    QStringList marks;
+    Arguments arguments;
+    for (const QString& id : distinct) {
+        marks << QStringLiteral("?");
+        arguments.push_back(id);
+    }
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM task WHERE id IN (%1) AND trashed_at IS NULL")
+                            .arg(marks.join(QLatin1String(", ")));
+    const qint64 restored = db.fetchValue<qint64>(sql, arguments).value_or(0);
+    return distinct.size() - qsizetype(restored);
+}
+
+}  // namespace wendril::TaskWrites

@@ -1,0 +1,82 @@
+#include "writes/TaskWrites.h"
+
+#include "coding/Records.h"
+#include "database/TaskDirtyMarking.h"
+#include "models/ActivityLog.h"
+#include "sql/Database.h"
+#include "sql/DatabaseWriter.h"
+#include "writes/FollowUpWrites.h"
+#include "writes/WaitingMarkers.h"
+
+namespace wendril::TaskWrites {
+
+namespace {
+
+// Keeps the task's follow-up in step with the change: a finished task stops
+// waiting, and a waiting marker in a new title opens or moves its follow-up.
+// Only a database with the follow-up table has anything to keep; the
+// command-line server may open an older one without migrating it.
+void runFollowUpHooks(Database& db, const WendrilTask& before, const WendrilTask& after, const QDateTime& now)
+{
+    if (!db.tableExists(QStringLiteral("follow_up")))
+        return;
+    FollowUpWrites::closeIfTaskFinished(db, before, after, now);
+    if (after.title != before.title)
+        WaitingMarkerLink::titleChanged(db, after.id, before.title, after.title, now, Calendar::current());
+}
+
+}  // namespace
+
+WendrilTask fetch(Database& db, const QString& id)
+{
+    if (id.isEmpty())
+        throw WriteError::taskNotFound();
+    if (std::optional<WendrilTask> task = Records::fetchByKey<WendrilTask>(db, id))
+        return *task;
+    throw WriteError::taskNotFound();
+}
+
+Change write(Database& db, const QString& id, TaskHome::Field field, const std::optional<QString>& action,
+    const Details& details, const QString& actor, const QString& context, const QDateTime& now,
+    const Mutation& mutation)
+{
+    const WendrilTask before = fetch(db, id);
+    // The home of the row as stored, not of anything the mutation sets.
+    const TaskHome::Answer answer = TaskHome::of(before).answer(field);
+    if (std::optional<QString> refusal = answer.refusal())
+        throw WriteError::refused(*refusal);
+
+    WendrilTask after = before;
+    mutation(after);
+    if (TaskDirtyMarking::changedColumns(before, after).isEmpty())
+        return Change{before, before, false, std::nullopt};
+
+    after.markEdited(before, db);
+    // Any effective local edit takes the row out of sync quarantine: the
+    // push gets a fresh try with the new values.
+    after.syncQuarantinedAt.reset();
+    after.syncLastError.reset();
+    TaskDirtyMarking::saveChangedColumns(db, before, after);
+
+    runFollowUpHooks(db, before, after, now);
+
+    if (action) {
+        const std::optional<QString> text = details ? details(before, after) : std::nullopt;
+        Records::insert(db, ActivityLog::makeLocal(id, *action, actor, context, text, now));
+    }
+    return Change{before, after, true, answer.caveat()};
+}
+
+Result run(DatabaseWriter& writer, const std::function<Change(Database&)>& body)
+{
+    try {
+        return writer.write([&](Database& db) { return body(db); });
+    } catch (const WriteError& error) {
+        return error;
+    } catch (...) {
+        // The cause stays behind: the user can only try again.
+        return WriteError::failed();
+    }
+}
+
+}  // namespace wendril::TaskWrites

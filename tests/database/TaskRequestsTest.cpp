@@ -1,0 +1,261 @@
+#include "database/TaskRequests.h"
+
+#include "coding/Records.h"
+#include "support/TestDatabase.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace wendril {
+namespace {
+
+using namespace TaskRequests;
+
+// Days are reckoned in Berlin, so a day's bounds are not UTC midnights.
+const Calendar berlin(QTimeZone("Europe/Berlin"));
+
+QDateTime at(int day, int hour, int minute = 0, int second = 0, int millisecond = 0)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(hour, minute, second, millisecond), berlin.timeZone());
+}
+
+WendrilTask task(const QString& id, std::optional<QDateTime> plannedAt = {}, std::optional<qint64> pinnedType = {})
+{
+    WendrilTask t;
+    t.id = id;
+    t.title = QStringLiteral("Task ") + id;
+    t.createdAt = at(1, 9);
+    t.updatedAt = QDateTime::currentDateTimeUtc();  // never stale
+    t.plannedAt = plannedAt;
+    t.pinnedType = pinnedType;
+    return t;
+}
+
+std::vector<std::string> ids(const std::vector<WendrilTask>& tasks)
+{
+    std::vector<std::string> result;
+    for (const WendrilTask& t : tasks)
+        result.push_back(t.id.toStdString());
+    return result;
+}
+
+using Ids = std::vector<std::string>;
+
+class TaskRequestsTest : public ::testing::Test {
+protected:
+    void insert(const std::vector<WendrilTask>& tasks)
+    {
+        queue->write([&](Database& db) {
+            for (const WendrilTask& t : tasks)
+                Records::insert(db, t);
+        });
+    }
+    void waitOn(const QString& taskId, const QString& state = QStringLiteral("open"),
+        const SqlValue& deletedAt = nullptr)
+    {
+        queue->write([&](Database& db) {
+            db.execute(QStringLiteral("INSERT INTO follow_up (id, task_id, person_name, follow_up_on, state, "
+                                      "created_at, deleted_at) VALUES (?, ?, 'Ann', '2026-03-20', ?, ?, ?)"),
+                {QStringLiteral("f-") + taskId + state, taskId, state, RowTimestamp::format(at(1, 9)), deletedAt});
+        });
+    }
+    Ids fetch(const TaskRequest& request)
+    {
+        return queue->read([&](Database& db) { return ids(request.fetchAll(db)); });
+    }
+
+    std::unique_ptr<DatabaseQueue> queue = test::migratedMemoryDatabase();
+};
+
+TEST_F(TaskRequestsTest, DayBoundsFollowTheCalendarZone)
+{
+    const DayBounds bounds = dayBounds(at(10, 23, 59, 59, 999), berlin);
+    EXPECT_EQ(bounds.start, at(10, 0));
+    EXPECT_EQ(bounds.end, at(11, 0));
+    // Berlin's midnight is 23:00 UTC the evening before.
+    EXPECT_EQ(bounds.start.toUTC(), QDateTime(QDate(2026, 3, 9), QTime(23, 0), QTimeZone::utc()));
+    // Spring forward in Berlin: the day has only 23 hours.
+    const DayBounds shortDay = dayBounds(at(29, 12), berlin);
+    EXPECT_EQ(shortDay.start.secsTo(shortDay.end), 23 * 3600);
+}
+
+TEST_F(TaskRequestsTest, PinnedDayHoldsOrdinaryTasksPlacedInsideTheHalfOpenDay)
+{
+    WendrilTask note = task(QStringLiteral("note"), at(10, 12), 0);
+    note.taskType = 0;
+    WendrilTask trashed = task(QStringLiteral("trashed"), at(10, 12), 0);
+    trashed.trashedAt = at(10, 13);
+    WendrilTask done = task(QStringLiteral("done"), at(10, 12), 1);
+    done.completed = true;
+    insert({task(QStringLiteral("start"), at(10, 0), 0), task(QStringLiteral("lastMs"), at(10, 23, 59, 59, 999), 2),
+        task(QStringLiteral("nextMidnight"), at(11, 0), 0), task(QStringLiteral("before"), at(9, 23, 59, 59, 999), 0),
+        task(QStringLiteral("unplaced"), at(10, 12)), note, trashed, done});
+
+    const DayBounds day = dayBounds(at(10, 8), berlin);
+    Ids pinned = fetch(pinnedDayRequest(day.start, day.end));
+    std::sort(pinned.begin(), pinned.end());
+    EXPECT_EQ(pinned, (Ids{"done", "lastMs", "start"}));
+
+    Ids badge = fetch(todayBadgeRequest(day.start, day.end));
+    std::sort(badge.begin(), badge.end());
+    EXPECT_EQ(badge, (Ids{"lastMs", "start"}));
+    EXPECT_EQ(queue->read([&](Database& db) { return todayBadgeRequest(day.start, day.end).fetchCount(db); }), 2);
+}
+
+TEST_F(TaskRequestsTest, PinnedDayOrderPutsMissingSortIndexFirstThenCreationThenId)
+{
+    WendrilTask second = task(QStringLiteral("b"), at(10, 9), 1);
+    second.sortIndexPinned = 1;
+    WendrilTask tiedOlder = task(QStringLiteral("z"), at(10, 9), 1);
+    tiedOlder.sortIndexPinned = 2;
+    WendrilTask tiedNewerB = task(QStringLiteral("y"), at(10, 9), 1);
+    tiedNewerB.sortIndexPinned = 2;
+    tiedNewerB.createdAt = at(2, 9);
+    WendrilTask tiedNewerA = tiedNewerB;
+    tiedNewerA.id = QStringLiteral("x");
+    insert({second, tiedOlder, tiedNewerB, tiedNewerA, task(QStringLiteral("none"), at(10, 9), 1)});
+
+    EXPECT_EQ(fetch(pinnedDayRequest(at(10, 0), at(11, 0))), (Ids{"none", "b", "z", "x", "y"}));
+}
+
+TEST_F(TaskRequestsTest, CandidatesOfADay)
+{
+    // The day is 10 March in Berlin; the due window opens at 3 March 00:00.
+    auto due = [](WendrilTask t, const QDateTime& dueAt) {
+        t.dueAt = dueAt;
+        return t;
+    };
+    WendrilTask note = task(QStringLiteral("note"), at(10, 12));
+    note.taskType = 0;
+    WendrilTask someday = task(QStringLiteral("someday"), at(10, 12));
+    someday.someday = true;
+    insert({
+        task(QStringLiteral("plannedHere"), at(10, 12)),
+        task(QStringLiteral("plannedAtEnd"), at(11, 0)),
+        task(QStringLiteral("placedHere"), at(10, 12), 0),
+        due(task(QStringLiteral("dueToday")), at(10, 18)),
+        due(task(QStringLiteral("placedHereAndDue"), at(10, 12), 1), at(10, 18)),
+        due(task(QStringLiteral("placedTomorrowDueToday"), at(11, 12), 1), at(10, 8)),
+        due(task(QStringLiteral("dueAtWindowStart")), at(3, 0)),
+        due(task(QStringLiteral("dueBeforeWindow")), at(2, 23, 59, 59)),
+        due(task(QStringLiteral("dueLastSecond")), at(10, 23, 59, 59)),
+        due(task(QStringLiteral("dueTomorrow")), at(11, 0)),
+        task(QStringLiteral("waiting"), at(10, 13)),
+        task(QStringLiteral("waitingDone"), at(10, 14)),
+        note,
+        someday,
+    });
+    waitOn(QStringLiteral("waiting"));
+    waitOn(QStringLiteral("waitingDone"), QStringLiteral("done"));
+
+    EXPECT_EQ(fetch(candidatesRequest(at(10, 0), at(11, 0), true, berlin)),
+        (Ids{"dueAtWindowStart", "placedTomorrowDueToday", "dueToday", "dueLastSecond", "plannedHere",
+            "waitingDone"}));
+    EXPECT_EQ(fetch(candidatesRequest(at(10, 0), at(11, 0), false, berlin)), (Ids{"plannedHere", "waitingDone"}));
+    // A task placed on a day is never a candidate of that same day.
+    EXPECT_EQ(fetch(candidatesRequest(at(11, 0), at(12, 0), false, berlin)), (Ids{"plannedAtEnd"}));
+}
+
+TEST_F(TaskRequestsTest, DueWindowStartsSevenCalendarDaysBeforeTheDayAcrossAClockChange)
+{
+    // Berlin moves its clocks on 29 March: seven calendar days are not 7 × 24 hours.
+    EXPECT_EQ(dueWindowStart(at(31, 0), berlin), at(24, 0));
+    EXPECT_EQ(dueWindowStart(at(31, 15), berlin), at(24, 0));
+    EXPECT_EQ(at(24, 0).secsTo(at(31, 0)), 7 * 86400 - 3600);
+}
+
+TEST_F(TaskRequestsTest, WaitingFiltersKeepPlacedTasksInUpcoming)
+{
+    WendrilTask note = task(QStringLiteral("note"), at(12, 9));
+    note.taskType = 0;
+    WendrilTask archived = task(QStringLiteral("archived"), at(12, 10));
+    archived.archived = true;
+    insert({task(QStringLiteral("placedWaiting"), at(12, 8), 1), task(QStringLiteral("unplacedWaiting"), at(12, 7)),
+        task(QStringLiteral("deletedFollowUp"), at(12, 11)), task(QStringLiteral("past"), at(9, 12)), note,
+        archived});
+    waitOn(QStringLiteral("placedWaiting"));
+    waitOn(QStringLiteral("unplacedWaiting"));
+    waitOn(QStringLiteral("deletedFollowUp"), QStringLiteral("open"), RowTimestamp::format(at(1, 10)));
+
+    EXPECT_EQ(fetch(upcomingRequest(at(10, 0))), (Ids{"placedWaiting", "archived", "deletedFollowUp"}));
+
+    Ids backlog = fetch(planBacklogRequest());
+    std::sort(backlog.begin(), backlog.end());
+    EXPECT_EQ(backlog, (Ids{"deletedFollowUp", "note", "past"}));
+}
+
+TEST_F(TaskRequestsTest, InboxListsUnplannedNewestFirstThenPlannedAndKeepsTodaysFinishedTasks)
+{
+    queue->write([&](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO folder (id, name, created_at, deleted_at) VALUES "
+                                  "('deleted-inbox', 'Inbox', ?, ?), ('work', 'Work', ?, NULL)"),
+            {RowTimestamp::format(at(1, 9)), RowTimestamp::format(at(2, 9)), RowTimestamp::format(at(1, 9))});
+    });
+    auto filed = [](WendrilTask t, const QString& parentId) {
+        t.parentableId = parentId;
+        t.parentableType = QStringLiteral("Folder");
+        return t;
+    };
+    WendrilTask older = task(QStringLiteral("older"));
+    WendrilTask newer = filed(task(QStringLiteral("newer")), QStringLiteral("deleted-inbox"));
+    newer.createdAt = at(5, 9);
+    WendrilTask emptyParent = task(QStringLiteral("emptyParent"));
+    emptyParent.parentableId = QString();
+    emptyParent.createdAt = at(3, 9);
+    WendrilTask doneToday = task(QStringLiteral("doneToday"));
+    doneToday.completed = true;
+    doneToday.completedAt = at(10, 9);
+    doneToday.createdAt = at(2, 9);
+    WendrilTask stale = task(QStringLiteral("stale"));
+    // Staleness runs on the database's own clock: untouched since 2020.
+    stale.createdAt = QDateTime(QDate(2020, 1, 1), QTime(9, 0), QTimeZone::utc());
+    stale.updatedAt.reset();
+    insert({older, newer, emptyParent, doneToday, stale, task(QStringLiteral("plannedLate"), at(20, 9)),
+        task(QStringLiteral("plannedEarly"), at(12, 9)), task(QStringLiteral("placed"), at(12, 9), 1),
+        filed(task(QStringLiteral("work")), QStringLiteral("work")), task(QStringLiteral("waiting"))});
+    waitOn(QStringLiteral("waiting"));
+
+    EXPECT_EQ(fetch(inboxRequest(at(10, 0))),
+        (Ids{"newer", "emptyParent", "doneToday", "older", "stale", "plannedEarly", "plannedLate"}));
+    EXPECT_EQ(fetch(inboxRequest(at(11, 0))),
+        (Ids{"newer", "emptyParent", "older", "stale", "plannedEarly", "plannedLate"}));
+    EXPECT_EQ(fetch(inboxActiveCountRequest(at(10, 0))), (Ids{"newer", "emptyParent", "older"}));
+    EXPECT_EQ(queue->read([&](Database& db) { return inboxActiveCountRequest(at(10, 0)).fetchCount(db); }), 3);
+}
+
+TEST_F(TaskRequestsTest, HomelessTasksGoToThePushedInboxPillarElseThePushedProject)
+{
+    auto resolve = [&] { return queue->read([](Database& db) { return resolveInboxParentable(db); }); };
+    auto run = [&](const char* sql) {
+        queue->write([&](Database& db) {
+            db.execute(QString::fromLatin1(sql), {RowTimestamp::format(at(1, 9))});
+        });
+    };
+    EXPECT_EQ(resolve(), std::nullopt);
+
+    run("INSERT INTO project (id, name, created_at, sort_index, is_new) VALUES ('p', 'Any', ?, 5, 0)");
+    run("INSERT INTO folder (id, name, created_at, sort_index, is_new) VALUES ('unpushed', 'Inbox', ?, 0, 1)");
+    EXPECT_EQ(resolve(), (InboxParentable{QStringLiteral("p"), QStringLiteral("Project")}));
+
+    run("INSERT INTO folder (id, name, created_at, sort_index, is_new) VALUES ('second', 'Inbox', ?, 2, 0)");
+    run("INSERT INTO folder (id, name, created_at, sort_index, is_new) VALUES ('first', 'Inbox', ?, 1, 0)");
+    EXPECT_EQ(resolve(), (InboxParentable{QStringLiteral("first"), QStringLiteral("Folder")}));
+
+    run("INSERT INTO folder (id, name, created_at, sort_index, is_new) VALUES ('unsorted', 'Inbox', ?, NULL, 0)");
+    EXPECT_EQ(resolve(), (InboxParentable{QStringLiteral("unsorted"), QStringLiteral("Folder")}));
+}
+
+TEST(TaskRequestFragments, ExactTexts)
+{
+    EXPECT_EQ(excludingWaitingSQL(),
+        QStringLiteral("id NOT IN (SELECT task_id FROM follow_up\nWHERE state = 'open' AND deleted_at IS NULL)"));
+    EXPECT_EQ(excludingUnplacedWaitingSQL(), QStringLiteral("(pinned_type IS NOT NULL OR ") + excludingWaitingSQL()
+                                                 + QStringLiteral(")"));
+}
+
+}  // namespace
+}  // namespace wendril

@@ -1,10 +1,14 @@
 // Database figures: opening and migrating a new file, a large insert, and a
 // full-text query over a large task table.
 #include "database/DatabaseManager.h"
+#include "database/TaskSearch.h"
+#include "writes/TaskStateWrites.h"
+#include "writes/TaskWrites.h"
 #include "sql/DatabasePool.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -101,6 +105,57 @@ void BM_FullTextQueryOver100kTasks(benchmark::State& state)
     state.counters["matches"] = double(found);
 }
 BENCHMARK(BM_FullTextQueryOver100kTasks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The command bar's search over 100,000 tasks: through the full-text index,
+// and through the substring fallback of a file from before the index existed.
+void BM_TaskSearchOver100kTasks(benchmark::State& state)
+{
+    const bool withFullText = state.range(0) == 0;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wendril.sqlite3"));
+    std::unique_ptr<DatabaseManager> manager;
+    std::unique_ptr<DatabasePool> olderFile;
+    DatabaseWriter* writer = nullptr;
+    if (withFullText) {
+        manager = std::make_unique<DatabaseManager>(path, std::nullopt);
+        writer = &manager->dbWriter();
+    } else {
+        olderFile = std::make_unique<DatabasePool>(path);
+        DatabaseManager::buildMigrator().migrate(*olderFile, QStringLiteral("v23_follow_up"));
+        writer = olderFile.get();
+    }
+    writer->write([](Database& db) { insertTasks(db, 100000); });
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = writer->read([](Database& db) { return TaskSearch::commandBar(QStringLiteral("cafe kalo"), db).size(); });
+    }
+    state.counters["matches"] = double(found);
+}
+BENCHMARK(BM_TaskSearchOver100kTasks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// 10,000 task writes through the write frame, each in its own transaction:
+// completing and reopening tasks of a 10,000-task file in turn.
+void BM_10kTaskWritesEachInItsOwnTransaction(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    DatabaseManager manager(dir.filePath(QStringLiteral("wendril.sqlite3")), std::nullopt);
+    manager.dbWriter().write([](Database& db) { insertTasks(db, 10000); });
+    const std::vector<QString> ids = manager.dbWriter().read(
+        [](Database& db) { return db.fetchColumn<QString>(QStringLiteral("SELECT id FROM task ORDER BY rowid")); });
+    const QDateTime now(QDate(2026, 3, 5), QTime(9, 0), QTimeZone::utc());
+    bool complete = true;
+    for (auto _ : state) {
+        for (const QString& id : ids) {
+            const TaskWrites::Result result = TaskWrites::run(manager.dbWriter(), [&](Database& db) {
+                return TaskWrites::setCompleted(db, id, complete, now, QStringLiteral("user"), QStringLiteral("manual"));
+            });
+            benchmark::DoNotOptimize(result.index());
+        }
+        complete = !complete;
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(ids.size()));
+}
+BENCHMARK(BM_10kTaskWritesEachInItsOwnTransaction)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace wendril

@@ -36,12 +36,22 @@ QString quotedColumns()
     return quotedNames.join(QLatin1String(", "));
 }
 
+// Names only the columns the table has, so a file made by an older build
+// reads with the newer columns missing (and decoded as missing) rather than
+// failing or depending on how SQLite treats an unknown quoted name.
 template <class Record>
-QString selectSql(const QString& tail)
+QString selectSql(Database& db, const QString& tail)
 {
-    return QStringLiteral("SELECT %1 FROM %2 %3")
-        .arg(quotedColumns<Record>(), quoted(QString::fromLatin1(Record::tableName)), tail)
-        .trimmed();
+    const QString table = QString::fromLatin1(Record::tableName);
+    const QSet<QString>& existing = db.existingColumns(table);
+    QStringList quotedNames;
+    for (const QString& name : Coding::columns<Record>()) {
+        if (existing.contains(name))
+            quotedNames << quoted(name);
+    }
+    // No columns at all: no such table, which SQLite then says.
+    const QString columns = quotedNames.isEmpty() ? quotedColumns<Record>() : quotedNames.join(QLatin1String(", "));
+    return QStringLiteral("SELECT %1 FROM %2 %3").arg(columns, quoted(table), tail).trimmed();
 }
 
 template <class Record>
@@ -133,7 +143,7 @@ template <class Record>
 std::vector<Record> fetchAll(Database& db, const QString& tail = {}, const Arguments& arguments = {})
 {
     std::vector<Record> records;
-    for (const Row& row : db.fetchAll(detail::selectSql<Record>(tail), arguments))
+    for (const Row& row : db.fetchAll(detail::selectSql<Record>(db, tail), arguments))
         records.push_back(detail::decodeRow<Record>(row));
     return records;
 }
@@ -141,7 +151,7 @@ std::vector<Record> fetchAll(Database& db, const QString& tail = {}, const Argum
 template <class Record>
 std::optional<Record> fetchOne(Database& db, const QString& tail = {}, const Arguments& arguments = {})
 {
-    if (std::optional<Row> row = db.fetchOne(detail::selectSql<Record>(tail), arguments))
+    if (std::optional<Row> row = db.fetchOne(detail::selectSql<Record>(db, tail), arguments))
         return detail::decodeRow<Record>(*row);
     return std::nullopt;
 }

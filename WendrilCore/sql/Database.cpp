@@ -208,6 +208,23 @@ QStringList Database::columnNames(const QString& table)
     return names;
 }
 
+const QSet<QString>& Database::existingColumns(const QString& table)
+{
+    const qint64 version = fetchValue<qint64>(QStringLiteral("PRAGMA schema_version")).value_or(0);
+    if (version != cachedSchemaVersion_) {
+        cachedColumns_.clear();
+        cachedSchemaVersion_ = version;
+    }
+    auto found = cachedColumns_.find(table);
+    if (found == cachedColumns_.end()) {
+        QSet<QString> columns;
+        for (const QString& name : columnNames(table))
+            columns.insert(name);
+        found = cachedColumns_.insert(table, columns);
+    }
+    return *found;
+}
+
 void Database::beginTransaction(TransactionKind kind)
 {
     executeScript(kind == TransactionKind::Immediate ? QStringLiteral("BEGIN IMMEDIATE TRANSACTION")

@@ -73,6 +73,10 @@ public:
     bool isInTransaction() const;
     bool tableExists(const QString& table);
     QStringList columnNames(const QString& table);
+    // The table's columns, remembered until the schema changes (by any
+    // connection, this one or another program's), so that reads can name only
+    // the columns an older file has.
+    const QSet<QString>& existingColumns(const QString& table);
 
     enum class TransactionKind { Deferred, Immediate };
     void beginTransaction(TransactionKind kind);
@@ -104,6 +108,8 @@ private:
     QHash<QString, std::shared_ptr<Statement>> statementCache_;
     QSet<QString> preparingReads_;
     bool preparingDrop_ = false;
+    qint64 cachedSchemaVersion_ = -1;
+    QHash<QString, QSet<QString>> cachedColumns_;
     QSet<QString> trackedReads_;
     bool trackingReads_ = false;
     QSet<QString> changedTables_;

@@ -137,6 +137,31 @@ TEST(KeyList, RowsHaveOnlyTheColumnsAndSaveUpdatesInPlace)
     });
 }
 
+TEST(KeyList, ReadsFromAnOlderTableNameOnlyItsColumns)
+{
+    DatabaseQueue queue;
+    queue.write([](Database& db) {
+        // A table from before "note" and "origin" existed.
+        db.execute(QStringLiteral("CREATE TABLE sample (id TEXT NOT NULL PRIMARY KEY, count INTEGER NOT NULL, "
+                                  "done BOOLEAN NOT NULL, flagged BOOLEAN NOT NULL, seen_at DATETIME)"));
+        db.execute(QStringLiteral("INSERT INTO sample VALUES ('a', 2, 1, 0, NULL)"));
+        const auto sample = Records::fetchByKey<Sample>(db, QStringLiteral("a"));
+        ASSERT_TRUE(sample.has_value());
+        EXPECT_EQ(sample->note, std::nullopt);
+        EXPECT_FALSE(sample->hasNoteKey);  // the row has no such column
+        EXPECT_EQ(sample->origin, std::nullopt);
+        EXPECT_EQ(sample->count, 2);
+
+        // The schema changes under the cached column list: the new column is read.
+        db.execute(QStringLiteral("ALTER TABLE sample ADD COLUMN note TEXT"));
+        db.execute(QStringLiteral("UPDATE sample SET note = 'later'"));
+        EXPECT_EQ(Records::fetchByKey<Sample>(db, QStringLiteral("a"))->note, QStringLiteral("later"));
+
+        db.execute(QStringLiteral("DROP TABLE sample"));
+        EXPECT_THROW(Records::fetchAll<Sample>(db), DatabaseError);  // no such table
+    });
+}
+
 TEST(ApiDates, ReadInternetDateTimesWithOrWithoutFractions)
 {
     struct Case {

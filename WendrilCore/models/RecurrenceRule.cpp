@@ -1,5 +1,7 @@
 #include "models/RecurrenceRule.h"
 
+#include "planning/RecurrenceEngine.h"
+
 namespace wendril {
 
 namespace {
@@ -72,5 +74,29 @@ std::optional<RecurrenceCatchUp> fromRawValue(const QString& raw)
 }
 
 }  // namespace RecurrenceCatchUps
+
+namespace {
+
+std::optional<LocalDate> localDate(const std::optional<QString>& dayString)
+{
+    return dayString ? LocalDate::fromIso(*dayString) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<LocalDate> RecurrenceRule::startLocalDate() const
+{
+    return localDate(startDate);
+}
+
+std::optional<LocalDate> RecurrenceRule::untilLocalDate() const
+{
+    return localDate(untilDate);
+}
+
+std::optional<RecurrenceEngine::Rule> RecurrenceRule::engineRule() const
+{
+    return RecurrenceEngine::engineRule(*this);
+}
 
 }  // namespace wendril

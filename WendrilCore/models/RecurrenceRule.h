@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coding/KeyList.h"
+#include "planning/CalendarDay.h"
 
 #include <QDateTime>
 #include <QJsonValue>
@@ -10,6 +11,10 @@
 #include <optional>
 
 namespace wendril {
+
+namespace RecurrenceEngine {
+struct Rule;
+}
 
 // How the next occurrence of a repeat is found: on a fixed calendar schedule,
 // or counted from when the previous one was completed.
@@ -152,6 +157,15 @@ struct RecurrenceRule {
             field("created_at", &R::createdAt), field("updated_at", &R::updatedAt));
     }
     friend bool operator==(const RecurrenceRule&, const RecurrenceRule&) = default;
+
+    bool isPaused() const { return pausedAt.has_value(); }
+    // The stored day strings, parsed on every read: a malformed one shows up
+    // here as absent, never as a failed decoding.
+    std::optional<LocalDate> startLocalDate() const;
+    std::optional<LocalDate> untilLocalDate() const;
+    // The schedule as the repeat engine reads it; absent without mode,
+    // frequency or a valid start day.
+    std::optional<RecurrenceEngine::Rule> engineRule() const;
 
     // The columns that queries over repeat rules filter and order on.
     struct Columns {

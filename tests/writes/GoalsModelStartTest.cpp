@@ -24,5 +24,15 @@ TEST(GoalsModelStart, KeepsTheFirstDayPerEventAndAnswersTheLatest)
     EXPECT_EQ(GoalsModelStart::eventFromRawValue(QStringLiteral("Migrated")), std::nullopt);
 }
 
+TEST(GoalsModelStart, AnEventNotYetRecordedHasNoDay)
+{
+    auto db = test::migratedMemoryDatabase();
+    db->write([](Database& db) {
+        GoalsModelStart::record(Event::Migrated, QStringLiteral("2026-04-01"), db);
+        EXPECT_EQ(GoalsModelStart::day(Event::Backend, db), std::nullopt);
+        EXPECT_EQ(GoalsModelStart::day(db), QStringLiteral("2026-04-01"));
+    });
+}
+
 }  // namespace
 }  // namespace wendril

@@ -1,0 +1,153 @@
+#include "writes/TaskFieldWrites.h"
+
+#include "coding/Records.h"
+#include "database/TaskRequests.h"
+#include "models/ActivityLog.h"
+#include "sql/Database.h"
+#include "sql/SqlTraits.h"
+#include "writes/WaitingMarkers.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace wendril::TaskWrites {
+
+namespace {
+
+bool isBlank(const QString& title)
+{
+    return title.trimmed().isEmpty();
+}
+
+// Where a task created without a parent goes. A failed lookup only means the
+// task starts without a home; it must not stop the task being created.
+std::optional<Parent> defaultParent(Database& db)
+{
+    try {
+        if (std::optional<TaskRequests::InboxParentable> inbox = TaskRequests::resolveInboxParentable(db))
+            return Parent{inbox->id, inbox->type};
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+bool endsLine(const QString& text)
+{
+    switch (text.back().unicode()) {
+    case 0x000A:
+    case 0x000D:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+WendrilTask create(Database& db, const QString& title, const std::optional<Parent>& parent,
+    const std::optional<QString>& notes, bool isNote, bool draft, const QString& id, const QDateTime& now,
+    const QString& actor, const QString& context)
+{
+    if (!draft && isBlank(title))
+        throw WriteError::invalid(blankTitle);
+    const std::optional<Parent> home = parent ? std::optional<Parent>(liveParent(db, *parent)) : defaultParent(db);
+
+    // Only these columns: everything else keeps its column default, and the
+    // new row is pushed whole, so it needs no dirty fields.
+    db.execute(QStringLiteral("INSERT INTO task (id, title, description, task_type, parentable_id, parentable_type, "
+                              "completed, archived, canceled, someday, is_dirty, is_new, created_at) "
+                              "VALUES (?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 1, 1, ?)"),
+        {id, title, notes, isNote ? SqlValue(qint64(0)) : SqlValue(),
+            home ? SqlValue(home->id) : SqlValue(), home ? SqlValue(home->type) : SqlValue(),
+            RowTimestamp::format(now)});
+
+    std::optional<WendrilTask> created = Records::fetchByKey<WendrilTask>(db, id);
+    if (!created)
+        throw WriteError::taskNotFound();
+
+    // A waiting marker in the first title opens its follow-up at once.
+    if (db.tableExists(QStringLiteral("follow_up")))
+        WaitingMarkerLink::titleChanged(db, id, std::nullopt, title, now, Calendar::current());
+
+    Records::insert(db, ActivityLog::makeLocal(id, QStringLiteral("created"), actor, context, std::nullopt, now));
+    return *created;
+}
+
+Change setTitle(Database& db, const QString& id, const QString& title, const QDateTime& now, const QString& actor,
+    const QString& context)
+{
+    if (isBlank(title))
+        throw WriteError::invalid(blankTitle);
+    return write(db, id, TaskHome::Field::Title, QStringLiteral("title_updated"), nullptr, actor, context, now,
+        [&title](WendrilTask& t) { t.title = title; });
+}
+
+Change setNotes(Database& db, const QString& id, const std::optional<QString>& notes, const QDateTime& now,
+    const QString& actor, const QString& context)
+{
+    return write(db, id, TaskHome::Field::Notes, QStringLiteral("description_updated"), nullptr, actor, context,
+        now, [&notes](WendrilTask& t) { t.description = notes; });
+}
+
+QString appendingLine(const QString& notes, const QString& line)
+{
+    if (notes.isEmpty())
+        return line;
+    if (endsLine(notes))
+        return notes + line;
+    return notes + QLatin1Char('\n') + line;
+}
+
+Change appendNoteLine(Database& db, const QString& id, const QString& line, const QDateTime& now,
+    const QString& actor, const QString& context)
+{
+    const std::optional<QString> current = db.fetchValue<QString>(
+        QStringLiteral("SELECT description FROM task WHERE id = ?"), {id});
+    const QString text = appendingLine(current.value_or(QString()), line);
+    return write(db, id, TaskHome::Field::Notes, QStringLiteral("description_updated"), nullptr, actor, context,
+        now, [&text](WendrilTask& t) { t.description = text; });
+}
+
+QString deadlineDetails(const std::optional<QDateTime>& day)
+{
+    const QString to = day ? day->toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z')
+                           : QStringLiteral("nil");
+    const QJsonObject details{{QStringLiteral("due_at"), QJsonObject{{QStringLiteral("to"), to}}}};
+    return QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact));
+}
+
+Change setDeadline(Database& db, const QString& id, const std::optional<QDateTime>& day, const QDateTime& now,
+    const QString& actor, const QString& context)
+{
+    const QString details = deadlineDetails(day);
+    return write(db, id, TaskHome::Field::Deadline, QStringLiteral("deadline_updated"),
+        [details](const WendrilTask&, const WendrilTask&) { return std::optional<QString>(details); }, actor,
+        context, now, [&day](WendrilTask& t) { t.dueAt = day; });
+}
+
+Change convertType(Database& db, const QString& id, const QDateTime& now, const QString& actor,
+    const QString& context)
+{
+    const bool wasNote = fetch(db, id).isNote();
+    return write(db, id, TaskHome::Field::Type, QStringLiteral("type_converted"), nullptr, actor, context, now,
+        [wasNote](WendrilTask& t) {
+            // Only the record that was read is switched: a change in between
+            // would otherwise be switched back.
+            if (t.isNote() == wasNote)
+                t = t.togglingNote();
+        });
+}
+
+Change setNote(Database& db, const QString& id, bool note, const QDateTime& now, const QString& actor,
+    const QString& context)
+{
+    return write(db, id, TaskHome::Field::Type, QStringLiteral("type_converted"), nullptr, actor, context, now,
+        [note](WendrilTask& t) {
+            if (t.isNote() != note)
+                t = t.togglingNote();
+        });
+}
+
+}  // namespace wendril::TaskWrites

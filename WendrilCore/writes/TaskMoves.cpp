@@ -1,0 +1,261 @@
+#include "writes/TaskMoves.h"
+
+#include "coding/Records.h"
+#include "models/Folder.h"
+#include "models/Project.h"
+#include "sql/Database.h"
+#include "viewlogic/ScheduleChangeDetails.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+namespace wendril {
+
+std::optional<QString> inboxFolderId(Database& db)
+{
+    return db.fetchValue<QString>(QStringLiteral("SELECT id FROM folder WHERE deleted_at IS NULL AND is_new = 0 "
+                                                 "AND name = ? ORDER BY sort_index ASC, created_at ASC LIMIT 1"),
+        {QStringLiteral("Inbox")});
+}
+
+namespace TaskWrites {
+
+namespace {
+
+// The live row with that key. Pillar and project ids made here are lower
+// case while callers may pass the upper-case form, so a UUID is tried in
+// lower case first and then as passed.
+template <class Record>
+std::optional<Record> liveRecord(Database& db, const QString& id)
+{
+    std::vector<QString> keys;
+    if (id.size() == 36 && !QUuid::fromString(id).isNull())
+        keys.push_back(id.toLower());
+    keys.push_back(id);
+    for (const QString& key : keys) {
+        std::optional<Record> record = Records::fetchByKey<Record>(db, key);
+        if (record && !record->deletedAt)
+            return record;
+    }
+    return std::nullopt;
+}
+
+// Any failure of the lookup, the database's included, means the move has no
+// such destination.
+template <class Record>
+std::optional<Record> liveRecordOrNone(Database& db, const QString& id)
+{
+    try {
+        return liveRecord<Record>(db, id);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+Folder liveFolder(Database& db, const QString& id)
+{
+    if (std::optional<Folder> folder = liveRecordOrNone<Folder>(db, id))
+        return *folder;
+    throw WriteError::notFound(noPillarSentence(id));
+}
+
+Project liveProject(Database& db, const QString& id)
+{
+    if (std::optional<Project> project = liveRecordOrNone<Project>(db, id))
+        return *project;
+    throw WriteError::notFound(noProjectSentence(id));
+}
+
+std::optional<Parent> parentOf(const WendrilTask& task)
+{
+    if (!task.parentableId || !task.parentableType)
+        return std::nullopt;
+    return Parent{*task.parentableId, *task.parentableType};
+}
+
+// Where the task is filed now; absent when its parent no longer resolves,
+// which must not block moving it somewhere else.
+std::optional<TaskHome::Place> origin(Database& db, const WendrilTask& task)
+{
+    const std::optional<Parent> current = parentOf(task);
+    if (!current)
+        return TaskHome::Place::inbox();
+    try {
+        return place(db, current);
+    } catch (const WriteError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> parentDetails(const std::optional<Parent>& to)
+{
+    QJsonObject details;
+    details.insert(QStringLiteral("parentable_id"), to ? to->id : QStringLiteral("inbox"));
+    details.insert(QStringLiteral("parentable_type"), to ? to->type : folderParentType);
+    return QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact));
+}
+
+QString taskCount(qsizetype n)
+{
+    return n == 1 ? QStringLiteral("1 task") : QStringLiteral("%1 tasks").arg(n);
+}
+
+}  // namespace
+
+QString noPillarSentence(const QString& id)
+{
+    return QStringLiteral("No pillar with id ") + id + QLatin1Char('.');
+}
+
+QString noProjectSentence(const QString& id)
+{
+    return QStringLiteral("No project with id ") + id + QLatin1Char('.');
+}
+
+Parent liveParent(Database& db, const Parent& parent)
+{
+    if (parent.type == folderParentType)
+        return {liveFolder(db, parent.id).id, folderParentType};
+    if (parent.type == projectParentType)
+        return {liveProject(db, parent.id).id, projectParentType};
+    throw WriteError::invalid(parentTypeInvalid);
+}
+
+TaskHome::Place place(Database& db, const std::optional<Parent>& parent)
+{
+    if (!parent)
+        return TaskHome::Place::inbox();
+    if (parent->type == folderParentType)
+        return TaskHome::Place::of(liveFolder(db, parent->id));
+    return TaskHome::Place::of(liveProject(db, parent->id));
+}
+
+Change move(Database& db, const QString& id, const std::optional<Parent>& to, const QDateTime& now,
+    const QString& actor, const QString& context, const std::optional<QString>& details)
+{
+    const std::optional<Parent> target = to ? std::optional<Parent>(liveParent(db, *to)) : std::nullopt;
+    const WendrilTask task = fetch(db, id);
+    const std::optional<QString> targetId = target ? std::optional<QString>(target->id) : std::nullopt;
+    const std::optional<QString> targetType = target ? std::optional<QString>(target->type) : std::nullopt;
+    if (task.parentableId == targetId && task.parentableType == targetType)
+        return Change{task, task, false, std::nullopt};
+
+    const TaskHome::Answer answer = TaskHome::of(task).answerMovingTo(place(db, target), origin(db, task));
+    if (std::optional<QString> refusal = answer.refusal())
+        throw WriteError::refused(*refusal);
+
+    const std::optional<QString> text = details ? details : parentDetails(target);
+    Change change = write(db, id, TaskHome::Field::Move, QStringLiteral("moved"),
+        [text](const WendrilTask&, const WendrilTask&) { return text; }, actor, context, now,
+        [&](WendrilTask& t) {
+            t.parentableId = targetId;
+            t.parentableType = targetType;
+        });
+    if (!change.changed)
+        return change;
+    // The place answer speaks for the move; the field answer only gates it.
+    change.caveat = answer.caveat();
+    return change;
+}
+
+Change moveToInbox(Database& db, const QString& id, const QDateTime& now, const QString& actor,
+    const QString& context)
+{
+    std::optional<QString> inboxId;
+    try {
+        inboxId = inboxFolderId(db);
+    } catch (...) {
+        // Without a readable Inbox pillar the task goes under no parent.
+    }
+    const WendrilTask task = fetch(db, id);
+    if (task.parentableId == inboxId && !task.plannedAt && !task.pinnedType && !task.sortIndexPinned
+        && !task.pinnedAt && !task.someday)
+        return Change{task, task, false, std::nullopt};
+
+    const TaskHome::Answer answer = TaskHome::of(task).answerMovingTo(TaskHome::Place::inbox(), origin(db, task));
+    if (std::optional<QString> refusal = answer.refusal())
+        throw WriteError::refused(*refusal);
+
+    const QString text = ScheduleChangeDetails::json(
+        task.plannedAt, std::nullopt, QJsonObject{{QStringLiteral("target"), QStringLiteral("inbox")}});
+    Change change = write(db, id, TaskHome::Field::Move, QStringLiteral("moved"),
+        [text](const WendrilTask&, const WendrilTask&) { return std::optional<QString>(text); }, actor, context,
+        now, [&](WendrilTask& t) {
+            t.parentableId = inboxId;
+            t.parentableType = inboxId ? std::optional<QString>(folderParentType) : std::nullopt;
+            t.plannedAt.reset();
+            t.pinnedType.reset();
+            t.sortIndexPinned.reset();
+            t.pinnedAt.reset();
+            t.someday = false;
+            t.somedayAt.reset();
+        });
+    if (change.changed && answer.caveat())
+        change.caveat = answer.caveat();
+    return change;
+}
+
+Change move(Database& db, const QString& id, const MoveTarget& to, const QDateTime& now, const QString& actor,
+    const QString& context)
+{
+    switch (to.kind) {
+    case MoveTarget::Kind::Pillar:
+        return move(db, id, Parent{to.id, folderParentType}, now, actor, context);
+    case MoveTarget::Kind::Project:
+        return move(db, id, Parent{to.id, projectParentType}, now, actor, context);
+    case MoveTarget::Kind::Inbox:
+        break;
+    }
+    return moveToInbox(db, id, now, actor, context);
+}
+
+BatchMove moveAll(Database& db, const QStringList& ids, const MoveTarget& to, const QDateTime& now,
+    const QString& actor, const QString& context)
+{
+    BatchMove batch;
+    for (const QString& id : ids) {
+        try {
+            const Change change = move(db, id, to, now, actor, context);
+            if (change.changed) {
+                ++batch.moved;
+                batch.undoPairs.emplace_back(change.before, change.after);
+            }
+        } catch (const WriteError& error) {
+            switch (error.kind()) {
+            case WriteError::Kind::Refused:
+                ++batch.refused;
+                if (!batch.refusal)
+                    batch.refusal = error.reason();
+                break;
+            case WriteError::Kind::NotFound:
+            case WriteError::Kind::Invalid:
+            case WriteError::Kind::TaskNotFound:
+                break;
+            case WriteError::Kind::Failed:
+                throw;
+            }
+        }
+    }
+    return batch;
+}
+
+std::optional<QString> BatchMove::toast(qsizetype count) const
+{
+    if (refused > 0 && refusal) {
+        if (moved == 0) {
+            if (refused == 1)
+                return *refusal;
+            return QStringLiteral("Skipped %1 tasks. ").arg(refused) + *refusal;
+        }
+        return QStringLiteral("Moved ") + taskCount(moved) + QStringLiteral(", skipped %1. ").arg(refused)
+            + *refusal;
+    }
+    if (moved >= 1 && count >= 2)
+        return QStringLiteral("Moved ") + taskCount(moved);
+    return std::nullopt;
+}
+
+}  // namespace TaskWrites
+
+}  // namespace wendril

@@ -1,0 +1,346 @@
+#include "coding/Records.h"
+#include "models/ActivityLog.h"
+#include "models/Folder.h"
+#include "models/FollowUp.h"
+#include "sql/Database.h"
+#include "support/TestDatabase.h"
+#include "support/TestValues.h"
+#include "writes/TaskFieldWrites.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+namespace wendril {
+namespace {
+
+using test::utc;
+using TaskWrites::Change;
+using TaskWrites::Parent;
+using TaskWrites::WriteError;
+
+const QString user = ActivityLog::Actor::user;
+const QString manual = ActivityLog::Context::manual;
+const QDateTime now = utc(2026, 3, 10, 14, 30, 0);
+
+WendrilTask task(const QString& id)
+{
+    WendrilTask t;
+    t.id = id;
+    t.title = QStringLiteral("Book the dentist");
+    t.createdAt = utc(2026, 3, 1, 9, 0, 0);
+    return t;
+}
+
+Folder pillar(const QString& id, const QString& name)
+{
+    Folder f;
+    f.id = id;
+    f.name = name;
+    f.createdAt = utc(2026, 1, 1, 9, 0, 0);
+    return f;
+}
+
+WendrilTask stored(Database& db, const QString& id)
+{
+    return *Records::fetchByKey<WendrilTask>(db, id);
+}
+
+std::vector<ActivityLog> history(Database& db)
+{
+    return Records::fetchAll<ActivityLog>(db, QStringLiteral("ORDER BY rowid"));
+}
+
+template <class Body>
+WriteError errorOf(Body&& body)
+{
+    try {
+        body();
+    } catch (const WriteError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no write error";
+    return WriteError::failed();
+}
+
+WendrilTask create(Database& db, const QString& id, const QString& title, bool draft = false,
+    const std::optional<Parent>& parent = std::nullopt, bool isNote = false,
+    const std::optional<QString>& notes = std::nullopt)
+{
+    return TaskWrites::create(db, title, parent, notes, isNote, draft, id, now, user, manual);
+}
+
+TEST(TaskCreation, StoresOnlyTheCreationColumnsAndOneCreatedRow)
+{
+    auto db = test::migratedMemoryDatabase();
+    db->write([](Database& db) {
+        const WendrilTask made = create(db, QStringLiteral("t1"), QStringLiteral("  Call the bank "), false,
+            std::nullopt, false, QStringLiteral("Ask about fees"));
+        EXPECT_EQ(made, stored(db, QStringLiteral("t1")));
+        EXPECT_EQ(made.title, QStringLiteral("  Call the bank "));
+        EXPECT_EQ(made.description, QStringLiteral("Ask about fees"));
+        EXPECT_EQ(made.taskType, std::nullopt);
+        EXPECT_EQ(made.parentableId, std::nullopt);  // no Inbox pillar, no project
+        EXPECT_EQ(made.parentableType, std::nullopt);
+        EXPECT_TRUE(made.isDirty);
+        EXPECT_TRUE(made.isNew);
+        EXPECT_TRUE(made.dirtyFields.isEmpty());
+        EXPECT_EQ(made.createdAt, now);
+        EXPECT_FALSE(made.completed || made.canceled || made.archived || made.someday);
+        EXPECT_EQ(made.sortIndex, std::nullopt);
+        EXPECT_EQ(made.plannedAt, std::nullopt);
+        EXPECT_EQ(made.pinnedType, std::nullopt);
+        EXPECT_EQ(made.dueAt, std::nullopt);
+
+        const std::vector<ActivityLog> rows = history(db);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].taskId, QStringLiteral("t1"));
+        EXPECT_EQ(rows[0].action, QStringLiteral("created"));
+        EXPECT_EQ(rows[0].details, std::nullopt);
+        EXPECT_EQ(rows[0].timestamp, now);
+
+        EXPECT_EQ(create(db, QStringLiteral("n1"), QStringLiteral("Idea"), false, std::nullopt, true).taskType, 0);
+    });
+}
+
+TEST(TaskCreation, BlankTitleIsRefusedUnlessADraft)
+{
+    auto db = test::migratedMemoryDatabase();
+    db->write([](Database& db) {
+        for (const QString& title : {QString(), QStringLiteral(" \n\t ")})
+            EXPECT_EQ(errorOf([&] { create(db, QStringLiteral("t1"), title); }),
+                WriteError::invalid(TaskWrites::blankTitle));
+        EXPECT_FALSE(Records::fetchByKey<WendrilTask>(db, QStringLiteral("t1")));
+        EXPECT_TRUE(history(db).empty());
+
+        EXPECT_EQ(create(db, QStringLiteral("t1"), QString(), true).title, QString());
+    });
+}
+
+TEST(TaskCreation, FilesUnderTheGivenParentOrTheInbox)
+{
+    auto db = test::migratedMemoryDatabase();
+    db->write([](Database& db) {
+        const QString lowerId = QStringLiteral("8f14e45f-ceea-467a-9af0-2c1e5b2d9a10");
+        Records::insert(db, pillar(lowerId, QStringLiteral("Health")));
+        Folder gone = pillar(QStringLiteral("gone"), QStringLiteral("Old"));
+        gone.deletedAt = now;
+        Records::insert(db, gone);
+        Records::insert(db, pillar(QStringLiteral("inbox"), QStringLiteral("Inbox")));
+
+        // An upper-case id finds the pillar and the stored form is kept.
+        const WendrilTask filed = create(db, QStringLiteral("t1"), QStringLiteral("Run"), false,
+            Parent{lowerId.toUpper(), QStringLiteral("Folder")});
+        EXPECT_EQ(filed.parentableId, lowerId);
+        EXPECT_EQ(filed.parentableType, QStringLiteral("Folder"));
+
+        EXPECT_EQ(errorOf([&] {
+            create(db, QStringLiteral("t2"), QStringLiteral("Run"), false, Parent{"gone", "Folder"});
+        }),
+            WriteError::notFound(QStringLiteral("No pillar with id gone.")));
+        EXPECT_EQ(errorOf([&] {
+            create(db, QStringLiteral("t2"), QStringLiteral("Run"), false, Parent{"nope", "Project"});
+        }),
+            WriteError::notFound(QStringLiteral("No project with id nope.")));
+        EXPECT_EQ(errorOf([&] {
+            create(db, QStringLiteral("t2"), QStringLiteral("Run"), false, Parent{lowerId, "folder"});
+        }),
+            WriteError::invalid(TaskWrites::parentTypeInvalid));
+        EXPECT_FALSE(Records::fetchByKey<WendrilTask>(db, QStringLiteral("t2")));
+
+        const WendrilTask inInbox = create(db, QStringLiteral("t3"), QStringLiteral("Sort me"));
+        EXPECT_EQ(inInbox.parentableId, QStringLiteral("inbox"));
+        EXPECT_EQ(inInbox.parentableType, QStringLiteral("Folder"));
+    });
+}
+
+TEST(TaskCreation, WaitingMarkerInTheFirstTitleOpensAFollowUp)
+{
+    auto db = test::migratedMemoryDatabase();
+    db->write([](Database& db) {
+        create(db, QStringLiteral("t1"), QStringLiteral("Contract #waiting @Ana"));
+        const std::vector<FollowUp> followUps = Records::fetchAll<FollowUp>(db);
+        ASSERT_EQ(followUps.size(), 1u);
+        EXPECT_EQ(followUps[0].taskId, QStringLiteral("t1"));
+        EXPECT_EQ(followUps[0].personName, QStringLiteral("Ana"));
+    });
+}
+
+TEST(TaskFieldWrites, TitleIsStoredAsTypedAndBlankIsRefusedFirst)
+{
+    auto db = test::migratedMemoryDatabase();
+    db->write([](Database& db) {
+        Records::insert(db, task(QStringLiteral("t1")));
+        // Blank wins over a missing task: the title is checked before the read.
+        EXPECT_EQ(errorOf([&] { TaskWrites::setTitle(db, QStringLiteral("nope"), QStringLiteral("  "), now, user, manual); }),
+            WriteError::invalid(TaskWrites::blankTitle));
+        EXPECT_EQ(errorOf([&] { TaskWrites::setTitle(db, QStringLiteral("nope"), QStringLiteral("x"), now, user, manual); }),
+            WriteError::taskNotFound());
+
+        const Change change = TaskWrites::setTitle(db, QStringLiteral("t1"), QStringLiteral(" Book it "), now, user, manual);
+        EXPECT_TRUE(change.changed);
+        EXPECT_EQ(stored(db, QStringLiteral("t1")).title, QStringLiteral(" Book it "));
+        EXPECT_TRUE(stored(db, QStringLiteral("t1")).dirtyFields.contains(TaskSyncFields::title));
+        ASSERT_EQ(history(db).size(), 1u);
+        EXPECT_EQ(history(db)[0].action, QStringLiteral("title_updated"));
+        EXPECT_EQ(history(db)[0].details, std::nullopt);
+    });
+}
+
+// Writing back what is already there changes nothing and keeps no history.
+TEST(TaskFieldWrites, SameValuesChangeNothing)
+{
+    auto db = test::migratedMemoryDatabase();
+    db->write([](Database& db) {
+        WendrilTask t = task(QStringLiteral("t1"));
+        t.description = QStringLiteral("Room 4");
+        t.dueAt = utc(2026, 3, 12, 23, 0, 0);
+        Records::insert(db, t);
+        const QString id = t.id;
+        const std::vector<std::function<Change()>> writes = {
+            [&] { return TaskWrites::setTitle(db, id, t.title, now, user, manual); },
+            [&] { return TaskWrites::setNotes(db, id, t.description, now, user, manual); },
+            [&] { return TaskWrites::setDeadline(db, id, t.dueAt, now, user, manual); },
+            [&] { return TaskWrites::setNote(db, id, false, now, user, manual); },
+        };
+        for (const auto& write : writes) {
+            const Change change = write();
+            EXPECT_FALSE(change.changed);
+            EXPECT_TRUE(change.undoPairs().empty());
+        }
+        EXPECT_EQ(stored(db, id), t);
+        EXPECT_TRUE(history(db).empty());
+    });
+}
+
+TEST(TaskFieldWrites, NotesAreSetClearedAndAppendedTo)
+{
+    auto db = test::migratedMemoryDatabase();
+    db->write([](Database& db) {
+        Records::insert(db, task(QStringLiteral("t1")));
+        const QString id = QStringLiteral("t1");
+
+        TaskWrites::appendNoteLine(db, id, QStringLiteral("Bring the card"), now, user, manual);
+        EXPECT_EQ(stored(db, id).description, QStringLiteral("Bring the card"));
+        TaskWrites::appendNoteLine(db, id, QStringLiteral("Ask for Tuesday"), now, user, manual);
+        EXPECT_EQ(stored(db, id).description, QStringLiteral("Bring the card\nAsk for Tuesday"));
+
+        TaskWrites::setNotes(db, id, QString(""), now, user, manual);
+        EXPECT_EQ(stored(db, id).description, QString(""));
+        TaskWrites::setNotes(db, id, std::nullopt, now, user, manual);
+        EXPECT_EQ(stored(db, id).description, std::nullopt);
+        EXPECT_TRUE(stored(db, id).dirtyFields.contains(TaskSyncFields::notes));
+
+        const std::vector<ActivityLog> rows = history(db);
+        ASSERT_EQ(rows.size(), 4u);
+        for (const ActivityLog& row : rows)
+            EXPECT_EQ(row.action, QStringLiteral("description_updated"));
+
+        EXPECT_EQ(errorOf([&] { TaskWrites::appendNoteLine(db, QStringLiteral("nope"), QStringLiteral("x"), now, user, manual); }),
+            WriteError::taskNotFound());
+    });
+}
+
+TEST(TaskFieldWrites, AppendingALineAddsOneLineBreakOnlyWhereNeeded)
+{
+    const struct {
+        QString notes, line, expected;
+    } cases[] = {
+        {"a", "b", "a\nb"},
+        {"a\n", "b", "a\nb"},
+        {"a\r", "b", "a\rb"},
+        {QStringLiteral("a\u2028"), "b", QStringLiteral("a\u2028b")},
+        {QStringLiteral("a\u2029"), "b", QStringLiteral("a\u2029b")},
+        {"", "b", "b"},
+        {"a", "", "a\n"},
+        {"a\n\n", "b", "a\n\nb"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TaskWrites::appendingLine(c.notes, c.line), c.expected) << c.notes.toStdString();
+}
+
+TEST(TaskFieldWrites, DeadlineIsLoggedInUtcToTheSecond)
+{
+    auto db = test::migratedMemoryDatabase();
+    db->write([](Database& db) {
+        Records::insert(db, task(QStringLiteral("t1")));
+        const QString id = QStringLiteral("t1");
+        // 00:00:30.250 on 8 March in UTC+1 is 23:00:30 on 7 March in UTC.
+        const QDateTime local(QDate(2025, 3, 8), QTime(0, 0, 30, 250), QTimeZone(3600));
+        TaskWrites::setDeadline(db, id, local, now, user, manual);
+        EXPECT_EQ(stored(db, id).dueAt, local);
+        EXPECT_TRUE(stored(db, id).dirtyFields.contains(TaskSyncFields::dueAt));
+        TaskWrites::setDeadline(db, id, std::nullopt, now, user, manual);
+        EXPECT_EQ(stored(db, id).dueAt, std::nullopt);
+
+        const std::vector<ActivityLog> rows = history(db);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].action, QStringLiteral("deadline_updated"));
+        EXPECT_EQ(rows[0].details, QStringLiteral(R"({"due_at":{"to":"2025-03-07T23:00:30Z"}})"));
+        EXPECT_EQ(rows[1].details, QStringLiteral(R"({"due_at":{"to":"nil"}})"));
+    });
+}
+
+TEST(TaskFieldWrites, ConvertingToANoteDropsStateAndPlanForGood)
+{
+    auto db = test::migratedMemoryDatabase();
+    db->write([](Database& db) {
+        WendrilTask t = task(QStringLiteral("t1"));
+        t.completed = true;
+        t.completedAt = now;
+        t.plannedAt = utc(2026, 3, 10, 12, 0, 0);
+        t.pinnedType = 0;
+        t.sortIndexPinned = 1;
+        t.someday = true;
+        t.somedayAt = now;
+        Records::insert(db, t);
+
+        const Change toNote = TaskWrites::convertType(db, t.id, now, user, manual);
+        EXPECT_TRUE(toNote.changed);
+        const WendrilTask note = stored(db, t.id);
+        EXPECT_TRUE(note.isNote());
+        EXPECT_FALSE(note.completed);
+        EXPECT_EQ(note.completedAt, std::nullopt);
+        EXPECT_EQ(note.plannedAt, std::nullopt);
+        EXPECT_EQ(note.pinnedType, std::nullopt);
+        EXPECT_FALSE(note.someday);
+        EXPECT_TRUE(note.dirtyFields.contains(TaskSyncFields::taskType));
+
+        TaskWrites::convertType(db, t.id, now, user, manual);
+        const WendrilTask back = stored(db, t.id);
+        EXPECT_FALSE(back.isNote());
+        EXPECT_FALSE(back.completed);
+        EXPECT_EQ(back.plannedAt, std::nullopt);
+
+        EXPECT_TRUE(TaskWrites::setNote(db, t.id, true, now, user, manual).changed);
+        EXPECT_TRUE(stored(db, t.id).isNote());
+        EXPECT_FALSE(TaskWrites::setNote(db, t.id, true, now, user, manual).changed);
+
+        const std::vector<ActivityLog> rows = history(db);
+        ASSERT_EQ(rows.size(), 3u);
+        for (const ActivityLog& row : rows)
+            EXPECT_EQ(row.action, QStringLiteral("type_converted"));
+    });
+}
+
+// A task owned by another app keeps the fields that app owns; the refusal is
+// the home's own sentence and nothing is written.
+TEST(TaskFieldWrites, HomeRefusalsWriteNothing)
+{
+    auto db = test::migratedMemoryDatabase();
+    db->write([](Database& db) {
+        WendrilTask t = task(QStringLiteral("t1"));
+        t.integrationType = QStringLiteral("trello");
+        t.integrationId = QStringLiteral("card-1");
+        Records::insert(db, t);
+        const std::optional<QString> titleRefusal = TaskHome::of(t).answer(TaskHome::Field::Title).refusal();
+        ASSERT_TRUE(titleRefusal);
+        EXPECT_EQ(errorOf([&] { TaskWrites::setTitle(db, t.id, QStringLiteral("Other"), now, user, manual); }),
+            WriteError::refused(*titleRefusal));
+        EXPECT_EQ(stored(db, t.id), t);
+        EXPECT_TRUE(history(db).empty());
+    });
+}
+
+}  // namespace
+}  // namespace wendril

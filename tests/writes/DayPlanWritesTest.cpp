@@ -4,6 +4,7 @@
 #include "models/ActivityLog.h"
 #include "planning/PinnedSlotMath.h"
 #include "support/TestDatabase.h"
+#include "support/WriteFixtures.h"
 #include "support/TestValues.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ namespace wendril {
 namespace {
 
 using test::utc;
+using test::stored;
+using test::history;
 using DayPlanWrites::Change;
 using DayPlanWrites::Skip;
 using DayPlanWrites::WriteError;
@@ -60,16 +63,6 @@ void seed(Database& db, const std::vector<Seed>& seeds)
         t.canceled = s.canceled;
         Records::insert(db, t);
     }
-}
-
-WendrilTask stored(Database& db, const QString& id)
-{
-    return *Records::fetchByKey<WendrilTask>(db, id);
-}
-
-std::vector<ActivityLog> history(Database& db)
-{
-    return Records::fetchAll<ActivityLog>(db, QStringLiteral("ORDER BY rowid"));
 }
 
 Change placeX(Database& db, DayPageSection section, std::optional<int> index, int overflowIndex = 0,

@@ -4,6 +4,7 @@
 #include "models/FollowUp.h"
 #include "sql/Database.h"
 #include "support/TestDatabase.h"
+#include "support/WriteFixtures.h"
 #include "support/TestValues.h"
 #include "writes/TaskFieldWrites.h"
 
@@ -15,6 +16,10 @@ namespace wendril {
 namespace {
 
 using test::utc;
+using test::task;
+using test::stored;
+using test::history;
+using test::errorOf;
 using TaskWrites::Change;
 using TaskWrites::Parent;
 using TaskWrites::WriteError;
@@ -23,15 +28,6 @@ const QString user = ActivityLog::Actor::user;
 const QString manual = ActivityLog::Context::manual;
 const QDateTime now = utc(2026, 3, 10, 14, 30, 0);
 
-WendrilTask task(const QString& id)
-{
-    WendrilTask t;
-    t.id = id;
-    t.title = QStringLiteral("Book the dentist");
-    t.createdAt = utc(2026, 3, 1, 9, 0, 0);
-    return t;
-}
-
 Folder pillar(const QString& id, const QString& name)
 {
     Folder f;
@@ -39,28 +35,6 @@ Folder pillar(const QString& id, const QString& name)
     f.name = name;
     f.createdAt = utc(2026, 1, 1, 9, 0, 0);
     return f;
-}
-
-WendrilTask stored(Database& db, const QString& id)
-{
-    return *Records::fetchByKey<WendrilTask>(db, id);
-}
-
-std::vector<ActivityLog> history(Database& db)
-{
-    return Records::fetchAll<ActivityLog>(db, QStringLiteral("ORDER BY rowid"));
-}
-
-template <class Body>
-WriteError errorOf(Body&& body)
-{
-    try {
-        body();
-    } catch (const WriteError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no write error";
-    return WriteError::failed();
 }
 
 WendrilTask create(Database& db, const QString& id, const QString& title, bool draft = false,

@@ -4,6 +4,7 @@
 #include "models/Project.h"
 #include "sql/Database.h"
 #include "support/TestDatabase.h"
+#include "support/WriteFixtures.h"
 #include "support/TestValues.h"
 #include "viewlogic/ScheduleChangeDetails.h"
 #include "viewlogic/TaskDrag.h"
@@ -15,6 +16,9 @@ namespace wendril {
 namespace {
 
 using test::utc;
+using test::stored;
+using test::history;
+using test::errorOf;
 using TaskWrites::BatchMove;
 using TaskWrites::Change;
 using TaskWrites::MoveTarget;
@@ -58,28 +62,6 @@ Project project(const QString& id, const std::optional<QString>& integrationType
     if (integrationType)
         p.integrationId = id + QStringLiteral("-remote");
     return p;
-}
-
-WendrilTask stored(Database& db, const QString& id)
-{
-    return *Records::fetchByKey<WendrilTask>(db, id);
-}
-
-std::vector<ActivityLog> history(Database& db)
-{
-    return Records::fetchAll<ActivityLog>(db, QStringLiteral("ORDER BY rowid"));
-}
-
-template <class Body>
-WriteError errorOf(Body&& body)
-{
-    try {
-        body();
-    } catch (const WriteError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no write error";
-    return WriteError::failed();
 }
 
 Change moveTo(Database& db, const QString& id, const MoveTarget& target)

@@ -3,6 +3,7 @@
 #include "models/Goal.h"
 #include "models/Project.h"
 #include "support/TestDatabase.h"
+#include "support/WriteFixtures.h"
 #include "support/TestValues.h"
 #include "writes/FollowUpWrites.h"
 #include "writes/TaskStateWrites.h"
@@ -18,31 +19,15 @@ namespace wendril {
 namespace {
 
 using test::utc;
+using test::task;
+using test::stored;
+using test::history;
 using TaskWrites::Change;
 using TaskWrites::WriteError;
 
 const QString user = ActivityLog::Actor::user;
 const QString manual = ActivityLog::Context::manual;
 const QDateTime now = utc(2026, 3, 10, 14, 30, 0);
-
-WendrilTask task(const QString& id)
-{
-    WendrilTask t;
-    t.id = id;
-    t.title = QStringLiteral("Book the dentist");
-    t.createdAt = utc(2026, 3, 1, 9, 0, 0);
-    return t;
-}
-
-WendrilTask stored(Database& db, const QString& id)
-{
-    return *Records::fetchByKey<WendrilTask>(db, id);
-}
-
-std::vector<ActivityLog> history(Database& db)
-{
-    return Records::fetchAll<ActivityLog>(db, QStringLiteral("ORDER BY rowid"));
-}
 
 // Counts every UPDATE of the task table, so a test can see that none ran.
 void countTaskUpdates(Database& db)

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "coding/Records.h"
+#include "models/ActivityLog.h"
+#include "models/WendrilTask.h"
+#include "support/TestValues.h"
+#include "writes/WriteError.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace wendril::test {
+
+// A plain open task with a title and a creation time.
+inline WendrilTask task(const QString& id)
+{
+    WendrilTask t;
+    t.id = id;
+    t.title = QStringLiteral("Book the dentist");
+    t.createdAt = utc(2026, 3, 1, 9, 0, 0);
+    return t;
+}
+
+// The task's row as it is stored now.
+inline WendrilTask stored(Database& db, const QString& id)
+{
+    return *Records::fetchByKey<WendrilTask>(db, id);
+}
+
+// Every activity-log row, oldest first.
+inline std::vector<ActivityLog> history(Database& db)
+{
+    return Records::fetchAll<ActivityLog>(db, QStringLiteral("ORDER BY rowid"));
+}
+
+// The write error `body` throws; fails the test when it throws none.
+template <class Body>
+WriteError errorOf(Body&& body)
+{
+    try {
+        body();
+    } catch (const WriteError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no write error";
+    return WriteError::failed();
+}
+
+}  // namespace wendril::test

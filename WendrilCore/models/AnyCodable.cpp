@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cmath>
+
 namespace wendril {
 
 AnyCodable::Kind AnyCodable::kind() const
@@ -138,6 +140,42 @@ AnyCodable ValueCodec<AnyCodable>::read(const FieldInput& in)
 SqlValue ValueCodec<AnyCodable>::writeRow(const AnyCodable& value)
 {
     return detail::compactJsonText(value.toJson());
+}
+
+namespace {
+
+// JSON has no NaN or infinity; every other value, text included, can be
+// written (Qt escapes unpaired surrogates, so the text is always UTF-8).
+bool isWritableAsJson(const AnyCodable& value)
+{
+    if (const std::optional<double> number = value.doubleValue())
+        return std::isfinite(*number);
+    if (const AnyCodable::Array* array = value.arrayValue()) {
+        for (const AnyCodable& element : *array) {
+            if (!isWritableAsJson(element))
+                return false;
+        }
+    }
+    if (const AnyCodable::Dictionary* dictionary = value.dictionaryValue()) {
+        for (const auto& [key, member] : *dictionary) {
+            if (!isWritableAsJson(member))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+SqlValue IntegrationMetaCodec::writeRow(const Value& meta)
+{
+    if (!meta)
+        return SqlValue();
+    for (const auto& [key, value] : *meta) {
+        if (!isWritableAsJson(value))
+            return SqlValue();
+    }
+    return ValueCodec<JsonMap>::writeRow(*meta);
 }
 
 }  // namespace wendril

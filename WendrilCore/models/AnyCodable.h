@@ -75,4 +75,16 @@ struct ValueCodec<AnyCodable> {
     static QJsonValue writeJson(const AnyCodable& value) { return value.toJson(); }
 };
 
+// "integration_meta" as pillar and project rows keep it: the map's JSON
+// object text, or NULL when the map is absent or cannot be written as JSON
+// (a NaN or an infinite number anywhere in it). Such a map is dropped rather
+// than failing the save or being stored altered. Read and sent to the
+// backend like any optional map.
+struct IntegrationMetaCodec {
+    using Value = std::optional<JsonMap>;
+    static Value read(const FieldInput& in) { return Optional<JsonMap>::read(in); }
+    static SqlValue writeRow(const Value& meta);
+    static std::optional<QJsonValue> writeJson(const Value& meta) { return Optional<JsonMap>::writeJson(meta); }
+};
+
 }  // namespace wendril

@@ -49,7 +49,7 @@ struct Folder {
             field("percentage", &Folder::percentage), jsonOnly("projects", &Folder::projects),
             jsonOnly("tasks", &Folder::tasks), field("sort_index", &Folder::sortIndex),
             field("created_at", &Folder::createdAt), jsonOnly<LenientTimestamp>("updated_at", &Folder::updatedAt),
-            presence("updated_at", &Folder::hasUpdatedAtKey), field("integration_meta", &Folder::integrationMeta),
+            presence("updated_at", &Folder::hasUpdatedAtKey), field<IntegrationMetaCodec>("integration_meta", &Folder::integrationMeta),
             field<OrFalse>("is_dirty", &Folder::isDirty), field<OrFalse>("is_new", &Folder::isNew),
             field("deleted_at", &Folder::deletedAt), field("create_sent_at", &Folder::createSentAt),
             field<OrFalse>("sort_dirty", &Folder::sortDirty));

@@ -5,45 +5,7 @@
 
 #include <QHashFunctions>
 
-#include <cmath>
-
 namespace wendril {
-
-namespace {
-
-// JSON has no NaN or infinity; every other value, text included, can be
-// written (Qt escapes unpaired surrogates, so the text is always UTF-8).
-bool isWritableAsJson(const AnyCodable& value)
-{
-    if (const std::optional<double> number = value.doubleValue())
-        return std::isfinite(*number);
-    if (const AnyCodable::Array* array = value.arrayValue()) {
-        for (const AnyCodable& element : *array) {
-            if (!isWritableAsJson(element))
-                return false;
-        }
-    }
-    if (const AnyCodable::Dictionary* dictionary = value.dictionaryValue()) {
-        for (const auto& [key, member] : *dictionary) {
-            if (!isWritableAsJson(member))
-                return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-SqlValue ProjectIntegrationMetaCodec::writeRow(const Value& meta)
-{
-    if (!meta)
-        return SqlValue();
-    for (const auto& [key, value] : *meta) {
-        if (!isWritableAsJson(value))
-            return SqlValue();
-    }
-    return ValueCodec<JsonMap>::writeRow(*meta);
-}
 
 bool Project::isIntegrationOwned() const
 {

@@ -16,18 +16,6 @@ namespace wendril {
 
 class Database;
 
-// "integration_meta" as the project row keeps it: the map's JSON object text,
-// or NULL when the map is absent or cannot be written as JSON (a NaN or an
-// infinite number anywhere in it). Such a map is dropped rather than failing
-// the save or being stored altered. Read and sent to the backend like any
-// optional map.
-struct ProjectIntegrationMetaCodec {
-    using Value = std::optional<JsonMap>;
-    static Value read(const FieldInput& in) { return Optional<JsonMap>::read(in); }
-    static SqlValue writeRow(const Value& meta);
-    static std::optional<QJsonValue> writeJson(const Value& meta) { return Optional<JsonMap>::writeJson(meta); }
-};
-
 // A project: the user's own, or one that comes from a connected app (then it
 // carries the app's type and id). Tasks are filed under it, and it sits under
 // a pillar or under none. One key list serves its row (table "project") and
@@ -75,7 +63,7 @@ struct Project {
             field("completed_at", &Project::completedAt), field("completed", &Project::completed),
             field("archived_at", &Project::archivedAt), field("archived", &Project::archived),
             field("sort_index", &Project::sortIndex), field("integration_id", &Project::integrationId),
-            field<ProjectIntegrationMetaCodec>("integration_meta", &Project::integrationMeta),
+            field<IntegrationMetaCodec>("integration_meta", &Project::integrationMeta),
             jsonOnly("states", &Project::states), jsonOnly("tasks", &Project::tasks),
             field("goal_id", &Project::goalId), presence("goal_id", &Project::hasGoalIdKey),
             field<OrFalse>("goal_id_dirty", &Project::goalIdDirty), field<OrFalse>("is_dirty", &Project::isDirty),

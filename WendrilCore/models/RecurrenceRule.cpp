@@ -1,5 +1,7 @@
 #include "models/RecurrenceRule.h"
 
+#include "planning/RecurrenceSummary.h"
+
 #include "planning/RecurrenceEngine.h"
 
 namespace wendril {
@@ -97,6 +99,11 @@ std::optional<LocalDate> RecurrenceRule::untilLocalDate() const
 std::optional<RecurrenceEngine::Rule> RecurrenceRule::engineRule() const
 {
     return RecurrenceEngine::engineRule(*this);
+}
+
+std::optional<QString> RecurrenceRule::summary() const
+{
+    return RecurrenceSummary::summary(*this);
 }
 
 }  // namespace wendril

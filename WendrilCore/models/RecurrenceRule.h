@@ -166,6 +166,9 @@ struct RecurrenceRule {
     // The schedule as the repeat engine reads it; absent without mode,
     // frequency or a valid start day.
     std::optional<RecurrenceEngine::Rule> engineRule() const;
+    // The schedule as one sentence for the user, anchored at the start day;
+    // absent without mode or frequency.
+    std::optional<QString> summary() const;
 
     // The columns that queries over repeat rules filter and order on.
     struct Columns {

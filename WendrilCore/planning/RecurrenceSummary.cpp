@@ -30,11 +30,11 @@ QString afterCompletionText(RecurrenceFreq freq, qint64 n)
     return QStringLiteral("%1 %2 after completion").arg(n).arg(unit);
 }
 
-QString weeklyText(qint64 n, std::optional<qint64> byWeekday, std::optional<QDate> anchor)
+QString weeklyText(qint64 n, std::optional<qint64> byWeekday, std::optional<LocalDate> anchor)
 {
     qint64 set = byWeekday.value_or(0);
-    if (set == 0 && anchor && anchor->isValid())
-        set = qint64(1) << (anchor->dayOfWeek() - 1);
+    if (set == 0 && anchor)
+        set = qint64(1) << (anchor->cwday() - 1);
     QString beginning;
     if (n == 1) {
         if (set == weekdayMask)
@@ -49,12 +49,12 @@ QString weeklyText(qint64 n, std::optional<qint64> byWeekday, std::optional<QDat
     return days.isEmpty() ? beginning : beginning + QStringLiteral(" on ") + days;
 }
 
-QString monthlyText(qint64 n, std::optional<qint64> byMonthDay, std::optional<QDate> anchor)
+QString monthlyText(qint64 n, std::optional<qint64> byMonthDay, std::optional<LocalDate> anchor)
 {
     const QString beginning = n == 1 ? QStringLiteral("Monthly") : QStringLiteral("Every %1 months").arg(n);
     std::optional<qint64> day = byMonthDay;
-    if (!day && anchor && anchor->isValid())
-        day = anchor->day();
+    if (!day && anchor)
+        day = anchor->day;
     if (!day)
         return beginning;
     if (*day == -1)
@@ -63,16 +63,15 @@ QString monthlyText(qint64 n, std::optional<qint64> byMonthDay, std::optional<QD
 }
 
 QString yearlyText(qint64 n, std::optional<qint64> byMonth, std::optional<qint64> byMonthDay,
-    std::optional<QDate> anchor)
+    std::optional<LocalDate> anchor)
 {
     const QString beginning = n == 1 ? QStringLiteral("Yearly") : QStringLiteral("Every %1 years").arg(n);
-    const bool hasAnchor = anchor && anchor->isValid();
-    if (!hasAnchor && (!byMonth || !byMonthDay))
+    if (!anchor && (!byMonth || !byMonthDay))
         return beginning;
-    const qint64 month = byMonth ? *byMonth : anchor->month();
+    const qint64 month = byMonth ? *byMonth : anchor->month;
     if (month < 1 || month > 12)
         return beginning;
-    const qint64 day = byMonthDay ? *byMonthDay : anchor->day();
+    const qint64 day = byMonthDay ? *byMonthDay : anchor->day;
     // The picker offers "last day of the month" for yearly rules too; word it
     // as the monthly sentence does rather than as a day number.
     if (day == -1)
@@ -83,7 +82,7 @@ QString yearlyText(qint64 n, std::optional<qint64> byMonth, std::optional<qint64
 }  // namespace
 
 QString text(RecurrenceMode mode, RecurrenceFreq freq, qint64 interval, std::optional<qint64> byWeekday,
-    std::optional<qint64> byMonthDay, std::optional<qint64> byMonth, std::optional<QDate> anchor)
+    std::optional<qint64> byMonthDay, std::optional<qint64> byMonth, std::optional<LocalDate> anchor)
 {
     const qint64 n = std::max<qint64>(interval, 1);
     if (mode == RecurrenceMode::AfterCompletion)
@@ -105,14 +104,8 @@ std::optional<QString> summary(const RecurrenceRule& rule)
 {
     if (!rule.mode || !rule.freq)
         return std::nullopt;
-    std::optional<QDate> anchor;
-    if (rule.startDate) {
-        // Strictly "yyyy-MM-dd" of a real day; anything else anchors nothing.
-        const QDate start = QDate::fromString(*rule.startDate, QStringLiteral("yyyy-MM-dd"));
-        if (start.isValid() && rule.startDate->size() == 10)
-            anchor = start;
-    }
-    return text(*rule.mode, *rule.freq, rule.interval, rule.byWeekday, rule.byMonthDay, rule.byMonth, anchor);
+    return text(*rule.mode, *rule.freq, rule.interval, rule.byWeekday, rule.byMonthDay, rule.byMonth,
+        rule.startLocalDate());
 }
 
 QString weekdayList(qint64 mask)

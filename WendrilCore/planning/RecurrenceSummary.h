@@ -2,7 +2,6 @@
 
 #include "models/RecurrenceRule.h"
 
-#include <QDate>
 #include <QString>
 
 #include <array>
@@ -32,7 +31,7 @@ inline constexpr qint64 everydayMask = 127;  // all seven days
 // The sentence of a schedule. `anchor` is the day the schedule starts from;
 // it fills in the weekday, month day or month a rule leaves open.
 QString text(RecurrenceMode mode, RecurrenceFreq freq, qint64 interval, std::optional<qint64> byWeekday,
-    std::optional<qint64> byMonthDay, std::optional<qint64> byMonth, std::optional<QDate> anchor);
+    std::optional<qint64> byMonthDay, std::optional<qint64> byMonth, std::optional<LocalDate> anchor);
 
 // The sentence of a stored rule, anchored at its start day; absent when the
 // rule has no mode or no frequency.

@@ -6,6 +6,7 @@
 #include "writes/WriteError.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -107,6 +108,42 @@ std::vector<Change> placeAll(Database& db, const QStringList& ids, DayPageSectio
 
 // Takes the task out of its section; it stays planned for its day.
 Change unplace(Database& db, const QString& id, const QDateTime& now, const QString& actor, const QString& context);
+
+// The task ids a drop carries that name tasks outside the trash, each once,
+// in payload order.
+QStringList droppedTaskIds(Database& db, const QStringList& payloadTexts);
+// The first of them, if any.
+std::optional<QString> droppedTaskId(Database& db, const QStringList& payloadTexts);
+
+// Pulled rows and the plan.
+//
+// The section a repeating task's next occurrence takes after one in
+// `pinnedType`: Big 3 and Other give Other (a new occurrence has not earned
+// a Big 3 place), Evening stays Evening, anything else none.
+std::optional<DayPageSection> seriesSection(std::optional<qint64> pinnedType);
+
+// A pulled row that moved to another plan day but still carries the pin of
+// its old day (the pin time unchanged) has a stale section. Returns the row
+// to store instead, without the stale section and marked for the push, or
+// none when the pulled row can be stored as it came. A same-row repeat of a
+// connected service keeps its place but leaves the Big 3 for Other.
+std::optional<WendrilTask> settlingPull(const WendrilTask& local, const WendrilTask& incoming, const Calendar& calendar);
+
+// After a pull inserted the rows `newIds`: a new occurrence of a repeating
+// TickTick task takes the section and order of the completed occurrence that
+// spawned it (Big 3 becoming Other), pinned at `now`. Returns the ids placed,
+// in id order. Writes no history rows.
+QStringList placeSpawnedOccurrences(Database& db, const QSet<QString>& newIds, const QDateTime& now);
+
+// The steps of `settlingPull`, open for tests.
+// Whether the two plan days are one day; a pulled plan day at exactly 00:00
+// UTC is a date without time and is compared by its UTC date.
+bool isPulledSameDay(
+    const std::optional<QDateTime>& local, const std::optional<QDateTime>& incoming, const Calendar& calendar);
+// Whether two pin times are one pin: less than a second apart, or both none.
+bool isSamePinStamp(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b);
+// Whether the connected service repeats the task on its own row.
+bool repeatsOnSameRow(const WendrilTask& task);
 
 }  // namespace DayPlanWrites
 

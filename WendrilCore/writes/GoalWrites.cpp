@@ -2,9 +2,7 @@
 
 #include "coding/Records.h"
 #include "database/GoalQueries.h"
-#include "models/Folder.h"
-
-#include <QUuid>
+#include "writes/FolderProjectWrites.h"
 
 namespace wendril::GoalWrites {
 
@@ -32,22 +30,15 @@ QString WriteError::code() const
 
 namespace {
 
-// The id of the live pillar the caller named. Pillar ids made here are lower
-// case, while callers may pass the upper-case form of the same UUID, so that
-// form is tried first; any failure of the lookup is the caller's unknown id.
+// The stored id of the live pillar the caller named (a UUID may come in
+// upper case); any failure of the lookup is the caller's unknown id.
 QString livePillarId(Database& db, const QString& pillarId)
 {
     try {
-        const QString live = QStringLiteral("WHERE id = ? AND deleted_at IS NULL");
-        if (pillarId.size() == 36 && !QUuid::fromString(pillarId).isNull()) {
-            if (auto folder = Records::fetchOne<Folder>(db, live, {pillarId.toLower()}))
-                return folder->id;
-        }
-        if (auto folder = Records::fetchOne<Folder>(db, live, {pillarId}))
-            return folder->id;
+        return FolderProjectWrites::liveFolder(db, pillarId).id;
     } catch (...) {
+        throw WriteError::pillarNotFound(pillarId);
     }
-    throw WriteError::pillarNotFound(pillarId);
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include "models/Folder.h"
 #include "models/Project.h"
 #include "sql/Database.h"
+#include "writes/FolderProjectWrites.h"
 #include "viewlogic/ScheduleChangeDetails.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUuid>
 
 namespace wendril {
 
@@ -23,31 +23,13 @@ namespace TaskWrites {
 
 namespace {
 
-// The live row with that key. Pillar and project ids made here are lower
-// case while callers may pass the upper-case form, so a UUID is tried in
-// lower case first and then as passed.
+// The live pillar or project `lookup` finds. Any failure of the lookup, the
+// database's included, means the move has no such destination.
 template <class Record>
-std::optional<Record> liveRecord(Database& db, const QString& id)
-{
-    std::vector<QString> keys;
-    if (id.size() == 36 && !QUuid::fromString(id).isNull())
-        keys.push_back(id.toLower());
-    keys.push_back(id);
-    for (const QString& key : keys) {
-        std::optional<Record> record = Records::fetchByKey<Record>(db, key);
-        if (record && !record->deletedAt)
-            return record;
-    }
-    return std::nullopt;
-}
-
-// Any failure of the lookup, the database's included, means the move has no
-// such destination.
-template <class Record>
-std::optional<Record> liveRecordOrNone(Database& db, const QString& id)
+std::optional<Record> liveOrNone(Record (*lookup)(Database&, const QString&), Database& db, const QString& id)
 {
     try {
-        return liveRecord<Record>(db, id);
+        return lookup(db, id);
     } catch (...) {
         return std::nullopt;
     }
@@ -55,14 +37,14 @@ std::optional<Record> liveRecordOrNone(Database& db, const QString& id)
 
 Folder liveFolder(Database& db, const QString& id)
 {
-    if (std::optional<Folder> folder = liveRecordOrNone<Folder>(db, id))
+    if (std::optional<Folder> folder = liveOrNone(&FolderProjectWrites::liveFolder, db, id))
         return *folder;
     throw WriteError::notFound(noPillarSentence(id));
 }
 
 Project liveProject(Database& db, const QString& id)
 {
-    if (std::optional<Project> project = liveRecordOrNone<Project>(db, id))
+    if (std::optional<Project> project = liveOrNone(&FolderProjectWrites::liveProject, db, id))
         return *project;
     throw WriteError::notFound(noProjectSentence(id));
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace wendril {
 namespace {
 
@@ -232,6 +234,13 @@ TEST(Folder, RowKeepsStoredKeysOnlyAndTheMapAsJsonText)
         EXPECT_EQ(db.fetchValue<qint64>(QStringLiteral(
                       "SELECT count(*) FROM folder WHERE integration_meta IS NULL AND percentage IS NULL")),
             1);
+
+        // A map JSON cannot hold (NaN, however deep) is dropped, not stored altered.
+        Folder unwritable = folder;
+        unwritable.integrationMeta =
+            JsonMap{{QStringLiteral("deep"), AnyCodable::Array{1, std::numeric_limits<double>::quiet_NaN()}}};
+        Records::save(db, unwritable);
+        EXPECT_EQ(Records::fetchByKey<Folder>(db, folder.id)->integrationMeta, std::nullopt);
     });
 }
 

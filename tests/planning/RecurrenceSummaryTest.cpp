@@ -15,15 +15,15 @@ struct SummaryCase {
     std::optional<qint64> byWeekday;
     std::optional<qint64> byMonthDay;
     std::optional<qint64> byMonth;
-    std::optional<QDate> anchor;
+    std::optional<LocalDate> anchor;
     const char* sentence;
 };
 
 TEST(RecurrenceSummary, WordsEachScheduleAsItsSentence)
 {
     const auto none = std::nullopt;
-    const QDate thursday(2026, 1, 8);
-    const QDate ninth(2026, 4, 9);
+    const LocalDate thursday(2026, 1, 8);
+    const LocalDate ninth(2026, 4, 9);
     const SummaryCase cases[] = {
         {Mode::FixedSchedule, Freq::Daily, 1, none, none, none, none, "Every day"},
         {Mode::FixedSchedule, Freq::Daily, 0, none, none, none, none, "Every day"},
@@ -95,9 +95,9 @@ TEST(RecurrenceSummary, StoredRuleIsAnchoredAtItsStartDay)
     rule.mode = RecurrenceMode::FixedSchedule;
     rule.freq = RecurrenceFreq::Weekly;
     rule.startDate = QStringLiteral("2026-01-08");  // a Thursday
-    EXPECT_EQ(RecurrenceSummary::summary(rule), QStringLiteral("Weekly on Thu"));
+    EXPECT_EQ(rule.summary(), QStringLiteral("Weekly on Thu"));
 
-    rule.startDate = QStringLiteral("2026-02-30");  // no such day: no anchor
+    rule.startDate = QStringLiteral("2026-13-01");  // no such month: no anchor
     EXPECT_EQ(RecurrenceSummary::summary(rule), QStringLiteral("Weekly"));
 
     rule.freq.reset();

@@ -25,7 +25,7 @@ std::optional<Goal> linkable(Database& db, const std::optional<QString>& goalId)
     if (!goalId || goalId->isEmpty())
         return std::nullopt;
     std::optional<Goal> goal = Records::fetchByKey<Goal>(db, *goalId);
-    if (!goal || !goal->isOpen() || goal->deletedAt || goal->isBlank())
+    if (!goal || !GoalRules::isLinkable(*goal))
         return std::nullopt;
     return goal;
 }

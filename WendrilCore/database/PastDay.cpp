@@ -86,17 +86,6 @@ QStringList utcDatePrefixes(const QDateTime& dayStart, const QDateTime& dayEnd)
     return prefixes;
 }
 
-std::optional<DayPageSection> sectionOf(std::optional<qint64> number)
-{
-    if (number == 0)
-        return DayPageSection::big3;
-    if (number == 1)
-        return DayPageSection::other;
-    if (number == 2)
-        return DayPageSection::evening;
-    return std::nullopt;
-}
-
 int sectionRank(const std::optional<DayPageSection>& section)
 {
     if (section == DayPageSection::big3)
@@ -215,12 +204,12 @@ std::optional<PastDayEntry> entryFromHistory(
         if (row->action != ActivityLog::Action::pinned || !(row->timestamp < day.end) || !row->details
             || !row->details->contains(pinnedTypeKey))
             continue;
-        section = sectionOf(recordedPinnedType(row->details));
+        section = pinnedSection(recordedPinnedType(row->details));
         fromPin = section.has_value();
         break;
     }
     if (!fromPin)
-        section = day.contains(task.plannedAt) && task.pinnedType ? sectionOf(task.pinnedType) : std::nullopt;
+        section = day.contains(task.plannedAt) && task.pinnedType ? pinnedSection(task.pinnedType) : std::nullopt;
 
     return PastDayEntry{task.id, task.title, outcome, section, sortIndexOf(task), false};
 }
@@ -232,7 +221,7 @@ std::optional<PastDayEntry> entryFromRow(const WendrilTask& task, const Window& 
     if (!day.contains(task.plannedAt) || !(task.createdAt < day.end))
         return std::nullopt;
     const DayOutcome outcome = completionOutcome(task, day, false).value_or(DayOutcome::carried());
-    return PastDayEntry{task.id, task.title, outcome, sectionOf(task.pinnedType), sortIndexOf(task), true};
+    return PastDayEntry{task.id, task.title, outcome, pinnedSection(task.pinnedType), sortIndexOf(task), true};
 }
 
 // Ids in the order first met, each once.

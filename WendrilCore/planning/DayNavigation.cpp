@@ -41,4 +41,86 @@ std::optional<QDateTime> date(const QString& text, const Calendar& calendar)
     return start;
 }
 
+std::optional<QDateTime> nextDayStart(const QDateTime& day, const Calendar& calendar)
+{
+    const QDate next = calendar.day(day).addDays(1);
+    if (!next.isValid())
+        return std::nullopt;
+    const QDateTime start = calendar.startOfDay(next);
+    if (!start.isValid())
+        return std::nullopt;
+    return start;
+}
+
+QDateTime dayWindowEnd(const QDateTime& day, const Calendar& calendar)
+{
+    if (std::optional<QDateTime> next = nextDayStart(day, calendar))
+        return *next;
+    return calendar.startOfDay(day).addSecs(86400);
+}
+
+bool isActiveDay(const QDateTime& moment, const QDateTime& now, const Calendar& calendar)
+{
+    const QDate day = calendar.day(moment);
+    return day.isValid() && day == calendar.day(activeDay(now, calendar));
+}
+
+int daysFromActiveDay(const QDateTime& moment, const QDateTime& now, const Calendar& calendar)
+{
+    return calendar.daysBetween(activeDay(now, calendar), moment).value_or(0);
+}
+
+bool hasDayChanged(const QDateTime& last, const QDateTime& now, const Calendar& calendar)
+{
+    return activeDay(now, calendar) != calendar.startOfDay(last);
+}
+
+std::optional<QDateTime> newTaskDay(const QDateTime& viewedDay, const QDateTime& activeDay, const Calendar& calendar)
+{
+    if (calendar.startOfDay(viewedDay) < calendar.startOfDay(activeDay))
+        return std::nullopt;
+    return viewedDay;
+}
+
+DayRelation relation(const QDateTime& moment, const QDateTime& activeDay, const Calendar& calendar)
+{
+    const QDateTime day = calendar.startOfDay(moment);
+    const QDateTime active = calendar.startOfDay(activeDay);
+    if (day < active)
+        return DayRelation::Past;
+    if (day > active)
+        return DayRelation::Future;
+    return DayRelation::Active;
+}
+
+std::optional<QDateTime> normalized(const QDateTime& moment, const QDateTime& activeDay, const Calendar& calendar)
+{
+    if (calendar.day(moment) == calendar.day(activeDay))
+        return std::nullopt;
+    return calendar.startOfDay(moment);
+}
+
+QString editorialTitle(const QDateTime& moment, const Calendar& calendar)
+{
+    return calendar.format(moment, QStringLiteral("dddd, MMMM d"));
+}
+
+std::optional<QString> eyebrow(const QDateTime& moment, const QDateTime& activeDay, const Calendar& calendar)
+{
+    const std::optional<int> days = calendar.daysBetween(activeDay, moment);
+    if (!days)
+        return std::nullopt;
+    switch (*days) {
+    case 0: return QStringLiteral("TODAY");
+    case 1: return QStringLiteral("TOMORROW");
+    case -1: return QStringLiteral("YESTERDAY");
+    default: break;
+    }
+    if (*days >= 2 && *days <= 6)
+        return QStringLiteral("IN %1 DAYS").arg(*days);
+    if (*days >= -6 && *days <= -2)
+        return QStringLiteral("%1 DAYS AGO").arg(-*days);
+    return calendar.locale().toUpper(calendar.format(calendar.startOfDay(moment), QStringLiteral("MMMM yyyy")));
+}
+
 }  // namespace wendril::DayNavigation

@@ -12,6 +12,14 @@ namespace wendril {
 // The sections of a day's plan, stored on a task as its pinned type.
 enum class DayPageSection { big3 = 0, other = 1, evening = 2 };
 
+// The section a stored pinned type names; none for any other number.
+inline std::optional<DayPageSection> pinnedSection(std::optional<qint64> pinnedType)
+{
+    if (pinnedType && *pinnedType >= 0 && *pinnedType <= 2)
+        return DayPageSection(*pinnedType);
+    return std::nullopt;
+}
+
 // One day's pinned tasks sorted into sections. The Big 3 shows at most three
 // open tasks: a Big 3 task beyond the third open one overflows to the head of
 // Other, without any change to its stored row.

@@ -1,5 +1,7 @@
 #include "planning/DayResolution.h"
 
+#include "planning/DayNavigation.h"
+
 namespace wendril::DayResolution {
 
 bool isResolved(const QString& dayString, int openPlannedTaskCount, const std::optional<QString>& lastClosedDate,
@@ -40,3 +42,25 @@ bool isDayString(const QString& text)
 }
 
 }  // namespace wendril::DayResolution
+
+namespace wendril::LifecycleMigration {
+
+std::optional<QString> normalizedLastClosedDate(const std::optional<QString>& stored,
+    const std::optional<QString>& lastMorningPlanDate, const QDateTime& now, const Calendar& calendar)
+{
+    if (!stored || !DayResolution::isDayString(*stored))
+        return std::nullopt;
+    const QString today = DayNavigation::dayString(now, calendar);
+    // A day in the future was never closed: it counts as today, and today
+    // as below.
+    if (*stored < today)
+        return stored;
+    if (lastMorningPlanDate == today)
+        return today;
+    const QDate yesterday = calendar.day(now).addDays(-1);
+    if (!yesterday.isValid())
+        return today;
+    return DayNavigation::dayString(calendar.startOfDay(yesterday), calendar);
+}
+
+}  // namespace wendril::LifecycleMigration

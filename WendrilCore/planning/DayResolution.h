@@ -29,3 +29,17 @@ std::vector<QDateTime> openTail(const QDateTime& activeDay, int lookbackDays, co
 bool isDayString(const QString& text);
 
 }  // namespace wendril::DayResolution
+
+// The one-time normalisation of the stored last closed day, run once per
+// installation at start-up. "Today" here is the calendar day of `now`, not the
+// active day.
+namespace wendril::LifecycleMigration {
+
+// The last closed day to keep: absent for a missing value or one that is no
+// day string; a day later than today becomes today; today itself counts as
+// closed only when the user already planned this morning, else only up to
+// yesterday; any earlier day stays as it is.
+std::optional<QString> normalizedLastClosedDate(const std::optional<QString>& stored,
+    const std::optional<QString>& lastMorningPlanDate, const QDateTime& now, const Calendar& calendar);
+
+}  // namespace wendril::LifecycleMigration

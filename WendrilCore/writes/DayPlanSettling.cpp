@@ -23,11 +23,6 @@ constexpr qsizetype predecessorChunkSize = 500;
 
 constexpr qint64 secondsPerDay = 86400;
 
-bool isKnownSection(std::optional<qint64> pinnedType)
-{
-    return pinnedType && *pinnedType >= 0 && *pinnedType <= 2;
-}
-
 // The spawned occurrence's id a completed TickTick task names, if its
 // integration data holds one as text.
 std::optional<QString> spawnedId(const WendrilTask& task)
@@ -155,7 +150,7 @@ std::optional<WendrilTask> settlingPull(const WendrilTask& local, const WendrilT
     if (repeatsOnSameRow(incoming)) {
         // The service moved the same row on to the next occurrence: it keeps
         // its place, but only Big 3 changes (to Other).
-        if (!isKnownSection(incoming.pinnedType) || *incoming.pinnedType != 0)
+        if (pinnedSection(incoming.pinnedType) != DayPageSection::big3)
             return std::nullopt;
         settled.pinnedType = qint64(DayPageSection::other);
     } else {
@@ -201,7 +196,7 @@ QStringList placeSpawnedOccurrences(Database& db, const QSet<QString>& newIds, c
             continue;
         const WendrilTask& predecessor = found->second;
         const std::optional<DayPageSection> section = seriesSection(predecessor.pinnedType);
-        if (!isKnownSection(predecessor.pinnedType) || !section)
+        if (!section)
             continue;
         WendrilTask occurrence = candidate;
         occurrence.pinnedType = qint64(*section);

@@ -29,17 +29,6 @@ WendrilTask fetch(Database& db, const QString& id)
     throw WriteError::taskNotFound();
 }
 
-std::optional<DayPageSection> sectionOf(std::optional<qint64> pinnedType)
-{
-    if (pinnedType == 0)
-        return DayPageSection::big3;
-    if (pinnedType == 1)
-        return DayPageSection::other;
-    if (pinnedType == 2)
-        return DayPageSection::evening;
-    return std::nullopt;
-}
-
 bool liesIn(const WendrilTask& task, const DayWindow& window)
 {
     return task.plannedAt && *task.plannedAt >= window.start && *task.plannedAt < window.end;
@@ -151,7 +140,7 @@ std::optional<DayPageSection> placement(const WendrilTask& task, const QDateTime
 {
     if (!liesIn(task, dayWindow(day, calendar)))
         return std::nullopt;
-    return sectionOf(task.pinnedType);
+    return pinnedSection(task.pinnedType);
 }
 
 DayPageSection section(const std::optional<QString>& name)
@@ -243,7 +232,7 @@ Change place(Database& db, const QString& id, DayPageSection section, const QDat
 
     const DayWindow window = dayWindow(day, calendar);
     const bool inWindow = liesIn(task, window);
-    const std::optional<DayPageSection> current = inWindow ? sectionOf(task.pinnedType) : std::nullopt;
+    const std::optional<DayPageSection> current = inWindow ? pinnedSection(task.pinnedType) : std::nullopt;
     const DayPlanBuckets buckets = dayBuckets(db, window);
 
     // A task new to the Big 3 needs a free open slot; finished Big 3 tasks

@@ -1,16 +1,15 @@
 #include "writes/TaskStateWrites.h"
 
+#include "brief/BriefGoalLink.h"
 #include "coding/Records.h"
 #include "models/ActivityLog.h"
 #include "models/Goal.h"
-#include "models/Project.h"
 #include "sql/Database.h"
 #include "viewlogic/ScheduleChangeDetails.h"
 
 #include <QJsonObject>
 #include <QSet>
 
-#include <algorithm>
 
 namespace wendril::TaskWrites {
 
@@ -51,29 +50,6 @@ Change linkGoal(Database& db, const QString& id, const std::optional<QString>& g
         task.goalId = goalId;
         task.goalIdDirty = true;
     });
-}
-
-// The goal to link to the task: none when no id is given, the task is in
-// Trash, the id names no open, live, titled goal, or the task already has
-// such a goal through its own link or through its project.
-std::optional<QString> goalToLink(Database& db, const WendrilTask& task, const std::optional<QString>& goalId)
-{
-    if (!goalId || goalId->isEmpty() || task.trashedAt)
-        return std::nullopt;
-    std::optional<Project> project;
-    if (task.parentableType == QLatin1String("Project") && task.parentableId)
-        project = Records::fetchByKey<Project>(db, *task.parentableId);
-    const std::vector<Goal> liveGoals = Records::fetchAll<Goal>(db, QStringLiteral("WHERE deleted_at IS NULL"));
-    const auto linkable = [&](const std::optional<QString>& candidate) {
-        return candidate && std::any_of(liveGoals.begin(), liveGoals.end(), [&](const Goal& goal) {
-            return goal.id == *candidate && goal.isOpen() && !goal.isBlank();
-        });
-    };
-    if (!linkable(goalId))
-        return std::nullopt;
-    if (linkable(task.goalId) || (project && linkable(project->goalId)))
-        return std::nullopt;
-    return goalId;
 }
 
 }  // namespace
@@ -173,7 +149,7 @@ Change linkGoalIfUnset(Database& db, const QString& id, const std::optional<QStr
     const QString& actor, const QString& context)
 {
     const WendrilTask task = fetch(db, id);
-    const std::optional<QString> goal = goalToLink(db, task, goalId);
+    const std::optional<QString> goal = BriefGoalLink::goalToLink(db, task, goalId);
     if (!goal)
         return Change{task, task, false, std::nullopt};
     return linkGoal(db, id, goal, now, actor, context);

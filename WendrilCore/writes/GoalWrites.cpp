@@ -117,8 +117,9 @@ Goal remove(Database& db, const QString& id, const QDateTime& now)
     goal.isDirty = true;
     Records::update(db, goal);
     db.execute(QStringLiteral("UPDATE task SET goal_id = NULL, goal_id_dirty = 1 WHERE goal_id = ?"), {goal.id});
-    // A project's link is cleared without a goal mark of its own.
-    db.execute(QStringLiteral("UPDATE project SET goal_id = NULL WHERE goal_id = ?"), {goal.id});
+    // Projects carry their own goal-link mark, so the push sends the cleared
+    // link instead of leaving the backend pointing at a deleted goal.
+    db.execute(QStringLiteral("UPDATE project SET goal_id = NULL, goal_id_dirty = 1 WHERE goal_id = ?"), {goal.id});
     return goal;
 }
 

@@ -292,7 +292,7 @@ TEST(GoalWrites, DeleteIsSoftAndUnlinksTasksAndProjects)
         EXPECT_FALSE(untouched.goalIdDirty);
         const Project unlinkedProject = *Records::fetchByKey<Project>(db, QStringLiteral("p1"));
         EXPECT_EQ(unlinkedProject.goalId, std::nullopt);
-        EXPECT_FALSE(unlinkedProject.goalIdDirty);
+        EXPECT_TRUE(unlinkedProject.goalIdDirty);
 
         EXPECT_EQ(refusal([&] { GoalWrites::remove(db, QStringLiteral("g1"), now); }), WriteError::notFound());
         EXPECT_EQ(refusal([&] { GoalWrites::liveGoal(db, QStringLiteral("g1")); }), WriteError::notFound());

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "models/Goal.h"
+#include "models/WendrilTask.h"
+#include "writes/GoalWrites.h"
+#include "writes/TaskWrites.h"
+#include "writes/WriteError.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QTimeZone>
+
+namespace wendril {
+
+// The text every tool answers with: compact JSON, keys sorted at every level.
+namespace ToolJson {
+
+// Stands for any answer that cannot be written as JSON text.
+inline const QString fallbackText = QStringLiteral("{\"success\": false}");
+
+// The object as compact JSON text, or the fallback text.
+QString text(const QJsonObject& object);
+// A failure answer as text: exactly "error", "code" and "retryable".
+QString failure(const QString& message, const QString& code, bool retryable);
+
+}  // namespace ToolJson
+
+// The answers of task and goal writes.
+namespace TaskToolOutput {
+
+// "success" true and "changed"; when nothing changed also "unchanged" true
+// and "message": "Nothing changed: the <entity> was already like that."
+QJsonObject written(bool changed, const QString& entity);
+// The twelve keys of a task's state, its days in `timeZone`.
+QJsonObject state(const WendrilTask& task, const QTimeZone& timeZone);
+QJsonObject answer(const TaskWrites::Change& change, const QTimeZone& timeZone);
+QJsonObject answer(const TaskWrites::Result& result, const QTimeZone& timeZone);
+QString json(const TaskWrites::Result& result, const QTimeZone& timeZone);
+QJsonObject error(const WriteError& error);
+QJsonObject answer(const GoalWrites::Change& change);
+QJsonObject error(const GoalWrites::WriteError& error);
+QJsonObject failure(const QString& message, const QString& code, bool retryable);
+// "ok", "unchanged", "not_found", "refused", "validation" or "error".
+QString batchStatus(const TaskWrites::Result& result);
+
+}  // namespace TaskToolOutput
+
+namespace PemmoGoalToolOutput {
+
+// The eleven keys of a goal in tool answers.
+QJsonObject dictionary(const Goal& goal);
+
+}  // namespace PemmoGoalToolOutput
+
+}  // namespace wendril

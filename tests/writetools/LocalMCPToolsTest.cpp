@@ -1,0 +1,143 @@
+#include "coding/Records.h"
+#include "models/ActivityLog.h"
+#include "support/TestDatabase.h"
+#include "support/TestValues.h"
+#include "support/WriteFixtures.h"
+#include "tools/LocalMCPTools.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+namespace wendril {
+namespace {
+
+using test::merged;
+using test::object;
+using test::task;
+using test::utc;
+
+class LocalMCPToolsTest : public ::testing::Test {
+protected:
+    std::unique_ptr<DatabaseQueue> db = test::migratedMemoryDatabase();
+    FixedClock clock{utc(2026, 9, 23, 10, 0, 0)};
+    ToolContext context{*db, clock, utc(2026, 9, 22, 22, 0, 0), std::nullopt, QTimeZone("Europe/Berlin")};
+
+    void SetUp() override
+    {
+        db->write([](Database& db) { Records::insert(db, task(QStringLiteral("T1"))); });
+    }
+
+    std::optional<QString> run(const QString& tool, const char* input)
+    {
+        return LocalMCPTools::run(tool, object(input), context);
+    }
+    std::optional<QString> run(const QString& tool, const QJsonObject& input)
+    {
+        return LocalMCPTools::run(tool, input, context);
+    }
+
+    WendrilTask storedTask(const char* id)
+    {
+        return db->read([id](Database& db) { return test::stored(db, QString::fromLatin1(id)); });
+    }
+
+    qint64 count(const char* table)
+    {
+        return db->read([table](Database& db) {
+            return *db.fetchValue<qint64>(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
+        });
+    }
+};
+
+TEST_F(LocalMCPToolsTest, EveryWriteToolHasItsArgumentTableBesideTheReadTools)
+{
+    EXPECT_EQ(LocalMCPTools::writeTools().size(), 24);
+    EXPECT_EQ(LocalMCPTools::knownArguments().size(), 31);
+    for (const QString& tool : LocalMCPTools::writeTools())
+        EXPECT_TRUE(LocalMCPTools::knownArguments().contains(tool)) << tool.toStdString();
+    for (const char* read : {"list_tasks", "get_task", "search_tasks", "list_folders", "list_projects",
+             "list_goals", "web_search"})
+        EXPECT_FALSE(LocalMCPTools::isWriteTool(QString::fromLatin1(read))) << read;
+}
+
+TEST_F(LocalMCPToolsTest, DeclinesReadToolsAndUnknownNamesWithoutCheckingArguments)
+{
+    for (const char* tool : {"list_tasks", "get_task", "no_such_tool", "Create_Task"})
+        EXPECT_EQ(run(QString::fromLatin1(tool), R"({"task_id":"T1","foo":1})"), std::nullopt) << tool;
+    // The server still checks its read tools' arguments with the same table.
+    EXPECT_EQ(LocalMCPTools::unknownArguments(QStringLiteral("list_folders"), object(R"({"x":1})")),
+        QStringList{QStringLiteral("x")});
+    EXPECT_TRUE(LocalMCPTools::unknownArguments(QStringLiteral("no_such_tool"), object(R"({"x":1})")).isEmpty());
+}
+
+TEST_F(LocalMCPToolsTest, UnknownArgumentsAreRefusedByNameBeforeAnyWrite)
+{
+    EXPECT_EQ(run(QStringLiteral("update_title"), R"({"task_id":"T1","title":"Renamed","foo":1})"),
+        QStringLiteral(R"({"code":"validation","error":"update_title does not accept the argument foo.","retryable":false})"));
+    EXPECT_EQ(run(QStringLiteral("create_task"), R"({"title":"New","foo":1,"due":"2026-09-23"})"),
+        QStringLiteral(R"({"code":"validation","error":"create_task does not accept the arguments due, foo.","retryable":false})"));
+    EXPECT_EQ(LocalMCPTools::unknownArgumentsFailure(QStringLiteral("update_title"), object(R"({"task_id":"T1"})")),
+        std::nullopt);
+
+    EXPECT_EQ(count("task"), 1);
+    EXPECT_EQ(count("activity_log"), 0);
+    EXPECT_EQ(storedTask("T1").title, QStringLiteral("Book the dentist"));
+}
+
+TEST_F(LocalMCPToolsTest, AMissingOrNonTextTaskIdIsAMissingTaskNotAValidationFailure)
+{
+    const QString notFound =
+        QStringLiteral(R"({"code":"not_found","error":"No task found with that id.","retryable":false})");
+    for (const char* input : {"{}", R"({"task_id":42})", R"({"task_id":""})", R"({"task_id":"nope"})"}) {
+        EXPECT_EQ(run(QStringLiteral("complete_task"), input), notFound) << input;
+        EXPECT_EQ(run(QStringLiteral("update_title"), merged(object(input), R"({"title":"x"})")), notFound) << input;
+    }
+}
+
+TEST_F(LocalMCPToolsTest, RoutesEveryWriteToolToAFamilyThatAnswersIt)
+{
+    // An empty input is refused by each family in its own words; what matters
+    // here is that no write tool falls through unanswered.
+    for (const QString& tool : LocalMCPTools::writeTools()) {
+        const std::optional<QString> answer = LocalMCPTools::run(tool, QJsonObject(), context);
+        ASSERT_TRUE(answer.has_value()) << tool.toStdString();
+        EXPECT_TRUE(QJsonDocument::fromJson(answer->toUtf8()).isObject()) << tool.toStdString();
+    }
+}
+
+TEST_F(LocalMCPToolsTest, ADatabaseFailureIsRetryableAndLeavesNoPartialChange)
+{
+    db->write([](Database& db) {
+        db.execute(QStringLiteral(
+            "CREATE TRIGGER refuse_history BEFORE INSERT ON activity_log BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    });
+    EXPECT_EQ(run(QStringLiteral("complete_task"), R"({"task_id":"T1"})"),
+        QStringLiteral(R"({"code":"database","error":"Couldn't save the change.","retryable":true})"));
+    const WendrilTask after = storedTask("T1");
+    EXPECT_FALSE(after.completed);
+    EXPECT_FALSE(after.isDirty);
+    EXPECT_EQ(count("activity_log"), 0);
+}
+
+TEST_F(LocalMCPToolsTest, OpenFollowUpsAreReadOnlyWhereTheTableExists)
+{
+    ASSERT_TRUE(run(QStringLiteral("create_task"), R"({"title":"Contract #waiting @Ana"})").has_value());
+    db->read([](Database& db) {
+        const QHash<QString, FollowUp> open = LocalMCPTools::openFollowUpsByTaskId(db);
+        ASSERT_EQ(open.size(), 1);
+        const FollowUp followUp = open.cbegin().value();
+        EXPECT_EQ(followUp.personName, QStringLiteral("Ana"));
+        EXPECT_EQ(LocalMCPTools::openFollowUp(db, followUp.taskId), followUp);
+        EXPECT_EQ(LocalMCPTools::openFollowUp(db, QStringLiteral("T1")), std::nullopt);
+    });
+
+    db->write([](Database& db) { db.execute(QStringLiteral("DROP TABLE follow_up")); });
+    db->read([](Database& db) {
+        EXPECT_TRUE(LocalMCPTools::openFollowUpsByTaskId(db).isEmpty());
+        EXPECT_EQ(LocalMCPTools::openFollowUp(db, QStringLiteral("T1")), std::nullopt);
+    });
+}
+
+}  // namespace
+}  // namespace wendril

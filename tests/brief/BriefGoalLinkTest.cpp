@@ -10,6 +10,8 @@
 namespace wendril {
 namespace {
 
+using test::project;
+
 using test::utc;
 
 const QDateTime created = utc(2026, 1, 5, 9, 0, 0);
@@ -23,16 +25,6 @@ Goal goal(const QString& id, GoalStatus status = GoalStatus::Open, bool focus = 
     g.isFocus = focus;
     g.createdAt = created;
     return g;
-}
-
-Project project(const QString& id, const std::optional<QString>& goalId)
-{
-    Project p;
-    p.id = id;
-    p.name = QStringLiteral("Project ") + id;
-    p.createdAt = created;
-    p.goalId = goalId;
-    return p;
 }
 
 WendrilTask inProject(const QString& id, const QString& projectId)

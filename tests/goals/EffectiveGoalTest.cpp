@@ -1,10 +1,14 @@
 #include "goals/EffectiveGoal.h"
+
+#include "support/WriteFixtures.h"
 #include "support/TestValues.h"
 
 #include <gtest/gtest.h>
 
 namespace wendril {
 namespace {
+
+using test::project;
 
 Goal goal(const QString& id, GoalStatus status = GoalStatus::Open)
 {
@@ -14,15 +18,6 @@ Goal goal(const QString& id, GoalStatus status = GoalStatus::Open)
     g.status = status;
     g.createdAt = test::utc(2026, 1, 5, 9, 0, 0);
     return g;
-}
-
-Project project(const QString& id, const std::optional<QString>& goalId)
-{
-    Project p;
-    p.id = id;
-    p.name = QStringLiteral("Project ") + id;
-    p.goalId = goalId;
-    return p;
 }
 
 WendrilTask task(const std::optional<QString>& goalId, const std::optional<QString>& parentableType = std::nullopt,

@@ -9,6 +9,9 @@
 namespace wendril {
 namespace {
 
+using test::project;
+using test::inProject;
+
 const Calendar berlin(QTimeZone("Europe/Berlin"));
 
 QDateTime at(int year, int month, int day, int hour = 12, int minute = 0)
@@ -32,23 +35,6 @@ WendrilTask line(const QString& id, const std::optional<QString>& goalId = {})
     WendrilTask t = test::task(id);
     t.goalId = goalId;
     return t;
-}
-
-WendrilTask inProject(WendrilTask t, const QString& projectId)
-{
-    t.parentableType = QStringLiteral("Project");
-    t.parentableId = projectId;
-    return t;
-}
-
-Project project(const QString& id, const std::optional<QString>& goalId)
-{
-    Project p;
-    p.id = id;
-    p.name = QStringLiteral("Project ") + id;
-    p.goalId = goalId;
-    p.createdAt = at(2026, 1, 5);
-    return p;
 }
 
 // A task placed on a day's plan in a section (0 Big 3, 1 Other, 2 Evening).

@@ -7,6 +7,9 @@
 namespace wendril {
 namespace {
 
+using test::project;
+using test::inProject;
+
 const Calendar berlin(QTimeZone("Europe/Berlin"));
 
 QDateTime at(int year, int month, int day, int hour = 12, int minute = 0)
@@ -37,22 +40,6 @@ WendrilTask finished(const QString& id, const QDateTime& completedAt, const std:
     t.completedAt = completedAt;
     t.goalId = goalId;
     return t;
-}
-
-WendrilTask inProject(WendrilTask t, const QString& projectId)
-{
-    t.parentableType = QStringLiteral("Project");
-    t.parentableId = projectId;
-    return t;
-}
-
-Project project(const QString& id, const std::optional<QString>& goalId)
-{
-    Project p;
-    p.id = id;
-    p.name = QStringLiteral("Project ") + id;
-    p.goalId = goalId;
-    return p;
 }
 
 TEST(GoalProgress, FinishedDayFlipsAtFiveAndNeedsARealCompletion)

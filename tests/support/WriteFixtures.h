@@ -2,6 +2,7 @@
 
 #include "coding/Records.h"
 #include "models/ActivityLog.h"
+#include "models/Project.h"
 #include "models/WendrilTask.h"
 #include "support/TestValues.h"
 #include "writes/WriteError.h"
@@ -20,6 +21,25 @@ inline WendrilTask task(const QString& id)
     t.title = QStringLiteral("Book the dentist");
     t.createdAt = utc(2026, 3, 1, 9, 0, 0);
     return t;
+}
+
+// The task filed under the project.
+inline WendrilTask inProject(WendrilTask t, const QString& projectId)
+{
+    t.parentableType = QStringLiteral("Project");
+    t.parentableId = projectId;
+    return t;
+}
+
+// A project of the user's own, serving `goalId` if given.
+inline Project project(const QString& id, const std::optional<QString>& goalId)
+{
+    Project p;
+    p.id = id;
+    p.name = QStringLiteral("Project ") + id;
+    p.goalId = goalId;
+    p.createdAt = utc(2026, 3, 1, 9, 0, 0);
+    return p;
 }
 
 // The task's row as it is stored now.

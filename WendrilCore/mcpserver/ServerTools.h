@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace wendril {
+
+class DatabaseWriter;
+
+// The instant-answer web search behind the server's web_search tool. The
+// core links no HTTP client, so the executable supplies one; tests supply a
+// fake.
+class WebSearch {
+public:
+    // What one search gave: the abstract the service found (absent when it
+    // found none), or the description of why the request failed.
+    struct Result {
+        std::optional<QString> abstract;
+        std::optional<QString> failure;
+    };
+
+    virtual ~WebSearch() = default;
+    // Blocks until the service has answered or the request has failed.
+    virtual Result search(const QString& query) = 0;
+};
+
+// How a search becomes a request and its answer body an abstract, for the
+// HTTP implementation of `WebSearch`.
+namespace WebSearchRequest {
+
+inline const QString defaultBaseAddress = QStringLiteral("https://api.duckduckgo.com");
+
+// base + "/?q=" + the query's UTF-8 bytes with everything but RFC 3986's
+// unreserved characters percent-encoded + "&format=json&no_html=1", so that
+// no character of the query can end the value or add a parameter.
+QString url(const QString& baseAddress, const QString& query);
+// The body's "AbstractText" when the body is a JSON object whose member is
+// a non-empty string; absent in every other case.
+std::optional<QString> abstract(const QByteArray& body);
+
+}  // namespace WebSearchRequest
+
+// The command-line server's tool calls: write tools go to the shared
+// dispatcher, read tools read the database (or the web) here.
+namespace WendrilMCP {
+
+// One tool's answer. `isError` tells the protocol layer that the text is a
+// failure (a write refused or failed, a read that could not run, an unknown
+// tool), so it can flag the result; the text is the same either way.
+struct ToolAnswer {
+    QString text;
+    bool isError = false;
+    friend bool operator==(const ToolAnswer&, const ToolAnswer&) = default;
+};
+
+inline const QString taskNotFoundText = QStringLiteral(R"({"error":"Task not found"})");
+inline const QString unknownToolPrefix = QStringLiteral("Unknown tool: ");
+inline const QString noResultsPrefix = QStringLiteral("No results found for: ");
+
+inline constexpr int listTasksLimit = 50;
+
+// The answer to one "tools/call". `calendar` is the caller's current one: its
+// zone names the days of day arguments and decides the active day. Never
+// throws; the text is never empty.
+ToolAnswer executeTool(const QString& name, const QJsonObject& input, DatabaseWriter& writer, const Clock& clock,
+    const Calendar& calendar, WebSearch& webSearch);
+
+}  // namespace WendrilMCP
+
+}  // namespace wendril

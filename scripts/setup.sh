@@ -21,12 +21,27 @@ for package in "${packages[@]}"; do
   fi
 done
 
+# Node.js and npm run the end-to-end test of wendril-mcp (tests/e2e). Any
+# node already on the PATH will do, whoever installed it: asking dpkg for
+# Debian's packages would fight a Node.js that came from elsewhere.
+if ! command -v node >/dev/null 2>&1; then missing+=(nodejs); fi
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
+
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sudo=""
   if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The end-to-end test's npm packages, exactly as locked. npm writes
+# node_modules/.package-lock.json at the end of an install, so an older one
+# (or none) means a changed lock file or an install that did not finish.
+e2e="$root/tests/e2e"
+if [[ ! -f "$e2e/node_modules/.package-lock.json" || "$e2e/package-lock.json" -nt "$e2e/node_modules/.package-lock.json" ]]; then
+  echo "Installing the end-to-end test's npm packages"
+  npm ci --prefix "$e2e" --no-audit --no-fund --loglevel=error >/dev/null
 fi
 
 # ccache keeps clean-clone builds fast; paths relative to the checkout make

@@ -1,5 +1,6 @@
 #include "models/ThingsWriteBack.h"
 
+#include "platform/AppEnvironment.h"
 #include "platform/PreferenceStore.h"
 
 #include <cmath>
@@ -27,16 +28,21 @@ TaskHome::Fields fieldsAt(qint64 version)
     return fields;
 }
 
-qint64 currentVersion()
+qint64 backendVersion()
 {
     if (pinnedVersion)
         return *pinnedVersion;
-    return ThingsWriteBackContract::shared().version();
+    return ThingsBackendContract::shared().version();
+}
+
+bool todosEnabled()
+{
+    return backendVersion() >= requiredBackendVersion;
 }
 
 TaskHome::Fields fields()
 {
-    return fieldsAt(currentVersion());
+    return fieldsAt(backendVersion());
 }
 
 ScopedVersion::ScopedVersion(qint64 version) : previous_(pinnedVersion)
@@ -51,24 +57,44 @@ ScopedVersion::~ScopedVersion()
 
 }  // namespace ThingsWriteBack
 
-ThingsWriteBackContract::ThingsWriteBackContract(std::shared_ptr<const PreferenceStore> preferences)
+ThingsBackendContract::ThingsBackendContract(std::shared_ptr<const PreferenceStore> preferences)
     : preferences_(std::move(preferences))
 {
 }
 
-ThingsWriteBackContract& ThingsWriteBackContract::shared()
+std::shared_ptr<ThingsBackendContract> ThingsBackendContract::sharedPointer()
 {
-    static ThingsWriteBackContract contract;
+    static const std::shared_ptr<ThingsBackendContract> contract = std::make_shared<ThingsBackendContract>();
     return contract;
 }
 
-void ThingsWriteBackContract::setPreferences(std::shared_ptr<const PreferenceStore> preferences)
+ThingsBackendContract& ThingsBackendContract::shared()
+{
+    return *sharedPointer();
+}
+
+std::shared_ptr<ThingsBackendContract> ThingsBackendContract::app(const QString& databasePath,
+    const std::optional<QString>& callerIdentifier, const PreferencesNamed& preferencesNamed)
+{
+    const std::optional<AppEnvironment> owner = AppEnvironments::owning(databasePath);
+    if (!owner)
+        return sharedPointer();
+    const QString identifier = AppEnvironments::bundleIdentifier(*owner);
+    if (callerIdentifier == identifier)
+        return sharedPointer();
+    std::shared_ptr<const PreferenceStore> preferences = preferencesNamed ? preferencesNamed(identifier) : nullptr;
+    if (!preferences)
+        return sharedPointer();
+    return std::make_shared<ThingsBackendContract>(std::move(preferences));
+}
+
+void ThingsBackendContract::setPreferences(std::shared_ptr<const PreferenceStore> preferences)
 {
     std::lock_guard lock(mutex_);
     preferences_ = std::move(preferences);
 }
 
-qint64 ThingsWriteBackContract::version() const
+qint64 ThingsBackendContract::version() const
 {
     std::lock_guard lock(mutex_);
     if (!preferences_)

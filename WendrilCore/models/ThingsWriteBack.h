@@ -2,8 +2,10 @@
 
 #include "models/TaskHome.h"
 
+#include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,9 +28,13 @@ inline constexpr const char* versionPreferenceKey = "things.writeBackVersion";
 // and plans never travel.
 TaskHome::Fields fieldsAt(qint64 version);
 
-// The version in force on this thread, and what it carries.
-qint64 currentVersion();
+// The version in force on this thread, and what it carries. To-dos write
+// back at all from version 2.
+qint64 backendVersion();
+bool todosEnabled();
 TaskHome::Fields fields();
+
+inline constexpr qint64 requiredBackendVersion = 2;
 
 // Pins the version for the current thread while it lives; the previous pin
 // (or none) comes back when it ends, so pins nest.
@@ -45,28 +51,66 @@ private:
 
 }  // namespace ThingsWriteBack
 
+class ThingsBackendContract;
+
+namespace ThingsWriteBack {
+
+// Runs `operation` with the version stored in the contract's preferences
+// right now pinned for its whole run, so a change another process made to the
+// stored version counts from the next call on. Returns what `operation`
+// returns and lets its exceptions through.
+template <class Operation>
+auto withStoredVersion(const ThingsBackendContract& contract, Operation&& operation);
+
+}  // namespace ThingsWriteBack
+
 // Where the stored write-back version is read: the integer under
-// "things.writeBackVersion" in a preference store. The application attaches
-// its store to `shared()` at launch; tests attach a memory store, or make
-// their own contract. Safe to use from any thread.
-class ThingsWriteBackContract {
+// "things.writeBackVersion" in a preference store. The running program
+// attaches its own store to `shared()` at launch; tests attach a memory store,
+// or make their own contract. Safe to use from any thread.
+class ThingsBackendContract {
 public:
-    ThingsWriteBackContract() = default;
-    explicit ThingsWriteBackContract(std::shared_ptr<const PreferenceStore> preferences);
+    ThingsBackendContract() = default;
+    explicit ThingsBackendContract(std::shared_ptr<const PreferenceStore> preferences);
 
     // The contract `ThingsWriteBack::fields()` reads when no version is pinned.
-    static ThingsWriteBackContract& shared();
+    static ThingsBackendContract& shared();
+    static std::shared_ptr<ThingsBackendContract> sharedPointer();
+
+    // Opens the preference store of an application identifier, or gives none.
+    using PreferencesNamed = std::function<std::shared_ptr<const PreferenceStore>(const QString& identifier)>;
+
+    // The contract of the desktop application that owns a database file: when
+    // the file lies in one build's data folder ("WendrilApp", "-staging",
+    // "-dev") and the calling program is not that build itself, the contract
+    // over that build's preferences; in every other case (no such folder, the
+    // caller is that build, its preferences cannot be opened) the shared one.
+    static std::shared_ptr<ThingsBackendContract> app(const QString& databasePath,
+        const std::optional<QString>& callerIdentifier, const PreferencesNamed& preferencesNamed);
 
     void setPreferences(std::shared_ptr<const PreferenceStore> preferences);
 
     // The stored version: 0 without a store, without a value, or with a value
-    // that is no whole number (a whole floating number counts).
+    // that is no whole number (a whole floating number counts). The store is
+    // read at each call, so a file store shows another process's writes.
     qint64 version() const;
+    qint64 storedVersion() const { return version(); }
     TaskHome::Fields fields() const { return ThingsWriteBack::fieldsAt(version()); }
 
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<const PreferenceStore> preferences_;
 };
+
+namespace ThingsWriteBack {
+
+template <class Operation>
+auto withStoredVersion(const ThingsBackendContract& contract, Operation&& operation)
+{
+    const ScopedVersion pinned(contract.storedVersion());
+    return std::forward<Operation>(operation)();
+}
+
+}  // namespace ThingsWriteBack
 
 }  // namespace wendril

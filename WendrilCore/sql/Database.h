@@ -25,11 +25,16 @@ namespace wendril {
 class Database {
 public:
     enum class Mode { ReadWrite, ReadOnly };
+    // Whether a ReadWrite open of a missing file creates an empty database.
+    // A program that never creates the schema must not leave empty files
+    // behind a mistyped path.
+    enum class Creation { CreateIfMissing, MustExist };
 
-    // Opens (and for ReadWrite creates) the file; ":memory:" gives a private
-    // in-memory database. Every connection enforces foreign keys and waits up
-    // to five seconds for a lock held by another connection or process.
-    static std::unique_ptr<Database> open(const QString& path, Mode mode);
+    // Opens (and for ReadWrite, unless told otherwise, creates) the file;
+    // ":memory:" gives a private in-memory database. Every connection enforces
+    // foreign keys and waits up to five seconds for a lock held by another
+    // connection or process.
+    static std::unique_ptr<Database> open(const QString& path, Mode mode, Creation creation = Creation::CreateIfMissing);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

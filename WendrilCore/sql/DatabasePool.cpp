@@ -4,9 +4,9 @@
 
 namespace wendril {
 
-DatabasePool::DatabasePool(const QString& path) : path_(path)
+DatabasePool::DatabasePool(const QString& path, Database::Creation creation) : path_(path)
 {
-    writer_ = Database::open(path, Database::Mode::ReadWrite);
+    writer_ = Database::open(path, Database::Mode::ReadWrite, creation);
     // journal_mode answers with a row; WAL must be set outside a transaction.
     const auto mode = writer_->fetchValue<QString>(QStringLiteral("PRAGMA journal_mode = WAL"));
     if (!mode || mode->compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)

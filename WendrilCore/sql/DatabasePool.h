@@ -17,8 +17,9 @@ class DatabasePool final : public DatabaseWriter {
 public:
     static constexpr int maximumReaders = 5;
 
-    // Opens (creating when missing) the file; throws DatabaseError.
-    explicit DatabasePool(const QString& path);
+    // Opens the file (creating it when missing, unless told not to); throws
+    // DatabaseError, also for a file that is not a database.
+    explicit DatabasePool(const QString& path, Database::Creation creation = Database::Creation::CreateIfMissing);
     ~DatabasePool() override;
 
     const QString& path() const { return path_; }

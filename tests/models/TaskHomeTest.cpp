@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <thread>
 
 namespace wendril {
@@ -384,8 +385,8 @@ TEST(TaskHome, NamesAndFieldRawStrings)
 // The write-back version in force: a pin on this thread, else the stored one.
 class ThingsWriteBackVersion : public ::testing::Test {
 protected:
-    void SetUp() override { ThingsWriteBackContract::shared().setPreferences(preferences); }
-    void TearDown() override { ThingsWriteBackContract::shared().setPreferences(nullptr); }
+    void SetUp() override { ThingsBackendContract::shared().setPreferences(preferences); }
+    void TearDown() override { ThingsBackendContract::shared().setPreferences(nullptr); }
 
     void store(const QVariant& value)
     {
@@ -411,21 +412,21 @@ TEST(ThingsWriteBack, FieldsGrowWithTheVersion)
 
 TEST_F(ThingsWriteBackVersion, StoredVersionIsReadWhenNothingIsPinned)
 {
-    EXPECT_EQ(ThingsWriteBack::currentVersion(), 0);  // nothing stored: nothing written back
+    EXPECT_EQ(ThingsWriteBack::backendVersion(), 0);  // nothing stored: nothing written back
     store(qint64(3));
-    EXPECT_EQ(ThingsWriteBack::currentVersion(), 3);
+    EXPECT_EQ(ThingsWriteBack::backendVersion(), 3);
     store(2.0);
-    EXPECT_EQ(ThingsWriteBack::currentVersion(), 2);
+    EXPECT_EQ(ThingsWriteBack::backendVersion(), 2);
     store(QStringLiteral("3"));
-    EXPECT_EQ(ThingsWriteBack::currentVersion(), 0);
+    EXPECT_EQ(ThingsWriteBack::backendVersion(), 0);
     store(2.5);
-    EXPECT_EQ(ThingsWriteBack::currentVersion(), 0);
+    EXPECT_EQ(ThingsWriteBack::backendVersion(), 0);
 
     // A separate contract reads its own store, not the shared one.
     auto other = std::make_shared<MemoryPreferenceStore>();
     other->setValue(QString::fromLatin1(ThingsWriteBack::versionPreferenceKey), qint64(2));
-    EXPECT_EQ(ThingsWriteBackContract(other).version(), 2);
-    EXPECT_EQ(ThingsWriteBackContract().version(), 0);
+    EXPECT_EQ(ThingsBackendContract(other).version(), 2);
+    EXPECT_EQ(ThingsBackendContract().version(), 0);
 }
 
 TEST_F(ThingsWriteBackVersion, AStoredVersionChangeReachesTheRulesAtOnce)
@@ -442,18 +443,60 @@ TEST_F(ThingsWriteBackVersion, APinOverridesTheStoreOnItsOwnThreadAndNests)
     store(qint64(1));
     {
         const ThingsWriteBack::ScopedVersion outer(3);
-        EXPECT_EQ(ThingsWriteBack::currentVersion(), 3);
+        EXPECT_EQ(ThingsWriteBack::backendVersion(), 3);
         {
             const ThingsWriteBack::ScopedVersion inner(2);
-            EXPECT_EQ(ThingsWriteBack::currentVersion(), 2);
+            EXPECT_EQ(ThingsWriteBack::backendVersion(), 2);
         }
-        EXPECT_EQ(ThingsWriteBack::currentVersion(), 3);
+        EXPECT_EQ(ThingsWriteBack::backendVersion(), 3);
 
         qint64 seenElsewhere = -1;
-        std::thread([&] { seenElsewhere = ThingsWriteBack::currentVersion(); }).join();
+        std::thread([&] { seenElsewhere = ThingsWriteBack::backendVersion(); }).join();
         EXPECT_EQ(seenElsewhere, 1);
     }
-    EXPECT_EQ(ThingsWriteBack::currentVersion(), 1);
+    EXPECT_EQ(ThingsWriteBack::backendVersion(), 1);
+}
+
+TEST_F(ThingsWriteBackVersion, ACallRunsWithTheVersionStoredWhenItStarts)
+{
+    auto application = std::make_shared<MemoryPreferenceStore>();
+    const ThingsBackendContract contract(application);
+    application->setValue(QString::fromLatin1(ThingsWriteBack::versionPreferenceKey), qint64(3));
+
+    const auto seen = ThingsWriteBack::withStoredVersion(contract,
+        [] { return std::pair(ThingsWriteBack::backendVersion(), ThingsWriteBack::todosEnabled()); });
+    EXPECT_EQ(seen, std::pair(qint64(3), true));
+    EXPECT_EQ(ThingsWriteBack::backendVersion(), 0);  // the shared store still holds nothing
+
+    // An operation that throws leaves no pin behind.
+    EXPECT_THROW(ThingsWriteBack::withStoredVersion(contract, []() -> int { throw std::runtime_error("x"); }),
+        std::runtime_error);
+    EXPECT_EQ(ThingsWriteBack::backendVersion(), 0);
+}
+
+TEST(ThingsBackendContract, TheApplicationOwningTheDatabaseIsChosenByItsFolder)
+{
+    QStringList opened;
+    auto staging = std::make_shared<MemoryPreferenceStore>();
+    const ThingsBackendContract::PreferencesNamed open = [&](const QString& identifier) {
+        opened << identifier;
+        return identifier == QLatin1String("com.wendril.deskapp.staging") ? staging : nullptr;
+    };
+    const auto shared = ThingsBackendContract::sharedPointer();
+    const QString stagingPath = QStringLiteral("/home/u/.local/share/WendrilApp-staging/wendril.sqlite");
+
+    const auto fromOutside = ThingsBackendContract::app(stagingPath, QStringLiteral("wendril-mcp"), open);
+    EXPECT_NE(fromOutside, shared);
+    staging->setValue(QString::fromLatin1(ThingsWriteBack::versionPreferenceKey), qint64(2));
+    EXPECT_EQ(fromOutside->storedVersion(), 2);
+    EXPECT_NE(ThingsBackendContract::app(stagingPath, std::nullopt, open), shared);
+
+    // The staging build itself already reads those preferences.
+    EXPECT_EQ(ThingsBackendContract::app(stagingPath, QStringLiteral("com.wendril.deskapp.staging"), open), shared);
+    // A folder no build owns, and preferences that cannot be opened.
+    EXPECT_EQ(ThingsBackendContract::app(QStringLiteral("/tmp/elsewhere/w.sqlite"), std::nullopt, open), shared);
+    EXPECT_EQ(ThingsBackendContract::app(QStringLiteral("/x/WendrilApp/w.sqlite"), std::nullopt, open), shared);
+    EXPECT_EQ(opened.last(), QStringLiteral("com.wendril.deskapp"));
 }
 
 }  // namespace

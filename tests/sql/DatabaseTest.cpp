@@ -244,5 +244,17 @@ TEST(DatabasePool, OpeningSomethingThatIsNotADatabaseFails)
     EXPECT_THROW(DatabasePool pool(folder.filePath(QStringLiteral("missing/folder/db.sqlite3"))), DatabaseError);
 }
 
+TEST(DatabasePool, AMissingFileIsCreatedOnlyWhenAskedTo)
+{
+    test::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("absent.sqlite3"));
+    EXPECT_THROW(DatabasePool pool(path, Database::Creation::MustExist), DatabaseError);
+    EXPECT_FALSE(QFile::exists(path));
+
+    { DatabasePool created(path); }
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_NO_THROW(DatabasePool pool(path, Database::Creation::MustExist));
+}
+
 }  // namespace
 }  // namespace wendril

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "mcpserver/ServerTools.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+namespace wendril {
+
+class DatabaseWriter;
+class ThingsBackendContract;
+
+namespace WendrilMCP {
+
+inline const QString usageText = QStringLiteral("Usage: wendril-mcp --db-path <path>\n");
+inline const QString openFailurePrefix = QStringLiteral("Failed to open database at: ");
+inline const QString invalidJsonPrefix = QStringLiteral("Invalid JSON: ");
+inline const QString methodNotFoundPrefix = QStringLiteral("Method not found: ");
+inline constexpr int methodNotFoundCode = -32601;
+inline const QString protocolVersion = QStringLiteral("2024-11-05");
+
+// The value after the first "--db-path" among the arguments (the program's
+// own path included), unchanged even when empty or starting with hyphens;
+// none when the option is missing or last.
+std::optional<QString> databasePathArgument(const QStringList& arguments);
+
+// The reply envelopes. `id` is the request's "id" member as parsed, or none
+// when the request had none; the reply carries it exactly then.
+QJsonObject makeResponse(const std::optional<QJsonValue>& id, const QJsonObject& result);
+QJsonObject makeErrorResponse(const std::optional<QJsonValue>& id, int code, const QString& message);
+
+}  // namespace WendrilMCP
+
+// The JSON-RPC side of the server: one request line in, at most one reply
+// line out. Holds nothing between lines, so "initialize" may come late, twice
+// or never.
+class ServerSession {
+public:
+    struct Dependencies {
+        DatabaseWriter& database;
+        const Clock& clock;
+        // Asked at every call, so a change of the device's zone counts at once.
+        std::function<Calendar()> calendar;
+        WebSearch& webSearch;
+        // Whose stored Things write-back version each tool call runs under.
+        const ThingsBackendContract& thingsContract;
+    };
+
+    // What one line gives: the reply to write on standard output (compact
+    // JSON without its line feed), and a message for standard error.
+    struct Outcome {
+        std::optional<QByteArray> reply;
+        std::optional<QString> diagnostic;
+    };
+
+    explicit ServerSession(Dependencies dependencies) : dependencies_(std::move(dependencies)) {}
+
+    Outcome handleLine(QByteArrayView line);
+
+    // The "Invalid JSON: " message for a line: at most its first 100
+    // characters, never cutting a character in half.
+    static QString invalidJsonMessage(QByteArrayView trimmedLine);
+
+private:
+    QJsonObject callTool(const QJsonObject& params);
+
+    Dependencies dependencies_;
+};
+
+// Reads standard input as lines and answers each one, until the input ends.
+namespace ServerLoop {
+
+// Lines longer than this are refused as invalid JSON without being kept
+// whole, so one endless line cannot exhaust memory.
+inline constexpr qsizetype maximumLineBytes = 64 * 1024 * 1024;
+
+// Splits bytes into lines at a line feed, a carriage return or both; the
+// break is not part of the line, and a last line without one still counts.
+class LineSplitter {
+public:
+    // Feeds a chunk; calls `line` for every line it completes. A line longer
+    // than `maximumLineBytes` is delivered cut to that length with
+    // `truncated` set, and the rest of it is skipped.
+    void feed(QByteArrayView chunk, const std::function<void(QByteArrayView line, bool truncated)>& line);
+    // The end of input: delivers the unfinished last line, if any.
+    void finish(const std::function<void(QByteArrayView line, bool truncated)>& line);
+
+private:
+    QByteArray pending_;
+    bool afterCarriageReturn_ = false;
+    bool skippingRest_ = false;
+    bool truncated_ = false;
+};
+
+// Serves until the input (a file descriptor, normally 0) ends; replies go to
+// `output`, flushed one by one, messages to `errors`. Returns the exit status:
+// 0 at the end of input, 1 when reading fails.
+int run(ServerSession& session, int inputDescriptor, std::FILE* output, std::FILE* errors);
+
+}  // namespace ServerLoop
+
+}  // namespace wendril

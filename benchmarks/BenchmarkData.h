@@ -1,0 +1,18 @@
+#pragma once
+
+#include "sql/Database.h"
+
+#include <QStringList>
+
+namespace wendril::benchmarks {
+
+// A vocabulary of a few thousand words (made of syllables, plus some real ones
+// with accents).
+QStringList vocabulary();
+
+// Inserts `count` tasks with titles of three to six words of the vocabulary,
+// notes on two in three and a plan date on one in seven, the same every run;
+// so that a word matches a share of the tasks comparable to a real list.
+void insertTasks(Database& db, int count);
+
+}  // namespace wendril::benchmarks

@@ -1,0 +1,144 @@
+// wendril-mcp end to end: requests piped into the real program, answers read
+// back from its standard output, as an agent talks to it.
+#include "BenchmarkData.h"
+
+#include "database/DatabaseManager.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace wendril {
+namespace {
+
+using benchmarks::insertTasks;
+
+// One running server on a database file.
+class Server {
+public:
+    explicit Server(const QString& databasePath)
+    {
+        process_.start(QStringLiteral(WENDRIL_MCP_BINARY), {QStringLiteral("--db-path"), databasePath});
+        process_.waitForStarted();
+    }
+
+    ~Server()
+    {
+        process_.closeWriteChannel();
+        process_.waitForFinished(60000);
+    }
+
+    // Sends one request and waits for its reply line.
+    QByteArray ask(const QByteArray& request)
+    {
+        process_.write(request);
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(30000))
+                return {};
+        }
+        return process_.readLine();
+    }
+
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+};
+
+QString migratedDatabase(const QTemporaryDir& dir, int tasks)
+{
+    const QString path = dir.filePath(QStringLiteral("wendril.sqlite3"));
+    DatabaseManager manager(path, std::nullopt);
+    if (tasks > 0)
+        manager.dbWriter().write([&](Database& db) { insertTasks(db, tasks); });
+    return path;
+}
+
+QByteArray request(int id, const QString& tool, const QString& arguments)
+{
+    return QStringLiteral(R"({"jsonrpc":"2.0","id":%1,"method":"tools/call","params":{"name":"%2","arguments":%3}})")
+        .arg(id)
+        .arg(tool, arguments)
+        .toUtf8()
+        + '\n';
+}
+
+// From starting the program to its answer to "initialize".
+void BM_ServerFirstReply(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = migratedDatabase(dir, 0);
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto server = std::make_unique<Server>(path);
+        const QByteArray reply = server->ask(R"({"jsonrpc":"2.0","id":1,"method":"initialize"})" "\n");
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        if (reply.isEmpty())
+            state.SkipWithError("no reply");
+        state.PauseTiming();
+        server.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ServerFirstReply)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// 10,000 create_task calls written in one go; the time runs until the last
+// reply has been read.
+void BM_Server10kCreateTask(benchmark::State& state)
+{
+    constexpr int calls = 10000;
+    QByteArray input;
+    for (int i = 0; i < calls; ++i)
+        input += request(i + 1, QStringLiteral("create_task"), QStringLiteral(R"({"title":"Task number %1"})").arg(i));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString path = migratedDatabase(dir, 0);
+        Server server(path);
+        server.ask(R"({"jsonrpc":"2.0","id":0,"method":"initialize"})" "\n");
+        state.ResumeTiming();
+
+        server.process().write(input);
+        server.process().closeWriteChannel();
+        server.process().waitForFinished(600000);
+        const qsizetype replies = server.process().readAllStandardOutput().count('\n');
+        if (replies != calls)
+            state.SkipWithError("missing replies");
+    }
+    state.SetItemsProcessed(state.iterations() * calls);
+}
+BENCHMARK(BM_Server10kCreateTask)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One read tool at a time on a 100,000-task file; the median is of single
+// round trips.
+void BM_ServerReadToolOver100kTasks(benchmark::State& state)
+{
+    static QTemporaryDir dir;
+    static const QString path = migratedDatabase(dir, 100000);
+    Server server(path);
+    const QByteArray call = state.range(0) == 0
+        ? request(1, QStringLiteral("search_tasks"), QStringLiteral(R"({"query":"cafe kalo"})"))
+        : request(1, QStringLiteral("list_tasks"), QStringLiteral("{}"));
+    server.ask(call);  // warm the connection and the page cache
+    std::vector<double> milliseconds;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (server.ask(call).isEmpty())
+            state.SkipWithError("no reply");
+        milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    state.counters["median_ms"] = milliseconds.empty() ? 0 : milliseconds[milliseconds.size() / 2];
+    state.SetLabel(state.range(0) == 0 ? "search_tasks" : "list_tasks");
+}
+BENCHMARK(BM_ServerReadToolOver100kTasks)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace wendril

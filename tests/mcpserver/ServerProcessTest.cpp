@@ -1,0 +1,191 @@
+// The real wendril-mcp program, started as an agent starts it: arguments,
+// exit statuses, standard error, and bad input on standard input.
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace wendril {
+namespace {
+
+struct ServerRun {
+    QList<QJsonObject> replies;
+    QString errors;
+    int exitCode = -1;
+};
+
+ServerRun runServer(const QStringList& arguments, const QByteArray& input)
+{
+    QProcess server;
+    server.start(QStringLiteral(WENDRIL_MCP_BINARY), arguments);
+    EXPECT_TRUE(server.waitForStarted());
+    server.write(input);
+    server.closeWriteChannel();
+    EXPECT_TRUE(server.waitForFinished(30000));
+    ServerRun run;
+    for (const QByteArray& line : server.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument reply = QJsonDocument::fromJson(line, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.constData();
+        run.replies << reply.object();
+    }
+    run.errors = QString::fromUtf8(server.readAllStandardError());
+    run.exitCode = server.exitStatus() == QProcess::NormalExit ? server.exitCode() : -1;
+    return run;
+}
+
+QString createDatabase(const test::TemporaryFolder& folder)
+{
+    const QString path = folder.filePath(QStringLiteral("wendril.sqlite"));
+    QProcess tool;
+    tool.start(QStringLiteral(WENDRIL_DB_TOOL), {QStringLiteral("init"), path});
+    EXPECT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+    return path;
+}
+
+QString toolText(const QJsonObject& reply)
+{
+    return reply[QStringLiteral("result")][QStringLiteral("content")][0][QStringLiteral("text")].toString();
+}
+
+QByteArray call(int id, const char* tool, const char* arguments)
+{
+    return QStringLiteral(R"({"jsonrpc":"2.0","id":%1,"method":"tools/call","params":{"name":"%2","arguments":%3}})")
+        .arg(id)
+        .arg(QString::fromLatin1(tool), QString::fromLatin1(arguments))
+        .toUtf8()
+        + '\n';
+}
+
+TEST(ServerProcess, ArgumentsAndDatabaseFailuresExitWithStatusOne)
+{
+    test::TemporaryFolder folder;
+    const QString missing = folder.filePath(QStringLiteral("typo.sqlite"));
+    QFile junk(folder.filePath(QStringLiteral("junk")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, '\x7f'));
+    junk.close();
+
+    const struct {
+        QStringList arguments;
+        QString errors;
+    } cases[] = {
+        {{}, QStringLiteral("Usage: wendril-mcp --db-path <path>\n")},
+        {{QStringLiteral("--verbose"), QStringLiteral("--db-path")}, QStringLiteral("Usage: wendril-mcp --db-path <path>\n")},
+        {{QStringLiteral("--db-path"), missing}, QStringLiteral("Failed to open database at: ") + missing + u'\n'},
+        {{QStringLiteral("--db-path"), folder.path()}, QStringLiteral("Failed to open database at: ") + folder.path() + u'\n'},
+        {{QStringLiteral("--db-path"), junk.fileName()}, QStringLiteral("Failed to open database at: ") + junk.fileName() + u'\n'},
+    };
+    for (const auto& c : cases) {
+        const ServerRun run = runServer(c.arguments, R"({"id":1,"method":"initialize"})" "\n");
+        EXPECT_EQ(run.exitCode, 1) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_TRUE(run.replies.isEmpty());
+    }
+    // Never an empty database left behind a mistyped path.
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST(ServerProcess, BadLinesAreSkippedAndEveryRequestIsAnsweredInOrder)
+{
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    const QByteArray endless = "{\"title\":\"" + QByteArray(70 * 1024 * 1024, 'a');
+    QByteArray input;
+    input += "\n   \n";
+    input += "[1,2,3]\n42\r\n";
+    input += "{\"id\":1,\"method\":\"tools/list\"\r\n";  // broken
+    input += "\xc3\x28\xff\n";                          // not UTF-8
+    input += endless + "\"}\n";                          // beyond any line's size
+    input += R"({"id":2,"method":"tools/call","params":[1]})" "\n";
+    input += call(3, "create_task", R"({"title":["not","a","string"]})");
+    input += call(4, "create_task", R"({"title":"Renew passport","description":17,"planned_at":true})");
+    input += R"({"method":"notifications/cancelled","params":{"requestId":2}})" "\r";
+    input += call(5, "list_tasks", "{}");
+    input += R"({"id":6,"method":"ping"})";  // the last line may lack its break
+
+    const ServerRun run = runServer({QStringLiteral("--db-path"), path}, input);
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.replies.size(), 5) << run.errors.toStdString();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(run.replies[i][QStringLiteral("id")], i + 2);
+    EXPECT_EQ(toolText(run.replies[0]), QStringLiteral(R"({"error":"Unknown tool: "})"));
+    EXPECT_EQ(run.replies[1][QStringLiteral("result")][QStringLiteral("isError")], true);
+    EXPECT_TRUE(toolText(run.replies[3]).contains(QStringLiteral("Renew passport"))) << toolText(run.replies[3]).toStdString();
+    EXPECT_EQ(run.replies[4][QStringLiteral("error")][QStringLiteral("code")], -32601);
+
+    const QStringList errors = run.errors.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(errors.size(), 5) << run.errors.toStdString();
+    EXPECT_EQ(errors[0], QStringLiteral("Invalid JSON: [1,2,3]"));
+    EXPECT_EQ(errors[1], QStringLiteral("Invalid JSON: 42"));
+    EXPECT_EQ(errors[2], QStringLiteral(R"(Invalid JSON: {"id":1,"method":"tools/list")"));
+    EXPECT_TRUE(errors[3].startsWith(QStringLiteral("Invalid JSON: ")));
+    EXPECT_EQ(errors[4], QStringLiteral("Invalid JSON: ") + QString::fromLatin1(endless.left(100)));
+}
+
+TEST(ServerProcess, EndOfInputRightAwayEndsQuietly)
+{
+    test::TemporaryFolder folder;
+    const ServerRun run = runServer({QStringLiteral("--db-path"), createDatabase(folder)}, {});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.replies.isEmpty());
+    EXPECT_TRUE(run.errors.isEmpty());
+}
+
+// The application writing at the same moment: a short lock is waited for, a
+// lock held too long fails that one call, and serving goes on.
+TEST(ServerProcess, AWriteWaitsForTheApplicationsLockAndFailsCleanlyWhenItLasts)
+{
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    QProcess server;
+    server.start(QStringLiteral(WENDRIL_MCP_BINARY), {QStringLiteral("--db-path"), path});
+    ASSERT_TRUE(server.waitForStarted());
+    const auto ask = [&](const QByteArray& request) {
+        server.write(request);
+        while (!server.canReadLine())
+            if (!server.waitForReadyRead(15000))
+                return QJsonObject();
+        return QJsonDocument::fromJson(server.readLine()).object();
+    };
+    const auto holdLock = [&](QProcess& holder, const char* milliseconds) {
+        holder.start(QStringLiteral(WENDRIL_LOCK_HOLDER), {path, QString::fromLatin1(milliseconds)});
+        ASSERT_TRUE(holder.waitForReadyRead(5000));
+        ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"));
+    };
+
+    QProcess briefHolder;
+    holdLock(briefHolder, "600");
+    QElapsedTimer timer;
+    timer.start();
+    const QJsonObject waited = ask(call(1, "create_task", R"({"title":"After the app"})"));
+    EXPECT_GE(timer.elapsed(), 300);
+    EXPECT_FALSE(waited[QStringLiteral("result")].toObject().contains(QStringLiteral("isError"))) << toolText(waited).toStdString();
+    briefHolder.waitForFinished();
+
+    QProcess longHolder;
+    holdLock(longHolder, "7000");
+    const QJsonObject refused = ask(call(2, "create_task", R"({"title":"Too late"})"));
+    EXPECT_EQ(refused[QStringLiteral("result")][QStringLiteral("isError")], true);
+    EXPECT_FALSE(toolText(refused).isEmpty());
+    longHolder.waitForFinished(10000);
+
+    const QString listed = toolText(ask(call(3, "list_tasks", "{}")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("After the app")));
+    EXPECT_FALSE(listed.contains(QStringLiteral("Too late")));
+    server.closeWriteChannel();
+    ASSERT_TRUE(server.waitForFinished(5000));
+    EXPECT_EQ(server.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace wendril

@@ -1,0 +1,219 @@
+#include "mcpserver/ServerSession.h"
+#include "models/ThingsWriteBack.h"
+#include "platform/MemoryPreferenceStore.h"
+#include "support/TestDatabase.h"
+#include "support/TestValues.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <vector>
+
+namespace wendril {
+namespace {
+
+using test::utc;
+
+class NoWebSearch final : public WebSearch {
+public:
+    Result search(const QString&) override { return {std::nullopt, QStringLiteral("offline")}; }
+};
+
+class ServerSessionTest : public ::testing::Test {
+protected:
+    // The reply to one line, parsed; an empty object when there is none.
+    QJsonObject reply(const QByteArray& line)
+    {
+        last = session.handleLine(line);
+        if (!last.reply)
+            return {};
+        EXPECT_FALSE(last.reply->contains('\n'));
+        return QJsonDocument::fromJson(*last.reply).object();
+    }
+
+    static QString text(const QJsonObject& response)
+    {
+        return response[QStringLiteral("result")][QStringLiteral("content")][0][QStringLiteral("text")].toString();
+    }
+
+    std::unique_ptr<DatabaseQueue> database = test::migratedMemoryDatabase();
+    FixedClock clock{utc(2026, 12, 16, 9, 0, 0)};
+    NoWebSearch web;
+    std::shared_ptr<MemoryPreferenceStore> applicationPreferences = std::make_shared<MemoryPreferenceStore>();
+    ThingsBackendContract contract{applicationPreferences};
+    ServerSession session{{*database, clock, [] { return Calendar(QTimeZone::utc()); }, web, contract}};
+    ServerSession::Outcome last;
+};
+
+TEST_F(ServerSessionTest, InitializeAndToolListKeepTheRequestId)
+{
+    const QJsonObject initialized = reply(
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2099-01-01"}})");
+    EXPECT_EQ(initialized[QStringLiteral("jsonrpc")], QStringLiteral("2.0"));
+    EXPECT_EQ(initialized[QStringLiteral("id")], 1);
+    const QJsonObject result = initialized[QStringLiteral("result")].toObject();
+    EXPECT_EQ(result[QStringLiteral("protocolVersion")], QStringLiteral("2024-11-05"));
+    EXPECT_EQ(result[QStringLiteral("capabilities")], QJsonObject({{QStringLiteral("tools"), QJsonObject()}}));
+    EXPECT_EQ(result[QStringLiteral("serverInfo")][QStringLiteral("name")], QStringLiteral("wendril-mcp"));
+
+    // Ids come back exactly as sent, null and objects included; "initialize"
+    // is not needed first.
+    const QJsonObject listed = reply(R"({"id":null,"method":"tools/list"})");
+    EXPECT_TRUE(listed.contains(QStringLiteral("id")));
+    EXPECT_TRUE(listed[QStringLiteral("id")].isNull());
+    EXPECT_EQ(listed[QStringLiteral("result")][QStringLiteral("tools")].toArray().size(), 31);
+    EXPECT_EQ(reply(R"({"id":{"n":[1,"a"]},"method":"tools/list"})")[QStringLiteral("id")],
+        QJsonObject({{QStringLiteral("n"), QJsonArray{1, QStringLiteral("a")}}}));
+    EXPECT_EQ(reply(R"({"id":"abc","method":"initialize"})")[QStringLiteral("id")], QStringLiteral("abc"));
+    EXPECT_EQ(reply(R"({"id":9007199254740993,"method":"initialize"})")[QStringLiteral("id")].toInteger(),
+        9007199254740993LL);
+}
+
+TEST_F(ServerSessionTest, UnknownMethodsAreErrorsAndMessagesWithoutIdGetNoReply)
+{
+    const QJsonObject ping = reply(R"({"id":7,"method":"ping"})");
+    EXPECT_EQ(ping[QStringLiteral("id")], 7);
+    EXPECT_FALSE(ping.contains(QStringLiteral("result")));
+    EXPECT_EQ(ping[QStringLiteral("error")],
+        QJsonObject({{QStringLiteral("code"), -32601}, {QStringLiteral("message"), QStringLiteral("Method not found: ping")}}));
+    EXPECT_EQ(reply(R"({"id":8})")[QStringLiteral("error")][QStringLiteral("message")], QStringLiteral("Method not found: "));
+    EXPECT_EQ(reply(R"({"id":8,"method":42})")[QStringLiteral("error")][QStringLiteral("message")],
+        QStringLiteral("Method not found: "));
+    EXPECT_EQ(reply(R"({"id":8,"method":"Initialize"})")[QStringLiteral("error")][QStringLiteral("code")], -32601);
+
+    for (const QByteArray& line : {QByteArray(R"({"method":"notifications/cancelled","params":{"requestId":3}})"),
+             QByteArray(R"({"method":"initialize"})"), QByteArray(R"({"method":"notifications/initialized","id":4})"),
+             QByteArray("   "), QByteArray("")}) {
+        EXPECT_TRUE(reply(line).isEmpty()) << line.constData();
+        EXPECT_FALSE(last.diagnostic) << line.constData();
+    }
+}
+
+TEST_F(ServerSessionTest, LinesThatAreNotJsonObjectsAreReportedOnlyOnStandardError)
+{
+    const QByteArray longLine = "{\"id\":1," + QByteArray(300, 'x');
+    const std::vector<std::pair<QByteArray, QString>> cases = {
+        {"[1,2]", QStringLiteral("Invalid JSON: [1,2]")},
+        {"  42  ", QStringLiteral("Invalid JSON: 42")},
+        {"\"text\"", QStringLiteral("Invalid JSON: \"text\"")},
+        {"{\"id\":1,", QStringLiteral("Invalid JSON: {\"id\":1,")},
+        {longLine, QStringLiteral("Invalid JSON: ") + QString::fromLatin1(longLine.left(100))},
+        // Cut after 100 characters, not bytes, and never inside a character.
+        {QString(QStringLiteral("é")).repeated(150).toUtf8(), QStringLiteral("Invalid JSON: ") + QString(QStringLiteral("é")).repeated(100)},
+        {QByteArray("{") + QString(QStringLiteral("😀")).repeated(60).toUtf8(),
+            QStringLiteral("Invalid JSON: {") + QString(QStringLiteral("😀")).repeated(49)},
+        {"\xff\xfe{}", QStringLiteral("Invalid JSON: ") + QString(QChar::ReplacementCharacter).repeated(2) + QStringLiteral("{}")},
+    };
+    for (const auto& [line, message] : cases) {
+        EXPECT_TRUE(reply(line).isEmpty()) << line.constData();
+        EXPECT_EQ(last.diagnostic, message) << line.constData();
+    }
+}
+
+TEST_F(ServerSessionTest, ToolCallsAnswerInOneTextItemAndFlagFailures)
+{
+    const QJsonObject created = reply(
+        R"({"id":1,"method":"tools/call","params":{"name":"create_task","arguments":{"title":"Call the bank"}}})");
+    const QJsonObject createdResult = created[QStringLiteral("result")].toObject();
+    EXPECT_FALSE(createdResult.contains(QStringLiteral("isError")));
+    ASSERT_EQ(createdResult[QStringLiteral("content")].toArray().size(), 1);
+    EXPECT_EQ(createdResult[QStringLiteral("content")][0][QStringLiteral("type")], QStringLiteral("text"));
+    const QJsonObject answer = QJsonDocument::fromJson(text(created).toUtf8()).object();
+    EXPECT_EQ(answer[QStringLiteral("success")], true);
+    const QString taskId = answer[QStringLiteral("task_id")].toString();
+
+    const QJsonObject fetched = reply(QStringLiteral(R"({"id":2,"method":"tools/call","params":{"name":"get_task","arguments":{"task_id":"%1"}}})")
+                                          .arg(taskId).toUtf8());
+    EXPECT_EQ(QJsonDocument::fromJson(text(fetched).toUtf8())[QStringLiteral("title")], QStringLiteral("Call the bank"));
+
+    // A failure keeps its text and is flagged; a non-object "arguments" counts
+    // as none, a non-string name as the empty name.
+    const QJsonObject missingTitle
+        = reply(R"({"id":3,"method":"tools/call","params":{"name":"create_task","arguments":"title"}})");
+    EXPECT_EQ(missingTitle[QStringLiteral("result")][QStringLiteral("isError")], true);
+    EXPECT_EQ(QJsonDocument::fromJson(text(missingTitle).toUtf8())[QStringLiteral("code")], QStringLiteral("validation"));
+    const QJsonObject unknown = reply(R"({"id":4,"method":"tools/call","params":{"name":17}})");
+    EXPECT_EQ(unknown[QStringLiteral("result")][QStringLiteral("isError")], true);
+    EXPECT_EQ(text(unknown), QStringLiteral(R"({"error":"Unknown tool: "})"));
+    const QJsonObject noTask = reply(R"({"id":5,"method":"tools/call","params":{"name":"get_task","arguments":{"task_id":"nope"}}})");
+    EXPECT_EQ(noTask[QStringLiteral("result")][QStringLiteral("isError")], true);
+
+    // A call sent without an id still runs; it just is not answered.
+    EXPECT_TRUE(reply(R"({"method":"tools/call","params":{"name":"create_task","arguments":{"title":"Quietly"}}})").isEmpty());
+    const QString listed = text(reply(R"({"id":6,"method":"tools/call","params":{"name":"list_tasks"}})"));
+    EXPECT_TRUE(listed.contains(QStringLiteral("Quietly"))) << listed.toStdString();
+}
+
+TEST_F(ServerSessionTest, EachCallRunsUnderTheApplicationsStoredWriteBackVersion)
+{
+    // A stand-in read tool would be needed to observe the version inside a
+    // call; the version pinned around the call must at least not leak out.
+    applicationPreferences->setValue(QString::fromLatin1(ThingsWriteBack::versionPreferenceKey), qint64(3));
+    reply(R"({"id":1,"method":"tools/call","params":{"name":"list_tasks"}})");
+    EXPECT_EQ(ThingsWriteBack::backendVersion(), 0);
+    EXPECT_EQ(ThingsWriteBack::withStoredVersion(contract, [] { return ThingsWriteBack::backendVersion(); }), 3);
+}
+
+TEST(ServerArguments, TheFirstDbPathOptionNamesTheDatabase)
+{
+    using WendrilMCP::databasePathArgument;
+    const auto args = [](std::initializer_list<const char*> list) {
+        QStringList result{QStringLiteral("wendril-mcp")};
+        for (const char* item : list)
+            result << QString::fromUtf8(item);
+        return result;
+    };
+    EXPECT_EQ(databasePathArgument(args({})), std::nullopt);
+    EXPECT_EQ(databasePathArgument(args({"--db-path"})), std::nullopt);
+    EXPECT_EQ(databasePathArgument(args({"--verbose", "--db-path", "a.db", "--db-path", "b.db"})), QStringLiteral("a.db"));
+    EXPECT_EQ(databasePathArgument(args({"--db-path", "--db-path"})), QStringLiteral("--db-path"));
+    EXPECT_EQ(databasePathArgument(args({"--db-path", ""})), QString());
+    EXPECT_EQ(databasePathArgument(args({"--db-path=a.db"})), std::nullopt);
+}
+
+TEST(ServerLines, BreaksAreLineFeedsCarriageReturnsOrBoth)
+{
+    const auto split = [](const std::vector<QByteArray>& chunks) {
+        ServerLoop::LineSplitter splitter;
+        QList<QByteArray> lines;
+        const auto collect = [&](QByteArrayView line, bool truncated) {
+            EXPECT_FALSE(truncated);
+            lines << line.toByteArray();
+        };
+        for (const QByteArray& chunk : chunks)
+            splitter.feed(chunk, collect);
+        splitter.finish(collect);
+        return lines;
+    };
+    using Lines = QList<QByteArray>;
+    EXPECT_EQ(split({"a\nb\r\nc\rd"}), (Lines{"a", "b", "c", "d"}));
+    EXPECT_EQ(split({"a\r", "\nb\n"}), (Lines{"a", "b"}));  // CR LF split over two reads
+    EXPECT_EQ(split({"ab", "c", "\n", "d"}), (Lines{"abc", "d"}));
+    EXPECT_EQ(split({"\n\n"}), (Lines{"", ""}));
+    EXPECT_EQ(split({""}), Lines{});
+}
+
+TEST(ServerLines, AnEndlessLineIsCutAndTheNextLineStillArrives)
+{
+    ServerLoop::LineSplitter splitter;
+    std::vector<std::pair<qsizetype, bool>> seen;
+    QByteArray last;
+    const auto collect = [&](QByteArrayView line, bool truncated) {
+        seen.emplace_back(line.size(), truncated);
+        last = line.first(std::min<qsizetype>(line.size(), 8)).toByteArray();
+    };
+    const QByteArray chunk(16 * 1024 * 1024, 'x');
+    splitter.feed("[", collect);
+    for (int i = 0; i < 5; ++i)  // 80 MiB, more than a line may hold
+        splitter.feed(chunk, collect);
+    splitter.feed("\n{\"id\":1}\n", collect);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::pair(ServerLoop::maximumLineBytes, true));
+    EXPECT_EQ(seen[1], std::pair(qsizetype(8), false));
+    EXPECT_EQ(last, "{\"id\":1}");
+}
+
+}  // namespace
+}  // namespace wendril

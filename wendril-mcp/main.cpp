@@ -1,0 +1,66 @@
+// wendril-mcp: the planner's data for an outside AI agent, as a Model Context
+// Protocol server on standard input and output. It works on a database file
+// the application has created and migrated, and never changes its schema.
+#include "HttpWebSearch.h"
+
+#include "mcpserver/ServerSession.h"
+#include "models/ThingsWriteBack.h"
+#include "platform/AppEnvironment.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/FilePreferenceStore.h"
+#include "sql/DatabaseError.h"
+#include "sql/DatabasePool.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+using namespace wendril;
+
+namespace {
+
+void writeError(const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Qt's own messages must never reach standard output, which carries
+    // replies only; they go to standard error by default.
+    QCoreApplication application(argc, argv);
+
+    const std::optional<QString> path = WendrilMCP::databasePathArgument(QCoreApplication::arguments());
+    if (!path) {
+        writeError(WendrilMCP::usageText);
+        return 1;
+    }
+
+    std::unique_ptr<DatabasePool> pool;
+    try {
+        // A mistyped path must not leave an empty database behind.
+        pool = std::make_unique<DatabasePool>(*path, Database::Creation::MustExist);
+    } catch (const DatabaseError&) {
+        writeError(WendrilMCP::openFailurePrefix + *path + QLatin1Char('\n'));
+        return 1;
+    }
+
+    // This program's own preferences back the shared contract; when the
+    // database belongs to one of the application's builds, that build's
+    // preferences hold the version instead.
+    ThingsBackendContract::shared().setPreferences(
+        std::make_shared<FilePreferenceStore>(FilePreferenceStore::defaultPath(QStringLiteral("wendril-mcp"))));
+    const std::shared_ptr<ThingsBackendContract> contract = ThingsBackendContract::app(*path, std::nullopt,
+        [](const QString& identifier) -> std::shared_ptr<const PreferenceStore> {
+            return std::make_shared<FilePreferenceStore>(FilePreferenceStore::defaultPath(identifier));
+        });
+
+    HttpWebSearch webSearch(HttpWebSearch::configuredBaseAddress());
+    ServerSession session({*pool, Clock::system(), [] { return Calendar::current(); }, webSearch, *contract});
+    return ServerLoop::run(session, 0, stdout, stderr);
+}

@@ -1,6 +1,25 @@
 #include "planning/PinnedSlotMath.h"
 
+#include "planning/DayPlanBuckets.h"
+
 namespace wendril::PinnedSlotMath {
+
+bool isSameLocation(int insertionIndex, std::optional<int> currentIndex)
+{
+    return currentIndex && (insertionIndex == *currentIndex || insertionIndex == *currentIndex + 1);
+}
+
+int adjustedInsertionIndex(int insertionIndex, std::optional<int> currentIndex)
+{
+    return currentIndex && *currentIndex < insertionIndex ? insertionIndex - 1 : insertionIndex;
+}
+
+bool isBig3Overflow(qint64 targetPinnedType, int targetSectionCount, std::optional<qint64> draggedPinnedType)
+{
+    constexpr qint64 big3 = qint64(DayPageSection::big3);
+    return targetPinnedType == big3 && targetSectionCount >= DayPlanBuckets::big3Capacity
+        && draggedPinnedType != big3;
+}
 
 Outcome sortIndex(int insertionIndex, const std::vector<std::optional<double>>& existing)
 {

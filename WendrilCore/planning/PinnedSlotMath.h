@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <optional>
 #include <vector>
 
@@ -24,6 +26,21 @@ struct Outcome {
 
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
+
+// Whether dropping at `insertionIndex` leaves the section as it is: the
+// dragged row sits at `currentIndex` of this same section (absent when it
+// comes from elsewhere), and a drop just before or just after itself keeps
+// the order.
+bool isSameLocation(int insertionIndex, std::optional<int> currentIndex);
+
+// The drop index among the section's rows once the dragged row is taken out:
+// one less when the row came from a smaller index of the same section.
+int adjustedInsertionIndex(int insertionIndex, std::optional<int> currentIndex);
+
+// Whether a drop into a section overflows the Big 3: the target is the Big 3
+// (pinned type 0), it already holds three or more rows, and the dragged task
+// is not one of them (its pinned type is absent or another one).
+bool isBig3Overflow(qint64 targetPinnedType, int targetSectionCount, std::optional<qint64> draggedPinnedType);
 
 // The order number for a row put at `insertionIndex` among the section's
 // other rows, whose order numbers (each optional) are `existing` in row

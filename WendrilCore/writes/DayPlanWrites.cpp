@@ -273,8 +273,7 @@ Change place(Database& db, const QString& id, DayPageSection section, const QDat
     else
         insertion = static_cast<int>(rows.size());
 
-    // Dropping a row just before or just after itself keeps the order.
-    if (currentIndex && (insertion == *currentIndex || insertion == *currentIndex + 1))
+    if (PinnedSlotMath::isSameLocation(insertion, currentIndex))
         return Change{task, task, false, target, overflowed, {}, std::nullopt};
 
     std::vector<WendrilTask> others;
@@ -285,8 +284,7 @@ Change place(Database& db, const QString& id, DayPageSection section, const QDat
             otherIndexes.push_back(row.sortIndexPinned);
         }
     }
-    // Taking the task out of the rows above the drop shifts the drop up.
-    const int adjusted = currentIndex && *currentIndex < insertion ? insertion - 1 : insertion;
+    const int adjusted = PinnedSlotMath::adjustedInsertionIndex(insertion, currentIndex);
 
     WendrilTask after = task;
     if (!inWindow)

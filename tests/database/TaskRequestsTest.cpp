@@ -2,6 +2,7 @@
 
 #include "coding/Records.h"
 #include "support/TestDatabase.h"
+#include "support/TestValues.h"
 
 #include <QTimeZone>
 
@@ -37,10 +38,7 @@ WendrilTask task(const QString& id, std::optional<QDateTime> plannedAt = {}, std
 
 std::vector<std::string> ids(const std::vector<WendrilTask>& tasks)
 {
-    std::vector<std::string> result;
-    for (const WendrilTask& t : tasks)
-        result.push_back(t.id.toStdString());
-    return result;
+    return test::idStrings(tasks);
 }
 
 using Ids = std::vector<std::string>;

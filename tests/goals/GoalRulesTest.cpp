@@ -36,13 +36,7 @@ Goal blank(Goal g)
     return g;
 }
 
-QStringList ids(const std::vector<Goal>& goals)
-{
-    QStringList result;
-    for (const Goal& g : goals)
-        result << g.id;
-    return result;
-}
+using test::ids;
 
 TEST(GoalRules, RefusalSentencesAreTheUsersWords)
 {

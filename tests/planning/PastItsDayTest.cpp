@@ -8,6 +8,7 @@
 #include "sql/DatabaseError.h"
 #include "support/TestDatabase.h"
 #include "support/WriteFixtures.h"
+#include "support/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -65,10 +66,7 @@ void storeGhosts(Database& db, const QString& taskId, const std::vector<Ghost>& 
 
 std::vector<std::string> ids(const std::vector<WendrilTask>& tasks)
 {
-    std::vector<std::string> result;
-    for (const WendrilTask& t : tasks)
-        result.push_back(t.id.toStdString());
-    return result;
+    return test::idStrings(tasks);
 }
 
 std::vector<WendrilTask> fetchIn(Database& db, const std::optional<QString>& lastClosed = std::nullopt)

@@ -3,6 +3,10 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
+
+#include <string>
+#include <vector>
 
 namespace wendril::test {
 
@@ -15,5 +19,25 @@ QJsonObject object(const QString& json);
 QJsonObject merged(QJsonObject base, const char* changes);
 
 QDateTime utc(int year, int month, int day, int hour, int minute, int second, int millisecond = 0);
+
+// The ids of records, in order.
+template <class Record>
+QStringList ids(const std::vector<Record>& records)
+{
+    QStringList result;
+    for (const Record& record : records)
+        result << record.id;
+    return result;
+}
+
+// The same as standard strings, which GoogleTest prints readably.
+template <class Record>
+std::vector<std::string> idStrings(const std::vector<Record>& records)
+{
+    std::vector<std::string> result;
+    for (const Record& record : records)
+        result.push_back(record.id.toStdString());
+    return result;
+}
 
 }  // namespace wendril::test

@@ -1,0 +1,111 @@
+#include "goals/GoalTitleHint.h"
+
+#include <gtest/gtest.h>
+
+namespace wendril {
+namespace {
+
+TEST(GoalTitleHint, TextsAreTheUsersWords)
+{
+    EXPECT_EQ(GoalTitleHint::fieldPlaceholder, QStringLiteral("Goal, e.g. Read 12 books by December"));
+    EXPECT_EQ(GoalTitleHint::hint, QStringLiteral("Add a number or a date so you know when it's done."));
+    EXPECT_EQ(GoalTitleHint::hintAccessibilityLabel,
+        QStringLiteral("Goal hint: Add a number or a date so you know when it's done."));
+}
+
+TEST(GoalTitleHint, WordListsAreComplete)
+{
+    // A dropped or doubled entry in a list shows here first.
+    EXPECT_EQ(GoalTitleHint::numberWords().size(), 58);
+    EXPECT_EQ(GoalTitleHint::frequencyWords().size(), 9);
+    EXPECT_EQ(GoalTitleHint::monthWords().size(), 106);
+    EXPECT_EQ(GoalTitleHint::seasonAndHolidayWords().size(), 40);
+    EXPECT_EQ(GoalTitleHint::terms().size(), 58 + 9 + 106 + 40);
+    EXPECT_EQ(GoalTitleHint::phrases().size(), 11);
+    for (const QString& phrase : GoalTitleHint::phrases())
+        EXPECT_EQ(GoalTitleHint::words(phrase).size(), 2) << phrase.toStdString();
+}
+
+TEST(GoalTitleHint, WordsSplitAtEverythingButLettersAndNumbers)
+{
+    struct Case {
+        const char* text;
+        QStringList words;
+    };
+    const Case cases[] = {
+        {"Read 12 books, by Dec.", {"read", "12", "books", "by", "dec"}},
+        {"  ", {}},
+        {"", {}},
+        {"co-op's #1 plan!", {"co", "op", "s", "1", "plan"}},
+        {"дев\u2019яносто днів", {"дев", "яносто", "днів"}},
+        {"ДЕВ'ЯНОСТО", {"дев", "яносто"}},
+        {"emoji\U0001F600split", {"emoji", "split"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(GoalTitleHint::words(QString::fromUtf8(c.text)), c.words);
+    }
+}
+
+TEST(GoalTitleHint, HintShowsUnderTitlesWithoutAMeasure)
+{
+    struct Case {
+        const char* title;
+        bool needsHint;
+    };
+    const Case cases[] = {
+        {"", false},
+        {" \n\t ", false},
+        {"Read more books", true},
+        {"  Read more books\n", true},
+        {"Read 12 books", false},
+        {"Read twelve books", false},
+        {"Run weekly", false},
+        {"Finish by March", false},
+        {"Ship before Christmas", false},
+        {"Learn Spanish every day", false},
+        // Whole words only, and phrases as adjacent words in order.
+        {"Everyday reading", true},
+        {"Monthly review", false},
+        {"Mayday", true},
+        {"Launch in may", false},
+        {"New year plan", false},
+        {"Year of new habits", true},
+        {"Every single day", true},
+        {"Twentyfold growth", true},
+        // Ukrainian and Russian words, only in the forms the lists hold.
+        {"Здати звіт до 1 січня", false},
+        {"Здати звіт до січня", false},
+        {"Здати звіт у січнем", true},
+        {"Читать каждый день", true},
+        {"Бегать ежедневно", false},
+        {"Ремонт до Нового року", false},
+        {"Прочитати дев'яносто сторінок", false},
+        {"Подготовиться к новом году", false},
+        // Any Unicode number character counts.
+        {"Drink \u00BD the coffee", false},
+        {"Chapter \u2163 done", false},
+        {"Run \u0669 km", false},
+        {"Level up\u00B2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(GoalTitleHint::needsHint(QString::fromUtf8(c.title)), c.needsHint);
+    }
+}
+
+TEST(GoalTitleHint, LettersTypedWithCombiningMarksMatchTheLists)
+{
+    // й typed as и + combining breve is the same letter as the listed one.
+    const QString decomposed = QString::fromUtf8("Plan новии\u0306 рік");
+    EXPECT_EQ(GoalTitleHint::words(decomposed),
+        (QStringList{QStringLiteral("plan"), QString::fromUtf8("новий"), QString::fromUtf8("рік")}));
+    EXPECT_FALSE(GoalTitleHint::needsHint(decomposed));
+    // A combining mark stays with its letter and never splits a word in two.
+    const QString underlined = QString::fromUtf8("May\u0332be later");
+    EXPECT_EQ(GoalTitleHint::words(underlined).size(), 2);
+    EXPECT_TRUE(GoalTitleHint::needsHint(underlined));
+}
+
+}  // namespace
+}  // namespace wendril

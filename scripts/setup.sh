@@ -12,6 +12,8 @@ packages=(
   libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata
+  qtkeychain-qt6-dev libsecret-1-0
+  gnome-keyring dbus-daemon dbus-bin
 )
 
 missing=()

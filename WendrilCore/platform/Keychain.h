@@ -9,7 +9,9 @@
 namespace wendril {
 
 // The keychain refused to store an item. A failed save leaves the account
-// without any value: the old item is removed before the new one is added.
+// as it was: items are replaced in one step, never removed and then added,
+// so a refused save cannot lose the previous value (such as the sign-in
+// token).
 class KeychainError : public std::runtime_error {
 public:
     enum class Kind { SaveFailed };
@@ -38,7 +40,8 @@ public:
     virtual ~KeychainStore() = default;
 
     // Replaces the account's item; throws KeychainError when the keychain
-    // refuses. The empty text is a value like any other.
+    // refuses, and the previous value stays. The empty text is a value like
+    // any other.
     virtual void saveValue(const QString& value, const QString& account) = 0;
     // The account's text; absent when there is no item or it cannot be read.
     // Never throws.

@@ -5,7 +5,6 @@ namespace wendril {
 void MemoryKeychain::saveValue(const QString& value, const QString& account)
 {
     std::lock_guard lock(mutex_);
-    values_.remove(account);
     if (refusal_)
         throw KeychainError::saveFailed(*refusal_);
     values_.insert(account, value);

@@ -17,8 +17,8 @@ public:
     std::optional<QString> loadValue(const QString& account) const override;
     void deleteValue(const QString& account) override;
 
-    // From now on every save fails with `status` (after removing the old
-    // item, as the real keychain does); absent accepts saves again.
+    // From now on every save fails with `status` and keeps the previous
+    // value, as the real keychain does; absent accepts saves again.
     void refuseSaves(std::optional<qint32> status);
 
 private:

@@ -25,7 +25,7 @@ TEST(MemoryKeychain, SavesReplaceLoadsReadAndDeletesAreSilent)
     EXPECT_TRUE(keychain.loadValue(QStringLiteral("user_email")).has_value());
 }
 
-TEST(MemoryKeychain, ARefusedSaveThrowsItsStatusAndLeavesNoValue)
+TEST(MemoryKeychain, ARefusedSaveThrowsItsStatusAndKeepsThePreviousValue)
 {
     MemoryKeychain keychain;
     keychain.saveValue(QStringLiteral("old"), QStringLiteral("auth_token"));
@@ -37,7 +37,7 @@ TEST(MemoryKeychain, ARefusedSaveThrowsItsStatusAndLeavesNoValue)
         EXPECT_EQ(error.kind(), KeychainError::Kind::SaveFailed);
         EXPECT_EQ(error.status(), -25293);
     }
-    EXPECT_EQ(keychain.loadValue(QStringLiteral("auth_token")), std::nullopt);
+    EXPECT_EQ(keychain.loadValue(QStringLiteral("auth_token")), QStringLiteral("old"));
 
     keychain.refuseSaves(std::nullopt);
     keychain.saveValue(QStringLiteral("new"), QStringLiteral("auth_token"));

@@ -94,6 +94,22 @@ WendrilAPI::TokenProvider WendrilAPI::keychainTokenProvider(const KeychainStore&
     return [&keychain] { return keychain.loadValue(tokenAccount); };
 }
 
+void detail::abortWhenIdle(const std::shared_ptr<CallState>& state, QNetworkReply* reply, double seconds)
+{
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->setInterval(std::chrono::milliseconds(qint64(seconds * 1000)));
+    QObject::connect(timer, &QTimer::timeout, reply, [state, reply] {
+        if (state->abort == TransportError::Abort::None)
+            state->abort = TransportError::Abort::ByTimeout;
+        reply->abort();
+    });
+    const auto restart = [timer] { timer->start(); };
+    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, restart);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, restart);
+    timer->start();
+}
+
 WendrilAPI::TokenProvider WendrilAPI::defaultTokenProvider()
 {
     return [] { return KeychainHelper::loadToken(); };
@@ -193,22 +209,14 @@ void WendrilAPI::send(const Attempt& attempt, const std::optional<QString>& toke
     state->reply = reply;
 
     // The time-out counts time without progress, as it does for a browser.
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    timer->setInterval(std::chrono::milliseconds(qint64(parts.timeout.value_or(defaultTimeout) * 1000)));
-    connect(timer, &QTimer::timeout, reply, [state, reply] {
-        if (state->abort == TransportError::Abort::None)
-            state->abort = TransportError::Abort::ByTimeout;
-        reply->abort();
-    });
-    timer->start();
-    connect(reply, &QNetworkReply::downloadProgress, timer, [timer] { timer->start(); });
-    connect(reply, &QNetworkReply::uploadProgress, timer,
-        [timer, onProgress = attempt.onProgress](qint64 sent, qint64 expected) {
-            timer->start();
-            if (onProgress && expected > 0)
-                onProgress(sent, expected);
-        });
+    detail::abortWhenIdle(state, reply, parts.timeout.value_or(defaultTimeout));
+    if (attempt.onProgress) {
+        connect(reply, &QNetworkReply::uploadProgress, reply,
+            [onProgress = attempt.onProgress](qint64 sent, qint64 expected) {
+                if (expected > 0)
+                    onProgress(sent, expected);
+            });
+    }
 
     const bool logsPath = token.has_value();
     connect(reply, &QNetworkReply::finished, this, [this, reply, state, done, method = parts.method,

@@ -61,6 +61,10 @@ struct CallState {
     bool finished = false;
 };
 
+// Aborts the call's reply after `seconds` without upload or download
+// progress, recording the time-out unless the caller aborted it first.
+void abortWhenIdle(const std::shared_ptr<CallState>& state, QNetworkReply* reply, double seconds);
+
 // What came back for one attempt: an HTTP reply, or a reply of another
 // protocol (isHttp false). Transport failures never get here.
 struct RawReply {

@@ -4,6 +4,7 @@
 #include "models/ActivityLog.h"
 #include "planning/DayNavigation.h"
 #include "sql/Database.h"
+#include "sql/SqlText.h"
 
 #include <QTimeZone>
 
@@ -20,14 +21,6 @@ const QString briefSource = SuggestionSource::brief().rawValue();
 // The Julian day of 1970-01-01 00:00:00 UTC.
 constexpr double unixEpochJulianDay = 2440587.5;
 constexpr double millisecondsPerDay = 86400000.0;
-
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1String(", "));
-}
 
 Arguments textArguments(const QStringList& texts)
 {
@@ -74,7 +67,7 @@ QHash<QString, std::vector<Activity>> activityByTask(const QStringList& ids, Dat
 {
     const QString sql = QStringLiteral("SELECT task_id, action, details, julianday(timestamp) AS jd\n"
                                        "FROM activity_log WHERE task_id IN (")
-        + placeholders(ids.size()) + QLatin1Char(')');
+        + SqlText::placeholders(ids.size()) + QLatin1Char(')');
     QHash<QString, std::vector<Activity>> byTask;
     for (const Row& row : db.fetchAll(sql, textArguments(ids))) {
         // A timestamp SQLite cannot read as a date tells nothing of when.
@@ -92,7 +85,7 @@ QHash<QString, std::vector<Activity>> activityByTask(const QStringList& ids, Dat
 QHash<QString, std::vector<TaskSuggestion>> offerRowsByTask(const QStringList& ids, Database& db)
 {
     const QString tail = QStringLiteral("WHERE source IN (?, ?) AND date IS NOT NULL AND source_ref IN (%1)")
-                             .arg(placeholders(ids.size()));
+                             .arg(SqlText::placeholders(ids.size()));
     Arguments arguments{carryOverSource, briefSource};
     arguments.insert(arguments.end(), ids.begin(), ids.end());
     QHash<QString, std::vector<TaskSuggestion>> byTask;
@@ -110,7 +103,7 @@ QHash<QString, WendrilTask> tasksById(const QStringList& ids, Database& db)
     QHash<QString, WendrilTask> tasks;
     if (ids.isEmpty())
         return tasks;
-    const QString tail = QStringLiteral("WHERE id IN (%1)").arg(placeholders(ids.size()));
+    const QString tail = QStringLiteral("WHERE id IN (%1)").arg(SqlText::placeholders(ids.size()));
     for (WendrilTask& task : Records::fetchAll<WendrilTask>(db, tail, textArguments(ids)))
         tasks.insert(task.id, std::move(task));
     return tasks;

@@ -5,6 +5,7 @@
 #include "models/WendrilTask.h"
 #include "sql/Database.h"
 #include "viewlogic/ScheduleChangeDetails.h"
+#include "sql/SqlText.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -237,14 +238,6 @@ struct CandidateSet {
     }
 };
 
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
 }  // namespace
 
 std::optional<QDateTime> earliestLog(Database& db)
@@ -314,7 +307,7 @@ PastDayRecord reconstruct(
         historyArguments.emplace_back(action);
     const QString historySql = QStringLiteral("SELECT task_id, action, details, timestamp FROM activity_log "
                                               "WHERE task_id IN (%1) AND action IN (?, ?, ?, ?) ORDER BY timestamp ASC")
-                                   .arg(placeholders(candidates.ids.size()));
+                                   .arg(SqlText::placeholders(candidates.ids.size()));
     QHash<QString, std::vector<HistoryRow>> histories;
     for (const Row& row : db.fetchAll(historySql, historyArguments))
         histories[row.get<QString>(QStringLiteral("task_id"))].push_back(

@@ -7,11 +7,6 @@ namespace wendril::TaskRequests {
 
 namespace {
 
-SqlValue stamp(const QDateTime& moment)
-{
-    return RowTimestamp::format(moment);
-}
-
 SqlValue carryOverSource()
 {
     return SuggestionSource::carryOver().rawValue();
@@ -38,7 +33,7 @@ TaskRequest openPast(const PastItsDay::Window& window)
     return request.filtered(excludingWaitingSQL())
         .filtered(TaskPredicate{
             QStringLiteral("NOT (due_at IS NOT NULL AND due_at >= ? AND due_at < ?)"),
-            {stamp(window.dueSince), stamp(window.todayEnd)},
+            {RowTimestamp::bound(window.dueSince), RowTimestamp::bound(window.todayEnd)},
         })
         .filtered(TaskPredicate{
             QStringLiteral("id NOT IN (SELECT source_ref FROM task_suggestion\n"
@@ -52,7 +47,7 @@ TaskRequest openPastDated(const PastItsDay::Window& window)
 {
     return openPast(window).filtered(TaskPredicate{
         QStringLiteral("planned_at IS NOT NULL AND planned_at < ?"),
-        {stamp(window.todayStart)},
+        {RowTimestamp::bound(window.todayStart)},
     });
 }
 
@@ -62,14 +57,14 @@ TaskRequest pastItsDayRequest(const PastItsDay::Window& window)
         "pinned_type IS NULL OR planned_at < ?"
         " OR id IN (SELECT source_ref FROM task_suggestion\n"
         "       WHERE source = ? AND status = ? AND source_ref IS NOT NULL)");
-    Arguments arguments{stamp(window.todayStart), stamp(window.carryStart), carryOverSource(),
+    Arguments arguments{RowTimestamp::bound(window.todayStart), RowTimestamp::bound(window.carryStart), carryOverSource(),
         status(SuggestionStatus::Declined)};
     if (window.closedEnd) {
         passedUnplanned += QStringLiteral(" OR planned_at < ?");
-        arguments.push_back(stamp(*window.closedEnd));
+        arguments.push_back(RowTimestamp::bound(*window.closedEnd));
     }
-    arguments.push_back(stamp(window.dueSince));
-    arguments.push_back(stamp(window.todayStart));
+    arguments.push_back(RowTimestamp::bound(window.dueSince));
+    arguments.push_back(RowTimestamp::bound(window.todayStart));
 
     TaskRequest request = openPast(window).filtered(TaskPredicate{
         QStringLiteral("(planned_at IS NOT NULL AND planned_at < ? AND (%1))"

@@ -4,24 +4,12 @@
 #include "database/TaskSearch.h"
 #include "models/Folder.h"
 #include "models/FollowUp.h"
+#include "sql/SqlText.h"
+#include "sql/SqlTraits.h"
 
 namespace wendril {
 
 namespace {
-
-SqlValue stamp(const QDateTime& moment)
-{
-    return RowTimestamp::format(moment);
-}
-
-// One placeholder per name, so the names travel as bound values.
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
 
 Arguments inboxNameArguments()
 {
@@ -103,7 +91,7 @@ TaskPredicate inboxParentablePredicate()
     return TaskPredicate{
         QStringLiteral("(parentable_id IS NULL OR parentable_id = '') OR (parentable_type = 'Folder' AND "
                        "parentable_id IN (SELECT id FROM folder WHERE name IN (%1)))")
-            .arg(placeholders(qsizetype(names.size()))),
+            .arg(SqlText::placeholders(qsizetype(names.size()))),
         names,
     };
 }
@@ -112,7 +100,7 @@ TaskPredicate browsingCompletionPredicate(const QDateTime& todayStart)
 {
     return TaskPredicate{
         QStringLiteral("((completed = 0 AND canceled = 0) OR completed_at >= ?) OR canceled_at >= ?"),
-        {stamp(todayStart), stamp(todayStart)},
+        {RowTimestamp::bound(todayStart), RowTimestamp::bound(todayStart)},
     };
 }
 
@@ -122,7 +110,7 @@ TaskRequest pinnedDayRequest(const QDateTime& dayStart, const QDateTime& dayEnd)
         {QStringLiteral("trashed_at IS NULL"), QStringLiteral("task_type IS NULL"),
             QStringLiteral("pinned_type IS NOT NULL"), QStringLiteral("planned_at >= ?"),
             QStringLiteral("planned_at < ?")},
-        {stamp(dayStart), stamp(dayEnd)},
+        {RowTimestamp::bound(dayStart), RowTimestamp::bound(dayEnd)},
         pinnedOrder,
         {},
     };
@@ -141,7 +129,7 @@ TaskRequest upcomingRequest(const QDateTime& from)
         {QStringLiteral("planned_at >= ?"), QStringLiteral("completed = 0"), QStringLiteral("canceled = 0"),
             QStringLiteral("trashed_at IS NULL"), QStringLiteral("someday = 0"), QStringLiteral("task_type IS NULL"),
             excludingUnplacedWaitingSQL()},
-        {stamp(from)},
+        {RowTimestamp::bound(from)},
         QStringLiteral("planned_at ASC"),
         {},
     };
@@ -198,14 +186,14 @@ TaskRequest candidatesRequest(
     const QString plannedUnplaced = QStringLiteral(
         "(pinned_type IS NULL AND planned_at IS NOT NULL AND planned_at >= ? AND planned_at < ?)");
     if (!includeDue)
-        return request.filtered(TaskPredicate{plannedUnplaced, {stamp(dayStart), stamp(dayEnd)}});
+        return request.filtered(TaskPredicate{plannedUnplaced, {RowTimestamp::bound(dayStart), RowTimestamp::bound(dayEnd)}});
     const QString dueNotPlacedHere = QStringLiteral(
         "(due_at < ? AND due_at >= ? AND NOT (pinned_type IS NOT NULL AND planned_at IS NOT NULL "
         "AND planned_at >= ? AND planned_at < ?))");
     return request.filtered(TaskPredicate{
         plannedUnplaced + QStringLiteral(" OR ") + dueNotPlacedHere,
-        {stamp(dayStart), stamp(dayEnd), stamp(dayEnd), stamp(dueWindowStart(dayStart, calendar)), stamp(dayStart),
-            stamp(dayEnd)},
+        {RowTimestamp::bound(dayStart), RowTimestamp::bound(dayEnd), RowTimestamp::bound(dayEnd), RowTimestamp::bound(dueWindowStart(dayStart, calendar)), RowTimestamp::bound(dayStart),
+            RowTimestamp::bound(dayEnd)},
     });
 }
 
@@ -224,7 +212,7 @@ std::optional<InboxParentable> resolveInboxParentable(Database& db)
     const QString folderSql = QStringLiteral(
         "SELECT id FROM folder WHERE deleted_at IS NULL AND is_new = 0 AND name IN (%1) "
         "ORDER BY sort_index ASC LIMIT 1")
-                                  .arg(placeholders(qsizetype(names.size())));
+                                  .arg(SqlText::placeholders(qsizetype(names.size())));
     if (std::optional<QString> folderId = db.fetchValue<QString>(folderSql, names))
         return InboxParentable{*folderId, QStringLiteral("Folder")};
     if (std::optional<QString> projectId = db.fetchValue<QString>(QStringLiteral(

@@ -7,6 +7,8 @@
 #include "models/Project.h"
 #include "planning/CarryOverEngine.h"
 #include "sql/Database.h"
+#include "sql/SqlText.h"
+#include "sql/SqlTraits.h"
 
 #include <QHash>
 
@@ -50,19 +52,6 @@ constexpr int overdueLimit = 10;
 constexpr int deadlineSoonLimit = 10;
 constexpr int perPillarLimit = 3;
 constexpr int inboxLimit = 5;
-
-SqlValue stamp(const QDateTime& moment)
-{
-    return RowTimestamp::format(moment);
-}
-
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
 
 // Tasks still to do: not finished, let go, archived, in Someday, trashed,
 // a note, or waiting on someone.
@@ -197,12 +186,12 @@ Fetched fetch(Database& db, const QDateTime& now, const QDateTime& activeDay,
 
     const std::vector<WendrilTask> overdue
         = liveRequest(QStringLiteral("due_at DESC"))
-              .filtered(TaskPredicate{QStringLiteral("due_at IS NOT NULL AND due_at < ?"), {stamp(activeDay)}})
+              .filtered(TaskPredicate{QStringLiteral("due_at IS NOT NULL AND due_at < ?"), {RowTimestamp::bound(activeDay)}})
               .fetchAll(db, overdueLimit);
     const std::vector<WendrilTask> deadlineSoon
         = liveRequest(QStringLiteral("due_at ASC"))
               .filtered(TaskPredicate{
-                  QStringLiteral("due_at >= ? AND due_at < ?"), {stamp(activeDay), stamp(horizon)}})
+                  QStringLiteral("due_at >= ? AND due_at < ?"), {RowTimestamp::bound(activeDay), RowTimestamp::bound(horizon)}})
               .fetchAll(db, deadlineSoonLimit);
     const std::vector<WendrilTask> openTail
         = CarryOverEngine::computeCandidates(db, activeDay, lastClosedDate, carryLookbackDays, calendar);
@@ -217,7 +206,7 @@ Fetched fetch(Database& db, const QDateTime& now, const QDateTime& activeDay,
         const std::vector<WendrilTask> newest
             = liveRequest(QStringLiteral("created_at DESC"))
                   .filtered(TaskPredicate{
-                      QStringLiteral("parentable_id IN (") + placeholders(qsizetype(homeIds.size())) + QStringLiteral(")"),
+                      QStringLiteral("parentable_id IN (") + SqlText::placeholders(qsizetype(homeIds.size())) + QStringLiteral(")"),
                       homeIds})
                   .fetchAll(db, perPillarLimit);
         pillarTop.insert(pillarTop.end(), newest.begin(), newest.end());

@@ -10,6 +10,8 @@
 #include "planning/DayNavigation.h"
 #include "planning/DayResolution.h"
 #include "sql/Database.h"
+#include "sql/SqlText.h"
+#include "sql/SqlTraits.h"
 
 #include <QSet>
 #include <QStringList>
@@ -21,11 +23,6 @@
 namespace wendril::CarryOverEngine {
 
 namespace {
-
-SqlValue stamp(const QDateTime& moment)
-{
-    return RowTimestamp::format(moment);
-}
 
 const QString& waitingSubquery()
 {
@@ -59,14 +56,6 @@ bool isTrue(const SqlValue& value)
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString placeholders(qsizetype count)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < count; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
 }
 
 QSet<QString> textSet(Database& db, const QString& sql, const Arguments& arguments = {})
@@ -184,7 +173,7 @@ int reconcile(Database& db, const QDateTime& activeDay, const QDateTime& now, co
                                   "    LEFT JOIN task t ON t.id = ts.source_ref\n"
                                   "    WHERE ")
                 + *predicate + QStringLiteral("\n)"),
-            {stamp(now), stamp(dayStart)});
+            {RowTimestamp::bound(now), RowTimestamp::bound(dayStart)});
         superseded += int(db.changes());
     }
     return superseded;
@@ -198,7 +187,7 @@ bool needsReconcile(Database& db, const QDateTime& activeDay, const Calendar& ca
                                                                   "LEFT JOIN task t ON t.id = ts.source_ref\n"
                                                                   "WHERE ")
                                                        + *predicate,
-                                   {stamp(dayStart)})
+                                   {RowTimestamp::bound(dayStart)})
                                  .value_or(0);
         if (count > 0)
             return true;
@@ -228,7 +217,7 @@ int expireStale(Database& db, const QDateTime& activeDay, const QDateTime& now, 
                               "SET status = 'expired', resolved_at = ?\n"
                               "WHERE source = 'carry_over' AND status = 'pending'\n"
                               "  AND date IS NOT NULL AND date < ?"),
-        {stamp(now), dayText});
+        {RowTimestamp::bound(now), dayText});
     return int(db.changes());
 }
 
@@ -251,7 +240,7 @@ std::vector<WendrilTask> computeCandidates(Database& db, const QDateTime& active
                 QStringLiteral("planned_at < ?"), QStringLiteral("completed = 0"), QStringLiteral("canceled = 0"),
                 QStringLiteral("archived = 0"), QStringLiteral("task_type IS NULL"),
                 QStringLiteral("trashed_at IS NULL"), TaskRequests::excludingWaitingSQL()},
-            {stamp(dayStart), stamp(calendar.startOfDay(*next))},
+            {RowTimestamp::bound(dayStart), RowTimestamp::bound(calendar.startOfDay(*next))},
             QStringLiteral("sort_index_pinned ASC"),
             {},
         };
@@ -276,7 +265,7 @@ int resolvedCarrySuggestionCount(const QDateTime& day, const std::optional<QDate
                        "  AND trashed_at IS NULL\n"
                        "  AND ")
             + TaskRequests::excludingWaitingSQL(),
-        {stamp(dayStart), stamp(*dayEnd)});
+        {RowTimestamp::bound(dayStart), RowTimestamp::bound(*dayEnd)});
     if (ids.empty())
         return 0;
 
@@ -284,7 +273,7 @@ int resolvedCarrySuggestionCount(const QDateTime& day, const std::optional<QDate
                                  "WHERE source = 'carry_over'\n"
                                  "  AND status IN ('accepted', 'declined')\n"
                                  "  AND source_ref IN (")
-        + placeholders(qsizetype(ids.size())) + QStringLiteral(")");
+        + SqlText::placeholders(qsizetype(ids.size())) + QStringLiteral(")");
     Arguments arguments(ids.begin(), ids.end());
     if (activeDay) {
         sql += QStringLiteral(" AND date = ?");
@@ -333,7 +322,7 @@ void linkGoalsOfPinnedBriefPicks(Database& db, const QDateTime& activeDayStart)
                        "                  WHERE al.task_id = t.id\n"
                        "                    AND al.action IN (?, ?)\n"
                        "                    AND julianday(al.timestamp) >= julianday(ts.created_at)))"),
-        {stamp(activeDayStart), QStringLiteral("pinned"), QStringLiteral("scheduled")});
+        {RowTimestamp::bound(activeDayStart), QStringLiteral("pinned"), QStringLiteral("scheduled")});
     for (const Row& row : rows)
         BriefGoalLink::linkIfUnset(db, row.get<QString>(QStringLiteral("task_id")),
             row.get<std::optional<QString>>(QStringLiteral("goal_id")));
@@ -354,7 +343,7 @@ void logSupersessions(Database& db, const QString& predicate, const QString& kin
                                           "LEFT JOIN task t ON t.id = ts.source_ref\n"
                                           "WHERE ")
                 + predicate,
-            {stamp(activeDayStart)});
+            {RowTimestamp::bound(activeDayStart)});
     } catch (const std::exception&) {
         return;  // the update still runs; only these lines are lost
     }

@@ -89,6 +89,8 @@ struct SqlTraits<QByteArray> {
 namespace RowTimestamp {
 QString format(const QDateTime& moment);
 std::optional<QDateTime> parse(const QString& text);
+// The moment as a bound argument, for comparing with stored time points.
+inline SqlValue bound(const QDateTime& moment) { return format(moment); }
 }  // namespace RowTimestamp
 
 template <>

@@ -1,4 +1,5 @@
 #include "api/BackendRPCClient.h"
+#include "support/AwaitCompletion.h"
 #include "support/FakeBackend.h"
 #include "support/TestDatabase.h"
 
@@ -43,19 +44,7 @@ struct Fixture {
 template <class Start>
 MCPResult await(Start start)
 {
-    std::optional<MCPResult> result;
-    int completions = 0;
-    start([&](MCPResult value) {
-        ++completions;
-        result = std::move(value);
-    });
-    EXPECT_FALSE(result.has_value()) << "the completion never runs inside the call";
-    const bool done = test::processEventsUntil([&] { return result.has_value(); }, 15000);
-    test::processEventsUntil([] { return false; }, 20);
-    EXPECT_EQ(completions, 1);
-    if (!done)
-        return MCPFailure(MCPError::serverError(-1));
-    return *result;
+    return test::awaitCompletion<MCPResult>(start, MCPFailure(MCPError::serverError(-1)));
 }
 
 MCPResult call(MCPClient& client, const QString& tool, const QJsonObject& arguments = {})

@@ -2,6 +2,7 @@
 #include "api/WendrilAPI.h"
 #include "platform/KeychainHelper.h"
 #include "platform/MemoryKeychain.h"
+#include "support/AwaitCompletion.h"
 #include "support/FakeBackend.h"
 #include "support/TestDatabase.h"
 
@@ -47,20 +48,7 @@ public:
 template <class Result, class Start>
 Result await(Start start)
 {
-    std::optional<Result> result;
-    int completions = 0;
-    start([&](Result value) {
-        ++completions;
-        result = std::move(value);
-    });
-    EXPECT_FALSE(result.has_value()) << "the completion never runs inside the call";
-    const bool done = test::processEventsUntil([&] { return result.has_value(); }, 15000);
-    // A late second completion would show up here.
-    test::processEventsUntil([] { return false; }, 20);
-    EXPECT_EQ(completions, 1);
-    if (!done)
-        return Result(APIError::serverError(-1));
-    return *result;
+    return test::awaitCompletion<Result>(start, Result(APIError::serverError(-1)));
 }
 
 template <class R>

@@ -2,6 +2,7 @@
 
 #include "coding/Records.h"
 #include "models/ActivityLog.h"
+#include "models/Goal.h"
 #include "models/Project.h"
 #include "models/WendrilTask.h"
 #include "support/TestValues.h"
@@ -43,6 +44,18 @@ inline Project project(const QString& id, const std::optional<QString>& goalId)
 }
 
 // The task's row as it is stored now.
+// A goal titled "Goal <id>", created 5 January 2026 09:00 UTC.
+inline Goal goal(const QString& id, GoalStatus status = GoalStatus::Open, bool focus = false)
+{
+    Goal g;
+    g.id = id;
+    g.description = QStringLiteral("Goal ") + id;
+    g.status = status;
+    g.isFocus = focus;
+    g.createdAt = utc(2026, 1, 5, 9, 0, 0);
+    return g;
+}
+
 inline WendrilTask stored(Database& db, const QString& id)
 {
     return *Records::fetchByKey<WendrilTask>(db, id);

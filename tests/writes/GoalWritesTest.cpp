@@ -4,6 +4,7 @@
 #include "models/WendrilTask.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 #include "writes/GoalWrites.h"
 
 #include <gtest/gtest.h>
@@ -22,13 +23,7 @@ const QString pillarId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
 
 Goal storedGoal(const QString& id, bool focus = false, GoalStatus status = GoalStatus::Open)
 {
-    Goal g;
-    g.id = id;
-    g.description = QStringLiteral("Goal ") + id;
-    g.status = status;
-    g.isFocus = focus;
-    g.createdAt = created;
-    return g;
+    return test::goal(id, status, focus);
 }
 
 Goal stored(Database& db, const QString& id)

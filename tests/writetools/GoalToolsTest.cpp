@@ -22,16 +22,7 @@ using PemmoGoalToolInput::InputError;
 const QDateTime created = test::utc(2026, 1, 5, 9, 0, 0);
 const QDateTime now = test::utc(2026, 3, 10, 14, 30, 0);
 
-Goal goal(const QString& id, GoalStatus status = GoalStatus::Open, bool focus = false)
-{
-    Goal g;
-    g.id = id;
-    g.description = QStringLiteral("Goal ") + id;
-    g.status = status;
-    g.isFocus = focus;
-    g.createdAt = created;
-    return g;
-}
+using test::goal;
 
 QJsonObject parsed(const std::optional<QString>& answer)
 {

@@ -14,4 +14,15 @@ QString segment(const QString& value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
+QUrl appending(const QUrl& baseURL, const QString& encodedPath)
+{
+    QUrl url = baseURL;
+    QString basePath = url.path(QUrl::FullyEncoded);
+    while (basePath.endsWith(QLatin1Char('/')))
+        basePath.chop(1);
+    const QString path = encodedPath.startsWith(QLatin1Char('/')) ? encodedPath : QLatin1Char('/') + encodedPath;
+    url.setPath(basePath + path, QUrl::TolerantMode);
+    return url;
+}
+
 }  // namespace wendril::ApiPath

@@ -1,6 +1,7 @@
 #include "api/BackendRPCClient.h"
 
 #include "api/ApiLogging.h"
+#include "api/ApiPath.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -160,12 +161,7 @@ std::optional<QString> MCPClient::toolRefusal(const QJsonObject& result)
 
 QUrl MCPClient::endpointURL() const
 {
-    QUrl url = baseURL_;
-    QString basePath = url.path(QUrl::FullyEncoded);
-    while (basePath.endsWith(QLatin1Char('/')))
-        basePath.chop(1);
-    url.setPath(basePath + endpointPath, QUrl::TolerantMode);
-    return url;
+    return ApiPath::appending(baseURL_, endpointPath);
 }
 
 APICall MCPClient::callTool(const QString& name, const QJsonObject& arguments, Completion completion)

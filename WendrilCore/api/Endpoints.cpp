@@ -378,11 +378,7 @@ Request<EmptyResponse> disconnectGoogleCalendarSession(const QString& sessionId)
 
 QUrl integrationConnectURL(const QUrl& baseURL, const QString& provider, const QString& token)
 {
-    QUrl url = baseURL;
-    QString basePath = url.path(QUrl::FullyEncoded);
-    while (basePath.endsWith(u'/'))
-        basePath.chop(1);
-    url.setPath(basePath + QStringLiteral("/integrations/") + ApiPath::segment(provider), QUrl::TolerantMode);
+    QUrl url = ApiPath::appending(baseURL, QStringLiteral("/integrations/") + ApiPath::segment(provider));
     url.setQuery(QStringLiteral("session=") + QString::fromLatin1(QUrl::toPercentEncoding(token)), QUrl::TolerantMode);
     return url;
 }

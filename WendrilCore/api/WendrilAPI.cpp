@@ -1,6 +1,7 @@
 #include "api/WendrilAPI.h"
 
 #include "api/ApiLogging.h"
+#include "api/ApiPath.h"
 #include "platform/Keychain.h"
 #include "platform/KeychainHelper.h"
 
@@ -123,13 +124,7 @@ WendrilAPI::WendrilAPI(QUrl baseURL, QNetworkAccessManager* session, TokenProvid
 
 QNetworkRequest WendrilAPI::buildURLRequest(const RequestParts& request, const std::optional<QString>& token) const
 {
-    QUrl url = baseURL_;
-    QString basePath = url.path(QUrl::FullyEncoded);
-    while (basePath.endsWith(QLatin1Char('/')))
-        basePath.chop(1);
-    const QString path =
-        request.path.startsWith(QLatin1Char('/')) ? request.path : QLatin1Char('/') + request.path;
-    url.setPath(basePath + path, QUrl::TolerantMode);
+    QUrl url = ApiPath::appending(baseURL_, request.path);
     if (request.queryItems)
         url.setQuery(encodedQuery(*request.queryItems), QUrl::TolerantMode);
 

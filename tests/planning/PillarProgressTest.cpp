@@ -11,6 +11,7 @@ namespace wendril {
 namespace {
 
 using Dot = PillarDotState;
+using test::completed;
 
 const QLocale english(QLocale::English, QLocale::UnitedStates);
 // Weeks in the user's locale start on Sunday; the pillar week still starts on Monday.
@@ -118,13 +119,6 @@ WendrilTask placed(WendrilTask task, const QDateTime& day)
 {
     task.pinnedType = 1;
     task.plannedAt = day;
-    return task;
-}
-
-WendrilTask completed(WendrilTask task, const QDateTime& when)
-{
-    task.completed = true;
-    task.completedAt = when;
     return task;
 }
 

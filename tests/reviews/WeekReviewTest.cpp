@@ -8,6 +8,7 @@
 #include "models/WendrilTask.h"
 #include "planning/DayNavigation.h"
 #include "support/TestDatabase.h"
+#include "support/WriteFixtures.h"
 #include "viewlogic/ScheduleChangeDetails.h"
 
 #include <QJsonObject>
@@ -19,6 +20,8 @@
 
 namespace wendril {
 namespace {
+
+using test::completed;
 
 const Calendar berlin(QTimeZone("Europe/Berlin"), Qt::Monday, QLocale(QLocale::English, QLocale::UnitedKingdom));
 
@@ -54,13 +57,6 @@ WendrilTask big3(WendrilTask t, int day, double order)
     t.plannedAt = on(day);
     t.pinnedType = 0;
     t.sortIndexPinned = order;
-    return t;
-}
-
-WendrilTask completed(WendrilTask t, const QDateTime& when)
-{
-    t.completed = true;
-    t.completedAt = when;
     return t;
 }
 

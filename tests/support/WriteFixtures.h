@@ -2,6 +2,7 @@
 
 #include "coding/Records.h"
 #include "models/ActivityLog.h"
+#include "models/Folder.h"
 #include "models/Goal.h"
 #include "models/Project.h"
 #include "models/WendrilTask.h"
@@ -24,12 +25,31 @@ inline WendrilTask task(const QString& id)
     return t;
 }
 
+// The task finished at the moment.
+inline WendrilTask completed(WendrilTask t, const QDateTime& when)
+{
+    t.completed = true;
+    t.completedAt = when;
+    return t;
+}
+
 // The task filed under the project.
 inline WendrilTask inProject(WendrilTask t, const QString& projectId)
 {
     t.parentableType = QStringLiteral("Project");
     t.parentableId = projectId;
     return t;
+}
+
+// A pillar of the user's own, created 1 January 2026 09:00 UTC.
+inline Folder pillar(const QString& id, const QString& name, std::optional<double> sortIndex = std::nullopt)
+{
+    Folder folder;
+    folder.id = id;
+    folder.name = name;
+    folder.sortIndex = sortIndex;
+    folder.createdAt = utc(2026, 1, 1, 9, 0, 0);
+    return folder;
 }
 
 // A project of the user's own, serving `goalId` if given.

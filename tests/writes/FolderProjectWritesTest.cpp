@@ -6,6 +6,7 @@
 #include "models/Goal.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 #include "viewlogic/PillarOrder.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +16,12 @@
 namespace wendril {
 namespace {
 
+using test::pillar;
 using Refusal = FolderProjectEditPolicy::Refusal;
 using Kind = FolderProjectWrites::WriteError::Kind;
 using Target = ProjectPlacement::Target;
 
 const QDateTime now = test::utc(2026, 5, 4, 10, 30, 0);
-
-Folder pillar(const QString& id, const QString& name, std::optional<double> sortIndex = std::nullopt)
-{
-    Folder folder;
-    folder.id = id;
-    folder.name = name;
-    folder.sortIndex = sortIndex;
-    folder.createdAt = test::utc(2026, 1, 1, 8, 0, 0);
-    return folder;
-}
 
 Project project(const QString& id, const QString& name, std::optional<QString> folderId = std::nullopt)
 {

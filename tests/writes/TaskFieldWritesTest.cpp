@@ -15,6 +15,7 @@
 namespace wendril {
 namespace {
 
+using test::pillar;
 using test::utc;
 using test::task;
 using test::stored;
@@ -27,15 +28,6 @@ using TaskWrites::WriteError;
 const QString user = ActivityLog::Actor::user;
 const QString manual = ActivityLog::Context::manual;
 const QDateTime now = utc(2026, 3, 10, 14, 30, 0);
-
-Folder pillar(const QString& id, const QString& name)
-{
-    Folder f;
-    f.id = id;
-    f.name = name;
-    f.createdAt = utc(2026, 1, 1, 9, 0, 0);
-    return f;
-}
 
 WendrilTask create(Database& db, const QString& id, const QString& title, bool draft = false,
     const std::optional<Parent>& parent = std::nullopt, bool isNote = false,

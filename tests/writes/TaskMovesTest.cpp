@@ -15,6 +15,7 @@
 namespace wendril {
 namespace {
 
+using test::pillar;
 using test::utc;
 using test::stored;
 using test::history;
@@ -40,16 +41,6 @@ WendrilTask task(const QString& id, const std::optional<QString>& parentId = std
     if (parentId)
         t.parentableType = parentType;
     return t;
-}
-
-Folder pillar(const QString& id, const QString& name, std::optional<double> sortIndex = std::nullopt)
-{
-    Folder f;
-    f.id = id;
-    f.name = name;
-    f.sortIndex = sortIndex;
-    f.createdAt = utc(2026, 1, 1, 9, 0, 0);
-    return f;
 }
 
 Project project(const QString& id, const std::optional<QString>& integrationType = std::nullopt)

@@ -7,6 +7,7 @@
 #include "models/Project.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 #include "tools/ToolOutput.h"
 
 #include <QJsonDocument>
@@ -16,20 +17,11 @@
 namespace wendril {
 namespace {
 
+using test::pillar;
 using Refusal = FolderProjectEditPolicy::Refusal;
 
 const QDateTime created = test::utc(2026, 1, 1, 8, 0, 0);
 const QDateTime now = test::utc(2026, 5, 4, 10, 30, 0);
-
-Folder pillar(const QString& id, const QString& name, std::optional<double> sortIndex = std::nullopt)
-{
-    Folder folder;
-    folder.id = id;
-    folder.name = name;
-    folder.sortIndex = sortIndex;
-    folder.createdAt = created;
-    return folder;
-}
 
 Project project(const QString& id, const QString& name, std::optional<QString> folderId = std::nullopt)
 {

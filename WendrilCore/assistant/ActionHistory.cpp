@@ -2,6 +2,7 @@
 
 #include "assistant/PromptBuilder.h"
 #include "assistant/ToolPartition.h"
+#include "coding/Graphemes.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -9,7 +10,6 @@
 #include <QJsonParseError>
 #include <QLocale>
 #include <QSet>
-#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include <algorithm>
@@ -21,28 +21,16 @@ namespace {
 const QString ellipsis = QStringLiteral("\u2026");
 const QString callArrow = QStringLiteral(") \u2192 ");
 
-// Code-unit offsets of every grapheme cluster boundary after the start, so
-// counting and cutting never split an emoji sequence, a flag, a combining
-// accent or a surrogate pair.
-QList<qsizetype> clusterEnds(const QString& text)
-{
-    QList<qsizetype> ends;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    while (finder.toNextBoundary() != -1)
-        ends.append(finder.position());
-    return ends;
-}
-
 int characterCount(const QString& text)
 {
-    return int(clusterEnds(text).size());
+    return int(Graphemes::count(text));
 }
 
 // The text itself when it has at most `limit` characters, else its first
 // `limit - 1` characters and "…".
 QString cut(const QString& text, int limit)
 {
-    const QList<qsizetype> ends = clusterEnds(text);
+    const QList<qsizetype> ends = Graphemes::ends(text);
     if (ends.size() <= limit)
         return text;
     const int kept = std::max(limit - 1, 0);

@@ -1,5 +1,6 @@
 #include "assistant/GoalContext.h"
 
+#include "coding/Graphemes.h"
 #include "coding/Records.h"
 #include "database/GoalQueries.h"
 #include "goals/GoalRules.h"
@@ -9,26 +10,10 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace wendril::GoalContext {
 
 namespace {
-
-// Positions after each user-perceived character of the text, in order.
-std::vector<qsizetype> graphemeEnds(const QString& text)
-{
-    std::vector<qsizetype> ends;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    while (finder.toNextBoundary() > 0)
-        ends.push_back(finder.position());
-    return ends;
-}
-
-qsizetype graphemeCount(const QString& text)
-{
-    return qsizetype(graphemeEnds(text).size());
-}
 
 QStringList words(const QString& text)
 {
@@ -145,7 +130,7 @@ QString shortTitle(const QString& title, int limit)
     const qsizetype maxCount = qMax(limit, 0);
     const QStringList pieces = words(title);
     const QString joined = pieces.join(QLatin1Char(' '));
-    if (graphemeCount(joined) <= maxCount)
+    if (Graphemes::count(joined) <= maxCount)
         return joined;
 
     // Counted on the text as built, so a word that merges with the space
@@ -153,13 +138,13 @@ QString shortTitle(const QString& title, int limit)
     QString kept;
     for (const QString& word : pieces) {
         const QString candidate = kept.isEmpty() ? word : kept + QLatin1Char(' ') + word;
-        if (graphemeCount(candidate) > maxCount)
+        if (Graphemes::count(candidate) > maxCount)
             break;
         kept = candidate;
     }
     if (kept.isEmpty()) {
-        const std::vector<qsizetype> ends = graphemeEnds(joined);
-        kept = maxCount > 0 ? joined.left(ends[size_t(maxCount - 1)]) : QString();
+        const QList<qsizetype> ends = Graphemes::ends(joined);
+        kept = maxCount > 0 ? joined.left(ends[maxCount - 1]) : QString();
     }
     return kept + ellipsis;
 }

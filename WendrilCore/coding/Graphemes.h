@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// User-perceived characters (extended grapheme clusters): what the assistant's
+// texts count and cut by, so a limit never splits an emoji sequence, a flag, a
+// combining accent or a surrogate pair.
+namespace wendril::Graphemes {
+
+// The UTF-16 offset after each character, in order; the last is the text's size.
+QList<qsizetype> ends(const QString& text);
+
+qsizetype count(const QString& text);
+
+}  // namespace wendril::Graphemes

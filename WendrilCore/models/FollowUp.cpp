@@ -103,24 +103,9 @@ int daysInMonth(int year, int month)
     }
 }
 
-// The start of the day `days` calendar days after the day that starts at
-// `dayStart`. Stepping by dates rather than by wall-clock time keeps the day
-// right when the target day has no midnight (a daylight-saving change at
-// 00:00 starts it at 01:00).
-std::optional<QDateTime> startOfDayAfter(const QDateTime& dayStart, int days, const Calendar& calendar)
-{
-    const QDate target = calendar.day(dayStart).addDays(days);
-    if (!target.isValid())
-        return std::nullopt;
-    const QDateTime start = calendar.startOfDay(target);
-    if (!start.isValid())
-        return std::nullopt;
-    return start;
-}
-
 QString dayStringAfter(const QDateTime& dayStart, int days, const Calendar& calendar)
 {
-    return DayNavigation::dayString(startOfDayAfter(dayStart, days, calendar).value_or(dayStart), calendar);
+    return DayNavigation::dayString(calendar.startOfDayAfter(dayStart, days).value_or(dayStart), calendar);
 }
 
 }  // namespace

@@ -7,17 +7,6 @@ namespace wendril {
 
 namespace {
 
-// The start of the day `days` calendar days from `start`'s day; `start`
-// itself when the calendar cannot produce that day.
-QDateTime dayStartAfter(const QDateTime& start, int days, const Calendar& calendar)
-{
-    const QDate day = calendar.day(start).addDays(days);
-    if (!day.isValid())
-        return start;
-    const QDateTime moved = calendar.startOfDay(day);
-    return moved.isValid() ? moved : start;
-}
-
 // Only reads the calendar date of an all-day event's start time point.
 const Calendar& utcCalendar()
 {
@@ -32,10 +21,10 @@ namespace CalendarEventWindow {
 Range range(const QDateTime& activeDay, const Calendar& calendar)
 {
     const QDateTime start = calendar.startOfDay(activeDay);
-    const QDateTime dayBefore = dayStartAfter(start, -1, calendar);
-    const QDateTime end = dayStartAfter(start, daysAhead + 1, calendar);
+    const QDateTime dayBefore = calendar.startOfDayAfter(start, -1).value_or(start);
+    const QDateTime end = calendar.startOfDayAfter(start, daysAhead + 1).value_or(start);
     return {DayNavigation::dayString(dayBefore, calendar), DayNavigation::dayString(end, calendar), start, end,
-        dayStartAfter(start, -daysKept, calendar)};
+        calendar.startOfDayAfter(start, -daysKept).value_or(start)};
 }
 
 void store(const std::vector<CalendarEvent>& events, const Range& range, const Calendar& calendar, Database& db)

@@ -43,13 +43,7 @@ std::optional<QDateTime> date(const QString& text, const Calendar& calendar)
 
 std::optional<QDateTime> nextDayStart(const QDateTime& day, const Calendar& calendar)
 {
-    const QDate next = calendar.day(day).addDays(1);
-    if (!next.isValid())
-        return std::nullopt;
-    const QDateTime start = calendar.startOfDay(next);
-    if (!start.isValid())
-        return std::nullopt;
-    return start;
+    return calendar.startOfDayAfter(day, 1);
 }
 
 QDateTime dayWindowEnd(const QDateTime& day, const Calendar& calendar)

@@ -53,6 +53,17 @@ QString Calendar::format(const QDateTime& moment, const QString& qtFormat) const
     return locale_.toString(inZone(moment), qtFormat);
 }
 
+std::optional<QDateTime> Calendar::startOfDayAfter(const QDateTime& moment, int days) const
+{
+    const QDate target = day(moment).addDays(days);
+    if (!target.isValid())
+        return std::nullopt;
+    const QDateTime start = startOfDay(target);
+    if (!start.isValid())
+        return std::nullopt;
+    return start;
+}
+
 std::optional<QDateTime> Calendar::addingDays(const QDateTime& moment, int days) const
 {
     const QDateTime local = inZone(moment);

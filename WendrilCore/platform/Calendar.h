@@ -50,6 +50,12 @@ public:
     // (e.g. "dddd" weekday, "d MMM" day and short month) in its locale.
     QString format(const QDateTime& moment, const QString& qtFormat) const;
 
+    // The first moment of the calendar day `days` days from the moment's day
+    // (earlier for negative `days`). Stepping by dates rather than by
+    // wall-clock time keeps the day right when it has no midnight. Absent
+    // when out of range.
+    std::optional<QDateTime> startOfDayAfter(const QDateTime& moment, int days) const;
+
     // The same wall-clock time `days` days away; absent when out of range.
     std::optional<QDateTime> addingDays(const QDateTime& moment, int days) const;
 

@@ -21,18 +21,6 @@ int weekdayOf(const QDateTime& moment, const Calendar& calendar)
     return calendar.day(moment).dayOfWeek() % 7 + 1;
 }
 
-// The start of the calendar day `days` days before the one of `dayStart`.
-std::optional<QDateTime> dayStartBefore(const QDateTime& dayStart, int days, const Calendar& calendar)
-{
-    const QDate target = calendar.day(dayStart).addDays(-days);
-    if (!target.isValid())
-        return std::nullopt;
-    const QDateTime start = calendar.startOfDay(target);
-    if (!start.isValid())
-        return std::nullopt;
-    return start;
-}
-
 int offsetFromAnchor(const WeekReviewSchedule& schedule, const QDateTime& now, const Calendar& calendar)
 {
     return weekModulo(weekdayOf(now, calendar) - schedule.anchorWeekday());
@@ -68,17 +56,17 @@ int WeekReviewSchedule::anchorWeekday() const
 QDateTime WeekReviewSchedule::latestAnchor(const QDateTime& now, const Calendar& calendar) const
 {
     const QDateTime start = calendar.startOfDay(now);
-    return dayStartBefore(start, offsetFromAnchor(*this, now, calendar), calendar).value_or(start);
+    return calendar.startOfDayAfter(start, -offsetFromAnchor(*this, now, calendar)).value_or(start);
 }
 
 std::vector<QDateTime> WeekReviewSchedule::week(const QDateTime& now, const Calendar& calendar) const
 {
     const QDateTime anchor = latestAnchor(now, calendar);
-    const QDateTime last = isEveningFold() ? anchor : dayStartBefore(anchor, 1, calendar).value_or(anchor);
+    const QDateTime last = isEveningFold() ? anchor : calendar.startOfDayAfter(anchor, -1).value_or(anchor);
     std::vector<QDateTime> days;
     days.reserve(7);
     for (int back = 6; back >= 0; --back)
-        days.push_back(dayStartBefore(last, back, calendar).value_or(last));
+        days.push_back(calendar.startOfDayAfter(last, -back).value_or(last));
     return days;
 }
 
@@ -98,7 +86,7 @@ bool WeekReviewSchedule::isDue(const std::optional<QString>& lastWeeklyReviewDat
     const int offset = offsetFromAnchor(*this, now, calendar);
     if (isMissing(lastWeeklyReviewDate))
         return offset == 0;
-    const std::optional<QDateTime> anchor = dayStartBefore(calendar.startOfDay(now), offset, calendar);
+    const std::optional<QDateTime> anchor = calendar.startOfDayAfter(calendar.startOfDay(now), -offset);
     if (!anchor)
         return false;
     // The recorded date is the day of the review in the caller's calendar,

@@ -8,7 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${WENDRIL_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 
-database="$("$build/tools/wendril-db" init "${WENDRIL_DB_PATH:-}")"
+database="$("$build/devtools/wendril-db" init "${WENDRIL_DB_PATH:-}")"
 echo "wendril-mcp is serving $database on standard input and output." >&2
 echo "Send one JSON-RPC request per line; end with Ctrl-D. Example:" >&2
 echo '  {"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_tasks","arguments":{}}}' >&2

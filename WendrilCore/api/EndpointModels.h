@@ -3,7 +3,7 @@
 #include "api/ResponseEnvelopes.h"
 #include "coding/Codecs.h"
 #include "coding/KeyList.h"
-#include "models/AnyCodable.h"
+#include "coding/AnyCodable.h"
 #include "models/CalendarEvent.h"
 #include "models/Goal.h"
 #include "models/Share.h"

@@ -3,7 +3,7 @@
 #include "api/ApiLogging.h"
 #include "api/ApiPath.h"
 #include "platform/Keychain.h"
-#include "platform/KeychainHelper.h"
+#include "api/KeychainHelper.h"
 
 #include <QAbstractNetworkCache>
 #include <QStringDecoder>

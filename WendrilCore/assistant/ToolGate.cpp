@@ -1,6 +1,6 @@
 #include "assistant/ToolGate.h"
 
-#include "tools/ToolOutput.h"
+#include "writetools/ToolOutput.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "brief/BriefGoalLink.h"
 
 #include "coding/Records.h"
-#include "database/GoalQueries.h"
+#include "goals/GoalQueries.h"
 #include "goals/EffectiveGoal.h"
 #include "goals/GoalRules.h"
 #include "sql/Database.h"

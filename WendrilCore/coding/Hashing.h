@@ -1,7 +1,7 @@
 #pragma once
 
 #include "coding/KeyList.h"
-#include "models/AnyCodable.h"
+#include "coding/AnyCodable.h"
 
 #include <QHashFunctions>
 

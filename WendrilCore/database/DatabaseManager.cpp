@@ -2,10 +2,10 @@
 
 #include "database/Migrations.h"
 #include "diagnostics/Logging.h"
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 #include "sql/DatabasePool.h"
 #include "sql/DatabaseQueue.h"
-#include "writes/GoalsModelStart.h"
+#include "database/GoalsModelStart.h"
 
 #include <QDir>
 #include <QFile>

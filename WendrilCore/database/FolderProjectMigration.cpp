@@ -1,6 +1,6 @@
 #include "database/FolderProjectMigration.h"
 
-#include "database/ClientIds.h"
+#include "models/ClientIds.h"
 
 #include <functional>
 

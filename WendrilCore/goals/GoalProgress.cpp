@@ -1,7 +1,7 @@
 #include "goals/GoalProgress.h"
 
 #include "goals/EffectiveGoal.h"
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "goals/GoalReviewWindows.h"
 
 #include "coding/StoredJson.h"
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

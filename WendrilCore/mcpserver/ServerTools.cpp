@@ -1,13 +1,13 @@
 #include "mcpserver/ServerTools.h"
 
 #include "database/TaskSearch.h"
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 #include "sql/Database.h"
 #include "sql/DatabaseError.h"
 #include "sql/DatabaseWriter.h"
-#include "tools/LocalMCPTools.h"
-#include "tools/ToolCall.h"
-#include "tools/WaitingTools.h"
+#include "writetools/LocalMCPTools.h"
+#include "writetools/ToolCall.h"
+#include "writetools/WaitingTools.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

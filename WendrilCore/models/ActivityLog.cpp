@@ -1,6 +1,6 @@
 #include "models/ActivityLog.h"
 
-#include "database/ClientIds.h"
+#include "models/ClientIds.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

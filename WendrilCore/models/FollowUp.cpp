@@ -2,7 +2,7 @@
 
 #include "coding/Hashing.h"
 
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 #include "platform/Clock.h"
 
 #include <QHashFunctions>

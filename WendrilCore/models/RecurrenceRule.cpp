@@ -1,8 +1,8 @@
 #include "models/RecurrenceRule.h"
 
-#include "planning/RecurrenceSummary.h"
+#include "models/RecurrenceSummary.h"
 
-#include "planning/RecurrenceEngine.h"
+#include "models/RecurrenceEngine.h"
 
 namespace wendril {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "coding/KeyList.h"
-#include "planning/CalendarDay.h"
+#include "days/CalendarDay.h"
 
 #include <QDateTime>
 #include <QJsonValue>

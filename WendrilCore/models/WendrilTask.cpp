@@ -4,7 +4,7 @@
 
 #include "coding/ApiDates.h"
 #include "models/TaskHome.h"
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 #include "sql/Database.h"
 
 #include <QHash>

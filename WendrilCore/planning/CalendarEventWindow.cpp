@@ -1,7 +1,7 @@
 #include "planning/CalendarEventWindow.h"
 
 #include "coding/Records.h"
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 
 namespace wendril {
 

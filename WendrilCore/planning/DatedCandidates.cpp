@@ -1,7 +1,7 @@
 #include "planning/DatedCandidates.h"
 
 #include "database/TaskRequests.h"
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "planning/DayResolution.h"
 
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 
 namespace wendril::DayResolution {
 

@@ -1,8 +1,8 @@
 #include "planning/PastItsDay.h"
 
-#include "database/LongCarry.h"
-#include "database/PastItsDayRequests.h"
-#include "planning/DayNavigation.h"
+#include "planning/LongCarry.h"
+#include "planning/PastItsDayRequests.h"
+#include "days/DayNavigation.h"
 #include "sql/SqlTraits.h"
 
 #include <QHash>

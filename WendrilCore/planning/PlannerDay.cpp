@@ -1,7 +1,7 @@
 #include "planning/PlannerDay.h"
 
 #include "planning/DatedCandidates.h"
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 
 #include <algorithm>
 

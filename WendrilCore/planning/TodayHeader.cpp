@@ -1,7 +1,7 @@
 #include "planning/TodayHeader.h"
 
 #include "planning/DatedCandidates.h"
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 #include "sql/SqlTraits.h"
 
 namespace wendril::TodayHeader {

@@ -2,7 +2,7 @@
 
 #include "goals/EffectiveGoal.h"
 #include "goals/GoalRules.h"
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 
 #include <QSet>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/PastDay.h"
+#include "planning/PastDay.h"
 #include "goals/GoalProgress.h"
 #include "platform/Calendar.h"
 #include "reviews/WeekReviewSchedule.h"

@@ -1,6 +1,6 @@
 #include "reviews/WeekReviewSchedule.h"
 
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 #include "platform/PreferenceStore.h"
 
 namespace wendril {

@@ -5,7 +5,7 @@
 
 #include "reviews/WeekReview.h"
 
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "coding/Records.h"
 #include "database/TaskDirtyMarking.h"
 #include "sql/Database.h"
-#include "viewlogic/TaskDrag.h"
+#include "models/TaskDrag.h"
 
 #include <QTimeZone>
 

@@ -5,7 +5,7 @@
 #include "database/TaskRequests.h"
 #include "models/ActivityLog.h"
 #include "planning/PinnedSlotMath.h"
-#include "viewlogic/ScheduleChangeDetails.h"
+#include "models/ScheduleChangeDetails.h"
 
 #include <QJsonObject>
 #include <QSet>

@@ -2,8 +2,8 @@
 
 #include "coding/Records.h"
 #include "database/BackendCapability.h"
-#include "database/ClientIds.h"
-#include "viewlogic/PillarOrder.h"
+#include "models/ClientIds.h"
+#include "models/PillarOrder.h"
 
 #include <cmath>
 

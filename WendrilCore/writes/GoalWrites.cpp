@@ -1,7 +1,7 @@
 #include "writes/GoalWrites.h"
 
 #include "coding/Records.h"
-#include "database/GoalQueries.h"
+#include "goals/GoalQueries.h"
 #include "writes/FolderProjectWrites.h"
 
 namespace wendril::GoalWrites {

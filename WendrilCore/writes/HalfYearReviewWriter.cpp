@@ -1,7 +1,7 @@
 #include "writes/HalfYearReviewWriter.h"
 
 #include "coding/Records.h"
-#include "database/GoalQueries.h"
+#include "goals/GoalQueries.h"
 #include "database/TaskRequests.h"
 #include "models/ActivityLog.h"
 #include "models/Goal.h"

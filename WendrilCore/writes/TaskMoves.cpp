@@ -5,7 +5,7 @@
 #include "models/Project.h"
 #include "sql/Database.h"
 #include "writes/FolderProjectWrites.h"
-#include "viewlogic/ScheduleChangeDetails.h"
+#include "models/ScheduleChangeDetails.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

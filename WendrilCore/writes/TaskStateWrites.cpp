@@ -5,7 +5,7 @@
 #include "models/ActivityLog.h"
 #include "models/Goal.h"
 #include "sql/Database.h"
-#include "viewlogic/ScheduleChangeDetails.h"
+#include "models/ScheduleChangeDetails.h"
 
 #include <QJsonObject>
 #include <QSet>

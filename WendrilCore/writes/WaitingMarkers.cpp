@@ -1,8 +1,8 @@
 #include "writes/WaitingMarkers.h"
 
 #include "coding/Records.h"
-#include "planning/DayNavigation.h"
-#include "viewlogic/TaskMarkers.h"
+#include "days/DayNavigation.h"
+#include "models/TaskMarkers.h"
 #include "writes/FollowUpWrites.h"
 
 namespace wendril {

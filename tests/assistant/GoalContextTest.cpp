@@ -5,7 +5,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
-#include "writes/GoalsModelStart.h"
+#include "database/GoalsModelStart.h"
 
 #include <QStringList>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #include "database/DatabaseManager.h"
 #include "sql/DatabasePool.h"
 #include "support/TestDatabase.h"
-#include "writes/GoalsModelStart.h"
+#include "database/GoalsModelStart.h"
 
 #include <QDir>
 #include <QElapsedTimer>

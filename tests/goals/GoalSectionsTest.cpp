@@ -1,6 +1,6 @@
 #include "goals/GoalSections.h"
 
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 #include "support/TestValues.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "mcpserver/ServerToolList.h"
 
-#include "tools/LocalMCPTools.h"
+#include "writetools/LocalMCPTools.h"
 
 #include <gtest/gtest.h>
 

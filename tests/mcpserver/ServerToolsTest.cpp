@@ -7,7 +7,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
-#include "tools/LocalMCPTools.h"
+#include "writetools/LocalMCPTools.h"
 
 #include <gtest/gtest.h>
 

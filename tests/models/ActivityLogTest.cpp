@@ -1,7 +1,7 @@
 #include "models/ActivityLog.h"
 
 #include "coding/Records.h"
-#include "database/ClientIds.h"
+#include "models/ClientIds.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 

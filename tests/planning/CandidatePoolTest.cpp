@@ -6,7 +6,7 @@
 #include "models/FollowUp.h"
 #include "models/Project.h"
 #include "models/WendrilTask.h"
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 #include "support/TestDatabase.h"
 
 #include <QLocale>

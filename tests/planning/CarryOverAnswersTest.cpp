@@ -1,6 +1,6 @@
 #include "planning/CarryOverAnswers.h"
 
-#include "database/LongCarry.h"
+#include "planning/LongCarry.h"
 
 #include <QTimeZone>
 

@@ -2,7 +2,7 @@
 
 #include "coding/Records.h"
 #include "models/FollowUp.h"
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 #include "support/TestDatabase.h"
 #include "support/WriteFixtures.h"
 

@@ -1,4 +1,4 @@
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 #include "planning/DayResolution.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "planning/PastItsDay.h"
 
 #include "coding/Records.h"
-#include "database/LongCarry.h"
-#include "database/PastItsDayRequests.h"
+#include "planning/LongCarry.h"
+#include "planning/PastItsDayRequests.h"
 #include "models/FollowUp.h"
 #include "models/TaskSuggestion.h"
 #include "sql/DatabaseError.h"

@@ -2,7 +2,7 @@
 
 #include "coding/Records.h"
 #include "models/ActivityLog.h"
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "reviews/WeekReview.h"
 #include "support/TestDatabase.h"

@@ -6,10 +6,10 @@
 #include "models/Goal.h"
 #include "models/Project.h"
 #include "models/WendrilTask.h"
-#include "planning/DayNavigation.h"
+#include "days/DayNavigation.h"
 #include "support/TestDatabase.h"
 #include "support/WriteFixtures.h"
-#include "viewlogic/ScheduleChangeDetails.h"
+#include "models/ScheduleChangeDetails.h"
 
 #include <QJsonObject>
 #include <QTimeZone>

@@ -2,12 +2,12 @@
 
 #include "coding/Records.h"
 #include "database/BackendCapability.h"
-#include "database/ClientIds.h"
+#include "models/ClientIds.h"
 #include "models/Goal.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
-#include "viewlogic/PillarOrder.h"
+#include "models/PillarOrder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "support/TestDatabase.h"
 #include "support/WriteFixtures.h"
 #include "support/TestValues.h"
-#include "viewlogic/ScheduleChangeDetails.h"
-#include "viewlogic/TaskDrag.h"
+#include "models/ScheduleChangeDetails.h"
+#include "models/TaskDrag.h"
 #include "writes/TaskMoves.h"
 
 #include <gtest/gtest.h>

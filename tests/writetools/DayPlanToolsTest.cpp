@@ -1,4 +1,4 @@
-#include "tools/DayPlanTools.h"
+#include "writetools/DayPlanTools.h"
 
 #include "coding/Records.h"
 #include "models/ActivityLog.h"

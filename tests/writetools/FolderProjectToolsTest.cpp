@@ -1,4 +1,4 @@
-#include "tools/FolderProjectTools.h"
+#include "writetools/FolderProjectTools.h"
 
 #include "coding/Records.h"
 #include "database/BackendCapability.h"
@@ -8,7 +8,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
-#include "tools/ToolOutput.h"
+#include "writetools/ToolOutput.h"
 
 #include <QJsonDocument>
 

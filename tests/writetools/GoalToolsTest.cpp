@@ -1,4 +1,4 @@
-#include "tools/GoalTools.h"
+#include "writetools/GoalTools.h"
 
 #include "coding/Records.h"
 #include "models/Folder.h"
@@ -7,7 +7,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
-#include "tools/ToolOutput.h"
+#include "writetools/ToolOutput.h"
 
 #include <QJsonDocument>
 

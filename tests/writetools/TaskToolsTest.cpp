@@ -4,8 +4,8 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
-#include "tools/LocalMCPTools.h"
-#include "tools/TaskTools.h"
+#include "writetools/LocalMCPTools.h"
+#include "writetools/TaskTools.h"
 
 #include <gtest/gtest.h>
 

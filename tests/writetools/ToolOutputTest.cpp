@@ -1,8 +1,8 @@
 #include "models/Goal.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
-#include "tools/ToolCall.h"
-#include "tools/ToolOutput.h"
+#include "writetools/ToolCall.h"
+#include "writetools/ToolOutput.h"
 
 #include <gtest/gtest.h>
 

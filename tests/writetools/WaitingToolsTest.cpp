@@ -1,4 +1,4 @@
-#include "tools/WaitingTools.h"
+#include "writetools/WaitingTools.h"
 
 #include "coding/Records.h"
 #include "models/ActivityLog.h"

@@ -1,0 +1,193 @@
+#include "writetools/FolderProjectTools.h"
+
+#include "sql/DatabaseWriter.h"
+#include "writetools/ToolOutput.h"
+#include "writes/FolderProjectWrites.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace wendril::FolderProjectTools {
+
+namespace {
+
+using Write = std::function<QJsonObject(Database&)>;
+
+const QString changedKey = QStringLiteral("changed");
+
+// One pillar or project write in one transaction. The write returns the
+// members it adds to the answer; its "changed" (absent: true) picks the
+// written flags.
+QString folderProjectWrite(const ToolContext& context, const QString& entity, const QString& id, const Write& write)
+{
+    try {
+        QJsonObject members = context.writer.write([&](Database& db) { return write(db); });
+        const QJsonValue changed = members.take(changedKey);
+        QJsonObject answer = TaskToolOutput::written(changed.isBool() ? changed.toBool() : true, entity);
+        for (auto it = members.begin(); it != members.end(); ++it)
+            answer.insert(it.key(), it.value());
+        return ToolJson::text(answer);
+    } catch (const FolderProjectWrites::WriteError& error) {
+        switch (error.kind()) {
+        case FolderProjectWrites::WriteError::Kind::Refused:
+            return ToolJson::failure(error.reason(), QStringLiteral("refused"), false);
+        case FolderProjectWrites::WriteError::Kind::NotFound:
+            return ToolJson::failure(
+                QStringLiteral("No %1 found with id %2.").arg(entity, id), QStringLiteral("not_found"), false);
+        case FolderProjectWrites::WriteError::Kind::Failed:
+            break;
+        }
+    } catch (...) {
+    }
+    // The transaction is rolled back; the cause stays out of the answer.
+    return ToolJson::failure(FolderProjectWrites::WriteError::failedReason, QStringLiteral("database"), true);
+}
+
+QString validationFailure(const QString& message)
+{
+    return ToolJson::failure(message, QStringLiteral("validation"), false);
+}
+
+// The "percentage" argument: a number rounded to a whole percentage, halves
+// away from zero. Null clears it only where the tool allows clearing.
+struct Percentage {
+    enum class Kind { Absent, Clear, Set, OutOfRange };
+    Kind kind = Kind::Absent;
+    int value = 0;
+
+    std::optional<int> stored() const { return kind == Kind::Set ? std::optional<int>(value) : std::nullopt; }
+};
+
+Percentage readPercentage(const QJsonObject& input, bool nullClears)
+{
+    if (nullClears && input.value(QStringLiteral("percentage")).isNull())
+        return {Percentage::Kind::Clear, 0};
+    const std::optional<double> number = ToolArguments::number(input, QStringLiteral("percentage"));
+    if (!number)
+        return {};
+    const double rounded = std::round(*number);
+    if (!std::isfinite(rounded) || rounded < double(std::numeric_limits<int>::min())
+        || rounded > double(std::numeric_limits<int>::max()))
+        return {Percentage::Kind::OutOfRange, 0};
+    return {Percentage::Kind::Set, int(rounded)};
+}
+
+QString createFolder(const QJsonObject& input, const ToolContext& context)
+{
+    const QString name = ToolArguments::requiredString(input, QStringLiteral("name"));
+    const Percentage percentage = readPercentage(input, false);
+    if (percentage.kind == Percentage::Kind::OutOfRange)
+        return validationFailure(percentageOutOfRangeMessage);
+
+    return folderProjectWrite(context, QStringLiteral("pillar"), QString(), [&](Database& db) {
+        const Folder folder = FolderProjectWrites::createFolder(db, name, percentage.stored(), context.clock.now());
+        return QJsonObject{{QStringLiteral("folder_id"), folder.id}};
+    });
+}
+
+QString updateFolder(const QJsonObject& input, const ToolContext& context)
+{
+    const QString id = ToolArguments::requiredString(input, QStringLiteral("folder_id"));
+    if (id.isEmpty())
+        return validationFailure(missingFolderIdMessage);
+    const std::optional<QString> name = ToolArguments::string(input, QStringLiteral("name"));
+    const Percentage percentage = readPercentage(input, true);
+    if (!name && percentage.kind == Percentage::Kind::Absent)
+        return validationFailure(nothingToUpdateFolderMessage);
+    if (percentage.kind == Percentage::Kind::OutOfRange)
+        return validationFailure(percentageOutOfRangeMessage);
+
+    return folderProjectWrite(context, QStringLiteral("pillar"), id, [&](Database& db) {
+        bool changed = false;
+        if (name)
+            changed = FolderProjectWrites::renameFolder(db, id, *name);
+        if (percentage.kind != Percentage::Kind::Absent)
+            changed = FolderProjectWrites::setFolderPercentage(db, id, percentage.stored()) || changed;
+        return QJsonObject{{changedKey, changed}};
+    });
+}
+
+QString deleteFolder(const QJsonObject& input, const ToolContext& context)
+{
+    const QString id = ToolArguments::requiredString(input, QStringLiteral("folder_id"));
+    if (id.isEmpty())
+        return validationFailure(missingFolderIdMessage);
+
+    return folderProjectWrite(context, QStringLiteral("pillar"), id, [&](Database& db) {
+        FolderProjectWrites::deleteFolder(db, id, context.clock.now());
+        return QJsonObject{{QStringLiteral("note"), deletedFolderNote}};
+    });
+}
+
+QString createProject(const QJsonObject& input, const ToolContext& context)
+{
+    const QString name = ToolArguments::requiredString(input, QStringLiteral("name"));
+    const QString folderId = ToolArguments::requiredString(input, QStringLiteral("folder_id"));
+
+    return folderProjectWrite(context, QStringLiteral("pillar"), folderId, [&](Database& db) {
+        const std::optional<QString> pillar = folderId.isEmpty() ? std::nullopt : std::optional<QString>(folderId);
+        const Project project = FolderProjectWrites::createProject(db, name, pillar, context.clock.now());
+        return QJsonObject{{QStringLiteral("project_id"), project.id}};
+    });
+}
+
+QString updateProject(const QJsonObject& input, const ToolContext& context)
+{
+    const QString id = ToolArguments::requiredString(input, QStringLiteral("project_id"));
+    if (id.isEmpty())
+        return validationFailure(missingProjectIdMessage);
+    const std::optional<QString> name = ToolArguments::string(input, QStringLiteral("name"));
+
+    // Outer absent: no move; inner absent: out of its pillar.
+    std::optional<std::optional<QString>> move;
+    const QJsonValue folderId = input.value(QStringLiteral("folder_id"));
+    if (folderId.isNull() || (folderId.isString() && folderId.toString().isEmpty()))
+        move = std::optional<QString>();
+    else if (folderId.isString())
+        move = std::optional<QString>(folderId.toString());
+    if (!name && !move)
+        return validationFailure(nothingToUpdateProjectMessage);
+
+    return folderProjectWrite(context, QStringLiteral("project"), id, [&](Database& db) {
+        bool changed = false;
+        if (name)
+            changed = FolderProjectWrites::renameProject(db, id, *name);
+        if (move)
+            changed = FolderProjectWrites::moveProject(db, id, *move) || changed;
+        return QJsonObject{{changedKey, changed}};
+    });
+}
+
+QString deleteProject(const QJsonObject& input, const ToolContext& context)
+{
+    const QString id = ToolArguments::requiredString(input, QStringLiteral("project_id"));
+    if (id.isEmpty())
+        return validationFailure(missingProjectIdMessage);
+
+    return folderProjectWrite(context, QStringLiteral("project"), id, [&](Database& db) {
+        FolderProjectWrites::deleteProject(db, id, context.clock.now());
+        return QJsonObject{{QStringLiteral("note"), deletedProjectNote}};
+    });
+}
+
+}  // namespace
+
+std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context)
+{
+    if (tool == QLatin1String("create_folder"))
+        return createFolder(input, context);
+    if (tool == QLatin1String("update_folder"))
+        return updateFolder(input, context);
+    if (tool == QLatin1String("delete_folder"))
+        return deleteFolder(input, context);
+    if (tool == QLatin1String("create_project"))
+        return createProject(input, context);
+    if (tool == QLatin1String("update_project"))
+        return updateProject(input, context);
+    if (tool == QLatin1String("delete_project"))
+        return deleteProject(input, context);
+    return std::nullopt;
+}
+
+}  // namespace wendril::FolderProjectTools

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "writetools/ToolCall.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace wendril {
+
+// The write tools of pillars (table "folder") and projects: create_folder,
+// update_folder, delete_folder, create_project, update_project and
+// delete_project.
+namespace FolderProjectTools {
+
+inline const QString missingFolderIdMessage = QStringLiteral("Missing folder_id.");
+inline const QString missingProjectIdMessage = QStringLiteral("Missing project_id.");
+inline const QString nothingToUpdateFolderMessage = QStringLiteral("Nothing to update. Send a name or a percentage.");
+inline const QString nothingToUpdateProjectMessage = QStringLiteral("Nothing to update. Send a name or a folder_id.");
+inline const QString percentageOutOfRangeMessage = QStringLiteral("percentage is out of range.");
+inline const QString deletedFolderNote = QStringLiteral("Its projects moved to Unassigned and its tasks to Inbox.");
+inline const QString deletedProjectNote = QStringLiteral("Its tasks moved to Inbox.");
+
+// The answer text for one of these tools; absent for any other tool name.
+std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context);
+
+}  // namespace FolderProjectTools
+
+}  // namespace wendril

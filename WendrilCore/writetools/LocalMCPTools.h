@@ -1,0 +1,53 @@
+#pragma once
+
+#include "models/FollowUp.h"
+#include "writetools/ToolCall.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace wendril {
+
+class Database;
+
+// The one door through which a write tool named by text, with its arguments
+// as a JSON object, becomes a write to the local database. Both the
+// command-line server and the application's tool executor go through it;
+// each family of tools answers its own names in its own namespace.
+namespace LocalMCPTools {
+
+// The 24 write tools, in the order they were defined.
+const QStringList& writeTools();
+bool isWriteTool(const QString& tool);
+
+// The argument names each tool accepts: the 24 write tools and the server's
+// 7 read tools. This table, not the schemas shown to models, decides which
+// names a call may carry.
+const QHash<QString, QSet<QString>>& knownArguments();
+
+// The argument names of `input` the tool does not accept, in ascending
+// order; empty for a tool without an entry.
+QStringList unknownArguments(const QString& tool, const QJsonObject& input);
+// The "validation" failure text naming those arguments; absent when there
+// are none.
+std::optional<QString> unknownArgumentsFailure(const QString& tool, const QJsonObject& input);
+
+// The open follow-up of every task, by task id; empty when the database has
+// no follow-up table. Throws the database's errors.
+QHash<QString, FollowUp> openFollowUpsByTaskId(Database& db);
+// The open follow-up of one task, or absent (also without a follow-up table).
+std::optional<FollowUp> openFollowUp(Database& db, const QString& taskId);
+
+// The answer text of a write tool, success or failure; absent for any other
+// name (read tools and unknown names), in which case nothing is read or
+// written. Never throws. Blocks while the writer runs the write.
+std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context);
+
+}  // namespace LocalMCPTools
+
+}  // namespace wendril

@@ -1,0 +1,172 @@
+#include "writetools/TaskTools.h"
+
+#include "models/ActivityLog.h"
+#include "writetools/DayPlanTools.h"
+#include "writetools/ToolOutput.h"
+#include "writes/DayPlanWrites.h"
+#include "writes/TaskFieldWrites.h"
+#include "writes/TaskMoves.h"
+#include "writes/TaskStateWrites.h"
+#include "writes/TaskWrites.h"
+
+#include <QUuid>
+
+#include <functional>
+#include <variant>
+
+namespace wendril {
+
+namespace TaskToolInput {
+
+std::optional<QString> id(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    if (trimmed.size() == 36 && !QUuid::fromString(trimmed).isNull())
+        return trimmed.toLower();
+    return trimmed;
+}
+
+}  // namespace TaskToolInput
+
+namespace TaskTools {
+
+namespace {
+
+const QString ai = ActivityLog::Actor::ai;
+const QString manual = ActivityLog::Context::manual;
+
+using Body = std::function<TaskWrites::Change(Database&)>;
+
+// One task write in one transaction, answered as the task write object or
+// the failure of its error.
+QString taskWrite(const ToolContext& context, const Body& body)
+{
+    return TaskToolOutput::json(TaskWrites::run(context.writer, body), context.timeZone);
+}
+
+// Where create_task and move_task file a task: a project wins over a pillar.
+std::optional<TaskWrites::Parent> parentArgument(const QJsonObject& input)
+{
+    if (std::optional<QString> project = TaskToolInput::id(ToolArguments::string(input, QStringLiteral("project_id"))))
+        return TaskWrites::Parent{*project, TaskWrites::projectParentType};
+    if (std::optional<QString> pillar = TaskToolInput::id(ToolArguments::string(input, QStringLiteral("folder_id"))))
+        return TaskWrites::Parent{*pillar, TaskWrites::folderParentType};
+    return std::nullopt;
+}
+
+using DayArgument = std::variant<std::optional<QDateTime>, PemmoDayPlanToolInput::InputError>;
+
+QString dayFailure(const PemmoDayPlanToolInput::InputError& error)
+{
+    return ToolJson::failure(error.message, error.code, false);
+}
+
+QString createTask(const QJsonObject& input, const ToolContext& context)
+{
+    const QString title = ToolArguments::requiredString(input, QStringLiteral("title")).trimmed();
+    const std::optional<TaskWrites::Parent> parent = parentArgument(input);
+    std::optional<QString> description = ToolArguments::string(input, QStringLiteral("description"));
+    if (!description)
+        description = ToolArguments::string(input, QStringLiteral("notes"));
+    const DayArgument day =
+        PemmoDayPlanToolInput::day(input.value(QStringLiteral("planned_at")), QStringLiteral("planned_at"),
+            context.timeZone);
+    if (const auto* error = std::get_if<PemmoDayPlanToolInput::InputError>(&day))
+        return dayFailure(*error);
+    const std::optional<QDateTime> plannedDay = std::get<std::optional<QDateTime>>(day);
+
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QDateTime now = context.clock.now();
+    const Calendar calendar = context.calendar();
+    const TaskWrites::Result result = TaskWrites::run(context.writer, [=](Database& db) {
+        const WendrilTask created =
+            TaskWrites::create(db, title, parent, description, false, false, id, now, ai, manual);
+        if (plannedDay)
+            DayPlanWrites::nominate(db, id, *plannedDay, now, ai, manual, calendar);
+        return TaskWrites::Change{created, TaskWrites::fetch(db, id), true, std::nullopt};
+    });
+
+    if (const auto* error = std::get_if<WriteError>(&result))
+        return ToolJson::text(TaskToolOutput::error(*error));
+    // A new task is always a change; it never carries "unchanged".
+    return ToolJson::text(QJsonObject{
+        {QStringLiteral("success"), true},
+        {QStringLiteral("changed"), true},
+        {QStringLiteral("task_id"), id},
+        {QStringLiteral("task"), TaskToolOutput::state(std::get<TaskWrites::Change>(result).after, context.timeZone)},
+    });
+}
+
+}  // namespace
+
+std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context)
+{
+    if (tool == QLatin1String("create_task"))
+        return createTask(input, context);
+
+    // No tool checks the id itself: a missing or unknown one reaches the
+    // write, which answers that no task has it.
+    const QString taskId = ToolArguments::requiredString(input, QStringLiteral("task_id"));
+    const QDateTime now = context.clock.now();
+
+    if (tool == QLatin1String("update_title")) {
+        const QString title = ToolArguments::requiredString(input, QStringLiteral("title")).trimmed();
+        return taskWrite(context,
+            [=](Database& db) { return TaskWrites::setTitle(db, taskId, title, now, ai, manual); });
+    }
+    if (tool == QLatin1String("update_description")) {
+        // Kept as given: a missing description empties the notes.
+        const QString description = ToolArguments::requiredString(input, QStringLiteral("description"));
+        return taskWrite(context,
+            [=](Database& db) { return TaskWrites::setNotes(db, taskId, description, now, ai, manual); });
+    }
+    if (tool == QLatin1String("set_deadline")) {
+        const DayArgument day =
+            PemmoDayPlanToolInput::day(input.value(QStringLiteral("due_at")), QStringLiteral("due_at"),
+                context.timeZone);
+        if (const auto* error = std::get_if<PemmoDayPlanToolInput::InputError>(&day))
+            return dayFailure(*error);
+        const std::optional<QDateTime> dueDay = std::get<std::optional<QDateTime>>(day);
+        return taskWrite(context,
+            [=](Database& db) { return TaskWrites::setDeadline(db, taskId, dueDay, now, ai, manual); });
+    }
+    if (tool == QLatin1String("move_task")) {
+        const std::optional<TaskWrites::Parent> target = parentArgument(input);
+        if (!target)
+            return ToolJson::failure(missingTargetMessage, QStringLiteral("validation"), false);
+        return taskWrite(context,
+            [=](Database& db) { return TaskWrites::move(db, taskId, target, now, ai, manual); });
+    }
+    if (tool == QLatin1String("complete_task")) {
+        // A toggle: an open task is completed, a completed one reopened.
+        return taskWrite(context, [=](Database& db) {
+            const bool completed = TaskWrites::fetch(db, taskId).completed;
+            return TaskWrites::setCompleted(db, taskId, !completed, now, ai, manual);
+        });
+    }
+    if (tool == QLatin1String("cancel_task")) {
+        return taskWrite(context,
+            [=](Database& db) { return TaskWrites::setCanceled(db, taskId, true, now, ai, manual); });
+    }
+    if (tool == QLatin1String("convert_type")) {
+        return taskWrite(context,
+            [=](Database& db) { return TaskWrites::convertType(db, taskId, now, ai, manual); });
+    }
+    if (tool == QLatin1String("delete_task")) {
+        return taskWrite(context, [=](Database& db) { return TaskWrites::trash(db, taskId, now, ai, manual); });
+    }
+    if (tool == QLatin1String("move_to_someday")) {
+        return taskWrite(context, [=](Database& db) {
+            return TaskWrites::moveToSomeday(db, taskId, std::nullopt, now, ai, manual);
+        });
+    }
+    return std::nullopt;
+}
+
+}  // namespace TaskTools
+
+}  // namespace wendril

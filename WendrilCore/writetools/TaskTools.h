@@ -1,0 +1,35 @@
+#pragma once
+
+#include "writetools/ToolCall.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace wendril {
+
+// How the task tools read a pillar or project id.
+namespace TaskToolInput {
+
+// Absent for a missing or blank text; otherwise the text trimmed, in lower
+// case when it is a UUID (ids made here are stored lower case, while models
+// often write them upper case). Any other text is kept as given.
+std::optional<QString> id(const std::optional<QString>& text);
+
+}  // namespace TaskToolInput
+
+// The write tools that create and change one task: create_task,
+// update_title, update_description, set_deadline, move_task, complete_task,
+// cancel_task, convert_type, delete_task and move_to_someday.
+namespace TaskTools {
+
+inline const QString missingTargetMessage = QStringLiteral("Give a project_id or a folder_id.");
+
+// The answer text for one of these tools (success or failure, one write
+// transaction); absent for any other tool name. Never throws.
+std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context);
+
+}  // namespace TaskTools
+
+}  // namespace wendril

@@ -1,0 +1,178 @@
+#include "writetools/ToolOutput.h"
+
+#include "coding/ApiDates.h"
+
+#include <QJsonDocument>
+#include <QStringDecoder>
+
+namespace wendril {
+
+namespace {
+
+QJsonValue optionalText(const std::optional<QString>& text)
+{
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+// A day as "yyyy-MM-dd" in the caller's zone: the same instant can be a
+// different day for a caller further east or west.
+QJsonValue dayText(const std::optional<QDateTime>& moment, const QTimeZone& timeZone)
+{
+    if (!moment || !moment->isValid())
+        return QJsonValue::Null;
+    return moment->toTimeZone(timeZone).date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QJsonValue internetTime(const std::optional<QDateTime>& moment)
+{
+    if (!moment || !moment->isValid())
+        return QJsonValue::Null;
+    return ApiDates::format(*moment);
+}
+
+}  // namespace
+
+namespace ToolJson {
+
+QString text(const QJsonObject& object)
+{
+    // QJsonObject keeps its keys in ascending order at every level, so the
+    // compact document is already the sorted form the tools promise.
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    if (bytes.isEmpty())
+        return fallbackText;
+    auto decode = QStringDecoder(QStringDecoder::Utf8);
+    const QString result = decode(bytes);
+    if (decode.hasError())
+        return fallbackText;
+    return result;
+}
+
+QString failure(const QString& message, const QString& code, bool retryable)
+{
+    return text(TaskToolOutput::failure(message, code, retryable));
+}
+
+}  // namespace ToolJson
+
+namespace TaskToolOutput {
+
+QJsonObject written(bool changed, const QString& entity)
+{
+    QJsonObject object{{QStringLiteral("success"), true}, {QStringLiteral("changed"), changed}};
+    if (!changed) {
+        object.insert(QStringLiteral("unchanged"), true);
+        object.insert(QStringLiteral("message"),
+            QStringLiteral("Nothing changed: the ") + entity + QStringLiteral(" was already like that."));
+    }
+    return object;
+}
+
+QJsonObject state(const WendrilTask& task, const QTimeZone& timeZone)
+{
+    return QJsonObject{
+        {QStringLiteral("id"), task.id},
+        {QStringLiteral("title"), task.title},
+        {QStringLiteral("type"), task.taskType == 0 ? QStringLiteral("note") : QStringLiteral("task")},
+        {QStringLiteral("completed"), task.completed},
+        {QStringLiteral("canceled"), task.canceled},
+        {QStringLiteral("in_trash"), task.trashedAt.has_value()},
+        {QStringLiteral("someday"), task.someday},
+        {QStringLiteral("planned_at"), dayText(task.plannedAt, timeZone)},
+        {QStringLiteral("due_at"), dayText(task.dueAt, timeZone)},
+        {QStringLiteral("parentable_id"), optionalText(task.parentableId)},
+        {QStringLiteral("parentable_type"), optionalText(task.parentableType)},
+        {QStringLiteral("goal_id"), optionalText(task.goalId)},
+    };
+}
+
+QJsonObject answer(const TaskWrites::Change& change, const QTimeZone& timeZone)
+{
+    QJsonObject object = written(change.changed, QStringLiteral("task"));
+    object.insert(QStringLiteral("task"), state(change.after, timeZone));
+    // The home's note belongs to a change that happened; an unchanged task
+    // has nothing to qualify.
+    if (change.changed && change.caveat)
+        object.insert(QStringLiteral("note"), *change.caveat);
+    return object;
+}
+
+QJsonObject answer(const TaskWrites::Result& result, const QTimeZone& timeZone)
+{
+    if (const auto* failed = std::get_if<WriteError>(&result))
+        return error(*failed);
+    return answer(std::get<TaskWrites::Change>(result), timeZone);
+}
+
+QString json(const TaskWrites::Result& result, const QTimeZone& timeZone)
+{
+    return ToolJson::text(answer(result, timeZone));
+}
+
+QJsonObject error(const WriteError& error)
+{
+    return failure(error.reason(), error.code(), error.retryable());
+}
+
+QJsonObject answer(const GoalWrites::Change& change)
+{
+    QJsonObject object = written(change.changed, QStringLiteral("goal"));
+    object.insert(QStringLiteral("goal"), PemmoGoalToolOutput::dictionary(change.after));
+    return object;
+}
+
+QJsonObject error(const GoalWrites::WriteError& error)
+{
+    // Goal refusals are never worth repeating unchanged.
+    return failure(error.reason(), error.code(), false);
+}
+
+QJsonObject failure(const QString& message, const QString& code, bool retryable)
+{
+    return QJsonObject{{QStringLiteral("error"), message}, {QStringLiteral("code"), code},
+        {QStringLiteral("retryable"), retryable}};
+}
+
+QString batchStatus(const TaskWrites::Result& result)
+{
+    if (const auto* change = std::get_if<TaskWrites::Change>(&result))
+        return change->changed ? QStringLiteral("ok") : QStringLiteral("unchanged");
+    switch (std::get<WriteError>(result).kind()) {
+    case WriteError::Kind::NotFound:
+    case WriteError::Kind::TaskNotFound:
+        return QStringLiteral("not_found");
+    case WriteError::Kind::Refused:
+        return QStringLiteral("refused");
+    case WriteError::Kind::Invalid:
+        return QStringLiteral("validation");
+    case WriteError::Kind::Failed:
+        break;
+    }
+    // Inside a batch a failed save reads as "error", not "database".
+    return QStringLiteral("error");
+}
+
+}  // namespace TaskToolOutput
+
+namespace PemmoGoalToolOutput {
+
+QJsonObject dictionary(const Goal& goal)
+{
+    return QJsonObject{
+        {QStringLiteral("id"), goal.id},
+        {QStringLiteral("description"), goal.description},
+        {QStringLiteral("folder_id"), optionalText(goal.folderId)},
+        {QStringLiteral("status"), GoalStatuses::rawValue(goal.status)},
+        {QStringLiteral("year"), goal.year ? QJsonValue(*goal.year) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("is_focus"), goal.isFocus},
+        {QStringLiteral("notes"), optionalText(goal.notes)},
+        {QStringLiteral("sort_index"), goal.sortIndex ? QJsonValue(*goal.sortIndex) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("closed_at"), internetTime(goal.closedAt)},
+        {QStringLiteral("created_at"), internetTime(goal.createdAt)},
+        {QStringLiteral("updated_at"), internetTime(goal.updatedAt)},
+    };
+}
+
+}  // namespace PemmoGoalToolOutput
+
+}  // namespace wendril

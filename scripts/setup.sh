@@ -12,6 +12,7 @@ packages=(
   libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata
+  mold
   qtkeychain-qt6-dev libsecret-1-0
   gnome-keyring dbus-daemon dbus-bin
 )
@@ -51,5 +52,6 @@ fi
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${WENDRIL_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${WENDRIL_BUILD_TYPE:-RelWithDebInfo}" \
+  -DWENDRIL_BUILD_BENCHMARKS="${WENDRIL_BUILD_BENCHMARKS:-OFF}" >/dev/null
 cmake --build "$build"

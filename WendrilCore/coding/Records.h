@@ -175,3 +175,33 @@ bool deleteByKey(Database& db, const SqlValue& key)
 }
 
 }  // namespace wendril::Records
+
+// The coding and record functions of one record type, declared `extern` in
+// its header and instantiated once in its source file: the long key lists of
+// the most-used records are then compiled once for the whole program instead
+// of in every file that reads or writes them.
+#define WENDRIL_CODING_FUNCTIONS(qualifier, Record)                                         \
+    qualifier template Record wendril::Coding::fromRow<Record>(const wendril::Row&);        \
+    qualifier template Record wendril::Coding::fromJson<Record>(const QJsonObject&);        \
+    qualifier template Record wendril::Coding::fromJson<Record>(const QJsonValue&);         \
+    qualifier template QJsonObject wendril::Coding::toJson<Record>(const Record&);          \
+    qualifier template QStringList wendril::Coding::columns<Record>();                      \
+    qualifier template wendril::Arguments wendril::Coding::rowValues<Record>(const Record&)
+
+#define WENDRIL_RECORD_FUNCTIONS(qualifier, Record)                                                              \
+    WENDRIL_CODING_FUNCTIONS(qualifier, Record);                                                                 \
+    qualifier template void wendril::Records::insert<Record>(wendril::Database&, const Record&);                 \
+    qualifier template void wendril::Records::save<Record>(wendril::Database&, const Record&);                   \
+    qualifier template bool wendril::Records::update<Record>(wendril::Database&, const Record&);                 \
+    qualifier template std::vector<Record> wendril::Records::fetchAll<Record>(                                   \
+        wendril::Database&, const QString&, const wendril::Arguments&);                                          \
+    qualifier template std::optional<Record> wendril::Records::fetchOne<Record>(                                 \
+        wendril::Database&, const QString&, const wendril::Arguments&);                                          \
+    qualifier template std::optional<Record> wendril::Records::fetchByKey<Record>(                               \
+        wendril::Database&, const wendril::SqlValue&);                                                           \
+    qualifier template bool wendril::Records::deleteByKey<Record>(wendril::Database&, const wendril::SqlValue&)
+
+// In a record's header, after the record: the functions are compiled elsewhere.
+#define WENDRIL_EXTERN_RECORD_FUNCTIONS(Record) WENDRIL_RECORD_FUNCTIONS(extern, Record)
+// In the record's source file: compiles them.
+#define WENDRIL_INSTANTIATE_RECORD_FUNCTIONS(Record) WENDRIL_RECORD_FUNCTIONS(, Record)

@@ -161,3 +161,5 @@ std::optional<QString> ActivityLog::detailsJSON(const QVariantMap& details)
 }
 
 }  // namespace wendril
+
+WENDRIL_INSTANTIATE_RECORD_FUNCTIONS(wendril::ActivityLog);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coding/KeyList.h"
+#include "coding/Records.h"
 
 #include <QDateTime>
 #include <QJsonValue>
@@ -116,3 +117,5 @@ struct ActivityLog {
 };
 
 }  // namespace wendril
+
+WENDRIL_EXTERN_RECORD_FUNCTIONS(wendril::ActivityLog);

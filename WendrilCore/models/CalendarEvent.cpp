@@ -83,3 +83,5 @@ EventsByDayCodec::Value EventsByDayCodec::read(const FieldInput& in)
 }
 
 }  // namespace wendril
+
+WENDRIL_INSTANTIATE_RECORD_FUNCTIONS(wendril::CalendarEvent);

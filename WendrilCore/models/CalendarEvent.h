@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coding/KeyList.h"
+#include "coding/Records.h"
 #include "platform/Calendar.h"
 
 #include <QDateTime>
@@ -87,3 +88,5 @@ struct CalendarEventRangeResponse {
 };
 
 }  // namespace wendril
+
+WENDRIL_EXTERN_RECORD_FUNCTIONS(wendril::CalendarEvent);

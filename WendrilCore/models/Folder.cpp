@@ -54,3 +54,5 @@ size_t qHash(const Folder& folder, size_t seed)
 }
 
 }  // namespace wendril
+
+WENDRIL_INSTANTIATE_RECORD_FUNCTIONS(wendril::Folder);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coding/KeyList.h"
+#include "coding/Records.h"
 #include "coding/AnyCodable.h"
 #include "models/Project.h"
 #include "models/WendrilTask.h"
@@ -80,3 +81,5 @@ struct Folder {
 size_t qHash(const Folder& folder, size_t seed = 0);
 
 }  // namespace wendril
+
+WENDRIL_EXTERN_RECORD_FUNCTIONS(wendril::Folder);

@@ -214,3 +214,5 @@ QStringList matches(const QString& query, const QStringList& names)
 }  // namespace FollowUpPeople
 
 }  // namespace wendril
+
+WENDRIL_INSTANTIATE_RECORD_FUNCTIONS(wendril::FollowUp);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coding/KeyList.h"
+#include "coding/Records.h"
 #include "platform/Calendar.h"
 
 #include <QDateTime>
@@ -165,3 +166,5 @@ QStringList matches(const QString& query, const QStringList& names);
 }  // namespace FollowUpPeople
 
 }  // namespace wendril
+
+WENDRIL_EXTERN_RECORD_FUNCTIONS(wendril::FollowUp);

@@ -86,3 +86,5 @@ GoalReviewCreateResponse GoalReviewCreateResponse::decode(const QByteArray& body
 }
 
 }  // namespace wendril
+
+WENDRIL_INSTANTIATE_RECORD_FUNCTIONS(wendril::Goal);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coding/KeyList.h"
+#include "coding/Records.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -138,3 +139,5 @@ struct GoalReviewCreateResponse {
 };
 
 }  // namespace wendril
+
+WENDRIL_EXTERN_RECORD_FUNCTIONS(wendril::Goal);

@@ -47,3 +47,5 @@ size_t qHash(const Project& project, size_t seed)
 }
 
 }  // namespace wendril
+
+WENDRIL_INSTANTIATE_RECORD_FUNCTIONS(wendril::Project);

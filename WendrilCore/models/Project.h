@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coding/KeyList.h"
+#include "coding/Records.h"
 #include "coding/AnyCodable.h"
 #include "models/IntegrationProvider.h"
 #include "models/WendrilTask.h"
@@ -96,3 +97,5 @@ struct Project {
 size_t qHash(const Project& project, size_t seed = 0);
 
 }  // namespace wendril
+
+WENDRIL_EXTERN_RECORD_FUNCTIONS(wendril::Project);

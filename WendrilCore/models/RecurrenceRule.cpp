@@ -107,3 +107,5 @@ std::optional<QString> RecurrenceRule::summary() const
 }
 
 }  // namespace wendril
+
+WENDRIL_INSTANTIATE_RECORD_FUNCTIONS(wendril::RecurrenceRule);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coding/KeyList.h"
+#include "coding/Records.h"
 #include "days/CalendarDay.h"
 
 #include <QDateTime>
@@ -182,3 +183,5 @@ struct RecurrenceRule {
 };
 
 }  // namespace wendril
+
+WENDRIL_EXTERN_RECORD_FUNCTIONS(wendril::RecurrenceRule);

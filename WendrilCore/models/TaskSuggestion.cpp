@@ -104,3 +104,5 @@ std::optional<TaskSuggestion> TaskSuggestion::resolving(SuggestionStatus newStat
 }
 
 }  // namespace wendril
+
+WENDRIL_INSTANTIATE_RECORD_FUNCTIONS(wendril::TaskSuggestion);

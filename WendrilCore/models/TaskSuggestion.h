@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coding/KeyList.h"
+#include "coding/Records.h"
 
 #include <QDateTime>
 #include <QHashFunctions>
@@ -141,3 +142,5 @@ struct TaskSuggestion {
 };
 
 }  // namespace wendril
+
+WENDRIL_EXTERN_RECORD_FUNCTIONS(wendril::TaskSuggestion);

@@ -236,3 +236,5 @@ size_t qHash(const WendrilTask& task, size_t seed)
 }
 
 }  // namespace wendril
+
+WENDRIL_INSTANTIATE_RECORD_FUNCTIONS(wendril::WendrilTask);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coding/KeyList.h"
+#include "coding/Records.h"
 #include "coding/AnyCodable.h"
 #include "models/IntegrationProvider.h"
 #include "models/TaskSyncFields.h"
@@ -195,3 +196,5 @@ struct WendrilTask {
 size_t qHash(const WendrilTask& task, size_t seed = 0);
 
 }  // namespace wendril
+
+WENDRIL_EXTERN_RECORD_FUNCTIONS(wendril::WendrilTask);

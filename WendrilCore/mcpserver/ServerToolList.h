@@ -17,7 +17,8 @@ namespace WendrilMCP {
 // empty object for a tool without arguments.
 QJsonObject makeTool(const QString& name, const QString& description, const QJsonObject& properties);
 
-// The 31 definitions in their fixed order, built anew on every call.
+// The 31 definitions in their fixed order (WendrilMCP::tools()), built anew
+// on every call.
 QJsonArray toolDefinitions();
 
 }  // namespace WendrilMCP

@@ -7,7 +7,9 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace wendril {
 
@@ -46,8 +48,8 @@ std::optional<QString> abstract(const QByteArray& body);
 
 }  // namespace WebSearchRequest
 
-// The command-line server's tool calls: write tools go to the shared
-// dispatcher, read tools read the database (or the web) here.
+// The command-line server's tools: write tools go to the shared dispatcher,
+// read tools read the database (or the web) here.
 namespace WendrilMCP {
 
 // One tool's answer. `isError` tells the protocol layer that the text is a
@@ -64,6 +66,26 @@ inline const QString unknownToolPrefix = QStringLiteral("Unknown tool: ");
 inline const QString noResultsPrefix = QStringLiteral("No results found for: ");
 
 inline constexpr int listTasksLimit = 50;
+
+// One tool of the server: what "tools/list" shows of it and, for a read tool,
+// what answers a call. A write tool has no reader: the shared dispatcher
+// answers it, and decides, for every tool, which arguments a call may carry.
+struct ServerTool {
+    // Never throws for a database failure (that becomes the error object);
+    // a web search client's throw passes through.
+    using Reader = std::function<ToolAnswer(const QJsonObject& input, DatabaseWriter& writer, WebSearch& webSearch)>;
+
+    QString name;
+    QString description;
+    QJsonObject properties;  // the input schema's properties, by argument name
+    Reader read;
+};
+
+// The server's 31 tools, in the order "tools/list" shows them; the list and
+// the execution of read tools both come from here. The accepted arguments of
+// every tool, read tools included, are LocalMCPTools's, and a write tool's
+// handler is its family's.
+const std::vector<ServerTool>& tools();
 
 // The answer to one "tools/call". `calendar` is the caller's current one: its
 // zone names the days of day arguments and decides the active day. Never

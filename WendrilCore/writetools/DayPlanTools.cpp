@@ -221,19 +221,23 @@ QString unpinTask(const QJsonObject& input, const ToolContext& context)
 
 }  // namespace
 
+const std::vector<ToolDescriptor>& descriptors()
+{
+    static const std::vector<ToolDescriptor> list = {
+        {QStringLiteral("schedule_task"), {"task_id", "planned_at"}, scheduleTask},
+        {QStringLiteral("pin_task"), {"task_id", "section", "date"}, pinTask},
+        {QStringLiteral("unpin_task"), {"task_id"}, unpinTask},
+    };
+    return list;
+}
+
 std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context)
 {
     try {
-        if (tool == QStringLiteral("schedule_task"))
-            return scheduleTask(input, context);
-        if (tool == QStringLiteral("pin_task"))
-            return pinTask(input, context);
-        if (tool == QStringLiteral("unpin_task"))
-            return unpinTask(input, context);
+        return ToolDescriptors::run(descriptors(), tool, input, context);
     } catch (...) {
         return ToolJson::failure(WriteError::failedReason, QStringLiteral("database"), true);
     }
-    return std::nullopt;
 }
 
 }  // namespace DayPlanTools

@@ -2,6 +2,7 @@
 
 #include "planning/DayPlanBuckets.h"
 #include "writetools/ToolCall.h"
+#include "writetools/ToolDescriptor.h"
 #include "writes/DayPlanWrites.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace wendril {
 
@@ -87,9 +89,11 @@ QString json(const QJsonObject& dictionary);
 
 }  // namespace PemmoDayPlanToolOutput
 
-// The write tools that place tasks in days: schedule_task, pin_task and
-// unpin_task.
+// The write tools that place tasks in days.
 namespace DayPlanTools {
+
+// This family's tools: name, accepted arguments and handler.
+const std::vector<ToolDescriptor>& descriptors();
 
 // The answer text for one of this family's tools (success or failure, one
 // write transaction); absent for any other tool name. Never throws.

@@ -173,21 +173,22 @@ QString deleteProject(const QJsonObject& input, const ToolContext& context)
 
 }  // namespace
 
+const std::vector<ToolDescriptor>& descriptors()
+{
+    static const std::vector<ToolDescriptor> list = {
+        {QStringLiteral("create_folder"), {"name", "percentage"}, createFolder},
+        {QStringLiteral("update_folder"), {"folder_id", "name", "percentage"}, updateFolder},
+        {QStringLiteral("delete_folder"), {"folder_id"}, deleteFolder},
+        {QStringLiteral("create_project"), {"name", "folder_id"}, createProject},
+        {QStringLiteral("update_project"), {"project_id", "name", "folder_id"}, updateProject},
+        {QStringLiteral("delete_project"), {"project_id"}, deleteProject},
+    };
+    return list;
+}
+
 std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context)
 {
-    if (tool == QLatin1String("create_folder"))
-        return createFolder(input, context);
-    if (tool == QLatin1String("update_folder"))
-        return updateFolder(input, context);
-    if (tool == QLatin1String("delete_folder"))
-        return deleteFolder(input, context);
-    if (tool == QLatin1String("create_project"))
-        return createProject(input, context);
-    if (tool == QLatin1String("update_project"))
-        return updateProject(input, context);
-    if (tool == QLatin1String("delete_project"))
-        return deleteProject(input, context);
-    return std::nullopt;
+    return ToolDescriptors::run(descriptors(), tool, input, context);
 }
 
 }  // namespace wendril::FolderProjectTools

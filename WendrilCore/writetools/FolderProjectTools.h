@@ -1,17 +1,17 @@
 #pragma once
 
 #include "writetools/ToolCall.h"
+#include "writetools/ToolDescriptor.h"
 
 #include <QJsonObject>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace wendril {
 
-// The write tools of pillars (table "folder") and projects: create_folder,
-// update_folder, delete_folder, create_project, update_project and
-// delete_project.
+// The write tools of pillars (table "folder") and projects.
 namespace FolderProjectTools {
 
 inline const QString missingFolderIdMessage = QStringLiteral("Missing folder_id.");
@@ -21,6 +21,9 @@ inline const QString nothingToUpdateProjectMessage = QStringLiteral("Nothing to 
 inline const QString percentageOutOfRangeMessage = QStringLiteral("percentage is out of range.");
 inline const QString deletedFolderNote = QStringLiteral("Its projects moved to Unassigned and its tasks to Inbox.");
 inline const QString deletedProjectNote = QStringLiteral("Its tasks moved to Inbox.");
+
+// This family's tools: name, accepted arguments and handler.
+const std::vector<ToolDescriptor>& descriptors();
 
 // The answer text for one of these tools; absent for any other tool name.
 std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context);

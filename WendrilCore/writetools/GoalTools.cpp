@@ -256,15 +256,21 @@ QString deleteGoal(const QJsonObject& input, const ToolContext& context)
 
 }  // namespace
 
+const std::vector<ToolDescriptor>& descriptors()
+{
+    static const std::vector<ToolDescriptor> list = {
+        {QStringLiteral("create_goal"),
+            {"description", "folder_id", "status", "year", "is_focus", "notes", "sort_index"}, createGoal},
+        {QStringLiteral("update_goal"),
+            {"goal_id", "description", "folder_id", "status", "year", "is_focus", "notes", "sort_index"}, updateGoal},
+        {QStringLiteral("delete_goal"), {"goal_id"}, deleteGoal},
+    };
+    return list;
+}
+
 std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context)
 {
-    if (tool == QLatin1String("create_goal"))
-        return createGoal(input, context);
-    if (tool == QLatin1String("update_goal"))
-        return updateGoal(input, context);
-    if (tool == QLatin1String("delete_goal"))
-        return deleteGoal(input, context);
-    return std::nullopt;
+    return ToolDescriptors::run(descriptors(), tool, input, context);
 }
 
 }  // namespace GoalTools

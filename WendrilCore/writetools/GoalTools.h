@@ -3,12 +3,14 @@
 #include "goals/GoalRules.h"
 #include "models/Goal.h"
 #include "writetools/ToolCall.h"
+#include "writetools/ToolDescriptor.h"
 
 #include <QJsonObject>
 #include <QString>
 
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace wendril {
 
@@ -57,11 +59,14 @@ std::optional<QString> linkRejection(const QString& goalId, const std::optional<
 
 }  // namespace PemmoGoalToolInput
 
-// The write tools create_goal, update_goal and delete_goal.
+// The write tools that create, change and delete goals.
 namespace GoalTools {
 
 inline const QString missingGoalIdMessage = QStringLiteral("Missing goal_id.");
 inline const QString nothingToUpdateMessage = QStringLiteral("Nothing to update. Send at least one goal field.");
+
+// This family's tools: name, accepted arguments and handler.
+const std::vector<ToolDescriptor>& descriptors();
 
 // The answer text for one of the goal tools; absent for any other tool name.
 std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context);

@@ -11,7 +11,7 @@
 #include "writes/WriteError.h"
 
 #include <algorithm>
-#include <exception>
+#include <cstddef>
 
 namespace wendril::LocalMCPTools {
 
@@ -19,44 +19,83 @@ namespace {
 
 const QString followUpTable = QStringLiteral("follow_up");
 
-QSet<QString> names(std::initializer_list<const char*> list)
+// A family's descriptors, handed out in the family's own order.
+class FamilyQueue {
+public:
+    explicit FamilyQueue(const std::vector<ToolDescriptor>& family) : family_(family) {}
+
+    // Appends the next `count` descriptors to `out`; all that are left when
+    // no count is given.
+    void take(std::vector<ToolDescriptor>& out, std::optional<std::size_t> count = std::nullopt)
+    {
+        const std::size_t end = count ? std::min(next_ + *count, family_.size()) : family_.size();
+        out.insert(out.end(), family_.begin() + std::ptrdiff_t(next_), family_.begin() + std::ptrdiff_t(end));
+        next_ = end;
+    }
+
+private:
+    const std::vector<ToolDescriptor>& family_;
+    std::size_t next_ = 0;
+};
+
+// The write tools in the order they were defined. Each family keeps its own
+// order; the day-plan tools were defined among the task tools (the first
+// after create_task, the others after move_task), and the other families
+// followed whole.
+std::vector<ToolDescriptor> writeToolsInDefinedOrder()
 {
-    QSet<QString> set;
-    for (const char* name : list)
-        set.insert(QString::fromLatin1(name));
-    return set;
+    std::vector<ToolDescriptor> tools;
+    FamilyQueue task(TaskTools::descriptors());
+    FamilyQueue dayPlan(DayPlanTools::descriptors());
+    task.take(tools, 1);
+    dayPlan.take(tools, 1);
+    task.take(tools, 2);
+    dayPlan.take(tools);
+    task.take(tools);
+    for (const std::vector<ToolDescriptor>* family :
+        {&WaitingTools::descriptors(), &GoalTools::descriptors(), &FolderProjectTools::descriptors()})
+        tools.insert(tools.end(), family->cbegin(), family->cend());
+    return tools;
+}
+
+// The command-line server's read tools: the server answers them, but their
+// arguments are checked here by the same rule as the write tools'.
+std::vector<ToolDescriptor> serverReadTools()
+{
+    return {
+        {QStringLiteral("list_tasks"), {"folder_id", "project_id", "status"}, {}},
+        {QStringLiteral("get_task"), {"task_id"}, {}},
+        {QStringLiteral("search_tasks"), {"query"}, {}},
+        {QStringLiteral("list_folders"), {}, {}},
+        {QStringLiteral("list_projects"), {"folder_id"}, {}},
+        {QStringLiteral("list_goals"), {}, {}},
+        {QStringLiteral("web_search"), {"query"}, {}},
+    };
 }
 
 }  // namespace
 
+const std::vector<ToolDescriptor>& descriptors()
+{
+    static const std::vector<ToolDescriptor> table = [] {
+        std::vector<ToolDescriptor> all = writeToolsInDefinedOrder();
+        const std::vector<ToolDescriptor> read = serverReadTools();
+        all.insert(all.end(), read.cbegin(), read.cend());
+        return all;
+    }();
+    return table;
+}
+
 const QStringList& writeTools()
 {
-    static const QStringList tools = {
-        QStringLiteral("create_task"),
-        QStringLiteral("schedule_task"),
-        QStringLiteral("complete_task"),
-        QStringLiteral("move_task"),
-        QStringLiteral("pin_task"),
-        QStringLiteral("unpin_task"),
-        QStringLiteral("move_to_someday"),
-        QStringLiteral("delete_task"),
-        QStringLiteral("cancel_task"),
-        QStringLiteral("update_title"),
-        QStringLiteral("update_description"),
-        QStringLiteral("set_deadline"),
-        QStringLiteral("convert_type"),
-        QStringLiteral("set_waiting_on"),
-        QStringLiteral("clear_waiting_on"),
-        QStringLiteral("create_goal"),
-        QStringLiteral("update_goal"),
-        QStringLiteral("delete_goal"),
-        QStringLiteral("create_folder"),
-        QStringLiteral("update_folder"),
-        QStringLiteral("delete_folder"),
-        QStringLiteral("create_project"),
-        QStringLiteral("update_project"),
-        QStringLiteral("delete_project"),
-    };
+    static const QStringList tools = [] {
+        QStringList names;
+        for (const ToolDescriptor& descriptor : descriptors()) {
+            if (descriptor.handler)
+                names.append(descriptor.name);
+        }
+        return names;
+    }();
     return tools;
 }
 
@@ -68,44 +107,12 @@ bool isWriteTool(const QString& tool)
 
 const QHash<QString, QSet<QString>>& knownArguments()
 {
-    static const QHash<QString, QSet<QString>> table = {
-        // The command-line server's read tools.
-        {QStringLiteral("list_tasks"), names({"folder_id", "project_id", "status"})},
-        {QStringLiteral("get_task"), names({"task_id"})},
-        {QStringLiteral("search_tasks"), names({"query"})},
-        {QStringLiteral("list_folders"), {}},
-        {QStringLiteral("list_projects"), names({"folder_id"})},
-        {QStringLiteral("list_goals"), {}},
-        {QStringLiteral("web_search"), names({"query"})},
-        // The write tools.
-        {QStringLiteral("create_task"),
-            names({"title", "folder_id", "project_id", "planned_at", "description", "notes"})},
-        {QStringLiteral("schedule_task"), names({"task_id", "planned_at"})},
-        {QStringLiteral("complete_task"), names({"task_id"})},
-        {QStringLiteral("move_task"), names({"task_id", "folder_id", "project_id"})},
-        {QStringLiteral("pin_task"), names({"task_id", "section", "date"})},
-        {QStringLiteral("unpin_task"), names({"task_id"})},
-        {QStringLiteral("move_to_someday"), names({"task_id"})},
-        {QStringLiteral("delete_task"), names({"task_id"})},
-        {QStringLiteral("cancel_task"), names({"task_id"})},
-        {QStringLiteral("update_title"), names({"task_id", "title"})},
-        {QStringLiteral("update_description"), names({"task_id", "description"})},
-        {QStringLiteral("set_deadline"), names({"task_id", "due_at"})},
-        {QStringLiteral("convert_type"), names({"task_id"})},
-        {QStringLiteral("set_waiting_on"), names({"task_id", "person_name", "follow_up_on"})},
-        {QStringLiteral("clear_waiting_on"), names({"task_id"})},
-        {QStringLiteral("create_goal"),
-            names({"description", "folder_id", "status", "year", "is_focus", "notes", "sort_index"})},
-        {QStringLiteral("update_goal"),
-            names({"goal_id", "description", "folder_id", "status", "year", "is_focus", "notes", "sort_index"})},
-        {QStringLiteral("delete_goal"), names({"goal_id"})},
-        {QStringLiteral("create_folder"), names({"name", "percentage"})},
-        {QStringLiteral("update_folder"), names({"folder_id", "name", "percentage"})},
-        {QStringLiteral("delete_folder"), names({"folder_id"})},
-        {QStringLiteral("create_project"), names({"name", "folder_id"})},
-        {QStringLiteral("update_project"), names({"project_id", "name", "folder_id"})},
-        {QStringLiteral("delete_project"), names({"project_id"})},
-    };
+    static const QHash<QString, QSet<QString>> table = [] {
+        QHash<QString, QSet<QString>> accepted;
+        for (const ToolDescriptor& descriptor : descriptors())
+            accepted.insert(descriptor.name, QSet<QString>(descriptor.arguments.cbegin(), descriptor.arguments.cend()));
+        return accepted;
+    }();
     return table;
 }
 
@@ -159,22 +166,12 @@ std::optional<QString> run(const QString& tool, const QJsonObject& input, const 
         return refusal;
 
     try {
-        if (std::optional<QString> answer = TaskTools::run(tool, input, context))
-            return answer;
-        if (std::optional<QString> answer = DayPlanTools::run(tool, input, context))
-            return answer;
-        if (std::optional<QString> answer = WaitingTools::run(tool, input, context))
-            return answer;
-        if (std::optional<QString> answer = GoalTools::run(tool, input, context))
-            return answer;
-        if (std::optional<QString> answer = FolderProjectTools::run(tool, input, context))
-            return answer;
+        return ToolDescriptors::run(descriptors(), tool, input, context);
     } catch (...) {
         // The families answer their own errors; this only keeps the promise
         // that nothing escapes a tool call.
         return ToolJson::failure(WriteError::failedReason, QStringLiteral("database"), true);
     }
-    return std::nullopt;
 }
 
 }  // namespace wendril::LocalMCPTools

@@ -2,6 +2,7 @@
 
 #include "models/FollowUp.h"
 #include "writetools/ToolCall.h"
+#include "writetools/ToolDescriptor.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace wendril {
 
@@ -18,10 +20,17 @@ class Database;
 // The one door through which a write tool named by text, with its arguments
 // as a JSON object, becomes a write to the local database. Both the
 // command-line server and the application's tool executor go through it;
-// each family of tools answers its own names in its own namespace.
+// each family of tools lists its own tools (`descriptors()`), and every view
+// below is derived from those lists.
 namespace LocalMCPTools {
 
-// The 24 write tools, in the order they were defined.
+// Every tool the dispatcher knows: the 24 write tools in the order they were
+// defined, then the command-line server's 7 read tools, which have no
+// handler here. A new write tool needs only its family's descriptor.
+const std::vector<ToolDescriptor>& descriptors();
+
+// The 24 write tools (the descriptors with a handler), in the order they
+// were defined.
 const QStringList& writeTools();
 bool isWriteTool(const QString& tool);
 

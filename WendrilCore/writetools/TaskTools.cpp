@@ -1,6 +1,7 @@
 #include "writetools/TaskTools.h"
 
 #include "models/ActivityLog.h"
+#include "models/ClientIds.h"
 #include "writetools/DayPlanTools.h"
 #include "writetools/ToolOutput.h"
 #include "writes/DayPlanWrites.h"
@@ -25,9 +26,7 @@ std::optional<QString> id(const std::optional<QString>& text)
     const QString trimmed = text->trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    if (trimmed.size() == 36 && !QUuid::fromString(trimmed).isNull())
-        return trimmed.toLower();
-    return trimmed;
+    return ClientIds::lowercasedIfUUID(trimmed);
 }
 
 }  // namespace TaskToolInput
@@ -101,70 +100,114 @@ QString createTask(const QJsonObject& input, const ToolContext& context)
     });
 }
 
+// The tools that act on one task by its id, given it and the moment of the
+// call. No tool checks the id itself: a missing or unknown one reaches the
+// write, which answers that no task has it.
+using OneTaskBody = QString (*)(
+    const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context);
+
+ToolDescriptor::Handler oneTask(OneTaskBody body)
+{
+    return [body](const QJsonObject& input, const ToolContext& context) {
+        const QString taskId = ToolArguments::requiredString(input, QStringLiteral("task_id"));
+        const QDateTime now = context.clock.now();
+        return body(taskId, now, input, context);
+    };
+}
+
+QString updateTitle(const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
+{
+    const QString title = ToolArguments::requiredString(input, QStringLiteral("title")).trimmed();
+    return taskWrite(context,
+        [=](Database& db) { return TaskWrites::setTitle(db, taskId, title, now, ai, manual); });
+}
+
+QString updateDescription(
+    const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
+{
+    // Kept as given: a missing description empties the notes.
+    const QString description = ToolArguments::requiredString(input, QStringLiteral("description"));
+    return taskWrite(context,
+        [=](Database& db) { return TaskWrites::setNotes(db, taskId, description, now, ai, manual); });
+}
+
+QString setDeadline(const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
+{
+    const DayArgument day =
+        PemmoDayPlanToolInput::day(input.value(QStringLiteral("due_at")), QStringLiteral("due_at"),
+            context.timeZone);
+    if (const auto* error = std::get_if<PemmoDayPlanToolInput::InputError>(&day))
+        return dayFailure(*error);
+    const std::optional<QDateTime> dueDay = std::get<std::optional<QDateTime>>(day);
+    return taskWrite(context,
+        [=](Database& db) { return TaskWrites::setDeadline(db, taskId, dueDay, now, ai, manual); });
+}
+
+QString moveTask(const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
+{
+    const std::optional<TaskWrites::Parent> target = parentArgument(input);
+    if (!target)
+        return ToolJson::failure(missingTargetMessage, QStringLiteral("validation"), false);
+    return taskWrite(context,
+        [=](Database& db) { return TaskWrites::move(db, taskId, target, now, ai, manual); });
+}
+
+QString completeTask(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
+{
+    // A toggle: an open task is completed, a completed one reopened.
+    return taskWrite(context, [=](Database& db) {
+        const bool completed = TaskWrites::fetch(db, taskId).completed;
+        return TaskWrites::setCompleted(db, taskId, !completed, now, ai, manual);
+    });
+}
+
+QString cancelTask(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
+{
+    return taskWrite(context,
+        [=](Database& db) { return TaskWrites::setCanceled(db, taskId, true, now, ai, manual); });
+}
+
+QString convertType(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
+{
+    return taskWrite(context,
+        [=](Database& db) { return TaskWrites::convertType(db, taskId, now, ai, manual); });
+}
+
+QString deleteTask(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
+{
+    return taskWrite(context, [=](Database& db) { return TaskWrites::trash(db, taskId, now, ai, manual); });
+}
+
+QString moveToSomeday(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
+{
+    return taskWrite(context, [=](Database& db) {
+        return TaskWrites::moveToSomeday(db, taskId, std::nullopt, now, ai, manual);
+    });
+}
+
 }  // namespace
+
+const std::vector<ToolDescriptor>& descriptors()
+{
+    static const std::vector<ToolDescriptor> list = {
+        {QStringLiteral("create_task"), {"title", "folder_id", "project_id", "planned_at", "description", "notes"},
+            createTask},
+        {QStringLiteral("complete_task"), {"task_id"}, oneTask(completeTask)},
+        {QStringLiteral("move_task"), {"task_id", "folder_id", "project_id"}, oneTask(moveTask)},
+        {QStringLiteral("move_to_someday"), {"task_id"}, oneTask(moveToSomeday)},
+        {QStringLiteral("delete_task"), {"task_id"}, oneTask(deleteTask)},
+        {QStringLiteral("cancel_task"), {"task_id"}, oneTask(cancelTask)},
+        {QStringLiteral("update_title"), {"task_id", "title"}, oneTask(updateTitle)},
+        {QStringLiteral("update_description"), {"task_id", "description"}, oneTask(updateDescription)},
+        {QStringLiteral("set_deadline"), {"task_id", "due_at"}, oneTask(setDeadline)},
+        {QStringLiteral("convert_type"), {"task_id"}, oneTask(convertType)},
+    };
+    return list;
+}
 
 std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context)
 {
-    if (tool == QLatin1String("create_task"))
-        return createTask(input, context);
-
-    // No tool checks the id itself: a missing or unknown one reaches the
-    // write, which answers that no task has it.
-    const QString taskId = ToolArguments::requiredString(input, QStringLiteral("task_id"));
-    const QDateTime now = context.clock.now();
-
-    if (tool == QLatin1String("update_title")) {
-        const QString title = ToolArguments::requiredString(input, QStringLiteral("title")).trimmed();
-        return taskWrite(context,
-            [=](Database& db) { return TaskWrites::setTitle(db, taskId, title, now, ai, manual); });
-    }
-    if (tool == QLatin1String("update_description")) {
-        // Kept as given: a missing description empties the notes.
-        const QString description = ToolArguments::requiredString(input, QStringLiteral("description"));
-        return taskWrite(context,
-            [=](Database& db) { return TaskWrites::setNotes(db, taskId, description, now, ai, manual); });
-    }
-    if (tool == QLatin1String("set_deadline")) {
-        const DayArgument day =
-            PemmoDayPlanToolInput::day(input.value(QStringLiteral("due_at")), QStringLiteral("due_at"),
-                context.timeZone);
-        if (const auto* error = std::get_if<PemmoDayPlanToolInput::InputError>(&day))
-            return dayFailure(*error);
-        const std::optional<QDateTime> dueDay = std::get<std::optional<QDateTime>>(day);
-        return taskWrite(context,
-            [=](Database& db) { return TaskWrites::setDeadline(db, taskId, dueDay, now, ai, manual); });
-    }
-    if (tool == QLatin1String("move_task")) {
-        const std::optional<TaskWrites::Parent> target = parentArgument(input);
-        if (!target)
-            return ToolJson::failure(missingTargetMessage, QStringLiteral("validation"), false);
-        return taskWrite(context,
-            [=](Database& db) { return TaskWrites::move(db, taskId, target, now, ai, manual); });
-    }
-    if (tool == QLatin1String("complete_task")) {
-        // A toggle: an open task is completed, a completed one reopened.
-        return taskWrite(context, [=](Database& db) {
-            const bool completed = TaskWrites::fetch(db, taskId).completed;
-            return TaskWrites::setCompleted(db, taskId, !completed, now, ai, manual);
-        });
-    }
-    if (tool == QLatin1String("cancel_task")) {
-        return taskWrite(context,
-            [=](Database& db) { return TaskWrites::setCanceled(db, taskId, true, now, ai, manual); });
-    }
-    if (tool == QLatin1String("convert_type")) {
-        return taskWrite(context,
-            [=](Database& db) { return TaskWrites::convertType(db, taskId, now, ai, manual); });
-    }
-    if (tool == QLatin1String("delete_task")) {
-        return taskWrite(context, [=](Database& db) { return TaskWrites::trash(db, taskId, now, ai, manual); });
-    }
-    if (tool == QLatin1String("move_to_someday")) {
-        return taskWrite(context, [=](Database& db) {
-            return TaskWrites::moveToSomeday(db, taskId, std::nullopt, now, ai, manual);
-        });
-    }
-    return std::nullopt;
+    return ToolDescriptors::run(descriptors(), tool, input, context);
 }
 
 }  // namespace TaskTools

@@ -179,17 +179,22 @@ QString clearWaitingOn(const QJsonObject& input, const ToolContext& context)
 
 }  // namespace
 
+const std::vector<ToolDescriptor>& descriptors()
+{
+    static const std::vector<ToolDescriptor> list = {
+        {QStringLiteral("set_waiting_on"), {"task_id", "person_name", "follow_up_on"}, setWaitingOn},
+        {QStringLiteral("clear_waiting_on"), {"task_id"}, clearWaitingOn},
+    };
+    return list;
+}
+
 std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context)
 {
     try {
-        if (tool == QStringLiteral("set_waiting_on"))
-            return setWaitingOn(input, context);
-        if (tool == QStringLiteral("clear_waiting_on"))
-            return clearWaitingOn(input, context);
+        return ToolDescriptors::run(descriptors(), tool, input, context);
     } catch (...) {
         return ToolJson::failure(FollowUpWrites::WriteError::failedReason, QStringLiteral("database"), true);
     }
-    return std::nullopt;
 }
 
 }  // namespace WaitingTools

@@ -2,12 +2,14 @@
 
 #include "models/FollowUp.h"
 #include "writetools/ToolCall.h"
+#include "writetools/ToolDescriptor.h"
 
 #include <QJsonObject>
 #include <QString>
 
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace wendril {
 
@@ -67,9 +69,11 @@ QString clearMessage(const FollowUp& followUp);  // "No longer waiting on <perso
 // The write tools that make a task wait on someone and take it back.
 namespace WaitingTools {
 
-// The answer text for set_waiting_on or clear_waiting_on (success or
-// failure, one write transaction); absent for any other tool name. Never
-// throws.
+// This family's tools: name, accepted arguments and handler.
+const std::vector<ToolDescriptor>& descriptors();
+
+// The answer text for one of these tools (success or failure, one write
+// transaction); absent for any other tool name. Never throws.
 std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context);
 
 }  // namespace WaitingTools

@@ -1,5 +1,6 @@
 #include "mcpserver/ServerToolList.h"
 
+#include "mcpserver/ServerTools.h"
 #include "writetools/LocalMCPTools.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,15 @@ TEST(ServerToolListTest, ListsExactlyTheWriteToolsAndTheReadTools)
 
     const QStringList tableNames = LocalMCPTools::knownArguments().keys();
     EXPECT_EQ(QSet<QString>(tableNames.cbegin(), tableNames.cend()), QSet<QString>(listed.cbegin(), listed.cend()));
+}
+
+// A listed tool without a reader of its own is left to the dispatcher, so it
+// must be one of its write tools; a reader beside a write tool would never
+// run.
+TEST(ServerToolListTest, EveryListedToolIsAnsweredByExactlyOneSide)
+{
+    for (const WendrilMCP::ServerTool& tool : WendrilMCP::tools())
+        EXPECT_NE(bool(tool.read), LocalMCPTools::isWriteTool(tool.name)) << tool.name.toStdString();
 }
 
 // An advertised argument is never refused as unknown; the table accepts more

@@ -36,9 +36,6 @@ namespace TaskTools {
 
 namespace {
 
-const QString ai = ActivityLog::Actor::ai;
-const QString manual = ActivityLog::Context::manual;
-
 using Body = std::function<TaskWrites::Change(Database&)>;
 
 // One task write in one transaction, answered as the task write object or
@@ -84,9 +81,9 @@ QString createTask(const QJsonObject& input, const ToolContext& context)
     const Calendar calendar = context.calendar();
     const TaskWrites::Result result = TaskWrites::run(context.writer, [=](Database& db) {
         const WendrilTask created =
-            TaskWrites::create(db, title, parent, description, false, false, id, now, ai, manual);
+            TaskWrites::create(db, title, parent, description, false, false, id, WriteOrigin::assistant(now));
         if (plannedDay)
-            DayPlanWrites::nominate(db, id, *plannedDay, now, ai, manual, calendar);
+            DayPlanWrites::nominate(db, id, *plannedDay, WriteOrigin::assistant(now), calendar);
         return TaskWrites::Change{created, TaskWrites::fetch(db, id), true, std::nullopt};
     });
 
@@ -116,13 +113,13 @@ std::optional<QString> run(const QString& tool, const QJsonObject& input, const 
     if (tool == QLatin1String("update_title")) {
         const QString title = ToolArguments::requiredString(input, QStringLiteral("title")).trimmed();
         return taskWrite(context,
-            [=](Database& db) { return TaskWrites::setTitle(db, taskId, title, now, ai, manual); });
+            [=](Database& db) { return TaskWrites::setTitle(db, taskId, title, WriteOrigin::assistant(now)); });
     }
     if (tool == QLatin1String("update_description")) {
         // Kept as given: a missing description empties the notes.
         const QString description = ToolArguments::requiredString(input, QStringLiteral("description"));
         return taskWrite(context,
-            [=](Database& db) { return TaskWrites::setNotes(db, taskId, description, now, ai, manual); });
+            [=](Database& db) { return TaskWrites::setNotes(db, taskId, description, WriteOrigin::assistant(now)); });
     }
     if (tool == QLatin1String("set_deadline")) {
         const DayArgument day =
@@ -132,36 +129,37 @@ std::optional<QString> run(const QString& tool, const QJsonObject& input, const 
             return dayFailure(*error);
         const std::optional<QDateTime> dueDay = std::get<std::optional<QDateTime>>(day);
         return taskWrite(context,
-            [=](Database& db) { return TaskWrites::setDeadline(db, taskId, dueDay, now, ai, manual); });
+            [=](Database& db) { return TaskWrites::setDeadline(db, taskId, dueDay, WriteOrigin::assistant(now)); });
     }
     if (tool == QLatin1String("move_task")) {
         const std::optional<TaskWrites::Parent> target = parentArgument(input);
         if (!target)
             return ToolJson::failure(missingTargetMessage, QStringLiteral("validation"), false);
         return taskWrite(context,
-            [=](Database& db) { return TaskWrites::move(db, taskId, target, now, ai, manual); });
+            [=](Database& db) { return TaskWrites::move(db, taskId, target, WriteOrigin::assistant(now)); });
     }
     if (tool == QLatin1String("complete_task")) {
         // A toggle: an open task is completed, a completed one reopened.
         return taskWrite(context, [=](Database& db) {
             const bool completed = TaskWrites::fetch(db, taskId).completed;
-            return TaskWrites::setCompleted(db, taskId, !completed, now, ai, manual);
+            return TaskWrites::setCompleted(db, taskId, !completed, WriteOrigin::assistant(now));
         });
     }
     if (tool == QLatin1String("cancel_task")) {
         return taskWrite(context,
-            [=](Database& db) { return TaskWrites::setCanceled(db, taskId, true, now, ai, manual); });
+            [=](Database& db) { return TaskWrites::setCanceled(db, taskId, true, WriteOrigin::assistant(now)); });
     }
     if (tool == QLatin1String("convert_type")) {
         return taskWrite(context,
-            [=](Database& db) { return TaskWrites::convertType(db, taskId, now, ai, manual); });
+            [=](Database& db) { return TaskWrites::convertType(db, taskId, WriteOrigin::assistant(now)); });
     }
     if (tool == QLatin1String("delete_task")) {
-        return taskWrite(context, [=](Database& db) { return TaskWrites::trash(db, taskId, now, ai, manual); });
+        return taskWrite(context,
+            [=](Database& db) { return TaskWrites::trash(db, taskId, WriteOrigin::assistant(now)); });
     }
     if (tool == QLatin1String("move_to_someday")) {
         return taskWrite(context, [=](Database& db) {
-            return TaskWrites::moveToSomeday(db, taskId, std::nullopt, now, ai, manual);
+            return TaskWrites::moveToSomeday(db, taskId, std::nullopt, WriteOrigin::assistant(now));
         });
     }
     return std::nullopt;

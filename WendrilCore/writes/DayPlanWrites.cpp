@@ -188,13 +188,13 @@ Change nominate(
     return Change{task, *saved, true, std::nullopt, false, {}, std::nullopt};
 }
 
-Change unplan(Database& db, const QString& id, bool clearingSomeday, const WriteOrigin& origin)
+Change unplan(Database& db, const QString& id, SomedayFlag someday, const WriteOrigin& origin)
 {
     const WendrilTask task = fetch(db, id);
     WendrilTask after = task;
     after.plannedAt.reset();
     clearPin(after);
-    if (clearingSomeday)
+    if (someday == SomedayFlag::clear)
         leaveSomeday(after);
     const std::optional<WendrilTask> saved = save(db, task, after, ActivityLog::Action::scheduled,
         ScheduleChangeDetails::json(task.plannedAt, std::nullopt), origin);

@@ -87,8 +87,12 @@ int changedTaskCount(const std::vector<TaskPair>& pairs, const QStringList& ids)
 Change nominate(
     Database& db, const QString& id, const QDateTime& day, const WriteOrigin& origin, const Calendar& calendar);
 
-// Takes the task off the plan; `clearingSomeday` also takes it out of Someday.
-Change unplan(Database& db, const QString& id, bool clearingSomeday, const WriteOrigin& origin);
+// What taking a task off the plan does to its Someday flag.
+enum class SomedayFlag { keep, clear };
+
+// Takes the task off the plan; `SomedayFlag::clear` also takes it out of
+// Someday.
+Change unplan(Database& db, const QString& id, SomedayFlag someday, const WriteOrigin& origin);
 
 // Pins the task into `section` of the day at `index` among the section's
 // rows as the day plan lists them (finished rows counted; none for the end).

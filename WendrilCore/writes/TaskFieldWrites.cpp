@@ -47,9 +47,9 @@ bool endsLine(const QString& text)
 }  // namespace
 
 WendrilTask create(Database& db, const QString& title, const std::optional<Parent>& parent,
-    const std::optional<QString>& notes, bool isNote, bool draft, const QString& id, const WriteOrigin& origin)
+    const std::optional<QString>& notes, const QString& id, const WriteOrigin& origin, NewTaskOptions options)
 {
-    if (!draft && isBlank(title))
+    if (!options.draft && isBlank(title))
         throw WriteError::invalid(blankTitle);
     const std::optional<Parent> home = parent ? std::optional<Parent>(liveParent(db, *parent)) : defaultParent(db);
 
@@ -58,7 +58,7 @@ WendrilTask create(Database& db, const QString& title, const std::optional<Paren
     db.execute(QStringLiteral("INSERT INTO task (id, title, description, task_type, parentable_id, parentable_type, "
                               "completed, archived, canceled, someday, is_dirty, is_new, created_at) "
                               "VALUES (?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 1, 1, ?)"),
-        {id, title, notes, isNote ? SqlValue(qint64(0)) : SqlValue(),
+        {id, title, notes, options.isNote ? SqlValue(qint64(0)) : SqlValue(),
             home ? SqlValue(home->id) : SqlValue(), home ? SqlValue(home->type) : SqlValue(),
             RowTimestamp::format(origin.now)});
 

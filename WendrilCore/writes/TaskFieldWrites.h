@@ -9,12 +9,19 @@ namespace wendril {
 // `TaskWrites::write` with its own home field, mutation and history action.
 namespace TaskWrites {
 
+// What `create` makes: a task unless `isNote`; a `draft` may keep a blank
+// title. Callers name what they set: `{.isNote = true}`.
+struct NewTaskOptions {
+    bool isNote = false;
+    bool draft = false;
+};
+
 // A new task (or note) with the caller's id, filed under `parent` when given
 // (a live pillar or project), else where new tasks without a home go. A blank
-// title is refused unless `draft` is set; titles are stored as typed. No home
+// title is refused unless it is a draft; titles are stored as typed. No home
 // is asked: a new task lives in Wendril.
 WendrilTask create(Database& db, const QString& title, const std::optional<Parent>& parent,
-    const std::optional<QString>& notes, bool isNote, bool draft, const QString& id, const WriteOrigin& origin);
+    const std::optional<QString>& notes, const QString& id, const WriteOrigin& origin, NewTaskOptions options = {});
 
 // Sets the title as typed; a title that is blank once trimmed is refused
 // before the task is read.

@@ -186,7 +186,7 @@ QString scheduleTask(const QJsonObject& input, const ToolContext& context)
         // Without a day the task leaves the plan but keeps its Someday flag;
         // notes and finished tasks may be cleared too.
         if (!day)
-            return DayPlanWrites::unplan(db, id, false, WriteOrigin::assistant(now));
+            return DayPlanWrites::unplan(db, id, DayPlanWrites::SomedayFlag::keep, WriteOrigin::assistant(now));
         return DayPlanWrites::nominate(db, id, *day, WriteOrigin::assistant(now), calendar);
     });
 }

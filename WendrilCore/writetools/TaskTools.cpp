@@ -81,7 +81,7 @@ QString createTask(const QJsonObject& input, const ToolContext& context)
     const Calendar calendar = context.calendar();
     const TaskWrites::Result result = TaskWrites::run(context.writer, [=](Database& db) {
         const WendrilTask created =
-            TaskWrites::create(db, title, parent, description, false, false, id, WriteOrigin::assistant(now));
+            TaskWrites::create(db, title, parent, description, id, WriteOrigin::assistant(now));
         if (plannedDay)
             DayPlanWrites::nominate(db, id, *plannedDay, WriteOrigin::assistant(now), calendar);
         return TaskWrites::Change{created, TaskWrites::fetch(db, id), true, std::nullopt};

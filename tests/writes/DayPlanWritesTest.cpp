@@ -363,10 +363,10 @@ TEST(DayPlanWrites, NominateUnplanAndUnplaceLogTheirPlanDayChange)
         x.someday = true;
         x.somedayAt = utc(2026, 3, 1, 9, 0, 0);
         Records::save(db, x);
-        change = DayPlanWrites::unplan(db, x.id, false, WriteOrigin::user(now));
+        change = DayPlanWrites::unplan(db, x.id, DayPlanWrites::SomedayFlag::keep, WriteOrigin::user(now));
         EXPECT_EQ(change.after.plannedAt, std::nullopt);
         EXPECT_TRUE(change.after.someday);
-        change = DayPlanWrites::unplan(db, x.id, true, WriteOrigin::user(now));
+        change = DayPlanWrites::unplan(db, x.id, DayPlanWrites::SomedayFlag::clear, WriteOrigin::user(now));
         EXPECT_FALSE(change.after.someday);
         EXPECT_EQ(change.after.somedayAt, std::nullopt);
 
@@ -451,7 +451,10 @@ TEST(DayPlanWrites, MissingTaskIsTaskNotFound)
     db->write([](Database& db) {
         const std::function<void()> writes[] = {
             [&] { DayPlanWrites::nominate(db, QStringLiteral("nope"), midday, WriteOrigin::user(now), berlin); },
-            [&] { DayPlanWrites::unplan(db, QStringLiteral("nope"), true, WriteOrigin::user(now)); },
+            [&] {
+                DayPlanWrites::unplan(
+                    db, QStringLiteral("nope"), DayPlanWrites::SomedayFlag::clear, WriteOrigin::user(now));
+            },
             [&] { DayPlanWrites::unplace(db, QString(), WriteOrigin::user(now)); },
             [&] {
                 DayPlanWrites::place(db, QStringLiteral("nope"), DayPageSection::big3, midday, 0, 0,

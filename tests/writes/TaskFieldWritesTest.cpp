@@ -29,19 +29,19 @@ const QString user = ActivityLog::Actor::user;
 const QString manual = ActivityLog::Context::manual;
 const QDateTime now = utc(2026, 3, 10, 14, 30, 0);
 
-WendrilTask create(Database& db, const QString& id, const QString& title, bool draft = false,
-    const std::optional<Parent>& parent = std::nullopt, bool isNote = false,
-    const std::optional<QString>& notes = std::nullopt)
+WendrilTask create(Database& db, const QString& id, const QString& title,
+    const std::optional<Parent>& parent = std::nullopt, const std::optional<QString>& notes = std::nullopt,
+    TaskWrites::NewTaskOptions options = {})
 {
-    return TaskWrites::create(db, title, parent, notes, isNote, draft, id, WriteOrigin::user(now));
+    return TaskWrites::create(db, title, parent, notes, id, WriteOrigin::user(now), options);
 }
 
 TEST(TaskCreation, StoresOnlyTheCreationColumnsAndOneCreatedRow)
 {
     auto db = test::migratedMemoryDatabase();
     db->write([](Database& db) {
-        const WendrilTask made = create(db, QStringLiteral("t1"), QStringLiteral("  Call the bank "), false,
-            std::nullopt, false, QStringLiteral("Ask about fees"));
+        const WendrilTask made = create(db, QStringLiteral("t1"), QStringLiteral("  Call the bank "), std::nullopt,
+            QStringLiteral("Ask about fees"));
         EXPECT_EQ(made, stored(db, QStringLiteral("t1")));
         EXPECT_EQ(made.title, QStringLiteral("  Call the bank "));
         EXPECT_EQ(made.description, QStringLiteral("Ask about fees"));
@@ -65,7 +65,9 @@ TEST(TaskCreation, StoresOnlyTheCreationColumnsAndOneCreatedRow)
         EXPECT_EQ(rows[0].details, std::nullopt);
         EXPECT_EQ(rows[0].timestamp, now);
 
-        EXPECT_EQ(create(db, QStringLiteral("n1"), QStringLiteral("Idea"), false, std::nullopt, true).taskType, 0);
+        const WendrilTask note =
+            create(db, QStringLiteral("n1"), QStringLiteral("Idea"), std::nullopt, std::nullopt, {.isNote = true});
+        EXPECT_EQ(note.taskType, 0);
     });
 }
 
@@ -79,7 +81,8 @@ TEST(TaskCreation, BlankTitleIsRefusedUnlessADraft)
         EXPECT_FALSE(Records::fetchByKey<WendrilTask>(db, QStringLiteral("t1")));
         EXPECT_TRUE(history(db).empty());
 
-        EXPECT_EQ(create(db, QStringLiteral("t1"), QString(), true).title, QString());
+        EXPECT_EQ(
+            create(db, QStringLiteral("t1"), QString(), std::nullopt, std::nullopt, {.draft = true}).title, QString());
     });
 }
 
@@ -95,21 +98,21 @@ TEST(TaskCreation, FilesUnderTheGivenParentOrTheInbox)
         Records::insert(db, pillar(QStringLiteral("inbox"), QStringLiteral("Inbox")));
 
         // An upper-case id finds the pillar and the stored form is kept.
-        const WendrilTask filed = create(db, QStringLiteral("t1"), QStringLiteral("Run"), false,
+        const WendrilTask filed = create(db, QStringLiteral("t1"), QStringLiteral("Run"),
             Parent{lowerId.toUpper(), QStringLiteral("Folder")});
         EXPECT_EQ(filed.parentableId, lowerId);
         EXPECT_EQ(filed.parentableType, QStringLiteral("Folder"));
 
         EXPECT_EQ(errorOf([&] {
-            create(db, QStringLiteral("t2"), QStringLiteral("Run"), false, Parent{"gone", "Folder"});
+            create(db, QStringLiteral("t2"), QStringLiteral("Run"), Parent{"gone", "Folder"});
         }),
             WriteError::notFound(QStringLiteral("No pillar with id gone.")));
         EXPECT_EQ(errorOf([&] {
-            create(db, QStringLiteral("t2"), QStringLiteral("Run"), false, Parent{"nope", "Project"});
+            create(db, QStringLiteral("t2"), QStringLiteral("Run"), Parent{"nope", "Project"});
         }),
             WriteError::notFound(QStringLiteral("No project with id nope.")));
         EXPECT_EQ(errorOf([&] {
-            create(db, QStringLiteral("t2"), QStringLiteral("Run"), false, Parent{lowerId, "folder"});
+            create(db, QStringLiteral("t2"), QStringLiteral("Run"), Parent{lowerId, "folder"});
         }),
             WriteError::invalid(TaskWrites::parentTypeInvalid));
         EXPECT_FALSE(Records::fetchByKey<WendrilTask>(db, QStringLiteral("t2")));

@@ -335,9 +335,11 @@ TEST(TaskWrites, FinishingATaskClosesItsOpenFollowUp)
         Records::insert(db, task(QStringLiteral("t1")));
         Records::insert(db, task(QStringLiteral("t2")));
         const FollowUp waitingDone = FollowUpWrites::setWaiting(
-            db, QStringLiteral("t1"), QStringLiteral("Ana"), QStringLiteral("2026-03-12"), std::nullopt, false, now);
+            db, QStringLiteral("t1"), QStringLiteral("Ana"), QStringLiteral("2026-03-12"), std::nullopt,
+            FollowUpWrites::WaitingSource::byHand, now);
         const FollowUp waitingDropped = FollowUpWrites::setWaiting(
-            db, QStringLiteral("t2"), QStringLiteral("Bo"), QStringLiteral("2026-03-12"), std::nullopt, false, now);
+            db, QStringLiteral("t2"), QStringLiteral("Bo"), QStringLiteral("2026-03-12"), std::nullopt,
+            FollowUpWrites::WaitingSource::byHand, now);
 
         TaskWrites::setCompleted(db, QStringLiteral("t1"), true, WriteOrigin::user(now));
         TaskWrites::setCanceled(db, QStringLiteral("t2"), true, WriteOrigin::user(now));

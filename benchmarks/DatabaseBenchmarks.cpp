@@ -110,7 +110,7 @@ void BM_10kTaskWritesEachInItsOwnTransaction(benchmark::State& state)
     for (auto _ : state) {
         for (const QString& id : ids) {
             const TaskWrites::Result result = TaskWrites::run(manager.dbWriter(), [&](Database& db) {
-                return TaskWrites::setCompleted(db, id, complete, now, QStringLiteral("user"), QStringLiteral("manual"));
+                return TaskWrites::setCompleted(db, id, complete, WriteOrigin::user(now));
             });
             benchmark::DoNotOptimize(result.index());
         }

@@ -58,7 +58,7 @@ bool differs(const WendrilTask& before, const WendrilTask& after)
 // only, one history row. Returns the row as saved, or absent when nothing
 // was written.
 std::optional<WendrilTask> save(Database& db, const WendrilTask& before, WendrilTask after, const QString& action,
-    const QString& details, const QDateTime& now, const QString& actor, const QString& context)
+    const QString& details, const WriteOrigin& origin)
 {
     if (!differs(before, after))
         return std::nullopt;
@@ -66,7 +66,7 @@ std::optional<WendrilTask> save(Database& db, const WendrilTask& before, Wendril
     after.syncQuarantinedAt.reset();
     after.syncLastError.reset();
     TaskDirtyMarking::saveChangedColumns(db, before, after);
-    Records::insert(db, ActivityLog::makeLocal(before.id, action, actor, context, details, now));
+    Records::insert(db, origin.historyRow(before.id, action, details));
     return after;
 }
 
@@ -165,8 +165,8 @@ int changedTaskCount(const std::vector<TaskPair>& pairs, const QStringList& ids)
     return static_cast<int>(counted.size());
 }
 
-Change nominate(Database& db, const QString& id, const QDateTime& day, const QDateTime& now, const QString& actor,
-    const QString& context, const Calendar& calendar)
+Change nominate(
+    Database& db, const QString& id, const QDateTime& day, const WriteOrigin& origin, const Calendar& calendar)
 {
     const WendrilTask task = fetch(db, id);
     if (std::optional<Skip> skip = skipReason(task)) {
@@ -182,29 +182,28 @@ Change nominate(Database& db, const QString& id, const QDateTime& day, const QDa
     }
     leaveSomeday(after);
     const std::optional<WendrilTask> saved = save(db, task, after, ActivityLog::Action::scheduled,
-        ScheduleChangeDetails::json(task.plannedAt, after.plannedAt), now, actor, context);
+        ScheduleChangeDetails::json(task.plannedAt, after.plannedAt), origin);
     if (!saved)
         return unchanged(task);
     return Change{task, *saved, true, std::nullopt, false, {}, std::nullopt};
 }
 
-Change unplan(Database& db, const QString& id, bool clearingSomeday, const QDateTime& now, const QString& actor,
-    const QString& context)
+Change unplan(Database& db, const QString& id, SomedayFlag someday, const WriteOrigin& origin)
 {
     const WendrilTask task = fetch(db, id);
     WendrilTask after = task;
     after.plannedAt.reset();
     clearPin(after);
-    if (clearingSomeday)
+    if (someday == SomedayFlag::clear)
         leaveSomeday(after);
     const std::optional<WendrilTask> saved = save(db, task, after, ActivityLog::Action::scheduled,
-        ScheduleChangeDetails::json(task.plannedAt, std::nullopt), now, actor, context);
+        ScheduleChangeDetails::json(task.plannedAt, std::nullopt), origin);
     if (!saved)
         return unchanged(task);
     return Change{task, *saved, true, std::nullopt, false, {}, std::nullopt};
 }
 
-Change unplace(Database& db, const QString& id, const QDateTime& now, const QString& actor, const QString& context)
+Change unplace(Database& db, const QString& id, const WriteOrigin& origin)
 {
     const WendrilTask task = fetch(db, id);
     WendrilTask after = task;
@@ -213,15 +212,15 @@ Change unplace(Database& db, const QString& id, const QDateTime& now, const QStr
     if (task.pinnedType)
         extra.insert(QStringLiteral("from_pinned_type"), *task.pinnedType);
     const std::optional<WendrilTask> saved = save(db, task, after, ActivityLog::Action::unpinned,
-        ScheduleChangeDetails::json(task.plannedAt, after.plannedAt, extra), now, actor, context);
+        ScheduleChangeDetails::json(task.plannedAt, after.plannedAt, extra), origin);
     if (!saved)
         return unchanged(task);
     return Change{task, *saved, true, std::nullopt, false, {}, std::nullopt};
 }
 
 Change place(Database& db, const QString& id, DayPageSection section, const QDateTime& day,
-    std::optional<int> index, int overflowIndex, const QDateTime& now, const QString& actor,
-    const QString& context, const std::optional<QString>& source, const Calendar& calendar)
+    std::optional<int> index, int overflowIndex, const WriteOrigin& origin, const std::optional<QString>& source,
+    const Calendar& calendar)
 {
     const WendrilTask task = fetch(db, id);
     if (std::optional<Skip> skip = skipReason(task)) {
@@ -291,7 +290,7 @@ Change place(Database& db, const QString& id, DayPageSection section, const QDat
         after.plannedAt = window.start;
     leaveSomeday(after);
     after.pinnedType = static_cast<qint64>(target);
-    after.pinnedAt = now;
+    after.pinnedAt = origin.now;
 
     const PinnedSlotMath::Outcome outcome = PinnedSlotMath::sortIndex(adjusted, otherIndexes);
     after.sortIndexPinned = outcome.number;
@@ -311,13 +310,13 @@ Change place(Database& db, const QString& id, DayPageSection section, const QDat
         extra.insert(QStringLiteral("overflow"), true);
     const QString action = sameSection ? reordered : ActivityLog::Action::pinned;
     const std::optional<WendrilTask> saved = save(db, task, after, action,
-        ScheduleChangeDetails::json(task.plannedAt, after.plannedAt, extra), now, actor, context);
+        ScheduleChangeDetails::json(task.plannedAt, after.plannedAt, extra), origin);
     return Change{task, *saved, true, target, overflowed, std::move(renumbered), std::nullopt};
 }
 
 std::vector<Change> placeAll(Database& db, const QStringList& ids, DayPageSection section, const QDateTime& day,
-    std::optional<int> index, const QDateTime& now, const QString& actor, const QString& context,
-    const std::optional<QString>& source, const Calendar& calendar)
+    std::optional<int> index, const WriteOrigin& origin, const std::optional<QString>& source,
+    const Calendar& calendar)
 {
     const DayWindow window = dayWindow(day, calendar);
     const QSet<QString> batch(ids.cbegin(), ids.cend());
@@ -352,7 +351,7 @@ std::vector<Change> placeAll(Database& db, const QStringList& ids, DayPageSectio
             }
         }
         try {
-            Change change = place(db, id, section, day, position, overflows, now, actor, context, source, calendar);
+            Change change = place(db, id, section, day, position, overflows, origin, source, calendar);
             if (change.changed && change.overflowed)
                 ++overflows;
             changes.push_back(std::move(change));

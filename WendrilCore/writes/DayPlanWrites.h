@@ -4,6 +4,7 @@
 #include "planning/DayPlanBuckets.h"
 #include "platform/Calendar.h"
 #include "writes/WriteError.h"
+#include "writes/WriteOrigin.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -83,31 +84,34 @@ int changedTaskCount(const std::vector<TaskPair>& pairs, const QStringList& ids)
 
 // Plans the task for the day, without a section (a task already planned on
 // that day keeps its section); takes it out of Someday.
-Change nominate(Database& db, const QString& id, const QDateTime& day, const QDateTime& now, const QString& actor,
-    const QString& context, const Calendar& calendar);
+Change nominate(
+    Database& db, const QString& id, const QDateTime& day, const WriteOrigin& origin, const Calendar& calendar);
 
-// Takes the task off the plan; `clearingSomeday` also takes it out of Someday.
-Change unplan(Database& db, const QString& id, bool clearingSomeday, const QDateTime& now, const QString& actor,
-    const QString& context);
+// What taking a task off the plan does to its Someday flag.
+enum class SomedayFlag { keep, clear };
+
+// Takes the task off the plan; `SomedayFlag::clear` also takes it out of
+// Someday.
+Change unplan(Database& db, const QString& id, SomedayFlag someday, const WriteOrigin& origin);
 
 // Pins the task into `section` of the day at `index` among the section's
 // rows as the day plan lists them (finished rows counted; none for the end).
 // A task that would make a fourth open Big 3 task goes to Other at
 // `overflowIndex` instead.
 Change place(Database& db, const QString& id, DayPageSection section, const QDateTime& day,
-    std::optional<int> index, int overflowIndex, const QDateTime& now, const QString& actor,
-    const QString& context, const std::optional<QString>& source, const Calendar& calendar);
+    std::optional<int> index, int overflowIndex, const WriteOrigin& origin, const std::optional<QString>& source,
+    const Calendar& calendar);
 
 // Places the tasks one after another, in the order given, in front of the
 // first row at or after `index` that is not one of them (at the end without
 // an index). Ids of no task are left out of the result; the tasks that
 // overflow a full Big 3 land at the top of Other in the order given.
 std::vector<Change> placeAll(Database& db, const QStringList& ids, DayPageSection section, const QDateTime& day,
-    std::optional<int> index, const QDateTime& now, const QString& actor, const QString& context,
-    const std::optional<QString>& source, const Calendar& calendar);
+    std::optional<int> index, const WriteOrigin& origin, const std::optional<QString>& source,
+    const Calendar& calendar);
 
 // Takes the task out of its section; it stays planned for its day.
-Change unplace(Database& db, const QString& id, const QDateTime& now, const QString& actor, const QString& context);
+Change unplace(Database& db, const QString& id, const WriteOrigin& origin);
 
 // The task ids a drop carries that name tasks outside the trash, each once,
 // in payload order.

@@ -82,8 +82,9 @@ size_t qHash(const WriteError& error, size_t seed)
 }
 
 FollowUp setWaiting(Database& db, const QString& taskId, const QString& personName, const QString& followUpOn,
-    const std::optional<QString>& userId, bool createdByParse, const QDateTime& now)
+    const std::optional<QString>& userId, WaitingSource source, const QDateTime& now)
 {
+    const bool createdByParse = source == WaitingSource::titleMarker;
     const std::optional<QString> name = FollowUpRules::normalizedPersonName(personName);
     if (!name)
         throw WriteError(WriteError::Kind::InvalidPersonName);
@@ -183,13 +184,13 @@ std::optional<FollowUpState> entersFinishedState(const std::optional<WendrilTask
     return target;
 }
 
-std::optional<FollowUpState> entersFinishedState(bool wasCompleted, bool wasCanceled, bool isCompleted, bool isCanceled)
+std::optional<FollowUpState> entersFinishedState(FinishFlags before, FinishFlags after)
 {
-    if (wasCompleted || wasCanceled)
+    if (before.completed || before.canceled)
         return std::nullopt;
-    if (isCompleted)
+    if (after.completed)
         return FollowUpState::Done;
-    if (isCanceled)
+    if (after.canceled)
         return FollowUpState::Cancelled;
     return std::nullopt;
 }

@@ -58,11 +58,14 @@ private:
 
 size_t qHash(const WriteError& error, size_t seed = 0);
 
+// Who asks a task to wait: the user (through any view or tool) or the
+// waiting marker of its title. Only a marker's follow-up follows the title.
+enum class WaitingSource { byHand, titleMarker };
+
 // Makes an open task wait on the person until the day (validated in that
-// order before any read). `createdByParse` is true only for the waiting
-// marker of a title.
+// order before any read).
 FollowUp setWaiting(Database& db, const QString& taskId, const QString& personName, const QString& followUpOn,
-    const std::optional<QString>& userId, bool createdByParse, const QDateTime& now);
+    const std::optional<QString>& userId, WaitingSource source, const QDateTime& now);
 
 // Cancels the task's open follow-up.
 FollowUp clearWaiting(Database& db, const QString& taskId, const QDateTime& now = Clock::system().now());
@@ -79,7 +82,14 @@ FollowUp chase(Database& db, const QString& id, const QString& followUpOn);
 // completion (done, which wins over canceled) or into canceled (cancelled).
 std::optional<FollowUpState> finishedState(const WendrilTask& task);
 std::optional<FollowUpState> entersFinishedState(const std::optional<WendrilTask>& before, const WendrilTask& after);
-std::optional<FollowUpState> entersFinishedState(bool wasCompleted, bool wasCanceled, bool isCompleted, bool isCanceled);
+
+// The same rule over a task's two finishing flags, for callers that hold no
+// task row.
+struct FinishFlags {
+    bool completed = false;
+    bool canceled = false;
+};
+std::optional<FollowUpState> entersFinishedState(FinishFlags before, FinishFlags after);
 
 // Run by every task write with the task before (none for a new task) and
 // after; returns the closed follow-up, none when nothing closed.

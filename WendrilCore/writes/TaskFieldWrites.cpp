@@ -47,10 +47,9 @@ bool endsLine(const QString& text)
 }  // namespace
 
 WendrilTask create(Database& db, const QString& title, const std::optional<Parent>& parent,
-    const std::optional<QString>& notes, bool isNote, bool draft, const QString& id, const QDateTime& now,
-    const QString& actor, const QString& context)
+    const std::optional<QString>& notes, const QString& id, const WriteOrigin& origin, NewTaskOptions options)
 {
-    if (!draft && isBlank(title))
+    if (!options.draft && isBlank(title))
         throw WriteError::invalid(blankTitle);
     const std::optional<Parent> home = parent ? std::optional<Parent>(liveParent(db, *parent)) : defaultParent(db);
 
@@ -59,9 +58,9 @@ WendrilTask create(Database& db, const QString& title, const std::optional<Paren
     db.execute(QStringLiteral("INSERT INTO task (id, title, description, task_type, parentable_id, parentable_type, "
                               "completed, archived, canceled, someday, is_dirty, is_new, created_at) "
                               "VALUES (?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 1, 1, ?)"),
-        {id, title, notes, isNote ? SqlValue(qint64(0)) : SqlValue(),
+        {id, title, notes, options.isNote ? SqlValue(qint64(0)) : SqlValue(),
             home ? SqlValue(home->id) : SqlValue(), home ? SqlValue(home->type) : SqlValue(),
-            RowTimestamp::format(now)});
+            RowTimestamp::format(origin.now)});
 
     std::optional<WendrilTask> created = Records::fetchByKey<WendrilTask>(db, id);
     if (!created)
@@ -69,26 +68,24 @@ WendrilTask create(Database& db, const QString& title, const std::optional<Paren
 
     // A waiting marker in the first title opens its follow-up at once.
     if (db.tableExists(QStringLiteral("follow_up")))
-        WaitingMarkerLink::titleChanged(db, id, std::nullopt, title, now, Calendar::current());
+        WaitingMarkerLink::titleChanged(db, id, std::nullopt, title, origin.now, Calendar::current());
 
-    Records::insert(db, ActivityLog::makeLocal(id, QStringLiteral("created"), actor, context, std::nullopt, now));
+    Records::insert(db, origin.historyRow(id, QStringLiteral("created"), std::nullopt));
     return *created;
 }
 
-Change setTitle(Database& db, const QString& id, const QString& title, const QDateTime& now, const QString& actor,
-    const QString& context)
+Change setTitle(Database& db, const QString& id, const QString& title, const WriteOrigin& origin)
 {
     if (isBlank(title))
         throw WriteError::invalid(blankTitle);
-    return write(db, id, TaskHome::Field::Title, QStringLiteral("title_updated"), nullptr, actor, context, now,
+    return write(db, id, TaskHome::Field::Title, QStringLiteral("title_updated"), nullptr, origin,
         [&title](WendrilTask& t) { t.title = title; });
 }
 
-Change setNotes(Database& db, const QString& id, const std::optional<QString>& notes, const QDateTime& now,
-    const QString& actor, const QString& context)
+Change setNotes(Database& db, const QString& id, const std::optional<QString>& notes, const WriteOrigin& origin)
 {
-    return write(db, id, TaskHome::Field::Notes, QStringLiteral("description_updated"), nullptr, actor, context,
-        now, [&notes](WendrilTask& t) { t.description = notes; });
+    return write(db, id, TaskHome::Field::Notes, QStringLiteral("description_updated"), nullptr, origin,
+        [&notes](WendrilTask& t) { t.description = notes; });
 }
 
 QString appendingLine(const QString& notes, const QString& line)
@@ -100,14 +97,13 @@ QString appendingLine(const QString& notes, const QString& line)
     return notes + QLatin1Char('\n') + line;
 }
 
-Change appendNoteLine(Database& db, const QString& id, const QString& line, const QDateTime& now,
-    const QString& actor, const QString& context)
+Change appendNoteLine(Database& db, const QString& id, const QString& line, const WriteOrigin& origin)
 {
     const std::optional<QString> current = db.fetchValue<QString>(
         QStringLiteral("SELECT description FROM task WHERE id = ?"), {id});
     const QString text = appendingLine(current.value_or(QString()), line);
-    return write(db, id, TaskHome::Field::Notes, QStringLiteral("description_updated"), nullptr, actor, context,
-        now, [&text](WendrilTask& t) { t.description = text; });
+    return write(db, id, TaskHome::Field::Notes, QStringLiteral("description_updated"), nullptr, origin,
+        [&text](WendrilTask& t) { t.description = text; });
 }
 
 QString deadlineDetails(const std::optional<QDateTime>& day)
@@ -118,20 +114,18 @@ QString deadlineDetails(const std::optional<QDateTime>& day)
     return QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact));
 }
 
-Change setDeadline(Database& db, const QString& id, const std::optional<QDateTime>& day, const QDateTime& now,
-    const QString& actor, const QString& context)
+Change setDeadline(Database& db, const QString& id, const std::optional<QDateTime>& day, const WriteOrigin& origin)
 {
     const QString details = deadlineDetails(day);
     return write(db, id, TaskHome::Field::Deadline, QStringLiteral("deadline_updated"),
-        [details](const WendrilTask&, const WendrilTask&) { return std::optional<QString>(details); }, actor,
-        context, now, [&day](WendrilTask& t) { t.dueAt = day; });
+        [details](const WendrilTask&, const WendrilTask&) { return std::optional<QString>(details); }, origin,
+        [&day](WendrilTask& t) { t.dueAt = day; });
 }
 
-Change convertType(Database& db, const QString& id, const QDateTime& now, const QString& actor,
-    const QString& context)
+Change convertType(Database& db, const QString& id, const WriteOrigin& origin)
 {
     const bool wasNote = fetch(db, id).isNote();
-    return write(db, id, TaskHome::Field::Type, QStringLiteral("type_converted"), nullptr, actor, context, now,
+    return write(db, id, TaskHome::Field::Type, QStringLiteral("type_converted"), nullptr, origin,
         [wasNote](WendrilTask& t) {
             // Only the record that was read is switched: a change in between
             // would otherwise be switched back.
@@ -140,10 +134,9 @@ Change convertType(Database& db, const QString& id, const QDateTime& now, const 
         });
 }
 
-Change setNote(Database& db, const QString& id, bool note, const QDateTime& now, const QString& actor,
-    const QString& context)
+Change setNote(Database& db, const QString& id, bool note, const WriteOrigin& origin)
 {
-    return write(db, id, TaskHome::Field::Type, QStringLiteral("type_converted"), nullptr, actor, context, now,
+    return write(db, id, TaskHome::Field::Type, QStringLiteral("type_converted"), nullptr, origin,
         [note](WendrilTask& t) {
             if (t.isNote() != note)
                 t = t.togglingNote();

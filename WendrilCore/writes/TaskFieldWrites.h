@@ -9,47 +9,47 @@ namespace wendril {
 // `TaskWrites::write` with its own home field, mutation and history action.
 namespace TaskWrites {
 
+// What `create` makes: a task unless `isNote`; a `draft` may keep a blank
+// title. Callers name what they set: `{.isNote = true}`.
+struct NewTaskOptions {
+    bool isNote = false;
+    bool draft = false;
+};
+
 // A new task (or note) with the caller's id, filed under `parent` when given
 // (a live pillar or project), else where new tasks without a home go. A blank
-// title is refused unless `draft` is set; titles are stored as typed. No home
+// title is refused unless it is a draft; titles are stored as typed. No home
 // is asked: a new task lives in Wendril.
 WendrilTask create(Database& db, const QString& title, const std::optional<Parent>& parent,
-    const std::optional<QString>& notes, bool isNote, bool draft, const QString& id, const QDateTime& now,
-    const QString& actor, const QString& context);
+    const std::optional<QString>& notes, const QString& id, const WriteOrigin& origin, NewTaskOptions options = {});
 
 // Sets the title as typed; a title that is blank once trimmed is refused
 // before the task is read.
-Change setTitle(Database& db, const QString& id, const QString& title, const QDateTime& now, const QString& actor,
-    const QString& context);
+Change setTitle(Database& db, const QString& id, const QString& title, const WriteOrigin& origin);
 
 // Sets the notes; absent clears them, an empty text is kept as empty.
-Change setNotes(Database& db, const QString& id, const std::optional<QString>& notes, const QDateTime& now,
-    const QString& actor, const QString& context);
+Change setNotes(Database& db, const QString& id, const std::optional<QString>& notes, const WriteOrigin& origin);
 
 // Adds `line` as a new last line of the notes.
-Change appendNoteLine(Database& db, const QString& id, const QString& line, const QDateTime& now,
-    const QString& actor, const QString& context);
+Change appendNoteLine(Database& db, const QString& id, const QString& line, const WriteOrigin& origin);
 
 // The notes with `line` added as a new last line: no line feed is added
 // after notes that already end a line, nor to empty notes.
 QString appendingLine(const QString& notes, const QString& line);
 
 // Sets the deadline; absent clears it.
-Change setDeadline(Database& db, const QString& id, const std::optional<QDateTime>& day, const QDateTime& now,
-    const QString& actor, const QString& context);
+Change setDeadline(Database& db, const QString& id, const std::optional<QDateTime>& day, const WriteOrigin& origin);
 
 // The history details of a deadline change: {"due_at":{"to":...}} with the
 // new deadline in UTC to the second, or "nil" when cleared.
 QString deadlineDetails(const std::optional<QDateTime>& day);
 
 // Switches a task to a note or a note to a task.
-Change convertType(Database& db, const QString& id, const QDateTime& now, const QString& actor,
-    const QString& context);
+Change convertType(Database& db, const QString& id, const WriteOrigin& origin);
 
 // Makes the record a note (true) or a task (false); no change when it
 // already is one.
-Change setNote(Database& db, const QString& id, bool note, const QDateTime& now, const QString& actor,
-    const QString& context);
+Change setNote(Database& db, const QString& id, bool note, const WriteOrigin& origin);
 
 }  // namespace TaskWrites
 

@@ -58,7 +58,7 @@ std::optional<Parent> parentOf(const WendrilTask& task)
 
 // Where the task is filed now; absent when its parent no longer resolves,
 // which must not block moving it somewhere else.
-std::optional<TaskHome::Place> origin(Database& db, const WendrilTask& task)
+std::optional<TaskHome::Place> currentPlace(Database& db, const WendrilTask& task)
 {
     const std::optional<Parent> current = parentOf(task);
     if (!current)
@@ -113,8 +113,8 @@ TaskHome::Place place(Database& db, const std::optional<Parent>& parent)
     return TaskHome::Place::of(liveProject(db, parent->id));
 }
 
-Change move(Database& db, const QString& id, const std::optional<Parent>& to, const QDateTime& now,
-    const QString& actor, const QString& context, const std::optional<QString>& details)
+Change move(Database& db, const QString& id, const std::optional<Parent>& to, const WriteOrigin& origin,
+    const std::optional<QString>& details)
 {
     const std::optional<Parent> target = to ? std::optional<Parent>(liveParent(db, *to)) : std::nullopt;
     const WendrilTask task = fetch(db, id);
@@ -123,13 +123,13 @@ Change move(Database& db, const QString& id, const std::optional<Parent>& to, co
     if (task.parentableId == targetId && task.parentableType == targetType)
         return Change{task, task, false, std::nullopt};
 
-    const TaskHome::Answer answer = TaskHome::of(task).answerMovingTo(place(db, target), origin(db, task));
+    const TaskHome::Answer answer = TaskHome::of(task).answerMovingTo(place(db, target), currentPlace(db, task));
     if (std::optional<QString> refusal = answer.refusal())
         throw WriteError::refused(*refusal);
 
     const std::optional<QString> text = details ? details : parentDetails(target);
     Change change = write(db, id, TaskHome::Field::Move, QStringLiteral("moved"),
-        [text](const WendrilTask&, const WendrilTask&) { return text; }, actor, context, now,
+        [text](const WendrilTask&, const WendrilTask&) { return text; }, origin,
         [&](WendrilTask& t) {
             t.parentableId = targetId;
             t.parentableType = targetType;
@@ -141,8 +141,7 @@ Change move(Database& db, const QString& id, const std::optional<Parent>& to, co
     return change;
 }
 
-Change moveToInbox(Database& db, const QString& id, const QDateTime& now, const QString& actor,
-    const QString& context)
+Change moveToInbox(Database& db, const QString& id, const WriteOrigin& origin)
 {
     std::optional<QString> inboxId;
     try {
@@ -155,15 +154,16 @@ Change moveToInbox(Database& db, const QString& id, const QDateTime& now, const 
         && !task.pinnedAt && !task.someday)
         return Change{task, task, false, std::nullopt};
 
-    const TaskHome::Answer answer = TaskHome::of(task).answerMovingTo(TaskHome::Place::inbox(), origin(db, task));
+    const TaskHome::Answer answer =
+        TaskHome::of(task).answerMovingTo(TaskHome::Place::inbox(), currentPlace(db, task));
     if (std::optional<QString> refusal = answer.refusal())
         throw WriteError::refused(*refusal);
 
     const QString text = ScheduleChangeDetails::json(
         task.plannedAt, std::nullopt, QJsonObject{{QStringLiteral("target"), QStringLiteral("inbox")}});
     Change change = write(db, id, TaskHome::Field::Move, QStringLiteral("moved"),
-        [text](const WendrilTask&, const WendrilTask&) { return std::optional<QString>(text); }, actor, context,
-        now, [&](WendrilTask& t) {
+        [text](const WendrilTask&, const WendrilTask&) { return std::optional<QString>(text); }, origin,
+        [&](WendrilTask& t) {
             t.parentableId = inboxId;
             t.parentableType = inboxId ? std::optional<QString>(folderParentType) : std::nullopt;
             t.plannedAt.reset();
@@ -178,27 +178,25 @@ Change moveToInbox(Database& db, const QString& id, const QDateTime& now, const 
     return change;
 }
 
-Change move(Database& db, const QString& id, const MoveTarget& to, const QDateTime& now, const QString& actor,
-    const QString& context)
+Change move(Database& db, const QString& id, const MoveTarget& to, const WriteOrigin& origin)
 {
     switch (to.kind) {
     case MoveTarget::Kind::Pillar:
-        return move(db, id, Parent{to.id, folderParentType}, now, actor, context);
+        return move(db, id, Parent{to.id, folderParentType}, origin);
     case MoveTarget::Kind::Project:
-        return move(db, id, Parent{to.id, projectParentType}, now, actor, context);
+        return move(db, id, Parent{to.id, projectParentType}, origin);
     case MoveTarget::Kind::Inbox:
         break;
     }
-    return moveToInbox(db, id, now, actor, context);
+    return moveToInbox(db, id, origin);
 }
 
-BatchMove moveAll(Database& db, const QStringList& ids, const MoveTarget& to, const QDateTime& now,
-    const QString& actor, const QString& context)
+BatchMove moveAll(Database& db, const QStringList& ids, const MoveTarget& to, const WriteOrigin& origin)
 {
     BatchMove batch;
     for (const QString& id : ids) {
         try {
-            const Change change = move(db, id, to, now, actor, context);
+            const Change change = move(db, id, to, origin);
             if (change.changed) {
                 ++batch.moved;
                 batch.undoPairs.emplace_back(change.before, change.after);

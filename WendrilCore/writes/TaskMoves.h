@@ -71,23 +71,20 @@ TaskHome::Place place(Database& db, const std::optional<Parent>& parent);
 // Files the task under `to`, or under no parent when it is absent. A task
 // already under that parent is left alone without asking its home. The
 // history row carries `details` when given, else the new parent.
-Change move(Database& db, const QString& id, const std::optional<Parent>& to, const QDateTime& now,
-    const QString& actor, const QString& context, const std::optional<QString>& details = std::nullopt);
+Change move(Database& db, const QString& id, const std::optional<Parent>& to, const WriteOrigin& origin,
+    const std::optional<QString>& details = std::nullopt);
 
 // Files the task in the Inbox pillar (no parent when there is none) and
 // takes it off any day plan and out of Someday: a task in the Inbox waits to
 // be sorted, so it keeps no plan.
-Change moveToInbox(Database& db, const QString& id, const QDateTime& now, const QString& actor,
-    const QString& context);
+Change moveToInbox(Database& db, const QString& id, const WriteOrigin& origin);
 
-Change move(Database& db, const QString& id, const MoveTarget& to, const QDateTime& now, const QString& actor,
-    const QString& context);
+Change move(Database& db, const QString& id, const MoveTarget& to, const WriteOrigin& origin);
 
 // Moves every task in `ids` in turn. A refusal is counted and a missing task,
 // pillar or project skips the task; any other failure stops the batch and is
 // thrown, so the caller's transaction drops the moves made so far.
-BatchMove moveAll(Database& db, const QStringList& ids, const MoveTarget& to, const QDateTime& now,
-    const QString& actor, const QString& context);
+BatchMove moveAll(Database& db, const QStringList& ids, const MoveTarget& to, const WriteOrigin& origin);
 
 }  // namespace TaskWrites
 

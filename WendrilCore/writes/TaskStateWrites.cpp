@@ -39,12 +39,11 @@ void throwIfGoalCannotBeLinked(Database& db, const QString& goalId)
     }
 }
 
-Change linkGoal(Database& db, const QString& id, const std::optional<QString>& goalId, const QDateTime& now,
-    const QString& actor, const QString& context)
+Change linkGoal(Database& db, const QString& id, const std::optional<QString>& goalId, const WriteOrigin& origin)
 {
     if (goalId)
         throwIfGoalCannotBeLinked(db, *goalId);
-    return write(db, id, TaskHome::Field::Plan, std::nullopt, {}, actor, context, now, [&](WendrilTask& task) {
+    return write(db, id, TaskHome::Field::Plan, std::nullopt, {}, origin, [&](WendrilTask& task) {
         if (task.goalId == goalId)
             return;
         task.goalId = goalId;
@@ -54,11 +53,10 @@ Change linkGoal(Database& db, const QString& id, const std::optional<QString>& g
 
 }  // namespace
 
-Change setCompleted(Database& db, const QString& id, bool completed, const QDateTime& now, const QString& actor,
-    const QString& context)
+Change setCompleted(Database& db, const QString& id, bool completed, const WriteOrigin& origin)
 {
     const QString& action = completed ? ActivityLog::Action::completed : ActivityLog::Action::uncompleted;
-    return write(db, id, TaskHome::Field::Complete, action, {}, actor, context, now, [&](WendrilTask& task) {
+    return write(db, id, TaskHome::Field::Complete, action, {}, origin, [&](WendrilTask& task) {
         if (!completed) {
             task.completed = false;
             task.completedAt.reset();
@@ -71,18 +69,17 @@ Change setCompleted(Database& db, const QString& id, bool completed, const QDate
         if (task.isNote())
             throw WriteError::refused(noteCantComplete);
         task.completed = true;
-        task.completedAt = now;
+        task.completedAt = origin.now;
         task.canceled = false;
         task.canceledAt.reset();
     });
 }
 
-Change setCanceled(Database& db, const QString& id, bool canceled, const QDateTime& now, const QString& actor,
-    const QString& context)
+Change setCanceled(Database& db, const QString& id, bool canceled, const WriteOrigin& origin)
 {
     const QString& action = canceled ? ActivityLog::Action::canceled : ActivityLog::Action::uncanceled;
     const TaskHome::Field field = canceled ? TaskHome::Field::Cancel : TaskHome::Field::Uncancel;
-    return write(db, id, field, action, {}, actor, context, now, [&](WendrilTask& task) {
+    return write(db, id, field, action, {}, origin, [&](WendrilTask& task) {
         if (!canceled) {
             task.canceled = false;
             task.canceledAt.reset();
@@ -93,30 +90,28 @@ Change setCanceled(Database& db, const QString& id, bool canceled, const QDateTi
         if (task.isNote())
             throw WriteError::refused(noteCantDrop);
         task.canceled = true;
-        task.canceledAt = now;
+        task.canceledAt = origin.now;
         task.completed = false;
         task.completedAt.reset();
     });
 }
 
-Change trash(Database& db, const QString& id, const QDateTime& now, const QString& actor, const QString& context)
+Change trash(Database& db, const QString& id, const WriteOrigin& origin)
 {
-    return write(db, id, TaskHome::Field::Trash, ActivityLog::Action::deleted, {}, actor, context, now,
+    return write(db, id, TaskHome::Field::Trash, ActivityLog::Action::deleted, {}, origin,
         [&](WendrilTask& task) {
             if (!task.trashedAt)
-                task.trashedAt = now;
+                task.trashedAt = origin.now;
         });
 }
 
-Change restoreFromTrash(Database& db, const QString& id, const QDateTime& now, const QString& actor,
-    const QString& context)
+Change restoreFromTrash(Database& db, const QString& id, const WriteOrigin& origin)
 {
-    return write(db, id, TaskHome::Field::Trash, ActivityLog::Action::restored, {}, actor, context, now,
+    return write(db, id, TaskHome::Field::Trash, ActivityLog::Action::restored, {}, origin,
         [](WendrilTask& task) { task.trashedAt.reset(); });
 }
 
-Change moveToSomeday(Database& db, const QString& id, const std::optional<QString>& source, const QDateTime& now,
-    const QString& actor, const QString& context)
+Change moveToSomeday(Database& db, const QString& id, const std::optional<QString>& source, const WriteOrigin& origin)
 {
     const Details details = [source](const WendrilTask& before, const WendrilTask&) -> std::optional<QString> {
         QJsonObject extra{{QStringLiteral("someday"), true}};
@@ -124,13 +119,13 @@ Change moveToSomeday(Database& db, const QString& id, const std::optional<QStrin
             extra.insert(QStringLiteral("source"), *source);
         return ScheduleChangeDetails::json(before.plannedAt, std::nullopt, extra);
     };
-    return write(db, id, TaskHome::Field::Plan, ActivityLog::Action::somedayToggled, details, actor, context, now,
+    return write(db, id, TaskHome::Field::Plan, ActivityLog::Action::somedayToggled, details, origin,
         [&](WendrilTask& task) {
             if (task.isNote())
                 throw WriteError::refused(noteHasNoPlan);
             if (!task.someday) {
                 task.someday = true;
-                task.somedayAt = now;
+                task.somedayAt = origin.now;
             }
             task.plannedAt.reset();
             task.pinnedType.reset();
@@ -139,20 +134,18 @@ Change moveToSomeday(Database& db, const QString& id, const std::optional<QStrin
         });
 }
 
-Change setGoal(Database& db, const QString& id, const std::optional<QString>& goalId, const QDateTime& now,
-    const QString& actor, const QString& context)
+Change setGoal(Database& db, const QString& id, const std::optional<QString>& goalId, const WriteOrigin& origin)
 {
-    return linkGoal(db, id, goalId, now, actor, context);
+    return linkGoal(db, id, goalId, origin);
 }
 
-Change linkGoalIfUnset(Database& db, const QString& id, const std::optional<QString>& goalId, const QDateTime& now,
-    const QString& actor, const QString& context)
+Change linkGoalIfUnset(Database& db, const QString& id, const std::optional<QString>& goalId, const WriteOrigin& origin)
 {
     const WendrilTask task = fetch(db, id);
     const std::optional<QString> goal = BriefGoalLink::goalToLink(db, task, goalId);
     if (!goal)
         return Change{task, task, false, std::nullopt};
-    return linkGoal(db, id, goal, now, actor, context);
+    return linkGoal(db, id, goal, origin);
 }
 
 qsizetype notRestoredCount(Database& db, const QStringList& ids)

@@ -18,39 +18,34 @@ inline const QString noteHasNoPlan = QStringLiteral("A note has no day or place 
 // Completes the task (true) or reopens it (false). Completing takes a let-go
 // task back in the same write; a note cannot be completed but can always be
 // reopened.
-Change setCompleted(Database& db, const QString& id, bool completed, const QDateTime& now, const QString& actor,
-    const QString& context);
+Change setCompleted(Database& db, const QString& id, bool completed, const WriteOrigin& origin);
 
 // Lets the task go (true) or takes it back (false). Letting go reopens a
 // completed task in the same write; a note cannot be let go.
-Change setCanceled(Database& db, const QString& id, bool canceled, const QDateTime& now, const QString& actor,
-    const QString& context);
+Change setCanceled(Database& db, const QString& id, bool canceled, const WriteOrigin& origin);
 
 // Moves the task to Trash; a task already there keeps its first time.
-Change trash(Database& db, const QString& id, const QDateTime& now, const QString& actor, const QString& context);
+Change trash(Database& db, const QString& id, const WriteOrigin& origin);
 
 // Takes the task out of Trash, in the state it had when it went in.
-Change restoreFromTrash(Database& db, const QString& id, const QDateTime& now, const QString& actor,
-    const QString& context);
+Change restoreFromTrash(Database& db, const QString& id, const WriteOrigin& origin);
 
 // Parks the task in Someday and takes it out of any day plan. `source` only
 // goes into the history row, to tell where the move came from.
-Change moveToSomeday(Database& db, const QString& id, const std::optional<QString>& source, const QDateTime& now,
-    const QString& actor, const QString& context);
+Change moveToSomeday(Database& db, const QString& id, const std::optional<QString>& source, const WriteOrigin& origin);
 
 // Links the task to the goal, or unlinks it when `goalId` is absent. A goal
 // that cannot take tasks is refused before the task is read: `notFound` for
 // no goal or a deleted one, `refused` for a done, dropped or untitled goal.
-// The link has its own push mark and keeps no history row, so `actor` and
-// `context` have no effect.
-Change setGoal(Database& db, const QString& id, const std::optional<QString>& goalId, const QDateTime& now,
-    const QString& actor, const QString& context);
+// The link has its own push mark and keeps no history row, so the origin's
+// actor and context have no effect.
+Change setGoal(Database& db, const QString& id, const std::optional<QString>& goalId, const WriteOrigin& origin);
 
 // Links the goal only when the task has no effective goal yet (neither its
 // own link nor its project's goal is an open, live, titled goal). A goal id
 // that cannot be linked, or a task in Trash, changes nothing and is no error.
-Change linkGoalIfUnset(Database& db, const QString& id, const std::optional<QString>& goalId, const QDateTime& now,
-    const QString& actor, const QString& context);
+Change linkGoalIfUnset(
+    Database& db, const QString& id, const std::optional<QString>& goalId, const WriteOrigin& origin);
 
 // After an undone delete: how many of the ids are still in Trash or match no
 // task row (repeats counted once). Writes nothing.

@@ -37,8 +37,7 @@ WendrilTask fetch(Database& db, const QString& id)
 }
 
 Change write(Database& db, const QString& id, TaskHome::Field field, const std::optional<QString>& action,
-    const Details& details, const QString& actor, const QString& context, const QDateTime& now,
-    const Mutation& mutation)
+    const Details& details, const WriteOrigin& origin, const Mutation& mutation)
 {
     const WendrilTask before = fetch(db, id);
     // The home of the row as stored, not of anything the mutation sets.
@@ -58,11 +57,11 @@ Change write(Database& db, const QString& id, TaskHome::Field field, const std::
     after.syncLastError.reset();
     TaskDirtyMarking::saveChangedColumns(db, before, after);
 
-    runFollowUpHooks(db, before, after, now);
+    runFollowUpHooks(db, before, after, origin.now);
 
     if (action) {
         const std::optional<QString> text = details ? details(before, after) : std::nullopt;
-        Records::insert(db, ActivityLog::makeLocal(id, *action, actor, context, text, now));
+        Records::insert(db, origin.historyRow(id, *action, text));
     }
     return Change{before, after, true, answer.caveat()};
 }

@@ -3,6 +3,7 @@
 #include "models/TaskHome.h"
 #include "models/WendrilTask.h"
 #include "writes/WriteError.h"
+#include "writes/WriteOrigin.h"
 
 #include <QDateTime>
 #include <QString>
@@ -66,8 +67,7 @@ WendrilTask fetch(Database& db, const QString& id);
 // row's action, absent for a write that keeps no history. A mutation that
 // changes no stored field writes nothing at all and drops the home's note.
 Change write(Database& db, const QString& id, TaskHome::Field field, const std::optional<QString>& action,
-    const Details& details, const QString& actor, const QString& context, const QDateTime& now,
-    const Mutation& mutation);
+    const Details& details, const WriteOrigin& origin, const Mutation& mutation);
 
 // The outcome of `run`: the change, or the error for the user.
 using Result = std::variant<Change, WriteError>;

@@ -45,7 +45,8 @@ Outcome openOrRename(Database& db, const QString& taskId, const QString& person,
     if (!task || task->completed || task->canceled || task->archived || task->trashedAt)
         return Outcome::unchanged();
     const QString day = FollowUpRules::defaultDay(now, FollowUpRules::parsedDaysOut, calendar);
-    return {Kind::Opened, FollowUpWrites::setWaiting(db, taskId, person, day, std::nullopt, true, now)};
+    return {Kind::Opened, FollowUpWrites::setWaiting(db, taskId, person, day, std::nullopt,
+        FollowUpWrites::WaitingSource::titleMarker, now)};
 }
 
 Outcome closeMarkerFollowUp(Database& db, const QString& taskId, const QDateTime& now)

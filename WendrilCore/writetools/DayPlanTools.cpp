@@ -186,9 +186,8 @@ QString scheduleTask(const QJsonObject& input, const ToolContext& context)
         // Without a day the task leaves the plan but keeps its Someday flag;
         // notes and finished tasks may be cleared too.
         if (!day)
-            return DayPlanWrites::unplan(db, id, false, now, ActivityLog::Actor::ai, ActivityLog::Context::manual);
-        return DayPlanWrites::nominate(
-            db, id, *day, now, ActivityLog::Actor::ai, ActivityLog::Context::manual, calendar);
+            return DayPlanWrites::unplan(db, id, DayPlanWrites::SomedayFlag::keep, WriteOrigin::assistant(now));
+        return DayPlanWrites::nominate(db, id, *day, WriteOrigin::assistant(now), calendar);
     });
 }
 
@@ -205,8 +204,8 @@ QString pinTask(const QJsonObject& input, const ToolContext& context)
     return dayPlanWrite(context, true, [&](Database& db) {
         // At the end of the section; a task the full Big 3 cannot take goes
         // to the top of Other.
-        return DayPlanWrites::place(db, id, placement.section, placement.day, std::nullopt, 0, now,
-            ActivityLog::Actor::ai, ActivityLog::Context::manual, std::nullopt, calendar);
+        return DayPlanWrites::place(db, id, placement.section, placement.day, std::nullopt, 0,
+            WriteOrigin::assistant(now), std::nullopt, calendar);
     });
 }
 
@@ -215,7 +214,7 @@ QString unpinTask(const QJsonObject& input, const ToolContext& context)
     const QString id = ToolArguments::requiredString(input, QStringLiteral("task_id"));
     const QDateTime now = context.clock.now();
     return dayPlanWrite(context, false, [&](Database& db) {
-        return DayPlanWrites::unplace(db, id, now, ActivityLog::Actor::ai, ActivityLog::Context::manual);
+        return DayPlanWrites::unplace(db, id, WriteOrigin::assistant(now));
     });
 }
 

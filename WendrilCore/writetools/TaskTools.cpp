@@ -35,9 +35,6 @@ namespace TaskTools {
 
 namespace {
 
-const QString ai = ActivityLog::Actor::ai;
-const QString manual = ActivityLog::Context::manual;
-
 using Body = std::function<TaskWrites::Change(Database&)>;
 
 // One task write in one transaction, answered as the task write object or
@@ -83,9 +80,9 @@ QString createTask(const QJsonObject& input, const ToolContext& context)
     const Calendar calendar = context.calendar();
     const TaskWrites::Result result = TaskWrites::run(context.writer, [=](Database& db) {
         const WendrilTask created =
-            TaskWrites::create(db, title, parent, description, false, false, id, now, ai, manual);
+            TaskWrites::create(db, title, parent, description, id, WriteOrigin::assistant(now));
         if (plannedDay)
-            DayPlanWrites::nominate(db, id, *plannedDay, now, ai, manual, calendar);
+            DayPlanWrites::nominate(db, id, *plannedDay, WriteOrigin::assistant(now), calendar);
         return TaskWrites::Change{created, TaskWrites::fetch(db, id), true, std::nullopt};
     });
 
@@ -119,7 +116,7 @@ QString updateTitle(const QString& taskId, const QDateTime& now, const QJsonObje
 {
     const QString title = ToolArguments::requiredString(input, QStringLiteral("title")).trimmed();
     return taskWrite(context,
-        [=](Database& db) { return TaskWrites::setTitle(db, taskId, title, now, ai, manual); });
+        [=](Database& db) { return TaskWrites::setTitle(db, taskId, title, WriteOrigin::assistant(now)); });
 }
 
 QString updateDescription(
@@ -128,7 +125,7 @@ QString updateDescription(
     // Kept as given: a missing description empties the notes.
     const QString description = ToolArguments::requiredString(input, QStringLiteral("description"));
     return taskWrite(context,
-        [=](Database& db) { return TaskWrites::setNotes(db, taskId, description, now, ai, manual); });
+        [=](Database& db) { return TaskWrites::setNotes(db, taskId, description, WriteOrigin::assistant(now)); });
 }
 
 QString setDeadline(const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
@@ -140,7 +137,7 @@ QString setDeadline(const QString& taskId, const QDateTime& now, const QJsonObje
         return dayFailure(*error);
     const std::optional<QDateTime> dueDay = std::get<std::optional<QDateTime>>(day);
     return taskWrite(context,
-        [=](Database& db) { return TaskWrites::setDeadline(db, taskId, dueDay, now, ai, manual); });
+        [=](Database& db) { return TaskWrites::setDeadline(db, taskId, dueDay, WriteOrigin::assistant(now)); });
 }
 
 QString moveTask(const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
@@ -149,7 +146,7 @@ QString moveTask(const QString& taskId, const QDateTime& now, const QJsonObject&
     if (!target)
         return ToolJson::failure(missingTargetMessage, QStringLiteral("validation"), false);
     return taskWrite(context,
-        [=](Database& db) { return TaskWrites::move(db, taskId, target, now, ai, manual); });
+        [=](Database& db) { return TaskWrites::move(db, taskId, target, WriteOrigin::assistant(now)); });
 }
 
 QString completeTask(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
@@ -157,31 +154,31 @@ QString completeTask(const QString& taskId, const QDateTime& now, const QJsonObj
     // A toggle: an open task is completed, a completed one reopened.
     return taskWrite(context, [=](Database& db) {
         const bool completed = TaskWrites::fetch(db, taskId).completed;
-        return TaskWrites::setCompleted(db, taskId, !completed, now, ai, manual);
+            return TaskWrites::setCompleted(db, taskId, !completed, WriteOrigin::assistant(now));
     });
 }
 
 QString cancelTask(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
     return taskWrite(context,
-        [=](Database& db) { return TaskWrites::setCanceled(db, taskId, true, now, ai, manual); });
+        [=](Database& db) { return TaskWrites::setCanceled(db, taskId, true, WriteOrigin::assistant(now)); });
 }
 
 QString convertType(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
     return taskWrite(context,
-        [=](Database& db) { return TaskWrites::convertType(db, taskId, now, ai, manual); });
+        [=](Database& db) { return TaskWrites::convertType(db, taskId, WriteOrigin::assistant(now)); });
 }
 
 QString deleteTask(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
-    return taskWrite(context, [=](Database& db) { return TaskWrites::trash(db, taskId, now, ai, manual); });
+    return taskWrite(context, [=](Database& db) { return TaskWrites::trash(db, taskId, WriteOrigin::assistant(now)); });
 }
 
 QString moveToSomeday(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
     return taskWrite(context, [=](Database& db) {
-        return TaskWrites::moveToSomeday(db, taskId, std::nullopt, now, ai, manual);
+            return TaskWrites::moveToSomeday(db, taskId, std::nullopt, WriteOrigin::assistant(now));
     });
 }
 

@@ -156,7 +156,8 @@ QString setWaitingOn(const QJsonObject& input, const ToolContext& context)
         [&](Database& db) {
             const std::optional<FollowUp> before = FollowUpQueries::open(db, set.taskId);
             const FollowUp after = FollowUpWrites::setWaiting(
-                db, set.taskId, set.personName, set.followUpOn, context.userId, false, now);
+                db, set.taskId, set.personName, set.followUpOn, context.userId, FollowUpWrites::WaitingSource::byHand,
+                now);
             const bool same = before && before->personName == after.personName
                 && before->followUpOn == after.followUpOn;
             return Written{after, !same};

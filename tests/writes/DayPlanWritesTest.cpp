@@ -68,7 +68,7 @@ void seed(Database& db, const std::vector<Seed>& seeds)
 Change placeX(Database& db, DayPageSection section, std::optional<int> index, int overflowIndex = 0,
     std::optional<QString> source = std::nullopt)
 {
-    return DayPlanWrites::place(db, QStringLiteral("x"), section, midday, index, overflowIndex, now, user, manual,
+    return DayPlanWrites::place(db, QStringLiteral("x"), section, midday, index, overflowIndex, WriteOrigin::user(now),
         source, berlin);
 }
 
@@ -309,7 +309,7 @@ TEST(DayPlanWrites, NotesAndFinishedTasksAreSkipped)
             Records::insert(db, x);
             const Change placed = placeX(db, DayPageSection::big3, std::nullopt);
             const Change nominated =
-                DayPlanWrites::nominate(db, QStringLiteral("x"), midday, now, user, manual, berlin);
+                DayPlanWrites::nominate(db, QStringLiteral("x"), midday, WriteOrigin::user(now), berlin);
             for (const Change& change : {placed, nominated}) {
                 EXPECT_FALSE(change.changed) << c.name;
                 EXPECT_EQ(change.skipped, c.expected) << c.name;
@@ -338,35 +338,35 @@ TEST(DayPlanWrites, NominateUnplanAndUnplaceLogTheirPlanDayChange)
         const QString eight = QStringLiteral("2026-03-10T08:00:00Z");
 
         // Already planned that day: only Someday changes, the section stays.
-        Change change = DayPlanWrites::nominate(db, x.id, midday, now, user, manual, berlin);
+        Change change = DayPlanWrites::nominate(db, x.id, midday, WriteOrigin::user(now), berlin);
         EXPECT_TRUE(change.changed);
         EXPECT_FALSE(change.after.someday);
         EXPECT_EQ(change.after.pinnedType, 0);
-        EXPECT_FALSE(DayPlanWrites::nominate(db, x.id, midday, now, user, manual, berlin).changed);
+        EXPECT_FALSE(DayPlanWrites::nominate(db, x.id, midday, WriteOrigin::user(now), berlin).changed);
 
         // Another day: the start of that day, out of the section.
-        change = DayPlanWrites::nominate(db, x.id, utc(2026, 3, 12, 3, 0, 0), now, ActivityLog::Actor::ai,
-            ActivityLog::Context::morningPlanning, berlin);
+        change = DayPlanWrites::nominate(db, x.id, utc(2026, 3, 12, 3, 0, 0),
+            WriteOrigin::assistant(now, ActivityLog::Context::morningPlanning), berlin);
         EXPECT_EQ(change.after.plannedAt, utc(2026, 3, 11, 23, 0, 0));
         EXPECT_EQ(change.after.pinnedType, std::nullopt);
         EXPECT_EQ(change.after.sortIndexPinned, std::nullopt);
         EXPECT_EQ(change.after.pinnedAt, std::nullopt);
 
         change = DayPlanWrites::place(db, x.id, DayPageSection::evening, utc(2026, 3, 12, 3, 0, 0), std::nullopt, 0,
-            now, user, manual, std::nullopt, berlin);
-        change = DayPlanWrites::unplace(db, x.id, now, user, manual);
+            WriteOrigin::user(now), std::nullopt, berlin);
+        change = DayPlanWrites::unplace(db, x.id, WriteOrigin::user(now));
         EXPECT_EQ(change.after.plannedAt, utc(2026, 3, 11, 23, 0, 0));
         EXPECT_EQ(change.after.pinnedType, std::nullopt);
-        EXPECT_FALSE(DayPlanWrites::unplace(db, x.id, now, user, manual).changed);
+        EXPECT_FALSE(DayPlanWrites::unplace(db, x.id, WriteOrigin::user(now)).changed);
 
         x = stored(db, x.id);
         x.someday = true;
         x.somedayAt = utc(2026, 3, 1, 9, 0, 0);
         Records::save(db, x);
-        change = DayPlanWrites::unplan(db, x.id, false, now, user, manual);
+        change = DayPlanWrites::unplan(db, x.id, DayPlanWrites::SomedayFlag::keep, WriteOrigin::user(now));
         EXPECT_EQ(change.after.plannedAt, std::nullopt);
         EXPECT_TRUE(change.after.someday);
-        change = DayPlanWrites::unplan(db, x.id, true, now, user, manual);
+        change = DayPlanWrites::unplan(db, x.id, DayPlanWrites::SomedayFlag::clear, WriteOrigin::user(now));
         EXPECT_FALSE(change.after.someday);
         EXPECT_EQ(change.after.somedayAt, std::nullopt);
 
@@ -415,7 +415,7 @@ TEST(DayPlanWrites, PlaceAllOverflowsInBatchOrderAndSkipsMissingIds)
         for (const char* id : {"p", "q", "r"})
             Records::insert(db, task(QString::fromUtf8(id)));
         const std::vector<Change> changes = DayPlanWrites::placeAll(db, {"p", "missing", "q", "r"},
-            DayPageSection::big3, midday, std::nullopt, now, user, manual, std::nullopt, berlin);
+            DayPageSection::big3, midday, std::nullopt, WriteOrigin::user(now), std::nullopt, berlin);
         ASSERT_EQ(changes.size(), 3u);
         QStringList other;
         for (const WendrilTask& t :
@@ -435,7 +435,7 @@ TEST(DayPlanWrites, PlaceAllLandsInFrontOfTheFirstRowOutsideTheBatch)
         seed(db, {{"a", 1, 0}, {"p", 1, 1}, {"b", 1, 2}});
         Records::insert(db, task(QStringLiteral("q")));
         const std::vector<Change> changes = DayPlanWrites::placeAll(db, {"q", "p"}, DayPageSection::other, midday, 1,
-            now, user, manual, std::nullopt, berlin);
+            WriteOrigin::user(now), std::nullopt, berlin);
         EXPECT_EQ(changes.size(), 2u);
         QStringList order;
         for (const WendrilTask& t :
@@ -450,11 +450,16 @@ TEST(DayPlanWrites, MissingTaskIsTaskNotFound)
     auto db = test::migratedMemoryDatabase();
     db->write([](Database& db) {
         const std::function<void()> writes[] = {
-            [&] { DayPlanWrites::nominate(db, QStringLiteral("nope"), midday, now, user, manual, berlin); },
-            [&] { DayPlanWrites::unplan(db, QStringLiteral("nope"), true, now, user, manual); },
-            [&] { DayPlanWrites::unplace(db, QString(), now, user, manual); },
-            [&] { DayPlanWrites::place(db, QStringLiteral("nope"), DayPageSection::big3, midday, 0, 0, now, user,
-                      manual, std::nullopt, berlin); },
+            [&] { DayPlanWrites::nominate(db, QStringLiteral("nope"), midday, WriteOrigin::user(now), berlin); },
+            [&] {
+                DayPlanWrites::unplan(
+                    db, QStringLiteral("nope"), DayPlanWrites::SomedayFlag::clear, WriteOrigin::user(now));
+            },
+            [&] { DayPlanWrites::unplace(db, QString(), WriteOrigin::user(now)); },
+            [&] {
+                DayPlanWrites::place(db, QStringLiteral("nope"), DayPageSection::big3, midday, 0, 0,
+                    WriteOrigin::user(now), std::nullopt, berlin);
+            },
         };
         for (const auto& write : writes) {
             try {

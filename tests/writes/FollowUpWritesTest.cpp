@@ -108,7 +108,8 @@ TEST_F(FollowUpWritesTest, SetWaitingValidatesNameThenDayThenTask)
     for (const Case& c : cases) {
         EXPECT_EQ(errorOf([&] {
             write([&](Database& db) {
-                FollowUpWrites::setWaiting(db, c.taskId, c.name, c.day, std::nullopt, false, noon);
+                FollowUpWrites::setWaiting(db, c.taskId, c.name, c.day, std::nullopt,
+                    FollowUpWrites::WaitingSource::byHand, noon);
             });
         }),
             c.error)
@@ -129,7 +130,8 @@ TEST_F(FollowUpWritesTest, OnlyAnOpenTaskCanWait)
             closed[i].id = QString::number(i);
             Records::save(db, closed[i]);
             EXPECT_EQ(errorOf([&] {
-                FollowUpWrites::setWaiting(db, closed[i].id, "Ann", "2026-03-12", std::nullopt, false, noon);
+                FollowUpWrites::setWaiting(db, closed[i].id, "Ann", "2026-03-12", std::nullopt,
+                    FollowUpWrites::WaitingSource::byHand, noon);
             }),
                 Kind::TaskNotOpen)
                 << i;
@@ -137,7 +139,8 @@ TEST_F(FollowUpWritesTest, OnlyAnOpenTaskCanWait)
         WendrilTask someday = task("someday");
         someday.someday = true;
         Records::save(db, someday);
-        EXPECT_NO_THROW(FollowUpWrites::setWaiting(db, "someday", "Ann", "2026-03-12", std::nullopt, false, noon));
+        EXPECT_NO_THROW(FollowUpWrites::setWaiting(db, "someday", "Ann", "2026-03-12", std::nullopt,
+            FollowUpWrites::WaitingSource::byHand, noon));
         EXPECT_TRUE(db.fetchAll("SELECT id FROM follow_up WHERE task_id IN ('0','1','2','3','4')").empty());
     });
 }
@@ -145,7 +148,8 @@ TEST_F(FollowUpWritesTest, OnlyAnOpenTaskCanWait)
 TEST_F(FollowUpWritesTest, SetWaitingInsertsOnceAndUpdatesInPlace)
 {
     write([](Database& db) {
-        const FollowUp made = FollowUpWrites::setWaiting(db, "t", "  Ann \n", "2026-03-12", QString("u1"), true, noon);
+        const FollowUp made = FollowUpWrites::setWaiting(db, "t", "  Ann \n", "2026-03-12", QString("u1"),
+            FollowUpWrites::WaitingSource::titleMarker, noon);
         EXPECT_EQ(made.personName, "Ann");
         EXPECT_EQ(made.id, made.id.toLower());
         EXPECT_TRUE(made.isNew && made.isDirty && made.createdByParse);
@@ -153,12 +157,14 @@ TEST_F(FollowUpWritesTest, SetWaitingInsertsOnceAndUpdatesInPlace)
 
         // The same name and day again changes nothing, so nothing gets dirty.
         pushed(db, made.id);
-        const FollowUp again = FollowUpWrites::setWaiting(db, "t", "Ann", "2026-03-12", std::nullopt, true, noon);
+        const FollowUp again = FollowUpWrites::setWaiting(db, "t", "Ann", "2026-03-12", std::nullopt,
+            FollowUpWrites::WaitingSource::titleMarker, noon);
         EXPECT_FALSE(again.isDirty);
         EXPECT_FALSE(stored(db, made.id)->isDirty);
 
         // Set by hand, the follow-up stops belonging to the marker.
-        const FollowUp byHand = FollowUpWrites::setWaiting(db, "t", "Bob", "2026-03-20", std::nullopt, false, noon);
+        const FollowUp byHand = FollowUpWrites::setWaiting(db, "t", "Bob", "2026-03-20", std::nullopt,
+            FollowUpWrites::WaitingSource::byHand, noon);
         EXPECT_EQ(byHand.id, made.id);
         EXPECT_EQ(byHand.userId, QString("u1"));
         EXPECT_EQ(byHand.createdAt, made.createdAt);
@@ -174,7 +180,8 @@ TEST_F(FollowUpWritesTest, CloseRuleTombstonesOnlyUnpushedCancellations)
     write([](Database& db) {
         const auto open = [&](const QString& taskId) {
             Records::save(db, task(taskId));
-            return FollowUpWrites::setWaiting(db, taskId, "Ann", "2026-03-12", std::nullopt, false, noon).id;
+            return FollowUpWrites::setWaiting(db, taskId, "Ann", "2026-03-12", std::nullopt,
+                FollowUpWrites::WaitingSource::byHand, noon).id;
         };
         const QString fresh = open("fresh");
         const FollowUp cancelled = FollowUpWrites::clearWaiting(db, "fresh", noon);
@@ -223,11 +230,14 @@ TEST_F(FollowUpWritesTest, FinishingTheTaskClosesItsFollowUp)
     EXPECT_EQ(FollowUpWrites::entersFinishedState(open, both), FollowUpState::Done);
     EXPECT_EQ(FollowUpWrites::entersFinishedState(completed, both), std::nullopt);
     EXPECT_EQ(FollowUpWrites::entersFinishedState(open, trashed), std::nullopt);
-    EXPECT_EQ(FollowUpWrites::entersFinishedState(false, false, true, true), FollowUpState::Done);
-    EXPECT_EQ(FollowUpWrites::entersFinishedState(false, true, true, false), std::nullopt);
+    using Flags = FollowUpWrites::FinishFlags;
+    EXPECT_EQ(
+        FollowUpWrites::entersFinishedState(Flags{}, Flags{.completed = true, .canceled = true}), FollowUpState::Done);
+    EXPECT_EQ(FollowUpWrites::entersFinishedState(Flags{.canceled = true}, Flags{.completed = true}), std::nullopt);
 
     write([&](Database& db) {
-        const QString id = FollowUpWrites::setWaiting(db, "t", "Ann", "2026-03-12", std::nullopt, false, noon).id;
+        const QString id = FollowUpWrites::setWaiting(db, "t", "Ann", "2026-03-12", std::nullopt,
+            FollowUpWrites::WaitingSource::byHand, noon).id;
         EXPECT_FALSE(FollowUpWrites::closeIfTaskFinished(db, open, trashed, noon));
         EXPECT_FALSE(FollowUpWrites::closeIfTaskFinished(db, completed, both, noon));
         EXPECT_EQ(stored(db, id)->state, FollowUpState::Open);
@@ -242,9 +252,11 @@ TEST_F(FollowUpWritesTest, FinishingTheTaskClosesItsFollowUp)
 TEST_F(FollowUpWritesTest, TombstoneForTaskDeletesUnpushedAndMarksPushed)
 {
     write([](Database& db) {
-        const QString fresh = FollowUpWrites::setWaiting(db, "t", "Ann", "2026-03-12", std::nullopt, false, noon).id;
+        const QString fresh = FollowUpWrites::setWaiting(db, "t", "Ann", "2026-03-12", std::nullopt,
+            FollowUpWrites::WaitingSource::byHand, noon).id;
         db.execute("UPDATE follow_up SET state = 'done' WHERE id = ?", {fresh});
-        const QString sent = FollowUpWrites::setWaiting(db, "t", "Bob", "2026-03-12", std::nullopt, false, noon).id;
+        const QString sent = FollowUpWrites::setWaiting(db, "t", "Bob", "2026-03-12", std::nullopt,
+            FollowUpWrites::WaitingSource::byHand, noon).id;
         pushed(db, sent);
         FollowUpWrites::close(db, sent, FollowUpState::Done, noon);
         pushed(db, sent);
@@ -307,7 +319,8 @@ TEST_F(FollowUpWritesTest, TitleMarkerOpensRenamesAndCancelsTheFollowUp)
 TEST_F(FollowUpWritesTest, TitleMarkerLeavesHandSetFollowUpsAndClosedTasksAlone)
 {
     write([](Database& db) {
-        const FollowUp byHand = FollowUpWrites::setWaiting(db, "t", "Ann", "2026-03-20", std::nullopt, false, noon);
+        const FollowUp byHand = FollowUpWrites::setWaiting(db, "t", "Ann", "2026-03-20", std::nullopt,
+            FollowUpWrites::WaitingSource::byHand, noon);
         const auto titleChanged = [&](const QString& taskId, const std::optional<QString>& from, const QString& to) {
             return WaitingMarkerLink::titleChanged(db, taskId, from, to, noon, berlin);
         };

@@ -29,19 +29,19 @@ const QString user = ActivityLog::Actor::user;
 const QString manual = ActivityLog::Context::manual;
 const QDateTime now = utc(2026, 3, 10, 14, 30, 0);
 
-WendrilTask create(Database& db, const QString& id, const QString& title, bool draft = false,
-    const std::optional<Parent>& parent = std::nullopt, bool isNote = false,
-    const std::optional<QString>& notes = std::nullopt)
+WendrilTask create(Database& db, const QString& id, const QString& title,
+    const std::optional<Parent>& parent = std::nullopt, const std::optional<QString>& notes = std::nullopt,
+    TaskWrites::NewTaskOptions options = {})
 {
-    return TaskWrites::create(db, title, parent, notes, isNote, draft, id, now, user, manual);
+    return TaskWrites::create(db, title, parent, notes, id, WriteOrigin::user(now), options);
 }
 
 TEST(TaskCreation, StoresOnlyTheCreationColumnsAndOneCreatedRow)
 {
     auto db = test::migratedMemoryDatabase();
     db->write([](Database& db) {
-        const WendrilTask made = create(db, QStringLiteral("t1"), QStringLiteral("  Call the bank "), false,
-            std::nullopt, false, QStringLiteral("Ask about fees"));
+        const WendrilTask made = create(db, QStringLiteral("t1"), QStringLiteral("  Call the bank "), std::nullopt,
+            QStringLiteral("Ask about fees"));
         EXPECT_EQ(made, stored(db, QStringLiteral("t1")));
         EXPECT_EQ(made.title, QStringLiteral("  Call the bank "));
         EXPECT_EQ(made.description, QStringLiteral("Ask about fees"));
@@ -65,7 +65,9 @@ TEST(TaskCreation, StoresOnlyTheCreationColumnsAndOneCreatedRow)
         EXPECT_EQ(rows[0].details, std::nullopt);
         EXPECT_EQ(rows[0].timestamp, now);
 
-        EXPECT_EQ(create(db, QStringLiteral("n1"), QStringLiteral("Idea"), false, std::nullopt, true).taskType, 0);
+        const WendrilTask note =
+            create(db, QStringLiteral("n1"), QStringLiteral("Idea"), std::nullopt, std::nullopt, {.isNote = true});
+        EXPECT_EQ(note.taskType, 0);
     });
 }
 
@@ -79,7 +81,8 @@ TEST(TaskCreation, BlankTitleIsRefusedUnlessADraft)
         EXPECT_FALSE(Records::fetchByKey<WendrilTask>(db, QStringLiteral("t1")));
         EXPECT_TRUE(history(db).empty());
 
-        EXPECT_EQ(create(db, QStringLiteral("t1"), QString(), true).title, QString());
+        EXPECT_EQ(
+            create(db, QStringLiteral("t1"), QString(), std::nullopt, std::nullopt, {.draft = true}).title, QString());
     });
 }
 
@@ -95,21 +98,21 @@ TEST(TaskCreation, FilesUnderTheGivenParentOrTheInbox)
         Records::insert(db, pillar(QStringLiteral("inbox"), QStringLiteral("Inbox")));
 
         // An upper-case id finds the pillar and the stored form is kept.
-        const WendrilTask filed = create(db, QStringLiteral("t1"), QStringLiteral("Run"), false,
+        const WendrilTask filed = create(db, QStringLiteral("t1"), QStringLiteral("Run"),
             Parent{lowerId.toUpper(), QStringLiteral("Folder")});
         EXPECT_EQ(filed.parentableId, lowerId);
         EXPECT_EQ(filed.parentableType, QStringLiteral("Folder"));
 
         EXPECT_EQ(errorOf([&] {
-            create(db, QStringLiteral("t2"), QStringLiteral("Run"), false, Parent{"gone", "Folder"});
+            create(db, QStringLiteral("t2"), QStringLiteral("Run"), Parent{"gone", "Folder"});
         }),
             WriteError::notFound(QStringLiteral("No pillar with id gone.")));
         EXPECT_EQ(errorOf([&] {
-            create(db, QStringLiteral("t2"), QStringLiteral("Run"), false, Parent{"nope", "Project"});
+            create(db, QStringLiteral("t2"), QStringLiteral("Run"), Parent{"nope", "Project"});
         }),
             WriteError::notFound(QStringLiteral("No project with id nope.")));
         EXPECT_EQ(errorOf([&] {
-            create(db, QStringLiteral("t2"), QStringLiteral("Run"), false, Parent{lowerId, "folder"});
+            create(db, QStringLiteral("t2"), QStringLiteral("Run"), Parent{lowerId, "folder"});
         }),
             WriteError::invalid(TaskWrites::parentTypeInvalid));
         EXPECT_FALSE(Records::fetchByKey<WendrilTask>(db, QStringLiteral("t2")));
@@ -138,12 +141,17 @@ TEST(TaskFieldWrites, TitleIsStoredAsTypedAndBlankIsRefusedFirst)
     db->write([](Database& db) {
         Records::insert(db, task(QStringLiteral("t1")));
         // Blank wins over a missing task: the title is checked before the read.
-        EXPECT_EQ(errorOf([&] { TaskWrites::setTitle(db, QStringLiteral("nope"), QStringLiteral("  "), now, user, manual); }),
+        EXPECT_EQ(errorOf([&] {
+            TaskWrites::setTitle(db, QStringLiteral("nope"), QStringLiteral("  "), WriteOrigin::user(now));
+        }),
             WriteError::invalid(TaskWrites::blankTitle));
-        EXPECT_EQ(errorOf([&] { TaskWrites::setTitle(db, QStringLiteral("nope"), QStringLiteral("x"), now, user, manual); }),
+        EXPECT_EQ(errorOf([&] {
+            TaskWrites::setTitle(db, QStringLiteral("nope"), QStringLiteral("x"), WriteOrigin::user(now));
+        }),
             WriteError::taskNotFound());
 
-        const Change change = TaskWrites::setTitle(db, QStringLiteral("t1"), QStringLiteral(" Book it "), now, user, manual);
+        const Change change =
+            TaskWrites::setTitle(db, QStringLiteral("t1"), QStringLiteral(" Book it "), WriteOrigin::user(now));
         EXPECT_TRUE(change.changed);
         EXPECT_EQ(stored(db, QStringLiteral("t1")).title, QStringLiteral(" Book it "));
         EXPECT_TRUE(stored(db, QStringLiteral("t1")).dirtyFields.contains(TaskSyncFields::title));
@@ -164,10 +172,10 @@ TEST(TaskFieldWrites, SameValuesChangeNothing)
         Records::insert(db, t);
         const QString id = t.id;
         const std::vector<std::function<Change()>> writes = {
-            [&] { return TaskWrites::setTitle(db, id, t.title, now, user, manual); },
-            [&] { return TaskWrites::setNotes(db, id, t.description, now, user, manual); },
-            [&] { return TaskWrites::setDeadline(db, id, t.dueAt, now, user, manual); },
-            [&] { return TaskWrites::setNote(db, id, false, now, user, manual); },
+            [&] { return TaskWrites::setTitle(db, id, t.title, WriteOrigin::user(now)); },
+            [&] { return TaskWrites::setNotes(db, id, t.description, WriteOrigin::user(now)); },
+            [&] { return TaskWrites::setDeadline(db, id, t.dueAt, WriteOrigin::user(now)); },
+            [&] { return TaskWrites::setNote(db, id, false, WriteOrigin::user(now)); },
         };
         for (const auto& write : writes) {
             const Change change = write();
@@ -186,14 +194,14 @@ TEST(TaskFieldWrites, NotesAreSetClearedAndAppendedTo)
         Records::insert(db, task(QStringLiteral("t1")));
         const QString id = QStringLiteral("t1");
 
-        TaskWrites::appendNoteLine(db, id, QStringLiteral("Bring the card"), now, user, manual);
+        TaskWrites::appendNoteLine(db, id, QStringLiteral("Bring the card"), WriteOrigin::user(now));
         EXPECT_EQ(stored(db, id).description, QStringLiteral("Bring the card"));
-        TaskWrites::appendNoteLine(db, id, QStringLiteral("Ask for Tuesday"), now, user, manual);
+        TaskWrites::appendNoteLine(db, id, QStringLiteral("Ask for Tuesday"), WriteOrigin::user(now));
         EXPECT_EQ(stored(db, id).description, QStringLiteral("Bring the card\nAsk for Tuesday"));
 
-        TaskWrites::setNotes(db, id, QString(""), now, user, manual);
+        TaskWrites::setNotes(db, id, QString(""), WriteOrigin::user(now));
         EXPECT_EQ(stored(db, id).description, QString(""));
-        TaskWrites::setNotes(db, id, std::nullopt, now, user, manual);
+        TaskWrites::setNotes(db, id, std::nullopt, WriteOrigin::user(now));
         EXPECT_EQ(stored(db, id).description, std::nullopt);
         EXPECT_TRUE(stored(db, id).dirtyFields.contains(TaskSyncFields::notes));
 
@@ -202,7 +210,9 @@ TEST(TaskFieldWrites, NotesAreSetClearedAndAppendedTo)
         for (const ActivityLog& row : rows)
             EXPECT_EQ(row.action, QStringLiteral("description_updated"));
 
-        EXPECT_EQ(errorOf([&] { TaskWrites::appendNoteLine(db, QStringLiteral("nope"), QStringLiteral("x"), now, user, manual); }),
+        EXPECT_EQ(errorOf([&] {
+            TaskWrites::appendNoteLine(db, QStringLiteral("nope"), QStringLiteral("x"), WriteOrigin::user(now));
+        }),
             WriteError::taskNotFound());
     });
 }
@@ -233,10 +243,10 @@ TEST(TaskFieldWrites, DeadlineIsLoggedInUtcToTheSecond)
         const QString id = QStringLiteral("t1");
         // 00:00:30.250 on 8 March in UTC+1 is 23:00:30 on 7 March in UTC.
         const QDateTime local(QDate(2025, 3, 8), QTime(0, 0, 30, 250), QTimeZone(3600));
-        TaskWrites::setDeadline(db, id, local, now, user, manual);
+        TaskWrites::setDeadline(db, id, local, WriteOrigin::user(now));
         EXPECT_EQ(stored(db, id).dueAt, local);
         EXPECT_TRUE(stored(db, id).dirtyFields.contains(TaskSyncFields::dueAt));
-        TaskWrites::setDeadline(db, id, std::nullopt, now, user, manual);
+        TaskWrites::setDeadline(db, id, std::nullopt, WriteOrigin::user(now));
         EXPECT_EQ(stored(db, id).dueAt, std::nullopt);
 
         const std::vector<ActivityLog> rows = history(db);
@@ -261,7 +271,7 @@ TEST(TaskFieldWrites, ConvertingToANoteDropsStateAndPlanForGood)
         t.somedayAt = now;
         Records::insert(db, t);
 
-        const Change toNote = TaskWrites::convertType(db, t.id, now, user, manual);
+        const Change toNote = TaskWrites::convertType(db, t.id, WriteOrigin::user(now));
         EXPECT_TRUE(toNote.changed);
         const WendrilTask note = stored(db, t.id);
         EXPECT_TRUE(note.isNote());
@@ -272,15 +282,15 @@ TEST(TaskFieldWrites, ConvertingToANoteDropsStateAndPlanForGood)
         EXPECT_FALSE(note.someday);
         EXPECT_TRUE(note.dirtyFields.contains(TaskSyncFields::taskType));
 
-        TaskWrites::convertType(db, t.id, now, user, manual);
+        TaskWrites::convertType(db, t.id, WriteOrigin::user(now));
         const WendrilTask back = stored(db, t.id);
         EXPECT_FALSE(back.isNote());
         EXPECT_FALSE(back.completed);
         EXPECT_EQ(back.plannedAt, std::nullopt);
 
-        EXPECT_TRUE(TaskWrites::setNote(db, t.id, true, now, user, manual).changed);
+        EXPECT_TRUE(TaskWrites::setNote(db, t.id, true, WriteOrigin::user(now)).changed);
         EXPECT_TRUE(stored(db, t.id).isNote());
-        EXPECT_FALSE(TaskWrites::setNote(db, t.id, true, now, user, manual).changed);
+        EXPECT_FALSE(TaskWrites::setNote(db, t.id, true, WriteOrigin::user(now)).changed);
 
         const std::vector<ActivityLog> rows = history(db);
         ASSERT_EQ(rows.size(), 3u);
@@ -301,7 +311,7 @@ TEST(TaskFieldWrites, HomeRefusalsWriteNothing)
         Records::insert(db, t);
         const std::optional<QString> titleRefusal = TaskHome::of(t).answer(TaskHome::Field::Title).refusal();
         ASSERT_TRUE(titleRefusal);
-        EXPECT_EQ(errorOf([&] { TaskWrites::setTitle(db, t.id, QStringLiteral("Other"), now, user, manual); }),
+        EXPECT_EQ(errorOf([&] { TaskWrites::setTitle(db, t.id, QStringLiteral("Other"), WriteOrigin::user(now)); }),
             WriteError::refused(*titleRefusal));
         EXPECT_EQ(stored(db, t.id), t);
         EXPECT_TRUE(history(db).empty());

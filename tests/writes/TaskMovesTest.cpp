@@ -57,7 +57,7 @@ Project project(const QString& id, const std::optional<QString>& integrationType
 
 Change moveTo(Database& db, const QString& id, const MoveTarget& target)
 {
-    return TaskWrites::move(db, id, target, now, user, manual);
+    return TaskWrites::move(db, id, target, WriteOrigin::user(now));
 }
 
 TEST(InboxFolderId, FirstLivePushedPillarNamedInbox)
@@ -97,7 +97,7 @@ TEST(TaskMoves, MoveFilesUnderALiveParentAndLogsIt)
         EXPECT_TRUE(moved.dirtyFields.contains(TaskSyncFields::parent));
 
         // Back to no parent: the details name the Inbox.
-        TaskWrites::move(db, QStringLiteral("t1"), std::nullopt, now, user, manual);
+        TaskWrites::move(db, QStringLiteral("t1"), std::nullopt, WriteOrigin::user(now));
         EXPECT_EQ(stored(db, QStringLiteral("t1")).parentableId, std::nullopt);
         EXPECT_EQ(stored(db, QStringLiteral("t1")).parentableType, std::nullopt);
 
@@ -108,7 +108,7 @@ TEST(TaskMoves, MoveFilesUnderALiveParentAndLogsIt)
             QStringLiteral(R"({"parentable_id":"%1","parentable_type":"Folder"})").arg(pillarId));
         EXPECT_EQ(rows[1].details, QStringLiteral(R"({"parentable_id":"inbox","parentable_type":"Folder"})"));
 
-        TaskWrites::move(db, QStringLiteral("t1"), Parent{pillarId, "Folder"}, now, user, manual,
+        TaskWrites::move(db, QStringLiteral("t1"), Parent{pillarId, "Folder"}, WriteOrigin::user(now),
             QStringLiteral(R"({"source":"drop"})"));
         EXPECT_EQ(history(db).back().details, QStringLiteral(R"({"source":"drop"})"));
     });
@@ -132,7 +132,7 @@ TEST(TaskMoves, BadTargetsAndMissingTasksWriteNothing)
         EXPECT_EQ(errorOf([&] { moveTo(db, QStringLiteral("t1"), MoveTarget::project(QStringLiteral("old-project"))); }),
             WriteError::notFound(QStringLiteral("No project with id old-project.")));
         EXPECT_EQ(errorOf([&] {
-            TaskWrites::move(db, QStringLiteral("t1"), Parent{"p1", "folder"}, now, user, manual);
+            TaskWrites::move(db, QStringLiteral("t1"), Parent{"p1", "folder"}, WriteOrigin::user(now));
         }),
             WriteError::invalid(QStringLiteral("A task goes under a pillar or a project.")));
         EXPECT_EQ(errorOf([&] { moveTo(db, QStringLiteral("nope"), MoveTarget::pillar(QStringLiteral("p1"))); }),
@@ -158,7 +158,7 @@ TEST(TaskMoves, AlreadyInPlaceChangesNothingWithoutAskingTheHome)
         const Change same = moveTo(db, QStringLiteral("t1"), MoveTarget::pillar(QStringLiteral("p1")));
         EXPECT_FALSE(same.changed);
         EXPECT_TRUE(same.undoPairs().empty());
-        EXPECT_FALSE(TaskWrites::move(db, QStringLiteral("t2"), std::nullopt, now, user, manual).changed);
+        EXPECT_FALSE(TaskWrites::move(db, QStringLiteral("t2"), std::nullopt, WriteOrigin::user(now)).changed);
         EXPECT_TRUE(history(db).empty());
     });
 }
@@ -299,7 +299,7 @@ TEST(TaskMoves, BatchCountsMovesAndRefusalsAndSkipsMissingTasks)
 
         const BatchMove batch = TaskWrites::moveAll(db,
             {QStringLiteral("own"), QStringLiteral("owned"), QStringLiteral("missing"), QStringLiteral("placed")},
-            MoveTarget::project(trello.id), now, user, manual);
+            MoveTarget::project(trello.id), WriteOrigin::user(now));
         EXPECT_EQ(batch.moved, 1);
         EXPECT_EQ(batch.refused, 1);
         EXPECT_EQ(batch.refusal, refusal);
@@ -309,14 +309,14 @@ TEST(TaskMoves, BatchCountsMovesAndRefusalsAndSkipsMissingTasks)
         EXPECT_EQ(stored(db, QStringLiteral("own")), own);
 
         const BatchMove again = TaskWrites::moveAll(db, {QStringLiteral("owned"), QStringLiteral("placed")},
-            MoveTarget::project(trello.id), now, user, manual);
+            MoveTarget::project(trello.id), WriteOrigin::user(now));
         EXPECT_EQ(again.moved, 0);
         EXPECT_TRUE(again.undoPairs.empty());
         EXPECT_EQ(again.toast(2), std::nullopt);
 
         // A missing destination skips every task rather than failing the batch.
         const BatchMove nowhere = TaskWrites::moveAll(
-            db, {QStringLiteral("own")}, MoveTarget::pillar(QStringLiteral("gone")), now, user, manual);
+            db, {QStringLiteral("own")}, MoveTarget::pillar(QStringLiteral("gone")), WriteOrigin::user(now));
         EXPECT_EQ(nowhere.moved + nowhere.refused, 0);
     });
 }
@@ -332,7 +332,7 @@ TEST(TaskMoves, BatchStopsAtADatabaseFailure)
         Records::insert(db, task(QStringLiteral("t2")));
         db.execute(QStringLiteral("DROP TABLE activity_log"));
         EXPECT_ANY_THROW(TaskWrites::moveAll(db, {QStringLiteral("t1"), QStringLiteral("t2")},
-            MoveTarget::pillar(QStringLiteral("work")), now, user, manual));
+            MoveTarget::pillar(QStringLiteral("work")), WriteOrigin::user(now)));
         EXPECT_EQ(stored(db, QStringLiteral("t2")).parentableId, std::nullopt);
     });
 }

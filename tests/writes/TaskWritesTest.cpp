@@ -66,7 +66,7 @@ TEST(TaskWrites, MissingTaskIsTaskNotFound)
             EXPECT_THROW(
                 {
                     try {
-                        TaskWrites::setCompleted(db, id, true, now, user, manual);
+                        TaskWrites::setCompleted(db, id, true, WriteOrigin::user(now));
                     } catch (const WriteError& error) {
                         EXPECT_EQ(error, WriteError::taskNotFound());
                         throw;
@@ -94,9 +94,9 @@ TEST(TaskWrites, UnchangedWriteWritesNothing)
         countTaskUpdates(db);
 
         const std::function<Change()> unchangedWrites[] = {
-            [&] { return TaskWrites::setCompleted(db, t.id, true, now, user, manual); },
-            [&] { return TaskWrites::setCanceled(db, t.id, false, now, user, manual); },
-            [&] { return TaskWrites::trash(db, t.id, now, user, manual); },
+            [&] { return TaskWrites::setCompleted(db, t.id, true, WriteOrigin::user(now)); },
+            [&] { return TaskWrites::setCanceled(db, t.id, false, WriteOrigin::user(now)); },
+            [&] { return TaskWrites::trash(db, t.id, WriteOrigin::user(now)); },
         };
         for (const auto& unchangedWrite : unchangedWrites) {
             const Change change = unchangedWrite();
@@ -121,7 +121,8 @@ TEST(TaskWrites, EffectiveWriteMarksReleasesSavesAndLogsOnce)
         Records::insert(db, t);
         countTaskUpdates(db);
 
-        const Change change = TaskWrites::trash(db, t.id, now, ActivityLog::Actor::ai, ActivityLog::Context::morningPlanning);
+        const Change change =
+            TaskWrites::trash(db, t.id, WriteOrigin::assistant(now, ActivityLog::Context::morningPlanning));
         EXPECT_TRUE(change.changed);
         EXPECT_EQ(taskUpdates(db), 1);
         const WendrilTask saved = stored(db, t.id);
@@ -135,7 +136,7 @@ TEST(TaskWrites, EffectiveWriteMarksReleasesSavesAndLogsOnce)
         EXPECT_EQ(change.undoPairs()[0].first, t);
 
         // A second trash keeps the first time and logs nothing more.
-        EXPECT_FALSE(TaskWrites::trash(db, t.id, now.addSecs(60), user, manual).changed);
+        EXPECT_FALSE(TaskWrites::trash(db, t.id, WriteOrigin::user(now.addSecs(60))).changed);
         const std::vector<ActivityLog> rows = history(db);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].taskId, t.id);
@@ -148,7 +149,7 @@ TEST(TaskWrites, EffectiveWriteMarksReleasesSavesAndLogsOnce)
         EXPECT_EQ(rows[0].id, rows[0].id.toUpper());
         EXPECT_FALSE(QUuid::fromString(rows[0].id).isNull());
 
-        TaskWrites::restoreFromTrash(db, t.id, now, user, manual);
+        TaskWrites::restoreFromTrash(db, t.id, WriteOrigin::user(now));
         EXPECT_EQ(stored(db, t.id).trashedAt, std::nullopt);
         EXPECT_EQ(history(db).back().action, QStringLiteral("restored"));
     });
@@ -166,7 +167,7 @@ TEST(TaskWrites, RunRollsBackADatabaseFailureAsRetryableFailed)
     });
 
     const TaskWrites::Result result = TaskWrites::run(*db, [](Database& db) {
-        return TaskWrites::setCompleted(db, QStringLiteral("t1"), true, now, user, manual);
+        return TaskWrites::setCompleted(db, QStringLiteral("t1"), true, WriteOrigin::user(now));
     });
     ASSERT_TRUE(std::holds_alternative<WriteError>(result));
     const WriteError& error = std::get<WriteError>(result);
@@ -192,13 +193,13 @@ TEST(TaskWrites, RunPassesWriteErrorsOnAndReturnsTheChange)
         Records::insert(db, task(QStringLiteral("t1")));
     });
     const TaskWrites::Result refused = TaskWrites::run(*db, [](Database& db) {
-        return TaskWrites::setCompleted(db, QStringLiteral("note"), true, now, user, manual);
+        return TaskWrites::setCompleted(db, QStringLiteral("note"), true, WriteOrigin::user(now));
     });
     ASSERT_TRUE(std::holds_alternative<WriteError>(refused));
     EXPECT_EQ(std::get<WriteError>(refused), WriteError::refused(TaskWrites::noteCantComplete));
 
     const TaskWrites::Result done = TaskWrites::run(*db, [](Database& db) {
-        return TaskWrites::setCompleted(db, QStringLiteral("t1"), true, now, user, manual);
+        return TaskWrites::setCompleted(db, QStringLiteral("t1"), true, WriteOrigin::user(now));
     });
     ASSERT_TRUE(std::holds_alternative<Change>(done));
     EXPECT_TRUE(std::get<Change>(done).after.completed);
@@ -217,28 +218,38 @@ TEST(TaskWrites, NotesAreRefusedCompletionLettingGoAndSomeday)
     const auto none = [](WendrilTask&) {};
     const NoteCase cases[] = {
         {"complete", none,
-            [](Database& db, const QString& id) { return TaskWrites::setCompleted(db, id, true, now, user, manual); },
+            [](Database& db, const QString& id) {
+                return TaskWrites::setCompleted(db, id, true, WriteOrigin::user(now));
+            },
             TaskWrites::noteCantComplete},
         {"let go", none,
-            [](Database& db, const QString& id) { return TaskWrites::setCanceled(db, id, true, now, user, manual); },
+            [](Database& db, const QString& id) {
+                return TaskWrites::setCanceled(db, id, true, WriteOrigin::user(now));
+            },
             TaskWrites::noteCantDrop},
         {"someday", [](WendrilTask& t) { t.someday = true; },
             [](Database& db, const QString& id) {
-                return TaskWrites::moveToSomeday(db, id, std::nullopt, now, user, manual);
+                return TaskWrites::moveToSomeday(db, id, std::nullopt, WriteOrigin::user(now));
             },
             QStringLiteral("A note has no day or place in the plan.")},
         {"reopen an open note", none,
-            [](Database& db, const QString& id) { return TaskWrites::setCompleted(db, id, false, now, user, manual); },
+            [](Database& db, const QString& id) {
+                return TaskWrites::setCompleted(db, id, false, WriteOrigin::user(now));
+            },
             std::nullopt},
         {"complete an already completed note",
             [](WendrilTask& t) {
                 t.completed = true;
                 t.completedAt = utc(2026, 3, 2, 9, 0, 0);
             },
-            [](Database& db, const QString& id) { return TaskWrites::setCompleted(db, id, true, now, user, manual); },
+            [](Database& db, const QString& id) {
+                return TaskWrites::setCompleted(db, id, true, WriteOrigin::user(now));
+            },
             std::nullopt},
         {"take back a note not let go", none,
-            [](Database& db, const QString& id) { return TaskWrites::setCanceled(db, id, false, now, user, manual); },
+            [](Database& db, const QString& id) {
+                return TaskWrites::setCanceled(db, id, false, WriteOrigin::user(now));
+            },
             std::nullopt},
     };
     auto db = test::migratedMemoryDatabase();
@@ -279,7 +290,7 @@ TEST(TaskWrites, CompletingAndLettingGoReplaceEachOther)
         Records::insert(db, letGo);
         Records::insert(db, done);
 
-        const Change completed = TaskWrites::setCompleted(db, letGo.id, true, now, user, manual);
+        const Change completed = TaskWrites::setCompleted(db, letGo.id, true, WriteOrigin::user(now));
         WendrilTask saved = stored(db, letGo.id);
         EXPECT_TRUE(completed.changed);
         EXPECT_TRUE(saved.completed);
@@ -288,7 +299,7 @@ TEST(TaskWrites, CompletingAndLettingGoReplaceEachOther)
         EXPECT_EQ(saved.canceledAt, std::nullopt);
         EXPECT_EQ(saved.dirtyFields, TaskSyncFields::completed | TaskSyncFields::canceled);
 
-        TaskWrites::setCanceled(db, done.id, true, now, user, manual);
+        TaskWrites::setCanceled(db, done.id, true, WriteOrigin::user(now));
         saved = stored(db, done.id);
         EXPECT_TRUE(saved.canceled);
         EXPECT_EQ(saved.canceledAt, now);
@@ -304,9 +315,9 @@ TEST(TaskWrites, CompletingAndLettingGoReplaceEachOther)
         Records::insert(db, both);
         both.id = QStringLiteral("both-reopen");
         Records::insert(db, both);
-        TaskWrites::setCanceled(db, QStringLiteral("both-take-back"), false, now, user, manual);
+        TaskWrites::setCanceled(db, QStringLiteral("both-take-back"), false, WriteOrigin::user(now));
         EXPECT_TRUE(stored(db, QStringLiteral("both-take-back")).completed);
-        TaskWrites::setCompleted(db, QStringLiteral("both-reopen"), false, now, user, manual);
+        TaskWrites::setCompleted(db, QStringLiteral("both-reopen"), false, WriteOrigin::user(now));
         EXPECT_TRUE(stored(db, QStringLiteral("both-reopen")).canceled);
 
         QStringList actions;
@@ -324,12 +335,14 @@ TEST(TaskWrites, FinishingATaskClosesItsOpenFollowUp)
         Records::insert(db, task(QStringLiteral("t1")));
         Records::insert(db, task(QStringLiteral("t2")));
         const FollowUp waitingDone = FollowUpWrites::setWaiting(
-            db, QStringLiteral("t1"), QStringLiteral("Ana"), QStringLiteral("2026-03-12"), std::nullopt, false, now);
+            db, QStringLiteral("t1"), QStringLiteral("Ana"), QStringLiteral("2026-03-12"), std::nullopt,
+            FollowUpWrites::WaitingSource::byHand, now);
         const FollowUp waitingDropped = FollowUpWrites::setWaiting(
-            db, QStringLiteral("t2"), QStringLiteral("Bo"), QStringLiteral("2026-03-12"), std::nullopt, false, now);
+            db, QStringLiteral("t2"), QStringLiteral("Bo"), QStringLiteral("2026-03-12"), std::nullopt,
+            FollowUpWrites::WaitingSource::byHand, now);
 
-        TaskWrites::setCompleted(db, QStringLiteral("t1"), true, now, user, manual);
-        TaskWrites::setCanceled(db, QStringLiteral("t2"), true, now, user, manual);
+        TaskWrites::setCompleted(db, QStringLiteral("t1"), true, WriteOrigin::user(now));
+        TaskWrites::setCanceled(db, QStringLiteral("t2"), true, WriteOrigin::user(now));
         EXPECT_EQ(Records::fetchByKey<FollowUp>(db, waitingDone.id)->state, FollowUpState::Done);
         EXPECT_EQ(Records::fetchByKey<FollowUp>(db, waitingDropped.id)->state, FollowUpState::Cancelled);
     });
@@ -342,7 +355,7 @@ TEST(TaskWrites, TitleChangeRunsTheWaitingMarkerHook)
     auto db = test::migratedMemoryDatabase();
     db->write([](Database& db) {
         Records::insert(db, task(QStringLiteral("t1")));
-        TaskWrites::write(db, QStringLiteral("t1"), TaskHome::Field::Title, std::nullopt, {}, user, manual, now,
+        TaskWrites::write(db, QStringLiteral("t1"), TaskHome::Field::Title, std::nullopt, {}, WriteOrigin::user(now),
             [](WendrilTask& t) { t.title = QStringLiteral("Contract #waiting @Ana"); });
         const std::vector<FollowUp> followUps = Records::fetchAll<FollowUp>(db);
         ASSERT_EQ(followUps.size(), 1u);
@@ -368,8 +381,8 @@ TEST(TaskWrites, HomeRefusesBeforeAnythingIsWrittenAndNotesAnAllowedChange)
 
         bool mutated = false;
         try {
-            TaskWrites::write(db, trello.id, TaskHome::Field::Title, ActivityLog::Action::titleUpdated, {}, user,
-                manual, now, [&](WendrilTask& t) {
+            TaskWrites::write(db, trello.id, TaskHome::Field::Title, ActivityLog::Action::titleUpdated, {},
+                WriteOrigin::user(now), [&](WendrilTask& t) {
                     mutated = true;
                     t.title = QStringLiteral("Other");
                 });
@@ -380,10 +393,10 @@ TEST(TaskWrites, HomeRefusesBeforeAnythingIsWrittenAndNotesAnAllowedChange)
         EXPECT_FALSE(mutated);
         EXPECT_EQ(stored(db, trello.id), trello);
 
-        const Change letGo = TaskWrites::setCanceled(db, todoist.id, true, now, user, manual);
+        const Change letGo = TaskWrites::setCanceled(db, todoist.id, true, WriteOrigin::user(now));
         EXPECT_EQ(letGo.caveat, QString::fromUtf8(TaskHome::todoistLetGo));
         // The same write again changes nothing, so its note is dropped.
-        EXPECT_EQ(TaskWrites::setCanceled(db, todoist.id, true, now, user, manual).caveat, std::nullopt);
+        EXPECT_EQ(TaskWrites::setCanceled(db, todoist.id, true, WriteOrigin::user(now)).caveat, std::nullopt);
         EXPECT_EQ(history(db).size(), 1u);
     });
 }
@@ -399,7 +412,7 @@ TEST(TaskWrites, SomedayLeavesTheDayPlanAndRecordsWhereItWas)
         planned.pinnedAt = utc(2026, 3, 10, 7, 0, 0);
         Records::insert(db, planned);
 
-        TaskWrites::moveToSomeday(db, planned.id, QStringLiteral("day_page"), now, user, manual);
+        TaskWrites::moveToSomeday(db, planned.id, QStringLiteral("day_page"), WriteOrigin::user(now));
         WendrilTask saved = stored(db, planned.id);
         EXPECT_TRUE(saved.someday);
         EXPECT_EQ(saved.somedayAt, now);
@@ -415,11 +428,12 @@ TEST(TaskWrites, SomedayLeavesTheDayPlanAndRecordsWhereItWas)
         // keeps the first Someday time; with no plan left it is a no-op.
         db.execute(QStringLiteral("UPDATE task SET planned_at = ? WHERE id = ?"),
             {QStringLiteral("2026-03-11 08:00:00.000"), planned.id});
-        EXPECT_TRUE(TaskWrites::moveToSomeday(db, planned.id, std::nullopt, now.addDays(1), user, manual).changed);
+        EXPECT_TRUE(TaskWrites::moveToSomeday(db, planned.id, std::nullopt, WriteOrigin::user(now.addDays(1))).changed);
         EXPECT_EQ(stored(db, planned.id).somedayAt, now);
         EXPECT_EQ(history(db).back().details,
             QStringLiteral(R"({"planned_at":{"from":"2026-03-11T08:00:00Z","to":"nil"},"someday":true})"));
-        EXPECT_FALSE(TaskWrites::moveToSomeday(db, planned.id, std::nullopt, now.addDays(2), user, manual).changed);
+        EXPECT_FALSE(
+            TaskWrites::moveToSomeday(db, planned.id, std::nullopt, WriteOrigin::user(now.addDays(2))).changed);
         EXPECT_EQ(history(db).size(), 2u);
     });
 }
@@ -462,7 +476,8 @@ TEST(TaskWrites, SetGoalRefusesAGoalThatCannotTakeTasksBeforeReadingTheTask)
         for (const auto& [goalId, expected] : cases) {
             SCOPED_TRACE(goalId);
             try {
-                TaskWrites::setGoal(db, QStringLiteral("no-such-task"), QString::fromLatin1(goalId), now, user, manual);
+                TaskWrites::setGoal(
+                    db, QStringLiteral("no-such-task"), QString::fromLatin1(goalId), WriteOrigin::user(now));
                 ADD_FAILURE() << "not refused";
             } catch (const WriteError& error) {
                 EXPECT_EQ(error, expected);
@@ -478,16 +493,18 @@ TEST(TaskWrites, SetGoalLinksAndUnlinksWithItsOwnMarkAndNoHistory)
         insertGoals(db);
         Records::insert(db, task(QStringLiteral("t1")));
 
-        EXPECT_FALSE(TaskWrites::setGoal(db, QStringLiteral("t1"), std::nullopt, now, user, manual).changed);
-        EXPECT_TRUE(TaskWrites::setGoal(db, QStringLiteral("t1"), QStringLiteral("open"), now, user, manual).changed);
+        EXPECT_FALSE(TaskWrites::setGoal(db, QStringLiteral("t1"), std::nullopt, WriteOrigin::user(now)).changed);
+        EXPECT_TRUE(
+            TaskWrites::setGoal(db, QStringLiteral("t1"), QStringLiteral("open"), WriteOrigin::user(now)).changed);
         WendrilTask saved = stored(db, QStringLiteral("t1"));
         EXPECT_EQ(saved.goalId, QStringLiteral("open"));
         EXPECT_TRUE(saved.goalIdDirty);
         EXPECT_FALSE(saved.isDirty);  // the link is pushed by its own mark
-        EXPECT_FALSE(TaskWrites::setGoal(db, QStringLiteral("t1"), QStringLiteral("open"), now, user, manual).changed);
+        EXPECT_FALSE(
+            TaskWrites::setGoal(db, QStringLiteral("t1"), QStringLiteral("open"), WriteOrigin::user(now)).changed);
 
         db.execute(QStringLiteral("UPDATE task SET goal_id_dirty = 0"));
-        EXPECT_TRUE(TaskWrites::setGoal(db, QStringLiteral("t1"), std::nullopt, now, user, manual).changed);
+        EXPECT_TRUE(TaskWrites::setGoal(db, QStringLiteral("t1"), std::nullopt, WriteOrigin::user(now)).changed);
         saved = stored(db, QStringLiteral("t1"));
         EXPECT_EQ(saved.goalId, std::nullopt);
         EXPECT_TRUE(saved.goalIdDirty);
@@ -519,7 +536,8 @@ TEST(TaskWrites, LinkGoalIfUnsetLinksOnlyATaskWithoutAnEffectiveGoal)
             Records::insert(db, t);
 
         const auto link = [&](const char* id, const char* goalId) {
-            return TaskWrites::linkGoalIfUnset(db, QString::fromLatin1(id), QString::fromLatin1(goalId), now, user, manual);
+            return TaskWrites::linkGoalIfUnset(
+                db, QString::fromLatin1(id), QString::fromLatin1(goalId), WriteOrigin::user(now));
         };
         EXPECT_FALSE(link("plain", "nowhere").changed);
         EXPECT_FALSE(link("plain", "done").changed);
@@ -554,7 +572,7 @@ TEST(TaskWrites, WritesWorkOnADatabaseWithoutDirtyFields)
     db->write([](Database& db) {
         db.execute(QStringLiteral("INSERT INTO task (id, title, created_at) VALUES (?, ?, ?)"),
             {QStringLiteral("t1"), QStringLiteral("Old row"), QStringLiteral("2026-03-01 09:00:00.000")});
-        EXPECT_TRUE(TaskWrites::setCompleted(db, QStringLiteral("t1"), true, now, user, manual).changed);
+        EXPECT_TRUE(TaskWrites::setCompleted(db, QStringLiteral("t1"), true, WriteOrigin::user(now)).changed);
         EXPECT_EQ(db.fetchValue<qint64>(QStringLiteral("SELECT is_dirty FROM task WHERE id = 't1'")), 1);
         EXPECT_EQ(history(db).size(), 1u);
     });

@@ -81,7 +81,8 @@ TEST(WaitingQuiet, NoticeFromTheDatabaseReadsTheOpenFollowUp)
     queue->write([](Database& db) {
         Records::save(db, task("t"));
         EXPECT_EQ(WaitingQuiet::notice(db, "t", false, march(10), berlin, english), std::nullopt);
-        FollowUpWrites::setWaiting(db, "t", "Ann", "2026-03-13", std::nullopt, false, march(10));
+        FollowUpWrites::setWaiting(
+            db, "t", "Ann", "2026-03-13", std::nullopt, FollowUpWrites::WaitingSource::byHand, march(10));
         EXPECT_EQ(WaitingQuiet::notice(db, "t", false, march(10), berlin, english),
             QString("Waiting on Ann until Fri 13 · in Waiting"));
         EXPECT_EQ(WaitingQuiet::notice(db, "missing", false, march(10), berlin, english), std::nullopt);

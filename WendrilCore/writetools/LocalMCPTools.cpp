@@ -11,7 +11,6 @@
 #include "writes/WriteError.h"
 
 #include <algorithm>
-#include <cstddef>
 
 namespace wendril::LocalMCPTools {
 
@@ -19,41 +18,13 @@ namespace {
 
 const QString followUpTable = QStringLiteral("follow_up");
 
-// A family's descriptors, handed out in the family's own order.
-class FamilyQueue {
-public:
-    explicit FamilyQueue(const std::vector<ToolDescriptor>& family) : family_(family) {}
-
-    // Appends the next `count` descriptors to `out`; all that are left when
-    // no count is given.
-    void take(std::vector<ToolDescriptor>& out, std::optional<std::size_t> count = std::nullopt)
-    {
-        const std::size_t end = count ? std::min(next_ + *count, family_.size()) : family_.size();
-        out.insert(out.end(), family_.begin() + std::ptrdiff_t(next_), family_.begin() + std::ptrdiff_t(end));
-        next_ = end;
-    }
-
-private:
-    const std::vector<ToolDescriptor>& family_;
-    std::size_t next_ = 0;
-};
-
-// The write tools in the order they were defined. Each family keeps its own
-// order; the day-plan tools were defined among the task tools (the first
-// after create_task, the others after move_task), and the other families
-// followed whole.
-std::vector<ToolDescriptor> writeToolsInDefinedOrder()
+// The write tools, family by family: a new tool is one entry in its
+// family's list.
+std::vector<ToolDescriptor> writeToolDescriptors()
 {
     std::vector<ToolDescriptor> tools;
-    FamilyQueue task(TaskTools::descriptors());
-    FamilyQueue dayPlan(DayPlanTools::descriptors());
-    task.take(tools, 1);
-    dayPlan.take(tools, 1);
-    task.take(tools, 2);
-    dayPlan.take(tools);
-    task.take(tools);
-    for (const std::vector<ToolDescriptor>* family :
-        {&WaitingTools::descriptors(), &GoalTools::descriptors(), &FolderProjectTools::descriptors()})
+    for (const std::vector<ToolDescriptor>* family : {&TaskTools::descriptors(), &DayPlanTools::descriptors(),
+             &WaitingTools::descriptors(), &GoalTools::descriptors(), &FolderProjectTools::descriptors()})
         tools.insert(tools.end(), family->cbegin(), family->cend());
     return tools;
 }
@@ -78,7 +49,7 @@ std::vector<ToolDescriptor> serverReadTools()
 const std::vector<ToolDescriptor>& descriptors()
 {
     static const std::vector<ToolDescriptor> table = [] {
-        std::vector<ToolDescriptor> all = writeToolsInDefinedOrder();
+        std::vector<ToolDescriptor> all = writeToolDescriptors();
         const std::vector<ToolDescriptor> read = serverReadTools();
         all.insert(all.end(), read.cbegin(), read.cend());
         return all;

@@ -24,13 +24,12 @@ class Database;
 // below is derived from those lists.
 namespace LocalMCPTools {
 
-// Every tool the dispatcher knows: the 24 write tools in the order they were
-// defined, then the command-line server's 7 read tools, which have no
+// Every tool the dispatcher knows: the 24 write tools family by family, then
+// the command-line server's 7 read tools, which have no
 // handler here. A new write tool needs only its family's descriptor.
 const std::vector<ToolDescriptor>& descriptors();
 
-// The 24 write tools (the descriptors with a handler), in the order they
-// were defined.
+// The 24 write tools (the descriptors with a handler), in table order.
 const QStringList& writeTools();
 bool isWriteTool(const QString& tool);
 

@@ -1,5 +1,6 @@
 #include "mcpserver/ServerToolList.h"
 
+#include "support/Printers.h"
 #include "writetools/LocalMCPTools.h"
 
 #include <gtest/gtest.h>

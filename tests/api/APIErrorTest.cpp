@@ -1,4 +1,5 @@
 #include "api/APIError.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

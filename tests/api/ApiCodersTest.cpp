@@ -1,4 +1,5 @@
 #include "api/ApiCoders.h"
+#include "support/Printers.h"
 
 #include <QJsonArray>
 #include <QTimeZone>

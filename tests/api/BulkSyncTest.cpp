@@ -71,17 +71,11 @@ AIMessage sample<AIMessage>(int n)
     return message;
 }
 
-template <class T>
-class BulkSyncRequestTest : public ::testing::Test {};
-
-using SyncedRecords = ::testing::Types<AIMemory, ActivityLog, AISession, AIMessage>;
-TYPED_TEST_SUITE(BulkSyncRequestTest, SyncedRecords);
-
-}  // namespace
-
-TYPED_TEST(BulkSyncRequestTest, EncodesEachRecordInItsWireFormAndReadsBack)
+// Two samples of `Record` go out in their wire form and read back.
+template <class Record>
+void encodesInWireFormAndReadsBack()
 {
-    const BulkSyncRequest<TypeParam> request{{sample<TypeParam>(1), sample<TypeParam>(2)}};
+    const BulkSyncRequest<Record> request{{sample<Record>(1), sample<Record>(2)}};
     const QJsonObject body = request.toJson();
     EXPECT_EQ(body.keys(), QStringList{"records"});
     const QJsonArray records = body.value(QStringLiteral("records")).toArray();
@@ -97,10 +91,32 @@ TYPED_TEST(BulkSyncRequestTest, EncodesEachRecordInItsWireFormAndReadsBack)
     // Through the bytes and back, the body reads as the same records (to the
     // second, which is all the wire keeps).
     const QJsonDocument parsed = QJsonDocument::fromJson(QJsonDocument(body).toJson(QJsonDocument::Compact));
-    const auto decoded = BulkSyncRequest<TypeParam>::fromJson(parsed.object());
+    const auto decoded = BulkSyncRequest<Record>::fromJson(parsed.object());
     ASSERT_EQ(decoded.records.size(), 2u);
     EXPECT_EQ(decoded.toJson(), body);
 }
+
+// One row for each synced record type, named after its table.
+struct SyncedRecord {
+    const char* name;
+    void (*encodesAndReadsBack)();
+};
+
+class BulkSyncRequestTest : public ::testing::TestWithParam<SyncedRecord> {};
+
+TEST_P(BulkSyncRequestTest, EncodesEachRecordInItsWireFormAndReadsBack)
+{
+    GetParam().encodesAndReadsBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, BulkSyncRequestTest,
+    ::testing::Values(SyncedRecord{AIMemory::tableName, &encodesInWireFormAndReadsBack<AIMemory>},
+        SyncedRecord{ActivityLog::tableName, &encodesInWireFormAndReadsBack<ActivityLog>},
+        SyncedRecord{AISession::tableName, &encodesInWireFormAndReadsBack<AISession>},
+        SyncedRecord{AIMessage::tableName, &encodesInWireFormAndReadsBack<AIMessage>}),
+    test::RowName());
+
+}  // namespace
 
 TEST(BulkSyncRequestEncodingTest, KeepsRecordContentAndOrder)
 {

@@ -3,6 +3,7 @@
 #include "platform/AppEnvironment.h"
 #include "platform/MemoryKeychain.h"
 #include "platform/SystemKeychain.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

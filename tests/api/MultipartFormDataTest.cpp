@@ -1,4 +1,5 @@
 #include "api/MultipartFormData.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

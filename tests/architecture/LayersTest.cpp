@@ -1,3 +1,5 @@
+#include "support/Printers.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>

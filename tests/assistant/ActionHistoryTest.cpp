@@ -1,5 +1,6 @@
 #include "assistant/ActionHistory.h"
 #include "assistant/PromptBuilder.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "assistant/ModelChoice.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "assistant/PromptBuilder.h"
 #include "assistant/PromptTexts.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "assistant/StalledGoals.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

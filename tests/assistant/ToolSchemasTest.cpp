@@ -1,5 +1,6 @@
 #include "assistant/ToolSchemas.h"
 #include "mcpserver/ServerToolList.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "assistant/IterationBudget.h"
 #include "assistant/PemmoTurn.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

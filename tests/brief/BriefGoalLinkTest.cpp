@@ -10,22 +10,12 @@
 namespace wendril {
 namespace {
 
+using test::goal;
 using test::project;
 
 using test::utc;
 
 const QDateTime created = utc(2026, 1, 5, 9, 0, 0);
-
-Goal goal(const QString& id, GoalStatus status = GoalStatus::Open, bool focus = false)
-{
-    Goal g;
-    g.id = id;
-    g.description = QStringLiteral("Goal ") + id;
-    g.status = status;
-    g.isFocus = focus;
-    g.createdAt = created;
-    return g;
-}
 
 WendrilTask inProject(const QString& id, const QString& projectId)
 {

@@ -1,5 +1,6 @@
 #include "coding/AnyCodable.h"
 #include "coding/KeyList.h"
+#include "support/Printers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,5 @@
 #include "coding/StoredJson.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

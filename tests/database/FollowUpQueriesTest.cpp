@@ -3,6 +3,7 @@
 #include "coding/Records.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,7 @@ namespace {
 
 WendrilTask task(const QString& id)
 {
-    WendrilTask t;
-    t.id = id;
-    t.title = QStringLiteral("Task ") + id;
-    t.createdAt = test::utc(2026, 3, 1, 9, 0, 0);
-    return t;
+    return test::task(id, QStringLiteral("Task ") + id);
 }
 
 FollowUp followUp(const QString& id, const QString& taskId, const QString& day, int createdMinute = 0,

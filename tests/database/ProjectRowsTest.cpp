@@ -3,6 +3,7 @@
 #include "models/Project.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 
 #include <QJsonDocument>
 
@@ -207,12 +208,9 @@ const TaskCase taskCases[] = {
 
 WendrilTask taskFor(const TaskCase& c, int index)
 {
-    WendrilTask task;
-    task.id = QStringLiteral("t%1").arg(index);
-    task.title = QString::fromLatin1(c.name);
-    task.createdAt = utc(2025, 1, 10, 9, 0, 0);
-    task.parentableId = QString::fromLatin1(c.projectId);
-    task.parentableType = QStringLiteral("Project");
+    WendrilTask task = test::inProject(
+        test::task(QStringLiteral("t%1").arg(index), QString::fromLatin1(c.name), utc(2025, 1, 10, 9, 0, 0)),
+        QString::fromLatin1(c.projectId));
     c.change(task);
     return task;
 }

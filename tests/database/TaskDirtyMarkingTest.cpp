@@ -2,6 +2,7 @@
 #include "database/TaskDirtyMarking.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,7 @@ using test::utc;
 
 WendrilTask storedTask(const QString& id)
 {
-    WendrilTask task;
-    task.id = id;
-    task.title = QStringLiteral("Call the bank");
-    task.createdAt = utc(2026, 3, 1, 9, 0, 0);
-    task.completedAt = utc(2026, 3, 2, 9, 0, 0);
-    task.completed = true;
-    return task;
+    return test::completed(test::task(id, QStringLiteral("Call the bank")), utc(2026, 3, 2, 9, 0, 0));
 }
 
 struct MarkingCase {

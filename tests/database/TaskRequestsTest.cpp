@@ -3,6 +3,7 @@
 #include "coding/Records.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 
 #include <QTimeZone>
 
@@ -26,10 +27,7 @@ QDateTime at(int day, int hour, int minute = 0, int second = 0, int millisecond 
 
 WendrilTask task(const QString& id, std::optional<QDateTime> plannedAt = {}, std::optional<qint64> pinnedType = {})
 {
-    WendrilTask t;
-    t.id = id;
-    t.title = QStringLiteral("Task ") + id;
-    t.createdAt = at(1, 9);
+    WendrilTask t = test::task(id, QStringLiteral("Task ") + id, at(1, 9));
     t.updatedAt = QDateTime::currentDateTimeUtc();  // never stale
     t.plannedAt = plannedAt;
     t.pinnedType = pinnedType;

@@ -1,6 +1,7 @@
 #include "days/CalendarDay.h"
 
 #include "coding/KeyList.h"
+#include "support/Printers.h"
 
 #include <QJsonObject>
 

@@ -1,4 +1,5 @@
 #include "days/DayNavigation.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

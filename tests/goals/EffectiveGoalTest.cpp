@@ -8,24 +8,13 @@
 namespace wendril {
 namespace {
 
+using test::goal;
 using test::project;
-
-Goal goal(const QString& id, GoalStatus status = GoalStatus::Open)
-{
-    Goal g;
-    g.id = id;
-    g.description = QStringLiteral("Goal ") + id;
-    g.status = status;
-    g.createdAt = test::utc(2026, 1, 5, 9, 0, 0);
-    return g;
-}
 
 WendrilTask task(const std::optional<QString>& goalId, const std::optional<QString>& parentableType = std::nullopt,
     const std::optional<QString>& parentableId = std::nullopt)
 {
-    WendrilTask t;
-    t.id = QStringLiteral("t1");
-    t.title = QStringLiteral("Stretch");
+    WendrilTask t = test::task(QStringLiteral("t1"), QStringLiteral("Stretch"), QDateTime());
     t.goalId = goalId;
     t.parentableType = parentableType;
     t.parentableId = parentableId;

@@ -1,4 +1,5 @@
 #include "goals/GoalIdRedirects.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

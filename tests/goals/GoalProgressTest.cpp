@@ -24,10 +24,7 @@ QDateTime dayStart(int year, int month, int day)
 
 Goal goal(const QString& id, GoalStatus status = GoalStatus::Open)
 {
-    Goal g;
-    g.id = id;
-    g.description = QStringLiteral("Goal ") + id;
-    g.status = status;
+    Goal g = test::goal(id, status);
     g.createdAt = at(2026, 1, 5);
     return g;
 }

@@ -3,6 +3,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "database/GoalsModelStart.h"
+#include "support/WriteFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,7 @@ Goal goal(const QString& id, int createdDay, std::optional<double> sortIndex = s
 
 WendrilTask task(const QString& id)
 {
-    WendrilTask t;
-    t.id = id;
-    t.title = QStringLiteral("Task ") + id;
-    t.createdAt = utc(2026, 1, 1, 9, 0, 0);
-    return t;
+    return test::task(id, QStringLiteral("Task ") + id, utc(2026, 1, 1, 9, 0, 0));
 }
 
 std::vector<QString> ids(const auto& records)

@@ -2,6 +2,7 @@
 #include "goals/GoalReviewWindows.h"
 
 #include "platform/MemoryPreferenceStore.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

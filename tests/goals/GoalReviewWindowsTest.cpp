@@ -1,6 +1,7 @@
 #include "goals/GoalReviewWindows.h"
 
 #include "platform/MemoryPreferenceStore.h"
+#include "support/Printers.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,6 @@
 #include "goals/GoalRules.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,7 @@ const QDateTime now = utc(2026, 3, 10, 14, 30, 0);
 
 Goal goal(const QString& id, bool focus = false, GoalStatus status = GoalStatus::Open)
 {
-    Goal g;
-    g.id = id;
-    g.description = QStringLiteral("Goal ") + id;
-    g.status = status;
-    g.isFocus = focus;
-    g.createdAt = created;
-    return g;
+    return test::goal(id, status, focus);
 }
 
 Goal deleted(Goal g)

@@ -2,6 +2,7 @@
 
 #include "days/DayNavigation.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,8 @@ const QDateTime created = utc(2026, 1, 5, 9, 0, 0);
 Goal goal(const QString& id, std::optional<qint64> year = std::nullopt, bool focus = false,
     GoalStatus status = GoalStatus::Open)
 {
-    Goal g;
-    g.id = id;
-    g.description = QStringLiteral("Goal ") + id;
-    g.status = status;
+    Goal g = test::goal(id, status, focus);
     g.year = year;
-    g.isFocus = focus;
-    g.createdAt = created;
     return g;
 }
 

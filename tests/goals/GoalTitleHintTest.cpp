@@ -1,4 +1,5 @@
 #include "goals/GoalTitleHint.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "goals/HalfYearReviewDraft.h"
 
 #include "platform/MemoryPreferenceStore.h"
+#include "support/Printers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

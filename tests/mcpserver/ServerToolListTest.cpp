@@ -1,6 +1,7 @@
 #include "mcpserver/ServerToolList.h"
 
 #include "mcpserver/ServerTools.h"
+#include "support/Printers.h"
 #include "writetools/LocalMCPTools.h"
 
 #include <gtest/gtest.h>

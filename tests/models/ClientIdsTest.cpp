@@ -1,5 +1,6 @@
 #include "models/ClientIds.h"
 #include "platform/MemoryPreferenceStore.h"
+#include "support/Printers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,7 @@
 #include "models/Folder.h"
 #include "models/FolderProjectEditPolicy.h"
 #include "models/Project.h"
+#include "support/Printers.h"
 
 #include <QUrlQuery>
 

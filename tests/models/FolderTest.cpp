@@ -2,6 +2,7 @@
 #include "coding/Records.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -28,10 +29,7 @@ Folder pillar(const QString& id, const QString& name)
 
 WendrilTask task(const QString& id)
 {
-    WendrilTask task;
-    task.id = id;
-    task.title = QStringLiteral("Call the bank");
-    task.createdAt = utc(2025, 1, 3, 8, 0, 0);
+    WendrilTask task = test::task(id, QStringLiteral("Call the bank"), utc(2025, 1, 3, 8, 0, 0));
     task.goalId = QStringLiteral("g1");  // so that its JSON carries the key back
     return task;
 }

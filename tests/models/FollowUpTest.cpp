@@ -4,21 +4,13 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 
-#include <QJsonDocument>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 
 namespace wendril {
-
-void PrintTo(const FollowUp& followUp, std::ostream* out)
-{
-    *out << QJsonDocument(Coding::toJson(followUp)).toJson(QJsonDocument::Compact).toStdString();
-}
-
 namespace {
 
 using test::object;

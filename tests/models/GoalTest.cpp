@@ -5,24 +5,14 @@
 #include "support/TestValues.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 
 namespace wendril {
-
-// Readable failures: the goal's JSON plus the flag that JSON leaves out.
-void PrintTo(const Goal& goal, std::ostream* out)
-{
-    *out << QJsonDocument(Coding::toJson(goal)).toJson(QJsonDocument::Compact).toStdString()
-         << " hasModelFields=" << goal.hasModelFields;
-}
-
 namespace {
 
 using test::object;

@@ -1,6 +1,7 @@
 #include "models/Folder.h"
 #include "models/Project.h"
 #include "models/ProjectPlacement.h"
+#include "support/Printers.h"
 
 #include <QSet>
 

@@ -1,4 +1,5 @@
 #include "models/RecurrenceEngine.h"
+#include "support/Printers.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>

@@ -1,4 +1,5 @@
 #include "models/RecurrenceSummary.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

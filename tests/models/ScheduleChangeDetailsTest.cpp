@@ -5,31 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 namespace wendril {
-
-// Readable failure messages.
-void PrintTo(const RecordedScheduleValue& value, std::ostream* out)
-{
-    switch (value.kind) {
-    case RecordedScheduleValue::Kind::Date:
-        *out << "date(" << value.moment.toString(Qt::ISODateWithMs).toStdString() << ")";
-        return;
-    case RecordedScheduleValue::Kind::NotRecorded: *out << "notRecorded"; return;
-    case RecordedScheduleValue::Kind::Cleared: *out << "cleared"; return;
-    }
-}
-
-void PrintTo(const RecordedScheduleChange& change, std::ostream* out)
-{
-    *out << "(";
-    PrintTo(change.from, out);
-    *out << ", ";
-    PrintTo(change.to, out);
-    *out << ")";
-}
-
 namespace {
 
 using test::utc;

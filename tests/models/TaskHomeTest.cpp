@@ -4,6 +4,7 @@
 #include "models/ThingsWriteBack.h"
 #include "models/WendrilTask.h"
 #include "platform/MemoryPreferenceStore.h"
+#include "support/WriteFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,7 @@ const QString thingsKeepsToDo = QStringLiteral("Changed in Wendril only: Things 
 
 WendrilTask taskFrom(std::optional<QString> integrationType, std::optional<QString> integrationId)
 {
-    WendrilTask task;
-    task.id = QStringLiteral("t1");
-    task.title = QStringLiteral("Write report");
+    WendrilTask task = test::task(QStringLiteral("t1"), QStringLiteral("Write report"), QDateTime());
     task.integrationType = std::move(integrationType);
     task.integrationId = std::move(integrationId);
     return task;

@@ -1,4 +1,5 @@
 #include "models/TaskMarkers.h"
+#include "support/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@ namespace wendril {
 namespace {
 
 struct ParseCase {
+    const char* name;
     const char* text;
     QStringList actions;
     QStringList people;
@@ -23,20 +25,21 @@ TEST_P(TaskMarkersParse, FindsTheMarkersOfTheGrammar)
 
 const QStringList none;
 INSTANTIATE_TEST_SUITE_P(Table, TaskMarkersParse,
-    testing::Values(ParseCase{"plain title", none, none},
-        ParseCase{"#call @Editor", {"call"}, {"Editor"}},
-        ParseCase{"mail me at desk@example.com", none, none},
-        ParseCase{"a#b and ##a and x/#y and 1#z", none, none},
-        ParseCase{"(#call) [@Editor] {#read}", {"call", "read"}, {"Editor"}},
-        ParseCase{"first line\n#errand", {"errand"}, none},
-        ParseCase{"see https://host/page(#section) and www.Host.org/(@me)", none, none},
-        ParseCase{"#plumber's #plumber\u2019s # # call #-x #2024 #1.2", none, none},
-        ParseCase{"@2024", none, {"2024"}},
-        ParseCase{"#rev2.1. #a- #a-.b #call-- #follow-up @team_lead", {"rev2.1", "a", "a-.b", "call", "follow-up"},
-            {"team_lead"}},
-        ParseCase{"#a#b @editor@plumber", {"a"}, {"editor"}},
-        ParseCase{"#call #Call #CALL", {"call"}, none},
-        ParseCase{"#Café @Zoë", {"Café"}, {"Zoë"}}));
+    testing::Values(ParseCase{"Plain", "plain title", none, none},
+        ParseCase{"ActionAndPerson", "#call @Editor", {"call"}, {"Editor"}},
+        ParseCase{"EmailAddress", "mail me at desk@example.com", none, none},
+        ParseCase{"SigilInsideWords", "a#b and ##a and x/#y and 1#z", none, none},
+        ParseCase{"InBrackets", "(#call) [@Editor] {#read}", {"call", "read"}, {"Editor"}},
+        ParseCase{"OnALaterLine", "first line\n#errand", {"errand"}, none},
+        ParseCase{"InsideLinks", "see https://host/page(#section) and www.Host.org/(@me)", none, none},
+        ParseCase{"NotNames", "#plumber's #plumber\u2019s # # call #-x #2024 #1.2", none, none},
+        ParseCase{"DigitsOnlyPerson", "@2024", none, {"2024"}},
+        ParseCase{"TrailingPunctuation", "#rev2.1. #a- #a-.b #call-- #follow-up @team_lead",
+            {"rev2.1", "a", "a-.b", "call", "follow-up"}, {"team_lead"}},
+        ParseCase{"Adjacent", "#a#b @editor@plumber", {"a"}, {"editor"}},
+        ParseCase{"CaseFolded", "#call #Call #CALL", {"call"}, none},
+        ParseCase{"NonAscii", "#Café @Zoë", {"Café"}, {"Zoë"}}),
+    test::RowName());
 
 TEST(TaskMarkers, TokensCoverSigilAndName)
 {

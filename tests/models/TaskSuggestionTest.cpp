@@ -15,13 +15,6 @@
 
 namespace wendril {
 
-// Readable failures: the suggestion's JSON (whole seconds) and its row times.
-static void PrintTo(const TaskSuggestion& suggestion, std::ostream* out)
-{
-    *out << QJsonDocument(Coding::toJson(suggestion)).toJson(QJsonDocument::Compact).toStdString() << " created "
-         << suggestion.createdAt.toString(Qt::ISODateWithMs).toStdString();
-}
-
 static void PrintTo(const SuggestionSource& source, std::ostream* out)
 {
     *out << source.rawValue().toStdString();

@@ -4,6 +4,7 @@
 #include "models/WendrilTask.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 
 #include <QTimeZone>
 
@@ -12,12 +13,6 @@
 #include <functional>
 
 namespace wendril {
-
-static void PrintTo(TaskSyncFields fields, std::ostream* out)
-{
-    *out << "0x" << std::hex << fields.rawValue << std::dec;
-}
-
 namespace {
 
 using test::utc;
@@ -25,9 +20,7 @@ using test::utc;
 // A pushed task with a value in every field the bits cover.
 WendrilTask pushedTask()
 {
-    WendrilTask task;
-    task.id = QStringLiteral("t1");
-    task.title = QStringLiteral("Café plan");
+    WendrilTask task = test::task(QStringLiteral("t1"), QStringLiteral("Café plan"), utc(2025, 1, 31, 9, 15, 0));
     task.sortIndex = 1;
     task.sortIndexPinned = 2;
     task.pinnedType = 1;
@@ -38,7 +31,6 @@ WendrilTask pushedTask()
     task.parentableType = QStringLiteral("Project");
     task.plannedAt = utc(2025, 2, 1, 9, 0, 0);
     task.dueAt = utc(2025, 2, 3, 17, 0, 0);
-    task.createdAt = utc(2025, 1, 31, 9, 15, 0);
     return task;
 }
 

@@ -5,25 +5,14 @@
 #include "models/ThingsWriteBack.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 
-#include <QJsonDocument>
 #include <QSet>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 namespace wendril {
-
-// Readable failures: the task's JSON plus what JSON leaves out.
-static void PrintTo(const WendrilTask& task, std::ostream* out)
-{
-    *out << QJsonDocument(Coding::toJson(task)).toJson(QJsonDocument::Compact).toStdString()
-         << " hasGoalIdKey=" << task.hasGoalIdKey
-         << " syncUpdatedAt=" << (task.syncUpdatedAt ? task.syncUpdatedAt->toString(Qt::ISODateWithMs).toStdString() : "-");
-}
-
 namespace {
 
 using test::object;
@@ -36,11 +25,7 @@ const char* const minimalTaskJson = R"({"id":"t1","title":"Write report","comple
 
 WendrilTask minimalTask()
 {
-    WendrilTask task;
-    task.id = QStringLiteral("t1");
-    task.title = QStringLiteral("Write report");
-    task.createdAt = utc(2025, 1, 31, 9, 15, 0);
-    return task;
+    return test::task(QStringLiteral("t1"), QStringLiteral("Write report"), utc(2025, 1, 31, 9, 15, 0));
 }
 
 // Every field set, with whole seconds so that the JSON form keeps them.

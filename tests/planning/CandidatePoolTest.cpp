@@ -8,6 +8,7 @@
 #include "models/WendrilTask.h"
 #include "days/DayNavigation.h"
 #include "support/TestDatabase.h"
+#include "support/WriteFixtures.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -35,11 +36,7 @@ struct Clock {
 
 WendrilTask task(const QString& id, const QDateTime& createdAt)
 {
-    WendrilTask t;
-    t.id = id;
-    t.title = QStringLiteral("Task ") + id;
-    t.createdAt = createdAt;
-    return t;
+    return test::task(id, QStringLiteral("Task ") + id, createdAt);
 }
 
 WendrilTask filed(WendrilTask t, const QString& parentId, const QString& type)

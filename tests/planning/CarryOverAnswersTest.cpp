@@ -1,6 +1,7 @@
 #include "planning/CarryOverAnswers.h"
 
 #include "planning/LongCarry.h"
+#include "support/Printers.h"
 
 #include <QTimeZone>
 

@@ -7,6 +7,7 @@
 #include "models/TaskSuggestion.h"
 #include "models/WendrilTask.h"
 #include "support/TestDatabase.h"
+#include "support/WriteFixtures.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -37,10 +38,7 @@ const QDateTime now = on(9, 10);
 
 WendrilTask planned(const QString& id, int day, std::optional<qint64> pinnedType = 1, double sortIndex = 0)
 {
-    WendrilTask t;
-    t.id = id;
-    t.title = QStringLiteral("Task ") + id;
-    t.createdAt = on(1, 8);
+    WendrilTask t = test::task(id, QStringLiteral("Task ") + id, on(1, 8));
     t.plannedAt = on(day, 9);
     t.pinnedType = pinnedType;
     t.pinnedAt = on(day, 8);

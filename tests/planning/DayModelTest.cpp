@@ -1,5 +1,6 @@
 #include "days/DayNavigation.h"
 #include "planning/DayResolution.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "planning/DayPlanBuckets.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

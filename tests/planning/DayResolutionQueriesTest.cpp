@@ -3,6 +3,7 @@
 #include "coding/Records.h"
 #include "models/WendrilTask.h"
 #include "support/TestDatabase.h"
+#include "support/WriteFixtures.h"
 
 #include <QTimeZone>
 
@@ -26,10 +27,7 @@ QDateTime on(int day, int hour = 0, int minute = 0)
 
 WendrilTask task(const QString& id, int day, std::optional<qint64> pinnedType = 1)
 {
-    WendrilTask t;
-    t.id = id;
-    t.title = id;
-    t.createdAt = on(1).addDays(-10);
+    WendrilTask t = test::task(id, id, on(1).addDays(-10));
     t.plannedAt = on(day, 9);
     t.pinnedType = pinnedType;
     return t;

@@ -3,6 +3,7 @@
 #include "coding/Records.h"
 #include "models/ActivityLog.h"
 #include "support/TestDatabase.h"
+#include "support/WriteFixtures.h"
 
 #include <QTimeZone>
 
@@ -46,10 +47,7 @@ QString plannedTo(const QDateTime& to)
 
 WendrilTask task(const QString& id, std::optional<QDateTime> plannedAt = {})
 {
-    WendrilTask t;
-    t.id = id;
-    t.title = QStringLiteral("Task ") + id;
-    t.createdAt = on(1, 0).addDays(-30);
+    WendrilTask t = test::task(id, QStringLiteral("Task ") + id, on(1, 0).addDays(-30));
     t.plannedAt = plannedAt;
     return t;
 }

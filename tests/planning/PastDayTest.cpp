@@ -5,6 +5,7 @@
 #include "models/WendrilTask.h"
 #include "support/TestDatabase.h"
 #include "models/ScheduleChangeDetails.h"
+#include "support/WriteFixtures.h"
 
 #include <QTimeZone>
 
@@ -27,10 +28,7 @@ QDateTime on(int day, int hour = 0, int minute = 0)
 
 WendrilTask task(const QString& id, std::optional<QDateTime> plannedAt, std::optional<qint64> pinnedType = 1)
 {
-    WendrilTask t;
-    t.id = id;
-    t.title = QStringLiteral("Title of ") + id;
-    t.createdAt = on(1);
+    WendrilTask t = test::task(id, QStringLiteral("Title of ") + id, on(1));
     t.plannedAt = plannedAt;
     t.pinnedType = pinnedType;
     return t;

@@ -1,6 +1,7 @@
 #include "planning/PastItsDayNotice.h"
 
 #include "platform/MemoryPreferenceStore.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "planning/PinnedSlotMath.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

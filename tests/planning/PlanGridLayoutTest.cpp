@@ -1,4 +1,5 @@
 #include "planning/PlanGridLayout.h"
+#include "support/Printers.h"
 
 #include <QSet>
 

@@ -1,4 +1,5 @@
 #include "planning/TodayHeaderRows.h"
+#include "support/WriteFixtures.h"
 
 #include <QTimeZone>
 
@@ -30,10 +31,7 @@ const QDateTime activeDay = on(3, 5);
 WendrilTask task(const QString& id, std::optional<QDateTime> plannedAt = std::nullopt,
     std::optional<QDateTime> dueAt = std::nullopt, std::optional<qint64> pinnedType = std::nullopt)
 {
-    WendrilTask t;
-    t.id = id;
-    t.title = QStringLiteral("Task ") + id;
-    t.createdAt = on(2, 1);
+    WendrilTask t = test::task(id, QStringLiteral("Task ") + id, on(2, 1));
     t.plannedAt = plannedAt;
     t.dueAt = dueAt;
     t.pinnedType = pinnedType;

@@ -1,5 +1,6 @@
 #include "database/DatabaseManager.h"
 #include "platform/AppEnvironment.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

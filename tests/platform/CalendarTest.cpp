@@ -1,4 +1,5 @@
 #include "platform/Calendar.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "platform/MemoryKeychain.h"
+#include "support/Printers.h"
 
 #include <gtest/gtest.h>
 

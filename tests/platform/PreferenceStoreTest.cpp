@@ -236,7 +236,8 @@ TEST_P(PreferenceStoreContract, KeysAreKeptExactlyAsGiven)
     EXPECT_FALSE(reader.contains(QStringLiteral("a")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, PreferenceStoreContract, ::testing::Values("memory", "file"));
+INSTANTIATE_TEST_SUITE_P(Stores, PreferenceStoreContract, ::testing::Values("memory", "file"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // ---------------------------------------------------------------------------
 // The file itself, shared by the application and wendril-mcp.

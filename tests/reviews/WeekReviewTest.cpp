@@ -36,10 +36,7 @@ const QDateTime reviewTime = on(10, 10);
 
 WendrilTask task(const QString& id, const QString& title, const QString& type = {}, const QString& home = {})
 {
-    WendrilTask t;
-    t.id = id;
-    t.title = title;
-    t.createdAt = on(1);
+    WendrilTask t = test::task(id, title, on(1));
     if (!type.isEmpty()) {
         t.parentableType = type;
         t.parentableId = home;

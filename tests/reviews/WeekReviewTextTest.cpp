@@ -1,4 +1,5 @@
 #include "reviews/WeekReview.h"
+#include "support/Printers.h"
 
 #include <QTimeZone>
 

@@ -2,6 +2,7 @@
 #include "sql/DatabaseQueue.h"
 #include "coding/Records.h"
 #include "support/TestDatabase.h"
+#include "support/TestValues.h"
 
 #include <QFile>
 #include <QTimeZone>
@@ -39,10 +40,7 @@ const QString createNotes = QStringLiteral(
     "CREATE TABLE note (id TEXT NOT NULL PRIMARY KEY, title TEXT NOT NULL, body TEXT, pinned BOOLEAN NOT NULL "
     "DEFAULT 0, rank INTEGER, weight DOUBLE NOT NULL DEFAULT 0, created_at DATETIME NOT NULL)");
 
-QDateTime utc(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc());
-}
+using test::utc;
 
 TEST(Database, ValuesRoundTripThroughBoundArguments)
 {

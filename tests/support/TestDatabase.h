@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sql/DatabaseQueue.h"
+#include "support/Printers.h"
 
 #include <QTemporaryDir>
 

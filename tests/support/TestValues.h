@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/Printers.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -17,6 +19,16 @@ QJsonObject object(const QString& json);
 // `base` with the members of `changes` put in; a member whose value is the
 // text "<missing>" is taken out instead.
 QJsonObject merged(QJsonObject base, const char* changes);
+
+// Names each row of a parameterised suite after its own `name` (letters,
+// digits and underscores), so a test keeps its name from build to build.
+struct RowName {
+    template <class Info>
+    std::string operator()(const Info& info) const
+    {
+        return info.param.name;
+    }
+};
 
 QDateTime utc(int year, int month, int day, int hour, int minute, int second, int millisecond = 0);
 

@@ -9,19 +9,24 @@
 #include "support/TestValues.h"
 #include "writes/WriteError.h"
 
+#include <QJsonDocument>
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace wendril::test {
 
-// A plain open task with a title and a creation time.
-inline WendrilTask task(const QString& id)
+// A plain open task with a title and a creation time; a test that needs
+// either of its own passes it.
+inline WendrilTask task(const QString& id, const QString& title = QStringLiteral("Book the dentist"),
+    const QDateTime& createdAt = utc(2026, 3, 1, 9, 0, 0))
 {
     WendrilTask t;
     t.id = id;
-    t.title = QStringLiteral("Book the dentist");
-    t.createdAt = utc(2026, 3, 1, 9, 0, 0);
+    t.title = title;
+    t.createdAt = createdAt;
     return t;
 }
 
@@ -63,7 +68,6 @@ inline Project project(const QString& id, const std::optional<QString>& goalId)
     return p;
 }
 
-// The task's row as it is stored now.
 // A goal titled "Goal <id>", created 5 January 2026 09:00 UTC.
 inline Goal goal(const QString& id, GoalStatus status = GoalStatus::Open, bool focus = false)
 {
@@ -76,6 +80,7 @@ inline Goal goal(const QString& id, GoalStatus status = GoalStatus::Open, bool f
     return g;
 }
 
+// The task's row as it is stored now.
 inline WendrilTask stored(Database& db, const QString& id)
 {
     return *Records::fetchByKey<WendrilTask>(db, id);
@@ -85,6 +90,14 @@ inline WendrilTask stored(Database& db, const QString& id)
 inline std::vector<ActivityLog> history(Database& db)
 {
     return Records::fetchAll<ActivityLog>(db, QStringLiteral("ORDER BY rowid"));
+}
+
+// A tool's answer as the JSON object it holds; fails the test when there is
+// no answer.
+inline QJsonObject parsed(const std::optional<QString>& answer)
+{
+    EXPECT_TRUE(answer.has_value());
+    return QJsonDocument::fromJson(answer.value_or(QString()).toUtf8()).object();
 }
 
 // The write error `body` throws; fails the test when it throws none.

@@ -1,3 +1,4 @@
+#include "support/Printers.h"
 #include "viewlogic/EditorBufferPolicy.h"
 
 #include <gtest/gtest.h>

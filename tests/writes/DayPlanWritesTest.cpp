@@ -43,11 +43,7 @@ struct Seed {
 
 WendrilTask task(const QString& id)
 {
-    WendrilTask t;
-    t.id = id;
-    t.title = QStringLiteral("Task ") + id;
-    t.createdAt = utc(2026, 3, 1, 9, 0, 0);
-    return t;
+    return test::task(id, QStringLiteral("Task ") + id);
 }
 
 // Tasks pinned on 10 March, each at 08:00 UTC of that day.

@@ -43,12 +43,9 @@ Project integrationProject(const QString& id, const QString& type)
 
 WendrilTask task(const QString& id, const QString& parentableType, const QString& parentableId)
 {
-    WendrilTask t;
-    t.id = id;
-    t.title = QStringLiteral("Task ") + id;
+    WendrilTask t = test::task(id, QStringLiteral("Task ") + id, test::utc(2026, 1, 2, 8, 0, 0));
     t.parentableType = parentableType;
     t.parentableId = parentableId;
-    t.createdAt = test::utc(2026, 1, 2, 8, 0, 0);
     return t;
 }
 

@@ -4,6 +4,7 @@
 #include "database/FollowUpQueries.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 #include "writes/WaitingMarkers.h"
 
 #include <QTimeZone>
@@ -24,11 +25,7 @@ const QDateTime noon = QDateTime(QDate(2026, 3, 10), QTime(12, 0), berlin.timeZo
 
 WendrilTask task(const QString& id, const QString& title = QStringLiteral("Renew lease"))
 {
-    WendrilTask t;
-    t.id = id;
-    t.title = title;
-    t.createdAt = test::utc(2026, 3, 1, 9, 0, 0);
-    return t;
+    return test::task(id, title);
 }
 
 std::optional<FollowUp> stored(Database& db, const QString& id)

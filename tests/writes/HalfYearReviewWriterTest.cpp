@@ -9,6 +9,7 @@
 #include "sql/DatabaseError.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 
 #include <QTimeZone>
 #include <QUuid>
@@ -32,13 +33,8 @@ const QString pillarId = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
 
 Goal goal(const QString& id, bool focus = false, GoalStatus status = GoalStatus::Open)
 {
-    Goal g;
-    g.id = id;
-    g.description = QStringLiteral("Goal ") + id;
-    g.status = status;
+    Goal g = test::goal(id, status, focus);
     g.year = 2026;
-    g.isFocus = focus;
-    g.createdAt = created;
     return g;
 }
 

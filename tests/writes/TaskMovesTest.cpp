@@ -33,10 +33,7 @@ const QDateTime now = utc(2026, 3, 10, 14, 30, 0);
 WendrilTask task(const QString& id, const std::optional<QString>& parentId = std::nullopt,
     const QString& parentType = QStringLiteral("Folder"))
 {
-    WendrilTask t;
-    t.id = id;
-    t.title = QStringLiteral("Book the dentist");
-    t.createdAt = utc(2026, 3, 1, 9, 0, 0);
+    WendrilTask t = test::task(id);
     t.parentableId = parentId;
     if (parentId)
         t.parentableType = parentType;

@@ -2,6 +2,7 @@
 
 #include "coding/Records.h"
 #include "support/TestDatabase.h"
+#include "support/WriteFixtures.h"
 #include "writes/FollowUpWrites.h"
 
 #include <QTimeZone>
@@ -21,10 +22,7 @@ QDateTime march(int day, int hour = 12)
 
 WendrilTask task(const QString& id, std::optional<qint64> pinned = {}, std::optional<QDateTime> planned = {})
 {
-    WendrilTask t;
-    t.id = id;
-    t.title = "Task " + id;
-    t.createdAt = march(1);
+    WendrilTask t = test::task(id, "Task " + id, march(1));
     t.pinnedType = pinned;
     t.plannedAt = planned;
     return t;

@@ -10,13 +10,12 @@
 #include "support/WriteFixtures.h"
 #include "writetools/ToolOutput.h"
 
-#include <QJsonDocument>
-
 #include <gtest/gtest.h>
 
 namespace wendril {
 namespace {
 
+using test::parsed;
 using test::pillar;
 using Refusal = FolderProjectEditPolicy::Refusal;
 
@@ -31,12 +30,6 @@ Project project(const QString& id, const QString& name, std::optional<QString> f
     p.folderId = folderId;
     p.createdAt = created;
     return p;
-}
-
-QJsonObject parsed(const std::optional<QString>& answer)
-{
-    EXPECT_TRUE(answer.has_value());
-    return QJsonDocument::fromJson(answer.value_or(QString()).toUtf8()).object();
 }
 
 QString failureText(const QString& message, const QString& code)

@@ -9,8 +9,6 @@
 #include "support/WriteFixtures.h"
 #include "writetools/ToolOutput.h"
 
-#include <QJsonDocument>
-
 #include <gtest/gtest.h>
 
 namespace wendril {
@@ -23,12 +21,7 @@ const QDateTime created = test::utc(2026, 1, 5, 9, 0, 0);
 const QDateTime now = test::utc(2026, 3, 10, 14, 30, 0);
 
 using test::goal;
-
-QJsonObject parsed(const std::optional<QString>& answer)
-{
-    EXPECT_TRUE(answer.has_value());
-    return QJsonDocument::fromJson(answer.value_or(QString()).toUtf8()).object();
-}
+using test::parsed;
 
 QString failureText(const QString& message, const QString& code)
 {

@@ -11,14 +11,6 @@
 
 #include <QJsonDocument>
 
-#include <ostream>
-
-// Failures show the answer as its JSON text.
-static void PrintTo(const QJsonObject& object, std::ostream* out)
-{
-    *out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
-}
-
 namespace wendril {
 namespace {
 

@@ -25,8 +25,6 @@ using TaskWrites::Change;
 using TaskWrites::Parent;
 using TaskWrites::WriteError;
 
-const QString user = ActivityLog::Actor::user;
-const QString manual = ActivityLog::Context::manual;
 const QDateTime now = utc(2026, 3, 10, 14, 30, 0);
 
 WendrilTask create(Database& db, const QString& id, const QString& title,

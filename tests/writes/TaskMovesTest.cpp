@@ -26,8 +26,6 @@ using TaskWrites::MoveTarget;
 using TaskWrites::Parent;
 using TaskWrites::WriteError;
 
-const QString user = ActivityLog::Actor::user;
-const QString manual = ActivityLog::Context::manual;
 const QDateTime now = utc(2026, 3, 10, 14, 30, 0);
 
 WendrilTask task(const QString& id, const std::optional<QString>& parentId = std::nullopt,

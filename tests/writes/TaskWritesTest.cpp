@@ -25,8 +25,6 @@ using test::history;
 using TaskWrites::Change;
 using TaskWrites::WriteError;
 
-const QString user = ActivityLog::Actor::user;
-const QString manual = ActivityLog::Context::manual;
 const QDateTime now = utc(2026, 3, 10, 14, 30, 0);
 
 // Counts every UPDATE of the task table, so a test can see that none ran.

@@ -4,9 +4,9 @@
 
 #include "database/DatabaseManager.h"
 #include "database/TaskSearch.h"
+#include "sql/DatabasePool.h"
 #include "writes/TaskStateWrites.h"
 #include "writes/TaskWrites.h"
-#include "sql/DatabasePool.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

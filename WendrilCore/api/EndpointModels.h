@@ -1,9 +1,9 @@
 #pragma once
 
 #include "api/ResponseEnvelopes.h"
+#include "coding/AnyCodable.h"
 #include "coding/Codecs.h"
 #include "coding/KeyList.h"
-#include "coding/AnyCodable.h"
 #include "models/CalendarEvent.h"
 #include "models/Goal.h"
 #include "models/Share.h"

@@ -2,8 +2,8 @@
 
 #include "api/ApiLogging.h"
 #include "api/ApiPath.h"
-#include "platform/Keychain.h"
 #include "api/KeychainHelper.h"
+#include "platform/Keychain.h"
 
 #include <QAbstractNetworkCache>
 #include <QStringDecoder>

@@ -2,10 +2,10 @@
 
 #include "coding/Graphemes.h"
 #include "coding/Records.h"
+#include "database/GoalsModelStart.h"
 #include "goals/GoalQueries.h"
 #include "goals/GoalRules.h"
 #include "goals/GoalSections.h"
-#include "database/GoalsModelStart.h"
 
 #include <QHash>
 #include <QSet>

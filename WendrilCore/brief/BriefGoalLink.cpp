@@ -1,8 +1,8 @@
 #include "brief/BriefGoalLink.h"
 
 #include "coding/Records.h"
-#include "goals/GoalQueries.h"
 #include "goals/EffectiveGoal.h"
+#include "goals/GoalQueries.h"
 #include "goals/GoalRules.h"
 #include "sql/Database.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "coding/KeyList.h"
 #include "coding/AnyCodable.h"
+#include "coding/KeyList.h"
 
 #include <QHashFunctions>
 

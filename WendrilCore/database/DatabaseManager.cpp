@@ -1,11 +1,11 @@
 #include "database/DatabaseManager.h"
 
+#include "database/GoalsModelStart.h"
 #include "database/Migrations.h"
-#include "diagnostics/Logging.h"
 #include "days/DayNavigation.h"
+#include "diagnostics/Logging.h"
 #include "sql/DatabasePool.h"
 #include "sql/DatabaseQueue.h"
-#include "database/GoalsModelStart.h"
 
 #include <QDir>
 #include <QFile>

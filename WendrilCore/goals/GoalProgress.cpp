@@ -1,7 +1,7 @@
 #include "goals/GoalProgress.h"
 
-#include "goals/EffectiveGoal.h"
 #include "days/DayNavigation.h"
+#include "goals/EffectiveGoal.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "goals/GoalQueries.h"
 
 #include "coding/Records.h"
-#include "goals/GoalRules.h"
 #include "database/GoalsModelStart.h"
+#include "goals/GoalRules.h"
 
 #include <QStringList>
 

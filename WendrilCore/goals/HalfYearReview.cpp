@@ -1,7 +1,7 @@
 #include "goals/HalfYearReview.h"
 
-#include "goals/GoalProgress.h"
 #include "days/DayNavigation.h"
+#include "goals/GoalProgress.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "coding/AnyCodable.h"
 #include "coding/KeyList.h"
 #include "coding/Records.h"
-#include "coding/AnyCodable.h"
 #include "models/Project.h"
 #include "models/WendrilTask.h"
 

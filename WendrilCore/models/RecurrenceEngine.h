@@ -1,8 +1,8 @@
 #pragma once
 
 #include "coding/KeyList.h"
-#include "models/RecurrenceRule.h"
 #include "days/CalendarDay.h"
+#include "models/RecurrenceRule.h"
 
 #include <optional>
 

@@ -3,8 +3,8 @@
 #include "coding/Hashing.h"
 
 #include "coding/ApiDates.h"
-#include "models/TaskHome.h"
 #include "days/DayNavigation.h"
+#include "models/TaskHome.h"
 #include "sql/Database.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "planning/LongCarry.h"
 
 #include "coding/Records.h"
-#include "models/ActivityLog.h"
 #include "days/DayNavigation.h"
+#include "models/ActivityLog.h"
 #include "sql/Database.h"
 #include "sql/SqlText.h"
 

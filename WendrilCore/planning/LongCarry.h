@@ -1,10 +1,10 @@
 #pragma once
 
+#include "models/ScheduleChangeDetails.h"
 #include "models/TaskSuggestion.h"
 #include "models/WendrilTask.h"
 #include "planning/CarryOverAction.h"
 #include "platform/Calendar.h"
-#include "models/ScheduleChangeDetails.h"
 
 #include <QDateTime>
 #include <QHash>

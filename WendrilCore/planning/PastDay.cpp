@@ -2,9 +2,9 @@
 
 #include "coding/Records.h"
 #include "models/ActivityLog.h"
+#include "models/ScheduleChangeDetails.h"
 #include "models/WendrilTask.h"
 #include "sql/Database.h"
-#include "models/ScheduleChangeDetails.h"
 #include "sql/SqlText.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "planning/PastItsDay.h"
 
+#include "days/DayNavigation.h"
 #include "planning/LongCarry.h"
 #include "planning/PastItsDayRequests.h"
-#include "days/DayNavigation.h"
 #include "sql/SqlTraits.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "planning/PlannerDay.h"
 
-#include "planning/DatedCandidates.h"
 #include "days/DayNavigation.h"
+#include "planning/DatedCandidates.h"
 
 #include <algorithm>
 

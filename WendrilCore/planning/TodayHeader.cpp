@@ -1,7 +1,7 @@
 #include "planning/TodayHeader.h"
 
-#include "planning/DatedCandidates.h"
 #include "days/DayNavigation.h"
+#include "planning/DatedCandidates.h"
 #include "sql/SqlTraits.h"
 
 namespace wendril::TodayHeader {

@@ -1,8 +1,8 @@
 #include "planning/TodayHeaderRows.h"
 
+#include "days/DayNavigation.h"
 #include "goals/EffectiveGoal.h"
 #include "goals/GoalRules.h"
-#include "days/DayNavigation.h"
 
 #include <QSet>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "planning/PastDay.h"
 #include "goals/GoalProgress.h"
+#include "planning/PastDay.h"
 #include "platform/Calendar.h"
 #include "reviews/WeekReviewSchedule.h"
 

@@ -2,11 +2,11 @@
 
 #include "brief/BriefGoalLink.h"
 #include "coding/Records.h"
-#include "goals/GoalQueries.h"
+#include "days/DayNavigation.h"
 #include "goals/EffectiveGoal.h"
 #include "goals/GoalProgress.h"
+#include "goals/GoalQueries.h"
 #include "goals/GoalRules.h"
-#include "days/DayNavigation.h"
 #include "planning/DayPlanBuckets.h"
 #include "writes/DayPlanWrites.h"
 

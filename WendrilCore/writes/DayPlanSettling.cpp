@@ -2,8 +2,8 @@
 
 #include "coding/Records.h"
 #include "database/TaskDirtyMarking.h"
-#include "sql/Database.h"
 #include "models/TaskDrag.h"
+#include "sql/Database.h"
 
 #include <QTimeZone>
 

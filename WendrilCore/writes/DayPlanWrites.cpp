@@ -4,8 +4,8 @@
 #include "database/TaskDirtyMarking.h"
 #include "database/TaskRequests.h"
 #include "models/ActivityLog.h"
-#include "planning/PinnedSlotMath.h"
 #include "models/ScheduleChangeDetails.h"
+#include "planning/PinnedSlotMath.h"
 
 #include <QJsonObject>
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "writes/HalfYearReviewWriter.h"
 
 #include "coding/Records.h"
-#include "goals/GoalQueries.h"
 #include "database/TaskRequests.h"
+#include "goals/GoalQueries.h"
 #include "models/ActivityLog.h"
 #include "models/Goal.h"
 #include "models/WendrilTask.h"

@@ -3,9 +3,9 @@
 #include "coding/Records.h"
 #include "models/Folder.h"
 #include "models/Project.h"
+#include "models/ScheduleChangeDetails.h"
 #include "sql/Database.h"
 #include "writes/FolderProjectWrites.h"
-#include "models/ScheduleChangeDetails.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

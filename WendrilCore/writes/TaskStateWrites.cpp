@@ -4,8 +4,8 @@
 #include "coding/Records.h"
 #include "models/ActivityLog.h"
 #include "models/Goal.h"
-#include "sql/Database.h"
 #include "models/ScheduleChangeDetails.h"
+#include "sql/Database.h"
 
 #include <QJsonObject>
 #include <QSet>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "planning/DayPlanBuckets.h"
+#include "writes/DayPlanWrites.h"
 #include "writetools/ToolCall.h"
 #include "writetools/ToolDescriptor.h"
-#include "writes/DayPlanWrites.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 #include "writetools/FolderProjectTools.h"
 
 #include "sql/DatabaseWriter.h"
-#include "writetools/ToolOutput.h"
 #include "writes/FolderProjectWrites.h"
+#include "writetools/ToolOutput.h"
 
 #include <cmath>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "writetools/GoalTools.h"
 
 #include "sql/DatabaseWriter.h"
-#include "writetools/ToolOutput.h"
 #include "writes/GoalWrites.h"
+#include "writetools/ToolOutput.h"
 
 #include <QUuid>
 

@@ -2,13 +2,13 @@
 
 #include "database/FollowUpQueries.h"
 #include "sql/Database.h"
+#include "writes/WriteError.h"
 #include "writetools/DayPlanTools.h"
 #include "writetools/FolderProjectTools.h"
 #include "writetools/GoalTools.h"
 #include "writetools/TaskTools.h"
 #include "writetools/ToolOutput.h"
 #include "writetools/WaitingTools.h"
-#include "writes/WriteError.h"
 
 #include <algorithm>
 

@@ -2,13 +2,13 @@
 
 #include "models/ActivityLog.h"
 #include "models/ClientIds.h"
-#include "writetools/DayPlanTools.h"
-#include "writetools/ToolOutput.h"
 #include "writes/DayPlanWrites.h"
 #include "writes/TaskFieldWrites.h"
 #include "writes/TaskMoves.h"
 #include "writes/TaskStateWrites.h"
 #include "writes/TaskWrites.h"
+#include "writetools/DayPlanTools.h"
+#include "writetools/ToolOutput.h"
 
 #include <QUuid>
 
@@ -154,7 +154,7 @@ QString completeTask(const QString& taskId, const QDateTime& now, const QJsonObj
     // A toggle: an open task is completed, a completed one reopened.
     return taskWrite(context, [=](Database& db) {
         const bool completed = TaskWrites::fetch(db, taskId).completed;
-            return TaskWrites::setCompleted(db, taskId, !completed, WriteOrigin::assistant(now));
+        return TaskWrites::setCompleted(db, taskId, !completed, WriteOrigin::assistant(now));
     });
 }
 
@@ -172,13 +172,14 @@ QString convertType(const QString& taskId, const QDateTime& now, const QJsonObje
 
 QString deleteTask(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
-    return taskWrite(context, [=](Database& db) { return TaskWrites::trash(db, taskId, WriteOrigin::assistant(now)); });
+    return taskWrite(context,
+        [=](Database& db) { return TaskWrites::trash(db, taskId, WriteOrigin::assistant(now)); });
 }
 
 QString moveToSomeday(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
     return taskWrite(context, [=](Database& db) {
-            return TaskWrites::moveToSomeday(db, taskId, std::nullopt, WriteOrigin::assistant(now));
+        return TaskWrites::moveToSomeday(db, taskId, std::nullopt, WriteOrigin::assistant(now));
     });
 }
 

@@ -3,8 +3,8 @@
 #include "coding/ApiDates.h"
 #include "database/FollowUpQueries.h"
 #include "sql/DatabaseWriter.h"
-#include "writetools/ToolOutput.h"
 #include "writes/FollowUpWrites.h"
+#include "writetools/ToolOutput.h"
 
 #include <QJsonDocument>
 

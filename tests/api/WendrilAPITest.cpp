@@ -1,6 +1,6 @@
 #include "api/ApiPath.h"
-#include "api/WendrilAPI.h"
 #include "api/KeychainHelper.h"
+#include "api/WendrilAPI.h"
 #include "platform/MemoryKeychain.h"
 #include "support/AwaitCompletion.h"
 #include "support/FakeBackend.h"

@@ -1,11 +1,11 @@
 #include "assistant/GoalContext.h"
 
 #include "coding/Records.h"
+#include "database/GoalsModelStart.h"
 #include "models/Folder.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
-#include "database/GoalsModelStart.h"
 
 #include <QStringList>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 #include "database/DatabaseManager.h"
+#include "database/GoalsModelStart.h"
 #include "sql/DatabasePool.h"
 #include "support/TestDatabase.h"
-#include "database/GoalsModelStart.h"
 
 #include <QDir>
 #include <QElapsedTimer>

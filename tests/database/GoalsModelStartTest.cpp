@@ -1,5 +1,5 @@
-#include "support/TestDatabase.h"
 #include "database/GoalsModelStart.h"
+#include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

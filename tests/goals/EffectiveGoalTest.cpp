@@ -1,7 +1,7 @@
 #include "goals/EffectiveGoal.h"
 
-#include "support/WriteFixtures.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 
 #include <gtest/gtest.h>
 

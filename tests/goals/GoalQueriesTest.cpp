@@ -1,8 +1,8 @@
 #include "coding/Records.h"
+#include "database/GoalsModelStart.h"
 #include "goals/GoalQueries.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
-#include "database/GoalsModelStart.h"
 #include "support/WriteFixtures.h"
 
 #include <gtest/gtest.h>

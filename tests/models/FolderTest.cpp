@@ -1,5 +1,5 @@
-#include "models/Folder.h"
 #include "coding/Records.h"
+#include "models/Folder.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"

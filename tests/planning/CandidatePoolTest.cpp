@@ -1,12 +1,12 @@
 #include "planning/CandidatePool.h"
 
 #include "coding/Records.h"
+#include "days/DayNavigation.h"
 #include "models/ActivityLog.h"
 #include "models/Folder.h"
 #include "models/FollowUp.h"
 #include "models/Project.h"
 #include "models/WendrilTask.h"
-#include "days/DayNavigation.h"
 #include "support/TestDatabase.h"
 #include "support/WriteFixtures.h"
 

@@ -1,8 +1,8 @@
 #include "planning/DatedCandidates.h"
 
 #include "coding/Records.h"
-#include "models/FollowUp.h"
 #include "days/DayNavigation.h"
+#include "models/FollowUp.h"
 #include "support/TestDatabase.h"
 #include "support/WriteFixtures.h"
 

@@ -2,9 +2,9 @@
 
 #include "coding/Records.h"
 #include "models/ActivityLog.h"
+#include "models/ScheduleChangeDetails.h"
 #include "models/WendrilTask.h"
 #include "support/TestDatabase.h"
-#include "models/ScheduleChangeDetails.h"
 #include "support/WriteFixtures.h"
 
 #include <QTimeZone>

@@ -1,14 +1,14 @@
 #include "planning/PastItsDay.h"
 
 #include "coding/Records.h"
-#include "planning/LongCarry.h"
-#include "planning/PastItsDayRequests.h"
 #include "models/FollowUp.h"
 #include "models/TaskSuggestion.h"
+#include "planning/LongCarry.h"
+#include "planning/PastItsDayRequests.h"
 #include "sql/DatabaseError.h"
 #include "support/TestDatabase.h"
-#include "support/WriteFixtures.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "reviews/WeekReviewSchedule.h"
 
 #include "coding/Records.h"
-#include "models/ActivityLog.h"
 #include "days/DayNavigation.h"
+#include "models/ActivityLog.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "reviews/WeekReview.h"
 #include "support/TestDatabase.h"

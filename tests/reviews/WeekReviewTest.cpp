@@ -1,15 +1,15 @@
 #include "reviews/WeekReview.h"
 
 #include "coding/Records.h"
+#include "days/DayNavigation.h"
 #include "models/ActivityLog.h"
 #include "models/Folder.h"
 #include "models/Goal.h"
 #include "models/Project.h"
+#include "models/ScheduleChangeDetails.h"
 #include "models/WendrilTask.h"
-#include "days/DayNavigation.h"
 #include "support/TestDatabase.h"
 #include "support/WriteFixtures.h"
-#include "models/ScheduleChangeDetails.h"
 
 #include <QJsonObject>
 #include <QTimeZone>

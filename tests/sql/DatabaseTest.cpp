@@ -1,6 +1,6 @@
+#include "coding/Records.h"
 #include "sql/DatabasePool.h"
 #include "sql/DatabaseQueue.h"
-#include "coding/Records.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 

@@ -4,8 +4,8 @@
 #include "models/ActivityLog.h"
 #include "planning/PinnedSlotMath.h"
 #include "support/TestDatabase.h"
-#include "support/WriteFixtures.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 
 #include <gtest/gtest.h>
 

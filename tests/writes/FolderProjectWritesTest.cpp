@@ -4,10 +4,10 @@
 #include "database/BackendCapability.h"
 #include "models/ClientIds.h"
 #include "models/Goal.h"
+#include "models/PillarOrder.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
-#include "models/PillarOrder.h"
 
 #include <gtest/gtest.h>
 

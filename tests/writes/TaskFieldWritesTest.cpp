@@ -4,8 +4,8 @@
 #include "models/FollowUp.h"
 #include "sql/Database.h"
 #include "support/TestDatabase.h"
-#include "support/WriteFixtures.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 #include "writes/TaskFieldWrites.h"
 
 #include <gtest/gtest.h>

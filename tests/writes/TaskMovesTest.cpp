@@ -2,12 +2,12 @@
 #include "models/ActivityLog.h"
 #include "models/Folder.h"
 #include "models/Project.h"
-#include "sql/Database.h"
-#include "support/TestDatabase.h"
-#include "support/WriteFixtures.h"
-#include "support/TestValues.h"
 #include "models/ScheduleChangeDetails.h"
 #include "models/TaskDrag.h"
+#include "sql/Database.h"
+#include "support/TestDatabase.h"
+#include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 #include "writes/TaskMoves.h"
 
 #include <gtest/gtest.h>

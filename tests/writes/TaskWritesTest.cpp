@@ -3,8 +3,8 @@
 #include "models/Goal.h"
 #include "models/Project.h"
 #include "support/TestDatabase.h"
-#include "support/WriteFixtures.h"
 #include "support/TestValues.h"
+#include "support/WriteFixtures.h"
 #include "writes/FollowUpWrites.h"
 #include "writes/TaskStateWrites.h"
 

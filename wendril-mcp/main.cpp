@@ -3,6 +3,7 @@
 // the application has created and migrated, and never changes its schema.
 #include "HttpWebSearch.h"
 
+#include "database/DatabaseManager.h"
 #include "mcpserver/ServerSession.h"
 #include "models/ThingsWriteBack.h"
 #include "platform/AppEnvironment.h"
@@ -21,9 +22,11 @@ using namespace wendril;
 
 namespace {
 
-void writeError(const QString& text)
+// One whole line on standard error; a path may hold any byte but a NUL.
+void writeError(const QString& message)
 {
-    std::fputs(text.toUtf8().constData(), stderr);
+    const QByteArray line = WendrilMCP::diagnosticLine(message);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
 }
 
@@ -41,12 +44,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The server never migrates, so it serves only a file the application
+    // has made; anything else (another program's database, an empty file) is
+    // refused before the pool switches it to write-ahead logging for good. A
+    // mistyped path must not leave an empty database behind either.
     std::unique_ptr<DatabasePool> pool;
     try {
-        // A mistyped path must not leave an empty database behind.
-        pool = std::make_unique<DatabasePool>(*path, Database::Creation::MustExist);
+        if (DatabaseManager::holdsPlannerTables(*path))
+            pool = std::make_unique<DatabasePool>(*path, Database::Creation::MustExist);
     } catch (const DatabaseError&) {
-        writeError(WendrilMCP::openFailurePrefix + *path + QLatin1Char('\n'));
+    }
+    if (!pool) {
+        writeError(WendrilMCP::openFailurePrefix + *path);
         return 1;
     }
 

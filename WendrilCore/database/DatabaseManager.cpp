@@ -56,6 +56,17 @@ QString DatabaseManager::defaultPath(AppEnvironment environment)
     return QDir(folder).filePath(QStringLiteral("wendril.sqlite3"));
 }
 
+bool DatabaseManager::holdsPlannerTables(const QString& path)
+{
+    try {
+        const std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
+        return db->tableExists(QStringLiteral("task"))
+            && Migrator::appliedIdentifiers(*db).contains(buildMigrator().identifiers().constFirst());
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
 Migrator DatabaseManager::buildMigrator()
 {
     Migrator migrator;

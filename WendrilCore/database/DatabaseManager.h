@@ -39,6 +39,13 @@ public:
     // which this creates (owner-only) when missing.
     static QString defaultPath(AppEnvironment environment = AppEnvironments::current());
 
+    // Whether the file at `path` is the planner's: it holds the task table and
+    // records the first migration. Reads the file without changing a byte of
+    // it, so a program that must not migrate can refuse another program's
+    // database (or an empty file) before switching it to write-ahead logging.
+    // False for a file SQLite cannot read.
+    static bool holdsPlannerTables(const QString& path);
+
     // The migrator with every migration, in order.
     static Migrator buildMigrator();
 

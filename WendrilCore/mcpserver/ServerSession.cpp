@@ -27,6 +27,21 @@ std::optional<QString> databasePathArgument(const QStringList& arguments)
     return arguments.at(option + 1);
 }
 
+QByteArray diagnosticLine(const QString& message)
+{
+    QString line;
+    line.reserve(message.size() + 1);
+    for (const QChar character : message) {
+        const char16_t code = character.unicode();
+        if (code < 0x20 || (code >= 0x7f && code < 0xa0))
+            line += QStringLiteral("\\u") + QString::number(code, 16).toUpper().rightJustified(4, u'0');
+        else
+            line += character;
+    }
+    line += QLatin1Char('\n');
+    return line.toUtf8();
+}
+
 QJsonObject makeResponse(const std::optional<QJsonValue>& id, const QJsonObject& result)
 {
     QJsonObject response{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("result"), result}};
@@ -197,7 +212,8 @@ int run(ServerSession& session, int inputDescriptor, std::FILE* output, std::FIL
         else
             outcome = session.handleLine(line);
         if (outcome.diagnostic) {
-            std::fputs(outcome.diagnostic->toUtf8().append('\n').constData(), errors);
+            const QByteArray message = WendrilMCP::diagnosticLine(*outcome.diagnostic);
+            std::fwrite(message.constData(), 1, size_t(message.size()), errors);
             std::fflush(errors);
         }
         if (outcome.reply) {

@@ -22,7 +22,7 @@ class ThingsBackendContract;
 
 namespace WendrilMCP {
 
-inline const QString usageText = QStringLiteral("Usage: wendril-mcp --db-path <path>\n");
+inline const QString usageText = QStringLiteral("Usage: wendril-mcp --db-path <path>");
 inline const QString openFailurePrefix = QStringLiteral("Failed to open database at: ");
 inline const QString invalidJsonPrefix = QStringLiteral("Invalid JSON: ");
 inline const QString methodNotFoundPrefix = QStringLiteral("Method not found: ");
@@ -33,6 +33,11 @@ inline const QString protocolVersion = QStringLiteral("2024-11-05");
 // own path included), unchanged even when empty or starting with hyphens;
 // none when the option is missing or last.
 std::optional<QString> databasePathArgument(const QStringList& arguments);
+
+// A message for standard error as one whole line: control characters (NUL,
+// line breaks, escape sequences, C1 codes) written as "\u001B"-style escapes,
+// so no byte of the input can cut, split or restyle it; ends in a line feed.
+QByteArray diagnosticLine(const QString& message);
 
 // The reply envelopes. `id` is the request's "id" member as parsed, or none
 // when the request had none; the reply carries it exactly then.

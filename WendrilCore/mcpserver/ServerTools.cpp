@@ -377,7 +377,13 @@ std::vector<ServerTool> makeTools()
 
         {QStringLiteral("search_tasks"), QStringLiteral("Search tasks by keyword"),
             {{QStringLiteral("query"), text(QStringLiteral("Search query"))}},
-            database([](Database& db, const QJsonObject& input) { return plain(searchTasks(db, input)); })},
+            [](const QJsonObject& input, DatabaseWriter& writer, WebSearch&) {
+                // Refused before any read: one endless query would hold up
+                // every request behind it.
+                if (stringArgument(input, QStringLiteral("query")).size() > searchQueryMaximumLength)
+                    return errorAnswer(searchQueryTooLongMessage);
+                return readTool(writer, [&](Database& db) { return plain(searchTasks(db, input)); });
+            }},
 
         {QStringLiteral("get_task"), QStringLiteral("Get a single task by ID"), taskIdOnly(),
             database(getTask)},

@@ -212,6 +212,7 @@ BatchMove moveAll(Database& db, const QStringList& ids, const MoveTarget& to, co
             case WriteError::Kind::Invalid:
             case WriteError::Kind::TaskNotFound:
                 break;
+            case WriteError::Kind::ReadOnly:
             case WriteError::Kind::Failed:
                 throw;
             }

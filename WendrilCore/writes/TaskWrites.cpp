@@ -73,8 +73,9 @@ Result run(DatabaseWriter& writer, const std::function<Change(Database&)>& body)
     } catch (const WriteError& error) {
         return error;
     } catch (...) {
-        // The cause stays behind: the user can only try again.
-        return WriteError::failed();
+        // The cause stays behind, unless it tells the user that trying again
+        // cannot help.
+        return WriteError::unexpected();
     }
 }
 

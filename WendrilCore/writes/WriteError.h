@@ -11,7 +11,8 @@ namespace wendril {
 // sentence to show the user, the code that tools report, and whether trying
 // again can help. Every failure that is not one of the named kinds (database
 // errors above all) is `failed`, the only retryable kind, so a caller never
-// has to look behind it.
+// has to look behind it; `unexpected` sorts them, naming a file that takes no
+// writes at all.
 class WriteError : public std::exception {
 public:
     enum class Kind {
@@ -19,17 +20,25 @@ public:
         Refused,       // the task's home or a rule says no; payload: the sentence
         Invalid,       // the input breaks a rule; payload: the sentence
         TaskNotFound,  // the task id matched no row
+        ReadOnly,      // the database file cannot be written; trying again cannot help
         Failed,        // anything else; the cause is not kept
     };
 
     static inline const QString taskNotFoundReason = QStringLiteral("No task found with that id.");
     static inline const QString failedReason = QStringLiteral("Couldn't save the change.");
+    static inline const QString readOnlyReason =
+        QStringLiteral("Couldn't save the change: the database file is read-only.");
 
     static WriteError notFound(const QString& message) { return WriteError(Kind::NotFound, message); }
     static WriteError refused(const QString& sentence) { return WriteError(Kind::Refused, sentence); }
     static WriteError invalid(const QString& sentence) { return WriteError(Kind::Invalid, sentence); }
     static WriteError taskNotFound() { return WriteError(Kind::TaskNotFound, taskNotFoundReason); }
     static WriteError failed() { return WriteError(Kind::Failed, failedReason); }
+    static WriteError readOnly() { return WriteError(Kind::ReadOnly, readOnlyReason); }
+    // The error for the exception being handled, one that is not a
+    // WriteError: only call it inside a catch block. A database refusing
+    // writes to a read-only file is `readOnly`, anything else `failed`.
+    static WriteError unexpected();
 
     Kind kind() const { return kind_; }
     // The sentence for the user.
@@ -45,6 +54,7 @@ public:
             return QStringLiteral("refused");
         case Kind::Invalid:
             return QStringLiteral("validation");
+        case Kind::ReadOnly:
         case Kind::Failed:
             break;
         }

@@ -163,7 +163,7 @@ QString dayPlanWrite(const ToolContext& context, bool pinning, const Write& body
             return ToolJson::failure(WriteError::taskNotFoundReason, QStringLiteral("not_found"), false);
         return ToolJson::failure(error.reason(), error.code(), error.retryable());
     } catch (...) {
-        return ToolJson::failure(WriteError::failedReason, QStringLiteral("database"), true);
+        return ToolJson::unexpectedFailure();
     }
 }
 
@@ -235,7 +235,7 @@ std::optional<QString> run(const QString& tool, const QJsonObject& input, const 
     try {
         return ToolDescriptors::run(descriptors(), tool, input, context);
     } catch (...) {
-        return ToolJson::failure(WriteError::failedReason, QStringLiteral("database"), true);
+        return ToolJson::unexpectedFailure();
     }
 }
 

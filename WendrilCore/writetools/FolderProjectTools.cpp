@@ -39,8 +39,9 @@ QString folderProjectWrite(const ToolContext& context, const QString& entity, co
             break;
         }
     } catch (...) {
+        // The transaction is rolled back; the cause stays out of the answer.
+        return ToolJson::unexpectedFailure();
     }
-    // The transaction is rolled back; the cause stays out of the answer.
     return ToolJson::failure(FolderProjectWrites::WriteError::failedReason, QStringLiteral("database"), true);
 }
 

@@ -190,7 +190,7 @@ QString goalWrite(const ToolContext& context, const std::function<GoalWrites::Ch
         return ToolJson::text(TaskToolOutput::error(error));
     } catch (...) {
         // The transaction is rolled back; the cause stays out of the answer.
-        return ToolJson::failure(WriteError::failedReason, QStringLiteral("database"), true);
+        return ToolJson::unexpectedFailure();
     }
 }
 

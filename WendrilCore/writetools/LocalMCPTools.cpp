@@ -141,7 +141,7 @@ std::optional<QString> run(const QString& tool, const QJsonObject& input, const 
     } catch (...) {
         // The families answer their own errors; this only keeps the promise
         // that nothing escapes a tool call.
-        return ToolJson::failure(WriteError::failedReason, QStringLiteral("database"), true);
+        return ToolJson::unexpectedFailure();
     }
 }
 

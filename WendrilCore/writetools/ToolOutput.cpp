@@ -53,6 +53,12 @@ QString failure(const QString& message, const QString& code, bool retryable)
     return text(TaskToolOutput::failure(message, code, retryable));
 }
 
+QString unexpectedFailure()
+{
+    const WriteError error = WriteError::unexpected();
+    return failure(error.reason(), error.code(), error.retryable());
+}
+
 }  // namespace ToolJson
 
 namespace TaskToolOutput {
@@ -145,6 +151,7 @@ QString batchStatus(const TaskWrites::Result& result)
         return QStringLiteral("refused");
     case WriteError::Kind::Invalid:
         return QStringLiteral("validation");
+    case WriteError::Kind::ReadOnly:
     case WriteError::Kind::Failed:
         break;
     }

@@ -22,6 +22,9 @@ inline const QString fallbackText = QStringLiteral("{\"success\": false}");
 QString text(const QJsonObject& object);
 // A failure answer as text: exactly "error", "code" and "retryable".
 QString failure(const QString& message, const QString& code, bool retryable);
+// The failure answer for the exception being handled, one no write named
+// (see `WriteError::unexpected`): only call it inside a catch block.
+QString unexpectedFailure();
 
 }  // namespace ToolJson
 

@@ -135,7 +135,7 @@ QString followUpWrite(const ToolContext& context, const Write& body, Message mes
     } catch (const FollowUpWrites::WriteError& error) {
         return ToolJson::failure(error.reason(), error.code(), error.retryable());
     } catch (...) {
-        return ToolJson::failure(FollowUpWrites::WriteError::failedReason, QStringLiteral("database"), true);
+        return ToolJson::unexpectedFailure();
     }
 }
 
@@ -194,7 +194,7 @@ std::optional<QString> run(const QString& tool, const QJsonObject& input, const 
     try {
         return ToolDescriptors::run(descriptors(), tool, input, context);
     } catch (...) {
-        return ToolJson::failure(FollowUpWrites::WriteError::failedReason, QStringLiteral("database"), true);
+        return ToolJson::unexpectedFailure();
     }
 }
 

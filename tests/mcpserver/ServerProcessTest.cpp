@@ -1,6 +1,8 @@
 // The real wendril-mcp program, started as an agent starts it: arguments,
 // exit statuses, standard error, and bad input on standard input.
+#include "sql/Database.h"
 #include "support/TestDatabase.h"
+#include "support/TestValues.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 namespace wendril {
 namespace {
@@ -20,9 +23,11 @@ struct ServerRun {
     int exitCode = -1;
 };
 
-ServerRun runServer(const QStringList& arguments, const QByteArray& input)
+ServerRun runServer(const QStringList& arguments, const QByteArray& input,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess server;
+    server.setProcessEnvironment(environment);
     server.start(QStringLiteral(WENDRIL_MCP_BINARY), arguments);
     EXPECT_TRUE(server.waitForStarted());
     server.write(input);
@@ -84,6 +89,9 @@ TEST(ServerProcess, ArgumentsAndDatabaseFailuresExitWithStatusOne)
         {{QStringLiteral("--db-path"), missing}, QStringLiteral("Failed to open database at: ") + missing + u'\n'},
         {{QStringLiteral("--db-path"), folder.path()}, QStringLiteral("Failed to open database at: ") + folder.path() + u'\n'},
         {{QStringLiteral("--db-path"), junk.fileName()}, QStringLiteral("Failed to open database at: ") + junk.fileName() + u'\n'},
+        // A path cannot break the line or restyle the terminal.
+        {{QStringLiteral("--db-path"), QStringLiteral("typo\n\x1b[2J.sqlite")},
+            QStringLiteral("Failed to open database at: typo\\u000A\\u001B[2J.sqlite\n")},
     };
     for (const auto& c : cases) {
         const ServerRun run = runServer(c.arguments, R"({"id":1,"method":"initialize"})" "\n");
@@ -94,6 +102,156 @@ TEST(ServerProcess, ArgumentsAndDatabaseFailuresExitWithStatusOne)
     // Never an empty database left behind a mistyped path.
     EXPECT_FALSE(QFile::exists(missing));
 }
+
+// The server never migrates, so a file that is not the planner's is refused
+// before anything in it changes: no write-ahead logging switched on for good.
+TEST(ServerProcess, AFileThatIsNotAPlannerDatabaseIsRefusedAndLeftAsItWas)
+{
+    test::TemporaryFolder folder;
+    const auto make = [&](const QString& name, const char* sql) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        if (sql)
+            Database::open(path, Database::Mode::ReadWrite)->executeScript(QString::fromLatin1(sql));
+        return path;
+    };
+    const QStringList paths = {
+        make(QStringLiteral("empty-file"), nullptr),
+        make(QStringLiteral("empty-database.sqlite"), "PRAGMA user_version = 7"),
+        make(QStringLiteral("notes.sqlite"), "CREATE TABLE note (id INTEGER PRIMARY KEY, body TEXT);"
+                                             "INSERT INTO note (body) VALUES ('keep me')"),
+        make(QStringLiteral("other-task.sqlite"), "CREATE TABLE task (id TEXT PRIMARY KEY, title TEXT)"),
+    };
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        QFile before(path);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+
+        const ServerRun run = runServer({QStringLiteral("--db-path"), path}, call(1, "create_task", R"({"title":"x"})"));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.errors, QStringLiteral("Failed to open database at: ") + path + u'\n');
+        EXPECT_TRUE(run.replies.isEmpty());
+
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), bytes);
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    }
+}
+
+// Nothing a client sends can cut a message on standard error short, run two
+// together or reach the terminal as an escape sequence.
+TEST(ServerProcess, DiagnosticsAreWholeLinesWithControlCharactersEscaped)
+{
+    test::TemporaryFolder folder;
+    QByteArray input;
+    input += QByteArray("{\"a\":\0\"b\"", 9) + "\n";
+    input += "\x1b[31mred\x7f\n";
+    input += R"({"id":1,"method":"ping"})" "\n";
+    const ServerRun run = runServer({QStringLiteral("--db-path"), createDatabase(folder)}, input);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, QStringLiteral("Invalid JSON: {\"a\":\\u0000\"b\"\n"
+                                         "Invalid JSON: \\u001B[31mred\\u007F\n"));
+    ASSERT_EQ(run.replies.size(), 1);
+    EXPECT_EQ(run.replies[0][QStringLiteral("id")], 1);
+}
+
+// A query of megabytes would keep every later request waiting for minutes.
+TEST(ServerProcess, AnOverlongSearchIsAnsweredAtOnceAndTheNextRequestIsServed)
+{
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    QByteArray query;
+    for (int i = 0; i < 200000; ++i)
+        query += "word ";
+    QElapsedTimer timer;
+    timer.start();
+    const ServerRun run = runServer({QStringLiteral("--db-path"), path},
+        call(1, "search_tasks", ("{\"query\":\"" + query + "\"}").constData()) + call(2, "list_tasks", "{}"));
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_EQ(run.replies.size(), 2) << run.errors.toStdString();
+    EXPECT_EQ(toolText(run.replies[0]), QStringLiteral(R"({"error":"The search query is too long: at most 1000 characters."})"));
+    EXPECT_EQ(run.replies[0][QStringLiteral("result")][QStringLiteral("isError")], true);
+    EXPECT_EQ(toolText(run.replies[1]), QStringLiteral("[]"));
+}
+
+// A web look-up holds up every request behind it, so a service that stalls,
+// answers without end or sends the client elsewhere costs a bounded wait.
+struct WebSearchRow {
+    std::string name;
+    QStringList service;  // the fake service's arguments ("{port}": its own); empty: none runs
+    QString baseAddress;  // empty: the fake service's
+    QString answer;       // "{port}" as above
+    bool isError;
+    int minimumMilliseconds = 0;
+
+    friend void PrintTo(const WebSearchRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class ServerWebSearch : public ::testing::TestWithParam<WebSearchRow> {};
+
+TEST_P(ServerWebSearch, IsBoundedAndTheNextRequestIsServed)
+{
+    const WebSearchRow& row = GetParam();
+    QProcess service;
+    QString port;
+    if (!row.service.isEmpty()) {
+        service.start(QStringLiteral(WENDRIL_SEARCH_SERVICE), row.service);
+        ASSERT_TRUE(service.waitForReadyRead(5000));
+        const QByteArray listening = service.readLine().trimmed();
+        ASSERT_TRUE(listening.startsWith("port ")) << listening.constData();
+        port = QString::fromLatin1(listening.mid(5));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("WENDRIL_WEB_SEARCH_URL"),
+        row.baseAddress.isEmpty() ? QStringLiteral("http://127.0.0.1:") + port : row.baseAddress);
+
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    QElapsedTimer timer;
+    timer.start();
+    const ServerRun run = runServer({QStringLiteral("--db-path"), path},
+        call(1, "web_search", R"({"query":"oboe"})") + call(2, "list_tasks", "{}"), environment);
+    const qint64 elapsed = timer.elapsed();
+
+    ASSERT_EQ(run.replies.size(), 2) << run.errors.toStdString();
+    QString expected = row.answer;
+    expected.replace(QStringLiteral("{port}"), port);
+    if (row.isError)
+        expected = QJsonDocument(QJsonObject{{QStringLiteral("error"), expected}}).toJson(QJsonDocument::Compact);
+    EXPECT_EQ(toolText(run.replies[0]), expected);
+    EXPECT_EQ(run.replies[0][QStringLiteral("result")][QStringLiteral("isError")].toBool(), row.isError);
+    EXPECT_EQ(toolText(run.replies[1]), QStringLiteral("[]"));
+    EXPECT_GE(elapsed, row.minimumMilliseconds - 100);
+    EXPECT_LT(elapsed, row.minimumMilliseconds + 5000);
+
+    if (!row.service.isEmpty()) {
+        service.kill();
+        service.waitForFinished();
+        // A redirect away was never followed.
+        EXPECT_FALSE(service.readAllStandardOutput().contains("request /elsewhere"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, ServerWebSearch,
+    ::testing::Values(
+        WebSearchRow{"Answering", {QStringLiteral("answer")}, {}, QStringLiteral("Fake abstract"), false},
+        WebSearchRow{"Silent", {QStringLiteral("silent")}, {},
+            QStringLiteral("The search service did not answer within 10 seconds."), true, 10000},
+        WebSearchRow{"Endless", {QStringLiteral("endless")}, {},
+            QStringLiteral("The search service's answer is larger than 2 MB."), true},
+        WebSearchRow{"RedirectingToAnotherHost",
+            {QStringLiteral("redirect"), QStringLiteral("http://localhost:{port}/elsewhere")}, {},
+            QStringLiteral("The search service redirected to another address: http://localhost:{port}"), true},
+        WebSearchRow{"RedirectingWithinItsHost", {QStringLiteral("redirect"), QStringLiteral("/moved")}, {},
+            QStringLiteral("Moved abstract"), false},
+        WebSearchRow{"PlainHttpAwayFromThisComputer", {}, QStringLiteral("http://search.example"),
+            QStringLiteral("The search address must use https: http://search.example"), true}),
+    test::RowName());
 
 TEST(ServerProcess, BadLinesAreSkippedAndEveryRequestIsAnsweredInOrder)
 {

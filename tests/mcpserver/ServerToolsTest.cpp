@@ -192,6 +192,20 @@ TEST_F(ServerToolsTest, SearchTasksAnswersHitsWithWaitingOn)
     EXPECT_EQ(call("search_tasks"), (ToolAnswer{QStringLiteral("[]"), false}));
 }
 
+TEST_F(ServerToolsTest, AnOverlongSearchQueryIsRefusedBeforeAnyRead)
+{
+    // No tables at all: a read would answer a database error instead.
+    db = std::make_unique<DatabaseQueue>();
+    const QString longest(WendrilMCP::searchQueryMaximumLength, u'a');
+    const auto search = [&](const QString& query) {
+        return WendrilMCP::executeTool(QStringLiteral("search_tasks"), QJsonObject{{QStringLiteral("query"), query}}, *db,
+            clock, calendar, web);
+    };
+    EXPECT_EQ(search(longest + u'a'),
+        (ToolAnswer{QStringLiteral(R"({"error":"The search query is too long: at most 1000 characters."})"), true}));
+    EXPECT_TRUE(search(longest).text.contains(QStringLiteral("no such table")));
+}
+
 TEST_F(ServerToolsTest, ListsFoldersProjectsAndGoals)
 {
     db->write([](Database& db) {
@@ -288,6 +302,51 @@ TEST_F(ServerToolsTest, WithoutAFollowUpTableNothingIsWaiting)
     EXPECT_EQ(QJsonDocument::fromJson(call("list_tasks").text.toUtf8()).array().at(1).toObject().value(
                   QStringLiteral("waiting_on")),
         QJsonValue(QJsonValue::Null));
+}
+
+// A file the server opened without migrating it, from the build before
+// follow-ups: writes work and keep no follow-up in step.
+TEST_F(ServerToolsTest, WritesOnADatabaseWithoutFollowUpsRunNoFollowUpHook)
+{
+    db = test::memoryDatabaseMigratedUpTo(QStringLiteral("v22_folder_sort_dirty"));
+    const ToolAnswer created = call("create_task", R"({"title":"Contract #waiting @Mia"})");
+    ASSERT_FALSE(created.isError) << created.text.toStdString();
+    const QString id = QJsonDocument::fromJson(created.text.toUtf8())[QStringLiteral("task")][QStringLiteral("id")].toString();
+    ASSERT_FALSE(id.isEmpty()) << created.text.toStdString();
+    const QByteArray taskId = id.toUtf8();
+
+    const ToolAnswer renamed =
+        call("update_title", ("{\"task_id\":\"" + taskId + "\",\"title\":\"Contract #waiting @Noah\"}").constData());
+    EXPECT_FALSE(renamed.isError) << renamed.text.toStdString();
+    const ToolAnswer completed = call("complete_task", ("{\"task_id\":\"" + taskId + "\"}").constData());
+    EXPECT_FALSE(completed.isError) << completed.text.toStdString();
+
+    const WendrilTask stored = db->read([&](Database& db) { return test::stored(db, id); });
+    EXPECT_EQ(stored.title, QStringLiteral("Contract #waiting @Noah"));
+    EXPECT_TRUE(stored.completed);
+}
+
+// A file that takes no writes says so, and trying again cannot help; reads
+// still answer.
+TEST_F(ServerToolsTest, WritesToAReadOnlyDatabaseSaySo)
+{
+    db->write([](Database& db) { db.executeScript(QStringLiteral("PRAGMA query_only = ON")); });
+    const QString readOnly = QStringLiteral(
+        R"({"code":"database","error":"Couldn't save the change: the database file is read-only.","retryable":false})");
+    const struct {
+        const char* tool;
+        const char* input;
+    } writes[] = {
+        {"create_task", R"({"title":"New"})"},
+        {"update_title", R"({"task_id":"F","title":"Renamed"})"},
+        {"pin_task", R"({"task_id":"F","section":"big3"})"},
+        {"set_waiting_on", R"({"task_id":"F","person_name":"Mia","follow_up_on":"2026-10-01"})"},
+        {"create_goal", R"({"description":"Run"})"},
+        {"create_folder", R"({"name":"Home"})"},
+    };
+    for (const auto& write : writes)
+        EXPECT_EQ(call(write.tool, write.input), (ToolAnswer{readOnly, true})) << write.tool;
+    EXPECT_FALSE(call("list_tasks").isError);
 }
 
 TEST_F(ServerToolsTest, WriteToolsGoToTheDispatcherUnchanged)

@@ -307,10 +307,12 @@ TEST(CarryOverEngine, ReconcileSupersedesGhostsOfMissingOrWaitingTasksOnly)
 
 TEST(CarryOverEngine, ReconcileSupersedesBriefGhostsWhosePickWasTakenOrIsGone)
 {
+    enum class Task { Saved, Missing, WaitingOnSomeone };
     struct Case {
         const char* name;
         std::function<void(WendrilTask&)> change;
         bool stale;
+        Task task = Task::Saved;
     };
     const std::vector<Case> cases = {
         {"still unplaced", [](WendrilTask&) {}, false},
@@ -319,7 +321,12 @@ TEST(CarryOverEngine, ReconcileSupersedesBriefGhostsWhosePickWasTakenOrIsGone)
         {"pinned today", [](WendrilTask& t) { t.pinnedType = 0; t.plannedAt = on(9, 12); }, true},
         {"pinned tomorrow", [](WendrilTask& t) { t.pinnedType = 2; t.plannedAt = on(10, 12); }, true},
         {"completed", [](WendrilTask& t) { t.completed = true; }, true},
+        {"canceled", [](WendrilTask& t) { t.canceled = true; }, true},
+        {"archived", [](WendrilTask& t) { t.archived = true; }, true},
+        {"trashed", [](WendrilTask& t) { t.trashedAt = on(9, 8); }, true},
         {"in Someday", [](WendrilTask& t) { t.someday = true; }, true},
+        {"missing", [](WendrilTask&) {}, true, Task::Missing},
+        {"waiting on someone", [](WendrilTask&) {}, true, Task::WaitingOnSomeone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,7 +335,10 @@ TEST(CarryOverEngine, ReconcileSupersedesBriefGhostsWhosePickWasTakenOrIsGone)
             WendrilTask t = planned("t", 8, std::nullopt);
             t.plannedAt.reset();
             c.change(t);
-            Records::save(db, t);
+            if (c.task != Task::Missing)
+                Records::save(db, t);
+            if (c.task == Task::WaitingOnSomeone)
+                Records::save(db, waitingOn("t"));
             Records::save(db, ghost("b", "t", "2026-03-09", SuggestionStatus::Pending, "brief"));
             EXPECT_EQ(CarryOverEngine::needsReconcile(db, activeDay, berlin), c.stale);
             EXPECT_EQ(CarryOverEngine::reconcile(db, activeDay, now, berlin), c.stale ? 1 : 0);

@@ -1,6 +1,7 @@
 #include "support/Printers.h"
 
 #include "coding/Records.h"
+#include "mcpserver/ServerTools.h"
 #include "models/FollowUp.h"
 #include "models/Goal.h"
 #include "models/ScheduleChangeDetails.h"
@@ -217,5 +218,14 @@ void PrintTo(const RecordedScheduleChange& change, std::ostream* out)
     PrintTo(change.to, out);
     *out << ")";
 }
+
+namespace WendrilMCP {
+
+void PrintTo(const ToolAnswer& answer, std::ostream* out)
+{
+    *out << (answer.isError ? "error " : "") << answer.text.toStdString();
+}
+
+}  // namespace WendrilMCP
 
 }  // namespace wendril

@@ -71,4 +71,13 @@ void PrintTo(const TaskSyncFields& fields, std::ostream* out);
 void PrintTo(const RecordedScheduleValue& value, std::ostream* out);
 void PrintTo(const RecordedScheduleChange& change, std::ostream* out);
 
+namespace WendrilMCP {
+
+struct ToolAnswer;
+
+// The answer's text, marked when it is an error.
+void PrintTo(const ToolAnswer& answer, std::ostream* out);
+
+}  // namespace WendrilMCP
+
 }  // namespace wendril

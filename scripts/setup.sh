@@ -14,6 +14,7 @@ packages=(
   tzdata
   mold
   qtkeychain-qt6-dev libsecret-1-0
+  qcoro-qt6-dev
   gnome-keyring dbus-daemon dbus-bin
 )
 

@@ -57,7 +57,8 @@ MCPResult outcome(QNetworkReply& reply, TransportError::Abort abort, const QStri
 {
     const QString endpoint = MCPClient::endpointPath;
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (abort != TransportError::Abort::None || (!status.isValid() && reply.error() != QNetworkReply::NoError)) {
+    if (abort != TransportError::Abort::None || (!status.isValid() && reply.error() != QNetworkReply::NoError)
+        || TransportError::isNetworkLayer(reply.error())) {
         // The error text may quote the URL; this endpoint's holds no secret.
         const TransportError failure = TransportError::fromReply(reply.error(), abort, reply.errorString());
         qCInfo(logApi).noquote() << "POST" << endpoint << tool << "failed:" << failure.description;

@@ -25,6 +25,8 @@ TransportError::Kind kindOf(QNetworkReply::NetworkError error, TransportError::A
         return TransportError::Kind::TimedOut;
     case QNetworkReply::OperationCanceledError:
         return TransportError::Kind::Cancelled;
+    case QNetworkReply::RemoteHostClosedError:
+        return TransportError::Kind::ConnectionLost;
     default:
         return TransportError::Kind::Server;
     }

@@ -221,8 +221,11 @@ void WendrilAPI::send(const Attempt& attempt, const std::optional<QString>& toke
             timer->stop();
         const QString shownPath = logsPath ? path : QStringLiteral("(sign-in call)");
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        // A connection that broke mid-reply still carries the reply's
+        // status; its body is cut short, so it is a transport failure too.
         if (state->abort != TransportError::Abort::None
-            || (!status.isValid() && reply->error() != QNetworkReply::NoError)) {
+            || (!status.isValid() && reply->error() != QNetworkReply::NoError)
+            || TransportError::isNetworkLayer(reply->error())) {
             const TransportError failure = TransportError::fromReply(
                 reply->error(), state->abort, withoutRequestTarget(reply->errorString(), reply->url()));
             qCInfo(logApi).noquote() << method << shownPath << "failed:" << failure.description;

@@ -1,5 +1,8 @@
 #include "sql/DatabasePool.h"
 
+#include <QThread>
+#include <QTimer>
+
 #include <sqlite3.h>
 
 namespace wendril {
@@ -12,9 +15,55 @@ DatabasePool::DatabasePool(const QString& path, Database::Creation creation) : p
     if (!mode || mode->compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw DatabaseError(SQLITE_ERROR, QStringLiteral("could not switch %1 to write-ahead logging").arg(path));
     writer_->executeScript(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    dataVersion_ = writer_->fetchValue<qint64>(QStringLiteral("PRAGMA data_version")).value_or(0);
+
+    externalCommitTimer_ = std::make_unique<QTimer>();
+    externalCommitTimer_->setInterval(externalCommitCheckMilliseconds);
+    QObject::connect(externalCommitTimer_.get(), &QTimer::timeout, externalCommitTimer_.get(), [this] {
+        if (!hasLiveObservations()) {
+            externalCommitTimer_->stop();
+            return;
+        }
+        checkForExternalCommits();
+    });
 }
 
 DatabasePool::~DatabasePool() = default;
+
+void DatabasePool::observationStarted()
+{
+    QTimer* timer = externalCommitTimer_.get();
+    if (timer->thread() == QThread::currentThread()) {
+        if (!timer->isActive())
+            timer->start();
+        return;
+    }
+    QMetaObject::invokeMethod(timer, [timer] {
+        if (!timer->isActive())
+            timer->start();
+    }, Qt::QueuedConnection);
+}
+
+bool DatabasePool::checkForExternalCommits()
+{
+    if (writingThread_ == std::this_thread::get_id())
+        return false;
+    std::unique_lock lock(writerMutex_, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    std::optional<qint64> version;
+    try {
+        version = writer_->fetchValue<qint64>(QStringLiteral("PRAGMA data_version"));
+    } catch (const DatabaseError&) {
+        return false;  // a locked or busy file: the next check tries again
+    }
+    if (!version || *version == dataVersion_)
+        return true;
+    dataVersion_ = *version;
+    lock.unlock();
+    didCommitElsewhere();
+    return true;
+}
 
 void DatabasePool::runWrite(const std::function<void(Database&)>& body, bool inTransaction)
 {

@@ -22,6 +22,7 @@ struct ObservationState {
     bool scheduled = false;           // a fetch is queued on the context thread
     bool fetching = false;
     QSet<QString> changedDuringFetch; // commits that landed while fetching
+    bool changedElsewhereDuringFetch = false;
 };
 
 class ObservationRegistry {
@@ -80,6 +81,7 @@ void fetchAndDeliver(const std::shared_ptr<ObservationState>& state, bool delive
         state->scheduled = false;
         state->fetching = true;
         state->changedDuringFetch.clear();
+        state->changedElsewhereDuringFetch = false;
     }
     QSet<QString> region;
     std::optional<DatabaseError> failure;
@@ -102,9 +104,10 @@ void fetchAndDeliver(const std::shared_ptr<ObservationState>& state, bool delive
         state->fetching = false;
         if (!failure)
             state->region = region;
-        if (state->changedDuringFetch.intersects(state->region))
+        if (state->changedDuringFetch.intersects(state->region) || state->changedElsewhereDuringFetch)
             schedule(state);
         state->changedDuringFetch.clear();
+        state->changedElsewhereDuringFetch = false;
     }
     if (failure) {
         if (state->onError)
@@ -185,6 +188,22 @@ void DatabaseWriter::didCommit(const QSet<QString>& changedTables)
     }
 }
 
+void DatabaseWriter::didCommitElsewhere()
+{
+    for (const auto& state : observations_->live()) {
+        std::lock_guard lock(state->mutex);
+        if (state->fetching)
+            state->changedElsewhereDuringFetch = true;
+        else
+            schedule(state);
+    }
+}
+
+bool DatabaseWriter::hasLiveObservations() const
+{
+    return !observations_->live().empty();
+}
+
 Observation DatabaseWriter::startObservation(std::function<void(Database&)> fetch, std::function<void()> deliver,
     std::function<void(const DatabaseError&)> onError, QObject* context)
 {
@@ -197,6 +216,7 @@ Observation DatabaseWriter::startObservation(std::function<void(Database&)> fetc
     state->registry = observations_;
     observations_->add(state);
     fetchAndDeliver(state, true);
+    observationStarted();
     return Observation(state);
 }
 

@@ -80,7 +80,9 @@ public:
     // once, before `observe` returns; after that, every commit on this writer
     // that changed one of the tables the last fetch read runs the fetch again
     // and delivers the new value on the thread of `context` (the application
-    // object when none is given). A failed fetch goes to `onError`.
+    // object when none is given). A pool over a file also notices commits by
+    // other connections to that file (another process) and fetches again. A
+    // failed fetch goes to `onError`.
     template <class T>
     [[nodiscard]] Observation observe(std::function<T(Database&)> fetch, std::function<void(const T&)> onChange,
         std::function<void(const DatabaseError&)> onError = {}, QObject* context = nullptr)
@@ -107,6 +109,12 @@ protected:
     // Runs a read body in a read transaction on `db`.
     static void performRead(Database& db, const std::function<void(Database&)>& body);
     void didCommit(const QSet<QString>& changedTables);
+    // Another connection committed to the same file: which tables it changed
+    // is unknown, so every live observation fetches again.
+    void didCommitElsewhere();
+    bool hasLiveObservations() const;
+    // Called on the observing thread each time an observation starts.
+    virtual void observationStarted() {}
 
 private:
     template <class F, class Runner>

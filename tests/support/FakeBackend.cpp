@@ -1,9 +1,11 @@
 #include "FakeBackend.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <memory>
@@ -28,11 +30,112 @@ QByteArray reasonPhrase(int status)
     case 422: return "Unprocessable Entity";
     case 429: return "Too Many Requests";
     case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
     default: return "Status";
     }
 }
 
+const QByteArray apiPrefix = "/api/v1/";
+const QByteArray toolPath = "/api/v1/mcp";
+
+std::optional<QDateTime> parseTime(const QJsonValue& value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = QDateTime::fromString(value.toString(), Qt::ISODate);
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
+}
+
+QByteArray compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The JSON-RPC reply that carries a tool's result object as text.
+FakeResponse toolResult(const QJsonObject& result)
+{
+    const QJsonObject content{{QStringLiteral("type"), QStringLiteral("text")},
+        {QStringLiteral("text"), QString::fromUtf8(compact(result))}};
+    return FakeResponse::json(200, QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                                       {QStringLiteral("id"), 1},
+                                       {QStringLiteral("result"), QJsonObject{{QStringLiteral("content"), QJsonArray{content}}}}});
+}
+
 }  // namespace
+
+FakeFault FakeFault::notFound()
+{
+    return {Kind::Status, 404, R"({"error":"not_found"})", 0, 0, -1};
+}
+
+FakeFault FakeFault::unprocessable(const QByteArray& body)
+{
+    return {Kind::Status, 422, body, 0, 0, -1};
+}
+
+FakeFault FakeFault::serverError(int status)
+{
+    return {Kind::Status, status, R"({"error":"server error"})", 0, 0, -1};
+}
+
+FakeFault FakeFault::tooManyRequests()
+{
+    return {Kind::Status, 429, R"({"error":"rate_limited"})", 0, 0, -1};
+}
+
+FakeFault FakeFault::rpcError(qint64 code, const QByteArray& message)
+{
+    return {Kind::RpcError, 200, message, code, 0, -1};
+}
+
+FakeFault FakeFault::droppedConnection()
+{
+    return {Kind::DropConnection, 200, {}, 0, 0, -1};
+}
+
+FakeFault FakeFault::delayed(int milliseconds)
+{
+    return {Kind::Delay, 200, {}, 0, milliseconds, -1};
+}
+
+FakeFault FakeFault::incompleteWalk()
+{
+    return {Kind::IncompleteWalk, 200, {}, 0, 0, -1};
+}
+
+FakeFault FakeFault::times(int count) const
+{
+    FakeFault copy = *this;
+    copy.remaining = count;
+    return copy;
+}
+
+std::optional<QString> RecordedRequest::queryItem(const QString& name) const
+{
+    if (!rawQuery)
+        return std::nullopt;
+    for (const QByteArray& pair : rawQuery->split('&')) {
+        const qsizetype equals = pair.indexOf('=');
+        const QByteArray key = equals < 0 ? pair : pair.left(equals);
+        if (QUrl::fromPercentEncoding(key) != name)
+            continue;
+        return equals < 0 ? QString() : QUrl::fromPercentEncoding(pair.mid(equals + 1));
+    }
+    return std::nullopt;
+}
+
+QString RecordedRequest::toolName() const
+{
+    const QJsonObject body = jsonBody().toObject();
+    if (body.value(QStringLiteral("method")).toString() != QLatin1String("tools/call"))
+        return {};
+    return body.value(QStringLiteral("params")).toObject().value(QStringLiteral("name")).toString();
+}
 
 // Bytes received on one connection and whether an answer is still pending
 // (requests on one connection are answered in order).
@@ -139,16 +242,221 @@ QUrl FakeBackend::unusedAddress()
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
 }
 
+QList<QJsonObject>& FakeBackend::collection(const QString& name)
+{
+    return collections_[name];
+}
+
+void FakeBackend::serveCoreCollections()
+{
+    collection(QStringLiteral("tasks"));
+    collection(QStringLiteral("folders"));
+    collection(QStringLiteral("goals"));
+}
+
+void FakeBackend::serveTaskTools()
+{
+    servesTaskTools_ = true;
+    collection(QStringLiteral("tasks"));
+}
+
+void FakeBackend::fault(const QByteArray& method, const QByteArray& path, const FakeFault& fault)
+{
+    faults_.insert(routeKey(method, path), fault);
+}
+
+void FakeBackend::faultTool(const QString& tool, const FakeFault& fault)
+{
+    toolFaults_.insert(tool, fault);
+}
+
+void FakeBackend::clearFaults()
+{
+    faults_.clear();
+    toolFaults_.clear();
+}
+
+QList<RecordedRequest> FakeBackend::requests(const QByteArray& method, const QByteArray& path) const
+{
+    QList<RecordedRequest> matching;
+    for (const RecordedRequest& request : requests_) {
+        if (request.method == method && request.path == path)
+            matching.append(request);
+    }
+    return matching;
+}
+
+QList<RecordedRequest> FakeBackend::writes() const
+{
+    QList<RecordedRequest> matching;
+    for (const RecordedRequest& request : requests_) {
+        if (request.method != "GET")
+            matching.append(request);
+    }
+    return matching;
+}
+
 FakeResponse FakeBackend::answer(const RecordedRequest& request)
 {
     const QByteArray key = routeKey(request.method, request.path);
+    FakeFault* fault = nullptr;
+    if (auto found = faults_.find(key); found != faults_.end())
+        fault = &*found;
+    else if (request.path == toolPath && request.method == "POST") {
+        if (auto tool = toolFaults_.find(request.toolName()); tool != toolFaults_.end())
+            fault = &*tool;
+    }
+    if (fault) {
+        if (std::optional<FakeResponse> response = applyFault(fault, request))
+            return *response;
+    }
+
     if (const auto found = routes_.constFind(key); found != routes_.cend())
         return (*found)(request);
     for (const auto& [prefix, handler] : prefixRoutes_) {
         if (key.startsWith(prefix))
             return handler(request);
     }
+    if (std::optional<FakeResponse> page = answerCollection(request, false))
+        return *page;
+    if (servesTaskTools_ && request.method == "POST" && request.path == toolPath)
+        return answerTool(request);
     return FakeResponse::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("no route")}});
+}
+
+std::optional<FakeResponse> FakeBackend::applyFault(FakeFault* fault, const RecordedRequest& request)
+{
+    if (fault->remaining == 0)
+        return std::nullopt;
+    if (fault->remaining > 0)
+        --fault->remaining;
+    const FakeFault applied = *fault;
+    // The answer without this fault, for the faults that change its delivery.
+    auto normal = [&] {
+        const FakeFault saved = *fault;
+        fault->remaining = 0;
+        FakeResponse response = answer(request);
+        *fault = saved;
+        return response;
+    };
+    switch (applied.kind) {
+    case FakeFault::Kind::Status:
+        return FakeResponse{applied.status, {{"Content-Type", "application/json"}}, applied.body, 0, false};
+    case FakeFault::Kind::RpcError:
+        return FakeResponse::json(200, QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                                           {QStringLiteral("id"), 1},
+                                           {QStringLiteral("error"),
+                                               QJsonObject{{QStringLiteral("code"), applied.rpcCode},
+                                                   {QStringLiteral("message"), QString::fromUtf8(applied.body)}}}});
+    case FakeFault::Kind::DropConnection: {
+        FakeResponse response = normal();
+        response.dropsMidReply = true;
+        return response;
+    }
+    case FakeFault::Kind::Delay:
+        return normal().delayed(applied.delayMilliseconds);
+    case FakeFault::Kind::IncompleteWalk:
+        return answerCollection(request, true);
+    }
+    return std::nullopt;
+}
+
+QJsonObject FakeBackend::served(const QString& collection, QJsonObject record) const
+{
+    auto rule = [&](const QString& key, bool carry, const QJsonValue& fallback) {
+        if (!carry)
+            record.remove(key);
+        else if (!record.contains(key))
+            record.insert(key, fallback);
+    };
+    if (collection == QLatin1String("tasks"))
+        rule(QStringLiteral("goal_id"), wire.tasksCarryGoalId, QJsonValue::Null);
+    else if (collection == QLatin1String("goals"))
+        rule(QStringLiteral("status"), wire.goalsCarryStatus, QStringLiteral("open"));
+    else if (collection == QLatin1String("folders"))
+        rule(QStringLiteral("updated_at"), wire.foldersCarryUpdatedAt, record.value(QStringLiteral("created_at")));
+    return record;
+}
+
+std::optional<FakeResponse> FakeBackend::answerCollection(const RecordedRequest& request, bool incomplete)
+{
+    if (request.method != "GET" || !request.path.startsWith(apiPrefix))
+        return std::nullopt;
+    const QString name = QString::fromUtf8(request.path.mid(apiPrefix.size()));
+    if (name.contains(QLatin1Char('/')) || !collections_.contains(name))
+        return std::nullopt;
+
+    QList<QJsonObject> records = collections_.value(name);
+    if (const std::optional<QString> since = request.queryItem(QStringLiteral("query[updated_at_gteq]"))) {
+        const std::optional<QDateTime> cutoff = parseTime(*since);
+        records.removeIf([&](const QJsonObject& record) {
+            const std::optional<QDateTime> updated = parseTime(record.value(QStringLiteral("updated_at")));
+            return cutoff && updated && *updated < *cutoff;
+        });
+    }
+    qsizetype start = 0;
+    if (const std::optional<QString> after = request.queryItem(QStringLiteral("after")))
+        start = after->section(QLatin1Char('-'), 1).toLongLong();
+    qsizetype size = pageSize;
+    if (const std::optional<QString> limit = request.queryItem(QStringLiteral("limit")); limit && limit->toLongLong() > 0)
+        size = qMin<qsizetype>(size, limit->toLongLong());
+    QJsonArray list;
+    for (qsizetype i = start; i < records.size() && i < start + size; ++i)
+        list.append(served(name, records.at(i)));
+    const bool hasMore = start + size < records.size();
+    QJsonObject page{{QStringLiteral("list"), list}, {QStringLiteral("has_more"), hasMore || incomplete},
+        {QStringLiteral("before"), QJsonValue::Null}};
+    page.insert(QStringLiteral("after"),
+        hasMore && !incomplete ? QJsonValue(QStringLiteral("cursor-%1").arg(start + size)) : QJsonValue(QJsonValue::Null));
+    return FakeResponse::json(200, QJsonObject{{QStringLiteral("data"), page}});
+}
+
+FakeResponse FakeBackend::answerTool(const RecordedRequest& request)
+{
+    const QString tool = request.toolName();
+    const QJsonObject arguments =
+        request.jsonBody().toObject().value(QStringLiteral("params")).toObject().value(QStringLiteral("arguments")).toObject();
+    QList<QJsonObject>& tasks = collections_[QStringLiteral("tasks")];
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    auto indexOf = [&](const QString& id) {
+        for (qsizetype i = 0; i < tasks.size(); ++i) {
+            if (tasks.at(i).value(QStringLiteral("id")).toString() == id)
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const QJsonObject notFound{{QStringLiteral("success"), false}, {QStringLiteral("error"), QStringLiteral("Task not found")}};
+
+    if (tool == QLatin1String("create_task")) {
+        QJsonObject task = arguments;
+        task.insert(QStringLiteral("id"), QStringLiteral("srv-task-%1").arg(++createdTasks_));
+        task.insert(QStringLiteral("created_at"), now);
+        task.insert(QStringLiteral("updated_at"), now);
+        tasks.append(task);
+        return toolResult({{QStringLiteral("success"), true}, {QStringLiteral("id"), task.value(QStringLiteral("id"))},
+            {QStringLiteral("task"), task}});
+    }
+    if (tool == QLatin1String("update_task")) {
+        const qsizetype index = indexOf(arguments.value(QStringLiteral("id")).toString());
+        if (index < 0)
+            return toolResult(notFound);
+        QJsonObject task = tasks.at(index);
+        for (auto it = arguments.begin(); it != arguments.end(); ++it)
+            task.insert(it.key(), it.value());
+        task.insert(QStringLiteral("updated_at"), now);
+        tasks[index] = task;
+        return toolResult({{QStringLiteral("success"), true}, {QStringLiteral("task"), task}});
+    }
+    if (tool == QLatin1String("delete_task")) {
+        const qsizetype index = indexOf(arguments.value(QStringLiteral("id")).toString());
+        if (index < 0)
+            return toolResult(notFound);
+        tasks.removeAt(index);
+        return toolResult({{QStringLiteral("success"), true}});
+    }
+    return FakeResponse::json(200, QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), 1},
+                                       {QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), -32601},
+                                                                     {QStringLiteral("message"), QStringLiteral("Unknown tool")}}}});
 }
 
 void FakeBackend::accept()
@@ -199,8 +507,9 @@ void FakeBackend::readFrom(QTcpSocket* socket)
         connection->buffer.remove(0, bodyStart + contentLength);
 
         requests_.append(request);
-        const bool close = request.header("Connection").value_or(QByteArray()).compare("close", Qt::CaseInsensitive) == 0;
         const FakeResponse response = answer(request);
+        const bool close = response.dropsMidReply
+            || request.header("Connection").value_or(QByteArray()).compare("close", Qt::CaseInsensitive) == 0;
         if (response.delayMilliseconds <= 0) {
             respond(socket, response, close);
             if (close)
@@ -225,6 +534,15 @@ void FakeBackend::respond(QTcpSocket* socket, const FakeResponse& response, bool
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto& [name, value] : response.headers)
         bytes += name + ": " + value + "\r\n";
+    if (response.dropsMidReply) {
+        // The head promises more than ever comes.
+        bytes += "Content-Length: " + QByteArray::number(response.body.size() + 64) + "\r\n\r\n";
+        bytes += response.body.left(response.body.size() / 2);
+        socket->write(bytes);
+        socket->flush();
+        socket->abort();
+        return;
+    }
     bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     bytes += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     bytes += "\r\n" + response.body;

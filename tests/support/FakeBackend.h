@@ -35,6 +35,11 @@ struct RecordedRequest {
     // The named field (case-insensitive); absent when missing.
     std::optional<QByteArray> header(const QByteArray& name) const;
     QJsonValue jsonBody() const;
+    // The decoded value of the first query item of that name; absent when
+    // the query has none.
+    std::optional<QString> queryItem(const QString& name) const;
+    // For a JSON-RPC "tools/call": the tool's name, else empty.
+    QString toolName() const;
 };
 
 // What the fake backend answers.
@@ -44,6 +49,8 @@ struct FakeResponse {
     QByteArray body;
     // Milliseconds to wait before answering (time-out tests).
     int delayMilliseconds = 0;
+    // Sends the head and half the body, then closes the connection.
+    bool dropsMidReply = false;
 
     static FakeResponse json(int status, const QJsonValue& body);
     static FakeResponse empty(int status) { return FakeResponse{status, {}, {}, 0}; }
@@ -51,14 +58,53 @@ struct FakeResponse {
     FakeResponse withHeader(const QByteArray& name, const QByteArray& value) const;
 };
 
+// A failure switched on for one endpoint (or one backend tool) of the
+// stateful backend, for a number of requests or until cleared.
+struct FakeFault {
+    enum class Kind {
+        Status,          // answers `status` with `body`: 404, 422, 429, 5xx
+        RpcError,        // a tool call answers a JSON-RPC error object
+        DropConnection,  // the connection closes halfway through the reply
+        Delay,           // the normal answer, `delayMilliseconds` late
+        IncompleteWalk,  // a list page says has_more with no cursor
+    };
+
+    Kind kind = Kind::Status;
+    int status = 500;
+    QByteArray body;
+    qint64 rpcCode = 0;
+    int delayMilliseconds = 0;
+    // Requests it still applies to; negative: every one.
+    int remaining = -1;
+
+    static FakeFault notFound();
+    static FakeFault unprocessable(const QByteArray& body);
+    static FakeFault serverError(int status = 500);
+    static FakeFault tooManyRequests();
+    static FakeFault rpcError(qint64 code, const QByteArray& message);
+    static FakeFault droppedConnection();
+    static FakeFault delayed(int milliseconds);
+    static FakeFault incompleteWalk();
+    // Applies to the next `count` requests only.
+    FakeFault times(int count) const;
+};
 // A real HTTP/1.1 server on 127.0.0.1 for the client's tests: it records
 // every request and answers from routes that the test registers. Bodies are
 // read by Content-Length; connections stay open unless the client asks to
 // close. Nothing here reaches the network.
 //
-// Extending it: a route's handler may read and change `state()` (or anything
-// the test captures), so later tests can keep server-side records in memory;
-// a subclass may override answer() to serve whole families of paths.
+// Routes come first. Behind them it is a stateful backend for the sync
+// tests, switched on piece by piece:
+// - collections ("tasks", "folders", "goals", …, created by `collection()`)
+//   served at GET /api/v1/<name> with cursor paging (at most `pageSize`
+//   records per page, fewer when the request's "limit" says so), tasks
+//   filtered by "query[updated_at_gteq]", and the wire format's key-presence
+//   rules (`wire`);
+// - the JSON-RPC task tools at POST /api/v1/mcp ("create_task",
+//   "update_task", "delete_task") over the "tasks" collection, after
+//   `serveTaskTools()`;
+// - faults per endpoint or per tool, checked before anything else.
+// Every request is recorded.
 class FakeBackend : public QObject {
     Q_OBJECT
 
@@ -88,6 +134,42 @@ public:
     // Server-side records the routes keep between requests.
     QJsonObject& state() { return state_; }
 
+    // --- The stateful backend ---
+
+    // Which keys the served records carry: a backend that knows the goals
+    // model sends "goal_id" on every task and "status" on every goal; one
+    // with the pillar and project endpoints sends "updated_at" on pillars.
+    // Off: the key is removed; on: added (null, "open", the creation time)
+    // when a stored record lacks it.
+    struct WireRules {
+        bool tasksCarryGoalId = true;
+        bool goalsCarryStatus = true;
+        bool foldersCarryUpdatedAt = true;
+    };
+    WireRules wire;
+    // The server's own cap on a page.
+    int pageSize = 100;
+
+    // The stored records of a collection, in the order pages list them;
+    // creates the collection (served from then on) when new.
+    QList<QJsonObject>& collection(const QString& name);
+    bool hasCollection(const QString& name) const { return collections_.contains(name); }
+    // Empty "tasks", "folders" and "goals": the core lists of a pull.
+    void serveCoreCollections();
+    // Answers the task tools over the "tasks" collection.
+    void serveTaskTools();
+
+    // A fault on one method and raw path; replaces the one set before.
+    void fault(const QByteArray& method, const QByteArray& path, const FakeFault& fault);
+    // A fault on one backend tool ("update_task", …).
+    void faultTool(const QString& tool, const FakeFault& fault);
+    void clearFaults();
+
+    // The requests for this method and raw path, in arrival order.
+    QList<RecordedRequest> requests(const QByteArray& method, const QByteArray& path) const;
+    // Requests that would change the server: anything but GET.
+    QList<RecordedRequest> writes() const;
+
     // An address where nothing listens (connection refused).
     static QUrl unusedAddress();
 
@@ -101,8 +183,17 @@ private:
     void accept();
     void readFrom(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const FakeResponse& response, bool close);
+    std::optional<FakeResponse> applyFault(FakeFault* fault, const RecordedRequest& request);
+    std::optional<FakeResponse> answerCollection(const RecordedRequest& request, bool incomplete);
+    FakeResponse answerTool(const RecordedRequest& request);
+    QJsonObject served(const QString& collection, QJsonObject record) const;
 
     QTcpServer server_;
+    QHash<QString, QList<QJsonObject>> collections_;
+    QHash<QByteArray, FakeFault> faults_;
+    QHash<QString, FakeFault> toolFaults_;
+    bool servesTaskTools_ = false;
+    int createdTasks_ = 0;
     QHash<QByteArray, Handler> routes_;
     QList<QPair<QByteArray, Handler>> prefixRoutes_;
     QList<RecordedRequest> requests_;

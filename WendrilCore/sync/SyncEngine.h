@@ -1,0 +1,302 @@
+#pragma once
+
+#include "api/BackendRPCClient.h"
+#include "api/ResponseEnvelopes.h"
+#include "api/WendrilAPI.h"
+#include "models/Folder.h"
+#include "models/Goal.h"
+#include "models/WendrilTask.h"
+#include "sync/ActivityMonitor.h"
+#include "sync/ErrorTracker.h"
+#include "sync/PollScheduler.h"
+#include "sync/SyncFailure.h"
+#include "sync/SyncState.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace wendril {
+
+class DatabaseManager;
+
+// The records of one cursor-paged list walked to its end, and whether the
+// walk reached the last page.
+template <class T>
+struct PageWalk {
+    std::vector<T> records;
+    bool complete = false;
+};
+
+// The one long-lived object that keeps the local database and the backend in
+// step during a signed-in session. It runs sync cycles (pull, then push) one
+// at a time on the main thread: on a one-shot poll timer, and on request.
+//
+// Every operation is a coroutine (QCoro::Task) on the main event loop that
+// awaits its network calls and timers and re-reads what it needs after each
+// await; database work runs in the pool's transactions. Nothing here is
+// thread-safe: use the engine from the main thread only.
+//
+// The engine must outlive the operations it starts: when it is destroyed
+// while a cycle waits for a network reply, that cycle never resumes.
+class SyncEngine : public QObject {
+    Q_OBJECT
+
+public:
+    using Callback = std::function<void()>;
+    using RekeyCallback = std::function<void(const QString& oldId, const QString& newId)>;
+    using MessageCallback = std::function<void(const QString& message)>;
+    using CountCallback = std::function<void(int count)>;
+    using Clock = std::function<QDateTime()>;
+    using RetryDelay = std::function<double(int retry)>;
+    using TasksPage = PaginatedResponse<WendrilTask>;
+    using TasksPageFetch = std::function<QCoro::Task<TasksPage>(std::optional<QString> cursor)>;
+
+    static constexpr int pushFailureThreshold = 3;
+    static constexpr int rowQuarantineThreshold = 3;
+    // Records asked for per page of a core list, and how long one page may take.
+    static constexpr qint64 corePageSize = 100;
+    static constexpr double corePageTimeout = 60;
+    // A walk stops after this many pages, whatever the server says.
+    static constexpr int maximumPages = 10001;
+    // waitUntilIdle checks this often.
+    static constexpr int idleCheckMilliseconds = 50;
+
+    // Starts nothing: no timer, no cycle. `activityMonitor` (may be null) and
+    // `scheduler` must outlive the engine; the application passes intervals
+    // of 10 and 60 seconds, its monitor and ErrorTracker::shared().
+    SyncEngine(WendrilAPI& api, DatabaseManager& db, TaskRemoteWriting& mcp, double syncInterval,
+        double idleSyncInterval, ActivityMonitor* activityMonitor, ErrorTracker& errorTracker,
+        PollScheduler& scheduler = PollScheduler::mainLoop(), QObject* parent = nullptr);
+    ~SyncEngine() override;
+
+    // --- Entry points -------------------------------------------------------
+
+    // Runs the first cycle (which begins with the abandoned-draft sweep) and
+    // arms the poll timer; returns when both are done.
+    QCoro::Task<> startSync();
+    // One cycle and a re-armed timer; false at once, running nothing, when
+    // sync is stopped or never started.
+    QCoro::Task<bool> syncNow();
+    // One cycle and a re-armed timer, also after stopSync().
+    QCoro::Task<> retryNow();
+    // One cycle; the timer is left as it is.
+    QCoro::Task<> onForeground();
+    // Disarms the poll timer. A running cycle goes on to its end.
+    void stopSync();
+    bool isRunning() const { return bool(pollTimer_); }
+    // True once no cycle runs; false when `timeout` seconds pass first.
+    QCoro::Task<bool> waitUntilIdle(double timeout);
+    // Runs `handler` after the first successful cycle (at once when that has
+    // already happened).
+    void onInitialSyncSuccess(Callback handler);
+
+    // One sync cycle: the draft sweep when pending, the pull, the push, then
+    // the bookkeeping. Returns at once while another cycle runs. Never throws.
+    QCoro::Task<> syncCycle();
+
+    // --- Observable state ---------------------------------------------------
+
+    bool isSyncing() const { return isSyncing_; }
+    const std::optional<QDateTime>& lastSyncDate() const { return lastSyncDate_; }
+    const std::optional<QString>& syncError() const { return syncError_; }
+    const std::optional<SyncFailure>& failure() const { return failure_; }
+    // The status icons show the offline state from this.
+    bool isServerUnreachable() const { return failure_ && failure_->kind == SyncFailure::Kind::Offline; }
+    const std::optional<QString>& pushFailureWarning() const { return pushFailureWarning_; }
+    int quarantinedCount() const { return quarantinedCount_; }
+    const std::optional<QString>& quarantineWarning() const { return quarantineWarning_; }
+    const std::vector<StuckSyncItem>& stuckItems() const { return stuckItems_; }
+    const QMap<QString, int>& rowTerminalFailures() const { return rowTerminalFailures_; }
+
+    GoalModelSupport goalModelSupport() const { return goalModelSupport_; }
+    FolderProjectAPISupport folderProjectAPISupport() const { return folderProjectAPISupport_; }
+    FollowUpAPISupport followUpAPISupport() const { return followUpAPISupport_; }
+    const std::optional<QDateTime>& shareProbedAbsentAt() const { return shareProbedAbsentAt_; }
+    const QSet<QString>& rejectedFollowUpPushes() const { return rejectedFollowUpPushes_; }
+    const QMap<QString, FolderServerCopy>& serverFolderCopies() const { return serverFolderCopies_; }
+    const QMap<QString, ProjectServerCopy>& serverProjectCopies() const { return serverProjectCopies_; }
+    const QSet<QString>& rejectedFolderProjectPushes() const { return rejectedFolderProjectPushes_; }
+    const QSet<QString>& loggedFolderProjectHolds() const { return loggedFolderProjectHolds_; }
+    const QSet<QString>& blockedFolderCreateIds() const { return blockedFolderCreateIds_; }
+    const QSet<QString>& blockedProjectCreateIds() const { return blockedProjectCreateIds_; }
+    const QMap<QString, QString>& blockedCreateReasons() const { return blockedCreateReasons_; }
+    bool goalReviewsUnavailable() const { return goalReviewsUnavailable_; }
+    const std::optional<QDateTime>& lastGoalReviewPull() const { return lastGoalReviewPull_; }
+
+    // The tasks pull asks only for tasks changed at or after this: the
+    // high-water mark less one second, so the last second is fetched again.
+    // None until a complete tasks pull has set the mark.
+    std::optional<QDateTime> tasksDeltaCutoff() const;
+
+    // --- Callbacks to the application, set before startSync() ---------------
+
+    Callback onPulledChanges;
+    RekeyCallback onTaskIdRekeyed;
+    RekeyCallback onGoalIdRekeyed;
+    MessageCallback onIntegrationRenameRefused;
+    MessageCallback onRecurrenceRefused;
+    CountCallback didDiscardAbandonedDrafts;
+
+    // --- Injected -----------------------------------------------------------
+
+    // Stamps failure records (not lastSyncDate, which is the system time).
+    Clock clock;
+    // The wait in seconds before a page pull is retried.
+    RetryDelay pullRetryDelay;
+    // How long one page request of a core list may take.
+    double pageTimeout = corePageTimeout;
+
+    WendrilAPI& api() const { return api_; }
+    DatabaseManager& db() const { return db_; }
+    TaskRemoteWriting& mcp() const { return mcp_; }
+    ErrorTracker& errorTracker() const { return errorTracker_; }
+    double syncInterval() const { return syncInterval_; }
+    double idleSyncInterval() const { return idleSyncInterval_; }
+    ActivityMonitor* activityMonitor() const { return activityMonitor_; }
+    const QDateTime& launchDate() const { return launchDate_; }
+
+    // The page fetch of one tasks pull: the idle flag and the delta cutoff
+    // are taken now and kept for every page of that pull.
+    TasksPageFetch tasksPageFetch();
+    // One page request of the tasks pull.
+    static Request<TasksPage> tasksPageRequest(
+        const std::optional<QString>& cursor, bool idle, const std::optional<QDateTime>& cutoff, double timeout);
+
+Q_SIGNALS:
+    void isSyncingChanged(bool syncing);
+    void lastSyncDateChanged();
+    void syncErrorChanged();
+    void failureChanged();
+    void pushFailureWarningChanged();
+    // The stuck items, their count or their notice changed.
+    void stuckItemsChanged();
+
+protected:
+    // The steps of a cycle. The pull throws SyncError::pullFailed naming the
+    // core pulls that failed (after the other pull steps ran) and a
+    // cancellation as a cancellation; the push handles each record's failure
+    // itself and throws only when it cannot go on; the sweep never throws.
+    virtual QCoro::Task<> discardAbandonedDrafts();
+    virtual QCoro::Task<> pullAll();
+    virtual QCoro::Task<> pushDirty();
+
+    // The pull sets this when storing pulled rows changed the database; the
+    // cycle calls onPulledChanges for it at its end.
+    void notePulledChanges() { pullChangedRows_ = true; }
+    // The newest task change a complete tasks pull has seen.
+    void setTasksUpdatedAtHighWater(const std::optional<QDateTime>& mark) { tasksUpdatedAtHighWater_ = mark; }
+    void setPushFailureWarning(const std::optional<QString>& warning);
+    void setStuckItems(std::vector<StuckSyncItem> items, const std::optional<QString>& notice);
+
+    // Walks a cursor-paged list from its first page: stops on the last page,
+    // an empty page, a missing cursor or after maximumPages.
+    template <class T>
+    static QCoro::Task<PageWalk<T>> walkPages(std::function<QCoro::Task<PaginatedResponse<T>>(std::optional<QString>)> fetch);
+
+private:
+    void recordFailure(const std::exception_ptr& error);
+    void scheduleNextPoll();
+    void runInitialSyncSuccessHandlers();
+    QCoro::Task<> pollStep();
+    // One core pull's error, if it failed (null when it did not).
+    struct PullOutcome {
+        std::exception_ptr error;
+    };
+    QCoro::Task<PullOutcome> pullTasks();
+    QCoro::Task<PullOutcome> pullFolders();
+    QCoro::Task<PullOutcome> pullGoals();
+
+    void setIsSyncing(bool syncing);
+    void setLastSyncDate(const QDateTime& date);
+    void setSyncError(const std::optional<QString>& message);
+    void setFailure(const std::optional<SyncFailure>& failure);
+
+    // Observable sync state.
+    bool isSyncing_ = false;
+    std::optional<QDateTime> lastSyncDate_;
+    std::optional<QString> syncError_;
+    std::optional<SyncFailure> failure_;
+    bool pullChangedRows_ = false;
+    std::optional<QString> pushFailureWarning_;
+    int quarantinedCount_ = 0;
+    std::optional<QString> quarantineWarning_;
+    std::vector<StuckSyncItem> stuckItems_;
+
+    // Working memory of the pull and the push; each engine starts afresh.
+    QMap<QString, int> consecutivePushFailureCycles_;
+    QMap<QString, int> rowTerminalFailures_;
+    GoalModelSupport goalModelSupport_ = GoalModelSupport::Unknown;
+    FolderProjectAPISupport folderProjectAPISupport_ = FolderProjectAPISupport::Unknown;
+    FollowUpAPISupport followUpAPISupport_ = FollowUpAPISupport::Unknown;
+    std::optional<QDateTime> shareProbedAbsentAt_;
+    QSet<QString> rejectedFollowUpPushes_;
+    QMap<QString, FolderServerCopy> serverFolderCopies_;
+    QMap<QString, ProjectServerCopy> serverProjectCopies_;
+    QSet<QString> rejectedFolderProjectPushes_;
+    QSet<QString> loggedFolderProjectHolds_;
+    QSet<QString> blockedFolderCreateIds_;
+    QSet<QString> blockedProjectCreateIds_;
+    QMap<QString, QString> blockedCreateReasons_;
+    bool recordedGoalsModelStart_ = false;
+    QSet<QString> rejectedProjectGoalLinks_;
+    QSet<QString> goalReviewPostsInFlight_;
+    QSet<QString> acceptedGoalReviewIds_;
+    QSet<QString> rejectedGoalReviewIds_;
+    bool goalReviewsUnavailable_ = false;
+    std::optional<QDateTime> lastGoalReviewPull_;
+    std::optional<QDateTime> tasksUpdatedAtHighWater_;
+
+    // First-success handlers.
+    std::vector<Callback> initialSyncSuccessHandlers_;
+    bool hasFiredInitialSyncSuccess_ = false;
+
+    // Collaborators.
+    WendrilAPI& api_;
+    DatabaseManager& db_;
+    TaskRemoteWriting& mcp_;
+    ErrorTracker& errorTracker_;
+
+    // Scheduling.
+    PollScheduler& scheduler_;
+    std::shared_ptr<PollTimer> pollTimer_;
+    double syncInterval_;
+    double idleSyncInterval_;
+    ActivityMonitor* activityMonitor_;
+    QDateTime launchDate_;
+    bool isDraftSweepPending_ = false;
+};
+
+template <class T>
+QCoro::Task<PageWalk<T>> SyncEngine::walkPages(
+    std::function<QCoro::Task<PaginatedResponse<T>>(std::optional<QString>)> fetch)
+{
+    PageWalk<T> walk;
+    std::optional<QString> cursor;
+    for (int pages = 1;; ++pages) {
+        PaginatedResponse<T> page = co_await fetch(cursor);
+        const bool empty = page.data.empty();
+        walk.records.insert(walk.records.end(), std::make_move_iterator(page.data.begin()),
+            std::make_move_iterator(page.data.end()));
+        if (!page.hasMore) {
+            walk.complete = true;
+            break;
+        }
+        if (empty || !page.after || pages >= maximumPages)
+            break;
+        cursor = page.after;
+    }
+    co_return walk;
+}
+
+}  // namespace wendril

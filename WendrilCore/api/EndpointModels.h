@@ -7,6 +7,7 @@
 #include "models/CalendarEvent.h"
 #include "models/Goal.h"
 #include "models/Share.h"
+#include "things/ThingsWire.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -20,7 +21,8 @@ namespace wendril {
 
 // Reply and body records that the endpoint functions name and that no other
 // part of the core defines yet. Each is the least the calls need; the owning
-// features (task sharing, the Things 3 bridge, feedback) may grow them.
+// features (task sharing, feedback) may grow them. The Things 3 bridge's
+// bodies and replies are its own (things/ThingsWire.h).
 
 // What a pillar push gets back.
 struct FolderPushResult {
@@ -105,68 +107,6 @@ struct ShareListReply {
         return ShareListReply{Wire::decode<std::vector<Share>>(value)};
     }
     QJsonValue toJson() const { return Wire::encode(shares); }
-};
-
-// One task the bridge created, paired with its Things 3 to-do.
-struct ThingsCreatedMapping {
-    QString wendrilTaskId;
-    QString thingsUuid;
-
-    static auto keys()
-    {
-        return std::make_tuple(jsonOnly("wendril_task_id", &ThingsCreatedMapping::wendrilTaskId),
-            jsonOnly("things_uuid", &ThingsCreatedMapping::thingsUuid));
-    }
-    friend bool operator==(const ThingsCreatedMapping&, const ThingsCreatedMapping&) = default;
-};
-
-// The bridge's upload. Its task, area and heading elements are the bridge's
-// own wire records, carried here as JSON objects.
-struct ThingsSyncRequestBody {
-    QString sessionId;
-    std::vector<JsonMap> created;
-    std::vector<JsonMap> updated;
-    std::vector<QString> deleted;
-    std::vector<JsonMap> areas;
-    std::vector<JsonMap> headings;
-    std::optional<std::vector<ThingsCreatedMapping>> createdMappings;
-    std::optional<bool> markInitialSyncDone;
-    std::optional<std::vector<QString>> writeBackAcks;
-
-    static auto keys()
-    {
-        using R = ThingsSyncRequestBody;
-        return std::make_tuple(jsonOnly("session_id", &R::sessionId), jsonOnly("created", &R::created),
-            jsonOnly("updated", &R::updated), jsonOnly("deleted", &R::deleted), jsonOnly("areas", &R::areas),
-            jsonOnly("headings", &R::headings), jsonOnly("created_mappings", &R::createdMappings),
-            jsonOnly("mark_initial_sync_done", &R::markInitialSyncDone),
-            jsonOnly("write_back_acks", &R::writeBackAcks));
-    }
-};
-
-struct ThingsReconcileRequest {
-    QString sessionId;
-    std::vector<QString> taskUuids;
-    std::vector<QString> projectUuids;
-
-    static auto keys()
-    {
-        using R = ThingsReconcileRequest;
-        return std::make_tuple(jsonOnly("session_id", &R::sessionId), jsonOnly("task_uuids", &R::taskUuids),
-            jsonOnly("project_uuids", &R::projectUuids));
-    }
-};
-
-// The bridge reads these replies itself; the client only checks that the
-// answer is a JSON object and hands it on whole.
-struct ThingsSyncResponse {
-    QJsonObject body;
-    static ThingsSyncResponse fromJson(const QJsonValue& value) { return {Wire::object(value, QString())}; }
-};
-
-struct ThingsReconcileResponse {
-    QJsonObject body;
-    static ThingsReconcileResponse fromJson(const QJsonValue& value) { return {Wire::object(value, QString())}; }
 };
 
 // The kind of feedback the user sends.

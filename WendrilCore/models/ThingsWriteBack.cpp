@@ -92,11 +92,40 @@ void ThingsBackendContract::setPreferences(std::shared_ptr<const PreferenceStore
 {
     std::lock_guard lock(mutex_);
     preferences_ = std::move(preferences);
+    writable_.reset();
+}
+
+void ThingsBackendContract::setWritablePreferences(std::shared_ptr<PreferenceStore> preferences)
+{
+    std::lock_guard lock(mutex_);
+    preferences_ = preferences;
+    writable_ = std::move(preferences);
+}
+
+void ThingsBackendContract::record(std::optional<qint64> version)
+{
+    std::lock_guard lock(mutex_);
+    const qint64 value = version.value_or(0);
+    if (!writable_ || versionLocked() == value)
+        return;
+    writable_->setValue(QString::fromLatin1(ThingsWriteBack::versionPreferenceKey), QVariant::fromValue(value));
+}
+
+void ThingsBackendContract::reset()
+{
+    std::lock_guard lock(mutex_);
+    if (writable_)
+        writable_->remove(QString::fromLatin1(ThingsWriteBack::versionPreferenceKey));
 }
 
 qint64 ThingsBackendContract::version() const
 {
     std::lock_guard lock(mutex_);
+    return versionLocked();
+}
+
+qint64 ThingsBackendContract::versionLocked() const
+{
     if (!preferences_)
         return 0;
     const QString key = QString::fromLatin1(ThingsWriteBack::versionPreferenceKey);

@@ -89,6 +89,8 @@ public:
         const std::optional<QString>& callerIdentifier, const PreferencesNamed& preferencesNamed);
 
     void setPreferences(std::shared_ptr<const PreferenceStore> preferences);
+    // A store the contract may also write: `record` and `reset` change it.
+    void setWritablePreferences(std::shared_ptr<PreferenceStore> preferences);
 
     // The stored version: 0 without a store, without a value, or with a value
     // that is no whole number (a whole floating number counts). The store is
@@ -97,9 +99,18 @@ public:
     qint64 storedVersion() const { return version(); }
     TaskHome::Fields fields() const { return ThingsWriteBack::fieldsAt(version()); }
 
+    // The version a sync reply named (none counts as 0); written only when it
+    // differs from the stored one. Without a writable store nothing happens.
+    void record(std::optional<qint64> version);
+    // Forgets the version (disconnecting Things): the key is removed.
+    void reset();
+
 private:
+    qint64 versionLocked() const;
+
     mutable std::mutex mutex_;
     std::shared_ptr<const PreferenceStore> preferences_;
+    std::shared_ptr<PreferenceStore> writable_;
 };
 
 namespace ThingsWriteBack {

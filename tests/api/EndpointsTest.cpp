@@ -121,12 +121,15 @@ ThingsSyncRequestBody thingsBody(bool withOptionals)
 {
     ThingsSyncRequestBody body;
     body.sessionId = QStringLiteral("S1");
-    body.created = {JsonMap{{QStringLiteral("uuid"), AnyCodable("t1")}}};
+    ThingsTask task;
+    task.uuid = QStringLiteral("t1");
+    task.title = QStringLiteral("Tea");
+    body.created = {task};
     body.deleted = {QStringLiteral("t9")};
     if (withOptionals) {
         body.createdMappings = std::vector<ThingsCreatedMapping>{{QStringLiteral("W1"), QStringLiteral("t1")}};
         body.markInitialSyncDone = true;
-        body.writeBackAcks = std::vector<QString>{QStringLiteral("ack1")};
+        body.writeBackAcks = QStringList{QStringLiteral("ack1")};
     }
     return body;
 }
@@ -221,10 +224,12 @@ std::vector<EndpointCase> rows()
             "/api/v1/integrations/todoist/sessions"),
         row("createThingsSession", E::createThingsSession(), "POST", "/api/v1/integrations/things/sessions"),
         row("syncThings", E::syncThings(thingsBody(false)), "POST", "/api/v1/integrations/things/sync", {},
-            json(R"({"session_id":"S1","created":[{"uuid":"t1"}],"updated":[],"deleted":["t9"],"areas":[],)"
+            json(R"({"session_id":"S1","created":[{"uuid":"t1","title":"Tea","type":0,"status":0,"start":0,"trashed":0,)"
+                 R"("userModificationDate":0}],"updated":[],"deleted":["t9"],"areas":[],)"
                  R"("headings":[]})")),
         row("syncThings optionals", E::syncThings(thingsBody(true)), "POST", "/api/v1/integrations/things/sync", {},
-            json(R"({"session_id":"S1","created":[{"uuid":"t1"}],"updated":[],"deleted":["t9"],"areas":[],)"
+            json(R"({"session_id":"S1","created":[{"uuid":"t1","title":"Tea","type":0,"status":0,"start":0,"trashed":0,)"
+                 R"("userModificationDate":0}],"updated":[],"deleted":["t9"],"areas":[],)"
                  R"("headings":[],"created_mappings":[{"wendril_task_id":"W1","things_uuid":"t1"}],)"
                  R"("mark_initial_sync_done":true,"write_back_acks":["ack1"]})")),
         row("reconcileThings",

@@ -22,6 +22,10 @@ inline const QString fallbackText = QStringLiteral("{\"success\": false}");
 QString text(const QJsonObject& object);
 // A failure answer as text: exactly "error", "code" and "retryable".
 QString failure(const QString& message, const QString& code, bool retryable);
+// Whether an answer text says the call failed: a failure carries "error" and
+// no "success", a skipped write carries "success" false; text that is not a
+// JSON object is no failure.
+bool isFailure(const QString& text);
 
 }  // namespace ToolJson
 

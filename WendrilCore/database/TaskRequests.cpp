@@ -208,22 +208,20 @@ QDateTime dueWindowStart(const QDateTime& dayStart, const Calendar& calendar)
 
 std::optional<InboxParentable> resolveInboxParentable(Database& db)
 {
-    // Every task created without a home asks: one statement, its text made
-    // once, gives the first Inbox pillar and the first project in that order.
+    // Every task created without a home asks, so the texts are made once.
+    // Two plain queries: joining them in one statement (a compound or
+    // subqueries) makes SQLite open a temporary b-tree at every call.
     static const Arguments names = inboxNameArguments();
-    static const QString sql =
-        QStringLiteral("SELECT id, type FROM ("
-                       "SELECT * FROM (SELECT id, 'Folder' AS type, 0 AS rank FROM folder "
-                       "WHERE deleted_at IS NULL AND is_new = 0 AND name IN (%1) ORDER BY sort_index ASC LIMIT 1) "
-                       "UNION ALL "
-                       "SELECT * FROM (SELECT id, 'Project' AS type, 1 AS rank FROM project "
-                       "WHERE deleted_at IS NULL AND is_new = 0 ORDER BY sort_index ASC LIMIT 1)"
-                       ") ORDER BY rank")
-            .arg(SqlText::placeholders(qsizetype(names.size())));
-    for (const Row& row : db.fetchAll(sql, names)) {
-        if (!row.at(0).isNull())
-            return InboxParentable{row.get<QString>(0), row.get<QString>(1)};
-    }
+    static const QString folderSql = QStringLiteral(
+        "SELECT id FROM folder WHERE deleted_at IS NULL AND is_new = 0 AND name IN (%1) "
+        "ORDER BY sort_index ASC LIMIT 1")
+                                         .arg(SqlText::placeholders(qsizetype(names.size())));
+    static const QString projectSql = QStringLiteral(
+        "SELECT id FROM project WHERE deleted_at IS NULL AND is_new = 0 ORDER BY sort_index ASC LIMIT 1");
+    if (std::optional<QString> folderId = db.fetchValue<QString>(folderSql, names))
+        return InboxParentable{*folderId, QStringLiteral("Folder")};
+    if (std::optional<QString> projectId = db.fetchValue<QString>(projectSql))
+        return InboxParentable{*projectId, QStringLiteral("Project")};
     return std::nullopt;
 }
 

@@ -1,10 +1,56 @@
 #!/usr/bin/env bash
 # Sets up, builds the benchmarks (left out of the everyday build) and runs
-# them; arguments go to Google Benchmark, e.g. --benchmark_filter=Server.
+# them.
+#
+#   scripts/bench.sh                    the write benchmark, then the Google Benchmark programs
+#   scripts/bench.sh write [OPTIONS]    only wendril-mcp's create_task against the SQLite floor,
+#                                       side by side (--calls N, --rounds R, --folder DIR ...)
+#   scripts/bench.sh instructions [N]   instructions per create_task call, counted by callgrind
+#                                       over N calls (2000); needs valgrind
+#   scripts/bench.sh ARGUMENTS          only Google Benchmark, e.g. --benchmark_filter=Server
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${WENDRIL_BUILD_DIR:-$root/build}"
 
 WENDRIL_BUILD_BENCHMARKS=ON "$root/scripts/setup.sh"
-exec "$build/benchmarks/wendril-benchmarks" "$@"
+
+# Instructions per call: the count for N calls less the count for none (the
+# start-up), over N. Debug information is stripped from a copy first:
+# valgrind does not read the split debug files of this build.
+instructions() {
+  local calls="${1:-2000}"
+  if ! command -v valgrind >/dev/null 2>&1; then
+    echo "valgrind is not installed (apt-get install valgrind)" >&2
+    return 1
+  fi
+  local work
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' RETURN
+  objcopy --strip-debug "$build/wendril-mcp/wendril-mcp" "$work/wendril-mcp"
+  local counts=()
+  for n in 0 "$calls"; do
+    {
+      echo '{"jsonrpc":"2.0","id":0,"method":"initialize"}'
+      for ((i = 1; i <= n; i++)); do
+        echo "{\"jsonrpc\":\"2.0\",\"id\":$i,\"method\":\"tools/call\",\"params\":{\"name\":\"create_task\",\"arguments\":{\"title\":\"Task number $i\"}}}"
+      done
+    } >"$work/input-$n"
+    "$build/devtools/wendril-db" init "$work/db-$n.sqlite3" >/dev/null
+    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind-$n" "$work/wendril-mcp" \
+      --db-path "$work/db-$n.sqlite3" <"$work/input-$n" >/dev/null 2>"$work/valgrind-$n"
+    counts+=("$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/valgrind-$n")")
+  done
+  echo "create_task: $(( (counts[1] - counts[0]) / calls )) instructions a call over $calls calls" \
+    "(start-up: ${counts[0]})"
+}
+
+case "${1:-}" in
+  write) shift; exec "$build/benchmarks/wendril-write-bench" "$@" ;;
+  instructions) shift; instructions "$@" ;;
+  "")
+    "$build/benchmarks/wendril-write-bench"
+    exec "$build/benchmarks/wendril-benchmarks"
+    ;;
+  *) exec "$build/benchmarks/wendril-benchmarks" "$@" ;;
+esac

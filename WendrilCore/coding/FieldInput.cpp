@@ -7,9 +7,10 @@ FieldInput FieldInput::ofRow(const Row& row, const QString& key)
     FieldInput input;
     input.form_ = Form::Row;
     input.key_ = key;
-    input.missing_ = !row.hasColumn(key);
-    if (!input.missing_)
-        input.sql_ = row[key];
+    const SqlValue* value = row.find(key);
+    input.missing_ = !value;
+    if (value)
+        input.sql_ = *value;
     return input;
 }
 

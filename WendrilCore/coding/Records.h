@@ -38,20 +38,25 @@ QString quotedColumns()
 
 // Names only the columns the table has, so a file made by an older build
 // reads with the newer columns missing (and decoded as missing) rather than
-// failing or depending on how SQLite treats an unknown quoted name.
+// failing or depending on how SQLite treats an unknown quoted name. Made once
+// per connection and tail until the schema changes.
 template <class Record>
 QString selectSql(Database& db, const QString& tail)
 {
-    const QString table = QString::fromLatin1(Record::tableName);
-    const QSet<QString>& existing = db.existingColumns(table);
-    QStringList quotedNames;
-    for (const QString& name : Coding::columns<Record>()) {
-        if (existing.contains(name))
-            quotedNames << quoted(name);
-    }
-    // No columns at all: no such table, which SQLite then says.
-    const QString columns = quotedNames.isEmpty() ? quotedColumns<Record>() : quotedNames.join(QLatin1String(", "));
-    return QStringLiteral("SELECT %1 FROM %2 %3").arg(columns, quoted(table), tail).trimmed();
+    static const char owner = 0;  // one for each record type
+    return db.schemaText(&owner, tail, [&] {
+        const QString table = QString::fromLatin1(Record::tableName);
+        const QSet<QString>& existing = db.existingColumns(table);
+        QStringList quotedNames;
+        for (const QString& name : Coding::columns<Record>()) {
+            if (existing.contains(name))
+                quotedNames << quoted(name);
+        }
+        // No columns at all: no such table, which SQLite then says.
+        const QString columns =
+            quotedNames.isEmpty() ? quotedColumns<Record>() : quotedNames.join(QLatin1String(", "));
+        return QStringLiteral("SELECT %1 FROM %2 %3").arg(columns, quoted(table), tail).trimmed();
+    });
 }
 
 template <class Record>

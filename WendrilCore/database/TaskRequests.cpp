@@ -208,15 +208,19 @@ QDateTime dueWindowStart(const QDateTime& dayStart, const Calendar& calendar)
 
 std::optional<InboxParentable> resolveInboxParentable(Database& db)
 {
-    const Arguments names = inboxNameArguments();
-    const QString folderSql = QStringLiteral(
+    // Every task created without a home asks, so the texts are made once.
+    // Two plain queries: joining them in one statement (a compound or
+    // subqueries) makes SQLite open a temporary b-tree at every call.
+    static const Arguments names = inboxNameArguments();
+    static const QString folderSql = QStringLiteral(
         "SELECT id FROM folder WHERE deleted_at IS NULL AND is_new = 0 AND name IN (%1) "
         "ORDER BY sort_index ASC LIMIT 1")
-                                  .arg(SqlText::placeholders(qsizetype(names.size())));
+                                         .arg(SqlText::placeholders(qsizetype(names.size())));
+    static const QString projectSql = QStringLiteral(
+        "SELECT id FROM project WHERE deleted_at IS NULL AND is_new = 0 ORDER BY sort_index ASC LIMIT 1");
     if (std::optional<QString> folderId = db.fetchValue<QString>(folderSql, names))
         return InboxParentable{*folderId, QStringLiteral("Folder")};
-    if (std::optional<QString> projectId = db.fetchValue<QString>(QStringLiteral(
-            "SELECT id FROM project WHERE deleted_at IS NULL AND is_new = 0 ORDER BY sort_index ASC LIMIT 1")))
+    if (std::optional<QString> projectId = db.fetchValue<QString>(projectSql))
         return InboxParentable{*projectId, QStringLiteral("Project")};
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include "sql/DatabaseWriter.h"
 #include "writetools/LocalMCPTools.h"
 #include "writetools/ToolCall.h"
+#include "writetools/ToolOutput.h"
 #include "writetools/WaitingTools.h"
 
 #include <QJsonArray>
@@ -70,20 +71,6 @@ ToolAnswer errorAnswer(const QString& description)
     // QJsonDocument escapes the text, so a quote in a tool name or an error
     // message cannot break the object.
     return {objectText(QJsonObject{{QStringLiteral("error"), description}}, QStringLiteral("{\"error\":\"\"}")), true};
-}
-
-// Whether a dispatcher answer is a failure: a failure carries "error" and no
-// "success", a skipped write carries "success" false.
-bool isFailureText(const QString& text)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (!document.isObject())
-        return false;
-    const QJsonObject object = document.object();
-    const QJsonValue success = object.value(QStringLiteral("success"));
-    if (success.isBool())
-        return !success.toBool();
-    return !object.contains(QStringLiteral("success")) && object.contains(QStringLiteral("error"));
 }
 
 QString stringArgument(const QJsonObject& input, const QString& key)
@@ -470,7 +457,7 @@ ToolAnswer runTool(const QString& name, const QJsonObject& input, DatabaseWriter
     const ToolContext context{
         writer, clock, DayNavigation::activeDay(clock.now(), calendar), std::nullopt, calendar.timeZone()};
     if (std::optional<QString> answer = LocalMCPTools::run(name, input, context))
-        return {*answer, isFailureText(*answer)};
+        return {*answer, ToolJson::isFailure(*answer)};
     if (std::optional<QString> refusal = LocalMCPTools::unknownArgumentsFailure(name, input))
         return {*refusal, true};
 

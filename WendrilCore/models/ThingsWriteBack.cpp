@@ -128,14 +128,16 @@ qint64 ThingsBackendContract::versionLocked() const
 {
     if (!preferences_)
         return 0;
-    const QString key = QString::fromLatin1(ThingsWriteBack::versionPreferenceKey);
-    if (const std::optional<qint64> stored = preferences_->integer(key))
-        return *stored;
+    // One read: every tool call asks, and a file store looks at its file at
+    // each read.
+    const QVariant stored = preferences_->value(QString::fromLatin1(ThingsWriteBack::versionPreferenceKey));
+    if (const std::optional<qint64> version = PreferenceStore::asInteger(stored))
+        return *version;
     // A version written as a floating number still names its version; any
     // other value names none, and nothing is written back.
-    if (const std::optional<double> stored = preferences_->number(key)) {
-        if (std::isfinite(*stored) && *stored == std::trunc(*stored) && std::fabs(*stored) < 1e15)
-            return qint64(*stored);
+    if (const std::optional<double> version = PreferenceStore::asNumber(stored)) {
+        if (std::isfinite(*version) && *version == std::trunc(*version) && std::fabs(*version) < 1e15)
+            return qint64(*version);
     }
     return 0;
 }

@@ -48,15 +48,23 @@ std::optional<bool> PreferenceStore::boolean(const QString& key) const
 
 std::optional<qint64> PreferenceStore::integer(const QString& key) const
 {
-    const QVariant v = value(key);
+    return asInteger(value(key));
+}
+
+std::optional<double> PreferenceStore::number(const QString& key) const
+{
+    return asNumber(value(key));
+}
+
+std::optional<qint64> PreferenceStore::asInteger(const QVariant& v)
+{
     if (!isIntegerType(v.metaType().id()))
         return std::nullopt;
     return v.toLongLong();
 }
 
-std::optional<double> PreferenceStore::number(const QString& key) const
+std::optional<double> PreferenceStore::asNumber(const QVariant& v)
 {
-    const QVariant v = value(key);
     if (v.metaType().id() != QMetaType::Double && !isIntegerType(v.metaType().id()))
         return std::nullopt;
     return v.toDouble();

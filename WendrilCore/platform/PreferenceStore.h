@@ -35,6 +35,11 @@ public:
     std::optional<double> number(const QString& key) const;  // integers count too
     std::optional<QStringList> stringList(const QString& key) const;
 
+    // The same readings of a value already read, for a caller that asks
+    // one key several ways (a file store looks at its file at every read).
+    static std::optional<qint64> asInteger(const QVariant& value);
+    static std::optional<double> asNumber(const QVariant& value);
+
     // True for the value types listed above.
     static bool isSupported(const QVariant& value);
 };

@@ -43,6 +43,7 @@ Database::Database(sqlite3* handle, Mode mode) : handle_(handle), mode_(mode) {}
 Database::~Database()
 {
     statementCache_.clear();
+    sqlite3_finalize(schemaVersionStatement_);
     sqlite3_close_v2(handle_);
 }
 
@@ -197,9 +198,15 @@ bool Database::isInTransaction() const
 
 bool Database::tableExists(const QString& table)
 {
-    return fetchOne(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"),
-               {table})
-        .has_value();
+    refreshSchemaCaches();
+    auto found = cachedTables_.constFind(table);
+    if (found == cachedTables_.constEnd()) {
+        const bool exists =
+            fetchOne(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?"), {table})
+                .has_value();
+        found = cachedTables_.insert(table, exists);
+    }
+    return *found;
 }
 
 QStringList Database::columnNames(const QString& table)
@@ -212,11 +219,7 @@ QStringList Database::columnNames(const QString& table)
 
 const QSet<QString>& Database::existingColumns(const QString& table)
 {
-    const qint64 version = fetchValue<qint64>(QStringLiteral("PRAGMA schema_version")).value_or(0);
-    if (version != cachedSchemaVersion_) {
-        cachedColumns_.clear();
-        cachedSchemaVersion_ = version;
-    }
+    refreshSchemaCaches();
     auto found = cachedColumns_.find(table);
     if (found == cachedColumns_.end()) {
         QSet<QString> columns;
@@ -227,15 +230,43 @@ const QSet<QString>& Database::existingColumns(const QString& table)
     return *found;
 }
 
+void Database::refreshSchemaCaches()
+{
+    // Asked before every use: another program may have changed the schema
+    // since, and the cookie is one read of the file's header page.
+    if (!schemaVersionStatement_)
+        check(sqlite3_prepare_v3(handle_, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT,
+                  &schemaVersionStatement_, nullptr),
+            QStringLiteral("PRAGMA schema_version"));
+    const int rc = sqlite3_step(schemaVersionStatement_);
+    const qint64 version = rc == SQLITE_ROW ? sqlite3_column_int64(schemaVersionStatement_, 0) : 0;
+    sqlite3_reset(schemaVersionStatement_);
+    if (rc != SQLITE_ROW)
+        check(rc == SQLITE_DONE ? SQLITE_ERROR : rc, QStringLiteral("PRAGMA schema_version"));
+    if (version != cachedSchemaVersion_) {
+        clearSchemaCaches();
+        cachedSchemaVersion_ = version;
+    }
+}
+
+void Database::clearSchemaCaches()
+{
+    cachedSchemaVersion_ = -1;
+    cachedColumns_.clear();
+    cachedTables_.clear();
+    schemaTexts_.clear();
+}
+
 void Database::beginTransaction(TransactionKind kind)
 {
-    executeScript(kind == TransactionKind::Immediate ? QStringLiteral("BEGIN IMMEDIATE TRANSACTION")
-                                                     : QStringLiteral("BEGIN DEFERRED TRANSACTION"));
+    // Prepared once: every call of every tool begins and commits.
+    execute(kind == TransactionKind::Immediate ? QStringLiteral("BEGIN IMMEDIATE TRANSACTION")
+                                               : QStringLiteral("BEGIN DEFERRED TRANSACTION"));
 }
 
 void Database::commit()
 {
-    executeScript(QStringLiteral("COMMIT TRANSACTION"));
+    execute(QStringLiteral("COMMIT TRANSACTION"));
 }
 
 void Database::rollback()
@@ -244,6 +275,9 @@ void Database::rollback()
     if (isInTransaction())
         sqlite3_exec(handle_, "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
     discardChangedTables();
+    // A schema change undone takes the schema back to an earlier version,
+    // which another program's change could reach again.
+    clearSchemaCaches();
 }
 
 void Database::startReadTracking()

@@ -16,6 +16,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace wendril {
 
@@ -76,12 +77,26 @@ public:
     qint64 changes() const;
     qint64 lastInsertRowId() const;
     bool isInTransaction() const;
+    // Whether the table or view exists, remembered until the schema changes.
     bool tableExists(const QString& table);
     QStringList columnNames(const QString& table);
     // The table's columns, remembered until the schema changes (by any
     // connection, this one or another program's), so that reads can name only
     // the columns an older file has.
     const QSet<QString>& existingColumns(const QString& table);
+    // A text made from the schema (a SELECT naming the columns the table
+    // has), made once by `make` and remembered until the schema changes. `owner`
+    // and `key` name the text: the owner is the address of something that
+    // belongs to its maker alone.
+    template <class Make>
+    QString schemaText(const void* owner, const QString& key, Make&& make)
+    {
+        refreshSchemaCaches();
+        auto found = schemaTexts_.constFind(SchemaTextKey{owner, key});
+        if (found == schemaTexts_.constEnd())
+            found = schemaTexts_.insert(SchemaTextKey{owner, key}, make());
+        return *found;
+    }
 
     enum class TransactionKind { Deferred, Immediate };
     void beginTransaction(TransactionKind kind);
@@ -107,14 +122,27 @@ private:
     void configure();
     static int authorize(void* self, int action, const char* a, const char* b, const char* c, const char* d);
     static void didUpdate(void* self, int operation, const char* database, const char* table, qint64 rowid);
+    // Forgets what was remembered about the schema when it has changed since.
+    void refreshSchemaCaches();
+    void clearSchemaCaches();
+
+    struct SchemaTextKey {
+        const void* owner;
+        QString key;
+        friend bool operator==(const SchemaTextKey&, const SchemaTextKey&) = default;
+        friend size_t qHash(const SchemaTextKey& k, size_t seed = 0) { return qHashMulti(seed, k.owner, k.key); }
+    };
 
     sqlite3* handle_;
     Mode mode_;
     QHash<QString, std::shared_ptr<Statement>> statementCache_;
     QSet<QString> preparingReads_;
     bool preparingDrop_ = false;
+    sqlite3_stmt* schemaVersionStatement_ = nullptr;
     qint64 cachedSchemaVersion_ = -1;
     QHash<QString, QSet<QString>> cachedColumns_;
+    QHash<QString, bool> cachedTables_;
+    QHash<SchemaTextKey, QString> schemaTexts_;
     QSet<QString> trackedReads_;
     bool trackingReads_ = false;
     QSet<QString> changedTables_;

@@ -7,7 +7,8 @@
 
 namespace wendril {
 
-DatabasePool::DatabasePool(const QString& path, Database::Creation creation) : path_(path)
+DatabasePool::DatabasePool(const QString& path, Database::Creation creation, CheckpointPolicy checkpoints)
+    : path_(path), checkpointPolicy_(checkpoints)
 {
     writer_ = Database::open(path, Database::Mode::ReadWrite, creation);
     // journal_mode answers with a row; WAL must be set outside a transaction.
@@ -15,6 +16,10 @@ DatabasePool::DatabasePool(const QString& path, Database::Creation creation) : p
     if (!mode || mode->compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw DatabaseError(SQLITE_ERROR, QStringLiteral("could not switch %1 to write-ahead logging").arg(path));
     writer_->executeScript(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // Takes the place of SQLite's automatic checkpoint, which runs inside a
+    // commit.
+    sqlite3_wal_hook(writer_->handle(), &DatabasePool::walCommitted, this);
+
     dataVersion_ = writer_->fetchValue<qint64>(QStringLiteral("PRAGMA data_version")).value_or(0);
 
     externalCommitTimer_ = std::make_unique<QTimer>();
@@ -28,7 +33,16 @@ DatabasePool::DatabasePool(const QString& path, Database::Creation creation) : p
     });
 }
 
-DatabasePool::~DatabasePool() = default;
+DatabasePool::~DatabasePool()
+{
+    {
+        std::lock_guard lock(checkpointMutex_);
+        stopping_ = true;
+    }
+    checkpointRequested_.notify_one();
+    if (checkpointer_.joinable())
+        checkpointer_.join();
+}
 
 void DatabasePool::observationStarted()
 {
@@ -72,9 +86,80 @@ void DatabasePool::runWrite(const std::function<void(Database&)>& body, bool inT
     {
         std::lock_guard lock(writerMutex_);
         AccessGuard guard(writingThread_);
+        if (catchUpBeforeNextWrite_) {
+            // Nothing is added to the log while this write waits, so the
+            // copy takes every page and this write starts the log afresh.
+            catchUpBeforeNextWrite_ = false;
+            waitForCheckpoint(requestCheckpoint());
+        }
         changed = performWrite(*writer_, body, inTransaction);
     }
     didCommit(changed);
+}
+
+int DatabasePool::walCommitted(void* self, sqlite3*, const char*, int pages)
+{
+    // Runs on the writer's thread, under the writer lock.
+    auto* pool = static_cast<DatabasePool*>(self);
+    if (pages < pool->requestedAtPages_)
+        pool->requestedAtPages_ = 0;  // the log has started afresh
+    if (pages - pool->requestedAtPages_ >= pool->checkpointPolicy_.startPages) {
+        pool->requestedAtPages_ = pages;
+        if (pages >= pool->checkpointPolicy_.catchUpPages)
+            pool->catchUpBeforeNextWrite_ = true;
+        else
+            pool->requestCheckpoint();
+    }
+    return SQLITE_OK;
+}
+
+quint64 DatabasePool::requestCheckpoint()
+{
+    quint64 request;
+    {
+        std::lock_guard lock(checkpointMutex_);
+        request = ++requestedCheckpoints_;
+        if (!checkpointer_.joinable())
+            checkpointer_ = std::thread([this] { runCheckpoints(); });
+    }
+    checkpointRequested_.notify_one();
+    return request;
+}
+
+void DatabasePool::waitForCheckpoint(quint64 request)
+{
+    std::unique_lock lock(checkpointMutex_);
+    checkpointDone_.wait(lock, [&] { return finishedCheckpoints_ >= request || stopping_; });
+}
+
+void DatabasePool::runCheckpoints()
+{
+    std::unique_ptr<Database> connection;
+    std::unique_lock lock(checkpointMutex_);
+    for (;;) {
+        checkpointRequested_.wait(lock, [this] { return requestedCheckpoints_ > finishedCheckpoints_ || stopping_; });
+        if (stopping_)
+            break;
+        const quint64 request = requestedCheckpoints_;
+        lock.unlock();
+        try {
+            if (!connection) {
+                connection = Database::open(path_, Database::Mode::ReadWrite, Database::Creation::MustExist);
+                // A connection finds the log only when it first reads.
+                connection->fetchValue<qint64>(QStringLiteral("PRAGMA schema_version"));
+            }
+            // Copies the log without stopping anyone: its syncs happen here,
+            // not in a write. Busy (another program's copy running) leaves
+            // the pages for the next one.
+            sqlite3_wal_checkpoint_v2(connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } catch (const DatabaseError&) {
+            // Without a connection the log waits for the next request.
+        }
+        lock.lock();
+        finishedCheckpoints_ = request;
+        checkpointDone_.notify_all();
+    }
+    checkpointDone_.notify_all();
 }
 
 void DatabasePool::runRead(const std::function<void(Database&)>& body)

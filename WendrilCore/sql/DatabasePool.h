@@ -11,10 +11,24 @@ class QTimer;
 
 namespace wendril {
 
+// When the write-ahead log is copied back into the database file. A commit
+// never does it (the copy syncs the file, and the write would wait for the
+// disk): the pool's own thread, on a connection of its own, copies what the
+// log holds each time `startPages` more pages have come, while writes go on.
+// The log starts afresh only when a write begins with every page copied,
+// which a steady stream of writes never allows; so once the log holds
+// `catchUpPages`, the next write waits for one copy to finish first, and the
+// log never grows without bound (unless a read keeps needing its old pages).
+struct CheckpointPolicy {
+    int startPages = 1000;
+    int catchUpPages = 8000;
+};
+
 // A connection pool over a database file: one writer connection that
 // serialises every write transaction, and up to `maximumReaders` read-only
 // connections for concurrent reads. The file runs in write-ahead-log mode
-// with synchronous NORMAL, so readers see the last commit while a write runs.
+// with synchronous NORMAL, so readers see the last commit while a write runs
+// and a committed write survives a crash of the program.
 //
 // While any observation is live, the pool checks every
 // `externalCommitCheckMilliseconds` whether another connection (the other
@@ -28,7 +42,8 @@ public:
 
     // Opens the file (creating it when missing, unless told not to); throws
     // DatabaseError, also for a file that is not a database.
-    explicit DatabasePool(const QString& path, Database::Creation creation = Database::Creation::CreateIfMissing);
+    explicit DatabasePool(const QString& path, Database::Creation creation = Database::Creation::CreateIfMissing,
+        CheckpointPolicy checkpoints = {});
     ~DatabasePool() override;
 
     const QString& path() const { return path_; }
@@ -47,7 +62,16 @@ private:
     std::unique_ptr<Database> takeReader();
     void returnReader(std::unique_ptr<Database> reader);
 
+    // Called by SQLite on the writer's thread after every commit, with the
+    // pages the log now holds.
+    static int walCommitted(void* self, sqlite3* handle, const char* database, int pages);
+    // Asks the checkpoint thread for one more copy; returns its number.
+    quint64 requestCheckpoint();
+    void waitForCheckpoint(quint64 request);
+    void runCheckpoints();
+
     QString path_;
+    CheckpointPolicy checkpointPolicy_;
     std::unique_ptr<Database> writer_;
     std::mutex writerMutex_;
     std::atomic<std::thread::id> writingThread_;
@@ -60,6 +84,21 @@ private:
     std::condition_variable readerReturned_;
     std::vector<std::unique_ptr<Database>> idleReaders_;
     int openReaders_ = 0;
+
+    // Under the writer lock: the log's size when a copy was last asked for,
+    // and whether the next write waits for a copy.
+    int requestedAtPages_ = 0;
+    bool catchUpBeforeNextWrite_ = false;
+
+    // The checkpoint thread, started at the first request; copies are
+    // numbered in the order they are asked for.
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointRequested_;
+    std::condition_variable checkpointDone_;
+    quint64 requestedCheckpoints_ = 0;
+    quint64 finishedCheckpoints_ = 0;
+    bool stopping_ = false;
+    std::thread checkpointer_;
 };
 
 }  // namespace wendril

@@ -26,6 +26,12 @@ public:
 
     const SqlValue& at(int index) const;
     const SqlValue& operator[](const QString& column) const;
+    // The column's value, or null when the row has no such column.
+    const SqlValue* find(const QString& column) const
+    {
+        const int index = indexOf(column);
+        return index < 0 ? nullptr : &values_[size_t(index)];
+    }
 
     template <class T>
     T get(int index) const

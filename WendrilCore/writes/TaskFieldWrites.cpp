@@ -66,8 +66,9 @@ WendrilTask create(Database& db, const QString& title, const std::optional<Paren
     if (!created)
         throw WriteError::taskNotFound();
 
-    // A waiting marker in the first title opens its follow-up at once.
-    if (db.tableExists(QStringLiteral("follow_up")))
+    // A waiting marker in the first title opens its follow-up at once. The
+    // device's calendar is asked only then: it reads the zone files.
+    if (WaitingMarkerLink::waitingPerson(title) && db.tableExists(QStringLiteral("follow_up")))
         WaitingMarkerLink::titleChanged(db, id, std::nullopt, title, origin.now, Calendar::current());
 
     Records::insert(db, origin.historyRow(id, QStringLiteral("created"), std::nullopt));

@@ -21,7 +21,9 @@ void runFollowUpHooks(Database& db, const WendrilTask& before, const WendrilTask
     if (!db.tableExists(QStringLiteral("follow_up")))
         return;
     FollowUpWrites::closeIfTaskFinished(db, before, after, now);
-    if (after.title != before.title)
+    // The device's calendar (it reads the zone files) only for a marker.
+    if (after.title != before.title
+        && (WaitingMarkerLink::waitingPerson(before.title) || WaitingMarkerLink::waitingPerson(after.title)))
         WaitingMarkerLink::titleChanged(db, after.id, before.title, after.title, now, Calendar::current());
 }
 

@@ -81,8 +81,10 @@ QString createTask(const QJsonObject& input, const ToolContext& context)
     const TaskWrites::Result result = TaskWrites::run(context.writer, [=](Database& db) {
         const WendrilTask created =
             TaskWrites::create(db, title, parent, description, id, WriteOrigin::assistant(now));
-        if (plannedDay)
-            DayPlanWrites::nominate(db, id, *plannedDay, WriteOrigin::assistant(now), calendar);
+        if (!plannedDay)
+            return TaskWrites::Change{created, created, true, std::nullopt};
+        // Planning the day changes the row just read.
+        DayPlanWrites::nominate(db, id, *plannedDay, WriteOrigin::assistant(now), calendar);
         return TaskWrites::Change{created, TaskWrites::fetch(db, id), true, std::nullopt};
     });
 

@@ -25,6 +25,10 @@ QString failure(const QString& message, const QString& code, bool retryable);
 // The failure answer for the exception being handled, one no write named
 // (see `WriteError::unexpected`): only call it inside a catch block.
 QString unexpectedFailure();
+// Whether an answer text says the call failed: a failure carries "error" and
+// no "success", a skipped write carries "success" false; text that is not a
+// JSON object is no failure.
+bool isFailure(const QString& text);
 
 }  // namespace ToolJson
 

@@ -14,6 +14,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <memory>
+#include <vector>
+
 namespace wendril {
 namespace {
 
@@ -343,6 +346,79 @@ TEST(ServerProcess, AWriteWaitsForTheApplicationsLockAndFailsCleanlyWhenItLasts)
     server.closeWriteChannel();
     ASSERT_TRUE(server.waitForFinished(5000));
     EXPECT_EQ(server.exitCode(), 0);
+}
+
+QByteArray createCalls(const QString& prefix, int count)
+{
+    QByteArray input;
+    for (int i = 0; i < count; ++i)
+        input += call(i + 1, "create_task", qPrintable(QStringLiteral(R"({"title":"%1 %2"})").arg(prefix).arg(i)));
+    return input;
+}
+
+qint64 tasksTitled(const QString& path, const QString& prefix)
+{
+    std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
+    return *db->fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM task WHERE title LIKE ?"), {prefix + QStringLiteral(" %")});
+}
+
+// Several programs writing the same file at once, each call in its own
+// transaction: every call succeeds and every task is there.
+TEST(ServerProcess, SeveralWritersAtOnceLoseNothing)
+{
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    constexpr int writers = 3;
+    constexpr int calls = 300;
+    std::vector<std::unique_ptr<QProcess>> servers;
+    for (int w = 0; w < writers; ++w) {
+        auto server = std::make_unique<QProcess>();
+        server->start(QStringLiteral(WENDRIL_MCP_BINARY), {QStringLiteral("--db-path"), path});
+        ASSERT_TRUE(server->waitForStarted());
+        server->write(createCalls(QStringLiteral("Writer%1").arg(w), calls));
+        server->closeWriteChannel();
+        servers.push_back(std::move(server));
+    }
+    for (int w = 0; w < writers; ++w) {
+        QProcess& server = *servers[size_t(w)];
+        ASSERT_TRUE(server.waitForFinished(120000));
+        const QByteArray output = server.readAllStandardOutput();
+        EXPECT_EQ(output.count('\n'), calls);
+        EXPECT_EQ(output.count(R"("isError")"), 0) << output.left(2000).constData();
+        EXPECT_EQ(tasksTitled(path, QStringLiteral("Writer%1").arg(w)), calls);
+    }
+}
+
+// A writer killed in the middle of a stream of calls: every call it
+// answered is in the file, which opens and reads as before.
+TEST(ServerProcess, AKilledWriterKeepsEveryCallItAnswered)
+{
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    QProcess server;
+    server.start(QStringLiteral(WENDRIL_MCP_BINARY), {QStringLiteral("--db-path"), path});
+    ASSERT_TRUE(server.waitForStarted());
+    server.write(createCalls(QStringLiteral("Killed"), 3000));
+    QStringList answeredIds;
+    while (answeredIds.size() < 1000) {
+        if (!server.canReadLine() && !server.waitForReadyRead(30000))
+            break;
+        while (server.canReadLine()) {
+            const QJsonObject reply = QJsonDocument::fromJson(server.readLine()).object();
+            answeredIds << QJsonDocument::fromJson(toolText(reply).toUtf8())[QStringLiteral("task_id")].toString();
+        }
+    }
+    server.kill();
+    ASSERT_TRUE(server.waitForFinished(10000));
+    ASSERT_GE(answeredIds.size(), 1000);
+
+    std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadWrite);
+    EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    for (const QString& id : answeredIds)
+        ASSERT_TRUE(db->fetchOne(QStringLiteral("SELECT 1 FROM task WHERE id = ?"), {id}).has_value()) << id.toStdString();
+    // The history row of each went with it.
+    EXPECT_EQ(db->fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM task")),
+        db->fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM activity_log WHERE action = 'created'")));
 }
 
 }  // namespace

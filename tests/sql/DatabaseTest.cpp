@@ -5,13 +5,16 @@
 #include "support/TestValues.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 namespace wendril {
@@ -175,6 +178,87 @@ TEST(Database, RowTimestampsReadBothFormsAndRefuseOthers)
     EXPECT_EQ(RowTimestamp::format(berlin), QStringLiteral("2026-07-01 10:00:00.000"));
 }
 
+// The exact form is read by hand; whatever it takes or refuses must be what
+// Qt's general parser takes or refuses.
+TEST(Database, RowTimestampsReadByHandAgreeWithQtsParser)
+{
+    const auto qtReading = [](const QString& text) -> std::optional<QDateTime> {
+        if ((text.size() != 23 && text.size() != 19) || text.at(10) != QLatin1Char(' '))
+            return std::nullopt;
+        const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+        const QTime time = QTime::fromString(
+            text.mid(11), text.size() == 23 ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+        if (!date.isValid() || !time.isValid())
+            return std::nullopt;
+        return QDateTime(date, time, QTimeZone::utc());
+    };
+    for (const char* text : {"2026-03-05 08:30:00.125", "2026-03-05 08:30:00", "2024-02-29 23:59:59.999",
+             "2025-02-29 10:00:00", "0999-01-01 00:00:00.000", "0000-01-01 00:00:00", "2026-13-05 08:30:00",
+             "2026-03-05 24:00:00", "2026-03-05 08:60:00", "2026-03-05 08:30:60", "2026-03-05 08:30:00,125",
+             "2026/03/05 08:30:00", "2026-03-05 08:30:0x", "2026-03-05 +8:30:00", "2026-03-05 08:30:00.12 ",
+             "2026-3-5  08:30:00.125", "\u0662026-03-05 08:30:00"}) {
+        const QString value = QString::fromUtf8(text);
+        EXPECT_EQ(RowTimestamp::parse(value), qtReading(value)) << text;
+    }
+}
+
+TEST(Database, RowTimestampsAreWrittenInUtcWithMilliseconds)
+{
+    const QDateTime tokyo(QDate(2026, 1, 1), QTime(3, 4, 5, 67), QTimeZone("Asia/Tokyo"));
+    EXPECT_EQ(RowTimestamp::format(tokyo), QStringLiteral("2025-12-31 18:04:05.067"));
+    EXPECT_EQ(RowTimestamp::format(utc(2026, 3, 5, 8, 30, 0, 5)), QStringLiteral("2026-03-05 08:30:00.005"));
+    // Years the hand-written form does not cover are Qt's to write.
+    const QDateTime early(QDate(999, 1, 2), QTime(3, 4, 5), QTimeZone::utc());
+    EXPECT_EQ(RowTimestamp::format(early), early.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    EXPECT_EQ(RowTimestamp::format(QDateTime()), QDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+}
+
+// What a connection remembers of the schema (tables, columns, the SELECT of
+// a record) must follow a change made by another program.
+TEST(Database, RememberedSchemaFollowsAnotherConnectionsChanges)
+{
+    test::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("schema.sqlite3"));
+    DatabasePool pool(path);
+    pool.write([](Database& db) {
+        // The notes table of an older build: no body yet.
+        db.execute(QStringLiteral("CREATE TABLE note (id TEXT NOT NULL PRIMARY KEY, title TEXT NOT NULL, pinned "
+                                  "BOOLEAN NOT NULL DEFAULT 0, rank INTEGER, weight DOUBLE NOT NULL DEFAULT 0, "
+                                  "created_at DATETIME NOT NULL)"));
+        db.execute(QStringLiteral("INSERT INTO note (id, title, created_at) VALUES ('n1', 'Old', '2026-03-05 08:30:00')"));
+    });
+    const auto readNote = [&] {
+        return pool.write([](Database& db) { return Records::fetchByKey<Note>(db, QStringLiteral("n1")); });
+    };
+    ASSERT_TRUE(readNote().has_value());
+    EXPECT_EQ(readNote()->body, std::nullopt);
+    EXPECT_FALSE(pool.write([](Database& db) { return db.tableExists(QStringLiteral("later")); }));
+
+    {
+        std::unique_ptr<Database> other = Database::open(path, Database::Mode::ReadWrite);
+        other->executeScript(QStringLiteral("ALTER TABLE note ADD COLUMN body TEXT; "
+                                            "UPDATE note SET body = 'Now there' WHERE id = 'n1'; "
+                                            "CREATE TABLE later (x)"));
+    }
+    EXPECT_EQ(readNote()->body, QStringLiteral("Now there"));
+    EXPECT_TRUE(pool.write([](Database& db) { return db.tableExists(QStringLiteral("later")); }));
+    EXPECT_TRUE(pool.read([](Database& db) { return db.tableExists(QStringLiteral("later")); }));
+}
+
+// A table created in a write that then fails is gone again for the reads
+// that follow on the same connection.
+TEST(Database, RememberedSchemaForgetsAChangeRolledBack)
+{
+    DatabaseQueue queue;
+    EXPECT_THROW(queue.write([](Database& db) {
+        db.execute(QStringLiteral("CREATE TABLE brief (x)"));
+        EXPECT_TRUE(db.tableExists(QStringLiteral("brief")));
+        throw std::runtime_error("undo");
+    }),
+        std::runtime_error);
+    EXPECT_FALSE(queue.read([](Database& db) { return db.tableExists(QStringLiteral("brief")); }));
+}
+
 TEST(DatabasePool, OpensInWalModeWithForeignKeysOnEveryConnection)
 {
     test::TemporaryFolder folder;
@@ -252,6 +336,35 @@ TEST(DatabasePool, AMissingFileIsCreatedOnlyWhenAskedTo)
     { DatabasePool created(path); }
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_NO_THROW(DatabasePool pool(path, Database::Creation::MustExist));
+}
+
+// A commit never copies the log into the file: the pool's own thread does,
+// and the log stays bounded however long a stream of writes lasts.
+TEST(DatabasePool, CheckpointsRunOffTheWriterAndKeepTheLogBounded)
+{
+    test::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("log.sqlite3"));
+    const CheckpointPolicy policy{8, 40};
+    DatabasePool pool(path, Database::Creation::CreateIfMissing, policy);
+    EXPECT_EQ(pool.writeWithoutTransaction(
+                  [](Database& db) { return db.fetchValue<qint64>(QStringLiteral("PRAGMA wal_autocheckpoint")); }),
+        0);
+    const qint64 pageSize = pool.write([](Database& db) {
+        db.execute(QStringLiteral("CREATE TABLE t (x TEXT)"));
+        return *db.fetchValue<qint64>(QStringLiteral("PRAGMA page_size"));
+    });
+    const QString wal = path + QStringLiteral("-wal");
+    qint64 largestLog = 0;
+    for (int i = 0; i < 600; ++i) {
+        // About four pages a commit.
+        pool.write([&](Database& db) { db.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {QString(5000, QChar(u'a' + i % 26))}); });
+        largestLog = std::max(largestLog, QFileInfo(wal).size());
+    }
+    // Every write that finds the log past the catch-up size waits for one
+    // copy and then starts the log afresh: it never holds much more.
+    const qint64 frame = pageSize + 24;
+    EXPECT_LE(largestLog, 32 + frame * (policy.catchUpPages + policy.startPages + 10)) << largestLog / frame << " pages";
+    EXPECT_EQ(pool.read([](Database& db) { return *db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM t")); }), 600);
 }
 
 }  // namespace

@@ -589,6 +589,18 @@ CREATE TABLE share (
     run(db, "CREATE INDEX IF NOT EXISTS idx_share_task ON share(task_id)");
 }
 
+// Which one-time fills of history from the backend ended completely, so an
+// unfinished one is tried again on a later pull.
+void createPullFill(Database& db)
+{
+    run(db, R"sql(
+CREATE TABLE pull_fill (
+    name TEXT NOT NULL PRIMARY KEY,
+    done INTEGER NOT NULL DEFAULT 0,
+    done_at DATETIME
+))sql");
+}
+
 }  // namespace
 
 void registerAll(Migrator& migrator)
@@ -631,6 +643,7 @@ void registerAll(Migrator& migrator)
     migrator.registerMigration(QStringLiteral("v27_recurrence_op"), createRecurrenceOp);
     migrator.registerMigration(QStringLiteral("v28_recurrence_op_task"), createRecurrenceOpTask);
     migrator.registerMigration(QStringLiteral("v29_share"), createShare);
+    migrator.registerMigration(QStringLiteral("v30_pull_fill"), createPullFill);
 }
 
 }  // namespace wendril::Migrations

@@ -21,7 +21,9 @@ namespace wendril {
 SyncEngine::SyncEngine(WendrilAPI& api, DatabaseManager& db, TaskRemoteWriting& mcp, double syncInterval,
     double idleSyncInterval, ActivityMonitor* activityMonitor, ErrorTracker& errorTracker, PollScheduler& scheduler,
     QObject* parent)
-    : QObject(parent), clock([] { return QDateTime::currentDateTimeUtc(); }), pullRetryDelay(&PullPageRetry::delay),
+    : QObject(parent), clock([] { return QDateTime::currentDateTimeUtc(); }),
+      wallClock([] { return QDateTime::currentDateTimeUtc(); }), calendar(&Calendar::current),
+      pullRetryDelay(&PullPageRetry::delay),
       api_(api), db_(db), mcp_(mcp), errorTracker_(errorTracker), scheduler_(scheduler), syncInterval_(syncInterval),
       idleSyncInterval_(idleSyncInterval), activityMonitor_(activityMonitor),
       launchDate_(QDateTime::currentDateTimeUtc())
@@ -261,81 +263,11 @@ QCoro::Task<> SyncEngine::discardAbandonedDrafts()
     co_return;
 }
 
-// Walks the three core lists concurrently and fails with every core pull
-// that failed. The pulled records are not stored yet: merging pulled rows
-// under unsent local edits is not built, so this pull only reads.
-QCoro::Task<> SyncEngine::pullAll()
-{
-    // Started together; each runs on the event loop while the others wait.
-    QCoro::Task<PullOutcome> tasks = pullTasks();
-    QCoro::Task<PullOutcome> folders = pullFolders();
-    QCoro::Task<PullOutcome> goals = pullGoals();
-    const PullOutcome tasksOutcome = co_await tasks;
-    const PullOutcome foldersOutcome = co_await folders;
-    const PullOutcome goalsOutcome = co_await goals;
-    const std::exception_ptr results[] = {tasksOutcome.error, foldersOutcome.error, goalsOutcome.error};
-    const QString names[] = {SyncPullFailure::tasks, SyncPullFailure::folders, SyncPullFailure::goals};
-
-    std::vector<SyncPullFailure> failures;
-    for (int i = 0; i < 3; ++i) {
-        if (!results[i])
-            continue;
-        if (SyncFailure::isCancellation(results[i]))
-            std::rethrow_exception(results[i]);
-        qCCritical(logSync, "Pull %s failed: %s", qUtf8Printable(names[i]),
-            qUtf8Printable(ErrorDetails::of(results[i]).message));
-        failures.push_back({names[i], results[i]});
-    }
-    if (!failures.empty())
-        throw SyncError::pullFailed(std::move(failures));
-}
-
 // Nothing is pushed yet: the push steps are not built. What every push ends
 // with still runs: the stuck-item state stays as it is.
 QCoro::Task<> SyncEngine::pushDirty()
 {
     co_return;
-}
-
-QCoro::Task<SyncEngine::PullOutcome> SyncEngine::pullTasks()
-{
-    try {
-        const TasksPageFetch fetch = tasksPageFetch();
-        co_await walkPages<WendrilTask>(fetch);
-    } catch (...) {
-        co_return PullOutcome{std::current_exception()};
-    }
-    co_return PullOutcome{};
-}
-
-QCoro::Task<SyncEngine::PullOutcome> SyncEngine::pullFolders()
-{
-    try {
-        const double timeout = pageTimeout;
-        const std::function<QCoro::Task<PaginatedResponse<Folder>>(std::optional<QString>)> fetch =
-            [this, timeout](std::optional<QString> cursor) {
-                return awaitCall(api_, APIEndpoints::fetchFolders(cursor, corePageSize).timingOut(timeout), this);
-            };
-        co_await walkPages<Folder>(fetch);
-    } catch (...) {
-        co_return PullOutcome{std::current_exception()};
-    }
-    co_return PullOutcome{};
-}
-
-QCoro::Task<SyncEngine::PullOutcome> SyncEngine::pullGoals()
-{
-    try {
-        const double timeout = pageTimeout;
-        const std::function<QCoro::Task<PaginatedResponse<Goal>>(std::optional<QString>)> fetch =
-            [this, timeout](std::optional<QString> cursor) {
-                return awaitCall(api_, APIEndpoints::fetchGoals(cursor, corePageSize).timingOut(timeout), this);
-            };
-        co_await walkPages<Goal>(fetch);
-    } catch (...) {
-        co_return PullOutcome{std::current_exception()};
-    }
-    co_return PullOutcome{};
 }
 
 // --- The tasks pull's pages -------------------------------------------------

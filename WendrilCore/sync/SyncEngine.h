@@ -1,14 +1,18 @@
 #pragma once
 
+#include "api/AwaitCall.h"
 #include "api/BackendRPCClient.h"
 #include "api/ResponseEnvelopes.h"
 #include "api/WendrilAPI.h"
+#include "diagnostics/Logging.h"
 #include "models/Folder.h"
 #include "models/Goal.h"
 #include "models/WendrilTask.h"
+#include "platform/Calendar.h"
 #include "sync/ActivityMonitor.h"
 #include "sync/ErrorTracker.h"
 #include "sync/PollScheduler.h"
+#include "sync/PullPageRetry.h"
 #include "sync/SyncFailure.h"
 #include "sync/SyncState.h"
 
@@ -19,6 +23,9 @@
 #include <QString>
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 #include <exception>
 #include <functional>
@@ -30,13 +37,18 @@ namespace wendril {
 
 class DatabaseManager;
 
-// The records of one cursor-paged list walked to its end, and whether the
-// walk reached the last page.
+// The records of one cursor-paged list walked to its end, whether the walk
+// reached the last page, and whether any page needed a second try.
 template <class T>
 struct PageWalk {
     std::vector<T> records;
     bool complete = false;
+    bool retried = false;
 };
+
+// One page of a cursor-paged list: the first page for no cursor.
+template <class T>
+using PageFetch = std::function<QCoro::Task<PaginatedResponse<T>>(std::optional<QString> cursor)>;
 
 // The one long-lived object that keeps the local database and the backend in
 // step during a signed-in session. It runs sync cycles (pull, then push) one
@@ -59,6 +71,7 @@ public:
     using CountCallback = std::function<void(int count)>;
     using Clock = std::function<QDateTime()>;
     using RetryDelay = std::function<double(int retry)>;
+    using CalendarSource = std::function<Calendar()>;
     using TasksPage = PaginatedResponse<WendrilTask>;
     using TasksPageFetch = std::function<QCoro::Task<TasksPage>(std::optional<QString> cursor)>;
 
@@ -133,6 +146,8 @@ public:
     const QMap<QString, QString>& blockedCreateReasons() const { return blockedCreateReasons_; }
     bool goalReviewsUnavailable() const { return goalReviewsUnavailable_; }
     const std::optional<QDateTime>& lastGoalReviewPull() const { return lastGoalReviewPull_; }
+    bool recordedGoalsModelStart() const { return recordedGoalsModelStart_; }
+    const std::optional<QDateTime>& tasksUpdatedAtHighWater() const { return tasksUpdatedAtHighWater_; }
 
     // The tasks pull asks only for tasks changed at or after this: the
     // high-water mark less one second, so the last second is fetched again.
@@ -152,6 +167,11 @@ public:
 
     // Stamps failure records (not lastSyncDate, which is the system time).
     Clock clock;
+    // The time the pulls stamp rows with and time their goal-review gate by
+    // (the system time by default).
+    Clock wallClock;
+    // The user's calendar, asked anew by each pull (the device's by default).
+    CalendarSource calendar;
     // The wait in seconds before a page pull is retried.
     RetryDelay pullRetryDelay;
     // How long one page request of a core list may take.
@@ -172,6 +192,26 @@ public:
     // One page request of the tasks pull.
     static Request<TasksPage> tasksPageRequest(
         const std::optional<QString>& cursor, bool idle, const std::optional<QDateTime>& cutoff, double timeout);
+
+    // Moves the high-water mark to the newest change time among the tasks
+    // ("sync_updated_at", else "updated_at"); it never moves back.
+    void advanceTasksHighWater(const std::vector<WendrilTask>& tasks);
+
+    // A goal review is asked for at most this often.
+    static constexpr qint64 goalReviewPullInterval = 300;
+
+    // --- The pull's later steps; each handles and logs its own failures ----
+
+    QCoro::Task<> pullFollowUps();
+    QCoro::Task<> recordGoalsModelStartIfNeeded(QDateTime now);
+    QCoro::Task<> pullLatestGoalReview();
+    QCoro::Task<> pullRecurrenceRules();
+    QCoro::Task<> pullCalendarEvents(QDateTime now);
+    QCoro::Task<> pullAIMemories();
+    // Fill the history and the conversations from the backend until a fill
+    // has ended completely once; an unfinished fill is tried again.
+    QCoro::Task<> pullActivityLogs();
+    QCoro::Task<> pullAISessions();
 
 Q_SIGNALS:
     void isSyncingChanged(bool syncing);
@@ -203,19 +243,34 @@ protected:
     // an empty page, a missing cursor or after maximumPages.
     template <class T>
     static QCoro::Task<PageWalk<T>> walkPages(std::function<QCoro::Task<PaginatedResponse<T>>(std::optional<QString>)> fetch);
+    // The same walk for a core list: a page whose connection was lost is
+    // asked for again, at most twice, after `pullRetryDelay`.
+    template <class T>
+    QCoro::Task<PageWalk<T>> walkCorePages(PageFetch<T> fetch);
+    template <class T>
+    QCoro::Task<PaginatedResponse<T>> fetchCorePage(std::optional<QString> cursor, PageFetch<T> fetch, bool* retried);
+    // One REST list page through the engine's client.
+    template <class T>
+    PageFetch<T> listPages(std::function<Request<PaginatedResponse<T>>(std::optional<QString>)> request);
 
 private:
     void recordFailure(const std::exception_ptr& error);
     void scheduleNextPoll();
     void runInitialSyncSuccessHandlers();
     QCoro::Task<> pollStep();
-    // One core pull's error, if it failed (null when it did not).
-    struct PullOutcome {
+    // One core walk: its records, or the error that ended it.
+    template <class T>
+    struct WalkOutcome {
+        PageWalk<T> walk;
         std::exception_ptr error;
     };
-    QCoro::Task<PullOutcome> pullTasks();
-    QCoro::Task<PullOutcome> pullFolders();
-    QCoro::Task<PullOutcome> pullGoals();
+    template <class T>
+    QCoro::Task<WalkOutcome<T>> settledWalk(QCoro::Task<PageWalk<T>> walk);
+    // Storing one core kind; the error when its transaction failed.
+    std::exception_ptr storeTasks(const PageWalk<WendrilTask>& walk);
+    std::exception_ptr storeFolders(const PageWalk<Folder>& walk);
+    std::exception_ptr storeGoals(const PageWalk<Goal>& walk);
+    QCoro::Task<bool> pullMessagesOfSession(QString sessionId);
 
     void setIsSyncing(bool syncing);
     void setLastSyncDate(const QDateTime& date);
@@ -276,6 +331,60 @@ private:
     QDateTime launchDate_;
     bool isDraftSweepPending_ = false;
 };
+
+template <class T>
+QCoro::Task<PaginatedResponse<T>> SyncEngine::fetchCorePage(std::optional<QString> cursor, PageFetch<T> fetch, bool* retried)
+{
+    constexpr int maximumRetries = 2;
+    for (int attempt = 0;; ++attempt) {
+        std::exception_ptr error;
+        try {
+            QCoro::Task<PaginatedResponse<T>> call = fetch(cursor);
+            PaginatedResponse<T> page = co_await call;
+            if (attempt > 0)
+                *retried = true;
+            co_return page;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (attempt >= maximumRetries || !PullPageRetry::isRetryable(error))
+            std::rethrow_exception(error);
+        const int retry = attempt + 1;
+        qCInfo(logSync, "Pull page lost its connection; retry %ld of %ld", long(retry), long(maximumRetries));
+        const double seconds = pullRetryDelay ? pullRetryDelay(retry) : 0;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(qint64(seconds * 1000)));
+    }
+}
+
+template <class T>
+QCoro::Task<PageWalk<T>> SyncEngine::walkCorePages(PageFetch<T> fetch)
+{
+    bool retried = false;
+    const PageFetch<T> retrying = [this, fetch, &retried](std::optional<QString> cursor) {
+        return fetchCorePage<T>(std::move(cursor), fetch, &retried);
+    };
+    PageWalk<T> walk = co_await walkPages<T>(retrying);
+    walk.retried = retried;
+    co_return walk;
+}
+
+template <class T>
+PageFetch<T> SyncEngine::listPages(std::function<Request<PaginatedResponse<T>>(std::optional<QString>)> request)
+{
+    return [this, request](std::optional<QString> cursor) { return awaitCall(api_, request(std::move(cursor)), this); };
+}
+
+template <class T>
+QCoro::Task<SyncEngine::WalkOutcome<T>> SyncEngine::settledWalk(QCoro::Task<PageWalk<T>> walk)
+{
+    WalkOutcome<T> outcome;
+    try {
+        outcome.walk = co_await walk;
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    co_return outcome;
+}
 
 template <class T>
 QCoro::Task<PageWalk<T>> SyncEngine::walkPages(

@@ -448,6 +448,14 @@ const std::vector<Table>& referenceTables()
             },
             {}, {{"idx_share_task", {"task_id"}}}, {}},
 
+        {"pull_fill",
+            {
+                {"name", "TEXT", notNull, noDefault, 1},
+                {"done", "INTEGER", notNull, "0", 0},
+                {"done_at", "DATETIME", nullable, noDefault, 0},
+            },
+            {}, {}, {}},
+
         {"backend_capability",
             {
                 {"name", "TEXT", notNull, noDefault, 1},
@@ -501,6 +509,7 @@ const QStringList migrationIdentifiers = {
     "v27_recurrence_op",
     "v28_recurrence_op_task",
     "v29_share",
+    "v30_pull_fill",
 };
 
 // ---- Reading the schema back ------------------------------------------------

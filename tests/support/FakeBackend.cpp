@@ -254,6 +254,20 @@ void FakeBackend::serveCoreCollections()
     collection(QStringLiteral("goals"));
 }
 
+void FakeBackend::serveEveryPullList()
+{
+    serveCoreCollections();
+    for (const char* name : {"follow_ups", "goal_reviews", "recurrence_rules", "ai_memories", "activity_logs",
+             "ai_sessions", "ai_messages"})
+        collection(QString::fromLatin1(name));
+    route("GET", "/api/v1/calendar_events", [](const RecordedRequest& request) {
+        return FakeResponse::json(200,
+            QJsonObject{{QStringLiteral("events_by_date"), QJsonObject{}},
+                {QStringLiteral("start_date"), request.queryItem(QStringLiteral("start_date")).value_or(QString())},
+                {QStringLiteral("end_date"), request.queryItem(QStringLiteral("end_date")).value_or(QString())}});
+    });
+}
+
 void FakeBackend::serveTaskTools()
 {
     servesTaskTools_ = true;
@@ -392,6 +406,12 @@ std::optional<FakeResponse> FakeBackend::answerCollection(const RecordedRequest&
         records.removeIf([&](const QJsonObject& record) {
             const std::optional<QDateTime> updated = parseTime(record.value(QStringLiteral("updated_at")));
             return cutoff && updated && *updated < *cutoff;
+        });
+    }
+    // Messages are listed per session.
+    if (const std::optional<QString> session = request.queryItem(QStringLiteral("session_id"))) {
+        records.removeIf([&](const QJsonObject& record) {
+            return record.value(QStringLiteral("session_id")).toString() != *session;
         });
     }
     qsizetype start = 0;

@@ -98,7 +98,7 @@ struct FakeFault {
 // - collections ("tasks", "folders", "goals", …, created by `collection()`)
 //   served at GET /api/v1/<name> with cursor paging (at most `pageSize`
 //   records per page, fewer when the request's "limit" says so), tasks
-//   filtered by "query[updated_at_gteq]", and the wire format's key-presence
+//   filtered by "query[updated_at_gteq]", any list by "session_id", and the wire format's key-presence
 //   rules (`wire`);
 // - the JSON-RPC task tools at POST /api/v1/mcp ("create_task",
 //   "update_task", "delete_task") over the "tasks" collection, after
@@ -156,6 +156,9 @@ public:
     bool hasCollection(const QString& name) const { return collections_.contains(name); }
     // Empty "tasks", "folders" and "goals": the core lists of a pull.
     void serveCoreCollections();
+    // Empty lists for every later step of a pull too (follow-ups, goal
+    // reviews, repeat rules, the assistant's records) and an empty calendar.
+    void serveEveryPullList();
     // Answers the task tools over the "tasks" collection.
     void serveTaskTools();
 

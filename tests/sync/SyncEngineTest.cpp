@@ -87,7 +87,7 @@ struct EngineFixture {
 
     explicit EngineFixture(bool withMonitor = true)
     {
-        backend.serveCoreCollections();
+        backend.serveEveryPullList();
         backend.serveTaskTools();
         engine = std::make_unique<WatchedEngine>(
             api, *db, mcp, 10, 60, withMonitor ? &monitor : nullptr, tracker, scheduler);

@@ -34,32 +34,12 @@ struct ValueCodec<BriefStatus> {
     static QJsonValue writeJson(BriefStatus v) { return BriefStatuses::rawValue(v); }
 };
 
-// The content of a morning brief as one JSON object. It is kept whole, so
-// text written by a newer brief format reads back without losing members.
-class BriefContent {
-public:
-    BriefContent() = default;
-    explicit BriefContent(QJsonObject object) : object_(std::move(object)) {}
-
-    const QJsonObject& object() const { return object_; }
-
-    // Compact JSON text with the keys sorted, as stored in a brief's row.
-    QString encodedJSON() const;
-    // Throws DecodingError when the text is not a JSON object.
-    static BriefContent parse(const QString& text);
-
-    friend bool operator==(const BriefContent&, const BriefContent&) = default;
-
-private:
-    QJsonObject object_;
-};
-
 // The stored morning brief of one day, written by the brief engine when a
 // run ends. The record stays on this device: its key list serves the row
 // (table "daily_brief") only.
 struct DailyBrief {
     QString date;                    // "yyyy-MM-dd"; the record's identity
-    std::optional<QString> content;  // `BriefContent::encodedJSON`, with "generated" only
+    std::optional<QString> content;  // the brief's stored JSON (brief/BriefContent), with "generated" only
     QDateTime generatedAt;           // when the run ended
     std::optional<QString> model;    // absent when the run ended before a model was asked
     BriefStatus status = BriefStatus::Generated;

@@ -2,6 +2,7 @@
 
 #include "coding/Records.h"
 #include "database/TaskRequests.h"
+#include "days/DayNavigation.h"
 #include "database/TaskSearch.h"
 #include "models/Folder.h"
 #include "models/Project.h"
@@ -11,6 +12,7 @@
 #include "sql/SqlTraits.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -158,6 +160,57 @@ Assembly assemble(const std::vector<CandidateTask>& overdue, const std::vector<C
         result.pool.resize(cap);
     }
     return result;
+}
+
+QString heading(CandidateTask::Bucket bucket)
+{
+    switch (bucket) {
+    case CandidateTask::Bucket::Overdue: return QStringLiteral("Overdue:");
+    case CandidateTask::Bucket::DeadlineSoon: return QStringLiteral("Due within 7 days:");
+    case CandidateTask::Bucket::OpenTail: return QStringLiteral("Unfinished from recent days:");
+    case CandidateTask::Bucket::PillarTop: return QStringLiteral("Pillar backlog (newest first):");
+    case CandidateTask::Bucket::InboxTop: return QStringLiteral("Inbox (newest):");
+    }
+    return {};
+}
+
+QString formattedBlock(
+    const std::vector<CandidateTask>& pool, int truncatedCount, int hiddenStaleCount, const Calendar& calendar)
+{
+    const QString staleSentence = QStringLiteral(" open task(s) untouched for %1+ days are left out \u2014 cleanup "
+                                                 "material, not priorities; the weekly review handles them")
+                                      .arg(staleAfterDays);
+    if (pool.empty()) {
+        if (hiddenStaleCount < 1)
+            return {};
+        return QStringLiteral("Candidate task pool: empty. %1%2.").arg(hiddenStaleCount).arg(staleSentence);
+    }
+    QStringList lines{QStringLiteral(
+        "Candidate task pool (propose the Big 3 and Other tasks FROM these; ids are ready for pin_task):")};
+    for (CandidateTask::Bucket bucket : bucketOrder) {
+        bool headed = false;
+        for (const CandidateTask& task : pool) {
+            if (task.bucket != bucket)
+                continue;
+            if (!headed) {
+                lines << heading(bucket);
+                headed = true;
+            }
+            QStringList facts;
+            if (task.pillar && !task.pillar->isEmpty())
+                facts << *task.pillar;
+            facts << QStringLiteral("%1d").arg(task.ageDays);
+            if (task.dueAt)
+                facts << QStringLiteral("due ") + DayNavigation::dayString(*task.dueAt, calendar);
+            facts << QStringLiteral("id: ") + task.id;
+            lines << QStringLiteral("- \"%1\" (%2)").arg(task.title, facts.join(QStringLiteral(", ")));
+        }
+    }
+    if (truncatedCount >= 1)
+        lines << QStringLiteral("(+%1 more not shown \u2014 use search_tasks if none of the above fit)").arg(truncatedCount);
+    if (hiddenStaleCount >= 1)
+        lines << QStringLiteral("(%1%2)").arg(hiddenStaleCount).arg(staleSentence);
+    return lines.join(QLatin1Char('\n'));
 }
 
 Fetched fetch(Database& db, const QDateTime& now, const QDateTime& activeDay,

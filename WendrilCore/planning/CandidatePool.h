@@ -72,6 +72,16 @@ Assembly assemble(const std::vector<CandidateTask>& overdue, const std::vector<C
     const std::vector<CandidateTask>& openTail, const std::vector<CandidateTask>& pillarTop,
     const std::vector<CandidateTask>& inboxTop, int limit = defaultLimit);
 
+// The pool as a prompt block: a header, then each non-empty group's heading
+// and its tasks (`- "Title" (Pillar, 12d, due 2025-03-04, id: …)`), then a
+// line for the tasks cut off and one for the stale tasks left out. Empty
+// when there is nothing to say. The calendar only prints deadlines as days.
+QString formattedBlock(
+    const std::vector<CandidateTask>& pool, int truncatedCount, int hiddenStaleCount, const Calendar& calendar);
+
+// The heading line of a group in the block ("Overdue:", …).
+QString heading(CandidateTask::Bucket bucket);
+
 struct Fetched {
     std::vector<CandidateTask> pool;  // at most `defaultLimit`
     int truncatedCount = 0;

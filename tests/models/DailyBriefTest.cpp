@@ -16,11 +16,8 @@ using test::utc;
 
 DailyBrief generatedBrief()
 {
-    const BriefContent content(QJsonObject{{QStringLiteral("verdict"), QStringLiteral("A light day.")},
-        {QStringLiteral("big3"), QJsonArray()}, {QStringLiteral("handled"), QJsonArray()},
-        {QStringLiteral("rationale"), QStringLiteral("Two meetings, nothing due.")}});
     return DailyBrief{.date = QStringLiteral("2026-03-05"),
-        .content = content.encodedJSON(),
+        .content = QStringLiteral(R"({"big3":[],"handled":[],"rationale":"Two meetings, nothing due.","verdict":"A light day."})"),
         .generatedAt = utc(2026, 3, 5, 6, 30, 0, 250),
         .model = QStringLiteral("claude-sonnet"),
         .status = BriefStatus::Generated,
@@ -104,20 +101,6 @@ TEST(DailyBrief, EqualityTakesEveryFieldIntoAccount)
     DailyBrief emptyError = brief;
     emptyError.error = QString();  // an empty sentence is still a sentence
     EXPECT_NE(emptyError, brief);
-}
-
-TEST(BriefContent, EncodesWithSortedKeysAndParsesBackOnlyObjects)
-{
-    const BriefContent content(QJsonObject{{QStringLiteral("verdict"), QStringLiteral("Busy, but doable.")},
-        {QStringLiteral("big3"), QJsonArray{QJsonObject{{QStringLiteral("title"), QStringLiteral("Ship the draft")}}}},
-        {QStringLiteral("capacity_note"), QStringLiteral("Six hours of meetings.")}});
-    const QString text = content.encodedJSON();
-    EXPECT_EQ(text, QStringLiteral(R"({"big3":[{"title":"Ship the draft"}],"capacity_note":"Six hours of meetings.",)"
-                                   R"("verdict":"Busy, but doable."})"));
-    EXPECT_EQ(BriefContent::parse(text), content);
-
-    for (const char* bad : {"", "not json", "[1,2]", "\"text\"", R"({"verdict":)"})
-        EXPECT_THROW(BriefContent::parse(QString::fromLatin1(bad)), DecodingError) << bad;
 }
 
 }  // namespace

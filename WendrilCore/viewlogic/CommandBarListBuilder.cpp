@@ -1,6 +1,9 @@
 #include "viewlogic/CommandBarListBuilder.h"
 
 #include "coding/Graphemes.h"
+#include "coding/Records.h"
+#include "database/TaskSearch.h"
+#include "models/WendrilTask.h"
 #include "viewlogic/EmptyState.h"
 
 #include <QLocale>
@@ -149,6 +152,21 @@ QString CommandBarListBuilder::fold(const QString& text)
     QString folded = text.toLower();
     folded.replace(QChar(0x0451), QChar(0x0435));
     return folded.normalized(QString::NormalizationForm_C);
+}
+
+std::vector<TaskInput> CommandBarListBuilder::taskInputs(Database& db, const QString& query)
+{
+    const QString text = trimmedOfSpacesAndTabs(query);
+    const bool searching = !text.isEmpty();
+    static const QString recentTail = QStringLiteral(
+        "WHERE trashed_at IS NULL AND completed = 0 AND canceled = 0 AND archived = 0 ORDER BY created_at DESC LIMIT ?");
+    const std::vector<WendrilTask> tasks = searching ? TaskSearch::commandBar(text, db)
+                                                     : Records::fetchAll<WendrilTask>(db, recentTail, {recentTaskLimit});
+    std::vector<TaskInput> inputs;
+    inputs.reserve(tasks.size());
+    for (const WendrilTask& task : tasks)
+        inputs.push_back({task.id, task.title, task.isTerminal(), searching});
+    return inputs;
 }
 
 std::vector<ResultItem> CommandBarListBuilder::build(const std::vector<SessionInput>& sessions,

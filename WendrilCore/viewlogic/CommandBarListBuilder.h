@@ -10,6 +10,8 @@
 
 namespace wendril {
 
+class Database;
+
 // The command bar's one ordered list of rows: recent assistant sessions,
 // tasks, places and the fixed actions, for any search text, each group
 // ordered by frecency. Stateless; `build` reads the tracker and never writes.
@@ -60,6 +62,14 @@ inline const QString weeklyReviewTitle = QStringLiteral("Weekly Review");
 // From this many query characters on, the Goals and Weekly Review rows lead.
 inline constexpr qsizetype goalsLeadLength = 3;
 inline constexpr qsizetype maxPlaces = 5;
+
+// The most tasks offered without a search text.
+inline constexpr int recentTaskLimit = 30;
+
+// The tasks the command bar ranks for its search text: with text, the hits
+// of the task search (found by search); without, the newest open tasks not
+// in the Trash. Runs in the caller's read; throws the database's errors.
+std::vector<TaskInput> taskInputs(Database& db, const QString& query);
 
 // `query` comes trimmed of spaces and tabs; it is folded here, not trimmed.
 std::vector<ResultItem> build(const std::vector<SessionInput>& sessions, const std::vector<TaskInput>& tasks,

@@ -1,7 +1,9 @@
 #include "viewlogic/CommandBarListBuilder.h"
 
+#include "coding/Records.h"
 #include "platform/MemoryPreferenceStore.h"
-#include "support/TestValues.h"
+#include "support/TestDatabase.h"
+#include "support/WriteFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +189,29 @@ TEST(CommandBarNoResults, CountsEverythingButTheCreateRows)
     EXPECT_TRUE(showsNoResults("zz", {ResultItem::newConversation(), ResultItem::newTask()}));
     EXPECT_FALSE(showsNoResults("go", {ResultItem::goals(), ResultItem::createWithTitle("go")}));
     EXPECT_FALSE(showsNoResults("x", {ResultItem::place("today", "Today")}));
+}
+
+TEST(CommandBarTasks, SearchHitsOrTheNewestOpenTasks)
+{
+    auto queue = test::migratedMemoryDatabase();
+    queue->write([](Database& db) {
+        Records::insert(db, test::task("old", "Call the dentist", utc(2026, 3, 1, 9, 0, 0)));
+        Records::insert(db, test::task("new", "Water plants", utc(2026, 3, 2, 9, 0, 0)));
+        Records::insert(db, test::completed(test::task("done", "Dentist bill", utc(2026, 3, 3, 9, 0, 0)), now));
+        WendrilTask trashed = test::task("trashed", "Dentist form", utc(2026, 3, 4, 9, 0, 0));
+        trashed.trashedAt = now;
+        Records::insert(db, trashed);
+    });
+    auto describeAll = [](const std::vector<TaskInput>& inputs) {
+        QStringList rows;
+        for (const TaskInput& input : inputs)
+            rows << input.id + (input.isTerminal ? "/terminal" : "") + (input.foundBySearch ? "/found" : "");
+        return rows;
+    };
+    const auto recent = queue->read([](Database& db) { return taskInputs(db, " \t"); });
+    EXPECT_EQ(describeAll(recent), (QStringList{"new", "old"}));
+    const auto found = queue->read([](Database& db) { return taskInputs(db, "dentist"); });
+    EXPECT_EQ(describeAll(found), (QStringList{"done/terminal/found", "old/found"}));
 }
 
 struct AgeCase {

@@ -17,6 +17,22 @@ QString SuggestionContainer::rawValue(Kind kind)
     return kind == Kind::Project ? QStringLiteral("project") : QStringLiteral("folder");
 }
 
+std::optional<SuggestionContainer::Kind> SuggestionContainer::kindFromRawValue(const QString& raw)
+{
+    if (raw == QStringLiteral("folder"))
+        return Kind::Folder;
+    if (raw == QStringLiteral("project"))
+        return Kind::Project;
+    return std::nullopt;
+}
+
+QString SuggestionContainer::displayPath() const
+{
+    if (kind == Kind::Project && folderName && !folderName->isEmpty())
+        return *folderName + QStringLiteral(" \u203A ") + name;
+    return name;
+}
+
 QString SuggestionContainer::indexSignature() const
 {
     return rawValue(kind) + QLatin1Char(':') + id + QLatin1Char(':') + name + QLatin1Char(':') + folderId.value_or(QString());

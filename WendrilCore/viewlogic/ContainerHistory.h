@@ -24,6 +24,10 @@ struct SuggestionContainer {
 
     // "folder" or "project".
     static QString rawValue(Kind kind);
+    // Exactly those two raw values; any other text makes no kind.
+    static std::optional<Kind> kindFromRawValue(const QString& raw);
+    // "Pillar › Project" for a project under a named pillar, else the name.
+    QString displayPath() const;
     // kind:id:name:folderId (an empty pillar id when there is none), so that
     // a change of any of them changes the signature of the containers.
     QString indexSignature() const;

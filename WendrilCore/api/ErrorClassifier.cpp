@@ -212,18 +212,6 @@ double backoffDelay(int attempt, std::optional<double> hint, const RandomSource&
     return std::min(base * random(0.5, 1.5), 30.0);
 }
 
-qint64 urlErrorCode(const TransportError& error)
-{
-    switch (error.kind) {
-    case TransportError::Kind::Offline: return UrlErrorCode::notConnectedToInternet;
-    case TransportError::Kind::TimedOut: return UrlErrorCode::timedOut;
-    case TransportError::Kind::Cancelled: return UrlErrorCode::cancelled;
-    case TransportError::Kind::ConnectionLost: return UrlErrorCode::networkConnectionLost;
-    case TransportError::Kind::Server: return UrlErrorCode::badServerResponse;
-    }
-    return UrlErrorCode::badServerResponse;
-}
-
 }  // namespace ErrorClassifier
 
 }  // namespace wendril

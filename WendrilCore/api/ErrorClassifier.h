@@ -42,19 +42,6 @@ struct ClassifiedError {
     friend bool operator==(const ClassifiedError&, const ClassifiedError&) = default;
 };
 
-// The codes of the URL-loading errors the classification tells apart. A
-// transport failure of the network layer maps onto them with `urlErrorCode`.
-namespace UrlErrorCode {
-inline constexpr qint64 cancelled = -999;
-inline constexpr qint64 timedOut = -1001;
-inline constexpr qint64 cannotFindHost = -1003;
-inline constexpr qint64 cannotConnectToHost = -1004;
-inline constexpr qint64 networkConnectionLost = -1005;
-inline constexpr qint64 dnsLookupFailed = -1006;
-inline constexpr qint64 notConnectedToInternet = -1009;
-inline constexpr qint64 badServerResponse = -1011;
-}  // namespace UrlErrorCode
-
 // Turns a failed model request into a reason, a retry rule and the sentence
 // the user reads. Every sentence here is compared character for character by
 // the brief's retry policy. Pure.
@@ -95,9 +82,6 @@ RandomSource systemRandom();
 
 // The wait before the next attempt after attempt `attempt` (0-based) failed.
 double backoffDelay(int attempt, std::optional<double> hint, const RandomSource& random = systemRandom());
-
-// The URL-loading code of a transport failure of the network layer.
-qint64 urlErrorCode(const TransportError& error);
 
 }  // namespace ErrorClassifier
 

@@ -72,7 +72,7 @@ QString BriefSynthesizer::failureText(std::exception_ptr error, const QDateTime&
     } catch (const TransportError& failure) {
         // Only the Anthropic client lets transport failures through; the
         // Codex client wraps its own, so this sentence names the right API.
-        return ErrorClassifier::classifyURLError(ErrorClassifier::urlErrorCode(failure), PemmoKeyMode::customKey)
+        return ErrorClassifier::classifyURLError(failure.urlErrorCode(), PemmoKeyMode::customKey)
             .userMessage;
     } catch (const EvalOpenAIClient::EvalError& failure) {
         return failure.description();

@@ -15,18 +15,6 @@ namespace wendril {
 
 namespace {
 
-qint64 urlCode(TransportError::Kind kind)
-{
-    switch (kind) {
-    case TransportError::Kind::Offline: return URLErrorCode::notConnectedToInternet;
-    case TransportError::Kind::TimedOut: return URLErrorCode::timedOut;
-    case TransportError::Kind::Cancelled: return URLErrorCode::cancelled;
-    case TransportError::Kind::ConnectionLost: return URLErrorCode::networkConnectionLost;
-    case TransportError::Kind::Server: return URLErrorCode::badServerResponse;
-    }
-    return URLErrorCode::badServerResponse;
-}
-
 // The reason a model-request classifier gives a URL-loading failure.
 QString transportReason(TransportError::Kind kind)
 {
@@ -39,7 +27,7 @@ QString transportReason(TransportError::Kind kind)
 
 ErrorDetails transport(const TransportError& error)
 {
-    return {QStringLiteral("TransportError"), urlErrorDomain, urlCode(error.kind), error.description,
+    return {QStringLiteral("TransportError"), urlErrorDomain, error.urlErrorCode(), error.description,
         transportReason(error.kind), error.kind == TransportError::Kind::Cancelled};
 }
 
@@ -79,7 +67,7 @@ ErrorDetails ErrorDetails::of(const std::exception_ptr& error)
     } catch (const TransportError& transportError) {
         return transport(transportError);
     } catch (const OperationCancelled&) {
-        return {QStringLiteral("OperationCancelled"), QStringLiteral("Cancellation"), URLErrorCode::cancelled,
+        return {QStringLiteral("OperationCancelled"), QStringLiteral("Cancellation"), UrlErrorCode::cancelled,
             QStringLiteral("The operation was cancelled."), QStringLiteral("cancelled"), true};
     } catch (const SyncError& syncError) {
         return {QStringLiteral("SyncError"), QStringLiteral("SyncError"), qint64(syncError.kind()),

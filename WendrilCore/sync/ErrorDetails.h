@@ -21,22 +21,6 @@ struct ErrorDetails {
     static ErrorDetails of(const std::exception_ptr& error);
 };
 
-// URL-loading codes that stand for the network client's transport failures
-// in reports and in the offline rule.
-namespace URLErrorCode {
-inline constexpr qint64 cancelled = -999;
-inline constexpr qint64 badServerResponse = -1011;
-inline constexpr qint64 timedOut = -1001;
-inline constexpr qint64 cannotFindHost = -1003;
-inline constexpr qint64 cannotConnectToHost = -1004;
-inline constexpr qint64 networkConnectionLost = -1005;
-inline constexpr qint64 dnsLookupFailed = -1006;
-inline constexpr qint64 notConnectedToInternet = -1009;
-inline constexpr qint64 internationalRoamingOff = -1018;
-inline constexpr qint64 callIsActive = -1019;
-inline constexpr qint64 dataNotAllowed = -1020;
-}  // namespace URLErrorCode
-
 inline const QString urlErrorDomain = QStringLiteral("URLError");
 
 }  // namespace wendril

@@ -1,5 +1,6 @@
 #include "sync/PullPageRetry.h"
 
+#include "api/TransportError.h"
 #include "sync/ErrorDetails.h"
 
 #include <QRandomGenerator>
@@ -12,7 +13,7 @@ namespace wendril {
 bool PullPageRetry::isRetryable(const std::exception_ptr& error)
 {
     const ErrorDetails details = ErrorDetails::of(error);
-    return details.domain == urlErrorDomain && details.code == URLErrorCode::networkConnectionLost;
+    return details.domain == urlErrorDomain && details.code == UrlErrorCode::networkConnectionLost;
 }
 
 double PullPageRetry::delay(int retry)

@@ -1,6 +1,7 @@
 #include "sync/SyncFailure.h"
 
 #include "api/APIError.h"
+#include "api/TransportError.h"
 #include "sync/ErrorDetails.h"
 
 #include <QStringList>
@@ -14,14 +15,14 @@ namespace {
 
 // The URL-loading codes that mean the device itself cannot reach the network.
 constexpr std::array offlineCodes{
-    URLErrorCode::notConnectedToInternet,
-    URLErrorCode::networkConnectionLost,
-    URLErrorCode::cannotFindHost,
-    URLErrorCode::cannotConnectToHost,
-    URLErrorCode::dnsLookupFailed,
-    URLErrorCode::internationalRoamingOff,
-    URLErrorCode::dataNotAllowed,
-    URLErrorCode::callIsActive,
+    UrlErrorCode::notConnectedToInternet,
+    UrlErrorCode::networkConnectionLost,
+    UrlErrorCode::cannotFindHost,
+    UrlErrorCode::cannotConnectToHost,
+    UrlErrorCode::dnsLookupFailed,
+    UrlErrorCode::internationalRoamingOff,
+    UrlErrorCode::dataNotAllowed,
+    UrlErrorCode::callIsActive,
 };
 
 SyncFailure::Kind pullFailureKind(const std::vector<SyncPullFailure>& failures)

@@ -64,18 +64,6 @@ bool isLetterOrNumber(const QString& text, qsizetype at)
     return QChar::isLetterOrNumber(firstScalar(text, at));
 }
 
-QString trimmedOfSpacesAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [&](qsizetype i) { return text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t'); };
-    while (start < end && blank(start))
-        ++start;
-    while (end > start && blank(end - 1))
-        --end;
-    return text.mid(start, end - start);
-}
-
 // Orders rows by the frecency of their ids; each sorted id stands for the
 // first row of the group with that id.
 template <class Row>
@@ -156,7 +144,7 @@ QString CommandBarListBuilder::fold(const QString& text)
 
 std::vector<TaskInput> CommandBarListBuilder::taskInputs(Database& db, const QString& query)
 {
-    const QString text = trimmedOfSpacesAndTabs(query);
+    const QString text = trimmedQuery(query);
     const bool searching = !text.isEmpty();
     static const QString recentTail = QStringLiteral(
         "WHERE trashed_at IS NULL AND completed = 0 AND canceled = 0 AND archived = 0 ORDER BY created_at DESC LIMIT ?");
@@ -259,9 +247,21 @@ std::vector<ResultItem> CommandBarListBuilder::build(const std::vector<SessionIn
     return items;
 }
 
+QString CommandBarListBuilder::trimmedQuery(const QString& query)
+{
+    qsizetype start = 0;
+    qsizetype end = query.size();
+    auto blank = [&](qsizetype i) { return query.at(i) == QLatin1Char(' ') || query.at(i) == QLatin1Char('\t'); };
+    while (start < end && blank(start))
+        ++start;
+    while (end > start && blank(end - 1))
+        --end;
+    return query.mid(start, end - start);
+}
+
 std::vector<PlaceInput> CommandBarListBuilder::matchingPlaces(const std::vector<PlaceInput>& places, const QString& query)
 {
-    const QString folded = fold(trimmedOfSpacesAndTabs(query));
+    const QString folded = fold(trimmedQuery(query));
     if (folded.isEmpty())
         return {};
     std::vector<PlaceInput> prefix;

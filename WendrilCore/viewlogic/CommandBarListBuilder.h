@@ -71,7 +71,11 @@ inline constexpr int recentTaskLimit = 30;
 // in the Trash. Runs in the caller's read; throws the database's errors.
 std::vector<TaskInput> taskInputs(Database& db, const QString& query);
 
-// `query` comes trimmed of spaces and tabs; it is folded here, not trimmed.
+// A typed query as the searches read it: without spaces and tabs at either
+// end (other white space, such as a line break, stays).
+QString trimmedQuery(const QString& query);
+
+// `query` comes trimmed (see `trimmedQuery`); it is folded here, not trimmed.
 std::vector<ResultItem> build(const std::vector<SessionInput>& sessions, const std::vector<TaskInput>& tasks,
     const QString& query, const FrecencyTracker& frecency, int maxSessions, int maxTasks, bool includeSessions,
     const std::vector<PlaceInput>& places, bool offersWeeklyReview);

@@ -2,6 +2,7 @@
 
 #include "goals/GoalRules.h"
 #include "sql/Database.h"
+#include "viewlogic/CommandBarListBuilder.h"
 
 namespace wendril {
 
@@ -10,18 +11,6 @@ namespace {
 EmptyState state(const char* symbol, const char* title, EmptyState::Style style)
 {
     return EmptyState{QString::fromUtf8(symbol), QString::fromUtf8(title), style, std::nullopt, std::nullopt};
-}
-
-QString trimmedOfSpacesAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [&](qsizetype i) { return text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t'); };
-    while (start < end && blank(start))
-        ++start;
-    while (end > start && blank(end - 1))
-        --end;
-    return text.mid(start, end - start);
 }
 
 }  // namespace
@@ -125,12 +114,12 @@ bool InboxEmptyLayouts::isFinished(InboxEmptyLayout layout)
 
 bool NoResults::showsRow(const QString& query, int matchCount)
 {
-    return !trimmedOfSpacesAndTabs(query).isEmpty() && matchCount == 0;
+    return !CommandBarListBuilder::trimmedQuery(query).isEmpty() && matchCount == 0;
 }
 
 bool NoResults::matches(const QString& text, const QString& query, const QLocale& locale)
 {
-    const QString trimmed = trimmedOfSpacesAndTabs(query);
+    const QString trimmed = CommandBarListBuilder::trimmedQuery(query);
     if (trimmed.isEmpty())
         return true;
     return locale.toLower(text).contains(locale.toLower(trimmed));

@@ -171,11 +171,11 @@ INSTANTIATE_TEST_SUITE_P(ErrorClassifier, ClassifyURLError,
 TEST(ErrorClassifier, TransportFailuresMapOntoUrlCodes)
 {
     using K = TransportError::Kind;
-    EXPECT_EQ(ErrorClassifier::urlErrorCode({K::Offline, {}}), -1009);
-    EXPECT_EQ(ErrorClassifier::urlErrorCode({K::TimedOut, {}}), -1001);
-    EXPECT_EQ(ErrorClassifier::urlErrorCode({K::Cancelled, {}}), -999);
-    EXPECT_EQ(ErrorClassifier::urlErrorCode({K::ConnectionLost, {}}), -1005);
-    EXPECT_FALSE(ErrorClassifier::classifyURLError(ErrorClassifier::urlErrorCode({K::Server, {}}), own).retryable);
+    EXPECT_EQ((TransportError{K::Offline, {}}.urlErrorCode()), -1009);
+    EXPECT_EQ((TransportError{K::TimedOut, {}}.urlErrorCode()), -1001);
+    EXPECT_EQ((TransportError{K::Cancelled, {}}.urlErrorCode()), -999);
+    EXPECT_EQ((TransportError{K::ConnectionLost, {}}.urlErrorCode()), -1005);
+    EXPECT_FALSE(ErrorClassifier::classifyURLError((TransportError{K::Server, {}}.urlErrorCode()), own).retryable);
 }
 
 TEST(ErrorClassifier, FailoverReasonsRoundTripTheirCaseNames)

@@ -87,7 +87,6 @@ bool isEmpty(const TaskActionHistory::Action& action)
 
 }  // namespace
 
-#define WENDRIL_NOTIFY_CHANGES ChangeGuard guard(undoStack_, redoStack_, droppedCount_, onChange_)
 
 void TaskActionHistory::changed()
 {
@@ -113,7 +112,7 @@ void TaskActionHistory::add(Action action)
 
 void TaskActionHistory::push(Action action)
 {
-    WENDRIL_NOTIFY_CHANGES;
+    ChangeGuard guard(undoStack_, redoStack_, droppedCount_, onChange_);
     undoStack_.push_back(std::move(action));
     if (int(undoStack_.size()) > capacity_) {
         const int excess = int(undoStack_.size()) - capacity_;
@@ -161,7 +160,7 @@ void TaskActionHistory::recordCreation(const WendrilTask& task)
 
 void TaskActionHistory::forgetCreation(const QString& taskId)
 {
-    WENDRIL_NOTIFY_CHANGES;
+    ChangeGuard guard(undoStack_, redoStack_, droppedCount_, onChange_);
     // The step without the task's changes; absent when nothing is left.
     auto without = [&taskId](const Action& action) -> std::optional<Action> {
         Action rest = action;
@@ -200,7 +199,7 @@ void TaskActionHistory::recordProjectMove(const ProjectPlacement::Move& move)
 bool TaskActionHistory::attachSuggestionChange(const QString& suggestionId, const SuggestionUndoSnapshot& before,
     const SuggestionUndoSnapshot& after, const QString& toLastActionTouching)
 {
-    WENDRIL_NOTIFY_CHANGES;
+    ChangeGuard guard(undoStack_, redoStack_, droppedCount_, onChange_);
     Action* target = nullptr;
     if (groupDepth_ >= 1)
         target = openGroup_ ? &*openGroup_ : nullptr;
@@ -230,7 +229,7 @@ void TaskActionHistory::remapTaskId(const QString& from, const QString& to)
 {
     if (from == to)
         return;
-    WENDRIL_NOTIFY_CHANGES;
+    ChangeGuard guard(undoStack_, redoStack_, droppedCount_, onChange_);
     for (Action& action : undoStack_)
         action = remapped(action, from, to);
     for (Action& action : redoStack_)
@@ -243,7 +242,7 @@ void TaskActionHistory::remapGoalId(const QString& from, const QString& to)
 {
     if (from == to)
         return;
-    WENDRIL_NOTIFY_CHANGES;
+    ChangeGuard guard(undoStack_, redoStack_, droppedCount_, onChange_);
     // The stored created row keeps its goal as it was made; only the
     // snapshots, which the replay writes, follow the new id.
     auto rewrite = [&](Action& action) {
@@ -266,7 +265,7 @@ void TaskActionHistory::remapGoalId(const QString& from, const QString& to)
 
 bool TaskActionHistory::undo()
 {
-    WENDRIL_NOTIFY_CHANGES;
+    ChangeGuard guard(undoStack_, redoStack_, droppedCount_, onChange_);
     if (undoStack_.empty())
         return false;
     Action action = std::move(undoStack_.back());
@@ -288,7 +287,7 @@ bool TaskActionHistory::undo()
 
 bool TaskActionHistory::redo()
 {
-    WENDRIL_NOTIFY_CHANGES;
+    ChangeGuard guard(undoStack_, redoStack_, droppedCount_, onChange_);
     if (redoStack_.empty())
         return false;
     Action action = std::move(redoStack_.back());

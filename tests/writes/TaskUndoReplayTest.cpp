@@ -324,5 +324,23 @@ TEST_F(TaskUndoReplayTest, FailedWriteRollsBackAndKeepsTheStep)
     EXPECT_EQ(history.undoStack().back(), step);
 }
 
+TEST_F(TaskUndoReplayTest, RedoOfStepsKeepsTheStepsRedoneBeforeAFailure)
+{
+    insert(test::task("a"));
+    insert(test::task("b"));
+    complete("a");
+    complete("b");
+    const std::vector<Action> steps = history.steps(0);
+    ASSERT_TRUE(history.undoDownTo(0));
+    db->write([&](Database& d) {
+        d.execute("CREATE TRIGGER refuse BEFORE UPDATE ON task WHEN NEW.id = 'b' BEGIN SELECT RAISE(ABORT, 'no'); END");
+    });
+    EXPECT_FALSE(history.redo(steps));
+    EXPECT_TRUE(row("a").completed);
+    EXPECT_FALSE(row("b").completed);
+    EXPECT_EQ(history.undoStack(), std::vector<Action>{steps[0]});
+    EXPECT_EQ(history.redoStack(), std::vector<Action>{steps[1]});
+}
+
 }  // namespace
 }  // namespace wendril

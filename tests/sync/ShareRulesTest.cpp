@@ -10,6 +10,30 @@
 #include <gtest/gtest.h>
 
 namespace wendril {
+
+// Readable failures: "offOn(<moment>)", "whileOpen", "off"; menus as their items.
+void PrintTo(const LinkLife& life, std::ostream* out)
+{
+    switch (life.kind) {
+    case LinkLife::Kind::OffOn:
+        *out << "offOn(" << life.offAt.toUTC().toString(Qt::ISODate).toStdString() << ")";
+        return;
+    case LinkLife::Kind::WhileOpen:
+        *out << "whileOpen";
+        return;
+    case LinkLife::Kind::Off:
+        *out << "off";
+        return;
+    }
+}
+
+void PrintTo(const ShareMenu& menu, std::ostream* out)
+{
+    for (const ShareMenu::Item& item : menu.items)
+        *out << "[" << int(item.entry) << " \"" << item.title.toStdString() << "\" "
+             << (item.isEnabled ? "enabled" : "disabled") << "]";
+}
+
 namespace {
 
 const QDateTime now = test::utc(2026, 3, 20, 12, 0, 0);

@@ -90,23 +90,27 @@ struct CalendarEventRangeReply : CalendarEventRangeResponse {
     }
 };
 
-// The share link a create call made, in the backend's share form.
+// The answer to creating or restoring a link: {"share": {...}}. A share that
+// cannot be read fails the whole reply.
 struct ShareReply {
     Share share;
 
-    static ShareReply fromJson(const QJsonValue& value) { return ShareReply{Wire::decodeRecord<Share>(value)}; }
-    QJsonValue toJson() const { return Coding::toJson(share); }
+    static ShareReply fromJson(const QJsonValue& value);
+    QJsonObject toJson() const;
+    friend bool operator==(const ShareReply&, const ShareReply&) = default;
 };
 
-// The user's share links, an array in the backend's share form.
+// The user's links: {"shares": [...]}. An element that is not a readable
+// share is dropped and counted in `skipped` (never a JSON key), so the share
+// pull can tell a complete list from a partial one; a missing or non-array
+// "shares" fails the reply.
 struct ShareListReply {
     std::vector<Share> shares;
+    int skipped = 0;
 
-    static ShareListReply fromJson(const QJsonValue& value)
-    {
-        return ShareListReply{Wire::decode<std::vector<Share>>(value)};
-    }
-    QJsonValue toJson() const { return Wire::encode(shares); }
+    static ShareListReply fromJson(const QJsonValue& value);
+    QJsonObject toJson() const;
+    friend bool operator==(const ShareListReply&, const ShareListReply&) = default;
 };
 
 // The kind of feedback the user sends.

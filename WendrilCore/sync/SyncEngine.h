@@ -7,6 +7,7 @@
 #include "diagnostics/Logging.h"
 #include "models/Folder.h"
 #include "models/Goal.h"
+#include "models/Share.h"
 #include "models/WendrilTask.h"
 #include "platform/Calendar.h"
 #include "sync/ActivityMonitor.h"
@@ -35,6 +36,7 @@
 
 namespace wendril {
 
+class Database;
 class DatabaseManager;
 
 // The records of one cursor-paged list walked to its end, whether the walk
@@ -213,6 +215,19 @@ public:
     QCoro::Task<> pullActivityLogs();
     QCoro::Task<> pullAISessions();
 
+    // After a 404 from the share list, the list is not asked again for this
+    // many seconds.
+    static constexpr qint64 shareAbsentRecheck = 600;
+    // Merges the user's share links into table "share" and records whether
+    // the backend offers sharing. Never throws.
+    QCoro::Task<> pullShares();
+    // The merge of one share list, inside the caller's write transaction.
+    // Rows this device touched at or after `pullStartedAt` are kept as they
+    // are; each pulled task keeps one row; only a `complete` list removes
+    // the rows it does not name.
+    static void mergePulledShares(
+        const std::vector<Share>& pulled, const QDateTime& pullStartedAt, bool complete, Database& db);
+
 Q_SIGNALS:
     void isSyncingChanged(bool syncing);
     void lastSyncDateChanged();
@@ -221,6 +236,7 @@ Q_SIGNALS:
     void pushFailureWarningChanged();
     // The stuck items, their count or their notice changed.
     void stuckItemsChanged();
+    void shareProbedAbsentAtChanged();
 
 protected:
     // The steps of a cycle. The pull throws SyncError::pullFailed naming the

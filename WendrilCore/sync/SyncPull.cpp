@@ -74,6 +74,8 @@ QCoro::Task<> SyncEngine::pullAll()
 
     QCoro::Task<> followUps = pullFollowUps();
     co_await followUps;
+    QCoro::Task<> shares = pullShares();
+    co_await shares;
     QCoro::Task<> goalsModelStart = recordGoalsModelStartIfNeeded(wallClock());
     co_await goalsModelStart;
     const QDateTime now = wallClock();

@@ -141,11 +141,16 @@ TEST(ShareLinks, ABackendLinkIsStoredAndReadBackUnchanged)
             QStringLiteral("2026-03-01 08:00:00.250"));
     });
 
-    for (const char* broken : {R"({"id":"s","token":"t","url":"u","created_at":"2026-03-01T08:00:00Z"})",
-             R"({"id":"s","token":"t","url":"u","task_id":"t1","created_at":null})",
-             R"({"id":"s","token":"t","url":"u","task_id":"t1","created_at":"2026-03-01T08:00:00Z","expires_at":"soon"})"}) {
-        EXPECT_THROW(Coding::fromJson<Share>(QJsonDocument::fromJson(broken).object()), DecodingError) << broken;
-    }
+    // Only a missing text refuses a link; unreadable dates fall back (now, or absent).
+    EXPECT_THROW(Coding::fromJson<Share>(QJsonDocument::fromJson(
+                     R"({"id":"s","token":"t","url":"u","created_at":"2026-03-01T08:00:00Z"})")
+                         .object()),
+        DecodingError);
+    const Share lenient = Coding::fromJson<Share>(QJsonDocument::fromJson(
+        R"({"id":"s","token":"t","url":"u","task_id":"t1","created_at":null,"expires_at":"soon"})")
+                                                      .object());
+    EXPECT_TRUE(lenient.createdAt.isValid());
+    EXPECT_EQ(lenient.expiresAt, std::nullopt);
 }
 
 TEST(StatRows, StoredAndReadBackWithAbsentValuesAsNull)

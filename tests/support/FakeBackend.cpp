@@ -266,6 +266,11 @@ void FakeBackend::serveEveryPullList()
                 {QStringLiteral("start_date"), request.queryItem(QStringLiteral("start_date")).value_or(QString())},
                 {QStringLiteral("end_date"), request.queryItem(QStringLiteral("end_date")).value_or(QString())}});
     });
+    // The user's share links: the array in state()["shares"], empty until set.
+    route("GET", "/api/v1/shares", [this](const RecordedRequest&) {
+        return FakeResponse::json(
+            200, QJsonObject{{QStringLiteral("shares"), state_.value(QStringLiteral("shares")).toArray()}});
+    });
 }
 
 void FakeBackend::serveTaskTools()

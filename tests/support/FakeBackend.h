@@ -158,6 +158,7 @@ public:
     void serveCoreCollections();
     // Empty lists for every later step of a pull too (follow-ups, goal
     // reviews, repeat rules, the assistant's records) and an empty calendar.
+    // The share list is state()["shares"] (none until set).
     void serveEveryPullList();
     // Answers the task tools over the "tasks" collection.
     void serveTaskTools();

@@ -5,6 +5,7 @@
 #include "models/FollowUp.h"
 #include "models/Goal.h"
 #include "models/ScheduleChangeDetails.h"
+#include "models/Share.h"
 #include "models/TaskSuggestion.h"
 #include "models/TaskSyncFields.h"
 #include "models/WendrilTask.h"
@@ -185,6 +186,13 @@ void PrintTo(const Goal& goal, std::ostream* out)
 void PrintTo(const FollowUp& followUp, std::ostream* out)
 {
     *out << compactJson(Coding::toJson(followUp));
+}
+
+// The JSON keeps whole seconds; the creation time shows the rest.
+void PrintTo(const Share& share, std::ostream* out)
+{
+    *out << compactJson(Coding::toJson(share)) << " created "
+         << share.createdAt.toUTC().toString(Qt::ISODateWithMs).toStdString();
 }
 
 // The JSON keeps whole seconds; the row time shows the rest.

@@ -54,6 +54,7 @@ struct FollowUp;
 struct Goal;
 struct RecordedScheduleChange;
 struct RecordedScheduleValue;
+struct Share;
 struct TaskSuggestion;
 struct TaskSyncFields;
 struct WendrilTask;
@@ -62,6 +63,7 @@ struct WendrilTask;
 void PrintTo(const WendrilTask& task, std::ostream* out);
 void PrintTo(const Goal& goal, std::ostream* out);
 void PrintTo(const FollowUp& followUp, std::ostream* out);
+void PrintTo(const Share& share, std::ostream* out);
 void PrintTo(const TaskSuggestion& suggestion, std::ostream* out);
 
 // The changed-field bits in hexadecimal.

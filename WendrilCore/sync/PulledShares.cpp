@@ -1,0 +1,131 @@
+#include "sync/SyncEngine.h"
+
+#include "api/APIError.h"
+#include "api/Endpoints.h"
+#include "coding/Records.h"
+#include "database/BackendCapability.h"
+#include "database/DatabaseManager.h"
+#include "sync/ErrorDetails.h"
+
+#include <QSet>
+
+namespace wendril {
+
+namespace {
+
+// A row this device wrote while the list was on its way: the list may not
+// know of that change yet, so the row wins.
+bool isNewerHere(const Share& row, const QDateTime& pullStartedAt)
+{
+    return row.touchedAt && *row.touchedAt >= pullStartedAt;
+}
+
+bool isNotFound(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& apiError) {
+        return apiError.kind() == APIError::Kind::NotFound;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void SyncEngine::mergePulledShares(
+    const std::vector<Share>& pulled, const QDateTime& pullStartedAt, bool complete, Database& db)
+{
+    QSet<QString> kept;
+    for (const Share& link : pulled) {
+        const std::optional<Share> local = Records::fetchByKey<Share>(db, link.id);
+        if (local && isNewerHere(*local, pullStartedAt)) {
+            kept.insert(link.id);
+            continue;
+        }
+        // A link turned off elsewhere is not stored; a complete list then
+        // removes its row.
+        if (link.revokedAt)
+            continue;
+
+        const std::vector<Share> others =
+            Records::fetchAll<Share>(db, QStringLiteral("WHERE task_id = ? AND id <> ?"), {link.taskId, link.id});
+        bool otherIsNewerHere = false;
+        for (const Share& other : others) {
+            if (isNewerHere(other, pullStartedAt)) {
+                kept.insert(other.id);
+                otherIsNewerHere = true;
+            }
+        }
+        if (otherIsNewerHere)
+            continue;
+        // One row per task: the pulled link replaces the task's other rows.
+        for (const Share& other : others)
+            Records::deleteByKey<Share>(db, other.id);
+
+        kept.insert(link.id);
+        if (local && *local == link)
+            continue;
+        Share stored = link;
+        stored.touchedAt = local ? local->touchedAt : std::nullopt;
+        Records::save(db, stored);
+    }
+    if (!complete)
+        return;
+    for (const Share& row : Records::fetchAll<Share>(db, QStringLiteral("ORDER BY id"), {})) {
+        if (!kept.contains(row.id) && !isNewerHere(row, pullStartedAt))
+            Records::deleteByKey<Share>(db, row.id);
+    }
+}
+
+QCoro::Task<> SyncEngine::pullShares()
+{
+    if (shareProbedAbsentAt_ && shareProbedAbsentAt_->secsTo(wallClock()) < shareAbsentRecheck)
+        co_return;
+
+    const QDateTime pullStartedAt = wallClock();
+    DataOrBare<ShareListReply> reply;
+    std::exception_ptr error;
+    try {
+        QCoro::Task<DataOrBare<ShareListReply>> call = awaitCall(api_, APIEndpoints::fetchShares(), this);
+        reply = co_await call;
+    } catch (...) {
+        error = std::current_exception();
+    }
+
+    if (error) {
+        if (SyncFailure::isCancellation(error))
+            co_return;
+        if (!isNotFound(error)) {
+            qCCritical(logSync, "Share pull failed: %s", qUtf8Printable(ErrorDetails::of(error).message));
+            co_return;
+        }
+        // The local links stay in the table; the capability hides them.
+        shareProbedAbsentAt_ = wallClock();
+        Q_EMIT shareProbedAbsentAtChanged();
+        qCInfo(logSync, "Sharing is not on this backend (404); hiding it");
+        try {
+            const QDateTime now = wallClock();
+            db_.dbWriter().write(
+                [&](Database& db) { BackendCapabilities::record(BackendCapability::TaskSharing, false, db, now); });
+        } catch (...) {
+        }
+        co_return;
+    }
+
+    if (shareProbedAbsentAt_) {
+        shareProbedAbsentAt_.reset();
+        Q_EMIT shareProbedAbsentAtChanged();
+    }
+    try {
+        const ShareListReply& list = reply.value;
+        db_.dbWriter().write([&](Database& db) {
+            mergePulledShares(list.shares, pullStartedAt, list.skipped == 0, db);
+            BackendCapabilities::record(BackendCapability::TaskSharing, true, db, wallClock());
+        });
+    } catch (...) {
+        qCCritical(logSync, "Share pull failed: %s", qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
+    }
+}
+
+}  // namespace wendril

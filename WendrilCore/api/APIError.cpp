@@ -7,6 +7,17 @@
 
 namespace wendril {
 
+bool APIError::isNotFound(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& apiError) {
+        return apiError.kind() == Kind::NotFound;
+    } catch (...) {
+        return false;
+    }
+}
+
 APIError APIError::unprocessable(const QByteArray& body)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

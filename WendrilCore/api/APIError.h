@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <exception>
+
 #include <optional>
 
 namespace wendril {
@@ -37,6 +39,8 @@ public:
     static APIError noToken() { return APIError(Kind::NoToken); }
 
     Kind kind() const { return kind_; }
+    // Whether `error` is an APIError of kind NotFound (a 404).
+    static bool isNotFound(const std::exception_ptr& error);
     // Unprocessable: the reply body.
     const QString& body() const { return body_; }
     // ServerError: the HTTP status.

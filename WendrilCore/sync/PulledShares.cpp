@@ -20,17 +20,6 @@ bool isNewerHere(const Share& row, const QDateTime& pullStartedAt)
     return row.touchedAt && *row.touchedAt >= pullStartedAt;
 }
 
-bool isNotFound(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& apiError) {
-        return apiError.kind() == APIError::Kind::NotFound;
-    } catch (...) {
-        return false;
-    }
-}
-
 }  // namespace
 
 void SyncEngine::mergePulledShares(
@@ -96,7 +85,7 @@ QCoro::Task<> SyncEngine::pullShares()
     if (error) {
         if (SyncFailure::isCancellation(error))
             co_return;
-        if (!isNotFound(error)) {
+        if (!APIError::isNotFound(error)) {
             qCCritical(logSync, "Share pull failed: %s", qUtf8Printable(ErrorDetails::of(error).message));
             co_return;
         }

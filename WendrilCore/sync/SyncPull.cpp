@@ -16,17 +16,6 @@ namespace wendril {
 
 namespace {
 
-bool isNotFound(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& apiError) {
-        return apiError.kind() == APIError::Kind::NotFound;
-    } catch (...) {
-        return false;
-    }
-}
-
 const char* message(const std::exception_ptr& error)
 {
     thread_local QByteArray text;
@@ -241,7 +230,7 @@ QCoro::Task<> SyncEngine::pullFollowUps()
     if (walkError) {
         if (SyncFailure::isCancellation(walkError))
             co_return;
-        if (!isNotFound(walkError)) {
+        if (!APIError::isNotFound(walkError)) {
             qCCritical(logSync, "Follow-up pull failed: %s", message(walkError));
             co_return;
         }
@@ -306,7 +295,7 @@ QCoro::Task<> SyncEngine::pullLatestGoalReview()
     if (error) {
         if (SyncFailure::isCancellation(error))
             co_return;
-        if (isNotFound(error)) {
+        if (APIError::isNotFound(error)) {
             goalReviewsUnavailable_ = true;
             qCInfo(logSync, "Goal reviews are not on this backend (404); not calling them again this session");
         } else {

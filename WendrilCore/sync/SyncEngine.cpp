@@ -263,13 +263,6 @@ QCoro::Task<> SyncEngine::discardAbandonedDrafts()
     co_return;
 }
 
-// Nothing is pushed yet: the push steps are not built. What every push ends
-// with still runs: the stuck-item state stays as it is.
-QCoro::Task<> SyncEngine::pushDirty()
-{
-    co_return;
-}
-
 // --- The tasks pull's pages -------------------------------------------------
 
 std::optional<QDateTime> SyncEngine::tasksDeltaCutoff() const

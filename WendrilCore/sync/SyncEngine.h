@@ -12,12 +12,19 @@
 #include "platform/Calendar.h"
 #include "sync/ActivityMonitor.h"
 #include "sync/ErrorTracker.h"
+#include "sync/PermanentDelete.h"
 #include "sync/PollScheduler.h"
 #include "sync/PullPageRetry.h"
+#include "sync/PushFailure.h"
+#include "sync/PushLedger.h"
+#include "sync/RecurrenceOpQueue.h"
 #include "sync/SyncFailure.h"
 #include "sync/SyncState.h"
+#include "sync/TaskPushContext.h"
 
 #include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -228,6 +235,33 @@ public:
     static void mergePulledShares(
         const std::vector<Share>& pulled, const QDateTime& pullStartedAt, bool complete, Database& db);
 
+    // --- The push -----------------------------------------------------------
+
+    static inline const QString pushFailureWarningText = QStringLiteral("Some changes aren't syncing. Retrying…");
+    // Per kind of record, how many pushes in a row it failed in.
+    const QMap<QString, int>& consecutivePushFailureCycles() const { return consecutivePushFailureCycles_; }
+
+    // The arguments of "update_task" for exactly these fields (no goal link).
+    static QJsonObject taskUpdateParams(const WendrilTask& task, TaskSyncFields fields);
+    // A date as the task tools take it: UTC, whole seconds, "Z"; null for none.
+    static QJsonValue isoString(const std::optional<QDateTime>& date);
+
+    // Lifts every quarantine, forgets the failure counts and pushes once
+    // (unless a cycle is running, whose push picks the rows up). Returns how
+    // many rows were quarantined. Never throws.
+    QCoro::Task<int> retryQuarantined();
+    // Recomputes the stuck items, their count and notice. Never throws.
+    QCoro::Task<> refreshQuarantineState(QDateTime now);
+
+    // Deletes trashed tasks for good: a task the backend never saw locally at
+    // once, any other on the backend first (in batches of 8 calls at a time)
+    // and locally after it confirmed. `onProgress` gets the number of
+    // outcomes so far after each batch. Never throws.
+    QCoro::Task<PermanentDelete::BatchResult> permanentlyDeleteTasks(
+        QStringList ids, std::function<void(int done)> onProgress = {});
+    QCoro::Task<PermanentDelete::Outcome> permanentlyDeleteTask(QString id);
+    static constexpr int permanentDeleteBatchSize = 8;
+
 Q_SIGNALS:
     void isSyncingChanged(bool syncing);
     void lastSyncDateChanged();
@@ -247,11 +281,50 @@ protected:
     virtual QCoro::Task<> pullAll();
     virtual QCoro::Task<> pushDirty();
 
+    // --- Steps of the push. None throws: each handles its records' failures
+    // and returns the reason of the last one a later push may cure. ---------
+
+    QCoro::Task<std::optional<QString>> pushFolders();
+    QCoro::Task<std::optional<QString>> pushProjects();
+    QCoro::Task<std::optional<QString>> pushProjectDeletes();
+    QCoro::Task<std::optional<QString>> pushFolderDeletes();
+    QCoro::Task<std::optional<QString>> pushGoals();
+    QCoro::Task<std::optional<QString>> pushProjectGoalLinks();
+    QCoro::Task<std::optional<QString>> pushGoalReviews();
+    QCoro::Task<std::optional<QString>> pushFollowUps();
+    QCoro::Task<RecurrenceDrainResult> pushRecurrenceOps(TaskPushContext context, QDateTime now);
+    QCoro::Task<std::optional<QString>> pushTasksHeldForRepeats(
+        QSet<QString> heldIds, RecurrenceDrainResult drain, TaskPushContext context);
+    // Memories, activity logs, sessions and messages, each kind filing its
+    // own failure in `ledger`.
+    QCoro::Task<> pushAssistantRecords(PushLedger& ledger);
+
+    // Files a homeless synced task under the Inbox pillar from the server's
+    // copy, and sends that home when the server has another.
+    QCoro::Task<> repairParentFromServer(QString taskId);
+    // Sends the dirty fields of a task the backend has (cut to `allowed`
+    // when given) and settles what the reply confirmed. Throws the call's
+    // or the settle's error; a refusal in the reply is counted, not thrown.
+    QCoro::Task<> pushTaskUpdate(WendrilTask task, std::optional<TaskSyncFields> allowed, GoalModelSupport support,
+        QSet<QString> unsyncedGoalIds);
+    // The same, with a failure turned into its reason (none for a terminal
+    // one, which is counted against the row).
+    QCoro::Task<std::optional<QString>> pushTaskUpdateIsolated(WendrilTask task,
+        std::optional<TaskSyncFields> allowed, GoalModelSupport support, QSet<QString> unsyncedGoalIds);
+
+    // Counts a terminal failure against the task and quarantines it at the
+    // third. Never throws.
+    QCoro::Task<> recordTerminalRowFailure(QString taskId, TerminalFailure failure);
+    // Updates the per-kind streaks of failing pushes and the warning.
+    void recordPushCycle(const PushLedger& ledger);
+    void clearRowTerminalFailures(const QString& taskId);
+
     // The pull sets this when storing pulled rows changed the database; the
     // cycle calls onPulledChanges for it at its end.
     void notePulledChanges() { pullChangedRows_ = true; }
     // The newest task change a complete tasks pull has seen.
     void setTasksUpdatedAtHighWater(const std::optional<QDateTime>& mark) { tasksUpdatedAtHighWater_ = mark; }
+    void setIsSyncing(bool syncing);
     void setPushFailureWarning(const std::optional<QString>& warning);
     void setStuckItems(std::vector<StuckSyncItem> items, const std::optional<QString>& notice);
 
@@ -287,8 +360,11 @@ private:
     std::exception_ptr storeFolders(const PageWalk<Folder>& walk);
     std::exception_ptr storeGoals(const PageWalk<Goal>& walk);
     QCoro::Task<bool> pullMessagesOfSession(QString sessionId);
+    // The task step of a push: one selected task, created or updated.
+    QCoro::Task<> pushTask(WendrilTask task, const TaskPushContext& context,
+        const RecurrenceOpQueue::Holds& holds, QSet<QString>& heldIds, PushLedger& ledger);
+    QCoro::Task<> createTask(WendrilTask task, const TaskPushContext& context, PushLedger& ledger);
 
-    void setIsSyncing(bool syncing);
     void setLastSyncDate(const QDateTime& date);
     void setSyncError(const std::optional<QString>& message);
     void setFailure(const std::optional<SyncFailure>& failure);

@@ -9,6 +9,7 @@
 #include "models/RecurrenceRule.h"
 #include "sync/SyncEngine.h"
 #include "support/FakeBackend.h"
+#include "support/EngineFixture.h"
 #include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
@@ -61,48 +62,7 @@ protected:
 };
 
 // The engine over a migrated temporary database file and the stateful fake.
-struct PullFixture {
-    test::TemporaryFolder folder;
-    ScriptedBackend backend;
-    DatabaseManager db{folder.filePath(QStringLiteral("wendril.sqlite3")), std::nullopt};
-    WendrilAPI api{backend.baseURL(), nullptr, [] { return std::optional<QString>(QStringLiteral("token")); }};
-    MCPClient mcp{backend.baseURL(), nullptr, [] { return std::optional<QString>(QStringLiteral("token")); }};
-    test::RecordingErrorTracker tracker;
-    test::ManualPollScheduler scheduler;
-    QDateTime now = test::utc(2026, 3, 10, 12, 0, 0);
-    std::unique_ptr<SyncEngine> engine;
-
-    PullFixture()
-    {
-        backend.serveEveryPullList();
-        engine = std::make_unique<SyncEngine>(api, db, mcp, 10, 60, nullptr, tracker, scheduler);
-        engine->clock = [this] { return now; };
-        engine->wallClock = [this] { return now; };
-        engine->calendar = [] { return Calendar(QTimeZone::utc()); };
-        engine->pullRetryDelay = [](int) { return 0.0; };
-    }
-
-    void cycle() { test::runTask(engine->syncCycle()); }
-
-    template <class F>
-    auto read(F body)
-    {
-        return db.dbWriter().read(body);
-    }
-    template <class F>
-    auto write(F body)
-    {
-        return db.dbWriter().write(body);
-    }
-    template <class Record>
-    std::vector<Record> all()
-    {
-        return read([](Database& d) { return Records::fetchAll<Record>(d); });
-    }
-    qint64 count(const QString& table)
-    {
-        return read([&](Database& d) { return *d.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM ") + table); });
-    }
+struct PullFixture : test::EngineFixture<ScriptedBackend> {
     void addServerTasks(int n)
     {
         for (int i = 0; i < n; ++i)

@@ -70,4 +70,48 @@ TaskSyncFields TaskSyncFields::matching(const WendrilTask& a, const WendrilTask&
     return result;
 }
 
+void TaskSyncFields::copy(TaskSyncFields fields, const WendrilTask& from, WendrilTask& to)
+{
+    for (TaskSyncFields member : members) {
+        if (!fields.contains(member))
+            continue;
+        switch (member.rawValue) {
+        case title.rawValue: to.title = from.title; break;
+        case notes.rawValue: to.description = from.description; break;
+        case taskType.rawValue: to.taskType = from.taskType; break;
+        case completed.rawValue:
+            to.completed = from.completed;
+            to.completedAt = from.completedAt;
+            break;
+        case canceled.rawValue:
+            to.canceled = from.canceled;
+            to.canceledAt = from.canceledAt;
+            break;
+        case archived.rawValue:
+            to.archived = from.archived;
+            to.archivedAt = from.archivedAt;
+            break;
+        case someday.rawValue:
+            to.someday = from.someday;
+            to.somedayAt = from.somedayAt;
+            break;
+        case trash.rawValue: to.trashedAt = from.trashedAt; break;
+        case plannedAt.rawValue: to.plannedAt = from.plannedAt; break;
+        case dueAt.rawValue: to.dueAt = from.dueAt; break;
+        case parent.rawValue:
+            to.parentableId = from.parentableId;
+            to.parentableType = from.parentableType;
+            break;
+        case pin.rawValue:
+            to.pinnedType = from.pinnedType;
+            to.sortIndexPinned = from.sortIndexPinned;
+            to.pinnedAt = from.pinnedAt;
+            break;
+        case priority.rawValue: to.priority = from.priority; break;
+        case state.rawValue: to.stateId = from.stateId; break;
+        default: break;
+        }
+    }
+}
+
 }  // namespace wendril

@@ -63,6 +63,9 @@ struct TaskSyncFields {
     // The members within `fields` whose fields are equal in `a` and `b`: the
     // push uses it to find which sent fields still hold the values it sent.
     static TaskSyncFields matching(const WendrilTask& a, const WendrilTask& b, TaskSyncFields fields);
+    // Copies the columns of every member within `fields` from one version
+    // to the other: a merge keeps the local values of unsent edits this way.
+    static void copy(TaskSyncFields fields, const WendrilTask& from, WendrilTask& to);
 
 private:
     // The single-bit members, lowest first; every walk over the fields goes

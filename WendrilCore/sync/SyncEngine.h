@@ -12,6 +12,7 @@
 #include "platform/Calendar.h"
 #include "sync/ActivityMonitor.h"
 #include "sync/ErrorTracker.h"
+#include "sync/GoalLinkRules.h"
 #include "sync/PermanentDelete.h"
 #include "sync/PollScheduler.h"
 #include "sync/PullPageRetry.h"
@@ -245,6 +246,10 @@ public:
     static QJsonObject taskUpdateParams(const WendrilTask& task, TaskSyncFields fields);
     // A date as the task tools take it: UTC, whole seconds, "Z"; null for none.
     static QJsonValue isoString(const std::optional<QDateTime>& date);
+    // The arguments of "create_task": no id (the backend chooses it), and no
+    // completion, cancellation, Someday, trash or pin, which follow as an
+    // update.
+    static QJsonObject taskCreateParams(const WendrilTask& task, const GoalLinkPush& link);
 
     // Lifts every quarantine, forgets the failure counts and pushes once
     // (unless a cycle is running, whose push picks the rows up). Returns how
@@ -364,6 +369,7 @@ private:
     QCoro::Task<> pushTask(WendrilTask task, const TaskPushContext& context,
         const RecurrenceOpQueue::Holds& holds, QSet<QString>& heldIds, PushLedger& ledger);
     QCoro::Task<> createTask(WendrilTask task, const TaskPushContext& context, PushLedger& ledger);
+    void noteUnconfirmedReply(const QString& tool, const QString& taskId, const QJsonObject& reply);
 
     void setLastSyncDate(const QDateTime& date);
     void setSyncError(const std::optional<QString>& message);
@@ -397,6 +403,7 @@ private:
     QMap<QString, QString> blockedCreateReasons_;
     bool recordedGoalsModelStart_ = false;
     QSet<QString> rejectedProjectGoalLinks_;
+    QSet<QString> loggedUnconfirmedReplies_;
     QSet<QString> goalReviewPostsInFlight_;
     QSet<QString> acceptedGoalReviewIds_;
     QSet<QString> rejectedGoalReviewIds_;

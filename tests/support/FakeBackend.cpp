@@ -338,6 +338,8 @@ FakeResponse FakeBackend::answer(const RecordedRequest& request)
     }
     if (std::optional<FakeResponse> page = answerCollection(request, false))
         return *page;
+    if (std::optional<FakeResponse> record = answerRecord(request))
+        return *record;
     if (servesTaskTools_ && request.method == "POST" && request.path == toolPath)
         return answerTool(request);
     return FakeResponse::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("no route")}});
@@ -436,11 +438,30 @@ std::optional<FakeResponse> FakeBackend::answerCollection(const RecordedRequest&
     return FakeResponse::json(200, QJsonObject{{QStringLiteral("data"), page}});
 }
 
+std::optional<FakeResponse> FakeBackend::answerRecord(const RecordedRequest& request) const
+{
+    if (request.method != "GET" || !request.path.startsWith(apiPrefix))
+        return std::nullopt;
+    const QStringList parts = QString::fromUtf8(request.path.mid(apiPrefix.size())).split(QLatin1Char('/'));
+    if (parts.size() != 2 || !collections_.contains(parts.first()))
+        return std::nullopt;
+    const QString id = QUrl::fromPercentEncoding(parts.last().toUtf8());
+    for (const QJsonObject& record : collections_.value(parts.first())) {
+        if (record.value(QStringLiteral("id")).toString() == id)
+            return FakeResponse::json(200, QJsonObject{{QStringLiteral("data"), served(parts.first(), record)}});
+    }
+    return FakeResponse::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("not_found")}});
+}
+
 FakeResponse FakeBackend::answerTool(const RecordedRequest& request)
 {
     const QString tool = request.toolName();
     const QJsonObject arguments =
         request.jsonBody().toObject().value(QStringLiteral("params")).toObject().value(QStringLiteral("arguments")).toObject();
+    if (toolHook) {
+        if (const std::optional<QJsonObject> result = toolHook(tool, arguments))
+            return toolResult(*result);
+    }
     QList<QJsonObject>& tasks = collections_[QStringLiteral("tasks")];
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     auto indexOf = [&](const QString& id) {

@@ -99,7 +99,7 @@ struct FakeFault {
 //   served at GET /api/v1/<name> with cursor paging (at most `pageSize`
 //   records per page, fewer when the request's "limit" says so), tasks
 //   filtered by "query[updated_at_gteq]", any list by "session_id", and the wire format's key-presence
-//   rules (`wire`);
+//   rules (`wire`), and each record alone at GET /api/v1/<name>/<id>;
 // - the JSON-RPC task tools at POST /api/v1/mcp ("create_task",
 //   "update_task", "delete_task") over the "tasks" collection, after
 //   `serveTaskTools()`;
@@ -162,6 +162,10 @@ public:
     void serveEveryPullList();
     // Answers the task tools over the "tasks" collection.
     void serveTaskTools();
+    // Asked first for every task tool call: a result object answers the call
+    // in place of the stored tasks; none lets them answer. A test can also
+    // change its database here, while the client waits for the reply.
+    std::function<std::optional<QJsonObject>(const QString& tool, const QJsonObject& arguments)> toolHook;
 
     // A fault on one method and raw path; replaces the one set before.
     void fault(const QByteArray& method, const QByteArray& path, const FakeFault& fault);
@@ -189,6 +193,8 @@ private:
     void respond(QTcpSocket* socket, const FakeResponse& response, bool close);
     std::optional<FakeResponse> applyFault(FakeFault* fault, const RecordedRequest& request);
     std::optional<FakeResponse> answerCollection(const RecordedRequest& request, bool incomplete);
+    // GET /api/v1/<collection>/<id>: the stored record, or 404.
+    std::optional<FakeResponse> answerRecord(const RecordedRequest& request) const;
     FakeResponse answerTool(const RecordedRequest& request);
     QJsonObject served(const QString& collection, QJsonObject record) const;
 

@@ -53,15 +53,25 @@ struct BatchResult {
     friend bool operator==(const BatchResult&, const BatchResult&) = default;
 };
 
-// The outcome of a "delete_task" reply: only "success" false keeps the task.
+// The outcome of a "delete_task" reply: only "success" false keeps the task;
+// a reply without a boolean "success" counts as deleted (the backend's
+// contract).
 Outcome outcomeForResponse(const QJsonObject& reply);
-// The outcome of the error the delete call threw.
+// The outcome of the error the delete call threw: a transport failure keeps
+// the task offline, a missing or refused token signed out, anything else is
+// a refusal with the error's description.
 Outcome outcomeForError(const std::exception_ptr& error);
 // The toast after deleting one task; none when it was deleted.
 std::optional<QString> message(const Outcome& outcome, const QString& title);
-// The toast after emptying the Trash.
+// The toast after emptying the Trash: it names the reason most kept tasks
+// share.
 QString message(const BatchResult& batch);
-// The text form of an outcome for the log.
+// The reason shared by most kept tasks; ties go to offline, then signed
+// out, the server's Trash, a local failure, and last the refusal whose text
+// sorts first. None for no reasons. The input's order does not matter.
+std::optional<KeepReason> mostCommon(const QList<KeepReason>& reasons);
+// The text form of an outcome for the log: "deleted", "kept(offline)",
+// "kept(refused: <text>)", …
 QString describe(const Outcome& outcome);
 
 }  // namespace PermanentDelete

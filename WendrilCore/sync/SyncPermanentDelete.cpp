@@ -1,16 +1,133 @@
 #include "sync/SyncEngine.h"
 
+#include "coding/Records.h"
+#include "database/DatabaseManager.h"
+#include "sync/ErrorDetails.h"
+#include "writes/FollowUpWrites.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <utility>
+#include <vector>
+
 namespace wendril {
 
-// TODO(skeleton)
-QCoro::Task<PermanentDelete::BatchResult> SyncEngine::permanentlyDeleteTasks(QStringList, std::function<void(int)>)
+namespace {
+
+const QString deleteTool = QStringLiteral("delete_task");
+
+// The ids of tasks created here that never reached the backend; none when
+// the read fails, so those tasks go to the backend like any other.
+QSet<QString> localOnlyIds(DatabaseManager& manager, const QStringList& ids)
 {
-    co_return PermanentDelete::BatchResult{};
+    const QString idsJson =
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+    try {
+        const std::vector<QString> found = manager.dbWriter().read([&](Database& db) {
+            return db.fetchColumn<QString>(
+                QStringLiteral("SELECT id FROM task WHERE is_new = 1 AND id IN (SELECT value FROM json_each(?))"),
+                {idsJson});
+        });
+        return QSet<QString>(found.cbegin(), found.cend());
+    } catch (...) {
+        return {};
+    }
 }
 
-QCoro::Task<PermanentDelete::Outcome> SyncEngine::permanentlyDeleteTask(QString)
+// One task deleted on the backend, its reply or failure turned into an
+// outcome. Never throws.
+QCoro::Task<PermanentDelete::Outcome> deleteOnBackend(TaskRemoteWriting& mcp, QString id, const QObject* guard)
 {
-    co_return PermanentDelete::Outcome::deleted();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<QJsonObject> call = awaitTool(
+            [&mcp, id](MCPCompletion completion) { return mcp.deleteTask(id, std::move(completion)); }, guard);
+        const QJsonObject reply = co_await call;
+        // The backend's contract counts such a reply as done; say so once,
+        // since nothing in it confirms the delete.
+        if (!reply.value(QLatin1String("success")).isBool())
+            qCWarning(logSync, "%s replied without \"success\" for task %s; counted as deleted",
+                qUtf8Printable(deleteTool), qUtf8Printable(id));
+        co_return PermanentDelete::outcomeForResponse(reply);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return PermanentDelete::outcomeForError(failure);
+}
+
+}  // namespace
+
+QCoro::Task<PermanentDelete::BatchResult> SyncEngine::permanentlyDeleteTasks(
+    QStringList ids, std::function<void(int)> onProgress)
+{
+    // One call per task: a repeated id would only meet "not found" the
+    // second time and hide that the first call deleted it.
+    ids.removeDuplicates();
+    PermanentDelete::BatchResult result;
+    if (ids.isEmpty())
+        co_return result;
+
+    const QSet<QString> localOnly = localOnlyIds(db_, ids);
+    for (qsizetype start = 0; start < ids.size(); start += permanentDeleteBatchSize) {
+        const QStringList batch = ids.mid(start, permanentDeleteBatchSize);
+        QHash<QString, PermanentDelete::Outcome> outcomes;
+
+        // Every call of the batch starts before the first is awaited, so
+        // they run side by side.
+        std::vector<std::pair<QString, QCoro::Task<PermanentDelete::Outcome>>> calls;
+        calls.reserve(size_t(batch.size()));
+        for (const QString& id : batch) {
+            if (localOnly.contains(id))
+                outcomes.insert(id, PermanentDelete::Outcome::deleted());
+            else
+                calls.emplace_back(id, deleteOnBackend(mcp_, id, this));
+        }
+        for (auto& [id, call] : calls) {
+            const PermanentDelete::Outcome outcome = co_await call;
+            outcomes.insert(id, outcome);
+        }
+
+        QStringList deleted;
+        for (const QString& id : batch) {
+            if (outcomes.value(id).isDeleted())
+                deleted.append(id);
+        }
+        if (!deleted.isEmpty()) {
+            const QDateTime now = wallClock();
+            try {
+                db_.dbWriter().write([&](Database& db) {
+                    for (const QString& id : std::as_const(deleted)) {
+                        FollowUpWrites::tombstoneForTask(db, id, now);
+                        Records::deleteByKey<WendrilTask>(db, id);
+                    }
+                });
+            } catch (...) {
+                qCCritical(logSync, "permanentlyDeleteTasks: removing %lld deleted tasks failed: %s",
+                    qlonglong(deleted.size()), qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
+                for (const QString& id : std::as_const(deleted))
+                    outcomes.insert(id, PermanentDelete::Outcome::keptFor(PermanentDelete::KeepReason::notSavedHere()));
+            }
+        }
+
+        for (const QString& id : batch) {
+            const PermanentDelete::Outcome outcome = outcomes.value(id);
+            if (!outcome.isDeleted())
+                qCCritical(logSync, "permanent delete kept %s in Trash: %s", qUtf8Printable(id),
+                    qUtf8Printable(PermanentDelete::describe(outcome)));
+            result.outcomes.insert(id, outcome);
+        }
+        if (onProgress)
+            onProgress(int(result.outcomes.size()));
+    }
+    co_return result;
+}
+
+QCoro::Task<PermanentDelete::Outcome> SyncEngine::permanentlyDeleteTask(QString id)
+{
+    QCoro::Task<PermanentDelete::BatchResult> deleting = permanentlyDeleteTasks({id});
+    const PermanentDelete::BatchResult result = co_await deleting;
+    co_return result.outcomes.value(id, PermanentDelete::Outcome::deleted());
 }
 
 }  // namespace wendril

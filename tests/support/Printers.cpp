@@ -9,6 +9,7 @@
 #include "models/TaskSuggestion.h"
 #include "models/TaskSyncFields.h"
 #include "models/WendrilTask.h"
+#include "sync/PermanentDelete.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -226,6 +227,30 @@ void PrintTo(const RecordedScheduleChange& change, std::ostream* out)
     PrintTo(change.to, out);
     *out << ")";
 }
+
+namespace PermanentDelete {
+
+void PrintTo(const KeepReason& reason, std::ostream* out)
+{
+    PrintTo(Outcome::keptFor(reason), out);
+}
+
+void PrintTo(const Outcome& outcome, std::ostream* out)
+{
+    *out << describe(outcome).toStdString();
+}
+
+void PrintTo(const BatchResult& batch, std::ostream* out)
+{
+    *out << "{";
+    for (auto it = batch.outcomes.cbegin(); it != batch.outcomes.cend(); ++it) {
+        *out << (it == batch.outcomes.cbegin() ? "" : ", ") << it.key().toStdString() << ": ";
+        PrintTo(it.value(), out);
+    }
+    *out << "}";
+}
+
+}  // namespace PermanentDelete
 
 namespace WendrilMCP {
 

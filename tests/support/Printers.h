@@ -73,6 +73,20 @@ void PrintTo(const TaskSyncFields& fields, std::ostream* out);
 void PrintTo(const RecordedScheduleValue& value, std::ostream* out);
 void PrintTo(const RecordedScheduleChange& change, std::ostream* out);
 
+namespace PermanentDelete {
+
+struct KeepReason;
+struct Outcome;
+struct BatchResult;
+
+// As the log writes them ("deleted", "kept(offline)"; a reason as the
+// outcome that keeps a task for it); a batch as its map.
+void PrintTo(const KeepReason& reason, std::ostream* out);
+void PrintTo(const Outcome& outcome, std::ostream* out);
+void PrintTo(const BatchResult& batch, std::ostream* out);
+
+}  // namespace PermanentDelete
+
 namespace WendrilMCP {
 
 struct ToolAnswer;

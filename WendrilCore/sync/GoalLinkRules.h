@@ -29,10 +29,18 @@ struct GoalLinkPush {
 // that are not).
 namespace GoalLinkRules {
 
+// A task push's link: a create carries its goal, an update only a changed
+// link; an emptied link on an update goes out as null.
 GoalLinkPush goalLinkPush(const std::optional<QString>& goalId, bool goalIdDirty, bool isCreate,
     const QSet<QString>& unsyncedGoalIds, GoalModelSupport support);
+// Whether the task's `goal_id_dirty` may be cleared after the push of
+// `snapshot`: the link is unchanged since and went out (or a create had no
+// goal to send). An absent and an empty id differ here.
 bool pushSettlesGoalLink(const GoalLinkPush& sent, bool isCreate, const WendrilTask& snapshot, const WendrilTask& current);
+// A project push's link: only a dirty one, null when it was emptied.
 GoalLinkPush projectGoalLinkPush(const Project& project, const QSet<QString>& unsyncedGoalIds, GoalModelSupport support);
+// Whether the project's `goal_id_dirty` may be cleared: it is still set and
+// the link is what was sent (an absent id counting as empty).
 bool projectPushSettlesGoalLink(const Project& sent, const Project& current);
 
 }  // namespace GoalLinkRules

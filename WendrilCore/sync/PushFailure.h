@@ -26,12 +26,16 @@ bool isTerminal(const std::exception_ptr& error);
 QString terminalReason(const std::exception_ptr& error);
 
 // The reason an error report carries: the status and the reply's
-// machine-readable code only (the JSON "code", else a quoted token), at
-// most 100 characters. A backend can echo the user's own text in its
-// errors, so a reply body never goes into a report.
+// machine-readable code only, at most 100 characters: "422 not_found",
+// "404", "400", "rpc -32602"; the short machine word for an error without
+// a status. The code of a 422 is the body's JSON "code" (a text without
+// spaces, or a number), else its first quoted string value made of
+// [a-z0-9_]. A backend can echo the user's own text in its errors, so a
+// reply body or JSON-RPC message never goes into a report.
 QString reportedReason(const std::exception_ptr& error);
 // The same for a tool's refusal inside a successful reply ("success"
-// false): its "code" when it is a machine token, else `fallback`.
+// false): its "code" when it is a machine token or a number, else
+// `fallback`.
 QString reportedRefusal(const QJsonObject& reply, const QString& fallback);
 
 }  // namespace PushFailure

@@ -275,6 +275,8 @@ Q_SIGNALS:
     void pushFailureWarningChanged();
     // The stuck items, their count or their notice changed.
     void stuckItemsChanged();
+    // A task's terminal-failure count changed.
+    void rowTerminalFailuresChanged();
     void shareProbedAbsentAtChanged();
 
 protected:

@@ -37,18 +37,15 @@ QSet<QString> localOnlyIds(DatabaseManager& manager, const QStringList& ids)
 
 // One task deleted on the backend, its reply or failure turned into an
 // outcome. Never throws.
-QCoro::Task<PermanentDelete::Outcome> deleteOnBackend(TaskRemoteWriting& mcp, QString id, const QObject* guard)
+QCoro::Task<PermanentDelete::Outcome> deleteOnBackend(
+    TaskRemoteWriting& mcp, QString id, const QObject* guard, std::function<void(const QJsonObject&)> noteReply)
 {
     std::exception_ptr failure;
     try {
         QCoro::Task<QJsonObject> call = awaitTool(
             [&mcp, id](MCPCompletion completion) { return mcp.deleteTask(id, std::move(completion)); }, guard);
         const QJsonObject reply = co_await call;
-        // The backend's contract counts such a reply as done; say so once,
-        // since nothing in it confirms the delete.
-        if (!reply.value(QLatin1String("success")).isBool())
-            qCWarning(logSync, "%s replied without \"success\" for task %s; counted as deleted",
-                qUtf8Printable(deleteTool), qUtf8Printable(id));
+        noteReply(reply);
         co_return PermanentDelete::outcomeForResponse(reply);
     } catch (...) {
         failure = std::current_exception();
@@ -81,7 +78,8 @@ QCoro::Task<PermanentDelete::BatchResult> SyncEngine::permanentlyDeleteTasks(
             if (localOnly.contains(id))
                 outcomes.insert(id, PermanentDelete::Outcome::deleted());
             else
-                calls.emplace_back(id, deleteOnBackend(mcp_, id, this));
+                calls.emplace_back(id, deleteOnBackend(mcp_, id, this,
+                    [this, id](const QJsonObject& reply) { noteUnconfirmedReply(deleteTool, id, reply); }));
         }
         for (auto& [id, call] : calls) {
             const PermanentDelete::Outcome outcome = co_await call;

@@ -411,7 +411,7 @@ TEST(PermanentDeleteEngineTest, AReplyWithoutSuccessCountsAsDeletedAndIsLogged)
 
     EXPECT_EQ(result.deletedCount(), 2);
     EXPECT_EQ(f.count("task"), 0);
-    const QStringList lines = log.matching("replied without \"success\"");
+    const QStringList lines = log.matching("without \"success\"");
     ASSERT_EQ(lines.size(), 1) << log.lines().join('\n').toStdString();
     EXPECT_TRUE(lines.first().contains(deleteTool));
     EXPECT_TRUE(lines.first().contains("t1"));

@@ -1,4 +1,5 @@
 #include "coding/Records.h"
+#include "models/AIMemory.h"
 #include "models/Folder.h"
 #include "models/FollowUp.h"
 #include "sync/GoalLinkRules.h"
@@ -491,6 +492,34 @@ TEST_F(ParentRepairTest, ADirtyTaskWithAnAbsentHomeIsNotRepairedButFiledUnderThe
     ASSERT_EQ(toolCalls().size(), 1);
     EXPECT_EQ(toolCalls().front().second.value(QLatin1String("parentable_id")).toString(), QStringLiteral("inbox"));
     EXPECT_FALSE(stored(QStringLiteral("t1")).isDirty);
+}
+
+TEST_F(ParentRepairTest, ThePushRepairsHomesFirstThenSendsTasksThenTheAssistantsRecords)
+{
+    addHomeless(TaskSyncFields::parent, QStringLiteral("elsewhere"));
+    insert(dirtySynced(QStringLiteral("t2"), TaskSyncFields::title));
+    write([this](Database& db) {
+        AIMemory memory;
+        memory.id = QStringLiteral("m1");
+        memory.type = QStringLiteral("preference");
+        memory.content = QStringLiteral("Mornings are for deep work");
+        memory.createdAt = memory.updatedAt = now;
+        memory.isDirty = true;
+        Records::insert(db, memory);
+    });
+    backend.route("POST", "/api/v1/ai_memories/sync", test::FakeResponse::json(200, test::object(R"({"data": {"synced": 1}})")));
+
+    push();
+
+    QStringList order;
+    for (const test::RecordedRequest& request : backend.requests()) {
+        const QJsonObject arguments =
+            request.jsonBody().toObject()[QLatin1String("params")].toObject()[QLatin1String("arguments")].toObject();
+        order << (request.toolName().isEmpty() ? QString::fromUtf8(request.method + ' ' + request.path)
+                                               : request.toolName() + ' ' + arguments[QLatin1String("id")].toString());
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("GET /api/v1/tasks/t1"), QStringLiteral("update_task t1"),
+                         QStringLiteral("update_task t2"), QStringLiteral("POST /api/v1/ai_memories/sync")}));
 }
 
 }  // namespace

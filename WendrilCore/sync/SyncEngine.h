@@ -46,6 +46,7 @@ namespace wendril {
 
 class Database;
 class DatabaseManager;
+struct FollowUp;
 
 // The records of one cursor-paged list walked to its end, whether the walk
 // reached the last page, and whether any page needed a second try.
@@ -250,6 +251,10 @@ public:
     // completion, cancellation, Someday, trash or pin, which follow as an
     // update.
     static QJsonObject taskCreateParams(const WendrilTask& task, const GoalLinkPush& link);
+    // What a follow-up push is remembered by once refused: its id, task,
+    // person, day and state word joined by "|". A change to any of them (not
+    // to the note) lets the follow-up go out again.
+    static QString followUpAttemptKey(const FollowUp& followUp);
 
     // Lifts every quarantine, forgets the failure counts and pushes once
     // (unless a cycle is running, whose push picks the rows up). Returns how
@@ -372,6 +377,11 @@ private:
         const RecurrenceOpQueue::Holds& holds, QSet<QString>& heldIds, PushLedger& ledger);
     QCoro::Task<> createTask(WendrilTask task, const TaskPushContext& context, PushLedger& ledger);
     void noteUnconfirmedReply(const QString& tool, const QString& taskId, const QJsonObject& reply);
+    // Logs a failed follow-up call ("create", "update" or "delete"). A
+    // terminal failure is reported and the row's attempt key refused, and
+    // gives none; any other gives its reason.
+    std::optional<QString> recordFollowUpPushFailure(
+        const std::exception_ptr& error, const QString& id, const QString& action);
 
     void setLastSyncDate(const QDateTime& date);
     void setSyncError(const std::optional<QString>& message);

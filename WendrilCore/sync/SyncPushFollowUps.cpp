@@ -1,12 +1,149 @@
 #include "sync/SyncEngine.h"
 
-// The follow-up push; not built yet, it sends nothing.
+#include "api/AwaitCall.h"
+#include "api/Endpoints.h"
+#include "coding/Records.h"
+#include "database/DatabaseManager.h"
+#include "diagnostics/Logging.h"
+#include "models/FollowUp.h"
+#include "sync/ErrorDetails.h"
+#include "sync/FollowUpPushRows.h"
+#include "sync/SyncRows.h"
 
 namespace wendril {
 
+namespace {
+
+const QString deleteAction = QStringLiteral("delete");
+const QString createAction = QStringLiteral("create");
+const QString updateAction = QStringLiteral("update");
+
+// A read that failed counts as nothing to send; the next push reads again.
+template <class Result>
+Result readOrNothing(DatabaseManager& db, Result (*read)(Database&))
+{
+    try {
+        return db.dbWriter().read([read](Database& d) { return read(d); });
+    } catch (...) {
+        return {};
+    }
+}
+
+// The step's reason is that of its last failure that gave one.
+void keepReason(std::optional<QString>& failure, std::optional<QString> reason)
+{
+    if (reason)
+        failure = std::move(reason);
+}
+
+}  // namespace
+
+QString SyncEngine::followUpAttemptKey(const FollowUp& followUp)
+{
+    return QStringList{followUp.id, followUp.taskId, followUp.personName, followUp.followUpOn,
+        FollowUpStates::rawValue(followUp.state)}
+        .join(QLatin1Char('|'));
+}
+
+std::optional<QString> SyncEngine::recordFollowUpPushFailure(
+    const std::exception_ptr& error, const QString& id, const QString& action)
+{
+    qCCritical(logSync, "Follow-up %s push failed for %s: %s", qUtf8Printable(action), qUtf8Printable(id),
+        qUtf8Printable(ErrorDetails::of(error).message));
+    if (!PushFailure::isTerminal(error))
+        return ErrorTracker::reason(error);
+
+    // The row as it is stored now is what stays refused until it changes.
+    std::optional<FollowUp> row;
+    try {
+        row = db_.dbWriter().read([&](Database& db) { return Records::fetchByKey<FollowUp>(db, id); });
+    } catch (...) {
+    }
+    if (row)
+        rejectedFollowUpPushes_.insert(followUpAttemptKey(*row));
+    errorTracker_.trackError(QStringLiteral("sync_push"), nullptr,
+        {{QStringLiteral("entity"), PushKinds::followUps}, {QStringLiteral("action"), action},
+            {QStringLiteral("reason"), PushFailure::reportedReason(error)}, {QStringLiteral("class"), QStringLiteral("terminal")}});
+    return std::nullopt;
+}
+
+// Deletes first, then creates, then updates, one request at a time. Only a
+// backend known to have follow-ups gets them; until then they stay local.
 QCoro::Task<std::optional<QString>> SyncEngine::pushFollowUps()
 {
-    co_return std::nullopt;
+    if (followUpAPISupport_ != FollowUpAPISupport::Present)
+        co_return std::nullopt;
+    std::optional<QString> failure;
+
+    // A delete is neither held for its task nor remembered as refused: a
+    // refused one goes again next push.
+    const std::vector<FollowUp> deletes = readOrNothing(db_, &FollowUpPushRows::deleted);
+    for (const FollowUp& row : deletes) {
+        if (!row.isNew) {
+            std::exception_ptr error;
+            try {
+                QCoro::Task<EmptyResponse> call = awaitCall(api_, APIEndpoints::deleteFollowUp(row.id), this);
+                co_await call;
+            } catch (...) {
+                error = std::current_exception();
+            }
+            // Not found: already gone on the backend, which is what was asked.
+            if (error && !SyncRows::isFollowUpNotFound(error)) {
+                keepReason(failure, recordFollowUpPushFailure(error, row.id, deleteAction));
+                continue;
+            }
+        }
+        try {
+            db_.dbWriter().write([&](Database& db) { FollowUpPushRows::deleteLocally(row.id, db); });
+        } catch (...) {
+            keepReason(failure, recordFollowUpPushFailure(std::current_exception(), row.id, deleteAction));
+        }
+    }
+
+    // A follow-up of a task the backend has not seen waits: the task's create
+    // moves it onto the task's new id, and it goes in a later push.
+    const QSet<QString> unsentTasks = readOrNothing(db_, &FollowUpPushRows::unsentTaskIds);
+    for (int phase = 0; phase < 2; ++phase) {
+        const bool isCreate = phase == 0;
+        const QString& action = isCreate ? createAction : updateAction;
+        const std::vector<FollowUp> rows =
+            readOrNothing(db_, isCreate ? &FollowUpPushRows::toCreate : &FollowUpPushRows::toUpdate);
+        for (const FollowUp& row : rows) {
+            if (SyncRows::followUpWaitsForTask(row, unsentTasks)
+                || rejectedFollowUpPushes_.contains(followUpAttemptKey(row)))
+                continue;
+
+            std::optional<FollowUp> server;
+            std::exception_ptr error;
+            try {
+                QCoro::Task<DataWrapper<FollowUp>> call = awaitCall(
+                    api_, isCreate ? APIEndpoints::createFollowUp(row) : APIEndpoints::updateFollowUp(row), this);
+                server = (co_await call).data;
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (error) {
+                if (!isCreate && SyncRows::isFollowUpNotFound(error)) {
+                    // The backend lost it: the next push creates it again
+                    // under the same id. Nothing to report.
+                    try {
+                        db_.dbWriter().write([&](Database& db) { FollowUpPushRows::markForRecreation(row.id, db); });
+                    } catch (...) {
+                    }
+                } else {
+                    keepReason(failure, recordFollowUpPushFailure(error, row.id, action));
+                }
+                continue;
+            }
+
+            try {
+                db_.dbWriter().write([&](Database& db) { SyncRows::settleFollowUpPush(row, server, db); });
+            } catch (...) {
+                keepReason(failure, recordFollowUpPushFailure(std::current_exception(), row.id, action));
+            }
+        }
+    }
+    co_return failure;
 }
 
 }  // namespace wendril

@@ -1,23 +1,350 @@
 #include "sync/SyncEngine.h"
 
-// The goal, project goal-link and goal review pushes; not built yet, they
-// send nothing.
+#include "api/APIError.h"
+#include "api/AwaitCall.h"
+#include "api/Endpoints.h"
+#include "database/DatabaseManager.h"
+#include "diagnostics/Logging.h"
+#include "sync/ErrorDetails.h"
+#include "sync/GoalLinkRules.h"
+#include "sync/GoalPushRows.h"
+#include "sync/SupportProbes.h"
+#include "sync/SyncRows.h"
+#include "sync/TaskParentRules.h"
+#include "sync/TaskPushRows.h"
+
+// The goal, project goal-link and goal review pushes. Each runs only while
+// the backend has the goals model and sends one request at a time.
 
 namespace wendril {
 
+namespace {
+
+const QString syncPush = QStringLiteral("sync_push");
+
+QByteArray describe(const std::exception_ptr& error)
+{
+    return ErrorDetails::of(error).message.toUtf8();
+}
+
+// A read whose failure counts as nothing to do.
+template <class Body>
+auto readOrNothing(DatabaseManager& db, Body body) -> decltype(db.dbWriter().read(body))
+{
+    try {
+        return db.dbWriter().read(body);
+    } catch (...) {
+        return {};
+    }
+}
+
+// A goal that must not reach the backend yet: blank, or filed under a
+// pillar whose own create is still to come.
+bool goalIsHeld(const Goal& goal, const QSet<QString>& pendingFolderIds)
+{
+    return goal.isBlank() || TaskParentRules::goalWaitsForFolder(goal, pendingFolderIds);
+}
+
+// The backend's ownership cache lags behind a project that just changed
+// hands: the same link goes through once it catches up.
+bool isStaleOwnerRefusal(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& apiError) {
+        return apiError.kind() == APIError::Kind::Unprocessable
+            && apiError.body().contains(QLatin1String("\"user_is_not_project_owner\""));
+    } catch (...) {
+        return false;
+    }
+}
+
+// A failed goal request or settle: logged, and reported when no retry can
+// fix it. Returns the reason that marks the goal step failed, none for a
+// terminal failure (the goal keeps its marks and goes again next push).
+std::optional<QString> recordGoalPushFailure(
+    ErrorTracker& tracker, const std::exception_ptr& error, const QString& goalId, const QString& action)
+{
+    qCCritical(logSync, "Goal %s push failed for %s: %s", qUtf8Printable(action), qUtf8Printable(goalId),
+        describe(error).constData());
+    if (!PushFailure::isTerminal(error))
+        return ErrorTracker::reason(error);
+    tracker.trackError(syncPush, nullptr,
+        {{QStringLiteral("entity"), PushKinds::goals}, {QStringLiteral("action"), action},
+            {QStringLiteral("reason"), PushFailure::reportedReason(error)}, {QStringLiteral("class"), QStringLiteral("terminal")}});
+    return std::nullopt;
+}
+
+// How the backend answered one goal review.
+struct GoalReviewPostOutcome {
+    enum class Kind {
+        Accepted,     // `server`: its copy, none when the reply held none
+        Rejected,     // `text`: the refusal body; `reported`: what a report may carry
+        Failed,       // `text`: the short reason; a later push may get through
+        Unavailable,  // the backend has no goal reviews
+    };
+
+    Kind kind = Kind::Failed;
+    std::optional<GoalReview> server;
+    QString text;
+    QString reported;
+
+    static GoalReviewPostOutcome accepted(std::optional<GoalReview> server) { return {Kind::Accepted, std::move(server), {}, {}}; }
+    static GoalReviewPostOutcome rejected(QString text, QString reported)
+    {
+        return {Kind::Rejected, std::nullopt, std::move(text), std::move(reported)};
+    }
+    static GoalReviewPostOutcome failed(QString reason) { return {Kind::Failed, std::nullopt, std::move(reason), {}}; }
+    static GoalReviewPostOutcome unavailable() { return {Kind::Unavailable, std::nullopt, {}, {}}; }
+};
+
+// Posts one review (the backend gives it its own id). Never throws.
+QCoro::Task<GoalReviewPostOutcome> postGoalReview(WendrilAPI& api, const QObject* guard, GoalReview review)
+{
+    std::exception_ptr error;
+    try {
+        QCoro::Task<GoalReviewCreateReply> call = awaitCall(api, APIEndpoints::createGoalReview(review.reviewedAt), guard);
+        const GoalReviewCreateReply reply = co_await call;
+        co_return GoalReviewPostOutcome::accepted(reply.review);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    std::optional<APIError::Kind> kind;
+    QString body;
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& apiError) {
+        kind = apiError.kind();
+        body = apiError.body();
+    } catch (...) {
+    }
+    if (kind == APIError::Kind::DecodingError) {
+        // The backend took it; only its reply could not be read.
+        co_return GoalReviewPostOutcome::accepted(std::nullopt);
+    }
+    if (kind == APIError::Kind::Unprocessable) {
+        qCCritical(logSync, "Goal review push rejected for %s: %s", qUtf8Printable(review.id), qUtf8Printable(body));
+        co_return GoalReviewPostOutcome::rejected(body, PushFailure::reportedReason(error));
+    }
+    if (kind == APIError::Kind::NotFound) {
+        qCInfo(logSync, "Goal reviews are not on this backend (404); not calling them again this session");
+        co_return GoalReviewPostOutcome::unavailable();
+    }
+    qCCritical(logSync, "Goal review push failed for %s: %s", qUtf8Printable(review.id), describe(error).constData());
+    co_return GoalReviewPostOutcome::failed(ErrorTracker::reason(error));
+}
+
+}  // namespace
+
+// --- Goals ------------------------------------------------------------------
+
 QCoro::Task<std::optional<QString>> SyncEngine::pushGoals()
 {
-    co_return std::nullopt;
+    if (goalModelSupport_ != GoalModelSupport::Present)
+        co_return std::nullopt;
+
+    std::optional<QString> failureReason;
+    auto fail = [&](const std::exception_ptr& error, const QString& goalId, const QString& action) {
+        if (std::optional<QString> reason = recordGoalPushFailure(errorTracker_, error, goalId, action))
+            failureReason = std::move(reason);
+    };
+    const QString deleteAction = QStringLiteral("delete");
+    const QString createAction = QStringLiteral("create");
+    const QString updateAction = QStringLiteral("update");
+
+    // Deletes. A goal the backend never had, or no longer has, just goes.
+    const std::vector<Goal> deleted = readOrNothing(db_, [](Database& db) { return GoalPushRows::goalsToDelete(db); });
+    for (const Goal& goal : deleted) {
+        if (!goal.isNew) {
+            std::exception_ptr error;
+            try {
+                QCoro::Task<EmptyResponse> call = awaitCall(api_, APIEndpoints::deleteGoal(goal.id), this);
+                co_await call;
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (error && !SyncRows::isGoalNotFound(error)) {
+                fail(error, goal.id, deleteAction);
+                continue;
+            }
+        }
+        try {
+            db_.dbWriter().write([&](Database& db) { GoalPushRows::deleteLocalGoal(goal.id, db); });
+        } catch (...) {
+            fail(std::current_exception(), goal.id, deleteAction);
+        }
+    }
+
+    const QSet<QString> pendingFolders =
+        readOrNothing(db_, [](Database& db) { return TaskParentRules::pendingParentIds(db).folders; });
+
+    // Creates. The goal moves onto the backend's id with everything that
+    // links to it.
+    const std::vector<Goal> created = readOrNothing(db_, [](Database& db) { return GoalPushRows::goalsToCreate(db); });
+    for (const Goal& goal : created) {
+        if (goalIsHeld(goal, pendingFolders))
+            continue;
+        std::optional<QString> serverId;
+        try {
+            QCoro::Task<DataWrapper<Goal>> call = awaitCall(api_, APIEndpoints::createGoal(goal), this);
+            const Goal server = (co_await call).data;
+            goalModelSupport_ = SupportProbes::observing(std::vector<Goal>{server}, goalModelSupport_);
+            db_.dbWriter().write([&](Database& db) { SyncRows::rekeyCreatedGoal(goal, server, db); });
+            serverId = server.id;
+        } catch (...) {
+            fail(std::current_exception(), goal.id, createAction);
+        }
+        // Also when the row went meanwhile: the application may hold the old id.
+        if (serverId && *serverId != goal.id && onGoalIdRekeyed)
+            onGoalIdRekeyed(goal.id, *serverId);
+    }
+
+    // Updates, read only now so that a goal edited during its create goes out
+    // in this push.
+    const std::vector<Goal> updated = readOrNothing(db_, [](Database& db) { return GoalPushRows::goalsToUpdate(db); });
+    for (const Goal& goal : updated) {
+        if (goalIsHeld(goal, pendingFolders))
+            continue;
+        std::exception_ptr error;
+        try {
+            QCoro::Task<DataWrapper<Goal>> call = awaitCall(api_, APIEndpoints::updateGoal(goal), this);
+            const Goal server = (co_await call).data;
+            goalModelSupport_ = SupportProbes::observing(std::vector<Goal>{server}, goalModelSupport_);
+            db_.dbWriter().write([&](Database& db) { GoalPushRows::settleGoalUpdate(goal, server, db); });
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!error)
+            continue;
+        if (SyncRows::isGoalNotFound(error)) {
+            // The backend lost it: the next push creates it again.
+            try {
+                db_.dbWriter().write([&](Database& db) { GoalPushRows::markGoalForRecreation(goal.id, db); });
+            } catch (...) {
+            }
+            continue;
+        }
+        fail(error, goal.id, updateAction);
+    }
+
+    co_return failureReason;
 }
+
+// --- Project goal links -----------------------------------------------------
 
 QCoro::Task<std::optional<QString>> SyncEngine::pushProjectGoalLinks()
 {
-    co_return std::nullopt;
+    if (goalModelSupport_ != GoalModelSupport::Present)
+        co_return std::nullopt;
+    const std::vector<Project> projects =
+        readOrNothing(db_, [](Database& db) { return GoalPushRows::projectGoalLinksToSend(db); });
+    if (projects.empty())
+        co_return std::nullopt;
+    const QSet<QString> unsyncedGoals = readOrNothing(db_, [](Database& db) { return TaskPushRows::unsyncedGoalIds(db); });
+
+    std::optional<QString> failureReason;
+    for (const Project& project : projects) {
+        // No link yet to a goal the backend has not seen: it follows the
+        // goal's create.
+        const GoalLinkPush link = GoalLinkRules::projectGoalLinkPush(project, unsyncedGoals, goalModelSupport_);
+        if (!link.sends)
+            continue;
+        const QString linkKey = project.id + QLatin1Char('|') + link.goalId.value_or(QString());
+        if (rejectedProjectGoalLinks_.contains(linkKey))
+            continue;
+
+        std::exception_ptr error;
+        try {
+            // Only the status counts; the reply's content is not read.
+            Request<EmptyResponse> request;
+            static_cast<RequestParts&>(request) = APIEndpoints::updateProjectGoal(project.id, link.goalId);
+            QCoro::Task<EmptyResponse> call = awaitCall(api_, request, this);
+            co_await call;
+            db_.dbWriter().write([&](Database& db) { GoalPushRows::settleProjectGoalLink(project, db); });
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!error)
+            continue;
+
+        if (isStaleOwnerRefusal(error)) {
+            const QString holdKey = QStringLiteral("project-goal-owner|") + linkKey;
+            if (!loggedFolderProjectHolds_.contains(holdKey)) {
+                loggedFolderProjectHolds_.insert(holdKey);
+                qCInfo(logSync, "Project goal link for %s waits: user_is_not_project_owner", qUtf8Printable(project.id));
+            }
+            continue;
+        }
+        qCCritical(logSync, "Project goal link push failed for %s: %s", qUtf8Printable(project.id),
+            describe(error).constData());
+        if (PushFailure::isTerminal(error)) {
+            rejectedProjectGoalLinks_.insert(linkKey);
+            errorTracker_.trackError(syncPush, nullptr,
+                {{QStringLiteral("entity"), PushKinds::projects}, {QStringLiteral("action"), QStringLiteral("goal_link")},
+                    {QStringLiteral("reason"), PushFailure::reportedReason(error)},
+                    {QStringLiteral("class"), QStringLiteral("terminal")}});
+        } else {
+            failureReason = ErrorTracker::reason(error);
+        }
+    }
+    co_return failureReason;
 }
+
+// --- Goal reviews -----------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> SyncEngine::pushGoalReviews()
 {
-    co_return std::nullopt;
+    if (goalModelSupport_ != GoalModelSupport::Present || goalReviewsUnavailable_)
+        co_return std::nullopt;
+
+    std::optional<QString> failureReason;
+    const std::vector<GoalReview> reviews =
+        readOrNothing(db_, [](Database& db) { return GoalPushRows::goalReviewsToPost(db); });
+    for (const GoalReview& review : reviews) {
+        if (goalReviewPostsInFlight_.contains(review.id) || rejectedGoalReviewIds_.contains(review.id)
+            || goalReviewsUnavailable_)
+            continue;
+        if (acceptedGoalReviewIds_.contains(review.id)) {
+            // The backend has it; only the local mark is missing.
+            try {
+                db_.dbWriter().write([&](Database& db) { SyncRows::settleGoalReviewPush(review, std::nullopt, db); });
+            } catch (...) {
+            }
+            continue;
+        }
+
+        goalReviewPostsInFlight_.insert(review.id);
+        QCoro::Task<GoalReviewPostOutcome> post = postGoalReview(api_, this, review);
+        const GoalReviewPostOutcome outcome = co_await post;
+        goalReviewPostsInFlight_.remove(review.id);
+
+        switch (outcome.kind) {
+        case GoalReviewPostOutcome::Kind::Accepted:
+            acceptedGoalReviewIds_.insert(review.id);
+            try {
+                db_.dbWriter().write([&](Database& db) { SyncRows::settleGoalReviewPush(review, outcome.server, db); });
+            } catch (...) {
+                qCCritical(logSync, "Goal review %s was stored but is_new did not clear: %s", qUtf8Printable(review.id),
+                    describe(std::current_exception()).constData());
+            }
+            break;
+        case GoalReviewPostOutcome::Kind::Rejected:
+            rejectedGoalReviewIds_.insert(review.id);
+            errorTracker_.trackError(syncPush, nullptr,
+                {{QStringLiteral("entity"), PushKinds::goalReviews}, {QStringLiteral("reason"), outcome.reported},
+                    {QStringLiteral("class"), QStringLiteral("terminal")}});
+            break;
+        case GoalReviewPostOutcome::Kind::Failed:
+            failureReason = outcome.text;
+            break;
+        case GoalReviewPostOutcome::Kind::Unavailable:
+            goalReviewsUnavailable_ = true;
+            break;
+        }
+    }
+    co_return failureReason;
 }
 
 }  // namespace wendril

@@ -12,6 +12,7 @@
 #include "platform/Calendar.h"
 #include "sync/ActivityMonitor.h"
 #include "sync/ErrorTracker.h"
+#include "sync/FolderProjectPushRows.h"
 #include "sync/GoalLinkRules.h"
 #include "sync/PermanentDelete.h"
 #include "sync/PollScheduler.h"
@@ -300,6 +301,16 @@ protected:
     QCoro::Task<std::optional<QString>> pushProjects();
     QCoro::Task<std::optional<QString>> pushProjectDeletes();
     QCoro::Task<std::optional<QString>> pushFolderDeletes();
+    // What the pillar and project pushes share: a hold logged once per key;
+    // a failure logged, remembered by its attempt key when terminal (and
+    // reported), else returned as the cycle's reason; the stamp of a first
+    // create (false: do not send); the failure counts of the tasks under a
+    // pillar or project that has just reached the backend dropped.
+    void logHoldOnce(const QString& key, const QString& message);
+    std::optional<QString> recordFolderProjectFailure(
+        const std::exception_ptr& error, const QString& entity, const QString& action, const QString& rowKey);
+    bool markCreateSent(FolderProjectTable table, const QString& id, const QDateTime& now);
+    void forgetTerminalFailures(const QString& parentType, const QString& parentId);
     QCoro::Task<std::optional<QString>> pushGoals();
     QCoro::Task<std::optional<QString>> pushProjectGoalLinks();
     QCoro::Task<std::optional<QString>> pushGoalReviews();
@@ -382,6 +393,15 @@ private:
     // gives none; any other gives its reason.
     std::optional<QString> recordFollowUpPushFailure(
         const std::exception_ptr& error, const QString& id, const QString& action);
+    // One row of the pillar and project pushes; each returns the reason of a
+    // failure a later push may cure.
+    QCoro::Task<std::optional<QString>> createFolder(Folder folder, QSet<QString>* blocked);
+    QCoro::Task<std::optional<QString>> updateFolder(Folder folder);
+    QCoro::Task<std::optional<QString>> createProject(
+        Project project, ProjectPlacementFacts facts, QSet<QString>* blocked);
+    QCoro::Task<std::optional<QString>> updateProject(Project project, ProjectPlacementFacts facts);
+    QCoro::Task<std::optional<QString>> deleteProject(Project project);
+    QCoro::Task<std::optional<QString>> deleteFolder(Folder folder);
 
     void setLastSyncDate(const QDateTime& date);
     void setSyncError(const std::optional<QString>& message);

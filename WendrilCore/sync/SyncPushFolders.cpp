@@ -1,27 +1,540 @@
 #include "sync/SyncEngine.h"
 
-// The pillar and project pushes; not built yet, they send nothing.
+#include "api/APIError.h"
+#include "api/AwaitCall.h"
+#include "api/Endpoints.h"
+#include "database/DatabaseManager.h"
+#include "diagnostics/Logging.h"
+#include "sync/ErrorDetails.h"
+#include "sync/FolderProjectPushRows.h"
+#include "sync/FolderProjectPushRules.h"
+#include "sync/PushFailure.h"
+#include "sync/SupportProbes.h"
+#include "sync/SyncRows.h"
+
+// The pillar and project pushes: creates and changes of pillars, then of
+// projects, then the deletes of both. Pillars and projects keep the ids this
+// device gave them, so a create never re-keys a row. A refusal for good is
+// remembered by its attempt key, so the identical attempt is not sent again
+// until its values change or the user retries stuck items.
 
 namespace wendril {
 
+namespace {
+
+namespace Rules = FolderProjectPushRules;
+namespace Rows = FolderProjectPushRows;
+using FolderServerCopies::wholeNumber;
+
+const QString folderType = QStringLiteral("Folder");
+const QString projectType = QStringLiteral("Project");
+const QString createAction = QStringLiteral("create");
+const QString updateAction = QStringLiteral("update");
+const QString deleteAction = QStringLiteral("delete");
+
+// The percentage as the update endpoint takes it: absent leaves it, an empty
+// value clears it.
+std::optional<std::optional<double>> percentageArgument(const std::optional<std::optional<qint64>>& change)
+{
+    if (!change)
+        return std::nullopt;
+    return *change ? std::optional<double>(double(**change)) : std::optional<double>();
+}
+
+FolderServerCopy copyOf(const FolderPushResult& reply)
+{
+    return {reply.name, wholeNumber(reply.percentage), wholeNumber(reply.sortIndex)};
+}
+
+}  // namespace
+
+// --- What the stages share ------------------------------------------------------
+
+void SyncEngine::logHoldOnce(const QString& key, const QString& message)
+{
+    if (loggedFolderProjectHolds_.contains(key))
+        return;
+    loggedFolderProjectHolds_.insert(key);
+    qCInfo(logSync, "%s", qUtf8Printable(message));
+}
+
+std::optional<QString> SyncEngine::recordFolderProjectFailure(
+    const std::exception_ptr& error, const QString& entity, const QString& action, const QString& rowKey)
+{
+    qCCritical(logSync, "%s %s push failed (%s): %s", qUtf8Printable(entity), qUtf8Printable(action),
+        qUtf8Printable(rowKey), qUtf8Printable(ErrorDetails::of(error).message));
+    if (!PushFailure::isTerminal(error))
+        return ErrorTracker::reason(error);
+    rejectedFolderProjectPushes_.insert(rowKey);
+    errorTracker_.trackError(QStringLiteral("sync_push"), nullptr,
+        {{QStringLiteral("entity"), entity}, {QStringLiteral("action"), action},
+            {QStringLiteral("reason"), PushFailure::reportedReason(error)},
+            {QStringLiteral("class"), QStringLiteral("terminal")}});
+    return std::nullopt;
+}
+
+bool SyncEngine::markCreateSent(FolderProjectTable table, const QString& id, const QDateTime& now)
+{
+    try {
+        return db_.dbWriter().write([&](Database& db) { return Rows::markCreateSent(table, id, now, db); });
+    } catch (...) {
+        return false;
+    }
+}
+
+void SyncEngine::forgetTerminalFailures(const QString& parentType, const QString& parentId)
+{
+    QStringList ids;
+    try {
+        ids = db_.dbWriter().read([&](Database& db) { return Rows::taskIdsUnder(parentType, parentId, db); });
+    } catch (...) {
+        return;
+    }
+    for (const QString& id : std::as_const(ids))
+        clearRowTerminalFailures(id);
+}
+
+// --- Pillars ------------------------------------------------------------------------
+
 QCoro::Task<std::optional<QString>> SyncEngine::pushFolders()
 {
-    co_return std::nullopt;
+    if (folderProjectAPISupport_ != FolderProjectAPISupport::Present)
+        co_return std::nullopt;
+
+    std::optional<QString> failure;
+    std::vector<Folder> created;
+    try {
+        created = db_.dbWriter().read([](Database& db) { return Rows::newFolders(db); });
+    } catch (...) {
+    }
+    QSet<QString> blocked;
+    for (Folder& folder : created) {
+        QCoro::Task<std::optional<QString>> create = createFolder(std::move(folder), &blocked);
+        if (std::optional<QString> reason = co_await create)
+            failure = std::move(reason);
+    }
+    blockedFolderCreateIds_ = blocked;
+
+    // Read after the creates, so an edit made while a create ran goes out in
+    // this same push.
+    std::vector<Folder> changed;
+    try {
+        changed = db_.dbWriter().read([](Database& db) { return Rows::changedFolders(db); });
+    } catch (...) {
+    }
+    for (Folder& folder : changed) {
+        QCoro::Task<std::optional<QString>> update = updateFolder(std::move(folder));
+        if (std::optional<QString> reason = co_await update)
+            failure = std::move(reason);
+    }
+    co_return failure;
 }
+
+QCoro::Task<std::optional<QString>> SyncEngine::createFolder(Folder folder, QSet<QString>* blocked)
+{
+    const QString id = folder.id;
+    if (!Rules::folderCanBeCreated(folder)) {
+        const Rules::Hold hold = Rules::folderCreateInvalid(id);
+        logHoldOnce(hold.key, hold.message);
+        blocked->insert(id);
+        blockedCreateReasons_.insert(id, Rules::invalidNameReason);
+        co_return std::nullopt;
+    }
+    const QString key = Rules::folderCreateKey(folder);
+    if (rejectedFolderProjectPushes_.contains(key)) {
+        blocked->insert(id);
+        co_return std::nullopt;
+    }
+    if (!markCreateSent(FolderProjectTable::Folder, id, wallClock()))
+        co_return std::nullopt;
+
+    std::exception_ptr error;
+    try {
+        QCoro::Task<DataWrapper<FolderPushResult>> call = awaitCall(api_, APIEndpoints::createFolder(folder), this);
+        const FolderPushResult reply = (co_await call).data;
+        serverFolderCopies_.insert(id, copyOf(reply));
+        db_.dbWriter().write([&](Database& db) { Rows::settleFolderCreate(folder, reply, wallClock(), db); });
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error) {
+        forgetTerminalFailures(folderType, id);
+        co_return std::nullopt;
+    }
+    // A 404 to a create is a refusal like any other: the pillar and what it
+    // holds stay here, held, and show as stuck.
+    std::optional<QString> reason = recordFolderProjectFailure(error, PushKinds::folders, createAction, key);
+    if (rejectedFolderProjectPushes_.contains(key)) {
+        blocked->insert(id);
+        blockedCreateReasons_.insert(id, PushFailure::terminalReason(error));
+    }
+    co_return reason;
+}
+
+QCoro::Task<std::optional<QString>> SyncEngine::updateFolder(Folder folder)
+{
+    const QString id = folder.id;
+    const std::optional<FolderServerCopy> server =
+        serverFolderCopies_.contains(id) ? std::optional(serverFolderCopies_.value(id)) : std::nullopt;
+
+    // The Inbox is the same on every device: its local edits never go out.
+    if (Folder::isReservedInboxName(folder.name) || (server && Folder::isReservedInboxName(server->name))) {
+        try {
+            db_.dbWriter().write([&](Database& db) { Rows::clearFolderChanges(id, db); });
+        } catch (...) {
+        }
+        co_return std::nullopt;
+    }
+    const FolderUpdateFields fields = Rules::folderPushFields(folder, server);
+    if (fields.isEmpty()) {
+        try {
+            db_.dbWriter().write([&](Database& db) { Rows::settleFolderUpdate(folder, db); });
+        } catch (...) {
+        }
+        co_return std::nullopt;
+    }
+    const QString key = Rules::folderUpdateKey(id, fields);
+    if (rejectedFolderProjectPushes_.contains(key))
+        co_return std::nullopt;
+
+    std::exception_ptr error;
+    try {
+        QCoro::Task<DataWrapper<FolderPushResult>> call = awaitCall(
+            api_, APIEndpoints::updateFolder(id, fields.name, percentageArgument(fields.percentage), fields.sortIndex),
+            this);
+        const FolderPushResult reply = (co_await call).data;
+        serverFolderCopies_.insert(id, copyOf(reply));
+        db_.dbWriter().write([&](Database& db) { Rows::settleFolderUpdate(folder, db); });
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error)
+        co_return std::nullopt;
+    if (APIError::isNotFound(error)) {
+        try {
+            db_.dbWriter().write([&](Database& db) { SyncRows::removeLocalFolder(id, db); });
+        } catch (...) {
+        }
+        co_return std::nullopt;
+    }
+    if (Rules::isProtectedRefusal(error)) {
+        // The edit stays on this device; the row is clean again for the pull.
+        const Rules::Hold hold = Rules::folderUpdateRefused(id, PushFailure::terminalReason(error));
+        logHoldOnce(hold.key, hold.message);
+        try {
+            db_.dbWriter().write([&](Database& db) { Rows::clearFolderChanges(id, db); });
+        } catch (...) {
+        }
+        co_return std::nullopt;
+    }
+    co_return recordFolderProjectFailure(error, PushKinds::folders, updateAction, key);
+}
+
+// --- Projects -----------------------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> SyncEngine::pushProjects()
 {
-    co_return std::nullopt;
+    if (folderProjectAPISupport_ != FolderProjectAPISupport::Present)
+        co_return std::nullopt;
+    ProjectPlacementFacts facts;
+    try {
+        facts = db_.dbWriter().read([](Database& db) { return Rows::projectPlacementFacts(db); });
+    } catch (...) {
+        co_return std::nullopt;
+    }
+
+    std::optional<QString> failure;
+    std::vector<Project> created;
+    try {
+        created = db_.dbWriter().read([](Database& db) { return Rows::newProjects(db); });
+    } catch (...) {
+    }
+    QSet<QString> blocked;
+    for (Project& project : created) {
+        QCoro::Task<std::optional<QString>> create = createProject(std::move(project), facts, &blocked);
+        if (std::optional<QString> reason = co_await create)
+            failure = std::move(reason);
+    }
+    blockedProjectCreateIds_ = blocked;
+
+    std::vector<Project> changed;
+    try {
+        changed = db_.dbWriter().read([](Database& db) { return Rows::changedProjects(db); });
+    } catch (...) {
+    }
+    for (Project& project : changed) {
+        QCoro::Task<std::optional<QString>> update = updateProject(std::move(project), facts);
+        if (std::optional<QString> reason = co_await update)
+            failure = std::move(reason);
+    }
+    co_return failure;
 }
+
+QCoro::Task<std::optional<QString>> SyncEngine::createProject(
+    Project project, ProjectPlacementFacts facts, QSet<QString>* blocked)
+{
+    const QString id = project.id;
+    if (!Rules::projectCanBeCreated(project)) {
+        const Rules::Hold hold = Rules::projectCreateInvalid(id);
+        logHoldOnce(hold.key, hold.message);
+        blocked->insert(id);
+        blockedCreateReasons_.insert(id, Rules::invalidNameReason);
+        co_return std::nullopt;
+    }
+    // A project whose pillar is not on the backend yet follows it in a later
+    // push; that is no hold.
+    const std::optional<QString> placement =
+        Rules::wirePlacement(project.folderId, facts.inboxFolderId, facts.pendingFolderIds);
+    if (!placement) {
+        if (project.folderId && !project.folderId->isEmpty())
+            co_return std::nullopt;
+        const Rules::Hold hold = Rules::projectCreateNoInbox(id);
+        logHoldOnce(hold.key, hold.message);
+        blocked->insert(id);
+        blockedCreateReasons_.insert(id, Rules::noInboxReason);
+        co_return std::nullopt;
+    }
+    const QString key = Rules::projectCreateKey(project, *placement);
+    if (rejectedFolderProjectPushes_.contains(key)) {
+        blocked->insert(id);
+        co_return std::nullopt;
+    }
+    if (!markCreateSent(FolderProjectTable::Project, id, wallClock()))
+        co_return std::nullopt;
+
+    std::exception_ptr error;
+    try {
+        QCoro::Task<DataWrapper<ProjectPushResult>> call =
+            awaitCall(api_, APIEndpoints::createProject(id, project.name, project.color, placement), this);
+        const ProjectPushResult reply = (co_await call).data;
+        serverProjectCopies_.insert(id, ProjectServerCopy{reply.name, reply.folderId});
+        db_.dbWriter().write(
+            [&](Database& db) { Rows::settleProjectCreate(project, reply, facts.inboxFolderId, wallClock(), db); });
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error) {
+        forgetTerminalFailures(projectType, id);
+        co_return std::nullopt;
+    }
+    // As for pillars, a 404 to a create holds the project with its tasks.
+    std::optional<QString> reason = recordFolderProjectFailure(error, PushKinds::projects, createAction, key);
+    if (rejectedFolderProjectPushes_.contains(key)) {
+        blocked->insert(id);
+        blockedCreateReasons_.insert(id, PushFailure::terminalReason(error));
+    }
+    co_return reason;
+}
+
+QCoro::Task<std::optional<QString>> SyncEngine::updateProject(Project project, ProjectPlacementFacts facts)
+{
+    const QString id = project.id;
+    const std::optional<ProjectServerCopy> server =
+        serverProjectCopies_.contains(id) ? std::optional(serverProjectCopies_.value(id)) : std::nullopt;
+
+    std::optional<QString> sentName;
+    bool settlesName = false;
+    if (project.nameDirty) {
+        // A rename the provider does not take is dropped from the push.
+        if (!Rules::projectRenameIsSent(project) || (server && server->name == project.name))
+            settlesName = true;
+        else
+            sentName = project.name;
+    }
+    std::optional<QString> sentFolderId;
+    bool settlesPlacement = false;
+    if (project.placementDirty) {
+        // With no target yet (its pillar still new, or no Inbox) the move waits.
+        const std::optional<QString> target =
+            Rules::wirePlacement(project.folderId, facts.inboxFolderId, facts.pendingFolderIds);
+        if (target && server && server->folderId == target)
+            settlesPlacement = true;
+        else if (target)
+            sentFolderId = target;
+    }
+    if (!sentName && !sentFolderId) {
+        if (settlesName || settlesPlacement) {
+            try {
+                db_.dbWriter().write(
+                    [&](Database& db) { Rows::settleProjectUpdate(project, settlesName, settlesPlacement, db); });
+            } catch (...) {
+            }
+        }
+        co_return std::nullopt;
+    }
+    const QString key = Rules::projectUpdateKey(id, sentName, sentFolderId);
+    if (rejectedFolderProjectPushes_.contains(key))
+        co_return std::nullopt;
+
+    std::exception_ptr error;
+    try {
+        QCoro::Task<DataWrapper<ProjectPushResult>> call =
+            awaitCall(api_, APIEndpoints::updateProject(id, sentName, sentFolderId), this);
+        const ProjectPushResult reply = (co_await call).data;
+        serverProjectCopies_.insert(id, ProjectServerCopy{reply.name, reply.folderId});
+        db_.dbWriter().write([&](Database& db) {
+            Rows::settleProjectUpdate(project, settlesName || sentName.has_value(),
+                settlesPlacement || sentFolderId.has_value(), db);
+        });
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error)
+        co_return std::nullopt;
+    if (APIError::isNotFound(error)) {
+        try {
+            db_.dbWriter().write([&](Database& db) { SyncRows::removeLocalProject(id, db); });
+        } catch (...) {
+        }
+        co_return std::nullopt;
+    }
+    if (Rules::isStaleOwnerRefusal(error)) {
+        // The same update goes again next push, until the backend catches up.
+        const Rules::Hold hold = Rules::projectOwnerStale(id);
+        logHoldOnce(hold.key, hold.message);
+        co_return std::nullopt;
+    }
+    if (sentName) {
+        if (const std::optional<IntegrationRenameRefusal> refusal = Rules::renameRefusal(error)) {
+            qCInfo(logSync, "Project %s rename refused by the provider: %s", qUtf8Printable(id),
+                qUtf8Printable(Rules::rawValue(*refusal)));
+            const std::optional<QString> serverName = server ? std::optional(server->name) : std::nullopt;
+            try {
+                db_.dbWriter().write(
+                    [&](Database& db) { Rows::restoreRefusedProjectRename(project, serverName, db); });
+            } catch (...) {
+            }
+            if (onIntegrationRenameRefused)
+                onIntegrationRenameRefused(Rules::renameRefusalMessage(*refusal, project.integrationType));
+            co_return std::nullopt;
+        }
+    }
+    co_return recordFolderProjectFailure(error, PushKinds::projects, updateAction, key);
+}
+
+// --- Deletes --------------------------------------------------------------------------
 
 QCoro::Task<std::optional<QString>> SyncEngine::pushProjectDeletes()
 {
-    co_return std::nullopt;
+    if (folderProjectAPISupport_ != FolderProjectAPISupport::Present)
+        co_return std::nullopt;
+    std::vector<Project> pending;
+    try {
+        pending = db_.dbWriter().read([](Database& db) { return Rows::pendingProjectDeletes(db); });
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    std::optional<QString> failure;
+    for (Project& project : pending) {
+        QCoro::Task<std::optional<QString>> remove = deleteProject(std::move(project));
+        if (std::optional<QString> reason = co_await remove)
+            failure = std::move(reason);
+    }
+    co_return failure;
+}
+
+QCoro::Task<std::optional<QString>> SyncEngine::deleteProject(Project project)
+{
+    const QString id = project.id;
+    const QString key = Rules::projectDeleteKey(id);
+    if (rejectedFolderProjectPushes_.contains(key))
+        co_return std::nullopt;
+
+    std::exception_ptr error;
+    try {
+        // A project whose create never left the device is only removed here.
+        if (project.mayExistOnServer()) {
+            std::exception_ptr requestError;
+            try {
+                QCoro::Task<EmptyResponse> call = awaitCall(api_, APIEndpoints::deleteProject(id), this);
+                co_await call;
+            } catch (...) {
+                requestError = std::current_exception();
+            }
+            // The backend no longer having it is as good as deleting it.
+            if (requestError && !APIError::isNotFound(requestError))
+                std::rethrow_exception(requestError);
+        }
+        db_.dbWriter().write([&](Database& db) { SyncRows::removeLocalProject(id, db); });
+        serverProjectCopies_.remove(id);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error)
+        co_return std::nullopt;
+    if (Rules::isStaleOwnerRefusal(error)) {
+        const Rules::Hold hold = Rules::projectOwnerStaleDelete(id);
+        logHoldOnce(hold.key, hold.message);
+        co_return std::nullopt;
+    }
+    if (Rules::isProtectedRefusal(error)) {
+        const Rules::Hold hold = Rules::projectDeleteRefused(id, PushFailure::terminalReason(error));
+        logHoldOnce(hold.key, hold.message);
+        try {
+            db_.dbWriter().write([&](Database& db) { Rows::restoreDeleted(FolderProjectTable::Project, id, db); });
+        } catch (...) {
+        }
+        co_return std::nullopt;
+    }
+    co_return recordFolderProjectFailure(error, PushKinds::projects, deleteAction, key);
 }
 
 QCoro::Task<std::optional<QString>> SyncEngine::pushFolderDeletes()
 {
-    co_return std::nullopt;
+    if (folderProjectAPISupport_ != FolderProjectAPISupport::Present)
+        co_return std::nullopt;
+    std::vector<Folder> pending;
+    try {
+        pending = db_.dbWriter().read([](Database& db) { return Rows::pendingFolderDeletes(db); });
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    std::optional<QString> failure;
+    for (Folder& folder : pending) {
+        QCoro::Task<std::optional<QString>> remove = deleteFolder(std::move(folder));
+        if (std::optional<QString> reason = co_await remove)
+            failure = std::move(reason);
+    }
+    co_return failure;
+}
+
+QCoro::Task<std::optional<QString>> SyncEngine::deleteFolder(Folder folder)
+{
+    const QString id = folder.id;
+    const QString key = Rules::folderDeleteKey(id);
+    if (rejectedFolderProjectPushes_.contains(key))
+        co_return std::nullopt;
+
+    std::exception_ptr error;
+    try {
+        if (folder.mayExistOnServer()) {
+            std::exception_ptr requestError;
+            try {
+                QCoro::Task<EmptyResponse> call = awaitCall(api_, APIEndpoints::deleteFolder(id), this);
+                co_await call;
+            } catch (...) {
+                requestError = std::current_exception();
+            }
+            if (requestError && !APIError::isNotFound(requestError))
+                std::rethrow_exception(requestError);
+        }
+        db_.dbWriter().write([&](Database& db) { SyncRows::removeLocalFolder(id, db); });
+        serverFolderCopies_.remove(id);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error)
+        co_return std::nullopt;
+    if (Rules::isProtectedRefusal(error)) {
+        const Rules::Hold hold = Rules::folderDeleteRefused(id, PushFailure::terminalReason(error));
+        logHoldOnce(hold.key, hold.message);
+        try {
+            db_.dbWriter().write([&](Database& db) { Rows::restoreDeleted(FolderProjectTable::Folder, id, db); });
+        } catch (...) {
+        }
+        co_return std::nullopt;
+    }
+    co_return recordFolderProjectFailure(error, PushKinds::folders, deleteAction, key);
 }
 
 }  // namespace wendril

@@ -6,6 +6,7 @@
 #include "database/DatabaseManager.h"
 #include "diagnostics/Logging.h"
 #include "sync/ErrorDetails.h"
+#include "sync/FolderProjectPushRules.h"
 #include "sync/GoalLinkRules.h"
 #include "sync/GoalPushRows.h"
 #include "sync/SupportProbes.h"
@@ -43,22 +44,6 @@ auto readOrNothing(DatabaseManager& db, Body body) -> decltype(db.dbWriter().rea
 bool goalIsHeld(const Goal& goal, const QSet<QString>& pendingFolderIds)
 {
     return goal.isBlank() || TaskParentRules::goalWaitsForFolder(goal, pendingFolderIds);
-}
-
-// The backend's ownership cache lags behind a project that just changed
-// hands: the same link goes through once it catches up.
-bool isStaleOwnerRefusal(const std::exception_ptr& error)
-{
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& apiError) {
-        return apiError.kind() == APIError::Kind::Unprocessable
-            && apiError.body().contains(QLatin1String("\"user_is_not_project_owner\""));
-    } catch (...) {
-        return false;
-    }
 }
 
 // A failed goal request or settle: logged, and reported when no retry can
@@ -269,7 +254,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushProjectGoalLinks()
         if (!error)
             continue;
 
-        if (isStaleOwnerRefusal(error)) {
+        if (FolderProjectPushRules::isStaleOwnerRefusal(error)) {
             const QString holdKey = QStringLiteral("project-goal-owner|") + linkKey;
             if (!loggedFolderProjectHolds_.contains(holdKey)) {
                 loggedFolderProjectHolds_.insert(holdKey);

@@ -202,6 +202,16 @@ QString PushFailure::reportedRefusal(const QJsonObject& reply, const QString& fa
     return capped(codeMember(reply).value_or(fallback));
 }
 
+void PushFailure::reportTerminal(ErrorTracker& tracker, const QString& entity, const std::optional<QString>& action,
+    const QString& reportedReason)
+{
+    ErrorTracker::Context context{{QStringLiteral("entity"), entity}, {QStringLiteral("reason"), reportedReason},
+        {QStringLiteral("class"), QStringLiteral("terminal")}};
+    if (action)
+        context.insert(QStringLiteral("action"), *action);
+    tracker.trackError(QStringLiteral("sync_push"), nullptr, context);
+}
+
 TerminalFailure TerminalFailure::refusal(const QJsonObject& reply, const QString& fallback)
 {
     const QString text = MCPClient::toolRefusal(reply).value_or(QString());
@@ -212,9 +222,7 @@ TerminalFailure TerminalFailure::refusal(const QJsonObject& reply, const QString
 
 QCoro::Task<> SyncEngine::recordTerminalRowFailure(QString taskId, TerminalFailure failure)
 {
-    errorTracker_.trackError(QStringLiteral("sync_push"), nullptr,
-        {{QStringLiteral("entity"), PushKinds::tasks}, {QStringLiteral("reason"), failure.reported},
-            {QStringLiteral("class"), QStringLiteral("terminal")}});
+    PushFailure::reportTerminal(errorTracker_, PushKinds::tasks, std::nullopt, failure.reported);
 
     const int count = rowTerminalFailures_.value(taskId, 0) + 1;
     rowTerminalFailures_.insert(taskId, count);

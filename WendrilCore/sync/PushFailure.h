@@ -5,8 +5,11 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace wendril {
+
+class ErrorTracker;
 
 // The rules every push step shares about its failures.
 namespace PushFailure {
@@ -37,6 +40,11 @@ QString reportedReason(const std::exception_ptr& error);
 // false): its "code" when it is a machine token or a number, else
 // `fallback`.
 QString reportedRefusal(const QJsonObject& reply, const QString& fallback);
+
+// Reports a failure that resending cannot fix under "sync_push": the kind of
+// record, the action where the step has one, and the reported reason.
+void reportTerminal(ErrorTracker& tracker, const QString& entity, const std::optional<QString>& action,
+    const QString& reportedReason);
 
 }  // namespace PushFailure
 

@@ -18,11 +18,6 @@ namespace {
 const QString createRejected = QStringLiteral("create rejected");
 const QString updateRejected = QStringLiteral("update rejected");
 
-QByteArray describe(const std::exception_ptr& error)
-{
-    return ErrorDetails::of(error).message.toUtf8();
-}
-
 // A task the backend must not get yet: a draft without a title, or one
 // already in the trash (the draft sweep removes both in time).
 bool isHeldDraft(const WendrilTask& task)
@@ -237,7 +232,7 @@ QCoro::Task<> SyncEngine::pushTask(WendrilTask task, const TaskPushContext& cont
     } else {
         ledger.file(PushKinds::tasks, ErrorTracker::reason(error));
     }
-    qCCritical(logSync, "Push failed for task %s: %s", qUtf8Printable(task.id), describe(error).constData());
+    qCCritical(logSync, "Push failed for task %s: %s", qUtf8Printable(task.id), qUtf8Printable(ErrorDetails::of(error).message));
 }
 
 QCoro::Task<> SyncEngine::createTask(WendrilTask task, const TaskPushContext& context, PushLedger& ledger)
@@ -310,7 +305,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushTaskUpdateIsolated(
     }
     if (!error)
         co_return std::nullopt;
-    qCCritical(logSync, "Push failed for task %s: %s", qUtf8Printable(taskId), describe(error).constData());
+    qCCritical(logSync, "Push failed for task %s: %s", qUtf8Printable(taskId), qUtf8Printable(ErrorDetails::of(error).message));
     if (PushFailure::isTerminal(error)) {
         QCoro::Task<> record = recordTerminalRowFailure(taskId, TerminalFailure::of(error));
         co_await record;
@@ -359,7 +354,7 @@ QCoro::Task<> SyncEngine::repairParentFromServer(QString taskId)
             }
         } else {
             qCCritical(logSync, "Parent repair for %s waits: fetching the server copy failed: %s",
-                qUtf8Printable(taskId), describe(fetchError).constData());
+                qUtf8Printable(taskId), qUtf8Printable(ErrorDetails::of(fetchError).message));
         }
         co_return;
     }
@@ -373,7 +368,7 @@ QCoro::Task<> SyncEngine::repairParentFromServer(QString taskId)
         });
     } catch (...) {
         qCCritical(logSync, "Parent repair for %s failed locally: %s", qUtf8Printable(taskId),
-            describe(std::current_exception()).constData());
+            qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
         co_return;
     }
     clearRowTerminalFailures(taskId);
@@ -406,7 +401,7 @@ QCoro::Task<> SyncEngine::repairParentFromServer(QString taskId)
         QCoro::Task<> record = recordTerminalRowFailure(taskId, TerminalFailure::of(pushError));
         co_await record;
     }
-    qCCritical(logSync, "Parent push for %s failed: %s", qUtf8Printable(taskId), describe(pushError).constData());
+    qCCritical(logSync, "Parent push for %s failed: %s", qUtf8Printable(taskId), qUtf8Printable(ErrorDetails::of(pushError).message));
 }
 
 }  // namespace wendril

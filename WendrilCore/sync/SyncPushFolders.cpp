@@ -66,10 +66,7 @@ std::optional<QString> SyncEngine::recordFolderProjectFailure(
     if (!PushFailure::isTerminal(error))
         return ErrorTracker::reason(error);
     rejectedFolderProjectPushes_.insert(rowKey);
-    errorTracker_.trackError(QStringLiteral("sync_push"), nullptr,
-        {{QStringLiteral("entity"), entity}, {QStringLiteral("action"), action},
-            {QStringLiteral("reason"), PushFailure::reportedReason(error)},
-            {QStringLiteral("class"), QStringLiteral("terminal")}});
+    PushFailure::reportTerminal(errorTracker_, entity, action, PushFailure::reportedReason(error));
     return std::nullopt;
 }
 

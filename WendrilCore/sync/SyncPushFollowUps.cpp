@@ -61,9 +61,7 @@ std::optional<QString> SyncEngine::recordFollowUpPushFailure(
     }
     if (row)
         rejectedFollowUpPushes_.insert(followUpAttemptKey(*row));
-    errorTracker_.trackError(QStringLiteral("sync_push"), nullptr,
-        {{QStringLiteral("entity"), PushKinds::followUps}, {QStringLiteral("action"), action},
-            {QStringLiteral("reason"), PushFailure::reportedReason(error)}, {QStringLiteral("class"), QStringLiteral("terminal")}});
+    PushFailure::reportTerminal(errorTracker_, PushKinds::followUps, action, PushFailure::reportedReason(error));
     return std::nullopt;
 }
 

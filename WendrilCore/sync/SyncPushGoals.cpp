@@ -21,13 +21,6 @@ namespace wendril {
 
 namespace {
 
-const QString syncPush = QStringLiteral("sync_push");
-
-QByteArray describe(const std::exception_ptr& error)
-{
-    return ErrorDetails::of(error).message.toUtf8();
-}
-
 // A read whose failure counts as nothing to do.
 template <class Body>
 auto readOrNothing(DatabaseManager& db, Body body) -> decltype(db.dbWriter().read(body))
@@ -53,12 +46,10 @@ std::optional<QString> recordGoalPushFailure(
     ErrorTracker& tracker, const std::exception_ptr& error, const QString& goalId, const QString& action)
 {
     qCCritical(logSync, "Goal %s push failed for %s: %s", qUtf8Printable(action), qUtf8Printable(goalId),
-        describe(error).constData());
+        qUtf8Printable(ErrorDetails::of(error).message));
     if (!PushFailure::isTerminal(error))
         return ErrorTracker::reason(error);
-    tracker.trackError(syncPush, nullptr,
-        {{QStringLiteral("entity"), PushKinds::goals}, {QStringLiteral("action"), action},
-            {QStringLiteral("reason"), PushFailure::reportedReason(error)}, {QStringLiteral("class"), QStringLiteral("terminal")}});
+    PushFailure::reportTerminal(tracker, PushKinds::goals, action, PushFailure::reportedReason(error));
     return std::nullopt;
 }
 
@@ -117,7 +108,7 @@ QCoro::Task<GoalReviewPostOutcome> postGoalReview(WendrilAPI& api, const QObject
         qCInfo(logSync, "Goal reviews are not on this backend (404); not calling them again this session");
         co_return GoalReviewPostOutcome::unavailable();
     }
-    qCCritical(logSync, "Goal review push failed for %s: %s", qUtf8Printable(review.id), describe(error).constData());
+    qCCritical(logSync, "Goal review push failed for %s: %s", qUtf8Printable(review.id), qUtf8Printable(ErrorDetails::of(error).message));
     co_return GoalReviewPostOutcome::failed(ErrorTracker::reason(error));
 }
 
@@ -263,13 +254,11 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushProjectGoalLinks()
             continue;
         }
         qCCritical(logSync, "Project goal link push failed for %s: %s", qUtf8Printable(project.id),
-            describe(error).constData());
+            qUtf8Printable(ErrorDetails::of(error).message));
         if (PushFailure::isTerminal(error)) {
             rejectedProjectGoalLinks_.insert(linkKey);
-            errorTracker_.trackError(syncPush, nullptr,
-                {{QStringLiteral("entity"), PushKinds::projects}, {QStringLiteral("action"), QStringLiteral("goal_link")},
-                    {QStringLiteral("reason"), PushFailure::reportedReason(error)},
-                    {QStringLiteral("class"), QStringLiteral("terminal")}});
+            PushFailure::reportTerminal(
+                errorTracker_, PushKinds::projects, QStringLiteral("goal_link"), PushFailure::reportedReason(error));
         } else {
             failureReason = ErrorTracker::reason(error);
         }
@@ -312,14 +301,12 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushGoalReviews()
                 db_.dbWriter().write([&](Database& db) { SyncRows::settleGoalReviewPush(review, outcome.server, db); });
             } catch (...) {
                 qCCritical(logSync, "Goal review %s was stored but is_new did not clear: %s", qUtf8Printable(review.id),
-                    describe(std::current_exception()).constData());
+                    qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
             }
             break;
         case GoalReviewPostOutcome::Kind::Rejected:
             rejectedGoalReviewIds_.insert(review.id);
-            errorTracker_.trackError(syncPush, nullptr,
-                {{QStringLiteral("entity"), PushKinds::goalReviews}, {QStringLiteral("reason"), outcome.reported},
-                    {QStringLiteral("class"), QStringLiteral("terminal")}});
+            PushFailure::reportTerminal(errorTracker_, PushKinds::goalReviews, std::nullopt, outcome.reported);
             break;
         case GoalReviewPostOutcome::Kind::Failed:
             failureReason = outcome.text;

@@ -24,11 +24,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(logSharing, "wendril.core.sharing")
 
-QByteArray describe(const std::exception_ptr& error)
-{
-    return ErrorDetails::of(error).message.toUtf8();
-}
-
 }  // namespace
 
 // --- The application's dependencies ------------------------------------------
@@ -307,7 +302,7 @@ QCoro::Task<> TaskSharing::shareAndCopy(WendrilTask task)
                 self->spawn([controller = self.data(), taskId] { return controller->stop(taskId, false); });
         });
     } else {
-        qCCritical(logSharing, "Share failed: %s", describe(error).constData());
+        qCCritical(logSharing, "Share failed: %s", qUtf8Printable(ErrorDetails::of(error).message));
         toast(ShareRules::failureMessage(error));
     }
     busy_.remove(taskId);
@@ -350,7 +345,7 @@ QCoro::Task<> TaskSharing::stop(QString taskId, bool announce)
             });
         }
     } else {
-        qCCritical(logSharing, "Stop sharing failed: %s", describe(error).constData());
+        qCCritical(logSharing, "Stop sharing failed: %s", qUtf8Printable(ErrorDetails::of(error).message));
         toast(ShareRules::stopFailureMessage(error));
     }
     busy_.remove(taskId);
@@ -383,7 +378,7 @@ QCoro::Task<> TaskSharing::restore(QString taskId, QString token)
     if (restored) {
         store(*restored);
     } else {
-        qCCritical(logSharing, "Restoring the link failed: %s", describe(error).constData());
+        qCCritical(logSharing, "Restoring the link failed: %s", qUtf8Printable(ErrorDetails::of(error).message));
         toast(ShareRules::failureMessage(error));
     }
     busy_.remove(taskId);
@@ -404,7 +399,7 @@ QCoro::Task<bool> TaskSharing::saveByline(std::optional<QString> name)
     if (!self)
         co_return false;
     if (error) {
-        qCCritical(logSharing, "Saving the byline name failed: %s", describe(error).constData());
+        qCCritical(logSharing, "Saving the byline name failed: %s", qUtf8Printable(ErrorDetails::of(error).message));
         co_return false;
     }
     if (dependencies_.defaults)
@@ -466,7 +461,7 @@ void TaskSharing::store(const Share& share)
             Records::save(db, stored);
         });
     } catch (...) {
-        qCCritical(logSharing, "Storing a share failed: %s", describe(std::current_exception()).constData());
+        qCCritical(logSharing, "Storing a share failed: %s", qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
     }
 }
 
@@ -479,7 +474,7 @@ void TaskSharing::markStopped(const Share& share)
                 {RowTimestamp::bound(moment), RowTimestamp::bound(moment), share.id});
         });
     } catch (...) {
-        qCCritical(logSharing, "Marking a share stopped failed: %s", describe(std::current_exception()).constData());
+        qCCritical(logSharing, "Marking a share stopped failed: %s", qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
     }
 }
 

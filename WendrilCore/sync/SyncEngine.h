@@ -20,6 +20,7 @@
 #include "sync/PushFailure.h"
 #include "sync/PushLedger.h"
 #include "sync/RecurrenceOpQueue.h"
+#include "sync/RecurrenceOpResult.h"
 #include "sync/SyncFailure.h"
 #include "sync/SyncState.h"
 #include "sync/TaskPushContext.h"
@@ -263,6 +264,25 @@ public:
     QCoro::Task<int> retryQuarantined();
     // Recomputes the stuck items, their count and notice. Never throws.
     QCoro::Task<> refreshQuarantineState(QDateTime now);
+    // The stuck items in their five passes (held pillars, held projects, the
+    // tasks waiting for them, quarantined tasks, untitled drafts older than
+    // five minutes); reads only, inside the caller's transaction.
+    static std::vector<StuckSyncItem> collectStuckItems(const QSet<QString>& folderIds,
+        const QSet<QString>& projectIds, const QMap<QString, QString>& blockedReasons, const QDateTime& now,
+        Database& db);
+    static inline const QString discardFailedText
+        = QStringLiteral("Couldn't reach the server. Try again when you're online.");
+    // Throws away the local change behind a stuck item, after the user
+    // confirmed: a never-synced row goes, a synced task goes back to the
+    // server's copy. Never throws.
+    QCoro::Task<DiscardOutcome> discardLocalChange(StuckSyncItem item);
+
+    // The arguments of "set_task_recurrence" and of "update_recurrence".
+    static QJsonObject setTaskRecurrenceParams(const RecurrenceOp& op);
+    static QMap<QString, MCPArg> updateRecurrenceParams(
+        const QString& ruleId, const RecurrenceOpQueue::Schedule& schedule);
+    // A tool reply's "error", else its "message", else `fallback`.
+    static QString errorText(const QJsonObject& reply, const QString& fallback);
 
     // Deletes trashed tasks for good: a task the backend never saw locally at
     // once, any other on the backend first (in batches of 8 calls at a time)
@@ -402,6 +422,17 @@ private:
     QCoro::Task<std::optional<QString>> updateProject(Project project, ProjectPlacementFacts facts);
     QCoro::Task<std::optional<QString>> deleteProject(Project project);
     QCoro::Task<std::optional<QString>> deleteFolder(Folder folder);
+
+    // The repeat-rule drain's steps for one queued edit; `send` never throws.
+    QCoro::Task<RecurrenceOpResult> send(RecurrenceOp op, RecurrenceRemoteWriting& writer, QDateTime now);
+    QCoro::Task<RecurrenceOpResult> sendSet(RecurrenceOp op, RecurrenceRemoteWriting& writer, QDateTime now);
+    RecurrenceOpResult settle(const RecurrenceOp& op, const QJsonObject& reply, const QString& refusal);
+    RecurrenceOpResult drop(const RecurrenceOp& op);
+
+    // The sentence for a held pillar or project create.
+    static QString blockedReason(const std::optional<QString>& code, StuckSyncItem::Kind kind);
+    // Deletes one task row and its follow-ups, inside the caller's write.
+    static void deleteLocalTask(const QString& id, Database& db);
 
     void setLastSyncDate(const QDateTime& date);
     void setSyncError(const std::optional<QString>& message);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace wendril {
 
@@ -30,9 +31,11 @@ struct ProjectServerCopy {
 };
 
 // One row that cannot reach the backend on its own, as the stuck-items list
-// shows it.
+// shows it, with the reason in plain words.
 struct StuckSyncItem {
     enum class Kind { Task, Project, Folder };
+    // "task", "project", "folder".
+    static QString rawValue(Kind kind);
 
     QString id;
     Kind kind = Kind::Task;
@@ -42,7 +45,35 @@ struct StuckSyncItem {
     bool neverSynced = false;
     qint64 childTaskCount = 0;
 
+    // "'<title>' couldn't be saved: <reason>".
+    QString sentence() const;
+    // The one-line notice over a list: none when empty, the sentence of a
+    // single item, else "<n> items couldn't be saved".
+    static std::optional<QString> notice(const std::vector<StuckSyncItem>& items);
+
+    // The texts of the dialog that confirms a discard.
+    struct Confirmation {
+        QString title;
+        QString message;
+        QString button;
+
+        friend bool operator==(const Confirmation&, const Confirmation&) = default;
+    };
+    Confirmation discardConfirmation() const;
+
     friend bool operator==(const StuckSyncItem&, const StuckSyncItem&) = default;
+};
+
+// What a discard of a stuck item came to.
+struct DiscardOutcome {
+    enum class Kind { Discarded, Failed };
+    Kind kind = Kind::Discarded;
+    QString message;  // Failed: the sentence for the user
+
+    static DiscardOutcome discarded() { return {}; }
+    static DiscardOutcome failed(const QString& message) { return {Kind::Failed, message}; }
+
+    friend bool operator==(const DiscardOutcome&, const DiscardOutcome&) = default;
 };
 
 }  // namespace wendril

@@ -11,6 +11,7 @@
 #include "sync/SupportProbes.h"
 #include "sync/SyncRows.h"
 #include "writes/DayPlanWrites.h"
+#include "writes/TaskDrafts.h"
 
 namespace wendril {
 
@@ -139,7 +140,7 @@ std::exception_ptr SyncEngine::storeFolders(const PageWalk<Folder>& walk)
     try {
         changed = db_.dbWriter().write([&](Database& db) {
             const qint64 before = SyncRows::totalChanges(db);
-            const std::optional<QString> inboxId = SyncRows::knownInboxId(db);
+            const std::optional<QString> inboxId = TaskDrafts::inboxFolderId(db);
             QSet<QString> newIds;
             auto storeTask = [&](const WendrilTask& task) {
                 if (SyncRows::persistPulledTask(task, db, now, userCalendar))

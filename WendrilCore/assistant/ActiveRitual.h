@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assistant/AISessionType.h"
 #include "assistant/StalledGoals.h"
 
 #include <QString>
@@ -8,9 +9,6 @@
 #include <vector>
 
 namespace wendril {
-
-// The kind of a ritual.
-enum class AISessionType { MorningPlanning, EveningReview, Onboarding };
 
 // The ritual running in the planning thread, as the session manager keeps it.
 struct ActiveRitual {

@@ -288,6 +288,8 @@ QCoro::Task<RecurrenceOpResult> SyncEngine::send(RecurrenceOp op, RecurrenceRemo
         co_return RecurrenceOpResult::failed(QStringLiteral("cancelled"), true);
     if (PushFailure::isTerminal(error)) {
         const QString reason = PushFailure::terminalReason(error);
+        PushFailure::reportTerminal(
+            errorTracker_, PushKinds::repeats, RecurrenceOp::rawValue(op.kind), PushFailure::reportedReason(error));
         try {
             db_.dbWriter().write([&](Database& db) {
                 if (op.kind == RecurrenceOp::Kind::Set)

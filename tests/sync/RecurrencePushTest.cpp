@@ -514,6 +514,11 @@ TEST_F(RecurrencePushTest, ATerminalFailureOfASetUndoesTheRuleWithItsEditsAndLin
     EXPECT_EQ(count(QStringLiteral("recurrence_op_task")), 0);
     EXPECT_TRUE(rules().empty());
     EXPECT_EQ(task(QStringLiteral("t1")).recurrenceRuleId, std::nullopt);
+    ASSERT_EQ(tracker.reports.size(), 1u);
+    EXPECT_EQ(tracker.reports[0].domain, QStringLiteral("sync_push"));
+    EXPECT_EQ(tracker.reports[0].context.value(QStringLiteral("entity")), QStringLiteral("repeats"));
+    EXPECT_EQ(tracker.reports[0].context.value(QStringLiteral("action")), QStringLiteral("set"));
+    EXPECT_EQ(tracker.reports[0].context.value(QStringLiteral("class")), QStringLiteral("terminal"));
 }
 
 // --- Tasks the queue holds back ----------------------------------------------------

@@ -109,14 +109,7 @@ LoopPreferenceSynthesizer::LoopPreferenceSynthesizer(std::shared_ptr<BriefLLMCli
 
 QStringList LoopPreferenceSynthesizer::parse(const QString& text)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        throw DecodingError(QString(),
-            QStringLiteral("the text is not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset));
-    if (!document.isObject())
-        throw DecodingError(QString(), QStringLiteral("expected a JSON object"));
-    const QJsonObject object = document.object();
+    const QJsonObject object = parseJsonObject(text);
     if (!object.contains(preferencesKey))
         throw DecodingError(preferencesKey, QStringLiteral("required key is missing"));
     const QJsonValue value = object.value(preferencesKey);

@@ -240,14 +240,7 @@ BriefContent BriefContent::decode(const QJsonObject& object)
 
 BriefContent BriefContent::parse(const QString& text)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError)
-        throw DecodingError(QString(),
-            QStringLiteral("the text is not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset));
-    if (!document.isObject())
-        throw DecodingError(QString(), QStringLiteral("expected a JSON object"));
-    BriefContent content = decode(document.object());
+    BriefContent content = decode(parseJsonObject(text));
     validate(content);
     return content;
 }

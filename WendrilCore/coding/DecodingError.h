@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 
 #include <stdexcept>
@@ -24,5 +26,19 @@ private:
     QString key_;
     QString reason_;
 };
+
+// The JSON object a model or a file wrote as text; throws DecodingError for
+// text that is not JSON or holds no object.
+inline QJsonObject parseJsonObject(const QString& text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw DecodingError(QString(),
+            QStringLiteral("the text is not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset));
+    if (!document.isObject())
+        throw DecodingError(QString(), QStringLiteral("expected a JSON object"));
+    return document.object();
+}
 
 }  // namespace wendril

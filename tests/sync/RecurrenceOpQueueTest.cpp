@@ -4,6 +4,7 @@
 #include "sql/DatabaseQueue.h"
 #include "sync/RecurrenceOpQueue.h"
 #include "sync/SyncRows.h"
+#include "support/RecurrenceValues.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
@@ -17,6 +18,9 @@
 
 using namespace wendril;
 using RecurrenceOpQueue::Schedule;
+using test::everyOtherDayUntilJune;
+using test::serverRule;
+using test::weeklyOnMondays;
 
 namespace {
 
@@ -24,32 +28,6 @@ namespace {
 // next day for the user.
 const Calendar berlin(QTimeZone("Europe/Berlin"));
 const QDateTime now = test::utc(2026, 3, 10, 12, 0, 0);
-
-Schedule weeklyOnMondays()
-{
-    return Schedule(RecurrenceMode::FixedSchedule, RecurrenceFreq::Weekly, 1, 0b10);
-}
-
-Schedule everyOtherDayUntilJune()
-{
-    return Schedule(RecurrenceMode::AfterCompletion, RecurrenceFreq::Daily, 2, std::nullopt, std::nullopt,
-        std::nullopt, QStringLiteral("2026-06-30"));
-}
-
-// A rule as the backend has it.
-RecurrenceRule serverRule(const QString& id)
-{
-    RecurrenceRule rule;
-    rule.id = id;
-    rule.mode = RecurrenceMode::FixedSchedule;
-    rule.freq = RecurrenceFreq::Weekly;
-    rule.byWeekday = 0b100;
-    rule.startDate = QStringLiteral("2026-01-05");
-    rule.title = QStringLiteral("Water the plants");
-    rule.createdAt = test::utc(2026, 1, 5, 9, 0, 0);
-    rule.updatedAt = rule.createdAt;
-    return rule;
-}
 
 WendrilTask linkedTo(WendrilTask task, const QString& ruleId, const QString& occurrence = QStringLiteral("2026-03-09"))
 {

@@ -4,6 +4,7 @@
 #include "sync/RecurrenceOpQueue.h"
 #include "sync/SyncEngine.h"
 #include "support/EngineFixture.h"
+#include "support/RecurrenceValues.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
 
@@ -16,6 +17,9 @@
 
 using namespace wendril;
 using RecurrenceOpQueue::Schedule;
+using test::everyOtherDayUntilJune;
+using test::serverRule;
+using test::weeklyOnMondays;
 using test::FakeBackend;
 using test::FakeFault;
 
@@ -40,29 +44,6 @@ public:
 };
 
 const Calendar utcCalendar{QTimeZone::utc()};
-
-Schedule weeklyOnMondays()
-{
-    return Schedule(RecurrenceMode::FixedSchedule, RecurrenceFreq::Weekly, 1, 0b10);
-}
-
-Schedule everyOtherDayUntilJune()
-{
-    return Schedule(RecurrenceMode::AfterCompletion, RecurrenceFreq::Daily, 2, std::nullopt, std::nullopt,
-        std::nullopt, QStringLiteral("2026-06-30"));
-}
-
-RecurrenceRule serverRule(const QString& id)
-{
-    RecurrenceRule rule;
-    rule.id = id;
-    rule.mode = RecurrenceMode::FixedSchedule;
-    rule.freq = RecurrenceFreq::Weekly;
-    rule.startDate = QStringLiteral("2026-01-05");
-    rule.createdAt = test::utc(2026, 1, 5, 9, 0, 0);
-    rule.updatedAt = rule.createdAt;
-    return rule;
-}
 
 QSet<QString> keysOf(const QJsonObject& object)
 {

@@ -1,5 +1,6 @@
 #include "notes/FileReference.h"
 
+#include "notes/NotesPrinters.h"
 #include "support/Printers.h"
 #include "support/TestValues.h"
 
@@ -8,28 +9,6 @@
 #include <ostream>
 
 namespace wendril {
-
-void PrintTo(const FileReference& reference, std::ostream* out)
-{
-    static const char* const kinds[] = {"task", "url", "wendrilFile", "nothing"};
-    *out << "{label ";
-    ::PrintTo(reference.label, out);
-    *out << ", isImage " << reference.isImage << ", opens " << kinds[int(reference.opens.kind)] << " ";
-    switch (reference.opens.kind) {
-    case FileReference::Opens::Kind::Task:
-        ::PrintTo(IntegrationProviders::rawValue(reference.opens.provider), out);
-        break;
-    case FileReference::Opens::Kind::Url:
-        ::PrintTo(reference.opens.url.toString(), out);
-        break;
-    case FileReference::Opens::Kind::WendrilFile:
-        ::PrintTo(reference.opens.id, out);
-        break;
-    case FileReference::Opens::Kind::Nothing:
-        break;
-    }
-    *out << "}";
-}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "notes/NotesMarkdown.h"
 
+#include "notes/NotesPrinters.h"
 #include "support/Printers.h"
 #include "support/TestValues.h"
 
@@ -8,18 +9,6 @@
 #include <ostream>
 
 namespace wendril::NotesMarkdown {
-
-void PrintTo(const Block& block, std::ostream* out)
-{
-    static const char* const names[] = {"heading", "bullet", "task", "numbered", "quote", "paragraph", "blank", "rule"};
-    *out << names[int(block.kind)] << "(level " << block.level << ", indent ";
-    ::PrintTo(block.indent, out);
-    *out << ", done " << block.done << ", marker ";
-    ::PrintTo(block.marker, out);
-    *out << ", content ";
-    ::PrintTo(block.content, out);
-    *out << ")";
-}
 
 namespace {
 

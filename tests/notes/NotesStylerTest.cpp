@@ -1,5 +1,6 @@
 #include "notes/NotesStyler.h"
 
+#include "notes/NotesPrinters.h"
 #include "support/Printers.h"
 #include "support/TestValues.h"
 

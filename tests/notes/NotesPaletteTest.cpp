@@ -1,5 +1,7 @@
 #include "notes/NotesPalette.h"
 
+#include "notes/NotesPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace wendril {

@@ -6,6 +6,7 @@
 #include "notes/FileReference.h"
 #include "notes/NotesEditing.h"
 #include "notes/NotesMarkdown.h"
+#include "notes/NotesPalette.h"
 #include "notes/NotesRange.h"
 #include "notes/NotesStyler.h"
 
@@ -88,6 +89,17 @@ inline void PrintTo(const NotesSpan& span, std::ostream* out)
     PrintTo(span.style, out);
     *out << " ";
     PrintTo(span.range, out);
+}
+
+inline void PrintTo(const NotesColor& color, std::ostream* out)
+{
+    *out << "rgba(" << color.red << ", " << color.green << ", " << color.blue << ", " << color.alpha << ")";
+}
+
+inline void PrintTo(const NotesFont& font, std::ostream* out)
+{
+    *out << font.pointSize << "pt " << (font.weight == NotesFont::Weight::Semibold ? "semibold" : "regular")
+         << (font.monospaced ? " monospaced" : "");
 }
 
 namespace NotesMarkdown {

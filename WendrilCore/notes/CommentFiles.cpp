@@ -1,5 +1,7 @@
 #include "notes/CommentFiles.h"
 
+#include "notes/FileReference.h"
+
 #include "api/ApiPath.h"
 #include "api/AwaitCall.h"
 #include "notes/NotesFileRules.h"
@@ -25,7 +27,7 @@ bool CommentFile::isImage() const
 {
     if (fileType)
         return fileType->toLower().startsWith(QStringLiteral("image/"));
-    return NotesFileRules::hasImageExtension(fileName.trimmed());
+    return FileReference::hasImageExtension(fileName.trimmed());
 }
 
 QString APIEndpoints::commentFilesPath(const QString& taskId)

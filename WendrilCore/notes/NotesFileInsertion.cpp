@@ -31,7 +31,7 @@ std::optional<QString> linearLine(const UploadedFile& file, const QString& name,
     std::optional<QString> destination = file.reference;
     if (file.url) {
         const std::optional<QUrl> url = parsedURL(*file.url);
-        if (url && url->host().toLower() == linearUploadHost)
+        if (url && url->host().toLower() == FileReference::linearUploadHost)
             destination = file.reference ? file.reference : file.url;
     }
     if (!destination || !isLinkSafe(*destination))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/FileUploads.h"
+#include "notes/FileReference.h"
 
 #include <QString>
 
@@ -12,9 +13,6 @@ namespace wendril {
 // Positions and lengths are UTF-16 units. Pure and stateless.
 namespace NotesFileInsertion {
 
-// The one host on which Linear serves uploaded files; file references read
-// links to it as Linear's files.
-inline const QString linearUploadHost = QStringLiteral("uploads.linear.app");
 
 // A range of the text in UTF-16 units.
 struct Range {

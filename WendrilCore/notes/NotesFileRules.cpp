@@ -151,17 +151,4 @@ bool isImage(const QString& fileName)
     return type && type->startsWith(QStringLiteral("image/"));
 }
 
-const QStringList& imageExtensions()
-{
-    static const QStringList extensions = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-        QStringLiteral("gif"), QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("webp"),
-        QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("bmp"), QStringLiteral("svg")};
-    return extensions;
-}
-
-bool hasImageExtension(const QString& fileName)
-{
-    return imageExtensions().contains(pathExtension(fileName).toLower());
-}
-
 }  // namespace wendril::NotesFileRules

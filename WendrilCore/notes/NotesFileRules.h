@@ -65,12 +65,6 @@ bool isImage(const QString& fileName);
 // extension it does not list. Lists at least every image extension below.
 std::optional<QString> fallbackMimeType(const QString& extension);
 
-// The lowercase extensions that name pictures in file references: png, jpg,
-// jpeg, gif, heic, heif, webp, tif, tiff, bmp, svg.
-const QStringList& imageExtensions();
-// Whether the name's extension, lowercased, is one of `imageExtensions()`.
-bool hasImageExtension(const QString& fileName);
-
 }  // namespace NotesFileRules
 
 }  // namespace wendril

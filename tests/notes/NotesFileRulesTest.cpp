@@ -1,3 +1,4 @@
+#include "notes/FileReference.h"
 #include "notes/NotesFileRules.h"
 #include "support/TestValues.h"
 
@@ -143,12 +144,12 @@ TEST(NotesFileRules, MimeTypesAndImagesByExtension)
 
 TEST(NotesFileRules, EveryReferenceImageExtensionIsAnImageInTheDatabaseAndTheTable)
 {
-    for (const QString& extension : NotesFileRules::imageExtensions()) {
+    for (const QString& extension : FileReference::imageExtensions()) {
         EXPECT_TRUE(NotesFileRules::isImage(QStringLiteral("x.") + extension)) << extension.toStdString();
         const std::optional<QString> fallback = NotesFileRules::fallbackMimeType(extension.toUpper());
         ASSERT_TRUE(fallback.has_value()) << extension.toStdString();
         EXPECT_TRUE(fallback->startsWith(QStringLiteral("image/"))) << extension.toStdString();
     }
-    EXPECT_TRUE(NotesFileRules::hasImageExtension(QStringLiteral("A.HEIC")));
-    EXPECT_FALSE(NotesFileRules::hasImageExtension(QStringLiteral("a.pdf")));
+    EXPECT_TRUE(FileReference::hasImageExtension(QStringLiteral("A.HEIC")));
+    EXPECT_FALSE(FileReference::hasImageExtension(QStringLiteral("a.pdf")));
 }

@@ -480,6 +480,13 @@ public:
     void play();
 
     // Operations, failures and timing, for the test's report.
+    // Records the backend made twice because the answer to a create was
+    // lost and the create was sent again: tasks and goals get their id from
+    // the backend, and nothing in "create_task" or a goal's create lets it
+    // know a call it has already taken. Both devices then show the extra
+    // record; the checks cannot tell it from one a user made, so the run
+    // reports how many there were.
+    int duplicates() const;
     int edits() const { return edits_; }
     int cycles() const { return cycles_; }
     int faults() const { return faults_; }
@@ -652,6 +659,25 @@ QString ConvergenceRun::resolve(const QHash<QString, QString>& rekeys, QString i
     for (int hops = 0; hops < 16 && rekeys.contains(id); ++hops)
         id = rekeys.value(id);
     return id;
+}
+
+int ConvergenceRun::duplicates() const
+{
+    QSet<QString> adopted;
+    for (int device = 0; device < 2; ++device) {
+        for (const QString& id : taskRekeys_[device])
+            adopted.insert(recordKey(taskKind, id));
+        for (const QString& id : goalRekeys_[device])
+            adopted.insert(recordKey(goalKind, id));
+    }
+    int count = 0;
+    for (const test::AcceptedWrite& write : backend_.acceptedWrites()) {
+        const QString kind = kindOf(write.collection);
+        if (write.kind == test::AcceptedWrite::Kind::Create && (kind == taskKind || kind == goalKind)
+            && !adopted.contains(recordKey(kind, write.id)))
+            ++count;
+    }
+    return count;
 }
 
 void ConvergenceRun::rekeyLedger(int device, const QString& kind, const QString& from, const QString& to)
@@ -1592,8 +1618,8 @@ void runSeed(quint64 seed, int operations)
         ADD_FAILURE() << "seed " << seed << " failed; its last operations:\n"
                       << run.journalTail(60).toStdString();
     }
-    std::printf("[ convergence ] seed %llu: %d edits, %d cycles, %d faults (%d held back), %lld ms\n",
-        static_cast<unsigned long long>(seed), run.edits(), run.cycles(), run.faults(), run.heldBack(),
+    std::printf("[ convergence ] seed %llu: %d edits, %d cycles, %d faults (%d held back), %d duplicates, %lld ms\n",
+        static_cast<unsigned long long>(seed), run.edits(), run.cycles(), run.faults(), run.heldBack(), run.duplicates(),
         static_cast<long long>(elapsed.elapsed()));
 }
 

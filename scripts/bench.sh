@@ -7,6 +7,8 @@
 #                                       side by side (--calls N, --rounds R, --folder DIR ...)
 #   scripts/bench.sh instructions [N]   instructions per create_task call, counted by callgrind
 #                                       over N calls (2000); needs valgrind
+#   scripts/bench.sh sync [ARGUMENTS]   only the sync engine's pull and push against the fake
+#                                       backend, on one core
 #   scripts/bench.sh ARGUMENTS          only Google Benchmark, e.g. --benchmark_filter=Server
 set -euo pipefail
 
@@ -48,9 +50,11 @@ instructions() {
 case "${1:-}" in
   write) shift; exec "$build/benchmarks/wendril-write-bench" "$@" ;;
   instructions) shift; instructions "$@" ;;
+  sync) shift; exec taskset -c 0 "$build/benchmarks/wendril-sync-benchmarks" "$@" ;;
   "")
     "$build/benchmarks/wendril-write-bench"
-    exec "$build/benchmarks/wendril-benchmarks"
+    "$build/benchmarks/wendril-benchmarks"
+    exec taskset -c 0 "$build/benchmarks/wendril-sync-benchmarks"
     ;;
   *) exec "$build/benchmarks/wendril-benchmarks" "$@" ;;
 esac

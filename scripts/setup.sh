@@ -10,6 +10,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev
   libsqlite3-dev
+  libyaml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata
   mold

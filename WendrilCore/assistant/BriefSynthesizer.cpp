@@ -85,10 +85,12 @@ QString BriefSynthesizer::failureText(std::exception_ptr error, const QDateTime&
     }
 }
 
-QString BriefSynthesizer::correctiveMessage(const QString& userMessage, const QString& error, const QString& rejected)
+QString BriefSynthesizer::correctiveMessage(
+    const QString& userMessage, const QString& error, const QString& rejected, int quoteLength)
 {
     const QList<qsizetype> ends = Graphemes::ends(rejected);
-    const QString quoted = ends.size() > quotedAnswerLength ? rejected.left(ends.at(quotedAnswerLength - 1)) : rejected;
+    const QString quoted = ends.size() > quoteLength ? rejected.left(quoteLength > 0 ? ends.at(quoteLength - 1) : 0)
+                                                     : rejected;
     return userMessage + QStringLiteral("\n\nYour previous output did not match the required schema and was rejected: ")
         + error + QStringLiteral(". Previous output:\n") + quoted
         + QStringLiteral("\nReturn ONLY corrected JSON matching the schema.");

@@ -68,8 +68,10 @@ struct BriefSynthesizer {
     // any other client in that client's own words.
     static QString failureText(std::exception_ptr error, const QDateTime& now);
 
-    // The user message of the corrective call.
-    static QString correctiveMessage(const QString& userMessage, const QString& error, const QString& rejected);
+    // The user message of the corrective call, quoting at most `quoteLength`
+    // user-perceived characters of the rejected answer.
+    static QString correctiveMessage(const QString& userMessage, const QString& error, const QString& rejected,
+        int quoteLength = quotedAnswerLength);
 };
 
 }  // namespace wendril

@@ -1,6 +1,10 @@
 #include "assistant/StalledGoals.h"
 
+#include "platform/PreferenceStore.h"
+
 #include <QStringList>
+
+#include <algorithm>
 
 namespace wendril {
 
@@ -16,6 +20,60 @@ QString GoalStall::question() const
 }
 
 namespace StalledGoals {
+
+std::vector<GoalStall> stalls(const std::vector<GoalContextItem>& items)
+{
+    std::vector<GoalStall> result;
+    for (const GoalContextItem& item : items) {
+        if (item.isFocus && item.daysSinceMoved >= stallDays)
+            result.push_back(GoalStall{item.id, GoalContext::shortTitle(item.title, questionTitleLimit),
+                item.daysSinceMoved, item.lastMoved.day});
+    }
+    return result;
+}
+
+bool ritualIncludesStalls(AISessionType type, bool weeklyReviewFolded, bool fastVariant)
+{
+    switch (type) {
+    case AISessionType::MorningPlanning: return !fastVariant;
+    case AISessionType::EveningReview: return weeklyReviewFolded;
+    case AISessionType::Onboarding: return false;
+    }
+    return false;
+}
+
+std::vector<GoalStall> unasked(const std::vector<GoalStall>& stalls, const QStringList& askedKeys)
+{
+    std::vector<GoalStall> result;
+    for (const GoalStall& stall : stalls) {
+        if (!askedKeys.contains(stall.key()))
+            result.push_back(stall);
+    }
+    return result;
+}
+
+QStringList recording(const std::vector<GoalStall>& stalls, QStringList askedKeys, int limit)
+{
+    for (const GoalStall& stall : stalls) {
+        const QString key = stall.key();
+        if (!askedKeys.contains(key))
+            askedKeys << key;
+    }
+    const qsizetype kept = std::max(0, limit);
+    if (askedKeys.size() > kept)
+        askedKeys = askedKeys.mid(askedKeys.size() - kept);
+    return askedKeys;
+}
+
+std::optional<QString> markerPart(const std::vector<GoalStall>& stalls)
+{
+    if (stalls.empty())
+        return std::nullopt;
+    QStringList entries;
+    for (const GoalStall& stall : stalls)
+        entries << stall.goalId + QStringLiteral(" since ") + stall.lastMovedDay;
+    return QStringLiteral("stalled goals: ") + entries.join(QStringLiteral("; "));
+}
 
 QString promptBlock(const std::vector<GoalStall>& stalls, bool inWeeklyReview)
 {
@@ -46,5 +104,19 @@ QString promptBlock(const std::vector<GoalStall>& stalls, bool inWeeklyReview)
 }
 
 }  // namespace StalledGoals
+
+QStringList StalledGoalLedger::askedKeys() const
+{
+    return defaults_.stringList(defaultsKey).value_or(QStringList());
+}
+
+std::vector<GoalStall> StalledGoalLedger::takeUnasked(const std::vector<GoalStall>& stalls)
+{
+    const QStringList asked = askedKeys();
+    std::vector<GoalStall> fresh = StalledGoals::unasked(stalls, asked);
+    if (!fresh.empty())
+        defaults_.setValue(defaultsKey, StalledGoals::recording(fresh, asked, StalledGoals::askedKeyLimit));
+    return fresh;
+}
 
 }  // namespace wendril

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <variant>
 
 namespace wendril::DayStateSentence {
@@ -34,5 +35,23 @@ struct Prompt {
 
     friend bool operator==(const Prompt&, const Prompt&) = default;
 };
+
+inline const QString goalReviewLabel = QStringLiteral("Goal review is open \u203A");
+inline const QString weeklyReviewLabel = QStringLiteral("Weekly review is due \u203A");
+// What the line shows for a finished day.
+inline const QString finishLine = QStringLiteral("That's the day");
+inline const QString dayClosedLine = QStringLiteral("Day closed. See you tomorrow.");
+
+// The line for the day, first rule that holds: an open goal review window,
+// a due weekly review, a finished day, a closed day; else no line.
+std::optional<Prompt> resolve(bool isWeeklyReviewPending, bool isDayFinished, bool isDayClosed, bool showsGoalReview);
+
+// The same from the chip context, of which only `isWeeklyReviewPending` counts.
+template <class Context>
+    requires requires(const Context& context) { bool(context.isWeeklyReviewPending); }
+std::optional<Prompt> resolve(const Context& context, bool isDayFinished, bool isDayClosed, bool showsGoalReview)
+{
+    return resolve(bool(context.isWeeklyReviewPending), isDayFinished, isDayClosed, showsGoalReview);
+}
 
 }  // namespace wendril::DayStateSentence

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -94,6 +95,30 @@ constexpr auto presence(const char* key, bool Record::*member)
     return PresenceKey<Record>{key, member};
 }
 
+// Several columns that together hold one member: a value kept flat in its
+// row (rows only, never backend JSON). The codec names the columns and
+// reads and writes them as one:
+//
+//     struct ScheduleColumns {
+//         using Value = std::optional<Schedule>;
+//         static const std::array<const char*, 7> columns;
+//         static Value read(const ColumnInputs& input);   // input("mode"), ...
+//         static void writeRow(const Value& value, Arguments& values);  // one per column, in order
+//     };
+template <class Record, class Member, class Codec>
+struct ColumnGroupKey {
+    Member Record::*member;
+};
+
+// The input of one named column of the row being read.
+using ColumnInputs = std::function<FieldInput(const char* column)>;
+
+template <class Codec, class Record, class Member>
+constexpr auto columnGroup(Member Record::*member)
+{
+    return ColumnGroupKey<Record, Member, Codec>{member};
+}
+
 namespace Coding {
 
 namespace detail {
@@ -142,15 +167,28 @@ void readKey(const Source& source, Record& record, const PresenceKey<Record>& sp
     record.*(spec.member) = !inputFor(source, QString::fromLatin1(spec.key)).isMissing();
 }
 
-template <class Record, class Member, class Codec, unsigned Use>
-constexpr bool isColumn(const FieldKey<Record, Member, Codec, Use>&)
+template <class Source, class Record, class Member, class Codec>
+void readKey(const Source& source, Record& record, const ColumnGroupKey<Record, Member, Codec>& spec)
 {
-    return (Use & KeyUse::WriteRow) != 0;
+    if constexpr (std::is_same_v<Source, Row>)
+        record.*(spec.member) = Codec::read([&](const char* key) { return inputFor(source, QString::fromLatin1(key)); });
+}
+
+template <class Record, class Member, class Codec, unsigned Use>
+void appendColumns(const FieldKey<Record, Member, Codec, Use>& spec, QStringList& names)
+{
+    if constexpr ((Use & KeyUse::WriteRow) != 0)
+        names << QString::fromLatin1(spec.key);
 }
 template <class Record>
-constexpr bool isColumn(const PresenceKey<Record>&)
+void appendColumns(const PresenceKey<Record>&, QStringList&)
 {
-    return false;
+}
+template <class Record, class Member, class Codec>
+void appendColumns(const ColumnGroupKey<Record, Member, Codec>&, QStringList& names)
+{
+    for (const char* column : Codec::columns)
+        names << QString::fromLatin1(column);
 }
 
 template <class Record, class Member, class Codec, unsigned Use>
@@ -163,6 +201,11 @@ template <class Record>
 void writeRowValue(const Record&, const PresenceKey<Record>&, Arguments&)
 {
 }
+template <class Record, class Member, class Codec>
+void writeRowValue(const Record& record, const ColumnGroupKey<Record, Member, Codec>& spec, Arguments& values)
+{
+    Codec::writeRow(record.*(spec.member), values);
+}
 
 template <class Record, class Member, class Codec, unsigned Use>
 void writeJsonValue(const Record& record, const FieldKey<Record, Member, Codec, Use>& spec, QJsonObject& object)
@@ -174,6 +217,10 @@ void writeJsonValue(const Record& record, const FieldKey<Record, Member, Codec, 
 }
 template <class Record>
 void writeJsonValue(const Record&, const PresenceKey<Record>&, QJsonObject&)
+{
+}
+template <class Record, class Member, class Codec>
+void writeJsonValue(const Record&, const ColumnGroupKey<Record, Member, Codec>&, QJsonObject&)
 {
 }
 
@@ -222,11 +269,7 @@ template <class Record>
 QStringList columns()
 {
     QStringList names;
-    std::apply(
-        [&](const auto&... spec) {
-            ((detail::isColumn(spec) ? void(names << QString::fromLatin1(spec.key)) : void()), ...);
-        },
-        Record::keys());
+    std::apply([&](const auto&... spec) { (detail::appendColumns(spec, names), ...); }, Record::keys());
     return names;
 }
 

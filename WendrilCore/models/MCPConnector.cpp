@@ -6,49 +6,6 @@
 
 namespace wendril {
 
-namespace MCPPermissions {
-
-namespace {
-// Names of tools that change something, tried in this order.
-constexpr std::array<const char*, 50> writeVerbPrefixes = {"create_", "update_", "delete_", "send_", "post_",
-    "write_", "remove_", "modify_", "add_", "set_", "put_", "patch_", "edit_", "insert_", "append_", "move_", "copy_",
-    "clear_", "reset_", "drop_", "save_", "store_", "upload_", "publish_", "apply_", "execute_", "run_", "cancel_",
-    "complete_", "mark_", "archive_", "restore_", "install_", "uninstall_", "register_", "start_", "stop_", "kill_",
-    "close_", "merge_", "push_", "commit_", "revert_", "enable_", "disable_", "toggle_", "grant_", "revoke_",
-    "invite_", "assign_"};
-}  // namespace
-
-QString rawValue(Permission permission)
-{
-    switch (permission) {
-    case Permission::Allow: return QStringLiteral("allow");
-    case Permission::Approval: return QStringLiteral("approval");
-    case Permission::Deny: return QStringLiteral("deny");
-    }
-    return {};
-}
-
-std::optional<Permission> fromRawValue(const QString& raw)
-{
-    for (Permission permission : allCases) {
-        if (rawValue(permission) == raw)
-            return permission;
-    }
-    return std::nullopt;
-}
-
-Permission classify(const QString& toolName)
-{
-    const QString lowered = toolName.toLower();
-    for (const char* prefix : writeVerbPrefixes) {
-        if (lowered.startsWith(QLatin1String(prefix)))
-            return Permission::Approval;
-    }
-    return Permission::Allow;
-}
-
-}  // namespace MCPPermissions
-
 namespace {
 
 // The JSON value of a stored text; undefined for absent or invalid text.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "coding/KeyList.h"
+#include "models/MCPPermissions.h"
 #include "platform/Keychain.h"
 
 #include <QDateTime>
@@ -9,29 +10,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <optional>
 #include <utility>
 
 namespace wendril {
-
-// What the user lets the assistant do with one tool of a connector.
-namespace MCPPermissions {
-
-enum class Permission { Allow, Approval, Deny };
-
-inline constexpr std::array<Permission, 3> allCases = {Permission::Allow, Permission::Approval, Permission::Deny};
-
-QString rawValue(Permission permission);  // "allow", "approval", "deny"
-// The permission whose raw text is exactly `raw` (case-sensitive), else absent.
-std::optional<Permission> fromRawValue(const QString& raw);
-
-// The permission of a tool the user has not decided on: approval when its
-// name, lower-cased, begins with a write verb ("create_", "delete_", "send_",
-// ...), else allow. Never deny: only the user denies.
-Permission classify(const QString& toolName);
-
-}  // namespace MCPPermissions
 
 // A Model Context Protocol server the user set up for the assistant. The
 // record stays on this device: its key list serves the row (table

@@ -86,6 +86,13 @@ std::optional<LocalDate> localDate(const std::optional<QString>& dayString)
 
 }  // namespace
 
+RecurrenceRule RecurrenceRule::withId(const QString& newId) const
+{
+    RecurrenceRule copy = *this;
+    copy.id = newId;
+    return copy;
+}
+
 std::optional<LocalDate> RecurrenceRule::startLocalDate() const
 {
     return localDate(startDate);

@@ -160,6 +160,9 @@ struct RecurrenceRule {
     friend bool operator==(const RecurrenceRule&, const RecurrenceRule&) = default;
 
     bool isPaused() const { return pausedAt.has_value(); }
+    // The same rule under another id (a rule made here, once the backend
+    // has given it its own).
+    RecurrenceRule withId(const QString& newId) const;
     // The stored day strings, parsed on every read: a malformed one shows up
     // here as absent, never as a failed decoding.
     std::optional<LocalDate> startLocalDate() const;

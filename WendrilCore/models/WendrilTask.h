@@ -141,6 +141,14 @@ struct WendrilTask {
     // plan time do not matter.
     bool isInbox() const { return !parentableId && !parentableType && !pinnedType && !someday; }
 
+    // The title is empty once trimmed of Unicode white space and line breaks
+    // (a no-break space included).
+    bool hasBlankTitle() const { return title.trimmed().isEmpty(); }
+    // Drafts the push holds back: never sent and still blank, or never sent
+    // and already in the trash.
+    bool isHeldBlankDraft() const { return isNew && hasBlankTitle(); }
+    bool isTrashedDraft() const { return isNew && trashedAt.has_value(); }
+
     // Due on a day before the active day (which turns at 05:00), and neither
     // completed nor cancelled.
     bool isOverdue(const QDateTime& asOf, const Calendar& calendar) const;

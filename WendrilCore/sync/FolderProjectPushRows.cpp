@@ -7,6 +7,7 @@
 #include "sync/SupportProbes.h"
 #include "sync/SyncRows.h"
 #include "sync/TaskParentRules.h"
+#include "writes/TaskDrafts.h"
 
 namespace wendril::FolderProjectPushRows {
 
@@ -62,7 +63,7 @@ std::vector<Project> pendingProjectDeletes(Database& db)
 
 ProjectPlacementFacts projectPlacementFacts(Database& db)
 {
-    return {TaskParentRules::pendingParentIds(db).folders, SyncRows::knownInboxId(db)};
+    return {TaskParentRules::pendingParentIds(db).folders, TaskDrafts::inboxFolderId(db)};
 }
 
 QStringList taskIdsUnder(const QString& parentType, const QString& parentId, Database& db)

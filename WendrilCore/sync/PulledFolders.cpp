@@ -4,6 +4,7 @@
 #include "sql/Database.h"
 #include "sync/RowChanges.h"
 #include "sync/SupportProbes.h"
+#include "writes/TaskDrafts.h"
 
 namespace wendril::SyncRows {
 
@@ -25,14 +26,6 @@ void rehomeTasks(Database& db, const QString& parentType, const QString& parentI
 }
 
 }  // namespace
-
-std::optional<QString> knownInboxId(Database& db)
-{
-    return db.fetchValue<QString>(QStringLiteral("SELECT id FROM folder\n"
-                                                 "WHERE name = 'Inbox' AND deleted_at IS NULL AND is_new = 0\n"
-                                                 "ORDER BY created_at ASC, id ASC\n"
-                                                 "LIMIT 1"));
-}
 
 bool pulledFolderSettlesDirtyRow(const Folder& local, const Folder& server)
 {
@@ -148,7 +141,7 @@ void archiveProjectsMissingFromServer(const QSet<QString>& pulledIds, Database& 
 
 void removeLocalFolder(const QString& id, Database& db)
 {
-    std::optional<QString> inboxId = knownInboxId(db);
+    std::optional<QString> inboxId = TaskDrafts::inboxFolderId(db);
     if (inboxId == id)
         inboxId.reset();
     db.execute(QStringLiteral("UPDATE project SET folder_id = NULL WHERE folder_id = ?"), {id});
@@ -160,7 +153,7 @@ void removeLocalFolder(const QString& id, Database& db)
 
 void removeLocalProject(const QString& id, Database& db)
 {
-    const std::optional<QString> inboxId = knownInboxId(db);
+    const std::optional<QString> inboxId = TaskDrafts::inboxFolderId(db);
     rehomeTasks(db, projectType, id, inboxId);
     db.execute(QStringLiteral("UPDATE task_suggestion SET parentable_id = NULL WHERE parentable_id = ?"), {id});
     Records::deleteByKey<Project>(db, id);
@@ -174,7 +167,7 @@ void applyPendingLocalDeletes(Database& db)
         db.fetchColumn<QString>(QStringLiteral("SELECT id FROM project WHERE deleted_at IS NOT NULL"));
     if (folders.empty() && projects.empty())
         return;
-    const std::optional<QString> inboxId = knownInboxId(db);
+    const std::optional<QString> inboxId = TaskDrafts::inboxFolderId(db);
     for (const QString& id : folders) {
         db.execute(QStringLiteral("UPDATE project SET folder_id = NULL WHERE folder_id = ?"), {id});
         db.execute(QStringLiteral("UPDATE goal SET folder_id = NULL WHERE folder_id = ?"), {id});

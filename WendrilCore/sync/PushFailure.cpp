@@ -72,54 +72,6 @@ QString withCode(const QString& status, const std::optional<QString>& code)
     return capped(code ? status + QLatin1Char(' ') + *code : status);
 }
 
-const QString refusedReason = QStringLiteral("the server refused it");
-
-// A held create's reason code in words; a server's own text stands as it is.
-QString heldCreateReason(const std::optional<QString>& code)
-{
-    if (code == QLatin1String("invalid_name"))
-        return QStringLiteral("its name can't be saved");
-    if (code == QLatin1String("no_inbox"))
-        return QStringLiteral("there's no Inbox to put it in yet");
-    const QString text = code.value_or(QString()).trimmed();
-    return text.isEmpty() ? refusedReason : text;
-}
-
-// The never-created pillars (or projects) whose create the push holds back,
-// oldest first, with how many of their tasks wait with them.
-std::vector<StuckSyncItem> heldCreateItems(
-    Database& db, StuckSyncItem::Kind kind, const QSet<QString>& held, const QMap<QString, QString>& reasons)
-{
-    std::vector<StuckSyncItem> items;
-    if (held.isEmpty())
-        return items;
-    const bool folders = kind == StuckSyncItem::Kind::Folder;
-    const QString parentType = folders ? QStringLiteral("Folder") : QStringLiteral("Project");
-    const std::vector<Row> rows = db.fetchAll(folders
-            ? QStringLiteral(
-                "SELECT id, name FROM folder WHERE deleted_at IS NULL AND is_new = 1 ORDER BY created_at, id")
-            : QStringLiteral(
-                "SELECT id, name FROM project WHERE deleted_at IS NULL AND is_new = 1 ORDER BY created_at, id"));
-    for (const Row& row : rows) {
-        StuckSyncItem item;
-        item.id = row.get<QString>(0);
-        if (!held.contains(item.id))
-            continue;
-        item.kind = kind;
-        item.title = row.get<QString>(1);
-        item.code = reasons.contains(item.id) ? std::optional(reasons.value(item.id)) : std::nullopt;
-        item.reason = heldCreateReason(item.code);
-        item.neverSynced = true;
-        item.childTaskCount = db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM task\n"
-                                                                   "WHERE parentable_type = ? AND parentable_id = ? "
-                                                                   "AND trashed_at IS NULL"),
-                                  {parentType, item.id})
-                                  .value_or(0);
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
 }  // namespace
 
 const QSet<qint64>& PushFailure::terminalJSONRPCCodes()
@@ -306,56 +258,6 @@ QCoro::Task<int> SyncEngine::retryQuarantined()
     setIsSyncing(false);
     co_await refreshQuarantineState(clock());
     co_return released;
-}
-
-// The stuck items are, for now, the pillars and then the projects whose
-// create is held back (oldest first), then the quarantined tasks, oldest
-// quarantine first. A task's reason is its stored error text.
-QCoro::Task<> SyncEngine::refreshQuarantineState(QDateTime)
-{
-    static const QString untitled = QStringLiteral("Untitled task");
-    const QSet<QString> heldFolders = blockedFolderCreateIds_;
-    const QSet<QString> heldProjects = blockedProjectCreateIds_;
-    const QMap<QString, QString> reasons = blockedCreateReasons_;
-    std::vector<StuckSyncItem> items;
-    try {
-        items = db_.dbWriter().read([&](Database& db) {
-            std::vector<StuckSyncItem> found = heldCreateItems(db, StuckSyncItem::Kind::Folder, heldFolders, reasons);
-            std::vector<StuckSyncItem> projects
-                = heldCreateItems(db, StuckSyncItem::Kind::Project, heldProjects, reasons);
-            found.insert(
-                found.end(), std::make_move_iterator(projects.begin()), std::make_move_iterator(projects.end()));
-            const std::vector<Row> rows = db.fetchAll(QStringLiteral(
-                "SELECT id, title, sync_last_error, is_new FROM task\n"
-                "WHERE sync_quarantined_at IS NOT NULL\nORDER BY sync_quarantined_at, id"));
-            for (const Row& row : rows) {
-                StuckSyncItem item;
-                item.id = row.get<QString>(0);
-                item.kind = StuckSyncItem::Kind::Task;
-                item.title = row.get<std::optional<QString>>(1).value_or(QString()).trimmed();
-                if (item.title.isEmpty())
-                    item.title = untitled;
-                item.code = row.get<std::optional<QString>>(2);
-                const QString reason = item.code.value_or(QString()).trimmed();
-                item.reason = reason.isEmpty() ? refusedReason : reason;
-                item.neverSynced = row.get<std::optional<qint64>>(3).value_or(0) != 0;
-                found.push_back(std::move(item));
-            }
-            return found;
-        });
-    } catch (...) {
-        // The previous list stands until a refresh succeeds.
-        qCDebug(logSync, "Stuck items not refreshed: %s",
-            qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
-        co_return;
-    }
-    std::optional<QString> notice;
-    if (items.size() == 1)
-        notice = QStringLiteral("'") + items.front().title + QStringLiteral("' couldn't be saved: ")
-            + items.front().reason;
-    else if (items.size() > 1)
-        notice = QString::number(items.size()) + QStringLiteral(" items couldn't be saved");
-    setStuckItems(std::move(items), notice);
 }
 
 }  // namespace wendril

@@ -1,19 +1,440 @@
 #include "sync/SyncEngine.h"
 
-// The repeat-rule queue's push; not built yet: nothing is drained and no
-// task is held back.
+#include "api/AwaitCall.h"
+#include "api/Endpoints.h"
+#include "coding/ApiDates.h"
+#include "database/DatabaseManager.h"
+#include "diagnostics/Logging.h"
+#include "sync/ErrorDetails.h"
+#include "sync/PushFailure.h"
+#include "sync/RecurrenceOpQueue.h"
+#include "sync/TaskParentRules.h"
+
+// The drain of the repeat-rule queue: each queued edit goes to the backend in
+// queue order through the repeat-rule tools, with the task changes it holds
+// back pushed just before it and again after the drain.
 
 namespace wendril {
 
-QCoro::Task<RecurrenceDrainResult> SyncEngine::pushRecurrenceOps(TaskPushContext, QDateTime)
+namespace {
+
+const QString refusedFallback = QStringLiteral("the server refused it");
+const QString notSavedPrefix = QStringLiteral("Repeat not saved: ");
+const QString changeRefusal = QStringLiteral("Couldn't change the repeat");
+const QString pauseRefusal = QStringLiteral("Couldn't pause the repeat");
+const QString stopRefusal = QStringLiteral("Couldn't stop the repeat");
+
+bool succeeded(const QJsonObject& reply)
 {
-    co_return RecurrenceDrainResult{};
+    const QJsonValue success = reply.value(QLatin1String("success"));
+    return success.isBool() && success.toBool();
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::pushTasksHeldForRepeats(
-    QSet<QString>, RecurrenceDrainResult, TaskPushContext)
+bool containsIgnoringCase(const QString& text, const QString& words, const QLocale& locale)
 {
-    co_return std::nullopt;
+    return locale.toLower(text).contains(locale.toLower(words));
+}
+
+// Tasks the task step leaves alone are left alone here too.
+bool skipsTask(const WendrilTask& task, const TaskPushContext& context)
+{
+    return context.parentRepairIds.contains(task.id) || task.isNew || task.syncQuarantinedAt
+        || TaskParentRules::taskWaitsForParent(task, context.pendingParents);
+}
+
+}  // namespace
+
+// --- Arguments and replies ----------------------------------------------------
+
+QJsonObject SyncEngine::setTaskRecurrenceParams(const RecurrenceOp& op)
+{
+    QJsonObject params;
+    if (op.taskId)
+        params.insert(QStringLiteral("task_id"), *op.taskId);
+    if (op.schedule) {
+        const RecurrenceOpQueue::Schedule& schedule = *op.schedule;
+        params.insert(QStringLiteral("mode"), RecurrenceModes::rawValue(schedule.mode));
+        params.insert(QStringLiteral("freq"), RecurrenceFreqs::rawValue(schedule.freq));
+        params.insert(QStringLiteral("interval"), schedule.interval);
+        if (schedule.byWeekday)
+            params.insert(QStringLiteral("by_weekday"), *schedule.byWeekday);
+        if (schedule.byMonthDay)
+            params.insert(QStringLiteral("by_month_day"), *schedule.byMonthDay);
+        if (schedule.byMonth)
+            params.insert(QStringLiteral("by_month"), *schedule.byMonth);
+        if (schedule.untilDate)
+            params.insert(QStringLiteral("until_date"), *schedule.untilDate);
+    }
+    if (op.startDate)
+        params.insert(QStringLiteral("start_date"), *op.startDate);
+    return params;
+}
+
+QMap<QString, MCPArg> SyncEngine::updateRecurrenceParams(
+    const QString& ruleId, const RecurrenceOpQueue::Schedule& schedule)
+{
+    // Every key always: a null clears that part of the rule on the backend.
+    auto integerOrNull = [](const std::optional<qint64>& value) { return value ? MCPArg::integer(*value) : MCPArg::null(); };
+    return {
+        {QStringLiteral("rule_id"), MCPArg::string(ruleId)},
+        {QStringLiteral("mode"), MCPArg::string(RecurrenceModes::rawValue(schedule.mode))},
+        {QStringLiteral("freq"), MCPArg::string(RecurrenceFreqs::rawValue(schedule.freq))},
+        {QStringLiteral("interval"), MCPArg::integer(schedule.interval)},
+        {QStringLiteral("by_weekday"), integerOrNull(schedule.byWeekday)},
+        {QStringLiteral("by_month_day"), integerOrNull(schedule.byMonthDay)},
+        {QStringLiteral("by_month"), integerOrNull(schedule.byMonth)},
+        {QStringLiteral("until_date"), schedule.untilDate ? MCPArg::string(*schedule.untilDate) : MCPArg::null()},
+    };
+}
+
+QString SyncEngine::errorText(const QJsonObject& reply, const QString& fallback)
+{
+    for (const char* key : {"error", "message"}) {
+        const QJsonValue value = reply.value(QLatin1String(key));
+        if (value.isString())
+            return value.toString();
+    }
+    return fallback;
+}
+
+// --- The drain ----------------------------------------------------------------
+
+QCoro::Task<RecurrenceDrainResult> SyncEngine::pushRecurrenceOps(TaskPushContext context, QDateTime now)
+{
+    RecurrenceDrainResult result;
+    auto* writer = dynamic_cast<RecurrenceRemoteWriting*>(&mcp_);
+    if (!writer)
+        co_return result;
+    qint64 pending = 0;
+    try {
+        pending = db_.dbWriter().read([](Database& db) { return RecurrenceOpQueue::pendingCount(db); });
+    } catch (...) {
+    }
+    if (pending == 0)
+        co_return result;
+
+    qint64 lastSeq = 0;
+    // Once an edit is held back, every later edit sharing one of its keys
+    // waits too, so a rule's and a task's edits reach the backend in order.
+    QSet<QString> blocked;
+    QSet<qint64> retried;
+    QStringList refusals;
+    std::optional<QString> lastFailure;
+    std::optional<QString> stopReason;
+
+    for (;;) {
+        // Read afresh for each edit: the user may queue more while a call runs.
+        std::optional<RecurrenceOp> op;
+        RecurrenceOpQueue::Holds holds;
+        try {
+            std::tie(op, holds) = db_.dbWriter().read([&](Database& db) {
+                return std::pair(RecurrenceOpQueue::next(db, lastSeq), RecurrenceOpQueue::holds(db));
+            });
+        } catch (...) {
+            op.reset();
+        }
+        if (!op || !op->seq)
+            break;
+        const qint64 seq = *op->seq;
+        const RecurrenceOpQueue::Holds::Op* held = holds.op(seq);
+        if (!held)
+            break;
+
+        const QSet<QString> chainKeys = op->chainKeys();
+        QSet<QString> keys = chainKeys;
+        for (const QString& taskId : held->before.keys())
+            keys.insert(QStringLiteral("task:") + taskId);
+        if (keys.intersects(blocked)) {
+            blocked.unite(keys);
+            lastSeq = seq;
+            continue;
+        }
+
+        for (const QString& taskId : held->before.keys())
+            result.touchedTaskIds.insert(taskId);
+        std::vector<WendrilTask> tasks;
+        try {
+            tasks = db_.dbWriter().read([&](Database& db) { return RecurrenceOpQueue::dirtyTasks(db, *held); });
+        } catch (...) {
+        }
+        for (const WendrilTask& task : tasks)
+            result.touchedTaskIds.insert(task.id);
+
+        // What was pending before the edit was queued goes first.
+        bool heldBack = false;
+        for (const WendrilTask& task : tasks) {
+            if (skipsTask(task, context))
+                continue;
+            QCoro::Task<std::optional<QString>> push =
+                pushTaskUpdateIsolated(task, holds.allowed(task), context.support, context.unsyncedGoalIds);
+            const std::optional<QString> failure = co_await push;
+            if (failure) {
+                blocked.unite(keys);
+                blocked.insert(QStringLiteral("task:") + task.id);
+                lastFailure = failure;
+                heldBack = true;
+                break;
+            }
+        }
+        if (heldBack) {
+            lastSeq = seq;
+            continue;
+        }
+
+        QCoro::Task<RecurrenceOpResult> sending = send(*op, *writer, now);
+        const RecurrenceOpResult outcome = co_await sending;
+        switch (outcome.kind) {
+        case RecurrenceOpResult::Kind::Sent:
+            lastSeq = seq;
+            break;
+        case RecurrenceOpResult::Kind::Waiting:
+            blocked.unite(chainKeys);
+            lastSeq = seq;
+            break;
+        case RecurrenceOpResult::Kind::Retry:
+            // The rewritten edit is read again at once, but only once.
+            if (!retried.contains(seq)) {
+                retried.insert(seq);
+            } else {
+                blocked.unite(chainKeys);
+                lastSeq = seq;
+            }
+            break;
+        case RecurrenceOpResult::Kind::Refused:
+            refusals << outcome.text;
+            lastSeq = seq;
+            break;
+        case RecurrenceOpResult::Kind::Failed:
+            blocked.unite(keys);
+            lastSeq = seq;
+            if (outcome.stopsDrain)
+                stopReason = outcome.text;
+            else
+                lastFailure = outcome.text;
+            break;
+        }
+        if (stopReason)
+            break;
+    }
+
+    // The local rows show every edit still queued, whatever the calls did.
+    try {
+        const Calendar userCalendar = calendar();
+        db_.dbWriter().write([&](Database& db) { RecurrenceOpQueue::reapplyPending(db, userCalendar); });
+    } catch (...) {
+    }
+    for (const QString& message : std::as_const(refusals)) {
+        if (onRecurrenceRefused)
+            onRecurrenceRefused(message);
+    }
+    result.failureReason = stopReason ? stopReason : lastFailure;
+    co_return result;
+}
+
+QCoro::Task<RecurrenceOpResult> SyncEngine::send(RecurrenceOp op, RecurrenceRemoteWriting& writer, QDateTime now)
+{
+    std::exception_ptr error;
+    try {
+        if (op.kind == RecurrenceOp::Kind::Set) {
+            QCoro::Task<RecurrenceOpResult> sending = sendSet(op, writer, now);
+            co_return co_await sending;
+        }
+        // The rule is not on the backend until its set is accepted.
+        if (RecurrenceOpQueue::isLocalRuleId(op.ruleId))
+            co_return RecurrenceOpResult::waiting();
+
+        switch (op.kind) {
+        case RecurrenceOp::Kind::Update: {
+            if (!op.schedule)
+                co_return drop(op);
+            const QMap<QString, MCPArg> params = updateRecurrenceParams(op.ruleId, *op.schedule);
+            QCoro::Task<QJsonObject> call = awaitTool(
+                [&writer, params](MCPCompletion completion) { return writer.updateRecurrence(params, std::move(completion)); },
+                this);
+            const QJsonObject reply = co_await call;
+            co_return settle(op, reply, changeRefusal);
+        }
+        case RecurrenceOp::Kind::Pause: {
+            const QString ruleId = op.ruleId;
+            const bool paused = op.paused.value_or(false);
+            QCoro::Task<QJsonObject> call = awaitTool(
+                [&writer, ruleId, paused](MCPCompletion completion) {
+                    return writer.pauseRecurrence(ruleId, paused, std::move(completion));
+                },
+                this);
+            const QJsonObject reply = co_await call;
+            co_return settle(op, reply, pauseRefusal);
+        }
+        case RecurrenceOp::Kind::Stop: {
+            const QString ruleId = op.ruleId;
+            QCoro::Task<QJsonObject> call = awaitTool(
+                [&writer, ruleId](MCPCompletion completion) { return writer.removeRecurrence(ruleId, std::move(completion)); },
+                this);
+            const QJsonObject reply = co_await call;
+            // A rule the backend no longer has is stopped already.
+            if (succeeded(reply) || containsIgnoringCase(errorText(reply, QString()), QStringLiteral("not found"), calendar().locale()))
+                co_return drop(op);
+            co_return settle(op, reply, stopRefusal);
+        }
+        case RecurrenceOp::Kind::Set:
+            break;
+        }
+        co_return RecurrenceOpResult::sent();
+    } catch (...) {
+        error = std::current_exception();
+    }
+
+    if (SyncFailure::isCancellation(error))
+        co_return RecurrenceOpResult::failed(QStringLiteral("cancelled"), true);
+    if (PushFailure::isTerminal(error)) {
+        const QString reason = PushFailure::terminalReason(error);
+        PushFailure::reportTerminal(
+            errorTracker_, PushKinds::repeats, RecurrenceOp::rawValue(op.kind), PushFailure::reportedReason(error));
+        try {
+            db_.dbWriter().write([&](Database& db) {
+                if (op.kind == RecurrenceOp::Kind::Set)
+                    RecurrenceOpQueue::dropRefusedSet(db, op);
+                else if (op.seq)
+                    RecurrenceOpQueue::remove(db, *op.seq);
+            });
+        } catch (...) {
+            // The edit stays queued and goes again with the next push.
+        }
+        co_return RecurrenceOpResult::refused(notSavedPrefix + reason);
+    }
+    qCCritical(logSync, "Repeat edit %s waits: %s", qUtf8Printable(RecurrenceOp::rawValue(op.kind)),
+        qUtf8Printable(ErrorDetails::of(error).message));
+    co_return RecurrenceOpResult::failed(
+        ErrorTracker::reason(error), SyncFailure::kindOf(error) == SyncFailure::Kind::Offline);
+}
+
+QCoro::Task<RecurrenceOpResult> SyncEngine::sendSet(RecurrenceOp op, RecurrenceRemoteWriting& writer, QDateTime now)
+{
+    auto dropSet = [&] { db_.dbWriter().write([&](Database& db) { RecurrenceOpQueue::dropRefusedSet(db, op); }); };
+    if (!op.taskId || !op.schedule) {
+        dropSet();
+        co_return RecurrenceOpResult::sent();
+    }
+    const QString taskId = *op.taskId;
+    const std::optional<WendrilTask> task =
+        db_.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, taskId); });
+    if (!task || task->trashedAt) {
+        dropSet();
+        co_return RecurrenceOpResult::sent();
+    }
+    // The task step creates it first and moves this edit onto its new id.
+    if (task->isNew)
+        co_return RecurrenceOpResult::waiting();
+
+    const QJsonObject params = setTaskRecurrenceParams(op);
+    QCoro::Task<QJsonObject> call = awaitTool(
+        [&writer, params](MCPCompletion completion) { return writer.setTaskRecurrence(params, std::move(completion)); },
+        this);
+    const QJsonObject reply = co_await call;
+
+    const QJsonValue rule = reply.value(QLatin1String("rule"));
+    const QJsonValue serverRuleId = rule.isObject() ? rule.toObject().value(QLatin1String("id")) : QJsonValue();
+    if (succeeded(reply) && serverRuleId.isString()) {
+        const QString ruleId = serverRuleId.toString();
+        const QJsonObject serverTask = reply.value(QLatin1String("task")).toObject();
+        const QJsonValue occurrenceDate = serverTask.value(QLatin1String("occurrence_date"));
+        const QJsonValue plannedText = serverTask.value(QLatin1String("planned_at"));
+        const std::optional<QDateTime> plannedAt =
+            plannedText.isString() ? ApiDates::parse(plannedText.toString()) : std::nullopt;
+        db_.dbWriter().write([&](Database& db) {
+            RecurrenceOpQueue::moveRule(db, op.ruleId, ruleId, op, now);
+            if (occurrenceDate.isString())
+                db.execute(QStringLiteral("UPDATE task SET occurrence_date = ? WHERE id = ? AND recurrence_rule_id = ?"),
+                    {occurrenceDate.toString(), taskId, ruleId});
+            // A plan the user made meanwhile stays.
+            if (plannedAt)
+                db.execute(QStringLiteral("UPDATE task SET planned_at = ? WHERE id = ? AND planned_at IS NULL"),
+                    {RowTimestamp::bound(*plannedAt), taskId});
+            if (op.seq)
+                RecurrenceOpQueue::remove(db, *op.seq);
+        });
+        co_return RecurrenceOpResult::sent();
+    }
+
+    const QString refusal = errorText(reply, QString());
+    if (containsIgnoringCase(refusal, QStringLiteral("already repeats"), calendar().locale())) {
+        // The backend gave the task a rule already: the edit becomes an
+        // update of that rule with the schedule asked for.
+        QCoro::Task<DataWrapper<WendrilTask>> fetch = awaitCall(api_, APIEndpoints::fetchTask(taskId), this);
+        const DataWrapper<WendrilTask> server = co_await fetch;
+        if (server.data.recurrenceRuleId) {
+            const QString serverRuleId = *server.data.recurrenceRuleId;
+            db_.dbWriter().write([&](Database& db) {
+                RecurrenceOpQueue::moveRule(db, op.ruleId, serverRuleId, op, now);
+                db.execute(QStringLiteral("UPDATE recurrence_op SET kind = ?, task_id = NULL, start_date = NULL WHERE seq = ?"),
+                    {RecurrenceOp::rawValue(RecurrenceOp::Kind::Update), op.seq ? SqlValue(*op.seq) : SqlValue()});
+            });
+            co_return RecurrenceOpResult::retry();
+        }
+        dropSet();
+        co_return RecurrenceOpResult::refused(notSavedPrefix + refusal);
+    }
+    dropSet();
+    co_return RecurrenceOpResult::refused(notSavedPrefix + errorText(reply, refusedFallback));
+}
+
+RecurrenceOpResult SyncEngine::settle(const RecurrenceOp& op, const QJsonObject& reply, const QString& refusal)
+{
+    if (op.seq)
+        db_.dbWriter().write([&](Database& db) { RecurrenceOpQueue::remove(db, *op.seq); });
+    if (succeeded(reply))
+        return RecurrenceOpResult::sent();
+    return RecurrenceOpResult::refused(refusal + QStringLiteral(": ") + errorText(reply, refusedFallback));
+}
+
+RecurrenceOpResult SyncEngine::drop(const RecurrenceOp& op)
+{
+    if (op.seq)
+        db_.dbWriter().write([&](Database& db) { RecurrenceOpQueue::remove(db, *op.seq); });
+    return RecurrenceOpResult::sent();
+}
+
+// --- Tasks held back by queued edits --------------------------------------------
+
+QCoro::Task<std::optional<QString>> SyncEngine::pushTasksHeldForRepeats(
+    QSet<QString> heldIds, RecurrenceDrainResult drain, TaskPushContext context)
+{
+    const QSet<QString> ids = heldIds.unite(drain.touchedTaskIds);
+    if (ids.isEmpty())
+        co_return std::nullopt;
+
+    std::vector<WendrilTask> tasks;
+    RecurrenceOpQueue::Holds holds;
+    try {
+        std::tie(tasks, holds) = db_.dbWriter().read([&](Database& db) {
+            QStringList marks;
+            Arguments arguments;
+            for (const QString& id : ids) {
+                marks << QStringLiteral("?");
+                arguments.push_back(id);
+            }
+            std::vector<WendrilTask> dirty = Records::fetchAll<WendrilTask>(db,
+                QStringLiteral("WHERE id IN (%1) AND (is_dirty = 1 OR goal_id_dirty = 1)").arg(marks.join(QLatin1String(", "))),
+                arguments);
+            return std::pair(std::move(dirty), RecurrenceOpQueue::holds(db));
+        });
+    } catch (...) {
+        co_return std::nullopt;
+    }
+
+    // A task whose edit went out is free now and pushes everything; one still
+    // held pushes only what its edit allows.
+    std::optional<QString> lastFailure;
+    for (const WendrilTask& task : tasks) {
+        if (skipsTask(task, context))
+            continue;
+        QCoro::Task<std::optional<QString>> push =
+            pushTaskUpdateIsolated(task, holds.allowed(task), context.support, context.unsyncedGoalIds);
+        const std::optional<QString> failure = co_await push;
+        if (failure)
+            lastFailure = failure;
+    }
+    co_return lastFailure;
 }
 
 }  // namespace wendril

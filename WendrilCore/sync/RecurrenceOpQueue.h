@@ -1,5 +1,7 @@
 #pragma once
 
+#include "coding/KeyList.h"
+#include "coding/Records.h"
 #include "models/RecurrenceRule.h"
 #include "models/TaskSyncFields.h"
 #include "models/WendrilTask.h"
@@ -10,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -39,6 +42,21 @@ struct Schedule {
 
 }  // namespace RecurrenceOpQueue
 
+namespace RecurrenceOpCodecs {
+
+// The schedule's seven columns. It reads as present only with a known mode
+// and frequency text, whatever the other columns hold; an interval that is
+// NULL, below 2 or not a number reads as 1. No schedule is seven NULLs.
+struct ScheduleColumns {
+    using Value = std::optional<RecurrenceOpQueue::Schedule>;
+    static constexpr std::array<const char*, 7> columns = {
+        "mode", "freq", "interval", "by_weekday", "by_month_day", "by_month", "until_date"};
+    static Value read(const ColumnInputs& input);
+    static void writeRow(const Value& value, Arguments& values);
+};
+
+}  // namespace RecurrenceOpCodecs
+
 // One queued repeat-rule edit: a row of table "recurrence_op". Ascending
 // `seq` is the order of the queue.
 struct RecurrenceOp {
@@ -53,6 +71,10 @@ struct RecurrenceOp {
     std::optional<bool> paused;  // pause
     QDateTime createdAt;
 
+    static constexpr const char* tableName = "recurrence_op";
+    static constexpr const char* primaryKey = "seq";
+    static auto keys();
+
     // "set", "update", "pause", "stop"; an unknown or missing text reads as
     // an update.
     static QString rawValue(Kind kind);
@@ -66,6 +88,28 @@ struct RecurrenceOp {
     friend bool operator==(const RecurrenceOp&, const RecurrenceOp&) = default;
 };
 
+namespace RecurrenceOpCodecs {
+
+// "kind": one of the four raw texts; anything else, NULL included, reads as
+// an update.
+struct KindText {
+    using Value = RecurrenceOp::Kind;
+    static Value read(const FieldInput& in);
+    static SqlValue writeRow(Value kind) { return RecurrenceOp::rawValue(kind); }
+    static std::optional<QJsonValue> writeJson(Value kind) { return QJsonValue(RecurrenceOp::rawValue(kind)); }
+};
+
+}  // namespace RecurrenceOpCodecs
+
+inline auto RecurrenceOp::keys()
+{
+    using namespace RecurrenceOpCodecs;
+    using R = RecurrenceOp;
+    return std::make_tuple(field("seq", &R::seq), field<KindText>("kind", &R::kind), field("rule_id", &R::ruleId),
+        field("task_id", &R::taskId), columnGroup<ScheduleColumns>(&R::schedule), field("start_date", &R::startDate),
+        field("paused", &R::paused), field("created_at", &R::createdAt));
+}
+
 // The queue of repeat-rule edits not yet on the backend (tables
 // "recurrence_op" and "recurrence_op_task"). Each edit is applied to the
 // local rule and task rows at once, and again after every pull until it is
@@ -78,6 +122,11 @@ namespace RecurrenceOpQueue {
 // backend accepts them.
 inline const QString localRulePrefix = QStringLiteral("local-");
 bool isLocalRuleId(const QString& id);
+
+// The sentences `set` refuses with.
+inline const QString noteRefusal = QStringLiteral("A note can't repeat.");
+inline const QString otherAppRefusal = QStringLiteral("This task repeats in the app it comes from. Set the repeat there.");
+inline const QString taskNotFoundText = QStringLiteral("No task found with that id.");
 
 // Why `set` refused; nothing was queued or changed.
 struct WriteError {
@@ -169,3 +218,5 @@ void rekeyTask(Database& db, const QString& from, const QString& to);
 }  // namespace RecurrenceOpQueue
 
 }  // namespace wendril
+
+WENDRIL_EXTERN_RECORD_FUNCTIONS(wendril::RecurrenceOp);

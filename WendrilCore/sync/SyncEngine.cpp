@@ -6,6 +6,7 @@
 #include "diagnostics/Logging.h"
 #include "sync/ErrorDetails.h"
 #include "sync/PullPageRetry.h"
+#include "writes/TaskDrafts.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -256,10 +257,22 @@ void SyncEngine::recordFailure(const std::exception_ptr& error)
 
 // --- Steps ------------------------------------------------------------------
 
-// No local drafts are swept yet: the sweep of abandoned blank drafts is not
-// built.
+// Drafts made in this run are left alone: their editors may still be open.
 QCoro::Task<> SyncEngine::discardAbandonedDrafts()
 {
+    qint64 dropped = 0;
+    try {
+        const QDateTime cutoff = launchDate_;
+        dropped = db_.dbWriter().write([&](Database& db) { return TaskDrafts::discardAbandonedDrafts(db, cutoff); });
+        if (dropped > 0)
+            qCInfo(logSync, "Dropped %ld abandoned blank task draft(s)", long(dropped));
+    } catch (...) {
+        qCCritical(logSync, "Dropping abandoned drafts failed: %s",
+            qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
+        dropped = 0;
+    }
+    if (didDiscardAbandonedDrafts)
+        didDiscardAbandonedDrafts(int(dropped));
     co_return;
 }
 

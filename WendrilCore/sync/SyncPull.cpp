@@ -11,6 +11,7 @@
 #include "sync/SupportProbes.h"
 #include "sync/SyncRows.h"
 #include "writes/DayPlanWrites.h"
+#include "writes/TaskDrafts.h"
 
 namespace wendril {
 
@@ -98,6 +99,7 @@ std::exception_ptr SyncEngine::storeTasks(const PageWalk<WendrilTask>& walk)
         changed = db_.dbWriter().write([&](Database& db) {
             const qint64 before = SyncRows::totalChanges(db);
             SyncRows::persistPulledTasks(walk.records, db, now, userCalendar);
+            RecurrenceOpQueue::reapplyPending(db, userCalendar);
             SyncRows::applyPendingLocalDeletes(db);
             return SyncRows::totalChanges(db) > before;
         });
@@ -139,7 +141,7 @@ std::exception_ptr SyncEngine::storeFolders(const PageWalk<Folder>& walk)
     try {
         changed = db_.dbWriter().write([&](Database& db) {
             const qint64 before = SyncRows::totalChanges(db);
-            const std::optional<QString> inboxId = SyncRows::knownInboxId(db);
+            const std::optional<QString> inboxId = TaskDrafts::inboxFolderId(db);
             QSet<QString> newIds;
             auto storeTask = [&](const WendrilTask& task) {
                 if (SyncRows::persistPulledTask(task, db, now, userCalendar))
@@ -156,6 +158,7 @@ std::exception_ptr SyncEngine::storeFolders(const PageWalk<Folder>& walk)
                     storeTask(task);
             }
             DayPlanWrites::placeSpawnedOccurrences(db, newIds, now);
+            RecurrenceOpQueue::reapplyPending(db, userCalendar);
             if (mayPrune && SyncRows::folderListIsTrustworthyForPruning(folderIds, inboxId)) {
                 SyncRows::removeFoldersMissingFromServer(folderIds, db);
                 SyncRows::archiveProjectsMissingFromServer(projectIds, db, now);
@@ -321,7 +324,12 @@ QCoro::Task<> SyncEngine::pullRecurrenceRules()
         const PageFetch<RecurrenceRule> pages = listPages<RecurrenceRule>(
             [](std::optional<QString> cursor) { return APIEndpoints::fetchRecurrenceRules(cursor, corePageSize); });
         const PageWalk<RecurrenceRule> walk = co_await walkPages<RecurrenceRule>(pages);
-        db_.dbWriter().write([&](Database& db) { SyncRows::persistPulledRules(walk.records, walk.complete, db); });
+        const Calendar userCalendar = calendar();
+        db_.dbWriter().write([&](Database& db) {
+            SyncRows::persistPulledRules(walk.records, walk.complete, db);
+            // Unsent repeat edits go back on top of the backend's rules.
+            RecurrenceOpQueue::reapplyPending(db, userCalendar);
+        });
     } catch (...) {
         qCCritical(logSync, "Recurrence rules pull failed: %s", message(std::current_exception()));
     }

@@ -9,7 +9,7 @@
 #include "sync/RecurrenceOpQueue.h"
 #include "sync/TaskParentRules.h"
 #include "sync/TaskPushRows.h"
-#include "writes/TaskMoves.h"
+#include "writes/TaskDrafts.h"
 
 namespace wendril {
 
@@ -22,7 +22,7 @@ const QString updateRejected = QStringLiteral("update rejected");
 // already in the trash (the draft sweep removes both in time).
 bool isHeldDraft(const WendrilTask& task)
 {
-    return task.isNew && (task.title.trimmed().isEmpty() || task.trashedAt);
+    return task.isHeldBlankDraft() || task.isTrashedDraft();
 }
 
 // The backend's id for a created task: the reply's "id", else its task's.
@@ -125,7 +125,7 @@ QCoro::Task<> SyncEngine::pushDirty()
     const QDateTime now = wallClock();
 
     try {
-        db_.dbWriter().write([&](Database& db) { DraftRows::purgeDeadLitter(db, now); });
+        db_.dbWriter().write([&](Database& db) { TaskDrafts::purgeDeadLitter(db, now); });
     } catch (...) {
         recordPushCycle(ledger);
         throw;
@@ -133,7 +133,7 @@ QCoro::Task<> SyncEngine::pushDirty()
 
     // Homeless rows go under the Inbox pillar and start a fresh count.
     try {
-        const QStringList filed = db_.dbWriter().write([](Database& db) { return DraftRows::fileBlankParentsUnderInbox(db); });
+        const QStringList filed = db_.dbWriter().write([](Database& db) { return TaskDrafts::fileBlankParentsUnderInbox(db); });
         for (const QString& id : filed)
             clearRowTerminalFailures(id);
     } catch (...) {
@@ -141,7 +141,7 @@ QCoro::Task<> SyncEngine::pushDirty()
 
     QStringList repairIds;
     try {
-        repairIds = db_.dbWriter().read([](Database& db) { return DraftRows::blankParentRowsOnServer(db); });
+        repairIds = db_.dbWriter().read([](Database& db) { return TaskDrafts::blankParentRowsOnServer(db); });
     } catch (...) {
     }
     for (const QString& id : std::as_const(repairIds)) {
@@ -331,7 +331,7 @@ QCoro::Task<> SyncEngine::repairParentFromServer(QString taskId)
 {
     std::optional<QString> inboxId;
     try {
-        inboxId = db_.dbWriter().read([](Database& db) { return inboxFolderId(db); });
+        inboxId = db_.dbWriter().read([](Database& db) { return TaskDrafts::inboxFolderId(db); });
     } catch (...) {
     }
     if (!inboxId)

@@ -46,9 +46,6 @@ bool persistPulledTask(const WendrilTask& pulled, Database& db, const QDateTime&
 
 // --- Pillars and projects ---------------------------------------------------
 
-// The Inbox pillar that re-homing uses: the oldest live, synced pillar named
-// exactly "Inbox".
-std::optional<QString> knownInboxId(Database& db);
 // Whether the pulled pillar already carries what the dirty local row would
 // send (an Inbox is always settled).
 bool pulledFolderSettlesDirtyRow(const Folder& local, const Folder& server);

@@ -4,10 +4,7 @@
 #include "sql/Database.h"
 #include "sync/RecurrenceOpQueue.h"
 #include "sync/SyncRows.h"
-#include "writes/TaskMoves.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "sql/SqlTraits.h"
 
 namespace wendril {
 
@@ -159,52 +156,5 @@ std::optional<WendrilTask> fileServerCopyUnderInbox(Database& db, const QString&
 }
 
 }  // namespace TaskPushRows
-
-namespace DraftRows {
-
-void purgeDeadLitter(Database& db, const QDateTime& now)
-{
-    const QDateTime cutoff = now.addSecs(-deadLitterAge);
-    db.execute(QStringLiteral("DELETE FROM follow_up\nWHERE task_id IN (SELECT id FROM task WHERE is_new = 1 AND "
-                              "trashed_at IS NOT NULL AND trashed_at < ?)"),
-        {RowTimestamp::bound(cutoff)});
-    db.execute(QStringLiteral("DELETE FROM task\nWHERE is_new = 1 AND trashed_at IS NOT NULL AND trashed_at < ?"),
-        {RowTimestamp::bound(cutoff)});
-}
-
-QStringList blankParentRowsOnServer(Database& db)
-{
-    const std::vector<QString> ids = db.fetchColumn<QString>(
-        QStringLiteral("SELECT id FROM task\nWHERE is_new = 0\n  AND (is_dirty = 1 OR sync_quarantined_at IS NOT NULL)\n"
-                       "  AND (parentable_id IS NULL OR TRIM(parentable_id) = '')\n"
-                       "  AND (TRIM(COALESCE(parentable_id, 'x')) = '' OR sync_quarantined_at IS NOT NULL)"));
-    return QStringList(ids.begin(), ids.end());
-}
-
-QStringList fileBlankParentsUnderInbox(Database& db)
-{
-    const std::optional<QString> inboxId = inboxFolderId(db);
-    if (!inboxId)
-        return {};
-    const QStringList onServer = blankParentRowsOnServer(db);
-    QStringList kept;
-    for (const QString& id : db.fetchColumn<QString>(
-             QStringLiteral("SELECT id FROM task\nWHERE (is_dirty = 1 OR sync_quarantined_at IS NOT NULL)\n"
-                            "  AND (parentable_id IS NULL OR TRIM(parentable_id) = '')"))) {
-        if (!onServer.contains(id))
-            kept.append(id);
-    }
-    if (kept.isEmpty())
-        return {};
-    const QByteArray ids = QJsonDocument(QJsonArray::fromStringList(kept)).toJson(QJsonDocument::Compact);
-    db.execute(QStringLiteral("UPDATE task SET parentable_id = ?, parentable_type = 'Folder',\n    ")
-            + WendrilTask::markingSQL(TaskSyncFields::parent)
-            + QStringLiteral(", is_dirty = 1,\n    sync_quarantined_at = NULL, sync_last_error = NULL\n"
-                             "WHERE id IN (SELECT value FROM json_each(?))"),
-        {*inboxId, QString::fromUtf8(ids)});
-    return kept;
-}
-
-}  // namespace DraftRows
 
 }  // namespace wendril

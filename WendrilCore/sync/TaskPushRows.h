@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -59,22 +58,5 @@ std::optional<WendrilTask> fileServerCopyUnderInbox(Database& db, const QString&
     const WendrilTask& serverCopy, const QString& inboxId, const QDateTime& now, const Calendar& calendar);
 
 }  // namespace TaskPushRows
-
-// Rows without a usable home before a push, and trashed drafts that never
-// reached the backend.
-namespace DraftRows {
-
-// A trashed never-created task is kept this long (seconds) for undo.
-inline constexpr qint64 deadLitterAge = 600;
-
-void purgeDeadLitter(Database& db, const QDateTime& now);
-// Synced dirty or quarantined rows whose home id is blank, or absent while
-// quarantined: the backend knows their home, so the parent repair asks it.
-QStringList blankParentRowsOnServer(Database& db);
-// Files the other homeless dirty or quarantined rows under the Inbox
-// pillar as an unsent change and lifts their quarantine; returns their ids.
-QStringList fileBlankParentsUnderInbox(Database& db);
-
-}  // namespace DraftRows
 
 }  // namespace wendril

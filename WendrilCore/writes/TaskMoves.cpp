@@ -6,18 +6,12 @@
 #include "models/ScheduleChangeDetails.h"
 #include "sql/Database.h"
 #include "writes/FolderProjectWrites.h"
+#include "writes/TaskDrafts.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace wendril {
-
-std::optional<QString> inboxFolderId(Database& db)
-{
-    return db.fetchValue<QString>(QStringLiteral("SELECT id FROM folder WHERE deleted_at IS NULL AND is_new = 0 "
-                                                 "AND name = ? ORDER BY sort_index ASC, created_at ASC LIMIT 1"),
-        {QStringLiteral("Inbox")});
-}
 
 namespace TaskWrites {
 
@@ -145,7 +139,7 @@ Change moveToInbox(Database& db, const QString& id, const WriteOrigin& origin)
 {
     std::optional<QString> inboxId;
     try {
-        inboxId = inboxFolderId(db);
+        inboxId = TaskDrafts::inboxFolderId(db);
     } catch (...) {
         // Without a readable Inbox pillar the task goes under no parent.
     }

@@ -6,11 +6,6 @@
 
 namespace wendril {
 
-// The id of the Inbox pillar: the first live, already pushed pillar named
-// "Inbox" by sort index, then creation time; absent when there is none.
-// Throws database errors.
-std::optional<QString> inboxFolderId(Database& db);
-
 // The writes that change where a task is filed: under a pillar, under a
 // project, or in the Inbox (no parent, or the Inbox pillar). Every move is put
 // to the task's home twice: as a move between places, and as an edit of the

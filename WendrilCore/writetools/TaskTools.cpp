@@ -29,6 +29,22 @@ std::optional<QString> id(const std::optional<QString>& text)
     return ClientIds::lowercasedIfUUID(trimmed);
 }
 
+std::optional<TaskWrites::Parent> parent(const std::optional<QString>& projectId, const std::optional<QString>& folderId)
+{
+    if (std::optional<QString> project = id(projectId))
+        return TaskWrites::Parent{*project, TaskWrites::projectParentType};
+    if (std::optional<QString> pillar = id(folderId))
+        return TaskWrites::Parent{*pillar, TaskWrites::folderParentType};
+    return std::nullopt;
+}
+
+std::optional<QString> titleRefusal(const std::optional<QString>& title)
+{
+    if (!title || title->trimmed().isEmpty())
+        return TaskWrites::blankTitle;
+    return std::nullopt;
+}
+
 }  // namespace TaskToolInput
 
 namespace TaskTools {
@@ -44,14 +60,16 @@ QString taskWrite(const ToolContext& context, const Body& body)
     return TaskToolOutput::json(TaskWrites::run(context.writer, body), context.timeZone);
 }
 
-// Where create_task and move_task file a task: a project wins over a pillar.
+// Where create_task and move_task file a task.
 std::optional<TaskWrites::Parent> parentArgument(const QJsonObject& input)
 {
-    if (std::optional<QString> project = TaskToolInput::id(ToolArguments::string(input, QStringLiteral("project_id"))))
-        return TaskWrites::Parent{*project, TaskWrites::projectParentType};
-    if (std::optional<QString> pillar = TaskToolInput::id(ToolArguments::string(input, QStringLiteral("folder_id"))))
-        return TaskWrites::Parent{*pillar, TaskWrites::folderParentType};
-    return std::nullopt;
+    return TaskToolInput::parent(ToolArguments::string(input, QStringLiteral("project_id")),
+        ToolArguments::string(input, QStringLiteral("folder_id")));
+}
+
+QString validationFailure(const QString& message)
+{
+    return ToolJson::failure(message, QStringLiteral("validation"), false);
 }
 
 using DayArgument = std::variant<std::optional<QDateTime>, PemmoDayPlanToolInput::InputError>;
@@ -63,7 +81,10 @@ QString dayFailure(const PemmoDayPlanToolInput::InputError& error)
 
 QString createTask(const QJsonObject& input, const ToolContext& context)
 {
-    const QString title = ToolArguments::requiredString(input, QStringLiteral("title")).trimmed();
+    const std::optional<QString> titleArgument = ToolArguments::string(input, QStringLiteral("title"));
+    if (std::optional<QString> refusal = TaskToolInput::titleRefusal(titleArgument))
+        return validationFailure(*refusal);
+    const QString title = titleArgument->trimmed();
     const std::optional<TaskWrites::Parent> parent = parentArgument(input);
     std::optional<QString> description = ToolArguments::string(input, QStringLiteral("description"));
     if (!description)
@@ -116,7 +137,10 @@ ToolDescriptor::Handler oneTask(OneTaskBody body)
 
 QString updateTitle(const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
 {
-    const QString title = ToolArguments::requiredString(input, QStringLiteral("title")).trimmed();
+    const std::optional<QString> titleArgument = ToolArguments::string(input, QStringLiteral("title"));
+    if (std::optional<QString> refusal = TaskToolInput::titleRefusal(titleArgument))
+        return validationFailure(*refusal);
+    const QString title = titleArgument->trimmed();
     return taskWrite(context,
         [=](Database& db) { return TaskWrites::setTitle(db, taskId, title, WriteOrigin::assistant(now)); });
 }
@@ -146,7 +170,7 @@ QString moveTask(const QString& taskId, const QDateTime& now, const QJsonObject&
 {
     const std::optional<TaskWrites::Parent> target = parentArgument(input);
     if (!target)
-        return ToolJson::failure(missingTargetMessage, QStringLiteral("validation"), false);
+        return validationFailure(missingTargetMessage);
     return taskWrite(context,
         [=](Database& db) { return TaskWrites::move(db, taskId, target, WriteOrigin::assistant(now)); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "writes/TaskMoves.h"
 #include "writetools/ToolCall.h"
 #include "writetools/ToolDescriptor.h"
 
@@ -11,7 +12,7 @@
 
 namespace wendril {
 
-// How the task tools read a pillar or project id.
+// How the task tools read their arguments: ids, the home of a task, titles.
 namespace TaskToolInput {
 
 // Absent for a missing or blank text; otherwise the text trimmed, in lower
@@ -19,6 +20,12 @@ namespace TaskToolInput {
 // stored lower case, while models often write them upper case). Any other
 // text is kept as given.
 std::optional<QString> id(const std::optional<QString>& text);
+// The home named by a project id or a pillar id; a project wins over a
+// pillar. Absent when neither gives an id.
+std::optional<TaskWrites::Parent> parent(
+    const std::optional<QString>& projectId, const std::optional<QString>& folderId);
+// "A task needs a title." for a missing or blank title, else absent.
+std::optional<QString> titleRefusal(const std::optional<QString>& title);
 
 }  // namespace TaskToolInput
 

@@ -6,6 +6,7 @@
 #include "api/EvalOpenAIClient.h"
 #include "assistant/BriefPromptBuilder.h"
 #include "support/FakeBackend.h"
+#include "support/ScriptedLLMClient.h"
 #include "support/SyncFixtures.h"
 
 #include <QDir>
@@ -15,51 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <variant>
 
 namespace wendril {
 namespace {
 
-// A client that answers from a script: a text, an error to throw, or a hang.
-struct Hang {
-    double seconds;
-};
-using Answer = std::variant<QString, std::exception_ptr, Hang>;
-
-class ScriptedClient : public BriefLLMClient {
-public:
-    explicit ScriptedClient(std::deque<Answer> answers) : answers_(std::move(answers)) {}
-
-    QCoro::Task<QString> completeJSON(const QString& systemPrompt, const QString& userMessage, const QString& model,
-        qint64 maxTokens, const QJsonObject& schema, Cancellation cancellation) override
-    {
-        calls.push_back({systemPrompt, userMessage, model, maxTokens, schema});
-        if (answers_.empty())
-            throw std::logic_error("the script has no more answers");
-        const Answer answer = answers_.front();
-        answers_.pop_front();
-        if (const Hang* hang = std::get_if<Hang>(&answer)) {
-            CancellableSleep sleep(hang->seconds, cancellation);
-            co_await sleep;
-            co_return QStringLiteral("too late");
-        }
-        if (const auto* error = std::get_if<std::exception_ptr>(&answer))
-            std::rethrow_exception(*error);
-        co_return std::get<QString>(answer);
-    }
-
-    struct Call {
-        QString system;
-        QString user;
-        QString model;
-        qint64 maxTokens;
-        QJsonObject schema;
-    };
-    std::vector<Call> calls;
-
-private:
-    std::deque<Answer> answers_;
-};
+using ScriptedClient = test::ScriptedLLMClient;
+using Answer = ScriptedClient::Answer;
+using Hang = ScriptedClient::Hang;
 
 const QString validBrief = QStringLiteral(
     R"({"verdict":"Light day.","big3":[{"title":"Ship","reason":"due today","existing_task_id":"t1",)"

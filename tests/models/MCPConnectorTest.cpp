@@ -32,34 +32,6 @@ MCPConnector bareConnector()
         .updatedAt = utc(2026, 3, 5, 8, 1, 0)};
 }
 
-TEST(MCPPermissions, ClassifyAsksApprovalForWriteVerbsOnly)
-{
-    struct Case {
-        const char* tool;
-        Permission permission;
-    };
-    const Case cases[] = {
-        {"create_task", Permission::Approval},
-        {"Create_Task", Permission::Approval},
-        {"reset_password", Permission::Approval},
-        {"ASSIGN_ISSUE", Permission::Approval},
-        {"assign_", Permission::Approval},
-        {"list_tasks", Permission::Allow},
-        {"create", Permission::Allow},
-        {"get_created_items", Permission::Allow},
-        {"runner_status", Permission::Allow},
-        {"settings_get", Permission::Allow},
-        {"createTask", Permission::Allow},
-        {"", Permission::Allow},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(MCPPermissions::classify(QString::fromLatin1(c.tool)), c.permission) << c.tool;
-
-    for (Permission permission : MCPPermissions::allCases)
-        EXPECT_EQ(MCPPermissions::fromRawValue(MCPPermissions::rawValue(permission)), permission);
-    EXPECT_EQ(MCPPermissions::fromRawValue(QStringLiteral("Deny")), std::nullopt);
-}
-
 TEST(MCPConnector, RowsRoundTripAndMalformedJsonTextStaysAsItIs)
 {
     auto queue = test::migratedMemoryDatabase();

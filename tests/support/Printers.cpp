@@ -4,12 +4,14 @@
 #include "mcpserver/ServerTools.h"
 #include "models/FollowUp.h"
 #include "models/Goal.h"
+#include "models/RecurrenceRule.h"
 #include "models/ScheduleChangeDetails.h"
 #include "models/Share.h"
 #include "models/TaskSuggestion.h"
 #include "models/TaskSyncFields.h"
 #include "models/WendrilTask.h"
 #include "sync/PermanentDelete.h"
+#include "sync/RecurrenceOpQueue.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -201,6 +203,33 @@ void PrintTo(const TaskSuggestion& suggestion, std::ostream* out)
 {
     *out << compactJson(Coding::toJson(suggestion)) << " created "
          << suggestion.createdAt.toString(Qt::ISODateWithMs).toStdString();
+}
+
+namespace {
+
+template <class Record>
+void printRow(const Record& record, std::ostream* out)
+{
+    const QStringList names = Coding::columns<Record>();
+    const Arguments values = Coding::rowValues(record);
+    QStringList pairs;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const SqlValue& value = values[size_t(i)];
+        pairs << names[i] + QLatin1Char('=') + (value.isNull() ? QStringLiteral("NULL") : value.toText());
+    }
+    *out << "{" << pairs.join(QLatin1String(", ")).toStdString() << "}";
+}
+
+}  // namespace
+
+void PrintTo(const RecurrenceRule& rule, std::ostream* out)
+{
+    printRow(rule, out);
+}
+
+void PrintTo(const RecurrenceOp& op, std::ostream* out)
+{
+    printRow(op, out);
 }
 
 void PrintTo(const TaskSyncFields& fields, std::ostream* out)

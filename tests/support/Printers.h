@@ -52,6 +52,8 @@ namespace wendril {
 
 struct FollowUp;
 struct Goal;
+struct RecurrenceOp;
+struct RecurrenceRule;
 struct RecordedScheduleChange;
 struct RecordedScheduleValue;
 struct Share;
@@ -65,6 +67,9 @@ void PrintTo(const Goal& goal, std::ostream* out);
 void PrintTo(const FollowUp& followUp, std::ostream* out);
 void PrintTo(const Share& share, std::ostream* out);
 void PrintTo(const TaskSuggestion& suggestion, std::ostream* out);
+// Repeat rules and queued repeat edits as their rows: column=value pairs.
+void PrintTo(const RecurrenceRule& rule, std::ostream* out);
+void PrintTo(const RecurrenceOp& op, std::ostream* out);
 
 // The changed-field bits in hexadecimal.
 void PrintTo(const TaskSyncFields& fields, std::ostream* out);

@@ -676,13 +676,19 @@ TEST_P(NotFoundCreateTest, KeepsTheRowItsTasksAndAStuckEntry)
     EXPECT_TRUE(stillNew);
     EXPECT_EQ(task(QStringLiteral("t1")).parentableId, id);
     EXPECT_EQ(task(QStringLiteral("t1")).parentableType, type);
-    ASSERT_EQ(engine->stuckItems().size(), 1u);
+    // The held row, then the task that waits for it.
+    ASSERT_EQ(engine->stuckItems().size(), 2u);
     const StuckSyncItem& item = engine->stuckItems().front();
     EXPECT_EQ(item.id, id);
     EXPECT_EQ(item.kind, pillar ? StuckSyncItem::Kind::Folder : StuckSyncItem::Kind::Project);
     EXPECT_EQ(item.title, QStringLiteral("Health"));
     EXPECT_EQ(item.childTaskCount, 1);
-    EXPECT_FALSE(item.reason.isEmpty());
+    EXPECT_EQ(item.code, QStringLiteral("invalidRequest"));
+    EXPECT_EQ(item.reason, QStringLiteral("the server refused it (invalidRequest)"));
+    const StuckSyncItem& waiting = engine->stuckItems().back();
+    EXPECT_EQ(waiting.id, QStringLiteral("t1"));
+    EXPECT_EQ(waiting.reason, pillar ? QStringLiteral("its pillar hasn't reached the server yet")
+                                     : QStringLiteral("its project hasn't reached the server yet"));
     ASSERT_EQ(terminalReports().size(), 1);
     EXPECT_EQ(terminalReports().front().context.value(QStringLiteral("reason")), QStringLiteral("404"));
     EXPECT_EQ(engine->consecutivePushFailureCycles().value(pillar ? PushKinds::folders : PushKinds::projects), 0);

@@ -485,7 +485,8 @@ TEST_F(PushFailureAccounting, TheStuckItemsAreTheQuarantinedTasksOldestFirst)
 
     quarantine("t2", "not_found", test::utc(2026, 3, 9, 9, 0, 0));
     test::runTask(f.engine->refreshQuarantineState(f.now));
-    EXPECT_EQ(f.engine->quarantineWarning(), QStringLiteral("'Book the dentist' couldn't be saved: not_found"));
+    EXPECT_EQ(f.engine->quarantineWarning(),
+        QStringLiteral("'Book the dentist' couldn't be saved: the server refused it (not_found)"));
 
     f.write([](Database& db) {
         WendrilTask untitled = test::task(QStringLiteral("t4"), QStringLiteral("  \n"));
@@ -495,8 +496,10 @@ TEST_F(PushFailureAccounting, TheStuckItemsAreTheQuarantinedTasksOldestFirst)
     quarantine("t4", "too_long", test::utc(2026, 3, 9, 8, 0, 0));
     test::runTask(f.engine->refreshQuarantineState(f.now));
     const std::vector<StuckSyncItem> expected{
-        {"t4", StuckSyncItem::Kind::Task, "Untitled task", "too_long", QStringLiteral("too_long"), true, 0},
-        {"t2", StuckSyncItem::Kind::Task, "Book the dentist", "not_found", QStringLiteral("not_found"), false, 0}};
+        {"t4", StuckSyncItem::Kind::Task, "Untitled task", "the server refused it (too_long)",
+            QStringLiteral("too_long"), true, 0},
+        {"t2", StuckSyncItem::Kind::Task, "Book the dentist", "the server refused it (not_found)",
+            QStringLiteral("not_found"), false, 0}};
     EXPECT_EQ(f.engine->stuckItems(), expected);
     EXPECT_EQ(f.engine->quarantinedCount(), 2);
     EXPECT_EQ(f.engine->quarantineWarning(), QStringLiteral("2 items couldn't be saved"));

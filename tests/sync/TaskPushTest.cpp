@@ -195,8 +195,9 @@ TEST_F(TaskPushTest, ACreatedTaskMovesOntoTheBackendsIdWithWhatPointsAtIt)
         followUp.followUpOn = QStringLiteral("2026-03-12");
         followUp.createdAt = test::utc(2026, 3, 1, 9, 0, 0);
         Records::insert(db, followUp);
+        // A stop of a rule the backend has not seen yet: it waits, without a call.
         db.execute(QStringLiteral("INSERT INTO recurrence_op (kind, rule_id, task_id, created_at) "
-                                  "VALUES ('set', 'local-r', 'local-1', '2026-03-01 09:00:00.000')"));
+                                  "VALUES ('stop', 'local-r', 'local-1', '2026-03-01 09:00:00.000')"));
         db.execute(QStringLiteral("INSERT INTO recurrence_op_task (op_seq, task_id, fields) VALUES (1, 'local-1', 0)"));
         db.execute(QStringLiteral("INSERT INTO task_suggestion (id, title, source, created_at, accepted_task_id) "
                                   "VALUES ('s1', 'Call Sam', 'brief', '2026-03-01 09:00:00.000', 'local-1')"));

@@ -55,26 +55,6 @@ Change moveTo(Database& db, const QString& id, const MoveTarget& target)
     return TaskWrites::move(db, id, target, WriteOrigin::user(now));
 }
 
-TEST(InboxFolderId, FirstLivePushedPillarNamedInbox)
-{
-    auto db = test::migratedMemoryDatabase();
-    db->write([](Database& db) {
-        EXPECT_EQ(inboxFolderId(db), std::nullopt);
-        Folder deleted = pillar(QStringLiteral("deleted"), QStringLiteral("Inbox"), 0);
-        deleted.deletedAt = now;
-        Folder fresh = pillar(QStringLiteral("fresh"), QStringLiteral("Inbox"), 0);
-        fresh.isNew = true;
-        Folder later = pillar(QStringLiteral("later"), QStringLiteral("Inbox"), 5);
-        later.createdAt = utc(2025, 1, 1, 0, 0, 0);
-        Folder sameIndexOlder = pillar(QStringLiteral("older"), QStringLiteral("Inbox"), 5);
-        sameIndexOlder.createdAt = utc(2024, 1, 1, 0, 0, 0);
-        for (const Folder& f : {deleted, fresh, pillar(QStringLiteral("lower"), QStringLiteral("inbox"), 0), later,
-                 sameIndexOlder})
-            Records::insert(db, f);
-        EXPECT_EQ(inboxFolderId(db), QStringLiteral("older"));
-    });
-}
-
 TEST(TaskMoves, MoveFilesUnderALiveParentAndLogsIt)
 {
     auto db = test::migratedMemoryDatabase();

@@ -89,6 +89,44 @@ TEST(TaskToolInput, LowerCasesOnlyUuidsAndDropsBlankIds)
     // 36 characters that are no UUID keep their case.
     EXPECT_EQ(TaskToolInput::id(QStringLiteral("XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX")),
         QStringLiteral("XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX"));
+    EXPECT_EQ(TaskToolInput::id(QStringLiteral("abcDEF123456")), QStringLiteral("abcDEF123456"));
+}
+
+struct ParentCase {
+    std::string name;
+    std::optional<QString> projectId;
+    std::optional<QString> folderId;
+    std::optional<TaskWrites::Parent> expected;
+};
+
+class TaskToolParentTest : public ::testing::TestWithParam<ParentCase> {};
+
+TEST_P(TaskToolParentTest, AProjectWinsOverAPillarAndBlankIdsCountAsNone)
+{
+    EXPECT_EQ(TaskToolInput::parent(GetParam().projectId, GetParam().folderId), GetParam().expected);
+}
+
+const QString upperUuid = QStringLiteral("8F0C1C3A-5D2E-4B7A-9C1E-2A3B4C5D6E7F");
+const QString lowerUuid = QStringLiteral("8f0c1c3a-5d2e-4b7a-9c1e-2a3b4c5d6e7f");
+
+INSTANTIATE_TEST_SUITE_P(Cases, TaskToolParentTest,
+    ::testing::Values(ParentCase{"neither", std::nullopt, std::nullopt, std::nullopt},
+        ParentCase{"both_blank", QStringLiteral(" "), QStringLiteral("\n"), std::nullopt},
+        ParentCase{"project_only", upperUuid, std::nullopt, TaskWrites::Parent{lowerUuid, QStringLiteral("Project")}},
+        ParentCase{"pillar_only", std::nullopt, QStringLiteral(" f1 "), TaskWrites::Parent{"f1", "Folder"}},
+        ParentCase{"project_wins", QStringLiteral("p1"), QStringLiteral("f1"), TaskWrites::Parent{"p1", "Project"}},
+        ParentCase{"blank_project_falls_to_pillar", QStringLiteral("  "), QStringLiteral("f1"),
+            TaskWrites::Parent{"f1", "Folder"}}),
+    test::RowName());
+
+TEST(TaskToolInput, TitleRefusalOnlyForAMissingOrBlankTitle)
+{
+    const QString refusal = QStringLiteral("A task needs a title.");
+    EXPECT_EQ(TaskToolInput::titleRefusal(std::nullopt), refusal);
+    EXPECT_EQ(TaskToolInput::titleRefusal(QString()), refusal);
+    EXPECT_EQ(TaskToolInput::titleRefusal(QStringLiteral("\n")), refusal);
+    EXPECT_EQ(TaskToolInput::titleRefusal(QStringLiteral(" \u00A0\u2028\t")), refusal);
+    EXPECT_EQ(TaskToolInput::titleRefusal(QStringLiteral(" Call Ana ")), std::nullopt);
 }
 
 TEST_F(TaskToolsTest, CreateTaskInsertsATrimmedNewDirtyTaskWithoutAHome)

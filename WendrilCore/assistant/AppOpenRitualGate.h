@@ -1,0 +1,43 @@
+#pragma once
+
+#include "assistant/ActiveRitual.h"
+#include "models/TaskSuggestion.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace wendril {
+
+// Whether a ritual trigger that asks not to interrupt an ongoing
+// conversation is dropped, and whether the morning ritual may start by
+// itself. A trigger without that request never asks. Pure.
+namespace AppOpenRitualGate {
+
+// How recent the last message must be for a conversation to count as ongoing.
+inline constexpr double recentActivityWindow = 7200;
+
+// True when the same ritual already runs for the same target day, or the
+// last message is less than two hours old (a message time in the future
+// counts as recent).
+bool shouldSkip(const std::optional<QDateTime>& lastMessageTimestamp, const std::optional<ActiveRitual>& activeRitual,
+    AISessionType triggerType, const QString& targetDay, const QDateTime& now);
+
+bool shouldAutoTriggerMorning(bool isMorningDone, bool hasActiveRitual);
+
+}  // namespace AppOpenRitualGate
+
+// Whether the user finished planning the morning without the ritual, by
+// resolving the morning brief's Big 3 suggestions. Pure.
+namespace BriefCompletion {
+
+// Of the suggestions aimed at the Big 3 (others are ignored): none pending
+// and at least one accepted. Declined, expired and superseded ones count as
+// resolved but do not by themselves complete the morning.
+bool isImplicitMorningCompletion(const std::vector<TaskSuggestion>& briefBig3ForDay);
+
+}  // namespace BriefCompletion
+
+}  // namespace wendril

@@ -23,6 +23,10 @@ constexpr qint64 rpcParseError = -32700;
 constexpr qint64 rpcInvalidRequest = -32600;
 constexpr qint64 rpcInvalidParams = -32602;
 
+// The 4xx answers that ask for the same call again later.
+constexpr int requestTimeoutStatus = 408;
+constexpr int tooManyRequestsStatus = 429;
+
 QJsonObject idArgument(const QString& key, const QString& id)
 {
     return QJsonObject{{key, id}};
@@ -139,7 +143,8 @@ bool MCPClient::isRefusal(const Failure& failure)
         return false;
     switch (error->kind) {
     case MCPError::Kind::ServerError:
-        return error->status >= 400 && error->status <= 499;
+        return error->status >= 400 && error->status <= 499 && error->status != requestTimeoutStatus
+            && error->status != tooManyRequestsStatus;
     case MCPError::Kind::RpcError:
         return error->code == rpcParseError || error->code == rpcInvalidRequest || error->code == rpcInvalidParams;
     default:

@@ -144,7 +144,9 @@ public:
     // True for a failure that sending the same call again cannot fix: a 4xx
     // status, or a JSON-RPC parse error, invalid request or invalid params.
     // Everything else (5xx, transport, malformed body, no token, 401, other
-    // JSON-RPC codes) is transient.
+    // JSON-RPC codes) is transient, and so are 408 and 429: the server asks
+    // for the same call again later, so counting them against a task would
+    // quarantine it, and drop a repeat edit, for a busy moment.
     static bool isRefusal(const Failure& failure);
 
     // A tool that refused inside a successful answer ("success" false): its

@@ -204,7 +204,7 @@ void WendrilAPI::send(const Attempt& attempt, const std::optional<QString>& toke
     state->reply = reply;
 
     // The time-out counts time without progress, as it does for a browser.
-    detail::abortWhenIdle(state, reply, parts.timeout.value_or(defaultTimeout));
+    detail::abortWhenIdle(state, reply, parts.timeout.value_or(timeout_));
     if (attempt.onProgress) {
         connect(reply, &QNetworkReply::uploadProgress, reply,
             [onProgress = attempt.onProgress](qint64 sent, qint64 expected) {

@@ -141,6 +141,10 @@ public:
 
     const QUrl& baseURL() const { return baseURL_; }
     QNetworkAccessManager* session() const { return session_; }
+    // Seconds without progress before a call that sets no time-out of its
+    // own fails (`defaultTimeout` unless changed).
+    double timeout() const { return timeout_; }
+    void setTimeout(double seconds) { timeout_ = seconds; }
 
     // The sign-in manager; held weakly (cleared when the object is destroyed).
     template <class Delegate>
@@ -278,6 +282,7 @@ private:
     QUrl baseURL_;
     QNetworkAccessManager* session_;
     TokenProvider tokenProvider_;
+    double timeout_ = defaultTimeout;
     QPointer<QObject> delegateObject_;
     APIAuthDelegate* delegate_ = nullptr;
 };

@@ -328,6 +328,12 @@ FakeResponse FakeBackend::answer(const RecordedRequest& request)
     if (fault) {
         if (std::optional<FakeResponse> response = applyFault(fault, request))
             return *response;
+    } else if (faultPolicy && !answeringUnderFault_) {
+        if (std::optional<FakeFault> chosen = faultPolicy(request)) {
+            FakeFault once = chosen->times(1);
+            if (std::optional<FakeResponse> response = applyFault(&once, request))
+                return *response;
+        }
     }
 
     if (const auto found = routes_.constFind(key); found != routes_.cend())
@@ -340,6 +346,10 @@ FakeResponse FakeBackend::answer(const RecordedRequest& request)
         return *page;
     if (std::optional<FakeResponse> record = answerRecord(request))
         return *record;
+    if (servesEverything_) {
+        if (std::optional<FakeResponse> response = answerStoreWrite(request))
+            return *response;
+    }
     if (servesTaskTools_ && request.method == "POST" && request.path == toolPath)
         return answerTool(request);
     return FakeResponse::json(404, QJsonObject{{QStringLiteral("error"), QStringLiteral("no route")}});
@@ -356,7 +366,10 @@ std::optional<FakeResponse> FakeBackend::applyFault(FakeFault* fault, const Reco
     auto normal = [&] {
         const FakeFault saved = *fault;
         fault->remaining = 0;
+        const bool nested = answeringUnderFault_;
+        answeringUnderFault_ = true;
         FakeResponse response = answer(request);
+        answeringUnderFault_ = nested;
         *fault = saved;
         return response;
     };
@@ -394,8 +407,19 @@ QJsonObject FakeBackend::served(const QString& collection, QJsonObject record) c
         rule(QStringLiteral("goal_id"), wire.tasksCarryGoalId, QJsonValue::Null);
     else if (collection == QLatin1String("goals"))
         rule(QStringLiteral("status"), wire.goalsCarryStatus, QStringLiteral("open"));
-    else if (collection == QLatin1String("folders"))
+    else if (collection == QLatin1String("folders")) {
         rule(QStringLiteral("updated_at"), wire.foldersCarryUpdatedAt, record.value(QStringLiteral("created_at")));
+        // The complete backend lists each pillar with its projects.
+        if (servesEverything_) {
+            QJsonArray projects;
+            const QString id = record.value(QStringLiteral("id")).toString();
+            for (const QJsonObject& project : collections_.value(QStringLiteral("projects"))) {
+                if (project.value(QStringLiteral("folder_id")).toString() == id)
+                    projects.append(project);
+            }
+            record.insert(QStringLiteral("projects"), projects);
+        }
+    }
     return record;
 }
 
@@ -461,6 +485,10 @@ FakeResponse FakeBackend::answerTool(const RecordedRequest& request)
     if (toolHook) {
         if (const std::optional<QJsonObject> result = toolHook(tool, arguments))
             return toolResult(*result);
+    }
+    if (servesEverything_) {
+        if (std::optional<FakeResponse> response = answerStoreTool(tool, arguments))
+            return *response;
     }
     QList<QJsonObject>& tasks = collections_[QStringLiteral("tasks")];
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
@@ -553,6 +581,8 @@ void FakeBackend::readFrom(QTcpSocket* socket)
         connection->buffer.remove(0, bodyStart + contentLength);
 
         requests_.append(request);
+        if (onRequest)
+            onRequest(request);
         const FakeResponse response = answer(request);
         const bool close = response.dropsMidReply
             || request.header("Connection").value_or(QByteArray()).compare("close", Qt::CaseInsensitive) == 0;

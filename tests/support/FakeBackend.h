@@ -3,6 +3,7 @@
 #include "support/Printers.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -11,6 +12,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -88,6 +90,28 @@ struct FakeFault {
     // Applies to the next `count` requests only.
     FakeFault times(int count) const;
 };
+
+// One change the complete backend accepted (`FakeBackend::serveEverything`),
+// in the order it accepted them. A change counts as accepted once the
+// backend has stored it, also when its answer then never reached the client
+// (a dropped connection, a reply past the client's time-out).
+struct AcceptedWrite {
+    enum class Kind { Create, Update, Delete };
+
+    Kind kind = Kind::Update;
+    // "tasks", "folders", "projects", "goals", "goal_reviews", "follow_ups",
+    // "recurrence_rules".
+    QString collection;
+    QString id;
+    // The keys the request set; every key of the record for a create.
+    QStringList keys;
+    // The record after the change; as it was before, for a delete.
+    QJsonObject record;
+    // Made by the backend itself as the consequence of another change (the
+    // tasks of a deleted pillar moved to the Inbox), not sent by a client.
+    bool cascade = false;
+};
+
 // A real HTTP/1.1 server on 127.0.0.1 for the client's tests: it records
 // every request and answers from routes that the test registers. Bodies are
 // read by Content-Length; connections stay open unless the client asks to
@@ -103,7 +127,14 @@ struct FakeFault {
 // - the JSON-RPC task tools at POST /api/v1/mcp ("create_task",
 //   "update_task", "delete_task") over the "tasks" collection, after
 //   `serveTaskTools()`;
-// - faults per endpoint or per tool, checked before anything else.
+// - faults per endpoint or per tool, checked before anything else, and a
+//   `faultPolicy` asked for every other request;
+// - with `serveEverything()`, every write a push sends, answered from and
+//   into the collections as the real backend does: pillars (with their
+//   projects nested), projects, goals, project goal links, goal reviews and
+//   follow-ups over REST, tasks and repeat rules over the JSON-RPC tools,
+//   and the assistant's bulk syncs. Each change is stamped "updated_at" by
+//   `clock` and logged in `acceptedWrites()`.
 // Every request is recorded.
 class FakeBackend : public QObject {
     Q_OBJECT
@@ -167,6 +198,42 @@ public:
     // change its database here, while the client waits for the reply.
     std::function<std::optional<QJsonObject>(const QString& tool, const QJsonObject& arguments)> toolHook;
 
+    // The whole backend a push talks to, on top of `serveEveryPullList()` and
+    // `serveTaskTools()`: the REST writes of pillars, projects, project goal
+    // links, goals, goal reviews and follow-ups; the repeat-rule tools
+    // ("set_task_recurrence", "update_recurrence", "pause_recurrence",
+    // "remove_recurrence") over "recurrence_rules"; the bulk syncs of the
+    // assistant's records; richer task tools (a finish, Someday or archive
+    // flag stamps its time). It starts with one pillar, the Inbox (`inboxId`).
+    // Pillars, projects and follow-ups keep the id the device sent, and a
+    // second create of one id (its first answer lost) updates the record;
+    // tasks, goals, goal reviews and repeat rules get an id here, so a create
+    // sent again makes a second record, as a real backend would.
+    // A write that names a record the backend no longer has (sent by a
+    // device that had not heard of its delete yet) lands as if that record
+    // had gone after it: a task or project under a deleted pillar or project
+    // goes to the Inbox, a goal under a deleted pillar to no pillar, a link
+    // to a deleted goal is cleared.
+    void serveEverything();
+    static inline const QString inboxId = QStringLiteral("srv-inbox");
+    // Every change accepted since `serveEverything()`, in order.
+    const QList<AcceptedWrite>& acceptedWrites() const { return accepted_; }
+
+    // The backend's time; the current time unless set.
+    std::function<QDateTime()> clock;
+    // The time a change is stamped with: `clock`, moved on where needed so
+    // that each stamp is at least a millisecond after the one before. Delta
+    // pulls ("query[updated_at_gteq]") thus never miss a change made after
+    // the newest one a pull saw.
+    QDateTime stamp();
+
+    // Asked for every request that no fault set by `fault` or `faultTool`
+    // covers; a fault it returns applies to that one request.
+    std::function<std::optional<FakeFault>(const RecordedRequest&)> faultPolicy;
+    // Called with every request as it arrives, before it is answered: a test
+    // can change its database here while the client waits.
+    std::function<void(const RecordedRequest&)> onRequest;
+
     // A fault on one method and raw path; replaces the one set before.
     void fault(const QByteArray& method, const QByteArray& path, const FakeFault& fault);
     // A fault on one backend tool ("update_task", …).
@@ -198,12 +265,38 @@ private:
     FakeResponse answerTool(const RecordedRequest& request);
     QJsonObject served(const QString& collection, QJsonObject record) const;
 
+    // The complete backend (FakeBackendStore.cpp).
+    std::optional<FakeResponse> answerStoreWrite(const RecordedRequest& request);
+    std::optional<FakeResponse> answerStoreTool(const QString& tool, const QJsonObject& arguments);
+    FakeResponse storeFolder(const RecordedRequest& request, const QString& id);
+    FakeResponse storeProject(const RecordedRequest& request, const QString& id);
+    FakeResponse storeGoal(const RecordedRequest& request, const QString& id);
+    FakeResponse storeGoalReview(const RecordedRequest& request);
+    FakeResponse storeFollowUp(const RecordedRequest& request, const QString& id);
+    FakeResponse storeBulkSync(const QString& collection, const RecordedRequest& request);
+    QJsonObject storeTaskTool(const QString& tool, const QJsonObject& arguments);
+    QJsonObject storeRuleTool(const QString& tool, const QJsonObject& arguments);
+    qsizetype indexOf(const QString& collection, const QString& id) const;
+    // The record with every reference to a record that is gone dropped.
+    QJsonObject withLiveReferences(const QString& collection, QJsonObject record) const;
+    // Logs the change and stamps the record; returns the stamped record.
+    QJsonObject acceptChange(AcceptedWrite::Kind kind, const QString& collection, QJsonObject record, QStringList keys,
+        bool cascade = false);
+    // Moves every task filed under the parent to the Inbox, as a cascade.
+    void rehomeTasks(const QString& parentType, const QString& parentId);
+
     QTcpServer server_;
     QHash<QString, QList<QJsonObject>> collections_;
     QHash<QByteArray, FakeFault> faults_;
     QHash<QString, FakeFault> toolFaults_;
     bool servesTaskTools_ = false;
+    bool servesEverything_ = false;
+    // While a fault's own answer is worked out: no fault applies to it.
+    bool answeringUnderFault_ = false;
     int createdTasks_ = 0;
+    int createdRecords_ = 0;
+    QDateTime lastStamp_;
+    QList<AcceptedWrite> accepted_;
     QHash<QByteArray, Handler> routes_;
     QList<QPair<QByteArray, Handler>> prefixRoutes_;
     QList<RecordedRequest> requests_;

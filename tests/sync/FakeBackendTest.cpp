@@ -241,4 +241,176 @@ TEST(FakeBackendTest, RoutesStillComeFirst)
     EXPECT_EQ(listedIds(data(c.page("goals", std::nullopt, 100))), QStringList{"routed"});
 }
 
+// --- The complete backend -------------------------------------------------------
+
+QJsonObject toolResult(const std::variant<QJsonObject, MCPFailure>& result)
+{
+    EXPECT_TRUE(std::holds_alternative<QJsonObject>(result));
+    return std::holds_alternative<QJsonObject>(result) ? std::get<QJsonObject>(result) : QJsonObject();
+}
+
+QJsonObject stored(FakeBackend& backend, const QString& collection, const QString& id)
+{
+    for (const QJsonObject& record : backend.collection(collection)) {
+        if (record.value("id").toString() == id)
+            return record;
+    }
+    return {};
+}
+
+TEST(FakeBackendTest, PillarsProjectsAndGoalsAreStoredAsTheClientsSendThem)
+{
+    Clients c;
+    c.backend.serveEverything();
+    Folder pillar;
+    pillar.id = "f1";
+    pillar.name = "Work";
+    pillar.percentage = 40;
+    pillar.sortIndex = -1;
+    pillar.createdAt = test::utc(2026, 3, 1, 9, 0, 0);
+    EXPECT_EQ(test::runTask(awaitCall(c.api, APIEndpoints::createFolder(pillar))).data.name, QStringLiteral("Work"));
+    // A second create of one id (its first answer lost on the way) changes it.
+    pillar.name = "Deep work";
+    test::runTask(awaitCall(c.api, APIEndpoints::createFolder(pillar)));
+    ASSERT_EQ(c.backend.collection("folders").size(), 2) << "the Inbox and the pillar";
+    EXPECT_EQ(stored(c.backend, "folders", "f1").value("name").toString(), QStringLiteral("Deep work"));
+
+    // A project sent without a pillar goes to the Inbox, and is listed there.
+    const ProjectPushResult project =
+        test::runTask(awaitCall(c.api, APIEndpoints::createProject("p1", "Garden", std::nullopt, std::nullopt))).data;
+    EXPECT_EQ(project.folderId, FakeBackend::inboxId);
+    const QJsonArray pillars = data(c.page("folders", std::nullopt, 100)).value("list").toArray();
+    ASSERT_EQ(pillars.size(), 2);
+    EXPECT_EQ(pillars.at(0).toObject().value("projects").toArray().at(0).toObject().value("id").toString(),
+        QStringLiteral("p1"));
+
+    // Goals get the backend's id; a closed one carries the time it closed.
+    Goal goal;
+    goal.id = "local-goal";
+    goal.description = "Run";
+    goal.status = GoalStatus::Done;
+    goal.createdAt = test::utc(2026, 3, 1, 9, 0, 0);
+    const Goal created = test::runTask(awaitCall(c.api, APIEndpoints::createGoal(goal))).data;
+    EXPECT_TRUE(created.id.startsWith("srv-goal-"));
+    EXPECT_TRUE(created.closedAt.has_value());
+    goal.id = "nowhere";
+    EXPECT_THROW(test::runTask(awaitCall(c.api, APIEndpoints::updateGoal(goal))), APIError) << "404 for a goal it lacks";
+
+    QStringList log;
+    for (const test::AcceptedWrite& write : c.backend.acceptedWrites())
+        log.append(write.collection + (write.kind == test::AcceptedWrite::Kind::Create ? " create" : " update"));
+    EXPECT_EQ(log, (QStringList{"folders create", "folders update", "projects create", "goals create"}));
+}
+
+TEST(FakeBackendTest, DeletingAPillarMovesWhatItHeldAsTheBackendsOwnWrites)
+{
+    Clients c;
+    c.backend.serveEverything();
+    c.backend.collection("folders").append(QJsonObject{{"id", "f1"}, {"name", "Home"}, {"created_at", "2026-03-01T09:00:00Z"}});
+    c.backend.collection("projects").append(
+        QJsonObject{{"id", "p1"}, {"name", "Garden"}, {"folder_id", "f1"}, {"created_at", "2026-03-01T09:00:00Z"}});
+    c.backend.collection("goals").append(
+        QJsonObject{{"id", "g1"}, {"description", "Grow"}, {"folder_id", "f1"}, {"created_at", "2026-03-01T09:00:00Z"}});
+    const QString task = toolResult(c.tool("create_task", {{"title", "Dig"}, {"parentable_id", "f1"},
+                                                              {"parentable_type", "Folder"}}))
+                             .value("id")
+                             .toString();
+
+    test::runTask(awaitCall(c.api, APIEndpoints::deleteFolder("f1")));
+    EXPECT_TRUE(stored(c.backend, "folders", "f1").isEmpty());
+    EXPECT_EQ(stored(c.backend, "projects", "p1").value("folder_id").toString(), FakeBackend::inboxId);
+    EXPECT_TRUE(stored(c.backend, "goals", "g1").value("folder_id").isNull());
+    EXPECT_EQ(stored(c.backend, "tasks", task).value("parentable_id").toString(), FakeBackend::inboxId);
+    int cascades = 0;
+    for (const test::AcceptedWrite& write : c.backend.acceptedWrites())
+        cascades += write.cascade ? 1 : 0;
+    EXPECT_EQ(cascades, 3) << "the project, the goal and the task";
+
+    // A device that has not heard of the delete yet files a task there: it
+    // lands in the Inbox, as if moved after the delete.
+    toolResult(c.tool("update_task", {{"id", task}, {"parentable_id", "f1"}, {"parentable_type", "Folder"},
+                                         {"goal_id", "gone"}}));
+    EXPECT_EQ(stored(c.backend, "tasks", task).value("parentable_id").toString(), FakeBackend::inboxId);
+    EXPECT_TRUE(stored(c.backend, "tasks", task).value("goal_id").isNull());
+}
+
+TEST(FakeBackendTest, StampsStrictlyIncreaseSoThatDeltaPullsMissNoChange)
+{
+    Clients c;
+    c.backend.serveEverything();
+    const QDateTime stoppedClock = test::utc(2026, 3, 10, 12, 0, 0);
+    c.backend.clock = [&] { return stoppedClock; };
+    const QString first = toolResult(c.tool("create_task", {{"title", "One"}})).value("id").toString();
+    const QString second = toolResult(c.tool("create_task", {{"title", "Two"}})).value("id").toString();
+    toolResult(c.tool("update_task", {{"id", first}, {"completed", true}}));
+
+    const QJsonObject one = stored(c.backend, "tasks", first);
+    const QJsonObject two = stored(c.backend, "tasks", second);
+    EXPECT_LT(two.value("created_at").toString(), one.value("updated_at").toString());
+    ASSERT_TRUE(one.value("completed_at").isString());
+    EXPECT_LT(one.value("completed_at").toString(), one.value("updated_at").toString());
+
+    // The newest change a pull saw, less a second, finds the later one.
+    const QDateTime seen = QDateTime::fromString(two.value("updated_at").toString(), Qt::ISODateWithMs);
+    const auto page = test::runTask(awaitCall(c.api, APIEndpoints::fetchTasks(std::nullopt, 100, false, seen.addMSecs(1))));
+    ASSERT_EQ(page.data.size(), 1u);
+    EXPECT_EQ(page.data.front().id, first);
+}
+
+TEST(FakeBackendTest, RepeatRuleToolsAnswerAsThePushReadsThem)
+{
+    Clients c;
+    c.backend.serveEverything();
+    const QString task = toolResult(c.tool("create_task", {{"title", "Water"}})).value("id").toString();
+    const QJsonObject set = toolResult(c.tool("set_task_recurrence",
+        {{"task_id", task}, {"mode", "fixed_schedule"}, {"freq", "weekly"}, {"interval", 2}, {"start_date", "2026-03-12"}}));
+    EXPECT_EQ(set.value("success"), QJsonValue(true));
+    const QString rule = set.value("rule").toObject().value("id").toString();
+    EXPECT_FALSE(rule.isEmpty());
+    EXPECT_EQ(set.value("task").toObject().value("occurrence_date").toString(), QStringLiteral("2026-03-12"));
+    EXPECT_EQ(stored(c.backend, "tasks", task).value("recurrence_rule_id").toString(), rule);
+    ASSERT_EQ(test::runTask(awaitCall(c.api, APIEndpoints::fetchRecurrenceRules(std::nullopt, 100))).data.size(), 1u);
+
+    const QJsonObject again = toolResult(c.tool("set_task_recurrence", {{"task_id", task}, {"mode", "fixed_schedule"},
+                                                                     {"freq", "daily"}, {"interval", 1}}));
+    EXPECT_EQ(again.value("success"), QJsonValue(false));
+    EXPECT_TRUE(again.value("error").toString().contains("already repeats"));
+
+    EXPECT_EQ(toolResult(c.tool("update_recurrence", {{"rule_id", rule}, {"mode", "after_completion"}, {"freq", "daily"},
+                                                        {"interval", 3}, {"by_weekday", QJsonValue()}, {"by_month_day", QJsonValue()},
+                                                        {"by_month", QJsonValue()}, {"until_date", QJsonValue()}}))
+                  .value("success"),
+        QJsonValue(true));
+    EXPECT_EQ(stored(c.backend, "recurrence_rules", rule).value("interval").toInt(), 3);
+    toolResult(c.tool("pause_recurrence", {{"rule_id", rule}, {"paused", true}}));
+    EXPECT_TRUE(stored(c.backend, "recurrence_rules", rule).value("paused_at").isString());
+
+    EXPECT_EQ(toolResult(c.tool("remove_recurrence", {{"rule_id", rule}})).value("success"), QJsonValue(true));
+    EXPECT_TRUE(stored(c.backend, "tasks", task).value("recurrence_rule_id").isNull());
+    const QJsonObject gone = toolResult(c.tool("remove_recurrence", {{"rule_id", rule}}));
+    EXPECT_EQ(gone.value("success"), QJsonValue(false));
+    EXPECT_TRUE(gone.value("error").toString().contains("not found", Qt::CaseInsensitive));
+}
+
+TEST(FakeBackendTest, APolicyFaultBreaksOnlyItsRequestAndALostAnswerStillCountsAsAccepted)
+{
+    Clients c;
+    c.backend.serveEverything();
+    const QString task = toolResult(c.tool("create_task", {{"title", "Call"}})).value("id").toString();
+    int asked = 0;
+    c.backend.faultPolicy = [&](const test::RecordedRequest& request) -> std::optional<FakeFault> {
+        ++asked;
+        if (request.toolName() == "update_task" && asked == 1)
+            return FakeFault::droppedConnection();
+        return std::nullopt;
+    };
+    const auto dropped = c.tool("update_task", {{"id", task}, {"title", "Call back"}});
+    ASSERT_TRUE(std::holds_alternative<MCPFailure>(dropped));
+    EXPECT_EQ(stored(c.backend, "tasks", task).value("title").toString(), QStringLiteral("Call back"))
+        << "the backend took the write before the connection broke";
+    EXPECT_EQ(c.backend.acceptedWrites().last().keys, QStringList{"title"});
+    EXPECT_EQ(toolResult(c.tool("update_task", {{"id", task}, {"title", "Done"}})).value("success"), QJsonValue(true));
+    EXPECT_EQ(asked, 2) << "asked once per request";
+}
+
 }  // namespace

@@ -409,6 +409,24 @@ TEST_F(TaskPushTest, ThreeFailingPushesRaiseTheWarningAndOneReport)
     EXPECT_FALSE(stored(QStringLiteral("t1")).isDirty);
 }
 
+// A busy backend asks for the same call later: no count against the row, no
+// quarantine, however often it says so.
+TEST_F(TaskPushTest, RateLimitedAndTimedOutPushesAreTriedAgainNotQuarantined)
+{
+    insert(dirtySynced(QStringLiteral("t1"), TaskSyncFields::title));
+    for (const int status : {429, 408, 429, 429}) {
+        backend.faultTool(QStringLiteral("update_task"), test::FakeFault{test::FakeFault::Kind::Status, status,
+                                                             R"({"error":"busy"})", 0, 0, 1});
+        push();
+        EXPECT_TRUE(engine->rowTerminalFailures().isEmpty()) << status;
+    }
+    EXPECT_FALSE(stored(QStringLiteral("t1")).syncQuarantinedAt);
+    EXPECT_EQ(engine->consecutivePushFailureCycles().value(PushKinds::tasks), 4);
+
+    push();
+    EXPECT_FALSE(stored(QStringLiteral("t1")).isDirty);
+}
+
 // --- Parent repair -----------------------------------------------------------
 
 class ParentRepairTest : public TaskPushTest {

@@ -1,0 +1,1655 @@
+// Two devices, each with its own engine and database file, sync through one
+// fake backend while a seeded script edits both of them through the real
+// write layer, runs their sync cycles in random order and breaks requests
+// at random (dropped connections, 5xx, 429, answers later than the client
+// waits). Once the faults stop and both devices have synced until nothing
+// changes any more, the two databases and the backend must hold the same
+// records, and no local edit may have been lost on the way.
+//
+// What "lost" means here: for every field a device edited, the last value
+// it gave that field (the earlier ones were replaced on the device itself
+// before they could leave) must have been accepted by the backend at some
+// point after the edit, by a write of that record that set the field.
+// Exempt are edits of records that went away (a delete the backend
+// accepted; a record deleted or a task trashed on its device before it was
+// ever created on the backend, which by design never leaves) and values
+// naming a record the backend had deleted by then (it files the task in the
+// Inbox instead). A later edit by the other device may replace the value on
+// the backend: that is not a loss, and the agreement check shows the
+// devices end on the backend's value.
+//
+// A failing run names its seed and the operations it ran. A run is
+// deterministic given its seed: the same edits on the same records, the
+// same faults on the same requests (faults are drawn per request from the
+// seed, the request's method, path, query or tool and how many such
+// requests came before; edits during a cycle are made only while a write
+// waits, and writes go one at a time). Only a machine so loaded that a
+// healthy answer takes longer than a time-out can make two runs differ.
+//
+// CI runs the seeds of ConvergenceTest.Seeds. A longer soak, by hand:
+//   WENDRIL_SOAK_SEEDS=500 build/tests/wendril-core-tests --gtest_filter='ConvergenceSoak*'
+// (WENDRIL_SOAK_FIRST_SEED=<n> starts elsewhere, WENDRIL_SOAK_OPERATIONS=<n>
+// sets the edits per run, WENDRIL_SOAK_FAULT_RATE=<percent> how many requests
+// fail; WENDRIL_CONVERGENCE_JOURNAL=1 prints every operation, write and
+// fault of a run.)
+#include "api/BackendRPCClient.h"
+#include "api/Endpoints.h"
+#include "api/WendrilAPI.h"
+#include "coding/Records.h"
+#include "database/DatabaseManager.h"
+#include "goals/HalfYearReview.h"
+#include "models/Folder.h"
+#include "models/FollowUp.h"
+#include "models/Goal.h"
+#include "models/Project.h"
+#include "models/WendrilTask.h"
+#include "platform/Calendar.h"
+#include "sql/Database.h"
+#include "sync/SupportProbes.h"
+#include "sync/SyncEngine.h"
+#include "sync/TaskPushRows.h"
+#include "writes/DayPlanWrites.h"
+#include "writes/FolderProjectWrites.h"
+#include "writes/FollowUpWrites.h"
+#include "writes/GoalWrites.h"
+#include "writes/HalfYearReviewWriter.h"
+#include "writes/TaskFieldWrites.h"
+#include "writes/TaskMoves.h"
+#include "writes/TaskStateWrites.h"
+#include "writes/TaskWrites.h"
+#include "support/FakeBackend.h"
+#include "support/SyncFixtures.h"
+#include "support/TestDatabase.h"
+#include "support/TestValues.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+
+using namespace wendril;
+using test::FakeBackend;
+using test::FakeFault;
+
+namespace {
+
+// Time-outs while faults are on: short, so that an answer held back past
+// them costs little. Afterwards patient ones, so that a loaded machine
+// cannot fail a healthy request.
+constexpr double quickTimeout = 0.5;
+constexpr int heldBackMilliseconds = 700;
+constexpr double patientTimeout = 10;
+// The share of requests that fail while faults are on (WENDRIL_SOAK_FAULT_RATE
+// changes it, in percent).
+constexpr double defaultFaultRate = 0.12;
+// Rounds of one cycle on each device allowed to reach a quiet state.
+constexpr int settleRounds = 12;
+
+const QString folderKind = QStringLiteral("folder");
+const QString projectKind = QStringLiteral("project");
+const QString goalKind = QStringLiteral("goal");
+const QString taskKind = QStringLiteral("task");
+const QString followUpKind = QStringLiteral("follow_up");
+const QString reviewKind = QStringLiteral("review");
+// The key of a record's deletion among its edits.
+const QString deletedKey = QStringLiteral("(deleted)");
+
+QJsonValue text(const std::optional<QString>& value)
+{
+    return value && !value->isEmpty() ? QJsonValue(*value) : QJsonValue();
+}
+
+QJsonValue timeText(const std::optional<QDateTime>& value)
+{
+    return value ? QJsonValue(value->toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
+}
+
+QJsonValue whole(const std::optional<double>& value)
+{
+    const std::optional<qint64> number = FolderServerCopies::wholeNumber(value);
+    return number ? QJsonValue(*number) : QJsonValue();
+}
+
+QString compact(const QJsonValue& value)
+{
+    if (value.isObject())
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    if (value.isArray())
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+// --- The compared fields -------------------------------------------------------
+//
+// Per kind of record, the fields a push sends, as the push would send them
+// (the "pushed" view, which the lost-edit check follows), and for the
+// agreement check those plus the fields the backend keeps for the record
+// (the "stored" view):
+// - tasks: every field of "update_task" (title, notes, note or task, the
+//   completed, canceled, archived and Someday flags, trash time, plan day,
+//   deadline, home, day-plan section, order and pin time, priority, state)
+//   and the goal link; stored also the times of the four flags (stamped by
+//   the backend), the repeat rule and occurrence day;
+// - pillars: name, percentage and order as whole numbers (as sent);
+// - projects: name, pillar (no pillar means the Inbox pillar, where the
+//   backend files it) and goal link; stored also the colour (sent with the
+//   create only);
+// - goals: title, pillar, status, year, focus, notes, order; stored also the
+//   time it closed (stamped by the backend);
+// - follow-ups: task, person, day, state and a non-empty note (an empty one
+//   is never sent);
+// - goal reviews: the time of the newest one (a pull fetches only that one).
+// Not compared: the tasks' own order ("sort_index", which no push sends and
+// each device keeps for itself), creation and change times (each side
+// stamps its own), sync marks, and the assistant's records (each device
+// pulls the history once; the quiet check holds that every local one was
+// sent). Projects archived locally because the backend no longer lists them
+// are left out: the backend has nothing to compare them with.
+
+QJsonObject pushedTask(const WendrilTask& task)
+{
+    QJsonObject fields = SyncEngine::taskUpdateParams(task, TaskSyncFields::all);
+    fields.remove(QStringLiteral("id"));
+    fields.insert(QStringLiteral("goal_id"), text(task.goalId));
+    return fields;
+}
+
+QJsonObject storedTask(const WendrilTask& task)
+{
+    QJsonObject fields = pushedTask(task);
+    fields.insert(QStringLiteral("completed_at"), timeText(task.completedAt));
+    fields.insert(QStringLiteral("canceled_at"), timeText(task.canceledAt));
+    fields.insert(QStringLiteral("archived_at"), timeText(task.archivedAt));
+    fields.insert(QStringLiteral("someday_at"), timeText(task.somedayAt));
+    fields.insert(QStringLiteral("recurrence_rule_id"), text(task.recurrenceRuleId));
+    fields.insert(QStringLiteral("occurrence_date"), text(task.occurrenceDate));
+    return fields;
+}
+
+QJsonObject pushedFolder(const Folder& folder)
+{
+    return {{QStringLiteral("name"), folder.name}, {QStringLiteral("percentage"), whole(folder.percentage)},
+        {QStringLiteral("sort_index"), whole(folder.sortIndex)}};
+}
+
+QJsonObject pushedProject(const Project& project)
+{
+    const QString pillar = project.folderId && !project.folderId->isEmpty() ? *project.folderId : FakeBackend::inboxId;
+    return {{QStringLiteral("name"), project.name}, {QStringLiteral("folder_id"), pillar},
+        {QStringLiteral("goal_id"), text(project.goalId)}};
+}
+
+QJsonObject storedProject(const Project& project)
+{
+    QJsonObject fields = pushedProject(project);
+    fields.insert(QStringLiteral("color"), text(project.color));
+    return fields;
+}
+
+QJsonObject pushedGoal(const Goal& goal)
+{
+    return APIEndpoints::goalPushBody(goal, false);
+}
+
+QJsonObject storedGoal(const Goal& goal)
+{
+    QJsonObject fields = pushedGoal(goal);
+    fields.insert(QStringLiteral("closed_at"), timeText(goal.closedAt));
+    return fields;
+}
+
+QJsonObject pushedFollowUp(const FollowUp& followUp)
+{
+    return APIEndpoints::followUpPushBody(followUp, false);
+}
+
+// Records by "kind|id", each with its fields.
+using View = std::map<QString, QJsonObject>;
+
+QString recordKey(const QString& kind, const QString& id)
+{
+    return kind + QLatin1Char('|') + id;
+}
+
+// A device's records: `stored` picks the agreement's fields, else the
+// pushed ones. Deleted records and archived projects are left out.
+View localView(Database& db, bool stored)
+{
+    View view;
+    for (const WendrilTask& task : Records::fetchAll<WendrilTask>(db))
+        view[recordKey(taskKind, task.id)] = stored ? storedTask(task) : pushedTask(task);
+    for (const Folder& folder : Records::fetchAll<Folder>(db, QStringLiteral("WHERE deleted_at IS NULL")))
+        view[recordKey(folderKind, folder.id)] = pushedFolder(folder);
+    for (const Project& project :
+        Records::fetchAll<Project>(db, QStringLiteral("WHERE deleted_at IS NULL AND archived = 0")))
+        view[recordKey(projectKind, project.id)] = stored ? storedProject(project) : pushedProject(project);
+    for (const Goal& goal : Records::fetchAll<Goal>(db, QStringLiteral("WHERE deleted_at IS NULL")))
+        view[recordKey(goalKind, goal.id)] = stored ? storedGoal(goal) : pushedGoal(goal);
+    for (const FollowUp& followUp : Records::fetchAll<FollowUp>(db, QStringLiteral("WHERE deleted_at IS NULL")))
+        view[recordKey(followUpKind, followUp.id)] = pushedFollowUp(followUp);
+    if (!stored) {
+        for (const GoalReview& review : Records::fetchAll<GoalReview>(db))
+            view[recordKey(reviewKind, review.id)] = {{QStringLiteral("reviewed_at"),
+                APIEndpoints::iso8601WithFractionalSeconds(review.reviewedAt)}};
+    }
+    return view;
+}
+
+// The kind of record a backend collection holds; empty for the others.
+QString kindOf(const QString& collection)
+{
+    static const QHash<QString, QString> kinds{{QStringLiteral("tasks"), taskKind},
+        {QStringLiteral("folders"), folderKind}, {QStringLiteral("projects"), projectKind},
+        {QStringLiteral("goals"), goalKind}, {QStringLiteral("follow_ups"), followUpKind},
+        {QStringLiteral("goal_reviews"), reviewKind}};
+    return kinds.value(collection);
+}
+
+// One record of the backend as a device would see it once pulled.
+QJsonObject backendFields(const QString& kind, const QJsonObject& record, bool stored)
+{
+    if (kind == taskKind) {
+        const WendrilTask task = Coding::fromJson<WendrilTask>(record);
+        return stored ? storedTask(task) : pushedTask(task);
+    }
+    if (kind == folderKind)
+        return pushedFolder(Coding::fromJson<Folder>(record));
+    if (kind == projectKind) {
+        const Project project = Coding::fromJson<Project>(record);
+        return stored ? storedProject(project) : pushedProject(project);
+    }
+    if (kind == goalKind) {
+        const Goal goal = Coding::fromJson<Goal>(record);
+        return stored ? storedGoal(goal) : pushedGoal(goal);
+    }
+    if (kind == followUpKind)
+        return pushedFollowUp(Coding::fromJson<FollowUp>(record));
+    if (kind == reviewKind) {
+        return {{QStringLiteral("reviewed_at"), APIEndpoints::iso8601WithFractionalSeconds(
+                                                   Coding::fromJson<GoalReview>(record).reviewedAt)}};
+    }
+    return {};
+}
+
+View backendView(FakeBackend& backend)
+{
+    View view;
+    for (const char* collection : {"tasks", "folders", "projects", "goals", "follow_ups"}) {
+        const QString name = QString::fromLatin1(collection);
+        for (const QJsonObject& record : backend.collection(name))
+            view[recordKey(kindOf(name), record.value(QStringLiteral("id")).toString())]
+                = backendFields(kindOf(name), record, true);
+    }
+    return view;
+}
+
+// The rows a device still has to send, each named; empty when quiet.
+QStringList unsentRows(Database& db)
+{
+    const std::pair<const char*, const char*> checks[] = {
+        {"task", "is_dirty = 1 OR goal_id_dirty = 1 OR is_new = 1 OR sync_quarantined_at IS NOT NULL"},
+        {"folder", "is_dirty = 1 OR sort_dirty = 1 OR is_new = 1 OR deleted_at IS NOT NULL"},
+        // A project archived because the backend no longer lists it keeps
+        // what it had unsent: nothing of it can be sent any more.
+        {"project",
+            "archived = 0 AND (name_dirty = 1 OR placement_dirty = 1 OR goal_id_dirty = 1 OR is_new = 1 "
+            "OR deleted_at IS NOT NULL)"},
+        {"goal", "is_dirty = 1 OR is_new = 1 OR deleted_at IS NOT NULL"},
+        {"follow_up", "is_dirty = 1 OR is_new = 1 OR deleted_at IS NOT NULL"},
+        {"goal_review", "is_new = 1"},
+        {"activity_log", "is_synced = 0"},
+        {"ai_memory", "is_dirty = 1"},
+        {"ai_session", "is_dirty = 1"},
+        {"recurrence_op", "1 = 1"},
+    };
+    QStringList rows;
+    for (const auto& [table, condition] : checks) {
+        if (!db.tableExists(QString::fromLatin1(table)))
+            continue;
+        const QString key = QLatin1String(table) == QLatin1String("recurrence_op") ? QStringLiteral("seq")
+                                                                                     : QStringLiteral("id");
+        for (const Row& row : db.fetchAll(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(QLatin1String(table), QLatin1String(condition)))) {
+            QStringList columns;
+            for (const char* column : {"is_dirty", "dirty_fields", "goal_id_dirty", "is_new", "sync_quarantined_at",
+                     "sync_last_error", "sort_dirty", "name_dirty", "placement_dirty", "deleted_at", "trashed_at"}) {
+                const SqlValue* value = row.find(QString::fromLatin1(column));
+                if (value && !value->isNull())
+                    columns.append(QStringLiteral("%1=%2").arg(QLatin1String(column), value->toText()));
+            }
+            const SqlValue* id = row.find(key);
+            rows.append(QStringLiteral("%1 %2 (%3)")
+                            .arg(QLatin1String(table), id ? id->toText() : QString(), columns.join(u' ')));
+        }
+    }
+    return rows;
+}
+
+// The task writer of one device: the same backend through a client with
+// quick time-outs while faults are on, and one with patient ones after.
+class ToolClients final : public TaskRemoteWriting, public RecurrenceRemoteWriting {
+public:
+    explicit ToolClients(const QUrl& url)
+        : quick_(url, nullptr, token, quickTimeout), patient_(url, nullptr, token, patientTimeout)
+    {
+    }
+
+    void setPatient(bool patient) { patientActive_ = patient; }
+
+    APICall createTask(const QJsonObject& fields, MCPCompletion done) override { return current().createTask(fields, std::move(done)); }
+    APICall updateTask(const QJsonObject& fields, MCPCompletion done) override { return current().updateTask(fields, std::move(done)); }
+    APICall deleteTask(const QString& id, MCPCompletion done) override { return current().deleteTask(id, std::move(done)); }
+    APICall setTaskRecurrence(const QJsonObject& params, MCPCompletion done) override
+    {
+        return current().setTaskRecurrence(params, std::move(done));
+    }
+    APICall updateRecurrence(const QMap<QString, MCPArg>& params, MCPCompletion done) override
+    {
+        return current().updateRecurrence(params, std::move(done));
+    }
+    APICall removeRecurrence(const QString& ruleId, MCPCompletion done) override
+    {
+        return current().removeRecurrence(ruleId, std::move(done));
+    }
+    APICall pauseRecurrence(const QString& ruleId, bool paused, MCPCompletion done) override
+    {
+        return current().pauseRecurrence(ruleId, paused, std::move(done));
+    }
+
+private:
+    static std::optional<QString> token() { return QStringLiteral("token"); }
+    MCPClient& current() { return patientActive_ ? patient_ : quick_; }
+
+    MCPClient quick_;
+    MCPClient patient_;
+    bool patientActive_ = false;
+};
+
+// One signed-in device: its database file, clients and engine.
+struct Device {
+    Device(QString deviceName, const QUrl& url, const QDateTime* clock)
+        : name(std::move(deviceName)), api(url, nullptr, [] { return std::optional<QString>(QStringLiteral("token")); }),
+          tools(url)
+    {
+        engine = std::make_unique<SyncEngine>(api, db, tools, 10, 60, nullptr, tracker, scheduler);
+        engine->clock = [clock] { return *clock; };
+        engine->wallClock = [clock] { return *clock; };
+        engine->calendar = [] { return Calendar(QTimeZone::utc()); };
+        engine->pullRetryDelay = [](int) { return 0.0; };
+    }
+
+    void setPatient(bool patient)
+    {
+        const double seconds = patient ? patientTimeout : quickTimeout;
+        api.setTimeout(seconds);
+        engine->pageTimeout = seconds;
+        tools.setPatient(patient);
+    }
+
+    QString name;
+    test::TemporaryFolder folder;
+    DatabaseManager db{folder.filePath(QStringLiteral("wendril.sqlite3")), std::nullopt};
+    WendrilAPI api;
+    ToolClients tools;
+    test::RecordingErrorTracker tracker;
+    test::ManualPollScheduler scheduler;
+    std::unique_ptr<SyncEngine> engine;
+};
+
+quint64 fnv1a(const QByteArray& bytes, quint64 hash = 1469598103934665603ULL)
+{
+    for (const char byte : bytes) {
+        hash ^= quint8(byte);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+// One edit the lost-edit check follows: the value a device gave one field
+// of one record (or its deletion), and how far the backend's log of
+// accepted writes had got then.
+struct Edit {
+    int device = 0;
+    QString kind;
+    QString id;
+    QString key;
+    QJsonValue value;
+    qsizetype acceptedBefore = 0;
+    int operation = 0;
+    // Whether the edit set push marks. A write that changes a record along
+    // with a delete may leave the change to the backend's own delete and set
+    // none (the tasks of a deleted pillar go to the Inbox on both sides).
+    bool marked = false;
+    // Checked once: when its marks were first seen gone, else at the end.
+    bool checked = false;
+    // The records the same edit deleted ("kind|id").
+    QStringList deletedAlong;
+};
+
+class ConvergenceRun;
+
+// One kind of local edit. `apply` runs inside the device's write
+// transaction and returns what it edited, or none when the device has no
+// record to edit.
+struct Operation {
+    const char* name;
+    int weight;
+    std::optional<QString> (ConvergenceRun::*apply)(Device&, Database&);
+};
+
+class ConvergenceRun {
+public:
+    ConvergenceRun(quint64 seed, int operations) : seed_(seed), operations_(operations), random_(seed)
+    {
+        backend_.serveEverything();
+        backend_.clock = [this] { return now_; };
+        // An account that has been used: one task and one goal, so that both
+        // devices see the backend's goal model from their first pull.
+        backend_.collection(QStringLiteral("tasks")).append(QJsonObject{{"id", "srv-first-task"},
+            {"title", "First task"}, {"completed", false}, {"canceled", false}, {"archived", false},
+            {"someday", false}, {"parentable_id", FakeBackend::inboxId}, {"parentable_type", "Folder"},
+            {"created_at", "2026-03-01T09:00:00.000Z"}, {"updated_at", "2026-03-01T09:00:00.000Z"}});
+        backend_.collection(QStringLiteral("goals")).append(QJsonObject{{"id", "srv-first-goal"},
+            {"description", "First goal"}, {"status", "open"}, {"is_focus", false}, {"year", 2026},
+            {"created_at", "2026-03-01T09:00:00.000Z"}, {"updated_at", "2026-03-01T09:00:00.000Z"}});
+        backend_.faultPolicy = [this](const test::RecordedRequest& request) { return chooseFault(request); };
+        backend_.onRequest = [this](const test::RecordedRequest& request) { editWhileWaiting(request); };
+        for (int i = 0; i < 2; ++i) {
+            devices_.push_back(std::make_unique<Device>(i == 0 ? QStringLiteral("A") : QStringLiteral("B"),
+                backend_.baseURL(), &now_));
+            SyncEngine& engine = *devices_.back()->engine;
+            engine.onTaskIdRekeyed = [this, i](const QString& from, const QString& to) {
+                taskRekeys_[i].insert(from, to);
+                rekeyLedger(i, taskKind, from, to);
+            };
+            engine.onGoalIdRekeyed = [this, i](const QString& from, const QString& to) {
+                goalRekeys_[i].insert(from, to);
+                rekeyLedger(i, goalKind, from, to);
+            };
+        }
+    }
+
+    void play();
+
+    // Operations, failures and timing, for the test's report.
+    // Records the backend made twice because the answer to a create was
+    // lost and the create was sent again: tasks and goals get their id from
+    // the backend, and nothing in "create_task" or a goal's create lets it
+    // know a call it has already taken. Both devices then show the extra
+    // record; the checks cannot tell it from one a user made, so the run
+    // reports how many there were.
+    int duplicates() const;
+    int edits() const { return edits_; }
+    int cycles() const { return cycles_; }
+    int faults() const { return faults_; }
+    int heldBack() const { return heldBack_; }
+    QString journalTail(int lines) const { return journal_.mid(qMax(0, journal_.size() - lines)).join(u'\n'); }
+
+private:
+    // --- Driving ---
+    void cycle(Device& device);
+    void edit(int deviceIndex);
+    void editWhileWaiting(const test::RecordedRequest& request);
+    std::optional<FakeFault> chooseFault(const test::RecordedRequest& request);
+    void settle();
+    void note(const QString& line) { journal_.append(line); }
+
+    // --- Checks ---
+    void checkQuiet();
+    void checkAgreement();
+    void checkNothingLost();
+    void checkSettledEdits(int deviceIndex);
+    bool marksCleared(Database& db, const Edit& edit) const;
+    std::optional<QString> lossOf(const Edit& edit, const View& here, const std::optional<QJsonValue>& settled);
+    // The id a device's record ended with: a created task or goal takes the
+    // backend's id, and so does a goal the device created again after the
+    // backend lost it.
+    QString resolveTask(int device, QString id) const { return resolve(taskRekeys_[device], std::move(id)); }
+    QString resolveGoal(int device, QString id) const { return resolve(goalRekeys_[device], std::move(id)); }
+    static QString resolve(const QHash<QString, QString>& rekeys, QString id);
+    // A record of the device took the backend's id: its edits follow, so
+    // that a later edit under the new id replaces them.
+    void rekeyLedger(int device, const QString& kind, const QString& from, const QString& to);
+
+    // --- Random choices ---
+    int below(int n) { return n <= 0 ? 0 : int(std::uniform_int_distribution<int>(0, n - 1)(random_)); }
+    bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(random_) < p; }
+    template <class T>
+    std::optional<T> pick(const std::vector<T>& items)
+    {
+        if (items.empty())
+            return std::nullopt;
+        return items[size_t(below(int(items.size())))];
+    }
+    QString words(int count);
+    QDateTime someDay() { return QDateTime(now_.date().addDays(below(14) - 3), QTime(0, 0), QTimeZone::utc()); }
+    QDateTime someTime() { return someDay().addSecs(3600 * (6 + below(14))); }
+    WriteOrigin origin() const { return WriteOrigin::user(now_); }
+    Calendar calendar() const { return Calendar(QTimeZone::utc()); }
+
+    // --- What the operations pick from ---
+    std::vector<WendrilTask> tasks(Database& db);
+    std::vector<Folder> pillars(Database& db);
+    std::vector<Project> projects(Database& db);
+    std::vector<Goal> goals(Database& db);
+    std::vector<FollowUp> followUps(Database& db);
+    std::optional<TaskWrites::Parent> somewhere(Database& db);
+
+    // --- The operations ---
+    std::optional<QString> createTask(Device&, Database&);
+    std::optional<QString> retitleTask(Device&, Database&);
+    std::optional<QString> setNotes(Device&, Database&);
+    std::optional<QString> setDeadline(Device&, Database&);
+    std::optional<QString> toggleNote(Device&, Database&);
+    std::optional<QString> complete(Device&, Database&);
+    std::optional<QString> letGo(Device&, Database&);
+    std::optional<QString> trash(Device&, Database&);
+    std::optional<QString> restore(Device&, Database&);
+    std::optional<QString> someday(Device&, Database&);
+    std::optional<QString> linkGoal(Device&, Database&);
+    std::optional<QString> moveTask(Device&, Database&);
+    std::optional<QString> nominate(Device&, Database&);
+    std::optional<QString> place(Device&, Database&);
+    std::optional<QString> unplan(Device&, Database&);
+    std::optional<QString> unplace(Device&, Database&);
+    std::optional<QString> createPillar(Device&, Database&);
+    std::optional<QString> renamePillar(Device&, Database&);
+    std::optional<QString> setPercentage(Device&, Database&);
+    std::optional<QString> reorderPillar(Device&, Database&);
+    std::optional<QString> deletePillar(Device&, Database&);
+    std::optional<QString> createProject(Device&, Database&);
+    std::optional<QString> renameProject(Device&, Database&);
+    std::optional<QString> moveProject(Device&, Database&);
+    std::optional<QString> deleteProject(Device&, Database&);
+    std::optional<QString> linkProjectGoal(Device&, Database&);
+    std::optional<QString> createGoal(Device&, Database&);
+    std::optional<QString> editGoal(Device&, Database&);
+    std::optional<QString> deleteGoal(Device&, Database&);
+    std::optional<QString> recordReview(Device&, Database&);
+    std::optional<QString> wait(Device&, Database&);
+    std::optional<QString> stopWaiting(Device&, Database&);
+    std::optional<QString> closeFollowUp(Device&, Database&);
+    std::optional<QString> chase(Device&, Database&);
+
+    static const std::vector<Operation>& operationTable();
+
+    quint64 seed_;
+    int operations_;
+    double faultRate_ = qEnvironmentVariableIsSet("WENDRIL_SOAK_FAULT_RATE")
+        ? qEnvironmentVariableIntValue("WENDRIL_SOAK_FAULT_RATE") / 100.0
+        : defaultFaultRate;
+    std::mt19937_64 random_;
+    QDateTime now_ = test::utc(2026, 3, 10, 12, 0, 0);
+    FakeBackend backend_;
+    std::vector<std::unique_ptr<Device>> devices_;
+    bool faultsOn_ = false;
+    Device* cycling_ = nullptr;
+    bool editing_ = false;
+    QHash<QByteArray, int> requestCounts_;
+    QHash<QString, int> idOrder_;
+    QHash<QString, QString> taskRekeys_[2];
+    QHash<QString, QString> goalRekeys_[2];
+    // The last edit of each device, record and field.
+    std::map<QString, Edit> lastEdits_;
+    // Tasks a device put in the Trash, by "device|id".
+    QSet<QString> trashedTasks_;
+    QStringList lost_;
+    int edits_ = 0;
+    int cycles_ = 0;
+    int faults_ = 0;
+    int heldBack_ = 0;
+    int counter_ = 0;
+    QStringList journal_;
+};
+
+// Every kind of local edit, with how often it is picked. Repeat rules join
+// here once their queue is built.
+const std::vector<Operation>& ConvergenceRun::operationTable()
+{
+    using R = ConvergenceRun;
+    static const std::vector<Operation> table{
+        {"task.create", 10, &R::createTask},
+        {"task.title", 5, &R::retitleTask},
+        {"task.notes", 3, &R::setNotes},
+        {"task.deadline", 3, &R::setDeadline},
+        {"task.note", 2, &R::toggleNote},
+        {"task.complete", 4, &R::complete},
+        {"task.let_go", 2, &R::letGo},
+        {"task.trash", 2, &R::trash},
+        {"task.restore", 2, &R::restore},
+        {"task.someday", 2, &R::someday},
+        {"task.goal", 3, &R::linkGoal},
+        {"task.move", 4, &R::moveTask},
+        {"plan.nominate", 3, &R::nominate},
+        {"plan.place", 4, &R::place},
+        {"plan.unplan", 2, &R::unplan},
+        {"plan.unplace", 2, &R::unplace},
+        {"pillar.create", 3, &R::createPillar},
+        {"pillar.rename", 2, &R::renamePillar},
+        {"pillar.percentage", 2, &R::setPercentage},
+        {"pillar.reorder", 2, &R::reorderPillar},
+        {"pillar.delete", 1, &R::deletePillar},
+        {"project.create", 3, &R::createProject},
+        {"project.rename", 2, &R::renameProject},
+        {"project.move", 2, &R::moveProject},
+        {"project.delete", 1, &R::deleteProject},
+        {"project.goal", 2, &R::linkProjectGoal},
+        {"goal.create", 3, &R::createGoal},
+        {"goal.edit", 4, &R::editGoal},
+        {"goal.delete", 1, &R::deleteGoal},
+        {"goal.review", 1, &R::recordReview},
+        {"follow_up.wait", 3, &R::wait},
+        {"follow_up.stop", 1, &R::stopWaiting},
+        {"follow_up.close", 2, &R::closeFollowUp},
+        {"follow_up.chase", 2, &R::chase},
+    };
+    return table;
+}
+
+QString ConvergenceRun::resolve(const QHash<QString, QString>& rekeys, QString id)
+{
+    for (int hops = 0; hops < 16 && rekeys.contains(id); ++hops)
+        id = rekeys.value(id);
+    return id;
+}
+
+int ConvergenceRun::duplicates() const
+{
+    QSet<QString> adopted;
+    for (int device = 0; device < 2; ++device) {
+        for (const QString& id : taskRekeys_[device])
+            adopted.insert(recordKey(taskKind, id));
+        for (const QString& id : goalRekeys_[device])
+            adopted.insert(recordKey(goalKind, id));
+    }
+    int count = 0;
+    for (const test::AcceptedWrite& write : backend_.acceptedWrites()) {
+        const QString kind = kindOf(write.collection);
+        if (write.kind == test::AcceptedWrite::Kind::Create && (kind == taskKind || kind == goalKind)
+            && !adopted.contains(recordKey(kind, write.id)))
+            ++count;
+    }
+    return count;
+}
+
+void ConvergenceRun::rekeyLedger(int device, const QString& kind, const QString& from, const QString& to)
+{
+    std::vector<Edit> moved;
+    for (auto it = lastEdits_.begin(); it != lastEdits_.end();) {
+        if (it->second.device == device && it->second.kind == kind && it->second.id == from) {
+            moved.push_back(it->second);
+            it = lastEdits_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Edit& edit : moved) {
+        edit.id = to;
+        const QString key = QStringLiteral("%1|%2|%3|%4").arg(edit.device).arg(edit.kind, edit.id, edit.key);
+        // An edit already filed under the new id is the later one.
+        lastEdits_.try_emplace(key, edit);
+    }
+    const QString trashed = QStringLiteral("%1|%2").arg(device).arg(from);
+    if (kind == taskKind && trashedTasks_.remove(trashed))
+        trashedTasks_.insert(QStringLiteral("%1|%2").arg(device).arg(to));
+}
+
+QString ConvergenceRun::words(int count)
+{
+    static const char* const pool[] = {"plan", "call", "draft", "review", "garden", "budget", "letter", "trip",
+        "report", "paint", "order", "fix", "read", "music", "visit", "clean", "bake", "file", "taxes", "run"};
+    QStringList picked;
+    for (int i = 0; i < count; ++i)
+        picked.append(QString::fromLatin1(pool[below(int(std::size(pool)))]));
+    return picked.join(u' ');
+}
+
+// --- Driving -------------------------------------------------------------------
+
+void ConvergenceRun::play()
+{
+    // Both devices have signed in and synced once before anything happens.
+    for (auto& device : devices_) {
+        device->setPatient(true);
+        cycle(*device);
+    }
+    faultsOn_ = true;
+    for (auto& device : devices_)
+        device->setPatient(false);
+
+    while (edits_ < operations_) {
+        if (chance(0.3)) {
+            cycle(*devices_[size_t(below(2))]);
+        } else {
+            now_ = now_.addSecs(5 + below(600));
+            edit(below(2));
+        }
+    }
+    settle();
+    checkQuiet();
+    checkAgreement();
+    checkNothingLost();
+}
+
+void ConvergenceRun::cycle(Device& device)
+{
+    now_ = now_.addSecs(1 + below(30));
+    note(QStringLiteral("cycle %1").arg(device.name));
+    ++cycles_;
+    cycling_ = &device;
+    test::runTask(device.engine->syncCycle());
+    cycling_ = nullptr;
+    checkSettledEdits(device.name == QLatin1String("A") ? 0 : 1);
+}
+
+// While a push waits for a write, the user may go on editing on either
+// device. Reads are skipped: the three core lists are asked for together,
+// so their order is not the script's to fix.
+void ConvergenceRun::editWhileWaiting(const test::RecordedRequest& request)
+{
+    if (request.method != "GET")
+        note(QStringLiteral("  %1 %2 %3").arg(QString::fromUtf8(request.method), QString::fromUtf8(request.path), request.toolName()));
+    if (!faultsOn_ || !cycling_ || editing_ || request.method == "GET" || edits_ >= operations_)
+        return;
+    if (chance(0.3))
+        edit(below(2));
+}
+
+void ConvergenceRun::edit(int deviceIndex)
+{
+    Device& device = *devices_[size_t(deviceIndex)];
+    const std::vector<Operation>& table = operationTable();
+    int total = 0;
+    for (const Operation& operation : table)
+        total += operation.weight;
+    int draw = below(total);
+    const Operation* chosen = &table.front();
+    for (const Operation& operation : table) {
+        if (draw < operation.weight) {
+            chosen = &operation;
+            break;
+        }
+        draw -= operation.weight;
+    }
+
+    ++edits_;
+    const int number = edits_;
+    const qsizetype acceptedBefore = backend_.acceptedWrites().size();
+    editing_ = true;
+    std::optional<QString> target;
+    std::vector<Edit> changes;
+    QString refusal;
+    try {
+        changes = device.db.dbWriter().write([&](Database& db) {
+            const View before = localView(db, false);
+            target = (this->*chosen->apply)(device, db);
+            const View after = localView(db, false);
+            std::vector<Edit> found;
+            auto add = [&](const QString& record, const QString& field, const QJsonValue& value) {
+                Edit change;
+                change.device = deviceIndex;
+                change.kind = record.section(u'|', 0, 0);
+                change.id = record.section(u'|', 1);
+                change.key = field;
+                change.value = value;
+                change.acceptedBefore = acceptedBefore;
+                change.operation = number;
+                found.push_back(change);
+            };
+            for (const auto& [key, fields] : after) {
+                const auto earlier = before.find(key);
+                for (auto it = fields.begin(); it != fields.end(); ++it) {
+                    if (earlier != before.end() && earlier->second.value(it.key()) == it.value()
+                        && earlier->second.contains(it.key()))
+                        continue;
+                    add(key, it.key(), it.value());
+                }
+            }
+            for (const auto& [key, fields] : before) {
+                if (!after.contains(key))
+                    add(key, deletedKey, QJsonValue(true));
+            }
+            QStringList deletedAlong;
+            for (const Edit& change : found) {
+                if (change.key == deletedKey)
+                    deletedAlong.append(recordKey(change.kind, change.id));
+            }
+            for (Edit& change : found) {
+                change.marked = !marksCleared(db, change);
+                change.deletedAlong = deletedAlong;
+            }
+            return found;
+        });
+    } catch (const wendril::WriteError& error) {
+        refusal = error.reason();
+    } catch (const FolderProjectWrites::WriteError& error) {
+        refusal = error.reason();
+    } catch (const GoalWrites::WriteError& error) {
+        refusal = error.reason();
+    } catch (const FollowUpWrites::WriteError& error) {
+        refusal = error.reason();
+    }
+    editing_ = false;
+
+    for (const Edit& change : changes) {
+        lastEdits_[QStringLiteral("%1|%2|%3|%4").arg(change.device).arg(change.kind, change.id, change.key)] = change;
+        if (change.kind == taskKind && change.key == QLatin1String("trashed_at") && !change.value.isNull())
+            trashedTasks_.insert(QStringLiteral("%1|%2").arg(deviceIndex).arg(change.id));
+    }
+    note(QStringLiteral("#%1 %2 %3 %4%5")
+             .arg(number)
+             .arg(device.name, QLatin1String(chosen->name), target.value_or(QStringLiteral("(nothing to edit)")),
+                 refusal.isEmpty() ? QString() : QStringLiteral(" refused: ") + refusal));
+}
+
+std::optional<FakeFault> ConvergenceRun::chooseFault(const test::RecordedRequest& request)
+{
+    if (!faultsOn_)
+        return std::nullopt;
+    QString target = QString::fromUtf8(request.method + ' ' + request.path + '?' + request.rawQuery.value_or(QByteArray()))
+        + u' ' + request.toolName();
+    // Pillars, projects and follow-ups get random ids: each stands for the
+    // order in which it first showed up.
+    static const QRegularExpression uuid(
+        QStringLiteral("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}"));
+    for (QRegularExpressionMatch match = uuid.match(target); match.hasMatch(); match = uuid.match(target)) {
+        const QString id = match.captured();
+        if (!idOrder_.contains(id))
+            idOrder_.insert(id, int(idOrder_.size()));
+        target.replace(id, QStringLiteral("#%1").arg(idOrder_.value(id)));
+    }
+    const QByteArray key = target.toUtf8();
+    const int occurrence = ++requestCounts_[key];
+    std::mt19937_64 draw(seed_ ^ fnv1a(key) ^ (quint64(occurrence) * 0x9E3779B97F4A7C15ULL));
+    std::uniform_real_distribution<double> unit(0, 1);
+    if (unit(draw) >= faultRate_)
+        return std::nullopt;
+    ++faults_;
+    const double kind = unit(draw);
+    note(QStringLiteral("  fault %1 on %2").arg(kind).arg(QString::fromUtf8(key)));
+    if (kind < 0.32)
+        return FakeFault::serverError(kind < 0.16 ? 500 : 503);
+    if (kind < 0.6)
+        return FakeFault::tooManyRequests();
+    if (kind < 0.94)
+        return FakeFault::droppedConnection();
+    ++heldBack_;
+    return FakeFault::delayed(heldBackMilliseconds);
+}
+
+// Faults off and patient time-outs; the drafts trashed before they were
+// ever sent are old enough to be purged. Then one cycle on each device in
+// turn until a round changes nothing and neither device has anything left
+// to send. Each round starts late enough for the goal review to be asked
+// for again.
+void ConvergenceRun::settle()
+{
+    faultsOn_ = false;
+    for (auto& device : devices_)
+        device->setPatient(true);
+    now_ = now_.addSecs(DraftRows::deadLitterAge + 60);
+    auto state = [this] {
+        QStringList parts;
+        for (auto& device : devices_) {
+            const View view = device->db.dbWriter().read([](Database& db) { return localView(db, true); });
+            for (const auto& [key, fields] : view)
+                parts.append(key + compact(fields));
+            parts.append(device->db.dbWriter().read([](Database& db) { return unsentRows(db); }));
+            parts.append(device->db.dbWriter().read([](Database& db) {
+                return db.fetchValue<QString>(QStringLiteral("SELECT MAX(reviewed_at) FROM goal_review")).value_or(QString());
+            }));
+        }
+        parts.append(QString::number(backend_.acceptedWrites().size()));
+        return parts;
+    };
+    for (int round = 0; round < settleRounds; ++round) {
+        now_ = now_.addSecs(SyncEngine::goalReviewPullInterval);
+        const QStringList before = state();
+        for (auto& device : devices_)
+            cycle(*device);
+        bool quiet = state() == before;
+        for (auto& device : devices_)
+            quiet = quiet && device->db.dbWriter().read([](Database& db) { return unsentRows(db); }).isEmpty();
+        if (quiet)
+            return;
+    }
+}
+
+// --- Checks --------------------------------------------------------------------
+
+void ConvergenceRun::checkQuiet()
+{
+    for (auto& device : devices_) {
+        const QStringList rows = device->db.dbWriter().read([](Database& db) { return unsentRows(db); });
+        EXPECT_TRUE(rows.isEmpty()) << "device " << device->name.toStdString() << " still has to send, after "
+                                    << settleRounds << " rounds without faults:\n"
+                                    << rows.join(u'\n').toStdString();
+    }
+}
+
+void ConvergenceRun::checkAgreement()
+{
+    const View server = backendView(backend_);
+    for (auto& device : devices_) {
+        const View local = device->db.dbWriter().read([](Database& db) { return localView(db, true); });
+        QStringList differences;
+        for (const auto& [key, fields] : server) {
+            const auto found = local.find(key);
+            if (found == local.end())
+                differences.append(QStringLiteral("missing here: %1 %2").arg(key, compact(fields)));
+            else if (found->second != fields) {
+                for (const QString& field : fields.keys()) {
+                    if (found->second.value(field) != fields.value(field))
+                        differences.append(QStringLiteral("%1 %2: here %3, backend %4")
+                                               .arg(key, field, compact(found->second.value(field)),
+                                                   compact(fields.value(field))));
+                }
+            }
+        }
+        for (const auto& [key, fields] : local) {
+            if (!server.contains(key))
+                differences.append(QStringLiteral("not on the backend: %1 %2").arg(key, compact(fields)));
+        }
+        // Reviews: a pull fetches only the newest one.
+        const std::optional<QString> newest = device->db.dbWriter().read([](Database& db) {
+            return db.fetchValue<QString>(QStringLiteral("SELECT reviewed_at FROM goal_review ORDER BY reviewed_at DESC LIMIT 1"));
+        });
+        const QList<QJsonObject>& reviews = backend_.collection(QStringLiteral("goal_reviews"));
+        const QJsonValue localNewest = newest ? QJsonValue(APIEndpoints::iso8601WithFractionalSeconds(
+                                                    RowTimestamp::parse(*newest).value_or(QDateTime())))
+                                              : QJsonValue();
+        const QJsonValue serverNewest = reviews.isEmpty()
+            ? QJsonValue()
+            : backendFields(reviewKind, reviews.first(), true).value(QStringLiteral("reviewed_at"));
+        if (localNewest != serverNewest)
+            differences.append(QStringLiteral("newest goal review: here %1, backend %2")
+                                   .arg(compact(localNewest), compact(serverNewest)));
+        EXPECT_TRUE(differences.isEmpty()) << "device " << device->name.toStdString()
+                                           << " and the backend disagree:\n"
+                                           << differences.join(u'\n').toStdString();
+    }
+}
+
+// Whether the device no longer holds the edit as unsent: its push marks for
+// that field are gone (or the record is).
+bool ConvergenceRun::marksCleared(Database& db, const Edit& edit) const
+{
+    const QString& key = edit.key;
+    if (edit.kind == taskKind) {
+        const std::optional<WendrilTask> task = Records::fetchByKey<WendrilTask>(db, resolveTask(edit.device, edit.id));
+        if (!task)
+            return true;
+        if (task->isNew)
+            return false;
+        if (key == QLatin1String("goal_id"))
+            return !task->goalIdDirty;
+        static const QHash<QString, TaskSyncFields> bits{{"title", TaskSyncFields::title},
+            {"description", TaskSyncFields::notes}, {"task_type", TaskSyncFields::taskType},
+            {"completed", TaskSyncFields::completed | TaskSyncFields::canceled},
+            {"canceled", TaskSyncFields::completed | TaskSyncFields::canceled},
+            {"archived", TaskSyncFields::archived}, {"someday", TaskSyncFields::someday},
+            {"trashed_at", TaskSyncFields::trash}, {"planned_at", TaskSyncFields::plannedAt},
+            {"due_at", TaskSyncFields::dueAt}, {"parentable_id", TaskSyncFields::parent},
+            {"parentable_type", TaskSyncFields::parent}, {"pinned_type", TaskSyncFields::pin},
+            {"sort_index_pinned", TaskSyncFields::pin}, {"pinned_at", TaskSyncFields::pin},
+            {"priority", TaskSyncFields::priority}, {"state_id", TaskSyncFields::state}};
+        return (task->pendingSyncFields() & bits.value(key, TaskSyncFields::all)).isEmpty();
+    }
+    if (edit.kind == folderKind) {
+        const std::optional<Folder> folder = Records::fetchByKey<Folder>(db, edit.id);
+        if (!folder || key == deletedKey)
+            return !folder;
+        return !folder->isNew && (key == QLatin1String("sort_index") ? !folder->sortDirty : !folder->isDirty);
+    }
+    if (edit.kind == projectKind) {
+        const std::optional<Project> project = Records::fetchByKey<Project>(db, edit.id);
+        if (!project || key == deletedKey)
+            return !project;
+        if (project->isNew)
+            return false;
+        if (key == QLatin1String("goal_id"))
+            return !project->goalIdDirty;
+        return key == QLatin1String("name") ? !project->nameDirty : !project->placementDirty;
+    }
+    if (edit.kind == goalKind) {
+        const std::optional<Goal> goal = Records::fetchByKey<Goal>(db, resolveGoal(edit.device, edit.id));
+        if (!goal || key == deletedKey)
+            return !goal;
+        return !goal->isNew && !goal->isDirty;
+    }
+    if (edit.kind == followUpKind) {
+        const std::optional<FollowUp> followUp = Records::fetchByKey<FollowUp>(db, edit.id);
+        if (!followUp || key == deletedKey)
+            return !followUp;
+        return !followUp->isNew && !followUp->isDirty;
+    }
+    const std::optional<GoalReview> review = Records::fetchByKey<GoalReview>(db, edit.id);
+    return !review || !review->isNew;
+}
+
+// Why the edit counts as lost, or none. `here` is the device's records now.
+// `settled` is the value the device held when it was seen to have sent the
+// field: the edit's own, unless the engine changed it since by a rule (a
+// follow-up closes when a pull finishes its task).
+std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here, const std::optional<QJsonValue>& settled)
+{
+    const QList<test::AcceptedWrite>& log = backend_.acceptedWrites();
+    QSet<QString> reached;
+    QSet<QString> deleted;
+    for (const test::AcceptedWrite& write : log) {
+        const QString key = recordKey(kindOf(write.collection), write.id);
+        reached.insert(key);
+        if (write.kind == test::AcceptedWrite::Kind::Delete)
+            deleted.insert(key);
+    }
+
+    const QString id = edit.kind == taskKind ? resolveTask(edit.device, edit.id)
+        : edit.kind == goalKind              ? resolveGoal(edit.device, edit.id)
+                                             : edit.id;
+    const QString key = recordKey(edit.kind, id);
+    QJsonValue value = settled.value_or(edit.value);
+    if (edit.key == QLatin1String("goal_id") && value.isString())
+        value = resolveGoal(edit.device, value.toString());
+    if (edit.key == QLatin1String("task_id") && value.isString())
+        value = resolveTask(edit.device, value.toString());
+    QString where = QStringLiteral("device %1, edit #%2: %3 %4")
+                        .arg(devices_[size_t(edit.device)]->name)
+                        .arg(edit.operation)
+                        .arg(key, edit.key);
+    if (settled && *settled != edit.value)
+        where += QStringLiteral(" (edited to %1, sent as)").arg(compact(edit.value));
+
+    if (edit.kind == reviewKind) {
+        // The backend gives a review its own id: found by its time.
+        for (qsizetype i = edit.acceptedBefore; i < log.size(); ++i) {
+            if (log.at(i).collection == QLatin1String("goal_reviews")
+                && backendFields(reviewKind, log.at(i).record, false) == QJsonObject{{edit.key, value}})
+                return std::nullopt;
+        }
+        return QStringLiteral("%1 = %2 never reached the backend").arg(where, compact(value));
+    }
+    if (deleted.contains(key))
+        return std::nullopt;
+    if (!reached.contains(key)) {
+        // Never created on the backend: only a record this device deleted, or
+        // a task it trashed, before its create may stay behind.
+        const bool goneHere = !here.contains(recordKey(edit.kind, edit.id)) && !here.contains(key);
+        const bool discarded = edit.kind != taskKind
+            || trashedTasks_.contains(QStringLiteral("%1|%2").arg(edit.device).arg(edit.id));
+        if (goneHere && discarded)
+            return std::nullopt;
+        return QStringLiteral("%1 = %2: the record never reached the backend").arg(where, compact(value));
+    }
+    if (edit.key == deletedKey)
+        return QStringLiteral("%1: deleted here, never deleted on the backend").arg(where);
+
+    // A value naming a record the backend deleted lands as if named after the
+    // delete (the Inbox, no goal); so does the type of a home.
+    auto namesDeleted = [&](const QJsonValue& named) {
+        return named.isString()
+            && (deleted.contains(recordKey(folderKind, named.toString()))
+                || deleted.contains(recordKey(projectKind, named.toString()))
+                || deleted.contains(recordKey(goalKind, named.toString())));
+    };
+    if (namesDeleted(value))
+        return std::nullopt;
+    if (edit.key == QLatin1String("parentable_type")) {
+        const auto home =
+            lastEdits_.find(QStringLiteral("%1|%2|%3|parentable_id").arg(edit.device).arg(edit.kind, edit.id));
+        if (home != lastEdits_.end() && namesDeleted(home->second.value))
+            return std::nullopt;
+    }
+    // A change made along with a delete and left to the backend's own delete
+    // (no marks) needs that delete to have reached the backend; what the
+    // backend then holds may be newer.
+    if (!edit.marked) {
+        for (const QString& companion : edit.deletedAlong) {
+            if (deleted.contains(companion))
+                return std::nullopt;
+        }
+    }
+
+    // A write the backend made itself counts too: what a device changes along
+    // with a delete (the goals of a deleted pillar leave it) it leaves to the
+    // backend, which does the same. So does a value the backend already held
+    // when the device made the edit.
+    const QString collection = edit.kind == followUpKind ? QStringLiteral("follow_ups") : edit.kind + u's';
+    for (qsizetype i = edit.acceptedBefore - 1; i >= 0; --i) {
+        const test::AcceptedWrite& write = log.at(i);
+        if (write.collection != collection || write.id != id
+            || (write.kind != test::AcceptedWrite::Kind::Delete && !write.keys.contains(edit.key)))
+            continue;
+        if (write.kind != test::AcceptedWrite::Kind::Delete
+            && backendFields(edit.kind, write.record, false).value(edit.key) == value)
+            return std::nullopt;
+        break;
+    }
+    for (qsizetype i = edit.acceptedBefore; i < log.size(); ++i) {
+        const test::AcceptedWrite& write = log.at(i);
+        if (write.collection == collection && write.id == id && write.keys.contains(edit.key)
+            && backendFields(edit.kind, write.record, false).value(edit.key) == value)
+            return std::nullopt;
+    }
+    QJsonValue server;
+    for (const QJsonObject& record : backend_.collection(collection)) {
+        if (record.value(QStringLiteral("id")).toString() == id)
+            server = backendFields(edit.kind, record, false).value(edit.key);
+    }
+    // The backend's writes of the record, for the report: where the edit
+    // came, and what each write set.
+    QStringList writes;
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        const test::AcceptedWrite& write = log.at(i);
+        if (i == edit.acceptedBefore)
+            writes.append(QStringLiteral("    (the edit)"));
+        if (write.collection != collection || write.id != id)
+            continue;
+        writes.append(QStringLiteral("    %1%2 %3 = %4")
+                          .arg(write.kind == test::AcceptedWrite::Kind::Create ? QStringLiteral("create")
+                                  : write.kind == test::AcceptedWrite::Kind::Delete ? QStringLiteral("delete")
+                                                                                      : QStringLiteral("update"),
+                              write.cascade ? QStringLiteral(" (cascade)") : QString(), edit.key,
+                              write.keys.contains(edit.key)
+                                  ? compact(backendFields(edit.kind, write.record, false).value(edit.key))
+                                  : QStringLiteral("(not set)")));
+    }
+    return QStringLiteral("%1 = %2 never accepted by the backend (it holds %3); its writes:\n%4")
+        .arg(where, compact(value), compact(server), writes.join(u'\n'));
+}
+
+// After a cycle of the device: each edit whose push marks it has now shed
+// must have reached the backend.
+void ConvergenceRun::checkSettledEdits(int deviceIndex)
+{
+    Device& device = *devices_[size_t(deviceIndex)];
+    device.db.dbWriter().read([&](Database& db) {
+        const View here = localView(db, false);
+        for (auto& [ledgerKey, edit] : lastEdits_) {
+            if (edit.device != deviceIndex || edit.checked || !edit.marked || !marksCleared(db, edit))
+                continue;
+            edit.checked = true;
+            std::optional<QJsonValue> settled;
+            if (const auto record = here.find(recordKey(edit.kind, edit.id)); record != here.end() && edit.key != deletedKey)
+                settled = record->second.value(edit.key);
+            if (const std::optional<QString> loss = lossOf(edit, here, settled))
+                lost_.append(*loss + QStringLiteral(" (its marks were gone after cycle %1)").arg(cycles_));
+        }
+    });
+}
+
+void ConvergenceRun::checkNothingLost()
+{
+    for (int deviceIndex = 0; deviceIndex < 2; ++deviceIndex) {
+        const View here = devices_[size_t(deviceIndex)]->db.dbWriter().read([](Database& db) { return localView(db, false); });
+        for (auto& [ledgerKey, edit] : lastEdits_) {
+            if (edit.device != deviceIndex || edit.checked)
+                continue;
+            edit.checked = true;
+            if (const std::optional<QString> loss = lossOf(edit, here, std::nullopt))
+                lost_.append(*loss + QStringLiteral(" (at the end)"));
+        }
+    }
+    EXPECT_TRUE(lost_.isEmpty()) << "edits lost:\n" << lost_.join(u'\n').toStdString();
+}
+
+// --- What the operations pick from -------------------------------------------------
+
+std::vector<WendrilTask> ConvergenceRun::tasks(Database& db)
+{
+    return Records::fetchAll<WendrilTask>(db, QStringLiteral("ORDER BY id"));
+}
+
+std::vector<Folder> ConvergenceRun::pillars(Database& db)
+{
+    return Folder::excludingInboxLike(
+        Records::fetchAll<Folder>(db, QStringLiteral("WHERE deleted_at IS NULL ORDER BY name, id")));
+}
+
+std::vector<Project> ConvergenceRun::projects(Database& db)
+{
+    return Records::fetchAll<Project>(db, QStringLiteral("WHERE deleted_at IS NULL AND archived = 0 ORDER BY name, id"));
+}
+
+std::vector<Goal> ConvergenceRun::goals(Database& db)
+{
+    return Records::fetchAll<Goal>(db, QStringLiteral("WHERE deleted_at IS NULL ORDER BY id"));
+}
+
+std::vector<FollowUp> ConvergenceRun::followUps(Database& db)
+{
+    return Records::fetchAll<FollowUp>(db, QStringLiteral("WHERE deleted_at IS NULL ORDER BY task_id, created_at, id"));
+}
+
+std::optional<TaskWrites::Parent> ConvergenceRun::somewhere(Database& db)
+{
+    switch (below(3)) {
+    case 0:
+        if (const std::optional<Folder> pillar = pick(pillars(db)))
+            return TaskWrites::Parent{pillar->id, TaskWrites::folderParentType};
+        break;
+    case 1:
+        if (const std::optional<Project> project = pick(projects(db)))
+            return TaskWrites::Parent{project->id, TaskWrites::projectParentType};
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+// --- The operations ------------------------------------------------------------
+
+std::optional<QString> ConvergenceRun::createTask(Device& device, Database& db)
+{
+    const QString id = QStringLiteral("%1-task-%2").arg(device.name.toLower()).arg(++counter_);
+    const std::optional<TaskWrites::Parent> parent = somewhere(db);
+    const std::optional<QString> notes = chance(0.3) ? std::optional(words(4)) : std::nullopt;
+    TaskWrites::create(db, words(2) + QStringLiteral(" %1").arg(counter_), parent, notes, id, origin(),
+        {.isNote = chance(0.1)});
+    return id;
+}
+
+std::optional<QString> ConvergenceRun::retitleTask(Device&, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    TaskWrites::setTitle(db, task->id, words(3), origin());
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::setNotes(Device&, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    TaskWrites::setNotes(db, task->id, chance(0.8) ? std::optional(words(5)) : std::nullopt, origin());
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::setDeadline(Device&, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    TaskWrites::setDeadline(db, task->id, chance(0.75) ? std::optional(someDay()) : std::nullopt, origin());
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::toggleNote(Device&, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    TaskWrites::setNote(db, task->id, !task->isNote(), origin());
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::complete(Device&, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    TaskWrites::setCompleted(db, task->id, !task->completed, origin());
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::letGo(Device&, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    TaskWrites::setCanceled(db, task->id, !task->canceled, origin());
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::trash(Device&, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    TaskWrites::trash(db, task->id, origin());
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::restore(Device&, Database& db)
+{
+    const std::vector<WendrilTask> trashed =
+        Records::fetchAll<WendrilTask>(db, QStringLiteral("WHERE trashed_at IS NOT NULL ORDER BY id"));
+    const std::optional<WendrilTask> task = pick(trashed);
+    if (!task)
+        return std::nullopt;
+    TaskWrites::restoreFromTrash(db, task->id, origin());
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::someday(Device&, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    TaskWrites::moveToSomeday(db, task->id, std::nullopt, origin());
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::linkGoal(Device&, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    const std::optional<Goal> goal = chance(0.8) ? pick(goals(db)) : std::nullopt;
+    TaskWrites::setGoal(db, task->id, goal ? std::optional(goal->id) : std::nullopt, origin());
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::moveTask(Device&, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    const std::optional<TaskWrites::Parent> parent = somewhere(db);
+    const TaskWrites::MoveTarget target = !parent ? TaskWrites::MoveTarget::inbox()
+        : parent->type == TaskWrites::folderParentType ? TaskWrites::MoveTarget::pillar(parent->id)
+                                                       : TaskWrites::MoveTarget::project(parent->id);
+    TaskWrites::move(db, task->id, target, origin());
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::nominate(Device&, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    DayPlanWrites::nominate(db, task->id, someTime(), origin(), calendar());
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::place(Device&, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    const DayPageSection section = DayPageSection(below(3));
+    const std::optional<int> index = chance(0.5) ? std::optional(below(4)) : std::nullopt;
+    DayPlanWrites::place(
+        db, task->id, section, someTime(), index, 0, origin(), std::nullopt, calendar());
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::unplan(Device&, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    DayPlanWrites::unplan(db, task->id,
+        chance(0.5) ? DayPlanWrites::SomedayFlag::keep : DayPlanWrites::SomedayFlag::clear, origin());
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::unplace(Device&, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    DayPlanWrites::unplace(db, task->id, origin());
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::createPillar(Device&, Database& db)
+{
+    const std::optional<int> percentage = chance(0.5) ? std::optional(below(101)) : std::nullopt;
+    return FolderProjectWrites::createFolder(db, QStringLiteral("Pillar %1").arg(++counter_), percentage, now_).id;
+}
+
+std::optional<QString> ConvergenceRun::renamePillar(Device&, Database& db)
+{
+    const std::optional<Folder> pillar = pick(pillars(db));
+    if (!pillar)
+        return std::nullopt;
+    FolderProjectWrites::renameFolder(db, pillar->id, QStringLiteral("Pillar %1").arg(++counter_));
+    return pillar->id;
+}
+
+std::optional<QString> ConvergenceRun::setPercentage(Device&, Database& db)
+{
+    const std::optional<Folder> pillar = pick(pillars(db));
+    if (!pillar)
+        return std::nullopt;
+    FolderProjectWrites::setFolderPercentage(db, pillar->id, chance(0.8) ? std::optional(below(101)) : std::nullopt);
+    return pillar->id;
+}
+
+std::optional<QString> ConvergenceRun::reorderPillar(Device&, Database& db)
+{
+    const std::vector<Folder> all = pillars(db);
+    if (all.size() < 2)
+        return std::nullopt;
+    const std::optional<Folder> moving = pick(all);
+    const std::optional<Folder> onto = pick(all);
+    if (moving->id == onto->id)
+        return std::nullopt;
+    FolderProjectWrites::movePillar(db, moving->id, onto->id);
+    return moving->id;
+}
+
+std::optional<QString> ConvergenceRun::deletePillar(Device&, Database& db)
+{
+    const std::optional<Folder> pillar = pick(pillars(db));
+    if (!pillar)
+        return std::nullopt;
+    FolderProjectWrites::deleteFolder(db, pillar->id, now_);
+    return pillar->id;
+}
+
+std::optional<QString> ConvergenceRun::createProject(Device&, Database& db)
+{
+    const std::optional<Folder> pillar = chance(0.7) ? pick(pillars(db)) : std::nullopt;
+    return FolderProjectWrites::createProject(
+        db, QStringLiteral("Project %1").arg(++counter_), pillar ? std::optional(pillar->id) : std::nullopt, now_)
+        .id;
+}
+
+std::optional<QString> ConvergenceRun::renameProject(Device&, Database& db)
+{
+    const std::optional<Project> project = pick(projects(db));
+    if (!project)
+        return std::nullopt;
+    FolderProjectWrites::renameProject(db, project->id, QStringLiteral("Project %1").arg(++counter_));
+    return project->id;
+}
+
+std::optional<QString> ConvergenceRun::moveProject(Device&, Database& db)
+{
+    const std::optional<Project> project = pick(projects(db));
+    if (!project)
+        return std::nullopt;
+    const std::optional<Folder> pillar = chance(0.8) ? pick(pillars(db)) : std::nullopt;
+    FolderProjectWrites::moveProject(db, project->id, pillar ? std::optional(pillar->id) : std::nullopt);
+    return project->id;
+}
+
+std::optional<QString> ConvergenceRun::deleteProject(Device&, Database& db)
+{
+    const std::optional<Project> project = pick(projects(db));
+    if (!project)
+        return std::nullopt;
+    FolderProjectWrites::deleteProject(db, project->id, now_);
+    return project->id;
+}
+
+// No write links a project to a goal yet (the goal page will); this sets the
+// link and its push mark as such a write would.
+std::optional<QString> ConvergenceRun::linkProjectGoal(Device&, Database& db)
+{
+    const std::optional<Project> project = pick(projects(db));
+    if (!project)
+        return std::nullopt;
+    const std::optional<Goal> goal = chance(0.8) ? pick(goals(db)) : std::nullopt;
+    db.execute(QStringLiteral("UPDATE project SET goal_id = ?, goal_id_dirty = 1 WHERE id = ?"),
+        {goal ? SqlValue(goal->id) : SqlValue(), project->id});
+    return project->id;
+}
+
+std::optional<QString> ConvergenceRun::createGoal(Device& device, Database& db)
+{
+    const QString id = QStringLiteral("%1-goal-%2").arg(device.name.toLower()).arg(++counter_);
+    const std::optional<Folder> pillar = chance(0.5) ? pick(pillars(db)) : std::nullopt;
+    GoalWrites::create(db, QStringLiteral("Goal %1 ").arg(counter_) + words(2),
+        pillar ? std::optional(pillar->id) : std::nullopt, GoalStatus::Open,
+        chance(0.7) ? std::optional<qint64>(2026) : std::nullopt, false,
+        chance(0.4) ? std::optional(words(4)) : std::nullopt,
+        chance(0.5) ? std::optional<double>(below(20)) : std::nullopt, std::nullopt, id, now_);
+    return id;
+}
+
+std::optional<QString> ConvergenceRun::editGoal(Device&, Database& db)
+{
+    const std::optional<Goal> goal = pick(goals(db));
+    if (!goal)
+        return std::nullopt;
+    GoalChange change;
+    switch (below(7)) {
+    case 0:
+        change.description = QStringLiteral("Goal %1 ").arg(++counter_) + words(2);
+        break;
+    case 1:
+        change.status = GoalStatus(below(3));
+        break;
+    case 2:
+        change.year = chance(0.7) ? std::optional<qint64>(2026 + below(2)) : std::nullopt;
+        break;
+    case 3:
+        change.isFocus = chance(0.5);
+        break;
+    case 4:
+        change.notes = chance(0.7) ? std::optional(words(3)) : std::nullopt;
+        break;
+    case 5:
+        change.sortIndex = chance(0.8) ? std::optional<double>(below(20)) : std::nullopt;
+        break;
+    default: {
+        const std::optional<Folder> pillar = chance(0.7) ? pick(pillars(db)) : std::nullopt;
+        change.folderId = pillar ? std::optional(pillar->id) : std::nullopt;
+        break;
+    }
+    }
+    GoalWrites::update(db, goal->id, change, now_);
+    return goal->id;
+}
+
+std::optional<QString> ConvergenceRun::deleteGoal(Device&, Database& db)
+{
+    const std::optional<Goal> goal = pick(goals(db));
+    if (!goal)
+        return std::nullopt;
+    GoalWrites::remove(db, goal->id, now_);
+    return goal->id;
+}
+
+std::optional<QString> ConvergenceRun::recordReview(Device& device, Database& db)
+{
+    const QString id = QStringLiteral("%1-review-%2").arg(device.name.toLower()).arg(++counter_);
+    HalfYearReviewWriter::write(HalfYearReview::Plan{}, now_, std::nullopt, id,
+        [this] { return QStringLiteral("review-step-%1").arg(++counter_); }, calendar(), db);
+    return id;
+}
+
+std::optional<QString> ConvergenceRun::wait(Device&, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    static const char* const people[] = {"Ana", "Ben", "Chloé", "Dev", "Ezra"};
+    FollowUpWrites::setWaiting(db, task->id, QString::fromUtf8(people[below(int(std::size(people)))]),
+        someDay().date().toString(Qt::ISODate), std::nullopt, FollowUpWrites::WaitingSource::byHand, now_);
+    return task->id;
+}
+
+std::optional<QString> ConvergenceRun::stopWaiting(Device&, Database& db)
+{
+    const std::optional<FollowUp> followUp = pick(followUps(db));
+    if (!followUp)
+        return std::nullopt;
+    FollowUpWrites::clearWaiting(db, followUp->taskId, now_);
+    return followUp->id;
+}
+
+std::optional<QString> ConvergenceRun::closeFollowUp(Device&, Database& db)
+{
+    const std::optional<FollowUp> followUp = pick(followUps(db));
+    if (!followUp)
+        return std::nullopt;
+    FollowUpWrites::close(db, followUp->id, FollowUpState(below(3)), now_);
+    return followUp->id;
+}
+
+std::optional<QString> ConvergenceRun::chase(Device&, Database& db)
+{
+    const std::optional<FollowUp> followUp = pick(followUps(db));
+    if (!followUp)
+        return std::nullopt;
+    FollowUpWrites::chase(db, followUp->id, someDay().date().toString(Qt::ISODate));
+    return followUp->id;
+}
+
+// --- The tests -----------------------------------------------------------------
+
+// Edits per run in CI.
+constexpr int ciOperations = 250;
+
+void runSeed(quint64 seed, int operations)
+{
+    SCOPED_TRACE(testing::Message() << "convergence seed " << seed << " (" << operations << " edits)");
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ConvergenceRun run(seed, operations);
+    run.play();
+    if (std::getenv("WENDRIL_CONVERGENCE_JOURNAL"))
+        std::printf("%s\n", qPrintable(run.journalTail(1 << 30)));
+    if (testing::Test::HasFailure()) {
+        ADD_FAILURE() << "seed " << seed << " failed; its last operations:\n"
+                      << run.journalTail(60).toStdString();
+    }
+    std::printf("[ convergence ] seed %llu: %d edits, %d cycles, %d faults (%d held back), %d duplicates, %lld ms\n",
+        static_cast<unsigned long long>(seed), run.edits(), run.cycles(), run.faults(), run.heldBack(), run.duplicates(),
+        static_cast<long long>(elapsed.elapsed()));
+}
+
+class ConvergenceTest : public testing::TestWithParam<quint64> {};
+
+TEST_P(ConvergenceTest, Seeds)
+{
+    runSeed(GetParam(), ciOperations);
+}
+
+INSTANTIATE_TEST_SUITE_P(CI, ConvergenceTest, testing::Values(1, 2, 3, 4), [](const auto& info) {
+    return "seed_" + std::to_string(info.param);
+});
+
+int environmentNumber(const char* name, int fallback)
+{
+    const char* value = std::getenv(name);
+    return value ? std::atoi(value) : fallback;
+}
+
+// Skipped unless WENDRIL_SOAK_SEEDS is set (see the top of the file).
+TEST(ConvergenceSoak, ManySeeds)
+{
+    const int seeds = environmentNumber("WENDRIL_SOAK_SEEDS", 0);
+    if (seeds <= 0)
+        GTEST_SKIP() << "set WENDRIL_SOAK_SEEDS to soak";
+    const int first = environmentNumber("WENDRIL_SOAK_FIRST_SEED", 1000);
+    const int operations = environmentNumber("WENDRIL_SOAK_OPERATIONS", 400);
+    for (int seed = first; seed < first + seeds && !HasFailure(); ++seed)
+        runSeed(quint64(seed), operations);
+}
+
+}  // namespace

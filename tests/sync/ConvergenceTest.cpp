@@ -54,6 +54,7 @@
 #include "writes/GoalWrites.h"
 #include "writes/HalfYearReviewWriter.h"
 #include "writes/TaskFieldWrites.h"
+#include "writes/TaskDrafts.h"
 #include "writes/TaskMoves.h"
 #include "writes/TaskStateWrites.h"
 #include "writes/TaskWrites.h"
@@ -895,7 +896,7 @@ void ConvergenceRun::settle()
     faultsOn_ = false;
     for (auto& device : devices_)
         device->setPatient(true);
-    now_ = now_.addSecs(DraftRows::deadLitterAge + 60);
+    now_ = now_.addSecs(TaskDrafts::deadLitterAge + 60);
     auto state = [this] {
         QStringList parts;
         for (auto& device : devices_) {

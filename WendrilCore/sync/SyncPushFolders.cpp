@@ -24,6 +24,21 @@ namespace {
 
 namespace Rules = FolderProjectPushRules;
 namespace Rows = FolderProjectPushRows;
+
+// Deletes a pillar or project on the backend; the backend no longer having
+// it is as good as deleting it.
+QCoro::Task<> deleteOnServer(WendrilAPI& api, Request<EmptyResponse> request, const QObject* guard)
+{
+    std::exception_ptr error;
+    try {
+        QCoro::Task<EmptyResponse> call = awaitCall(api, std::move(request), guard);
+        co_await call;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error && !APIError::isNotFound(error))
+        std::rethrow_exception(error);
+}
 using FolderServerCopies::wholeNumber;
 
 const QString folderType = QStringLiteral("Folder");
@@ -441,16 +456,8 @@ QCoro::Task<std::optional<QString>> SyncEngine::deleteProject(Project project)
     try {
         // A project whose create never left the device is only removed here.
         if (project.mayExistOnServer()) {
-            std::exception_ptr requestError;
-            try {
-                QCoro::Task<EmptyResponse> call = awaitCall(api_, APIEndpoints::deleteProject(id), this);
-                co_await call;
-            } catch (...) {
-                requestError = std::current_exception();
-            }
-            // The backend no longer having it is as good as deleting it.
-            if (requestError && !APIError::isNotFound(requestError))
-                std::rethrow_exception(requestError);
+            QCoro::Task<> remove = deleteOnServer(api_, APIEndpoints::deleteProject(id), this);
+            co_await remove;
         }
         db_.dbWriter().write([&](Database& db) { SyncRows::removeLocalProject(id, db); });
         serverProjectCopies_.remove(id);
@@ -505,15 +512,8 @@ QCoro::Task<std::optional<QString>> SyncEngine::deleteFolder(Folder folder)
     std::exception_ptr error;
     try {
         if (folder.mayExistOnServer()) {
-            std::exception_ptr requestError;
-            try {
-                QCoro::Task<EmptyResponse> call = awaitCall(api_, APIEndpoints::deleteFolder(id), this);
-                co_await call;
-            } catch (...) {
-                requestError = std::current_exception();
-            }
-            if (requestError && !APIError::isNotFound(requestError))
-                std::rethrow_exception(requestError);
+            QCoro::Task<> remove = deleteOnServer(api_, APIEndpoints::deleteFolder(id), this);
+            co_await remove;
         }
         db_.dbWriter().write([&](Database& db) { SyncRows::removeLocalFolder(id, db); });
         serverFolderCopies_.remove(id);

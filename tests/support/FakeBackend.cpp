@@ -383,12 +383,20 @@ std::optional<FakeResponse> FakeBackend::applyFault(FakeFault* fault, const Reco
                                                QJsonObject{{QStringLiteral("code"), applied.rpcCode},
                                                    {QStringLiteral("message"), QString::fromUtf8(applied.body)}}}});
     case FakeFault::Kind::DropConnection: {
+        const qsizetype before = accepted_.size();
         FakeResponse response = normal();
+        for (qsizetype i = before; i < accepted_.size(); ++i)
+            accepted_[i].answerLost = true;
         response.dropsMidReply = true;
         return response;
     }
-    case FakeFault::Kind::Delay:
-        return normal().delayed(applied.delayMilliseconds);
+    case FakeFault::Kind::Delay: {
+        const qsizetype before = accepted_.size();
+        FakeResponse response = normal().delayed(applied.delayMilliseconds);
+        for (qsizetype i = before; i < accepted_.size(); ++i)
+            accepted_[i].answerLost = true;
+        return response;
+    }
     case FakeFault::Kind::IncompleteWalk:
         return answerCollection(request, true);
     }
@@ -583,6 +591,7 @@ void FakeBackend::readFrom(QTcpSocket* socket)
         requests_.append(request);
         if (onRequest)
             onRequest(request);
+        answeringClient_ = request.header("Authorization").value_or(QByteArray());
         const FakeResponse response = answer(request);
         const bool close = response.dropsMidReply
             || request.header("Connection").value_or(QByteArray()).compare("close", Qt::CaseInsensitive) == 0;

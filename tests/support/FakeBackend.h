@@ -110,6 +110,11 @@ struct AcceptedWrite {
     // Made by the backend itself as the consequence of another change (the
     // tasks of a deleted pillar moved to the Inbox), not sent by a client.
     bool cascade = false;
+    // The "Authorization" header of the request behind it: which client.
+    QByteArray client;
+    // Its answer went out under a fault that drops it or holds it back: the
+    // client may not know that the change was made.
+    bool answerLost = false;
 };
 
 // A real HTTP/1.1 server on 127.0.0.1 for the client's tests: it records
@@ -296,6 +301,8 @@ private:
     int createdTasks_ = 0;
     int createdRecords_ = 0;
     QDateTime lastStamp_;
+    // The "Authorization" header of the request being answered.
+    QByteArray answeringClient_;
     QList<AcceptedWrite> accepted_;
     QHash<QByteArray, Handler> routes_;
     QList<QPair<QByteArray, Handler>> prefixRoutes_;

@@ -156,7 +156,8 @@ QJsonObject FakeBackend::acceptChange(
     }
     if (kind == AcceptedWrite::Kind::Create)
         keys = record.keys();
-    accepted_.append(AcceptedWrite{kind, name, record.value(QStringLiteral("id")).toString(), keys, record, cascade});
+    accepted_.append(
+        AcceptedWrite{kind, name, record.value(QStringLiteral("id")).toString(), keys, record, cascade, answeringClient_, false});
     return record;
 }
 
@@ -494,7 +495,7 @@ QJsonObject FakeBackend::storeTaskTool(const QString& tool, const QJsonObject& a
 }
 
 // Repeat rules get their id here. A task repeats by one rule at most; a rule
-// that is stopped is gone, and its tasks no longer name it.
+// that is stopped is gone, and its open tasks no longer name it.
 QJsonObject FakeBackend::storeRuleTool(const QString& tool, const QJsonObject& arguments)
 {
     QList<QJsonObject>& stored = collections_[rules];
@@ -555,11 +556,15 @@ QJsonObject FakeBackend::storeRuleTool(const QString& tool, const QJsonObject& a
         return {{QStringLiteral("success"), true}, {QStringLiteral("rule"), stored.at(index)}};
     }
     acceptChange(AcceptedWrite::Kind::Delete, rules, stored.takeAt(index), {});
+    // Finished occurrences keep their rule: they are its history.
     for (QJsonObject& task : storedTasks) {
-        if (task.value(QStringLiteral("recurrence_rule_id")).toString() != ruleId)
+        if (task.value(QStringLiteral("recurrence_rule_id")).toString() != ruleId
+            || task.value(QStringLiteral("completed")).toBool() || task.value(QStringLiteral("canceled")).toBool())
             continue;
         task.insert(QStringLiteral("recurrence_rule_id"), QJsonValue::Null);
-        task = acceptChange(AcceptedWrite::Kind::Update, tasks, task, {QStringLiteral("recurrence_rule_id")}, true);
+        task.insert(QStringLiteral("occurrence_date"), QJsonValue::Null);
+        task = acceptChange(AcceptedWrite::Kind::Update, tasks, task,
+            {QStringLiteral("recurrence_rule_id"), QStringLiteral("occurrence_date")}, true);
     }
     return {{QStringLiteral("success"), true}};
 }

@@ -6,17 +6,24 @@
 // changes any more, the two databases and the backend must hold the same
 // records, and no local edit may have been lost on the way.
 //
-// What "lost" means here: for every field a device edited, the last value
-// it gave that field (the earlier ones were replaced on the device itself
-// before they could leave) must have been accepted by the backend at some
-// point after the edit, by a write of that record that set the field.
-// Exempt are edits of records that went away (a delete the backend
-// accepted; a record deleted or a task trashed on its device before it was
-// ever created on the backend, which by design never leaves) and values
-// naming a record the backend had deleted by then (it files the task in the
-// Inbox instead). A later edit by the other device may replace the value on
-// the backend: that is not a loss, and the agreement check shows the
-// devices end on the backend's value.
+// What "lost" means here: each device's last edit of each field of each
+// record (earlier ones were replaced on the device itself before they could
+// leave) is followed. When a cycle of the device ends with that field's
+// push marks gone, the value the device then holds (its edit, or a value
+// the engine gave the field since by one of its rules, as a follow-up
+// closing when a pull finishes its task) must have been accepted by the
+// backend after the edit, by a write of that record that set the field, or
+// have been the backend's value already. Edits whose marks never went are
+// held to the same at the end. Exempt are edits of records that went away
+// (a delete the backend accepted; a record deleted or a task trashed on its
+// device before it was ever created on the backend, which by design never
+// leaves) and values naming a record the backend had deleted by then (it
+// files the task in the Inbox instead). A change a write makes along with a
+// delete and leaves to the backend's own delete (no marks: the tasks of a
+// deleted pillar go to the Inbox on both sides) needs that delete to have
+// reached the backend. A later edit by the other device may replace a
+// value on the backend: that is not a loss, and the agreement check shows
+// that the devices end on the backend's value.
 //
 // A failing run names its seed and the operations it ran. A run is
 // deterministic given its seed: the same edits on the same records, the
@@ -46,13 +53,14 @@
 #include "platform/Calendar.h"
 #include "sql/Database.h"
 #include "sync/SupportProbes.h"
+#include "sync/RecurrenceOpQueue.h"
 #include "sync/SyncEngine.h"
-#include "sync/TaskPushRows.h"
 #include "writes/DayPlanWrites.h"
 #include "writes/FolderProjectWrites.h"
 #include "writes/FollowUpWrites.h"
 #include "writes/GoalWrites.h"
 #include "writes/HalfYearReviewWriter.h"
+#include "writes/TaskDrafts.h"
 #include "writes/TaskFieldWrites.h"
 #include "writes/TaskMoves.h"
 #include "writes/TaskStateWrites.h"
@@ -100,6 +108,7 @@ const QString goalKind = QStringLiteral("goal");
 const QString taskKind = QStringLiteral("task");
 const QString followUpKind = QStringLiteral("follow_up");
 const QString reviewKind = QStringLiteral("review");
+const QString ruleKind = QStringLiteral("rule");
 // The key of a record's deletion among its edits.
 const QString deletedKey = QStringLiteral("(deleted)");
 
@@ -147,7 +156,12 @@ QString compact(const QJsonValue& value)
 //   time it closed (stamped by the backend);
 // - follow-ups: task, person, day, state and a non-empty note (an empty one
 //   is never sent);
-// - goal reviews: the time of the newest one (a pull fetches only that one).
+// - goal reviews: the time of the newest one (a pull fetches only that one);
+// - repeat rules: mode, frequency, interval, weekday, day of month, month,
+//   start and end day (what "set_task_recurrence" and "update_recurrence"
+//   send) and whether it is paused; stored also the time it was paused
+//   (stamped by the backend). The link of a task to its rule is a stored
+//   field of the task: the queued edits carry it, not the task push.
 // Not compared: the tasks' own order ("sort_index", which no push sends and
 // each device keeps for itself), creation and change times (each side
 // stamps its own), sync marks, and the assistant's records (each device
@@ -212,6 +226,25 @@ QJsonObject pushedFollowUp(const FollowUp& followUp)
     return APIEndpoints::followUpPushBody(followUp, false);
 }
 
+QJsonObject pushedRule(const RecurrenceRule& rule)
+{
+    auto number = [](const std::optional<qint64>& value) { return value ? QJsonValue(*value) : QJsonValue(); };
+    return {{QStringLiteral("mode"), rule.mode ? QJsonValue(RecurrenceModes::rawValue(*rule.mode)) : QJsonValue()},
+        {QStringLiteral("freq"), rule.freq ? QJsonValue(RecurrenceFreqs::rawValue(*rule.freq)) : QJsonValue()},
+        {QStringLiteral("interval"), rule.interval}, {QStringLiteral("by_weekday"), number(rule.byWeekday)},
+        {QStringLiteral("by_month_day"), number(rule.byMonthDay)}, {QStringLiteral("by_month"), number(rule.byMonth)},
+        {QStringLiteral("start_date"), text(rule.startDate)}, {QStringLiteral("until_date"), text(rule.untilDate)},
+        // Whether it is paused: the backend stamps its own time.
+        {QStringLiteral("paused_at"), rule.pausedAt.has_value()}};
+}
+
+QJsonObject storedRule(const RecurrenceRule& rule)
+{
+    QJsonObject fields = pushedRule(rule);
+    fields.insert(QStringLiteral("paused_time"), timeText(rule.pausedAt));
+    return fields;
+}
+
 // Records by "kind|id", each with its fields.
 using View = std::map<QString, QJsonObject>;
 
@@ -236,6 +269,8 @@ View localView(Database& db, bool stored)
         view[recordKey(goalKind, goal.id)] = stored ? storedGoal(goal) : pushedGoal(goal);
     for (const FollowUp& followUp : Records::fetchAll<FollowUp>(db, QStringLiteral("WHERE deleted_at IS NULL")))
         view[recordKey(followUpKind, followUp.id)] = pushedFollowUp(followUp);
+    for (const RecurrenceRule& rule : Records::fetchAll<RecurrenceRule>(db, QStringLiteral("WHERE deleted_at IS NULL")))
+        view[recordKey(ruleKind, rule.id)] = stored ? storedRule(rule) : pushedRule(rule);
     if (!stored) {
         for (const GoalReview& review : Records::fetchAll<GoalReview>(db))
             view[recordKey(reviewKind, review.id)] = {{QStringLiteral("reviewed_at"),
@@ -250,8 +285,18 @@ QString kindOf(const QString& collection)
     static const QHash<QString, QString> kinds{{QStringLiteral("tasks"), taskKind},
         {QStringLiteral("folders"), folderKind}, {QStringLiteral("projects"), projectKind},
         {QStringLiteral("goals"), goalKind}, {QStringLiteral("follow_ups"), followUpKind},
-        {QStringLiteral("goal_reviews"), reviewKind}};
+        {QStringLiteral("goal_reviews"), reviewKind}, {QStringLiteral("recurrence_rules"), ruleKind}};
     return kinds.value(collection);
+}
+
+// The backend collection of a kind of record.
+QString collectionOf(const QString& kind)
+{
+    static const QHash<QString, QString> collections{{taskKind, QStringLiteral("tasks")},
+        {folderKind, QStringLiteral("folders")}, {projectKind, QStringLiteral("projects")},
+        {goalKind, QStringLiteral("goals")}, {followUpKind, QStringLiteral("follow_ups")},
+        {reviewKind, QStringLiteral("goal_reviews")}, {ruleKind, QStringLiteral("recurrence_rules")}};
+    return collections.value(kind);
 }
 
 // One record of the backend as a device would see it once pulled.
@@ -277,13 +322,17 @@ QJsonObject backendFields(const QString& kind, const QJsonObject& record, bool s
         return {{QStringLiteral("reviewed_at"), APIEndpoints::iso8601WithFractionalSeconds(
                                                    Coding::fromJson<GoalReview>(record).reviewedAt)}};
     }
+    if (kind == ruleKind) {
+        const RecurrenceRule rule = Coding::fromJson<RecurrenceRule>(record);
+        return stored ? storedRule(rule) : pushedRule(rule);
+    }
     return {};
 }
 
 View backendView(FakeBackend& backend)
 {
     View view;
-    for (const char* collection : {"tasks", "folders", "projects", "goals", "follow_ups"}) {
+    for (const char* collection : {"tasks", "folders", "projects", "goals", "follow_ups", "recurrence_rules"}) {
         const QString name = QString::fromLatin1(collection);
         for (const QJsonObject& record : backend.collection(name))
             view[recordKey(kindOf(name), record.value(QStringLiteral("id")).toString())]
@@ -337,7 +386,7 @@ QStringList unsentRows(Database& db)
 // quick time-outs while faults are on, and one with patient ones after.
 class ToolClients final : public TaskRemoteWriting, public RecurrenceRemoteWriting {
 public:
-    explicit ToolClients(const QUrl& url)
+    ToolClients(const QUrl& url, const WendrilAPI::TokenProvider& token)
         : quick_(url, nullptr, token, quickTimeout), patient_(url, nullptr, token, patientTimeout)
     {
     }
@@ -365,7 +414,6 @@ public:
     }
 
 private:
-    static std::optional<QString> token() { return QStringLiteral("token"); }
     MCPClient& current() { return patientActive_ ? patient_ : quick_; }
 
     MCPClient quick_;
@@ -375,9 +423,10 @@ private:
 
 // One signed-in device: its database file, clients and engine.
 struct Device {
-    Device(QString deviceName, const QUrl& url, const QDateTime* clock)
-        : name(std::move(deviceName)), api(url, nullptr, [] { return std::optional<QString>(QStringLiteral("token")); }),
-          tools(url)
+    Device(int deviceIndex, const QUrl& url, const QDateTime* clock)
+        : index(deviceIndex), name(deviceIndex == 0 ? QStringLiteral("A") : QStringLiteral("B")),
+          token(QStringLiteral("device-") + name), api(url, nullptr, [this] { return std::optional(token); }),
+          tools(url, [this] { return std::optional(token); })
     {
         engine = std::make_unique<SyncEngine>(api, db, tools, 10, 60, nullptr, tracker, scheduler);
         engine->clock = [clock] { return *clock; };
@@ -394,7 +443,11 @@ struct Device {
         tools.setPatient(patient);
     }
 
+    int index;
     QString name;
+    // Each device signs in with its own token, so the backend's log tells
+    // which of them sent a write.
+    QString token;
     test::TemporaryFolder folder;
     DatabaseManager db{folder.filePath(QStringLiteral("wendril.sqlite3")), std::nullopt};
     WendrilAPI api;
@@ -463,8 +516,7 @@ public:
         backend_.faultPolicy = [this](const test::RecordedRequest& request) { return chooseFault(request); };
         backend_.onRequest = [this](const test::RecordedRequest& request) { editWhileWaiting(request); };
         for (int i = 0; i < 2; ++i) {
-            devices_.push_back(std::make_unique<Device>(i == 0 ? QStringLiteral("A") : QStringLiteral("B"),
-                backend_.baseURL(), &now_));
+            devices_.push_back(std::make_unique<Device>(i, backend_.baseURL(), &now_));
             SyncEngine& engine = *devices_.back()->engine;
             engine.onTaskIdRekeyed = [this, i](const QString& from, const QString& to) {
                 taskRekeys_[i].insert(from, to);
@@ -473,6 +525,9 @@ public:
             engine.onGoalIdRekeyed = [this, i](const QString& from, const QString& to) {
                 goalRekeys_[i].insert(from, to);
                 rekeyLedger(i, goalKind, from, to);
+            };
+            engine.onRecurrenceRefused = [this, i](const QString& message) {
+                note(QStringLiteral("  %1 told: %2").arg(devices_[size_t(i)]->name, message));
             };
         }
     }
@@ -514,6 +569,10 @@ private:
     // backend lost it.
     QString resolveTask(int device, QString id) const { return resolve(taskRekeys_[device], std::move(id)); }
     QString resolveGoal(int device, QString id) const { return resolve(goalRekeys_[device], std::move(id)); }
+    QString resolveRule(int device, QString id) const { return resolve(ruleMoves_[device], std::move(id)); }
+    // A repeat rule made on a device moves to the backend's id once its
+    // "set" is accepted; the task it was made for shows which id.
+    void followMovedRules(int device, Database& db);
     static QString resolve(const QHash<QString, QString>& rekeys, QString id);
     // A record of the device took the backend's id: its edits follow, so
     // that a later edit under the new id replaces them.
@@ -578,6 +637,12 @@ private:
     std::optional<QString> stopWaiting(Device&, Database&);
     std::optional<QString> closeFollowUp(Device&, Database&);
     std::optional<QString> chase(Device&, Database&);
+    std::optional<QString> setRepeat(Device&, Database&);
+    std::optional<QString> changeRepeat(Device&, Database&);
+    std::optional<QString> pauseRepeat(Device&, Database&);
+    std::optional<QString> stopRepeat(Device&, Database&);
+    std::vector<RecurrenceRule> rules(Database& db);
+    RecurrenceOpQueue::Schedule schedule();
 
     static const std::vector<Operation>& operationTable();
 
@@ -597,6 +662,9 @@ private:
     QHash<QString, int> idOrder_;
     QHash<QString, QString> taskRekeys_[2];
     QHash<QString, QString> goalRekeys_[2];
+    QHash<QString, QString> ruleMoves_[2];
+    // The task each repeat rule made on a device was made for.
+    QHash<QString, QString> ruleTasks_[2];
     // The last edit of each device, record and field.
     std::map<QString, Edit> lastEdits_;
     // Tasks a device put in the Trash, by "device|id".
@@ -610,8 +678,7 @@ private:
     QStringList journal_;
 };
 
-// Every kind of local edit, with how often it is picked. Repeat rules join
-// here once their queue is built.
+// Every kind of local edit, with how often it is picked.
 const std::vector<Operation>& ConvergenceRun::operationTable()
 {
     using R = ConvergenceRun;
@@ -650,6 +717,10 @@ const std::vector<Operation>& ConvergenceRun::operationTable()
         {"follow_up.stop", 1, &R::stopWaiting},
         {"follow_up.close", 2, &R::closeFollowUp},
         {"follow_up.chase", 2, &R::chase},
+        {"repeat.set", 3, &R::setRepeat},
+        {"repeat.change", 2, &R::changeRepeat},
+        {"repeat.pause", 2, &R::pauseRepeat},
+        {"repeat.stop", 1, &R::stopRepeat},
     };
     return table;
 }
@@ -747,7 +818,7 @@ void ConvergenceRun::cycle(Device& device)
     cycling_ = &device;
     test::runTask(device.engine->syncCycle());
     cycling_ = nullptr;
-    checkSettledEdits(device.name == QLatin1String("A") ? 0 : 1);
+    checkSettledEdits(device.index);
 }
 
 // While a push waits for a write, the user may go on editing on either
@@ -836,6 +907,8 @@ void ConvergenceRun::edit(int deviceIndex)
         refusal = error.reason();
     } catch (const FollowUpWrites::WriteError& error) {
         refusal = error.reason();
+    } catch (const RecurrenceOpQueue::WriteError& error) {
+        refusal = error.reason();
     }
     editing_ = false;
 
@@ -895,7 +968,7 @@ void ConvergenceRun::settle()
     faultsOn_ = false;
     for (auto& device : devices_)
         device->setPatient(true);
-    now_ = now_.addSecs(DraftRows::deadLitterAge + 60);
+    now_ = now_.addSecs(TaskDrafts::deadLitterAge + 60);
     auto state = [this] {
         QStringList parts;
         for (auto& device : devices_) {
@@ -1031,6 +1104,13 @@ bool ConvergenceRun::marksCleared(Database& db, const Edit& edit) const
             return !followUp;
         return !followUp->isNew && !followUp->isDirty;
     }
+    if (edit.kind == ruleKind) {
+        // Sent once no queued edit of the rule is left.
+        return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM recurrence_op WHERE rule_id = ?"),
+                     {resolveRule(edit.device, edit.id)})
+                   .value_or(0)
+            == 0;
+    }
     const std::optional<GoalReview> review = Records::fetchByKey<GoalReview>(db, edit.id);
     return !review || !review->isNew;
 }
@@ -1053,6 +1133,7 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here
 
     const QString id = edit.kind == taskKind ? resolveTask(edit.device, edit.id)
         : edit.kind == goalKind              ? resolveGoal(edit.device, edit.id)
+        : edit.kind == ruleKind              ? resolveRule(edit.device, edit.id)
                                              : edit.id;
     const QString key = recordKey(edit.kind, id);
     QJsonValue value = settled.value_or(edit.value);
@@ -1088,8 +1169,17 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here
             return std::nullopt;
         return QStringLiteral("%1 = %2: the record never reached the backend").arg(where, compact(value));
     }
+    // A record the device created whose create the backend took but whose
+    // answer never came back: the device still takes it for never sent.
+    QString unansweredCreate;
+    for (const test::AcceptedWrite& write : log) {
+        if (write.kind == test::AcceptedWrite::Kind::Create && write.answerLost && write.collection == collectionOf(edit.kind)
+            && write.id == id && write.client == devices_[size_t(edit.device)]->token.toUtf8())
+            unansweredCreate = QStringLiteral(" [the backend took this device's create of it, but the answer never "
+                                              "came back, so the device still took it for never sent]");
+    }
     if (edit.key == deletedKey)
-        return QStringLiteral("%1: deleted here, never deleted on the backend").arg(where);
+        return QStringLiteral("%1: deleted here, never deleted on the backend%2").arg(where, unansweredCreate);
 
     // A value naming a record the backend deleted lands as if named after the
     // delete (the Inbox, no goal); so does the type of a home.
@@ -1107,6 +1197,16 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here
         if (home != lastEdits_.end() && namesDeleted(home->second.value))
             return std::nullopt;
     }
+    // A repeat set on a task that already repeats on the backend (the other
+    // device set one first) becomes an update of the backend's rule, which
+    // carries the schedule but never a start day: the rule keeps its own.
+    if (edit.kind == ruleKind && edit.key == QLatin1String("start_date")) {
+        for (const test::AcceptedWrite& write : log) {
+            if (write.kind == test::AcceptedWrite::Kind::Create && write.collection == collectionOf(ruleKind)
+                && write.id == id && write.client != devices_[size_t(edit.device)]->token.toUtf8())
+                return std::nullopt;
+        }
+    }
     // A change made along with a delete and left to the backend's own delete
     // (no marks) needs that delete to have reached the backend; what the
     // backend then holds may be newer.
@@ -1121,7 +1221,7 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here
     // with a delete (the goals of a deleted pillar leave it) it leaves to the
     // backend, which does the same. So does a value the backend already held
     // when the device made the edit.
-    const QString collection = edit.kind == followUpKind ? QStringLiteral("follow_ups") : edit.kind + u's';
+    const QString collection = collectionOf(edit.kind);
     for (qsizetype i = edit.acceptedBefore - 1; i >= 0; --i) {
         const test::AcceptedWrite& write = log.at(i);
         if (write.collection != collection || write.id != id
@@ -1152,17 +1252,18 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here
             writes.append(QStringLiteral("    (the edit)"));
         if (write.collection != collection || write.id != id)
             continue;
-        writes.append(QStringLiteral("    %1%2 %3 = %4")
+        writes.append(QStringLiteral("    %1%2 by %3: %4 = %5")
                           .arg(write.kind == test::AcceptedWrite::Kind::Create ? QStringLiteral("create")
                                   : write.kind == test::AcceptedWrite::Kind::Delete ? QStringLiteral("delete")
                                                                                       : QStringLiteral("update"),
-                              write.cascade ? QStringLiteral(" (cascade)") : QString(), edit.key,
+                              write.cascade ? QStringLiteral(" (cascade)") : QString(),
+                              QString::fromUtf8(write.client), edit.key,
                               write.keys.contains(edit.key)
                                   ? compact(backendFields(edit.kind, write.record, false).value(edit.key))
                                   : QStringLiteral("(not set)")));
     }
-    return QStringLiteral("%1 = %2 never accepted by the backend (it holds %3); its writes:\n%4")
-        .arg(where, compact(value), compact(server), writes.join(u'\n'));
+    return QStringLiteral("%1 = %2 never accepted by the backend (it holds %3)%4; its writes:\n%5")
+        .arg(where, compact(value), compact(server), unansweredCreate, writes.join(u'\n'));
 }
 
 // After a cycle of the device: each edit whose push marks it has now shed
@@ -1171,6 +1272,7 @@ void ConvergenceRun::checkSettledEdits(int deviceIndex)
 {
     Device& device = *devices_[size_t(deviceIndex)];
     device.db.dbWriter().read([&](Database& db) {
+        followMovedRules(deviceIndex, db);
         const View here = localView(db, false);
         for (auto& [ledgerKey, edit] : lastEdits_) {
             if (edit.device != deviceIndex || edit.checked || !edit.marked || !marksCleared(db, edit))
@@ -1185,9 +1287,25 @@ void ConvergenceRun::checkSettledEdits(int deviceIndex)
     });
 }
 
+void ConvergenceRun::followMovedRules(int device, Database& db)
+{
+    for (auto it = ruleTasks_[device].cbegin(); it != ruleTasks_[device].cend(); ++it) {
+        const QString& local = it.key();
+        if (ruleMoves_[device].contains(local) || Records::fetchByKey<RecurrenceRule>(db, local))
+            continue;
+        const std::optional<WendrilTask> task =
+            Records::fetchByKey<WendrilTask>(db, resolveTask(device, it.value()));
+        if (task && task->recurrenceRuleId && !RecurrenceOpQueue::isLocalRuleId(*task->recurrenceRuleId)) {
+            ruleMoves_[device].insert(local, *task->recurrenceRuleId);
+            rekeyLedger(device, ruleKind, local, *task->recurrenceRuleId);
+        }
+    }
+}
+
 void ConvergenceRun::checkNothingLost()
 {
     for (int deviceIndex = 0; deviceIndex < 2; ++deviceIndex) {
+        devices_[size_t(deviceIndex)]->db.dbWriter().read([&](Database& db) { followMovedRules(deviceIndex, db); });
         const View here = devices_[size_t(deviceIndex)]->db.dbWriter().read([](Database& db) { return localView(db, false); });
         for (auto& [ledgerKey, edit] : lastEdits_) {
             if (edit.device != deviceIndex || edit.checked)
@@ -1598,6 +1716,68 @@ std::optional<QString> ConvergenceRun::chase(Device&, Database& db)
         return std::nullopt;
     FollowUpWrites::chase(db, followUp->id, someDay().date().toString(Qt::ISODate));
     return followUp->id;
+}
+
+std::vector<RecurrenceRule> ConvergenceRun::rules(Database& db)
+{
+    return Records::fetchAll<RecurrenceRule>(db, QStringLiteral("WHERE deleted_at IS NULL ORDER BY created_at, id"));
+}
+
+RecurrenceOpQueue::Schedule ConvergenceRun::schedule()
+{
+    const RecurrenceFreq freq = RecurrenceFreq(below(4));
+    RecurrenceOpQueue::Schedule made(RecurrenceMode(below(2)), freq, 1 + below(3));
+    if (freq == RecurrenceFreq::Weekly && chance(0.6))
+        made.byWeekday = 1 + below(7);
+    if (freq == RecurrenceFreq::Monthly && chance(0.6))
+        made.byMonthDay = 1 + below(28);
+    if (freq == RecurrenceFreq::Yearly && chance(0.6)) {
+        made.byMonth = 1 + below(12);
+        made.byMonthDay = 1 + below(28);
+    }
+    if (chance(0.3))
+        made.untilDate = now_.date().addDays(30 + below(300)).toString(Qt::ISODate);
+    return made;
+}
+
+std::optional<QString> ConvergenceRun::setRepeat(Device& device, Database& db)
+{
+    const std::optional<WendrilTask> task = pick(tasks(db));
+    if (!task)
+        return std::nullopt;
+    const std::optional<QString> start = chance(0.5) ? std::optional(someDay().date().toString(Qt::ISODate)) : std::nullopt;
+    const QString rule = RecurrenceOpQueue::set(db, task->id, schedule(), start, now_, calendar());
+    ruleTasks_[device.index].insert(rule, task->id);
+    return rule;
+}
+
+std::optional<QString> ConvergenceRun::changeRepeat(Device&, Database& db)
+{
+    const std::optional<RecurrenceRule> rule = pick(rules(db));
+    if (!rule)
+        return std::nullopt;
+    RecurrenceOpQueue::update(db, rule->id, schedule(), now_, calendar());
+    return rule->id;
+}
+
+std::optional<QString> ConvergenceRun::pauseRepeat(Device&, Database& db)
+{
+    const std::optional<RecurrenceRule> rule = pick(rules(db));
+    if (!rule)
+        return std::nullopt;
+    RecurrenceOpQueue::pause(db, rule->id, !rule->isPaused(), now_, calendar());
+    return rule->id;
+}
+
+// Stopped without naming a task: the backend's "remove_recurrence" names none
+// either, and both unlink the rule's open tasks only.
+std::optional<QString> ConvergenceRun::stopRepeat(Device&, Database& db)
+{
+    const std::optional<RecurrenceRule> rule = pick(rules(db));
+    if (!rule)
+        return std::nullopt;
+    RecurrenceOpQueue::stop(db, rule->id, std::nullopt, now_, calendar());
+    return rule->id;
 }
 
 // --- The tests -----------------------------------------------------------------

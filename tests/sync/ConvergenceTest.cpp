@@ -18,12 +18,20 @@
 // (a delete the backend accepted; a record deleted or a task trashed on its
 // device before it was ever created on the backend, which by design never
 // leaves) and values naming a record the backend had deleted by then (it
-// files the task in the Inbox instead). A change a write makes along with a
-// delete and leaves to the backend's own delete (no marks: the tasks of a
-// deleted pillar go to the Inbox on both sides) needs that delete to have
-// reached the backend. A later edit by the other device may replace a
-// value on the backend: that is not a loss, and the agreement check shows
-// that the devices end on the backend's value.
+// files the task in the Inbox instead), and the start day and pause of a
+// repeat set on a task that already repeated on the backend (the set
+// becomes an update of the backend's rule, by design). A change a write
+// makes along with a delete and leaves to the backend's own delete (no
+// marks: the tasks of a deleted pillar go to the Inbox on both sides) needs
+// that delete to have reached the backend. A later edit by the other device
+// may replace a value on the backend: that is not a loss, and the agreement
+// check shows that the devices end on the backend's value.
+//
+// Known gap, reported when a run meets it: a follow-up whose create the
+// backend took while the answer was lost stays "never sent" on its device;
+// deleting or cancelling it there then removes it only locally, and the
+// backend's copy comes back with the next pull. Tasks and goals created
+// twice for the same reason are counted in each run's summary line.
 //
 // A failing run names its seed and the operations it ran. A run is
 // deterministic given its seed: the same edits on the same records, the
@@ -162,11 +170,14 @@ QString compact(const QJsonValue& value)
 //   send) and whether it is paused; stored also the time it was paused
 //   (stamped by the backend). The link of a task to its rule is a stored
 //   field of the task: the queued edits carry it, not the task push.
-// Not compared: the tasks' own order ("sort_index", which no push sends and
-// each device keeps for itself), creation and change times (each side
-// stamps its own), sync marks, and the assistant's records (each device
-// pulls the history once; the quiet check holds that every local one was
-// sent). Projects archived locally because the backend no longer lists them
+// Not compared, of what a push sends: the creation time a goal's create
+// carries (each side keeps its own creation times), the assistant's records (a device pulls that history once, so the two
+// devices' copies differ by design; the quiet check holds that every local
+// one was sent) and the ids of goal reviews (the backend gives its own).
+// Not compared either: the tasks' own order ("sort_index", which no push
+// sends and each device keeps for itself), change times and sync marks.
+// Priority and state are compared but never edited: no local write sets
+// them. Projects archived locally because the backend no longer lists them
 // are left out: the backend has nothing to compare them with.
 
 QJsonObject pushedTask(const WendrilTask& task)
@@ -485,6 +496,8 @@ struct Edit {
     bool checked = false;
     // The records the same edit deleted ("kind|id").
     QStringList deletedAlong;
+    // Made on a repeat rule while it still had this device's own id.
+    bool onLocalRule = false;
 };
 
 class ConvergenceRun;
@@ -764,6 +777,7 @@ void ConvergenceRun::rekeyLedger(int device, const QString& kind, const QString&
     }
     for (Edit& edit : moved) {
         edit.id = to;
+        edit.onLocalRule = edit.onLocalRule || (kind == ruleKind && RecurrenceOpQueue::isLocalRuleId(from));
         const QString key = QStringLiteral("%1|%2|%3|%4").arg(edit.device).arg(edit.kind, edit.id, edit.key);
         // An edit already filed under the new id is the later one.
         lastEdits_.try_emplace(key, edit);
@@ -1199,8 +1213,9 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here
     }
     // A repeat set on a task that already repeats on the backend (the other
     // device set one first) becomes an update of the backend's rule, which
-    // carries the schedule but never a start day: the rule keeps its own.
-    if (edit.kind == ruleKind && edit.key == QLatin1String("start_date")) {
+    // carries the schedule but never a start day or a pause: the rule keeps
+    // its own.
+    if (edit.onLocalRule && (edit.key == QLatin1String("start_date") || edit.key == QLatin1String("paused_at"))) {
         for (const test::AcceptedWrite& write : log) {
             if (write.kind == test::AcceptedWrite::Kind::Create && write.collection == collectionOf(ruleKind)
                 && write.id == id && write.client != devices_[size_t(edit.device)]->token.toUtf8())

@@ -8,7 +8,7 @@ build="${WENDRIL_BUILD_DIR:-$root/build}"
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev
+  qt6-base-dev fonts-dejavu-core
   libsqlite3-dev
   libyaml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -17,6 +17,7 @@ packages=(
   qtkeychain-qt6-dev libsecret-1-0
   qcoro-qt6-dev
   gnome-keyring dbus-daemon dbus-bin
+  xvfb xauth
 )
 
 missing=()

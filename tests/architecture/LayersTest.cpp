@@ -22,6 +22,12 @@ QStringList layers()
     return QStringLiteral(WENDRIL_CORE_LAYERS).split(u' ', Qt::SkipEmptyParts);
 }
 
+// The application library's folders, lowest first; they sit above the core.
+QStringList appLayers()
+{
+    return QStringLiteral(WENDRIL_APP_LAYERS).split(u' ', Qt::SkipEmptyParts);
+}
+
 struct Include {
     QString file;  // relative to the source root
     int line = 0;
@@ -103,6 +109,35 @@ TEST(Architecture, ProgramsIncludeOnlyTheCoreAndThemselves)
         }
         EXPECT_EQ(outside, "") << program.toStdString() << " reaches past the core";
     }
+}
+
+TEST(Architecture, EveryAppFolderIsALayerNamedApartFromTheCore)
+{
+    const QStringList known = appLayers();
+    ASSERT_FALSE(known.isEmpty());
+    for (const QString& folder : QDir(sourceRoot + QStringLiteral("/App")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        EXPECT_TRUE(known.contains(folder)) << "App/" << folder.toStdString()
+                                            << " is in no layer: add it to WENDRIL_APP_LAYERS";
+    for (const QString& folder : known)
+        EXPECT_FALSE(layers().contains(folder)) << "App/" << folder.toStdString()
+                                                << " shares its name with a core folder: an include would be ambiguous";
+}
+
+TEST(Architecture, AppIncludesPointDown)
+{
+    const QStringList core = layers();
+    const QStringList order = appLayers();
+    std::string upward;
+    for (const QString& layer : order) {
+        for (const Include& include : includesBelow(QStringLiteral("App/") + layer)) {
+            const QString target = firstFolder(include.path);
+            if (target.isEmpty() || core.contains(target))
+                continue;
+            if (order.indexOf(target) < 0 || order.indexOf(target) > order.indexOf(layer))
+                upward += describe(include);
+        }
+    }
+    EXPECT_EQ(upward, "") << "includes that point up or out of the application library";
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#include "editor/NotesFonts.h"
+
+#include <QFontInfo>
+
+#include <gtest/gtest.h>
+
+namespace wendril::editor {
+namespace {
+
+TEST(NotesFonts, SizesAreLogicalPixelsAndWeightsCarryOver)
+{
+    const QFont heading = qtFont({.pointSize = 18, .weight = NotesFont::Weight::Semibold});
+    EXPECT_EQ(heading.pixelSize(), 18);
+    EXPECT_EQ(heading.weight(), QFont::DemiBold);
+
+    const QFont code = qtFont({.pointSize = 13, .monospaced = true});
+    EXPECT_EQ(code.pixelSize(), 13);
+    EXPECT_TRUE(QFontInfo(code).fixedPitch()) << QFontInfo(code).family().toStdString();
+}
+
+TEST(NotesFonts, ColoursAreClampedIntoRange)
+{
+    EXPECT_EQ(qtColor({.red = 1, .green = 0.5, .blue = 0, .alpha = 0.25}),
+        QColor::fromRgbF(1.0f, 0.5f, 0.0f, 0.25f));
+    EXPECT_EQ(qtColor({.red = 2, .green = -1, .blue = 0.5}), QColor::fromRgbF(1.0f, 0.0f, 0.5f, 1.0f));
+}
+
+}  // namespace
+}  // namespace wendril::editor

@@ -8,7 +8,7 @@ build="${WENDRIL_BUILD_DIR:-$root/build}"
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev fonts-dejavu-core
+  qt6-base-dev qt6-image-formats-plugins fonts-dejavu-core
   libsqlite3-dev
   libyaml-dev
   libgtest-dev libgmock-dev libbenchmark-dev

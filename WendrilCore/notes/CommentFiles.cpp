@@ -17,17 +17,15 @@ Q_LOGGING_CATEGORY(logCommentFiles, "wendril.core.notes.commentfiles")
 
 }  // namespace
 
-QString CommentFile::label() const
+FileReference CommentFile::reference() const
 {
     const QString name = fileName.trimmed();
-    return name.isEmpty() ? QStringLiteral("File") : name;
-}
-
-bool CommentFile::isImage() const
-{
-    if (fileType)
-        return fileType->toLower().startsWith(QStringLiteral("image/"));
-    return FileReference::hasImageExtension(fileName.trimmed());
+    FileReference reference;
+    reference.label = name.isEmpty() ? QStringLiteral("File") : name;
+    reference.isImage = fileType ? fileType->toLower().startsWith(QStringLiteral("image/"))
+                                 : FileReference::hasImageExtension(name);
+    reference.opens = FileReference::Opens::task(IntegrationProvider::Todoist);
+    return reference;
 }
 
 QString APIEndpoints::commentFilesPath(const QString& taskId)

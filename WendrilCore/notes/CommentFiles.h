@@ -6,6 +6,7 @@
 #include "coding/Codecs.h"
 #include "coding/KeyList.h"
 #include "models/WendrilTask.h"
+#include "notes/FileReference.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -27,12 +28,9 @@ struct CommentFile {
     // The MIME type, when known.
     std::optional<QString> fileType;
 
-    // The chip's text: the trimmed name, or "File".
-    QString label() const;
-    // The type decides when present ("image/…"); else the name's extension.
-    bool isImage() const;
-    // A comment file's chip opens its task in Todoist.
-    static constexpr IntegrationProvider opensIn = IntegrationProvider::Todoist;
+    // The chip: the trimmed name (or "File"), an image when the type says so
+    // (else by the name's extension), opening its task in Todoist.
+    FileReference reference() const;
 
     static auto keys()
     {

@@ -2,6 +2,7 @@
 
 #include "api/FileUploads.h"
 #include "notes/FileReference.h"
+#include "notes/NotesEditing.h"
 
 #include <QString>
 
@@ -13,25 +14,9 @@ namespace wendril {
 // Positions and lengths are UTF-16 units. Pure and stateless.
 namespace NotesFileInsertion {
 
-
-// A range of the text in UTF-16 units.
-struct Range {
-    qsizetype location = 0;
-    qsizetype length = 0;
-
-    qsizetype end() const { return location + length; }
-    friend bool operator==(const Range&, const Range&) = default;
-};
-
-// One change of the text: replace `range` by `replacement`, then select
-// `selection` (in the new text) when given.
-struct Edit {
-    Range range;
-    QString replacement;
-    std::optional<Range> selection;
-
-    friend bool operator==(const Edit&, const Edit&) = default;
-};
+// The editor's range and edit: an insertion is applied like any other edit.
+using Range = NotesRange;
+using Edit = NotesEdit;
 
 // A reference line placed into a text: the edit that inserts it and where
 // the line itself (without the line breaks around it) lies in the new text.

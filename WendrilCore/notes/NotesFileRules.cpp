@@ -1,5 +1,8 @@
 #include "notes/NotesFileRules.h"
 
+#include "notes/FileReference.h"
+#include "notes/NotesFileInsertion.h"
+
 #include <QHash>
 #include <QMimeDatabase>
 
@@ -101,15 +104,6 @@ QString pastedImageName(const QDateTime& moment, const Calendar& calendar)
         + twoDigits(time.minute()) + QLatin1Char('.') + twoDigits(time.second()) + QStringLiteral(".png");
 }
 
-QString pathExtension(const QString& fileName)
-{
-    const QString last = fileName.section(QLatin1Char('/'), -1);
-    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return QString();
-    return last.mid(dot + 1);
-}
-
 std::optional<QString> fallbackMimeType(const QString& extension)
 {
     static const QHash<QString, QString> table = {
@@ -142,13 +136,33 @@ std::optional<QString> fallbackMimeType(const QString& extension)
 
 QString mimeType(const QString& fileName)
 {
-    return knownType(pathExtension(fileName)).value_or(octetStream);
+    return knownType(FileReference::pathExtension(fileName)).value_or(octetStream);
 }
 
 bool isImage(const QString& fileName)
 {
-    const std::optional<QString> type = knownType(pathExtension(fileName));
+    const std::optional<QString> type = knownType(FileReference::pathExtension(fileName));
     return type && type->startsWith(QStringLiteral("image/"));
+}
+
+NoteUploadRules uploadRules(const Calendar& calendar)
+{
+    NoteUploadRules rules;
+    rules.refusal = refusal;
+    rules.awaitsProviderId = awaitsProviderId;
+    rules.referenceLine = [](const UploadedFile& file, const QString& name, bool image) {
+        return NotesFileInsertion::referenceLine(file, name, image);
+    };
+    rules.addedWithoutReference = addedWithoutReference;
+    rules.pastedImageName = [calendar](const QDateTime& moment) { return pastedImageName(moment, calendar); };
+    rules.isImage = isImage;
+    rules.mimeType = mimeType;
+    rules.failedText = failedText;
+    rules.uploadingText = uploadingText;
+    rules.maxFileSize = maxFileSize;
+    rules.tooLarge = tooLarge;
+    rules.needsConnection = needsConnection;
+    return rules;
 }
 
 }  // namespace wendril::NotesFileRules

@@ -4,6 +4,7 @@
 #include "models/Project.h"
 #include "models/TaskHome.h"
 #include "models/WendrilTask.h"
+#include "notes/NoteFileUploads.h"
 #include "platform/Calendar.h"
 
 #include <QDateTime>
@@ -53,10 +54,7 @@ QString addedWithoutReference(const std::optional<IntegrationProvider>& provider
 // "Pasted image 2025-03-07 at 09.05.01.png", in the calendar's zone.
 QString pastedImageName(const QDateTime& moment, const Calendar& calendar);
 
-// The name's extension (after the last dot of the last path component),
-// empty when there is none.
-QString pathExtension(const QString& fileName);
-// The MIME database's type for the name's extension, with a table of common
+// The MIME database's type for the name's extension (FileReference::pathExtension), with a table of common
 // types behind it; "application/octet-stream" when neither knows it.
 QString mimeType(const QString& fileName);
 // Whether the name's extension has an image type.
@@ -64,6 +62,10 @@ bool isImage(const QString& fileName);
 // The table behind the MIME database, by lowercase extension; none for an
 // extension it does not list. Lists at least every image extension below.
 std::optional<QString> fallbackMimeType(const QString& extension);
+
+// These rules as the upload queue asks for them, pasted images named in
+// `calendar`'s zone.
+NoteUploadRules uploadRules(const Calendar& calendar);
 
 }  // namespace NotesFileRules
 

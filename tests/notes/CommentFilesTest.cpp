@@ -56,13 +56,15 @@ TEST(CommentFiles, OnlyTodoistTasksWithAnIdApply)
 
 TEST(CommentFiles, ChipLabelAndPicture)
 {
-    EXPECT_TRUE(file(QStringLiteral("a.pdf"), QStringLiteral("IMAGE/PNG")).isImage());
-    EXPECT_FALSE(file(QStringLiteral("a.png"), QStringLiteral("application/pdf")).isImage());
-    EXPECT_TRUE(file(QStringLiteral("scan.JPG")).isImage());
-    EXPECT_FALSE(file(QStringLiteral("notes.txt")).isImage());
-    EXPECT_EQ(file(QStringLiteral("   ")).label(), QStringLiteral("File"));
-    EXPECT_EQ(file(QStringLiteral(" plan.pdf\n")).label(), QStringLiteral("plan.pdf"));
-    EXPECT_EQ(CommentFile::opensIn, IntegrationProvider::Todoist);
+    EXPECT_TRUE(file(QStringLiteral("a.pdf"), QStringLiteral("IMAGE/PNG")).reference().isImage);
+    EXPECT_FALSE(file(QStringLiteral("a.png"), QStringLiteral("application/pdf")).reference().isImage);
+    EXPECT_TRUE(file(QStringLiteral("scan.JPG")).reference().isImage);
+    EXPECT_FALSE(file(QStringLiteral("notes.txt")).reference().isImage);
+    EXPECT_EQ(file(QStringLiteral("   ")).reference().label, QStringLiteral("File"));
+    const FileReference plan = file(QStringLiteral(" plan.pdf\n")).reference();
+    EXPECT_EQ(plan.label, QStringLiteral("plan.pdf"));
+    EXPECT_EQ(plan.opens, FileReference::Opens::task(IntegrationProvider::Todoist));
+    EXPECT_EQ(plan.tooltip(), QStringLiteral("Open in Todoist"));
 }
 
 TEST(CommentFiles, WireFormat)

@@ -76,7 +76,7 @@ TEST(NoteFileUploads, ABatchWithOneFileTooLargeQueuesTheOthersAndSaysSoOnce)
     EXPECT_EQ(f.queue->uploads()[0].id, ids[0]);
     EXPECT_EQ(f.queue->uploads()[0].name, QStringLiteral("a.txt"));
     EXPECT_FALSE(f.queue->uploads()[0].isImage);
-    EXPECT_EQ(f.queue->uploads()[0].mimeType, QStringLiteral("application/octet-stream"));
+    EXPECT_EQ(f.queue->uploads()[0].mimeType, QStringLiteral("text/plain"));
     EXPECT_EQ(f.queue->uploads()[0].byteCount, 3);
     EXPECT_EQ(f.queue->uploads()[1].id, ids[1]);
     EXPECT_TRUE(f.queue->uploads()[1].isImage);
@@ -379,7 +379,7 @@ TEST(NoteFileUploads, AStoredFileWithoutAReferenceIsReportedAndRemoved)
     };
     f.queue->receive(files({NotesIncomingFile::image("a")}), QStringLiteral("T"));
     ASSERT_TRUE(test::processEventsUntil([&] { return f.queue->uploads().isEmpty(); }));
-    EXPECT_EQ(f.toasts, QStringList{QStringLiteral("Added to Linear.")});
+    EXPECT_EQ(f.toasts, QStringList{QStringLiteral("Added to Linear. Open the issue in Linear to see it.")});
     EXPECT_TRUE(f.appended.isEmpty());
 }
 
@@ -422,7 +422,7 @@ TEST_P(NoteFileUploadsBackend, TheBackendsAnswerDecidesTheUploadsEnd)
     }
     ASSERT_EQ(backend.requests().size(), 1);
     EXPECT_TRUE(backend.requests()[0].body.contains(
-        "name=\"file\"; filename=\"notes.txt\"\r\nContent-Type: application/octet-stream\r\n\r\nhello\r\n"));
+        "name=\"file\"; filename=\"notes.txt\"\r\nContent-Type: text/plain\r\n\r\nhello\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, NoteFileUploadsBackend,

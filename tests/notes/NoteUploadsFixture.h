@@ -4,6 +4,7 @@
 // notices and note appends kept, waits counted and never slept for real.
 
 #include "notes/NoteFileUploads.h"
+#include "notes/NotesFileRules.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -17,43 +18,10 @@
 
 namespace wendril::test {
 
+// The application's own rules, pasted images named in UTC.
 inline NoteUploadRules testUploadRules()
 {
-    NoteUploadRules rules;
-    rules.refusal = [](const WendrilTask& task, const std::optional<Project>& project,
-                        bool isOffline) -> std::optional<QString> {
-        const auto type = task.integrationType ? task.integrationType : (project ? project->integrationType : std::nullopt);
-        if (type == QStringLiteral("todoist"))
-            return QStringLiteral("Add files to Todoist tasks in Todoist");
-        if (isOffline)
-            return QStringLiteral("Needs a connection");
-        return std::nullopt;
-    };
-    rules.awaitsProviderId = [](const WendrilTask& task, const std::optional<Project>&) {
-        return task.integrationType == QStringLiteral("linear") && task.integrationId.value_or(QString()).isEmpty();
-    };
-    rules.referenceLine = [](const UploadedFile& file, const QString& name, bool isImage) -> std::optional<QString> {
-        if (file.integrationType)
-            return std::nullopt;
-        return QString(isImage ? "!" : "") + "[" + name + "](wendrilapp://file/" + file.id.toLower() + ")";
-    };
-    rules.addedWithoutReference = [](std::optional<IntegrationProvider> provider) {
-        return provider ? "Added to " + IntegrationProviders::displayName(*provider) + "."
-                        : QStringLiteral("Added to the app it came from.");
-    };
-    rules.pastedImageName = [](const QDateTime& at) {
-        return at.toString(QStringLiteral("'Pasted image 'yyyy-MM-dd' at 'HH.mm.ss'.png'"));
-    };
-    rules.isImage = [](const QString& name) { return name.endsWith(QStringLiteral(".png")); };
-    rules.mimeType = [](const QString& name) {
-        return name.endsWith(QStringLiteral(".png")) ? QStringLiteral("image/png")
-                                                     : QStringLiteral("application/octet-stream");
-    };
-    rules.failedText = [](const QString& name) { return name + QStringLiteral(" didn't upload."); };
-    rules.uploadingText = [](const QStringList& names) {
-        return names.size() == 1 ? "Uploading " + names.first() : "Uploading " + QString::number(names.size()) + " files";
-    };
-    return rules;
+    return NotesFileRules::uploadRules(Calendar(QTimeZone::utc()));
 }
 
 struct UploadsFixture {

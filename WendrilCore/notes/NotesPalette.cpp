@@ -20,10 +20,10 @@ double NotesPalette::chipWidth(double nameWidth, bool leavesWendril) const
     return width;
 }
 
-NotesPalette notesPalette(const NotesThemeColors& theme, NotesAppearance appearance)
+NotesPalette notesPalette(const ThemePalette& theme, NotesAppearance appearance)
 {
     const bool dark = appearance == NotesAppearance::Dark;
-    const auto pick = [dark](const NotesThemeColors::Pair& pair) { return dark ? pair.dark : pair.light; };
+    const auto pick = [dark](const SchemePair& pair) { return pair.in(dark); };
     const NotesFont semibold18{18, NotesFont::Weight::Semibold, false};
     const NotesFont semibold16{16, NotesFont::Weight::Semibold, false};
     const NotesFont semibold14{14, NotesFont::Weight::Semibold, false};

@@ -5,19 +5,14 @@
 // core holds no defaults: the notes page host fills the palette from the
 // user's theme for the current appearance.
 
+#include "models/Theme.h"
+
 #include <vector>
 
 namespace wendril {
 
-// One colour in sRGB, each component from 0 to 1.
-struct NotesColor {
-    double red = 0;
-    double green = 0;
-    double blue = 0;
-    double alpha = 1;
-
-    friend bool operator==(const NotesColor&, const NotesColor&) = default;
-};
+// The theme's colour value: sRGB, each component from 0 to 1.
+using NotesColor = RGBA;
 
 // The system typeface (or its monospaced face) at a size and weight.
 struct NotesFont {
@@ -69,30 +64,11 @@ struct NotesPalette {
     double chipWidth(double nameWidth, bool leavesWendril) const;
 };
 
-// The theme colours the palette is filled from: pairs by appearance, and the
-// accent colours that are the same in both.
-struct NotesThemeColors {
-    struct Pair {
-        NotesColor light;
-        NotesColor dark;
-    };
-
-    Pair textPrimary;
-    Pair textSecondary;
-    Pair textTertiary;
-    Pair accentText;
-    Pair bgTertiary;
-    Pair borderStrong;
-    Pair bgElevated;
-    NotesColor accentPrimary;
-    NotesColor textOnAccent;
-};
-
 enum class NotesAppearance { Light, Dark };
 
 // The palette the notes page host supplies for a theme and an appearance:
 // system fonts of 14 (body), 18/16/14 semibold (headings), 13 monospaced
 // (code) and 12 points (small), and the editor's fixed metrics.
-NotesPalette notesPalette(const NotesThemeColors& theme, NotesAppearance appearance);
+NotesPalette notesPalette(const ThemePalette& theme, NotesAppearance appearance);
 
 }  // namespace wendril

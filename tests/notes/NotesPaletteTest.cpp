@@ -13,9 +13,9 @@ NotesColor grey(double level)
 }
 
 // Light values are even tenths, dark ones odd, so a wrong pick shows.
-NotesThemeColors theme()
+ThemePalette theme()
 {
-    NotesThemeColors colors;
+    ThemePalette colors;
     colors.textPrimary = {grey(0.0), grey(0.1)};
     colors.textSecondary = {grey(0.2), grey(0.3)};
     colors.textTertiary = {grey(0.4), grey(0.5)};

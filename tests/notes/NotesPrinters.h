@@ -11,6 +11,7 @@
 #include "notes/NotesStyler.h"
 
 #include "support/Printers.h"
+#include "support/ThemePrinters.h"
 
 #include <ostream>
 
@@ -89,11 +90,6 @@ inline void PrintTo(const NotesSpan& span, std::ostream* out)
     PrintTo(span.style, out);
     *out << " ";
     PrintTo(span.range, out);
-}
-
-inline void PrintTo(const NotesColor& color, std::ostream* out)
-{
-    *out << "rgba(" << color.red << ", " << color.green << ", " << color.blue << ", " << color.alpha << ")";
 }
 
 inline void PrintTo(const NotesFont& font, std::ostream* out)

@@ -8,7 +8,8 @@ build="${WENDRIL_BUILD_DIR:-$root/build}"
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-image-formats-plugins fonts-dejavu-core
+  qt6-base-dev qt6-image-formats-plugins qt6-svg-dev
+  fonts-dejavu-core fonts-inter fonts-jetbrains-mono fonts-noto-core
   libsqlite3-dev
   libyaml-dev
   libgtest-dev libgmock-dev libbenchmark-dev

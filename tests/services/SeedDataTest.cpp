@@ -1,0 +1,95 @@
+#include "services/SeedData.h"
+
+#include "sql/Database.h"
+#include "sql/DatabaseQueue.h"
+#include "support/Printers.h"
+#include "support/TestDatabase.h"
+#include "support/TestValues.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace wendril {
+namespace {
+
+struct SeedFixture {
+    std::unique_ptr<DatabaseQueue> database = test::migratedMemoryDatabase();
+    // 00:30 on 5 March in Berlin: the calendar day has begun, the planner's
+    // 05:00 day has not.
+    FixedClock clock{test::utc(2026, 3, 4, 23, 30, 0)};
+    Calendar calendar{QTimeZone("Europe/Berlin")};
+
+    qint64 count(const QString& table)
+    {
+        return database->read(
+            [&](Database& db) { return db.fetchValue<qint64>("SELECT count(*) FROM " + table).value_or(0); });
+    }
+    QString text(const QString& sql)
+    {
+        return database->read([&](Database& db) { return db.fetchValue<QString>(sql).value_or(QString()); });
+    }
+};
+
+TEST(SeedData, AnEmptyDatabaseGetsTheWholeSampleOnce)
+{
+    SeedFixture f;
+    for (int run = 0; run < 2; ++run) {
+        SeedData::seedTasksIfEmpty(*f.database, f.clock, f.calendar);
+        SeedData::seedCalendarEventsIfEmpty(*f.database, f.clock, f.calendar);
+    }
+    const qint64 inboxPillars = f.count(QStringLiteral("folder WHERE id NOT LIKE 'f-%'"));
+    EXPECT_EQ(f.count(QStringLiteral("folder")) - inboxPillars, 4);
+    EXPECT_EQ(f.count(QStringLiteral("goal")), 4);
+    EXPECT_EQ(f.count(QStringLiteral("project")), 8);
+    EXPECT_EQ(f.count(QStringLiteral("task")), 34);
+    EXPECT_EQ(f.count(QStringLiteral("activity_log")), 6);
+    EXPECT_EQ(f.count(QStringLiteral("calendarEvent")), 6);
+
+    EXPECT_EQ(f.count(QStringLiteral("goal WHERE is_new = 1 AND is_dirty = 1")), 4);
+    EXPECT_EQ(f.count(QStringLiteral("task WHERE is_new = 0 AND is_dirty = 0")), 34);
+    EXPECT_EQ(f.count(QStringLiteral("task WHERE someday = 1")), 2);
+    EXPECT_EQ(f.count(QStringLiteral("task WHERE completed = 1")), 4);
+    EXPECT_EQ(f.count(QStringLiteral("activity_log WHERE is_synced = 0")), 6);
+
+    // Today is the calendar day of 5 March, stored in UTC as the evening before.
+    EXPECT_EQ(f.text("SELECT planned_at FROM task WHERE id = 't-b1'"), QStringLiteral("2026-03-04 23:00:00.000"));
+    EXPECT_EQ(f.text("SELECT someday_at FROM task WHERE id = 't-s1'"), QStringLiteral("2026-02-27 23:00:00.000"));
+    EXPECT_EQ(f.text("SELECT details FROM activity_log WHERE id = 'al-y2b'"),
+        QStringLiteral(R"({"planned_at":{"from":"2026-03-03 23:00:00.000","to":"2026-03-04 23:00:00.000"}})"));
+    EXPECT_EQ(f.text("SELECT details FROM activity_log WHERE id = 'al-y1'"),
+        QStringLiteral(R"({"planned_at":{"from":"nil","to":"2026-03-03 23:00:00.000"}})"));
+    EXPECT_EQ(f.text("SELECT title FROM task WHERE id = 't-b3'"), QStringLiteral("Morning run \u2014 5K"));
+    EXPECT_EQ(f.text("SELECT start_at FROM calendarEvent WHERE id = 'ce-1'"), QStringLiteral("2026-03-05 08:00:00.000"));
+    EXPECT_EQ(f.text("SELECT end_at FROM calendarEvent WHERE id = 'ce-5'"), QStringLiteral("2026-03-05 19:45:00.000"));
+    EXPECT_EQ(f.text("SELECT start_date FROM calendarEvent WHERE id = 'ce-0'"), QStringLiteral("2026-03-05"));
+}
+
+TEST(SeedData, EachGateIsItsOwn)
+{
+    SeedFixture f;
+    f.database->write([](Database& db) {
+        db.execute("INSERT INTO task (id, title, created_at) VALUES ('mine', 'Mine', '2026-03-01 00:00:00.000')");
+    });
+    SeedData::seedTasksIfEmpty(*f.database, f.clock, f.calendar);
+    SeedData::seedCalendarEventsIfEmpty(*f.database, f.clock, f.calendar);
+    EXPECT_EQ(f.count(QStringLiteral("task")), 1);
+    EXPECT_EQ(f.count(QStringLiteral("calendarEvent")), 6);
+}
+
+TEST(SeedData, AClashingIdLeavesNoSampleRowBehind)
+{
+    SeedFixture f;
+    f.database->write([](Database& db) {
+        db.execute("INSERT INTO project (id, name, created_at) VALUES ('p-linear', 'Mine', '2026-03-01 00:00:00.000')");
+    });
+    const qint64 pillarsBefore = f.count(QStringLiteral("folder"));
+    SeedData::seedTasksIfEmpty(*f.database, f.clock, f.calendar);
+    EXPECT_EQ(f.count(QStringLiteral("task")), 0);
+    EXPECT_EQ(f.count(QStringLiteral("folder")), pillarsBefore);
+    EXPECT_EQ(f.count(QStringLiteral("goal")), 0);
+    EXPECT_EQ(f.count(QStringLiteral("project")), 1);
+}
+
+}  // namespace
+}  // namespace wendril

@@ -1,8 +1,27 @@
 #include "sync/ErrorTracker.h"
 
+#include "coding/Graphemes.h"
 #include "sync/ErrorDetails.h"
 
 namespace wendril {
+
+namespace {
+
+constexpr qsizetype valueLength = 120;
+constexpr qsizetype keyLength = 40;
+constexpr int contextEntries = 12;
+
+// The first `length` user-perceived characters and "…"; a text of exactly
+// that length stays whole.
+QString cut(const QString& text, qsizetype length)
+{
+    const QList<qsizetype> ends = Graphemes::ends(text);
+    if (ends.size() <= length)
+        return text;
+    return text.left(ends[length - 1]) + QChar(0x2026);
+}
+
+}  // namespace
 
 ErrorTracker& ErrorTracker::shared()
 {
@@ -23,16 +42,22 @@ QString ErrorTracker::reason(const std::exception_ptr& error)
 
 QJsonObject ErrorTracker::properties(const QString& domain, const std::exception_ptr& error, const Context& context)
 {
-    QJsonObject properties{{QStringLiteral("domain"), domain}};
+    QJsonObject properties{{QStringLiteral("domain"), cut(domain, valueLength)}};
     if (error) {
         const ErrorDetails details = ErrorDetails::of(error);
-        properties.insert(QStringLiteral("error_type"), details.type);
-        properties.insert(QStringLiteral("error_domain"), details.domain);
+        properties.insert(QStringLiteral("error_type"), cut(details.type, valueLength));
+        properties.insert(QStringLiteral("error_domain"), cut(details.domain, valueLength));
         properties.insert(QStringLiteral("error_code"), details.code);
         properties.insert(QStringLiteral("reason"), details.reason);
     }
-    for (auto it = context.cbegin(); it != context.cend(); ++it)
-        properties.insert(it.key(), it.value());
+    // The first twelve keys in order; the error's own fields, and a key seen
+    // before once cut, win (a skipped entry still takes its place).
+    int considered = 0;
+    for (auto it = context.cbegin(); it != context.cend() && considered < contextEntries; ++it, ++considered) {
+        const QString key = cut(it.key(), keyLength);
+        if (!properties.contains(key))
+            properties.insert(key, cut(it.value(), valueLength));
+    }
     return properties;
 }
 
@@ -42,7 +67,7 @@ void ErrorTracker::trackError(const QString& domain, const std::exception_ptr& e
     if (details.isCancellation)
         return;
     const QJsonObject event = properties(domain, error, context);
-    const QString reasonText = error ? details.reason : context.value(QStringLiteral("reason"));
+    const QString reasonText = event.value(QStringLiteral("reason")).toString();
     const QString signature = domain + QLatin1Char('|') + reasonText + QLatin1Char('|') + details.type;
     Sender sender;
     {

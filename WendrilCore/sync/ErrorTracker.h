@@ -17,7 +17,7 @@ namespace wendril {
 // the analytics service. Cancellations are never reported.
 //
 // Nothing is sent until the analytics client configures a sender; until
-// then (and in tests) reports are dropped after the budget is counted.
+// then reports are dropped without using the budget.
 class ErrorTracker {
 public:
     using Context = QMap<QString, QString>;

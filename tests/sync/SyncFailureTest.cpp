@@ -276,4 +276,33 @@ TEST(ErrorTrackerTest, ReportWithoutAnErrorCarriesOnlyDomainAndContext)
     EXPECT_EQ(sent.events.front(), (QJsonObject{{"domain", "sync_push"}, {"entity", "tasks"}, {"class", "terminal"}}));
 }
 
+TEST(ErrorTrackerTest, CutsLongTextsAndKeepsTwelveContextEntriesWhereTheErrorWins)
+{
+    const QString longDomain = QString(130, u'd');
+    ErrorTracker::Context context;
+    for (int i = 0; i < 15; ++i)
+        context.insert(QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')), QString(125, u'v'));
+    context.insert(QStringLiteral("domain"), QStringLiteral("ignored"));  // sorts among the first twelve
+    context.insert(QStringLiteral("reason"), QStringLiteral("mine"));
+    context.insert(QString(41, u'a'), QStringLiteral("first"));
+    context.insert(QString(40, u'a') + u'b', QStringLiteral("second"));
+
+    const QJsonObject properties = ErrorTracker::properties(longDomain, status(500), context);
+    EXPECT_EQ(properties.value("domain").toString(), QString(120, u'd') + QChar(0x2026));
+    EXPECT_EQ(properties.value("reason").toString(), QStringLiteral("serverError"));
+    EXPECT_EQ(properties.value(QString(40, u'a') + QChar(0x2026)).toString(), QStringLiteral("first"));
+    EXPECT_EQ(properties.value("k00").toString(), QString(120, u'v') + QChar(0x2026));
+    // Two long keys, "domain", then k00…k08 fill the twelve places; k09 on is left.
+    EXPECT_TRUE(properties.contains("k08"));
+    EXPECT_FALSE(properties.contains("k09"));
+
+    ErrorTracker tracker;
+    SentEvents sent;
+    tracker.configure(sent.sender());
+    for (int i = 0; i < 4; ++i)
+        tracker.trackError(longDomain, nullptr, {{QStringLiteral("reason"), QStringLiteral("network")}});
+    EXPECT_EQ(sent.events.size(), 3u) << "the signature takes the whole domain and the context's reason";
+    EXPECT_EQ(sent.events.front().value("reason").toString(), QStringLiteral("network"));
+}
+
 }  // namespace

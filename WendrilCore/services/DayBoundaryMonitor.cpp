@@ -1,0 +1,67 @@
+#include "services/DayBoundaryMonitor.h"
+
+#include "days/DayNavigation.h"
+
+namespace wendril {
+
+namespace {
+
+class ClockGapWakeSource final : public WakeSource {
+public:
+    explicit ClockGapWakeSource(QObject* parent) : WakeSource(parent)
+    {
+        monotonic_.start();
+        wall_ = QDateTime::currentMSecsSinceEpoch();
+        connect(&tick_, &QTimer::timeout, this, [this] {
+            const qint64 wall = QDateTime::currentMSecsSinceEpoch();
+            const qint64 slept = (wall - wall_) - monotonic_.restart();
+            wall_ = wall;
+            if (slept >= 30'000)
+                Q_EMIT didWake();
+        });
+        tick_.start(std::chrono::seconds(10));
+    }
+
+private:
+    QTimer tick_;
+    QElapsedTimer monotonic_;
+    qint64 wall_ = 0;
+};
+
+}  // namespace
+
+WakeSource* WakeSource::system(QObject* parent)
+{
+    return new ClockGapWakeSource(parent);
+}
+
+DayBoundaryMonitor::DayBoundaryMonitor(
+    const Clock& clock, Calendar calendar, std::function<void()> onDayChanged, QObject* parent)
+    : QObject(parent)
+    , clock_(clock)
+    , calendar_(std::move(calendar))
+    , onDayChanged_(std::move(onDayChanged))
+    , lastKnownDate_(DayNavigation::activeDay(clock.now(), calendar_))
+{
+}
+
+void DayBoundaryMonitor::start(WakeSource* wake)
+{
+    timer_.setInterval(checkInterval);
+    connect(&timer_, &QTimer::timeout, this, &DayBoundaryMonitor::checkDateChange);
+    timer_.start();
+    wake_ = wake ? wake : WakeSource::system(this);
+    connect(wake_, &WakeSource::didWake, this, &DayBoundaryMonitor::checkDateChange);
+}
+
+void DayBoundaryMonitor::checkDateChange()
+{
+    const QDateTime active = DayNavigation::activeDay(clock_.now(), calendar_);
+    if (active == calendar_.startOfDay(lastKnownDate_))
+        return;
+    lastKnownDate_ = active;
+    if (onDayChanged_)
+        onDayChanged_();
+}
+
+}  // namespace wendril

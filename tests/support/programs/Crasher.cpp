@@ -1,0 +1,35 @@
+// A program that installs the crash reporter and then really crashes: with
+// "segv" by a bad memory access, with "throw" by an uncaught exception.
+// Arguments: the mode and the folder for reports and the breadcrumb.
+
+#include "services/CrashReporter.h"
+
+#include <QCoreApplication>
+
+#include <stdexcept>
+
+namespace {
+
+[[gnu::noinline]] void crashHere(volatile int* target)
+{
+    *target = 42;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    wendril::CrashReporter::install(folder, folder,
+        {.processName = QStringLiteral("Wendril"), .bundleId = QStringLiteral("com.wendril.deskapp.dev"),
+            .appVersion = QStringLiteral("1.4"), .buildVersion = QStringLiteral("210"),
+            .osVersion = QStringLiteral("Test OS 1")});
+    if (qstrcmp(argv[1], "segv") == 0)
+        crashHere(nullptr);
+    if (qstrcmp(argv[1], "throw") == 0)
+        throw std::runtime_error("the plan could not be saved");
+    return 0;
+}

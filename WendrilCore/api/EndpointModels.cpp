@@ -15,6 +15,50 @@ QString wireName(FeedbackCategory category)
     return QStringLiteral("other");
 }
 
+QString FeedbackCategories::displayName(FeedbackCategory category)
+{
+    switch (category) {
+    case FeedbackCategory::Bug:
+        return QStringLiteral("Bug");
+    case FeedbackCategory::Idea:
+        return QStringLiteral("Idea");
+    case FeedbackCategory::Other:
+        break;
+    }
+    return QStringLiteral("Other");
+}
+
+std::optional<FeedbackCategory> FeedbackCategories::fromRawValue(const QString& raw)
+{
+    for (const FeedbackCategory category : allCases) {
+        if (wireName(category) == raw)
+            return category;
+    }
+    return std::nullopt;
+}
+
+std::vector<FeedbackDiagnostics::Line> FeedbackDiagnostics::displayLines() const
+{
+    return {{QStringLiteral("App version"), appVersion + QStringLiteral(" (") + build + u')'},
+        {QStringLiteral("System"), osVersion}, {QStringLiteral("Sync"), syncSummary},
+        {QStringLiteral("Last crash"), crashSummary.value_or(QStringLiteral("None found"))}};
+}
+
+QString FeedbackDiagnostics::syncSummaryLine(
+    const std::optional<QDateTime>& lastSyncDate, const std::optional<QString>& syncError, const QDateTime& now)
+{
+    if (syncError && !syncError->isEmpty())
+        return QStringLiteral("Failing: ") + *syncError;
+    if (!lastSyncDate)
+        return QStringLiteral("No sync yet this session");
+    const qint64 minutes = lastSyncDate->secsTo(now) / 60;  // toward zero
+    if (minutes <= 0)
+        return QStringLiteral("OK \u2014 synced under a minute ago");
+    if (minutes < 60)
+        return QStringLiteral("OK \u2014 synced %1m ago").arg(minutes);
+    return QStringLiteral("OK \u2014 synced %1h %2m ago").arg(minutes / 60).arg(minutes % 60);
+}
+
 QMap<QString, QString> FeedbackDiagnostics::payload() const
 {
     QMap<QString, QString> map{{QStringLiteral("sync_state"), syncSummary}};

@@ -9,11 +9,13 @@
 #include "models/Share.h"
 #include "things/ThingsWire.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -119,7 +121,19 @@ enum class FeedbackCategory { Bug, Idea, Other };
 // "bug", "idea" or "other".
 QString wireName(FeedbackCategory category);
 
-// What a feedback report says about the app it came from.
+namespace FeedbackCategories {
+// The feedback sheet's picker order.
+inline constexpr std::array<FeedbackCategory, 3> allCases{
+    FeedbackCategory::Bug, FeedbackCategory::Idea, FeedbackCategory::Other};
+// "Bug", "Idea", "Other".
+QString displayName(FeedbackCategory category);
+// An exact, case-sensitive match of the wire name.
+std::optional<FeedbackCategory> fromRawValue(const QString& raw);
+}  // namespace FeedbackCategories
+
+// What a feedback report says about the app it came from: three versions,
+// one line on sync and at most one on the newest crash; never any planner
+// content.
 struct FeedbackDiagnostics {
     QString appVersion;
     QString build;
@@ -129,6 +143,21 @@ struct FeedbackDiagnostics {
 
     // "sync_state", and "last_crash" only when there is a crash summary.
     QMap<QString, QString> payload() const;
+
+    struct Line {
+        QString label;
+        QString value;
+        friend bool operator==(const Line&, const Line&) = default;
+    };
+    // What the feedback sheet shows before sending.
+    std::vector<Line> displayLines() const;
+
+    // "Failing: <error>", "No sync yet this session", or how long ago the
+    // last sync was ("OK — synced 2h 5m ago").
+    static QString syncSummaryLine(
+        const std::optional<QDateTime>& lastSyncDate, const std::optional<QString>& syncError, const QDateTime& now);
+
+    friend bool operator==(const FeedbackDiagnostics&, const FeedbackDiagnostics&) = default;
 };
 
 }  // namespace wendril

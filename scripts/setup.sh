@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins qt6-svg-dev
   fonts-dejavu-core fonts-inter fonts-jetbrains-mono fonts-noto-core
   libsqlite3-dev
-  libyaml-dev
+  libyaml-dev libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata
   mold

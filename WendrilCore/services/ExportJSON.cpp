@@ -1,5 +1,7 @@
 #include "services/ExportJSON.h"
 
+#include "platform/PreferenceStore.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -109,18 +111,11 @@ ExportJSON ExportJSON::from(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return null();
+    if (const std::optional<qint64> whole = PreferenceStore::asInteger(value))
+        return integer(*whole);
     switch (value.typeId()) {
     case QMetaType::Bool:
         return boolean(value.toBool());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return integer(value.toLongLong());
     case QMetaType::Double:
     case QMetaType::Float:
         return real(value.toDouble());

@@ -172,6 +172,20 @@ std::optional<QString> InboxSortQueue::progressLabel(const QSet<QString>& openId
     return QString::number(*index + 1) + QStringLiteral(" of ") + QString::number(ids.size());
 }
 
+std::optional<InboxSortQueue::Answer> InboxSortQueue::lastAnswer() const
+{
+    if (answers.empty())
+        return std::nullopt;
+    return answers.back();
+}
+
+std::optional<InboxSortQueue::TakenBack> InboxSortQueue::nextForward() const
+{
+    if (takenBack.empty())
+        return std::nullopt;
+    return takenBack.back();
+}
+
 void InboxSortQueue::answer(const QString& taskId, int depth, const std::optional<HandoffChange>& handoff)
 {
     const int index = int(ids.indexOf(taskId));

@@ -137,9 +137,10 @@ struct InboxSortQueue {
     std::optional<QString> progressLabel(const QSet<QString>& openIds) const;
     bool isFinished(const QSet<QString>& openIds) const { return !currentIndex(openIds); }
 
-    const Answer* lastAnswer() const { return answers.empty() ? nullptr : &answers.back(); }
+    // Copies, so that they outlive the step they are taken for.
+    std::optional<Answer> lastAnswer() const;
     bool canGoBack() const { return !answers.empty(); }
-    const TakenBack* nextForward() const { return takenBack.empty() ? nullptr : &takenBack.back(); }
+    std::optional<TakenBack> nextForward() const;
 
     // Records an answer for a task not yet passed; tasks between are passed
     // over. Empties what Forward could replay.

@@ -233,7 +233,8 @@ TEST(InboxSortQueueRun, EmptyRunIsFinishedAtOnce)
     EXPECT_EQ(queue.progressLabel(allOpen), std::nullopt);
     EXPECT_EQ(queue.currentId(allOpen), std::nullopt);
     EXPECT_FALSE(queue.canGoBack());
-    EXPECT_EQ(queue.nextForward(), nullptr);
+    EXPECT_EQ(queue.nextForward(), std::nullopt);
+    EXPECT_EQ(queue.lastAnswer(), std::nullopt);
 }
 
 TEST(InboxSortQueueRun, VanishedTasksArePassedOverAndStillCounted)
@@ -276,7 +277,13 @@ TEST(InboxSortQueueRun, BackToAnAnswerMadeAheadRestoresItsTask)
 {
     InboxSortQueue queue(QStringList{"a", "b", "c"});
     queue.answer("c", 3);
+    const InboxSortQueue::Answer answered{"c", 2, 3, std::nullopt};
+    EXPECT_EQ(queue.lastAnswer(), answered);
+    EXPECT_TRUE(queue.canGoBack());
     const auto back = queue.back({});
+    ASSERT_TRUE(queue.nextForward());
+    EXPECT_EQ(queue.nextForward()->answer, answered);
+    EXPECT_FALSE(queue.canGoBack());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->index, 2);
     EXPECT_EQ(queue.position, 2);
@@ -372,7 +379,7 @@ protected:
 
     bool back()
     {
-        const InboxSortQueue::Answer* last = queue.lastAnswer();
+        const std::optional<InboxSortQueue::Answer> last = queue.lastAnswer();
         if (!last)
             return false;
         const auto steps = history.steps(last->depth);
@@ -383,7 +390,7 @@ protected:
 
     bool forward()
     {
-        const InboxSortQueue::TakenBack* next = queue.nextForward();
+        const std::optional<InboxSortQueue::TakenBack> next = queue.nextForward();
         if (!next)
             return false;
         if (!next->steps.empty() && !history.redo(next->steps))

@@ -114,6 +114,20 @@ TEST(UpcomingTimelineGroups, DaysMonthsAndYearsAcrossTheSpringChange)
             "4 Samstag", "April", "Mai", "2027"}));
 }
 
+TEST(UpcomingTimelineGroups, TheLongAutumnDayIsOneDay)
+{
+    // Summer time ends in Berlin on Sunday 25 October 2026: that day has 25 hours.
+    const auto groups = UpcomingTimeline::groups({plannedFor("late", local(2026, 10, 25, 23, 30)),
+                                                     plannedFor("next", local(2026, 10, 26, 0, 10))},
+        {}, local(2026, 10, 22, 12), english);
+    ASSERT_EQ(groups.size(), 7u);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(groups[size_t(i)].day, local(2026, 10, 23 + i, 0)) << i;
+    EXPECT_EQ(groups[2].label, "Sunday");
+    EXPECT_EQ(test::ids(groups[2].tasks), QStringList({"late"}));
+    EXPECT_EQ(test::ids(groups[3].tasks), QStringList({"next"}));
+}
+
 TEST(UpcomingTimelineGroups, TheRestOfALongMonthFromItsFirst)
 {
     const auto groups = UpcomingTimeline::groups(

@@ -19,6 +19,15 @@ struct WaitingEntry {
     FollowUp followUp;
     QString taskTitle;
     std::optional<WendrilTask> task;
+
+    // The follow-up's id is the entry's identity.
+    const QString& id() const { return followUp.id; }
+    const QString& taskId() const { return followUp.taskId; }
+    const QString& personName() const { return followUp.personName; }
+    const QString& followUpOn() const { return followUp.followUpOn; }
+    // "Follow up with <person>: <task title>".
+    QString rowTitle() const { return followUp.returnRowTitle(taskTitle); }
+
     friend bool operator==(const WaitingEntry&, const WaitingEntry&) = default;
 };
 

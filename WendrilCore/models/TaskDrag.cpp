@@ -1,5 +1,8 @@
 #include "models/TaskDrag.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace wendril::TaskDrag {
 
 namespace {
@@ -40,7 +43,49 @@ QString trimmedInline(const QString& piece)
     return piece.mid(start, end - start);
 }
 
+// Compared by Unicode scalar values, whatever the composition or the UTF-16
+// surrogates of the text.
+std::vector<char32_t> scalars(const QString& text)
+{
+    const QList<uint> ucs4 = text.normalized(QString::NormalizationForm_C).toUcs4();
+    return std::vector<char32_t>(ucs4.begin(), ucs4.end());
+}
+
 }  // namespace
+
+QStringList ids(const QString& dragged, const QSet<QString>& selection, const QStringList& order)
+{
+    if (selection.size() <= 1 || !selection.contains(dragged))
+        return {dragged};
+    QStringList result;
+    QSet<QString> listed;
+    for (const QString& id : order) {
+        if (selection.contains(id) && !listed.contains(id)) {
+            listed.insert(id);
+            result.append(id);
+        }
+    }
+    QStringList unlisted;
+    for (const QString& id : selection) {
+        if (!listed.contains(id))
+            unlisted.append(id);
+    }
+    std::sort(unlisted.begin(), unlisted.end(),
+        [](const QString& a, const QString& b) { return scalars(a) < scalars(b); });
+    return result + unlisted;
+}
+
+QString payload(const QStringList& ids)
+{
+    return ids.join(QLatin1Char('\n'));
+}
+
+QString label(const QStringList& ids, const QString& draggedTitle)
+{
+    if (ids.size() <= 1)
+        return draggedTitle;
+    return QString::number(ids.size()) + QStringLiteral(" tasks");
+}
 
 QStringList ids(const QStringList& payloadTexts)
 {

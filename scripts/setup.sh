@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev
   libsqlite3-dev
   libyaml-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata
   mold

@@ -60,6 +60,15 @@ QString partOfDay(int hour)
 
 }  // namespace
 
+std::optional<CalendarLoadEvent> CalendarLoadEvent::from(const CalendarEvent& event)
+{
+    if (event.status == QStringLiteral("cancelled") || !event.startAt || !event.endAt)
+        return std::nullopt;
+    return CalendarLoadEvent{event.id, event.summary.value_or(QStringLiteral("(untitled)")), *event.startAt,
+        *event.endAt, event.attendeesCount.value_or(0), event.selfResponseStatus,
+        event.conferenceUrl.has_value() && !event.conferenceUrl->isEmpty()};
+}
+
 QString rawValue(CalendarLoadKind kind)
 {
     switch (kind) {
@@ -96,6 +105,15 @@ const QStringList CalendarLoad::meetingKeywords = {QStringLiteral("call"), QStri
     QStringLiteral("appointment"), QStringLiteral("interview"), QStringLiteral("standup"), QStringLiteral("stand-up"),
     QStringLiteral("1:1"), QStringLiteral("<>"), QStringLiteral(" with "), QStringLiteral("dentist"),
     QStringLiteral("doctor"), QStringLiteral("lunch"), QStringLiteral("dinner"), QStringLiteral("coffee")};
+
+CalendarLoad::Window CalendarLoad::workWindow(const QDate& day, int wrapUpHour, const Calendar& calendar)
+{
+    const auto at = [&](int hour) {
+        // A wall-clock hour skipped by a clock change reads as the hour after.
+        return hour >= 24 ? calendar.startOfDay(day.addDays(1)) : QDateTime(day, QTime(hour, 0), calendar.timeZone());
+    };
+    return {at(8), at(std::max(wrapUpHour, 0))};
+}
 
 CalendarLoadKind CalendarLoad::kind(const CalendarLoadEvent& event)
 {

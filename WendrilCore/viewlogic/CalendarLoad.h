@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/CalendarEvent.h"
 #include "platform/Calendar.h"
 
 #include <QDateTime>
@@ -23,6 +24,10 @@ struct CalendarLoadEvent {
     std::optional<QString> selfResponseStatus;  // accepted, declined, needsAction, tentative
     bool hasConference = false;
     friend bool operator==(const CalendarLoadEvent&, const CalendarLoadEvent&) = default;
+
+    // The cached event as the load reads it; none for a cancelled event or
+    // one without a start or an end.
+    static std::optional<CalendarLoadEvent> from(const CalendarEvent& event);
 };
 
 enum class CalendarLoadKind { Meeting, Focus, Unanswered, Declined };
@@ -61,6 +66,16 @@ struct CalendarLoad {
 
     // Words in an own block's summary that still make it a meeting.
     static const QStringList meetingKeywords;
+
+    // The working window of a day that every caller passes: from 08:00 to
+    // the full hour `wrapUpHour` (`TodayHeader::wrapUpHour` of the setting),
+    // both in the user's calendar; an hour of 24 or more ends at the next
+    // day's start.
+    struct Window {
+        QDateTime start;
+        QDateTime end;
+    };
+    static Window workWindow(const QDate& day, int wrapUpHour, const Calendar& calendar);
 
     // `calendar` gives the hour of day of the largest free stretch.
     static CalendarLoad compute(const std::vector<CalendarLoadEvent>& events, const QDateTime& workStart,

@@ -160,6 +160,42 @@ TEST(CalendarLoad, HoursToTheNearestHalf)
         EXPECT_EQ(CalendarLoad::hours(value), text) << value;
 }
 
+TEST(CalendarLoadEvent, FromACachedEvent)
+{
+    CalendarEvent cached;
+    cached.id = QStringLiteral("e1");
+    cached.startAt = at(9);
+    cached.endAt = at(10);
+    cached.selfResponseStatus = QStringLiteral("needsAction");
+    EXPECT_EQ(CalendarLoadEvent::from(cached), (CalendarLoadEvent{"e1", "(untitled)", at(9), at(10), 0, "needsAction", false}));
+
+    cached.summary = QStringLiteral("Board");
+    cached.attendeesCount = 4;
+    cached.conferenceUrl = QString();
+    EXPECT_FALSE(CalendarLoadEvent::from(cached)->hasConference);
+    cached.conferenceUrl = QStringLiteral("https://meet.example/x");
+    EXPECT_EQ(CalendarLoadEvent::from(cached), (CalendarLoadEvent{"e1", "Board", at(9), at(10), 4, "needsAction", true}));
+
+    cached.status = QStringLiteral("confirmed");
+    EXPECT_TRUE(CalendarLoadEvent::from(cached));
+    cached.status = QStringLiteral("cancelled");
+    EXPECT_FALSE(CalendarLoadEvent::from(cached));
+    cached.status.reset();
+    cached.endAt.reset();
+    EXPECT_FALSE(CalendarLoadEvent::from(cached));
+}
+
+TEST(CalendarLoad, WorkWindowInTheUsersZone)
+{
+    // The day clocks go forward at 02:00: the window is still 08:00 to 17:00
+    // on the wall clock, nine hours.
+    const CalendarLoad::Window window = CalendarLoad::workWindow(QDate(2026, 3, 8), 17, calendar);
+    EXPECT_EQ(window.start, QDateTime(QDate(2026, 3, 8), QTime(8, 0), zone));
+    EXPECT_EQ(window.end, QDateTime(QDate(2026, 3, 8), QTime(17, 0), zone));
+    EXPECT_EQ(CalendarLoad::compute({}, window.start, window.end, calendar).largestFreeBlock, "9h (no meetings)");
+    EXPECT_EQ(CalendarLoad::workWindow(QDate(2026, 3, 8), 24, calendar).end, QDateTime(QDate(2026, 3, 9), QTime(0, 0), zone));
+}
+
 TEST(CalendarLoad, KindRawValues)
 {
     EXPECT_EQ(rawValue(Kind::Meeting), "meeting");

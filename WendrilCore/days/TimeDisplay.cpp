@@ -24,7 +24,8 @@ QString shortTimeRange(const QDateTime& from, const QDateTime& to, const QLocale
         && start.time().minute() == end.time().minute())
         return shortTime(from, locale, zone);
     if (!usesTwelveHourClock(locale))
-        return start.time().toString(QStringLiteral("HH:mm")) + QChar(0x2013) + end.time().toString(QStringLiteral("HH:mm"));
+        return start.time().toString(QStringLiteral("HH:mm")) + QChar(0x2013)
+            + end.time().toString(QStringLiteral("HH:mm"));
     const QString dash = QStringLiteral("\u2009\u2013\u2009");
     const bool samePeriod = start.date() == end.date() && (start.time().hour() < 12) == (end.time().hour() < 12);
     if (samePeriod) {

@@ -35,7 +35,8 @@ double CalendarStripAnchor::trailingPadding(double bandWidth, double lastChipWid
     return 0;
 }
 
-bool ChatScrollFollow::isNearBottom(double contentOffsetY, double containerHeight, double contentHeight, double threshold)
+bool ChatScrollFollow::isNearBottom(
+    double contentOffsetY, double containerHeight, double contentHeight, double threshold)
 {
     return contentOffsetY + containerHeight >= contentHeight - threshold || containerHeight >= contentHeight;
 }

@@ -30,7 +30,8 @@ std::vector<Interval> clipped(const std::vector<CalendarLoadItem>& items, Calend
 // Touching intervals join too.
 std::vector<Interval> merged(std::vector<Interval> intervals)
 {
-    std::stable_sort(intervals.begin(), intervals.end(), [](const Interval& a, const Interval& b) { return a.start < b.start; });
+    std::stable_sort(intervals.begin(), intervals.end(),
+        [](const Interval& a, const Interval& b) { return a.start < b.start; });
     std::vector<Interval> result;
     for (const Interval& interval : intervals) {
         if (!result.empty() && interval.start <= result.back().end)

@@ -31,7 +31,10 @@ struct MarkerFilter {
     QSet<QString> people;   // lower-cased
 
     MarkerFilter() = default;
-    MarkerFilter(QSet<QString> actions, QSet<QString> people) : actions(std::move(actions)), people(std::move(people)) {}
+    MarkerFilter(QSet<QString> actions, QSet<QString> people)
+        : actions(std::move(actions)), people(std::move(people))
+    {
+    }
 
     bool isEmpty() const { return actions.isEmpty() && people.isEmpty(); }
     bool isSelected(const QString& name, TaskMarkers::Kind kind) const;
@@ -42,7 +45,8 @@ struct MarkerFilter {
     // The items that pass, in order. An item whose task has no entry in
     // `markers` has no markers, so it passes only an empty filter.
     template <class Item, class IdOf>
-    std::vector<Item> filter(const std::vector<Item>& items, IdOf&& id, const QHash<QString, TaskMarkers>& markers) const
+    std::vector<Item> filter(
+        const std::vector<Item>& items, IdOf&& id, const QHash<QString, TaskMarkers>& markers) const
     {
         if (isEmpty())
             return items;

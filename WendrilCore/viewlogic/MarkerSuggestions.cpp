@@ -21,7 +21,8 @@ QCollator caseInsensitiveCollator(const QLocale& locale)
     return collator;
 }
 
-std::vector<Item> finish(std::vector<Item> list, const QString& prefix, TaskMarkers::Kind kind, const QSet<QString>& seen)
+std::vector<Item> finish(
+    std::vector<Item> list, const QString& prefix, TaskMarkers::Kind kind, const QSet<QString>& seen)
 {
     if (prefix.isEmpty()) {
         if (qsizetype(list.size()) > MarkerSuggestions::limit)
@@ -29,8 +30,8 @@ std::vector<Item> finish(std::vector<Item> list, const QString& prefix, TaskMark
         return list;
     }
     const QString typedKey = TaskMarkers::key(prefix);
-    const auto exact =
-        std::find_if(list.begin(), list.end(), [&](const Item& item) { return TaskMarkers::key(item.name) == typedKey; });
+    const auto exact = std::find_if(
+        list.begin(), list.end(), [&](const Item& item) { return TaskMarkers::key(item.name) == typedKey; });
     if (exact != list.end())
         std::rotate(list.begin(), exact, exact + 1);
     if (qsizetype(list.size()) > MarkerSuggestions::limit)

@@ -100,7 +100,8 @@ TEST(CalendarLoad, SortIsStableOnEqualStarts)
 
 TEST(CalendarLoad, CountsEventsOutsideTheWindow)
 {
-    const CalendarLoad result = load({event("a", "Early", at(6), at(7)), event("b", "Late", at(20), at(21), 2, "tentative")});
+    const CalendarLoad result =
+        load({event("a", "Early", at(6), at(7)), event("b", "Late", at(20), at(21), 2, "tentative")});
     EXPECT_EQ(result.meetingCount, 1);
     EXPECT_EQ(result.unansweredCount, 1);
     EXPECT_DOUBLE_EQ(result.busyHours, 0);
@@ -167,14 +168,16 @@ TEST(CalendarLoadEvent, FromACachedEvent)
     cached.startAt = at(9);
     cached.endAt = at(10);
     cached.selfResponseStatus = QStringLiteral("needsAction");
-    EXPECT_EQ(CalendarLoadEvent::from(cached), (CalendarLoadEvent{"e1", "(untitled)", at(9), at(10), 0, "needsAction", false}));
+    EXPECT_EQ(CalendarLoadEvent::from(cached),
+        (CalendarLoadEvent{"e1", "(untitled)", at(9), at(10), 0, "needsAction", false}));
 
     cached.summary = QStringLiteral("Board");
     cached.attendeesCount = 4;
     cached.conferenceUrl = QString();
     EXPECT_FALSE(CalendarLoadEvent::from(cached)->hasConference);
     cached.conferenceUrl = QStringLiteral("https://meet.example/x");
-    EXPECT_EQ(CalendarLoadEvent::from(cached), (CalendarLoadEvent{"e1", "Board", at(9), at(10), 4, "needsAction", true}));
+    EXPECT_EQ(CalendarLoadEvent::from(cached),
+        (CalendarLoadEvent{"e1", "Board", at(9), at(10), 4, "needsAction", true}));
 
     cached.status = QStringLiteral("confirmed");
     EXPECT_TRUE(CalendarLoadEvent::from(cached));
@@ -193,7 +196,8 @@ TEST(CalendarLoad, WorkWindowInTheUsersZone)
     EXPECT_EQ(window.start, QDateTime(QDate(2026, 3, 8), QTime(8, 0), zone));
     EXPECT_EQ(window.end, QDateTime(QDate(2026, 3, 8), QTime(17, 0), zone));
     EXPECT_EQ(CalendarLoad::compute({}, window.start, window.end, calendar).largestFreeBlock, "9h (no meetings)");
-    EXPECT_EQ(CalendarLoad::workWindow(QDate(2026, 3, 8), 24, calendar).end, QDateTime(QDate(2026, 3, 9), QTime(0, 0), zone));
+    EXPECT_EQ(CalendarLoad::workWindow(QDate(2026, 3, 8), 24, calendar).end,
+        QDateTime(QDate(2026, 3, 9), QTime(0, 0), zone));
 }
 
 TEST(CalendarLoad, KindRawValues)

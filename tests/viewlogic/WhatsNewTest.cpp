@@ -30,7 +30,8 @@ struct ParseCase {
 
 const std::vector<ParseCase> parseCases = {
     {"OneRelease", "## 1.4\n### New\n- A\n- B\n", {WhatsNewEntry("1.4", {section(Kind::New, {"A", "B"})})}},
-    {"BulletsBeforeASectionAreImproved", "## 1.4\n- A\n- B", {WhatsNewEntry("1.4", {section(Kind::Improved, {"A", "B"})})}},
+    {"BulletsBeforeASectionAreImproved", "## 1.4\n- A\n- B",
+        {WhatsNewEntry("1.4", {section(Kind::Improved, {"A", "B"})})}},
     {"NoSpaceAfterTheHashes", "##1.4\n###Fixed\n- A", {WhatsNewEntry("1.4", {section(Kind::Fixed, {"A"})})}},
     {"KnownNamesIgnoreCase", "## 2\n### FIXED\n- A\n### fixed\n- B\n### Fixed\n- C",
         {WhatsNewEntry("2", {section(Kind::Fixed, {"A"}), section(Kind::Fixed, {"B"}), section(Kind::Fixed, {"C"})})}},

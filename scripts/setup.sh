@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core fonts-inter fonts-jetbrains-mono fonts-noto-core
   libsqlite3-dev
   libyaml-dev libsodium-dev
+  libcmark-gfm-dev libcmark-gfm-extensions-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tzdata
   mold

@@ -56,7 +56,12 @@ public:
     // Whether the character at `pos` is exactly the single code unit `c`.
     bool isExactly(qsizetype pos, QChar c) const { return text_.at(pos) == c && next(pos) == pos + 1; }
 
-    bool isLetter(qsizetype pos) const { return QChar::isLetter(firstScalar(pos)); }
+    // Alphabetic: letters and letter numbers such as Roman numerals.
+    bool isLetter(qsizetype pos) const
+    {
+        const char32_t c = firstScalar(pos);
+        return QChar::isLetter(c) || QChar::category(c) == QChar::Number_Letter;
+    }
     bool isNumber(qsizetype pos) const { return QChar::isNumber(firstScalar(pos)); }
     bool isLetterOrNumber(qsizetype pos) const { return isLetter(pos) || isNumber(pos); }
     bool isWhitespace(qsizetype pos) const { return QChar::isSpace(firstScalar(pos)); }

@@ -19,5 +19,54 @@ TEST(TimeDisplay, ShortTimeFollowsTheLocalesClock)
         QStringLiteral("07:09"));
 }
 
+struct ClockCase {
+    std::string name;
+    QLocale locale;
+    QString time;
+    QString range;  // from 14:30 to the end time of the row
+    QTime end;
+};
+
+const QLocale us(QLocale::English, QLocale::UnitedStates);
+const QLocale uk(QLocale::English, QLocale::UnitedKingdom);
+const QLocale german(QLocale::German, QLocale::Germany);
+
+const std::vector<ClockCase> clockCases = {
+    {"TwelveHourSamePeriod", us, "2:30 PM", QStringLiteral("2:30\u2009\u2013\u20093:45 PM"), QTime(15, 45)},
+    {"TwelveHourLateEvening", us, "2:30 PM", QStringLiteral("2:30\u2009\u2013\u200911:05 PM"), QTime(23, 5)},
+    {"TwentyFourHourBritish", uk, "14:30", QStringLiteral("14:30\u201315:45"), QTime(15, 45)},
+    {"TwentyFourHourGerman", german, "14:30", QStringLiteral("14:30\u201309:05"), QTime(9, 5)},
+    {"EqualTimes", us, "2:30 PM", "2:30 PM", QTime(14, 30)},
+};
+
+class TimeDisplayClock : public testing::TestWithParam<ClockCase> {};
+
+TEST_P(TimeDisplayClock, FollowsTheLocalesHourCycle)
+{
+    // New York's clocks went forward on 8 March 2026: the zone, not UTC, sets the hour.
+    const QTimeZone newYork("America/New_York");
+    const QDate day(2026, 3, 9);
+    const QDateTime from(day, QTime(14, 30), newYork);
+    const QDateTime to(day, GetParam().end, newYork);
+    EXPECT_EQ(TimeDisplay::shortTime(from, GetParam().locale, newYork), GetParam().time);
+    EXPECT_EQ(TimeDisplay::shortTimeRange(from, to, GetParam().locale, newYork), GetParam().range);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TimeDisplayClock, testing::ValuesIn(clockCases), test::RowName());
+
+TEST(TimeDisplay, RangeAcrossNoonOrDaysRepeatsThePeriod)
+{
+    const QTimeZone zone("America/New_York");
+    EXPECT_EQ(TimeDisplay::shortTimeRange(QDateTime(QDate(2026, 3, 9), QTime(11, 0), zone),
+                  QDateTime(QDate(2026, 3, 9), QTime(13, 0), zone), us, zone),
+        QStringLiteral("11:00 AM\u2009\u2013\u20091:00 PM"));
+    EXPECT_EQ(TimeDisplay::shortTimeRange(QDateTime(QDate(2026, 3, 9), QTime(0, 5), zone),
+                  QDateTime(QDate(2026, 3, 9), QTime(9, 0), zone), us, zone),
+        QStringLiteral("12:05\u2009\u2013\u20099:00 AM"));
+    const QDateTime from(QDate(2026, 3, 9), QTime(22, 0), zone);
+    const QDateTime to(QDate(2026, 3, 10), QTime(21, 0), zone);
+    EXPECT_EQ(TimeDisplay::shortTimeRange(from, to, us, zone), QStringLiteral("10:00 PM\u2009\u2013\u20099:00 PM"));
+}
+
 }  // namespace
 }  // namespace wendril

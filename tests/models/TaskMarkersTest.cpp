@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TaskMarkersParse,
             {"rev2.1", "a", "a-.b", "call", "follow-up"}, {"team_lead"}},
         ParseCase{"Adjacent", "#a#b @editor@plumber", {"a"}, {"editor"}},
         ParseCase{"CaseFolded", "#call #Call #CALL", {"call"}, none},
-        ParseCase{"NonAscii", "#Café @Zoë", {"Café"}, {"Zoë"}}),
+        ParseCase{"NonAscii", "#Café @Zoë", {"Café"}, {"Zoë"}},
+        ParseCase{"RomanNumeralIsALetter", "#Ⅻ #²", {"Ⅻ"}, none}),
     test::RowName());
 
 TEST(TaskMarkers, TokensCoverSigilAndName)
@@ -133,6 +134,57 @@ TEST(TaskMarkers, NamesRunOverWholeUserPerceivedCharacters)
     const auto inserted = TaskMarkers::insert(QStringLiteral("caf\u00e9s"), *q, QStringLiteral("#cafe\u0301"));
     EXPECT_EQ(inserted.caretUTF16, 7);  // "#", five letters and the space
 }
+
+// Typing at a caret and inserting a completion, with carets in UTF-16 units
+// as the text views count them; "|" marks the caret in both texts.
+struct CaretCase {
+    std::string name;
+    QString before;  // the text with the caret
+    std::optional<QString> prefix;  // none: no marker is being typed
+    QString replaced;               // the text the completion replaces
+    QString chosen;
+    QString after;  // the text with the caret after the insertion
+};
+
+class TaskMarkersCaret : public testing::TestWithParam<CaretCase> {};
+
+TEST_P(TaskMarkersCaret, QueriesAndInsertsAtTheCaret)
+{
+    const CaretCase& c = GetParam();
+    const qsizetype caret = c.before.indexOf(QLatin1Char('|'));
+    const QString text = QString(c.before).remove(caret, 1);
+    const auto query = TaskMarkers::query(text, caret);
+    ASSERT_EQ(query.has_value(), c.prefix.has_value());
+    if (!query)
+        return;
+    EXPECT_EQ(query->prefix, *c.prefix);
+    EXPECT_EQ(text.mid(query->range.start, query->range.end - query->range.start), c.replaced);
+    const auto inserted = TaskMarkers::insert(c.chosen, *query, text);
+    const qsizetype expectedCaret = c.after.indexOf(QLatin1Char('|'));
+    EXPECT_EQ(inserted.text, QString(c.after).remove(expectedCaret, 1));
+    EXPECT_EQ(inserted.caretUTF16, expectedCaret);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TaskMarkersCaret,
+    testing::Values(CaretCase{"MiddleOfAName", "see @Ed|itor", "Ed", "@Editor", "Editorial", "see @Editorial |"},
+        CaretCase{"RightAfterTheSigil", "go #|", "", "#", "call", "go #call |"},
+        CaretCase{"SigilBeforeAWord", "go #|errand now", "", "#errand", "buy", "go #buy |now"},
+        CaretCase{"SpaceNotDoubled", "#ca| tomorrow", "ca", "#ca", "call", "#call |tomorrow"},
+        CaretCase{"OnlySpacesDropped", "#ca|\tnext", "ca", "#ca", "call", "#call |\tnext"},
+        CaretCase{"AtTheEnd", "#ca|", "ca", "#ca", "call", "#call |"},
+        CaretCase{"TrailingJoinersCovered", "#follow-|", "follow-", "#follow-", "follow-up", "#follow-up |"},
+        CaretCase{"AfterAnOpeningBracket", "(#ca|)", "ca", "#ca", "call", "(#call |)"},
+        CaretCase{"AfterEmoji", QStringLiteral("\U0001F4DE #ca| x"), "ca", "#ca", "call",
+            QStringLiteral("\U0001F4DE #call |x")},
+        CaretCase{"EmojiInserted", "@an|", "an", "@an", QStringLiteral("Ann\U0001F600"),
+            QStringLiteral("@Ann\U0001F600 |")},
+        CaretCase{"CombiningAccent", QStringLiteral("#cafe\u0301|"), QStringLiteral("cafe\u0301"),
+            QStringLiteral("#cafe\u0301"), QStringLiteral("caf\u00e9s"), QStringLiteral("#caf\u00e9s |")},
+        CaretCase{"NotAtAWordStart", "mail desk@exa|", std::nullopt, "", "", ""},
+        CaretCase{"SpaceBetween", "#call me|", std::nullopt, "", "", ""},
+        CaretCase{"AtTheStart", "|#call", std::nullopt, "", "", ""},
+        CaretCase{"InsideALink", "https://h/(#sec|", std::nullopt, "", "", ""}),
+    test::RowName());
 
 TEST(TaskMarkers, MergedKeepsOwnTokensAndAddsOtherNames)
 {

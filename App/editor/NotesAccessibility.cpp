@@ -5,6 +5,7 @@
 #include "notes/NotesStyler.h"
 
 #include <QAccessibleWidget>
+#include <QTextCursor>
 #include <QWidget>
 #include <QWindow>
 
@@ -110,13 +111,79 @@ namespace {
 
 // The notes view with its boxes as children. The children are made afresh
 // whenever the text or the editability changed since they were last asked for.
-class NotesTextViewAccessible : public QAccessibleWidget {
+class NotesTextViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit NotesTextViewAccessible(NotesNSTextView* view)
         : QAccessibleWidget(view, QAccessible::EditableText, QStringLiteral("Notes"))
     {
     }
     ~NotesTextViewAccessible() override { drop(); }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = view() && view()->isEditable();
+        state.readOnly = !state.editable;
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    // The text as assistive technology reads and moves through it.
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        const NotesRange range = view()->selectedRange();
+        const bool any = selectionIndex == 0 && range.length > 0;
+        *startOffset = any ? int(range.location) : 0;
+        *endOffset = any ? int(range.end()) : 0;
+    }
+    int selectionCount() const override { return view()->selectedRange().length > 0 ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int) override { view()->setSelectedRange({view()->selectedRange().location, 0}); }
+    void setSelection(int, int startOffset, int endOffset) override
+    {
+        const int start = std::min(startOffset, endOffset);
+        view()->setSelectedRange({start, std::abs(endOffset - startOffset)});
+    }
+    int cursorPosition() const override { return view()->textCursor().position(); }
+    void setCursorPosition(int position) override { view()->setSelectedRange({position, 0}); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString& all = view()->text();
+        const int start = std::clamp(startOffset, 0, int(all.size()));
+        const int end = std::clamp(endOffset, start, int(all.size()));
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return int(view()->text().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QRect local = view()->viewportRect({offset, 1});
+        return {view()->viewport()->mapToGlobal(local.topLeft()), local.size()};
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        const auto index = view()->characterIndex(view()->viewport()->mapFromGlobal(point));
+        return index ? int(*index) : -1;
+    }
+    void scrollToSubstring(int startIndex, int) override
+    {
+        QTextCursor cursor = view()->textCursor();
+        cursor.setPosition(std::clamp(startIndex, 0, int(view()->text().size())));
+        view()->setTextCursor(cursor);
+        view()->ensureCursorVisible();
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = offset;
+        *endOffset = offset;
+        return {};
+    }
 
     QString text(QAccessible::Text kind) const override
     {

@@ -115,3 +115,29 @@ TEST_F(NotesViewTest, AnElementOutlivesItsViewHarmlessly)
 
 }  // namespace
 }  // namespace wendril::editor
+
+namespace wendril::editor {
+namespace {
+
+TEST_F(NotesViewTest, TheNotesReadAsEditableText)
+{
+    load("- [ ] call Sam\nplain words");
+    QAccessibleInterface* notes = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_NE(notes, nullptr);
+    QAccessibleTextInterface* text = notes->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), view->text().size());
+    EXPECT_EQ(text->text(6, 14), "call Sam");
+    EXPECT_TRUE(notes->state().editable);
+    text->setSelection(0, 15, 20);
+    EXPECT_EQ(view->selectedRange(), (NotesRange{15, 5}));
+    int start = 0;
+    int end = 0;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(15, 20));
+    view->setEditable(false);
+    EXPECT_TRUE(notes->state().readOnly);
+}
+
+}  // namespace
+}  // namespace wendril::editor

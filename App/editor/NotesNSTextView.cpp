@@ -148,6 +148,10 @@ NotesNSTextView::NotesNSTextView(const NotesPalette& palette, QWidget* parent)
     storage_->onTextReplaced = [this](qsizetype location, const QString& removed, const QString& inserted) {
         textReplaced(location, removed, inserted);
     };
+    spelling_ = NotesSpellChecker::system();
+    spellingTimer_.setSingleShot(true);
+    spellingTimer_.setInterval(150);
+    connect(&spellingTimer_, &QTimer::timeout, this, &NotesNSTextView::updateSpelling);
     connect(this, &QTextEdit::cursorPositionChanged, this, &NotesNSTextView::selectionMoved);
     connect(this, &QTextEdit::selectionChanged, this, &NotesNSTextView::selectionMoved);
 }
@@ -170,6 +174,7 @@ void NotesNSTextView::replaceAll(const QString& text)
     fileAnchors_.clear();
     undoSteps_.clear();
     redoSteps_.clear();
+    updateSpelling();
     viewport()->update();
 }
 
@@ -227,6 +232,7 @@ void NotesNSTextView::didChangeText()
     viewport()->update();
     if (isComposing() || inputMethodDepth_ > 1)
         return;
+    spellingTimer_.start();
     ++textReports_;
     if (onTextChange)
         onTextChange(text());
@@ -592,6 +598,7 @@ void NotesNSTextView::inputMethodEvent(QInputMethodEvent* event)
         if (onCompositionEnd)
             onCompositionEnd();
         insertWaitingReferences();
+        spellingTimer_.start();
     }
     viewport()->update();
 }
@@ -825,6 +832,40 @@ void NotesNSTextView::paintEvent(QPaintEvent* event)
         const QRectF area(margin, margin, std::max(0.0, viewport()->width() - 2 * margin), 1e6);
         painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, *placeholder_);
     }
+}
+
+// --- Spelling.
+
+void NotesNSTextView::setSpellChecker(std::shared_ptr<const NotesSpellChecker> checker)
+{
+    spelling_ = std::move(checker);
+    updateSpelling();
+}
+
+void NotesNSTextView::updateSpelling()
+{
+    spellingTimer_.stop();
+    if (isComposing())
+        return;
+    spellingMarks_.clear();
+    QList<ExtraSelection> marks;
+    if (spelling_) {
+        for (const NotesRange& word : spelling_->misspellings(text())) {
+            // A chip's label is a file name, never a misspelling.
+            const auto chip = storage_->chip(word.location);
+            if (chip && chip->range.end() >= word.end())
+                continue;
+            spellingMarks_.push_back(word);
+            ExtraSelection mark;
+            mark.cursor = QTextCursor(document());
+            mark.cursor.setPosition(int(word.location));
+            mark.cursor.setPosition(int(word.end()), QTextCursor::KeepAnchor);
+            mark.format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+            mark.format.setUnderlineColor(QColor(220, 40, 40));
+            marks.append(mark);
+        }
+    }
+    setExtraSelections(marks);
 }
 
 // --- Files entering the text.

@@ -10,6 +10,7 @@
 // It talks to its host only through its callbacks and shows no message.
 
 #include "editor/NotesLayoutManager.h"
+#include "editor/NotesSpelling.h"
 #include "editor/NotesTextStorage.h"
 #include "notes/FileReference.h"
 #include "notes/NoteFileUploads.h"
@@ -18,6 +19,7 @@
 
 #include <QBasicTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QTextEdit>
 #include <QUrl>
 #include <QUuid>
@@ -112,6 +114,12 @@ public:
     void redo();
     void breakUndoCoalescing() { coalesce_ = false; }
     bool isUndoingOrRedoing() const { return undoing_; }
+
+    // --- Continuous spell checking: unknown words underlined, never inside
+    // a chip. Marks follow the text shortly after each change.
+    void setSpellChecker(std::shared_ptr<const NotesSpellChecker> checker);
+    void updateSpelling();
+    const std::vector<NotesRange>& spellingMarks() const { return spellingMarks_; }
 
     // --- Files entering the text.
     const std::optional<NotesFileReceiver>& fileReceiver() const { return fileReceiver_; }
@@ -231,6 +239,10 @@ private:
         QPointF globalPos;
     };
     std::optional<Tracking> tracking_;
+
+    std::shared_ptr<const NotesSpellChecker> spelling_;
+    std::vector<NotesRange> spellingMarks_;
+    QTimer spellingTimer_;
 
     QBasicTimer caretTimer_;
     bool caretOn_ = false;

@@ -51,7 +51,7 @@ TEST_P(NotesScreenshot, DrawsBoxesLinksAndChips)
 
     const QString app = fixture::appFile("Quarterly report.pdf");
     const QString web = "![diagram.png](https://example.com/files/diagram.png)";
-    view->load("# Launch plan\n- [x] Draft the outline\n- [ ] Send it to **Sam**\nSee [the brief](https://example.com/brief) "
+    view->load("# Launch plan\n- [x] Draft the outline\n- [ ] Send it to **Sam** tomorow\nSee [the brief](https://example.com/brief) "
                "and " + app + " with " + web + "\n");
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -355,6 +355,15 @@ TEST_F(NotesFilesTest, QuickLookShowsPicturesAndHandsOtherFilesOn)
     view->showQuickLook(QUrl::fromLocalFile(makeFile("a.txt")));
     EXPECT_FALSE(view->isPreviewVisible());
     ASSERT_EQ(opened.size(), 1u);
+
+    // Leaving its window closes the editor's preview.
+    view->showQuickLook(QUrl::fromLocalFile(picture));
+    ASSERT_TRUE(view->isPreviewVisible());
+    QWidget other;
+    view->setParent(&other);
+    EXPECT_FALSE(view->isPreviewVisible());
+    EXPECT_EQ(view->preview().itemCount(), 0);
+    view->setParent(nullptr);
 }
 
 }  // namespace

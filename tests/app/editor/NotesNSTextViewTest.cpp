@@ -299,6 +299,15 @@ TEST_F(NotesViewTest, ALinkOpensOnReleaseAndADragSelectsInstead)
     EXPECT_GT(view->selectedRange().length, 0);
 }
 
+TEST_F(NotesViewTest, ADoubleClickOnALinkSelectsTheWord)
+{
+    focus();
+    load("see [the site](https://example.com/x) now");
+    const QPoint onLink = centreOf({indexOf("site") + 1, 1});
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, onLink);
+    EXPECT_EQ(view->selectedRange(), (NotesRange{indexOf("site"), 4}));
+}
+
 TEST_F(NotesViewTest, ReturnContinuesAList)
 {
     focus();

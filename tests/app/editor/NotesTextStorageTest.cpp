@@ -118,6 +118,20 @@ TEST_F(NotesTextStorageTest, TheTextKeepsItsOwnLineBreaks)
     EXPECT_EQ(storage.string(), "one\r\ntwo!\rthree\u2029four\nfive");
 }
 
+TEST_F(NotesTextStorageTest, OddCharactersKeepTheirPlaces)
+{
+    QString text = QStringLiteral("a\u2028b\uFDD0c\uFDD1d\uFFFCe\r\n\r\nf");
+    text += QChar(0);
+    text += QStringLiteral("g \U0001F4CE h");
+    load(text);
+    EXPECT_EQ(storage.string(), text);
+    type(storage.length(), "!");
+    EXPECT_EQ(storage.string(), text + "!");
+    type(1, "?");
+    EXPECT_EQ(storage.string().left(3), "a?\u2028");
+    EXPECT_EQ(storage.length(), text.size() + 2);
+}
+
 TEST_F(NotesTextStorageTest, StylingIsNoEditOfItsOwn)
 {
     int edits = 0;

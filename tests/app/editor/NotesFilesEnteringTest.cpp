@@ -86,9 +86,10 @@ protected:
         return bytes;
     }
 
-    void drop(QMimeData* data, QPoint at, QObject* source = nullptr)
+    // Drags the data over the view and drops it at `at`; takes the data.
+    void drop(QMimeData* data, QPoint at)
     {
-        (void)source;
+        const std::unique_ptr<QMimeData> owned(data);
         QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
         QApplication::sendEvent(view->viewport(), &enter);
         QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
@@ -297,6 +298,35 @@ TEST_F(NotesFilesTest, TheContextMenuOffersAttachFileAfterPaste)
     view->setEditable(true);
     view->setFileReceiver(std::nullopt);
     EXPECT_FALSE(menuTexts(view->createNotesContextMenu({5, 5})).contains("Attach File…"));
+}
+
+TEST_F(NotesFilesTest, PasteIsOfferedForCopiedFilesAndUndoIsTheEditorsOwn)
+{
+    focus();
+    load("x");
+    QGuiApplication::clipboard()->setMimeData(fileData({makeFile("a.txt")}));
+    view->setSelectedRange({1, 0});
+    QTest::keyClicks(view.get(), "y");
+    QMenu* menu = view->createNotesContextMenu({5, 5});
+    QAction* paste = menu->findChild<QAction*>("edit-paste");
+    QAction* undo = menu->findChild<QAction*>("edit-undo");
+    ASSERT_TRUE(paste && undo);
+    EXPECT_TRUE(paste->isEnabled());
+    EXPECT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(view->text(), "x");
+    delete menu;
+}
+
+TEST_F(NotesFilesTest, ADroppedImageArrivesAsPNG)
+{
+    load("x");
+    auto* data = new QMimeData;
+    data->setData("image/png", png());
+    drop(data, view->viewportRect({0, 1}).center());
+    ASSERT_EQ(files.batches.size(), 1u);
+    EXPECT_EQ(files.batches[0], (QList<NotesIncomingFile>{NotesIncomingFile::image(png())}));
+    EXPECT_EQ(view->text(), "x");
 }
 
 TEST_F(NotesFilesTest, AttachedFilesAreAnchoredWhereTheSelectionWas)

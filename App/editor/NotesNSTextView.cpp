@@ -732,8 +732,7 @@ void NotesNSTextView::updateHover(QPoint point)
 {
     const auto index = characterIndex(point);
     const auto chip = index ? storage_->chip(*index) : std::nullopt;
-    if (!layout_->setHoveredChip(chip ? chip->chip : nullptr).empty())
-        viewport()->update();
+    redrawChips(layout_->setHoveredChip(chip ? chip->chip : nullptr));
     const QString tip = chip ? chip->chip->reference().tooltip().value_or(QString()) : QString();
     if (tip != toolTip())
         setToolTip(tip);
@@ -741,10 +740,20 @@ void NotesNSTextView::updateHover(QPoint point)
     viewport()->setCursor(shape ? *shape : Qt::IBeamCursor);
 }
 
+void NotesNSTextView::redrawChips(const std::vector<NotesRange>& ranges)
+{
+    // Only the chips whose hover look changed.
+    for (const NotesRange& range : ranges) {
+        if (const auto chip = storage_->chip(range.location)) {
+            const QRectF drawn = layout_->chipRect(range, *chip->chip).translated(-documentOffset());
+            viewport()->update(drawn.toAlignedRect().adjusted(-1, -1, 1, 1));
+        }
+    }
+}
+
 void NotesNSTextView::clearHover()
 {
-    if (!layout_->setHoveredChip(nullptr).empty())
-        viewport()->update();
+    redrawChips(layout_->setHoveredChip(nullptr));
     if (!toolTip().isEmpty())
         setToolTip(QString());
 }

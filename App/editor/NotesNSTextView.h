@@ -185,6 +185,7 @@ private:
     std::optional<FileReference> selectedWendrilFile() const;
     void updateHover(QPoint point);
     void clearHover();
+    void redrawChips(const std::vector<NotesRange>& ranges);
     void restartCaret();
     QPoint documentOffset() const;
     bool takesFileDrag(const QDropEvent& event) const;

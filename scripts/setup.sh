@@ -20,6 +20,7 @@ packages=(
   qcoro-qt6-dev
   gnome-keyring dbus-daemon dbus-bin
   xvfb xauth
+  libhunspell-dev hunspell-en-us
 )
 
 missing=()

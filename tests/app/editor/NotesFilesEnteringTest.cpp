@@ -1,0 +1,400 @@
+#include "editor/NotesNSTextView.h"
+
+#include "app/editor/NotesViewFixture.h"
+#include "notes/NotesPrinters.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+namespace wendril {
+inline void PrintTo(const NotesFileAnchor& anchor, std::ostream* out)
+{
+    *out << "{" << anchor.id.toString(QUuid::WithoutBraces).left(8).toStdString() << " at " << anchor.location
+         << " #" << anchor.order << "}";
+}
+}  // namespace wendril
+
+namespace wendril::editor {
+namespace {
+
+// The upload queue's side: records what it is given and answers new ids.
+struct FakeReceiver {
+    bool allowed = true;
+    std::vector<QList<NotesIncomingFile>> batches;
+    QList<QUuid> ids;
+    int asked = 0;
+
+    NotesFileReceiver receiver()
+    {
+        return {[this] {
+                    ++asked;
+                    return allowed;
+                },
+            [this](const QList<NotesIncomingFile>& files) {
+                batches.push_back(files);
+                QList<QUuid> made;
+                for (qsizetype i = 0; i < files.size(); ++i)
+                    made.append(QUuid::createUuid());
+                ids += made;
+                return made;
+            }};
+    }
+};
+
+class NotesFilesTest : public fixture::NotesViewTest {
+protected:
+    void SetUp() override
+    {
+        NotesViewTest::SetUp();
+        view->setFileReceiver(files.receiver());
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    QString makeFile(const QString& name)
+    {
+        QFile file(folder.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write("content");
+        return file.fileName();
+    }
+
+    QMimeData* fileData(const QStringList& paths)
+    {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        data->setUrls(urls);
+        return data;
+    }
+
+    static QByteArray png()
+    {
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    // Drags the data over the view and drops it at `at`; takes the data.
+    void drop(QMimeData* data, QPoint at)
+    {
+        const std::unique_ptr<QMimeData> owned(data);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(view->viewport(), &move);
+        QDropEvent event(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(view->viewport(), &event);
+    }
+
+    FakeReceiver files;
+    QTemporaryDir folder;
+};
+
+TEST_F(NotesFilesTest, PastedFilesGoToTheReceiverAndAreAnchoredAtTheSelectionsEnd)
+{
+    focus();
+    load("0123456789 rest");
+    view->setSelectedRange({10, 0});
+    const QString a = makeFile("a.txt");
+    const QString b = makeFile("b.pdf");
+    QGuiApplication::clipboard()->setMimeData(fileData({a, b}));
+    view->paste();
+    ASSERT_EQ(files.batches.size(), 1u);
+    EXPECT_EQ(files.batches[0], (QList<NotesIncomingFile>{NotesIncomingFile::file(a), NotesIncomingFile::file(b)}));
+    EXPECT_EQ(view->fileAnchors(),
+        (QList<NotesFileAnchor>{{files.ids[0], 10, 0}, {files.ids[1], 10, 1}}));
+    EXPECT_EQ(view->text(), "0123456789 rest");
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(NotesFilesTest, PastedTextArrivesPlain)
+{
+    focus();
+    load("x");
+    view->setSelectedRange({1, 0});
+    auto* rich = new QMimeData;
+    rich->setHtml("<b>bold</b> words");
+    rich->setText("bold words");
+    QGuiApplication::clipboard()->setMimeData(rich);
+    view->paste();
+    EXPECT_EQ(view->text(), "xbold words");
+    EXPECT_TRUE(files.batches.empty());
+    EXPECT_EQ(reported.size(), 1u);
+}
+
+TEST_F(NotesFilesTest, APastedImageArrivesAsPNG)
+{
+    focus();
+    load("");
+    auto* data = new QMimeData;
+    data->setData("image/png", png());
+    QGuiApplication::clipboard()->setMimeData(data);
+    view->paste();
+    ASSERT_EQ(files.batches.size(), 1u);
+    EXPECT_EQ(files.batches[0], (QList<NotesIncomingFile>{NotesIncomingFile::image(png())}));
+    EXPECT_EQ(view->fileAnchors().size(), 1);
+}
+
+TEST_F(NotesFilesTest, ARefusingReceiverTakesTheFilesWithoutAnything)
+{
+    focus();
+    load("note");
+    files.allowed = false;
+    QGuiApplication::clipboard()->setMimeData(fileData({makeFile("a.txt")}));
+    view->paste();
+    EXPECT_EQ(files.asked, 1);
+    EXPECT_TRUE(files.batches.empty());
+    EXPECT_TRUE(view->fileAnchors().empty());
+    EXPECT_EQ(view->text(), "note") << "not even the file's name as text";
+}
+
+TEST_F(NotesFilesTest, WithoutAReceiverFilesAreNotTaken)
+{
+    focus();
+    load("");
+    view->setFileReceiver(std::nullopt);
+    std::unique_ptr<QMimeData> data(fileData({makeFile("a.txt")}));
+    EXPECT_FALSE(view->receivePaste(*data));
+    EXPECT_FALSE(view->receiveDrop(*data, 0));
+    view->setFileReceiver(files.receiver());
+    view->setEditable(false);
+    EXPECT_FALSE(view->receivePaste(*data));
+    EXPECT_TRUE(files.batches.empty());
+}
+
+TEST_F(NotesFilesTest, AFileDroppedOnAChipIsAnchoredAtItsEnd)
+{
+    const QString chip = fixture::appFile("plan.pdf");
+    load("ab " + chip + " cd");
+    // On the chip's right half, the nearest place is inside the chip.
+    const QRect first = view->viewportRect({3, 1});
+    const double width = view->notesStorage().chip(3)->chip->width();
+    drop(fileData({makeFile("a.txt")}), QPoint(first.left() + int(width) - 10, first.center().y()));
+    ASSERT_EQ(files.batches.size(), 1u);
+    ASSERT_EQ(view->fileAnchors().size(), 1);
+    EXPECT_EQ(view->fileAnchors()[0].location, 3 + chip.size());
+}
+
+TEST_F(NotesFilesTest, AnchorsFollowEdits)
+{
+    focus();
+    load("0123456789");
+    view->anchorFiles({QUuid::createUuid()}, 5);
+    view->anchorFiles({QUuid::createUuid()}, 8);
+    view->setSelectedRange({5, 0});
+    QTest::keyClicks(view.get(), "ab");  // inserted at an anchor: it stays in front
+    EXPECT_EQ(view->fileAnchors()[0].location, 5);
+    EXPECT_EQ(view->fileAnchors()[1].location, 10);
+    EXPECT_TRUE(view->apply({{3, 6}, "", std::nullopt}));  // deletes the stretch holding the second
+    EXPECT_EQ(view->fileAnchors()[0].location, 3);
+    EXPECT_EQ(view->fileAnchors()[1].location, 4);
+    view->load("new");
+    EXPECT_TRUE(view->fileAnchors().empty());
+}
+
+TEST_F(NotesFilesTest, FilesAnchoredAtOnePlaceLandInAnchorOrder)
+{
+    focus();
+    load("top\nbottom");
+    view->anchorFiles({QUuid::createUuid(), QUuid::createUuid()}, 4);
+    const QList<NotesFileAnchor> anchors = view->fileAnchors();
+    EXPECT_TRUE(view->insertFileReference("[second](x)", anchors[1].id));
+    EXPECT_TRUE(view->insertFileReference("[first](y)", anchors[0].id));
+    EXPECT_EQ(view->text(), "top\n[first](y)\n[second](x)\nbottom");
+    EXPECT_TRUE(view->fileAnchors().empty());
+    EXPECT_EQ(reported.size(), 2u);
+}
+
+TEST_F(NotesFilesTest, AReferenceWithoutAnchorGoesToTheEnd)
+{
+    load("text");
+    EXPECT_TRUE(view->insertFileReference("[a](b)", QUuid::createUuid()));
+    EXPECT_EQ(view->text(), "text\n[a](b)");
+    view->setEditable(false);
+    EXPECT_FALSE(view->insertFileReference("[c](d)", QUuid::createUuid()));
+    EXPECT_EQ(view->text(), "text\n[a](b)");
+}
+
+TEST_F(NotesFilesTest, AReferenceWaitsForACompositionToEnd)
+{
+    focus();
+    load("note ");
+    view->setSelectedRange({5, 0});
+    view->anchorFiles({QUuid::createUuid()}, 0);
+    const QUuid id = view->fileAnchors()[0].id;
+    QInputMethodEvent composing("か", {});
+    QApplication::sendEvent(view.get(), &composing);
+    view->onCompositionEnd = [this] {
+        events.push_back("compositionEnd");
+        EXPECT_EQ(view->text(), "note 家");
+    };
+    EXPECT_TRUE(view->insertFileReference("[f](g)", id));
+    EXPECT_EQ(view->text(), "note ");
+    QInputMethodEvent commit;
+    commit.setCommitString("家");
+    QApplication::sendEvent(view.get(), &commit);
+    EXPECT_EQ(view->text(), "[f](g)\nnote 家");
+    EXPECT_EQ(events, (std::vector<std::string>{"text", "compositionEnd", "text"}));
+}
+
+TEST_F(NotesFilesTest, SnapshotsRestoreOnlyOntoTheSameText)
+{
+    load("same text");
+    const QUuid kept = QUuid::createUuid();
+    view->anchorFiles({kept}, 2);
+    const NotesFileAnchorSnapshot snapshot{"same text", {{kept, 2, 0}, {QUuid::createUuid(), 4, 7}}};
+
+    view->restoreFileAnchors({"same text!", snapshot.anchors});
+    EXPECT_EQ(view->fileAnchors().size(), 1);
+    view->restoreFileAnchors(snapshot);
+    ASSERT_EQ(view->fileAnchors().size(), 2);
+    EXPECT_EQ(view->fileAnchors()[1], snapshot.anchors[1]);
+    view->anchorFiles({QUuid::createUuid()}, 0);
+    EXPECT_EQ(view->fileAnchors().back().order, 8);
+    EXPECT_EQ(view->fileAnchorSnapshot(), (NotesFileAnchorSnapshot{"same text", view->fileAnchors()}));
+}
+
+TEST_F(NotesFilesTest, TheFileEditorHandleExpiresWithTheView)
+{
+    load("x");
+    std::weak_ptr<NotesFileEditor> editor = view->fileEditor();
+    ASSERT_FALSE(editor.expired());
+    EXPECT_EQ(editor.lock()->fileAnchorSnapshot().text, "x");
+    view.reset();
+    EXPECT_TRUE(editor.expired());
+}
+
+QStringList menuTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    delete menu;
+    return texts;
+}
+
+TEST_F(NotesFilesTest, TheContextMenuOffersAttachFileAfterPaste)
+{
+    load("x");
+    const QStringList texts = menuTexts(view->createNotesContextMenu({5, 5}));
+    const qsizetype attach = texts.indexOf("Attach File…");
+    ASSERT_GT(attach, 0) << texts.join(", ").toStdString();
+    EXPECT_TRUE(texts[attach - 1].contains("Paste")) << texts.join(", ").toStdString();
+
+    view->setEditable(false);
+    EXPECT_FALSE(menuTexts(view->createNotesContextMenu({5, 5})).contains("Attach File…"));
+    view->setEditable(true);
+    view->setFileReceiver(std::nullopt);
+    EXPECT_FALSE(menuTexts(view->createNotesContextMenu({5, 5})).contains("Attach File…"));
+}
+
+TEST_F(NotesFilesTest, PasteIsOfferedForCopiedFilesAndUndoIsTheEditorsOwn)
+{
+    focus();
+    load("x");
+    QGuiApplication::clipboard()->setMimeData(fileData({makeFile("a.txt")}));
+    view->setSelectedRange({1, 0});
+    QTest::keyClicks(view.get(), "y");
+    QMenu* menu = view->createNotesContextMenu({5, 5});
+    QAction* paste = menu->findChild<QAction*>("edit-paste");
+    QAction* undo = menu->findChild<QAction*>("edit-undo");
+    ASSERT_TRUE(paste && undo);
+    EXPECT_TRUE(paste->isEnabled());
+    EXPECT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(view->text(), "x");
+    delete menu;
+}
+
+TEST_F(NotesFilesTest, ADroppedImageArrivesAsPNG)
+{
+    load("x");
+    auto* data = new QMimeData;
+    data->setData("image/png", png());
+    drop(data, view->viewportRect({0, 1}).center());
+    ASSERT_EQ(files.batches.size(), 1u);
+    EXPECT_EQ(files.batches[0], (QList<NotesIncomingFile>{NotesIncomingFile::image(png())}));
+    EXPECT_EQ(view->text(), "x");
+}
+
+TEST_F(NotesFilesTest, AttachedFilesAreAnchoredWhereTheSelectionWas)
+{
+    load("0123456789");
+    view->setSelectedRange({2, 3});
+    std::function<void(const QList<QUrl>&)> answer;
+    view->chooseFiles = [&](QWidget*, std::function<void(const QList<QUrl>&)> done) { answer = std::move(done); };
+    view->attachFile();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(view->fileAnchors().size(), 1) << "a placeholder while the chooser is up";
+    view->setSelectedRange({9, 0});
+    const QString a = makeFile("a.txt");
+    const QString b = makeFile("b.txt");
+    answer({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    ASSERT_EQ(files.batches.size(), 1u);
+    EXPECT_EQ(files.batches[0], (QList<NotesIncomingFile>{NotesIncomingFile::file(a), NotesIncomingFile::file(b)}));
+    EXPECT_EQ(view->fileAnchors(), (QList<NotesFileAnchor>{{files.ids[0], 5, 1}, {files.ids[1], 5, 2}}));
+
+    answer = nullptr;
+    view->attachFile();
+    answer({});
+    EXPECT_EQ(view->fileAnchors().size(), 2) << "cancel leaves no anchor";
+
+    files.allowed = false;
+    answer = nullptr;
+    view->attachFile();
+    EXPECT_FALSE(answer) << "a refusing receiver shows no chooser";
+}
+
+TEST_F(NotesFilesTest, QuickLookShowsPicturesAndHandsOtherFilesOn)
+{
+    load("x");
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString picture = folder.filePath("shot.png");
+    ASSERT_TRUE(image.save(picture));
+    std::vector<QUrl> opened;
+    view->openWithDefaultApplication = [&](const QUrl& url) { opened.push_back(url); };
+
+    view->showQuickLook(QUrl::fromLocalFile(picture));
+    EXPECT_TRUE(view->isPreviewVisible());
+    EXPECT_EQ(view->preview().url, QUrl::fromLocalFile(picture));
+    EXPECT_EQ(view->preview().itemCount(), 1);
+    EXPECT_TRUE(view->hasFocus());
+
+    // Space on the selected app-file chip closes the visible preview.
+    const QString chip = fixture::appFile("shot.png");
+    view->replaceText(chip);
+    view->setSelectedRange({0, chip.size()});
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    EXPECT_FALSE(view->isPreviewVisible());
+    EXPECT_TRUE(openedFiles.empty());
+    EXPECT_EQ(view->preview().itemCount(), 0);
+
+    view->showQuickLook(QUrl::fromLocalFile(makeFile("a.txt")));
+    EXPECT_FALSE(view->isPreviewVisible());
+    ASSERT_EQ(opened.size(), 1u);
+
+    // Leaving its window closes the editor's preview.
+    view->showQuickLook(QUrl::fromLocalFile(picture));
+    ASSERT_TRUE(view->isPreviewVisible());
+    QWidget other;
+    view->setParent(&other);
+    EXPECT_FALSE(view->isPreviewVisible());
+    EXPECT_EQ(view->preview().itemCount(), 0);
+    view->setParent(nullptr);
+}
+
+}  // namespace
+}  // namespace wendril::editor

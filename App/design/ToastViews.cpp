@@ -202,6 +202,23 @@ void ToastContainerView::sync(bool animated)
         const QRect target = targetGeometry(index, order);
         view->setGeometry(animated ? target.translated(0, height() - target.top()) : target);
         view->show();
+        if (animated) {
+            // Fades in while it moves up; the shadow comes back once it is in.
+            auto* fade = new QGraphicsOpacityEffect(view);
+            fade->setOpacity(0);
+            view->setGraphicsEffect(fade);
+            auto* opacity = new QPropertyAnimation(fade, "opacity", view);
+            opacity->setDuration(DSAnimation::slowAnimation.milliseconds);
+            opacity->setEasingCurve(DSAnimation::slowAnimation.curve);
+            opacity->setStartValue(0.0);
+            opacity->setEndValue(1.0);
+            QPointer<ToastItemView> guard(view);
+            connect(opacity, &QAbstractAnimation::finished, view, [guard] {
+                if (guard && !guard->testAttribute(Qt::WA_TransparentForMouseEvents))
+                    dsShadow(guard, DSShadow::elevated());
+            });
+            opacity->start(QAbstractAnimation::DeleteWhenStopped);
+        }
     }
     relayout(animated);
     raise();

@@ -164,6 +164,20 @@ TEST(ToastItemView, UnderReduceMotionNoBarIsSeen)
     EXPECT_FALSE(card->isRunningDown());
 }
 
+TEST(ToastContainerView, CardsComeUpFromTheBottomEdgeUnlessMotionIsReduced)
+{
+    Window moving(false);
+    moving.manager.show(QStringLiteral("Saved"));
+    ToastItemView* card = moving.container->items().at(0);
+    EXPECT_GT(card->geometry().bottom() + 1, 600 - 16);
+    test::spin(400);
+    EXPECT_EQ(card->geometry().bottom() + 1, 600 - 16);
+
+    Window still(true);
+    still.manager.show(QStringLiteral("Saved"));
+    EXPECT_EQ(still.container->items().at(0)->geometry().bottom() + 1, 600 - 16);
+}
+
 TEST(ToastItemView, TheBarRunsDownOverTheLifetime)
 {
     Window w(false);

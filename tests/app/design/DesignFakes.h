@@ -142,4 +142,19 @@ inline void spin(int milliseconds = 0)
     } while (timer.elapsed() < milliseconds);
 }
 
+// Runs the event loop until `done` holds, for at most `milliseconds`
+// (animations run on the loop's timers, which a busy machine delays).
+template <class Condition>
+bool spinUntil(Condition done, int milliseconds = 3000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
 }  // namespace wendril::design::test

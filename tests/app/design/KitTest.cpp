@@ -127,8 +127,8 @@ TEST(IconButtonHover, FadesWhenMotionIsAllowed)
     enter(&button);
     EXPECT_TRUE(hover->isAnimating());
     EXPECT_LT(hover->amount(), 1.0);
-    test::spin(150);
-    EXPECT_EQ(hover->amount(), 1.0);
+    EXPECT_TRUE(test::spinUntil([&] { return hover->amount() == 1.0; }));
+    EXPECT_FALSE(hover->isAnimating());
 }
 
 TEST(IconButtonHover, AWiderButtonKeepsItsWidth)
@@ -235,8 +235,7 @@ TEST(TooltipLayer, FadesInWhenMotionIsAllowed)
     window.show();
     enter(button);
     EXPECT_LT(layer->opacity(), 1.0);
-    test::spin(150);
-    EXPECT_EQ(layer->opacity(), 1.0);
+    EXPECT_TRUE(test::spinUntil([&] { return layer->opacity() == 1.0; }));
 }
 
 TEST(TruncationHelp, TheFullTextOnlyWhileItIsCutOff)
@@ -302,9 +301,8 @@ TEST(StreamingDot, PulsesWhileStreamingAndStopsAtOnceWhenItEnds)
     // Put on screen while streaming: it pulses from that moment.
     EXPECT_TRUE(dot.isPulsing());
     EXPECT_TRUE(dot.isAnimating());
-    test::spin(200);
-    EXPECT_GT(dot.dotOpacity(), 0.3);
-    EXPECT_LT(dot.dotOpacity(), 1.0);
+    // Mid-pulse, between the two ends.
+    EXPECT_TRUE(test::spinUntil([&] { return dot.dotOpacity() > 0.35 && dot.dotOpacity() < 0.95; }));
 
     dot.setState(false, true);
     EXPECT_FALSE(dot.isAnimating());

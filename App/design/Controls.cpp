@@ -1,0 +1,334 @@
+#include "design/Controls.h"
+
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Symbols.h"
+
+#include <QPainter>
+#include <QTextLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace wendril::design {
+
+// --- SymbolView -----------------------------------------------------------------
+
+SymbolView::SymbolView(const QString& symbol, int pixelSize, ColorFn color, QWidget* parent)
+    : QWidget(parent)
+    , symbol_(symbol)
+    , pixelSize_(pixelSize)
+    , color_(std::move(color))
+{
+    setFixedSize(pixelSize, pixelSize);
+}
+
+void SymbolView::setRotation(double degrees)
+{
+    rotation_ = degrees;
+    update();
+}
+
+void SymbolView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (rotation_ != 0) {
+        const QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.rotate(rotation_);
+        painter.translate(-centre);
+    }
+    Symbols::paint(painter, rect(), symbol_, color_(), pixelSize_);
+}
+
+// --- TextButton -----------------------------------------------------------------
+
+TextButton::TextButton(const QString& text, const QFont& font, ColorFn color, QWidget* parent)
+    : QAbstractButton(parent)
+    , color_(std::move(color))
+{
+    setText(text);
+    setFont(font);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QSize TextButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 2, metrics.height()};
+}
+
+void TextButton::setLinkCursor(bool link)
+{
+    if (link)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+}
+
+void TextButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(color_());
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+// --- SymbolButton ---------------------------------------------------------------
+
+SymbolButton::SymbolButton(const QString& symbol, int pixelSize, ColorFn color, QWidget* parent)
+    : QAbstractButton(parent)
+    , symbol_(symbol)
+    , pixelSize_(pixelSize)
+    , color_(std::move(color))
+{
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QSize SymbolButton::sizeHint() const
+{
+    return {pixelSize_ + 4, pixelSize_ + 4};
+}
+
+void SymbolButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    Symbols::paint(painter, rect(), symbol_, color_(), pixelSize_);
+}
+
+// --- ElidedLabel ----------------------------------------------------------------
+
+ElidedLabel::ElidedLabel(const QString& text, const QFont& font, ColorFn color, QWidget* parent)
+    : QWidget(parent)
+    , text_(text)
+    , color_(std::move(color))
+{
+    setFont(font);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setText(const QString& text)
+{
+    text_ = text;
+    updateGeometry();
+    updateHelp();
+    update();
+}
+
+void ElidedLabel::setMaxLines(int lines)
+{
+    maxLines_ = std::max(1, lines);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(maxLines_ > 1);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    elideMode_ = mode;
+    update();
+}
+
+void ElidedLabel::setHelpWhenTruncated(bool help)
+{
+    helpWhenTruncated_ = help;
+    updateHelp();
+}
+
+void ElidedLabel::setAlwaysHelp(bool help)
+{
+    alwaysHelp_ = help;
+    updateHelp();
+}
+
+qreal ElidedLabel::shownWidth() const
+{
+    return width();
+}
+
+qreal ElidedLabel::fullWidth() const
+{
+    return QFontMetricsF(font()).horizontalAdvance(text_);
+}
+
+bool ElidedLabel::isTruncated() const
+{
+    if (maxLines_ == 1)
+        return fullWidth() > shownWidth() + 0.5;
+    const QStringList lines = shownLines();
+    return !lines.isEmpty() && lines.constLast().endsWith(QChar(0x2026)) && !text_.trimmed().endsWith(QChar(0x2026));
+}
+
+QStringList ElidedLabel::shownLines() const
+{
+    return layoutLines(width());
+}
+
+QStringList ElidedLabel::layoutLines(qreal width) const
+{
+    const QFontMetricsF metrics(font());
+    if (maxLines_ == 1)
+        return {metrics.elidedText(text_, elideMode_, width)};
+
+    QStringList lines;
+    QTextLayout layout(text_, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines_ - 1) {
+            // The last line allowed takes the rest, cut off at its end.
+            const QString rest = text_.mid(line.textStart()).simplified();
+            lines << metrics.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << text_.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return {int(std::ceil(fullWidth())), int(std::ceil(metrics.height()))};
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return {int(std::ceil(metrics.horizontalAdvance(QChar(0x2026)))) + 2, int(std::ceil(metrics.height()))};
+}
+
+int ElidedLabel::heightForWidth(int width) const
+{
+    const QFontMetricsF metrics(font());
+    const qsizetype lines = std::max<qsizetype>(1, layoutLines(width).size());
+    return int(std::ceil(metrics.lineSpacing() * (lines - 1) + metrics.height()));
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(color_());
+    const QFontMetricsF metrics(font());
+    const QStringList lines = shownLines();
+    // One line is centred in the height it is given; more start at the top.
+    qreal y = lines.size() == 1 ? (height() - metrics.height()) / 2 : 0;
+    for (const QString& line : lines) {
+        painter.drawText(QPointF(0, y + metrics.ascent()), line);
+        y += metrics.lineSpacing();
+    }
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent*)
+{
+    updateHelp();
+}
+
+void ElidedLabel::updateHelp()
+{
+    if (alwaysHelp_)
+        setToolTip(text_);
+    else if (helpWhenTruncated_)
+        setToolTip(fullWidth() > shownWidth() + 0.5 ? text_ : QString());
+}
+
+// --- Spinner --------------------------------------------------------------------
+
+Spinner::Spinner(DesignContext& context, ColorFn color, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , color_(std::move(color))
+    , turn_(new QVariantAnimation(this))
+{
+    setFixedSize(sizeHint());
+    turn_->setStartValue(0.0);
+    turn_->setEndValue(360.0);
+    turn_->setDuration(900);
+    turn_->setLoopCount(-1);
+    connect(turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+bool Spinner::isTurning() const
+{
+    return turn_->state() == QAbstractAnimation::Running;
+}
+
+void Spinner::showEvent(QShowEvent*)
+{
+    if (!context_.reducesMotion())
+        turn_->start();
+}
+
+void Spinner::hideEvent(QHideEvent*)
+{
+    turn_->stop();
+}
+
+void Spinner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(rect()).center();
+    painter.translate(centre);
+    painter.rotate(turn_->currentValue().toDouble());
+    // Eight spokes, fading round the circle.
+    const QColor base = color_();
+    for (int spoke = 0; spoke < 8; ++spoke) {
+        QColor color = base;
+        color.setAlphaF(base.alphaF() * float(0.25 + 0.75 * spoke / 7.0));
+        painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(0, -3), QPointF(0, -6));
+        painter.rotate(45);
+    }
+}
+
+}  // namespace wendril::design
+
+namespace wendril::design {
+
+// --- SectionHeader --------------------------------------------------------------
+
+SectionHeader::SectionHeader(DesignContext& context, const QString& text, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , text_(text)
+{
+    QFont font = DSFont::xsSemibold();
+    font.setCapitalization(QFont::AllUppercase);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    setFont(font);
+    setFixedHeight(32);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(text);
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+QColor SectionHeader::textColor() const
+{
+    return context_.color(context_.palette().textTertiary);
+}
+
+QSize SectionHeader::sizeHint() const
+{
+    return {QFontMetrics(font()).horizontalAdvance(text_), 32};
+}
+
+void SectionHeader::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(textColor());
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+}
+
+}  // namespace wendril::design

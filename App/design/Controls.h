@@ -1,0 +1,166 @@
+#pragma once
+
+// The small drawn pieces the kit's views are made of: a symbol, a plain
+// text or symbol button (no bezel, no background), a text that is cut off
+// with an ellipsis, and the small spinner. Each takes its colour as a
+// function read while painting, so a theme or scheme change only needs a
+// redraw.
+
+#include <QAbstractButton>
+#include <QFont>
+#include <QWidget>
+
+#include <functional>
+
+class QVariantAnimation;
+
+namespace wendril::design {
+
+class DesignContext;
+
+using ColorFn = std::function<QColor()>;
+
+class SymbolView : public QWidget {
+    Q_OBJECT
+
+public:
+    SymbolView(const QString& symbol, int pixelSize, ColorFn color, QWidget* parent = nullptr);
+    QString symbol() const { return symbol_; }
+    QSize sizeHint() const override { return {pixelSize_, pixelSize_}; }
+    // Turns the drawing about its centre (the syncing arrow).
+    void setRotation(double degrees);
+    double rotation() const { return rotation_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString symbol_;
+    int pixelSize_;
+    ColorFn color_;
+    double rotation_ = 0;
+};
+
+// A plain button showing its text; its accessible name is the text unless
+// set otherwise.
+class TextButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    TextButton(const QString& text, const QFont& font, ColorFn color, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // The pointing hand over the button.
+    void setLinkCursor(bool link);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    ColorFn color_;
+};
+
+// A plain button showing a symbol; give it an accessible name.
+class SymbolButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    SymbolButton(const QString& symbol, int pixelSize, ColorFn color, QWidget* parent = nullptr);
+    QString symbol() const { return symbol_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString symbol_;
+    int pixelSize_;
+    ColorFn color_;
+};
+
+// A text of at most `maxLines` lines, cut off with an ellipsis (at the end,
+// or in the middle for one line) when the room runs out.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+
+public:
+    ElidedLabel(const QString& text, const QFont& font, ColorFn color, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    void setMaxLines(int lines);
+    void setElideMode(Qt::TextElideMode mode);
+    // The full text as the help tag, but only while it is cut off.
+    void setHelpWhenTruncated(bool help);
+    // The full text as the help tag always.
+    void setAlwaysHelp(bool help);
+
+    // The width the text gets, and the width it would need on one line.
+    qreal shownWidth() const;
+    qreal fullWidth() const;
+    bool isTruncated() const;
+    // The lines as drawn, ellipsis included.
+    QStringList shownLines() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return maxLines_ > 1; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QStringList layoutLines(qreal width) const;
+    void updateHelp();
+
+    QString text_;
+    ColorFn color_;
+    int maxLines_ = 1;
+    Qt::TextElideMode elideMode_ = Qt::ElideRight;
+    bool helpWhenTruncated_ = false;
+    bool alwaysHelp_ = false;
+};
+
+// The small indeterminate progress spinner; it stands still while motion is
+// reduced.
+class Spinner : public QWidget {
+    Q_OBJECT
+
+public:
+    Spinner(DesignContext& context, ColorFn color, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {14, 14}; }
+    bool isTurning() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    DesignContext& context_;
+    ColorFn color_;
+    QVariantAnimation* turn_;
+};
+
+// A small upper-case section label: 11-pixel semibold capitals with
+// 0.5 tracking in textTertiary, in a row 32 tall, aligned to the leading edge.
+class SectionHeader : public QWidget {
+    Q_OBJECT
+
+public:
+    SectionHeader(DesignContext& context, const QString& text, QWidget* parent = nullptr);
+    QString text() const { return text_; }
+    QColor textColor() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    DesignContext& context_;
+    QString text_;
+};
+
+}  // namespace wendril::design

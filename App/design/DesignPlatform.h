@@ -1,0 +1,54 @@
+#pragma once
+
+// What the design system takes from the desktop that Qt 6.4 does not offer:
+// the preferred colour scheme, the reduce-motion setting and spoken
+// announcements for assistive technology.
+
+#include "platform/PreferenceStore.h"
+
+#include <QPalette>
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace wendril::design {
+
+enum class ColorScheme { Light, Dark };
+
+namespace ColorSchemes {
+
+// The desktop settings portal's "color-scheme" value: 1 prefers dark, 2
+// prefers light, anything else states no preference.
+std::optional<ColorScheme> fromPortalValue(uint value);
+// Dark when the window colour is darker than its text.
+ColorScheme fromPalette(const QPalette& palette);
+// Asks the settings portal on the session bus (briefly; no answer is no
+// preference).
+std::optional<ColorScheme> fromPortal();
+// The portal's preference, else the style's palette.
+ColorScheme system();
+
+}  // namespace ColorSchemes
+
+// Reduce motion: the preference "settings.reduceMotion", or the environment
+// variable WENDRIL_REDUCE_MOTION=1 (tests and screenshots switch it on).
+// Read afresh at every call, so a change takes effect at the next animation.
+class MotionSetting {
+public:
+    inline static const QString key = QStringLiteral("settings.reduceMotion");
+    inline static const char* const environmentVariable = "WENDRIL_REDUCE_MOTION";
+
+    explicit MotionSetting(const PreferenceStore* preferences) : preferences_(preferences) {}
+    bool reducesMotion() const;
+
+private:
+    const PreferenceStore* preferences_;
+};
+
+// Reads `text` to assistive technology, through the accessibility bridge's
+// alert event from `source`; does nothing when no bridge listens.
+void announce(QWidget* source, const QString& text);
+
+}  // namespace wendril::design

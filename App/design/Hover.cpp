@@ -1,0 +1,191 @@
+#include "design/Hover.h"
+
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace wendril::design {
+
+namespace {
+
+constexpr int minimumSide = 28;
+constexpr double washRadius = 4;
+constexpr double washOpacity = 0.5;
+constexpr double restingOpacity = 0.8;
+
+QVariantAnimation* makeFade(QObject* parent)
+{
+    auto* fade = new QVariantAnimation(parent);
+    fade->setEasingCurve(DSAnimation::fastAnimation.curve);
+    fade->setStartValue(0.0);
+    fade->setEndValue(0.0);
+    return fade;
+}
+
+// Moves the fade to `target`, over the fast animation or at once.
+void fadeTo(QVariantAnimation* fade, double target, int milliseconds)
+{
+    const double current = fade->currentValue().toDouble();
+    fade->stop();
+    fade->setStartValue(current);
+    fade->setEndValue(target);
+    if (milliseconds <= 0) {
+        fade->setDuration(1);
+        fade->setCurrentTime(1);
+        return;
+    }
+    fade->setDuration(milliseconds);
+    fade->start();
+}
+
+}  // namespace
+
+// --- The wash -------------------------------------------------------------------
+
+IconButtonHover::IconButtonHover(QWidget* button, DesignContext& context)
+    : QObject(button)
+    , button_(button)
+    , context_(context)
+    , fade_(makeFade(this))
+{
+    button->setMinimumSize(std::max(button->minimumWidth(), minimumSide), std::max(button->minimumHeight(), minimumSide));
+    button->setAttribute(Qt::WA_Hover);
+    button->installEventFilter(this);
+    connect(fade_, &QVariantAnimation::valueChanged, button, qOverload<>(&QWidget::update));
+    connect(&context_, &DesignContext::appearanceChanged, button, qOverload<>(&QWidget::update));
+}
+
+double IconButtonHover::amount() const
+{
+    return fade_->currentValue().toDouble();
+}
+
+bool IconButtonHover::isAnimating() const
+{
+    return fade_->state() == QAbstractAnimation::Running;
+}
+
+void IconButtonHover::setHovered(bool hovered, bool animated)
+{
+    if (hovered == hovered_)
+        return;
+    hovered_ = hovered;
+    fadeTo(fade_, hovered ? 1 : 0, animated ? context_.duration(DSAnimation::fastAnimation.milliseconds) : 0);
+    button_->update();
+}
+
+bool IconButtonHover::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != button_)
+        return false;
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::HoverEnter:
+        setHovered(true, true);
+        break;
+    case QEvent::Leave:
+    case QEvent::HoverLeave:
+        setHovered(false, true);
+        break;
+    case QEvent::Hide:
+        // Shown again, the button has no wash until the pointer enters anew.
+        setHovered(false, false);
+        break;
+    case QEvent::Paint: {
+        const double shown = amount();
+        if (shown > 0) {
+            QPainter painter(button_);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QColor wash = context_.color(context_.palette().bgElevated);
+            wash.setAlphaF(float(wash.alphaF() * washOpacity * shown));
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(button_->rect()), washRadius, washRadius);
+            painter.fillPath(shape, wash);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+// --- The brightening ------------------------------------------------------------
+
+IconButtonOpacityHover::IconButtonOpacityHover(QWidget* button, DesignContext& context)
+    : QObject(button)
+    , button_(button)
+    , context_(context)
+    , effect_(new QGraphicsOpacityEffect(button))
+    , fade_(makeFade(this))
+{
+    effect_->setOpacity(restingOpacity);
+    button->setGraphicsEffect(effect_);
+    button->setAttribute(Qt::WA_Hover);
+    button->installEventFilter(this);
+    fade_->setStartValue(restingOpacity);
+    fade_->setEndValue(restingOpacity);
+    connect(fade_, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& value) { effect_->setOpacity(value.toDouble()); });
+}
+
+double IconButtonOpacityHover::opacity() const
+{
+    return effect_->opacity();
+}
+
+void IconButtonOpacityHover::setHovered(bool hovered, bool animated)
+{
+    if (hovered == hovered_)
+        return;
+    hovered_ = hovered;
+    fadeTo(fade_, hovered ? 1 : restingOpacity,
+        animated ? context_.duration(DSAnimation::fastAnimation.milliseconds) : 0);
+    effect_->setOpacity(fade_->currentValue().toDouble());
+}
+
+bool IconButtonOpacityHover::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != button_)
+        return false;
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::HoverEnter:
+        setHovered(true, true);
+        break;
+    case QEvent::Leave:
+    case QEvent::HoverLeave:
+        setHovered(false, true);
+        break;
+    case QEvent::Hide:
+        setHovered(false, false);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+IconButtonHover* iconButtonHover(QWidget* button, DesignContext& context)
+{
+    return new IconButtonHover(button, context);
+}
+
+IconButtonHover* menuIconButtonHover(QWidget* button, DesignContext& context)
+{
+    button->setFixedSize(button->sizeHint().expandedTo(QSize(minimumSide, minimumSide)));
+    return new IconButtonHover(button, context);
+}
+
+IconButtonOpacityHover* iconButtonOpacityHover(QWidget* button, DesignContext& context)
+{
+    return new IconButtonOpacityHover(button, context);
+}
+
+}  // namespace wendril::design

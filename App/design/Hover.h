@@ -1,0 +1,71 @@
+#pragma once
+
+// Hover feedback for icon buttons. `iconButtonHover` gives the button a hit
+// area of at least 28 × 28 and, under the pointer, a rounded wash of
+// bgElevated at half opacity behind it; `iconButtonOpacityHover` draws the
+// button at 0.8 opacity at rest and fully under the pointer. Both fade over
+// 0.1 s (ease-out), at once while motion is reduced. Neither adds an action:
+// the button's own action, tooltip and accessibility stay the caller's.
+
+#include <QObject>
+
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+class QWidget;
+
+namespace wendril::design {
+
+class DesignContext;
+
+class IconButtonHover : public QObject {
+    Q_OBJECT
+
+public:
+    // Owned by `button`.
+    IconButtonHover(QWidget* button, DesignContext& context);
+
+    bool isHovered() const { return hovered_; }
+    // 0 at rest, 1 under the pointer; between while fading.
+    double amount() const;
+    bool isAnimating() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setHovered(bool hovered, bool animated);
+
+    QWidget* button_;
+    DesignContext& context_;
+    QVariantAnimation* fade_;
+    bool hovered_ = false;
+};
+
+class IconButtonOpacityHover : public QObject {
+    Q_OBJECT
+
+public:
+    IconButtonOpacityHover(QWidget* button, DesignContext& context);
+
+    bool isHovered() const { return hovered_; }
+    double opacity() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setHovered(bool hovered, bool animated);
+
+    QWidget* button_;
+    DesignContext& context_;
+    QGraphicsOpacityEffect* effect_;
+    QVariantAnimation* fade_;
+    bool hovered_ = false;
+};
+
+IconButtonHover* iconButtonHover(QWidget* button, DesignContext& context);
+// The same wash for an icon button that opens a menu.
+IconButtonHover* menuIconButtonHover(QWidget* button, DesignContext& context);
+IconButtonOpacityHover* iconButtonOpacityHover(QWidget* button, DesignContext& context);
+
+}  // namespace wendril::design

@@ -1,0 +1,331 @@
+#include "design/Controls.h"
+#include "design/DesignTokens.h"
+#include "design/Hover.h"
+#include "design/StreamingDot.h"
+#include "design/Symbols.h"
+#include "design/Tooltip.h"
+#include "support/TestValues.h"
+#include "app/design/DesignFakes.h"
+
+#include <QEnterEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace wendril::design {
+namespace {
+
+using test::Design;
+
+// --- Tokens ---------------------------------------------------------------------
+
+TEST(DesignTokens, FontsAreFixedPixelSizesWeightsAndDesigns)
+{
+    EXPECT_EQ(DSFont::xsSemibold().pixelSize(), 11);
+    EXPECT_EQ(DSFont::xsSemibold().weight(), QFont::DemiBold);
+    EXPECT_EQ(DSFont::baseMedium().pixelSize(), 13);
+    EXPECT_EQ(DSFont::baseMedium().weight(), QFont::Medium);
+    EXPECT_EQ(DSFont::xlRegular().pixelSize(), 18);
+    EXPECT_EQ(DSFont::monoSm().family(), FontFamilies::monospaced);
+    EXPECT_EQ(DSFont::editorialHero().pixelSize(), 40);
+    EXPECT_EQ(DSFont::editorialHero().family(), FontFamilies::serif);
+    EXPECT_TRUE(DSFont::editorialQuestion().italic());
+    EXPECT_EQ(DSFont::editorialEyebrow().family(), FontFamilies::standard);
+    EXPECT_EQ(DSFont::lineTitle().pixelSize(), 15);
+    EXPECT_EQ(QFontInfo(DSFont::baseRegular()).family(), QStringLiteral("Inter"));
+}
+
+TEST(DesignTokens, ShadowsAreBlackAndDifferOnlyInStrength)
+{
+    EXPECT_EQ(DSShadow::elevated(), (ShadowStyle{QColor::fromRgbF(0, 0, 0, 0.3f), 6, 0, 4}));
+    EXPECT_EQ(DSShadow::modal(), (ShadowStyle{QColor::fromRgbF(0, 0, 0, 0.5f), 24, 0, 16}));
+    EXPECT_EQ(DSAnimation::fastAnimation.milliseconds, 100);
+    EXPECT_EQ(DSAnimation::fastAnimation.curve, QEasingCurve::OutQuad);
+    EXPECT_EQ(DSAnimation::panelAnimation.milliseconds, 300);
+}
+
+TEST(SectionHeader, CapitalsInTertiaryThatFollowTheTheme)
+{
+    Design design(true, ColorScheme::Dark);
+    SectionHeader header(design.context, QStringLiteral("Highlights"));
+    EXPECT_EQ(header.height(), 32);
+    EXPECT_EQ(header.font().capitalization(), QFont::AllUppercase);
+    EXPECT_EQ(header.font().letterSpacing(), 0.5);
+    EXPECT_EQ(header.font().pixelSize(), 11);
+    EXPECT_EQ(header.textColor(), qtColor(ThemePalette::minimal().textTertiary.dark));
+    design.themes.setTheme(Theme::Classic);
+    EXPECT_EQ(header.textColor(), qtColor(RGBA::hex(0xFFFFFF, 0.5)));
+    design.context.setScheme(ColorScheme::Light);
+    EXPECT_EQ(header.textColor(), qtColor(RGBA::hex(0x000000, 0.55)));
+}
+
+TEST(Symbols, EveryNameTheViewsDrawIsBundled)
+{
+    for (const char* name : {"xmark", "exclamationmark.triangle.fill", "cloud.slash", "arrow.triangle.2.circlepath",
+             "tray.and.arrow.up", "circle", "list.bullet", "folder", "arrow.down.circle.fill", "sparkles",
+             "calendar.badge.clock"}) {
+        EXPECT_TRUE(Symbols::exists(QString::fromLatin1(name))) << name;
+        const QImage image = Symbols::pixmap(QString::fromLatin1(name), Qt::red, 16).toImage();
+        ASSERT_FALSE(image.isNull()) << name;
+        // Something is drawn, in the one colour.
+        bool drawn = false;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > 200) {
+                    drawn = true;
+                    EXPECT_EQ(image.pixelColor(x, y).rgb(), QColor(Qt::red).rgb()) << name;
+                }
+        EXPECT_TRUE(drawn) << name;
+    }
+    EXPECT_TRUE(Symbols::pixmap(QStringLiteral("no.such.symbol"), Qt::red, 16).isNull());
+}
+
+// --- Hover ----------------------------------------------------------------------
+
+void enter(QWidget* widget)
+{
+    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)));
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void leave(QWidget* widget)
+{
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+TEST(IconButtonHover, GivesASmallIconA28SquareAndAWashUnderThePointer)
+{
+    Design design(true);
+    SymbolButton button(QStringLiteral("xmark"), 10, [] { return QColor(Qt::black); });
+    IconButtonHover* hover = iconButtonHover(&button, design.context);
+    button.adjustSize();
+    EXPECT_GE(button.width(), 28);
+    EXPECT_GE(button.height(), 28);
+
+    enter(&button);
+    EXPECT_TRUE(hover->isHovered());
+    // Reduce motion: at once.
+    EXPECT_EQ(hover->amount(), 1.0);
+    EXPECT_FALSE(hover->isAnimating());
+    const QColor washed = button.grab().toImage().pixelColor(14, 2);
+    leave(&button);
+    const QColor plain = button.grab().toImage().pixelColor(14, 2);
+    EXPECT_NE(washed, plain);
+    enter(&button);
+    leave(&button);
+    EXPECT_FALSE(hover->isHovered());
+    EXPECT_EQ(hover->amount(), 0.0);
+}
+
+TEST(IconButtonHover, FadesWhenMotionIsAllowed)
+{
+    Design design(false);
+    SymbolButton button(QStringLiteral("xmark"), 10, [] { return QColor(Qt::black); });
+    IconButtonHover* hover = iconButtonHover(&button, design.context);
+    enter(&button);
+    EXPECT_TRUE(hover->isAnimating());
+    EXPECT_LT(hover->amount(), 1.0);
+    EXPECT_TRUE(test::spinUntil([&] { return hover->amount() == 1.0; }));
+    EXPECT_FALSE(hover->isAnimating());
+}
+
+TEST(IconButtonHover, AWiderButtonKeepsItsWidth)
+{
+    Design design;
+    QPushButton button(QStringLiteral("An icon with a long text"));
+    iconButtonHover(&button, design.context);
+    button.adjustSize();
+    EXPECT_GT(button.width(), 28);
+    EXPECT_GE(button.height(), 28);
+}
+
+TEST(IconButtonOpacityHover, DimAtRestFullUnderThePointer)
+{
+    Design design(true);
+    SymbolButton button(QStringLiteral("xmark"), 10, [] { return QColor(Qt::black); });
+    IconButtonOpacityHover* hover = iconButtonOpacityHover(&button, design.context);
+    EXPECT_DOUBLE_EQ(hover->opacity(), 0.8);
+    enter(&button);
+    EXPECT_DOUBLE_EQ(hover->opacity(), 1.0);
+    leave(&button);
+    EXPECT_DOUBLE_EQ(hover->opacity(), 0.8);
+}
+
+// --- Tooltips -------------------------------------------------------------------
+
+struct PlacementRow {
+    const char* name;
+    QRectF anchor;
+    QSizeF layer;
+    QString label;
+    int keys;
+    QPointF centre;
+};
+
+class TooltipPlacementTable : public ::testing::TestWithParam<PlacementRow> {};
+
+TEST_P(TooltipPlacementTable, PlacesTheCentre)
+{
+    const PlacementRow& row = GetParam();
+    EXPECT_EQ(TooltipPlacement::centre(row.anchor, row.layer, 10, row.label, row.keys), row.centre);
+}
+
+// "Pemmo" with two keys: half width (5 × 7.5 + 48 + 24) / 2 = 54.75.
+INSTANTIATE_TEST_SUITE_P(Tooltips, TooltipPlacementTable,
+    ::testing::Values(
+        PlacementRow{"BelowInTheMiddle", {400, 100, 28, 28}, {1000, 700}, "Pemmo", 2, {414, 153}},
+        // Bottom edge 48 from the window's: 652 + 10 + 30 is not past 700 - 8.
+        PlacementRow{"JustFitsBelow", {400, 624, 28, 28}, {1000, 700}, "Pemmo", 2, {414, 677}},
+        PlacementRow{"AboveNearTheBottom", {400, 625, 28, 28}, {1000, 700}, "Pemmo", 2, {414, 600}},
+        PlacementRow{"KeptFromTheLeftEdge", {0, 100, 28, 28}, {1000, 700}, "Pemmo", 2, {62.75, 153}},
+        PlacementRow{"KeptFromTheRightEdge", {980, 100, 20, 28}, {1000, 700}, "Pemmo", 2, {937.25, 153}},
+        PlacementRow{"NoKeys", {0, 100, 28, 28}, {1000, 700}, "Sync", 0, {35, 153}},
+        PlacementRow{"GraphemesNotCodeUnits", {0, 100, 28, 28}, {1000, 700},
+            QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 0, {23.75, 153}},
+        PlacementRow{"TooNarrowTheRightWins", {50, 100, 28, 28}, {100, 700}, "Pemmo", 2, {37.25, 153}},
+        PlacementRow{"NoCheckAtTheTop", {400, 0, 28, 10}, {1000, 40}, "Pemmo", 2, {414, -25}}),
+    wendril::test::RowName());
+
+TEST(TooltipLayer, ShowsTheHoveredControlsTooltipWithKeyCaps)
+{
+    Design design(true);
+    QWidget window;
+    window.resize(600, 400);
+    auto* button = new QPushButton(QStringLiteral("P"), &window);
+    button->setGeometry(100, 100, 28, 28);
+    auto* plain = new QPushButton(QStringLiteral("S"), &window);
+    plain->setGeometry(200, 100, 28, 28);
+    auto* layer = new TooltipLayer(design.context, &window);
+    tooltip(button, QStringLiteral("Pemmo"), {QStringLiteral("Ctrl"), QStringLiteral("T")});
+    tooltip(plain, QStringLiteral("Search"));
+    window.show();
+
+    EXPECT_TRUE(layer->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(layer->request());
+    enter(button);
+    ASSERT_TRUE(layer->request());
+    EXPECT_EQ(layer->request()->label, QStringLiteral("Pemmo"));
+    EXPECT_EQ(layer->request()->shortcut, (QStringList{"Ctrl", "T"}));
+    EXPECT_EQ(layer->request()->anchor, QRectF(100, 100, 28, 28));
+    EXPECT_EQ(layer->opacity(), 1.0);
+    const QRectF box = layer->tooltipRect();
+    EXPECT_NEAR(box.center().y(), 128 + 10 + 15, 0.01);
+    // Label, two key caps, padding: wider than the label alone.
+    const QRectF labelOnly = [&] {
+        leave(button);
+        enter(plain);
+        return layer->tooltipRect();
+    }();
+    EXPECT_GT(box.width(), labelOnly.width());
+    leave(plain);
+    EXPECT_FALSE(layer->request());
+    EXPECT_TRUE(layer->tooltipRect().isEmpty());
+}
+
+TEST(TooltipLayer, FadesInWhenMotionIsAllowed)
+{
+    Design design(false);
+    QWidget window;
+    window.resize(600, 400);
+    auto* button = new QPushButton(QStringLiteral("P"), &window);
+    auto* layer = new TooltipLayer(design.context, &window);
+    tooltip(button, QStringLiteral("Pemmo"));
+    window.show();
+    enter(button);
+    EXPECT_LT(layer->opacity(), 1.0);
+    EXPECT_TRUE(test::spinUntil([&] { return layer->opacity() == 1.0; }));
+}
+
+TEST(TruncationHelp, TheFullTextOnlyWhileItIsCutOff)
+{
+    ElidedLabel label(QStringLiteral("Prepare the quarterly numbers for the board"), DSFont::smRegular(),
+        [] { return QColor(Qt::black); });
+    label.setHelpWhenTruncated(true);
+    label.show();
+    EXPECT_TRUE(label.toolTip().isEmpty());
+    label.resize(int(std::ceil(label.fullWidth())) + 1, 20);
+    EXPECT_TRUE(label.toolTip().isEmpty());
+    label.resize(80, 20);
+    EXPECT_EQ(label.toolTip(), label.text());
+    EXPECT_TRUE(label.shownLines().at(0).endsWith(QChar(0x2026)));
+    label.resize(int(std::ceil(label.fullWidth())), 20);
+    EXPECT_TRUE(label.toolTip().isEmpty());
+}
+
+// --- Streaming dot --------------------------------------------------------------
+
+struct DotRow {
+    const char* name;
+    bool streaming;
+    bool unread;
+    double size;
+    bool accent;
+    double opacity;  // under reduce motion
+    QString label;
+};
+
+class StreamingDotStates : public ::testing::TestWithParam<DotRow> {};
+
+TEST_P(StreamingDotStates, SizeColourOpacityAndName)
+{
+    const DotRow& row = GetParam();
+    Design design(true);
+    StreamingDot dot(design.context, false);
+    dot.setState(row.streaming, row.unread);
+    dot.show();
+    EXPECT_EQ(dot.dotSize(), row.size);
+    EXPECT_EQ(dot.dotColor(), row.accent ? qtColor(ThemePalette::minimal().accentPrimary)
+                                         : qtColor(ThemePalette::minimal().textTertiary.light));
+    EXPECT_DOUBLE_EQ(dot.dotOpacity(), row.opacity);
+    EXPECT_EQ(dot.accessibleName(), row.label);
+    EXPECT_EQ(dot.size(), QSize(18, 18));
+    EXPECT_FALSE(dot.isAnimating());
+}
+
+INSTANTIATE_TEST_SUITE_P(StreamingDot, StreamingDotStates,
+    ::testing::Values(DotRow{"Streaming", true, false, 6, true, 1.0, "streaming"},
+        DotRow{"StreamingAndUnread", true, true, 6, true, 1.0, "streaming"},
+        DotRow{"Unread", false, true, 6, true, 1.0, "unread response"},
+        DotRow{"Idle", false, false, 4, false, 0.3, "idle"}),
+    wendril::test::RowName());
+
+TEST(StreamingDot, PulsesWhileStreamingAndStopsAtOnceWhenItEnds)
+{
+    Design design(false);
+    StreamingDot dot(design.context, false);
+    dot.setState(true, false);
+    EXPECT_FALSE(dot.isAnimating());
+    dot.show();
+    // Put on screen while streaming: it pulses from that moment.
+    EXPECT_TRUE(dot.isPulsing());
+    EXPECT_TRUE(dot.isAnimating());
+    // Mid-pulse, between the two ends.
+    EXPECT_TRUE(test::spinUntil([&] { return dot.dotOpacity() > 0.35 && dot.dotOpacity() < 0.95; }));
+
+    dot.setState(false, true);
+    EXPECT_FALSE(dot.isAnimating());
+    EXPECT_EQ(dot.dotOpacity(), 1.0);
+    EXPECT_EQ(dot.dotSize(), 6);
+    dot.setState(false, false);
+    EXPECT_EQ(dot.dotOpacity(), 0.3);
+    // Streaming starts later: the pulse starts then.
+    dot.setState(true, false);
+    EXPECT_TRUE(dot.isAnimating());
+}
+
+TEST(StreamingDot, StandaloneIsBareAndFollowsTheTheme)
+{
+    Design design(true);
+    StreamingDot dot(design.context, true);
+    dot.setState(true, false);
+    EXPECT_TRUE(dot.accessibleName().isEmpty());
+    EXPECT_EQ(dot.size(), QSize(6, 6));
+    EXPECT_EQ(dot.dotColor(), qtColor(RGBA::hex(0x2860BB)));
+    design.themes.setTheme(Theme::Classic);
+    EXPECT_EQ(dot.dotColor(), qtColor(RGBA::hex(0x336BF1)));
+}
+
+}  // namespace
+}  // namespace wendril::design

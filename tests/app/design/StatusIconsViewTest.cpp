@@ -1,0 +1,107 @@
+#include "design/StatusIconsView.h"
+
+#include "design/Controls.h"
+#include "app/design/DesignFakes.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace wendril::design {
+namespace {
+
+using test::Design;
+using test::FakeConnections;
+using test::FakeSyncStatus;
+
+struct Row {
+    Design design;
+    FakeSyncStatus sync;
+    FakeConnections connections;
+    QStringList opened;
+    QWidget window;
+    StatusIconsView* view;
+
+    explicit Row(bool reduceMotion = true)
+        : design(reduceMotion)
+    {
+        view = new StatusIconsView(design.context, sync, connections,
+            [this](const QString& section) { opened << section; }, &window);
+        window.show();
+    }
+};
+
+TEST(StatusIconsView, EmptyWhenAllIsWell)
+{
+    Row row;
+    EXPECT_TRUE(row.view->icons().empty());
+    EXPECT_TRUE(row.view->elements().empty());
+}
+
+TEST(StatusIconsView, ThreeIconsInOrderWithTheirNames)
+{
+    Row row;
+    row.connections.offline = true;
+    row.connections.broken = {QStringLiteral("todoist")};
+    row.sync.syncing = true;
+    row.sync.unreachable = true;
+    row.connections.announce();
+
+    const std::vector<QWidget*> elements = row.view->elements();
+    ASSERT_EQ(elements.size(), 3u);
+    EXPECT_EQ(elements[0]->accessibleName(), StatusIcons::offlineLabel);
+    EXPECT_NE(qobject_cast<SyncIndicatorView*>(elements[1]), nullptr);
+    EXPECT_EQ(elements[1]->accessibleName(), QStringLiteral("Syncing"));
+    auto* reconnect = qobject_cast<SymbolButton*>(elements[2]);
+    ASSERT_NE(reconnect, nullptr);
+    EXPECT_EQ(reconnect->accessibleName(), QStringLiteral("Todoist needs reconnecting"));
+    EXPECT_EQ(reconnect->accessibleDescription(), QStringLiteral("Opens Settings, Integrations"));
+    EXPECT_GE(reconnect->minimumWidth(), 28);
+    EXPECT_LT(elements[0]->x(), elements[1]->x());
+    EXPECT_LT(elements[1]->x(), elements[2]->x());
+
+    QTest::mouseClick(reconnect, Qt::LeftButton);
+    EXPECT_EQ(row.opened, QStringList{"integrations"});
+}
+
+TEST(StatusIconsView, AnUnreachableServerAloneSaysSo)
+{
+    Row row;
+    row.sync.unreachable = true;
+    row.sync.announce();
+    ASSERT_EQ(row.view->elements().size(), 1u);
+    EXPECT_EQ(row.view->elements()[0]->accessibleName(), StatusIcons::unreachableLabel);
+    row.sync.unreachable = false;
+    row.sync.announce();
+    test::spin();
+    EXPECT_TRUE(row.view->elements().empty());
+}
+
+TEST(SyncIndicatorView, StandsStillUnderReduceMotion)
+{
+    Row row(true);
+    row.sync.syncing = true;
+    row.sync.announce();
+    auto* arrow = qobject_cast<SyncIndicatorView*>(row.view->elements().at(0));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_FALSE(arrow->isTurning());
+    EXPECT_EQ(arrow->angle(), 0.0);
+}
+
+TEST(SyncIndicatorView, TurnsWhileShownAndKeepsTurningAcrossRedraws)
+{
+    Row row(false);
+    row.sync.syncing = true;
+    row.sync.announce();
+    auto* arrow = qobject_cast<SyncIndicatorView*>(row.view->elements().at(0));
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_TRUE(arrow->isTurning());
+    EXPECT_TRUE(test::spinUntil([&] { return arrow->angle() > 0.0; }));
+    // Another icon arriving leaves the arrow as it is.
+    row.connections.offline = true;
+    row.connections.announce();
+    EXPECT_EQ(row.view->elements().at(1), arrow);
+}
+
+}  // namespace
+}  // namespace wendril::design

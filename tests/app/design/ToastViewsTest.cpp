@@ -1,0 +1,191 @@
+#include "design/ToastViews.h"
+
+#include "design/Controls.h"
+#include "support/SyncFixtures.h"
+#include "support/TestValues.h"
+#include "app/design/DesignFakes.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace wendril::design {
+namespace {
+
+using test::Design;
+
+// A window with a button under where the toasts go, a manager on manual
+// timers and its container.
+struct Window {
+    explicit Window(bool reduceMotion = true, int width = 1000)
+        : design(reduceMotion)
+    {
+        window.resize(width, 600);
+        underneath->setGeometry(0, 0, width, 600);
+        container = new ToastContainerView(design.context, manager, &window);
+        window.show();
+    }
+
+    Design design;
+    wendril::test::ManualPollScheduler timers;
+    FixedClock clock{wendril::test::utc(2026, 3, 10, 12, 0, 0)};
+    ToastManager manager{{timers, clock, [this] { return design.reduceMotion; },
+        [this](const QString& text) { design.context.announce(&window, text); }}};
+    QWidget window;
+    QPushButton* underneath = new QPushButton(QStringLiteral("Content"), &window);
+    ToastContainerView* container;
+};
+
+TEST(ToastContainerView, WithNoToastEveryClickGoesThrough)
+{
+    Window w;
+    EXPECT_TRUE(w.container->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Where a card would be, the content beneath answers.
+    EXPECT_EQ(w.window.childAt(QPoint(900, 570)), w.underneath);
+    int clicks = 0;
+    QObject::connect(w.underneath, &QPushButton::clicked, [&] { ++clicks; });
+    QTest::mouseClick(w.window.childAt(QPoint(900, 570)), Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+
+    w.manager.show(QStringLiteral("Saved"));
+    EXPECT_FALSE(w.container->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ToastItemView* card = w.container->items().at(0);
+    EXPECT_NE(w.window.childAt(card->geometry().center()), w.underneath);
+    // Away from the cards the content still takes clicks.
+    EXPECT_EQ(w.window.childAt(QPoint(50, 50)), w.underneath);
+
+    w.manager.dismiss(w.manager.toasts().front().id);
+    test::spin();
+    EXPECT_TRUE(w.container->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(w.container->items().empty());
+}
+
+struct WidthRow {
+    const char* name;
+    std::optional<QString> label;
+    bool action;
+    int width;
+    bool button;
+};
+
+class ToastWidth : public ::testing::TestWithParam<WidthRow> {};
+
+TEST_P(ToastWidth, FollowsTheActionAlone)
+{
+    Window w;
+    const WidthRow& row = GetParam();
+    w.manager.show(QStringLiteral("Moved to Trash"), row.label, row.action ? std::function<void()>([] {}) : nullptr);
+    ToastItemView* card = w.container->items().at(0);
+    EXPECT_EQ(card->width(), row.width);
+    EXPECT_EQ(card->actionButton() != nullptr, row.button);
+    // 16 in from the bottom and trailing edges.
+    EXPECT_EQ(card->geometry().right() + 1, 1000 - 16);
+    EXPECT_EQ(card->geometry().bottom() + 1, 600 - 16);
+    EXPECT_EQ(card->dismissButton()->accessibleName(), QStringLiteral("Dismiss"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ToastViews, ToastWidth,
+    ::testing::Values(WidthRow{"NoAction", std::nullopt, false, 320, false},
+        WidthRow{"LabelAndAction", QStringLiteral("Undo"), true, 420, true},
+        WidthRow{"LabelWithoutAction", QStringLiteral("Undo"), false, 320, false},
+        WidthRow{"ActionWithoutLabel", std::nullopt, true, 420, false}),
+    wendril::test::RowName());
+
+TEST(ToastContainerView, ANarrowWindowGivesTheCardItsWidth)
+{
+    Window w(true, 300);
+    w.manager.show(QStringLiteral("Saved"));
+    EXPECT_EQ(w.container->items().at(0)->width(), 300 - 32);
+}
+
+TEST(ToastItemView, ALongMessageStopsAtTwoLines)
+{
+    Window w;
+    w.manager.show(QStringLiteral("Short"));
+    const int oneLine = w.container->items().at(0)->height();
+    w.manager.show(QString(QStringLiteral("A long notice about what just happened to your tasks. ")).repeated(6));
+    ToastItemView* card = w.container->items().at(0);
+    const QStringList lines = card->message()->shownLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
+    EXPECT_TRUE(card->message()->isTruncated());
+    const int lineSpacing = int(QFontMetricsF(card->message()->font()).lineSpacing());
+    EXPECT_LE(card->height(), oneLine + lineSpacing + 1);
+    EXPECT_GT(card->height(), oneLine);
+}
+
+TEST(ToastContainerView, NewestOnTopOldestNearestTheEdge)
+{
+    Window w;
+    w.manager.show(QStringLiteral("first"));
+    w.manager.show(QStringLiteral("second"));
+    w.manager.show(QStringLiteral("third"));
+    w.manager.show(QStringLiteral("fourth"));
+    test::spin();
+    const std::vector<ToastItemView*> cards = w.container->items();
+    ASSERT_EQ(cards.size(), 3u);
+    EXPECT_EQ(cards[0]->message()->text(), QStringLiteral("fourth"));
+    EXPECT_EQ(cards[2]->message()->text(), QStringLiteral("second"));
+    EXPECT_LT(cards[0]->y(), cards[1]->y());
+    EXPECT_LT(cards[1]->y(), cards[2]->y());
+    EXPECT_EQ(cards[1]->y() - (cards[0]->geometry().bottom() + 1), 8);
+    EXPECT_EQ(w.container->findChildren<ToastItemView*>().size(), 3);
+}
+
+TEST(ToastItemView, TheActionRunsTheHookThenTheActionThenLeaves)
+{
+    Window w;
+    QStringList order;
+    w.manager.willRunAction = [&] { order << QStringLiteral("hook"); };
+    w.manager.show(QStringLiteral("Moved to Trash"), QStringLiteral("Undo"), [&] { order << QStringLiteral("undo"); });
+    EXPECT_EQ(w.design.announcements, QStringList{"Moved to Trash"});
+    ToastItemView* card = w.container->items().at(0);
+    EXPECT_EQ(card->actionButton()->accessibleName(), QStringLiteral("Undo"));
+    QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(order, (QStringList{"hook", "undo"}));
+    EXPECT_TRUE(w.manager.toasts().empty());
+}
+
+TEST(ToastItemView, TheCrossDismisses)
+{
+    Window w;
+    w.manager.show(QStringLiteral("Saved"));
+    QTest::mouseClick(w.container->items().at(0)->dismissButton(), Qt::LeftButton);
+    EXPECT_TRUE(w.manager.toasts().empty());
+}
+
+TEST(ToastItemView, UnderReduceMotionNoBarIsSeen)
+{
+    Window w(true);
+    w.manager.show(QStringLiteral("Saved"));
+    ToastItemView* card = w.container->items().at(0);
+    EXPECT_EQ(card->progress(), 0.0);
+    EXPECT_FALSE(card->isRunningDown());
+}
+
+TEST(ToastContainerView, CardsComeUpFromTheBottomEdgeUnlessMotionIsReduced)
+{
+    Window moving(false);
+    moving.manager.show(QStringLiteral("Saved"));
+    ToastItemView* card = moving.container->items().at(0);
+    EXPECT_GT(card->geometry().bottom() + 1, 600 - 16);
+    EXPECT_TRUE(test::spinUntil([&] { return card->geometry().bottom() + 1 == 600 - 16; }));
+
+    Window still(true);
+    still.manager.show(QStringLiteral("Saved"));
+    EXPECT_EQ(still.container->items().at(0)->geometry().bottom() + 1, 600 - 16);
+}
+
+TEST(ToastItemView, TheBarRunsDownOverTheLifetime)
+{
+    Window w(false);
+    w.manager.show(QStringLiteral("Saved"));
+    ToastItemView* card = w.container->items().at(0);
+    EXPECT_TRUE(card->isRunningDown());
+    EXPECT_GT(card->progress(), 0.9);
+    EXPECT_TRUE(test::spinUntil([&] { return card->progress() < 1.0; }));
+}
+
+}  // namespace
+}  // namespace wendril::design

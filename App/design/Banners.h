@@ -8,6 +8,7 @@
 // show, and the window animates their coming and going.
 
 #include "design/ChromeSources.h"
+#include "viewlogic/WhatsNew.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -204,10 +205,12 @@ class UpdateReadyBanner : public BannerFrame {
 
 public:
     // The banner's title for the ready version (none when the update
-    // framework did not say it); the window passes the shared update wording.
+    // framework did not say it): the shared update wording unless a test
+    // gives its own.
     using TitleFn = std::function<QString(const std::optional<QString>& version)>;
 
-    UpdateReadyBanner(DesignContext& context, UpdateStatus& updater, TitleFn title, QWidget* parent = nullptr);
+    UpdateReadyBanner(DesignContext& context, UpdateStatus& updater, TitleFn title = UpdateNotice::bannerTitle,
+        QWidget* parent = nullptr);
 
     QString title() const;
     TextButton* updateButton() const { return update_; }

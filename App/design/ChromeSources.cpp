@@ -78,4 +78,26 @@ void EngineSyncStatus::discardLocalChange(const StuckSyncItem& item, std::functi
     awaitThen<DiscardOutcome>(engine_.discardLocalChange(item), std::move(done));
 }
 
+AppUpdaterStatus::AppUpdaterStatus(AppUpdater& updater, QObject* parent)
+    : UpdateStatus(parent)
+    , updater_(updater)
+{
+    connect(&updater_, &AppUpdater::updateReadyChanged, this, &UpdateStatus::changed);
+}
+
+bool AppUpdaterStatus::updateReady() const
+{
+    return updater_.updateReady();
+}
+
+std::optional<QString> AppUpdaterStatus::readyVersion() const
+{
+    return updater_.readyVersion();
+}
+
+void AppUpdaterStatus::installNow()
+{
+    updater_.installNow();
+}
+
 }  // namespace wendril::design

@@ -6,6 +6,7 @@
 // navigation, and the updater. The window passes the real objects through
 // these (EngineSyncStatus adapts the sync engine); tests pass fakes.
 
+#include "services/AppUpdater.h"
 #include "sync/SyncState.h"
 
 #include <QObject>
@@ -105,6 +106,21 @@ public:
 
 Q_SIGNALS:
     void changed();
+};
+
+// The application's updater behind UpdateStatus.
+class AppUpdaterStatus final : public UpdateStatus {
+    Q_OBJECT
+
+public:
+    explicit AppUpdaterStatus(AppUpdater& updater, QObject* parent = nullptr);
+
+    bool updateReady() const override;
+    std::optional<QString> readyVersion() const override;
+    void installNow() override;
+
+private:
+    AppUpdater& updater_;
 };
 
 }  // namespace wendril::design

@@ -381,6 +381,41 @@ TEST(SyncQuarantineNotice, HidesWhileASyncErrorIsShown)
 
 // --- Update ready, What's New, past its day -------------------------------------
 
+// The application's updater behind the banner, with the shared wording.
+class DownloadedUpdate final : public UpdateFramework {
+public:
+    bool start(QString*) override { return true; }
+    void setAutomaticallyDownloadsUpdates(bool) override {}
+    bool canCheckForUpdates() const override { return false; }
+    std::optional<QDateTime> lastUpdateCheckDate() const override { return std::nullopt; }
+    void checkForUpdatesInBackground() override {}
+    void checkForUpdates() override {}
+    void downloaded(int* installs)
+    {
+        driver()->updateDownloadedInBackground({"1.8.0", "1.8"}, [installs] { ++*installs; });
+    }
+};
+
+TEST(UpdateReadyBanner, FollowsTheApplicationsUpdaterWithTheSharedTitle)
+{
+    Design design;
+    FixedClock clock(QDateTime::currentDateTimeUtc());
+    auto* framework = new DownloadedUpdate;
+    AppUpdater updater(std::unique_ptr<UpdateFramework>(framework), clock);
+    AppUpdaterStatus status(updater);
+    Host host;
+    auto* banner = host.place(new UpdateReadyBanner(design.context, status));
+    EXPECT_FALSE(banner->isVisible());
+
+    int installs = 0;
+    framework->downloaded(&installs);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->title(), UpdateNotice::bannerTitle(QStringLiteral("1.8.0")));
+    QTest::mouseClick(banner->updateButton(), Qt::LeftButton);
+    EXPECT_EQ(installs, 1);
+}
+
 TEST(UpdateReadyBanner, ShowsWhileAnUpdateWaitsAndInstallsOnClick)
 {
     Design design;

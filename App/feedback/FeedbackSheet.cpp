@@ -1,0 +1,278 @@
+#include "feedback/FeedbackSheet.h"
+
+#include "api/APIError.h"
+#include "design/Controls.h"
+#include "design/DesignTokens.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace wendril::feedback {
+
+using namespace design;
+
+namespace {
+
+QString colorName(const QColor& color)
+{
+    return color.name(QColor::HexArgb);
+}
+
+}  // namespace
+
+FeedbackSheet::FeedbackSheet(DesignContext& context, FeedbackSubmitter& submitter, const Clock& clock,
+    std::function<void(const QString&)> onSuccess, QWidget* parent)
+    : QDialog(parent)
+    , context_(context)
+    , submitter_(submitter)
+    , clock_(clock)
+    , onSuccess_(std::move(onSuccess))
+{
+    setWindowTitle(QStringLiteral("Send Feedback"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(width);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+
+    title_ = new QLabel(QStringLiteral("Send Feedback"), this);
+    title_->setFont(DSFont::lgSemibold());
+    subtitle_ = new QLabel(QStringLiteral("Goes straight to the people building Wendril."), this);
+    subtitle_->setFont(DSFont::smRegular());
+    auto* header = new QVBoxLayout;
+    header->setSpacing(2);
+    header->addWidget(title_);
+    header->addWidget(subtitle_);
+    column->addLayout(header);
+
+    // The segmented picker: one checkable segment per category.
+    categories_ = new QButtonGroup(this);
+    auto* picker = new QHBoxLayout;
+    picker->setSpacing(0);
+    for (const FeedbackCategory category : FeedbackCategories::allCases) {
+        auto* segment = new QToolButton(this);
+        segment->setText(FeedbackCategories::displayName(category));
+        segment->setCheckable(true);
+        segment->setChecked(category == category_);
+        segment->setFont(DSFont::smMedium());
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        categories_->addButton(segment, int(category));
+        picker->addWidget(segment);
+    }
+    connect(categories_, &QButtonGroup::idClicked, this, [this](int id) { category_ = FeedbackCategory(id); });
+    column->addLayout(picker);
+
+    editor_ = new QPlainTextEdit(this);
+    editor_->setFont(DSFont::baseRegular());
+    editor_->setPlaceholderText(placeholder);
+    editor_->setMinimumHeight(140);
+    editor_->setMaximumHeight(220);
+    editor_->setTabChangesFocus(true);
+    editor_->setAccessibleName(QStringLiteral("Feedback"));
+    connect(editor_, &QPlainTextEdit::textChanged, this, &FeedbackSheet::refresh);
+    // Typing done here cannot be undone from elsewhere once the sheet closes.
+    connect(this, &QDialog::finished, editor_, [editor = editor_] { editor->document()->clearUndoRedoStacks(); });
+    column->addWidget(editor_);
+
+    disclosure_ = new QToolButton(this);
+    disclosure_->setText(QStringLiteral("Included diagnostics"));
+    disclosure_->setFont(DSFont::smMedium());
+    disclosure_->setCheckable(true);
+    disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    disclosure_->setArrowType(Qt::RightArrow);
+    disclosure_->setAutoRaise(true);
+    diagnosticsList_ = new QWidget(this);
+    diagnosticsList_->setVisible(false);
+    connect(disclosure_, &QToolButton::toggled, this, [this](bool expanded) {
+        disclosure_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+        diagnosticsList_->setVisible(expanded);
+        adjustSize();
+    });
+    column->addWidget(disclosure_);
+    column->addWidget(diagnosticsList_);
+
+    error_ = new QLabel(this);
+    error_->setFont(DSFont::smRegular());
+    error_->setWordWrap(true);
+    error_->setVisible(false);
+    column->addWidget(error_);
+
+    auto* footer = new QHBoxLayout;
+    footer->addStretch();
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    spinner_ = new Spinner(context_, [this] { return QColor(Qt::white); }, this);
+    spinner_->setVisible(false);
+    send_ = new QPushButton(QStringLiteral("Send"), this);
+    send_->setMinimumWidth(64);
+    send_->setDefault(false);
+    send_->setAutoDefault(false);
+    connect(send_, &QPushButton::clicked, this, &FeedbackSheet::send);
+    auto* sendShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    connect(sendShortcut, &QShortcut::activated, this, &FeedbackSheet::send);
+    footer->addWidget(cancel_);
+    footer->addWidget(spinner_);
+    footer->addWidget(send_);
+    column->addLayout(footer);
+
+    connect(&context_, &DesignContext::appearanceChanged, this, &FeedbackSheet::applyAppearance);
+    applyAppearance();
+    refresh();
+}
+
+void FeedbackSheet::setCategory(FeedbackCategory category)
+{
+    category_ = category;
+    if (QAbstractButton* segment = categories_->button(int(category)))
+        segment->setChecked(true);
+}
+
+QString FeedbackSheet::bodyText() const
+{
+    return editor_->toPlainText();
+}
+
+void FeedbackSheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!diagnostics_) {
+        diagnostics_ = submitter_.currentDiagnostics(clock_.now());
+        fillDiagnostics();
+    }
+    editor_->setFocus();
+}
+
+void FeedbackSheet::fillDiagnostics()
+{
+    delete diagnosticsList_->layout();
+    qDeleteAll(diagnosticsList_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    auto* grid = new QGridLayout(diagnosticsList_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnMinimumWidth(0, 84);
+    grid->setColumnStretch(1, 1);
+    int row = 0;
+    if (diagnostics_) {
+        for (const FeedbackDiagnostics::Line& line : diagnostics_->displayLines()) {
+            auto* label = new QLabel(line.label, diagnosticsList_);
+            auto* value = new QLabel(line.value, diagnosticsList_);
+            label->setFont(DSFont::smRegular());
+            value->setFont(DSFont::smRegular());
+            value->setWordWrap(true);
+            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            label->setObjectName(QStringLiteral("diagnosticLabel"));
+            value->setObjectName(QStringLiteral("diagnosticValue"));
+            grid->addWidget(label, row, 0, Qt::AlignTop);
+            grid->addWidget(value, row, 1, Qt::AlignTop);
+            ++row;
+        }
+    }
+    note_ = new QLabel(QStringLiteral("That's everything \u2014 no task or note content is attached."), diagnosticsList_);
+    note_->setFont(DSFont::xsRegular());
+    grid->addWidget(note_, row, 0, 1, 2);
+    applyAppearance();
+}
+
+void FeedbackSheet::applyAppearance()
+{
+    const ThemePalette& palette = context_.palette();
+    const QString primary = colorName(context_.color(palette.textPrimary));
+    const QString secondary = colorName(context_.color(palette.textSecondary));
+    const QString tertiary = colorName(context_.color(palette.textTertiary));
+    setStyleSheet(QStringLiteral("QDialog { background: %1; }").arg(colorName(context_.color(palette.bgPrimary))));
+    title_->setStyleSheet(QStringLiteral("color: %1;").arg(primary));
+    subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
+    editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { color: %1; background: %2; border: 1px solid %3; "
+                                          "border-radius: 6px; padding: 4px; }")
+                               .arg(primary, colorName(context_.color(palette.bgSecondary)),
+                                   colorName(context_.color(palette.borderSubtle))));
+    QPalette editorPalette = editor_->palette();
+    editorPalette.setColor(QPalette::PlaceholderText, context_.color(palette.textTertiary));
+    editor_->setPalette(editorPalette);
+    disclosure_->setStyleSheet(QStringLiteral("color: %1;").arg(secondary));
+    for (QLabel* label : diagnosticsList_->findChildren<QLabel*>(QStringLiteral("diagnosticLabel")))
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(secondary));
+    for (QLabel* value : diagnosticsList_->findChildren<QLabel*>(QStringLiteral("diagnosticValue")))
+        value->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
+    if (note_)
+        note_->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
+    error_->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(context_.color(palette.dangerText))));
+    send_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; padding: "
+                                        "4px 12px; } QPushButton:disabled { background: %2; }")
+                             .arg(colorName(context_.color(palette.accentPrimary)),
+                                 colorName(context_.color(palette.textDisabled))));
+}
+
+void FeedbackSheet::refresh()
+{
+    send_->setEnabled(!isSending_ && !bodyText().trimmed().isEmpty());
+    send_->setText(isSending_ ? QStringLiteral("Sending\u2026") : QStringLiteral("Send"));
+    spinner_->setVisible(isSending_);
+    error_->setVisible(sendError_.has_value());
+    error_->setText(sendError_.value_or(QString()));
+}
+
+void FeedbackSheet::send()
+{
+    const QString text = bodyText().trimmed();
+    if (text.isEmpty() || isSending_)
+        return;
+    isSending_ = true;
+    sendError_.reset();
+    refresh();
+
+    deliver(submitter_, category_, text, clock_, QPointer<FeedbackSheet>(this), onSuccess_);
+}
+
+QCoro::Task<> FeedbackSheet::deliver(FeedbackSubmitter& submitter, FeedbackCategory category, QString text,
+    const Clock& clock, QPointer<FeedbackSheet> sheet, std::function<void(const QString&)> onSuccess)
+{
+    // Not tied to the sheet: closing it does not cancel the send, and a late
+    // success still thanks the user.
+    std::exception_ptr failure;
+    try {
+        auto submission = submitter.submit(category, std::move(text), clock);
+        co_await std::move(submission);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (sheet) {
+        sheet->isSending_ = false;
+        if (failure)
+            sheet->sendError_ = errorMessage(failure);
+        sheet->refresh();
+        if (!failure)
+            sheet->accept();
+    }
+    if (!failure && onSuccess)
+        onSuccess(thanks);
+}
+
+QString FeedbackSheet::errorMessage(const std::exception_ptr& error)
+{
+    QString description;
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const APIError& api) {
+        if (api.kind() == APIError::Kind::NetworkError)
+            return QStringLiteral("Couldn't reach the server \u2014 you may be offline. Your text is kept right here; "
+                                  "try again in a moment.");
+        description = api.errorDescription();
+    } catch (const std::exception& other) {
+        description = QString::fromUtf8(other.what());
+    } catch (...) {
+        description = QStringLiteral("Something went wrong.");
+    }
+    return QStringLiteral("Couldn't send \u2014 ") + description + QStringLiteral(" Your text is kept; try again.");
+}
+
+}  // namespace wendril::feedback

@@ -1,0 +1,129 @@
+#include "feedback/FeedbackSheet.h"
+
+#include "app/design/DesignFakes.h"
+#include "support/EngineFixture.h"
+#include "support/SyncFixtures.h"
+#include "support/TestValues.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QToolButton>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace wendril::feedback {
+namespace {
+
+using design::test::Design;
+
+struct SheetFixture {
+    wendril::test::EngineFixture<> engine;
+    Design design;
+    FixedClock clock{wendril::test::utc(2026, 3, 10, 12, 0, 0)};
+    FeedbackSubmitter submitter{engine.api, *engine.engine, nullptr, {"1.4", "210", "Linux 6.1", QString()}};
+    QStringList thanked;
+    std::unique_ptr<FeedbackSheet> sheet = std::make_unique<FeedbackSheet>(
+        design.context, submitter, clock, [this](const QString& text) { thanked << text; });
+
+    SheetFixture() { sheet->show(); }
+
+    QList<wendril::test::RecordedRequest> posted() const
+    {
+        QList<wendril::test::RecordedRequest> found;
+        for (const wendril::test::RecordedRequest& request : engine.backend.requests())
+            if (request.path == "/api/v1/feedback")
+                found << request;
+        return found;
+    }
+};
+
+TEST(FeedbackSheet, SendWaitsForTextThatIsMoreThanBlanks)
+{
+    SheetFixture f;
+    EXPECT_FALSE(f.sheet->sendButton()->isEnabled());
+    QTest::keyClick(f.sheet->editor(), Qt::Key_Space);
+    QTest::keyClick(f.sheet->editor(), Qt::Key_Return);
+    QTest::keyClick(f.sheet->editor(), Qt::Key_Space);
+    EXPECT_EQ(f.sheet->bodyText(), QStringLiteral(" \n "));
+    EXPECT_FALSE(f.sheet->sendButton()->isEnabled());
+    QTest::keyClick(f.sheet->editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(f.sheet->isSending());
+    EXPECT_TRUE(f.posted().isEmpty());
+    QTest::keyClicks(f.sheet->editor(), QStringLiteral("It froze"));
+    EXPECT_TRUE(f.sheet->sendButton()->isEnabled());
+}
+
+TEST(FeedbackSheet, ASuccessSendsTheTrimmedTextClosesAndThanks)
+{
+    SheetFixture f;
+    f.engine.backend.route("POST", "/api/v1/feedback",
+        wendril::test::FakeResponse::json(201, wendril::test::object(R"({"data":{"id":"fb-1","category":"idea","body":"x"}})")));
+    ASSERT_TRUE(f.sheet->diagnostics());
+    EXPECT_EQ(f.sheet->diagnostics()->displayLines().back().value, QStringLiteral("None found"));
+    f.sheet->setCategory(FeedbackCategory::Idea);
+    f.sheet->editor()->setPlainText(QStringLiteral("\n  Sort by\nweek  \n\n"));
+    f.sheet->send();
+    EXPECT_TRUE(f.sheet->isSending());
+    EXPECT_EQ(f.sheet->sendButton()->text(), QStringLiteral("Sending…"));
+    ASSERT_TRUE(wendril::test::processEventsUntil([&] { return !f.thanked.isEmpty(); }));
+    EXPECT_EQ(f.thanked, QStringList{FeedbackSheet::thanks});
+    EXPECT_FALSE(f.sheet->isVisible());
+    const QJsonObject body = f.posted().front().jsonBody().toObject();
+    EXPECT_EQ(body["body"].toString(), QStringLiteral("Sort by\nweek"));
+    EXPECT_EQ(body["category"].toString(), QStringLiteral("idea"));
+    EXPECT_FALSE(body["diagnostics"].toObject().contains("last_crash"));
+}
+
+TEST(FeedbackSheet, AFailureKeepsTheTextAndSaysWhy)
+{
+    SheetFixture f;
+    f.engine.backend.route("POST", "/api/v1/feedback", wendril::test::FakeResponse::json(500, QJsonObject{}));
+    f.sheet->editor()->setPlainText(QStringLiteral("It froze"));
+    f.sheet->send();
+    ASSERT_TRUE(wendril::test::processEventsUntil([&] { return !f.sheet->isSending(); }));
+    ASSERT_TRUE(f.sheet->sendError());
+    EXPECT_TRUE(f.sheet->sendError()->startsWith(QStringLiteral("Couldn't send — ")));
+    EXPECT_TRUE(f.sheet->sendError()->endsWith(QStringLiteral(" Your text is kept; try again.")));
+    EXPECT_TRUE(f.sheet->errorLine()->isVisible());
+    EXPECT_TRUE(f.sheet->isVisible());
+    EXPECT_EQ(f.sheet->bodyText(), QStringLiteral("It froze"));
+    EXPECT_TRUE(f.thanked.isEmpty());
+
+    EXPECT_EQ(FeedbackSheet::errorMessage(std::make_exception_ptr(
+                  APIError::networkError(TransportError{TransportError::Kind::Offline, QStringLiteral("down")}))),
+        QStringLiteral("Couldn't reach the server — you may be offline. Your text is kept right here; try again in a "
+                       "moment."));
+}
+
+TEST(FeedbackSheet, ClosingDuringTheSendStillThanksOnSuccess)
+{
+    SheetFixture f;
+    f.engine.backend.route("POST", "/api/v1/feedback",
+        wendril::test::FakeResponse::json(201, wendril::test::object(R"({"data":{"id":"fb-1","category":"bug","body":"x"}})"))
+            .delayed(200));
+    f.sheet->editor()->setPlainText(QStringLiteral("It froze"));
+    f.sheet->send();
+    f.sheet.reset();  // the sheet goes away while the request is under way
+    ASSERT_TRUE(wendril::test::processEventsUntil([&] { return !f.thanked.isEmpty(); }));
+    EXPECT_EQ(f.thanked, QStringList{FeedbackSheet::thanks});
+}
+
+// A picture of the sheet with its diagnostics open, for looking at under a
+// real X server (WENDRIL_SCREENSHOT_DIR names the folder).
+TEST(FeedbackSheet, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    SheetFixture f;
+    f.sheet->editor()->setPlainText(QStringLiteral("The Inbox froze when I dropped a file."));
+    f.sheet->diagnosticsToggle()->setChecked(true);
+    QTest::qWait(100);
+    EXPECT_TRUE(f.sheet->grab().save(folder + QStringLiteral("/feedback-sheet-light.png")));
+}
+
+}  // namespace
+}  // namespace wendril::feedback

@@ -3,6 +3,7 @@
 #include "api/APIError.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
+#include "utilities/HostWindow.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -80,7 +81,7 @@ FeedbackSheet::FeedbackSheet(DesignContext& context, FeedbackSubmitter& submitte
     editor_->setAccessibleName(QStringLiteral("Feedback"));
     connect(editor_, &QPlainTextEdit::textChanged, this, &FeedbackSheet::refresh);
     // Typing done here cannot be undone from elsewhere once the sheet closes.
-    connect(this, &QDialog::finished, editor_, [editor = editor_] { editor->document()->clearUndoRedoStacks(); });
+    utilities::dropsTextUndoOnDisappear(editor_, editor_->document());
     column->addWidget(editor_);
 
     disclosure_ = new QToolButton(this);

@@ -10,9 +10,34 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <optional>
+
 namespace wendril::design {
 
 namespace {
+
+struct HoverChange {
+    bool hovered;
+    bool animated;
+};
+
+// What a pointer or visibility event does to a hover state. Hidden, a
+// button loses it at once: shown again, it waits for the pointer anew.
+std::optional<HoverChange> hoverChange(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Enter:
+    case QEvent::HoverEnter:
+        return HoverChange{true, true};
+    case QEvent::Leave:
+    case QEvent::HoverLeave:
+        return HoverChange{false, true};
+    case QEvent::Hide:
+        return HoverChange{false, false};
+    default:
+        return std::nullopt;
+    }
+}
 
 constexpr int minimumSide = 28;
 constexpr double washRadius = 4;
@@ -84,19 +109,9 @@ bool IconButtonHover::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != button_)
         return false;
+    if (const std::optional<HoverChange> change = hoverChange(event->type()))
+        setHovered(change->hovered, change->animated);
     switch (event->type()) {
-    case QEvent::Enter:
-    case QEvent::HoverEnter:
-        setHovered(true, true);
-        break;
-    case QEvent::Leave:
-    case QEvent::HoverLeave:
-        setHovered(false, true);
-        break;
-    case QEvent::Hide:
-        // Shown again, the button has no wash until the pointer enters anew.
-        setHovered(false, false);
-        break;
     case QEvent::Paint: {
         const double shown = amount();
         if (shown > 0) {
@@ -154,21 +169,8 @@ bool IconButtonOpacityHover::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != button_)
         return false;
-    switch (event->type()) {
-    case QEvent::Enter:
-    case QEvent::HoverEnter:
-        setHovered(true, true);
-        break;
-    case QEvent::Leave:
-    case QEvent::HoverLeave:
-        setHovered(false, true);
-        break;
-    case QEvent::Hide:
-        setHovered(false, false);
-        break;
-    default:
-        break;
-    }
+    if (const std::optional<HoverChange> change = hoverChange(event->type()))
+        setHovered(change->hovered, change->animated);
     return false;
 }
 

@@ -174,6 +174,12 @@ bool isEmpty(DatabaseWriter& writer, const QString& table)
 
 }  // namespace
 
+bool SeedData::isRequested(const QStringList& arguments, AppEnvironment environment, bool markedAsDevelopment)
+{
+    return arguments.contains(QStringLiteral("--seed-data"))
+        && (environment == AppEnvironment::Development || markedAsDevelopment);
+}
+
 void SeedData::seedTasksIfEmpty(DatabaseWriter& db, const Clock& clock, const Calendar& calendar)
 {
     try {

@@ -8,13 +8,22 @@
 // are safe at every launch; a failure is logged and leaves no sample row.
 
 #include "platform/Calendar.h"
+#include "platform/AppEnvironment.h"
 #include "platform/Clock.h"
+
+#include <QStringList>
 
 namespace wendril {
 
 class DatabaseWriter;
 
 namespace SeedData {
+
+// Whether this launch fills an empty database with the sample: only with
+// "--seed-data" among the arguments, and only in a development build or a
+// run marked as development by its settings. Any other launch never sees
+// sample rows.
+bool isRequested(const QStringList& arguments, AppEnvironment environment, bool markedAsDevelopment);
 
 // Pillars, goals, projects, 34 tasks and yesterday's history, while the
 // task table is empty. Times are taken from the start of today in the

@@ -91,5 +91,15 @@ TEST(SeedData, AClashingIdLeavesNoSampleRowBehind)
     EXPECT_EQ(f.count(QStringLiteral("project")), 1);
 }
 
+TEST(SeedData, OnlyADevelopmentLaunchAsksForIt)
+{
+    const QStringList asked{"wendril", "--seed-data"};
+    EXPECT_TRUE(SeedData::isRequested(asked, AppEnvironment::Development, false));
+    EXPECT_TRUE(SeedData::isRequested(asked, AppEnvironment::Production, true));
+    EXPECT_FALSE(SeedData::isRequested(asked, AppEnvironment::Production, false));
+    EXPECT_FALSE(SeedData::isRequested(asked, AppEnvironment::Staging, false));
+    EXPECT_FALSE(SeedData::isRequested({"wendril"}, AppEnvironment::Development, true));
+}
+
 }  // namespace
 }  // namespace wendril

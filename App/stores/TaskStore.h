@@ -1,0 +1,121 @@
+#pragma once
+
+// The one way the application changes tasks and day plans. Every operation
+// runs one core write in one write transaction, records its undo pairs in
+// the undo history, tells the three listeners what happened and logs what
+// failed; it never throws a write's failure at its caller and never shows a
+// message itself. The store publishes no task data: views read tasks through
+// observations, which redraw when a write of this store commits. Main
+// thread; one store for the signed-in life of the application.
+
+#include "database/DatabaseManager.h"
+#include "platform/Clock.h"
+#include "services/Analytics.h"
+#include "writes/DayPlanWrites.h"
+#include "writes/TaskActionHistory.h"
+#include "writes/TaskWrites.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace wendril::stores {
+
+class TaskStore : public QObject {
+    Q_OBJECT
+
+public:
+    using TaskResult = std::variant<TaskWrites::Change, WriteError>;
+    using TaskBody = std::function<TaskWrites::Change(Database&)>;
+    using PlanBody = std::function<DayPlanWrites::Change(Database&)>;
+    using TaskPairs = std::vector<std::pair<WendrilTask, WendrilTask>>;
+
+    // What a finished action gives besides its result: the completion
+    // feedback and the usage event.
+    struct Feedback {
+        std::function<void()> playCompletion;
+        QPointer<Analytics> analytics;
+    };
+
+    // Without a history nothing is recorded for undo.
+    TaskStore(DatabaseManager& db, TaskActionHistory* undoHistory, const Clock& clock, Feedback feedback = {},
+        QObject* parent = nullptr);
+
+    TaskActionHistory* undoHistory() const { return undoHistory_; }
+    bool isUndoRecordingSuspended() const { return undoRecordingSuspended_; }
+
+    // Told which tasks a day-plan write newly placed into a day section,
+    // inside the placement's undo step.
+    std::function<void(const QStringList& taskIds)> onPlaced;
+    // Told that the user completed or cancelled a task.
+    std::function<void(const QString& taskId)> onEnded;
+    // Told that the user titled a task with a person being waited on.
+    std::function<void(const QString& taskId, bool wasWaiting)> onTitledWaiting;
+
+    // --- The write paths every operation is built on ---------------------------
+
+    // One task write: the change, or the write's own error (anything else
+    // comes back as `failed`, logged). Records the change for undo.
+    TaskResult taskWrite(const TaskBody& body);
+    // One day-plan write; its error is thrown unchanged and nothing is
+    // recorded. Records the change (the renumbered rows, then the task) as
+    // one step and announces newly placed tasks.
+    DayPlanWrites::Change dayPlanChange(const PlanBody& body);
+    // The same, logging a failure and answering none.
+    std::optional<DayPlanWrites::Change> planWrite(const PlanBody& body);
+    // Every id in one transaction: a task refused or missing is skipped and
+    // logged, any other failure rolls the whole batch back (0). One undo
+    // step; answers how many tasks changed.
+    int batchTaskWrite(const QStringList& ids, const std::function<TaskWrites::Change(Database&, const QString&)>& body);
+    // The same for day plans: a missing task is skipped silently, a body
+    // answering none needs nothing done. Answers how many of `ids` changed,
+    // never counting renumbered neighbours.
+    int batchPlanWrite(
+        const QStringList& ids, const std::function<std::optional<DayPlanWrites::Change>(Database&, const QString&)>& body);
+
+    // Runs `body` with undo recording and the three listeners switched off
+    // (the assistant's writes); nests, and restores the flag when it throws.
+    template <class Body>
+    auto withoutUndoRecording(Body&& body) -> decltype(body())
+    {
+        struct Restore {
+            TaskStore* store;
+            bool before;
+            ~Restore() { store->setUndoRecordingSuspended(before); }
+        } restore{this, undoRecordingSuspended_};
+        setUndoRecordingSuspended(true);
+        return body();
+    }
+
+    // After a completion: the feedback, the usage event and `onEnded`.
+    const TaskResult& completionFeedback(const TaskResult& result);
+
+    std::optional<WendrilTask> fetchTask(const QString& id);
+    // Whether the task has an open follow-up; a failed read counts as yes.
+    bool isWaiting(const QString& id);
+    // One history row of its own, for an edit that does not go through the
+    // task writes.
+    void logActivity(const QString& taskId, const QString& action, const QString& actor, const QString& context,
+        const std::optional<QString>& details = std::nullopt);
+
+Q_SIGNALS:
+    void undoRecordingSuspendedChanged(bool suspended);
+
+private:
+    void setUndoRecordingSuspended(bool suspended);
+    void record(const TaskPairs& pairs);
+    void recordPlacement(const TaskPairs& pairs);
+    void announcePlaced(const TaskPairs& pairs);
+
+    DatabaseManager& db_;
+    const Clock& clock_;
+    TaskActionHistory* undoHistory_;
+    Feedback feedback_;
+    bool undoRecordingSuspended_ = false;
+};
+
+}  // namespace wendril::stores

@@ -1,0 +1,154 @@
+#include "stores/TaskStore.h"
+
+#include "coding/Records.h"
+#include "sql/Database.h"
+#include "sql/DatabaseWriter.h"
+#include "support/TestValues.h"
+#include "support/WriteFixtures.h"
+#include "writes/TaskStateWrites.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace wendril::stores {
+namespace {
+
+struct StoreFixture {
+    DatabaseManager db{std::nullopt, std::nullopt};
+    FixedClock clock{test::utc(2026, 3, 10, 9, 0, 0)};
+    Calendar calendar{QTimeZone::utc()};
+    TaskActionHistory history{db.dbWriter(), clock, [] { return Calendar(QTimeZone::utc()); }};
+    int completions = 0;
+    TaskStore store{db, &history, clock, {[this] { ++completions; }, nullptr}};
+    QStringList placed;
+    QStringList ended;
+
+    StoreFixture()
+    {
+        db.dbWriter().write([](Database& database) {
+            for (const char* id : {"a", "b", "c"})
+                Records::insert(database, test::task(QString::fromLatin1(id)));
+        });
+        store.onPlaced = [this](const QStringList& ids) { placed << ids; };
+        store.onEnded = [this](const QString& id) { ended << id; };
+    }
+
+    WriteOrigin origin() const { return WriteOrigin::user(clock.now()); }
+    TaskStore::TaskResult complete(const QString& id, bool done = true)
+    {
+        return store.completionFeedback(store.taskWrite(
+            [&](Database& database) { return TaskWrites::setCompleted(database, id, done, origin()); }));
+    }
+    TaskStore::PlanBody place(const QString& id, DayPageSection section)
+    {
+        return [this, id, section](Database& database) {
+            return DayPlanWrites::place(database, id, section, clock.now(), std::nullopt, 0, origin(), std::nullopt,
+                calendar);
+        };
+    }
+    bool isCompleted(const QString& id)
+    {
+        return db.dbWriter().read([&](Database& database) { return test::stored(database, id).completed; });
+    }
+};
+
+TEST(TaskStore, AChangedWriteIsOneUndoStepAndAnUnchangedOneNone)
+{
+    StoreFixture f;
+    ASSERT_TRUE(std::holds_alternative<TaskWrites::Change>(f.complete("a")));
+    EXPECT_EQ(f.history.undoStack().size(), 1u);
+    EXPECT_EQ(f.completions, 1);
+    EXPECT_EQ(f.ended, QStringList{"a"});
+
+    const TaskStore::TaskResult again = f.complete("a");
+    EXPECT_FALSE(std::get<TaskWrites::Change>(again).changed);
+    EXPECT_EQ(f.history.undoStack().size(), 1u);
+    EXPECT_EQ(f.completions, 1) << "nothing changed: no feedback, no callback";
+}
+
+TEST(TaskStore, FailuresComeBackAsResultsAndLeaveNothing)
+{
+    StoreFixture f;
+    const TaskStore::TaskResult missing = f.complete("nope");
+    ASSERT_TRUE(std::holds_alternative<WriteError>(missing));
+    EXPECT_EQ(std::get<WriteError>(missing).kind(), WriteError::Kind::TaskNotFound);
+
+    const TaskStore::TaskResult broken = f.store.taskWrite([&](Database& database) -> TaskWrites::Change {
+        TaskWrites::setCompleted(database, "b", true, f.origin());
+        throw std::runtime_error("disk full");
+    });
+    EXPECT_EQ(std::get<WriteError>(broken).kind(), WriteError::Kind::Failed);
+    EXPECT_FALSE(f.isCompleted("b")) << "the transaction rolled back";
+    EXPECT_TRUE(f.history.undoStack().empty());
+}
+
+TEST(TaskStore, SuspendedRecordingKeepsFeedbackButNoUndoOrListeners)
+{
+    StoreFixture f;
+    EXPECT_THROW(f.store.withoutUndoRecording([&]() -> int { throw std::runtime_error("x"); }), std::runtime_error);
+    EXPECT_FALSE(f.store.isUndoRecordingSuspended());
+    f.store.withoutUndoRecording([&] {
+        f.store.withoutUndoRecording([&] { f.complete("a"); });
+        EXPECT_TRUE(f.store.isUndoRecordingSuspended()) << "an inner call restores the outer state";
+        f.store.planWrite(f.place("b", DayPageSection::big3));
+    });
+    EXPECT_FALSE(f.store.isUndoRecordingSuspended());
+    EXPECT_TRUE(f.history.undoStack().empty());
+    EXPECT_TRUE(f.ended.isEmpty());
+    EXPECT_TRUE(f.placed.isEmpty());
+    EXPECT_EQ(f.completions, 1);
+}
+
+TEST(TaskStore, ABatchSkipsTheMissingAndRollsBackOnAFailure)
+{
+    StoreFixture f;
+    const auto completeAll = [&](const QString& failOn) {
+        return f.store.batchTaskWrite({"a", "missing", "b"}, [&](Database& database, const QString& id) {
+            if (id == failOn)
+                throw std::runtime_error("disk full");
+            return TaskWrites::setCompleted(database, id, true, f.origin());
+        });
+    };
+    EXPECT_EQ(completeAll("b"), 0);
+    EXPECT_FALSE(f.isCompleted("a")) << "one failure undoes the whole batch";
+    EXPECT_TRUE(f.history.undoStack().empty());
+
+    EXPECT_EQ(completeAll(QString()), 2);
+    EXPECT_TRUE(f.isCompleted("a"));
+    EXPECT_TRUE(f.isCompleted("b"));
+    EXPECT_EQ(f.history.undoStack().size(), 1u) << "the whole batch is one step";
+}
+
+TEST(TaskStore, PlacingIntoASectionIsAnnouncedAndMovingWithinItIsNot)
+{
+    StoreFixture f;
+    ASSERT_TRUE(f.store.planWrite(f.place("a", DayPageSection::other)));
+    EXPECT_EQ(f.placed, QStringList{"a"});
+    ASSERT_TRUE(f.store.planWrite(f.place("a", DayPageSection::other)));
+    EXPECT_EQ(f.placed, QStringList{"a"}) << "already in that section of that day";
+    EXPECT_EQ(f.store.batchPlanWrite({"b", "missing", "c"},
+                  [&](Database& database, const QString& id) -> std::optional<DayPlanWrites::Change> {
+                      return f.place(id, DayPageSection::evening)(database);
+                  }),
+        2);
+    EXPECT_EQ(f.placed, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(f.store.planWrite([](Database&) -> DayPlanWrites::Change { throw std::runtime_error("x"); }),
+        std::nullopt);
+}
+
+TEST(TaskStore, ReadsAndHistoryRowsOfItsOwn)
+{
+    StoreFixture f;
+    EXPECT_EQ(f.store.fetchTask("a")->title, QStringLiteral("Book the dentist"));
+    EXPECT_EQ(f.store.fetchTask("nope"), std::nullopt);
+    EXPECT_FALSE(f.store.isWaiting("a"));
+    f.store.logActivity("a", ActivityLog::Action::titleUpdated, ActivityLog::Actor::user, ActivityLog::Context::manual);
+    const std::vector<ActivityLog> rows = f.db.dbWriter().read([](Database& database) { return test::history(database); });
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().id, rows.front().id.toUpper());
+    EXPECT_EQ(rows.front().timestamp, f.clock.now());
+}
+
+}  // namespace
+}  // namespace wendril::stores

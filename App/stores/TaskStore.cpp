@@ -6,6 +6,12 @@
 #include "services/Analytics.h"
 #include "sql/Database.h"
 #include "sql/DatabaseWriter.h"
+#include "viewlogic/ContainerBracket.h"
+#include "writes/TaskDrafts.h"
+#include "writes/TaskFieldWrites.h"
+#include "writes/TaskMoves.h"
+#include "writes/TaskStateWrites.h"
+#include "writes/WaitingMarkers.h"
 
 #include <QLoggingCategory>
 #include <QUuid>
@@ -227,6 +233,249 @@ void TaskStore::logActivity(const QString& taskId, const QString& action, const 
         qCWarning(logStores).noquote()
             << QStringLiteral("TaskStore ActivityLog write error: %1").arg(QString::fromUtf8(error.what()));
     }
+}
+
+WriteOrigin TaskStore::origin(const QString& actor) const
+{
+    return {actor, ActivityLog::Context::manual, clock_.now()};
+}
+
+namespace {
+
+bool changed(const TaskStore::TaskResult& result)
+{
+    const auto* change = std::get_if<TaskWrites::Change>(&result);
+    return change && change->changed;
+}
+
+}  // namespace
+
+void TaskStore::trackMoved(const TaskResult& result, const std::optional<QString>& toPillar)
+{
+    if (!changed(result) || !feedback_.analytics)
+        return;
+    const WendrilTask& after = std::get<TaskWrites::Change>(result).after;
+    feedback_.analytics->track(QStringLiteral("task_moved"),
+        {{QStringLiteral("to_pillar"), toPillar.value_or(after.parentableId.value_or(QStringLiteral("inbox")))}});
+}
+
+TaskStore::TaskResult TaskStore::toggleComplete(const WendrilTask& task, const QString& actor)
+{
+    const WriteOrigin by = origin(actor);
+    return completionFeedback(taskWrite([&](Database& db) {
+        return TaskWrites::setCompleted(db, task.id, !task.completed, by);
+    }));
+}
+
+TaskStore::TaskResult TaskStore::toggleCompleteById(const QString& id, const QString& actor)
+{
+    const WriteOrigin by = origin(actor);
+    return completionFeedback(taskWrite([&](Database& db) {
+        const WendrilTask stored = TaskWrites::fetch(db, id);
+        return TaskWrites::setCompleted(db, id, !stored.completed, by);
+    }));
+}
+
+TaskStore::TaskResult TaskStore::cancelTask(const QString& id, const QString& actor)
+{
+    const WriteOrigin by = origin(actor);
+    TaskResult result = taskWrite([&](Database& db) { return TaskWrites::setCanceled(db, id, true, by); });
+    if (changed(result)) {
+        if (feedback_.analytics)
+            feedback_.analytics->track(QStringLiteral("task_canceled"), {{QStringLiteral("task_id"), id}});
+        if (!undoRecordingSuspended_ && onEnded)
+            onEnded(std::get<TaskWrites::Change>(result).after.id);
+    }
+    return result;
+}
+
+TaskStore::TaskResult TaskStore::uncancelTask(const QString& id, const QString& actor)
+{
+    const WriteOrigin by = origin(actor);
+    return taskWrite([&](Database& db) { return TaskWrites::setCanceled(db, id, false, by); });
+}
+
+TaskStore::TaskResult TaskStore::toggleCanceledById(const QString& id)
+{
+    const std::optional<WendrilTask> task = fetchTask(id);
+    if (!task)
+        return WriteError::taskNotFound();
+    return task->canceled ? uncancelTask(id) : cancelTask(id);
+}
+
+TaskStore::TaskResult TaskStore::moveToSomeday(const QString& id, const QString& actor)
+{
+    const WriteOrigin by = origin(actor);
+    TaskResult result =
+        taskWrite([&](Database& db) { return TaskWrites::moveToSomeday(db, id, QStringLiteral("drag"), by); });
+    trackMoved(result, QStringLiteral("someday"));
+    return result;
+}
+
+TaskStore::TaskResult TaskStore::moveToInbox(const QString& id)
+{
+    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    TaskResult result = taskWrite([&](Database& db) { return TaskWrites::moveToInbox(db, id, by); });
+    trackMoved(result, QStringLiteral("inbox"));
+    return result;
+}
+
+TaskStore::TaskResult TaskStore::updateFolder(const QString& id, const QString& folderId, const QString& actor)
+{
+    std::optional<QString> pillar;
+    if (!folderId.isEmpty()) {
+        pillar = folderId;
+    } else {
+        try {
+            pillar = db_.dbWriter().read([](Database& db) { return TaskDrafts::inboxFolderId(db); });
+        } catch (const std::exception&) {
+            // No Inbox pillar to be found: the task leaves any home.
+        }
+    }
+    const WriteOrigin by = origin(actor);
+    const std::optional<TaskWrites::Parent> to =
+        pillar ? std::optional(TaskWrites::Parent{*pillar, TaskWrites::folderParentType}) : std::nullopt;
+    TaskResult result = taskWrite([&](Database& db) { return TaskWrites::move(db, id, to, by); });
+    trackMoved(result, std::nullopt);
+    return result;
+}
+
+TaskStore::TaskResult TaskStore::moveToProject(const QString& id, const QString& projectId, const QString& actor)
+{
+    const WriteOrigin by = origin(actor);
+    const TaskWrites::Parent to{projectId, QStringLiteral("Project")};
+    return taskWrite([&](Database& db) { return TaskWrites::move(db, id, std::optional(to), by); });
+}
+
+TaskStore::TaskResult TaskStore::updateTitle(const QString& id, const QString& title, const QString& actor)
+{
+    const bool notify = actor == ActivityLog::Actor::user && !undoRecordingSuspended_
+        && WaitingMarkerLink::waitingPerson(title).has_value();
+    const bool wasWaiting = notify && isWaiting(id);
+    const WriteOrigin by = origin(actor);
+    TaskResult result = taskWrite([&](Database& db) { return TaskWrites::setTitle(db, id, title, by); });
+    if (notify && changed(result) && onTitledWaiting)
+        onTitledWaiting(id, wasWaiting);
+    return result;
+}
+
+TaskStore::TaskResult TaskStore::updateDescription(const QString& id, const QString& description, const QString& actor)
+{
+    const WriteOrigin by = origin(actor);
+    return taskWrite([&](Database& db) { return TaskWrites::setNotes(db, id, description, by); });
+}
+
+bool TaskStore::appendToNotes(const QString& id, const QString& line)
+{
+    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    return std::holds_alternative<TaskWrites::Change>(
+        taskWrite([&](Database& db) { return TaskWrites::appendNoteLine(db, id, line, by); }));
+}
+
+TaskStore::TaskResult TaskStore::updateDueAt(const QString& id, const std::optional<QDateTime>& day, const QString& actor)
+{
+    const WriteOrigin by = origin(actor);
+    return taskWrite([&](Database& db) { return TaskWrites::setDeadline(db, id, day, by); });
+}
+
+TaskStore::TaskResult TaskStore::setGoal(const QString& id, const std::optional<QString>& goalId, const QString& actor)
+{
+    const WriteOrigin by = origin(actor);
+    return taskWrite([&](Database& db) { return TaskWrites::setGoal(db, id, goalId, by); });
+}
+
+TaskStore::TaskResult TaskStore::linkGoalIfUnset(
+    const QString& id, const std::optional<QString>& goalId, const QString& actor)
+{
+    const WriteOrigin by = origin(actor);
+    return taskWrite([&](Database& db) { return TaskWrites::linkGoalIfUnset(db, id, goalId, by); });
+}
+
+TaskStore::TaskResult TaskStore::convertTaskType(const QString& id, const QString& actor)
+{
+    const WriteOrigin by = origin(actor);
+    return taskWrite([&](Database& db) { return TaskWrites::convertType(db, id, by); });
+}
+
+TaskStore::TaskResult TaskStore::deleteTask(const QString& id, const QString& actor)
+{
+    const WriteOrigin by = origin(actor);
+    return taskWrite([&](Database& db) { return TaskWrites::trash(db, id, by); });
+}
+
+TaskStore::TaskResult TaskStore::restoreFromTrash(const QString& id)
+{
+    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    return taskWrite([&](Database& db) { return TaskWrites::restoreFromTrash(db, id, by); });
+}
+
+TaskStore::TaskResult TaskStore::unarchiveTask(const QString& id)
+{
+    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    return taskWrite([&](Database& db) {
+        return TaskWrites::write(db, id, TaskHome::Field::Complete, ActivityLog::Action::unarchived, nullptr, by,
+            [](WendrilTask& task) {
+                task.archived = false;
+                task.archivedAt.reset();
+            });
+    });
+}
+
+bool TaskStore::removeTitleBracket(const QString& id, const QString& bracket)
+{
+    std::optional<ContainerBracket::Edit> edit;
+    try {
+        const QDateTime now = clock_.now();
+        const Calendar days = calendar();
+        edit = db_.dbWriter().write(
+            [&](Database& db) { return ContainerBracket::removeFromTitle(db, id, bracket, now, days); });
+    } catch (const std::exception& error) {
+        qCWarning(logStores).noquote()
+            << QStringLiteral("TaskStore remove bracket error: %1").arg(QString::fromUtf8(error.what()));
+        return false;
+    }
+    if (!edit)
+        return false;
+    if (!undoRecordingSuspended_ && undoHistory_)
+        undoHistory_->recordTitleEdit(edit->before, edit->after);
+    logActivity(id, ActivityLog::Action::titleUpdated, ActivityLog::Actor::user, ActivityLog::Context::manual);
+    return true;
+}
+
+bool TaskStore::restoreFromLogbook(const WendrilTask& task, const QDateTime& activeDay)
+{
+    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    TaskBody write;
+    if (task.completed)
+        write = [id = task.id, by](Database& db) { return TaskWrites::setCompleted(db, id, false, by); };
+    else if (task.canceled)
+        write = [id = task.id, by](Database& db) { return TaskWrites::setCanceled(db, id, false, by); };
+    else if (!task.archived)
+        return false;
+    const auto restore = [&] {
+        const TaskResult result = write ? taskWrite(write) : unarchiveTask(task.id);
+        if (!std::holds_alternative<TaskWrites::Change>(result))
+            return false;
+        if (task.plannedAt && *task.plannedAt < calendar().startOfDay(activeDay))
+            unplan(task.id, false);
+        return true;
+    };
+    return undoHistory_ ? undoHistory_->grouped(restore) : restore();
+}
+
+bool TaskStore::unplan(const QString& id, bool clearingSomeday)
+{
+    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    const DayPlanWrites::SomedayFlag someday =
+        clearingSomeday ? DayPlanWrites::SomedayFlag::clear : DayPlanWrites::SomedayFlag::keep;
+    const std::optional<DayPlanWrites::Change> change =
+        planWrite([&](Database& db) { return DayPlanWrites::unplan(db, id, someday, by); });
+    if (!change || !change->changed)
+        return false;
+    if (feedback_.analytics)
+        feedback_.analytics->track(
+            QStringLiteral("task_scheduled"), {{QStringLiteral("schedule_type"), QStringLiteral("cleared")}});
+    return true;
 }
 
 }  // namespace wendril::stores

@@ -45,6 +45,9 @@ public:
     TaskStore(DatabaseManager& db, TaskActionHistory* undoHistory, const Clock& clock, Feedback feedback = {},
         QObject* parent = nullptr);
 
+    // The calendar whose days the writes and brackets use.
+    std::function<Calendar()> calendar = [] { return Calendar::current(); };
+
     TaskActionHistory* undoHistory() const { return undoHistory_; }
     bool isUndoRecordingSuspended() const { return undoRecordingSuspended_; }
 
@@ -91,6 +94,50 @@ public:
         return body();
     }
 
+    // --- One task ------------------------------------------------------------------
+    // `actor` is "user" or "ai"; every write here is a single edit ("manual").
+
+    // Flips the given copy's completion (a stale copy sets the same value twice).
+    TaskResult toggleComplete(const WendrilTask& task, const QString& actor = ActivityLog::Actor::user);
+    // Flips the stored completion, read inside the write.
+    TaskResult toggleCompleteById(const QString& id, const QString& actor = ActivityLog::Actor::user);
+    TaskResult cancelTask(const QString& id, const QString& actor = ActivityLog::Actor::user);
+    TaskResult uncancelTask(const QString& id, const QString& actor = ActivityLog::Actor::user);
+    TaskResult toggleCanceledById(const QString& id);
+    TaskResult moveToSomeday(const QString& id, const QString& actor = ActivityLog::Actor::user);
+    TaskResult moveToInbox(const QString& id);
+    // An empty pillar id files the task under the Inbox pillar (out of any
+    // home when there is none).
+    TaskResult updateFolder(const QString& id, const QString& folderId, const QString& actor = ActivityLog::Actor::user);
+    TaskResult moveToProject(const QString& id, const QString& projectId, const QString& actor = ActivityLog::Actor::user);
+    // Tells `onTitledWaiting` when the user's new title names a person waited on.
+    TaskResult updateTitle(const QString& id, const QString& title, const QString& actor = ActivityLog::Actor::user);
+    TaskResult updateDescription(
+        const QString& id, const QString& description, const QString& actor = ActivityLog::Actor::user);
+    // Whether the write was made (changed or not).
+    bool appendToNotes(const QString& id, const QString& line);
+    TaskResult updateDueAt(
+        const QString& id, const std::optional<QDateTime>& day, const QString& actor = ActivityLog::Actor::user);
+    TaskResult setGoal(
+        const QString& id, const std::optional<QString>& goalId, const QString& actor = ActivityLog::Actor::user);
+    TaskResult linkGoalIfUnset(
+        const QString& id, const std::optional<QString>& goalId, const QString& actor = ActivityLog::Actor::user);
+    TaskResult convertTaskType(const QString& id, const QString& actor = ActivityLog::Actor::user);
+    TaskResult deleteTask(const QString& id, const QString& actor = ActivityLog::Actor::user);
+    TaskResult restoreFromTrash(const QString& id);
+    TaskResult unarchiveTask(const QString& id);
+    // Takes the named container's bracket out of the title, as one title edit.
+    bool removeTitleBracket(const QString& id, const QString& bracket);
+    // Brings a finished task back from the Logbook (reopens, un-cancels or
+    // unarchives it); a plan day before `activeDay` is cleared in the same
+    // undo step. False when there was nothing to bring back or it failed.
+    bool restoreFromLogbook(const WendrilTask& task, const QDateTime& activeDay);
+
+    // --- The day plan ----------------------------------------------------------------
+
+    // Takes the task off its day (and out of Someday when asked); whether it changed.
+    bool unplan(const QString& id, bool clearingSomeday);
+
     // After a completion: the feedback, the usage event and `onEnded`.
     const TaskResult& completionFeedback(const TaskResult& result);
 
@@ -110,6 +157,9 @@ private:
     void record(const TaskPairs& pairs);
     void recordPlacement(const TaskPairs& pairs);
     void announcePlaced(const TaskPairs& pairs);
+
+    WriteOrigin origin(const QString& actor) const;
+    void trackMoved(const TaskResult& result, const std::optional<QString>& toPillar);
 
     DatabaseManager& db_;
     const Clock& clock_;

@@ -150,5 +150,102 @@ TEST(TaskStore, ReadsAndHistoryRowsOfItsOwn)
     EXPECT_EQ(rows.front().timestamp, f.clock.now());
 }
 
+// --- One task -------------------------------------------------------------------
+
+TEST(TaskStoreOneTask, CompletingFollowsTheCopyOrTheStoredRow)
+{
+    StoreFixture f;
+    const WendrilTask stale = f.store.fetchTask("a").value();
+    f.store.toggleComplete(stale);
+    f.store.toggleComplete(stale);  // the same stale copy completes again: nothing changes
+    EXPECT_TRUE(f.isCompleted("a"));
+    EXPECT_EQ(f.completions, 1);
+
+    f.store.toggleCompleteById("a");  // reopens: no feedback, no callback
+    EXPECT_FALSE(f.isCompleted("a"));
+    EXPECT_EQ(f.completions, 1);
+    EXPECT_EQ(f.ended, QStringList{"a"});
+    EXPECT_EQ(std::get<WriteError>(f.store.toggleCompleteById("nope")).reason(), WriteError::taskNotFoundReason);
+}
+
+TEST(TaskStoreOneTask, CancellingEndsTheTaskExceptForTheAssistant)
+{
+    StoreFixture f;
+    EXPECT_EQ(std::get<WriteError>(f.store.toggleCanceledById("nope")).kind(), WriteError::Kind::TaskNotFound);
+    f.store.toggleCanceledById("a");
+    EXPECT_EQ(f.ended, QStringList{"a"});
+    f.store.toggleCanceledById("a");  // brings it back: no callback
+    EXPECT_EQ(f.ended, QStringList{"a"});
+    f.store.withoutUndoRecording([&] { f.store.cancelTask("b", ActivityLog::Actor::ai); });
+    EXPECT_EQ(f.ended, QStringList{"a"});
+    EXPECT_TRUE(f.store.fetchTask("b")->canceled);
+}
+
+TEST(TaskStoreOneTask, ATitleNamingAWaitedPersonIsAnnouncedForTheUserOnly)
+{
+    StoreFixture f;
+    std::vector<std::pair<QString, bool>> titled;
+    f.store.onTitledWaiting = [&](const QString& id, bool wasWaiting) { titled.emplace_back(id, wasWaiting); };
+    f.store.updateTitle("a", QStringLiteral("Contract #waiting @Sam"), ActivityLog::Actor::ai);
+    EXPECT_TRUE(titled.empty());
+    f.store.updateTitle("b", QStringLiteral("Contract #waiting @Sam"));
+    ASSERT_EQ(titled.size(), 1u);
+    EXPECT_EQ(titled.front(), (std::pair<QString, bool>{"b", false}));
+    f.store.updateTitle("b", QStringLiteral("Contract #waiting @Sam"));  // unchanged: no call
+    f.store.updateTitle("c", QStringLiteral("Plain title"));
+    EXPECT_EQ(titled.size(), 1u);
+}
+
+TEST(TaskStoreOneTask, AnEmptyPillarMeansTheInboxPillarWhenThereIsOne)
+{
+    StoreFixture f;
+    ASSERT_TRUE(std::holds_alternative<TaskWrites::Change>(f.store.updateFolder("a", QString())));
+    EXPECT_EQ(f.store.fetchTask("a")->parentableId, std::nullopt);
+    f.db.dbWriter().write([](Database& database) {
+        Folder inbox = test::pillar("inbox-pillar", "Inbox");
+        inbox.isNew = false;
+        Records::insert(database, inbox);
+        Records::insert(database, test::pillar("home", "Home"));
+    });
+    f.store.updateFolder("a", QStringLiteral("home"));
+    EXPECT_EQ(f.store.fetchTask("a")->parentableId, QStringLiteral("home"));
+    f.store.updateFolder("a", QString());
+    EXPECT_EQ(f.store.fetchTask("a")->parentableId, QStringLiteral("inbox-pillar"));
+}
+
+TEST(TaskStoreOneTask, UnarchivingAndBracketsWithoutABracket)
+{
+    StoreFixture f;
+    f.db.dbWriter().write([](Database& database) {
+        database.execute("UPDATE task SET archived = 1, archived_at = '2026-03-01 00:00:00.000' WHERE id = 'c'");
+    });
+    ASSERT_TRUE(std::get<TaskWrites::Change>(f.store.unarchiveTask("c")).changed);
+    EXPECT_FALSE(f.store.fetchTask("c")->archived);
+    EXPECT_EQ(f.store.fetchTask("c")->archivedAt, std::nullopt);
+    const size_t steps = f.history.undoStack().size();
+    EXPECT_FALSE(f.store.removeTitleBracket("a", QStringLiteral("[Garden]")));
+    EXPECT_EQ(f.history.undoStack().size(), steps);
+    EXPECT_TRUE(f.store.appendToNotes("a", QStringLiteral("- a line")));
+    EXPECT_FALSE(f.store.appendToNotes("nope", QStringLiteral("- a line")));
+}
+
+TEST(TaskStoreOneTask, ALogbookRestoreClearsAPastDayInTheSameUndoStep)
+{
+    StoreFixture f;
+    f.store.calendar = [] { return Calendar(QTimeZone::utc()); };
+    ASSERT_TRUE(f.store.planWrite(f.place("a", DayPageSection::other)));
+    f.complete("a");
+    const size_t steps = f.history.undoStack().size();
+    const WendrilTask done = f.store.fetchTask("a").value();
+    EXPECT_FALSE(f.store.restoreFromLogbook(f.store.fetchTask("b").value(), f.clock.now()))
+        << "an open task has nothing to come back from";
+
+    ASSERT_TRUE(f.store.restoreFromLogbook(done, f.clock.now().addDays(1)));
+    const WendrilTask back = f.store.fetchTask("a").value();
+    EXPECT_FALSE(back.completed);
+    EXPECT_EQ(back.plannedAt, std::nullopt) << "its day had passed";
+    EXPECT_EQ(f.history.undoStack().size(), steps + 1);
+}
+
 }  // namespace
 }  // namespace wendril::stores

@@ -1,6 +1,7 @@
 #include "stores/TaskStore.h"
 
 #include "database/FollowUpQueries.h"
+#include "days/DayNavigation.h"
 #include "models/ActivityLog.h"
 #include "coding/Records.h"
 #include "services/Analytics.h"
@@ -463,6 +464,65 @@ bool TaskStore::restoreFromLogbook(const WendrilTask& task, const QDateTime& act
     return undoHistory_ ? undoHistory_->grouped(restore) : restore();
 }
 
+QDateTime TaskStore::today() const
+{
+    return DayNavigation::activeDay(clock_.now(), calendar());
+}
+
+std::optional<DayPlanWrites::Change> TaskStore::placeWrite(const QString& id, DayPageSection section,
+    const QDateTime& day, std::optional<int> index, const std::optional<QString>& source)
+{
+    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    const Calendar days = calendar();
+    return planWrite([&](Database& db) {
+        return DayPlanWrites::place(db, id, section, day, index, 0, by, source, days);
+    });
+}
+
+TaskStore::PlaceResult TaskStore::placeResult(const std::optional<DayPlanWrites::Change>& change)
+{
+    if (!change)
+        return PlaceResult::Failed;
+    if (change->overflowed)
+        return change->changed ? PlaceResult::Overflowed : PlaceResult::Unchanged;
+    if (!change->changed || !change->section)
+        return PlaceResult::Unchanged;
+    switch (*change->section) {
+    case DayPageSection::big3: return PlaceResult::Big3;
+    case DayPageSection::other: return PlaceResult::Other;
+    case DayPageSection::evening: return PlaceResult::Evening;
+    }
+    return PlaceResult::Unchanged;
+}
+
+TaskStore::PlaceResult TaskStore::place(const QString& id, DayPageSection section, const QDateTime& day,
+    std::optional<int> index, const std::optional<QString>& source)
+{
+    return placeResult(placeWrite(id, section, day, index, source));
+}
+
+bool TaskStore::unplace(const QString& id)
+{
+    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    const std::optional<DayPlanWrites::Change> change =
+        planWrite([&](Database& db) { return DayPlanWrites::unplace(db, id, by); });
+    return change && change->changed;
+}
+
+bool TaskStore::nominate(const QString& id, const QDateTime& day)
+{
+    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    const Calendar days = calendar();
+    const std::optional<DayPlanWrites::Change> change =
+        planWrite([&](Database& db) { return DayPlanWrites::nominate(db, id, day, by, days); });
+    if (!change || !change->changed)
+        return false;
+    if (feedback_.analytics)
+        feedback_.analytics->track(
+            QStringLiteral("task_scheduled"), {{QStringLiteral("schedule_type"), QStringLiteral("date")}});
+    return true;
+}
+
 bool TaskStore::unplan(const QString& id, bool clearingSomeday)
 {
     const WriteOrigin by = origin(ActivityLog::Actor::user);
@@ -476,6 +536,90 @@ bool TaskStore::unplan(const QString& id, bool clearingSomeday)
         feedback_.analytics->track(
             QStringLiteral("task_scheduled"), {{QStringLiteral("schedule_type"), QStringLiteral("cleared")}});
     return true;
+}
+
+TaskStore::PlaceResult TaskStore::addToToday(const QString& id)
+{
+    const QDateTime day = today();
+    if (const std::optional<WendrilTask> task = fetchTask(id)) {
+        const std::optional<DayPageSection> now = DayPlanWrites::placement(*task, day, calendar());
+        if (now == DayPageSection::big3 || now == DayPageSection::other)
+            return PlaceResult::Unchanged;
+    }
+    return place(id, DayPageSection::other, day);
+}
+
+TaskStore::PlaceResult TaskStore::toggleBig3(const QString& id, const QDateTime& day)
+{
+    const std::optional<WendrilTask> task = fetchTask(id);
+    const std::optional<DayPageSection> now =
+        task ? DayPlanWrites::placement(*task, day, calendar()) : std::nullopt;
+    return place(id, now == DayPageSection::big3 ? DayPageSection::other : DayPageSection::big3, day);
+}
+
+void TaskStore::toggleEvening(const QString& id, const QDateTime& day)
+{
+    const std::optional<WendrilTask> task = fetchTask(id);
+    const std::optional<DayPageSection> now =
+        task ? DayPlanWrites::placement(*task, day, calendar()) : std::nullopt;
+    if (now == DayPageSection::evening)
+        unplace(id);
+    else
+        place(id, DayPageSection::evening, day);
+}
+
+TaskStore::ReorderResult TaskStore::dropIntoSection(
+    const QString& id, DayPageSection section, const QDateTime& day, std::optional<int> index)
+{
+    const std::optional<WendrilTask> task = fetchTask(id);
+    if (!task)
+        return ReorderResult::Unchanged;
+    if (task->completed || task->canceled)
+        return ReorderResult::Finished;
+    const std::optional<DayPageSection> before = DayPlanWrites::placement(*task, day, calendar());
+    const std::optional<DayPlanWrites::Change> change = placeWrite(id, section, day, index, QStringLiteral("drag"));
+    if (!change)
+        return ReorderResult::Unchanged;
+    if (change->changed && feedback_.analytics) {
+        const auto pinned = [](DayPageSection landed) { return QStringLiteral("pinned:%1").arg(int(landed)); };
+        feedback_.analytics->track(QStringLiteral("task_dragged"),
+            {{QStringLiteral("source"), before ? pinned(*before) : QStringLiteral("backlog")},
+                {QStringLiteral("target"), pinned(change->section.value_or(section))}});
+    }
+    if (change->overflowed)
+        return ReorderResult::Overflowed;
+    return change->changed ? ReorderResult::Moved : ReorderResult::Unchanged;
+}
+
+CarryLanding TaskStore::carryToTodayPreservingSection(const QString& id)
+{
+    const std::optional<WendrilTask> task = fetchTask(id);
+    const std::optional<int> stored = task ? task->pinnedType : std::nullopt;
+    const DayPageSection section = stored == 1 ? DayPageSection::other
+        : stored == 2                          ? DayPageSection::evening
+                                               : DayPageSection::big3;
+    const std::optional<DayPlanWrites::Change> change = placeWrite(id, section, today(), std::nullopt, QStringLiteral("carry"));
+    if (!change)
+        return CarryLanding::Failed;
+    if (change->overflowed)
+        return change->changed ? CarryLanding::OtherOverflow : CarryLanding::AlreadyToday;
+    if (!change->changed || !change->section)
+        return CarryLanding::AlreadyToday;
+    switch (*change->section) {
+    case DayPageSection::big3: return CarryLanding::Big3;
+    case DayPageSection::other: return CarryLanding::Other;
+    case DayPageSection::evening: return CarryLanding::Evening;
+    }
+    return CarryLanding::AlreadyToday;
+}
+
+QStringList TaskStore::droppedTaskIds(const QStringList& payload)
+{
+    try {
+        return db_.dbWriter().read([&](Database& db) { return DayPlanWrites::droppedTaskIds(db, payload); });
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 }  // namespace wendril::stores

@@ -11,6 +11,7 @@
 #include "database/DatabaseManager.h"
 #include "platform/Clock.h"
 #include "services/Analytics.h"
+#include "viewlogic/LeftoversBulk.h"
 #include "writes/DayPlanWrites.h"
 #include "writes/TaskActionHistory.h"
 #include "writes/TaskWrites.h"
@@ -134,9 +135,33 @@ public:
     bool restoreFromLogbook(const WendrilTask& task, const QDateTime& activeDay);
 
     // --- The day plan ----------------------------------------------------------------
+    // Placements are single edits by the user; a task sent to a full Big 3
+    // goes to the top of Other.
 
+    enum class PlaceResult { Big3, Other, Evening, Overflowed, Unchanged, Failed };
+    enum class ReorderResult { Moved, Unchanged, Finished, Overflowed };
+
+    PlaceResult place(const QString& id, DayPageSection section, const QDateTime& day,
+        std::optional<int> index = std::nullopt, const std::optional<QString>& source = std::nullopt);
+    // Out of its section, still planned for the day; whether it changed.
+    bool unplace(const QString& id);
+    // Planned for the day without a section; whether it changed.
+    bool nominate(const QString& id, const QDateTime& day);
     // Takes the task off its day (and out of Someday when asked); whether it changed.
     bool unplan(const QString& id, bool clearingSomeday);
+    // Into today's Other, unless it already sits in today's Big 3 or Other.
+    PlaceResult addToToday(const QString& id);
+    // Big 3 to Other, anything else to the Big 3.
+    PlaceResult toggleBig3(const QString& id, const QDateTime& day);
+    // Evening to no section (still planned), anything else to Evening.
+    void toggleEvening(const QString& id, const QDateTime& day);
+    // Where a drag let go; a finished task is not moved.
+    ReorderResult dropIntoSection(
+        const QString& id, DayPageSection section, const QDateTime& day, std::optional<int> index = std::nullopt);
+    // A leftover onto today in the section it had (the Big 3 when it had none).
+    CarryLanding carryToTodayPreservingSection(const QString& id);
+    // The ids of a drag payload that name tasks.
+    QStringList droppedTaskIds(const QStringList& payload);
 
     // After a completion: the feedback, the usage event and `onEnded`.
     const TaskResult& completionFeedback(const TaskResult& result);
@@ -159,6 +184,10 @@ private:
     void announcePlaced(const TaskPairs& pairs);
 
     WriteOrigin origin(const QString& actor) const;
+    QDateTime today() const;
+    std::optional<DayPlanWrites::Change> placeWrite(const QString& id, DayPageSection section, const QDateTime& day,
+        std::optional<int> index, const std::optional<QString>& source);
+    static PlaceResult placeResult(const std::optional<DayPlanWrites::Change>& change);
     void trackMoved(const TaskResult& result, const std::optional<QString>& toPillar);
 
     DatabaseManager& db_;

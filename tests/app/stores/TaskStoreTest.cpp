@@ -26,8 +26,9 @@ struct StoreFixture {
 
     StoreFixture()
     {
+        store.calendar = [] { return Calendar(QTimeZone::utc()); };
         db.dbWriter().write([](Database& database) {
-            for (const char* id : {"a", "b", "c"})
+            for (const char* id : {"a", "b", "c", "d", "e"})
                 Records::insert(database, test::task(QString::fromLatin1(id)));
         });
         store.onPlaced = [this](const QStringList& ids) { placed << ids; };
@@ -245,6 +246,69 @@ TEST(TaskStoreOneTask, ALogbookRestoreClearsAPastDayInTheSameUndoStep)
     EXPECT_FALSE(back.completed);
     EXPECT_EQ(back.plannedAt, std::nullopt) << "its day had passed";
     EXPECT_EQ(f.history.undoStack().size(), steps + 1);
+}
+
+// --- The day plan ----------------------------------------------------------------
+
+using Place = TaskStore::PlaceResult;
+using Reorder = TaskStore::ReorderResult;
+
+TEST(TaskStoreDayPlan, TodayAndTheBig3)
+{
+    StoreFixture f;
+    const QDateTime day = f.clock.now();
+    f.store.place("a", DayPageSection::evening, day);
+    EXPECT_EQ(f.store.addToToday("a"), Place::Other) << "today's Evening moves to Other";
+    EXPECT_EQ(f.store.addToToday("a"), Place::Unchanged);
+    EXPECT_EQ(f.store.addToToday("nope"), Place::Failed);
+
+    for (const char* id : {"b", "c", "d"})
+        EXPECT_EQ(f.store.toggleBig3(QString::fromLatin1(id), day), Place::Big3);
+    EXPECT_EQ(f.store.toggleBig3("e", day), Place::Overflowed) << "a full Big 3 sends it to Other";
+    EXPECT_EQ(f.store.toggleBig3("b", day), Place::Other);
+}
+
+TEST(TaskStoreDayPlan, EveningTwiceLeavesTheDayWithoutASection)
+{
+    StoreFixture f;
+    const QDateTime day = f.clock.now();
+    f.store.place("a", DayPageSection::big3, day);
+    f.store.toggleEvening("a", day);
+    EXPECT_EQ(f.store.fetchTask("a")->pinnedType, 2);
+    f.store.toggleEvening("a", day);
+    const WendrilTask after = f.store.fetchTask("a").value();
+    EXPECT_EQ(after.pinnedType, std::nullopt);
+    EXPECT_TRUE(after.plannedAt.has_value());
+}
+
+TEST(TaskStoreDayPlan, DropsMoveOpenTasksOnly)
+{
+    StoreFixture f;
+    const QDateTime day = f.clock.now();
+    f.complete("c");
+    EXPECT_EQ(f.store.dropIntoSection("c", DayPageSection::other, day), Reorder::Finished);
+    EXPECT_EQ(f.store.fetchTask("c")->plannedAt, std::nullopt);
+    EXPECT_EQ(f.store.dropIntoSection("nope", DayPageSection::other, day), Reorder::Unchanged);
+    EXPECT_EQ(f.store.dropIntoSection("a", DayPageSection::other, day), Reorder::Moved);
+    EXPECT_EQ(f.store.dropIntoSection("a", DayPageSection::other, day), Reorder::Unchanged);
+    EXPECT_EQ(f.store.droppedTaskIds({"a", "nope", "b"}), (QStringList{"a", "b"}));
+}
+
+TEST(TaskStoreDayPlan, ACarriedLeftoverKeepsItsSection)
+{
+    StoreFixture f;
+    const QDateTime yesterday = f.clock.now().addDays(-1);
+    f.store.place("a", DayPageSection::evening, yesterday);
+    f.store.place("b", DayPageSection::other, yesterday);
+    EXPECT_EQ(f.store.carryToTodayPreservingSection("a"), CarryLanding::Evening);
+    EXPECT_EQ(f.store.carryToTodayPreservingSection("b"), CarryLanding::Other);
+    EXPECT_EQ(f.store.carryToTodayPreservingSection("b"), CarryLanding::AlreadyToday);
+    for (const char* id : {"c", "d", "e"})
+        EXPECT_EQ(f.store.carryToTodayPreservingSection(QString::fromLatin1(id)), CarryLanding::Big3);
+    f.db.dbWriter().write([](Database& database) { Records::insert(database, test::task("f")); });
+    EXPECT_EQ(f.store.carryToTodayPreservingSection("f"), CarryLanding::OtherOverflow);
+    EXPECT_TRUE(f.store.nominate("b", f.clock.now().addDays(2)));
+    EXPECT_TRUE(f.store.unplace("a"));
 }
 
 }  // namespace

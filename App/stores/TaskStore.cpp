@@ -622,4 +622,169 @@ QStringList TaskStore::droppedTaskIds(const QStringList& payload)
     }
 }
 
+// --- Several tasks -------------------------------------------------------------------
+
+namespace {
+
+WriteOrigin batchOrigin(const QDateTime& now)
+{
+    return {ActivityLog::Actor::user, ActivityLog::Context::batch, now};
+}
+
+}  // namespace
+
+int TaskStore::batchComplete(const QStringList& ids)
+{
+    const WriteOrigin by = batchOrigin(clock_.now());
+    const int count = batchTaskWrite(
+        ids, [&](Database& db, const QString& id) { return TaskWrites::setCompleted(db, id, true, by); });
+    if (feedback_.analytics)
+        feedback_.analytics->trackTaskCompleted(QStringLiteral("batch:%1").arg(ids.size()), std::nullopt, false);
+    return count;
+}
+
+int TaskStore::batchCancel(const QStringList& ids)
+{
+    const WriteOrigin by = batchOrigin(clock_.now());
+    return batchTaskWrite(ids, [&](Database& db, const QString& id) { return TaskWrites::setCanceled(db, id, true, by); });
+}
+
+int TaskStore::batchMoveToSomeday(const QStringList& ids)
+{
+    const WriteOrigin by = batchOrigin(clock_.now());
+    return batchTaskWrite(
+        ids, [&](Database& db, const QString& id) { return TaskWrites::moveToSomeday(db, id, std::nullopt, by); });
+}
+
+int TaskStore::batchDelete(const QStringList& ids)
+{
+    const WriteOrigin by = batchOrigin(clock_.now());
+    return batchTaskWrite(ids, [&](Database& db, const QString& id) { return TaskWrites::trash(db, id, by); });
+}
+
+int TaskStore::batchSetDeadline(const QStringList& ids, const std::optional<QDateTime>& day)
+{
+    const WriteOrigin by = batchOrigin(clock_.now());
+    return batchTaskWrite(ids, [&](Database& db, const QString& id) { return TaskWrites::setDeadline(db, id, day, by); });
+}
+
+int TaskStore::batchAddToToday(const QStringList& ids)
+{
+    const QDateTime day = today();
+    const WriteOrigin by = batchOrigin(clock_.now());
+    const Calendar days = calendar();
+    return batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
+        const WendrilTask task = TaskWrites::fetch(db, id);
+        const std::optional<DayPageSection> now = DayPlanWrites::placement(task, day, days);
+        if (now == DayPageSection::big3 || now == DayPageSection::other)
+            return std::nullopt;
+        return DayPlanWrites::place(db, id, DayPageSection::other, day, std::nullopt, 0, by, std::nullopt, days);
+    });
+}
+
+int TaskStore::batchPlace(const QStringList& ids, DayPageSection section, const QDateTime& day)
+{
+    const WriteOrigin by = batchOrigin(clock_.now());
+    const Calendar days = calendar();
+    return batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
+        return DayPlanWrites::place(db, id, section, day, std::nullopt, 0, by, std::nullopt, days);
+    });
+}
+
+int TaskStore::batchNominate(const QStringList& ids, const QDateTime& day)
+{
+    const WriteOrigin by = batchOrigin(clock_.now());
+    const Calendar days = calendar();
+    return batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
+        return DayPlanWrites::nominate(db, id, day, by, days);
+    });
+}
+
+int TaskStore::batchUnplan(const QStringList& ids, bool clearingSomeday)
+{
+    const WriteOrigin by = batchOrigin(clock_.now());
+    const DayPlanWrites::SomedayFlag someday =
+        clearingSomeday ? DayPlanWrites::SomedayFlag::clear : DayPlanWrites::SomedayFlag::keep;
+    return batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
+        return DayPlanWrites::unplan(db, id, someday, by);
+    });
+}
+
+TaskStore::Counts TaskStore::batchToggleBig3(const QStringList& ids, const QDateTime& day)
+{
+    const WriteOrigin by = batchOrigin(clock_.now());
+    const Calendar days = calendar();
+    int overflowed = 0;
+    const int changedCount = batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
+        const WendrilTask task = TaskWrites::fetch(db, id);
+        const DayPageSection target = DayPlanWrites::placement(task, day, days) == DayPageSection::big3
+            ? DayPageSection::other
+            : DayPageSection::big3;
+        DayPlanWrites::Change change = DayPlanWrites::place(db, id, target, day, std::nullopt, 0, by, std::nullopt, days);
+        if (change.overflowed && change.changed)
+            ++overflowed;
+        return change;
+    });
+    // A batch that rolled back counts nothing.
+    return {changedCount, changedCount == 0 ? 0 : overflowed};
+}
+
+void TaskStore::batchToggleEvening(const QStringList& ids, const QDateTime& day)
+{
+    const WriteOrigin by = batchOrigin(clock_.now());
+    const Calendar days = calendar();
+    batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
+        const WendrilTask task = TaskWrites::fetch(db, id);
+        if (DayPlanWrites::placement(task, day, days) == DayPageSection::evening)
+            return DayPlanWrites::unplace(db, id, by);
+        return DayPlanWrites::place(db, id, DayPageSection::evening, day, std::nullopt, 0, by, std::nullopt, days);
+    });
+}
+
+TaskWrites::BatchMove TaskStore::batchMove(const QStringList& ids, const TaskWrites::MoveTarget& to)
+{
+    const WriteOrigin by = ids.size() < 2 ? origin(ActivityLog::Actor::user) : batchOrigin(clock_.now());
+    TaskWrites::BatchMove result;
+    try {
+        result = db_.dbWriter().write([&](Database& db) { return TaskWrites::moveAll(db, ids, to, by); });
+    } catch (const std::exception& error) {
+        qCWarning(logStores).noquote()
+            << QStringLiteral("TaskStore batch move error: %1").arg(QString::fromUtf8(error.what()));
+        return {};
+    }
+    record(result.undoPairs);
+    if (result.moved > 0 && feedback_.analytics)
+        feedback_.analytics->track(QStringLiteral("task_moved"),
+            {{QStringLiteral("to_pillar"),
+                to.kind == TaskWrites::MoveTarget::Kind::Inbox ? QStringLiteral("inbox") : to.id}});
+    return result;
+}
+
+TaskStore::Counts TaskStore::dropIntoSection(
+    const QStringList& ids, DayPageSection section, const QDateTime& day, std::optional<int> index)
+{
+    const WriteOrigin by = batchOrigin(clock_.now());
+    const Calendar days = calendar();
+    std::vector<DayPlanWrites::Change> changes;
+    try {
+        changes = db_.dbWriter().write([&](Database& db) {
+            return DayPlanWrites::placeAll(db, ids, section, day, index, by, QStringLiteral("drag"), days);
+        });
+    } catch (const std::exception& error) {
+        qCWarning(logStores).noquote()
+            << QStringLiteral("TaskStore drop into section error: %1").arg(QString::fromUtf8(error.what()));
+        return {};
+    }
+    TaskPairs pairs;
+    int overflowed = 0;
+    for (const DayPlanWrites::Change& change : changes) {
+        const TaskPairs own = change.undoPairs();
+        pairs.insert(pairs.end(), own.begin(), own.end());
+        if (change.changed && change.overflowed)
+            ++overflowed;
+    }
+    recordPlacement(pairs);
+    return {DayPlanWrites::changedTaskCount(pairs, ids), overflowed};
+}
+
 }  // namespace wendril::stores

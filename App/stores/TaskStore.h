@@ -14,6 +14,7 @@
 #include "viewlogic/LeftoversBulk.h"
 #include "writes/DayPlanWrites.h"
 #include "writes/TaskActionHistory.h"
+#include "writes/TaskMoves.h"
 #include "writes/TaskWrites.h"
 
 #include <QObject>
@@ -162,6 +163,33 @@ public:
     CarryLanding carryToTodayPreservingSection(const QString& id);
     // The ids of a drag payload that name tasks.
     QStringList droppedTaskIds(const QStringList& payload);
+
+    // --- Several tasks ----------------------------------------------------------------
+    // One transaction and one undo step each; the counts are of tasks that
+    // changed. Task batches skip a missing or refused task; plan batches skip
+    // a missing one.
+
+    int batchComplete(const QStringList& ids);
+    int batchCancel(const QStringList& ids);
+    int batchMoveToSomeday(const QStringList& ids);
+    int batchDelete(const QStringList& ids);
+    int batchSetDeadline(const QStringList& ids, const std::optional<QDateTime>& day);
+    int batchAddToToday(const QStringList& ids);
+    int batchPlace(const QStringList& ids, DayPageSection section, const QDateTime& day);
+    int batchNominate(const QStringList& ids, const QDateTime& day);
+    int batchUnplan(const QStringList& ids, bool clearingSomeday);
+    struct Counts {
+        int changed = 0;
+        int overflowed = 0;
+        friend bool operator==(const Counts&, const Counts&) = default;
+    };
+    // Each task to the other side: Big 3 to Other, anything else to the Big 3.
+    Counts batchToggleBig3(const QStringList& ids, const QDateTime& day);
+    void batchToggleEvening(const QStringList& ids, const QDateTime& day);
+    TaskWrites::BatchMove batchMove(const QStringList& ids, const TaskWrites::MoveTarget& to);
+    // Several tasks dropped together, in order from `index`.
+    Counts dropIntoSection(
+        const QStringList& ids, DayPageSection section, const QDateTime& day, std::optional<int> index = std::nullopt);
 
     // After a completion: the feedback, the usage event and `onEnded`.
     const TaskResult& completionFeedback(const TaskResult& result);

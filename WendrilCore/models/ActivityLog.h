@@ -73,6 +73,8 @@ struct ActivityLog {
 
     struct Context {
         static inline const QString manual = QStringLiteral("manual");
+        // One edit of several tasks at once (a selection, a drag of many).
+        static inline const QString batch = QStringLiteral("batch");
         static inline const QString morningPlanning = QStringLiteral("morning_planning");
         static inline const QString eveningReview = QStringLiteral("evening_review");
         static inline const QString weeklyReview = QStringLiteral("weekly_review");

@@ -311,5 +311,53 @@ TEST(TaskStoreDayPlan, ACarriedLeftoverKeepsItsSection)
     EXPECT_TRUE(f.store.unplace("a"));
 }
 
+// --- Several tasks ------------------------------------------------------------------
+
+TEST(TaskStoreBatch, CompletingSeveralIsOneStepAndSkipsTheMissing)
+{
+    StoreFixture f;
+    EXPECT_EQ(f.store.batchComplete({"a", "missing", "b"}), 2);
+    EXPECT_EQ(f.history.undoStack().size(), 1u);
+    EXPECT_EQ(f.completions, 0) << "batches give no per-task feedback";
+    EXPECT_TRUE(f.ended.isEmpty());
+    const std::vector<ActivityLog> rows = f.db.dbWriter().read([](Database& database) { return test::history(database); });
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().context, ActivityLog::Context::batch);
+}
+
+TEST(TaskStoreBatch, TheBig3FillsInOrderAndTheRestOverflow)
+{
+    StoreFixture f;
+    const QDateTime day = f.clock.now();
+    EXPECT_EQ(f.store.batchToggleBig3({"a", "b", "c", "d"}, day), (TaskStore::Counts{4, 1}));
+    EXPECT_EQ(f.store.fetchTask("d")->pinnedType, 1);
+    f.store.place("e", DayPageSection::evening, day);
+    EXPECT_EQ(f.store.batchAddToToday({"a", "e"}), 1) << "a stays in the Big 3; e leaves the Evening for Other";
+    EXPECT_EQ(f.store.fetchTask("e")->pinnedType, 1);
+    f.store.batchToggleEvening({"e"}, day);
+    f.store.batchToggleEvening({"e"}, day);
+    EXPECT_EQ(f.store.fetchTask("e")->pinnedType, std::nullopt);
+    EXPECT_EQ(f.store.batchUnplan({"a", "missing"}, false), 1);
+}
+
+TEST(TaskStoreBatch, MovesAndDropsOfSeveralTasks)
+{
+    StoreFixture f;
+    f.db.dbWriter().write([](Database& database) { Records::insert(database, test::pillar("home", "Home")); });
+    const TaskWrites::BatchMove one = f.store.batchMove({"a"}, TaskWrites::MoveTarget::pillar("home"));
+    EXPECT_EQ(one.moved, 1);
+    const TaskWrites::BatchMove two = f.store.batchMove({"b", "c"}, TaskWrites::MoveTarget::pillar("home"));
+    EXPECT_EQ(two.moved, 2);
+    const std::vector<ActivityLog> rows = f.db.dbWriter().read([](Database& database) { return test::history(database); });
+    QStringList contexts;
+    for (const ActivityLog& row : rows)
+        contexts << row.context;
+    EXPECT_EQ(contexts, (QStringList{"manual", "batch", "batch"}));
+
+    const TaskStore::Counts dropped = f.store.dropIntoSection({"d", "e"}, DayPageSection::other, f.clock.now(), 0);
+    EXPECT_EQ(dropped, (TaskStore::Counts{2, 0}));
+    EXPECT_EQ(f.placed, (QStringList{"d", "e"}));
+}
+
 }  // namespace
 }  // namespace wendril::stores

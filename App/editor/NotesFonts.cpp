@@ -14,11 +14,4 @@ QFont qtFont(const NotesFont& font)
     return result;
 }
 
-QColor qtColor(const NotesColor& color)
-{
-    const auto unit = [](double component) { return std::clamp(component, 0.0, 1.0); };
-    return QColor::fromRgbF(float(unit(color.red)), float(unit(color.green)), float(unit(color.blue)),
-        float(unit(color.alpha)));
-}
-
 }  // namespace wendril::editor

@@ -4,6 +4,7 @@
 // Sizes are logical pixels; "the system typeface" is the application's
 // default font family.
 
+#include "design/DesignContext.h"
 #include "notes/NotesPalette.h"
 
 #include <QColor>
@@ -12,6 +13,7 @@
 namespace wendril::editor {
 
 QFont qtFont(const NotesFont& font);
-QColor qtColor(const NotesColor& color);
+// A palette colour is the design kit's: one conversion for every view.
+using design::qtColor;
 
 }  // namespace wendril::editor

@@ -4,24 +4,11 @@
 
 namespace wendril {
 
-namespace {
-
-// The first `limit` user-perceived characters.
-QString leading(const QString& text, int limit)
-{
-    const QList<qsizetype> ends = Graphemes::ends(text);
-    if (ends.size() <= limit)
-        return text;
-    return text.left(limit <= 0 ? 0 : ends[limit - 1]);
-}
-
-}  // namespace
-
 BriefMarkerPayload::BriefMarkerPayload(const BriefContent& content)
-    : verdict(leading(content.verdict, verdictLimit)), rationale(leading(content.rationale, rationaleLimit))
+    : verdict(Graphemes::leading(content.verdict, verdictLimit)), rationale(Graphemes::leading(content.rationale, rationaleLimit))
 {
     for (size_t i = 0; i < content.big3.size() && i < big3Limit; ++i)
-        big3Titles << leading(content.big3[i].title, titleLimit);
+        big3Titles << Graphemes::leading(content.big3[i].title, titleLimit);
 }
 
 RitualChipPayload::RitualChipPayload(int carryCount, int dueTodayCount, int overdueCount,

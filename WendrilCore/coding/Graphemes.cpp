@@ -18,4 +18,12 @@ qsizetype count(const QString& text)
     return ends(text).size();
 }
 
+QString leading(const QString& text, qsizetype count)
+{
+    const QList<qsizetype> ends = Graphemes::ends(text);
+    if (ends.size() <= count)
+        return text;
+    return text.left(count <= 0 ? 0 : ends[count - 1]);
+}
+
 }  // namespace wendril::Graphemes

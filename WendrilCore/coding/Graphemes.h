@@ -13,4 +13,7 @@ QList<qsizetype> ends(const QString& text);
 
 qsizetype count(const QString& text);
 
+// The first `count` characters (the whole text when it has no more).
+QString leading(const QString& text, qsizetype count);
+
 }  // namespace wendril::Graphemes

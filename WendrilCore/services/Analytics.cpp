@@ -1,5 +1,7 @@
 #include "services/Analytics.h"
 
+#include "services/CrashReporter.h"
+
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -137,7 +139,7 @@ void Analytics::consentChanged(bool granted, const std::optional<QString>& userI
         qCInfo(logAnalytics) << "[Analytics] Turned off in Settings ▸ Privacy";
         return;
     }
-    defaults_.setValue(crashWatermarkKey, clock_.now().toUTC().toString(Qt::ISODateWithMs));
+    CrashReporter::setLastSeenDate(defaults_, clock_.now());
     if (crashReports.clearBreadcrumb)
         crashReports.clearBreadcrumb();
     initializeIfEnabled(userId);

@@ -93,9 +93,6 @@ public:
 
     const QJsonObject& commonProperties() const { return commonProperties_; }
 
-    // The preference holding the newest crash report already considered.
-    static inline const QString crashWatermarkKey = QStringLiteral("crashReporter.lastSeenDate");
-
 private:
     Configuration configuration_;
     PreferenceStore& defaults_;

@@ -277,12 +277,6 @@ void onTerminate()
     std::abort();
 }
 
-QString cut(const QString& text, qsizetype length)
-{
-    const QList<qsizetype> ends = Graphemes::ends(text);
-    return ends.size() <= length ? text : text.left(ends[length - 1]);
-}
-
 std::optional<QDateTime> storedDate(const PreferenceStore& defaults, const QString& key)
 {
     const std::optional<QString> text = defaults.string(key);
@@ -290,11 +284,6 @@ std::optional<QDateTime> storedDate(const PreferenceStore& defaults, const QStri
         return std::nullopt;
     const QDateTime date = QDateTime::fromString(*text, Qt::ISODateWithMs);
     return date.isValid() ? std::optional(date) : std::nullopt;
-}
-
-void storeDate(PreferenceStore& defaults, const QString& key, const QDateTime& date)
-{
-    defaults.setValue(key, date.toUTC().toString(Qt::ISODateWithMs));
 }
 
 }  // namespace
@@ -351,7 +340,7 @@ void CrashReporter::writeBreadcrumb(
 {
     const QJsonObject object{
         {QStringLiteral("name"), name},
-        {QStringLiteral("reason"), cut(reason, 500)},
+        {QStringLiteral("reason"), Graphemes::leading(reason, 500)},
         {QStringLiteral("stack"), QJsonArray::fromStringList(stack.mid(0, 20))},
         {QStringLiteral("timestamp"), double(now.toMSecsSinceEpoch()) / 1000.0},
     };
@@ -420,6 +409,11 @@ QJsonObject CrashReporter::eventProperties(const ParsedCrashReport& report, cons
     return properties;
 }
 
+void CrashReporter::setLastSeenDate(PreferenceStore& defaults, const QDateTime& date)
+{
+    defaults.setValue(lastSeenDateKey, date.toUTC().toString(Qt::ISODateWithMs));
+}
+
 int CrashReporter::scanAndReport(const Scan& scan)
 {
     if (!scan.maySend || !scan.maySend())
@@ -470,9 +464,9 @@ int CrashReporter::scanAndReport(const Scan& scan)
     }
     scan.defaults.setValue(seenReportsKey, ledger.seen());
     if (!taken.empty())
-        storeDate(scan.defaults, lastSeenDateKey, taken.back().lastModified());
+        setLastSeenDate(scan.defaults, taken.back().lastModified());
     else if (!stored)
-        storeDate(scan.defaults, lastSeenDateKey, cutoff);
+        setLastSeenDate(scan.defaults, cutoff);
     clearBreadcrumb(scan.breadcrumbPath);
     if (sent > 0)
         qCInfo(logCrashReporter).noquote() << QStringLiteral("CrashReporter: sent %1 crash report(s)").arg(sent);

@@ -70,6 +70,10 @@ void clearBreadcrumb(const QString& path);
 QJsonObject eventProperties(const ParsedCrashReport& report, const QString& reportName, const QDateTime& modified,
     const std::optional<Breadcrumb>& breadcrumb);
 
+// Only crash reports written after this moment are considered; giving
+// consent moves it to now, so older crashes are never sent.
+void setLastSeenDate(PreferenceStore& defaults, const QDateTime& date);
+
 struct Scan {
     QString reportsFolder;
     QString breadcrumbPath;

@@ -15,10 +15,8 @@ constexpr int contextEntries = 12;
 // that length stays whole.
 QString cut(const QString& text, qsizetype length)
 {
-    const QList<qsizetype> ends = Graphemes::ends(text);
-    if (ends.size() <= length)
-        return text;
-    return text.left(ends[length - 1]) + QChar(0x2026);
+    const QString kept = Graphemes::leading(text, length);
+    return kept.size() == text.size() ? text : kept + QChar(0x2026);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "services/Analytics.h"
+#include "services/CrashReporter.h"
 
 #include "platform/MemoryPreferenceStore.h"
 #include "support/FakeBackend.h"
@@ -106,7 +107,7 @@ TEST(Analytics, ConsentIsReadAtEveryEventAndGivingItMovesTheCrashWatermark)
     f.defaults.setValue(AnalyticsConsent::storageKey, true);
     f.analytics.consentChanged(true, QStringLiteral("user-7"), {[&] { breadcrumbCleared = true; }});
     EXPECT_TRUE(breadcrumbCleared);
-    EXPECT_EQ(f.defaults.string(Analytics::crashWatermarkKey), QStringLiteral("2026-03-04T09:15:02.500Z"));
+    EXPECT_EQ(f.defaults.string(CrashReporter::lastSeenDateKey), QStringLiteral("2026-03-04T09:15:02.500Z"));
     EXPECT_TRUE(f.analytics.isInitialized());
 
     f.defaults.setValue(AnalyticsConsent::storageKey, false);

@@ -1,5 +1,7 @@
 #include "stores/TaskStore.h"
 
+#include "stores/StoreSupport.h"
+
 #include "database/FollowUpQueries.h"
 #include "days/DayNavigation.h"
 #include "models/ActivityLog.h"
@@ -18,25 +20,6 @@
 #include <QUuid>
 
 namespace wendril::stores {
-
-Q_LOGGING_CATEGORY(logStores, "wendril.app.DB")
-
-namespace {
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const WriteError& write) {
-        return write.reason();
-    } catch (const std::exception& other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-}  // namespace
 
 TaskStore::TaskStore(
     DatabaseManager& db, TaskActionHistory* undoHistory, const Clock& clock, Feedback feedback, QObject* parent)
@@ -73,10 +56,10 @@ TaskStore::TaskResult TaskStore::taskWrite(const TaskBody& body)
             qCInfo(logStores).noquote() << QStringLiteral("TaskStore write not made: %1").arg(error.reason());
             return error;
         }
-        qCWarning(logStores).noquote() << QStringLiteral("TaskStore write error: %1").arg(error.reason());
+        logStoreError("TaskStore write error", error.reason());
         return error;
     } catch (const std::exception& error) {
-        qCWarning(logStores).noquote() << QStringLiteral("TaskStore write error: %1").arg(QString::fromUtf8(error.what()));
+        logStoreError("TaskStore write error", std::current_exception());
         return WriteError::failed();
     }
 }
@@ -93,8 +76,7 @@ std::optional<DayPlanWrites::Change> TaskStore::planWrite(const PlanBody& body)
     try {
         return dayPlanChange(body);
     } catch (...) {
-        qCWarning(logStores).noquote()
-            << QStringLiteral("TaskStore day plan write error: %1").arg(describe(std::current_exception()));
+        logStoreError("TaskStore day plan write error", std::current_exception());
         return std::nullopt;
     }
 }
@@ -147,8 +129,7 @@ int TaskStore::batchTaskWrite(
             }
         });
     } catch (...) {
-        qCWarning(logStores).noquote()
-            << QStringLiteral("TaskStore batch write error: %1").arg(describe(std::current_exception()));
+        logStoreError("TaskStore batch write error", std::current_exception());
         return 0;
     }
     record(pairs);
@@ -175,8 +156,7 @@ int TaskStore::batchPlanWrite(
             }
         });
     } catch (...) {
-        qCWarning(logStores).noquote()
-            << QStringLiteral("TaskStore batch day plan write error: %1").arg(describe(std::current_exception()));
+        logStoreError("TaskStore batch day plan write error", std::current_exception());
         return 0;
     }
     recordPlacement(pairs);
@@ -231,8 +211,7 @@ void TaskStore::logActivity(const QString& taskId, const QString& action, const 
     try {
         db_.dbWriter().write([&](Database& db) { Records::insert(db, entry); });
     } catch (const std::exception& error) {
-        qCWarning(logStores).noquote()
-            << QStringLiteral("TaskStore ActivityLog write error: %1").arg(QString::fromUtf8(error.what()));
+        logStoreError("TaskStore ActivityLog write error", std::current_exception());
     }
 }
 
@@ -431,8 +410,7 @@ bool TaskStore::removeTitleBracket(const QString& id, const QString& bracket)
         edit = db_.dbWriter().write(
             [&](Database& db) { return ContainerBracket::removeFromTitle(db, id, bracket, now, days); });
     } catch (const std::exception& error) {
-        qCWarning(logStores).noquote()
-            << QStringLiteral("TaskStore remove bracket error: %1").arg(QString::fromUtf8(error.what()));
+        logStoreError("TaskStore remove bracket error", std::current_exception());
         return false;
     }
     if (!edit)
@@ -748,8 +726,7 @@ TaskWrites::BatchMove TaskStore::batchMove(const QStringList& ids, const TaskWri
     try {
         result = db_.dbWriter().write([&](Database& db) { return TaskWrites::moveAll(db, ids, to, by); });
     } catch (const std::exception& error) {
-        qCWarning(logStores).noquote()
-            << QStringLiteral("TaskStore batch move error: %1").arg(QString::fromUtf8(error.what()));
+        logStoreError("TaskStore batch move error", std::current_exception());
         return {};
     }
     record(result.undoPairs);
@@ -771,8 +748,7 @@ TaskStore::Counts TaskStore::dropIntoSection(
             return DayPlanWrites::placeAll(db, ids, section, day, index, by, QStringLiteral("drag"), days);
         });
     } catch (const std::exception& error) {
-        qCWarning(logStores).noquote()
-            << QStringLiteral("TaskStore drop into section error: %1").arg(QString::fromUtf8(error.what()));
+        logStoreError("TaskStore drop into section error", std::current_exception());
         return {};
     }
     TaskPairs pairs;
@@ -785,6 +761,92 @@ TaskStore::Counts TaskStore::dropIntoSection(
     }
     recordPlacement(pairs);
     return {DayPlanWrites::changedTaskCount(pairs, ids), overflowed};
+}
+
+}  // namespace wendril::stores
+
+namespace wendril::stores {
+
+std::optional<QString> TaskStore::createTaskReturningId(const QString& title,
+    const std::optional<QString>& parentableId, const std::optional<QString>& parentableType, const QString& source,
+    std::optional<int> taskType, const QString& actor, bool draftAllowed)
+{
+    std::optional<TaskWrites::Parent> parent;
+    if (parentableId && parentableType)
+        parent = TaskWrites::Parent{*parentableId, *parentableType};
+    const WriteOrigin by = origin(actor);
+    const TaskWrites::NewTaskOptions options{.isNote = taskType == 0, .draft = draftAllowed};
+    std::optional<QString> id;
+    try {
+        id = db_.dbWriter().write([&](Database& db) {
+            const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            return TaskWrites::create(db, title, parent, std::nullopt, made, by, options).id;
+        });
+    } catch (...) {
+        logStoreError("TaskStore create error", std::current_exception());
+        return std::nullopt;
+    }
+    if (feedback_.analytics)
+        feedback_.analytics->track(QStringLiteral("task_created"), {{QStringLiteral("source"), source}});
+    return id;
+}
+
+std::optional<QString> TaskStore::createTaskReturningId(
+    const QString& title, const QString& source, std::optional<int> taskType)
+{
+    return createTaskReturningId(
+        title, std::nullopt, std::nullopt, source, taskType, ActivityLog::Actor::user, /*draftAllowed=*/true);
+}
+
+std::optional<QString> TaskStore::createUndoably(const QString& title, const std::optional<QString>& parentableId,
+    const std::optional<QString>& parentableType, std::optional<int> taskType, const std::optional<Placing>& placing,
+    const QString& source)
+{
+    auto createAndPlace = [&]() -> std::optional<QString> {
+        std::optional<QString> id = createTaskReturningId(
+            title, parentableId, parentableType, source, taskType, ActivityLog::Actor::user, /*draftAllowed=*/true);
+        if (!id)
+            return std::nullopt;
+        if (!undoRecordingSuspended_ && undoHistory_) {
+            if (std::optional<WendrilTask> made = fetchTask(*id))
+                undoHistory_->recordCreation(*made);
+        }
+        if (placing) {
+            // A full Big 3 lands the new task in Other without a word.
+            placeWrite(*id, placing->section, placing->day, std::nullopt, source);
+        }
+        return id;
+    };
+    const std::optional<QString> id = undoHistory_ ? undoHistory_->grouped(createAndPlace) : createAndPlace();
+    if (!id)
+        return std::nullopt;
+
+    if (!undoRecordingSuspended_ && onTitledWaiting && WaitingMarkerLink::waitingPerson(title))
+        onTitledWaiting(*id, false);
+
+    if (std::optional<WendrilTask> asMade = fetchTask(*id); asMade && asMade->hasBlankTitle())
+        blankDraftsAsMade_.insert_or_assign(*id, *asMade);
+    return id;
+}
+
+void TaskStore::discardIfAbandonedDraft(const QString& id)
+{
+    std::optional<WendrilTask> asMade;
+    if (auto entry = blankDraftsAsMade_.find(id); entry != blankDraftsAsMade_.end()) {
+        asMade = std::move(entry->second);
+        blankDraftsAsMade_.erase(entry);
+    }
+    bool deleted = false;
+    try {
+        deleted =
+            db_.dbWriter().write([&](Database& db) { return TaskDrafts::discardIfAbandonedDraft(db, id, asMade); });
+    } catch (...) {
+        logStoreError("TaskStore discard draft error", std::current_exception());
+        return;
+    }
+    // Undo must not bring back a task the user never wrote.
+    if (deleted && undoHistory_)
+        undoHistory_->forgetCreation(id);
 }
 
 }  // namespace wendril::stores

@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <variant>
 
@@ -164,6 +165,34 @@ public:
     // The ids of a drag payload that name tasks.
     QStringList droppedTaskIds(const QStringList& payload);
 
+    // --- New tasks ---------------------------------------------------------------------
+    // `source` says where the task came from, for the usage event only.
+
+    // A task (a note when `taskType` is 0) in the Inbox unless both parent id
+    // and type are given. No undo step and no listener: the assistant's and
+    // the suggestions' way. A blank title needs `draftAllowed`. The new id,
+    // or none when the write failed (logged).
+    std::optional<QString> createTaskReturningId(const QString& title, const std::optional<QString>& parentableId,
+        const std::optional<QString>& parentableType, const QString& source, std::optional<int> taskType,
+        const QString& actor, bool draftAllowed);
+    // In the Inbox, by the user, a blank title allowed.
+    std::optional<QString> createTaskReturningId(
+        const QString& title, const QString& source, std::optional<int> taskType = std::nullopt);
+    // Where a new task goes on a day when it is placed as it is made.
+    struct Placing {
+        DayPageSection section;
+        QDateTime day;
+    };
+    // The user's new task: its creation and its placement are one undo step.
+    // A task made with a blank title is remembered as a draft, so that
+    // `discardIfAbandonedDraft` can take it back if the user never writes it.
+    std::optional<QString> createUndoably(const QString& title, const std::optional<QString>& parentableId,
+        const std::optional<QString>& parentableType, std::optional<int> taskType,
+        const std::optional<Placing>& placing, const QString& source);
+    // Deletes the task, with its creation's undo record, when it is still a
+    // blank draft the user left untouched; forgets the draft either way.
+    void discardIfAbandonedDraft(const QString& id);
+
     // --- Several tasks ----------------------------------------------------------------
     // One transaction and one undo step each; the counts are of tasks that
     // changed. Task batches skip a missing or refused task; plan batches skip
@@ -223,6 +252,8 @@ private:
     TaskActionHistory* undoHistory_;
     Feedback feedback_;
     bool undoRecordingSuspended_ = false;
+    // The user's blank new tasks, as they stood right after they were made.
+    std::map<QString, WendrilTask> blankDraftsAsMade_;
 };
 
 }  // namespace wendril::stores

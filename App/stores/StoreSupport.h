@@ -1,0 +1,86 @@
+#pragma once
+
+// What every store and view model shares: publishing a value so that only a
+// real change redraws, a live observation tied to the store's lifetime, a
+// read off the main thread, and the stores' log category.
+
+#include "sql/Database.h"
+#include "sql/DatabaseError.h"
+#include "sql/DatabaseWriter.h"
+
+#include <QFuture>
+#include <QLoggingCategory>
+#include <QObject>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <utility>
+#include <variant>
+
+namespace wendril::stores {
+
+Q_DECLARE_LOGGING_CATEGORY(logStores)
+
+// Sets `field` to `value` and tells the property's readers, unless the value
+// is equal to the one held (records field by field, containers element by
+// element): an unchanged database result redraws nothing. Answers whether it
+// changed.
+template <class Owner, class T, class U>
+bool publish(Owner* owner, T& field, U&& value, void (Owner::*changed)())
+{
+    if (field == value)
+        return false;
+    field = std::forward<U>(value);
+    Q_EMIT(owner->*changed)();
+    return true;
+}
+
+// Writes one error line for a store: "<text>: <error>", where `text` names
+// the store and what failed ("FolderStore observation error").
+void logStoreError(const char* text, const QString& error);
+void logStoreError(const char* text, const std::exception_ptr& error);
+
+// Observes `fetch` for `store`: the first value is applied before this
+// returns, later ones on the main thread after each commit that touched a
+// table the fetch read. The value reaches `apply` only while the store
+// exists; a failed fetch is logged under `errorText` and the store keeps
+// what it shows. Keep the handle in the store: releasing it stops watching.
+template <class T, class Store>
+[[nodiscard]] Observation observeFor(Store* store, DatabaseWriter& writer, std::function<T(Database&)> fetch,
+    std::function<void(Store&, const T&)> apply, const char* errorText)
+{
+    QPointer<Store> weak(store);
+    return writer.observe<T>(
+        std::move(fetch),
+        [weak, apply = std::move(apply)](const T& value) {
+            if (weak)
+                apply(*weak, value);
+        },
+        [errorText](const DatabaseError& error) { logStoreError(errorText, error.message()); });
+}
+
+// One read on a worker thread, awaited on the calling thread. The read's
+// failure is thrown again here.
+template <class T>
+QCoro::Task<T> readInBackground(DatabaseWriter& writer, std::function<T(Database&)> fetch)
+{
+    using Outcome = std::variant<std::exception_ptr, T>;
+    QFuture<Outcome> future = QtConcurrent::run([&writer, fetch = std::move(fetch)]() -> Outcome {
+        try {
+            return Outcome(std::in_place_index<1>, writer.read(fetch));
+        } catch (...) {
+            return Outcome(std::in_place_index<0>, std::current_exception());
+        }
+    });
+    Outcome outcome = co_await future;
+    if (outcome.index() == 0)
+        std::rethrow_exception(std::get<0>(outcome));
+    co_return std::move(std::get<1>(outcome));
+}
+
+}  // namespace wendril::stores

@@ -359,5 +359,87 @@ TEST(TaskStoreBatch, MovesAndDropsOfSeveralTasks)
     EXPECT_EQ(f.placed, (QStringList{"d", "e"}));
 }
 
+TEST(TaskStoreCreation, ABlankNewTaskIsOneUndoStepAndGoesWhenLeftUntouched)
+{
+    StoreFixture f;
+    const std::optional<QString> id = f.store.createUndoably(QString(), std::nullopt, std::nullopt, std::nullopt,
+        TaskStore::Placing{DayPageSection::big3, f.clock.now()}, QStringLiteral("first_page_line"));
+    ASSERT_TRUE(id);
+    EXPECT_EQ(id->size(), 36);
+    EXPECT_EQ(*id, id->toUpper());
+    EXPECT_EQ(f.history.undoStack().size(), 1u) << "creation and placement are one step";
+    EXPECT_EQ(f.store.fetchTask(*id)->pinnedType, 0);
+    EXPECT_EQ(f.placed, QStringList{*id});
+
+    f.store.discardIfAbandonedDraft(*id);
+    EXPECT_FALSE(f.store.fetchTask(*id));
+    EXPECT_TRUE(f.history.undoStack().empty()) << "undo must not bring back a task never written";
+}
+
+TEST(TaskStoreCreation, ATitledDraftStaysAndIsForgotten)
+{
+    StoreFixture f;
+    const std::optional<QString> id =
+        f.store.createUndoably(QString(), std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("menu"));
+    ASSERT_TRUE(id);
+    f.store.updateTitle(*id, QStringLiteral("Call the plumber"));
+    f.store.discardIfAbandonedDraft(*id);
+    EXPECT_TRUE(f.store.fetchTask(*id));
+    EXPECT_TRUE(f.history.canUndo()) << "the creation step stays";
+
+    // A second close of the panel asks the database's own test only.
+    f.store.discardIfAbandonedDraft(*id);
+    EXPECT_TRUE(f.store.fetchTask(*id));
+}
+
+TEST(TaskStoreCreation, AFullBig3LandsTheNewTaskInOther)
+{
+    StoreFixture f;
+    const QDateTime day = f.clock.now();
+    for (const char* id : {"a", "b", "c"})
+        f.store.place(QString::fromLatin1(id), DayPageSection::big3, day);
+    const std::optional<QString> id = f.store.createUndoably(QStringLiteral("Fourth"), std::nullopt, std::nullopt,
+        std::nullopt, TaskStore::Placing{DayPageSection::big3, day}, QStringLiteral("menu"));
+    ASSERT_TRUE(id);
+    EXPECT_EQ(f.store.fetchTask(*id)->pinnedType, 1);
+}
+
+TEST(TaskStoreCreation, AWaitedPersonIsAnnouncedAfterTheStepCloses)
+{
+    StoreFixture f;
+    std::vector<std::pair<QString, std::size_t>> titled;
+    f.store.onTitledWaiting = [&](const QString& id, bool wasWaiting) {
+        EXPECT_FALSE(wasWaiting);
+        titled.emplace_back(id, f.history.undoStack().size());
+    };
+    const std::optional<QString> id = f.store.createUndoably(QStringLiteral("Quote #waiting @Ana"), std::nullopt,
+        std::nullopt, std::nullopt, std::nullopt, QStringLiteral("menu"));
+    ASSERT_EQ(titled.size(), 1u);
+    EXPECT_EQ(titled.front(), (std::pair<QString, std::size_t>{*id, 1u}));
+}
+
+TEST(TaskStoreCreation, TheQuietFormsRecordNothingAndFollowTheDraftRule)
+{
+    StoreFixture f;
+    const std::optional<QString> captured = f.store.createTaskReturningId(QString(), QStringLiteral("capture"));
+    ASSERT_TRUE(captured) << "the short form accepts a blank title";
+    EXPECT_FALSE(f.store.createTaskReturningId(QStringLiteral("  "), std::nullopt, std::nullopt,
+        QStringLiteral("assistant"), std::nullopt, ActivityLog::Actor::ai, false))
+        << "the assistant may not make a blank task";
+
+    const std::optional<QString> note = f.store.createTaskReturningId(QStringLiteral("Idea"), QStringLiteral("p1"),
+        std::nullopt, QStringLiteral("assistant"), 0, ActivityLog::Actor::ai, false);
+    ASSERT_TRUE(note);
+    const WendrilTask made = *f.store.fetchTask(*note);
+    EXPECT_EQ(made.parentableId, std::nullopt) << "a parent id without its type means the Inbox";
+    EXPECT_EQ(made.taskType, 0);
+    EXPECT_TRUE(f.history.undoStack().empty());
+    EXPECT_TRUE(f.placed.isEmpty());
+
+    EXPECT_FALSE(f.store.createTaskReturningId(QStringLiteral("Orphan"), QStringLiteral("nope"),
+        QStringLiteral("Project"), QStringLiteral("assistant"), std::nullopt, ActivityLog::Actor::ai, false))
+        << "a missing parent fails";
+}
+
 }  // namespace
 }  // namespace wendril::stores

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "coding/Records.h"
+#include "database/DatabaseManager.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "sql/Database.h"
+#include "sql/DatabaseWriter.h"
+#include "support/TestDatabase.h"
+#include "support/TestValues.h"
+#include "support/WriteFixtures.h"
+
+#include <QTimeZone>
+
+namespace wendril::test {
+
+// A migrated database file of its own for a store under test, a clock that
+// stands still until told, and the calendar the store's days are cut in.
+struct StoreDatabase {
+    TemporaryFolder folder;
+    DatabaseManager db{folder.filePath(QStringLiteral("wendril.sqlite")), std::nullopt};
+    FixedClock clock{utc(2026, 3, 10, 9, 0, 0)};
+    Calendar calendar{QTimeZone::utc()};
+
+    std::function<Calendar()> calendarSource() const
+    {
+        return [zone = calendar] { return zone; };
+    }
+
+    // Commits `records` in one write, as the application would.
+    template <class... Record>
+    void insert(const Record&... records)
+    {
+        db.dbWriter().write([&](Database& database) { (Records::insert(database, records), ...); });
+    }
+
+    // A second connection to the same file: another program's commits.
+    std::unique_ptr<DatabaseManager> otherConnection() const
+    {
+        return std::make_unique<DatabaseManager>(folder.filePath(QStringLiteral("wendril.sqlite")), std::nullopt);
+    }
+};
+
+}  // namespace wendril::test

@@ -1,0 +1,96 @@
+#include "stores/StoreSupport.h"
+
+#include "app/stores/StoreFixtures.h"
+#include "support/SyncFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace wendril::stores {
+namespace {
+
+// The smallest store: publishes how many tasks there are.
+class CountingStore : public QObject {
+    Q_OBJECT
+public:
+    explicit CountingStore(DatabaseWriter& writer)
+    {
+        observation_ = observeFor<int, CountingStore>(
+            this, writer,
+            [](Database& db) { return int(Records::fetchAll<WendrilTask>(db).size()); },
+            [](CountingStore& store, const int& count) { store.setCount(count); }, "CountingStore observation error");
+    }
+    int count = -1;
+    int notices = 0;
+    void setCount(int value) { publish(this, count, value, &CountingStore::countChanged); }
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    Observation observation_;
+};
+
+TEST(StoreSupport, TheFirstValueIsThereAtOnceAndOnlyChangesNotify)
+{
+    test::StoreDatabase f;
+    f.insert(test::task("a"));
+    CountingStore store(f.db.dbWriter());
+    QObject::connect(&store, &CountingStore::countChanged, [&] { ++store.notices; });
+    EXPECT_EQ(store.count, 1);
+
+    f.insert(test::task("b"));
+    ASSERT_TRUE(test::processEventsUntil([&] { return store.count == 2; }));
+    EXPECT_EQ(store.notices, 1);
+
+    // A write that leaves the count as it was refetches but tells nobody.
+    f.db.dbWriter().write([](Database& db) { db.execute("UPDATE task SET title = 'Renamed' WHERE id = 'a'"); });
+    test::processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(store.notices, 1);
+}
+
+TEST(StoreSupport, AnotherProgramsCommitIsHeardToo)
+{
+    test::StoreDatabase f;
+    CountingStore store(f.db.dbWriter());
+    EXPECT_EQ(store.count, 0);
+    const std::unique_ptr<DatabaseManager> other = f.otherConnection();
+    other->dbWriter().write([](Database& db) { Records::insert(db, test::task("x")); });
+    EXPECT_TRUE(test::processEventsUntil([&] { return store.count == 1; }));
+}
+
+TEST(StoreSupport, AReleasedStoreHearsNothingMore)
+{
+    test::StoreDatabase f;
+    auto store = std::make_unique<CountingStore>(f.db.dbWriter());
+    store.reset();
+    f.insert(test::task("a"));
+    test::processEventsUntil([] { return false; }, 50);  // a delivery to a dead store would crash here
+    SUCCEED();
+}
+
+TEST(StoreSupport, ABackgroundReadAnswersOrThrowsOnTheCaller)
+{
+    test::StoreDatabase f;
+    f.insert(test::task("a"), test::task("b"));
+    const int count = test::runTask(readInBackground<int>(
+        f.db.dbWriter(), [](Database& db) { return int(Records::fetchAll<WendrilTask>(db).size()); }));
+    EXPECT_EQ(count, 2);
+
+    auto failing = [&]() -> QCoro::Task<bool> {
+        try {
+            co_await readInBackground<int>(
+                f.db.dbWriter(), [](Database& db) { return int(db.fetchAll("SELECT * FROM no_such_table").size()); });
+        } catch (const DatabaseError&) {
+            co_return true;
+        }
+        co_return false;
+    };
+    EXPECT_TRUE(test::runTask(failing()));
+}
+
+}  // namespace
+}  // namespace wendril::stores
+
+#include "StoreSupportTest.moc"

@@ -3,6 +3,8 @@
 #include "app/stores/StoreFixtures.h"
 #include "support/SyncFixtures.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -58,6 +60,16 @@ TEST(StoreSupport, AnotherProgramsCommitIsHeardToo)
     const std::unique_ptr<DatabaseManager> other = f.otherConnection();
     other->dbWriter().write([](Database& db) { Records::insert(db, test::task("x")); });
     EXPECT_TRUE(test::processEventsUntil([&] { return store.count == 1; }));
+
+    // A separate process, as the command-line server beside the application.
+    QProcess writer;
+    writer.start(QStringLiteral(WENDRIL_SQL_WRITER),
+        {f.folder.filePath(QStringLiteral("wendril.sqlite")),
+            QStringLiteral("INSERT INTO task (id, title, created_at, updated_at) VALUES "
+                           "('y', 'From outside', '2026-03-10 09:00:00.000', '2026-03-10 09:00:00.000')")});
+    ASSERT_TRUE(writer.waitForFinished(10000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    EXPECT_TRUE(test::processEventsUntil([&] { return store.count == 2; }));
 }
 
 TEST(StoreSupport, AReleasedStoreHearsNothingMore)

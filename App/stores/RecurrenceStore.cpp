@@ -27,15 +27,20 @@ RecurrenceOpQueue::Schedule schedule(RecurrenceMode mode, RecurrenceFreq freq, i
         wide(byMonth), untilDate ? std::optional<QString>(untilDate->iso()) : std::nullopt);
 }
 
+QCoro::Task<bool> syncWith(QPointer<SyncEngine> engine)
+{
+    if (!engine)
+        co_return false;
+    co_return co_await engine->syncNow();
+}
+
 }  // namespace
 
 RecurrenceStore::SyncNow RecurrenceStore::syncNowOf(SyncEngine& engine)
 {
-    return [engine = QPointer<SyncEngine>(&engine)]() -> QCoro::Task<bool> {
-        if (!engine)
-            co_return false;
-        co_return co_await engine->syncNow();
-    };
+    // A coroutine of its own rather than a capturing coroutine lambda: the
+    // engine pointer lives in the coroutine's frame, not in the closure.
+    return [engine = QPointer<SyncEngine>(&engine)] { return syncWith(engine); };
 }
 
 RecurrenceStore::Rules RecurrenceStore::fetch(Database& db)

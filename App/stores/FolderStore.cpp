@@ -1,0 +1,85 @@
+#include "stores/FolderStore.h"
+
+#include "coding/Records.h"
+#include "database/BackendCapability.h"
+
+namespace wendril::stores {
+
+FolderStore::Snapshot FolderStore::fetch(Database& db)
+{
+    Snapshot snapshot;
+    snapshot.folders = Records::fetchAll<Folder>(db, QStringLiteral("WHERE deleted_at IS NULL ORDER BY sort_index ASC"));
+    snapshot.backendSupportsDeletes = BackendCapabilities::isPresent(BackendCapability::FolderProjectAPI, db);
+    return snapshot;
+}
+
+FolderStore::FolderStore(DatabaseManager& db, const Clock& clock, QObject* parent)
+    : QObject(parent), db_(db), clock_(clock)
+{
+    startObservation();
+}
+
+void FolderStore::startObservation()
+{
+    observation_ = observeFor<Snapshot, FolderStore>(
+        this, db_.dbWriter(), &FolderStore::fetch,
+        [](FolderStore& store, const Snapshot& snapshot) { store.apply(snapshot); }, "FolderStore observation error");
+}
+
+void FolderStore::apply(const Snapshot& snapshot)
+{
+    publish(this, folders_, snapshot.folders, &FolderStore::foldersChanged);
+    if (policy_.backendSupportsDeletes != snapshot.backendSupportsDeletes)
+        publish(this, policy_, FolderProjectEditPolicy::standard(snapshot.backendSupportsDeletes),
+            &FolderStore::policyChanged);
+}
+
+template <class Body>
+std::optional<FolderStore::WriteError> FolderStore::performQuietly(const char* label, Body&& body)
+{
+    auto result = performFolderProjectWrite(db_, "FolderStore", label, std::forward<Body>(body));
+    if (auto* error = std::get_if<WriteError>(&result))
+        return *error;
+    return std::nullopt;
+}
+
+std::variant<QString, FolderStore::WriteError> FolderStore::create(
+    const QString& name, std::optional<int> percentage)
+{
+    const QDateTime now = clock_.now();
+    auto result = performFolderProjectWrite(db_, "FolderStore", "create",
+        [&](Database& db) { return FolderProjectWrites::createFolder(db, name, percentage, now).id; });
+    if (auto* error = std::get_if<WriteError>(&result))
+        return *error;
+    return std::get<QString>(result);
+}
+
+std::optional<FolderStore::WriteError> FolderStore::renameFolder(const QString& id, const QString& name)
+{
+    return performQuietly("rename", [&](Database& db) { return FolderProjectWrites::renameFolder(db, id, name); });
+}
+
+std::optional<FolderStore::WriteError> FolderStore::updatePercentage(const QString& id, std::optional<int> percentage)
+{
+    return performQuietly(
+        "percentage", [&](Database& db) { return FolderProjectWrites::setFolderPercentage(db, id, percentage); });
+}
+
+std::optional<FolderStore::WriteError> FolderStore::movePillar(const QString& id, const QString& ontoId)
+{
+    return performQuietly("move", [&](Database& db) {
+        FolderProjectWrites::movePillar(db, id, ontoId);
+        return true;
+    });
+}
+
+std::optional<FolderStore::WriteError> FolderStore::deleteFolder(const QString& id)
+{
+    const QDateTime now = clock_.now();
+    return performQuietly("delete", [&](Database& db) {
+        FolderProjectWrites::deleteFolder(db, id, now);
+        return true;
+    });
+}
+
+}  // namespace wendril::stores

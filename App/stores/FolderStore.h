@@ -1,0 +1,100 @@
+#pragma once
+
+// The views' pillars: every live pillar in the user's order and the edit
+// rules of the moment, kept live by one observation, and the pillar changes
+// the sidebar and the settings make. Main thread; one store for the
+// signed-in life of the application.
+
+#include "stores/StoreSupport.h"
+
+#include "database/DatabaseManager.h"
+#include "models/Folder.h"
+#include "models/FolderProjectEditPolicy.h"
+#include "platform/Clock.h"
+#include "writes/FolderProjectWrites.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace wendril::stores {
+
+// The write routine the pillar and project stores share: one write
+// transaction; the write's own error comes back unchanged and unlogged, any
+// other failure is logged as "<store> <label> error" and answered `failed`.
+// Either way the transaction is rolled back.
+template <class Body>
+auto performFolderProjectWrite(DatabaseManager& db, const char* store, const char* label, Body&& body)
+    -> std::variant<std::invoke_result_t<Body, Database&>, FolderProjectWrites::WriteError>
+{
+    try {
+        return db.dbWriter().write(std::forward<Body>(body));
+    } catch (const FolderProjectWrites::WriteError& error) {
+        return error;
+    } catch (...) {
+        const QByteArray text = QByteArray(store) + ' ' + label + " error";
+        logStoreError(text.constData(), std::current_exception());
+        return FolderProjectWrites::WriteError::failed();
+    }
+}
+
+class FolderStore : public QObject {
+    Q_OBJECT
+
+public:
+    using WriteError = FolderProjectWrites::WriteError;
+
+    // Everything the store shows, read in one read.
+    struct Snapshot {
+        std::vector<Folder> folders;
+        bool backendSupportsDeletes = false;
+
+        friend bool operator==(const Snapshot&, const Snapshot&) = default;
+    };
+
+    // The live pillars, Inbox-like ones included, by `sort_index`, and
+    // whether the backend takes pillar and project deletions.
+    static Snapshot fetch(Database& db);
+
+    // Starts observing at once: the properties hold the first read when this
+    // returns.
+    FolderStore(DatabaseManager& db, const Clock& clock, QObject* parent = nullptr);
+
+    const std::vector<Folder>& folders() const { return folders_; }
+    // Only published for the views to ask before they offer an action; the
+    // writes check their own policy.
+    const FolderProjectEditPolicy& policy() const { return policy_; }
+
+    // The new pillar's id.
+    std::variant<QString, WriteError> create(const QString& name, std::optional<int> percentage);
+    // Each answers none on success (also when nothing needed changing).
+    std::optional<WriteError> renameFolder(const QString& id, const QString& name);
+    // None clears the percentage.
+    std::optional<WriteError> updatePercentage(const QString& id, std::optional<int> percentage);
+    // The pillar takes the place of `ontoId` in the order.
+    std::optional<WriteError> movePillar(const QString& id, const QString& ontoId);
+    std::optional<WriteError> deleteFolder(const QString& id);
+
+Q_SIGNALS:
+    void foldersChanged();
+    void policyChanged();
+
+private:
+    void startObservation();
+    void apply(const Snapshot& snapshot);
+    template <class Body>
+    std::optional<WriteError> performQuietly(const char* label, Body&& body);
+
+    DatabaseManager& db_;
+    const Clock& clock_;
+    std::vector<Folder> folders_;
+    FolderProjectEditPolicy policy_ = FolderProjectEditPolicy::standard(false);
+    std::optional<Observation> observation_;
+};
+
+}  // namespace wendril::stores

@@ -7,16 +7,12 @@
 #include "models/WendrilTask.h"
 #include "planning/DayPlanBuckets.h"
 #include "platform/Calendar.h"
-#include "sql/DatabaseError.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QString>
 
-#include <exception>
-#include <functional>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace wendril {
@@ -69,22 +65,5 @@ bool hasCalendarEvents(Database& db, const QDateTime& dayStart, const Calendar& 
 
 // The start of the day after the one that begins at `dayStart`.
 QDateTime dayEndAfter(const QDateTime& dayStart, const Calendar& calendar);
-
-// A fetch for an observation: an error that is not the database's own
-// (a core rule refusing odd data) is reported as one, so it reaches the
-// observation's error handler instead of escaping the main thread.
-template <class T>
-std::function<T(Database&)> reportingAllErrors(std::function<T(Database&)> fetch)
-{
-    return [fetch = std::move(fetch)](Database& db) -> T {
-        try {
-            return fetch(db);
-        } catch (const DatabaseError&) {
-            throw;
-        } catch (const std::exception& error) {
-            throw DatabaseError(1, QString::fromUtf8(error.what()));
-        }
-    };
-}
 
 }  // namespace wendril::stores

@@ -25,8 +25,7 @@ void FutureDayViewModel::startObserving(const Calendar& calendar)
     // A merely due task belongs to the active day, not to a later one.
     observation_ = observeFor<DayContents, FutureDayViewModel>(
         this, writer,
-        reportingAllErrors<DayContents>(
-            [=](Database& db) { return DayContents::fetch(db, dayStart, dayEnd, false, calendar); }),
+        [=](Database& db) { return DayContents::fetch(db, dayStart, dayEnd, false, calendar); },
         [](FutureDayViewModel& model, const DayContents& contents) {
             publish(&model, model.plan_, DayPlanBuckets::pinned(contents.placed), &FutureDayViewModel::planChanged);
             publish(&model, model.candidates_, contents.candidates, &FutureDayViewModel::candidatesChanged);
@@ -41,7 +40,7 @@ void FutureDayViewModel::startObserving(const Calendar& calendar)
 
     eventObservation_ = observeFor<bool, FutureDayViewModel>(
         this, writer,
-        reportingAllErrors<bool>([=](Database& db) { return hasCalendarEvents(db, dayStart, calendar); }),
+        [=](Database& db) { return hasCalendarEvents(db, dayStart, calendar); },
         [](FutureDayViewModel& model, const bool& hasEvents) {
             publish(&model, model.hasEvents_, hasEvents, &FutureDayViewModel::hasEventsChanged);
         },

@@ -55,8 +55,20 @@ template <class T, class Store>
     std::function<void(Store&, const T&)> apply, const char* errorText)
 {
     QPointer<Store> weak(store);
+    // A failure that is not the database's own (a core rule refusing odd
+    // data) is reported as one, so it is logged instead of escaping the
+    // main thread.
+    auto guarded = [fetch = std::move(fetch)](Database& db) -> T {
+        try {
+            return fetch(db);
+        } catch (const DatabaseError&) {
+            throw;
+        } catch (const std::exception& error) {
+            throw DatabaseError(1, QString::fromUtf8(error.what()));
+        }
+    };
     return writer.observe<T>(
-        std::move(fetch),
+        std::move(guarded),
         [weak, apply = std::move(apply)](const T& value) {
             if (weak)
                 apply(*weak, value);
@@ -65,7 +77,8 @@ template <class T, class Store>
 }
 
 // One read on a worker thread, awaited on the calling thread. The read's
-// failure is thrown again here.
+// failure is thrown again here. Name the fetch and the task before awaiting
+// them: GCC 12 destroys a temporary lambda inside a `co_await` twice.
 template <class T>
 QCoro::Task<T> readInBackground(DatabaseWriter& writer, std::function<T(Database&)> fetch)
 {

@@ -62,13 +62,13 @@ void TodayViewModel::startObserving()
 
     taskObservation_ = observeFor<Contents, TodayViewModel>(
         this, writer,
-        reportingAllErrors<Contents>([=](Database& db) { return fetchContents(db, dayStart, dayEnd, calendar); }),
+        [=](Database& db) { return fetchContents(db, dayStart, dayEnd, calendar); },
         [](TodayViewModel& model, const Contents& contents) { model.applyContents(contents); },
         "TodayVM observation error");
 
     eventObservation_ = observeFor<bool, TodayViewModel>(
         this, writer,
-        reportingAllErrors<bool>([=](Database& db) { return hasCalendarEvents(db, dayStart, calendar); }),
+        [=](Database& db) { return hasCalendarEvents(db, dayStart, calendar); },
         [](TodayViewModel& model, const bool& hasEvents) {
             publish(&model, model.hasEvents_, hasEvents, &TodayViewModel::hasEventsChanged);
         },
@@ -77,7 +77,7 @@ void TodayViewModel::startObserving()
     const QString dayString = DayNavigation::dayString(dayStart, calendar);
     suggestionObservation_ = observeFor<Carry, TodayViewModel>(
         this, writer,
-        reportingAllErrors<Carry>([=](Database& db) { return fetchCarry(db, dayString, calendar); }),
+        [=](Database& db) { return fetchCarry(db, dayString, calendar); },
         [dayStart, calendar](TodayViewModel& model, const Carry& carry) { model.applyCarry(carry, dayStart, calendar); },
         "TodayVM suggestion observation error");
 }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 namespace wendril::stores {
 namespace {
@@ -91,15 +93,42 @@ TEST(StoreSupport, ABackgroundReadAnswersOrThrowsOnTheCaller)
     EXPECT_EQ(count, 2);
 
     auto failing = [&]() -> QCoro::Task<bool> {
+        std::function<int(Database&)> fetch = [](Database& db) {
+            return int(db.fetchAll("SELECT * FROM no_such_table").size());
+        };
         try {
-            co_await readInBackground<int>(
-                f.db.dbWriter(), [](Database& db) { return int(db.fetchAll("SELECT * FROM no_such_table").size()); });
+            QCoro::Task<int> read = readInBackground<int>(f.db.dbWriter(), std::move(fetch));
+            co_await std::move(read);
         } catch (const DatabaseError&) {
             co_return true;
         }
         co_return false;
     };
     EXPECT_TRUE(test::runTask(failing()));
+}
+
+TEST(StoreSupport, AFetchRefusingItsDataIsLoggedAndTheStoreKeepsItsValue)
+{
+    test::StoreDatabase f;
+    test::LogCapture log("wendril.app.DB");
+    int value = -1;
+    QObject owner;
+    const Observation observation = observeFor<int, QObject>(
+        &owner, f.db.dbWriter(),
+        [](Database& db) {
+            const int count = int(Records::fetchAll<WendrilTask>(db).size());
+            if (count > 1)
+                throw std::invalid_argument("two tasks are one too many");
+            return count;
+        },
+        [&](QObject&, const int& count) { value = count; }, "TestStore observation error");
+    EXPECT_EQ(value, 0);
+
+    f.insert(test::task("a"), test::task("b"));
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] { return !log.matching(QStringLiteral("TestStore observation error")).isEmpty(); }));
+    EXPECT_EQ(log.matching(QStringLiteral("TestStore observation error: two tasks are one too many")).size(), 1);
+    EXPECT_EQ(value, 0);
 }
 
 }  // namespace

@@ -275,12 +275,37 @@ TEST(SuggestionStore, ABriefPickPlacedIntoASectionIsAcceptedByThePlacementItself
     EXPECT_EQ(s.taskRow("a").plannedAt, std::nullopt);
 }
 
-TEST(SuggestionStore, AFailedPlacementLeavesTheSuggestionPending)
+TEST(SuggestionStore, PlacingALeftoverIntoASectionAcceptsItInThePlacementsUndoStep)
 {
     SuggestionFixture s;
-    s.f.insert(briefPick("pick", "missing"));
+    s.f.insert(test::goal("g"), leftover("a"), carry("s", "a", QStringLiteral("g")));
+
+    EXPECT_EQ(s.store.accept(s.row("s"), DayPageSection::other, s.activeDay()), TaskStore::PlaceResult::Other);
+
+    EXPECT_EQ(s.row("s").status, SuggestionStatus::Accepted);
+    EXPECT_EQ(s.row("s").acceptedTaskId, QStringLiteral("a"));
+    EXPECT_TRUE(onTodayIn(s.taskRow("a"), 1));
+    EXPECT_EQ(s.taskRow("a").goalId, QStringLiteral("g"));
+    ASSERT_EQ(s.history.undoStack().size(), 1u);
+
+    ASSERT_TRUE(s.history.undo());
+    EXPECT_EQ(s.row("s").status, SuggestionStatus::Pending);
+    EXPECT_EQ(s.taskRow("a").plannedAt, test::utc(2026, 3, 9, 9, 0, 0));
+    EXPECT_EQ(s.taskRow("a").goalId, std::nullopt);
+}
+
+TEST(SuggestionStore, OnlyAFailedPlacementLeavesTheSuggestionPending)
+{
+    SuggestionFixture s;
+    // "a" already sits in today's Big 3: placing it there changes nothing.
+    s.f.insert(plannedOn("a", test::utc(2026, 3, 10, 9, 0, 0), 0), briefPick("pick", "missing"),
+        briefPick("placed", "a"));
     EXPECT_EQ(s.store.accept(s.row("pick"), DayPageSection::big3, s.activeDay()), TaskStore::PlaceResult::Failed);
     EXPECT_EQ(s.row("pick").status, SuggestionStatus::Pending);
+
+    EXPECT_EQ(
+        s.store.accept(s.row("placed"), DayPageSection::big3, s.activeDay()), TaskStore::PlaceResult::Unchanged);
+    EXPECT_EQ(s.row("placed").status, SuggestionStatus::Accepted);
 }
 
 TEST(SuggestionStore, BringAllCountsEachLandingAndIsOneUndoStep)

@@ -34,52 +34,44 @@ void FolderStore::apply(const Snapshot& snapshot)
             &FolderStore::policyChanged);
 }
 
-template <class Body>
-std::optional<FolderStore::WriteError> FolderStore::performQuietly(const char* label, Body&& body)
-{
-    auto result = performFolderProjectWrite(db_, "FolderStore", label, std::forward<Body>(body));
-    if (auto* error = std::get_if<WriteError>(&result))
-        return *error;
-    return std::nullopt;
-}
-
 std::variant<QString, FolderStore::WriteError> FolderStore::create(
     const QString& name, std::optional<int> percentage)
 {
     const QDateTime now = clock_.now();
     auto result = performFolderProjectWrite(db_, "FolderStore", "create",
         [&](Database& db) { return FolderProjectWrites::createFolder(db, name, percentage, now).id; });
-    if (auto* error = std::get_if<WriteError>(&result))
+    if (auto error = folderProjectWriteError(result))
         return *error;
     return std::get<QString>(result);
 }
 
 std::optional<FolderStore::WriteError> FolderStore::renameFolder(const QString& id, const QString& name)
 {
-    return performQuietly("rename", [&](Database& db) { return FolderProjectWrites::renameFolder(db, id, name); });
+    return folderProjectWriteError(performFolderProjectWrite(db_, "FolderStore", "rename",
+        [&](Database& db) { return FolderProjectWrites::renameFolder(db, id, name); }));
 }
 
 std::optional<FolderStore::WriteError> FolderStore::updatePercentage(const QString& id, std::optional<int> percentage)
 {
-    return performQuietly(
-        "percentage", [&](Database& db) { return FolderProjectWrites::setFolderPercentage(db, id, percentage); });
+    return folderProjectWriteError(performFolderProjectWrite(db_, "FolderStore", "percentage",
+        [&](Database& db) { return FolderProjectWrites::setFolderPercentage(db, id, percentage); }));
 }
 
 std::optional<FolderStore::WriteError> FolderStore::movePillar(const QString& id, const QString& ontoId)
 {
-    return performQuietly("move", [&](Database& db) {
+    return folderProjectWriteError(performFolderProjectWrite(db_, "FolderStore", "move", [&](Database& db) {
         FolderProjectWrites::movePillar(db, id, ontoId);
         return true;
-    });
+    }));
 }
 
 std::optional<FolderStore::WriteError> FolderStore::deleteFolder(const QString& id)
 {
     const QDateTime now = clock_.now();
-    return performQuietly("delete", [&](Database& db) {
+    return folderProjectWriteError(performFolderProjectWrite(db_, "FolderStore", "delete", [&](Database& db) {
         FolderProjectWrites::deleteFolder(db, id, now);
         return true;
-    });
+    }));
 }
 
 }  // namespace wendril::stores

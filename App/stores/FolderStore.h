@@ -43,6 +43,17 @@ auto performFolderProjectWrite(DatabaseManager& db, const char* store, const cha
     }
 }
 
+// For the operations that answer only an error: the write's error, or none
+// when it succeeded.
+template <class T>
+std::optional<FolderProjectWrites::WriteError> folderProjectWriteError(
+    const std::variant<T, FolderProjectWrites::WriteError>& result)
+{
+    if (const auto* error = std::get_if<FolderProjectWrites::WriteError>(&result))
+        return *error;
+    return std::nullopt;
+}
+
 class FolderStore : public QObject {
     Q_OBJECT
 
@@ -87,8 +98,6 @@ Q_SIGNALS:
 private:
     void startObservation();
     void apply(const Snapshot& snapshot);
-    template <class Body>
-    std::optional<WriteError> performQuietly(const char* label, Body&& body);
 
     DatabaseManager& db_;
     const Clock& clock_;

@@ -37,25 +37,13 @@ void ProjectStore::apply(const Snapshot& snapshot)
             &ProjectStore::policyChanged);
 }
 
-namespace {
-
-template <class T>
-std::optional<FolderProjectWrites::WriteError> errorOf(const std::variant<T, FolderProjectWrites::WriteError>& result)
-{
-    if (const auto* error = std::get_if<FolderProjectWrites::WriteError>(&result))
-        return *error;
-    return std::nullopt;
-}
-
-}  // namespace
-
 std::variant<QString, ProjectStore::WriteError> ProjectStore::create(
     const QString& name, const std::optional<QString>& folderId)
 {
     const QDateTime now = clock_.now();
     auto result = performFolderProjectWrite(db_, "ProjectStore", "create",
         [&](Database& db) { return FolderProjectWrites::createProject(db, name, folderId, now).id; });
-    if (auto error = errorOf(result))
+    if (auto error = folderProjectWriteError(result))
         return *error;
     if (analytics_) {
         analytics_->track(QStringLiteral("project_created"),
@@ -66,7 +54,7 @@ std::variant<QString, ProjectStore::WriteError> ProjectStore::create(
 
 std::optional<ProjectStore::WriteError> ProjectStore::renameProject(const QString& id, const QString& name)
 {
-    return errorOf(performFolderProjectWrite(db_, "ProjectStore", "rename",
+    return folderProjectWriteError(performFolderProjectWrite(db_, "ProjectStore", "rename",
         [&](Database& db) { return FolderProjectWrites::renameProject(db, id, name); }));
 }
 
@@ -74,7 +62,7 @@ std::variant<bool, ProjectStore::WriteError> ProjectStore::move(const QString& i
 {
     auto result = performFolderProjectWrite(
         db_, "ProjectStore", "move", [&](Database& db) { return FolderProjectWrites::moveProject(db, id, to); });
-    if (auto error = errorOf(result))
+    if (auto error = folderProjectWriteError(result))
         return *error;
     const std::optional<ProjectPlacement::Move>& made = std::get<0>(result);
     if (made && undoHistory_)
@@ -85,7 +73,7 @@ std::variant<bool, ProjectStore::WriteError> ProjectStore::move(const QString& i
 std::optional<ProjectStore::WriteError> ProjectStore::deleteProject(const QString& id)
 {
     const QDateTime now = clock_.now();
-    return errorOf(performFolderProjectWrite(db_, "ProjectStore", "delete", [&](Database& db) {
+    return folderProjectWriteError(performFolderProjectWrite(db_, "ProjectStore", "delete", [&](Database& db) {
         FolderProjectWrites::deleteProject(db, id, now);
         return true;
     }));

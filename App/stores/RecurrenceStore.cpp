@@ -31,7 +31,10 @@ QCoro::Task<bool> syncWith(QPointer<SyncEngine> engine)
 {
     if (!engine)
         co_return false;
-    co_return co_await engine->syncNow();
+    // Named before the await: GCC 12 can destroy a temporary inside a
+    // `co_await` twice.
+    QCoro::Task<bool> cycle = engine->syncNow();
+    co_return co_await std::move(cycle);
 }
 
 }  // namespace
@@ -133,8 +136,10 @@ QCoro::Task<> RecurrenceStore::queue(QString fallback, std::function<void(Databa
     const std::exception_ptr failure = co_await written;
 
     if (!failure) {
-        if (syncNow)
-            co_await syncNow();
+        if (syncNow) {
+            QCoro::Task<bool> cycle = syncNow();
+            co_await std::move(cycle);
+        }
         co_return;
     }
 

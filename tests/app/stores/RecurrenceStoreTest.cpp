@@ -1,6 +1,7 @@
 #include "stores/RecurrenceStore.h"
 
 #include "app/stores/StoreFixtures.h"
+#include "support/EngineFixture.h"
 #include "support/RecurrenceValues.h"
 #include "support/SyncFixtures.h"
 
@@ -186,6 +187,33 @@ INSTANTIATE_TEST_SUITE_P(Rows, RecurrenceStoreFailure,
         FailedEdit{"stop_database_failure", true,
             [](RecurrenceStore& s) { return s.stopRecurrence("weekly", std::nullopt); }, "Couldn't stop repeat"}),
     test::RowName{});
+
+// The engine's own trigger: before sync starts, and once the engine is gone,
+// an edit still commits and queues its operation, and nothing reaches the
+// server.
+TEST(RecurrenceStore, WithTheEnginesTriggerAnEditQueuesBeforeSyncStarts)
+{
+    test::EngineFixture<> sync;
+    FixedClock clock{test::utc(2026, 3, 10, 9, 0, 0)};
+    test::ManualPollScheduler timers;
+    ToastManager toasts{{timers, clock, [] { return false; }, [](const QString&) {}}};
+    sync.write([](Database& d) {
+        Records::insert(d, test::task("plain"));
+        Records::insert(d, test::task("other"));
+    });
+    RecurrenceStore store(sync.db, RecurrenceStore::syncNowOf(*sync.engine), toasts, clock,
+        [] { return Calendar(QTimeZone::utc()); });
+    const auto pending = [&] { return sync.read([](Database& d) { return RecurrenceOpQueue::pendingCount(d); }); };
+
+    test::runTask(setting(store, "plain"));
+    EXPECT_EQ(pending(), 1);
+
+    sync.engine.reset();
+    test::runTask(setting(store, "other"));
+    EXPECT_EQ(pending(), 2);
+    EXPECT_TRUE(sync.backend.requests().isEmpty());
+    EXPECT_TRUE(messages(toasts).isEmpty());
+}
 
 TEST(RecurrenceStore, AnEditOutlivesItsStore)
 {

@@ -78,7 +78,8 @@ void TodayViewModel::startObserving()
     suggestionObservation_ = observeFor<Carry, TodayViewModel>(
         this, writer,
         [=](Database& db) { return fetchCarry(db, dayString, calendar); },
-        [dayStart, calendar](TodayViewModel& model, const Carry& carry) { model.applyCarry(carry, dayStart, calendar); },
+        // The phrase is worded in the calendar of the moment it arrives.
+        [dayStart](TodayViewModel& model, const Carry& carry) { model.applyCarry(carry, dayStart, model.calendar_()); },
         "TodayVM suggestion observation error");
 }
 

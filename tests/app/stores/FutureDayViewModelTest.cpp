@@ -63,5 +63,38 @@ TEST(FutureDayViewModel, HasEventsTellsOnlyWhenTheAnswerChanges)
     EXPECT_EQ(notices, 2);
 }
 
+struct BrokenTableRow {
+    const char* name;
+    const char* table;  // renamed away, so the observation reading it fails
+    const char* logged;
+};
+
+class FutureDayBrokenTable : public ::testing::TestWithParam<BrokenTableRow> {};
+
+TEST_P(FutureDayBrokenTable, OnlyTheObservationReadingItFailsAndSaysWhich)
+{
+    const QStringList texts{
+        QStringLiteral("FutureDayVM observation error: "), QStringLiteral("FutureDayVM event observation error: ")};
+    test::StoreDatabase f;
+    f.insert(test::planned(test::task("big"), thursday(10), DayPageSection::big3), test::event("gym", thursday(18)));
+    f.db.dbWriter().write([&](Database& db) {
+        db.execute(QStringLiteral("ALTER TABLE %1 RENAME TO away").arg(QString::fromUtf8(GetParam().table)));
+    });
+    test::LogCapture log("wendril.app.DB");
+
+    FutureDayViewModel day(f.db, thursday(0), f.calendarSource());
+    test::processEventsUntil([] { return false; }, 50);
+    const QString logged = QString::fromUtf8(GetParam().logged) + QStringLiteral(": ");
+    for (const QString& text : texts)
+        EXPECT_EQ(log.matching(text).size(), text == logged ? 1 : 0) << text.toStdString();
+    EXPECT_EQ(day.plan().big3.empty(), logged == texts[0]);
+    EXPECT_EQ(day.hasEvents(), logged != texts[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(FutureDay, FutureDayBrokenTable,
+    ::testing::Values(BrokenTableRow{"Pillars", "folder", "FutureDayVM observation error"},
+        BrokenTableRow{"Events", "calendarEvent", "FutureDayVM event observation error"}),
+    [](const ::testing::TestParamInfo<BrokenTableRow>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace wendril::stores

@@ -1,5 +1,6 @@
 #include "stores/PastDayViewModel.h"
 
+#include "app/stores/DayModelFixtures.h"
 #include "app/stores/StoreFixtures.h"
 #include "support/Printers.h"
 #include "support/SyncFixtures.h"
@@ -104,6 +105,26 @@ INSTANTIATE_TEST_SUITE_P(Days, PastDayYesterday,
         // At 03:00 on Tuesday the active day is still Monday.
         YesterdayRow{"BeforeTheFlipYesterdayIsTwoCalendarDaysBack", march(9), march(8, 23), true}),
     [](const ::testing::TestParamInfo<YesterdayRow>& info) { return std::string(info.param.name); });
+
+TEST(PastDayViewModel, YesterdaysCarryAnsweredOnTheClocksActiveDayResolvesIt)
+{
+    // The clock's active day is Tuesday; only answers given on it count.
+    struct Row {
+        const char* answeredOn;
+        bool interactive;
+    };
+    for (const Row row : {Row{"2026-03-10", false}, Row{"2026-03-09", true}}) {
+        SCOPED_TRACE(row.answeredOn);
+        PastFixture f;
+        f.insert(test::carry(QStringLiteral("s-stays"), QString::fromUtf8(row.answeredOn), QStringLiteral("stays"),
+            march(9, 6), SuggestionStatus::Declined));
+        const auto monday = f.model(march(9, 14));
+        monday->reload(march(10), QStringLiteral("2026-03-01"));
+        ASSERT_TRUE(loaded(*monday));
+        EXPECT_FALSE(monday->loadFailed());
+        EXPECT_EQ(monday->isInteractiveYesterday(), row.interactive);
+    }
+}
 
 TEST(PastDayViewModel, AReloadAskedWhileOneRunsIsDropped)
 {

@@ -35,7 +35,10 @@ TEST(TodayViewModel, FollowsTheActiveDayAcrossTheFiveOClockFlip)
     due.dueAt = test::utc(2026, 3, 10, 12, 0, 0);
     f.insert(test::planned(test::task("monday"), test::utc(2026, 3, 9, 10, 0, 0), DayPageSection::big3),
         test::planned(test::task("tuesday"), test::utc(2026, 3, 10, 10, 0, 0), DayPageSection::other), due,
-        test::event("meeting", test::utc(2026, 3, 10, 11, 0, 0)));
+        test::event("meeting", test::utc(2026, 3, 10, 11, 0, 0)),
+        test::planned(test::task("sunday"), test::utc(2026, 3, 8, 10, 0, 0)),
+        test::carry("for-monday", "2026-03-09", "sunday", test::utc(2026, 3, 9, 6, 0, 0)),
+        test::carry("for-tuesday", "2026-03-10", "monday", test::utc(2026, 3, 10, 2, 0, 0)));
 
     const auto today = f.model();
     int anchorNotices = 0;
@@ -48,6 +51,7 @@ TEST(TodayViewModel, FollowsTheActiveDayAcrossTheFiveOClockFlip)
     EXPECT_TRUE(today->candidates().empty());
     EXPECT_FALSE(today->hasEvents());
     EXPECT_FALSE(today->hasEarlierBig3());
+    EXPECT_EQ(test::ids(today->carrySuggestions()), QStringList{"for-monday"});
 
     f.clock.set(test::utc(2026, 3, 10, 4, 59, 59));
     today->dayDidChange();
@@ -63,6 +67,8 @@ TEST(TodayViewModel, FollowsTheActiveDayAcrossTheFiveOClockFlip)
     EXPECT_EQ(test::ids(today->candidates()), QStringList{"due"});  // due today: offered on the active day
     EXPECT_TRUE(today->hasEvents());
     EXPECT_TRUE(today->hasEarlierBig3());
+    EXPECT_EQ(test::ids(today->carrySuggestions()), QStringList{"for-tuesday"});
+    EXPECT_EQ(today->carryTasks().keys(), QStringList{"monday"});
 
     // The restarted observations follow the new day.
     f.insert(test::planned(test::task("later"), test::utc(2026, 3, 10, 15, 0, 0), DayPageSection::evening),
@@ -165,20 +171,44 @@ TEST(TodayViewModel, AnotherConnectionsCommitIsPublished)
     EXPECT_EQ(today->projectGoalIds(), (QHash<QString, QString>{{"p1", "g1"}}));
 }
 
-TEST(TodayViewModel, AFailedObservationIsLoggedAndLeavesTheOthersWorking)
+struct BrokenTableRow {
+    const char* name;
+    const char* table;  // renamed away, so the observation reading it fails
+    const char* logged;
+};
+
+class TodayBrokenTable : public ::testing::TestWithParam<BrokenTableRow> {};
+
+TEST_P(TodayBrokenTable, OnlyTheObservationReadingItFailsAndSaysWhich)
 {
+    const QStringList texts{QStringLiteral("TodayVM observation error: "),
+        QStringLiteral("TodayVM event observation error: "), QStringLiteral("TodayVM suggestion observation error: ")};
     TodayFixture f;
-    f.insert(test::planned(test::task("run"), test::utc(2026, 3, 10, 7, 0, 0), DayPageSection::big3));
-    f.db.dbWriter().write([](Database& db) { db.execute("ALTER TABLE calendarEvent RENAME TO calendarEvent_away"); });
+    f.insert(test::planned(test::task("run"), test::utc(2026, 3, 10, 7, 0, 0), DayPageSection::big3),
+        test::planned(test::task("left"), test::utc(2026, 3, 9, 7, 0, 0)),
+        test::carry("s-left", "2026-03-10", "left", test::utc(2026, 3, 10, 6, 0, 0)),
+        test::event("gym", test::utc(2026, 3, 10, 18, 0, 0)));
+    f.db.dbWriter().write([&](Database& db) {
+        db.execute(QStringLiteral("ALTER TABLE %1 RENAME TO away").arg(QString::fromUtf8(GetParam().table)));
+    });
     test::LogCapture log("wendril.app.DB");
 
     const auto today = f.model();
-    EXPECT_EQ(log.matching(QStringLiteral("TodayVM event observation error: ")).size(), 1);
-    EXPECT_FALSE(today->hasEvents());
-    EXPECT_EQ(test::ids(today->plan().big3), QStringList{"run"});
     settle();
-    EXPECT_EQ(log.matching(QStringLiteral("TodayVM observation error")).size(), 0);
+    const QString logged = QString::fromUtf8(GetParam().logged) + QStringLiteral(": ");
+    for (const QString& text : texts)
+        EXPECT_EQ(log.matching(text).size(), text == logged ? 1 : 0) << text.toStdString();
+    // The others still deliver; the failed one keeps its first values.
+    EXPECT_EQ(today->plan().big3.empty(), logged == texts[0]);
+    EXPECT_EQ(today->hasEvents(), logged != texts[1]);
+    EXPECT_EQ(today->leftovers().empty(), logged == texts[2]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Today, TodayBrokenTable,
+    ::testing::Values(BrokenTableRow{"Pillars", "folder", "TodayVM observation error"},
+        BrokenTableRow{"Events", "calendarEvent", "TodayVM event observation error"},
+        BrokenTableRow{"Suggestions", "task_suggestion", "TodayVM suggestion observation error"}),
+    [](const ::testing::TestParamInfo<BrokenTableRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace wendril::stores

@@ -17,8 +17,10 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <variant>
 
@@ -48,17 +50,22 @@ void logStoreError(const char* text, const std::exception_ptr& error);
 // Observes `fetch` for `store`: the first value is applied before this
 // returns, later ones on the main thread after each commit that touched a
 // table the fetch read. The value reaches `apply` only while the store
-// exists; a failed fetch is logged under `errorText` and the store keeps
-// what it shows. Keep the handle in the store: releasing it stops watching.
+// exists. A failed fetch is logged under `errorText` and ends the
+// observation: the store keeps what it shows until its owner starts it
+// again, and a lasting fault writes one line, not one per commit. Keep the
+// handle in the store: releasing it stops watching.
 template <class T, class Store>
 [[nodiscard]] Observation observeFor(Store* store, DatabaseWriter& writer, std::function<T(Database&)> fetch,
     std::function<void(Store&, const T&)> apply, const char* errorText)
 {
     QPointer<Store> weak(store);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
     // A failure that is not the database's own (a core rule refusing odd
     // data) is reported as one, so it is logged instead of escaping the
     // main thread.
-    auto guarded = [fetch = std::move(fetch)](Database& db) -> T {
+    auto guarded = [fetch = std::move(fetch), ended](Database& db) -> T {
+        if (*ended)
+            throw DatabaseError(1, QStringLiteral("observation ended"));
         try {
             return fetch(db);
         } catch (const DatabaseError&) {
@@ -69,11 +76,14 @@ template <class T, class Store>
     };
     return writer.observe<T>(
         std::move(guarded),
-        [weak, apply = std::move(apply)](const T& value) {
-            if (weak)
+        [weak, ended, apply = std::move(apply)](const T& value) {
+            if (weak && !*ended)
                 apply(*weak, value);
         },
-        [errorText](const DatabaseError& error) { logStoreError(errorText, error.message()); });
+        [errorText, ended](const DatabaseError& error) {
+            if (!ended->exchange(true))
+                logStoreError(errorText, error.message());
+        });
 }
 
 // One read on a worker thread, awaited on the calling thread. The read's

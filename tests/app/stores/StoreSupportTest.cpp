@@ -107,7 +107,7 @@ TEST(StoreSupport, ABackgroundReadAnswersOrThrowsOnTheCaller)
     EXPECT_TRUE(test::runTask(failing()));
 }
 
-TEST(StoreSupport, AFetchRefusingItsDataIsLoggedAndTheStoreKeepsItsValue)
+TEST(StoreSupport, AFailedFetchIsLoggedOnceAndEndsTheObservation)
 {
     test::StoreDatabase f;
     test::LogCapture log("wendril.app.DB");
@@ -128,6 +128,13 @@ TEST(StoreSupport, AFetchRefusingItsDataIsLoggedAndTheStoreKeepsItsValue)
     ASSERT_TRUE(test::processEventsUntil(
         [&] { return !log.matching(QStringLiteral("TestStore observation error")).isEmpty(); }));
     EXPECT_EQ(log.matching(QStringLiteral("TestStore observation error: two tasks are one too many")).size(), 1);
+    EXPECT_EQ(value, 0);
+
+    // Later commits, failing or not, neither log again nor deliver.
+    f.insert(test::task("c"));
+    f.db.dbWriter().write([](Database& db) { db.execute("DELETE FROM task WHERE id <> 'a'"); });
+    test::processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(log.matching(QStringLiteral("TestStore observation error")).size(), 1);
     EXPECT_EQ(value, 0);
 }
 

@@ -25,7 +25,8 @@ SidebarViewModel::Fetched SidebarViewModel::fetch(Database& db, const QDateTime&
             .arg(QLatin1String(Project::liveCondition)));
 
     const QDateTime dayStart = DayNavigation::activeDay(now, calendar);
-    fetched.inboxCount = TaskRequests::inboxActiveCountRequest(dayStart).fetchCount(db);
+    // Staleness too goes by the given time, not the database's clock.
+    fetched.inboxCount = TaskRequests::inboxActiveCountRequest(dayStart, now).fetchCount(db);
     fetched.todayCount =
         TaskRequests::todayBadgeRequest(dayStart, DayNavigation::dayWindowEnd(dayStart, calendar)).fetchCount(db);
     fetched.trashCount =

@@ -152,13 +152,15 @@ TaskRequest inboxRequest(const QDateTime& todayStart)
         .filtered(excludingWaitingSQL());
 }
 
-TaskRequest inboxActiveCountRequest(const QDateTime& todayStart)
+TaskRequest inboxActiveCountRequest(const QDateTime& todayStart, const std::optional<QDateTime>& now)
 {
+    TaskPredicate stale = now ? TaskStaleness::staleIdsSQL(*now) : TaskPredicate{TaskStaleness::staleIdsSQL(), {}};
+    stale.sql = QStringLiteral("id NOT IN (") + stale.sql + QStringLiteral(")");
     return inboxRequest(todayStart)
         .filtered(QStringLiteral("planned_at IS NULL"))
         .filtered(QStringLiteral("completed = 0"))
         .filtered(QStringLiteral("canceled = 0"))
-        .filtered(QStringLiteral("id NOT IN (") + TaskStaleness::staleIdsSQL() + QStringLiteral(")"));
+        .filtered(stale);
 }
 
 TaskRequest planBacklogRequest()

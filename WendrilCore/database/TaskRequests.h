@@ -70,7 +70,8 @@ TaskRequest pinnedDayRequest(const QDateTime& dayStart, const QDateTime& dayEnd)
 TaskRequest todayBadgeRequest(const QDateTime& dayStart, const QDateTime& dayEnd);
 TaskRequest upcomingRequest(const QDateTime& from);
 TaskRequest inboxRequest(const QDateTime& todayStart);
-TaskRequest inboxActiveCountRequest(const QDateTime& todayStart);
+// Without `now`, staleness goes by the database's clock.
+TaskRequest inboxActiveCountRequest(const QDateTime& todayStart, const std::optional<QDateTime>& now = std::nullopt);
 TaskRequest planBacklogRequest();
 // Open tasks planned inside the day but not placed, and with `includeDue`
 // also tasks due in the due window that are not placed on this day.

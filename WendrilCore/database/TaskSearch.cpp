@@ -1,5 +1,7 @@
 #include "database/TaskSearch.h"
 
+#include "sql/SqlTraits.h"
+
 namespace wendril {
 
 namespace {
@@ -145,14 +147,30 @@ std::vector<TaskSearch::Hit> TaskSearch::localMCP(const QString& text, Database&
 
 namespace TaskStaleness {
 
-QString staleIdsSQL()
+namespace {
+
+QString staleIdsBefore(const QString& cutoff)
 {
     return QStringLiteral(
                "SELECT t.id\nFROM task t\nLEFT JOIN activity_log al ON al.task_id = t.id\n"
                "WHERE t.completed = 0 AND t.canceled = 0 AND t.trashed_at IS NULL\nGROUP BY t.id\n"
                "HAVING MAX(COALESCE(MAX(al.timestamp), ''), COALESCE(t.updated_at, ''), t.created_at)\n"
-               "       < datetime('now', '-")
-        + QString::number(staleAfterDays) + QStringLiteral(" days')");
+               "       < ")
+        + cutoff;
+}
+
+}  // namespace
+
+QString staleIdsSQL()
+{
+    return staleIdsBefore(QStringLiteral("datetime('now', '-") + QString::number(staleAfterDays)
+        + QStringLiteral(" days')"));
+}
+
+TaskPredicate staleIdsSQL(const QDateTime& now)
+{
+    return TaskPredicate{
+        staleIdsBefore(QStringLiteral("?")), {RowTimestamp::bound(now.toUTC().addDays(-staleAfterDays))}};
 }
 
 QSet<QString> staleIds(Database& db)

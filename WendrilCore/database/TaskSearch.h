@@ -58,12 +58,16 @@ struct TaskSearch {
 };
 
 // Open tasks nobody has touched for a long time: no activity, edit or
-// creation within `staleAfterDays` days of the database's clock.
+// creation within `staleAfterDays` days of the database's clock, or of a
+// given moment.
 namespace TaskStaleness {
 
 inline constexpr int staleAfterDays = 60;
 
 QString staleIdsSQL();
+// The same ids, untouched within `staleAfterDays` days before `now`: the
+// cutoff is one bound argument.
+TaskPredicate staleIdsSQL(const QDateTime& now);
 // Throws database errors.
 QSet<QString> staleIds(Database& db);
 

@@ -221,6 +221,11 @@ TEST_F(TaskRequestsTest, InboxListsUnplannedNewestFirstThenPlannedAndKeepsTodays
         (Ids{"newer", "emptyParent", "older", "stale", "plannedEarly", "plannedLate"}));
     EXPECT_EQ(fetch(inboxActiveCountRequest(at(10, 0))), (Ids{"newer", "emptyParent", "older"}));
     EXPECT_EQ(queue->read([&](Database& db) { return inboxActiveCountRequest(at(10, 0)).fetchCount(db); }), 3);
+
+    // Given a moment, staleness goes by it instead.
+    const QDateTime early2020(QDate(2020, 1, 20), QTime(9, 0), QTimeZone::utc());
+    EXPECT_EQ(fetch(inboxActiveCountRequest(at(10, 0), early2020)), (Ids{"newer", "emptyParent", "older", "stale"}));
+    EXPECT_EQ(fetch(inboxActiveCountRequest(at(10, 0), QDateTime::currentDateTimeUtc().addDays(61))), Ids{});
 }
 
 TEST_F(TaskRequestsTest, HomelessTasksGoToThePushedInboxPillarElseThePushedProject)

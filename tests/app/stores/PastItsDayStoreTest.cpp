@@ -4,6 +4,7 @@
 #include "days/DayNavigation.h"
 #include "planning/PastItsDayNotice.h"
 #include "platform/MemoryPreferenceStore.h"
+#include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,25 @@ TEST(PastItsDayStore, ANewDayOrClosedDayRestartsTheList)
     EXPECT_EQ(store->activeDay(), dayStart(9));
     EXPECT_TRUE(store->ids().isEmpty());
     EXPECT_TRUE(store->groups().empty());
+}
+
+TEST(PastItsDayStore, AFailedRestartKeepsTheListAndIsLogged)
+{
+    PastFixture p;
+    p.f.insert(planned("a", 8));
+    const auto store = p.make();
+    ASSERT_EQ(store->ids(), idSet({"a"}));
+
+    test::LogCapture log("wendril.app.DB");
+    p.f.db.dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("ALTER TABLE folder RENAME TO folder_away"));
+        db.execute(QStringLiteral("DELETE FROM task"));
+    });
+    store->dayDidChange(dayStart(11));
+    EXPECT_EQ(store->activeDay(), dayStart(11));
+    EXPECT_EQ(store->ids(), idSet({"a"})) << "the list read before stays";
+    EXPECT_EQ(store->recentCount(), 1);
+    EXPECT_EQ(log.matching(QStringLiteral("PastItsDayStore observation error: ")).size(), 1);
 }
 
 TEST(PastItsDayStore, TheNoticeIsShownOnlyToEarlierUsersWithSomethingToShow)

@@ -1,6 +1,7 @@
 #include "stores/SidebarViewModel.h"
 
 #include "app/stores/StoreFixtures.h"
+#include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +37,10 @@ WendrilTask underPillar(WendrilTask t, const QString& folderId)
     return t;
 }
 
-// The Inbox badge leaves out tasks untouched for 60 days by the database's
-// own clock, not the store's.
-WendrilTask touchedNow(WendrilTask t)
+// Untouched for more than 60 days before the store's clock: off the badge.
+WendrilTask stale(WendrilTask t)
 {
-    t.updatedAt = QDateTime::currentDateTimeUtc();
+    t.createdAt = test::utc(2026, 1, 9, 8, 59, 0);
     return t;
 }
 
@@ -69,8 +69,7 @@ struct SidebarFixture {
             projectAt("work1", QStringLiteral("work"), 1), projectAt("inInbox", QStringLiteral("inbox"), 2),
             projectAt("loose", std::nullopt, 3), projectAt("orphan", QStringLiteral("old"), 4), finished,
             fromApp(projectAt("quietApp", std::nullopt, 5)), fromApp(projectAt("busyApp", std::nullopt, 6)),
-            touchedNow(test::task("inbox1")), touchedNow(underPillar(test::task("inbox2"), "inbox")),
-            test::task("staleInbox"),
+            test::task("inbox1"), underPillar(test::task("inbox2"), "inbox"), stale(test::task("staleInbox")),
             placedToday(test::inProject(test::task("today"), "work1")), doneToday, trashed,
             test::inProject(test::task("appTask"), "busyApp"));
     }
@@ -115,7 +114,7 @@ TEST(SidebarViewModel, TheRestartCountsTheBadgesForTheNewDay)
     EXPECT_EQ(model.todayCount(), 0) << "Wednesday's plan is empty";
 
     // The restarted observation is live like the first.
-    s.f.insert(touchedNow(test::task("new")));
+    s.f.insert(test::task("new"));
     EXPECT_TRUE(test::processEventsUntil([&] { return model.inboxCount() == 3; }));
 }
 
@@ -142,6 +141,21 @@ TEST(SidebarViewModel, AnotherConnectionsCommitRepublishesOnce)
     EXPECT_EQ(todayNotices, 1);
     EXPECT_EQ(folderNotices, 0) << "unchanged lists redraw nothing";
     EXPECT_EQ(model.projectTaskCounts(), (QHash<QString, qint64>{{"busyApp", 1}}));
+}
+
+TEST(SidebarViewModel, AFailedFetchKeepsTheBadges)
+{
+    SidebarFixture s;
+    SidebarViewModel model(s.f.db, s.f.clock, s.f.calendarSource());
+    test::LogCapture log("wendril.app.DB");
+    s.f.db.dbWriter().write(
+        [](Database& db) { db.execute(QStringLiteral("ALTER TABLE folder RENAME TO folder_away")); });
+    s.f.clock.set(test::utc(2026, 3, 11, 5, 0, 0));
+    model.restartObserving();
+    EXPECT_EQ(model.todayCount(), 1) << "Tuesday's badge stays while the read fails";
+    EXPECT_EQ(model.inboxCount(), 2);
+    EXPECT_EQ(model.folders().size(), 2u);
+    EXPECT_EQ(log.matching(QStringLiteral("SidebarVM observation error: ")).size(), 1);
 }
 
 }  // namespace

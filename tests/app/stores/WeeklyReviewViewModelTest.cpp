@@ -93,5 +93,30 @@ TEST(WeeklyReviewViewModel, AFailedFirstLoadIsLoggedAndReportedOnce)
     r.model.stop();
 }
 
+TEST(WeeklyReviewViewModel, ALaterFailureKeepsTheReviewAndOtherTablesReloadNothing)
+{
+    ReviewFixture r;
+    r.model.start();
+    ASSERT_TRUE(test::processEventsUntil([&] { return r.model.review().has_value(); }));
+    test::LogCapture log("wendril.app.DB");
+    auto execute = [&](const char* sql) {
+        r.f.db.dbWriter().write([sql](Database& db) { db.execute(QString::fromLatin1(sql)); });
+    };
+
+    // A goal whose creation time cannot be read fails every load from now on.
+    execute("INSERT INTO goal (id, description, created_at) VALUES ('g', 'Run', 'whenever')");
+    auto readErrors = [&] { return log.matching(QStringLiteral("WeeklyReview read error: ")).size(); };
+    ASSERT_TRUE(test::processEventsUntil([&] { return readErrors() == 1; }));
+    EXPECT_EQ(r.failures, 0) << "only a review that never showed closes the sheet";
+    EXPECT_TRUE(r.model.review());
+
+    // A calendar event is not part of the review: no load, so no new failure.
+    execute("INSERT INTO calendarEvent (id) VALUES ('e')");
+    ReviewFixture::settle(500);
+    EXPECT_EQ(readErrors(), 1);
+    EXPECT_EQ(r.changes, 1);
+    r.model.stop();
+}
+
 }  // namespace
 }  // namespace wendril::stores

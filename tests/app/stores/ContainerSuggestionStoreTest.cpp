@@ -64,8 +64,10 @@ struct ContainerFixture {
     // Refreshes and waits for any build it started; whether it started one.
     bool refresh(const QString& signature)
     {
+        test::PoolGate gate;
         store.refreshIfNeeded(signature);
         const bool started = store.isBuilding();
+        gate.open();
         EXPECT_TRUE(test::processEventsUntil([&] { return !store.isBuilding(); }));
         return started;
     }
@@ -104,9 +106,11 @@ TEST(ContainerSuggestionStore, BuildsOffTheMainThreadAndOnlyWhenItsSourcesChange
 TEST(ContainerSuggestionStore, ARefreshDuringABuildIsDropped)
 {
     ContainerFixture s;
+    test::PoolGate gate;
     s.store.refreshIfNeeded("first");
     ASSERT_TRUE(s.store.isBuilding());
     s.store.refreshIfNeeded("second");
+    gate.open();
     ASSERT_TRUE(test::processEventsUntil([&] { return !s.store.isBuilding(); }));
     EXPECT_EQ(s.builds, 1);
 

@@ -130,8 +130,10 @@ TEST(PastDayViewModel, AReloadAskedWhileOneRunsIsDropped)
 {
     PastFixture f;
     const auto monday = f.model(march(9, 14));
+    test::PoolGate gate;
     monday->reload(march(10), QStringLiteral("2026-03-01"));
     monday->reload(march(10), QStringLiteral("2026-03-09"));  // would close the day
+    gate.open();
     ASSERT_TRUE(loaded(*monday));
     test::processEventsUntil([] { return false; }, 100);
     EXPECT_TRUE(monday->isInteractiveYesterday());

@@ -10,6 +10,8 @@
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimeZone>
 
 namespace wendril::test {
@@ -39,6 +41,43 @@ struct StoreDatabase {
     {
         return std::make_unique<DatabaseManager>(folder.filePath(QStringLiteral("wendril.sqlite")), std::nullopt);
     }
+};
+
+// Holds every thread of the global pool until opened, so that work started
+// meanwhile (a background read) cannot finish before the test has looked at
+// it: an awaited read that is already done goes on without waiting.
+class PoolGate {
+public:
+    PoolGate()
+    {
+        for (int i = 0; i < threads_; ++i) {
+            QThreadPool::globalInstance()->start([this] {
+                held_.release();
+                open_.acquire();
+                left_.release();
+            });
+        }
+        held_.acquire(threads_);
+    }
+    // Waits until every held thread has let go of this gate.
+    ~PoolGate()
+    {
+        open();
+        left_.acquire(threads_);
+    }
+    void open()
+    {
+        if (!opened_)
+            open_.release(threads_);
+        opened_ = true;
+    }
+
+private:
+    const int threads_ = QThreadPool::globalInstance()->maxThreadCount();
+    QSemaphore held_;
+    QSemaphore open_;
+    QSemaphore left_;
+    bool opened_ = false;
 };
 
 }  // namespace wendril::test

@@ -62,8 +62,10 @@ TEST(WeeklyReviewViewModel, LoadsTheWeekAtOnceAndABurstOfChangesOnce)
 TEST(WeeklyReviewViewModel, AStopDropsTheWaitingAndTheRunningLoad)
 {
     ReviewFixture r;
+    test::PoolGate gate;
     r.model.start();
     r.model.stop();  // the first load is already reading
+    gate.open();
     ReviewFixture::settle(300);
     EXPECT_FALSE(r.model.review()) << "a load that lands after the stop changes nothing";
 

@@ -83,7 +83,7 @@ void NotesLayoutManager::draw(QPainter& painter, const QRectF& clip, const Selec
 {
     QTextDocument* document = storage_.document();
     QAbstractTextDocumentLayout* layout = document->documentLayout();
-    const NotesPalette palette = storage_.palette();
+    const NotesPalette& palette = storage_.palette();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {

@@ -319,6 +319,7 @@ void NotesTextStorage::applyStyles(NotesRange range)
     using Kind = NotesStyle::Kind;
     // Hanging indents by block: the width of the list prefix in the body font.
     std::map<int, double> indents;
+    const QFontMetricsF bodyMetrics(qtFont(palette_.bodyFont));
 
     for (const NotesSpan& span : spans) {
         switch (span.style.kind) {
@@ -342,7 +343,7 @@ void NotesTextStorage::applyStyles(NotesRange range)
         case Kind::ListPrefix: {
             const QString prefix = text_.mid(span.range.location, span.range.length);
             const QTextBlock block = document_->findBlock(int(span.range.location));
-            indents[block.blockNumber()] = QFontMetricsF(qtFont(palette_.bodyFont)).horizontalAdvance(prefix);
+            indents[block.blockNumber()] = bodyMetrics.horizontalAdvance(prefix);
             break;
         }
         case Kind::Done:

@@ -800,7 +800,9 @@ void NotesNSTextView::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == caretTimer_.timerId()) {
         caretOn_ = !caretOn_;
-        viewport()->update();
+        // Only the caret changes between ticks: every move, edit and
+        // composition restarts the blink with a whole repaint.
+        viewport()->update(cursorRect().adjusted(-2, -1, 2, 1));
         return;
     }
     QTextEdit::timerEvent(event);

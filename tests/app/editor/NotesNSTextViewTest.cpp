@@ -4,6 +4,9 @@
 #include "notes/NotesPrinters.h"
 
 #include <QInputMethodEvent>
+#include <QPaintEvent>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QTextDocument>
 
 namespace wendril::editor {
@@ -410,6 +413,53 @@ TEST_F(NotesViewTest, ThePlaceholderShowsOnlyOnAnEmptyNote)
     const QImage typed = view->viewport()->grab().toImage();
     view->setPlaceholder("Add notes");
     EXPECT_EQ(view->viewport()->grab().toImage(), typed);
+}
+
+// Records the rectangles a widget is asked to repaint.
+class PaintLog : public QObject {
+public:
+    std::vector<QRect> rects;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+};
+
+TEST_F(NotesViewTest, TheBlinkingCaretRepaintsOnlyAroundItself)
+{
+    const int flash = QApplication::cursorFlashTime();
+    const auto restoreFlash = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
+    QApplication::setCursorFlashTime(60);
+    focus();
+    load("- [ ] one\nsome words on a line\n" + chip + "\n");
+    view->setSelectedRange({indexOf("words"), 0});
+    QTest::qWait(10);
+    PaintLog log;
+    view->viewport()->installEventFilter(&log);
+    // What reaches the screen around the caret: it shows and hides.
+    const QRect caret = view->cursorRect();
+    const QRect around(view->viewport()->mapTo(view->window(), caret.topLeft() - QPoint(4, 0)),
+        QSize(8 + caret.width(), caret.height()));
+    std::vector<QImage> seen;
+    for (int i = 0; i < 10; ++i) {
+        QTest::qWait(20);
+        const QImage shot = view->screen()
+                                ->grabWindow(view->window()->winId(), around.x(), around.y(), around.width(),
+                                    around.height())
+                                .toImage();
+        if (std::find(seen.begin(), seen.end(), shot) == seen.end())
+            seen.push_back(shot);
+    }
+    view->viewport()->removeEventFilter(&log);
+    EXPECT_EQ(seen.size(), 2u);
+    ASSERT_FALSE(log.rects.empty());
+    for (const QRect& rect : log.rects) {
+        EXPECT_TRUE(rect.intersects(caret)) << rect.x() << "," << rect.y();
+        EXPECT_LT(rect.width(), 20);
+        EXPECT_LE(rect.height(), caret.height() + 8);
+    }
 }
 
 }  // namespace

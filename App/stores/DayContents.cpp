@@ -33,34 +33,37 @@ QHash<QString, QString> DayContents::projectGoalIds() const
     return goals;
 }
 
+void TaskHomeNames::add(
+    const WendrilTask& task, const QHash<QString, QString>& pillarNames, const QHash<QString, DayProject>& projects)
+{
+    if (!task.parentableId || task.parentableId->isEmpty() || !task.parentableType)
+        return;
+    const QString& home = *task.parentableId;
+    if (*task.parentableType == QLatin1String("Project")) {
+        const auto project = projects.constFind(home);
+        if (project == projects.cend())
+            return;
+        projectNames.insert(task.id, project->name);
+        if (project->folderId) {
+            const auto pillar = pillarNames.constFind(*project->folderId);
+            if (pillar != pillarNames.cend())
+                folderNames.insert(task.id, *pillar);
+        }
+    } else if (*task.parentableType == QLatin1String("Folder")) {
+        const auto pillar = pillarNames.constFind(home);
+        if (pillar != pillarNames.cend())
+            folderNames.insert(task.id, *pillar);
+    }
+}
+
 TaskHomeNames homeNames(const DayPlanBuckets& plan, const std::vector<WendrilTask>& candidates,
     const QHash<QString, QString>& pillarNames, const QHash<QString, DayProject>& projects)
 {
     TaskHomeNames names;
-    const auto name = [&](const WendrilTask& task) {
-        if (!task.parentableId || task.parentableId->isEmpty() || !task.parentableType)
-            return;
-        const QString& home = *task.parentableId;
-        if (*task.parentableType == QLatin1String("Project")) {
-            const auto project = projects.constFind(home);
-            if (project == projects.cend())
-                return;
-            names.projectNames.insert(task.id, project->name);
-            if (project->folderId) {
-                const auto pillar = pillarNames.constFind(*project->folderId);
-                if (pillar != pillarNames.cend())
-                    names.folderNames.insert(task.id, *pillar);
-            }
-        } else if (*task.parentableType == QLatin1String("Folder")) {
-            const auto pillar = pillarNames.constFind(home);
-            if (pillar != pillarNames.cend())
-                names.folderNames.insert(task.id, *pillar);
-        }
-    };
     for (const WendrilTask& task : plan.rows())
-        name(task);
+        names.add(task, pillarNames, projects);
     for (const WendrilTask& task : candidates)
-        name(task);
+        names.add(task, pillarNames, projects);
     return names;
 }
 

@@ -34,6 +34,11 @@ struct TaskHomeNames {
     QHash<QString, QString> folderNames;
     QHash<QString, QString> projectNames;
     friend bool operator==(const TaskHomeNames&, const TaskHomeNames&) = default;
+
+    // Names the task: its project and that project's pillar, or its pillar.
+    // A task without a home, or whose home is unknown, gets no entry.
+    void add(const WendrilTask& task, const QHash<QString, QString>& pillarNames,
+        const QHash<QString, DayProject>& projects);
 };
 
 struct DayContents {
@@ -54,8 +59,7 @@ struct DayContents {
     QHash<QString, QString> projectGoalIds() const;
 };
 
-// Names over the plan's rows (Big 3, Other, Evening), then the candidates. A
-// task without a home, or whose home is unknown, gets no entry.
+// Names over the plan's rows (Big 3, Other, Evening), then the candidates.
 TaskHomeNames homeNames(const DayPlanBuckets& plan, const std::vector<WendrilTask>& candidates,
     const QHash<QString, QString>& pillarNames, const QHash<QString, DayProject>& projects);
 

@@ -38,7 +38,7 @@ std::variant<QString, FolderStore::WriteError> FolderStore::create(
     const QString& name, std::optional<int> percentage)
 {
     const QDateTime now = clock_.now();
-    auto result = performFolderProjectWrite(db_, "FolderStore", "create",
+    auto result = writeOrError(db_.dbWriter(), "FolderStore create error", WriteError::failed(),
         [&](Database& db) { return FolderProjectWrites::createFolder(db, name, percentage, now).id; });
     if (auto error = folderProjectWriteError(result))
         return *error;
@@ -47,31 +47,33 @@ std::variant<QString, FolderStore::WriteError> FolderStore::create(
 
 std::optional<FolderStore::WriteError> FolderStore::renameFolder(const QString& id, const QString& name)
 {
-    return folderProjectWriteError(performFolderProjectWrite(db_, "FolderStore", "rename",
+    return folderProjectWriteError(writeOrError(db_.dbWriter(), "FolderStore rename error", WriteError::failed(),
         [&](Database& db) { return FolderProjectWrites::renameFolder(db, id, name); }));
 }
 
 std::optional<FolderStore::WriteError> FolderStore::updatePercentage(const QString& id, std::optional<int> percentage)
 {
-    return folderProjectWriteError(performFolderProjectWrite(db_, "FolderStore", "percentage",
+    return folderProjectWriteError(writeOrError(db_.dbWriter(), "FolderStore percentage error", WriteError::failed(),
         [&](Database& db) { return FolderProjectWrites::setFolderPercentage(db, id, percentage); }));
 }
 
 std::optional<FolderStore::WriteError> FolderStore::movePillar(const QString& id, const QString& ontoId)
 {
-    return folderProjectWriteError(performFolderProjectWrite(db_, "FolderStore", "move", [&](Database& db) {
-        FolderProjectWrites::movePillar(db, id, ontoId);
-        return true;
-    }));
+    return folderProjectWriteError(writeOrError(db_.dbWriter(), "FolderStore move error", WriteError::failed(),
+        [&](Database& db) {
+            FolderProjectWrites::movePillar(db, id, ontoId);
+            return true;
+        }));
 }
 
 std::optional<FolderStore::WriteError> FolderStore::deleteFolder(const QString& id)
 {
     const QDateTime now = clock_.now();
-    return folderProjectWriteError(performFolderProjectWrite(db_, "FolderStore", "delete", [&](Database& db) {
-        FolderProjectWrites::deleteFolder(db, id, now);
-        return true;
-    }));
+    return folderProjectWriteError(writeOrError(db_.dbWriter(), "FolderStore delete error", WriteError::failed(),
+        [&](Database& db) {
+            FolderProjectWrites::deleteFolder(db, id, now);
+            return true;
+        }));
 }
 
 }  // namespace wendril::stores

@@ -13,35 +13,14 @@
 #include "platform/Clock.h"
 #include "writes/FolderProjectWrites.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <optional>
-#include <type_traits>
 #include <variant>
 #include <vector>
 
 namespace wendril::stores {
-
-// The write routine the pillar and project stores share: one write
-// transaction; the write's own error comes back unchanged and unlogged, any
-// other failure is logged as "<store> <label> error" and answered `failed`.
-// Either way the transaction is rolled back.
-template <class Body>
-auto performFolderProjectWrite(DatabaseManager& db, const char* store, const char* label, Body&& body)
-    -> std::variant<std::invoke_result_t<Body, Database&>, FolderProjectWrites::WriteError>
-{
-    try {
-        return db.dbWriter().write(std::forward<Body>(body));
-    } catch (const FolderProjectWrites::WriteError& error) {
-        return error;
-    } catch (...) {
-        const QByteArray text = QByteArray(store) + ' ' + label + " error";
-        logStoreError(text.constData(), std::current_exception());
-        return FolderProjectWrites::WriteError::failed();
-    }
-}
 
 // For the operations that answer only an error: the write's error, or none
 // when it succeeded.

@@ -85,14 +85,7 @@ std::optional<WaitingEntry> FollowUpStore::dueEntry(const QString& taskId) const
 
 FollowUpStore::Result FollowUpStore::write(const std::function<FollowUp(Database&)>& body)
 {
-    try {
-        return db_.dbWriter().write([&](Database& db) { return body(db); });
-    } catch (const WriteError& error) {
-        return error;
-    } catch (...) {
-        logStoreError("FollowUpStore write error", std::current_exception());
-        return WriteError(WriteError::Kind::Failed);
-    }
+    return writeOrError(db_.dbWriter(), "FollowUpStore write error", WriteError(WriteError::Kind::Failed), body);
 }
 
 FollowUpStore::Result FollowUpStore::setWaiting(

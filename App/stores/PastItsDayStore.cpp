@@ -26,7 +26,8 @@ PastItsDayStore::Fetched PastItsDayStore::fetch(
     for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, name FROM folder")))
         fetched.folders.insert(row.get<QString>(0), row.get<QString>(1));
     for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, name, folder_id FROM project")))
-        fetched.projects.insert(row.get<QString>(0), {row.get<QString>(1), row.get<std::optional<QString>>(2)});
+        fetched.projects.insert(
+            row.get<QString>(0), DayProject{row.get<QString>(1), row.get<std::optional<QString>>(2), std::nullopt});
     return fetched;
 }
 
@@ -102,30 +103,11 @@ void PastItsDayStore::apply(const Fetched& fetched, const QDateTime& day)
     publish(this, groups_, PastItsDay::groups(fetched.tasks, day, calendar), &PastItsDayStore::groupsChanged);
     publish(this, recentCount_, recent, &PastItsDayStore::recentCountChanged);
 
-    QHash<QString, QString> projectNames;
-    QHash<QString, QString> folderNames;
-    for (const WendrilTask& task : fetched.tasks) {
-        if (!task.parentableId || task.parentableId->isEmpty() || !task.parentableType)
-            continue;
-        const QString& home = *task.parentableId;
-        if (*task.parentableType == QLatin1String("Project")) {
-            const auto project = fetched.projects.constFind(home);
-            if (project == fetched.projects.constEnd())
-                continue;
-            projectNames.insert(task.id, project->first);
-            if (project->second) {
-                const auto folder = fetched.folders.constFind(*project->second);
-                if (folder != fetched.folders.constEnd())
-                    folderNames.insert(task.id, *folder);
-            }
-        } else if (*task.parentableType == QLatin1String("Folder")) {
-            const auto folder = fetched.folders.constFind(home);
-            if (folder != fetched.folders.constEnd())
-                folderNames.insert(task.id, *folder);
-        }
-    }
-    publish(this, projectNames_, std::move(projectNames), &PastItsDayStore::projectNamesChanged);
-    publish(this, folderNames_, std::move(folderNames), &PastItsDayStore::folderNamesChanged);
+    TaskHomeNames names;
+    for (const WendrilTask& task : fetched.tasks)
+        names.add(task, fetched.folders, fetched.projects);
+    publish(this, projectNames_, std::move(names.projectNames), &PastItsDayStore::projectNamesChanged);
+    publish(this, folderNames_, std::move(names.folderNames), &PastItsDayStore::folderNamesChanged);
 
     if (!hasReadOnce_) {
         hasReadOnce_ = true;

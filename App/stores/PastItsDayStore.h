@@ -14,6 +14,7 @@
 #include "platform/Calendar.h"
 #include "platform/PreferenceStore.h"
 #include "sql/DatabaseWriter.h"
+#include "stores/DayContents.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -24,7 +25,6 @@
 
 #include <functional>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace wendril::stores {
@@ -39,8 +39,8 @@ public:
     // Everything one read gives: the list and the homes' names.
     struct Fetched {
         std::vector<WendrilTask> tasks;
-        QHash<QString, QString> folders;                                     // pillar id to name
-        QHash<QString, std::pair<QString, std::optional<QString>>> projects;  // project id to name and pillar id
+        QHash<QString, QString> folders;      // pillar id to name
+        QHash<QString, DayProject> projects;  // project id to name and pillar id
 
         friend bool operator==(const Fetched&, const Fetched&) = default;
     };

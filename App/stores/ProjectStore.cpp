@@ -41,7 +41,7 @@ std::variant<QString, ProjectStore::WriteError> ProjectStore::create(
     const QString& name, const std::optional<QString>& folderId)
 {
     const QDateTime now = clock_.now();
-    auto result = performFolderProjectWrite(db_, "ProjectStore", "create",
+    auto result = writeOrError(db_.dbWriter(), "ProjectStore create error", WriteError::failed(),
         [&](Database& db) { return FolderProjectWrites::createProject(db, name, folderId, now).id; });
     if (auto error = folderProjectWriteError(result))
         return *error;
@@ -54,14 +54,14 @@ std::variant<QString, ProjectStore::WriteError> ProjectStore::create(
 
 std::optional<ProjectStore::WriteError> ProjectStore::renameProject(const QString& id, const QString& name)
 {
-    return folderProjectWriteError(performFolderProjectWrite(db_, "ProjectStore", "rename",
+    return folderProjectWriteError(writeOrError(db_.dbWriter(), "ProjectStore rename error", WriteError::failed(),
         [&](Database& db) { return FolderProjectWrites::renameProject(db, id, name); }));
 }
 
 std::variant<bool, ProjectStore::WriteError> ProjectStore::move(const QString& id, const ProjectPlacement::Target& to)
 {
-    auto result = performFolderProjectWrite(
-        db_, "ProjectStore", "move", [&](Database& db) { return FolderProjectWrites::moveProject(db, id, to); });
+    auto result = writeOrError(db_.dbWriter(), "ProjectStore move error", WriteError::failed(),
+        [&](Database& db) { return FolderProjectWrites::moveProject(db, id, to); });
     if (auto error = folderProjectWriteError(result))
         return *error;
     const std::optional<ProjectPlacement::Move>& made = std::get<0>(result);
@@ -73,10 +73,11 @@ std::variant<bool, ProjectStore::WriteError> ProjectStore::move(const QString& i
 std::optional<ProjectStore::WriteError> ProjectStore::deleteProject(const QString& id)
 {
     const QDateTime now = clock_.now();
-    return folderProjectWriteError(performFolderProjectWrite(db_, "ProjectStore", "delete", [&](Database& db) {
-        FolderProjectWrites::deleteProject(db, id, now);
-        return true;
-    }));
+    return folderProjectWriteError(writeOrError(db_.dbWriter(), "ProjectStore delete error", WriteError::failed(),
+        [&](Database& db) {
+            FolderProjectWrites::deleteProject(db, id, now);
+            return true;
+        }));
 }
 
 void ProjectStore::setGoal(const QString& id, const std::optional<QString>& goalId)

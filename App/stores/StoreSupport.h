@@ -1,8 +1,9 @@
 #pragma once
 
 // What every store and view model shares: publishing a value so that only a
-// real change redraws, a live observation tied to the store's lifetime, a
-// read off the main thread, and the stores' log category.
+// real change redraws, a write answering its own error, a live observation
+// tied to the store's lifetime, a read off the main thread, and the stores'
+// log category.
 
 #include "sql/Database.h"
 #include "sql/DatabaseError.h"
@@ -21,6 +22,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -46,6 +48,24 @@ bool publish(Owner* owner, T& field, U&& value, void (Owner::*changed)())
 // the store and what failed ("FolderStore observation error").
 void logStoreError(const char* text, const QString& error);
 void logStoreError(const char* text, const std::exception_ptr& error);
+
+// One write transaction for a store whose writes throw an error of their
+// own: the body's value, or that error unchanged and unlogged. Any other
+// failure is logged under `errorText` ("FolderStore create error") and
+// answered `failed`. Either way a failure rolls the transaction back.
+template <class Error, class Body>
+auto writeOrError(DatabaseWriter& writer, const char* errorText, const Error& failed, Body&& body)
+    -> std::variant<std::invoke_result_t<Body&, Database&>, Error>
+{
+    try {
+        return writer.write(std::forward<Body>(body));
+    } catch (const Error& error) {
+        return error;
+    } catch (...) {
+        logStoreError(errorText, std::current_exception());
+        return failed;
+    }
+}
 
 // Observes `fetch` for `store`: the first value is applied before this
 // returns, later ones on the main thread after each commit that touched a

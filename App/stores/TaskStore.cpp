@@ -763,9 +763,7 @@ TaskStore::Counts TaskStore::dropIntoSection(
     return {DayPlanWrites::changedTaskCount(pairs, ids), overflowed};
 }
 
-}  // namespace wendril::stores
-
-namespace wendril::stores {
+// --- New tasks ---------------------------------------------------------------------
 
 std::optional<QString> TaskStore::createTaskReturningId(const QString& title,
     const std::optional<QString>& parentableId, const std::optional<QString>& parentableType, const QString& source,

@@ -25,14 +25,6 @@ inline WendrilTask planned(
     return t;
 }
 
-// The task filed under the pillar.
-inline WendrilTask inPillar(WendrilTask t, const QString& folderId)
-{
-    t.parentableType = QStringLiteral("Folder");
-    t.parentableId = folderId;
-    return t;
-}
-
 // A carry-over suggestion of `day` for the task `ref` (none for no task).
 inline TaskSuggestion carry(const QString& id, const QString& day, const std::optional<QString>& ref,
     const QDateTime& createdAt, SuggestionStatus status = SuggestionStatus::Pending)

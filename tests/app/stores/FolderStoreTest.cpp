@@ -146,10 +146,7 @@ TEST_P(FolderStoreRefusal, ComesBackTypedAndLeavesEveryRowAsItWas)
 
 std::optional<WriteError> creating(FolderStore& store, const QString& name)
 {
-    const auto result = store.create(name, std::nullopt);
-    if (const auto* error = std::get_if<WriteError>(&result))
-        return *error;
-    return std::nullopt;
+    return folderProjectWriteError(store.create(name, std::nullopt));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FolderStoreRefusal,

@@ -21,13 +21,6 @@ WendrilTask planned(const QString& id, int day, std::optional<qint64> section = 
     return t;
 }
 
-WendrilTask under(WendrilTask t, const QString& type, const QString& homeId)
-{
-    t.parentableType = type;
-    t.parentableId = homeId;
-    return t;
-}
-
 QDateTime dayStart(int day)
 {
     return test::utc(2026, 3, day, 0, 0, 0);
@@ -58,9 +51,8 @@ TEST(PastItsDayStore, GroupsTheListByDayWithTheHomesNames)
     Project inHealth = test::project("p", std::nullopt);
     inHealth.folderId = QStringLiteral("f");
     p.f.insert(test::pillar("f", "Health"), inHealth,
-        under(planned("a", 8), QStringLiteral("Project"), QStringLiteral("p")),
-        under(planned("b", 9), QStringLiteral("Folder"), QStringLiteral("f")),
-        under(planned("c", 8), QStringLiteral("Project"), QStringLiteral("gone")), planned("d", 1),
+        test::inProject(planned("a", 8), "p"), test::inPillar(planned("b", 9), "f"),
+        test::inProject(planned("c", 8), "gone"), planned("d", 1),
         planned("tomorrow", 11));
     const auto store = p.make();
 

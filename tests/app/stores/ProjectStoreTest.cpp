@@ -137,10 +137,7 @@ TEST_P(ProjectStoreRefusal, ComesBackTypedAndLeavesEveryRowAsItWas)
 
 std::optional<WriteError> moving(ProjectStore& store, const QString& id, const Target& to)
 {
-    const auto result = store.move(id, to);
-    if (const auto* error = std::get_if<WriteError>(&result))
-        return *error;
-    return std::nullopt;
+    return folderProjectWriteError(store.move(id, to));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ProjectStoreRefusal,

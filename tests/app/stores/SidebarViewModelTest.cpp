@@ -30,13 +30,6 @@ WendrilTask placedToday(WendrilTask t)
     return t;
 }
 
-WendrilTask underPillar(WendrilTask t, const QString& folderId)
-{
-    t.parentableType = QStringLiteral("Folder");
-    t.parentableId = folderId;
-    return t;
-}
-
 // Untouched for more than 60 days before the store's clock: off the badge.
 WendrilTask stale(WendrilTask t)
 {
@@ -69,7 +62,7 @@ struct SidebarFixture {
             projectAt("work1", QStringLiteral("work"), 1), projectAt("inInbox", QStringLiteral("inbox"), 2),
             projectAt("loose", std::nullopt, 3), projectAt("orphan", QStringLiteral("old"), 4), finished,
             fromApp(projectAt("quietApp", std::nullopt, 5)), fromApp(projectAt("busyApp", std::nullopt, 6)),
-            test::task("inbox1"), underPillar(test::task("inbox2"), "inbox"), stale(test::task("staleInbox")),
+            test::task("inbox1"), test::inPillar(test::task("inbox2"), "inbox"), stale(test::task("staleInbox")),
             placedToday(test::inProject(test::task("today"), "work1")), doneToday, trashed,
             test::inProject(test::task("appTask"), "busyApp"));
     }

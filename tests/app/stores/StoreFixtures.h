@@ -43,6 +43,14 @@ struct StoreDatabase {
     }
 };
 
+// The task filed under the pillar (`inProject` files it under a project).
+inline WendrilTask inPillar(WendrilTask t, const QString& folderId)
+{
+    t.parentableType = QStringLiteral("Folder");
+    t.parentableId = folderId;
+    return t;
+}
+
 // Holds every thread of the global pool until opened, so that work started
 // meanwhile (a background read) cannot finish before the test has looked at
 // it: an awaited read that is already done goes on without waiting.

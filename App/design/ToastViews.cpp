@@ -36,28 +36,28 @@ ToastItemView::ToastItemView(DesignContext& context, const Toast& toast, std::fu
     , lifetime_(toast.action ? ToastManager::lifetimeWithAction : ToastManager::lifetime)
     , runDown_(new QVariantAnimation(this))
 {
-    auto role = [this](SchemePair ThemePalette::* field) {
-        return [this, field] { return context_.color(context_.palette().*field); };
-    };
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(rowPaddingX, rowPaddingY, rowPaddingX, rowPaddingY + barHeight);
     row->setSpacing(8);
 
-    message_ = new ElidedLabel(toast.message, DSFont::baseRegular(), role(&ThemePalette::textPrimary), this);
+    message_ = new ElidedLabel(
+        toast.message, DSFont::baseRegular(), context_.roleColor(&ThemePalette::textPrimary), this);
     message_->setMaxLines(2);
     message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     message_->setAccessibleName(toast.message);
     row->addWidget(message_, 1);
 
     if (toast.actionLabel && toast.action) {
-        actionButton_ = new TextButton(*toast.actionLabel, DSFont::baseMedium(), role(&ThemePalette::accentText), this);
+        actionButton_ = new TextButton(
+            *toast.actionLabel, DSFont::baseMedium(), context_.roleColor(&ThemePalette::accentText), this);
         actionButton_->setAccessibleName(*toast.actionLabel);
         connect(actionButton_, &QAbstractButton::clicked, this, [onAction] { onAction(); });
         row->addWidget(actionButton_);
     }
 
-    dismissButton_ = new SymbolButton(QStringLiteral("xmark"), 10, role(&ThemePalette::textTertiary), this);
+    dismissButton_ = new SymbolButton(
+        QStringLiteral("xmark"), 10, context_.roleColor(&ThemePalette::textTertiary), this);
     dismissButton_->setAccessibleName(QStringLiteral("Dismiss"));
     connect(dismissButton_, &QAbstractButton::clicked, this, [onDismiss] { onDismiss(); });
     row->addWidget(dismissButton_);

@@ -137,7 +137,7 @@ void BannerFrame::paintEvent(QPaintEvent*)
 // --- Sync error -----------------------------------------------------------------
 
 SyncErrorBanner::SyncErrorBanner(DesignContext& context, SyncStatus& sync, QWidget* parent)
-    : BannerFrame(context, [&context] { return context.color(context.palette().accentDanger); }, parent)
+    : BannerFrame(context, context.roleColor(&ThemePalette::accentDanger), parent)
     , sync_(sync)
 {
     row()->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), symbolSize, white, this));
@@ -181,12 +181,12 @@ void SyncErrorBanner::retry()
 
 SyncQuarantineNotice::SyncQuarantineNotice(DesignContext& context, SyncStatus& sync, StuckItemNavigation navigation,
     BannerDialogs& dialogs, QWidget* parent)
-    : BannerFrame(context, [&context] { return context.color(context.palette().bgSecondary); }, parent)
+    : BannerFrame(context, context.roleColor(&ThemePalette::bgSecondary), parent)
     , sync_(sync)
     , navigation_(std::move(navigation))
     , dialogs_(dialogs)
 {
-    const auto secondary = [&context] { return context.color(context.palette().textSecondary); };
+    const auto secondary = context.roleColor(&ThemePalette::textSecondary);
     row()->addWidget(new SymbolView(QStringLiteral("tray.and.arrow.up"), symbolSize, secondary, this));
     warning_ = new ElidedLabel(QString(), DSFont::smMedium(), secondary, this);
     warning_->setElideMode(Qt::ElideMiddle);
@@ -405,7 +405,7 @@ StuckItemList::StuckItemList(DesignContext& context, std::function<void(const St
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(0);
     header_ = new ElidedLabel(QString(), DSFont::smSemibold(),
-        [this] { return context_.color(context_.palette().textPrimary); }, this);
+        context_.roleColor(&ThemePalette::textPrimary), this);
     auto* headerBox = new QWidget(this);
     auto* headerRow = new QHBoxLayout(headerBox);
     headerRow->setContentsMargins(16, 12, 16, 12);
@@ -460,9 +460,6 @@ void StuckItemList::setItems(const std::vector<StuckSyncItem>& items)
 
 QWidget* StuckItemList::row(const StuckSyncItem& item)
 {
-    auto role = [this](SchemePair ThemePalette::* field) {
-        return [this, field] { return context_.color(context_.palette().*field); };
-    };
     auto* line = new QWidget;
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(16, 8, 16, 8);
@@ -470,14 +467,14 @@ QWidget* StuckItemList::row(const StuckSyncItem& item)
     const QString symbol = item.kind == StuckSyncItem::Kind::Task ? QStringLiteral("circle")
         : item.kind == StuckSyncItem::Kind::Project              ? QStringLiteral("list.bullet")
                                                                  : QStringLiteral("folder");
-    auto* icon = new SymbolView(symbol, 12, role(&ThemePalette::textTertiary), line);
+    auto* icon = new SymbolView(symbol, 12, context_.roleColor(&ThemePalette::textTertiary), line);
     layout->addWidget(icon, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto* title = new ElidedLabel(item.title, DSFont::smMedium(), role(&ThemePalette::textPrimary), line);
+    auto* title = new ElidedLabel(item.title, DSFont::smMedium(), context_.roleColor(&ThemePalette::textPrimary), line);
     auto* reason = new ElidedLabel(SyncQuarantineNotice::capitalizedReason(item.reason), DSFont::xsRegular(),
-        role(&ThemePalette::textSecondary), line);
+        context_.roleColor(&ThemePalette::textSecondary), line);
     reason->setMaxLines(2);
     reasonLabels_ << reason;
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -488,7 +485,7 @@ QWidget* StuckItemList::row(const StuckSyncItem& item)
 
     auto button = [&](const QString& text, const QString& accessible,
                       const std::function<void(const StuckSyncItem&)>& action) {
-        auto* b = new TextButton(text, DSFont::smSemibold(), role(&ThemePalette::accentText), line);
+        auto* b = new TextButton(text, DSFont::smSemibold(), context_.roleColor(&ThemePalette::accentText), line);
         b->setLinkCursor(true);
         b->setAccessibleName(accessible);
         connect(b, &QAbstractButton::clicked, this, [item, action] {
@@ -520,7 +517,7 @@ void StuckItemList::paintEvent(QPaintEvent*)
 // --- Update ready ---------------------------------------------------------------
 
 UpdateReadyBanner::UpdateReadyBanner(DesignContext& context, UpdateStatus& updater, TitleFn title, QWidget* parent)
-    : BannerFrame(context, [&context] { return context.color(context.palette().accentPrimary); }, parent)
+    : BannerFrame(context, context.roleColor(&ThemePalette::accentPrimary), parent)
     , updater_(updater)
     , title_(std::move(title))
 {
@@ -554,16 +551,13 @@ void UpdateReadyBanner::refresh()
 
 NoticeBanner::NoticeBanner(
     DesignContext& context, std::function<void()> onOpen, std::function<void()> onDismiss, QWidget* parent)
-    : BannerFrame(context, [&context] { return context.color(context.palette().bgSecondary); }, parent)
+    : BannerFrame(context, context.roleColor(&ThemePalette::bgSecondary), parent)
 {
-    auto role = [&context](SchemePair ThemePalette::* field) {
-        return [&context, field] { return context.color(context.palette().*field); };
-    };
     auto* open = new RowButton(this);
     open_ = open;
     open->setCursor(Qt::PointingHandCursor);
-    lead_ = new ElidedLabel(QString(), DSFont::smMedium(), role(&ThemePalette::textSecondary), open);
-    link_ = new ElidedLabel(QString(), DSFont::smSemibold(), role(&ThemePalette::accentText), open);
+    lead_ = new ElidedLabel(QString(), DSFont::smMedium(), context_.roleColor(&ThemePalette::textSecondary), open);
+    link_ = new ElidedLabel(QString(), DSFont::smSemibold(), context_.roleColor(&ThemePalette::accentText), open);
     lead_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     link_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     symbol_ = nullptr;
@@ -572,7 +566,8 @@ NoticeBanner::NoticeBanner(
     // The blank room after the texts is part of the button.
     open->row()->addSpacerItem(new QSpacerItem(12, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     row()->addWidget(open, 1);
-    dismiss_ = new SymbolButton(QStringLiteral("xmark"), symbolSize, role(&ThemePalette::textTertiary), this);
+    dismiss_ = new SymbolButton(
+        QStringLiteral("xmark"), symbolSize, context_.roleColor(&ThemePalette::textTertiary), this);
     dismiss_->setAccessibleName(QStringLiteral("Dismiss"));
     dismiss_->setToolTip(QStringLiteral("Dismiss"));
     row()->addWidget(dismiss_);
@@ -591,7 +586,7 @@ void NoticeBanner::setTexts(const Texts& texts)
     auto* open = static_cast<RowButton*>(open_);
     if (!symbol_) {
         symbol_ = new SymbolView(texts.symbol, symbolSize,
-            [this] { return context_.color(context_.palette().textSecondary); }, open);
+            context_.roleColor(&ThemePalette::textSecondary), open);
         symbol_->setAttribute(Qt::WA_TransparentForMouseEvents);
         open->row()->insertWidget(0, symbol_);
     }

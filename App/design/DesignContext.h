@@ -45,6 +45,13 @@ public:
     // A scheme role's value for the scheme in effect; a fixed role as it is.
     QColor color(const SchemePair& role) const { return qtColor(role.in(isDark())); }
     QColor color(const RGBA& role) const { return qtColor(role); }
+    // A palette role as a colour read afresh at each call (at paint time),
+    // for the views that take their colour as a function.
+    template <class Role>
+    std::function<QColor()> roleColor(Role ThemePalette::* role) const
+    {
+        return [this, role] { return color(palette().*role); };
+    }
 
     bool reducesMotion() const { return platform_.reducesMotion(); }
     // An animation's length, or 0 (no animation) while motion is reduced.

@@ -1,6 +1,7 @@
 #include "design/DesignTokens.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QVariantAnimation>
 #include <QWidget>
 
 namespace wendril::design {
@@ -94,6 +95,21 @@ void dsShadow(QWidget* widget, const ShadowStyle& style)
     effect->setBlurRadius(style.radius * 2);
     effect->setOffset(style.x, style.y);
     widget->setGraphicsEffect(effect);
+}
+
+void fadeTo(QVariantAnimation* fade, double target, int milliseconds)
+{
+    const double current = fade->currentValue().toDouble();
+    fade->stop();
+    fade->setStartValue(current);
+    fade->setEndValue(target);
+    if (milliseconds <= 0) {
+        fade->setDuration(1);
+        fade->setCurrentTime(1);
+        return;
+    }
+    fade->setDuration(milliseconds);
+    fade->start();
 }
 
 }  // namespace wendril::design

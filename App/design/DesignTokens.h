@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QString>
 
+class QVariantAnimation;
 class QWidget;
 
 namespace wendril::design {
@@ -90,5 +91,10 @@ inline constexpr AnimationToken normalAnimation{QEasingCurve::InOutQuad, 150};
 inline constexpr AnimationToken slowAnimation{QEasingCurve::InOutQuad, 250};
 inline constexpr AnimationToken panelAnimation{QEasingCurve::InOutQuad, 300};
 }  // namespace DSAnimation
+
+// Moves the animation's value from where it is now to `target`, over
+// `milliseconds`, or at once for 0 (motion reduced); no `finished` signal
+// comes of the jump.
+void fadeTo(QVariantAnimation* fade, double target, int milliseconds);
 
 }  // namespace wendril::design

@@ -53,22 +53,6 @@ QVariantAnimation* makeFade(QObject* parent)
     return fade;
 }
 
-// Moves the fade to `target`, over the fast animation or at once.
-void fadeTo(QVariantAnimation* fade, double target, int milliseconds)
-{
-    const double current = fade->currentValue().toDouble();
-    fade->stop();
-    fade->setStartValue(current);
-    fade->setEndValue(target);
-    if (milliseconds <= 0) {
-        fade->setDuration(1);
-        fade->setCurrentTime(1);
-        return;
-    }
-    fade->setDuration(milliseconds);
-    fade->start();
-}
-
 }  // namespace
 
 // --- The wash -------------------------------------------------------------------

@@ -1,9 +1,6 @@
 #include "design/IntegrationIcons.h"
 
-#include "design/Symbols.h"
 #include "models/IntegrationProvider.h"
-
-#include <QPainter>
 
 namespace wendril::design {
 
@@ -25,22 +22,13 @@ QString IntegrationIcon::symbol(const std::optional<QString>& slug)
 }
 
 IntegrationIconView::IntegrationIconView(
-    const std::optional<QString>& slug, int size, std::function<QColor()> color, QWidget* parent)
-    : QWidget(parent)
-    , symbol_(IntegrationIcon::symbol(slug))
-    , size_(size)
-    , color_(std::move(color))
+    const std::optional<QString>& slug, int size, ColorFn color, QWidget* parent)
+    : SymbolView(IntegrationIcon::symbol(slug), size,
+          color ? std::move(color) : ColorFn([this] { return palette().color(QPalette::WindowText); }), parent)
 {
-    setFixedSize(size, size);
     const std::optional<IntegrationProvider> provider =
         slug ? IntegrationProviders::fromRawValue(*slug) : std::nullopt;
     setAccessibleName(provider ? IntegrationProviders::displayName(*provider) : QString());
-}
-
-void IntegrationIconView::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    Symbols::paint(painter, rect(), symbol_, color_ ? color_() : palette().color(QPalette::WindowText), size_);
 }
 
 }  // namespace wendril::design

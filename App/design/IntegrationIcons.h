@@ -3,10 +3,9 @@
 // The mark of the outside service a task or project came from, drawn in
 // the colour of its surroundings (task rows, the sidebar's project rows).
 
-#include "design/DesignContext.h"
+#include "design/Controls.h"
 
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
@@ -18,23 +17,13 @@ namespace IntegrationIcon {
 QString symbol(const std::optional<QString>& slug);
 }  // namespace IntegrationIcon
 
-class IntegrationIconView : public QWidget {
+class IntegrationIconView : public SymbolView {
     Q_OBJECT
 
 public:
-    // `color` is the surrounding text colour the mark takes.
-    IntegrationIconView(const std::optional<QString>& slug, int size, std::function<QColor()> color,
-        QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {size_, size_}; }
-    const QString& symbol() const { return symbol_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString symbol_;
-    int size_;
-    std::function<QColor()> color_;
+    // `color` is the surrounding text colour the mark takes; without one,
+    // the widget's own text colour.
+    IntegrationIconView(const std::optional<QString>& slug, int size, ColorFn color, QWidget* parent = nullptr);
 };
 
 }  // namespace wendril::design

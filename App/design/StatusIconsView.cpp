@@ -20,7 +20,7 @@ SyncIndicatorView::SyncIndicatorView(DesignContext& context, const QString& labe
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     arrow_ = new SymbolView(QStringLiteral("arrow.triangle.2.circlepath"), 12,
-        [this] { return context_.color(context_.palette().textTertiary); }, this);
+        context_.roleColor(&ThemePalette::textTertiary), this);
     layout->addWidget(arrow_, 0, Qt::AlignCenter);
     setAccessibleName(label);
     tooltip(this, label);
@@ -118,7 +118,7 @@ QWidget* StatusIconsView::makeElement(const StatusIcon& icon)
 {
     switch (icon.kind) {
     case StatusIcon::Kind::Offline: {
-        auto* view = new SymbolView(icon.symbol, 14, [this] { return context_.color(context_.palette().textTertiary); }, this);
+        auto* view = new SymbolView(icon.symbol, 14, context_.roleColor(&ThemePalette::textTertiary), this);
         view->setAccessibleName(icon.label);
         tooltip(view, icon.label);
         connect(&context_, &DesignContext::appearanceChanged, view, qOverload<>(&QWidget::update));
@@ -127,7 +127,7 @@ QWidget* StatusIconsView::makeElement(const StatusIcon& icon)
     case StatusIcon::Kind::Syncing:
         return new SyncIndicatorView(context_, icon.label, this);
     case StatusIcon::Kind::BrokenConnection: {
-        auto* button = new SymbolButton(icon.symbol, 14, [this] { return context_.color(context_.palette().accentWarning); }, this);
+        auto* button = new SymbolButton(icon.symbol, 14, context_.roleColor(&ThemePalette::accentWarning), this);
         button->setAccessibleName(icon.label);
         button->setAccessibleDescription(StatusIcons::reconnectHint);
         tooltip(button, icon.label);

@@ -36,28 +36,28 @@ ToastItemView::ToastItemView(DesignContext& context, const Toast& toast, std::fu
     , lifetime_(toast.action ? ToastManager::lifetimeWithAction : ToastManager::lifetime)
     , runDown_(new QVariantAnimation(this))
 {
-    auto role = [this](SchemePair ThemePalette::* field) {
-        return [this, field] { return context_.color(context_.palette().*field); };
-    };
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(rowPaddingX, rowPaddingY, rowPaddingX, rowPaddingY + barHeight);
     row->setSpacing(8);
 
-    message_ = new ElidedLabel(toast.message, DSFont::baseRegular(), role(&ThemePalette::textPrimary), this);
+    message_ = new ElidedLabel(
+        toast.message, DSFont::baseRegular(), context_.roleColor(&ThemePalette::textPrimary), this);
     message_->setMaxLines(2);
     message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     message_->setAccessibleName(toast.message);
     row->addWidget(message_, 1);
 
     if (toast.actionLabel && toast.action) {
-        actionButton_ = new TextButton(*toast.actionLabel, DSFont::baseMedium(), role(&ThemePalette::accentText), this);
+        actionButton_ = new TextButton(
+            *toast.actionLabel, DSFont::baseMedium(), context_.roleColor(&ThemePalette::accentText), this);
         actionButton_->setAccessibleName(*toast.actionLabel);
         connect(actionButton_, &QAbstractButton::clicked, this, [onAction] { onAction(); });
         row->addWidget(actionButton_);
     }
 
-    dismissButton_ = new SymbolButton(QStringLiteral("xmark"), 10, role(&ThemePalette::textTertiary), this);
+    dismissButton_ = new SymbolButton(
+        QStringLiteral("xmark"), 10, context_.roleColor(&ThemePalette::textTertiary), this);
     dismissButton_->setAccessibleName(QStringLiteral("Dismiss"));
     connect(dismissButton_, &QAbstractButton::clicked, this, [onDismiss] { onDismiss(); });
     row->addWidget(dismissButton_);
@@ -197,9 +197,10 @@ void ToastContainerView::sync(bool animated)
     setAttribute(Qt::WA_TransparentForMouseEvents, empty);
 
     const std::vector<ToastItemView*> order = items();
+    const std::vector<QRect> targets = targetGeometries(order);
     for (ToastItemView* view : entering) {
-        const auto index = int(std::find(order.begin(), order.end(), view) - order.begin());
-        const QRect target = targetGeometry(index, order);
+        const auto index = size_t(std::find(order.begin(), order.end(), view) - order.begin());
+        const QRect target = index < targets.size() ? targets[index] : QRect();
         view->setGeometry(animated ? target.translated(0, height() - target.top()) : target);
         view->show();
         if (animated) {
@@ -224,7 +225,7 @@ void ToastContainerView::sync(bool animated)
     raise();
 }
 
-QRect ToastContainerView::targetGeometry(int index, const std::vector<ToastItemView*>& order) const
+std::vector<QRect> ToastContainerView::targetGeometries(const std::vector<ToastItemView*>& order) const
 {
     // The stack is as wide as its widest card; narrower cards are centred
     // on it; the oldest card sits lowest.
@@ -232,26 +233,26 @@ QRect ToastContainerView::targetGeometry(int index, const std::vector<ToastItemV
     int stackWidth = 0;
     for (ToastItemView* view : order)
         stackWidth = std::max(stackWidth, std::min(view->widthLimit(), available));
+    std::vector<QRect> rects(order.size());
     int bottom = height() - padding;
-    for (int i = int(order.size()) - 1; i >= 0; --i) {
-        const int cardWidth = std::min(order[size_t(i)]->widthLimit(), available);
-        const int cardHeight = order[size_t(i)]->heightForWidth(cardWidth);
-        const QRect rect(width() - padding - stackWidth + (stackWidth - cardWidth) / 2, bottom - cardHeight,
+    for (size_t i = order.size(); i-- > 0;) {
+        const int cardWidth = std::min(order[i]->widthLimit(), available);
+        const int cardHeight = order[i]->heightForWidth(cardWidth);
+        rects[i] = QRect(width() - padding - stackWidth + (stackWidth - cardWidth) / 2, bottom - cardHeight,
             cardWidth, cardHeight);
-        if (i == index)
-            return rect;
         bottom -= cardHeight + spacing;
     }
-    return {};
+    return rects;
 }
 
 void ToastContainerView::relayout(bool animated)
 {
     const std::vector<ToastItemView*> order = items();
+    const std::vector<QRect> targets = targetGeometries(order);
     QRegion clickable;
-    for (int i = 0; i < int(order.size()); ++i) {
-        ToastItemView* view = order[size_t(i)];
-        const QRect target = targetGeometry(i, order);
+    for (size_t i = 0; i < order.size(); ++i) {
+        ToastItemView* view = order[i];
+        const QRect target = targets[i];
         if (animated && view->geometry() != target) {
             auto* move = new QPropertyAnimation(view, "geometry", view);
             move->setDuration(DSAnimation::slowAnimation.milliseconds);

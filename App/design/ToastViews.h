@@ -85,7 +85,8 @@ private:
     void sync(bool animated);
     void relayout(bool animated);
     void leave(ToastItemView* item, bool animated);
-    QRect targetGeometry(int index, const std::vector<ToastItemView*>& order) const;
+    // Where each card of `order` goes, in the same order.
+    std::vector<QRect> targetGeometries(const std::vector<ToastItemView*>& order) const;
 
     DesignContext& context_;
     ToastManager& manager_;

@@ -103,20 +103,11 @@ void TooltipLayer::setRequest(std::optional<TooltipRequest> request)
         drawn_ = request_;
     raise();
     if (arriving || leaving) {
-        const double current = fade_->currentValue().toDouble();
         const int duration = context_.duration(DSAnimation::fastAnimation.milliseconds);
-        fade_->stop();
-        fade_->setStartValue(current);
-        fade_->setEndValue(arriving ? 1.0 : 0.0);
-        if (duration <= 0) {
-            fade_->setDuration(1);
-            fade_->setCurrentTime(1);
-            if (leaving)
-                drawn_.reset();
-        } else {
-            fade_->setDuration(duration);
-            fade_->start();
-        }
+        fadeTo(fade_, arriving ? 1.0 : 0.0, duration);
+        // A jump ends no fade, so nothing else lets go of what was drawn.
+        if (duration <= 0 && leaving)
+            drawn_.reset();
     }
     update();
 }

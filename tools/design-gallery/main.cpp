@@ -192,7 +192,7 @@ std::unique_ptr<Panel> makePanel(ThemeStore& themes, ColorScheme scheme)
         dot->setState(streaming, unread);
         dots->addWidget(dot);
         const QString name = streaming ? QStringLiteral("streaming") : unread ? QStringLiteral("unread") : QStringLiteral("idle");
-        auto* label = new ElidedLabel(name, DSFont::smRegular(), [&context] { return context.color(context.palette().textSecondary); });
+        auto* label = new ElidedLabel(name, DSFont::smRegular(), context.roleColor(&ThemePalette::textSecondary));
         dots->addWidget(label);
         dots->addSpacing(12);
     }
@@ -202,11 +202,11 @@ std::unique_ptr<Panel> makePanel(ThemeStore& themes, ColorScheme scheme)
     content->addWidget(new SectionHeader(context, QStringLiteral("Icon buttons and tooltips")));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    auto* hovered = new SymbolButton(QStringLiteral("sparkles"), 14, [&context] { return context.color(context.palette().textSecondary); });
+    auto* hovered = new SymbolButton(QStringLiteral("sparkles"), 14, context.roleColor(&ThemePalette::textSecondary));
     hovered->setAccessibleName(QStringLiteral("Pemmo"));
     iconButtonHover(hovered, context);
     tooltip(hovered, QStringLiteral("Pemmo"), {QStringLiteral("Ctrl"), QStringLiteral("T")});
-    auto* resting = new SymbolButton(QStringLiteral("folder"), 14, [&context] { return context.color(context.palette().textSecondary); });
+    auto* resting = new SymbolButton(QStringLiteral("folder"), 14, context.roleColor(&ThemePalette::textSecondary));
     resting->setAccessibleName(QStringLiteral("Pillars"));
     iconButtonHover(resting, context);
     buttons->addWidget(hovered);

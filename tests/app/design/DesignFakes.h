@@ -7,6 +7,7 @@
 #include "design/ChromeSources.h"
 #include "design/DesignContext.h"
 #include "platform/MemoryPreferenceStore.h"
+#include "support/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -142,19 +143,8 @@ inline void spin(int milliseconds = 0)
     } while (timer.elapsed() < milliseconds);
 }
 
-// Runs the event loop until `done` holds, for at most `milliseconds`
-// (animations run on the loop's timers, which a busy machine delays).
-template <class Condition>
-bool spinUntil(Condition done, int milliseconds = 3000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+// Animations run on the loop's timers, which a busy machine delays: tests
+// wait for them with the shared loop runner.
+using wendril::test::processEventsUntil;
 
 }  // namespace wendril::design::test

@@ -127,7 +127,7 @@ TEST(IconButtonHover, FadesWhenMotionIsAllowed)
     enter(&button);
     EXPECT_TRUE(hover->isAnimating());
     EXPECT_LT(hover->amount(), 1.0);
-    EXPECT_TRUE(test::spinUntil([&] { return hover->amount() == 1.0; }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return hover->amount() == 1.0; }));
     EXPECT_FALSE(hover->isAnimating());
 }
 
@@ -235,7 +235,7 @@ TEST(TooltipLayer, FadesInWhenMotionIsAllowed)
     window.show();
     enter(button);
     EXPECT_LT(layer->opacity(), 1.0);
-    EXPECT_TRUE(test::spinUntil([&] { return layer->opacity() == 1.0; }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return layer->opacity() == 1.0; }));
 }
 
 TEST(TruncationHelp, TheFullTextOnlyWhileItIsCutOff)
@@ -302,7 +302,7 @@ TEST(StreamingDot, PulsesWhileStreamingAndStopsAtOnceWhenItEnds)
     EXPECT_TRUE(dot.isPulsing());
     EXPECT_TRUE(dot.isAnimating());
     // Mid-pulse, between the two ends.
-    EXPECT_TRUE(test::spinUntil([&] { return dot.dotOpacity() > 0.35 && dot.dotOpacity() < 0.95; }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return dot.dotOpacity() > 0.35 && dot.dotOpacity() < 0.95; }));
 
     dot.setState(false, true);
     EXPECT_FALSE(dot.isAnimating());

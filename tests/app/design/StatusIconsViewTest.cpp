@@ -96,7 +96,7 @@ TEST(SyncIndicatorView, TurnsWhileShownAndKeepsTurningAcrossRedraws)
     auto* arrow = qobject_cast<SyncIndicatorView*>(row.view->elements().at(0));
     ASSERT_NE(arrow, nullptr);
     EXPECT_TRUE(arrow->isTurning());
-    EXPECT_TRUE(test::spinUntil([&] { return arrow->angle() > 0.0; }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return arrow->angle() > 0.0; }));
     // Another icon arriving leaves the arrow as it is.
     row.connections.offline = true;
     row.connections.announce();

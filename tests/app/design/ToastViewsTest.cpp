@@ -170,7 +170,7 @@ TEST(ToastContainerView, CardsComeUpFromTheBottomEdgeUnlessMotionIsReduced)
     moving.manager.show(QStringLiteral("Saved"));
     ToastItemView* card = moving.container->items().at(0);
     EXPECT_GT(card->geometry().bottom() + 1, 600 - 16);
-    EXPECT_TRUE(test::spinUntil([&] { return card->geometry().bottom() + 1 == 600 - 16; }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return card->geometry().bottom() + 1 == 600 - 16; }));
 
     Window still(true);
     still.manager.show(QStringLiteral("Saved"));
@@ -184,7 +184,7 @@ TEST(ToastItemView, TheBarRunsDownOverTheLifetime)
     ToastItemView* card = w.container->items().at(0);
     EXPECT_TRUE(card->isRunningDown());
     EXPECT_GT(card->progress(), 0.9);
-    EXPECT_TRUE(test::spinUntil([&] { return card->progress() < 1.0; }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return card->progress() < 1.0; }));
 }
 
 }  // namespace

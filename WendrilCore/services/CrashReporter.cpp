@@ -195,7 +195,9 @@ void onFatalSignal(int signal, siginfo_t*, void*)
     raise(signal);
 }
 
-int collectImage(dl_phdr_info* info, size_t, void*)
+// Fills `imageRanges` and names each image kept, in the same order, so a
+// frame's image index is also its name's.
+int collectImage(dl_phdr_info* info, size_t, void* data)
 {
     if (imageCount >= maxImages)
         return 1;
@@ -211,26 +213,10 @@ int collectImage(dl_phdr_info* info, size_t, void*)
     if (start >= end)
         return 0;
     imageRanges[imageCount++] = {info->dlpi_addr, start, end};
+    const QString path = QString::fromLocal8Bit(info->dlpi_name);
+    static_cast<QStringList*>(data)->append(
+        path.isEmpty() ? QCoreApplication::applicationName() : QFileInfo(path).fileName());
     return 0;
-}
-
-QStringList imageNames()
-{
-    QStringList names;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            bool loads = false;
-            for (int i = 0; i < info->dlpi_phnum; ++i)
-                loads = loads || info->dlpi_phdr[i].p_type == PT_LOAD;
-            if (loads) {
-                const QString path = QString::fromLocal8Bit(info->dlpi_name);
-                static_cast<QStringList*>(data)->append(
-                    path.isEmpty() ? QCoreApplication::applicationName() : QFileInfo(path).fileName());
-            }
-            return 0;
-        },
-        &names);
-    return names;
 }
 
 void copyInto(char* target, size_t capacity, const QByteArray& text)
@@ -310,9 +296,10 @@ void CrashReporter::install(const QString& reportsFolder, const QString& breadcr
     copyInto(headerLine, sizeof headerLine, QJsonDocument(header).toJson(QJsonDocument::Compact) + '\n');
 
     imageCount = 0;
-    dl_iterate_phdr(collectImage, nullptr);
+    QStringList imageNames;
+    dl_iterate_phdr(collectImage, &imageNames);
     QJsonArray images;
-    for (const QString& name : imageNames().mid(0, imageCount))
+    for (const QString& name : imageNames)
         images.append(QJsonObject{{QStringLiteral("name"), name}});
     QByteArray imagesText = QJsonDocument(images).toJson(QJsonDocument::Compact);
     copyInto(imagesJson, sizeof imagesJson, ",\"usedImages\":" + imagesText + "}");

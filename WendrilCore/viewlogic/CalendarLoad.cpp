@@ -150,19 +150,19 @@ CalendarLoad CalendarLoad::compute(const std::vector<CalendarLoadEvent>& events,
         [](const CalendarLoadEvent& a, const CalendarLoadEvent& b) { return a.start < b.start; });
 
     CalendarLoad load;
-    for (const CalendarLoadEvent& event : sorted) {
-        CalendarLoadItem item{event, kind(event), {}};
-        for (const CalendarLoadEvent& other : sorted) {
-            if (other.id != event.id && other.start < event.end && event.start < other.end
-                && kind(other) != CalendarLoadKind::Declined)
-                item.overlaps << other.summary;
+    for (const CalendarLoadEvent& event : sorted)
+        load.items.push_back(CalendarLoadItem{event, kind(event), {}});
+    for (CalendarLoadItem& item : load.items) {
+        for (const CalendarLoadItem& other : load.items) {
+            if (other.event.id != item.event.id && other.event.start < item.event.end
+                && item.event.start < other.event.end && other.kind != CalendarLoadKind::Declined)
+                item.overlaps << other.event.summary;
         }
         item.overlaps.sort();
         if (item.kind == CalendarLoadKind::Meeting)
             ++load.meetingCount;
         if (item.kind == CalendarLoadKind::Unanswered)
             ++load.unansweredCount;
-        load.items.push_back(std::move(item));
     }
 
     const std::vector<Interval> meetings =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/CarryLeftovers.h"
+#include "database/TaskSearch.h"
 #include "models/WendrilTask.h"
 
 #include <QLocale>
@@ -23,9 +24,9 @@ namespace InboxGroups {
 inline constexpr std::array<InboxGroup, 4> allCases = {
     InboxGroup::ToSort, InboxGroup::Scheduled, InboxGroup::Untouched, InboxGroup::FinishedToday};
 
-// Days without a touch before a task counts as untouched; the staleness
-// query uses the same number.
-inline constexpr int untouchedDays = 60;
+// Days without a touch before a task counts as untouched: the staleness
+// query's own number.
+inline constexpr int untouchedDays = TaskStaleness::staleAfterDays;
 
 // Where the page keeps the user's fold state of the two folding sections.
 inline const QString untouchedFoldedKey = QStringLiteral("inbox.stale.collapsed");

@@ -1,6 +1,7 @@
 #include "viewlogic/InboxSortQueue.h"
 
 #include "models/TaskHome.h"
+#include "viewlogic/InboxLetGo.h"
 
 #include <algorithm>
 
@@ -39,7 +40,7 @@ QString InboxSortQueue::label(Action action)
     case Action::Someday: return QStringLiteral("Someday");
     case Action::Waiting: return QStringLiteral("Waiting");
     case Action::Done: return QStringLiteral("Done");
-    case Action::Drop: return QStringLiteral("Let go");
+    case Action::Drop: return LetGoWording::action;
     case Action::Skip: return QStringLiteral("Skip");
     }
     return {};

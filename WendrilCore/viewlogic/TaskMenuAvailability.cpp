@@ -88,16 +88,14 @@ RepeatPropertyState TaskPropertyLayout::repeatState(const WendrilTask& task)
         return task.integrationRecurring ? RepeatPropertyState::Set : RepeatPropertyState::Unavailable;
     if (task.recurrenceRuleId)
         return RepeatPropertyState::Set;
-    if (task.completed || task.canceled || task.archived)
-        return RepeatPropertyState::Unavailable;
-    if (task.trashedAt || task.isNote())
+    if (!task.isActive() || task.isNote())
         return RepeatPropertyState::Unavailable;
     return RepeatPropertyState::Unset;
 }
 
 bool TaskPropertyLayout::canWait(const WendrilTask& task)
 {
-    return !(task.completed || task.canceled || task.archived || task.trashedAt || task.isNote());
+    return task.isActive() && !task.isNote();
 }
 
 TitleCommit::Outcome TitleCommit::resolve(const QString& input, const QString& existing)

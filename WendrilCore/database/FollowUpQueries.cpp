@@ -1,9 +1,7 @@
 #include "database/FollowUpQueries.h"
 
 #include "coding/Records.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "sql/SqlText.h"
 
 namespace wendril {
 
@@ -109,10 +107,10 @@ std::vector<WaitingEntry> waitingEntries(Database& db)
         return {};
     // All tasks in one read, whatever their number: the ids go in as one
     // JSON array argument.
-    QJsonArray ids;
+    QStringList ids;
     for (const FollowUp& followUp : followUps)
         ids.append(followUp.taskId);
-    const QString idsJson = QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
+    const QString idsJson = SqlText::jsonArray(ids);
     QHash<QString, WendrilTask> tasks;
     for (WendrilTask& task : Records::fetchAll<WendrilTask>(
              db, QStringLiteral("WHERE id IN (SELECT value FROM json_each(?))"), {idsJson}))

@@ -1,9 +1,7 @@
 #include "database/ProjectTaskCounts.h"
 
 #include "sql/Database.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "sql/SqlText.h"
 
 namespace wendril::ProjectTaskCounts {
 
@@ -13,17 +11,12 @@ QHash<QString, qint64> fetch(Database& db, const QSet<QString>& projectIds)
     if (projectIds.isEmpty())
         return counts;
 
-    // The ids go in as one JSON array argument, so the statement text never
-    // changes (and stays cached) however many projects the sidebar lists.
-    QJsonArray ids;
-    for (const QString& id : projectIds)
-        ids.append(id);
     static const QString sql = QStringLiteral(
         "SELECT parentable_id, COUNT(id) FROM task"
         " WHERE parentable_id IN (SELECT value FROM json_each(?))"
         " AND completed = ? AND canceled = ? AND archived = ? AND trashed_at IS NULL"
         " GROUP BY parentable_id");
-    const QString idsJson = QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
+    const QString idsJson = SqlText::jsonArray(projectIds);
     for (const Row& row : db.fetchAll(sql, {idsJson, false, false, false})) {
         const qint64 count = row.get<qint64>(1);
         if (count > 0)

@@ -1,7 +1,6 @@
 #include "planning/BatchSelectionRules.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "sql/SqlText.h"
 
 namespace wendril::BatchSelectionRules {
 
@@ -9,16 +8,6 @@ namespace {
 
 // A note is a task of type 0; any other type, or none, is an ordinary task.
 constexpr int noteTaskType = 0;
-
-// The ids go in as one JSON array argument, so a selection of any size is a
-// single bound value and the statement text never changes.
-QString idsArgument(const QSet<QString>& ids)
-{
-    QJsonArray array;
-    for (const QString& id : ids)
-        array.append(id);
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
 
 qint64 noteCount(Database& db, const QString& idsJson)
 {
@@ -33,14 +22,14 @@ bool includesNote(Database& db, const QSet<QString>& ids)
 {
     if (ids.isEmpty())
         return false;
-    return noteCount(db, idsArgument(ids)) > 0;
+    return noteCount(db, SqlText::jsonArray(ids)) > 0;
 }
 
 bool allNotes(Database& db, const QSet<QString>& ids)
 {
     if (ids.isEmpty())
         return false;
-    const QString idsJson = idsArgument(ids);
+    const QString idsJson = SqlText::jsonArray(ids);
     static const QString existingSql =
         QStringLiteral("SELECT COUNT(*) FROM task WHERE id IN (SELECT value FROM json_each(?))");
     const qint64 existing = db.fetchValue<qint64>(existingSql, {idsJson}).value_or(0);

@@ -10,11 +10,10 @@
 #include "models/WendrilTask.h"
 #include "planning/PastItsDay.h"
 #include "sql/Database.h"
+#include "sql/SqlText.h"
 #include "sql/SqlTraits.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -60,14 +59,6 @@ WeekReview::Big3Row rowFor(
     return row;
 }
 
-QString idsJson(const QSet<QString>& ids)
-{
-    QJsonArray array;
-    for (const QString& id : ids)
-        array.append(id);
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
 // The tasks of the given ids that still exist; the ids go in as one JSON
 // argument so that the statement text never changes.
 QHash<QString, WendrilTask> tasksById(Database& db, const QSet<QString>& ids)
@@ -76,7 +67,7 @@ QHash<QString, WendrilTask> tasksById(Database& db, const QSet<QString>& ids)
     if (ids.isEmpty())
         return tasks;
     for (WendrilTask& task : Records::fetchAll<WendrilTask>(
-             db, QStringLiteral("WHERE id IN (SELECT value FROM json_each(?))"), {idsJson(ids)}))
+             db, QStringLiteral("WHERE id IN (SELECT value FROM json_each(?))"), {SqlText::jsonArray(ids)}))
         tasks.insert(task.id, std::move(task));
     return tasks;
 }

@@ -7,14 +7,12 @@
 #include "database/DatabaseManager.h"
 #include "diagnostics/Logging.h"
 #include "sql/Database.h"
+#include "sql/SqlText.h"
 #include "sql/SqlTraits.h"
 #include "sync/ErrorDetails.h"
 #include "sync/StuckSyncReason.h"
 #include "sync/SyncRows.h"
 #include "writes/FolderProjectWrites.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
 
 namespace wendril {
 
@@ -32,7 +30,7 @@ QString jsonIds(const QSet<QString>& ids)
 {
     QStringList sorted(ids.begin(), ids.end());
     sorted.sort();
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(sorted)).toJson(QJsonDocument::Compact));
+    return SqlText::jsonArray(sorted);
 }
 
 // What the list shows for a task: its trimmed title, or "Untitled task".

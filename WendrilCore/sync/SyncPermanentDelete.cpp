@@ -2,11 +2,9 @@
 
 #include "coding/Records.h"
 #include "database/DatabaseManager.h"
+#include "sql/SqlText.h"
 #include "sync/ErrorDetails.h"
 #include "writes/FollowUpWrites.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <utility>
 #include <vector>
@@ -21,8 +19,7 @@ const QString deleteTool = QStringLiteral("delete_task");
 // the read fails, so those tasks go to the backend like any other.
 QSet<QString> localOnlyIds(DatabaseManager& manager, const QStringList& ids)
 {
-    const QString idsJson =
-        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+    const QString idsJson = SqlText::jsonArray(ids);
     try {
         const std::vector<QString> found = manager.dbWriter().read([&](Database& db) {
             return db.fetchColumn<QString>(

@@ -3,9 +3,8 @@
 #include "models/TaskHome.h"
 #include "models/TaskSuggestion.h"
 #include "sql/Database.h"
+#include "sql/SqlText.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 
 namespace wendril {
@@ -79,9 +78,7 @@ int notBroughtBackCount(Database& db, const QStringList& ids)
     const QSet<QString> distinct(ids.cbegin(), ids.cend());
     if (distinct.isEmpty())
         return 0;
-    // The ids go in as one JSON array argument, however many there are.
-    const QStringList list(distinct.cbegin(), distinct.cend());
-    const QString array = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact));
+    const QString array = SqlText::jsonArray(distinct);
     const qint64 broughtBack = db.fetchValue<qint64>(
         QStringLiteral("SELECT count(*) FROM task WHERE canceled = 0 AND id IN (SELECT value FROM json_each(?))"),
         {array}).value_or(0);

@@ -1,9 +1,7 @@
 #include "viewlogic/ListSelection.h"
 
 #include "sql/Database.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "sql/SqlText.h"
 
 #include <algorithm>
 
@@ -140,8 +138,7 @@ QSet<QString> openIds(Database& db, const QStringList& ids)
 {
     if (ids.isEmpty())
         return {};
-    // The ids go in as one JSON array argument, however many there are.
-    const QString array = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
+    const QString array = SqlText::jsonArray(ids);
     QSet<QString> open;
     for (const QString& id : db.fetchColumn<QString>(QStringLiteral("SELECT id FROM task WHERE completed = 0 AND "
                                                                      "canceled = 0 AND id IN (SELECT value FROM json_each(?))"),

@@ -3,11 +3,10 @@
 #include "coding/Records.h"
 #include "models/Folder.h"
 #include "sql/Database.h"
+#include "sql/SqlText.h"
 #include "sql/SqlTraits.h"
 #include "writes/TaskUndoSnapshot.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 
 namespace wendril::TaskDrafts {
@@ -135,25 +134,23 @@ QStringList fileBlankParentsUnderInbox(Database& db)
     }
     if (kept.isEmpty())
         return {};
-    const QByteArray ids = QJsonDocument(QJsonArray::fromStringList(kept)).toJson(QJsonDocument::Compact);
     db.execute(QStringLiteral("UPDATE task SET parentable_id = ?, parentable_type = 'Folder',\n    ")
             + WendrilTask::markingSQL(TaskSyncFields::parent)
             + QStringLiteral(", is_dirty = 1,\n    sync_quarantined_at = NULL, sync_last_error = NULL\n"
                              "WHERE id IN (SELECT value FROM json_each(?))"),
-        {*inboxId, ids.isEmpty() ? QStringLiteral("[]") : QString::fromUtf8(ids)});
+        {*inboxId, SqlText::jsonArray(kept)});
     return kept;
 }
 
 std::optional<QString> inboxFolderId(Database& db)
 {
     const QStringList& names = Folder::inboxLikeNames();
-    const QByteArray namesJson = QJsonDocument(QJsonArray::fromStringList(names)).toJson(QJsonDocument::Compact);
     return db.fetchValue<QString>(QStringLiteral("SELECT id FROM folder\n"
                                                  "WHERE deleted_at IS NULL AND is_new = 0\n"
                                                  "  AND name IN (SELECT value FROM json_each(?))\n"
                                                  "ORDER BY sort_index ASC, created_at ASC\n"
                                                  "LIMIT 1"),
-        {QString::fromUtf8(namesJson)});
+        {SqlText::jsonArray(names)});
 }
 
 }  // namespace wendril::TaskDrafts

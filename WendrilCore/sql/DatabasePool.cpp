@@ -37,10 +37,7 @@ DatabasePool::DatabasePool(const QString& path, Database::Creation creation, Che
     const auto mode = writer_->fetchValue<QString>(QStringLiteral("PRAGMA journal_mode = WAL"));
     if (!mode || mode->compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw DatabaseError(SQLITE_ERROR, QStringLiteral("could not switch %1 to write-ahead logging").arg(path));
-    // The switch opened the log and its index: they are this file's for as
-    // long as the writer holds them open.
-    logIdentity_ = identityOf(path_ + logSuffix);
-    indexIdentity_ = identityOf(path_ + indexSuffix);
+    rememberCompanions();
     writer_->executeScript(QStringLiteral("PRAGMA synchronous = NORMAL"));
     // Takes the place of SQLite's automatic checkpoint, which runs inside a
     // commit.
@@ -83,6 +80,15 @@ std::optional<DatabasePool::FileIdentity> DatabasePool::identityOf(const QString
 bool DatabasePool::isDisplaced() const
 {
     return identityOf(path_) != identity_;
+}
+
+void DatabasePool::rememberCompanions()
+{
+    // The writer opens the log and its index on its first read of a file in
+    // write-ahead-log mode, and a new file on its first write: from then on
+    // they are this file's, for as long as the writer holds them open.
+    logIdentity_ = identityOf(path_ + logSuffix);
+    indexIdentity_ = identityOf(path_ + indexSuffix);
 }
 
 DatabaseError DatabasePool::displacedError() const
@@ -174,6 +180,8 @@ void DatabasePool::runWrite(const std::function<void(Database&)>& body, bool inT
             waitForCheckpoint(requestCheckpoint());
         }
         changed = performWrite(*writer_, body, inTransaction);
+        if (!logIdentity_)
+            rememberCompanions();
     }
     didCommit(changed);
 }

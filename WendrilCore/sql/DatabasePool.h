@@ -82,6 +82,7 @@ private:
     // log at the path, which may belong to the other file.
     std::unique_ptr<Database> openConnection(Database::Mode mode) const;
     DatabaseError displacedError() const;
+    void rememberCompanions();
     void releaseDisplacedFile();
 
     std::unique_ptr<Database> takeReader();

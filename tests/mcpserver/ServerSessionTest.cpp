@@ -80,13 +80,15 @@ TEST_F(ServerSessionTest, RequestIdsComeBackByteForByte)
     for (const QByteArray& id : ids) {
         for (const QByteArray& line : {R"({"jsonrpc":"2.0","method":"ping","id":)" + id + "}",
                  R"({ "id" : )" + id + R"( , "method" : "initialize", "params" : {"id" : 3}})",
-                 R"({"\u0069d":)" + id + R"(,"method":"tools/list"})"}) {
+                 R"({"\u0069d":)" + id + R"(,"method":"tools/list"})",
+                 R"({"id":"first","method":"ping","id":)" + id + "}"}) {  // the last one counts
             reply(line);
             ASSERT_TRUE(last.reply) << line.constData();
             const QByteArray& written = *last.reply;
             EXPECT_TRUE(written.contains("\"id\":" + id + ",") || written.contains("\"id\":" + id + "}"))
                 << written.left(200).constData();
             EXPECT_FALSE(QJsonDocument::fromJson(written).isNull()) << written.left(200).constData();
+            EXPECT_FALSE(written.contains("first")) << written.left(200).constData();
         }
     }
 }

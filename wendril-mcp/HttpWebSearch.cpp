@@ -26,7 +26,7 @@ QString tooLargeFailure(qint64 maximumBytes)
 QString redirectFailure(const QUrl& target)
 {
     return QStringLiteral("The search service redirected to another address: %1")
-        .arg(target.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment));
+        .arg(HttpWebSearch::shownAddress(target));
 }
 
 bool sameHost(const QUrl& a, const QUrl& b)
@@ -58,13 +58,25 @@ bool HttpWebSearch::allowsAddress(const QUrl& url)
     return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
 }
 
+QString HttpWebSearch::shownAddress(const QUrl& url)
+{
+    if (url.host().isEmpty())
+        return {};
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
 WebSearch::Result HttpWebSearch::search(const QString& query)
 {
+    // The configured address may carry a user, a password or a key: answers
+    // name only where it points.
     const QUrl url(WebSearchRequest::url(baseAddress_, query), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return {std::nullopt, QStringLiteral("Invalid search address: %1").arg(baseAddress_)};
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        const QString shown = shownAddress(QUrl(baseAddress_));
+        return {std::nullopt, shown.isEmpty() ? QStringLiteral("Invalid search address.")
+                                              : QStringLiteral("Invalid search address: %1").arg(shown)};
+    }
     if (!allowsAddress(url))
-        return {std::nullopt, QStringLiteral("The search address must use https: %1").arg(baseAddress_)};
+        return {std::nullopt, QStringLiteral("The search address must use https: %1").arg(shownAddress(url))};
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);

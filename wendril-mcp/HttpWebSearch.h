@@ -37,6 +37,11 @@ public:
     // loopback address (a service on this computer, such as a test's).
     static bool allowsAddress(const QUrl& url);
 
+    // An address as messages show it: scheme, host and port only. The user,
+    // password, path and query (which may hold a key) never appear; an
+    // address without a host shows nothing at all.
+    static QString shownAddress(const QUrl& url);
+
 private:
     QString baseAddress_;
     WebSearchLimits limits_;

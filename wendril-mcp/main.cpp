@@ -3,7 +3,7 @@
 // the application has created and migrated, and never changes its schema.
 #include "HttpWebSearch.h"
 
-#include "database/DatabaseManager.h"
+#include "mcpserver/ServedDatabase.h"
 #include "mcpserver/ServerSession.h"
 #include "models/ThingsWriteBack.h"
 #include "platform/AppEnvironment.h"
@@ -11,7 +11,6 @@
 #include "platform/Clock.h"
 #include "platform/FilePreferenceStore.h"
 #include "sql/DatabaseError.h"
-#include "sql/DatabasePool.h"
 
 #include <QCoreApplication>
 
@@ -48,13 +47,12 @@ int main(int argc, char** argv)
     // has made; anything else (another program's database, an empty file) is
     // refused before the pool switches it to write-ahead logging for good. A
     // mistyped path must not leave an empty database behind either.
-    std::unique_ptr<DatabasePool> pool;
+    std::unique_ptr<ServedDatabase> database;
     try {
-        if (DatabaseManager::holdsPlannerTables(*path))
-            pool = std::make_unique<DatabasePool>(*path, Database::Creation::MustExist);
+        database = std::make_unique<ServedDatabase>(*path);
     } catch (const DatabaseError&) {
     }
-    if (!pool) {
+    if (!database) {
         writeError(WendrilMCP::openFailurePrefix + *path);
         return 1;
     }
@@ -70,6 +68,7 @@ int main(int argc, char** argv)
         });
 
     HttpWebSearch webSearch(HttpWebSearch::configuredBaseAddress());
-    ServerSession session({*pool, Clock::system(), [] { return Calendar::current(); }, webSearch, *contract});
+    ServerSession session(
+        {*database, Clock::system(), [] { return Calendar::current(); }, webSearch, *contract, database.get()});
     return ServerLoop::run(session, 0, stdout, stderr);
 }

@@ -1,5 +1,6 @@
 #include "mcpserver/ServerSession.h"
 
+#include "mcpserver/ServedDatabase.h"
 #include "mcpserver/ServerToolList.h"
 #include "models/ThingsWriteBack.h"
 
@@ -83,6 +84,158 @@ QJsonObject objectMember(const QJsonObject& object, const QString& key)
     return value.isObject() ? value.toObject() : QJsonObject();
 }
 
+// Walks the text of a JSON value that has already parsed, so it only needs
+// to find where each value ends.
+class JsonScanner {
+public:
+    explicit JsonScanner(QByteArrayView text) : text_(text) {}
+
+    bool take(char expected)
+    {
+        skipSpace();
+        if (position_ >= text_.size() || text_[position_] != expected)
+            return false;
+        ++position_;
+        return true;
+    }
+
+    // The bytes of the next value.
+    QByteArrayView value()
+    {
+        skipSpace();
+        const qsizetype start = position_;
+        if (position_ >= text_.size())
+            return {};
+        const char first = text_[position_];
+        if (first == '"') {
+            skipString();
+        } else if (first == '{' || first == '[') {
+            int depth = 0;
+            while (position_ < text_.size()) {
+                const char byte = text_[position_];
+                if (byte == '"') {
+                    skipString();
+                    continue;
+                }
+                ++position_;
+                if (byte == '{' || byte == '[')
+                    ++depth;
+                else if ((byte == '}' || byte == ']') && --depth == 0)
+                    break;
+            }
+        } else {
+            while (position_ < text_.size() && !QByteArrayView(",}] \t\r\n").contains(text_[position_]))
+                ++position_;
+        }
+        return text_.sliced(start, position_ - start);
+    }
+
+private:
+    void skipSpace()
+    {
+        while (position_ < text_.size() && QByteArrayView(" \t\r\n").contains(text_[position_]))
+            ++position_;
+    }
+
+    void skipString()
+    {
+        ++position_;
+        while (position_ < text_.size()) {
+            const char byte = text_[position_++];
+            if (byte == '\\')
+                ++position_;
+            else if (byte == '"')
+                return;
+        }
+    }
+
+    QByteArrayView text_;
+    qsizetype position_ = 0;
+};
+
+// Whether a member name, as written, is "id" (escapes included).
+bool namesId(QByteArrayView writtenName)
+{
+    if (writtenName == "\"id\"")
+        return true;
+    if (!writtenName.contains('\\'))
+        return false;
+    const QJsonDocument decoded = QJsonDocument::fromJson("[" + writtenName.toByteArray() + "]");
+    return decoded.array().at(0).toString() == QLatin1String("id");
+}
+
+// The "id" member of a request object as the request wrote it: a number
+// beyond 2^53 would not survive a round trip through a double. The last one
+// when the member repeats, as the parser keeps it.
+std::optional<QByteArrayView> writtenId(QByteArrayView request)
+{
+    JsonScanner scanner(request);
+    if (!scanner.take('{') || scanner.take('}'))
+        return std::nullopt;
+    std::optional<QByteArrayView> id;
+    do {
+        const QByteArrayView name = scanner.value();
+        if (!scanner.take(':'))
+            return std::nullopt;
+        const QByteArrayView value = scanner.value();
+        if (value.isEmpty())
+            return std::nullopt;
+        if (namesId(name))
+            id = value;
+    } while (scanner.take(','));
+    return id;
+}
+
+// A lone surrogate escape ("\ud800" without its other half) parses into half
+// a character, which UTF-8 cannot carry: it would be stored as "?".
+QString withoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+QJsonValue withoutLoneSurrogates(const QJsonValue& value)
+{
+    if (value.isString())
+        return withoutLoneSurrogates(value.toString());
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue& item : value.toArray())
+            array.append(withoutLoneSurrogates(item));
+        return array;
+    }
+    if (value.isObject()) {
+        QJsonObject object;
+        const QJsonObject original = value.toObject();
+        for (auto member = original.begin(); member != original.end(); ++member)
+            object.insert(withoutLoneSurrogates(member.key()), withoutLoneSurrogates(member.value()));
+        return object;
+    }
+    return value;
+}
+
+// Whether the text holds an escape of a surrogate ("\ud800" to "\udfff"),
+// the only way a string of valid UTF-8 can come to hold one.
+bool mayHoldSurrogateEscape(QByteArrayView text)
+{
+    for (qsizetype at = text.indexOf("\\u"); at >= 0 && at + 3 < text.size(); at = text.indexOf("\\u", at + 2)) {
+        if ((text[at + 2] == 'd' || text[at + 2] == 'D') && QByteArrayView("89abcdefABCDEF").contains(text[at + 3]))
+            return true;
+    }
+    return false;
+}
+
+QString errorObjectText(const QString& message)
+{
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("error"), message}}).toJson(QJsonDocument::Compact));
+}
+
 }  // namespace
 
 QString ServerSession::invalidJsonMessage(QByteArrayView trimmedLine)
@@ -107,41 +260,62 @@ ServerSession::Outcome ServerSession::handleLine(QByteArrayView line)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return {std::nullopt, invalidJsonMessage(trimmed)};
 
-    const QJsonObject request = document.object();
+    const QJsonObject request = mayHoldSurrogateEscape(trimmed)
+        ? withoutLoneSurrogates(QJsonValue(document.object())).toObject()
+        : document.object();
     const auto found = request.constFind(QStringLiteral("id"));
     const std::optional<QJsonValue> id = found == request.constEnd() ? std::nullopt : std::optional(found.value());
     const QString method = stringMember(request, QStringLiteral("method"));
     const QJsonObject params = objectMember(request, QStringLiteral("params"));
 
+    // The envelope is made without the id, which goes in as written.
     QJsonObject response;
     if (method == QLatin1String("initialize")) {
-        response = WendrilMCP::makeResponse(id, initializeResult());
+        response = WendrilMCP::makeResponse(std::nullopt, initializeResult());
     } else if (method == QLatin1String("tools/list")) {
-        response = WendrilMCP::makeResponse(id, QJsonObject{{QStringLiteral("tools"), WendrilMCP::toolDefinitions()}});
+        response = WendrilMCP::makeResponse(
+            std::nullopt, QJsonObject{{QStringLiteral("tools"), WendrilMCP::toolDefinitions()}});
     } else if (method == QLatin1String("tools/call")) {
         // A call sent as a notification still runs; only its reply is left out.
-        response = WendrilMCP::makeResponse(id, callTool(params));
+        response = WendrilMCP::makeResponse(std::nullopt, callTool(params));
     } else if (method == QLatin1String("notifications/initialized")) {
         return {};
     } else {
-        response = WendrilMCP::makeErrorResponse(id, WendrilMCP::methodNotFoundCode, WendrilMCP::methodNotFoundPrefix + method);
+        response = WendrilMCP::makeErrorResponse(
+            std::nullopt, WendrilMCP::methodNotFoundCode, WendrilMCP::methodNotFoundPrefix + method);
     }
 
     // JSON-RPC never answers a notification: a client that gave up on a
     // request says "notifications/cancelled" and expects silence.
     if (!id)
         return {};
-    return {QJsonDocument(response).toJson(QJsonDocument::Compact), std::nullopt};
+    const std::optional<QByteArrayView> written = writtenId(trimmed);
+    if (!written) {
+        response.insert(QStringLiteral("id"), *id);
+        return {QJsonDocument(response).toJson(QJsonDocument::Compact), std::nullopt};
+    }
+    const QByteArray rest = QJsonDocument(response).toJson(QJsonDocument::Compact);
+    return {"{\"id\":" + written->toByteArray() + ',' + rest.sliced(1), std::nullopt};
 }
 
 QJsonObject ServerSession::callTool(const QJsonObject& params)
 {
     const QString name = stringMember(params, QStringLiteral("name"));
     const QJsonObject arguments = objectMember(params, QStringLiteral("arguments"));
-    const WendrilMCP::ToolAnswer answer = ThingsWriteBack::withStoredVersion(dependencies_.thingsContract, [&] {
-        return WendrilMCP::executeTool(name, arguments, dependencies_.database, dependencies_.clock,
-            dependencies_.calendar(), dependencies_.webSearch);
-    });
+    ServedDatabase* const file = dependencies_.servedFile;
+    std::optional<QString> unavailable = file ? file->follow() : std::nullopt;
+    WendrilMCP::ToolAnswer answer;
+    if (unavailable) {
+        answer = {errorObjectText(*unavailable), true};
+    } else {
+        answer = ThingsWriteBack::withStoredVersion(dependencies_.thingsContract, [&] {
+            return WendrilMCP::executeTool(name, arguments, dependencies_.database, dependencies_.clock,
+                dependencies_.calendar(), dependencies_.webSearch);
+        });
+        // Whatever the call answered, it may have written to the file that left.
+        if (file && file->isDisplaced())
+            answer = {errorObjectText(ServedDatabase::displacedDuringCallMessage(file->path())), true};
+    }
     QJsonObject result{{QStringLiteral("content"),
         QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), answer.text}}}}};
     // Clients show a failed call as failed only when told so; the text is the

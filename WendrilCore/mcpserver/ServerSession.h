@@ -18,6 +18,7 @@
 namespace wendril {
 
 class DatabaseWriter;
+class ServedDatabase;
 class ThingsBackendContract;
 
 namespace WendrilMCP {
@@ -40,7 +41,8 @@ std::optional<QString> databasePathArgument(const QStringList& arguments);
 QByteArray diagnosticLine(const QString& message);
 
 // The reply envelopes. `id` is the request's "id" member as parsed, or none
-// when the request had none; the reply carries it exactly then.
+// when the request had none; the reply carries it exactly then. A reply
+// line carries the id as the request wrote it (see `ServerSession`).
 QJsonObject makeResponse(const std::optional<QJsonValue>& id, const QJsonObject& result);
 QJsonObject makeErrorResponse(const std::optional<QJsonValue>& id, int code, const QString& message);
 
@@ -48,7 +50,9 @@ QJsonObject makeErrorResponse(const std::optional<QJsonValue>& id, int code, con
 
 // The JSON-RPC side of the server: one request line in, at most one reply
 // line out. Holds nothing between lines, so "initialize" may come late, twice
-// or never.
+// or never. A reply carries the request's id as the bytes the request wrote
+// (a number beyond what a double holds exactly comes back unchanged), and a
+// lone surrogate escape in any string of a request reads as U+FFFD.
 class ServerSession {
 public:
     struct Dependencies {
@@ -59,6 +63,10 @@ public:
         WebSearch& webSearch;
         // Whose stored Things write-back version each tool call runs under.
         const ThingsBackendContract& thingsContract;
+        // The file behind `database` when the server follows one by its path:
+        // checked before and after every tool call, so that no call answers
+        // success for a change made to a file deleted or replaced meanwhile.
+        ServedDatabase* servedFile = nullptr;
     };
 
     // What one line gives: the reply to write on standard output (compact

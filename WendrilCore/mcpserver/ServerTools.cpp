@@ -118,7 +118,9 @@ QString listTasks(Database& db, const QJsonObject& input)
     else if (status == QLatin1String("completed"))
         // A task let go counts as done.
         sql += QStringLiteral(" AND (completed = 1 OR canceled = 1)");
-    sql += QStringLiteral(" ORDER BY sort_index ASC LIMIT %1").arg(listTasksLimit);
+    // A task made by create_task has no sort index; those come first, oldest
+    // first, so that which 50 are listed never depends on the scan.
+    sql += QStringLiteral(" ORDER BY sort_index ASC, created_at ASC, id ASC LIMIT %1").arg(listTasksLimit);
 
     const std::vector<Row> rows = db.fetchAll(sql, arguments);
     const QHash<QString, FollowUp> open = LocalMCPTools::openFollowUpsByTaskId(db);

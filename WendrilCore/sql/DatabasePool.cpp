@@ -5,16 +5,39 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace wendril {
+
+namespace {
+
+const QString logSuffix = QStringLiteral("-wal");
+const QString indexSuffix = QStringLiteral("-shm");
+
+// Whether SQLite finds the connection's file gone from its path or another
+// file there.
+bool hasMoved(Database& db)
+{
+    int moved = 0;
+    sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+    return moved != 0;
+}
+
+}  // namespace
 
 DatabasePool::DatabasePool(const QString& path, Database::Creation creation, CheckpointPolicy checkpoints)
     : path_(path), checkpointPolicy_(checkpoints)
 {
     writer_ = Database::open(path, Database::Mode::ReadWrite, creation);
+    identity_ = identityOf(path_);
+    if (!identity_ || hasMoved(*writer_))
+        throw displacedError();
     // journal_mode answers with a row; WAL must be set outside a transaction.
     const auto mode = writer_->fetchValue<QString>(QStringLiteral("PRAGMA journal_mode = WAL"));
     if (!mode || mode->compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw DatabaseError(SQLITE_ERROR, QStringLiteral("could not switch %1 to write-ahead logging").arg(path));
+    rememberCompanions();
     writer_->executeScript(QStringLiteral("PRAGMA synchronous = NORMAL"));
     // Takes the place of SQLite's automatic checkpoint, which runs inside a
     // commit.
@@ -42,6 +65,68 @@ DatabasePool::~DatabasePool()
     checkpointRequested_.notify_one();
     if (checkpointer_.joinable())
         checkpointer_.join();
+    if (isDisplaced())
+        releaseDisplacedFile();
+}
+
+std::optional<DatabasePool::FileIdentity> DatabasePool::identityOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(path.toUtf8().constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+bool DatabasePool::isDisplaced() const
+{
+    return identityOf(path_) != identity_;
+}
+
+void DatabasePool::rememberCompanions()
+{
+    // The writer opens the log and its index on its first read of a file in
+    // write-ahead-log mode, and a new file on its first write: from then on
+    // they are this file's, for as long as the writer holds them open.
+    logIdentity_ = identityOf(path_ + logSuffix);
+    indexIdentity_ = identityOf(path_ + indexSuffix);
+}
+
+DatabaseError DatabasePool::displacedError() const
+{
+    return DatabaseError(SQLITE_CANTOPEN,
+        QStringLiteral("the database file %1 was deleted, moved or replaced while it was open").arg(path_));
+}
+
+std::unique_ptr<Database> DatabasePool::openConnection(Database::Mode mode) const
+{
+    std::unique_ptr<Database> connection = Database::open(path_, mode, Database::Creation::MustExist);
+    if (hasMoved(*connection) || identityOf(path_) != identity_)
+        throw displacedError();
+    return connection;
+}
+
+void DatabasePool::releaseDisplacedFile()
+{
+    // SQLite leaves the log of a moved file where it is when the connection
+    // closes; the next connection by the path would read it as the log of
+    // whatever file is there now. So the log goes into this pool's own file
+    // first (through the open descriptor, wherever the file is now), and the
+    // log and index still beside the path are removed if they are the ones
+    // this pool holds: while they are held open, no other file can have
+    // their inode.
+    try {
+        writer_->fetchAll(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const DatabaseError&) {
+        // Another connection still reading the old file: its pages stay in
+        // the log, which is removed below all the same.
+    }
+    for (const auto& [suffix, identity] : {std::pair(logSuffix, logIdentity_), std::pair(indexSuffix, indexIdentity_)}) {
+        const QString companion = path_ + suffix;
+        if (identity && identityOf(companion) == identity)
+            ::unlink(companion.toUtf8().constData());
+    }
+    idleReaders_.clear();
+    writer_.reset();
 }
 
 void DatabasePool::observationStarted()
@@ -86,6 +171,8 @@ void DatabasePool::runWrite(const std::function<void(Database&)>& body, bool inT
     {
         std::lock_guard lock(writerMutex_);
         AccessGuard guard(writingThread_);
+        if (isDisplaced())
+            throw displacedError();
         if (catchUpBeforeNextWrite_) {
             // Nothing is added to the log while this write waits, so the
             // copy takes every page and this write starts the log afresh.
@@ -93,6 +180,8 @@ void DatabasePool::runWrite(const std::function<void(Database&)>& body, bool inT
             waitForCheckpoint(requestCheckpoint());
         }
         changed = performWrite(*writer_, body, inTransaction);
+        if (!logIdentity_)
+            rememberCompanions();
     }
     didCommit(changed);
 }
@@ -144,7 +233,7 @@ void DatabasePool::runCheckpoints()
         lock.unlock();
         try {
             if (!connection) {
-                connection = Database::open(path_, Database::Mode::ReadWrite, Database::Creation::MustExist);
+                connection = openConnection(Database::Mode::ReadWrite);
                 // A connection finds the log only when it first reads.
                 connection->fetchValue<qint64>(QStringLiteral("PRAGMA schema_version"));
             }
@@ -187,7 +276,7 @@ std::unique_ptr<Database> DatabasePool::takeReader()
             ++openReaders_;
             lock.unlock();
             try {
-                return Database::open(path_, Database::Mode::ReadOnly);
+                return openConnection(Database::Mode::ReadOnly);
             } catch (...) {
                 lock.lock();
                 --openReaders_;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class QTimer;
@@ -48,6 +49,15 @@ public:
 
     const QString& path() const { return path_; }
 
+    // Whether the path no longer names the file this pool opened: the file
+    // was deleted, moved away, or replaced (another file renamed onto the
+    // path, or a new database made there). A displaced pool refuses writes,
+    // which would otherwise land in a file nobody will open again, and opens
+    // no further connection by the path. Destroying it copies its log into
+    // its own file and removes the log and index it left beside the path, so
+    // that they are never read as another file's.
+    bool isDisplaced() const;
+
     // Compares the file's data version with the last one seen and, when
     // another connection committed since, has the observations fetch again.
     // Skipped (false) while this pool's writer is busy.
@@ -59,6 +69,22 @@ protected:
     void observationStarted() override;
 
 private:
+    // Which file a path names: its device and inode.
+    struct FileIdentity {
+        quint64 device = 0;
+        quint64 inode = 0;
+        friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    };
+    static std::optional<FileIdentity> identityOf(const QString& path);
+
+    // Another connection to this pool's file, refused before its first read
+    // when the path names another file by now: that read would take up the
+    // log at the path, which may belong to the other file.
+    std::unique_ptr<Database> openConnection(Database::Mode mode) const;
+    DatabaseError displacedError() const;
+    void rememberCompanions();
+    void releaseDisplacedFile();
+
     std::unique_ptr<Database> takeReader();
     void returnReader(std::unique_ptr<Database> reader);
 
@@ -71,6 +97,10 @@ private:
     void runCheckpoints();
 
     QString path_;
+    // The opened file and the log and index SQLite keeps beside it.
+    std::optional<FileIdentity> identity_;
+    std::optional<FileIdentity> logIdentity_;
+    std::optional<FileIdentity> indexIdentity_;
     CheckpointPolicy checkpointPolicy_;
     std::unique_ptr<Database> writer_;
     std::mutex writerMutex_;

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,13 +52,19 @@ ServerRun runServer(const QStringList& arguments, const QByteArray& input,
     return run;
 }
 
-QString createDatabase(const test::TemporaryFolder& folder)
+// Creates and migrates a planner database as the application does.
+void initDatabase(const QString& path)
 {
-    const QString path = folder.filePath(QStringLiteral("wendril.sqlite"));
     QProcess tool;
     tool.start(QStringLiteral(WENDRIL_DB_TOOL), {QStringLiteral("init"), path});
     EXPECT_TRUE(tool.waitForFinished(30000));
     EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+}
+
+QString createDatabase(const test::TemporaryFolder& folder)
+{
+    const QString path = folder.filePath(QStringLiteral("wendril.sqlite"));
+    initDatabase(path);
     return path;
 }
 
@@ -253,7 +261,13 @@ INSTANTIATE_TEST_SUITE_P(Services, ServerWebSearch,
         WebSearchRow{"RedirectingWithinItsHost", {QStringLiteral("redirect"), QStringLiteral("/moved")}, {},
             QStringLiteral("Moved abstract"), false},
         WebSearchRow{"PlainHttpAwayFromThisComputer", {}, QStringLiteral("http://search.example"),
-            QStringLiteral("The search address must use https: http://search.example"), true}),
+            QStringLiteral("The search address must use https: http://search.example"), true},
+        // The configured address may carry secrets: only scheme, host and port are shown.
+        WebSearchRow{"AddressWithSecretsShowsOnlySchemeHostAndPort", {},
+            QStringLiteral("http://alice:s3cret@search.example:8080/v1?key=k3y#top"),
+            QStringLiteral("The search address must use https: http://search.example:8080"), true},
+        WebSearchRow{"AddressWithoutAHostShowsNothingOfIt", {}, QStringLiteral("https://alice:s3cret@/?key=k3y"),
+            QStringLiteral("Invalid search address."), true}),
     test::RowName());
 
 TEST(ServerProcess, BadLinesAreSkippedAndEveryRequestIsAnsweredInOrder)
@@ -347,6 +361,162 @@ TEST(ServerProcess, AWriteWaitsForTheApplicationsLockAndFailsCleanlyWhenItLasts)
     ASSERT_TRUE(server.waitForFinished(5000));
     EXPECT_EQ(server.exitCode(), 0);
 }
+
+// A server kept running between requests.
+class LiveServer {
+public:
+    explicit LiveServer(const QString& path)
+    {
+        process_.start(QStringLiteral(WENDRIL_MCP_BINARY), {QStringLiteral("--db-path"), path});
+        EXPECT_TRUE(process_.waitForStarted());
+    }
+
+    // The reply to one request; an empty object when none came in time.
+    QJsonObject ask(const QByteArray& request)
+    {
+        process_.write(request);
+        while (!process_.canReadLine())
+            if (!process_.waitForReadyRead(15000))
+                return QJsonObject();
+        return QJsonDocument::fromJson(process_.readLine()).object();
+    }
+
+    int finish()
+    {
+        process_.closeWriteChannel();
+        EXPECT_TRUE(process_.waitForFinished(15000));
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+
+private:
+    QProcess process_;
+};
+
+QString errorText(const QString& message)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("error"), message}}).toJson(QJsonDocument::Compact));
+}
+
+bool isError(const QJsonObject& reply)
+{
+    return reply[QStringLiteral("result")][QStringLiteral("isError")].toBool();
+}
+
+qint64 tasksTitled(const QString& path, const QString& prefix);
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What becomes of the database file while the server runs.
+enum class PathHolds { Nothing, Junk, PlannerDatabase };
+
+struct FileSwapRow {
+    std::string name;
+    // Changes what the path names; `backup` is a copy of the database taken
+    // after its first tasks.
+    std::function<void(const QString& path, const QString& backup)> swap;
+    PathHolds after;
+    qint64 firstTasksAfter = 0;  // for a planner database there
+
+    friend void PrintTo(const FileSwapRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class ServerFileSwap : public ::testing::TestWithParam<FileSwapRow> {};
+
+const QByteArray junkBytes(8192, '\x7f');
+
+void removeWithLogAndIndex(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// The file deleted, replaced or moved under a running server: a write never
+// answers success unless it is in the file the path names, the old file's
+// log is never read as another file's, and every call on a path without a
+// planner database says so.
+TEST_P(ServerFileSwap, NoWriteIsLostAndNoOtherFileIsDamaged)
+{
+    const FileSwapRow& row = GetParam();
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    const QString backup = folder.filePath(QStringLiteral("backup.sqlite"));
+    LiveServer server(path);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_FALSE(isError(server.ask(call(i + 1, "create_task", qPrintable(QStringLiteral(R"({"title":"First %1"})").arg(i))))));
+    Database::open(path, Database::Mode::ReadOnly)->execute(QStringLiteral("VACUUM INTO ?"), {backup});
+    // These stay in the write-ahead log beside the path.
+    for (int i = 0; i < 40; ++i)
+        ASSERT_FALSE(isError(server.ask(call(i + 10, "create_task", qPrintable(QStringLiteral(R"({"title":"Later %1"})").arg(i))))));
+
+    row.swap(path, backup);
+    const QJsonObject written = server.ask(call(100, "create_task", R"({"title":"Swapped 1"})"));
+    const QJsonObject listed = server.ask(call(101, "list_tasks", "{}"));
+    const QJsonObject writtenAgain = server.ask(call(102, "create_task", R"({"title":"Swapped 2"})"));
+    EXPECT_EQ(server.finish(), 0);
+
+    for (const QJsonObject& reply : {written, listed, writtenAgain}) {
+        ASSERT_FALSE(reply.isEmpty());
+        EXPECT_EQ(isError(reply), row.after != PathHolds::PlannerDatabase) << toolText(reply).toStdString();
+        if (row.after != PathHolds::PlannerDatabase) {
+            EXPECT_EQ(toolText(reply), errorText(QStringLiteral("The database file at %1 was deleted, moved or replaced, and "
+                                                                "there is no planner database there now. Nothing was read or changed.")
+                                                     .arg(path)));
+        }
+    }
+    switch (row.after) {
+    case PathHolds::Nothing:
+        EXPECT_FALSE(QFile::exists(path));
+        break;
+    case PathHolds::Junk:
+        EXPECT_EQ(fileBytes(path), junkBytes);
+        break;
+    case PathHolds::PlannerDatabase: {
+        std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
+        EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        EXPECT_EQ(tasksTitled(path, QStringLiteral("First")), row.firstTasksAfter);
+        EXPECT_EQ(tasksTitled(path, QStringLiteral("Later")), 0);
+        EXPECT_EQ(tasksTitled(path, QStringLiteral("Swapped")), 2);
+        break;
+    }
+    }
+    // Nothing of the old file is left beside the path to be read as another's.
+    if (row.after != PathHolds::PlannerDatabase) {
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-shm")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Swaps, ServerFileSwap,
+    ::testing::Values(
+        FileSwapRow{"Deleted", [](const QString& path, const QString&) { QFile::remove(path); }, PathHolds::Nothing},
+        FileSwapRow{"DeletedWithItsLogAndIndex", [](const QString& path, const QString&) { removeWithLogAndIndex(path); },
+            PathHolds::Nothing},
+        // What signing in to another account does.
+        FileSwapRow{"DeletedAndANewDatabaseMadeThere",
+            [](const QString& path, const QString&) {
+                removeWithLogAndIndex(path);
+                initDatabase(path);
+            },
+            PathHolds::PlannerDatabase, 0},
+        FileSwapRow{"BackupMovedOverIt",
+            [](const QString& path, const QString& backup) {
+                ASSERT_EQ(std::rename(backup.toUtf8().constData(), path.toUtf8().constData()), 0);
+            },
+            PathHolds::PlannerDatabase, 3},
+        FileSwapRow{"AnotherFileMovedOverIt",
+            [](const QString& path, const QString& backup) {
+                QFile junk(backup + QStringLiteral(".junk"));
+                ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+                junk.write(junkBytes);
+                junk.close();
+                ASSERT_EQ(std::rename(junk.fileName().toUtf8().constData(), path.toUtf8().constData()), 0);
+            },
+            PathHolds::Junk}),
+    test::RowName());
 
 QByteArray createCalls(const QString& prefix, int count)
 {

@@ -71,6 +71,53 @@ TEST_F(ServerSessionTest, InitializeAndToolListKeepTheRequestId)
         9007199254740993LL);
 }
 
+// An id is echoed as the bytes the request wrote: a number beyond 2^53
+// would otherwise come back rounded, and 1.50 as 1.5.
+TEST_F(ServerSessionTest, RequestIdsComeBackByteForByte)
+{
+    const QByteArray ids[] = {"9223372036854775809", "-9223372036854775809", "123456789012345678901234567890",
+        "1.50", "1E2", "-0", R"("a\u0041\"b")", R"([1, {"id" : 2}])", "null"};
+    for (const QByteArray& id : ids) {
+        for (const QByteArray& line : {R"({"jsonrpc":"2.0","method":"ping","id":)" + id + "}",
+                 R"({ "id" : )" + id + R"( , "method" : "initialize", "params" : {"id" : 3}})",
+                 R"({"\u0069d":)" + id + R"(,"method":"tools/list"})",
+                 R"({"id":"first","method":"ping","id":)" + id + "}"}) {  // the last one counts
+            reply(line);
+            ASSERT_TRUE(last.reply) << line.constData();
+            const QByteArray& written = *last.reply;
+            EXPECT_TRUE(written.contains("\"id\":" + id + ",") || written.contains("\"id\":" + id + "}"))
+                << written.left(200).constData();
+            EXPECT_FALSE(QJsonDocument::fromJson(written).isNull()) << written.left(200).constData();
+            EXPECT_FALSE(written.contains("first")) << written.left(200).constData();
+        }
+    }
+}
+
+// Half of a surrogate pair cannot be written as UTF-8: it is stored as the
+// replacement character, and whole pairs are kept.
+TEST_F(ServerSessionTest, LoneSurrogateEscapesAreStoredAsTheReplacementCharacter)
+{
+    const std::vector<std::pair<QByteArray, QString>> cases = {
+        {R"(A\ud800B)", QStringLiteral("A\uFFFDB")},
+        {R"(\udc00)", QStringLiteral("\uFFFD")},
+        {R"(\uDC00\uD800)", QStringLiteral("\uFFFD\uFFFD")},
+        {R"(x\ud83d)", QStringLiteral("x\uFFFD")},
+        {R"(\ud83d\ude00 pair)", QStringLiteral("\U0001F600 pair")},
+        {R"(\\ud800 as text)", QStringLiteral("\\ud800 as text")},
+    };
+    int id = 0;
+    for (const auto& [written, stored] : cases) {
+        const QJsonObject created = reply(R"({"id":)" + QByteArray::number(++id)
+            + R"(,"method":"tools/call","params":{"name":"create_task","arguments":{"title":")" + written + R"("}}})");
+        const QString taskId = QJsonDocument::fromJson(text(created).toUtf8())[QStringLiteral("task_id")].toString();
+        ASSERT_FALSE(taskId.isEmpty()) << text(created).toStdString();
+        const QString title = database->read([&](Database& db) {
+            return *db.fetchValue<QString>(QStringLiteral("SELECT title FROM task WHERE id = ?"), {taskId});
+        });
+        EXPECT_EQ(title, stored) << written.constData();
+    }
+}
+
 TEST_F(ServerSessionTest, UnknownMethodsAreErrorsAndMessagesWithoutIdGetNoReply)
 {
     const QJsonObject ping = reply(R"({"id":7,"method":"ping"})");

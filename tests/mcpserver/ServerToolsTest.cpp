@@ -163,6 +163,18 @@ TEST_F(ServerToolsTest, ListTasksStopsAtFifty)
     EXPECT_EQ(listed.last(), QStringLiteral("N46"));
 }
 
+// Every task made by create_task has no sort index: those come first in a
+// fixed order, whatever order the rows were written in.
+TEST_F(ServerToolsTest, ListTasksOrdersTasksWithoutASortIndexByCreationThenId)
+{
+    db->write([](Database& db) {
+        Records::insert(db, test::task(QStringLiteral("G"), QStringLiteral("Later"), utc(2026, 4, 1, 9, 0, 0)));
+        Records::insert(db, test::task(QStringLiteral("K"), QStringLiteral("Same moment"), utc(2026, 3, 1, 9, 0, 0)));
+        Records::insert(db, test::task(QStringLiteral("M"), QStringLiteral("Earlier"), utc(2026, 2, 1, 9, 0, 0)));
+    });
+    EXPECT_EQ(ids("list_tasks", "{}"), (QStringList{"M", "F", "K", "G", "A", "E"}));
+}
+
 TEST_F(ServerToolsTest, GetTaskAnswersTheTaskOrTaskNotFound)
 {
     EXPECT_EQ(call("get_task", R"({"task_id":"A"})"),

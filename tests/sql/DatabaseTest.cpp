@@ -338,6 +338,32 @@ TEST(DatabasePool, AMissingFileIsCreatedOnlyWhenAskedTo)
     EXPECT_NO_THROW(DatabasePool pool(path, Database::Creation::MustExist));
 }
 
+// The file renamed while the pool holds it: what was committed goes with
+// it, a later write is refused rather than lost, and nothing of it stays at
+// the path for a file put there next.
+TEST(DatabasePool, AFileMovedAwayTakesItsLogAlongAndRefusesLaterWrites)
+{
+    test::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("moving.sqlite3"));
+    const QString moved = folder.filePath(QStringLiteral("moved.sqlite3"));
+    {
+        DatabasePool pool(path);
+        pool.write([](Database& db) {
+            db.executeScript(QStringLiteral("CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('kept')"));
+        });
+        EXPECT_FALSE(pool.isDisplaced());
+        ASSERT_TRUE(QFile::rename(path, moved));
+        EXPECT_TRUE(pool.isDisplaced());
+        EXPECT_THROW(pool.write([](Database& db) { db.execute(QStringLiteral("INSERT INTO t VALUES ('lost')")); }),
+            DatabaseError);
+    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+        EXPECT_FALSE(QFile::exists(path + QLatin1String(suffix))) << suffix;
+    std::unique_ptr<Database> db = Database::open(moved, Database::Mode::ReadOnly);
+    EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("SELECT group_concat(x) FROM t")), QStringLiteral("kept"));
+}
+
 // A commit never copies the log into the file: the pool's own thread does,
 // and the log stays bounded however long a stream of writes lasts.
 TEST(DatabasePool, CheckpointsRunOffTheWriterAndKeepTheLogBounded)

@@ -11,7 +11,7 @@
 #include "sync/SupportProbes.h"
 #include "sync/SyncRows.h"
 #include "writes/DayPlanWrites.h"
-#include "writes/TaskDrafts.h"
+#include "writes/FolderProjectWrites.h"
 
 namespace wendril {
 
@@ -141,7 +141,9 @@ std::exception_ptr SyncEngine::storeFolders(const PageWalk<Folder>& walk)
     try {
         changed = db_.dbWriter().write([&](Database& db) {
             const qint64 before = SyncRows::totalChanges(db);
-            const std::optional<QString> inboxId = TaskDrafts::inboxFolderId(db);
+            // The oldest synced Inbox decides whether the list can be trusted;
+            // a younger duplicate the server dropped must not block pruning.
+            const std::optional<QString> inboxId = FolderProjectWrites::serverInboxFolderId(db);
             QSet<QString> newIds;
             auto storeTask = [&](const WendrilTask& task) {
                 if (SyncRows::persistPulledTask(task, db, now, userCalendar))

@@ -149,6 +149,24 @@ TEST(DataExport, NewTablesAndColumnsAreNamedButNotExported)
     EXPECT_FALSE(file.value("data").toObject().contains(QStringLiteral("zz_later")));
 }
 
+TEST(DataExport, TasksAreListedByCreationTimeThenId)
+{
+    ExportFixture f;
+    // Inserted in no order of either: ids alone, or times alone with the
+    // insertion order, would list them otherwise.
+    f.database->write([](Database& db) {
+        db.executeScript(QStringLiteral("INSERT INTO task (id, title, created_at) VALUES "
+                                        "('c', 'C', '2026-03-02 09:00:00.000'), "
+                                        "('d', 'D', '2026-03-01 09:00:00.000'), "
+                                        "('a', 'A', '2026-03-03 09:00:00.000'), "
+                                        "('b', 'B', '2026-03-01 09:00:00.000')"));
+    });
+    QStringList listed;
+    for (const QJsonValue& task : parsed(f.exported()).value("data").toObject().value("tasks").toArray())
+        listed << task.toObject().value(QStringLiteral("id")).toString();
+    EXPECT_EQ(listed, (QStringList{"b", "d", "c", "a"}));
+}
+
 TEST(DataExport, AnOlderSchemaWithoutATableExportsItEmpty)
 {
     ExportFixture f;

@@ -1009,6 +1009,28 @@ TEST_F(FolderPushTest, AProjectEditedOrRemovedWhileItsCreateRanIsSettledAgainstT
     EXPECT_FALSE(serverProjects.contains(uuid(4)));
 }
 
+TEST_F(FolderPushTest, AProjectRenamedWhileItsUpdateRanStaysDirtyWithTheNewName)
+{
+    serveFolder(uuid(2), QStringLiteral("Health"));
+    serveProject(uuid(3), QStringLiteral("Run"), uuid(2));
+    learn();
+    sql(QStringLiteral("UPDATE project SET name = 'Jog', name_dirty = 1 WHERE id = '") + uuid(3) + QLatin1Char('\''));
+    duringWrite = [this](const RecordedRequest&) {
+        sql(QStringLiteral("UPDATE project SET name = 'Sprint' WHERE id = '") + uuid(3) + QLatin1Char('\''));
+    };
+
+    EXPECT_EQ(pushProjects(), std::nullopt);
+    EXPECT_EQ(lastBody("PUT", pathOf("projects", uuid(3))), test::object(R"({"name": "Jog"})"));
+    const Project renamed = *project(uuid(3));
+    EXPECT_TRUE(renamed.nameDirty);
+    EXPECT_EQ(renamed.name, QStringLiteral("Sprint"));
+
+    duringWrite = nullptr;
+    pushProjects();
+    EXPECT_EQ(lastBody("PUT", pathOf("projects", uuid(3))), test::object(R"({"name": "Sprint"})"));
+    EXPECT_FALSE(project(uuid(3))->nameDirty);
+}
+
 struct ProjectUpdateRow {
     std::string name;
     QString change;

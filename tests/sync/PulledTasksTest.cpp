@@ -107,6 +107,16 @@ std::vector<MergeCase> mergeCases()
         cases.push_back({"dirty_title_keeps_local_values_but_takes_completion_trash_and_goal", l, p, e});
     }
     {
+        const WendrilTask l = local([](WendrilTask& t) { dirty(t, TaskSyncFields::title); });
+        const WendrilTask p = pulled([](WendrilTask& t) {
+            t.canceled = true;
+            t.canceledAt = later;
+        });
+        WendrilTask e = finishedBy(l, p);
+        e.goalId = p.goalId;
+        cases.push_back({"dirty_title_takes_a_server_cancel", l, p, e});
+    }
+    {
         const WendrilTask l = local([](WendrilTask& t) {
             dirty(t, TaskSyncFields::completed);
             t.completed = true;
@@ -228,6 +238,7 @@ struct CloseCase {
     bool serverCompleted;
     bool serverCanceled;
     FollowUpState expected;
+    bool arrives = false;  // no local row before the pull
 };
 
 class PulledTaskFollowUpTest : public testing::TestWithParam<CloseCase> {};
@@ -237,10 +248,12 @@ TEST_P(PulledTaskFollowUpTest, ServerFinishClosesTheOpenFollowUp)
     const CloseCase& c = GetParam();
     auto db = test::migratedMemoryDatabase();
     db->write([&](Database& d) {
-        Records::insert(d, local([&](WendrilTask& t) {
-            t.completed = c.locallyCompleted;
-            t.completedAt = c.locallyCompleted ? std::optional(earlier) : std::nullopt;
-        }));
+        if (!c.arrives) {
+            Records::insert(d, local([&](WendrilTask& t) {
+                t.completed = c.locallyCompleted;
+                t.completedAt = c.locallyCompleted ? std::optional(earlier) : std::nullopt;
+            }));
+        }
         Records::insert(d, openFollowUp(QStringLiteral("t1")));
     });
     db->write([&](Database& d) {
@@ -260,7 +273,9 @@ INSTANTIATE_TEST_SUITE_P(States, PulledTaskFollowUpTest,
     testing::Values(CloseCase{"completed_on_the_server_closes_as_done", false, true, false, FollowUpState::Done},
         CloseCase{"canceled_on_the_server_closes_as_cancelled", false, false, true, FollowUpState::Cancelled},
         CloseCase{"already_completed_here_closes_nothing", true, true, false, FollowUpState::Open},
-        CloseCase{"still_open_on_the_server_closes_nothing", false, false, false, FollowUpState::Open}),
+        CloseCase{"still_open_on_the_server_closes_nothing", false, false, false, FollowUpState::Open},
+        CloseCase{"arriving_completed_closes_as_done", false, true, false, FollowUpState::Done, true},
+        CloseCase{"arriving_canceled_closes_as_cancelled", false, false, true, FollowUpState::Cancelled, true}),
     test::RowName());
 
 TEST(PulledTasksTest, UnknownIdIsInsertedAndTheSameIdLaterInTheListIsMerged)

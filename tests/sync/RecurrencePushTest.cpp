@@ -421,6 +421,28 @@ TEST_F(RecurrencePushTest, AFailedEditHoldsBackItsChainWhileOtherRulesGoOn)
     EXPECT_TRUE(rules().empty()) << "the queued stop still shows locally";
 }
 
+TEST_F(RecurrencePushTest, AFailedEditHoldsBackLaterEditsOfEveryTaskItTouches)
+{
+    addRule(serverRule(QStringLiteral("srv-a")));
+    for (const char* id : {"t1", "t2"}) {
+        WendrilTask occurrence = test::task(QString::fromLatin1(id));
+        occurrence.recurrenceRuleId = QStringLiteral("srv-a");
+        addSynced(occurrence);
+    }
+    update(QStringLiteral("srv-a"));
+    stop(QStringLiteral("srv-y"), QStringLiteral("t1"));
+    stop(QStringLiteral("srv-z"), QStringLiteral("t2"));
+    update(QStringLiteral("srv-b"));
+    answerRepeats(test::object(R"({"success": true})"));
+    backend.faultTool(QStringLiteral("update_recurrence"), FakeFault::serverError(502).times(1));
+
+    const RecurrenceDrainResult result = drain();
+
+    EXPECT_EQ(toolLog(), (QStringList{"update_recurrence srv-a", "update_recurrence srv-b"}));
+    EXPECT_EQ(queued(), (QStringList{"update srv-a", "stop srv-y", "stop srv-z"}));
+    EXPECT_TRUE(result.failureReason);
+}
+
 TEST_F(RecurrencePushTest, BeingOfflineStopsTheDrainAtTheFirstEdit)
 {
     MCPClient offline(FakeBackend::unusedAddress(), nullptr, [] { return std::optional<QString>(QStringLiteral("token")); });

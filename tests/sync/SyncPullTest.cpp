@@ -164,6 +164,23 @@ TEST(CorePullTest, IncompleteTaskWalkStoresItsRowsButKeepsTheMark)
         << "the pages never fetched are asked for again";
 }
 
+TEST(CorePullTest, TheMarkTakesATasksSyncTimeOverItsUpdateTime)
+{
+    PullFixture f;
+    // The sync time wins either way: later than the update time on one task,
+    // earlier on the other, whose update time is the newest of all.
+    QJsonObject moved = test::wireTask(QStringLiteral("a"), QStringLiteral("2026-03-01T09:00:00.000Z"));
+    moved.insert(QStringLiteral("sync_updated_at"), QStringLiteral("2026-03-01T10:30:00.000Z"));
+    QJsonObject touched = test::wireTask(QStringLiteral("b"), QStringLiteral("2026-03-01T11:00:00.000Z"));
+    touched.insert(QStringLiteral("sync_updated_at"), QStringLiteral("2026-03-01T10:00:00.000Z"));
+    f.backend.collection("tasks") << moved << touched;
+    f.cycle();
+    EXPECT_EQ(f.engine->tasksUpdatedAtHighWater(), test::utc(2026, 3, 1, 10, 30, 0));
+    f.cycle();
+    EXPECT_EQ(f.backend.requests("GET", tasksPath).back().queryItem("query[updated_at_gteq]"),
+        std::optional<QString>("2026-03-01T10:29:59.000Z"));
+}
+
 struct PageFailureCase {
     std::string name;
     FakeFault fault;
@@ -251,6 +268,25 @@ TEST(CorePullTest, PillarListWithoutTheKnownInboxPrunesNothing)
     f.backend.collection("folders").append(wireFolder("p1"));
     f.cycle();
     EXPECT_EQ(f.count("folder"), 3);
+}
+
+TEST(CorePullTest, TheOldestSyncedInboxDecidesWhetherAListMayPrune)
+{
+    PullFixture f;
+    // A younger duplicate Inbox, first by sort index, that the server no
+    // longer has: the list still holds the real one, so it prunes.
+    f.write([](Database& d) {
+        Records::insert(d, test::pillar(QStringLiteral("inbox"), QStringLiteral("Inbox"), 5));
+        Folder duplicate = test::pillar(QStringLiteral("inbox-copy"), QStringLiteral("Inbox"), 0);
+        duplicate.createdAt = test::utc(2026, 2, 1, 9, 0, 0);
+        Records::insert(d, duplicate);
+        Records::insert(d, test::pillar(QStringLiteral("old"), QStringLiteral("Old")));
+    });
+    f.backend.collection("folders") << wireFolder("inbox", QStringLiteral("Inbox")) << wireFolder("p1");
+    f.cycle();
+    QStringList left = test::ids(f.all<Folder>());
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"inbox", "p1"}));
 }
 
 // --- Support probes -------------------------------------------------------------

@@ -23,6 +23,7 @@ class PushEngine : public SyncEngine {
 public:
     using SyncEngine::SyncEngine;
     using SyncEngine::pushDirty;
+    using SyncEngine::recordTerminalRowFailure;
 };
 
 QSet<QString> keysOf(const QJsonObject& object)
@@ -273,6 +274,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, CreateSettleTest,
                 t.pinnedAt = test::utc(2026, 3, 10, 8, 0, 0);
             },
             {}, TaskSyncFields::pin},
+        CreateSettleRow{"InSomeday",
+            [](WendrilTask& t) {
+                t.someday = true;
+                t.somedayAt = test::utc(2026, 3, 9, 9, 0, 0);
+            },
+            {}, TaskSyncFields::someday},
         CreateSettleRow{"TitleEditedDuringCreate", {},
             [](Database& db) { db.execute(QStringLiteral("UPDATE task SET title = 'Renamed' WHERE id = 'local-1'")); },
             TaskSyncFields::title},
@@ -432,7 +439,8 @@ TEST_F(TaskPushTest, RateLimitedAndTimedOutPushesAreTriedAgainNotQuarantined)
 class ParentRepairTest : public TaskPushTest {
 protected:
     // A synced task whose home was lost here (a blank id), dirty in `fields`.
-    void addHomeless(TaskSyncFields fields, const std::optional<QString>& serverHome)
+    void addHomeless(TaskSyncFields fields, const std::optional<QString>& serverHome,
+        const QString& serverHomeType = QStringLiteral("Folder"))
     {
         addInbox();
         WendrilTask task = test::task(QStringLiteral("t1"), QStringLiteral("Local title"));
@@ -445,7 +453,7 @@ protected:
         wire.insert(QStringLiteral("title"), QStringLiteral("Server title"));
         if (serverHome) {
             wire.insert(QStringLiteral("parentable_id"), *serverHome);
-            wire.insert(QStringLiteral("parentable_type"), QStringLiteral("Folder"));
+            wire.insert(QStringLiteral("parentable_type"), serverHomeType);
         }
         backend.collection(QStringLiteral("tasks")).append(wire);
     }
@@ -483,6 +491,30 @@ TEST_F(ParentRepairTest, AnotherHomeOnTheServerSendsTheInboxAndKeepsTheOtherEdit
     push();
     EXPECT_EQ(toolCalls().back().second.value(QLatin1String("title")).toString(), QStringLiteral("Local title"));
     EXPECT_FALSE(stored(QStringLiteral("t1")).isDirty);
+}
+
+TEST_F(ParentRepairTest, TheInboxIdAsAProjectIsNotTheInboxSoTheHomeIsSent)
+{
+    addHomeless(TaskSyncFields::parent, QStringLiteral("inbox"), QStringLiteral("Project"));
+
+    push();
+
+    ASSERT_EQ(toolCalls().size(), 1);
+    EXPECT_EQ(toolCalls().front().second,
+        test::object(R"({"id": "t1", "parentable_id": "inbox", "parentable_type": "Folder"})"));
+    EXPECT_EQ(stored(QStringLiteral("t1")).parentableType, QStringLiteral("Folder"));
+}
+
+TEST_F(ParentRepairTest, ARepairedTaskStartsItsCountOfRefusalsAfresh)
+{
+    addHomeless(TaskSyncFields::parent, QStringLiteral("inbox"));
+    test::runTask(engine->recordTerminalRowFailure(
+        QStringLiteral("t1"), TerminalFailure{QStringLiteral("update rejected"), QStringLiteral("update rejected")}));
+    ASSERT_EQ(engine->rowTerminalFailures().value(QStringLiteral("t1")), 1);
+
+    push();
+
+    EXPECT_FALSE(engine->rowTerminalFailures().contains(QStringLiteral("t1")));
 }
 
 TEST_F(ParentRepairTest, ATaskTheServerLacksIsQuarantinedKeepingAnEarlierTime)

@@ -97,6 +97,7 @@ TEST_F(TaskUndoReplayTest, UndoMarksTheChangedFieldsForThePush)
         {"dirty without bits counts as all", true, false, {}, TaskSyncFields::all},
         {"dirty with bits adds", true, false, TaskSyncFields::title, TaskSyncFields::title | TaskSyncFields::completed},
         {"new adds to its bits", false, true, {}, TaskSyncFields::completed},
+        {"new keeps the bits it had", false, true, TaskSyncFields::title, TaskSyncFields::title | TaskSyncFields::completed},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -409,6 +409,13 @@ TEST(SuggestionStore, DecliningTheLastBriefPickCompletesTheMorningOnlyAfterAnAcc
         s.store.decline(s.row("two"));
 
         EXPECT_EQ(s.mornings, first == SuggestionStatus::Accepted ? QStringList{today} : QStringList{});
+
+        // An evening pick is no part of the morning: declining it leaves
+        // the Big 3 and its outcome as they were.
+        s.store.decline(s.row("evening"));
+        EXPECT_EQ(s.mornings, first == SuggestionStatus::Accepted ? QStringList{today} : QStringList{});
+        EXPECT_EQ(s.row("one").status, first);
+        EXPECT_EQ(s.row("two").status, SuggestionStatus::Declined);
     }
 }
 

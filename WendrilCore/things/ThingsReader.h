@@ -18,7 +18,7 @@ namespace wendril {
 // else's, and a view or a damaged file could otherwise keep a read going
 // for ever.
 struct ThingsReadLimits {
-    qint64 steps = 1'000'000'000;  // SQLite's virtual machine instructions
+    qint64 steps = 100'000'000;  // SQLite's virtual machine instructions; Things' own file needs a few per row
     qint64 rows = 1'000'000;
 };
 

@@ -88,7 +88,7 @@ const QRegularExpression& autolinkPattern()
     return pattern;
 }
 
-// The characters the link pattern's "\s" takes: Unicode separators, the
+// White space as the bare-link pattern's "\s" reads it: Unicode separators, the
 // ASCII controls of white space, NEL and U+180E.
 bool isSpace(char32_t c)
 {

@@ -12,7 +12,12 @@
 
 #include <yaml.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <variant>
 
 Q_LOGGING_CATEGORY(logSkills, "wendril.core.skills")
@@ -41,6 +46,14 @@ namespace {
 
 const QString delimiter = QStringLiteral("---");
 const QString skillFileName = QStringLiteral("SKILL.md");
+
+// A skill is a page of instructions. Anything far larger, or nested or
+// aliased far deeper than a hand-written front matter, is refused before the
+// YAML reader sees it: such text could keep the reader busy for minutes.
+constexpr qint64 largestFile = 1024 * 1024;
+constexpr qint64 largestFrontMatter = 64 * 1024;
+constexpr int deepestNesting = 64;
+constexpr int mostAliases = 64;
 
 // --- YAML: a front matter as a mapping of string keys ---
 
@@ -79,11 +92,58 @@ std::optional<QString> scalarText(const yaml_node_t* node)
     return text;
 }
 
+// Why the YAML is refused before it is loaded: collections nested deeper,
+// or more aliases, than the limits allow. Empty when it may be loaded; a
+// syntax error is left for the load to report.
+QString boundsProblem(const QByteArray& bytes)
+{
+    yaml_parser_t parser;
+    if (!yaml_parser_initialize(&parser))
+        return QStringLiteral("the YAML reader could not start");
+    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(bytes.constData()), size_t(bytes.size()));
+    QString problem;
+    int depth = 0;
+    int aliases = 0;
+    for (bool done = false; !done && problem.isEmpty();) {
+        yaml_event_t event;
+        if (!yaml_parser_parse(&parser, &event))
+            break;
+        switch (event.type) {
+        case YAML_SEQUENCE_START_EVENT:
+        case YAML_MAPPING_START_EVENT:
+            if (++depth > deepestNesting)
+                problem = QStringLiteral("it nests lists or mappings more than %1 deep").arg(deepestNesting);
+            break;
+        case YAML_SEQUENCE_END_EVENT:
+        case YAML_MAPPING_END_EVENT:
+            --depth;
+            break;
+        case YAML_ALIAS_EVENT:
+            if (++aliases > mostAliases)
+                problem = QStringLiteral("it has more than %1 aliases").arg(mostAliases);
+            break;
+        case YAML_DOCUMENT_END_EVENT:
+        case YAML_STREAM_END_EVENT:
+            done = true;  // the load reads the first document only
+            break;
+        default:
+            break;
+        }
+        yaml_event_delete(&event);
+    }
+    yaml_parser_delete(&parser);
+    return problem;
+}
+
 // `firstLine` is the line number of the text's first line in its file, so
 // that an error names the file's line.
 YamlMapping readMapping(const QString& text, qsizetype firstLine)
 {
     const QByteArray bytes = text.toUtf8();
+    if (bytes.size() > largestFrontMatter)
+        return {{}, QStringLiteral("it is larger than %1 KB").arg(largestFrontMatter / 1024)};
+    if (QString problem = boundsProblem(bytes); !problem.isEmpty())
+        return {{}, problem};
     yaml_parser_t parser;
     if (!yaml_parser_initialize(&parser))
         return {{}, QStringLiteral("the YAML reader could not start")};
@@ -194,19 +254,55 @@ QString standardized(const QString& path)
     return QDir::cleanPath(expanded);
 }
 
-std::optional<QString> readUtf8(const QString& path)
+// A skill file's text, or why it cannot be had.
+struct FileText {
+    QString text;
+    QString problem;  // empty when read
+};
+
+// Reads a regular file of at most `largestFile` bytes as UTF-8. Opening
+// never waits (a FIFO named like a skill would block for ever), and a
+// device such as /dev/zero is refused before it is read.
+FileText readUtf8(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {{}, QStringLiteral("it cannot be opened")};
+    QByteArray bytes;
+    QString problem;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        problem = QStringLiteral("it is not a regular file");
+    } else if (status.st_size > largestFile) {
+        problem = QStringLiteral("it is larger than %1 MB").arg(largestFile / (1024 * 1024));
+    } else {
+        // One byte more than allowed shows a file that grew since.
+        bytes.resize(largestFile + 1);
+        qsizetype length = 0;
+        while (length < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + length, size_t(bytes.size() - length));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                problem = QStringLiteral("it cannot be read");
+                break;
+            }
+            if (got == 0)
+                break;
+            length += got;
+        }
+        bytes.truncate(length);
+        if (problem.isEmpty() && length > largestFile)
+            problem = QStringLiteral("it is larger than %1 MB").arg(largestFile / (1024 * 1024));
+    }
+    ::close(fd);
+    if (!problem.isEmpty())
+        return {{}, problem};
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString text = decoder(bytes);
     if (decoder.hasError())
-        return std::nullopt;
-    return text;
+        return {{}, QStringLiteral("it cannot be read as UTF-8 text")};
+    return {text, {}};
 }
 
 // The folder's entry names in plain string order (code units, so "1.10.0"
@@ -225,8 +321,9 @@ std::optional<QStringList> listed(const QString& folder)
 
 }  // namespace
 
-ReadError::ReadError(const QString& path)
-    : std::runtime_error(QStringLiteral("Could not read %1 as UTF-8 text").arg(path).toStdString()), path_(path)
+ReadError::ReadError(const QString& path, const QString& reason)
+    : std::runtime_error(QStringLiteral("Could not read the skill %1: %2").arg(path, reason).toStdString())
+    , path_(path)
 {
 }
 
@@ -292,12 +389,12 @@ std::vector<DiscoveredSkill> discoverSkills(const QString& folder)
         if (seen.contains(key))
             return;
         seen.insert(key);
-        const std::optional<QString> content = readUtf8(filePath);
-        if (!content) {
-            qCDebug(logSkills).noquote() << "Skipping skill" << filePath << "- it cannot be read as UTF-8 text";
+        const FileText content = readUtf8(filePath);
+        if (!content.problem.isEmpty()) {
+            qCWarning(logSkills).noquote() << "Skipping skill" << filePath << "-" << content.problem;
             return;
         }
-        if (std::optional<DiscoveredSkill> skill = parseFrontmatter(*content, filePath))
+        if (std::optional<DiscoveredSkill> skill = parseFrontmatter(content.text, filePath))
             skills.push_back(std::move(*skill));
     };
 
@@ -372,10 +469,10 @@ QString loadBody(const QString& path, const std::optional<QString>& content)
     if (content) {
         text = *content;
     } else {
-        const std::optional<QString> read = readUtf8(path);
-        if (!read)
-            throw ReadError(path);
-        text = *read;
+        FileText read = readUtf8(path);
+        if (!read.problem.isEmpty())
+            throw ReadError(path, read.problem);
+        text = std::move(read.text);
     }
     const QStringList lines = text.split(QLatin1Char('\n'));
     const std::optional<qsizetype> closing = closingDelimiter(lines);

@@ -27,8 +27,10 @@ struct SkillSource {
 // Skills: Markdown instruction sets in folders on disk. Their YAML front
 // matter names them and says when to use them; the assistant lists them in
 // its prompt and loads a body only when a request matches. Finding skills
-// never fails: whatever cannot be read or parsed is left out (invalid YAML
-// with a log line).
+// never fails: whatever cannot be read or parsed is left out, with a log
+// line for a file that is no regular file, larger than 1 MB, not UTF-8, or
+// whose front matter is invalid YAML, larger than 64 KB, nested more than 64
+// deep or holding more than 64 aliases.
 namespace SkillLoader {
 
 // One skill found in a skills folder.
@@ -49,10 +51,12 @@ struct DiscoveredSkill {
     friend bool operator==(const DiscoveredSkill&, const DiscoveredSkill&) = default;
 };
 
-// A skill file that could not be read as UTF-8 text.
+// A skill file that could not be read: not a regular file, larger than
+// the limit, or not UTF-8 text. `reason` is a clause such as "it is not a
+// regular file".
 class ReadError : public std::runtime_error {
 public:
-    explicit ReadError(const QString& path);
+    ReadError(const QString& path, const QString& reason);
     const QString& path() const { return path_; }
 
 private:

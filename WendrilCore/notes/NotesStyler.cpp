@@ -53,45 +53,209 @@ namespace {
 // Stands for a unit that an earlier step claimed, so emphasis cannot use it.
 constexpr char16_t masked = 0xE000;
 
+// Every step below walks the line a fixed number of times, so a long line
+// costs time in proportion to its length: no step retries a scan from each
+// possible start.
+
+// One emphasis kind: a run of `markerLength` markers on each side of at
+// least one character.
 struct EmphasisPass {
-    QRegularExpression pattern;
+    char16_t marker;
     qsizetype markerLength;
+    // "_" and "__" never open after, or close before, a letter, a digit or
+    // another "_"; the others only refuse their own marker there.
+    bool flanksWords;
     std::vector<NotesStyle> styles;
 };
 
-struct Patterns {
-    QRegularExpression image{QStringLiteral(R"re(!\[((?:[^\]\\\n]|\\.)*)\]\(([^()\s]+)\))re"),
-        QRegularExpression::UseUnicodePropertiesOption};
-    QRegularExpression link{QStringLiteral(R"re((?<!!)\[((?:[^\]\\\n]|\\.)+)\]\(([^()\s]*)\))re"),
-        QRegularExpression::UseUnicodePropertiesOption};
-    QRegularExpression autolink{QStringLiteral(R"re((?<![\p{L}\p{N}/:@.])(?:https?://|mailto:)[^\s<>]+)re"),
-        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption};
-    std::array<EmphasisPass, 6> emphasis{{
-        {QRegularExpression(QStringLiteral(R"re((?<!\*)\*\*\*(?![\s*])(.+?)(?<![\s*])\*\*\*(?!\*))re"),
-             QRegularExpression::UseUnicodePropertiesOption),
-            3, {NotesStyle::bold(), NotesStyle::italic()}},
-        {QRegularExpression(QStringLiteral(R"re((?<!\*)\*\*(?![\s*])(.+?)(?<![\s*])\*\*(?!\*))re"),
-             QRegularExpression::UseUnicodePropertiesOption),
-            2, {NotesStyle::bold()}},
-        {QRegularExpression(QStringLiteral(R"re((?<![\p{L}\p{N}_])__(?![\s_])(.+?)(?<![\s_])__(?![\p{L}\p{N}_]))re"),
-             QRegularExpression::UseUnicodePropertiesOption),
-            2, {NotesStyle::bold()}},
-        {QRegularExpression(QStringLiteral(R"re((?<!~)~~(?![\s~])(.+?)(?<![\s~])~~(?!~))re"),
-             QRegularExpression::UseUnicodePropertiesOption),
-            2, {NotesStyle::strikethrough()}},
-        {QRegularExpression(QStringLiteral(R"re((?<!\*)\*(?![\s*])(.+?)(?<![\s*])\*(?!\*))re"),
-             QRegularExpression::UseUnicodePropertiesOption),
-            1, {NotesStyle::italic()}},
-        {QRegularExpression(QStringLiteral(R"re((?<![\p{L}\p{N}_])_(?![\s_])(.+?)(?<![\s_])_(?![\p{L}\p{N}_]))re"),
-             QRegularExpression::UseUnicodePropertiesOption),
-            1, {NotesStyle::italic()}},
+const std::array<EmphasisPass, 6>& emphasisPasses()
+{
+    static const std::array<EmphasisPass, 6> passes{{
+        {u'*', 3, false, {NotesStyle::bold(), NotesStyle::italic()}},
+        {u'*', 2, false, {NotesStyle::bold()}},
+        {u'_', 2, true, {NotesStyle::bold()}},
+        {u'~', 2, false, {NotesStyle::strikethrough()}},
+        {u'*', 1, false, {NotesStyle::italic()}},
+        {u'_', 1, true, {NotesStyle::italic()}},
     }};
+    return passes;
+}
+
+const QRegularExpression& autolinkPattern()
+{
+    static const QRegularExpression pattern{QStringLiteral(R"re((?<![\p{L}\p{N}/:@.])(?:https?://|mailto:)[^\s<>]+)re"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption};
+    return pattern;
+}
+
+// White space as the bare-link pattern's "\s" reads it: Unicode separators, the
+// ASCII controls of white space, NEL and U+180E.
+bool isSpace(char32_t c)
+{
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0x180E)
+        return true;
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Separator_Space || category == QChar::Separator_Line
+        || category == QChar::Separator_Paragraph;
+}
+
+bool isLetterOrNumber(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The code point that ends just before `i`, or that starts at `i`; none
+// outside the text.
+std::optional<char32_t> codePointBefore(QStringView text, qsizetype i)
+{
+    if (i <= 0)
+        return std::nullopt;
+    const QChar low = text[i - 1];
+    if (low.isLowSurrogate() && i >= 2 && text[i - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[i - 2], low);
+    return low.unicode();
+}
+
+std::optional<char32_t> codePointAt(QStringView text, qsizetype i)
+{
+    if (i >= text.size())
+        return std::nullopt;
+    const QChar high = text[i];
+    if (high.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(high, text[i + 1]);
+    return high.unicode();
+}
+
+// Whether the pass's markers at `at` may open emphasis, or close it.
+bool opensAt(QStringView text, qsizetype at, const EmphasisPass& pass)
+{
+    for (qsizetype k = 0; k < pass.markerLength; ++k)
+        if (at + k >= text.size() || text[at + k] != pass.marker)
+            return false;
+    const std::optional<char32_t> before = codePointBefore(text, at);
+    const std::optional<char32_t> after = codePointAt(text, at + pass.markerLength);
+    if (before && (*before == pass.marker || (pass.flanksWords && isLetterOrNumber(*before))))
+        return false;
+    return !after || (*after != pass.marker && !isSpace(*after));
+}
+
+bool closesAt(QStringView text, qsizetype at, const EmphasisPass& pass)
+{
+    for (qsizetype k = 0; k < pass.markerLength; ++k)
+        if (at + k >= text.size() || text[at + k] != pass.marker)
+            return false;
+    const std::optional<char32_t> before = codePointBefore(text, at);
+    const std::optional<char32_t> after = codePointAt(text, at + pass.markerLength);
+    if (before && (*before == pass.marker || isSpace(*before)))
+        return false;
+    return !after || (*after != pass.marker && !(pass.flanksWords && isLetterOrNumber(*after)));
+}
+
+struct EmphasisMatch {
+    qsizetype open;
+    qsizetype close;  // where the closing markers start
 };
 
-const Patterns& patterns()
+// Left to right, each opening run takes the nearest closing run after at
+// least one character, and the search goes on after it. An opening run with
+// no closing run after it leaves none for any later one either, so the
+// search ends there: every unit is looked at once.
+std::vector<EmphasisMatch> emphasisMatches(QStringView text, const EmphasisPass& pass)
 {
-    static const Patterns shared;
-    return shared;
+    const qsizetype n = text.size();
+    std::vector<EmphasisMatch> matches;
+    qsizetype i = 0;
+    while (true) {
+        while (i + pass.markerLength < n && !opensAt(text, i, pass))
+            ++i;
+        if (i + pass.markerLength >= n)
+            break;
+        qsizetype close = i + pass.markerLength + 1;
+        while (close < n && !closesAt(text, close, pass))
+            ++close;
+        if (close >= n)
+            break;
+        matches.push_back({i, close});
+        i = close + pass.markerLength;
+    }
+    return matches;
+}
+
+// An image "![label](destination)" or a link "[label](destination)": the
+// label runs to the first "]" that no backslash escapes, the destination to
+// the first parenthesis or space.
+struct BracketMatch {
+    NotesRange whole;
+    NotesRange label;
+    NotesRange destination;
+};
+
+// From each position, where a label starting there ends (its "]"), or -1.
+std::vector<qsizetype> labelEnds(QStringView line)
+{
+    const qsizetype n = line.size();
+    std::vector<qsizetype> ends(size_t(n) + 2, -1);
+    for (qsizetype q = n - 1; q >= 0; --q) {
+        if (line[q] == u']')
+            ends[size_t(q)] = q;
+        else if (line[q] == u'\\')
+            ends[size_t(q)] = q + 1 < n ? ends[size_t(q) + 2] : -1;
+        else
+            ends[size_t(q)] = ends[size_t(q) + 1];
+    }
+    return ends;
+}
+
+std::vector<BracketMatch> bracketMatches(QStringView line, const std::vector<qsizetype>& ends, bool image)
+{
+    const qsizetype n = line.size();
+    std::vector<BracketMatch> matches;
+    // Openers that share a label end share its destination: it is scanned once.
+    qsizetype scannedClose = -1;
+    qsizetype scannedEnd = -1;
+    qsizetype p = 0;
+    while (p < n) {
+        qsizetype labelStart = -1;
+        if (image && line[p] == u'!' && p + 1 < n && line[p + 1] == u'[')
+            labelStart = p + 2;
+        else if (!image && line[p] == u'[' && (p == 0 || line[p - 1] != u'!'))
+            labelStart = p + 1;
+        const qsizetype close = labelStart >= 0 ? ends[size_t(labelStart)] : -1;
+        // An image's label may be empty; a link's may not.
+        if (close < 0 || (!image && close == labelStart) || close + 1 >= n || line[close + 1] != u'(') {
+            ++p;
+            continue;
+        }
+        const qsizetype destinationStart = close + 2;
+        if (close != scannedClose) {
+            qsizetype d = destinationStart;
+            while (d < n && line[d] != u'(' && line[d] != u')' && !isSpace(line[d].unicode()))
+                ++d;
+            scannedClose = close;
+            scannedEnd = d;
+        }
+        // An image needs a destination; a link may leave it empty.
+        if (scannedEnd >= n || line[scannedEnd] != u')' || (image && scannedEnd == destinationStart)) {
+            ++p;
+            continue;
+        }
+        matches.push_back({{p, scannedEnd + 1 - p}, {labelStart, close - labelStart},
+            {destinationStart, scannedEnd - destinationStart}});
+        p = scannedEnd + 1;
+    }
+    return matches;
 }
 
 bool isAsciiPunctuation(QChar c)
@@ -122,22 +286,24 @@ bool isAllowedLink(const std::optional<QUrl>& url)
 }
 
 // A bare link's range after dropping trailing punctuation and unbalanced
-// closing brackets.
+// closing brackets. The brackets are counted once and the counts follow
+// each unit dropped.
 NotesRange trimmedAutolink(const QString& line, NotesRange candidate)
 {
+    const QStringView text = QStringView(line).mid(candidate.location, candidate.length);
+    qsizetype unclosedParentheses = text.count(u'(') - text.count(u')');
+    qsizetype unclosedBrackets = text.count(u'[') - text.count(u']');
     while (candidate.length > 0) {
         const QChar last = line[candidate.end() - 1];
         if (isTrailingAutolinkUnit(last)) {
             --candidate.length;
             continue;
         }
-        if (last == u')' || last == u']') {
-            const QChar opener = last == u')' ? u'(' : u'[';
-            const QStringView text = QStringView(line).mid(candidate.location, candidate.length);
-            if (text.count(opener) < text.count(last)) {
-                --candidate.length;
-                continue;
-            }
+        qsizetype* const unclosed = last == u')' ? &unclosedParentheses : last == u']' ? &unclosedBrackets : nullptr;
+        if (unclosed && *unclosed < 0) {
+            ++*unclosed;
+            --candidate.length;
+            continue;
         }
         break;
     }
@@ -165,11 +331,11 @@ bool overlaps(NotesRange a, NotesRange b)
 
 // The inline pass over one range of one line: escapes and code spans,
 // images, links, bare links, then emphasis over what they left.
-std::vector<NotesSpan> inlineSpans(const QString& text, NotesRange range, std::optional<IntegrationProvider> provider)
+void inlineSpans(const QString& text, NotesRange range, std::optional<IntegrationProvider> provider,
+    std::vector<NotesSpan>& result)
 {
-    std::vector<NotesSpan> result;
     if (range.length <= 0)
-        return result;
+        return;
     const QString line = text.mid(range.location, range.length);
     const qsizetype n = line.size();
     QString work = line;
@@ -183,7 +349,32 @@ std::vector<NotesSpan> inlineSpans(const QString& text, NotesRange range, std::o
             isProtected[size_t(k)] = true;
     };
 
-    // 1. Escapes and code spans.
+    // 1. Escapes and code spans. A run of backticks closes at the next run
+    // of its length; the runs are listed once, by length, and each length's
+    // list is walked once.
+    std::vector<std::vector<qsizetype>> runStarts(1);
+    for (qsizetype j = 0; j < n;) {
+        if (line[j] != u'`') {
+            ++j;
+            continue;
+        }
+        qsizetype length = 0;
+        while (j + length < n && line[j + length] == u'`')
+            ++length;
+        if (size_t(length) >= runStarts.size())
+            runStarts.resize(size_t(length) + 1);
+        runStarts[size_t(length)].push_back(j);
+        j += length;
+    }
+    std::vector<size_t> runCursor(runStarts.size(), 0);
+    const auto closingRun = [&](qsizetype after, qsizetype length) {
+        const std::vector<qsizetype>& starts = runStarts[size_t(length)];
+        size_t& cursor = runCursor[size_t(length)];
+        while (cursor < starts.size() && starts[cursor] < after)
+            ++cursor;
+        return cursor < starts.size() ? starts[cursor] : qsizetype(-1);
+    };
+
     qsizetype i = 0;
     while (i < n) {
         const QChar c = line[i];
@@ -199,22 +390,7 @@ std::vector<NotesSpan> inlineSpans(const QString& text, NotesRange range, std::o
             qsizetype runLength = 0;
             while (i + runLength < n && line[i + runLength] == u'`')
                 ++runLength;
-            qsizetype j = i + runLength;
-            qsizetype close = -1;
-            while (j < n) {
-                if (line[j] != u'`') {
-                    ++j;
-                    continue;
-                }
-                qsizetype other = 0;
-                while (j + other < n && line[j + other] == u'`')
-                    ++other;
-                if (other == runLength) {
-                    close = j;
-                    break;
-                }
-                j += other;
-            }
+            const qsizetype close = closingRun(i + runLength, runLength);
             if (close < 0) {
                 protect(i, i + runLength);
                 i += runLength;
@@ -232,53 +408,53 @@ std::vector<NotesSpan> inlineSpans(const QString& text, NotesRange range, std::o
     }
 
     // A code span or an escape blocks a match, except an escape inside the label.
-    const auto blocked = [&](const QRegularExpressionMatch& m) {
-        const qsizetype labelStart = m.capturedStart(1);
-        const qsizetype labelEnd = m.capturedEnd(1);
-        for (qsizetype k = m.capturedStart(0); k < m.capturedEnd(0); ++k) {
+    const auto blocked = [&](const BracketMatch& m) {
+        for (qsizetype k = m.whole.location; k < m.whole.end(); ++k) {
             if (!isProtected[size_t(k)])
                 continue;
-            if (isEscaped[size_t(k)] && k >= labelStart && k < labelEnd)
+            if (isEscaped[size_t(k)] && k >= m.label.location && k < m.label.end())
                 continue;
             return true;
         }
         return false;
     };
-    std::vector<NotesRange> linkRanges;
-    const Patterns& p = patterns();
+    const auto textOf = [&](NotesRange r) { return line.mid(r.location, r.length); };
+    // The units inside an image or a link, which a bare link may not touch.
+    std::vector<bool> inLink(size_t(n), false);
+    // Text that is not valid UTF-16 holds no links and no emphasis.
+    const bool valid = QStringView(line).isValidUtf16();
+    const bool hasBrackets = valid && line.contains(u'[');
+    const std::vector<qsizetype> ends = hasBrackets ? labelEnds(line) : std::vector<qsizetype>();
 
     // 2. Images.
-    for (auto it = p.image.globalMatch(line); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
+    for (const BracketMatch& m : hasBrackets ? bracketMatches(line, ends, true) : std::vector<BracketMatch>()) {
         if (blocked(m))
             continue;
-        const NotesRange whole{m.capturedStart(0), m.capturedLength(0)};
-        if (const auto reference = FileReference::parse(m.captured(1), m.captured(2), true, provider))
-            add(whole.location, whole.length, NotesStyle::fileReference(*reference));
-        protect(whole.location, whole.end());
-        linkRanges.push_back(whole);
+        if (const auto reference = FileReference::parse(textOf(m.label), textOf(m.destination), true, provider))
+            add(m.whole.location, m.whole.length, NotesStyle::fileReference(*reference));
+        protect(m.whole.location, m.whole.end());
+        std::fill(inLink.begin() + m.whole.location, inLink.begin() + m.whole.end(), true);
     }
 
     // 3. Links.
-    for (auto it = p.link.globalMatch(line); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
+    for (const BracketMatch& m : hasBrackets ? bracketMatches(line, ends, false) : std::vector<BracketMatch>()) {
         if (blocked(m))
             continue;
-        const NotesRange whole{m.capturedStart(0), m.capturedLength(0)};
-        linkRanges.push_back(whole);
-        const QString destination = m.captured(2);
-        if (const auto reference = FileReference::parse(m.captured(1), destination, false, provider)) {
+        const NotesRange whole = m.whole;
+        std::fill(inLink.begin() + whole.location, inLink.begin() + whole.end(), true);
+        const QString destination = textOf(m.destination);
+        if (const auto reference = FileReference::parse(textOf(m.label), destination, false, provider)) {
             add(whole.location, whole.length, NotesStyle::fileReference(*reference));
             protect(whole.location, whole.end());
             continue;
         }
-        const qsizetype labelEnd = m.capturedEnd(1);
+        const qsizetype labelEnd = m.label.end();
         if (const auto url = urlOf(destination); isAllowedLink(url)) {
             add(whole.location, 1, NotesStyle::symbol());
-            add(m.capturedStart(1), m.capturedLength(1), NotesStyle::link(*url));
+            add(m.label.location, m.label.length, NotesStyle::link(*url));
             add(labelEnd, 2, NotesStyle::symbol());
-            if (m.capturedLength(2) > 0)
-                add(m.capturedStart(2), m.capturedLength(2), NotesStyle::linkTarget());
+            if (m.destination.length > 0)
+                add(m.destination.location, m.destination.length, NotesStyle::linkTarget());
             add(whole.end() - 1, 1, NotesStyle::symbol());
             protect(whole.location, whole.location + 1);
         }
@@ -287,19 +463,17 @@ std::vector<NotesSpan> inlineSpans(const QString& text, NotesRange range, std::o
     }
 
     // 4. Bare links.
-    for (auto it = p.autolink.globalMatch(line); it.hasNext();) {
+    for (auto it = autolinkPattern().globalMatch(line); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const NotesRange trimmed = trimmedAutolink(line, {m.capturedStart(0), m.capturedLength(0)});
         if (trimmed.length <= 0)
             continue;
         bool skip = false;
         for (qsizetype k = trimmed.location; k < trimmed.end() && !skip; ++k)
-            skip = isProtected[size_t(k)];
-        for (const NotesRange& taken : linkRanges)
-            skip = skip || overlaps(trimmed, taken);
+            skip = isProtected[size_t(k)] || inLink[size_t(k)];
         if (skip)
             continue;
-        const QString candidate = line.mid(trimmed.location, trimmed.length);
+        const QString candidate = textOf(trimmed);
         const auto url = urlOf(candidate);
         if (!isAllowedLink(url) || !hasBody(candidate))
             continue;
@@ -311,31 +485,25 @@ std::vector<NotesSpan> inlineSpans(const QString& text, NotesRange range, std::o
     for (qsizetype k = 0; k < n; ++k)
         if (isProtected[size_t(k)])
             work[k] = QChar(masked);
+    if (!QStringView(work).isValidUtf16())
+        return;
 
     // 6. Emphasis: markers used by one pass are masked for the later ones,
     // while the text between them stays, so emphasis nests.
-    for (const EmphasisPass& pass : p.emphasis) {
+    for (const EmphasisPass& pass : emphasisPasses()) {
         const QString current = work;
-        for (auto it = pass.pattern.globalMatch(current); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const qsizetype open = m.capturedStart(0);
-            const qsizetype close = m.capturedEnd(0) - pass.markerLength;
-            bool used = false;
-            for (qsizetype k = 0; k < pass.markerLength; ++k)
-                used = used || work[open + k] == QChar(masked) || work[close + k] == QChar(masked);
-            if (used)
-                continue;
-            add(open, pass.markerLength, NotesStyle::symbol());
+        for (const EmphasisMatch& m : emphasisMatches(current, pass)) {
+            add(m.open, pass.markerLength, NotesStyle::symbol());
+            const qsizetype contentStart = m.open + pass.markerLength;
             for (const NotesStyle& style : pass.styles)
-                add(m.capturedStart(1), m.capturedLength(1), style);
-            add(close, pass.markerLength, NotesStyle::symbol());
+                add(contentStart, m.close - contentStart, style);
+            add(m.close, pass.markerLength, NotesStyle::symbol());
             for (qsizetype k = 0; k < pass.markerLength; ++k) {
-                work[open + k] = QChar(masked);
-                work[close + k] = QChar(masked);
+                work[m.open + k] = QChar(masked);
+                work[m.close + k] = QChar(masked);
             }
         }
     }
-    return result;
 }
 
 struct FencePair {
@@ -378,8 +546,7 @@ void styleLine(const QString& text, NotesRange contents, std::optional<Integrati
         out.push_back({{location, length}, style});
     };
     const auto addInline = [&](qsizetype from, qsizetype to) {
-        const std::vector<NotesSpan> spans = inlineSpans(text, {from, to - from}, provider);
-        out.insert(out.end(), spans.begin(), spans.end());
+        inlineSpans(text, {from, to - from}, provider, out);
     };
     using Kind = NotesMarkdown::Block::Kind;
     switch (block.kind) {

@@ -13,6 +13,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <cxxabi.h>
@@ -32,6 +33,8 @@ namespace {
 // --- What the signal handler writes with, prepared at installation ---------
 
 constexpr int maxImages = 512;
+// 9999-12-31 23:59:59 UTC, in seconds since 1970.
+constexpr double latestBreadcrumbSeconds = 253402300799.0;
 constexpr int maxFrames = 64;
 
 struct ImageRange {
@@ -355,9 +358,11 @@ std::optional<CrashReporter::Breadcrumb> CrashReporter::loadBreadcrumb(const QSt
         if (line.isString())
             breadcrumb.stack << line.toString();
     }
-    const QJsonValue timestamp = object.value(QStringLiteral("timestamp"));
-    breadcrumb.timestamp = QDateTime::fromMSecsSinceEpoch(
-        timestamp.isDouble() ? qint64(timestamp.toDouble() * 1000) : 0, QTimeZone::utc());
+    // Seconds since 1970; a number further from 1970 than the end of the year
+    // 9999 counts as absent, as a missing one does.
+    const double seconds = object.value(QStringLiteral("timestamp")).toDouble(0);
+    const bool inRange = std::isfinite(seconds) && std::abs(seconds) <= latestBreadcrumbSeconds;
+    breadcrumb.timestamp = QDateTime::fromMSecsSinceEpoch(inRange ? qint64(seconds * 1000) : 0, QTimeZone::utc());
     return breadcrumb;
 }
 

@@ -20,6 +20,18 @@ bool isLoopback(const QString& host)
     return host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1");
 }
 
+// The signed message, streamed into the signing state: the version, a zero
+// byte, the download.
+crypto_sign_state signingState(const QString& version, const QByteArray& data)
+{
+    crypto_sign_state state;
+    crypto_sign_init(&state);
+    const QByteArray label = version.toUtf8() + '\0';
+    crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(label.constData()), quint64(label.size()));
+    crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(data.constData()), quint64(data.size()));
+    return state;
+}
+
 }  // namespace
 
 SignedFeedUpdater::SignedFeedUpdater(
@@ -52,14 +64,28 @@ bool SignedFeedUpdater::isAllowedAddress(const QUrl& url)
     return url.scheme() == QLatin1String("https") || (url.scheme() == QLatin1String("http") && isLoopback(url.host()));
 }
 
-bool SignedFeedUpdater::verify(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKey)
+bool SignedFeedUpdater::verify(
+    const QString& version, const QByteArray& data, const QByteArray& signature, const QByteArray& publicKey)
 {
     if (sodium_init() < 0 || signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES)
         return false;
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
-               reinterpret_cast<const unsigned char*>(data.constData()), quint64(data.size()),
+    crypto_sign_state state = signingState(version, data);
+    // The signature is only read; the API takes it as writable.
+    QByteArray copy = signature;
+    return crypto_sign_final_verify(&state, reinterpret_cast<unsigned char*>(copy.data()),
                reinterpret_cast<const unsigned char*>(publicKey.constData()))
         == 0;
+}
+
+QByteArray SignedFeedUpdater::sign(const QString& version, const QByteArray& data, const QByteArray& secretKey)
+{
+    if (sodium_init() < 0 || secretKey.size() != crypto_sign_SECRETKEYBYTES)
+        return {};
+    crypto_sign_state state = signingState(version, data);
+    QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);
+    crypto_sign_final_create(&state, reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+        reinterpret_cast<const unsigned char*>(secretKey.constData()));
+    return signature;
 }
 
 bool SignedFeedUpdater::start(QString* error)
@@ -73,6 +99,12 @@ bool SignedFeedUpdater::start(QString* error)
     started_ = true;
     Q_EMIT canCheckForUpdatesChanged();
     return true;
+}
+
+bool SignedFeedUpdater::isNewer(const QString& version) const
+{
+    const QVersionNumber offered = QVersionNumber::fromString(version);
+    return !offered.isNull() && offered > QVersionNumber::fromString(configuration_.currentVersion);
 }
 
 void SignedFeedUpdater::setBusy(bool busy)
@@ -116,7 +148,7 @@ void SignedFeedUpdater::check(bool userInitiated)
         const QVersionNumber offered = QVersionNumber::fromString(entry.item.version);
         if (offered.isNull() || !entry.url.isValid())
             return fail(QStringLiteral("The update feed is not readable"));
-        if (offered <= QVersionNumber::fromString(configuration_.currentVersion)) {
+        if (!isNewer(entry.item.version)) {
             setBusy(false);
             if (driver())
                 driver()->noUpdateFound(QStringLiteral("%1 is the newest version").arg(configuration_.currentVersion));
@@ -167,13 +199,14 @@ void SignedFeedUpdater::download(const Feed& feed, bool userInitiated)
         if (userInitiated && driver())
             driver()->extractionStarted();
         if (data.size() != feed.size
-            || !verify(data, feed.signature, QByteArray::fromBase64(configuration_.publicKey)))
+            || !verify(feed.item.version, data, feed.signature, QByteArray::fromBase64(configuration_.publicKey)))
             return fail(QStringLiteral("The update's signature does not match; it was not installed"));
 
         QSaveFile file(QDir(configuration_.downloadFolder).filePath(QStringLiteral("update-") + feed.item.version));
         if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
             return fail(QStringLiteral("The update could not be kept: ") + file.errorString());
         verifiedFile_ = file.fileName();
+        verifiedVersion_ = feed.item.version;
         setBusy(false);
         if (!driver())
             return;
@@ -192,6 +225,12 @@ bool SignedFeedUpdater::install(bool relaunch)
 {
     if (verifiedFile_.isEmpty())
         return false;
+    if (!isNewer(verifiedVersion_)) {
+        QFile::remove(verifiedFile_);
+        verifiedFile_.clear();
+        fail(QStringLiteral("The update is not newer than this version; it was not installed"));
+        return false;
+    }
     QFile waiting(verifiedFile_);
     if (!waiting.open(QIODevice::ReadOnly)) {
         fail(QStringLiteral("The downloaded update is gone"));

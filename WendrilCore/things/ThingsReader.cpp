@@ -150,7 +150,22 @@ private:
 
 }  // namespace
 
-ThingsReader::ThingsReader(QString dbPath) : dbPath_(std::move(dbPath)) {}
+namespace {
+
+// The progress handler runs once per this many instructions.
+constexpr int stepsPerProgress = 1000;
+// The longest text or blob a value may hold.
+constexpr int longestValue = 64 * 1024 * 1024;
+
+const QStringList readTables{QStringLiteral("TMTask"), QStringLiteral("TMArea")};
+
+}  // namespace
+
+ThingsReader::ThingsReader(QString dbPath, ThingsReadLimits limits)
+    : dbPath_(std::move(dbPath))
+    , limits_(limits)
+{
+}
 
 ThingsReader::~ThingsReader()
 {
@@ -174,6 +189,11 @@ void ThingsReader::open()
         throw DatabaseError(message);
     }
     sqlite3_busy_timeout(db, 2000);
+    // The file's schema is not ours: nothing in it runs functions of ours,
+    // and no value grows past a sane size.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, longestValue);
+    sqlite3_progress_handler(db, stepsPerProgress, &ThingsReader::onProgress, this);
     close();
     db_ = db;
 }
@@ -186,6 +206,22 @@ void ThingsReader::close()
     }
 }
 
+int ThingsReader::onProgress(void* reader)
+{
+    auto* self = static_cast<ThingsReader*>(reader);
+    self->stepsLeft_ -= stepsPerProgress;
+    return self->stepsLeft_ < 0 ? 1 : 0;
+}
+
+void ThingsReader::countRow()
+{
+    if (--rowsLeft_ < 0)
+        throw DatabaseError(QStringLiteral("The Things database holds more than %L1 rows to read, more than Things "
+                                           "keeps; it was not read.")
+                                .arg(limits_.rows)
+                                .toStdString());
+}
+
 std::vector<ThingsTask> ThingsReader::fetchTasks(int type, const QString& filter, const QString& extraColumns, int& skipped)
 {
     Query query(db_, QStringLiteral("SELECT uuid, title, notes, type, status, deadline, startDate, start, project, area, "
@@ -195,6 +231,7 @@ std::vector<ThingsTask> ThingsReader::fetchTasks(int type, const QString& filter
                          .arg(filter));
     std::vector<ThingsTask> tasks;
     while (query.next()) {
+        countRow();
         if (std::optional<ThingsTask> task = taskFrom(query, type))
             tasks.push_back(std::move(*task));
         else
@@ -207,7 +244,30 @@ ThingsSnapshot ThingsReader::snapshot()
 {
     if (!db_)
         throw NotOpened();
+    stepsLeft_ = limits_.steps;
+    rowsLeft_ = limits_.rows;
+    try {
+        return readSnapshot();
+    } catch (const DatabaseError&) {
+        if (stepsLeft_ < 0)
+            throw DatabaseError("Reading the Things database took far longer than Things' own file ever needs; "
+                                "it was stopped.");
+        throw;
+    }
+}
+
+ThingsSnapshot ThingsReader::readSnapshot()
+{
     const ReadTransaction reading(db_);
+    // A view could run any query, even one that never ends: only tables are read.
+    for (const QString& table : readTables) {
+        Query query(db_, QStringLiteral("SELECT type FROM sqlite_master WHERE name = '%1'").arg(table));
+        const std::optional<QString> type = query.next() ? lenientString(query, "type") : std::nullopt;
+        if (type != QStringLiteral("table"))
+            throw DatabaseError(QStringLiteral("The Things database has no %1 table; it was not read.")
+                                    .arg(table)
+                                    .toStdString());
+    }
     QSet<QString> columns;
     {
         Query query(db_, QStringLiteral("SELECT name FROM pragma_table_info('TMTask')"));
@@ -231,6 +291,7 @@ ThingsSnapshot ThingsReader::snapshot()
     if (hasTemplates) {
         Query query(db_, QStringLiteral("SELECT uuid FROM TMTask WHERE rt1_recurrenceRule IS NOT NULL"));
         while (query.next()) {
+            countRow();
             if (const std::optional<QString> uuid = lenientString(query, "uuid"))
                 snapshot.templateUuids.append(*uuid);
         }
@@ -239,6 +300,7 @@ ThingsSnapshot ThingsReader::snapshot()
     {
         Query query(db_, QStringLiteral("SELECT uuid, title FROM TMArea"));
         while (query.next()) {
+            countRow();
             const std::optional<QString> uuid = lenientString(query, "uuid");
             if (!uuid) {
                 ++skipped;

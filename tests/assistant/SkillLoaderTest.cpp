@@ -1,5 +1,6 @@
 #include "assistant/SkillLoader.h"
 
+#include "support/FinishesWithin.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace wendril {
 namespace {
@@ -136,6 +139,89 @@ TEST(SkillFrontMatter, InvalidYamlLeavesALogLine)
     EXPECT_TRUE(messages.first().contains("at line 3,")) << messages.first().toStdString();
 }
 
+// The log lines of the skills category while it lives.
+class SkillLog {
+public:
+    SkillLog()
+    {
+        lines().clear();
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
+            if (QLatin1String(context.category) == QLatin1String("wendril.core.skills"))
+                lines() << message;
+        });
+    }
+    ~SkillLog() { qInstallMessageHandler(previous_); }
+    static QStringList& lines()
+    {
+        static QStringList captured;
+        return captured;
+    }
+    // The one line naming `path`, or an empty text.
+    static QString about(const QString& path)
+    {
+        const QStringList matching = lines().filter(path + " ");
+        return matching.size() == 1 ? matching.first() : QString();
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+struct BoundRow {
+    std::string name;
+    QString yaml;  // between the delimiters
+    QString refusal;  // the log line's reason; empty when the skill is read
+};
+
+class SkillFrontMatterBounds : public testing::TestWithParam<BoundRow> {};
+
+// Each limit holds exactly: the front matter at it is read, one past it is
+// refused with a log line saying why.
+TEST_P(SkillFrontMatterBounds, AreCheckedBeforeTheYamlIsLoaded)
+{
+    const BoundRow& row = GetParam();
+    const SkillLog log;
+    const auto skill = SkillLoader::parseFrontmatter("---\n" + row.yaml + "\n---\nbody", "/x/skills/bound.md");
+    if (row.refusal.isEmpty()) {
+        ASSERT_TRUE(skill);
+        EXPECT_EQ(skill->name, "s");
+        EXPECT_TRUE(SkillLog::lines().isEmpty()) << SkillLog::lines().join('\n').toStdString();
+    } else {
+        EXPECT_EQ(skill, std::nullopt);
+        EXPECT_EQ(SkillLog::about("/x/skills/bound.md"),
+            "Skipping skill /x/skills/bound.md - invalid YAML front matter: " + row.refusal);
+    }
+}
+
+QString nested(int depth)
+{
+    return "name: s\ndescription: d\nx: " + QString(depth, u'[') + QString(depth, u']');
+}
+
+QString aliased(int aliases)
+{
+    QString yaml = "name: &n s\ndescription: d";
+    for (int i = 0; i < aliases; ++i)
+        yaml += QStringLiteral("\na%1: *n").arg(i);
+    return yaml;
+}
+
+// "name: s\ndescription: " takes 21 bytes.
+QString sized(qsizetype bytes)
+{
+    return "name: s\ndescription: " + QString(bytes - 21, u'd');
+}
+
+INSTANTIATE_TEST_SUITE_P(SkillLoader, SkillFrontMatterBounds,
+    testing::Values(BoundRow{"NestedToTheLimit", nested(63), {}},  // the mapping itself is the first level
+        BoundRow{"NestedPastTheLimit", nested(64), "it nests lists or mappings more than 64 deep"},
+        BoundRow{"NestedFarPastTheLimit", nested(20000), "it nests lists or mappings more than 64 deep"},
+        BoundRow{"AliasesToTheLimit", aliased(64), {}},
+        BoundRow{"AliasesPastTheLimit", aliased(65), "it has more than 64 aliases"},
+        BoundRow{"SizedToTheLimit", sized(64 * 1024), {}},
+        BoundRow{"SizedPastTheLimit", sized(64 * 1024 + 1), "it is larger than 64 KB"}),
+    test::RowName());
+
 TEST(SkillStableId, PluginSkillsKeepTheirIdAcrossVersions)
 {
     const DiscoveredSkill plugin = *SkillLoader::parseFrontmatter(
@@ -203,6 +289,44 @@ TEST_F(SkillHome, AFolderListsSkillFoldersAndMarkdownFilesButNotReadme)
     EXPECT_EQ(review->bodyPath, path("skills/review/SKILL.md"));
     EXPECT_EQ(review->sourceFolder, path("skills"));
     EXPECT_EQ(review->id, path("skills") + ":review");
+}
+
+// Files that would block discovery for ever, fill the memory or keep the
+// YAML reader busy for minutes are left out with a log line each, and a
+// body is never read from them.
+TEST_F(SkillHome, SpecialHugeAndDeeplyNestedFilesAreRefusedWithALogLine)
+{
+    const QByteArray good = frontMatter("ok", "d").toUtf8();
+    write("skills/ok.md", good + QByteArray(1024 * 1024 - good.size(), 'x'));  // exactly the limit
+    write("skills/big.md", good + QByteArray(1024 * 1024 + 1 - good.size(), 'x'));
+    ASSERT_TRUE(QFile(path("skills/huge.md")).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile(path("skills/huge.md")).resize(qint64(1) << 32));  // sparse: takes no disk
+    write("skills/deep.md", "---\nname: deep\ndescription: d\nx: " + QByteArray(60000, '[') + "\n---\n");
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("skills/fifo.md")).constData(), 0600), 0);
+    link("/dev/zero", "skills/zero.md");
+    folder("skills/pipe");
+    ASSERT_EQ(mkfifo(QFile::encodeName(path("skills/pipe/SKILL.md")).constData(), 0600), 0);
+
+    const SkillLog log;
+    std::vector<DiscoveredSkill> skills;
+    test::finishesWithin(std::chrono::seconds(60), "discovering skills",
+        [&] { skills = SkillLoader::discoverSkills(path("skills")); });
+    EXPECT_EQ(names(skills), QStringList{"ok"});
+    const std::vector<std::pair<QString, QString>> refusals{
+        {"skills/big.md", "it is larger than 1 MB"},
+        {"skills/huge.md", "it is larger than 1 MB"},
+        {"skills/deep.md", "invalid YAML front matter: it nests lists or mappings more than 64 deep"},
+        {"skills/fifo.md", "it is not a regular file"},
+        {"skills/zero.md", "it is not a regular file"},
+        {"skills/pipe/SKILL.md", "it is not a regular file"},
+    };
+    for (const auto& [file, reason] : refusals) {
+        EXPECT_EQ(SkillLog::about(path(file)), "Skipping skill " + path(file) + " - " + reason);
+        if (file != "skills/deep.md") {
+            test::finishesWithin(std::chrono::seconds(60), "reading a body",
+                [&] { EXPECT_THROW(SkillLoader::loadBody(path(file)), SkillLoader::ReadError) << file.toStdString(); });
+        }
+    }
 }
 
 TEST_F(SkillHome, MissingFoldersAndFilesGiveNoSkills)

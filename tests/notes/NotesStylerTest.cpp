@@ -1,6 +1,7 @@
 #include "notes/NotesStyler.h"
 
 #include "notes/NotesPrinters.h"
+#include "support/FinishesWithin.h"
 #include "support/Printers.h"
 #include "support/TestValues.h"
 
@@ -121,6 +122,46 @@ INSTANTIATE_TEST_SUITE_P(Texts, NotesStylerGolden,
             {"inlineCode '`![a](b.png)`'", "symbol '`'", "symbol '`'"}},
         GoldenRow{"escape_in_label_allowed", "[a\\]b](wendrilapp://file/0f8fad5b-d9cb-469f-a165-70867728950e)",
             {"fileReference(a]b) '[a\\]b](wendrilapp://file/0f8fad5b-d9cb-469f-a165-70867728950e)'"}}),
+    test::RowName());
+
+// Lines of a megabyte whose markers, brackets or parentheses never pair up:
+// each would be retried from every opening marker by a naive scan, which
+// takes minutes at this length. They finish, with the spans a short line of
+// the same kind gets.
+struct LongLineRow {
+    std::string name;
+    QString head;  // once at the start
+    QString unit;  // then repeated to a megabyte
+    QString tail;  // then once at the end
+    size_t spansPerUnit;
+    Lines endSpans;  // the spans of the head and the tail, in order
+};
+
+class NotesStylerLongLine : public testing::TestWithParam<LongLineRow> {};
+
+TEST_P(NotesStylerLongLine, FinishesWithTheSpansOfAShortLine)
+{
+    const LongLineRow& row = GetParam();
+    const qsizetype units = (1 << 20) / row.unit.size();
+    const QString text = row.head + row.unit.repeated(units) + row.tail;
+    std::vector<NotesSpan> spans;
+    test::finishesWithin(std::chrono::seconds(60), "styling a line of " + row.name,
+        [&] { spans = NotesStyler::spans(text, std::nullopt); });
+    ASSERT_EQ(spans.size(), row.spansPerUnit * size_t(units) + row.endSpans.size());
+    Lines ends;
+    for (size_t k = 0; k < spans.size(); ++k)
+        if (spans[k].range.location < row.head.size() || spans[k].range.end() > text.size() - row.tail.size())
+            ends.push_back(describe(text, spans[k]));
+    EXPECT_EQ(ends, row.endSpans);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NotesStylerLongLine,
+    testing::Values(LongLineRow{"asterisks", "*b* ", "*a ", {}, 0, {"symbol '*'", "italic 'b'", "symbol '*'"}},
+        LongLineRow{"underscores", "_b_ ", "_a ", {}, 0, {"symbol '_'", "italic 'b'", "symbol '_'"}},
+        LongLineRow{"tildes", {}, "~~a ", {}, 0, {}}, LongLineRow{"open_brackets", {}, "[", "](", 0, {}},
+        LongLineRow{"closing_parentheses", "https://e.com/a", ")", {}, 0, {"link(https://e.com/a) 'https://e.com/a'"}},
+        LongLineRow{"links_and_bare_links", {}, "[a](https://e.com) https://e.com ", "**b**", 6,
+            {"symbol '**'", "bold 'b'", "symbol '**'"}}),
     test::RowName());
 
 TEST(NotesStyler, CountsPositionsInUtf16Units)

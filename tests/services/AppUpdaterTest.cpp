@@ -167,7 +167,15 @@ struct Keys {
     {
         return QByteArray(reinterpret_cast<const char*>(publicKey), crypto_sign_PUBLICKEYBYTES).toBase64();
     }
-    QByteArray sign(const QByteArray& data) const
+    // The feed's signature: the version with the bytes.
+    QByteArray sign(const QString& version, const QByteArray& data) const
+    {
+        return SignedFeedUpdater::sign(
+            version, data, QByteArray(reinterpret_cast<const char*>(secretKey), crypto_sign_SECRETKEYBYTES));
+    }
+    // A plain Ed25519 signature of the bytes alone, which says nothing of
+    // their version.
+    QByteArray signBytes(const QByteArray& data) const
     {
         unsigned char signature[crypto_sign_BYTES];
         crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(data.constData()),
@@ -254,7 +262,7 @@ struct FeedFixture {
 TEST(SignedFeedUpdater, AVerifiedBackgroundDownloadIsInstalledAndRelaunched)
 {
     FeedFixture f;
-    f.serve(f.keys.sign(f.newProgram));
+    f.serve(f.keys.sign("1.5.0", f.newProgram));
     QString error;
     ASSERT_TRUE(f.updater->start(&error)) << error.toStdString();
     f.updater->checkForUpdatesInBackground();
@@ -270,9 +278,9 @@ TEST(SignedFeedUpdater, AVerifiedBackgroundDownloadIsInstalledAndRelaunched)
 
 TEST(SignedFeedUpdater, ABadOrMissingSignatureInstallsNothing)
 {
-    for (const QByteArray& signature : {FeedFixture().keys.sign("something else"), QByteArray()}) {
+    for (const QByteArray& signature : {FeedFixture().keys.sign("1.5.0", "something else"), QByteArray()}) {
         FeedFixture f;
-        f.serve(signature.isEmpty() ? signature : Keys().sign(f.newProgram));  // another key, or none
+        f.serve(signature.isEmpty() ? signature : Keys().sign("1.5.0", f.newProgram));  // another key, or none
         ASSERT_TRUE(f.updater->start(nullptr));
         f.updater->checkForUpdates();
         ASSERT_TRUE(f.settled());
@@ -284,10 +292,30 @@ TEST(SignedFeedUpdater, ABadOrMissingSignatureInstallsNothing)
     }
 }
 
+// An older build, signed when it was released, offered under a newer
+// version: the signature covers the version it was released as (or, in a
+// plain signature of the bytes, none), so it is refused.
+TEST(SignedFeedUpdater, AnOlderSignedBuildOfferedAsNewerIsNotInstalled)
+{
+    for (const bool plain : {true, false}) {
+        FeedFixture f;
+        f.serve(plain ? f.keys.signBytes(f.newProgram) : f.keys.sign("1.3.0", f.newProgram), "9.9.9");
+        ASSERT_TRUE(f.updater->start(nullptr));
+        f.updater->checkForUpdatesInBackground();
+        ASSERT_TRUE(f.settled());
+        EXPECT_EQ(f.driver.events,
+            QStringList{"error: The update's signature does not match; it was not installed"})
+            << (plain ? "plain" : "1.3.0");
+        f.updater->installOnQuit();
+        EXPECT_EQ(f.program(), QByteArray("old program"));
+    }
+    EXPECT_TRUE(SignedFeedUpdater::sign("1.5.0", "bytes", "short key").isEmpty());
+}
+
 TEST(SignedFeedUpdater, AUserCheckWalksEveryStepAndAnOlderFeedIsNoUpdate)
 {
     FeedFixture f;
-    f.serve(f.keys.sign(f.newProgram));
+    f.serve(f.keys.sign("1.5.0", f.newProgram));
     ASSERT_TRUE(f.updater->start(nullptr));
     f.updater->checkForUpdates();
     ASSERT_TRUE(f.settled());
@@ -297,7 +325,7 @@ TEST(SignedFeedUpdater, AUserCheckWalksEveryStepAndAnOlderFeedIsNoUpdate)
     EXPECT_TRUE(f.relaunched.isEmpty()) << "installed on quit: no relaunch";
 
     FeedFixture same;
-    same.serve(same.keys.sign(same.newProgram), "1.4.0");
+    same.serve(same.keys.sign("1.4.0", same.newProgram), "1.4.0");
     ASSERT_TRUE(same.updater->start(nullptr));
     same.updater->checkForUpdatesInBackground();
     ASSERT_TRUE(same.settled());

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,30 @@ TEST(CrashReporter, ABreadcrumbWithinFifteenMinutesIsAttachedAndAlwaysCleared)
     EXPECT_EQ(late.scan(), 1);
     EXPECT_FALSE(late.sent[0].contains("uncaught_exception_name"));
     EXPECT_FALSE(QFile::exists(late.breadcrumb()));
+}
+
+TEST(CrashReporter, ABreadcrumbTimestampOutOfRangeCountsAsAbsent)
+{
+    const QDateTime absent = QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
+    const std::vector<std::pair<QByteArray, QDateTime>> rows{
+        {"1e300", absent},
+        {"-1e300", absent},
+        {"1e16", absent},  // beyond the year 9999
+        {"\"soon\"", absent},
+        {"1773000000.5", QDateTime::fromMSecsSinceEpoch(1773000000500, QTimeZone::utc())},
+    };
+    QTemporaryDir folder;
+    const QString path = folder.filePath(CrashReporter::breadcrumbFileName);
+    for (const auto& [timestamp, expected] : rows) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"name":"E","reason":"r","timestamp":)" + timestamp + "}");
+        file.close();
+        const std::optional<CrashReporter::Breadcrumb> breadcrumb = CrashReporter::loadBreadcrumb(path);
+        ASSERT_TRUE(breadcrumb) << timestamp.toStdString();
+        EXPECT_EQ(breadcrumb->timestamp, expected) << timestamp.toStdString();
+        EXPECT_EQ(breadcrumb->name, QStringLiteral("E"));
+    }
 }
 
 TEST(CrashReporter, EventPropertiesNameTheCrash)

@@ -1,5 +1,6 @@
 #include "things/ThingsReader.h"
 
+#include "support/FinishesWithin.h"
 #include "support/TestDatabase.h"
 #include "things/AppLoggerProxy.h"
 
@@ -210,6 +211,61 @@ TEST_F(ThingsReaderTest, OpeningAMissingOrForeignFileThrows)
     text.close();
     ThingsReader foreign(text.fileName());
     EXPECT_THROW(foreign.open(), ThingsReader::DatabaseError);
+}
+
+// A file shaped to keep a reader busy for ever ends in a sentence: views are
+// never read, and a snapshot stops at its step and row limits.
+TEST_F(ThingsReaderTest, AHostileFileEndsInADatabaseErrorWithASentence)
+{
+    const QString endless = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+        "SELECT 'u' || i AS uuid, 'Row' AS title, NULL AS notes, 0 AS type, 0 AS status, NULL AS deadline, "
+        "NULL AS startDate, 1 AS start, NULL AS project, NULL AS area, NULL AS heading, 0 AS trashed, "
+        "100.5 AS userModificationDate, NULL AS stopDate FROM n");
+    struct Row {
+        std::string name;
+        QStringList schema;
+        ThingsReadLimits limits;
+        std::string message;
+    };
+    const std::vector<Row> rows{
+        {"task_view", {"CREATE TABLE TMArea (uuid, title)", "CREATE VIEW TMTask AS " + endless}, {},
+            "The Things database has no TMTask table; it was not read."},
+        {"area_view",
+            {"CREATE TABLE TMTask (uuid, type, trashed)", "CREATE VIEW TMArea AS SELECT uuid, 'x' AS title FROM (" +
+                endless + ")"},
+            {}, "The Things database has no TMArea table; it was not read."},
+        {"too_many_rows", {}, {1'000'000'000, 100}, "The Things database holds more than 100 rows to read"},
+        {"too_many_steps", {}, {20'000, 1'000'000}, "Reading the Things database took far longer"},
+    };
+    for (const Row& row : rows) {
+        const QString file = folder.filePath(QString::fromStdString(row.name) + ".sqlite");
+        {
+            ThingsFixture things(file, false, false);
+            if (row.schema.isEmpty()) {
+                things.exec("INSERT INTO TMTask (uuid, title, type, status, start, trashed, userModificationDate) "
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 1000) "
+                            "SELECT 'u' || i, 'Row', 0, 0, 1, 0, 100.5 FROM n");
+            } else {
+                things.exec("DROP TABLE TMTask");
+                things.exec("DROP TABLE TMArea");
+            }
+            for (const QString& statement : row.schema)
+                things.exec(statement);
+        }
+        ThingsReader reader(file, row.limits);
+        reader.open();
+        std::string message;
+        test::finishesWithin(std::chrono::seconds(60), "reading " + row.name, [&] {
+            try {
+                reader.snapshot();
+            } catch (const ThingsReader::DatabaseError& error) {
+                message = error.what();
+            }
+        });
+        EXPECT_TRUE(message.starts_with(row.message)) << row.name << ": " << message;
+        EXPECT_TRUE(reader.allUuids().taskUuids.isEmpty()) << row.name;
+    }
 }
 
 TEST_F(ThingsReaderTest, NeverWritesTheFile)

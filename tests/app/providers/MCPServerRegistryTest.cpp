@@ -2,6 +2,9 @@
 
 #include "app/providers/MCPFixtures.h"
 
+#include "assistant/ToolSchemas.h"
+
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -235,6 +238,43 @@ TEST_F(MCPServerRegistryTest, PermissionsFallBackToTheNameWhenNoneAreStored)
     connect(row);
     EXPECT_EQ(dispatch("search"), "search ran");
     EXPECT_TRUE(dispatch("create_record").contains("confirmation_required"));
+}
+
+TEST_F(MCPServerRegistryTest, RealServersOfferOnlyToolsThatAreNotBuiltIn)
+{
+    QTemporaryDir dir;
+    MCPConnector planner = fakeConnector("planner");
+    planner.command = QStringLiteral(WENDRIL_MCP_BINARY);
+    planner.args = test::jsonText(QJsonArray{"--db-path", test::plannerDatabase(dir)});
+    MCPConnector memory = fakeConnector("memory");
+    memory.args = test::jsonText(QJsonArray{WENDRIL_E2E_MODULES "/@modelcontextprotocol/server-memory/dist/index.js"});
+    memory.envVars = test::jsonText(QJsonObject{{"MEMORY_FILE_PATH", dir.filePath("memory.jsonl")}});
+    test::runTask(registry.connectAll({planner, memory}));
+
+    EXPECT_EQ(status("planner"), Status::connected());
+    EXPECT_EQ(status("memory"), Status::connected());
+    for (const QString& name : registry.toolNames("planner"))
+        EXPECT_FALSE(PemmoToolSchemas::names().contains(name)) << name.toStdString();
+    EXPECT_FALSE(registry.hasTool("list_tasks"));
+    EXPECT_TRUE(registry.toolNames("memory").contains("read_graph"));
+    EXPECT_EQ(dispatch("read_graph").contains("entities"), true);
+}
+
+TEST_F(MCPServerRegistryTest, DisconnectAllStopsEveryServerAtOnce)
+{
+    test::runTask(registry.connectAll(
+        {fakeConnector("one", {"ignore-term"}), fakeConnector("two", {"ignore-term"}), fakeConnector("three", {"ignore-term"})}));
+    std::vector<qint64> pids;
+    for (const char* id : {"one", "two", "three"})
+        pids.push_back(*pid(id));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    test::runTask(registry.disconnectAll());
+    // Each needs the whole grace period before it is killed; one after another would take three.
+    EXPECT_LT(elapsed.elapsed(), 1200);
+    for (qint64 each : pids)
+        EXPECT_FALSE(test::processAlive(each));
+    EXPECT_TRUE(registry.clients().empty());
 }
 
 }  // namespace

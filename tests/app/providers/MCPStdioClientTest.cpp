@@ -71,7 +71,7 @@ TEST(ProcessTransport, FramesLinesAcrossReadsAndReportsAnExitOnce)
     auto received = std::make_shared<Received>();
     // Two messages in one write, one message in two writes, blank lines,
     // and a last line without its line feed.
-    auto transport = shell(R"(printf '{"a":1}\n{"b":2}\n'; printf '{"c":'; sleep 0.1; printf '3}\n\n\n'; printf '{"partial":)",
+    auto transport = shell(R"(printf '{"a":1}\n{"b":2}\n'; printf '{"c":'; sleep 0.1; printf '3}\n\n\n'; printf '{"partial":')",
         received);
     ASSERT_TRUE(test::processEventsUntil([&] { return received->ends > 0; }));
     test::processEventsUntil([] { return false; }, 50);
@@ -319,7 +319,13 @@ TEST_F(MCPStdioClientTest, TalksToTheCommandLineServerOfThePlanner)
         names << tool.name;
     EXPECT_TRUE(names.contains("list_tasks"));
     EXPECT_FALSE(call(c, "list_tasks", "{}").isEmpty());
-    test::runTask(c->probe());
+    // This server answers a ping with an error: alive, but the probe fails.
+    try {
+        test::runTask(c->probe());
+        ADD_FAILURE() << "ping answered";
+    } catch (const MCPStdioError& error) {
+        EXPECT_EQ(error.description(), "MCP error: Method not found: ping");
+    }
     test::runTask(c->disconnect());
     EXPECT_FALSE(c->isConnected());
     EXPECT_EQ(exits, 0);

@@ -158,6 +158,14 @@ QCoro::Task<std::optional<int>> PostedReply::head()
     }
 }
 
+std::optional<QByteArray> PostedReply::rawHeader(const QByteArray& name) const
+{
+    QNetworkReply* reply = state_->reply;
+    if (!reply || !reply->hasRawHeader(name))
+        return std::nullopt;
+    return reply->rawHeader(name);
+}
+
 QCoro::Task<std::optional<QByteArray>> PostedReply::nextChunk()
 {
     for (;;) {

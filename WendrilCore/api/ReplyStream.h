@@ -48,6 +48,10 @@ public:
     // when no answer came.
     QCoro::Task<std::optional<int>> head();
 
+    // A field of the answer's head, once head() has returned; absent when
+    // the answer has no such field.
+    std::optional<QByteArray> rawHeader(const QByteArray& name) const;
+
     // The next piece of the body; absent once the body has ended. Throws
     // TransportError when the stream broke.
     QCoro::Task<std::optional<QByteArray>> nextChunk();

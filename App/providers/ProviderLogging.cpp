@@ -1,0 +1,3 @@
+#include "providers/ProviderLogging.h"
+
+Q_LOGGING_CATEGORY(logAI, "wendril.app.AI")

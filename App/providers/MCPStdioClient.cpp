@@ -53,6 +53,17 @@ bool exceeded(const std::exception_ptr& error)
     }
 }
 
+bool answeredWithError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MCPStdioError& failure) {
+        return failure.kind() == MCPStdioError::Kind::rpcError;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 MCPStdioClient::MCPStdioClient(MCPConnector connector, std::function<void()> onUnexpectedExit, Deadlines deadlines)
@@ -218,6 +229,10 @@ QCoro::Task<> MCPStdioClient::probe()
             co_await stop;
             throw MCPStdioError::timeout();
         }
+        // An error answer is still an answer: a server that does not know
+        // "ping" (older servers, ours among them) is alive all the same.
+        if (answeredWithError(failure))
+            co_return;
         std::rethrow_exception(failure);
     }
 }

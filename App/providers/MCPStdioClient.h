@@ -57,6 +57,8 @@ public:
     // text that is not JSON throws MCPInputError and sends nothing. A result
     // marked as an error throws MCPStdioError::rpcError with its text.
     QCoro::Task<QString> callTool(QString name, QByteArray inputJSON);
+    // Returns once the server answers a ping in time, an error answer
+    // included; throws timeout (after disconnecting) or the stream's end.
     QCoro::Task<> probe();
     QCoro::Task<> disconnect();
 

@@ -319,13 +319,9 @@ TEST_F(MCPStdioClientTest, TalksToTheCommandLineServerOfThePlanner)
         names << tool.name;
     EXPECT_TRUE(names.contains("list_tasks"));
     EXPECT_FALSE(call(c, "list_tasks", "{}").isEmpty());
-    // This server answers a ping with an error: alive, but the probe fails.
-    try {
-        test::runTask(c->probe());
-        ADD_FAILURE() << "ping answered";
-    } catch (const MCPStdioError& error) {
-        EXPECT_EQ(error.description(), "MCP error: Method not found: ping");
-    }
+    // This server answers a ping with "Method not found": an answer all the same, so it is alive.
+    test::runTask(c->probe());
+    EXPECT_TRUE(c->isConnected());
     test::runTask(c->disconnect());
     EXPECT_FALSE(c->isConnected());
     EXPECT_EQ(exits, 0);

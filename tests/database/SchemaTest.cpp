@@ -107,8 +107,11 @@ const std::vector<Table>& referenceTables()
                 {"idx_task_sync_quarantined_at", {"sync_quarantined_at"}},
                 {"idx_task_updated_at", {"updated_at"}},
                 {"idx_task_goal_id", {"goal_id"}},
+                {"idx_task_sort_order", {"sort_index", "created_at", "id", "trashed_at", "completed", "canceled"}},
+                {"idx_task_home_order", {"parentable_id", "parentable_type", "sort_index", "created_at", "id"}},
+                {"idx_task_due_at", {"due_at"}},
             },
-            {"task_fts_ai", "task_fts_ad", "task_fts_au"}},
+            {"task_fts_ai", "task_fts_ad", "task_fts_au", "task_trigram_ai", "task_trigram_ad", "task_trigram_au"}},
 
         {"folder",
             {
@@ -472,6 +475,8 @@ const std::vector<Table>& referenceTables()
 const QStringList autoincrementTables = {"thingsSnapshot", "recurrence_op"};
 
 const QString fullTextTable = QStringLiteral("task_fts");
+// The substring search's candidates: reads the task rows' own text.
+const QString trigramTable = QStringLiteral("task_trigram");
 const QStringList fullTextColumns = {"title", "description"};
 
 // Tables that older builds had and the migrations must have removed.
@@ -510,6 +515,7 @@ const QStringList migrationIdentifiers = {
     "v28_recurrence_op_task",
     "v29_share",
     "v30_pull_fill",
+    "v31_search_indexes",
 };
 
 // ---- Reading the schema back ------------------------------------------------
@@ -774,7 +780,7 @@ QStringList schemaTableNames(Database& db)
     for (const QString& name :
         textColumn(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"))) {
         if (name.startsWith(QLatin1String("sqlite_")) || name.startsWith(fullTextTable + QLatin1Char('_'))
-            || name == QLatin1String(Migrator::bookkeepingTable)) {
+            || name.startsWith(trigramTable + QLatin1Char('_')) || name == QLatin1String(Migrator::bookkeepingTable)) {
             continue;
         }
         names << name;
@@ -795,7 +801,7 @@ std::string lines(const QStringList& list)
 void expectReferenceSchema(DatabaseWriter& writer)
 {
     writer.read([](Database& db) {
-        QStringList expectedNames{fullTextTable};
+        QStringList expectedNames{fullTextTable, trigramTable};
         for (const Table& table : referenceTables())
             expectedNames << QString::fromLatin1(table.name);
         QStringList tableSet;

@@ -258,5 +258,29 @@ TEST(TaskRequestFragments, ExactTexts)
                                                  + QStringLiteral(")"));
 }
 
+// The day pages' requests find their rows through indexes: with years of
+// history a scan of every task is what a user would feel.
+TEST(TaskRequestPlans, DayPageRequestsNeverScanTheTaskTable)
+{
+    auto queue = test::migratedMemoryDatabase();
+    const DayBounds day = dayBounds(at(5, 12), berlin);
+    const std::vector<std::pair<const char*, TaskRequest>> requests = {
+        {"candidates", candidatesRequest(day.start, day.end, false, berlin)},
+        {"candidates with due", candidatesRequest(day.start, day.end, true, berlin)},
+        {"placed on the day", pinnedDayRequest(day.start, day.end)},
+        {"today badge", todayBadgeRequest(day.start, day.end)},
+    };
+    queue->read([&](Database& db) {
+        for (const auto& [name, request] : requests) {
+            for (const Row& row : db.fetchAll(
+                     QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM task ") + request.tail(), request.allArguments())) {
+                const QString step = row.get<QString>(QStringLiteral("detail"));
+                EXPECT_FALSE(step == QStringLiteral("SCAN task") || step.startsWith(QStringLiteral("SCAN task ")))
+                    << name << ": " << step.toStdString();
+            }
+        }
+    });
+}
+
 }  // namespace
 }  // namespace wendril

@@ -148,6 +148,13 @@ const QString& readDatabase()
                 "UPDATE task SET parentable_id = 'bench-folder', parentable_type = 'Folder' WHERE rowid % 10 = 1;"
                 "UPDATE task SET parentable_id = 'bench-project', parentable_type = 'Project' WHERE rowid % 10 = 2;"
                 "UPDATE task SET completed = 1 WHERE rowid % 4 = 0;"));
+            // The figures of a file without the read indexes, for comparison.
+            if (qEnvironmentVariableIsSet("WENDRIL_BENCH_WITHOUT_READ_INDEXES")) {
+                db.executeScript(QStringLiteral(
+                    "DROP TRIGGER task_trigram_ai; DROP TRIGGER task_trigram_ad; DROP TRIGGER task_trigram_au;"
+                    "DROP TABLE task_trigram; DROP INDEX idx_task_sort_order; DROP INDEX idx_task_home_order;"
+                    "DROP INDEX idx_task_due_at;"));
+            }
         });
         return file;
     }();

@@ -611,7 +611,10 @@ CREATE TABLE pull_fill (
 // stop after its first rows instead of sorting the table; the status columns
 // ride along so a filter is checked without reading the row. With the due
 // date indexed, the day's candidates (planned in the day OR due in the
-// window) are two index ranges instead of a scan of every task.
+// window) are two index ranges instead of a scan of every task. The two
+// partial indexes hold only open and only trashed tasks: the sidebar's stale
+// count reads the open ones, its trash count the trashed ones, never the
+// years of finished history.
 void createSearchIndexes(Database& db)
 {
     run(db, R"sql(
@@ -646,6 +649,9 @@ INSERT INTO task_trigram (task_trigram) VALUES ('rebuild');
 CREATE INDEX IF NOT EXISTS idx_task_sort_order ON task(sort_index, created_at, id, trashed_at, completed, canceled);
 CREATE INDEX IF NOT EXISTS idx_task_home_order ON task(parentable_id, parentable_type, sort_index, created_at, id);
 CREATE INDEX IF NOT EXISTS idx_task_due_at ON task(due_at);
+CREATE INDEX IF NOT EXISTS idx_task_open ON task(id, updated_at, created_at)
+    WHERE completed = 0 AND canceled = 0 AND trashed_at IS NULL;
+CREATE INDEX IF NOT EXISTS idx_task_trashed ON task(trashed_at) WHERE trashed_at IS NOT NULL;
 )sql");
 }
 

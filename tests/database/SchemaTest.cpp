@@ -47,6 +47,7 @@ struct ForeignKey {
 struct Index {
     const char* name;
     QStringList columns;
+    bool partial = false;  // over the rows its WHERE clause keeps
 };
 
 struct Table {
@@ -110,6 +111,8 @@ const std::vector<Table>& referenceTables()
                 {"idx_task_sort_order", {"sort_index", "created_at", "id", "trashed_at", "completed", "canceled"}},
                 {"idx_task_home_order", {"parentable_id", "parentable_type", "sort_index", "created_at", "id"}},
                 {"idx_task_due_at", {"due_at"}},
+                {"idx_task_open", {"id", "updated_at", "created_at"}, true},
+                {"idx_task_trashed", {"trashed_at"}, true},
             },
             {"task_fts_ai", "task_fts_ad", "task_fts_au", "task_trigram_ai", "task_trigram_ad", "task_trigram_au"}},
 
@@ -672,8 +675,12 @@ void compareColumns(const Table& expected, const std::vector<FoundColumn>& found
 void compareIndexes(Database& db, const Table& expected, QStringList& differences)
 {
     QStringList expectedIndexes;
-    for (const Index& index : expected.indexes)
+    QStringList partialIndexes;
+    for (const Index& index : expected.indexes) {
         expectedIndexes << describeIndex(QString::fromLatin1(index.name), index.columns);
+        if (index.partial)
+            partialIndexes << QString::fromLatin1(index.name);
+    }
 
     QStringList foundIndexes;
     for (const Row& row : db.fetchAll(
@@ -685,8 +692,10 @@ void compareIndexes(Database& db, const Table& expected, QStringList& difference
             continue;
         if (row.at(1).toInteger() != 0)
             differences << QStringLiteral("index %1 is UNIQUE, expected an ordinary index").arg(name);
-        if (row.at(3).toInteger() != 0)
+        if (row.at(3).toInteger() != 0 && !partialIndexes.contains(name))
             differences << QStringLiteral("index %1 is partial, expected it over every row").arg(name);
+        if (row.at(3).toInteger() == 0 && partialIndexes.contains(name))
+            differences << QStringLiteral("index %1 is over every row, expected it partial").arg(name);
         foundIndexes << describeIndex(name,
             textColumn(db, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {name}));
     }

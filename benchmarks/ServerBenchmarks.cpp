@@ -115,16 +115,60 @@ void BM_Server10kCreateTask(benchmark::State& state)
 }
 BENCHMARK(BM_Server10kCreateTask)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One read tool at a time on a 100,000-task file; the median is of single
-// round trips.
-void BM_ServerReadToolOver100kTasks(benchmark::State& state)
+// The read calls measured over 100,000 tasks, each with the most it may take.
+struct ReadCall {
+    const char* label;
+    const char* tool;
+    const char* arguments;
+};
+const ReadCall readCalls[] = {
+    {"search_tasks two words", "search_tasks", R"({"query":"cafe kalo"})"},
+    {"search_tasks common word", "search_tasks", R"({"query":"kalo"})"},
+    {"search_tasks rare word", "search_tasks", R"({"query":"rumiti"})"},
+    {"list_tasks default", "list_tasks", "{}"},
+    {"list_tasks folder", "list_tasks", R"({"folder_id":"bench-folder"})"},
+    {"list_tasks project", "list_tasks", R"({"project_id":"bench-project"})"},
+    {"list_tasks completed", "list_tasks", R"({"status":"completed"})"},
+    {"list_tasks all", "list_tasks", R"({"status":"all"})"},
+    {"get_task", "get_task", R"({"task_id":"missing"})"},
+};
+constexpr double searchTargetMs = 5;
+constexpr double listTargetMs = 1;
+
+// 100,000 tasks as create_task makes them, a tenth of them filed in a folder,
+// a tenth in a project and a quarter done, so that every filter has rows.
+const QString& readDatabase()
 {
     static QTemporaryDir dir;
-    static const QString path = migratedDatabase(dir, 100000);
-    Server server(path);
-    const QByteArray call = state.range(0) == 0
-        ? request(1, QStringLiteral("search_tasks"), QStringLiteral(R"({"query":"cafe kalo"})"))
-        : request(1, QStringLiteral("list_tasks"), QStringLiteral("{}"));
+    static const QString path = [] {
+        const QString file = migratedDatabase(dir, 100000);
+        DatabaseManager manager(file, std::nullopt);
+        manager.dbWriter().write([](Database& db) {
+            db.executeScript(QStringLiteral(
+                "UPDATE task SET parentable_id = 'bench-folder', parentable_type = 'Folder' WHERE rowid % 10 = 1;"
+                "UPDATE task SET parentable_id = 'bench-project', parentable_type = 'Project' WHERE rowid % 10 = 2;"
+                "UPDATE task SET completed = 1 WHERE rowid % 4 = 0;"));
+            // The figures of a file without the read indexes, for comparison.
+            if (qEnvironmentVariableIsSet("WENDRIL_BENCH_WITHOUT_READ_INDEXES")) {
+                db.executeScript(QStringLiteral(
+                    "DROP TRIGGER task_trigram_ai; DROP TRIGGER task_trigram_ad; DROP TRIGGER task_trigram_au;"
+                    "DROP TABLE task_trigram; DROP INDEX idx_task_sort_order; DROP INDEX idx_task_home_order;"
+                    "DROP INDEX idx_task_due_at;"));
+            }
+        });
+        return file;
+    }();
+    return path;
+}
+
+// One read tool at a time on a 100,000-task file; the median is of single
+// round trips, set beside the most it may take.
+void BM_ServerReadToolOver100kTasks(benchmark::State& state)
+{
+    const ReadCall& read = readCalls[state.range(0)];
+    Server server(readDatabase());
+    const QByteArray call =
+        request(1, QString::fromLatin1(read.tool), QString::fromUtf8(read.arguments));
     server.ask(call);  // warm the connection and the page cache
     std::vector<double> milliseconds;
     for (auto _ : state) {
@@ -135,10 +179,19 @@ void BM_ServerReadToolOver100kTasks(benchmark::State& state)
         milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(milliseconds.begin(), milliseconds.end());
-    state.counters["median_ms"] = milliseconds.empty() ? 0 : milliseconds[milliseconds.size() / 2];
-    state.SetLabel(state.range(0) == 0 ? "search_tasks" : "list_tasks");
+    const double median = milliseconds.empty() ? 0 : milliseconds[milliseconds.size() / 2];
+    const QString tool = QString::fromLatin1(read.tool);
+    const double target = tool == QLatin1String("search_tasks") ? searchTargetMs : listTargetMs;
+    state.counters["median_ms"] = median;
+    state.counters["target_ms"] = target;
+    state.SetLabel(QStringLiteral("%1 %2").arg(QString::fromLatin1(read.label),
+                       median <= target ? QStringLiteral("within target") : QStringLiteral("OVER TARGET"))
+                       .toStdString());
 }
-BENCHMARK(BM_ServerReadToolOver100kTasks)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerReadToolOver100kTasks)
+    ->DenseRange(0, int(std::size(readCalls)) - 1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace wendril

@@ -10,6 +10,10 @@
 #   scripts/bench.sh sync [ARGUMENTS]   only the sync engine's pull and push against the fake
 #                                       backend, on one core
 #   scripts/bench.sh ARGUMENTS          only Google Benchmark, e.g. --benchmark_filter=Server
+#
+# The read tools over 100,000 tasks print each median beside its limit
+# (--benchmark_filter=ServerReadTool); with WENDRIL_BENCH_WITHOUT_READ_INDEXES=1
+# they run on the same file without the search and order indexes.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

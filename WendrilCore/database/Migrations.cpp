@@ -601,6 +601,60 @@ CREATE TABLE pull_fill (
 ))sql");
 }
 
+// Indexes for reads over a long history. The trigram table is where the
+// substring search takes its candidates from: it reads the text from "task"
+// itself (external content), so it holds only the index, kept in step by
+// triggers. Its entries are the raw text, unfolded, so a LIKE match on a
+// task row is always among its candidates; positions are left out (the LIKE
+// checks every candidate anyway), which keeps it a fraction of the text's
+// size. The order indexes let the agent's task list, whole or of one home,
+// stop after its first rows instead of sorting the table; the status columns
+// ride along so a filter is checked without reading the row. With the due
+// date indexed, the day's candidates (planned in the day OR due in the
+// window) are two index ranges instead of a scan of every task. The two
+// partial indexes hold only open and only trashed tasks: the sidebar's stale
+// count reads the open ones, its trash count the trashed ones, never the
+// years of finished history.
+void createSearchIndexes(Database& db)
+{
+    run(db, R"sql(
+CREATE VIRTUAL TABLE task_trigram USING fts5(
+    title,
+    description,
+    content = 'task',
+    content_rowid = 'rowid',
+    tokenize = 'trigram',
+    detail = 'column',
+    columnsize = 0
+))sql");
+
+    run(db, R"sql(
+CREATE TRIGGER task_trigram_ai AFTER INSERT ON task BEGIN
+    INSERT INTO task_trigram (rowid, title, description) VALUES (new.rowid, new.title, new.description);
+END;
+
+CREATE TRIGGER task_trigram_ad AFTER DELETE ON task BEGIN
+    INSERT INTO task_trigram (task_trigram, rowid, title, description)
+    VALUES ('delete', old.rowid, old.title, old.description);
+END;
+
+CREATE TRIGGER task_trigram_au AFTER UPDATE OF title, description ON task BEGIN
+    INSERT INTO task_trigram (task_trigram, rowid, title, description)
+    VALUES ('delete', old.rowid, old.title, old.description);
+    INSERT INTO task_trigram (rowid, title, description) VALUES (new.rowid, new.title, new.description);
+END;
+
+INSERT INTO task_trigram (task_trigram) VALUES ('rebuild');
+
+CREATE INDEX IF NOT EXISTS idx_task_sort_order ON task(sort_index, created_at, id, trashed_at, completed, canceled);
+CREATE INDEX IF NOT EXISTS idx_task_home_order ON task(parentable_id, parentable_type, sort_index, created_at, id);
+CREATE INDEX IF NOT EXISTS idx_task_due_at ON task(due_at);
+CREATE INDEX IF NOT EXISTS idx_task_open ON task(id, updated_at, created_at)
+    WHERE completed = 0 AND canceled = 0 AND trashed_at IS NULL;
+CREATE INDEX IF NOT EXISTS idx_task_trashed ON task(trashed_at) WHERE trashed_at IS NOT NULL;
+)sql");
+}
+
 }  // namespace
 
 void registerAll(Migrator& migrator)
@@ -644,6 +698,7 @@ void registerAll(Migrator& migrator)
     migrator.registerMigration(QStringLiteral("v28_recurrence_op_task"), createRecurrenceOpTask);
     migrator.registerMigration(QStringLiteral("v29_share"), createShare);
     migrator.registerMigration(QStringLiteral("v30_pull_fill"), createPullFill);
+    migrator.registerMigration(QStringLiteral("v31_search_indexes"), createSearchIndexes);
 }
 
 }  // namespace wendril::Migrations

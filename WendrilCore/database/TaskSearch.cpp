@@ -2,6 +2,8 @@
 
 #include "sql/SqlTraits.h"
 
+#include <algorithm>
+
 namespace wendril {
 
 namespace {
@@ -104,10 +106,45 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
 
     if (!db.tableExists(QString::fromLatin1(ftsTable)))
         return TaskSearch{substring, titleLike};
-    return TaskSearch{
-        anyOf(indexHit(*query), substring),
-        anyOf(indexHit(QStringLiteral("title : (") + *query + QStringLiteral(")")), titleLike),
-    };
+    const TaskPredicate wordHit = indexHit(*query);
+    const TaskPredicate titleHit =
+        anyOf(indexHit(QStringLiteral("title : (") + *query + QStringLiteral(")")), titleLike);
+    if (likes.isEmpty() || !trigramCandidates(text) || !db.tableExists(QString::fromLatin1(trigramTable)))
+        return TaskSearch{anyOf(wordHit, substring), titleHit};
+
+    // The same rows as "word hit OR substring", found through the indexes: the
+    // trigram candidates hold every substring match, so the rows come from
+    // the two indexes and the LIKE only checks them.
+    QStringList sources{QStringLiteral("SELECT rowid FROM ") + QString::fromLatin1(ftsTable) + QStringLiteral(" WHERE ")
+        + QString::fromLatin1(ftsTable) + QStringLiteral(" MATCH ?")};
+    Arguments arguments{*query};
+    for (const QString& column : substringColumns) {
+        sources << QStringLiteral("SELECT rowid FROM ") + QString::fromLatin1(trigramTable) + QStringLiteral(" WHERE ")
+                + column + QStringLiteral(" LIKE ?");
+        arguments.push_back(pattern);
+    }
+    const TaskPredicate candidates{
+        QStringLiteral("rowid IN (") + sources.join(QStringLiteral(" UNION ")) + QStringLiteral(")"), arguments};
+    const TaskPredicate exact = anyOf(wordHit, substring);
+    Arguments all = candidates.arguments;
+    all.insert(all.end(), exact.arguments.begin(), exact.arguments.end());
+    return TaskSearch{TaskPredicate{QStringLiteral("(%1) AND (%2)").arg(candidates.sql, exact.sql), all}, titleHit};
+}
+
+bool TaskSearch::trigramCandidates(const QString& text)
+{
+    // The trigram index narrows a LIKE only through a run of three characters
+    // between wildcards; a NUL ends SQLite's pattern early, where the index
+    // would read on.
+    int run = 0;
+    int longest = 0;
+    for (const char32_t character : text.toUcs4()) {
+        if (character == 0)
+            return false;
+        run = character == U'%' || character == U'_' ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest >= 3;
 }
 
 std::vector<WendrilTask> TaskSearch::commandBar(const QString& text, Database& db)

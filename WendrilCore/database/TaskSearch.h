@@ -16,8 +16,9 @@ namespace wendril {
 // A search of tasks by typed text: `filter` selects the matching rows and
 // `titleHit` tells whether the match lies in the title, so title hits can be
 // listed first. The full-text index answers whole-word prefixes; a substring
-// match over chosen columns catches matches inside words and serves databases
-// whose migrations predate the index.
+// match over chosen columns catches matches inside words, takes its candidates
+// from a trigram index when the text allows, and serves databases whose
+// migrations predate the indexes.
 struct TaskSearch {
     TaskPredicate filter;
     TaskPredicate titleHit;
@@ -30,6 +31,12 @@ struct TaskSearch {
     };
 
     static constexpr const char* ftsTable = "task_fts";
+    // Trigrams of the raw title and notes: the candidates of a substring
+    // match.
+    static constexpr const char* trigramTable = "task_trigram";
+
+    // Whether the trigram index can narrow the substring match of `text`.
+    static bool trigramCandidates(const QString& text);
 
     // The search text with ё folded into е and Ё into Е, as the full-text
     // triggers fold stored titles and descriptions, so a word matches however

@@ -44,6 +44,7 @@ const std::vector<LeftOutTable>& leftOutTables()
         {QStringLiteral("thingsSnapshot"),
             QStringLiteral("A copy of Things 3 used to spot changes. Your Things items are in tasks and projects.")},
         {QStringLiteral("task_fts"), QStringLiteral("The search index: a copy of task titles and notes.")},
+        {QStringLiteral("task_trigram"), QStringLiteral("The search index of words inside words.")},
         {QStringLiteral("recurrence_op"), repeatEdits},
         {QStringLiteral("recurrence_op_task"), repeatEdits},
         {QStringLiteral("stat"), unused},
@@ -63,7 +64,7 @@ const QStringList syncColumns{QStringLiteral("is_dirty"), QStringLiteral("is_new
     QStringLiteral("name_dirty"), QStringLiteral("placement_dirty"), QStringLiteral("create_sent_at"),
     QStringLiteral("sync_quarantined_at"), QStringLiteral("sync_last_error")};
 const QStringList accountColumns{QStringLiteral("user_id")};
-const QStringList ftsTables{QStringLiteral("task_fts")};
+const QStringList ftsTables{QStringLiteral("task_fts"), QStringLiteral("task_trigram")};
 
 const QRegularExpression& referencePattern()
 {

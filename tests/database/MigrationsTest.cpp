@@ -391,5 +391,25 @@ TEST(Migrations, AFailingMigrationKeepsTheEarlierOnesAndIsRetried)
     EXPECT_EQ(value<qint64>(*db, QStringLiteral("SELECT count(*) FROM task_fts WHERE task_fts MATCH 'week'")), 1);
 }
 
+TEST(Migrations, SearchIndexesCoverTheTasksAlreadyStored)
+{
+    auto db = test::memoryDatabaseMigratedUpTo(QStringLiteral("v30_pull_fill"));
+    db->write([](Database& db) {
+        insertTask(db, QStringLiteral("a"), QStringLiteral("Misreported invoice"));
+        insertTask(db, QStringLiteral("b"), QStringLiteral("Plan the week"));
+    });
+
+    ASSERT_NO_THROW(finishMigrating(*db));
+
+    EXPECT_EQ(value<qint64>(*db, QStringLiteral("SELECT count(*) FROM task")), 2);
+    EXPECT_EQ(value<QString>(*db,
+                  QStringLiteral("SELECT task.id FROM task_trigram JOIN task ON task.rowid = task_trigram.rowid "
+                                 "WHERE task_trigram.title LIKE '%REPORT%'")),
+        QStringLiteral("a"));
+    db->write([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO task_trigram (task_trigram) VALUES ('integrity-check')"));
+    });
+}
+
 }  // namespace
 }  // namespace wendril

@@ -47,6 +47,7 @@ struct ForeignKey {
 struct Index {
     const char* name;
     QStringList columns;
+    bool partial = false;  // over the rows its WHERE clause keeps
 };
 
 struct Table {
@@ -107,8 +108,13 @@ const std::vector<Table>& referenceTables()
                 {"idx_task_sync_quarantined_at", {"sync_quarantined_at"}},
                 {"idx_task_updated_at", {"updated_at"}},
                 {"idx_task_goal_id", {"goal_id"}},
+                {"idx_task_sort_order", {"sort_index", "created_at", "id", "trashed_at", "completed", "canceled"}},
+                {"idx_task_home_order", {"parentable_id", "parentable_type", "sort_index", "created_at", "id"}},
+                {"idx_task_due_at", {"due_at"}},
+                {"idx_task_open", {"id", "updated_at", "created_at"}, true},
+                {"idx_task_trashed", {"trashed_at"}, true},
             },
-            {"task_fts_ai", "task_fts_ad", "task_fts_au"}},
+            {"task_fts_ai", "task_fts_ad", "task_fts_au", "task_trigram_ai", "task_trigram_ad", "task_trigram_au"}},
 
         {"folder",
             {
@@ -472,6 +478,8 @@ const std::vector<Table>& referenceTables()
 const QStringList autoincrementTables = {"thingsSnapshot", "recurrence_op"};
 
 const QString fullTextTable = QStringLiteral("task_fts");
+// The substring search's candidates: reads the task rows' own text.
+const QString trigramTable = QStringLiteral("task_trigram");
 const QStringList fullTextColumns = {"title", "description"};
 
 // Tables that older builds had and the migrations must have removed.
@@ -510,6 +518,7 @@ const QStringList migrationIdentifiers = {
     "v28_recurrence_op_task",
     "v29_share",
     "v30_pull_fill",
+    "v31_search_indexes",
 };
 
 // ---- Reading the schema back ------------------------------------------------
@@ -666,8 +675,12 @@ void compareColumns(const Table& expected, const std::vector<FoundColumn>& found
 void compareIndexes(Database& db, const Table& expected, QStringList& differences)
 {
     QStringList expectedIndexes;
-    for (const Index& index : expected.indexes)
+    QStringList partialIndexes;
+    for (const Index& index : expected.indexes) {
         expectedIndexes << describeIndex(QString::fromLatin1(index.name), index.columns);
+        if (index.partial)
+            partialIndexes << QString::fromLatin1(index.name);
+    }
 
     QStringList foundIndexes;
     for (const Row& row : db.fetchAll(
@@ -679,8 +692,10 @@ void compareIndexes(Database& db, const Table& expected, QStringList& difference
             continue;
         if (row.at(1).toInteger() != 0)
             differences << QStringLiteral("index %1 is UNIQUE, expected an ordinary index").arg(name);
-        if (row.at(3).toInteger() != 0)
+        if (row.at(3).toInteger() != 0 && !partialIndexes.contains(name))
             differences << QStringLiteral("index %1 is partial, expected it over every row").arg(name);
+        if (row.at(3).toInteger() == 0 && partialIndexes.contains(name))
+            differences << QStringLiteral("index %1 is over every row, expected it partial").arg(name);
         foundIndexes << describeIndex(name,
             textColumn(db, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {name}));
     }
@@ -774,7 +789,7 @@ QStringList schemaTableNames(Database& db)
     for (const QString& name :
         textColumn(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"))) {
         if (name.startsWith(QLatin1String("sqlite_")) || name.startsWith(fullTextTable + QLatin1Char('_'))
-            || name == QLatin1String(Migrator::bookkeepingTable)) {
+            || name.startsWith(trigramTable + QLatin1Char('_')) || name == QLatin1String(Migrator::bookkeepingTable)) {
             continue;
         }
         names << name;
@@ -795,7 +810,7 @@ std::string lines(const QStringList& list)
 void expectReferenceSchema(DatabaseWriter& writer)
 {
     writer.read([](Database& db) {
-        QStringList expectedNames{fullTextTable};
+        QStringList expectedNames{fullTextTable, trigramTable};
         for (const Table& table : referenceTables())
             expectedNames << QString::fromLatin1(table.name);
         QStringList tableSet;

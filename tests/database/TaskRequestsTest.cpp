@@ -5,6 +5,7 @@
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -256,6 +257,43 @@ TEST(TaskRequestFragments, ExactTexts)
         QStringLiteral("id NOT IN (SELECT task_id FROM follow_up\nWHERE state = 'open' AND deleted_at IS NULL)"));
     EXPECT_EQ(excludingUnplacedWaitingSQL(), QStringLiteral("(pinned_type IS NOT NULL OR ") + excludingWaitingSQL()
                                                  + QStringLiteral(")"));
+}
+
+// The day pages' and the sidebar's queries find their rows through indexes:
+// with years of history a scan of every task is what a user would feel. The
+// stale-task check may walk the index of open tasks, never the table.
+TEST(TaskRequestPlans, DayPageAndSidebarQueriesNeverScanTheTaskTable)
+{
+    auto queue = test::migratedMemoryDatabase();
+    const DayBounds day = dayBounds(at(5, 12), berlin);
+    const auto select = [](const TaskRequest& request) {
+        return std::make_pair(QStringLiteral("SELECT * FROM task ") + request.tail(), request.allArguments());
+    };
+    const auto count = [](const TaskRequest& request) {
+        TaskRequest unordered = request;
+        unordered.ordering.clear();
+        unordered.orderingArguments.clear();
+        return std::make_pair(QStringLiteral("SELECT COUNT(*) FROM task ") + unordered.tail(), unordered.arguments);
+    };
+    const std::vector<std::pair<const char*, std::pair<QString, Arguments>>> queries = {
+        {"candidates", select(candidatesRequest(day.start, day.end, false, berlin))},
+        {"candidates with due", select(candidatesRequest(day.start, day.end, true, berlin))},
+        {"placed on the day", select(pinnedDayRequest(day.start, day.end))},
+        {"today badge", count(todayBadgeRequest(day.start, day.end))},
+        {"inbox count", count(inboxActiveCountRequest(day.start, at(5, 12)))},
+        {"inbox count by the database clock", count(inboxActiveCountRequest(day.start))},
+        {"trash count", {QStringLiteral("SELECT count(*) FROM task WHERE trashed_at IS NOT NULL"), {}}},
+    };
+    const QRegularExpression tableScan(QStringLiteral("^SCAN (task|t)( |$)"));
+    queue->read([&](Database& db) {
+        for (const auto& [name, query] : queries) {
+            for (const Row& row : db.fetchAll(QStringLiteral("EXPLAIN QUERY PLAN ") + query.first, query.second)) {
+                const QString step = row.get<QString>(QStringLiteral("detail"));
+                EXPECT_FALSE(tableScan.match(step).hasMatch() && !step.contains(QStringLiteral("INDEX idx_task_open")))
+                    << name << ": " << step.toStdString();
+            }
+        }
+    });
 }
 
 }  // namespace

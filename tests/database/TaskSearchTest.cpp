@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -169,6 +170,114 @@ TEST(TaskSearchOrder, ServerSearchLooksForSubstringsInNotesToo)
     EXPECT_EQ(hits[0].id, QStringLiteral("title"));
     EXPECT_EQ(hits[1].id, QStringLiteral("notes"));
     EXPECT_EQ(commandBar(*queue, QStringLiteral("report")), (Ids{"title"}));
+}
+
+// The trigram candidates change how rows are found, never which: every
+// search of a generated corpus answers as it does without the trigram table,
+// after edits and deletions have gone through the triggers.
+TEST(TaskSearchTrigrams, AnswerEveryQueryOfACorpusAsTheScanDoes)
+{
+    const QStringList pieces = {QStringLiteral("Report"), QStringLiteral("report"), QStringLiteral("REPORTING"),
+        QStringLiteral("café"), QStringLiteral("CAFÉ"), QStringLiteral("Ёлка"), QStringLiteral("ёлка"),
+        QStringLiteral("елка"), QStringLiteral("ПЛАН"), QStringLiteral("план"), QStringLiteral("50%"),
+        QStringLiteral("a_b"), QStringLiteral("\"Dune\""), QStringLiteral("🎉party"), QStringLiteral("Straße"),
+        QStringLiteral("milk"), QStringLiteral("Milky"), QStringLiteral("x"), QStringLiteral("tax-return"),
+        QStringLiteral("İstanbul")};
+    auto queue = test::migratedMemoryDatabase();
+    QStringList titles;
+    queue->write([&](Database& db) {
+        for (int i = 0; i < 600; ++i) {
+            const QString title = pieces[i % pieces.size()] + QLatin1Char(' ') + pieces[(i * 7 + 3) % pieces.size()]
+                + (i % 4 ? QString() : pieces[(i * 11) % pieces.size()]);
+            titles << title;
+            db.execute(QStringLiteral("INSERT INTO task (id, title, description, created_at, completed, trashed_at) "
+                                      "VALUES (?, ?, ?, '2026-03-01 09:00:00.000', ?, ?)"),
+                {QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0')), title,
+                    i % 3 ? SqlValue(pieces[(i * 5) % pieces.size()] + QStringLiteral(" notes")) : SqlValue(),
+                    i % 9 == 0, i % 13 == 0 ? SqlValue(QStringLiteral("2026-03-02 09:00:00.000")) : SqlValue()});
+        }
+        // Edits and deletions reach the index through the triggers.
+        db.execute(QStringLiteral("UPDATE task SET title = 'Renamed ' || title WHERE rowid % 5 = 0"));
+        db.execute(QStringLiteral("UPDATE task SET description = NULL WHERE rowid % 7 = 0"));
+        db.execute(QStringLiteral("UPDATE task SET completed = 1 WHERE rowid % 11 = 0"));
+        db.execute(QStringLiteral("DELETE FROM task WHERE rowid % 17 = 0"));
+        db.execute(QStringLiteral("INSERT INTO task_trigram (task_trigram) VALUES ('integrity-check')"));
+    });
+
+    QStringList corpus = {QStringLiteral("%"), QStringLiteral("_"), QStringLiteral("50%"), QStringLiteral("a_b"),
+        QStringLiteral("re%rt"), QStringLiteral("rep_rt"), QStringLiteral("ЁЛКА"), QStringLiteral("елк"),
+        QStringLiteral("CAFE"), QStringLiteral("afé"), QStringLiteral("AFÉ"), QStringLiteral("🎉"),
+        QStringLiteral("🎉pa"), QStringLiteral("strasse"), QStringLiteral("istanbul"), QStringLiteral("İst"),
+        QStringLiteral("\"Dune"), QStringLiteral("milk report"), QStringLiteral("Renamed café"),
+        QStringLiteral("notes"), QStringLiteral("abc") + QChar(0) + QStringLiteral("def"), QStringLiteral("x"),
+        QStringLiteral("  report  "), QStringLiteral("tax-ret")};
+    // Pieces of stored titles with their ASCII case flipped here and there.
+    for (int i = 0; i < titles.size(); i += 9) {
+        const QString& title = titles[i];
+        const int start = (i * 3) % std::max<int>(1, int(title.size()) - 2);
+        QString piece = title.mid(start, 2 + (i / 9) % 9);
+        for (qsizetype at = 0; at < piece.size(); at += 2)
+            piece[at] = piece[at].isUpper() ? piece[at].toLower() : piece[at].toUpper();
+        corpus << piece;
+    }
+
+    struct Answers {
+        std::vector<Ids> commandBar;
+        std::vector<Ids> assistant;
+        std::vector<std::vector<TaskSearch::Hit>> server;
+    };
+    const auto answers = [&] {
+        return queue->read([&](Database& db) {
+            Answers all;
+            for (const QString& text : corpus) {
+                Ids bar;
+                for (const WendrilTask& task : TaskSearch::commandBar(text, db))
+                    bar.push_back(task.id.toStdString());
+                Ids assistant;
+                for (const WendrilTask& task : TaskSearch::pemmoTool(text, db))
+                    assistant.push_back(task.id.toStdString());
+                all.commandBar.push_back(bar);
+                all.assistant.push_back(assistant);
+                all.server.push_back(TaskSearch::localMCP(text, db));
+            }
+            return all;
+        });
+    };
+    const Answers indexed = answers();
+    queue->write([](Database& db) {
+        db.executeScript(QStringLiteral("DROP TRIGGER task_trigram_ai; DROP TRIGGER task_trigram_ad; "
+                                        "DROP TRIGGER task_trigram_au; DROP TABLE task_trigram;"));
+    });
+    const Answers scanned = answers();
+
+    int narrowed = 0;
+    std::size_t found = 0;
+    for (qsizetype i = 0; i < corpus.size(); ++i) {
+        SCOPED_TRACE(corpus[i].toStdString());
+        narrowed += TaskSearch::trigramCandidates(corpus[i]);
+        found += scanned.server[i].size();
+        EXPECT_EQ(indexed.commandBar[i], scanned.commandBar[i]);
+        EXPECT_EQ(indexed.assistant[i], scanned.assistant[i]);
+        EXPECT_EQ(indexed.server[i], scanned.server[i]);
+    }
+    // The corpus goes mostly through the trigrams and finds rows.
+    EXPECT_GT(narrowed, corpus.size() / 2);
+    EXPECT_GT(found, 200u);
+}
+
+TEST(TaskSearchTrigrams, NarrowOnlyThroughThreeCharactersBetweenWildcards)
+{
+    const std::vector<std::pair<QString, bool>> cases = {
+        {QStringLiteral("abc"), true},
+        {QStringLiteral("ab"), false},
+        {QStringLiteral("a%bc_d"), false},
+        {QStringLiteral("a%bcd"), true},
+        {QStringLiteral("🎉🎉"), false},
+        {QStringLiteral("🎉🎉🎉"), true},
+        {QStringLiteral("abc") + QChar(0) + QStringLiteral("def"), false},
+    };
+    for (const auto& [text, narrows] : cases)
+        EXPECT_EQ(TaskSearch::trigramCandidates(text), narrows) << text.toStdString();
 }
 
 TEST(TaskStalenessTest, OpenTasksUntouchedForSixtyDaysAreStale)

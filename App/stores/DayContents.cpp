@@ -16,11 +16,16 @@ DayContents DayContents::fetch(
     DayContents contents;
     contents.placed = TaskRequests::pinnedDayRequest(dayStart, dayEnd).fetchAll(db);
     contents.candidates = TaskRequests::candidatesRequest(dayStart, dayEnd, includeDue, calendar).fetchAll(db);
-    for (const Folder& folder : Records::fetchAll<Folder>(db))
-        contents.pillarNames.insert(folder.id, folder.name);
-    for (const Project& project : Records::fetchAll<Project>(db))
-        contents.projects.insert(project.id, DayProject{project.name, project.folderId, project.goalId});
+    fetchHomes(db, contents.pillarNames, contents.projects);
     return contents;
+}
+
+void DayContents::fetchHomes(Database& db, QHash<QString, QString>& pillarNames, QHash<QString, DayProject>& projects)
+{
+    for (const Folder& folder : Records::fetchAll<Folder>(db))
+        pillarNames.insert(folder.id, folder.name);
+    for (const Project& project : Records::fetchAll<Project>(db))
+        projects.insert(project.id, DayProject{project.name, project.folderId, project.goalId});
 }
 
 QHash<QString, QString> DayContents::projectGoalIds() const

@@ -55,6 +55,10 @@ struct DayContents {
     static DayContents fetch(
         Database& db, const QDateTime& dayStart, const QDateTime& dayEnd, bool includeDue, const Calendar& calendar);
 
+    // Every pillar's name and every project's entry, deleted ones included,
+    // so that a task still names its home. Runs in the caller's read.
+    static void fetchHomes(Database& db, QHash<QString, QString>& pillarNames, QHash<QString, DayProject>& projects);
+
     // Project id to goal id, for the projects that serve a goal.
     QHash<QString, QString> projectGoalIds() const;
 };

@@ -2,13 +2,14 @@
 
 #include "coding/Records.h"
 #include "database/BackendCapability.h"
+#include "database/FolderQueries.h"
 
 namespace wendril::stores {
 
 FolderStore::Snapshot FolderStore::fetch(Database& db)
 {
     Snapshot snapshot;
-    snapshot.folders = Records::fetchAll<Folder>(db, QStringLiteral("WHERE deleted_at IS NULL ORDER BY sort_index ASC"));
+    snapshot.folders = FolderQueries::livePillarsInOrder(db);
     snapshot.backendSupportsDeletes = BackendCapabilities::isPresent(BackendCapability::FolderProjectAPI, db);
     return snapshot;
 }

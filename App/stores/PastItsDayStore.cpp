@@ -23,11 +23,7 @@ PastItsDayStore::Fetched PastItsDayStore::fetch(
 {
     Fetched fetched;
     fetched.tasks = PastItsDay::fetch(db, activeDay, lastClosedDate, PastItsDay::recentDays, calendar);
-    for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, name FROM folder")))
-        fetched.folders.insert(row.get<QString>(0), row.get<QString>(1));
-    for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, name, folder_id FROM project")))
-        fetched.projects.insert(
-            row.get<QString>(0), DayProject{row.get<QString>(1), row.get<std::optional<QString>>(2), std::nullopt});
+    DayContents::fetchHomes(db, fetched.folders, fetched.projects);
     return fetched;
 }
 

@@ -2,15 +2,14 @@
 
 #include "coding/Records.h"
 #include "database/BackendCapability.h"
+#include "database/FolderQueries.h"
 
 namespace wendril::stores {
 
 ProjectStore::Snapshot ProjectStore::fetch(Database& db)
 {
-    static const QString tail = QStringLiteral("WHERE ") + QLatin1String(Project::liveCondition)
-        + QStringLiteral(" AND completed = 0 AND archived = 0 ORDER BY sort_index ASC");
     Snapshot snapshot;
-    snapshot.projects = Records::fetchAll<Project>(db, tail);
+    snapshot.projects = FolderQueries::openProjectsInOrder(db);
     snapshot.backendSupportsDeletes = BackendCapabilities::isPresent(BackendCapability::FolderProjectAPI, db);
     return snapshot;
 }

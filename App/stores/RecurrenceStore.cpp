@@ -48,9 +48,8 @@ RecurrenceStore::SyncNow RecurrenceStore::syncNowOf(SyncEngine& engine)
 
 RecurrenceStore::Rules RecurrenceStore::fetch(Database& db)
 {
-    static const QString tail = QStringLiteral("WHERE %1 IS NULL").arg(QLatin1String(RecurrenceRule::Columns::deletedAt));
     Rules rules;
-    for (RecurrenceRule& rule : Records::fetchAll<RecurrenceRule>(db, tail)) {
+    for (RecurrenceRule& rule : RecurrenceRule::live(db)) {
         const QString id = rule.id;
         rules.insert_or_assign(id, std::move(rule));
     }

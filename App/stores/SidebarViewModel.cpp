@@ -1,5 +1,6 @@
 #include "stores/SidebarViewModel.h"
 
+#include "database/FolderQueries.h"
 #include "stores/StoreSupport.h"
 
 #include "coding/Records.h"
@@ -13,24 +14,20 @@ namespace wendril::stores {
 SidebarViewModel::Fetched SidebarViewModel::fetch(Database& db, const QDateTime& now, const Calendar& calendar)
 {
     Fetched fetched;
-    const std::vector<Folder> live =
-        Records::fetchAll<Folder>(db, QStringLiteral("WHERE deleted_at IS NULL ORDER BY sort_index ASC"));
+    const std::vector<Folder> live = FolderQueries::livePillarsInOrder(db);
     fetched.folders = Folder::excludingInboxLike(live);
     for (const Folder& folder : live) {
         if (folder.isInboxLike())
             fetched.inboxFolderIds.insert(folder.id);
     }
-    fetched.projects = Records::fetchAll<Project>(db,
-        QStringLiteral("WHERE %1 AND completed = 0 AND archived = 0 ORDER BY sort_index ASC")
-            .arg(QLatin1String(Project::liveCondition)));
+    fetched.projects = FolderQueries::openProjectsInOrder(db);
 
     const QDateTime dayStart = DayNavigation::activeDay(now, calendar);
     // Staleness too goes by the given time, not the database's clock.
     fetched.inboxCount = TaskRequests::inboxActiveCountRequest(dayStart, now).fetchCount(db);
     fetched.todayCount =
         TaskRequests::todayBadgeRequest(dayStart, DayNavigation::dayWindowEnd(dayStart, calendar)).fetchCount(db);
-    fetched.trashCount =
-        db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM task WHERE trashed_at IS NOT NULL")).value_or(0);
+    fetched.trashCount = TaskRequests::trashRequest().fetchCount(db);
 
     QSet<QString> projectIds;
     for (const Project& project : fetched.projects)

@@ -297,10 +297,7 @@ void SuggestionStore::completeCarriedTask(const QString& taskId)
     std::vector<TaskSuggestion> rows;
     try {
         rows = db_.dbWriter().read([&](Database& db) {
-            return Records::fetchAll<TaskSuggestion>(db,
-                QStringLiteral("WHERE source = ? AND source_ref = ? AND status = ? ORDER BY created_at, rowid"),
-                {SuggestionSource::carryOver().rawValue(), taskId,
-                    SuggestionStatuses::rawValue(SuggestionStatus::Pending)});
+            return CarryLeftovers::pendingRowsOfTask(taskId).fetchAll(db);
         });
     } catch (...) {
         logStoreError("SuggestionStore completeCarriedTask error", std::current_exception());
@@ -319,11 +316,8 @@ void SuggestionStore::checkImplicitMorningCompletion(const QString& dayString)
 {
     std::vector<TaskSuggestion> picks;
     try {
-        picks = db_.dbWriter().read([&](Database& db) {
-            return Records::fetchAll<TaskSuggestion>(db,
-                QStringLiteral("WHERE date = ? AND source = ? AND target_section = ?"),
-                {dayString, SuggestionSource::brief().rawValue(), TaskSuggestion::TargetSection::big3});
-        });
+        picks = db_.dbWriter().read(
+            [&](Database& db) { return BriefCompletion::briefBig3ForDay(db, dayString); });
     } catch (...) {
         // An unreadable day is a morning not yet planned.
         return;

@@ -21,9 +21,10 @@
 
 namespace wendril::stores {
 
-TaskStore::TaskStore(
-    DatabaseManager& db, TaskActionHistory* undoHistory, const Clock& clock, Feedback feedback, QObject* parent)
+TaskStore::TaskStore(DatabaseManager& db, TaskActionHistory* undoHistory, const Clock& clock,
+    std::function<Calendar()> calendar, Feedback feedback, QObject* parent)
     : QObject(parent)
+    , calendar(std::move(calendar))
     , db_(db)
     , clock_(clock)
     , undoHistory_(undoHistory)
@@ -333,7 +334,8 @@ TaskStore::TaskResult TaskStore::updateTitle(const QString& id, const QString& t
         && WaitingMarkerLink::waitingPerson(title).has_value();
     const bool wasWaiting = notify && isWaiting(id);
     const WriteOrigin by = origin(actor);
-    TaskResult result = taskWrite([&](Database& db) { return TaskWrites::setTitle(db, id, title, by); });
+    const Calendar days = calendar();
+    TaskResult result = taskWrite([&](Database& db) { return TaskWrites::setTitle(db, id, title, by, days); });
     if (notify && changed(result) && onTitledWaiting)
         onTitledWaiting(id, wasWaiting);
     return result;
@@ -774,11 +776,12 @@ std::optional<QString> TaskStore::createTaskReturningId(const QString& title,
         parent = TaskWrites::Parent{*parentableId, *parentableType};
     const WriteOrigin by = origin(actor);
     const TaskWrites::NewTaskOptions options{.isNote = taskType == 0, .draft = draftAllowed};
+    const Calendar days = calendar();
     std::optional<QString> id;
     try {
         id = db_.dbWriter().write([&](Database& db) {
             const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-            return TaskWrites::create(db, title, parent, std::nullopt, made, by, options).id;
+            return TaskWrites::create(db, title, parent, std::nullopt, made, by, days, options).id;
         });
     } catch (...) {
         logStoreError("TaskStore create error", std::current_exception());

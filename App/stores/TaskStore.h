@@ -44,12 +44,13 @@ public:
         QPointer<Analytics> analytics;
     };
 
-    // Without a history nothing is recorded for undo.
-    TaskStore(DatabaseManager& db, TaskActionHistory* undoHistory, const Clock& clock, Feedback feedback = {},
-        QObject* parent = nullptr);
+    // Without a history nothing is recorded for undo. `calendar` gives the
+    // user's calendar, whose days the writes and brackets use.
+    TaskStore(DatabaseManager& db, TaskActionHistory* undoHistory, const Clock& clock,
+        std::function<Calendar()> calendar, Feedback feedback = {}, QObject* parent = nullptr);
 
     // The calendar whose days the writes and brackets use.
-    std::function<Calendar()> calendar = [] { return Calendar::current(); };
+    std::function<Calendar()> calendar;
 
     TaskActionHistory* undoHistory() const { return undoHistory_; }
     bool isUndoRecordingSuspended() const { return undoRecordingSuspended_; }

@@ -2,12 +2,12 @@
 
 #include "assistant/CarryLeftovers.h"
 #include "coding/Records.h"
+#include "database/TaskRequests.h"
 #include "days/DayNavigation.h"
 #include "planning/CarryOverEngine.h"
 #include "planning/TodayHeader.h"
 #include "reviews/WeekReviewSchedule.h"
 #include "sql/Database.h"
-#include "sql/SqlText.h"
 #include "stores/StoreSupport.h"
 
 namespace wendril::stores {
@@ -39,15 +39,12 @@ TodayViewModel::Carry TodayViewModel::fetchCarry(Database& db, const QString& da
 {
     Carry carry;
     carry.suggestions = CarryLeftovers::pendingRows(dayString).fetchAll(db);
-    Arguments keys;
+    QStringList ids;
     for (const TaskSuggestion& suggestion : carry.suggestions) {
         if (suggestion.sourceRef)
-            keys.emplace_back(*suggestion.sourceRef);
+            ids << *suggestion.sourceRef;
     }
-    if (!keys.empty()) {
-        carry.tasks = Records::fetchAll<WendrilTask>(
-            db, QStringLiteral("WHERE id IN (%1)").arg(SqlText::placeholders(qsizetype(keys.size()))), keys);
-    }
+    carry.tasks = TaskRequests::tasksWithIds(db, ids);
     carry.carriedDays = LongCarry::carriedDays(carry.suggestions, db, calendar);
     carry.dropRefusedIds = CarryLeftovers::dropRefusedIds(carry.suggestions, carry.tasks);
     return carry;

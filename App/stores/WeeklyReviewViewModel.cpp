@@ -27,10 +27,7 @@ WeeklyReviewViewModel::WeeklyReviewViewModel(DatabaseManager& db, WeekReview::Sc
 
 const QStringList& WeeklyReviewViewModel::watchedTables()
 {
-    static const QStringList tables = {QStringLiteral("task"), QStringLiteral("activity_log"),
-        QStringLiteral("folder"), QStringLiteral("project"), QStringLiteral("goal"), QStringLiteral("task_suggestion"),
-        QStringLiteral("follow_up")};
-    return tables;
+    return WeekReview::tablesRead();
 }
 
 void WeeklyReviewViewModel::start()
@@ -44,8 +41,7 @@ void WeeklyReviewViewModel::start()
     QPointer<WeeklyReviewViewModel> weak(this);
     changes_ = db_.dbWriter().observe<int>(
         [](Database& db) {
-            for (const QString& table : watchedTables())
-                db.fetchAll(QStringLiteral("SELECT 1 FROM %1 LIMIT 0").arg(table));
+            WeekReview::touchTablesRead(db);
             return 0;
         },
         [weak](const int&) {

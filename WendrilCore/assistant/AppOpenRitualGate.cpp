@@ -1,5 +1,8 @@
 #include "assistant/AppOpenRitualGate.h"
 
+#include "coding/Records.h"
+#include "sql/Database.h"
+
 namespace wendril {
 
 namespace AppOpenRitualGate {
@@ -24,6 +27,12 @@ bool shouldAutoTriggerMorning(bool isMorningDone, bool hasActiveRitual)
 }  // namespace AppOpenRitualGate
 
 namespace BriefCompletion {
+
+std::vector<TaskSuggestion> briefBig3ForDay(Database& db, const QString& dayString)
+{
+    return Records::fetchAll<TaskSuggestion>(db, QStringLiteral("WHERE date = ? AND source = ? AND target_section = ?"),
+        {dayString, SuggestionSource::brief().rawValue(), TaskSuggestion::TargetSection::big3});
+}
 
 bool isImplicitMorningCompletion(const std::vector<TaskSuggestion>& briefBig3ForDay)
 {

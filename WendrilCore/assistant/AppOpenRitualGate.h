@@ -11,6 +11,8 @@
 
 namespace wendril {
 
+class Database;
+
 // Whether a ritual trigger that asks not to interrupt an ongoing
 // conversation is dropped, and whether the morning ritual may start by
 // itself. A trigger without that request never asks. Pure.
@@ -30,12 +32,16 @@ bool shouldAutoTriggerMorning(bool isMorningDone, bool hasActiveRitual);
 }  // namespace AppOpenRitualGate
 
 // Whether the user finished planning the morning without the ritual, by
-// resolving the morning brief's Big 3 suggestions. Pure.
+// resolving the morning brief's Big 3 suggestions.
 namespace BriefCompletion {
+
+// The brief's suggestions aimed at the Big 3 of a day ("yyyy-MM-dd"), in any
+// status. Runs in the caller's read; throws the database's errors.
+std::vector<TaskSuggestion> briefBig3ForDay(Database& db, const QString& dayString);
 
 // Of the suggestions aimed at the Big 3 (others are ignored): none pending
 // and at least one accepted. Declined, expired and superseded ones count as
-// resolved but do not by themselves complete the morning.
+// resolved but do not by themselves complete the morning. Pure.
 bool isImplicitMorningCompletion(const std::vector<TaskSuggestion>& briefBig3ForDay);
 
 }  // namespace BriefCompletion

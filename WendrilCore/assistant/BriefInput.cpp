@@ -47,7 +47,6 @@ BriefInput::GoalSignal BriefInput::goalSignal(const std::vector<GoalContextItem>
     return signal;
 }
 
-QString BriefInput::formattedBlock() const { return formattedBlock(Calendar::current()); }
 
 QString BriefInput::formattedBlock(const Calendar& calendar) const
 {

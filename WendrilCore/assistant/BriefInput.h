@@ -94,9 +94,8 @@ struct BriefInput {
     };
     static GoalSignal goalSignal(const std::vector<GoalContextItem>& items, int currentYear);
 
-    // The snapshot as text, in the current calendar (or the given one) for
-    // the candidates' deadlines.
-    QString formattedBlock() const;
+    // The snapshot as text, in the user's calendar for the candidates'
+    // deadlines.
     QString formattedBlock(const Calendar& calendar) const;
 };
 

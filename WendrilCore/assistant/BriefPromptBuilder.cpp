@@ -60,8 +60,6 @@ QString systemPrompt()
     return prompt;
 }
 
-QString userMessage(const BriefInput& input) { return userMessage(input, Calendar::current()); }
-
 QString userMessage(const BriefInput& input, const Calendar& calendar)
 {
     return QStringLiteral("Compose the Morning Brief for ") + input.dayString

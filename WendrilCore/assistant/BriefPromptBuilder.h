@@ -11,7 +11,6 @@ namespace wendril {
 namespace BriefPromptBuilder {
 
 QString systemPrompt();
-QString userMessage(const BriefInput& input);
 QString userMessage(const BriefInput& input, const Calendar& calendar);
 
 }  // namespace BriefPromptBuilder

@@ -54,8 +54,10 @@ QCoro::Task<Asked> ask(BriefLLMClient& client, QString system, QString user,
 
 }  // namespace
 
-BriefSynthesizer::BriefSynthesizer(std::shared_ptr<BriefLLMClient> client, QString model, double deadline)
-    : client(std::move(client)), model(std::move(model)), deadline(deadline)
+BriefSynthesizer::BriefSynthesizer(
+    std::shared_ptr<BriefLLMClient> client, const Clock& clock, Calendar calendar, QString model, double deadline)
+    : client(std::move(client)), clock(&clock), calendar(std::move(calendar)), model(std::move(model)),
+      deadline(deadline)
 {
 }
 
@@ -100,11 +102,14 @@ QCoro::Task<BriefOutcome> BriefSynthesizer::synthesize(BriefInput input) const
 {
     const std::shared_ptr<BriefLLMClient> held = client;
     const QString modelName = model;
-    const auto clock = now;
-    std::function<QCoro::Task<BriefOutcome>(Cancellation)> steps
-        = [held, modelName, clock, input = std::move(input)](Cancellation cancellation) -> QCoro::Task<BriefOutcome> {
+    const Clock* const time = clock;
+    const Calendar days = calendar;
+    std::function<QCoro::Task<BriefOutcome>(Cancellation)> steps = [held, modelName, time, days,
+                                                                       input = std::move(input)](
+                                                                       Cancellation cancellation)
+        -> QCoro::Task<BriefOutcome> {
         const QString system = BriefPromptBuilder::systemPrompt();
-        const QString user = BriefPromptBuilder::userMessage(input);
+        const QString user = BriefPromptBuilder::userMessage(input, days);
         const QSet<QString> focusIds = BriefGoalLink::focusGoalIds(input.goals);
         const QJsonObject schema = BriefContent::jsonSchema();
 
@@ -114,7 +119,7 @@ QCoro::Task<BriefOutcome> BriefSynthesizer::synthesize(BriefInput input) const
         if (cancellation.isCancelled())
             co_return BriefOutcome::failed(interrupted);
         if (answer.error)
-            co_return BriefOutcome::failed(failureText(answer.error, clock()));
+            co_return BriefOutcome::failed(failureText(answer.error, time->now()));
         const Parsed parsed = parse(answer.text, focusIds);
         if (parsed.content)
             co_return BriefOutcome::generated(*parsed.content);
@@ -125,7 +130,7 @@ QCoro::Task<BriefOutcome> BriefSynthesizer::synthesize(BriefInput input) const
         if (cancellation.isCancelled())
             co_return BriefOutcome::failed(interrupted);
         if (retried.error)
-            co_return BriefOutcome::failed(failureText(retried.error, clock()));
+            co_return BriefOutcome::failed(failureText(retried.error, time->now()));
         const Parsed reparsed = parse(retried.text, focusIds);
         if (reparsed.content)
             co_return BriefOutcome::generated(*reparsed.content);

@@ -3,6 +3,8 @@
 #include "api/BriefLLMClient.h"
 #include "assistant/BriefInput.h"
 #include "brief/BriefContent.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <QString>
@@ -53,13 +55,16 @@ struct BriefSynthesizer {
     static constexpr int quotedAnswerLength = 2000;  // user-perceived characters
 
     std::shared_ptr<BriefLLMClient> client;
+    // The current time, for the classification of HTTP failures; it must
+    // outlive every synthesis.
+    const Clock* clock;
+    // The user's calendar, which writes the snapshot's days into the prompt.
+    Calendar calendar;
     QString model = defaultModel;
     double deadline = defaultDeadline;
-    // The current time, for the classification of HTTP failures.
-    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
-    BriefSynthesizer(std::shared_ptr<BriefLLMClient> client, QString model = defaultModel,
-        double deadline = defaultDeadline);
+    BriefSynthesizer(std::shared_ptr<BriefLLMClient> client, const Clock& clock, Calendar calendar,
+        QString model = defaultModel, double deadline = defaultDeadline);
 
     QCoro::Task<BriefOutcome> synthesize(BriefInput input) const;
 

@@ -53,6 +53,12 @@ RowsRequest pendingRows(const QString& dayString)
         {dayString, SuggestionStatuses::rawValue(SuggestionStatus::Pending), SuggestionSource::carryOver().rawValue()}};
 }
 
+RowsRequest pendingRowsOfTask(const QString& taskId)
+{
+    return RowsRequest{QStringLiteral("WHERE source = ? AND source_ref = ? AND status = ? ORDER BY created_at, rowid"),
+        {SuggestionSource::carryOver().rawValue(), taskId, SuggestionStatuses::rawValue(SuggestionStatus::Pending)}};
+}
+
 std::vector<CarryLeftover> fetch(Database& db, const QDateTime& activeDay, const Calendar& calendar)
 {
     const std::vector<TaskSuggestion> rows = pendingRows(DayNavigation::dayString(activeDay, calendar)).fetchAll(db);

@@ -47,6 +47,9 @@ struct RowsRequest {
 
 // The day's pending carry-over rows, oldest first, then by row id.
 RowsRequest pendingRows(const QString& dayString);
+// The pending carry-over rows of one task, whatever their day, oldest first,
+// then by rowid.
+RowsRequest pendingRowsOfTask(const QString& taskId);
 
 // The leftovers of the active day, one per pending row, in the rows' order.
 // Runs in the caller's read; throws the database's errors.

@@ -77,8 +77,6 @@ public:
         ChipAccent accent = ChipAccent::None;
     };
 
-    // The device's calendar.
-    ChipEngine() : ChipEngine(Calendar::current()) {}
     explicit ChipEngine(Calendar calendar) : calendar_(std::move(calendar)) {}
 
     const Calendar& calendar() const { return calendar_; }

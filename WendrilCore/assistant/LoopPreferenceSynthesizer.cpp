@@ -102,8 +102,9 @@ QJsonObject jsonSchema()
 
 }  // namespace LoopPromptBuilder
 
-LoopPreferenceSynthesizer::LoopPreferenceSynthesizer(std::shared_ptr<BriefLLMClient> client, double deadline)
-    : client(std::move(client)), deadline(deadline)
+LoopPreferenceSynthesizer::LoopPreferenceSynthesizer(
+    std::shared_ptr<BriefLLMClient> client, const Clock& clock, double deadline)
+    : client(std::move(client)), clock(&clock), deadline(deadline)
 {
 }
 
@@ -131,9 +132,9 @@ QStringList LoopPreferenceSynthesizer::parse(const QString& text)
 QCoro::Task<LoopOutcome> LoopPreferenceSynthesizer::distill(SuggestionOutcomeSummary summary) const
 {
     const std::shared_ptr<BriefLLMClient> held = client;
-    const auto clock = now;
+    const Clock* const time = clock;
     std::function<QCoro::Task<LoopOutcome>(Cancellation)> steps
-        = [held, clock, summary = std::move(summary)](Cancellation cancellation) -> QCoro::Task<LoopOutcome> {
+        = [held, time, summary = std::move(summary)](Cancellation cancellation) -> QCoro::Task<LoopOutcome> {
         const QString user = LoopPromptBuilder::userMessage(summary);
 
         QCoro::Task<Asked> first = ask(*held, user, cancellation);
@@ -142,7 +143,7 @@ QCoro::Task<LoopOutcome> LoopPreferenceSynthesizer::distill(SuggestionOutcomeSum
         if (cancellation.isCancelled())
             co_return LoopOutcome::failed(interrupted);
         if (answer.error)
-            co_return LoopOutcome::failed(BriefSynthesizer::failureText(answer.error, clock()));
+            co_return LoopOutcome::failed(BriefSynthesizer::failureText(answer.error, time->now()));
         const Parsed parsed = tryParse(answer.text);
         if (parsed.preferences)
             co_return LoopOutcome::distilled(*parsed.preferences);
@@ -153,7 +154,7 @@ QCoro::Task<LoopOutcome> LoopPreferenceSynthesizer::distill(SuggestionOutcomeSum
         if (cancellation.isCancelled())
             co_return LoopOutcome::failed(interrupted);
         if (retried.error)
-            co_return LoopOutcome::failed(BriefSynthesizer::failureText(retried.error, clock()));
+            co_return LoopOutcome::failed(BriefSynthesizer::failureText(retried.error, time->now()));
         const Parsed reparsed = tryParse(retried.text);
         if (reparsed.preferences)
             co_return LoopOutcome::distilled(*reparsed.preferences);

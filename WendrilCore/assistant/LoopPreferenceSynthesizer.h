@@ -2,6 +2,7 @@
 
 #include "api/BriefLLMClient.h"
 #include "assistant/SuggestionOutcomeSummary.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -59,11 +60,13 @@ struct LoopPreferenceSynthesizer {
     static constexpr int maxPreferences = 3;
 
     std::shared_ptr<BriefLLMClient> client;
+    // The current time, for the classification of HTTP failures; it must
+    // outlive every run.
+    const Clock* clock;
     double deadline = defaultDeadline;  // both calls together, in seconds
-    // The current time, for the classification of HTTP failures.
-    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
-    explicit LoopPreferenceSynthesizer(std::shared_ptr<BriefLLMClient> client, double deadline = defaultDeadline);
+    LoopPreferenceSynthesizer(
+        std::shared_ptr<BriefLLMClient> client, const Clock& clock, double deadline = defaultDeadline);
 
     QCoro::Task<LoopOutcome> distill(SuggestionOutcomeSummary summary) const;
 

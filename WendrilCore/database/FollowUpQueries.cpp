@@ -1,7 +1,7 @@
 #include "database/FollowUpQueries.h"
 
 #include "coding/Records.h"
-#include "sql/SqlText.h"
+#include "database/TaskRequests.h"
 
 namespace wendril {
 
@@ -110,10 +110,8 @@ std::vector<WaitingEntry> waitingEntries(Database& db)
     QStringList ids;
     for (const FollowUp& followUp : followUps)
         ids.append(followUp.taskId);
-    const QString idsJson = SqlText::jsonArray(ids);
     QHash<QString, WendrilTask> tasks;
-    for (WendrilTask& task : Records::fetchAll<WendrilTask>(
-             db, QStringLiteral("WHERE id IN (SELECT value FROM json_each(?))"), {idsJson}))
+    for (WendrilTask& task : TaskRequests::tasksWithIds(db, ids))
         tasks.insert(task.id, std::move(task));
 
     std::vector<WaitingEntry> entries;

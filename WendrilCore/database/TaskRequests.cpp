@@ -123,6 +123,19 @@ TaskRequest todayBadgeRequest(const QDateTime& dayStart, const QDateTime& dayEnd
         .filtered(QStringLiteral("canceled = 0"));
 }
 
+TaskRequest trashRequest()
+{
+    return TaskRequest{{QStringLiteral("trashed_at IS NOT NULL")}, {}, {}, {}};
+}
+
+std::vector<WendrilTask> tasksWithIds(Database& db, const QStringList& ids)
+{
+    if (ids.isEmpty())
+        return {};
+    return Records::fetchAll<WendrilTask>(
+        db, QStringLiteral("WHERE id IN (SELECT value FROM json_each(?))"), {SqlText::jsonArray(ids)});
+}
+
 TaskRequest upcomingRequest(const QDateTime& from)
 {
     return TaskRequest{

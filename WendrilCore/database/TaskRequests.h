@@ -73,6 +73,12 @@ TaskRequest inboxRequest(const QDateTime& todayStart);
 // Without `now`, staleness goes by the database's clock.
 TaskRequest inboxActiveCountRequest(const QDateTime& todayStart, const std::optional<QDateTime>& now = std::nullopt);
 TaskRequest planBacklogRequest();
+// The tasks in the trash, in no set order (the sidebar counts them).
+TaskRequest trashRequest();
+// The tasks of the given ids that exist, each once, in no set order; an
+// empty list reads nothing. The ids go in as one bound JSON array, so the
+// statement text never changes.
+std::vector<WendrilTask> tasksWithIds(Database& db, const QStringList& ids);
 // Open tasks planned inside the day but not placed, and with `includeDue`
 // also tasks due in the due window that are not placed on this day.
 TaskRequest candidatesRequest(

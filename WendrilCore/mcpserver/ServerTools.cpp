@@ -1,5 +1,6 @@
 #include "mcpserver/ServerTools.h"
 
+#include "database/FolderQueries.h"
 #include "database/TaskSearch.h"
 #include "days/DayNavigation.h"
 #include "models/ClientIds.h"
@@ -175,12 +176,11 @@ QString searchTasks(Database& db, const QJsonObject& input)
 QString listFolders(Database& db)
 {
     QJsonArray array;
-    for (const Row& row : db.fetchAll(QStringLiteral(
-             "SELECT id, name, percentage FROM folder WHERE deleted_at IS NULL ORDER BY sort_index ASC"))) {
+    for (const Folder& folder : FolderQueries::livePillarsInOrder(db)) {
         array.append(QJsonObject{
-            {QStringLiteral("id"), row.get<QString>(QStringLiteral("id"))},
-            {QStringLiteral("name"), row.get<QString>(QStringLiteral("name"))},
-            {QStringLiteral("percentage"), row[QStringLiteral("percentage")].toDouble(0)},
+            {QStringLiteral("id"), folder.id},
+            {QStringLiteral("name"), folder.name},
+            {QStringLiteral("percentage"), folder.percentage.value_or(0)},
         });
     }
     return arrayText(array);
@@ -189,13 +189,11 @@ QString listFolders(Database& db)
 QString listProjects(Database& db)
 {
     QJsonArray array;
-    for (const Row& row : db.fetchAll(QStringLiteral(
-             "SELECT id, name, folder_id FROM project WHERE deleted_at IS NULL AND archived = 0 AND completed = 0 "
-             "ORDER BY sort_index ASC"))) {
+    for (const Project& project : FolderQueries::openProjectsInOrder(db)) {
         array.append(QJsonObject{
-            {QStringLiteral("id"), row.get<QString>(QStringLiteral("id"))},
-            {QStringLiteral("name"), row.get<QString>(QStringLiteral("name"))},
-            {QStringLiteral("folder_id"), row[QStringLiteral("folder_id")].toText()},
+            {QStringLiteral("id"), project.id},
+            {QStringLiteral("name"), project.name},
+            {QStringLiteral("folder_id"), project.folderId.value_or(QString())},
         });
     }
     return arrayText(array);

@@ -113,6 +113,12 @@ std::optional<QString> RecurrenceRule::summary() const
     return RecurrenceSummary::summary(*this);
 }
 
+std::vector<RecurrenceRule> RecurrenceRule::live(Database& db)
+{
+    static const QString tail = QStringLiteral("WHERE %1 IS NULL").arg(QLatin1String(Columns::deletedAt));
+    return Records::fetchAll<RecurrenceRule>(db, tail);
+}
+
 }  // namespace wendril
 
 WENDRIL_INSTANTIATE_RECORD_FUNCTIONS(wendril::RecurrenceRule);

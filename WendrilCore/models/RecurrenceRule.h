@@ -174,6 +174,10 @@ struct RecurrenceRule {
     // absent without mode or frequency.
     std::optional<QString> summary() const;
 
+    // The rules not deleted, in no set order. Runs in the caller's read;
+    // throws the database's errors.
+    static std::vector<RecurrenceRule> live(Database& db);
+
     // The columns that queries over repeat rules filter and order on.
     struct Columns {
         static constexpr const char* id = "id";

@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace wendril {
 
@@ -35,8 +36,9 @@ qint64 percent(double fraction)
 NoteFileUploads::NoteFileUploads(QString outbox, Dependencies dependencies, QObject* parent)
     : QObject(parent), outbox_(std::move(outbox)), dependencies_(std::move(dependencies))
 {
-    if (!dependencies_.now)
-        dependencies_.now = [] { return QDateTime::currentDateTime(); };
+    // A queue without a clock is a wiring mistake, found at once.
+    if (!dependencies_.clock)
+        throw std::invalid_argument("note uploads need a clock");
     if (!dependencies_.sleep)
         dependencies_.sleep = sleepFor;
     // No upload survives a restart or a new sign-in.
@@ -125,7 +127,7 @@ std::optional<NoteFileUploads::Upload> NoteFileUploads::accept(
             tooLarge = true;
             return std::nullopt;
         }
-        upload.name = rules.pastedImageName(dependencies_.now());
+        upload.name = rules.pastedImageName(dependencies_.clock->now());
         upload.isImage = true;
         upload.localFile = QDir(folder).filePath(upload.name);
         QSaveFile out(upload.localFile);

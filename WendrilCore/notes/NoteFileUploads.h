@@ -7,6 +7,7 @@
 #include "models/Project.h"
 #include "models/WendrilTask.h"
 #include "notes/NotesFileEditor.h"
+#include "platform/Clock.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -136,8 +137,8 @@ public:
         std::function<bool(const QString& taskId, const QString& line)> appendToNote;
         std::function<bool()> isOffline;
         std::function<void(const QString& text)> showToast;
-        // The clock (the system clock when unset).
-        std::function<QDateTime()> now;
+        // The clock; must be set and outlive the queue.
+        const Clock* clock = nullptr;
         // Seconds: every single wait of a run, the total wait for a task that
         // cannot be found, for an outside service's id, and for a task the
         // backend has not created yet.

@@ -1,6 +1,7 @@
 #include "planning/CandidatePool.h"
 
 #include "coding/Records.h"
+#include "database/FolderQueries.h"
 #include "database/TaskRequests.h"
 #include "days/DayNavigation.h"
 #include "database/TaskSearch.h"
@@ -220,8 +221,7 @@ Fetched fetch(Database& db, const QDateTime& now, const QDateTime& activeDay,
     const QDateTime horizon
         = calendar.addingDays(activeDay, dueSoonDays).value_or(activeDay.addSecs(qint64(dueSoonDays) * 86400));
 
-    const std::vector<Folder> folders
-        = Records::fetchAll<Folder>(db, QStringLiteral("WHERE deleted_at IS NULL ORDER BY sort_index ASC"));
+    const std::vector<Folder> folders = FolderQueries::livePillarsInOrder(db);
     PillarNames pillars;
     for (const Folder& folder : folders)
         pillars.byFolderId.insert(folder.id, folder.name);

@@ -1,6 +1,7 @@
 #include "planning/LongCarry.h"
 
 #include "coding/Records.h"
+#include "database/TaskRequests.h"
 #include "days/DayNavigation.h"
 #include "models/ActivityLog.h"
 #include "sql/Database.h"
@@ -103,8 +104,7 @@ QHash<QString, WendrilTask> tasksById(const QStringList& ids, Database& db)
     QHash<QString, WendrilTask> tasks;
     if (ids.isEmpty())
         return tasks;
-    const QString tail = QStringLiteral("WHERE id IN (%1)").arg(SqlText::placeholders(ids.size()));
-    for (WendrilTask& task : Records::fetchAll<WendrilTask>(db, tail, textArguments(ids)))
+    for (WendrilTask& task : TaskRequests::tasksWithIds(db, ids))
         tasks.insert(task.id, std::move(task));
     return tasks;
 }

@@ -1,6 +1,7 @@
 #include "reviews/WeekReview.h"
 
 #include "coding/Records.h"
+#include "database/TaskRequests.h"
 #include "days/DayNavigation.h"
 #include "goals/GoalQueries.h"
 #include "goals/GoalRules.h"
@@ -10,7 +11,6 @@
 #include "models/WendrilTask.h"
 #include "planning/PastItsDay.h"
 #include "sql/Database.h"
-#include "sql/SqlText.h"
 #include "sql/SqlTraits.h"
 
 #include <QHash>
@@ -66,8 +66,7 @@ QHash<QString, WendrilTask> tasksById(Database& db, const QSet<QString>& ids)
     QHash<QString, WendrilTask> tasks;
     if (ids.isEmpty())
         return tasks;
-    for (WendrilTask& task : Records::fetchAll<WendrilTask>(
-             db, QStringLiteral("WHERE id IN (SELECT value FROM json_each(?))"), {SqlText::jsonArray(ids)}))
+    for (WendrilTask& task : TaskRequests::tasksWithIds(db, QStringList(ids.begin(), ids.end())))
         tasks.insert(task.id, std::move(task));
     return tasks;
 }
@@ -232,6 +231,20 @@ QDateTime WeekReview::wendrilDayStart(const QDateTime& moment, const Calendar& c
     if (plain.isValid())
         return plain;
     return dayStart.isValid() ? dayStart : moment;
+}
+
+const QStringList& WeekReview::tablesRead()
+{
+    static const QStringList tables = {QStringLiteral("task"), QStringLiteral("activity_log"),
+        QStringLiteral("folder"), QStringLiteral("project"), QStringLiteral("goal"), QStringLiteral("task_suggestion"),
+        QStringLiteral("follow_up")};
+    return tables;
+}
+
+void WeekReview::touchTablesRead(Database& db)
+{
+    for (const QString& table : tablesRead())
+        db.fetchAll(QStringLiteral("SELECT 1 FROM %1 LIMIT 0").arg(table));
 }
 
 WeekReview WeekReview::load(Database& db, const Schedule& schedule, const QDateTime& now,

@@ -94,6 +94,12 @@ struct WeekReview {
     // The day string of the active day of the earliest activity-log event:
     // the day the user's history begins. Absent for an empty log.
     static std::optional<QString> historyStartDay(Database& db, const Calendar& calendar);
+    // Every table `load` reads.
+    static const QStringList& tablesRead();
+    // Reads no row, but names each table of `tablesRead`: as the fetch of an
+    // observation it wakes on every commit that touches one of them, without
+    // the cost of a load. Throws the database's errors.
+    static void touchTablesRead(Database& db);
     // 05:00 on the calendar day of the moment, where the planner's day starts;
     // the next existing time when 05:00 is skipped that day, the first when it
     // occurs twice, and the moment itself when the day has no time at all.

@@ -52,6 +52,7 @@ bool installed = false;
 char alternateStack[64 * 1024];
 
 QString breadcrumbFile;
+const Clock* breadcrumbClock = nullptr;
 std::terminate_handler previousTerminate = nullptr;
 struct sigaction previousActions[32];
 constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
@@ -259,8 +260,8 @@ void onTerminate()
             stack << QString::fromLocal8Bit(symbols[i]);
         free(symbols);
     }
-    if (!breadcrumbFile.isEmpty())
-        CrashReporter::writeBreadcrumb(breadcrumbFile, name, reason, stack, QDateTime::currentDateTimeUtc());
+    if (!breadcrumbFile.isEmpty() && breadcrumbClock)
+        CrashReporter::writeBreadcrumb(breadcrumbFile, name, reason, stack, breadcrumbClock->now());
     if (previousTerminate)
         previousTerminate();
     std::abort();
@@ -277,7 +278,8 @@ std::optional<QDateTime> storedDate(const PreferenceStore& defaults, const QStri
 
 }  // namespace
 
-void CrashReporter::install(const QString& reportsFolder, const QString& breadcrumbFolder, const Identity& identity)
+void CrashReporter::install(
+    const QString& reportsFolder, const QString& breadcrumbFolder, const Identity& identity, const Clock& clock)
 {
     if (installed)
         return;
@@ -285,6 +287,7 @@ void CrashReporter::install(const QString& reportsFolder, const QString& breadcr
     QDir().mkpath(reportsFolder);
     QDir().mkpath(breadcrumbFolder);
     breadcrumbFile = QDir(breadcrumbFolder).filePath(breadcrumbFileName);
+    breadcrumbClock = &clock;
 
     copyInto(reportPrefix, sizeof reportPrefix,
         QDir(reportsFolder).filePath(identity.processName + u'-').toLocal8Bit());

@@ -44,8 +44,11 @@ struct Identity {
 };
 
 // Creates both folders and installs the handlers for fatal signals and for
-// std::terminate, chaining to the ones installed before. Once per process.
-void install(const QString& reportsFolder, const QString& breadcrumbFolder, const Identity& identity);
+// std::terminate, chaining to the ones installed before; `clock` (which lives
+// as long as the process) stamps the breadcrumb of an uncaught exception.
+// Once per process.
+void install(
+    const QString& reportsFolder, const QString& breadcrumbFolder, const Identity& identity, const Clock& clock);
 
 struct Breadcrumb {
     QString name;

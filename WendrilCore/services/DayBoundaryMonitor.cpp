@@ -8,12 +8,12 @@ namespace {
 
 class ClockGapWakeSource final : public WakeSource {
 public:
-    explicit ClockGapWakeSource(QObject* parent) : WakeSource(parent)
+    ClockGapWakeSource(const Clock& wallClock, QObject* parent) : WakeSource(parent), wallClock_(wallClock)
     {
         monotonic_.start();
-        wall_ = QDateTime::currentMSecsSinceEpoch();
+        wall_ = wallClock_.now().toMSecsSinceEpoch();
         connect(&tick_, &QTimer::timeout, this, [this] {
-            const qint64 wall = QDateTime::currentMSecsSinceEpoch();
+            const qint64 wall = wallClock_.now().toMSecsSinceEpoch();
             const qint64 slept = (wall - wall_) - monotonic_.restart();
             wall_ = wall;
             if (slept >= 30'000)
@@ -23,6 +23,7 @@ public:
     }
 
 private:
+    const Clock& wallClock_;
     QTimer tick_;
     QElapsedTimer monotonic_;
     qint64 wall_ = 0;
@@ -30,9 +31,9 @@ private:
 
 }  // namespace
 
-WakeSource* WakeSource::system(QObject* parent)
+WakeSource* WakeSource::system(const Clock& wallClock, QObject* parent)
 {
-    return new ClockGapWakeSource(parent);
+    return new ClockGapWakeSource(wallClock, parent);
 }
 
 DayBoundaryMonitor::DayBoundaryMonitor(
@@ -50,7 +51,7 @@ void DayBoundaryMonitor::start(WakeSource* wake)
     timer_.setInterval(checkInterval);
     connect(&timer_, &QTimer::timeout, this, &DayBoundaryMonitor::checkDateChange);
     timer_.start();
-    wake_ = wake ? wake : WakeSource::system(this);
+    wake_ = wake ? wake : WakeSource::system(clock_, this);
     connect(wake_, &WakeSource::didWake, this, &DayBoundaryMonitor::checkDateChange);
 }
 

@@ -27,8 +27,10 @@ class WakeSource : public QObject {
 
 public:
     explicit WakeSource(QObject* parent = nullptr) : QObject(parent) {}
-    // The system's: a tick every 10 seconds, a gap of 30 seconds or more counts.
-    static WakeSource* system(QObject* parent);
+    // The system's: a tick every 10 seconds, a gap of 30 seconds or more
+    // between `wallClock` and the monotonic clock counts. `wallClock` must
+    // outlive the source.
+    static WakeSource* system(const Clock& wallClock, QObject* parent);
 
 Q_SIGNALS:
     void didWake();

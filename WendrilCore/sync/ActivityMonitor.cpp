@@ -2,21 +2,21 @@
 
 namespace wendril {
 
-ActivityMonitor::ActivityMonitor(Now now, IsFrontmost isAppFrontmost)
-    : now_(std::move(now)), isAppFrontmost_(std::move(isAppFrontmost)), lastActivity_(now_())
+ActivityMonitor::ActivityMonitor(const Clock& clock, IsFrontmost isAppFrontmost)
+    : clock_(clock), isAppFrontmost_(std::move(isAppFrontmost)), lastActivity_(clock_.now())
 {
 }
 
 void ActivityMonitor::recordActivity()
 {
-    lastActivity_ = now_();
+    lastActivity_ = clock_.now();
 }
 
 bool ActivityMonitor::isIdle() const
 {
     if (isAppFrontmost_())
         return false;
-    return lastActivity_.msecsTo(now_()) > idleThreshold * 1000;
+    return lastActivity_.msecsTo(clock_.now()) > idleThreshold * 1000;
 }
 
 }  // namespace wendril

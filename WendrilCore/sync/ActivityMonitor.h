@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <QDateTime>
 
 #include <functional>
@@ -12,14 +14,14 @@ namespace wendril {
 // (which polls less often while the user is idle). Main thread only.
 class ActivityMonitor {
 public:
-    using Now = std::function<QDateTime()>;
     using IsFrontmost = std::function<bool()>;
 
     static constexpr qint64 idleThreshold = 600;
 
-    // `now`: the time source; `isAppFrontmost`: whether the application is
-    // the active one. The last activity starts at the monitor's creation.
-    ActivityMonitor(Now now, IsFrontmost isAppFrontmost);
+    // `clock` (which must outlive the monitor): the time source;
+    // `isAppFrontmost`: whether the application is the active one. The last
+    // activity starts at the monitor's creation.
+    ActivityMonitor(const Clock& clock, IsFrontmost isAppFrontmost);
 
     // A mouse press, key press or scroll.
     void recordActivity();
@@ -28,7 +30,7 @@ public:
     bool isIdle() const;
 
 private:
-    Now now_;
+    const Clock& clock_;
     IsFrontmost isAppFrontmost_;
     QDateTime lastActivity_;
 };

@@ -69,10 +69,10 @@ void SyncEngine::mergePulledShares(
 
 QCoro::Task<> SyncEngine::pullShares()
 {
-    if (shareProbedAbsentAt_ && shareProbedAbsentAt_->secsTo(wallClock()) < shareAbsentRecheck)
+    if (shareProbedAbsentAt_ && shareProbedAbsentAt_->secsTo(clock()) < shareAbsentRecheck)
         co_return;
 
-    const QDateTime pullStartedAt = wallClock();
+    const QDateTime pullStartedAt = clock();
     DataOrBare<ShareListReply> reply;
     std::exception_ptr error;
     try {
@@ -90,11 +90,11 @@ QCoro::Task<> SyncEngine::pullShares()
             co_return;
         }
         // The local links stay in the table; the capability hides them.
-        shareProbedAbsentAt_ = wallClock();
+        shareProbedAbsentAt_ = clock();
         Q_EMIT shareProbedAbsentAtChanged();
         qCInfo(logSync, "Sharing is not on this backend (404); hiding it");
         try {
-            const QDateTime now = wallClock();
+            const QDateTime now = clock();
             db_.dbWriter().write(
                 [&](Database& db) { BackendCapabilities::record(BackendCapability::TaskSharing, false, db, now); });
         } catch (...) {
@@ -110,7 +110,7 @@ QCoro::Task<> SyncEngine::pullShares()
         const ShareListReply& list = reply.value;
         db_.dbWriter().write([&](Database& db) {
             mergePulledShares(list.shares, pullStartedAt, list.skipped == 0, db);
-            BackendCapabilities::record(BackendCapability::TaskSharing, true, db, wallClock());
+            BackendCapabilities::record(BackendCapability::TaskSharing, true, db, clock());
         });
     } catch (...) {
         qCCritical(logSync, "Share pull failed: %s", qUtf8Printable(ErrorDetails::of(std::current_exception()).message));

@@ -219,7 +219,7 @@ QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
                 // The server no longer has the task.
                 db_.dbWriter().write([&](Database& db) { deleteLocalTask(id, db); });
             } else {
-                const QDateTime now = wallClock();
+                const QDateTime now = clock();
                 const Calendar userCalendar = calendar();
                 db_.dbWriter().write([&](Database& db) {
                     db.execute(QStringLiteral("UPDATE task SET is_dirty = 0, dirty_fields = 0, goal_id_dirty = 0,\n"
@@ -236,7 +236,7 @@ QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
     case StuckSyncItem::Kind::Project:
     case StuckSyncItem::Kind::Folder: {
         const bool project = item.kind == StuckSyncItem::Kind::Project;
-        const QDateTime now = wallClock();
+        const QDateTime now = clock();
         try {
             db_.dbWriter().write([&](Database& db) {
                 if (project)
@@ -261,7 +261,7 @@ QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
         qCCritical(logSync, "Discard of %s %s failed: %s", qUtf8Printable(StuckSyncItem::rawValue(item.kind)),
             qUtf8Printable(id), qUtf8Printable(ErrorDetails::of(error).message));
     }
-    QCoro::Task<> refresh = refreshQuarantineState(wallClock());
+    QCoro::Task<> refresh = refreshQuarantineState(clock());
     co_await refresh;
     // Whatever happened, the row starts a fresh count of terminal failures.
     clearRowTerminalFailures(id);

@@ -20,14 +20,12 @@
 namespace wendril {
 
 SyncEngine::SyncEngine(WendrilAPI& api, DatabaseManager& db, TaskRemoteWriting& mcp, double syncInterval,
-    double idleSyncInterval, ActivityMonitor* activityMonitor, ErrorTracker& errorTracker, PollScheduler& scheduler,
-    QObject* parent)
-    : QObject(parent), clock([] { return QDateTime::currentDateTimeUtc(); }),
-      wallClock([] { return QDateTime::currentDateTimeUtc(); }), calendar(&Calendar::current),
-      pullRetryDelay(&PullPageRetry::delay),
-      api_(api), db_(db), mcp_(mcp), errorTracker_(errorTracker), scheduler_(scheduler), syncInterval_(syncInterval),
-      idleSyncInterval_(idleSyncInterval), activityMonitor_(activityMonitor),
-      launchDate_(QDateTime::currentDateTimeUtc())
+    double idleSyncInterval, ActivityMonitor* activityMonitor, ErrorTracker& errorTracker, const Clock& clock,
+    CalendarSource calendar, PollScheduler& scheduler, QObject* parent)
+    : QObject(parent), calendar(std::move(calendar)), pullRetryDelay(&PullPageRetry::delay),
+      api_(api), db_(db), mcp_(mcp), errorTracker_(errorTracker), clock_(clock), scheduler_(scheduler),
+      syncInterval_(syncInterval), idleSyncInterval_(idleSyncInterval), activityMonitor_(activityMonitor),
+      launchDate_(Clock::system().now())
 {
 }
 
@@ -218,7 +216,7 @@ QCoro::Task<> SyncEngine::syncCycle()
     }
 
     if (succeeded) {
-        setLastSyncDate(QDateTime::currentDateTimeUtc());
+        setLastSyncDate(Clock::system().now());
         setFailure(std::nullopt);
         setSyncError(pushFailureWarning_);
         runInitialSyncSuccessHandlers();

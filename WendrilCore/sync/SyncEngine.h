@@ -10,6 +10,7 @@
 #include "models/Share.h"
 #include "models/WendrilTask.h"
 #include "platform/Calendar.h"
+#include "platform/Clock.h"
 #include "sync/ActivityMonitor.h"
 #include "sync/ErrorTracker.h"
 #include "sync/FolderProjectPushRows.h"
@@ -82,7 +83,6 @@ public:
     using RekeyCallback = std::function<void(const QString& oldId, const QString& newId)>;
     using MessageCallback = std::function<void(const QString& message)>;
     using CountCallback = std::function<void(int count)>;
-    using Clock = std::function<QDateTime()>;
     using RetryDelay = std::function<double(int retry)>;
     using CalendarSource = std::function<Calendar()>;
     using TasksPage = PaginatedResponse<WendrilTask>;
@@ -98,12 +98,13 @@ public:
     // waitUntilIdle checks this often.
     static constexpr int idleCheckMilliseconds = 50;
 
-    // Starts nothing: no timer, no cycle. `activityMonitor` (may be null) and
-    // `scheduler` must outlive the engine; the application passes intervals
-    // of 10 and 60 seconds, its monitor and ErrorTracker::shared().
+    // Starts nothing: no timer, no cycle. `activityMonitor` (may be null),
+    // `clock` and `scheduler` must outlive the engine; the application passes
+    // intervals of 10 and 60 seconds, its monitor, ErrorTracker::shared(),
+    // its clock and the user's calendar.
     SyncEngine(WendrilAPI& api, DatabaseManager& db, TaskRemoteWriting& mcp, double syncInterval,
-        double idleSyncInterval, ActivityMonitor* activityMonitor, ErrorTracker& errorTracker,
-        PollScheduler& scheduler = PollScheduler::mainLoop(), QObject* parent = nullptr);
+        double idleSyncInterval, ActivityMonitor* activityMonitor, ErrorTracker& errorTracker, const Clock& clock,
+        CalendarSource calendar, PollScheduler& scheduler = PollScheduler::mainLoop(), QObject* parent = nullptr);
     ~SyncEngine() override;
 
     // --- Entry points -------------------------------------------------------
@@ -178,13 +179,12 @@ public:
 
     // --- Injected -----------------------------------------------------------
 
-    // Stamps failure records (not lastSyncDate, which is the system time).
-    Clock clock;
-    // The time the pulls stamp rows with and time their goal-review gate by
-    // (the system time by default).
-    Clock wallClock;
-    // The user's calendar, asked anew by each pull (the device's by default).
+    // The user's calendar, asked anew by each pull.
     CalendarSource calendar;
+    // The injected clock's moment: it stamps failure records and pulled rows
+    // and times the goal-review gate (lastSyncDate and the launch moment are
+    // the machine's time, whatever the injected clock says).
+    QDateTime clock() const { return clock_.now(); }
     // The wait in seconds before a page pull is retried.
     RetryDelay pullRetryDelay;
     // How long one page request of a core list may take.
@@ -483,6 +483,7 @@ private:
     DatabaseManager& db_;
     TaskRemoteWriting& mcp_;
     ErrorTracker& errorTracker_;
+    const Clock& clock_;
 
     // Scheduling.
     PollScheduler& scheduler_;

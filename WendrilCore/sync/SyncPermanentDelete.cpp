@@ -89,7 +89,7 @@ QCoro::Task<PermanentDelete::BatchResult> SyncEngine::permanentlyDeleteTasks(
                 deleted.append(id);
         }
         if (!deleted.isEmpty()) {
-            const QDateTime now = wallClock();
+            const QDateTime now = clock();
             try {
                 db_.dbWriter().write([&](Database& db) {
                     for (const QString& id : std::as_const(deleted)) {

@@ -66,16 +66,16 @@ QCoro::Task<> SyncEngine::pullAll()
     co_await followUps;
     QCoro::Task<> shares = pullShares();
     co_await shares;
-    QCoro::Task<> goalsModelStart = recordGoalsModelStartIfNeeded(wallClock());
+    QCoro::Task<> goalsModelStart = recordGoalsModelStartIfNeeded(clock());
     co_await goalsModelStart;
-    const QDateTime now = wallClock();
+    const QDateTime now = clock();
     if (!lastGoalReviewPull_ || lastGoalReviewPull_->msecsTo(now) >= goalReviewPullInterval * 1000) {
         QCoro::Task<> review = pullLatestGoalReview();
         co_await review;
     }
     QCoro::Task<> rules = pullRecurrenceRules();
     co_await rules;
-    QCoro::Task<> calendarEvents = pullCalendarEvents(wallClock());
+    QCoro::Task<> calendarEvents = pullCalendarEvents(clock());
     co_await calendarEvents;
     QCoro::Task<> memories = pullAIMemories();
     co_await memories;
@@ -92,7 +92,7 @@ QCoro::Task<> SyncEngine::pullAll()
 
 std::exception_ptr SyncEngine::storeTasks(const PageWalk<WendrilTask>& walk)
 {
-    const QDateTime now = wallClock();
+    const QDateTime now = clock();
     const Calendar userCalendar = calendar();
     bool changed = false;
     try {
@@ -119,7 +119,7 @@ std::exception_ptr SyncEngine::storeTasks(const PageWalk<WendrilTask>& walk)
 
 std::exception_ptr SyncEngine::storeFolders(const PageWalk<Folder>& walk)
 {
-    const QDateTime now = wallClock();
+    const QDateTime now = clock();
     const Calendar userCalendar = calendar();
     const bool nestedGoalKey = SupportProbes::nestsGoalIdKey(walk.records);
     const FolderProjectAPISupport support = SupportProbes::observing(walk.records, folderProjectAPISupport_);
@@ -244,7 +244,7 @@ QCoro::Task<> SyncEngine::pullFollowUps()
         followUpAPISupport_ = FollowUpAPISupport::Absent;
         qCInfo(logSync, "Follow-ups are not on this backend (404); keeping them local");
         try {
-            const QDateTime now = wallClock();
+            const QDateTime now = clock();
             db_.dbWriter().write([&](Database& db) {
                 BackendCapabilities::record(BackendCapability::FollowUpAPI, false, db, now);
             });
@@ -258,7 +258,7 @@ QCoro::Task<> SyncEngine::pullFollowUps()
     for (const FollowUp& followUp : walk.records)
         ids.insert(followUp.id);
     try {
-        const QDateTime now = wallClock();
+        const QDateTime now = clock();
         db_.dbWriter().write([&](Database& db) {
             for (const FollowUp& followUp : walk.records)
                 SyncRows::persistPulledFollowUp(followUp, db);
@@ -308,7 +308,7 @@ QCoro::Task<> SyncEngine::pullLatestGoalReview()
         }
         co_return;
     }
-    lastGoalReviewPull_ = wallClock();
+    lastGoalReviewPull_ = clock();
     if (page.data.empty())
         co_return;
     try {
@@ -377,7 +377,7 @@ QCoro::Task<> SyncEngine::pullActivityLogs()
         const PageFetch<ActivityLog> pages = listPages<ActivityLog>(
             [](std::optional<QString> cursor) { return APIEndpoints::fetchActivityLogs(cursor, corePageSize); });
         const PageWalk<ActivityLog> walk = co_await walkPages<ActivityLog>(pages);
-        const QDateTime now = wallClock();
+        const QDateTime now = clock();
         db_.dbWriter().write([&](Database& db) {
             SyncRows::persistPulledActivityLogs(walk.records, db);
             if (walk.complete)
@@ -398,7 +398,7 @@ QCoro::Task<> SyncEngine::pullAISessions()
             const PageFetch<AISession> pages = listPages<AISession>(
                 [](std::optional<QString> cursor) { return APIEndpoints::fetchAISessions(cursor, corePageSize); });
             const PageWalk<AISession> walk = co_await walkPages<AISession>(pages);
-            const QDateTime now = wallClock();
+            const QDateTime now = clock();
             db_.dbWriter().write([&](Database& db) {
                 SyncRows::persistPulledSessions(walk.records, db);
                 // Each pulled session owes its messages until they all landed.
@@ -426,7 +426,7 @@ QCoro::Task<bool> SyncEngine::pullMessagesOfSession(QString sessionId)
 {
     const QString fill = SyncRows::Fills::messages(sessionId);
     try {
-        const QDateTime now = wallClock();
+        const QDateTime now = clock();
         const bool sessionExists = db_.dbWriter().read([&](Database& db) {
             return Records::fetchByKey<AISession>(db, sessionId).has_value();
         });

@@ -122,7 +122,7 @@ QJsonObject SyncEngine::taskCreateParams(const WendrilTask& task, const GoalLink
 QCoro::Task<> SyncEngine::pushDirty()
 {
     PushLedger ledger;
-    const QDateTime now = wallClock();
+    const QDateTime now = clock();
 
     try {
         db_.dbWriter().write([&](Database& db) { TaskDrafts::purgeDeadLitter(db, now); });
@@ -197,7 +197,7 @@ QCoro::Task<> SyncEngine::pushDirty()
     QCoro::Task<> assistant = pushAssistantRecords(ledger);
     co_await assistant;
 
-    QCoro::Task<> refresh = refreshQuarantineState(wallClock());
+    QCoro::Task<> refresh = refreshQuarantineState(clock());
     co_await refresh;
     recordPushCycle(ledger);
 }
@@ -256,7 +256,7 @@ QCoro::Task<> SyncEngine::createTask(WendrilTask task, const TaskPushContext& co
     }
 
     const std::optional<TaskParent> serverParent = TaskParentRules::responseTaskParent(reply);
-    const QDateTime now = wallClock();
+    const QDateTime now = clock();
     db_.dbWriter().write(
         [&](Database& db) { TaskPushRows::settleCreate(db, task, link, serverParent, *newId, now); });
     if (onTaskIdRekeyed)
@@ -361,7 +361,7 @@ QCoro::Task<> SyncEngine::repairParentFromServer(QString taskId)
 
     std::optional<WendrilTask> toSend;
     try {
-        const QDateTime now = wallClock();
+        const QDateTime now = clock();
         const Calendar userCalendar = calendar();
         toSend = db_.dbWriter().write([&](Database& db) {
             return TaskPushRows::fileServerCopyUnderInbox(db, taskId, *serverCopy, *inboxId, now, userCalendar);

@@ -157,7 +157,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::createFolder(Folder folder, QSet
         blocked->insert(id);
         co_return std::nullopt;
     }
-    if (!markCreateSent(FolderProjectTable::Folder, id, wallClock()))
+    if (!markCreateSent(FolderProjectTable::Folder, id, clock()))
         co_return std::nullopt;
 
     std::exception_ptr error;
@@ -165,7 +165,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::createFolder(Folder folder, QSet
         QCoro::Task<DataWrapper<FolderPushResult>> call = awaitCall(api_, APIEndpoints::createFolder(folder), this);
         const FolderPushResult reply = (co_await call).data;
         serverFolderCopies_.insert(id, copyOf(reply));
-        db_.dbWriter().write([&](Database& db) { Rows::settleFolderCreate(folder, reply, wallClock(), db); });
+        db_.dbWriter().write([&](Database& db) { Rows::settleFolderCreate(folder, reply, clock(), db); });
     } catch (...) {
         error = std::current_exception();
     }
@@ -311,7 +311,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::createProject(
         blocked->insert(id);
         co_return std::nullopt;
     }
-    if (!markCreateSent(FolderProjectTable::Project, id, wallClock()))
+    if (!markCreateSent(FolderProjectTable::Project, id, clock()))
         co_return std::nullopt;
 
     std::exception_ptr error;
@@ -321,7 +321,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::createProject(
         const ProjectPushResult reply = (co_await call).data;
         serverProjectCopies_.insert(id, ProjectServerCopy{reply.name, reply.folderId});
         db_.dbWriter().write(
-            [&](Database& db) { Rows::settleProjectCreate(project, reply, facts.inboxFolderId, wallClock(), db); });
+            [&](Database& db) { Rows::settleProjectCreate(project, reply, facts.inboxFolderId, clock(), db); });
     } catch (...) {
         error = std::current_exception();
     }

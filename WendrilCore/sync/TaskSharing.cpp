@@ -18,6 +18,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <stdexcept>
+
 namespace wendril {
 
 namespace {
@@ -29,7 +31,7 @@ Q_LOGGING_CATEGORY(logSharing, "wendril.core.sharing")
 // --- The application's dependencies ------------------------------------------
 
 TaskSharing::Dependencies TaskSharing::Dependencies::standard(WendrilAPI& api, PreferenceStore& defaults,
-    std::function<void(const QString& text)> copy,
+    const Clock& clock, std::function<Calendar()> calendar, std::function<void(const QString& text)> copy,
     std::function<void(const QString&, const std::optional<QString>&, ToastAction)> showToast)
 {
     Dependencies dependencies;
@@ -54,8 +56,8 @@ TaskSharing::Dependencies TaskSharing::Dependencies::standard(WendrilAPI& api, P
     dependencies.fullName = [] { return SystemUser::fullName(); };
     dependencies.accountId = [] { return KeychainHelper::loadUserId(); };
     dependencies.defaults = &defaults;
-    dependencies.now = [] { return Clock::system().now(); };
-    dependencies.calendar = [] { return Calendar::current(); };
+    dependencies.clock = &clock;
+    dependencies.calendar = std::move(calendar);
     return dependencies;
 }
 
@@ -64,10 +66,9 @@ TaskSharing::Dependencies TaskSharing::Dependencies::standard(WendrilAPI& api, P
 TaskSharing::TaskSharing(DatabaseManager& db, Dependencies dependencies, QObject* parent)
     : QObject(parent), db_(db), dependencies_(std::move(dependencies))
 {
-    if (!dependencies_.now)
-        setNow({});
-    if (!dependencies_.calendar)
-        dependencies_.calendar = [] { return Calendar::current(); };
+    // Without them no rule could run: a wiring mistake, found at once.
+    if (!dependencies_.clock || !dependencies_.calendar)
+        throw std::invalid_argument("task sharing needs a clock and a calendar");
 
     // The observation lives no longer than the controller, so `this` is safe
     // in both functions.
@@ -87,11 +88,6 @@ TaskSharing::TaskSharing(DatabaseManager& db, Dependencies dependencies, QObject
 TaskSharing::~TaskSharing()
 {
     observation_.cancel();
-}
-
-void TaskSharing::setNow(std::function<QDateTime()> now)
-{
-    dependencies_.now = now ? std::move(now) : [] { return Clock::system().now(); };
 }
 
 void TaskSharing::apply(const Snapshot& snapshot)
@@ -411,7 +407,7 @@ QCoro::Task<bool> TaskSharing::saveByline(std::optional<QString> name)
 
 QDateTime TaskSharing::now() const
 {
-    return dependencies_.now();
+    return dependencies_.clock->now();
 }
 
 bool TaskSharing::readCapability() const

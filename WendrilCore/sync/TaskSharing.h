@@ -3,6 +3,7 @@
 #include "models/Share.h"
 #include "models/WendrilTask.h"
 #include "platform/Calendar.h"
+#include "platform/Clock.h"
 #include "sql/DatabaseWriter.h"
 #include "sync/ShareRules.h"
 
@@ -78,18 +79,18 @@ public:
         // Holds the per-account flags and the byline; must outlive the
         // controller.
         PreferenceStore* defaults = nullptr;
-        // The current time for every rule (the system clock when unset).
-        std::function<QDateTime()> now;
-        // The calendar and locale of the share row (the device's when unset).
+        // The current time for every rule; must outlive the controller.
+        const Clock* clock = nullptr;
+        // The calendar and locale of the share row.
         std::function<Calendar()> calendar;
 
         // The application's record: the share and profile requests through
-        // `api`, the keychain's user id, the network state, the account's
-        // full name and the system clock. The clipboard and the toasts belong
-        // to the application's window layer, which passes them in. `api` and
-        // `defaults` must outlive the record.
-        static Dependencies standard(WendrilAPI& api, PreferenceStore& defaults,
-            std::function<void(const QString& text)> copy,
+        // `api`, the keychain's user id, the network state and the account's
+        // full name. The clock, the calendar, the clipboard and the toasts
+        // belong to the application, which passes them in. `api`, `defaults`
+        // and `clock` must outlive the record.
+        static Dependencies standard(WendrilAPI& api, PreferenceStore& defaults, const Clock& clock,
+            std::function<Calendar()> calendar, std::function<void(const QString& text)> copy,
             std::function<void(const QString&, const std::optional<QString>&, ToastAction)> showToast);
     };
 
@@ -152,7 +153,6 @@ public:
     // --- Replaceable dependencies ------------------------------------------
 
     void setDefaults(PreferenceStore& defaults) { dependencies_.defaults = &defaults; }
-    void setNow(std::function<QDateTime()> now);
 
 Q_SIGNALS:
     void liveChanged();

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <stdexcept>
+
 namespace wendril {
 
 namespace {
@@ -37,6 +39,14 @@ std::vector<ThingsTask> ofType(const std::vector<ThingsTask>& tasks, qint64 type
     return result;
 }
 
+// A bridge without a clock is a wiring mistake, found at once.
+const Clock& clockOf(const ThingsBridge::Configuration& configuration)
+{
+    if (!configuration.clock)
+        throw std::invalid_argument("the Things bridge needs a clock");
+    return *configuration.clock;
+}
+
 WriteInstruction projectPart(const WriteInstruction& instruction)
 {
     WriteInstruction part;
@@ -56,7 +66,8 @@ WriteInstruction todoPart(const WriteInstruction& instruction)
 }  // namespace
 
 ThingsBridge::ThingsBridge(Configuration configuration, QObject* parent)
-    : QObject(parent), configuration_(std::move(configuration)), writeQueue_(configuration_.writeQueuePath)
+    : QObject(parent), configuration_(std::move(configuration)),
+      writeQueue_(configuration_.writeQueuePath, clockOf(configuration_))
 {
     if (!configuration_.isThingsRunning)
         configuration_.isThingsRunning = [] { return ThingsDetector().isThingsRunning(); };

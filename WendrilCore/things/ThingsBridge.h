@@ -64,6 +64,8 @@ public:
         std::optional<QSet<QString>> onlyThingsIds;
         // Holds the backend's write-back version; it must have a writable store.
         std::shared_ptr<ThingsBackendContract> contract;
+        // Stamps the queued writes; must be set and outlive the bridge.
+        const Clock* clock = nullptr;
     };
 
     explicit ThingsBridge(Configuration configuration, QObject* parent = nullptr);

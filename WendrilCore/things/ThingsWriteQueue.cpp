@@ -22,10 +22,8 @@ QString ThingsWriteQueue::defaultFilePath(AppEnvironment environment)
     return QDir(folder).filePath(QStringLiteral("things-write-queue.json"));
 }
 
-ThingsWriteQueue::ThingsWriteQueue(QString filePath, Clock now) : filePath_(std::move(filePath)), now_(std::move(now))
+ThingsWriteQueue::ThingsWriteQueue(QString filePath, const Clock& clock) : filePath_(std::move(filePath)), clock_(clock)
 {
-    if (!now_)
-        now_ = [] { return QDateTime::currentDateTimeUtc(); };
     load();
 }
 
@@ -62,7 +60,7 @@ void ThingsWriteQueue::saveLocked()
     if (setAsideReason_) {
         QString aside = filePath_ + QLatin1Char('.') + *setAsideReason_;
         if (QFileInfo::exists(aside))
-            aside += QLatin1Char('-') + now_().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+            aside += QLatin1Char('-') + clock_.now().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
         if (QFile::rename(filePath_, aside)) {
             AppLoggerProxy::warn(QStringLiteral("ThingsWriteQueue: kept the %1 queue file as %2")
                                      .arg(*setAsideReason_ == QLatin1String("unreadable") ? QStringLiteral("unreadable")
@@ -92,7 +90,7 @@ void ThingsWriteQueue::enqueueLocked(WriteQueueItem::Action action, const QByteA
     item.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     item.action = action;
     item.payload = payload;
-    item.timestamp = now_().toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+    item.timestamp = clock_.now().toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
     items_.push_back(std::move(item));
     if (items_.size() > size_t(maxQueueSize))
         items_.erase(items_.begin(), items_.end() - maxQueueSize);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AppEnvironment.h"
+#include "platform/Clock.h"
 #include "things/WriteInstruction.h"
 
 #include <QDateTime>
@@ -27,13 +28,13 @@ public:
     static constexpr int maxQueueSize = 500;
     static constexpr qint64 currentSchemaVersion = 1;
 
-    using Clock = std::function<QDateTime()>;
-
     // "things-write-queue.json" in the application's data folder of the
     // environment, which is created when missing.
     static QString defaultFilePath(AppEnvironment environment = AppEnvironments::current());
 
-    explicit ThingsWriteQueue(QString filePath, Clock now = {});
+    // `clock` stamps the queued items and the names of set-aside files; it
+    // must outlive the queue.
+    ThingsWriteQueue(QString filePath, const Clock& clock);
 
     const QString& filePath() const { return filePath_; }
 
@@ -56,7 +57,7 @@ private:
     void enqueueLocked(WriteQueueItem::Action action, const QByteArray& payload);
 
     QString filePath_;
-    Clock now_;
+    const Clock& clock_;
     mutable std::mutex mutex_;
     std::vector<WriteQueueItem> items_;
     QStringList acks_;

@@ -1,6 +1,7 @@
 #include "viewlogic/ContainerHistory.h"
 
 #include "coding/Records.h"
+#include "database/FolderQueries.h"
 #include "models/Folder.h"
 #include "models/Project.h"
 #include "writes/FolderProjectWrites.h"
@@ -111,8 +112,7 @@ qint64 checksumOf(const SqlValue& value)
 
 std::vector<SuggestionContainer> containers(Database& db)
 {
-    const std::vector<Folder> folders = Folder::excludingInboxLike(
-        Records::fetchAll<Folder>(db, QStringLiteral("WHERE deleted_at IS NULL ORDER BY sort_index ASC")));
+    const std::vector<Folder> folders = Folder::excludingInboxLike(FolderQueries::livePillarsInOrder(db));
 
     std::vector<SuggestionContainer> result;
     QHash<QString, QString> folderNames;
@@ -121,9 +121,7 @@ std::vector<SuggestionContainer> containers(Database& db)
         folderNames.insert(folder.id, folder.name);
     }
 
-    static const QString projectTail = QStringLiteral("WHERE ") + QLatin1String(Project::liveCondition)
-        + QStringLiteral(" AND completed = 0 AND archived = 0 ORDER BY sort_index ASC");
-    for (const Project& project : Records::fetchAll<Project>(db, projectTail)) {
+    for (const Project& project : FolderQueries::openProjectsInOrder(db)) {
         SuggestionContainer container{project.id, SuggestionContainer::Kind::Project, project.name, std::nullopt, std::nullopt};
         // A deleted pillar or the Inbox is no pillar to name.
         if (project.folderId && folderNames.contains(*project.folderId)) {

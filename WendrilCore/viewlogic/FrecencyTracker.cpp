@@ -41,7 +41,7 @@ FrecencyTracker& FrecencyTracker::shared()
     return tracker;
 }
 
-FrecencyTracker::FrecencyTracker() : FrecencyTracker(buildPreferences()) {}
+FrecencyTracker::FrecencyTracker() : FrecencyTracker(buildPreferences(), Clock::system()) {}
 
 FrecencyTracker::FrecencyTracker(PreferenceStore& defaults, const Clock& clock) : defaults_(defaults), clock_(clock) {}
 

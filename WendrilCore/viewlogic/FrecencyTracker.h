@@ -40,7 +40,7 @@ public:
 
     // Over the build's preference file.
     FrecencyTracker();
-    explicit FrecencyTracker(PreferenceStore& defaults, const Clock& clock = Clock::system());
+    FrecencyTracker(PreferenceStore& defaults, const Clock& clock);
 
     FrecencyTracker(const FrecencyTracker&) = delete;
     FrecencyTracker& operator=(const FrecencyTracker&) = delete;

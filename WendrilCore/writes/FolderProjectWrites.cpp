@@ -2,6 +2,7 @@
 
 #include "coding/Records.h"
 #include "database/BackendCapability.h"
+#include "database/FolderQueries.h"
 #include "models/ClientIds.h"
 #include "models/PillarOrder.h"
 
@@ -182,8 +183,7 @@ void movePillar(Database& db, const QString& id, const QString& ontoId)
     throwIfRefused(rules.reorderFolderRefusal(moving));
     throwIfRefused(rules.reorderFolderRefusal(target));
 
-    const std::vector<Folder> pillars = Folder::excludingInboxLike(
-        Records::fetchAll<Folder>(db, QStringLiteral("WHERE deleted_at IS NULL ORDER BY sort_index ASC")));
+    const std::vector<Folder> pillars = Folder::excludingInboxLike(FolderQueries::livePillarsInOrder(db));
 
     std::vector<PillarOrder::Entry> entries;
     entries.reserve(pillars.size());

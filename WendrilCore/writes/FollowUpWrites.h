@@ -68,7 +68,7 @@ FollowUp setWaiting(Database& db, const QString& taskId, const QString& personNa
     const std::optional<QString>& userId, WaitingSource source, const QDateTime& now);
 
 // Cancels the task's open follow-up.
-FollowUp clearWaiting(Database& db, const QString& taskId, const QDateTime& now = Clock::system().now());
+FollowUp clearWaiting(Database& db, const QString& taskId, const QDateTime& now);
 
 // The close rule: sets the follow-up to `state`. A cancelled follow-up the
 // server never saw becomes a tombstone at `now`; the state it already has
@@ -94,12 +94,12 @@ std::optional<FollowUpState> entersFinishedState(FinishFlags before, FinishFlags
 // Run by every task write with the task before (none for a new task) and
 // after; returns the closed follow-up, none when nothing closed.
 std::optional<FollowUp> closeIfTaskFinished(Database& db, const std::optional<WendrilTask>& before,
-    const WendrilTask& after, const QDateTime& now = Clock::system().now());
+    const WendrilTask& after, const QDateTime& now);
 
 // For the sync engine: closes the task's open follow-up as `state`; none when
 // there is nothing open.
 std::optional<FollowUp> closeOpenFollowUp(Database& db, const QString& taskId, FollowUpState state,
-    const QDateTime& now = Clock::system().now());
+    const QDateTime& now);
 
 // For a task deleted for good: follow-ups the server never saw go, the others
 // become tombstones in their state.

@@ -47,7 +47,8 @@ bool endsLine(const QString& text)
 }  // namespace
 
 WendrilTask create(Database& db, const QString& title, const std::optional<Parent>& parent,
-    const std::optional<QString>& notes, const QString& id, const WriteOrigin& origin, NewTaskOptions options)
+    const std::optional<QString>& notes, const QString& id, const WriteOrigin& origin, const Calendar& calendar,
+    NewTaskOptions options)
 {
     if (!options.draft && isBlank(title))
         throw WriteError::invalid(blankTitle);
@@ -66,20 +67,20 @@ WendrilTask create(Database& db, const QString& title, const std::optional<Paren
     if (!created)
         throw WriteError::taskNotFound();
 
-    // A waiting marker in the first title opens its follow-up at once. The
-    // device's calendar is asked only then: it reads the zone files.
+    // A waiting marker in the first title opens its follow-up at once.
     if (WaitingMarkerLink::waitingPerson(title) && db.tableExists(QStringLiteral("follow_up")))
-        WaitingMarkerLink::titleChanged(db, id, std::nullopt, title, origin.now, Calendar::current());
+        WaitingMarkerLink::titleChanged(db, id, std::nullopt, title, origin.now, calendar);
 
     Records::insert(db, origin.historyRow(id, QStringLiteral("created"), std::nullopt));
     return *created;
 }
 
-Change setTitle(Database& db, const QString& id, const QString& title, const WriteOrigin& origin)
+Change setTitle(
+    Database& db, const QString& id, const QString& title, const WriteOrigin& origin, const Calendar& calendar)
 {
     if (isBlank(title))
         throw WriteError::invalid(blankTitle);
-    return write(db, id, TaskHome::Field::Title, QStringLiteral("title_updated"), nullptr, origin,
+    return write(db, id, TaskHome::Field::Title, QStringLiteral("title_updated"), nullptr, origin, calendar,
         [&title](WendrilTask& t) { t.title = title; });
 }
 

@@ -19,13 +19,17 @@ struct NewTaskOptions {
 // A new task (or note) with the caller's id, filed under `parent` when given
 // (a live pillar or project), else where new tasks without a home go. A blank
 // title is refused unless it is a draft; titles are stored as typed. No home
-// is asked: a new task lives in Wendril.
+// is asked: a new task lives in Wendril. A waiting marker in the title opens
+// its follow-up on a day of the caller's calendar.
 WendrilTask create(Database& db, const QString& title, const std::optional<Parent>& parent,
-    const std::optional<QString>& notes, const QString& id, const WriteOrigin& origin, NewTaskOptions options = {});
+    const std::optional<QString>& notes, const QString& id, const WriteOrigin& origin, const Calendar& calendar,
+    NewTaskOptions options = {});
 
 // Sets the title as typed; a title that is blank once trimmed is refused
-// before the task is read.
-Change setTitle(Database& db, const QString& id, const QString& title, const WriteOrigin& origin);
+// before the task is read. A waiting marker keeps its follow-up in step, on
+// days of the caller's calendar.
+Change setTitle(
+    Database& db, const QString& id, const QString& title, const WriteOrigin& origin, const Calendar& calendar);
 
 // Sets the notes; absent clears them, an empty text is kept as empty.
 Change setNotes(Database& db, const QString& id, const std::optional<QString>& notes, const WriteOrigin& origin);

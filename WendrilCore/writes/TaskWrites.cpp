@@ -8,6 +8,8 @@
 #include "writes/FollowUpWrites.h"
 #include "writes/WaitingMarkers.h"
 
+#include <stdexcept>
+
 namespace wendril::TaskWrites {
 
 namespace {
@@ -16,16 +18,21 @@ namespace {
 // waiting, and a waiting marker in a new title opens or moves its follow-up.
 // Only a database with the follow-up table has anything to keep; the
 // command-line server may open an older one without migrating it.
-void runFollowUpHooks(Database& db, const WendrilTask& before, const WendrilTask& after, const QDateTime& now)
+void runFollowUpHooks(
+    Database& db, const WendrilTask& before, const WendrilTask& after, const QDateTime& now, const Calendar* calendar)
 {
+    if (after.title != before.title && !calendar)
+        throw std::logic_error("a title changes only through a write given the caller's calendar");
     if (!db.tableExists(QStringLiteral("follow_up")))
         return;
     FollowUpWrites::closeIfTaskFinished(db, before, after, now);
-    // The device's calendar (it reads the zone files) only for a marker.
     if (after.title != before.title
         && (WaitingMarkerLink::waitingPerson(before.title) || WaitingMarkerLink::waitingPerson(after.title)))
-        WaitingMarkerLink::titleChanged(db, after.id, before.title, after.title, now, Calendar::current());
+        WaitingMarkerLink::titleChanged(db, after.id, before.title, after.title, now, *calendar);
 }
+
+Change writeChange(Database& db, const QString& id, TaskHome::Field field, const std::optional<QString>& action,
+    const Details& details, const WriteOrigin& origin, const Calendar* calendar, const Mutation& mutation);
 
 }  // namespace
 
@@ -40,6 +47,20 @@ WendrilTask fetch(Database& db, const QString& id)
 
 Change write(Database& db, const QString& id, TaskHome::Field field, const std::optional<QString>& action,
     const Details& details, const WriteOrigin& origin, const Mutation& mutation)
+{
+    return writeChange(db, id, field, action, details, origin, nullptr, mutation);
+}
+
+Change write(Database& db, const QString& id, TaskHome::Field field, const std::optional<QString>& action,
+    const Details& details, const WriteOrigin& origin, const Calendar& calendar, const Mutation& mutation)
+{
+    return writeChange(db, id, field, action, details, origin, &calendar, mutation);
+}
+
+namespace {
+
+Change writeChange(Database& db, const QString& id, TaskHome::Field field, const std::optional<QString>& action,
+    const Details& details, const WriteOrigin& origin, const Calendar* calendar, const Mutation& mutation)
 {
     const WendrilTask before = fetch(db, id);
     // The home of the row as stored, not of anything the mutation sets.
@@ -59,7 +80,7 @@ Change write(Database& db, const QString& id, TaskHome::Field field, const std::
     after.syncLastError.reset();
     TaskDirtyMarking::saveChangedColumns(db, before, after);
 
-    runFollowUpHooks(db, before, after, origin.now);
+    runFollowUpHooks(db, before, after, origin.now, calendar);
 
     if (action) {
         const std::optional<QString> text = details ? details(before, after) : std::nullopt;
@@ -67,6 +88,8 @@ Change write(Database& db, const QString& id, TaskHome::Field field, const std::
     }
     return Change{before, after, true, answer.caveat()};
 }
+
+}  // namespace
 
 Result run(DatabaseWriter& writer, const std::function<Change(Database&)>& body)
 {

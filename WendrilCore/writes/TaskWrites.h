@@ -2,6 +2,7 @@
 
 #include "models/TaskHome.h"
 #include "models/WendrilTask.h"
+#include "platform/Calendar.h"
 #include "writes/WriteError.h"
 #include "writes/WriteOrigin.h"
 
@@ -66,8 +67,14 @@ WendrilTask fetch(Database& db, const QString& id);
 // refusal is thrown before anything is written); `action` is the history
 // row's action, absent for a write that keeps no history. A mutation that
 // changes no stored field writes nothing at all and drops the home's note.
+// A finished task's follow-up closes. The mutation must keep the title.
 Change write(Database& db, const QString& id, TaskHome::Field field, const std::optional<QString>& action,
     const Details& details, const WriteOrigin& origin, const Mutation& mutation);
+// The same for a mutation that may change the title: a waiting marker in the
+// old or new title opens, moves or closes its follow-up, on days of the
+// caller's calendar.
+Change write(Database& db, const QString& id, TaskHome::Field field, const std::optional<QString>& action,
+    const Details& details, const WriteOrigin& origin, const Calendar& calendar, const Mutation& mutation);
 
 // The outcome of `run`: the change, or the error for the user.
 using Result = std::variant<Change, WriteError>;

@@ -101,7 +101,7 @@ QString createTask(const QJsonObject& input, const ToolContext& context)
     const Calendar calendar = context.calendar();
     const TaskWrites::Result result = TaskWrites::run(context.writer, [=](Database& db) {
         const WendrilTask created =
-            TaskWrites::create(db, title, parent, description, id, WriteOrigin::assistant(now));
+            TaskWrites::create(db, title, parent, description, id, WriteOrigin::assistant(now), calendar);
         if (!plannedDay)
             return TaskWrites::Change{created, created, true, std::nullopt};
         // Planning the day changes the row just read.
@@ -141,8 +141,10 @@ QString updateTitle(const QString& taskId, const QDateTime& now, const QJsonObje
     if (std::optional<QString> refusal = TaskToolInput::titleRefusal(titleArgument))
         return validationFailure(*refusal);
     const QString title = titleArgument->trimmed();
-    return taskWrite(context,
-        [=](Database& db) { return TaskWrites::setTitle(db, taskId, title, WriteOrigin::assistant(now)); });
+    const Calendar calendar = context.calendar();
+    return taskWrite(context, [=](Database& db) {
+        return TaskWrites::setTitle(db, taskId, title, WriteOrigin::assistant(now), calendar);
+    });
 }
 
 QString updateDescription(

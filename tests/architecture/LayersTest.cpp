@@ -66,6 +66,70 @@ QString firstFolder(const QString& path)
     return slash < 0 ? QString() : path.left(slash);
 }
 
+// The string literals of C++ source text with the line each starts on:
+// comments and character literals skipped, raw strings read whole, the
+// pieces of a concatenation kept apart.
+std::vector<std::pair<int, QString>> stringLiterals(const QString& text)
+{
+    std::vector<std::pair<int, QString>> found;
+    int line = 1;
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    const auto advance = [&](qsizetype to) {
+        for (; i < to && i < size; ++i) {
+            if (text[i] == u'\n')
+                ++line;
+        }
+    };
+    while (i < size) {
+        const QChar c = text[i];
+        const QChar next = i + 1 < size ? text[i + 1] : QChar();
+        if (c == u'/' && next == u'/') {
+            const qsizetype end = text.indexOf(u'\n', i);
+            advance(end < 0 ? size : end);
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype end = text.indexOf(QStringLiteral("*/"), i + 2);
+            advance(end < 0 ? size : end + 2);
+        } else if (c == u'R' && next == u'"' && (i == 0 || !(text[i - 1].isLetterOrNumber() || text[i - 1] == u'_'))) {
+            const qsizetype open = text.indexOf(u'(', i + 2);
+            if (open < 0) {
+                advance(size);
+                continue;
+            }
+            const QString closing = u')' + text.mid(i + 2, open - i - 2) + u'"';
+            const qsizetype end = text.indexOf(closing, open + 1);
+            const qsizetype stop = end < 0 ? size : end;
+            found.emplace_back(line, text.mid(open + 1, stop - open - 1));
+            advance(end < 0 ? size : end + closing.size());
+        } else if (c == u'"' || c == u'\'') {
+            qsizetype j = i + 1;
+            while (j < size && text[j] != c && text[j] != u'\n')
+                j += text[j] == u'\\' ? 2 : 1;
+            if (c == u'"')
+                found.emplace_back(line, text.mid(i + 1, j - i - 1));
+            advance(j + 1);
+        } else {
+            advance(i + 1);
+        }
+    }
+    return found;
+}
+
+// Whether a literal reads as SQL: one of its keywords in capitals, or the
+// shape of a statement in any case (not words that a sentence might use).
+bool looksLikeSql(const QString& literal)
+{
+    static const QRegularExpression keyword(QStringLiteral(
+        R"re(\b(SELECT|INSERT|UPDATE|DELETE|REPLACE INTO|UPSERT|WHERE|FROM|JOIN|ORDER BY|GROUP BY|HAVING|)re"
+        R"re(LIMIT|VALUES|PRAGMA|CREATE|DROP|ALTER|IS NULL|IS NOT NULL|ON CONFLICT)\b)re"));
+    static const QRegularExpression statement(
+        QStringLiteral(R"re(\bselect\s+(\*|count\s*\(\s*\*\s*\)|[\w.]+(\s*,\s*[\w.]+)+)\s+from\s+\w)re"
+                       R"re(|\binsert\s+into\s+\w+\s*([(]|values\b|select\b)|\bdelete\s+from\s+\w+\s+where\b)re"
+                       R"re(|\bupdate\s+\w+\s+set\s+\w+\s*=)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    return keyword.match(literal).hasMatch() || statement.match(literal).hasMatch();
+}
+
 std::string describe(const Include& include)
 {
     return QStringLiteral("%1:%2 includes \"%3\"\n").arg(include.file).arg(include.line).arg(include.path).toStdString();
@@ -138,6 +202,73 @@ TEST(Architecture, AppIncludesPointDown)
         }
     }
     EXPECT_EQ(upward, "") << "includes that point up or out of the application library";
+}
+
+// The widget kit is what every view draws with, so it reaches into the core
+// only for records, view rules and what they stand on; anything that watches
+// a running service (the sync engine, the updater, a day's lists) belongs to
+// the status chrome above the stores.
+TEST(Architecture, TheKitReachesOnlyRecordsAndViewRules)
+{
+    const QStringList allowed{QStringLiteral("diagnostics"), QStringLiteral("coding"), QStringLiteral("platform"),
+        QStringLiteral("days"), QStringLiteral("models"), QStringLiteral("viewlogic")};
+    const QStringList core = layers();
+    std::string outside;
+    for (const Include& include : includesBelow(QStringLiteral("App/design"))) {
+        const QString target = firstFolder(include.path);
+        if (core.contains(target) && !allowed.contains(target))
+            outside += describe(include);
+    }
+    EXPECT_EQ(outside, "") << "the kit includes more of the core than records and view rules";
+}
+
+TEST(Architecture, SqlTextIsFoundInStringLiteralsOnly)
+{
+    struct Case {
+        const char* name;
+        QString source;
+        int expectedLine;  // 0: nothing found
+    };
+    const std::vector<Case> cases = {
+        {"a statement", QStringLiteral("auto q = QStringLiteral(\"SELECT id FROM task\");"), 1},
+        {"a tail on the second line", QStringLiteral("f(db,\n  \"WHERE deleted_at IS NULL\");"), 2},
+        {"one piece of a concatenation", QStringLiteral("QString(\"a\") + \" ORDER BY sort_index\""), 1},
+        {"a raw string", QStringLiteral("auto q = R\"sql(\n  select *\n  from task)sql\";"), 1},
+        {"lower-case writes", QStringLiteral("exec(\"insert into task values (?)\");"), 1},
+        {"a comment", QStringLiteral("// SELECT id FROM task\n/* WHERE x */ int a = 0;"), 0},
+        {"words of a sentence", QStringLiteral("label(\"Delete from this list? Select where it goes.\");"), 0},
+        {"a quote inside a character", QStringLiteral("char q = '\"'; auto s = \"Limit\";"), 0},
+        {"an escaped quote", QStringLiteral("auto s = \"say \\\"FROM\\\" here\";"), 1},
+    };
+    for (const Case& c : cases) {
+        int line = 0;
+        for (const auto& [at, literal] : stringLiterals(c.source)) {
+            if (looksLikeSql(literal) && line == 0)
+                line = at;
+        }
+        EXPECT_EQ(line, c.expectedLine) << c.name;
+    }
+}
+
+// Queries live in the core as named functions beside their siblings; the
+// application library observes and calls them, and holds no SQL text of its
+// own.
+TEST(Architecture, TheAppHoldsNoSqlText)
+{
+    std::string sql;
+    QDirIterator files(sourceRoot + QStringLiteral("/App"), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+        QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
+        const QString where = QDir(sourceRoot).relativeFilePath(path);
+        for (const auto& [line, literal] : stringLiterals(QString::fromUtf8(file.readAll()))) {
+            if (looksLikeSql(literal))
+                sql += QStringLiteral("%1:%2 \"%3\"\n").arg(where).arg(line).arg(literal).toStdString();
+        }
+    }
+    EXPECT_EQ(sql, "") << "SQL text in the application library: move it into a named query of the core";
 }
 
 }  // namespace

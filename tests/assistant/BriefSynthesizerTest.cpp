@@ -53,7 +53,8 @@ struct SynthesisRun {
 SynthesisRun run(std::deque<Answer> answers, double deadline = BriefSynthesizer::defaultDeadline)
 {
     auto client = std::make_shared<ScriptedClient>(std::move(answers));
-    BriefSynthesizer synthesizer(client, BriefSynthesizer::defaultModel, deadline);
+    BriefSynthesizer synthesizer(
+        client, Clock::system(), Calendar(QTimeZone::utc()), BriefSynthesizer::defaultModel, deadline);
     return {test::runTask(synthesizer.synthesize(input())), client};
 }
 
@@ -68,7 +69,7 @@ TEST(BriefSynthesizer, AValidFirstAnswerNeedsOneCallAndKeepsOnlyFocusGoals)
     EXPECT_EQ(r.outcome.content()->big3[1].goalId, std::nullopt);
     const ScriptedClient::Call& call = r.client->calls.front();
     EXPECT_EQ(call.system, BriefPromptBuilder::systemPrompt());
-    EXPECT_EQ(call.user, BriefPromptBuilder::userMessage(input()));
+    EXPECT_EQ(call.user, BriefPromptBuilder::userMessage(input(), Calendar(QTimeZone::utc())));
     EXPECT_EQ(call.model, QStringLiteral("claude-sonnet-4-6"));
     EXPECT_EQ(call.maxTokens, 4096);
     EXPECT_EQ(call.schema, BriefContent::jsonSchema());
@@ -80,7 +81,7 @@ TEST(BriefSynthesizer, ARejectedAnswerIsQuotedBackOnce)
     const SynthesisRun r = run({fenced, validBrief});
     ASSERT_TRUE(r.outcome.isGenerated());
     ASSERT_EQ(r.client->calls.size(), 2u);
-    const QString user = BriefPromptBuilder::userMessage(input());
+    const QString user = BriefPromptBuilder::userMessage(input(), Calendar(QTimeZone::utc()));
     const QString second = r.client->calls[1].user;
     EXPECT_TRUE(second.startsWith(user + QStringLiteral("\n\nYour previous output did not match the required schema "
                                                         "and was rejected: ")));
@@ -151,7 +152,8 @@ TEST(BriefSynthesizer, ACodexFailureNamesTheCodexBackendNotTheAnthropicApi)
     EvalOpenAIClient::Settings settings;
     settings.baseURL = test::FakeBackend::unusedAddress();
     auto client = std::make_shared<EvalOpenAIClient>(QStringLiteral("gpt"), QStringLiteral("medium"), session, settings);
-    const BriefOutcome outcome = test::runTask(BriefSynthesizer(client).synthesize(input()));
+    const BriefSynthesizer synthesizer(client, Clock::system(), Calendar(QTimeZone::utc()));
+    const BriefOutcome outcome = test::runTask(synthesizer.synthesize(input()));
     qputenv("HOME", previous);
 
     const QString text = failureOf(outcome);

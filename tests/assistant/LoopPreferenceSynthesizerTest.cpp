@@ -37,7 +37,7 @@ struct Distillation {
 Distillation distill(std::deque<Client::Answer> answers, double deadline = LoopPreferenceSynthesizer::defaultDeadline)
 {
     auto client = std::make_shared<Client>(std::move(answers));
-    const LoopPreferenceSynthesizer synthesizer(client, deadline);
+    const LoopPreferenceSynthesizer synthesizer(client, Clock::system(), deadline);
     return {test::runTask(synthesizer.distill(summary())), client};
 }
 
@@ -155,7 +155,7 @@ TEST(LoopPreferenceSynthesizer, AnUnauthorisedAnthropicCallGivesTheOwnKeySentenc
     settings.baseURL = backend.baseURL();
     auto client = std::make_shared<EvalAnthropicClient>(QStringLiteral("sk-wrong"), session, settings);
 
-    const LoopOutcome outcome = test::runTask(LoopPreferenceSynthesizer(client).distill(summary()));
+    const LoopOutcome outcome = test::runTask(LoopPreferenceSynthesizer(client, Clock::system()).distill(summary()));
     EXPECT_EQ(failureOf(outcome), ErrorClassifier::invalidKeyText);
     ASSERT_EQ(backend.requests().size(), 1);
     const QJsonObject body = backend.requests().first().jsonBody().toObject();

@@ -170,6 +170,7 @@ TEST(NoteFileUploads, ANewQueueAndSignOutEmptyTheOutbox)
 
     QDir().mkpath(f.outbox + "/LEFTOVER");
     NoteFileUploads::Dependencies again;
+    again.clock = &f.clock;
     NoteFileUploads fresh(f.outbox, again);
     EXPECT_FALSE(QDir(f.outbox).exists());
 }

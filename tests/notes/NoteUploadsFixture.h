@@ -5,6 +5,7 @@
 
 #include "notes/NoteFileUploads.h"
 #include "notes/NotesFileRules.h"
+#include "support/MomentClock.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -37,6 +38,7 @@ struct UploadsFixture {
     QList<double> waits;
     QList<QString> uploadedTo;
     QDateTime now = QDateTime(QDate(2025, 3, 7), QTime(9, 5, 1));
+    test::MomentClock clock{now};
     // The upload operation; by default it stores the file at once.
     NoteFileUploads::UploadFunction upload;
     std::unique_ptr<NoteFileUploads> queue;
@@ -70,7 +72,7 @@ struct UploadsFixture {
         };
         d.isOffline = [this] { return offline; };
         d.showToast = [this](const QString& text) { toasts.append(text); };
-        d.now = [this] { return now; };
+        d.clock = &clock;
         // Each wait is recorded and takes one turn of the event loop.
         d.sleep = [this](double seconds, Cancellation cancellation) -> QCoro::Task<> {
             waits.append(seconds);

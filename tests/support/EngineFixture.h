@@ -7,6 +7,7 @@
 #include "platform/Calendar.h"
 #include "sync/SyncEngine.h"
 #include "support/FakeBackend.h"
+#include "support/MomentClock.h"
 #include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
@@ -31,15 +32,14 @@ struct EngineFixture {
     RecordingErrorTracker tracker;
     ManualPollScheduler scheduler;
     QDateTime now = utc(2026, 3, 10, 12, 0, 0);
+    MomentClock clock{now};
     std::unique_ptr<Engine> engine;
 
     EngineFixture()
     {
         backend.serveEveryPullList();
-        engine = std::make_unique<Engine>(api, db, mcp, 10, 60, nullptr, tracker, scheduler);
-        engine->clock = [this] { return now; };
-        engine->wallClock = [this] { return now; };
-        engine->calendar = [] { return Calendar(QTimeZone::utc()); };
+        engine = std::make_unique<Engine>(
+            api, db, mcp, 10, 60, nullptr, tracker, clock, [] { return Calendar(QTimeZone::utc()); }, scheduler);
         engine->pullRetryDelay = [](int) { return 0.0; };
     }
 

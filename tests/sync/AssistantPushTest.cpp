@@ -523,7 +523,8 @@ TEST(AssistantPushTest, OfflineEveryKindIsTriedAndFiled)
     addTwoOfEachKind(f);
     WendrilAPI offline{test::FakeBackend::unusedAddress(), nullptr,
         [] { return std::optional<QString>(QStringLiteral("token")); }};
-    AssistantPushEngine engine(offline, f.db, f.mcp, 10, 60, nullptr, f.tracker, f.scheduler);
+    AssistantPushEngine engine(offline, f.db, f.mcp, 10, 60, nullptr, f.tracker, f.clock,
+        [] { return Calendar(QTimeZone::utc()); }, f.scheduler);
     test::LogCapture log("wendril.core.sync");
 
     const PushLedger ledger = engine.pushRecords();

@@ -74,6 +74,7 @@
 #include "writes/TaskStateWrites.h"
 #include "writes/TaskWrites.h"
 #include "support/FakeBackend.h"
+#include "support/MomentClock.h"
 #include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
@@ -437,12 +438,10 @@ struct Device {
     Device(int deviceIndex, const QUrl& url, const QDateTime* clock)
         : index(deviceIndex), name(deviceIndex == 0 ? QStringLiteral("A") : QStringLiteral("B")),
           token(QStringLiteral("device-") + name), api(url, nullptr, [this] { return std::optional(token); }),
-          tools(url, [this] { return std::optional(token); })
+          tools(url, [this] { return std::optional(token); }), clock(*clock)
     {
-        engine = std::make_unique<SyncEngine>(api, db, tools, 10, 60, nullptr, tracker, scheduler);
-        engine->clock = [clock] { return *clock; };
-        engine->wallClock = [clock] { return *clock; };
-        engine->calendar = [] { return Calendar(QTimeZone::utc()); };
+        engine = std::make_unique<SyncEngine>(api, db, tools, 10, 60, nullptr, tracker, this->clock,
+            [] { return Calendar(QTimeZone::utc()); }, scheduler);
         engine->pullRetryDelay = [](int) { return 0.0; };
     }
 
@@ -465,6 +464,7 @@ struct Device {
     ToolClients tools;
     test::RecordingErrorTracker tracker;
     test::ManualPollScheduler scheduler;
+    test::MomentClock clock;
     std::unique_ptr<SyncEngine> engine;
 };
 
@@ -1385,7 +1385,7 @@ std::optional<QString> ConvergenceRun::createTask(Device& device, Database& db)
     const QString id = QStringLiteral("%1-task-%2").arg(device.name.toLower()).arg(++counter_);
     const std::optional<TaskWrites::Parent> parent = somewhere(db);
     const std::optional<QString> notes = chance(0.3) ? std::optional(words(4)) : std::nullopt;
-    TaskWrites::create(db, words(2) + QStringLiteral(" %1").arg(counter_), parent, notes, id, origin(),
+    TaskWrites::create(db, words(2) + QStringLiteral(" %1").arg(counter_), parent, notes, id, origin(), calendar(),
         {.isNote = chance(0.1)});
     return id;
 }
@@ -1395,7 +1395,7 @@ std::optional<QString> ConvergenceRun::retitleTask(Device&, Database& db)
     const std::optional<WendrilTask> task = pick(tasks(db));
     if (!task)
         return std::nullopt;
-    TaskWrites::setTitle(db, task->id, words(3), origin());
+    TaskWrites::setTitle(db, task->id, words(3), origin(), calendar());
     return task->id;
 }
 

@@ -156,9 +156,8 @@ struct DeleteFixture : test::EngineFixture<ScriptedDeleteBackend> {
     // A second engine on the same database over another task writer.
     std::unique_ptr<SyncEngine> engineOver(TaskRemoteWriting& writer)
     {
-        auto other = std::make_unique<SyncEngine>(api, db, writer, 10, 60, nullptr, tracker, scheduler);
-        other->clock = [this] { return now; };
-        other->wallClock = [this] { return now; };
+        auto other = std::make_unique<SyncEngine>(
+            api, db, writer, 10, 60, nullptr, tracker, clock, [] { return Calendar(QTimeZone::utc()); }, scheduler);
         return other;
     }
 

@@ -213,8 +213,7 @@ TEST_F(RecurrencePushTest, AnEmptyQueueMakesNoCall)
 TEST_F(RecurrencePushTest, AWriterWithoutRepeatCallsLeavesTheQueueAlone)
 {
     TaskOnlyWriter writer;
-    RepeatEngine taskOnly(api, db, writer, 10, 60, nullptr, tracker, scheduler);
-    taskOnly.calendar = [] { return utcCalendar; };
+    RepeatEngine taskOnly(api, db, writer, 10, 60, nullptr, tracker, clock, [] { return utcCalendar; }, scheduler);
     update(QStringLiteral("srv-1"));
 
     const RecurrenceDrainResult result = test::runTask(taskOnly.pushRecurrenceOps({}, now));
@@ -446,8 +445,8 @@ TEST_F(RecurrencePushTest, AFailedEditHoldsBackLaterEditsOfEveryTaskItTouches)
 TEST_F(RecurrencePushTest, BeingOfflineStopsTheDrainAtTheFirstEdit)
 {
     MCPClient offline(FakeBackend::unusedAddress(), nullptr, [] { return std::optional<QString>(QStringLiteral("token")); });
-    RepeatEngine offlineEngine(api, db, offline, 10, 60, nullptr, tracker, scheduler);
-    offlineEngine.calendar = [] { return utcCalendar; };
+    RepeatEngine offlineEngine(
+        api, db, offline, 10, 60, nullptr, tracker, clock, [] { return utcCalendar; }, scheduler);
     update(QStringLiteral("srv-a"));
     update(QStringLiteral("srv-b"));
     test::LogCapture log("wendril.core.sync");

@@ -3,6 +3,7 @@
 #include "database/DatabaseManager.h"
 #include "sync/SyncEngine.h"
 #include "support/FakeBackend.h"
+#include "support/MomentClock.h"
 #include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
@@ -147,15 +148,14 @@ struct SharePullFixture {
     test::RecordingErrorTracker tracker;
     test::ManualPollScheduler scheduler;
     QDateTime now = pullStart;
+    test::MomentClock clock{now};
     std::unique_ptr<SyncEngine> engine;
 
     SharePullFixture()
     {
         backend.serveEveryPullList();
-        engine = std::make_unique<SyncEngine>(api, db, mcp, 10, 60, nullptr, tracker, scheduler);
-        engine->clock = [this] { return now; };
-        engine->wallClock = [this] { return now; };
-        engine->calendar = [] { return Calendar(QTimeZone::utc()); };
+        engine = std::make_unique<SyncEngine>(
+            api, db, mcp, 10, 60, nullptr, tracker, clock, [] { return Calendar(QTimeZone::utc()); }, scheduler);
         engine->pullRetryDelay = [](int) { return 0.0; };
     }
 

@@ -3,6 +3,7 @@
 #include "sql/DatabaseError.h"
 #include "sync/SyncEngine.h"
 #include "support/FakeBackend.h"
+#include "support/MomentClock.h"
 #include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
@@ -81,17 +82,17 @@ struct EngineFixture {
     RecordingErrorTracker tracker;
     ManualPollScheduler scheduler;
     QDateTime now = test::utc(2025, 3, 1, 9, 0, 0);
+    test::MomentClock clock{now};
     bool frontmost = true;
-    ActivityMonitor monitor{[this] { return now; }, [this] { return frontmost; }};
+    ActivityMonitor monitor{clock, [this] { return frontmost; }};
     std::unique_ptr<WatchedEngine> engine;
 
     explicit EngineFixture(bool withMonitor = true)
     {
         backend.serveEveryPullList();
         backend.serveTaskTools();
-        engine = std::make_unique<WatchedEngine>(
-            api, *db, mcp, 10, 60, withMonitor ? &monitor : nullptr, tracker, scheduler);
-        engine->clock = [this] { return now; };
+        engine = std::make_unique<WatchedEngine>(api, *db, mcp, 10, 60, withMonitor ? &monitor : nullptr, tracker,
+            clock, [] { return Calendar(QTimeZone::utc()); }, scheduler);
     }
 
     template <class T>
@@ -150,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(Activity, SyncEngineIdleTest,
 TEST(ActivityMonitorTest, RecordedInputEndsTheIdleTime)
 {
     QDateTime now = test::utc(2025, 3, 1, 9, 0, 0);
-    ActivityMonitor monitor([&] { return now; }, [] { return false; });
+    const test::MomentClock clock(now);
+    ActivityMonitor monitor(clock, [] { return false; });
     EXPECT_EQ(monitor.lastActivity(), now);
     now = now.addSecs(601);
     EXPECT_TRUE(monitor.isIdle());

@@ -12,6 +12,7 @@
 #include "platform/MemoryPreferenceStore.h"
 #include "platform/SystemUser.h"
 #include "support/FakeBackend.h"
+#include "support/MomentClock.h"
 #include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
@@ -105,6 +106,7 @@ struct FakeServices {
     std::optional<QString> account = QStringLiteral("acct-1");
     MemoryPreferenceStore preferences;
     QDateTime clock = now;
+    test::MomentClock ticking{clock};
 
     // A new link gets a fresh id; a restored one keeps the token it was
     // asked for.
@@ -159,7 +161,7 @@ struct FakeServices {
         d.fullName = [this] { return fullName; };
         d.accountId = [this] { return account; };
         d.defaults = &preferences;
-        d.now = [this] { return clock; };
+        d.clock = &ticking;
         d.calendar = [] { return Calendar(QTimeZone::utc(), Qt::Monday, QLocale(QLocale::English, QLocale::UnitedKingdom)); };
         return d;
     }
@@ -1012,7 +1014,8 @@ protected:
     MemoryPreferenceStore preferences;
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
     TaskSharing::Dependencies dependencies =
-        TaskSharing::Dependencies::standard(api, preferences, [](const QString&) {}, [](auto&&...) {});
+        TaskSharing::Dependencies::standard(api, preferences, Clock::system(),
+            [] { return Calendar(QTimeZone::utc()); }, [](const QString&) {}, [](auto&&...) {});
 
     void SetUp() override { KeychainHelper::setStore(keychain); }
     void TearDown() override { KeychainHelper::setStore(nullptr); }
@@ -1069,7 +1072,7 @@ TEST_F(StandardDependencies, SaveNamePatchesTheProfileAndTheRestComesFromTheSyst
     EXPECT_EQ(dependencies.accountId(), "user-7");
     EXPECT_EQ(dependencies.fullName(), SystemUser::fullName());
     EXPECT_EQ(dependencies.defaults, &preferences);
-    EXPECT_LE(qAbs(dependencies.now().secsTo(QDateTime::currentDateTimeUtc())), 5);
+    EXPECT_LE(qAbs(dependencies.clock->now().secsTo(QDateTime::currentDateTimeUtc())), 5);
 }
 
 }  // namespace

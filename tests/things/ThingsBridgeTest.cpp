@@ -150,6 +150,7 @@ protected:
             };
             configuration.onlyThingsIds = onlyIds;
             configuration.contract = contract;
+            configuration.clock = &Clock::system();
             bridge_ = std::make_unique<ThingsBridge>(configuration);
         }
         return *bridge_;
@@ -619,7 +620,7 @@ TEST_F(ThingsBridgeTest, TheLiveFilterAcknowledgesOtherUpdates)
 TEST_F(ThingsBridgeTest, ANewBridgeKeepsOnlyQueuedRenames)
 {
     {
-        ThingsWriteQueue queue(folder.filePath(QStringLiteral("things-write-queue.json")));
+        ThingsWriteQueue queue(folder.filePath(QStringLiteral("things-write-queue.json")), Clock::system());
         WriteInstruction instruction;
         instruction.complete = {QStringLiteral("A")};
         instruction.updateProject = {rename(QStringLiteral("P"))};
@@ -665,6 +666,7 @@ TEST(ThingsBridgeOverHttp, ACycleTalksToTheThingsEndpoints)
     configuration.defaults = std::make_shared<MemoryPreferenceStore>();
     configuration.isThingsRunning = []() -> QCoro::Task<bool> { co_return true; };
     configuration.contract = contract;
+    configuration.clock = &Clock::system();
     ThingsBridge bridge(configuration);
     test::runTask(bridge.runOneCycleForTesting());
     EXPECT_EQ(bridge.status(), ThingsSyncStatus::idle());

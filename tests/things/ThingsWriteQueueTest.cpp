@@ -1,5 +1,6 @@
 #include "things/ThingsWriteQueue.h"
 
+#include "support/MomentClock.h"
 #include "support/TestDatabase.h"
 #include "things/AppLoggerProxy.h"
 
@@ -39,6 +40,7 @@ protected:
     }
 
     QDateTime clock = QDateTime(QDate(2025, 3, 4), QTime(10, 0, 5, 250), QTimeZone::utc());
+    test::MomentClock ticking{clock};
     test::TemporaryFolder folder;
     QString path = folder.filePath(QStringLiteral("things-write-queue.json"));
     QStringList warnings;
@@ -46,7 +48,7 @@ protected:
 
 TEST_F(ThingsWriteQueueTest, ANewQueueIsEmptyAndTheFirstChangeCreatesTheFile)
 {
-    ThingsWriteQueue queue(path, [this] { return clock; });
+    ThingsWriteQueue queue(path, ticking);
     EXPECT_EQ(queue.length(), 0);
     EXPECT_TRUE(queue.pendingAcks().isEmpty());
     EXPECT_FALSE(QFile::exists(path));
@@ -64,20 +66,20 @@ TEST_F(ThingsWriteQueueTest, ANewQueueIsEmptyAndTheFirstChangeCreatesTheFile)
 
 TEST_F(ThingsWriteQueueTest, KeepsTheNewest500)
 {
-    ThingsWriteQueue queue(path);
+    ThingsWriteQueue queue(path, ticking);
     for (int i = 1; i <= 501; ++i)
         queue.enqueue(Action::Complete, QByteArray::number(i));
     EXPECT_EQ(queue.length(), 500);
     const std::vector<WriteQueueItem> items = queue.items();
     EXPECT_EQ(items.front().payload, QByteArray("2"));
     EXPECT_EQ(items.back().payload, QByteArray("501"));
-    ThingsWriteQueue reloaded(path);
+    ThingsWriteQueue reloaded(path, ticking);
     EXPECT_EQ(reloaded.length(), 500);
 }
 
 TEST_F(ThingsWriteQueueTest, AcksKeepOrderWithoutRepeats)
 {
-    ThingsWriteQueue queue(path);
+    ThingsWriteQueue queue(path, ticking);
     queue.addAcks({"a", "b"});
     queue.addAcks({"b", "c"});
     EXPECT_EQ(queue.pendingAcks(), (QStringList{"a", "b", "c"}));
@@ -87,13 +89,13 @@ TEST_F(ThingsWriteQueueTest, AcksKeepOrderWithoutRepeats)
     EXPECT_FALSE(QFile::exists(path));  // an empty removal writes nothing
     queue.removeAcks({"a", "x"});
     EXPECT_EQ(queue.pendingAcks(), (QStringList{"b", "c"}));
-    EXPECT_EQ(ThingsWriteQueue(path).pendingAcks(), (QStringList{"b", "c"}));
+    EXPECT_EQ(ThingsWriteQueue(path, ticking).pendingAcks(), (QStringList{"b", "c"}));
     EXPECT_FALSE(before.isEmpty());
 }
 
 TEST_F(ThingsWriteQueueTest, InstructionsQueueOneItemPerEntryInListOrder)
 {
-    ThingsWriteQueue queue(path);
+    ThingsWriteQueue queue(path, ticking);
     WriteInstruction instruction;
     WriteInstructionUpdate update;
     update.uuid = QStringLiteral("B");
@@ -113,7 +115,7 @@ TEST_F(ThingsWriteQueueTest, InstructionsQueueOneItemPerEntryInListOrder)
 
 TEST_F(ThingsWriteQueueTest, DrainHandsOutOldestFirstAndKeepsAcks)
 {
-    ThingsWriteQueue queue(path);
+    ThingsWriteQueue queue(path, ticking);
     queue.enqueue(Action::Complete, "1");
     queue.enqueue(Action::UpdateProject, "2");
     queue.addAcks({"a"});
@@ -129,7 +131,7 @@ TEST_F(ThingsWriteQueueTest, ANewerFileIsKeptAsideBeforeTheNextSave)
 {
     const QByteArray newer = R"({"schema_version":2,"items":[],"write_back_acks":["z"]})";
     write(newer);
-    ThingsWriteQueue queue(path);
+    ThingsWriteQueue queue(path, ticking);
     EXPECT_EQ(queue.length(), 0);
     EXPECT_TRUE(queue.pendingAcks().isEmpty());
     queue.enqueue(Action::UpdateProject, "{}");
@@ -144,10 +146,10 @@ TEST_F(ThingsWriteQueueTest, ANewerFileIsKeptAsideBeforeTheNextSave)
 TEST_F(ThingsWriteQueueTest, AnUnreadableFileIsKeptAsideAndAcksStay)
 {
     write("{not json");
-    ThingsWriteQueue queue(path);
+    ThingsWriteQueue queue(path, ticking);
     queue.addAcks({"a"});
     EXPECT_TRUE(QFile::exists(path + QStringLiteral(".unreadable")));
-    EXPECT_EQ(ThingsWriteQueue(path).pendingAcks(), QStringList{"a"});
+    EXPECT_EQ(ThingsWriteQueue(path, ticking).pendingAcks(), QStringList{"a"});
     // Only the first save after loading moves a file aside.
     queue.addAcks({"b"});
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);

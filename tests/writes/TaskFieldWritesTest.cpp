@@ -26,12 +26,13 @@ using TaskWrites::Parent;
 using TaskWrites::WriteError;
 
 const QDateTime now = utc(2026, 3, 10, 14, 30, 0);
+const Calendar calendar(QTimeZone::utc());
 
 WendrilTask create(Database& db, const QString& id, const QString& title,
     const std::optional<Parent>& parent = std::nullopt, const std::optional<QString>& notes = std::nullopt,
     TaskWrites::NewTaskOptions options = {})
 {
-    return TaskWrites::create(db, title, parent, notes, id, WriteOrigin::user(now), options);
+    return TaskWrites::create(db, title, parent, notes, id, WriteOrigin::user(now), calendar, options);
 }
 
 TEST(TaskCreation, StoresOnlyTheCreationColumnsAndOneCreatedRow)
@@ -140,16 +141,16 @@ TEST(TaskFieldWrites, TitleIsStoredAsTypedAndBlankIsRefusedFirst)
         Records::insert(db, task(QStringLiteral("t1")));
         // Blank wins over a missing task: the title is checked before the read.
         EXPECT_EQ(errorOf([&] {
-            TaskWrites::setTitle(db, QStringLiteral("nope"), QStringLiteral("  "), WriteOrigin::user(now));
+            TaskWrites::setTitle(db, QStringLiteral("nope"), QStringLiteral("  "), WriteOrigin::user(now), calendar);
         }),
             WriteError::invalid(TaskWrites::blankTitle));
         EXPECT_EQ(errorOf([&] {
-            TaskWrites::setTitle(db, QStringLiteral("nope"), QStringLiteral("x"), WriteOrigin::user(now));
+            TaskWrites::setTitle(db, QStringLiteral("nope"), QStringLiteral("x"), WriteOrigin::user(now), calendar);
         }),
             WriteError::taskNotFound());
 
-        const Change change =
-            TaskWrites::setTitle(db, QStringLiteral("t1"), QStringLiteral(" Book it "), WriteOrigin::user(now));
+        const Change change = TaskWrites::setTitle(
+            db, QStringLiteral("t1"), QStringLiteral(" Book it "), WriteOrigin::user(now), calendar);
         EXPECT_TRUE(change.changed);
         EXPECT_EQ(stored(db, QStringLiteral("t1")).title, QStringLiteral(" Book it "));
         EXPECT_TRUE(stored(db, QStringLiteral("t1")).dirtyFields.contains(TaskSyncFields::title));
@@ -170,7 +171,7 @@ TEST(TaskFieldWrites, SameValuesChangeNothing)
         Records::insert(db, t);
         const QString id = t.id;
         const std::vector<std::function<Change()>> writes = {
-            [&] { return TaskWrites::setTitle(db, id, t.title, WriteOrigin::user(now)); },
+            [&] { return TaskWrites::setTitle(db, id, t.title, WriteOrigin::user(now), calendar); },
             [&] { return TaskWrites::setNotes(db, id, t.description, WriteOrigin::user(now)); },
             [&] { return TaskWrites::setDeadline(db, id, t.dueAt, WriteOrigin::user(now)); },
             [&] { return TaskWrites::setNote(db, id, false, WriteOrigin::user(now)); },
@@ -309,7 +310,9 @@ TEST(TaskFieldWrites, HomeRefusalsWriteNothing)
         Records::insert(db, t);
         const std::optional<QString> titleRefusal = TaskHome::of(t).answer(TaskHome::Field::Title).refusal();
         ASSERT_TRUE(titleRefusal);
-        EXPECT_EQ(errorOf([&] { TaskWrites::setTitle(db, t.id, QStringLiteral("Other"), WriteOrigin::user(now)); }),
+        EXPECT_EQ(errorOf([&] {
+            TaskWrites::setTitle(db, t.id, QStringLiteral("Other"), WriteOrigin::user(now), calendar);
+        }),
             WriteError::refused(*titleRefusal));
         EXPECT_EQ(stored(db, t.id), t);
         EXPECT_TRUE(history(db).empty());

@@ -354,7 +354,7 @@ TEST(TaskWrites, TitleChangeRunsTheWaitingMarkerHook)
     db->write([](Database& db) {
         Records::insert(db, task(QStringLiteral("t1")));
         TaskWrites::write(db, QStringLiteral("t1"), TaskHome::Field::Title, std::nullopt, {}, WriteOrigin::user(now),
-            [](WendrilTask& t) { t.title = QStringLiteral("Contract #waiting @Ana"); });
+            Calendar(QTimeZone::utc()), [](WendrilTask& t) { t.title = QStringLiteral("Contract #waiting @Ana"); });
         const std::vector<FollowUp> followUps = Records::fetchAll<FollowUp>(db);
         ASSERT_EQ(followUps.size(), 1u);
         EXPECT_EQ(followUps[0].taskId, QStringLiteral("t1"));

@@ -8,14 +8,14 @@
 // With --screenshot it draws once, writes the picture and, beside it, a JSON
 // list of sample points with the palette role each should show, and exits.
 
-#include "design/Banners.h"
+#include "chrome/Banners.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Hover.h"
-#include "design/StatusIconsView.h"
+#include "chrome/StatusIconsView.h"
 #include "design/StreamingDot.h"
-#include "design/ToastViews.h"
+#include "chrome/ToastViews.h"
 #include "design/Tooltip.h"
 #include "platform/Clock.h"
 #include "platform/MemoryPreferenceStore.h"

@@ -1,8 +1,5 @@
-#include "design/ChromeSources.h"
 #include "design/DesignContext.h"
 #include "design/DesignPlatform.h"
-#include "support/AwaitCompletion.h"
-#include "support/EngineFixture.h"
 #include "app/design/DesignFakes.h"
 
 #include <QSignalSpy>
@@ -57,28 +54,6 @@ TEST(DesignContext, ASchemeOrThemeChangeAsksForARedraw)
     EXPECT_EQ(design.context.duration(100), 0);
     design.reduceMotion = false;
     EXPECT_EQ(design.context.duration(100), 100);
-}
-
-TEST(EngineSyncStatus, HandsOnTheEnginesStateAndCallsBackWhenACallReturns)
-{
-    wendril::test::EngineFixture<> fixture;
-    EngineSyncStatus status(*fixture.engine);
-    QSignalSpy changes(&status, &SyncStatus::changed);
-    EXPECT_FALSE(status.isSyncing());
-
-    const bool retried = wendril::test::awaitCompletion<bool>(
-        [&](auto complete) { status.retryNow([complete] { complete(true); }); }, false);
-    EXPECT_TRUE(retried);
-    // Syncing went on and off.
-    EXPECT_GE(changes.count(), 2);
-    EXPECT_FALSE(status.isSyncing());
-    EXPECT_TRUE(!status.syncError() || status.syncError()->isEmpty());
-
-    const bool released = wendril::test::awaitCompletion<bool>(
-        [&](auto complete) { status.retryQuarantined([complete] { complete(true); }); }, false);
-    EXPECT_TRUE(released);
-    EXPECT_TRUE(status.stuckItems().empty());
-    EXPECT_FALSE(status.quarantineWarning());
 }
 
 }  // namespace

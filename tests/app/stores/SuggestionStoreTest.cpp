@@ -76,13 +76,12 @@ TaskSuggestion capturePick(const QString& id, const QDateTime& createdAt)
 struct SuggestionFixture {
     test::StoreDatabase f;
     TaskActionHistory history{f.db.dbWriter(), f.clock, f.calendarSource()};
-    TaskStore tasks{f.db, &history, f.clock};
+    TaskStore tasks{f.db, &history, f.clock, f.calendarSource()};
     SuggestionStore store{f.db, tasks, f.clock, f.calendarSource()};
     QStringList mornings;
 
     SuggestionFixture()
     {
-        tasks.calendar = f.calendarSource();
         // As the application state wires it.
         tasks.onPlaced = [this](const QStringList& ids) { store.resolveCarries(ids); };
         store.onImplicitMorningCompletion = [this](const QString& day) { mornings << day; };

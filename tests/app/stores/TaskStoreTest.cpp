@@ -20,13 +20,13 @@ struct StoreFixture {
     Calendar calendar{QTimeZone::utc()};
     TaskActionHistory history{db.dbWriter(), clock, [] { return Calendar(QTimeZone::utc()); }};
     int completions = 0;
-    TaskStore store{db, &history, clock, {[this] { ++completions; }, nullptr}};
+    TaskStore store{
+        db, &history, clock, [] { return Calendar(QTimeZone::utc()); }, {[this] { ++completions; }, nullptr}};
     QStringList placed;
     QStringList ended;
 
     StoreFixture()
     {
-        store.calendar = [] { return Calendar(QTimeZone::utc()); };
         db.dbWriter().write([](Database& database) {
             for (const char* id : {"a", "b", "c", "d", "e"})
                 Records::insert(database, test::task(QString::fromLatin1(id)));

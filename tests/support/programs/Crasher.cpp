@@ -26,7 +26,8 @@ int main(int argc, char** argv)
     wendril::CrashReporter::install(folder, folder,
         {.processName = QStringLiteral("Wendril"), .bundleId = QStringLiteral("com.wendril.deskapp.dev"),
             .appVersion = QStringLiteral("1.4"), .buildVersion = QStringLiteral("210"),
-            .osVersion = QStringLiteral("Test OS 1")});
+            .osVersion = QStringLiteral("Test OS 1")},
+        wendril::Clock::system());
     if (qstrcmp(argv[1], "segv") == 0)
         crashHere(nullptr);
     if (qstrcmp(argv[1], "throw") == 0)

@@ -1,10 +1,10 @@
-#include "design/Banners.h"
+#include "chrome/Banners.h"
 
 #include "design/Controls.h"
 #include "planning/PastItsDay.h"
 #include "support/Printers.h"
 #include "support/TestValues.h"
-#include "app/design/DesignFakes.h"
+#include "app/chrome/ChromeFakes.h"
 
 #include <QTest>
 #include <QVBoxLayout>

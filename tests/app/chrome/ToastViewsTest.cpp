@@ -1,9 +1,9 @@
-#include "design/ToastViews.h"
+#include "chrome/ToastViews.h"
 
 #include "design/Controls.h"
 #include "support/SyncFixtures.h"
 #include "support/TestValues.h"
-#include "app/design/DesignFakes.h"
+#include "app/chrome/ChromeFakes.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "design/ChromeSources.h"
+#include "chrome/ChromeSources.h"
 
 #include "sync/SyncEngine.h"
 

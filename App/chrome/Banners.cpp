@@ -1,4 +1,4 @@
-#include "design/Banners.h"
+#include "chrome/Banners.h"
 
 #include "coding/Graphemes.h"
 #include "design/Controls.h"

@@ -1,7 +1,7 @@
-#include "design/StatusIconsView.h"
+#include "chrome/StatusIconsView.h"
 
 #include "design/Controls.h"
-#include "app/design/DesignFakes.h"
+#include "app/chrome/ChromeFakes.h"
 
 #include <QTest>
 

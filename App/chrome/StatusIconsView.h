@@ -5,7 +5,7 @@
 // reconnecting (a button that opens Settings at Integrations). Which icons
 // show comes from the core's StatusIcons rules; the row follows its inputs.
 
-#include "design/ChromeSources.h"
+#include "chrome/ChromeSources.h"
 #include "viewlogic/StatusIcons.h"
 
 #include <QWidget>

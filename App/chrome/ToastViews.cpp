@@ -1,4 +1,4 @@
-#include "design/ToastViews.h"
+#include "chrome/ToastViews.h"
 
 #include "design/Controls.h"
 #include "design/DesignContext.h"

@@ -7,7 +7,7 @@
 // transition; each hides itself (taking no space) when it has nothing to
 // show, and the window animates their coming and going.
 
-#include "design/ChromeSources.h"
+#include "chrome/ChromeSources.h"
 #include "viewlogic/WhatsNew.h"
 
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "design/StatusIconsView.h"
+#include "chrome/StatusIconsView.h"
 
 #include "design/Controls.h"
 #include "design/DesignContext.h"

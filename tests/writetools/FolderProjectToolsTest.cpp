@@ -8,6 +8,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
+#include "writetools/LocalMCPTools.h"
 #include "writetools/ToolOutput.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ protected:
 
     std::optional<QString> run(const QString& tool, const char* json)
     {
-        return FolderProjectTools::run(tool, test::object(json), context);
+        return LocalMCPTools::run(tool, test::object(json), context);
     }
     void save(const Folder& folder)
     {
@@ -143,7 +144,7 @@ TEST_F(FolderProjectToolsTest, RefusedNamesWriteNothing)
         {QStringLiteral("create_project"), longName, tooLong},
     };
     for (const auto& [tool, json, message] : cases)
-        EXPECT_EQ(FolderProjectTools::run(tool, test::object(json), context), failureText(message, "refused")) << json.toStdString();
+        EXPECT_EQ(LocalMCPTools::run(tool, test::object(json), context), failureText(message, "refused")) << json.toStdString();
     EXPECT_TRUE(folders().empty());
     EXPECT_TRUE(projects().empty());
 }

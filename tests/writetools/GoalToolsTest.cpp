@@ -7,6 +7,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
+#include "writetools/LocalMCPTools.h"
 #include "writetools/ToolOutput.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ protected:
 
     std::optional<QString> run(const QString& tool, const char* json)
     {
-        return GoalTools::run(tool, test::object(json), context);
+        return LocalMCPTools::run(tool, test::object(json), context);
     }
     void insert(const Goal& g)
     {

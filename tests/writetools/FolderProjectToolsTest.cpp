@@ -80,7 +80,14 @@ protected:
 
 TEST_F(FolderProjectToolsTest, AnswersOnlyItsOwnToolNames)
 {
-    EXPECT_EQ(run(QStringLiteral("create_goal"), R"({"name": "Work"})"), std::nullopt);
+    EXPECT_TRUE(test::routedTo(QStringLiteral("create_folder"), &FolderProjectTools::createFolder));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("update_folder"), &FolderProjectTools::updateFolder));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("delete_folder"), &FolderProjectTools::deleteFolder));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("create_project"), &FolderProjectTools::createProject));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("update_project"), &FolderProjectTools::updateProject));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("delete_project"), &FolderProjectTools::deleteProject));
+    EXPECT_FALSE(test::routedTo(QStringLiteral("create_goal"), &FolderProjectTools::createFolder));
+    run(QStringLiteral("create_goal"), R"({"description": "Work"})");
     EXPECT_TRUE(folders().empty());
 }
 

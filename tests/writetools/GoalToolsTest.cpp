@@ -130,7 +130,11 @@ TEST(PemmoGoalToolInput, GoalLinkAndLinkRejection)
 
 TEST_F(GoalToolsTest, AnswersOnlyGoalToolNames)
 {
-    EXPECT_EQ(run(QStringLiteral("create_task"), R"({"description": "x"})"), std::nullopt);
+    EXPECT_TRUE(test::routedTo(QStringLiteral("create_goal"), &GoalTools::createGoal));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("update_goal"), &GoalTools::updateGoal));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("delete_goal"), &GoalTools::deleteGoal));
+    EXPECT_FALSE(test::routedTo(QStringLiteral("create_task"), &GoalTools::createGoal));
+    run(QStringLiteral("create_task"), R"({"description": "x"})");
     EXPECT_TRUE(goals().empty());
 }
 

@@ -8,17 +8,14 @@ namespace wendril::PemmoToolGate {
 
 const QHash<QString, Permission>& permissions()
 {
-    static const QHash<QString, Permission> table{
-        {QStringLiteral("delete_task"), Permission::ConfirmAlways},
-        {QStringLiteral("delete_goal"), Permission::ConfirmAlways},
-        {QStringLiteral("delete_folder"), Permission::ConfirmAlways},
-        {QStringLiteral("delete_project"), Permission::ConfirmAlways},
-        {QStringLiteral("cancel_task"), Permission::ConfirmInConversation},
-        {QStringLiteral("clear_waiting_on"), Permission::ConfirmInConversation},
-        {QStringLiteral("complete_task"), Permission::ConfirmInConversation},
-        {QStringLiteral("convert_to_note"), Permission::ConfirmInConversation},
-        {QStringLiteral("send_feedback"), Permission::ConfirmInConversation},
-    };
+    static const QHash<QString, Permission> table = [] {
+        QHash<QString, Permission> held;
+        for (const RegisteredTool& tool : ToolRegistry::tools()) {
+            if (tool.permission != Permission::Open)
+                held.insert(tool.name, tool.permission);
+        }
+        return held;
+    }();
     return table;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/ActiveRitual.h"
+#include "writetools/ToolRegistry.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -12,15 +13,11 @@
 namespace wendril::PemmoToolGate {
 
 // How much say the user has before a built-in tool runs.
-enum class Permission {
-    Open,                   // runs without confirmation
-    ConfirmAlways,          // always waits for the user's confirmation
-    ConfirmInConversation,  // waits, except inside the running ritual's own session
-};
+using Permission = ToolPermission;
 
-// The tools that cannot simply run: the deletes always wait, the five
-// everyday changes wait outside the ritual. Every other name is open.
-// Built once on first use; any thread may read it.
+// The tools that cannot simply run, from the tool registry: the deletes
+// always wait, the five everyday changes wait outside the ritual. Every other
+// name is open. Built once on first use; any thread may read it.
 const QHash<QString, Permission>& permissions();
 
 // The permission of a tool; `Open` for a name not in the table.

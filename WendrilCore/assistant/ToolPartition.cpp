@@ -1,6 +1,7 @@
 #include "assistant/ToolPartition.h"
 
 #include "days/DayNavigation.h"
+#include "writetools/ToolRegistry.h"
 
 #include <utility>
 
@@ -8,11 +9,14 @@ namespace wendril::ToolPartition {
 
 const QSet<QString>& defaultSafeTools()
 {
-    static const QSet<QString> names{QStringLiteral("list_tasks"), QStringLiteral("get_task"),
-        QStringLiteral("search_tasks"), QStringLiteral("list_folders"), QStringLiteral("list_projects"),
-        QStringLiteral("list_goals"), QStringLiteral("get_calendar_events"), QStringLiteral("get_time_stats"),
-        QStringLiteral("read_knowledge_file"), QStringLiteral("list_knowledge_files"),
-        QStringLiteral("search_knowledge"), QStringLiteral("invoke_skill")};
+    static const QSet<QString> names = [] {
+        QSet<QString> safe;
+        for (const RegisteredTool& tool : ToolRegistry::tools()) {
+            if (tool.access == ToolAccess::Read && !tool.definition.isEmpty())
+                safe.insert(tool.name);
+        }
+        return safe;
+    }();
     return names;
 }
 

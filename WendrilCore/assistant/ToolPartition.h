@@ -21,8 +21,9 @@ struct Batch {
     friend bool operator==(const Batch&, const Batch&) = default;
 };
 
-// The built-in tools that only read, so several of them may run at once.
-// Built once on first use; any thread may read it.
+// The built-in tools that only read, so several of them may run at once: the
+// assistant's read tools in the tool registry. Built once on first use; any
+// thread may read it.
 const QSet<QString>& defaultSafeTools();
 
 // The batches of `names`, run one after another: each run of safe names

@@ -88,10 +88,10 @@ struct ServerTool {
     Reader read;
 };
 
-// The server's 31 tools, in the order "tools/list" shows them; the list and
-// the execution of read tools both come from here. The accepted arguments of
-// every tool, read tools included, are LocalMCPTools's, and a write tool's
-// handler is its family's.
+// The server's 31 tools, in the order "tools/list" shows them: the tool
+// registry's served tools, each read tool with the server's own reader. The
+// accepted arguments of every tool, read tools included, are checked by
+// LocalMCPTools, and a write tool's handler is the registry's.
 const std::vector<ServerTool>& tools();
 
 // The answer to one "tools/call". `calendar` is the caller's current one: its

@@ -250,6 +250,7 @@ void onTerminate()
         } catch (const std::exception& error) {
             reason = QString::fromUtf8(error.what());
         } catch (...) {
+            // Not a standard exception: its type's name is all it tells.
         }
     }
     void* frames[maxFrames];

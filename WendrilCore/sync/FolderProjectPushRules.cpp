@@ -25,6 +25,7 @@ std::optional<QString> unprocessableBody(const std::exception_ptr& error)
         if (apiError.kind() == APIError::Kind::Unprocessable)
             return apiError.body();
     } catch (...) {
+        // Only a backend refusal carries a refusal body.
     }
     return std::nullopt;
 }

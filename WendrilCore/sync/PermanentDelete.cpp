@@ -152,6 +152,7 @@ Outcome outcomeForError(const std::exception_ptr& error)
     } catch (const MCPError& mcpError) {
         return forMCPError(mcpError);
     } catch (...) {
+        // Any other failure is refused with its own description below.
     }
     return refused(ErrorDetails::of(error).message);
 }

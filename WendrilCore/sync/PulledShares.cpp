@@ -5,6 +5,7 @@
 #include "coding/Records.h"
 #include "database/BackendCapability.h"
 #include "database/DatabaseManager.h"
+#include "diagnostics/BestEffort.h"
 #include "sync/ErrorDetails.h"
 
 #include <QSet>
@@ -93,12 +94,11 @@ QCoro::Task<> SyncEngine::pullShares()
         shareProbedAbsentAt_ = clock();
         Q_EMIT shareProbedAbsentAtChanged();
         qCInfo(logSync, "Sharing is not on this backend (404); hiding it");
-        try {
+        bestEffort(logSync, "Recording that the backend has no task sharing", [&] {
             const QDateTime now = clock();
             db_.dbWriter().write(
                 [&](Database& db) { BackendCapabilities::record(BackendCapability::TaskSharing, false, db, now); });
-        } catch (...) {
-        }
+        });
         co_return;
     }
 

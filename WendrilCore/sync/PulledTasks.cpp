@@ -2,6 +2,8 @@
 
 #include "coding/Records.h"
 #include "database/TaskDirtyMarking.h"
+#include "diagnostics/BestEffort.h"
+#include "diagnostics/Logging.h"
 #include "sql/Database.h"
 #include "writes/DayPlanWrites.h"
 #include "writes/FollowUpWrites.h"
@@ -23,10 +25,9 @@ void closeFollowUpIfFinished(Database& db, const WendrilTask& local, const Wendr
         state = FollowUpState::Cancelled;
     if (!state || local.completed || local.canceled)
         return;
-    try {
+    bestEffort(logSync, "Closing the follow-up of a finished pulled task", [&] {
         FollowUpWrites::closeOpenFollowUp(db, merged.id, *state, now);
-    } catch (...) {
-    }
+    });
 }
 
 // The local row keeps its unsent edits; a server finish, a server trash time

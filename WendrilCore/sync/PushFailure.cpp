@@ -107,6 +107,7 @@ QString PushFailure::terminalReason(const std::exception_ptr& error)
             if (apiError.kind() == APIError::Kind::Unprocessable)
                 return apiError.body();
         } catch (...) {
+            // Neither a tool error nor a refusal: no text of the server's.
         }
     }
     return ErrorTracker::reason(error);
@@ -144,6 +145,7 @@ QString PushFailure::reportedReason(const std::exception_ptr& error)
                 break;
             }
         } catch (...) {
+            // Not a backend reply: the general reason below.
         }
     }
     return capped(ErrorTracker::reason(error));

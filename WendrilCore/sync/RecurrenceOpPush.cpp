@@ -4,6 +4,7 @@
 #include "api/Endpoints.h"
 #include "coding/ApiDates.h"
 #include "database/DatabaseManager.h"
+#include "diagnostics/BestEffort.h"
 #include "diagnostics/Logging.h"
 #include "sync/ErrorDetails.h"
 #include "sync/PushFailure.h"
@@ -106,10 +107,9 @@ QCoro::Task<RecurrenceDrainResult> SyncEngine::pushRecurrenceOps(TaskPushContext
     if (!writer)
         co_return result;
     qint64 pending = 0;
-    try {
+    bestEffort(logSync, "Counting the queued repeat edits", [&] {
         pending = db_.dbWriter().read([](Database& db) { return RecurrenceOpQueue::pendingCount(db); });
-    } catch (...) {
-    }
+    });
     if (pending == 0)
         co_return result;
 
@@ -153,10 +153,9 @@ QCoro::Task<RecurrenceDrainResult> SyncEngine::pushRecurrenceOps(TaskPushContext
         for (const QString& taskId : held->before.keys())
             result.touchedTaskIds.insert(taskId);
         std::vector<WendrilTask> tasks;
-        try {
+        bestEffort(logSync, "Reading the tasks of a queued repeat edit", [&] {
             tasks = db_.dbWriter().read([&](Database& db) { return RecurrenceOpQueue::dirtyTasks(db, *held); });
-        } catch (...) {
-        }
+        });
         for (const WendrilTask& task : tasks)
             result.touchedTaskIds.insert(task.id);
 
@@ -218,11 +217,10 @@ QCoro::Task<RecurrenceDrainResult> SyncEngine::pushRecurrenceOps(TaskPushContext
     }
 
     // The local rows show every edit still queued, whatever the calls did.
-    try {
+    bestEffort(logSync, "Showing the queued repeat edits on their tasks", [&] {
         const Calendar userCalendar = calendar();
         db_.dbWriter().write([&](Database& db) { RecurrenceOpQueue::reapplyPending(db, userCalendar); });
-    } catch (...) {
-    }
+    });
     for (const QString& message : std::as_const(refusals)) {
         if (onRecurrenceRefused)
             onRecurrenceRefused(message);

@@ -6,6 +6,7 @@
 #include "database/DatabaseManager.h"
 #include "database/GoalsModelStart.h"
 #include "days/DayNavigation.h"
+#include "diagnostics/BestEffort.h"
 #include "planning/CalendarEventWindow.h"
 #include "sync/ErrorDetails.h"
 #include "sync/SupportProbes.h"
@@ -243,13 +244,12 @@ QCoro::Task<> SyncEngine::pullFollowUps()
             co_return;
         followUpAPISupport_ = FollowUpAPISupport::Absent;
         qCInfo(logSync, "Follow-ups are not on this backend (404); keeping them local");
-        try {
+        bestEffort(logSync, "Recording that the backend has no follow-ups", [&] {
             const QDateTime now = clock();
             db_.dbWriter().write([&](Database& db) {
                 BackendCapabilities::record(BackendCapability::FollowUpAPI, false, db, now);
             });
-        } catch (...) {
-        }
+        });
         co_return;
     }
 

@@ -3,6 +3,7 @@
 #include "api/AwaitCall.h"
 #include "api/Endpoints.h"
 #include "database/DatabaseManager.h"
+#include "diagnostics/BestEffort.h"
 #include "diagnostics/Logging.h"
 #include "sync/ErrorDetails.h"
 #include "sync/GoalLinkRules.h"
@@ -132,18 +133,16 @@ QCoro::Task<> SyncEngine::pushDirty()
     }
 
     // Homeless rows go under the Inbox pillar and start a fresh count.
-    try {
+    bestEffort(logSync, "Filing homeless tasks under the Inbox", [&] {
         const QStringList filed = db_.dbWriter().write([](Database& db) { return TaskDrafts::fileBlankParentsUnderInbox(db); });
         for (const QString& id : filed)
             clearRowTerminalFailures(id);
-    } catch (...) {
-    }
+    });
 
     QStringList repairIds;
-    try {
+    bestEffort(logSync, "Reading the tasks whose parent needs repair", [&] {
         repairIds = db_.dbWriter().read([](Database& db) { return TaskDrafts::blankParentRowsOnServer(db); });
-    } catch (...) {
-    }
+    });
     for (const QString& id : std::as_const(repairIds)) {
         QCoro::Task<> repair = repairParentFromServer(id);
         co_await repair;
@@ -330,10 +329,9 @@ void SyncEngine::noteUnconfirmedReply(const QString& tool, const QString& taskId
 QCoro::Task<> SyncEngine::repairParentFromServer(QString taskId)
 {
     std::optional<QString> inboxId;
-    try {
+    bestEffort(logSync, "Reading the Inbox pillar for a parent repair", [&] {
         inboxId = db_.dbWriter().read([](Database& db) { return TaskDrafts::inboxFolderId(db); });
-    } catch (...) {
-    }
+    });
     if (!inboxId)
         co_return;
 
@@ -348,10 +346,9 @@ QCoro::Task<> SyncEngine::repairParentFromServer(QString taskId)
     if (fetchError) {
         if (APIError::isNotFound(fetchError)) {
             const QDateTime now = clock();
-            try {
+            bestEffort(logSync, "Quarantining a task the backend does not have", [&] {
                 db_.dbWriter().write([&](Database& db) { TaskPushRows::quarantineMissingTask(db, taskId, now); });
-            } catch (...) {
-            }
+            });
         } else {
             qCCritical(logSync, "Parent repair for %s waits: fetching the server copy failed: %s",
                 qUtf8Printable(taskId), qUtf8Printable(ErrorDetails::of(fetchError).message));

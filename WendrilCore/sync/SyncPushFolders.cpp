@@ -4,6 +4,7 @@
 #include "api/AwaitCall.h"
 #include "api/Endpoints.h"
 #include "database/DatabaseManager.h"
+#include "diagnostics/BestEffort.h"
 #include "diagnostics/Logging.h"
 #include "sync/ErrorDetails.h"
 #include "sync/FolderProjectPushRows.h"
@@ -115,10 +116,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushFolders()
 
     std::optional<QString> failure;
     std::vector<Folder> created;
-    try {
+    bestEffort(logSync, "Reading the new pillars to push", [&] {
         created = db_.dbWriter().read([](Database& db) { return Rows::newFolders(db); });
-    } catch (...) {
-    }
+    });
     QSet<QString> blocked;
     for (Folder& folder : created) {
         QCoro::Task<std::optional<QString>> create = createFolder(std::move(folder), &blocked);
@@ -130,10 +130,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushFolders()
     // Read after the creates, so an edit made while a create ran goes out in
     // this same push.
     std::vector<Folder> changed;
-    try {
+    bestEffort(logSync, "Reading the changed pillars to push", [&] {
         changed = db_.dbWriter().read([](Database& db) { return Rows::changedFolders(db); });
-    } catch (...) {
-    }
+    });
     for (Folder& folder : changed) {
         QCoro::Task<std::optional<QString>> update = updateFolder(std::move(folder));
         if (std::optional<QString> reason = co_await update)
@@ -191,18 +190,16 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateFolder(Folder folder)
 
     // The Inbox is the same on every device: its local edits never go out.
     if (Folder::isReservedInboxName(folder.name) || (server && Folder::isReservedInboxName(server->name))) {
-        try {
+        bestEffort(logSync, "Clearing the Inbox pillar's local changes", [&] {
             db_.dbWriter().write([&](Database& db) { Rows::clearFolderChanges(id, db); });
-        } catch (...) {
-        }
+        });
         co_return std::nullopt;
     }
     const FolderUpdateFields fields = Rules::folderPushFields(folder, server);
     if (fields.isEmpty()) {
-        try {
+        bestEffort(logSync, "Settling a pillar update with nothing to send", [&] {
             db_.dbWriter().write([&](Database& db) { Rows::settleFolderUpdate(folder, db); });
-        } catch (...) {
-        }
+        });
         co_return std::nullopt;
     }
     const QString key = Rules::folderUpdateKey(id, fields);
@@ -223,20 +220,18 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateFolder(Folder folder)
     if (!error)
         co_return std::nullopt;
     if (APIError::isNotFound(error)) {
-        try {
+        bestEffort(logSync, "Removing a pillar the backend no longer has", [&] {
             db_.dbWriter().write([&](Database& db) { SyncRows::removeLocalFolder(id, db); });
-        } catch (...) {
-        }
+        });
         co_return std::nullopt;
     }
     if (Rules::isProtectedRefusal(error)) {
         // The edit stays on this device; the row is clean again for the pull.
         const Rules::Hold hold = Rules::folderUpdateRefused(id, PushFailure::terminalReason(error));
         logHoldOnce(hold.key, hold.message);
-        try {
+        bestEffort(logSync, "Clearing a refused pillar update", [&] {
             db_.dbWriter().write([&](Database& db) { Rows::clearFolderChanges(id, db); });
-        } catch (...) {
-        }
+        });
         co_return std::nullopt;
     }
     co_return recordFolderProjectFailure(error, PushKinds::folders, updateAction, key);
@@ -257,10 +252,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushProjects()
 
     std::optional<QString> failure;
     std::vector<Project> created;
-    try {
+    bestEffort(logSync, "Reading the new projects to push", [&] {
         created = db_.dbWriter().read([](Database& db) { return Rows::newProjects(db); });
-    } catch (...) {
-    }
+    });
     QSet<QString> blocked;
     for (Project& project : created) {
         QCoro::Task<std::optional<QString>> create = createProject(std::move(project), facts, &blocked);
@@ -270,10 +264,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushProjects()
     blockedProjectCreateIds_ = blocked;
 
     std::vector<Project> changed;
-    try {
+    bestEffort(logSync, "Reading the changed projects to push", [&] {
         changed = db_.dbWriter().read([](Database& db) { return Rows::changedProjects(db); });
-    } catch (...) {
-    }
+    });
     for (Project& project : changed) {
         QCoro::Task<std::optional<QString>> update = updateProject(std::move(project), facts);
         if (std::optional<QString> reason = co_await update)
@@ -366,11 +359,10 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateProject(Project project, P
     }
     if (!sentName && !sentFolderId) {
         if (settlesName || settlesPlacement) {
-            try {
+            bestEffort(logSync, "Settling a project update with nothing to send", [&] {
                 db_.dbWriter().write(
                     [&](Database& db) { Rows::settleProjectUpdate(project, settlesName, settlesPlacement, db); });
-            } catch (...) {
-            }
+            });
         }
         co_return std::nullopt;
     }
@@ -394,10 +386,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateProject(Project project, P
     if (!error)
         co_return std::nullopt;
     if (APIError::isNotFound(error)) {
-        try {
+        bestEffort(logSync, "Removing a project the backend no longer has", [&] {
             db_.dbWriter().write([&](Database& db) { SyncRows::removeLocalProject(id, db); });
-        } catch (...) {
-        }
+        });
         co_return std::nullopt;
     }
     if (Rules::isStaleOwnerRefusal(error)) {
@@ -411,11 +402,10 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateProject(Project project, P
             qCInfo(logSync, "Project %s rename refused by the provider: %s", qUtf8Printable(id),
                 qUtf8Printable(Rules::rawValue(*refusal)));
             const std::optional<QString> serverName = server ? std::optional(server->name) : std::nullopt;
-            try {
+            bestEffort(logSync, "Restoring the name of a refused project rename", [&] {
                 db_.dbWriter().write(
                     [&](Database& db) { Rows::restoreRefusedProjectRename(project, serverName, db); });
-            } catch (...) {
-            }
+            });
             if (onIntegrationRenameRefused)
                 onIntegrationRenameRefused(Rules::renameRefusalMessage(*refusal, project.integrationType));
             co_return std::nullopt;
@@ -474,10 +464,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::deleteProject(Project project)
     if (Rules::isProtectedRefusal(error)) {
         const Rules::Hold hold = Rules::projectDeleteRefused(id, PushFailure::terminalReason(error));
         logHoldOnce(hold.key, hold.message);
-        try {
+        bestEffort(logSync, "Restoring a project whose delete was refused", [&] {
             db_.dbWriter().write([&](Database& db) { Rows::restoreDeleted(FolderProjectTable::Project, id, db); });
-        } catch (...) {
-        }
+        });
         co_return std::nullopt;
     }
     co_return recordFolderProjectFailure(error, PushKinds::projects, deleteAction, key);
@@ -525,10 +514,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::deleteFolder(Folder folder)
     if (Rules::isProtectedRefusal(error)) {
         const Rules::Hold hold = Rules::folderDeleteRefused(id, PushFailure::terminalReason(error));
         logHoldOnce(hold.key, hold.message);
-        try {
+        bestEffort(logSync, "Restoring a pillar whose delete was refused", [&] {
             db_.dbWriter().write([&](Database& db) { Rows::restoreDeleted(FolderProjectTable::Folder, id, db); });
-        } catch (...) {
-        }
+        });
         co_return std::nullopt;
     }
     co_return recordFolderProjectFailure(error, PushKinds::folders, deleteAction, key);

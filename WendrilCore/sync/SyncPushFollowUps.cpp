@@ -4,6 +4,7 @@
 #include "api/Endpoints.h"
 #include "coding/Records.h"
 #include "database/DatabaseManager.h"
+#include "diagnostics/BestEffort.h"
 #include "diagnostics/Logging.h"
 #include "models/FollowUp.h"
 #include "sync/ErrorDetails.h"
@@ -55,10 +56,9 @@ std::optional<QString> SyncEngine::recordFollowUpPushFailure(
 
     // The row as it is stored now is what stays refused until it changes.
     std::optional<FollowUp> row;
-    try {
+    bestEffort(logSync, "Reading a refused follow-up", [&] {
         row = db_.dbWriter().read([&](Database& db) { return Records::fetchByKey<FollowUp>(db, id); });
-    } catch (...) {
-    }
+    });
     if (row)
         rejectedFollowUpPushes_.insert(followUpAttemptKey(*row));
     PushFailure::reportTerminal(errorTracker_, PushKinds::followUps, action, PushFailure::reportedReason(error));
@@ -124,10 +124,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushFollowUps()
                 if (!isCreate && SyncRows::isFollowUpNotFound(error)) {
                     // The backend lost it: the next push creates it again
                     // under the same id. Nothing to report.
-                    try {
+                    bestEffort(logSync, "Marking a follow-up the backend lost for recreation", [&] {
                         db_.dbWriter().write([&](Database& db) { FollowUpPushRows::markForRecreation(row.id, db); });
-                    } catch (...) {
-                    }
+                    });
                 } else {
                     keepReason(failure, recordFollowUpPushFailure(error, row.id, action));
                 }

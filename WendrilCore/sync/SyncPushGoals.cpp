@@ -4,6 +4,7 @@
 #include "api/AwaitCall.h"
 #include "api/Endpoints.h"
 #include "database/DatabaseManager.h"
+#include "diagnostics/BestEffort.h"
 #include "diagnostics/Logging.h"
 #include "sync/ErrorDetails.h"
 #include "sync/FolderProjectPushRules.h"
@@ -95,6 +96,7 @@ QCoro::Task<GoalReviewPostOutcome> postGoalReview(WendrilAPI& api, const QObject
         kind = apiError.kind();
         body = apiError.body();
     } catch (...) {
+        // Not a backend reply: neither kind nor body to read.
     }
     if (kind == APIError::Kind::DecodingError) {
         // The backend took it; only its reply could not be read.
@@ -196,10 +198,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushGoals()
             continue;
         if (SyncRows::isGoalNotFound(error)) {
             // The backend lost it: the next push creates it again.
-            try {
+            bestEffort(logSync, "Marking a goal the backend lost for recreation", [&] {
                 db_.dbWriter().write([&](Database& db) { GoalPushRows::markGoalForRecreation(goal.id, db); });
-            } catch (...) {
-            }
+            });
             continue;
         }
         fail(error, goal.id, updateAction);
@@ -282,10 +283,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushGoalReviews()
             continue;
         if (acceptedGoalReviewIds_.contains(review.id)) {
             // The backend has it; only the local mark is missing.
-            try {
+            bestEffort(logSync, "Settling a goal review the backend already has", [&] {
                 db_.dbWriter().write([&](Database& db) { SyncRows::settleGoalReviewPush(review, std::nullopt, db); });
-            } catch (...) {
-            }
+            });
             continue;
         }
 

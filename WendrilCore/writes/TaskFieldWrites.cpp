@@ -2,6 +2,8 @@
 
 #include "coding/Records.h"
 #include "database/TaskRequests.h"
+#include "diagnostics/BestEffort.h"
+#include "diagnostics/Logging.h"
 #include "models/ActivityLog.h"
 #include "sql/Database.h"
 #include "sql/SqlTraits.h"
@@ -23,12 +25,12 @@ bool isBlank(const QString& title)
 // task starts without a home; it must not stop the task being created.
 std::optional<Parent> defaultParent(Database& db)
 {
-    try {
+    std::optional<Parent> parent;
+    bestEffort(logDatabase, "Finding the Inbox of a new task", [&] {
         if (std::optional<TaskRequests::InboxParentable> inbox = TaskRequests::resolveInboxParentable(db))
-            return Parent{inbox->id, inbox->type};
-    } catch (...) {
-    }
-    return std::nullopt;
+            parent = Parent{inbox->id, inbox->type};
+    });
+    return parent;
 }
 
 bool endsLine(const QString& text)

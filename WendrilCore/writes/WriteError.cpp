@@ -14,6 +14,7 @@ WriteError WriteError::unexpected()
         if (error.primaryCode() == SQLITE_READONLY)
             return readOnly();
     } catch (...) {
+        // Any other failure is a plain failed write.
     }
     return failed();
 }

@@ -172,6 +172,8 @@ QString validationFailure(const PemmoDayPlanToolInput::InputError& error)
     return ToolJson::failure(error.message, PemmoDayPlanToolInput::validationCode, false);
 }
 
+}  // namespace
+
 QString scheduleTask(const QJsonObject& input, const ToolContext& context)
 {
     auto parsed = PemmoDayPlanToolInput::day(input.value(QStringLiteral("planned_at")), QStringLiteral("planned_at"),
@@ -216,27 +218,6 @@ QString unpinTask(const QJsonObject& input, const ToolContext& context)
     return dayPlanWrite(context, false, [&](Database& db) {
         return DayPlanWrites::unplace(db, id, WriteOrigin::assistant(now));
     });
-}
-
-}  // namespace
-
-const std::vector<ToolDescriptor>& descriptors()
-{
-    static const std::vector<ToolDescriptor> list = {
-        {QStringLiteral("schedule_task"), {"task_id", "planned_at"}, scheduleTask},
-        {QStringLiteral("pin_task"), {"task_id", "section", "date"}, pinTask},
-        {QStringLiteral("unpin_task"), {"task_id"}, unpinTask},
-    };
-    return list;
-}
-
-std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context)
-{
-    try {
-        return ToolDescriptors::run(descriptors(), tool, input, context);
-    } catch (...) {
-        return ToolJson::unexpectedFailure();
-    }
 }
 
 }  // namespace DayPlanTools

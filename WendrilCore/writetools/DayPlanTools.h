@@ -3,7 +3,6 @@
 #include "planning/DayPlanBuckets.h"
 #include "writes/DayPlanWrites.h"
 #include "writetools/ToolCall.h"
-#include "writetools/ToolDescriptor.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -92,12 +91,11 @@ QString json(const QJsonObject& dictionary);
 // The write tools that place tasks in days.
 namespace DayPlanTools {
 
-// This family's tools: name, accepted arguments and handler.
-const std::vector<ToolDescriptor>& descriptors();
-
-// The answer text for one of this family's tools (success or failure, one
-// write transaction); absent for any other tool name. Never throws.
-std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context);
+// The handlers the tool registry names, one per tool: the answer text of one
+// call, success or failure, in one write transaction.
+QString scheduleTask(const QJsonObject& input, const ToolContext& context);
+QString pinTask(const QJsonObject& input, const ToolContext& context);
+QString unpinTask(const QJsonObject& input, const ToolContext& context);
 
 }  // namespace DayPlanTools
 

@@ -74,6 +74,8 @@ Percentage readPercentage(const QJsonObject& input, bool nullClears)
     return {Percentage::Kind::Set, int(rounded)};
 }
 
+}  // namespace
+
 QString createFolder(const QJsonObject& input, const ToolContext& context)
 {
     const QString name = ToolArguments::requiredString(input, QStringLiteral("name"));
@@ -170,26 +172,6 @@ QString deleteProject(const QJsonObject& input, const ToolContext& context)
         FolderProjectWrites::deleteProject(db, id, context.clock.now());
         return QJsonObject{{QStringLiteral("note"), deletedProjectNote}};
     });
-}
-
-}  // namespace
-
-const std::vector<ToolDescriptor>& descriptors()
-{
-    static const std::vector<ToolDescriptor> list = {
-        {QStringLiteral("create_folder"), {"name", "percentage"}, createFolder},
-        {QStringLiteral("update_folder"), {"folder_id", "name", "percentage"}, updateFolder},
-        {QStringLiteral("delete_folder"), {"folder_id"}, deleteFolder},
-        {QStringLiteral("create_project"), {"name", "folder_id"}, createProject},
-        {QStringLiteral("update_project"), {"project_id", "name", "folder_id"}, updateProject},
-        {QStringLiteral("delete_project"), {"project_id"}, deleteProject},
-    };
-    return list;
-}
-
-std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context)
-{
-    return ToolDescriptors::run(descriptors(), tool, input, context);
 }
 
 }  // namespace wendril::FolderProjectTools

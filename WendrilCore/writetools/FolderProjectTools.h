@@ -1,7 +1,6 @@
 #pragma once
 
 #include "writetools/ToolCall.h"
-#include "writetools/ToolDescriptor.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -22,11 +21,14 @@ inline const QString percentageOutOfRangeMessage = QStringLiteral("percentage is
 inline const QString deletedFolderNote = QStringLiteral("Its projects moved to Unassigned and its tasks to Inbox.");
 inline const QString deletedProjectNote = QStringLiteral("Its tasks moved to Inbox.");
 
-// This family's tools: name, accepted arguments and handler.
-const std::vector<ToolDescriptor>& descriptors();
-
-// The answer text for one of these tools; absent for any other tool name.
-std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context);
+// The handlers the tool registry names, one per tool: the answer text of one
+// call, success or failure, in one write transaction.
+QString createFolder(const QJsonObject& input, const ToolContext& context);
+QString updateFolder(const QJsonObject& input, const ToolContext& context);
+QString deleteFolder(const QJsonObject& input, const ToolContext& context);
+QString createProject(const QJsonObject& input, const ToolContext& context);
+QString updateProject(const QJsonObject& input, const ToolContext& context);
+QString deleteProject(const QJsonObject& input, const ToolContext& context);
 
 }  // namespace FolderProjectTools
 

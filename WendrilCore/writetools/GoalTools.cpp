@@ -204,6 +204,8 @@ bool changesNothing(const GoalChange& change)
     return change == GoalChange{};
 }
 
+}  // namespace
+
 QString createGoal(const QJsonObject& input, const ToolContext& context)
 {
     const auto parsed = PemmoGoalToolInput::change(input);
@@ -252,25 +254,6 @@ QString deleteGoal(const QJsonObject& input, const ToolContext& context)
         const Goal deleted = GoalWrites::remove(db, id, context.clock.now());
         return GoalWrites::Change{before, deleted, true};
     });
-}
-
-}  // namespace
-
-const std::vector<ToolDescriptor>& descriptors()
-{
-    static const std::vector<ToolDescriptor> list = {
-        {QStringLiteral("create_goal"),
-            {"description", "folder_id", "status", "year", "is_focus", "notes", "sort_index"}, createGoal},
-        {QStringLiteral("update_goal"),
-            {"goal_id", "description", "folder_id", "status", "year", "is_focus", "notes", "sort_index"}, updateGoal},
-        {QStringLiteral("delete_goal"), {"goal_id"}, deleteGoal},
-    };
-    return list;
-}
-
-std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context)
-{
-    return ToolDescriptors::run(descriptors(), tool, input, context);
 }
 
 }  // namespace GoalTools

@@ -3,7 +3,6 @@
 #include "goals/GoalRules.h"
 #include "models/Goal.h"
 #include "writetools/ToolCall.h"
-#include "writetools/ToolDescriptor.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -65,11 +64,11 @@ namespace GoalTools {
 inline const QString missingGoalIdMessage = QStringLiteral("Missing goal_id.");
 inline const QString nothingToUpdateMessage = QStringLiteral("Nothing to update. Send at least one goal field.");
 
-// This family's tools: name, accepted arguments and handler.
-const std::vector<ToolDescriptor>& descriptors();
-
-// The answer text for one of the goal tools; absent for any other tool name.
-std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context);
+// The handlers the tool registry names, one per tool: the answer text of one
+// call, success or failure, in one write transaction.
+QString createGoal(const QJsonObject& input, const ToolContext& context);
+QString updateGoal(const QJsonObject& input, const ToolContext& context);
+QString deleteGoal(const QJsonObject& input, const ToolContext& context);
 
 }  // namespace GoalTools
 

@@ -3,12 +3,8 @@
 #include "database/FollowUpQueries.h"
 #include "sql/Database.h"
 #include "writes/WriteError.h"
-#include "writetools/DayPlanTools.h"
-#include "writetools/FolderProjectTools.h"
-#include "writetools/GoalTools.h"
-#include "writetools/TaskTools.h"
 #include "writetools/ToolOutput.h"
-#include "writetools/WaitingTools.h"
+#include "writetools/ToolRegistry.h"
 
 #include <algorithm>
 
@@ -18,41 +14,17 @@ namespace {
 
 const QString followUpTable = QStringLiteral("follow_up");
 
-// The write tools, family by family: a new tool is one entry in its
-// family's list.
-std::vector<ToolDescriptor> writeToolDescriptors()
-{
-    std::vector<ToolDescriptor> tools;
-    for (const std::vector<ToolDescriptor>* family : {&TaskTools::descriptors(), &DayPlanTools::descriptors(),
-             &WaitingTools::descriptors(), &GoalTools::descriptors(), &FolderProjectTools::descriptors()})
-        tools.insert(tools.end(), family->cbegin(), family->cend());
-    return tools;
-}
-
-// The command-line server's read tools: the server answers them, but their
-// arguments are checked here by the same rule as the write tools'.
-std::vector<ToolDescriptor> serverReadTools()
-{
-    return {
-        {QStringLiteral("list_tasks"), {"folder_id", "project_id", "status"}, {}},
-        {QStringLiteral("get_task"), {"task_id"}, {}},
-        {QStringLiteral("search_tasks"), {"query"}, {}},
-        {QStringLiteral("list_folders"), {}, {}},
-        {QStringLiteral("list_projects"), {"folder_id"}, {}},
-        {QStringLiteral("list_goals"), {}, {}},
-        {QStringLiteral("web_search"), {"query"}, {}},
-    };
-}
-
 }  // namespace
 
 const std::vector<ToolDescriptor>& descriptors()
 {
     static const std::vector<ToolDescriptor> table = [] {
-        std::vector<ToolDescriptor> all = writeToolDescriptors();
-        const std::vector<ToolDescriptor> read = serverReadTools();
-        all.insert(all.end(), read.cbegin(), read.cend());
-        return all;
+        std::vector<ToolDescriptor> served;
+        for (const RegisteredTool& tool : ToolRegistry::tools()) {
+            if (tool.server)
+                served.push_back(ToolDescriptor{tool.name, tool.arguments, tool.handler});
+        }
+        return served;
     }();
     return table;
 }
@@ -137,7 +109,7 @@ std::optional<QString> run(const QString& tool, const QJsonObject& input, const 
         return refusal;
 
     try {
-        return ToolDescriptors::run(descriptors(), tool, input, context);
+        return ToolRegistry::find(tool)->handler(input, context);
     } catch (...) {
         // The families answer their own errors; this only keeps the promise
         // that nothing escapes a tool call.

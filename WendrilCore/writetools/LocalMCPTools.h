@@ -20,13 +20,11 @@ class Database;
 // The one door through which a write tool named by text, with its arguments
 // as a JSON object, becomes a write to the local database. Both the
 // command-line server and the application's tool executor go through it;
-// each family of tools lists its own tools (`descriptors()`), and every view
-// below is derived from those lists.
+// what it knows of each tool comes from the tool registry.
 namespace LocalMCPTools {
 
-// Every tool the dispatcher knows: the 24 write tools family by family, then
-// the command-line server's 7 read tools, which have no
-// handler here. A new write tool needs only its family's descriptor.
+// Every tool the command-line server serves, in its order: the 24 write
+// tools and its 7 read tools, which have no handler here.
 const std::vector<ToolDescriptor>& descriptors();
 
 // The 24 write tools (the descriptors with a handler), in table order.

@@ -79,6 +79,8 @@ QString dayFailure(const PemmoDayPlanToolInput::InputError& error)
     return ToolJson::failure(error.message, error.code, false);
 }
 
+}  // namespace
+
 QString createTask(const QJsonObject& input, const ToolContext& context)
 {
     const std::optional<QString> titleArgument = ToolArguments::string(input, QStringLiteral("title"));
@@ -120,22 +122,23 @@ QString createTask(const QJsonObject& input, const ToolContext& context)
     });
 }
 
+namespace {
+
 // The tools that act on one task by its id, given it and the moment of the
 // call. No tool checks the id itself: a missing or unknown one reaches the
 // write, which answers that no task has it.
 using OneTaskBody = QString (*)(
     const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context);
 
-ToolDescriptor::Handler oneTask(OneTaskBody body)
+QString oneTask(const QJsonObject& input, const ToolContext& context, OneTaskBody body)
 {
-    return [body](const QJsonObject& input, const ToolContext& context) {
-        const QString taskId = ToolArguments::requiredString(input, QStringLiteral("task_id"));
-        const QDateTime now = context.clock.now();
-        return body(taskId, now, input, context);
-    };
+    const QString taskId = ToolArguments::requiredString(input, QStringLiteral("task_id"));
+    const QDateTime now = context.clock.now();
+    return body(taskId, now, input, context);
 }
 
-QString updateTitle(const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
+QString updateTitleBody(
+    const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
 {
     const std::optional<QString> titleArgument = ToolArguments::string(input, QStringLiteral("title"));
     if (std::optional<QString> refusal = TaskToolInput::titleRefusal(titleArgument))
@@ -147,7 +150,7 @@ QString updateTitle(const QString& taskId, const QDateTime& now, const QJsonObje
     });
 }
 
-QString updateDescription(
+QString updateDescriptionBody(
     const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
 {
     // Kept as given: a missing description empties the notes.
@@ -156,7 +159,8 @@ QString updateDescription(
         [=](Database& db) { return TaskWrites::setNotes(db, taskId, description, WriteOrigin::assistant(now)); });
 }
 
-QString setDeadline(const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
+QString setDeadlineBody(
+    const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
 {
     const DayArgument day =
         PemmoDayPlanToolInput::day(input.value(QStringLiteral("due_at")), QStringLiteral("due_at"),
@@ -168,7 +172,7 @@ QString setDeadline(const QString& taskId, const QDateTime& now, const QJsonObje
         [=](Database& db) { return TaskWrites::setDeadline(db, taskId, dueDay, WriteOrigin::assistant(now)); });
 }
 
-QString moveTask(const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
+QString moveTaskBody(const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
 {
     const std::optional<TaskWrites::Parent> target = parentArgument(input);
     if (!target)
@@ -177,7 +181,7 @@ QString moveTask(const QString& taskId, const QDateTime& now, const QJsonObject&
         [=](Database& db) { return TaskWrites::move(db, taskId, target, WriteOrigin::assistant(now)); });
 }
 
-QString completeTask(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
+QString completeTaskBody(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
     // A toggle: an open task is completed, a completed one reopened.
     return taskWrite(context, [=](Database& db) {
@@ -186,25 +190,25 @@ QString completeTask(const QString& taskId, const QDateTime& now, const QJsonObj
     });
 }
 
-QString cancelTask(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
+QString cancelTaskBody(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
     return taskWrite(context,
         [=](Database& db) { return TaskWrites::setCanceled(db, taskId, true, WriteOrigin::assistant(now)); });
 }
 
-QString convertType(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
+QString convertTypeBody(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
     return taskWrite(context,
         [=](Database& db) { return TaskWrites::convertType(db, taskId, WriteOrigin::assistant(now)); });
 }
 
-QString deleteTask(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
+QString deleteTaskBody(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
     return taskWrite(context,
         [=](Database& db) { return TaskWrites::trash(db, taskId, WriteOrigin::assistant(now)); });
 }
 
-QString moveToSomeday(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
+QString moveToSomedayBody(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
     return taskWrite(context, [=](Database& db) {
         return TaskWrites::moveToSomeday(db, taskId, std::nullopt, WriteOrigin::assistant(now));
@@ -213,27 +217,49 @@ QString moveToSomeday(const QString& taskId, const QDateTime& now, const QJsonOb
 
 }  // namespace
 
-const std::vector<ToolDescriptor>& descriptors()
+QString completeTask(const QJsonObject& input, const ToolContext& context)
 {
-    static const std::vector<ToolDescriptor> list = {
-        {QStringLiteral("create_task"), {"title", "folder_id", "project_id", "planned_at", "description", "notes"},
-            createTask},
-        {QStringLiteral("complete_task"), {"task_id"}, oneTask(completeTask)},
-        {QStringLiteral("move_task"), {"task_id", "folder_id", "project_id"}, oneTask(moveTask)},
-        {QStringLiteral("move_to_someday"), {"task_id"}, oneTask(moveToSomeday)},
-        {QStringLiteral("delete_task"), {"task_id"}, oneTask(deleteTask)},
-        {QStringLiteral("cancel_task"), {"task_id"}, oneTask(cancelTask)},
-        {QStringLiteral("update_title"), {"task_id", "title"}, oneTask(updateTitle)},
-        {QStringLiteral("update_description"), {"task_id", "description"}, oneTask(updateDescription)},
-        {QStringLiteral("set_deadline"), {"task_id", "due_at"}, oneTask(setDeadline)},
-        {QStringLiteral("convert_type"), {"task_id"}, oneTask(convertType)},
-    };
-    return list;
+    return oneTask(input, context, completeTaskBody);
 }
 
-std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context)
+QString moveTask(const QJsonObject& input, const ToolContext& context)
 {
-    return ToolDescriptors::run(descriptors(), tool, input, context);
+    return oneTask(input, context, moveTaskBody);
+}
+
+QString moveToSomeday(const QJsonObject& input, const ToolContext& context)
+{
+    return oneTask(input, context, moveToSomedayBody);
+}
+
+QString deleteTask(const QJsonObject& input, const ToolContext& context)
+{
+    return oneTask(input, context, deleteTaskBody);
+}
+
+QString cancelTask(const QJsonObject& input, const ToolContext& context)
+{
+    return oneTask(input, context, cancelTaskBody);
+}
+
+QString updateTitle(const QJsonObject& input, const ToolContext& context)
+{
+    return oneTask(input, context, updateTitleBody);
+}
+
+QString updateDescription(const QJsonObject& input, const ToolContext& context)
+{
+    return oneTask(input, context, updateDescriptionBody);
+}
+
+QString setDeadline(const QJsonObject& input, const ToolContext& context)
+{
+    return oneTask(input, context, setDeadlineBody);
+}
+
+QString convertType(const QJsonObject& input, const ToolContext& context)
+{
+    return oneTask(input, context, convertTypeBody);
 }
 
 }  // namespace TaskTools

@@ -2,7 +2,6 @@
 
 #include "writes/TaskMoves.h"
 #include "writetools/ToolCall.h"
-#include "writetools/ToolDescriptor.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -34,12 +33,18 @@ namespace TaskTools {
 
 inline const QString missingTargetMessage = QStringLiteral("Give a project_id or a folder_id.");
 
-// This family's tools: name, accepted arguments and handler.
-const std::vector<ToolDescriptor>& descriptors();
-
-// The answer text for one of these tools (success or failure, one write
-// transaction); absent for any other tool name. Never throws.
-std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context);
+// The handlers the tool registry names, one per tool: the answer text of one
+// call, success or failure, in one write transaction.
+QString createTask(const QJsonObject& input, const ToolContext& context);
+QString completeTask(const QJsonObject& input, const ToolContext& context);
+QString moveTask(const QJsonObject& input, const ToolContext& context);
+QString moveToSomeday(const QJsonObject& input, const ToolContext& context);
+QString deleteTask(const QJsonObject& input, const ToolContext& context);
+QString cancelTask(const QJsonObject& input, const ToolContext& context);
+QString updateTitle(const QJsonObject& input, const ToolContext& context);
+QString updateDescription(const QJsonObject& input, const ToolContext& context);
+QString setDeadline(const QJsonObject& input, const ToolContext& context);
+QString convertType(const QJsonObject& input, const ToolContext& context);
 
 }  // namespace TaskTools
 

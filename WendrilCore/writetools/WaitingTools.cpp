@@ -144,6 +144,8 @@ QString inputFailure(const PemmoWaitingToolInput::InputError& error)
     return ToolJson::failure(error.message, error.code, false);
 }
 
+}  // namespace
+
 QString setWaitingOn(const QJsonObject& input, const ToolContext& context)
 {
     auto parsed = PemmoWaitingToolInput::setInput(input);
@@ -176,26 +178,6 @@ QString clearWaitingOn(const QJsonObject& input, const ToolContext& context)
         context,
         [&](Database& db) { return Written{FollowUpWrites::clearWaiting(db, taskId, now), true}; },
         &PemmoWaitingToolOutput::clearMessage);
-}
-
-}  // namespace
-
-const std::vector<ToolDescriptor>& descriptors()
-{
-    static const std::vector<ToolDescriptor> list = {
-        {QStringLiteral("set_waiting_on"), {"task_id", "person_name", "follow_up_on"}, setWaitingOn},
-        {QStringLiteral("clear_waiting_on"), {"task_id"}, clearWaitingOn},
-    };
-    return list;
-}
-
-std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context)
-{
-    try {
-        return ToolDescriptors::run(descriptors(), tool, input, context);
-    } catch (...) {
-        return ToolJson::unexpectedFailure();
-    }
 }
 
 }  // namespace WaitingTools

@@ -2,7 +2,6 @@
 
 #include "models/FollowUp.h"
 #include "writetools/ToolCall.h"
-#include "writetools/ToolDescriptor.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -69,12 +68,10 @@ QString clearMessage(const FollowUp& followUp);  // "No longer waiting on <perso
 // The write tools that make a task wait on someone and take it back.
 namespace WaitingTools {
 
-// This family's tools: name, accepted arguments and handler.
-const std::vector<ToolDescriptor>& descriptors();
-
-// The answer text for one of these tools (success or failure, one write
-// transaction); absent for any other tool name. Never throws.
-std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context);
+// The handlers the tool registry names, one per tool: the answer text of one
+// call, success or failure, in one write transaction.
+QString setWaitingOn(const QJsonObject& input, const ToolContext& context);
+QString clearWaitingOn(const QJsonObject& input, const ToolContext& context);
 
 }  // namespace WaitingTools
 

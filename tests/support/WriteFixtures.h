@@ -8,6 +8,7 @@
 #include "models/WendrilTask.h"
 #include "support/TestValues.h"
 #include "writes/WriteError.h"
+#include "writetools/ToolRegistry.h"
 
 #include <QJsonDocument>
 
@@ -17,6 +18,16 @@
 #include <vector>
 
 namespace wendril::test {
+
+// Whether the dispatcher answers `tool` with exactly this family handler.
+inline bool routedTo(const QString& tool, QString (*handler)(const QJsonObject&, const ToolContext&))
+{
+    const RegisteredTool* row = ToolRegistry::find(tool);
+    if (!row || !row->handler)
+        return false;
+    const auto* target = row->handler.target<QString (*)(const QJsonObject&, const ToolContext&)>();
+    return target && *target == handler;
+}
 
 // A plain open task with a title and a creation time; a test that needs
 // either of its own passes it.

@@ -6,6 +6,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
+#include "writetools/LocalMCPTools.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ protected:
     }
     QString call(const char* tool, const char* input)
     {
-        return *DayPlanTools::run(QString::fromUtf8(tool), test::object(input), context);
+        return *LocalMCPTools::run(QString::fromUtf8(tool), test::object(input), context);
     }
     // A task placed in `section` of today.
     WendrilTask placed(const char* id, qint64 section, double order = 0)
@@ -176,8 +177,11 @@ TEST(PemmoDayPlanToolOutput, RendersDaysInTheCallersZoneAndSkipsWithAReason)
 
 TEST_F(DayPlanToolsTest, AnswersOnlyItsOwnTools)
 {
-    EXPECT_EQ(DayPlanTools::run(QStringLiteral("create_task"), {}, context), std::nullopt);
-    EXPECT_EQ(DayPlanTools::run(QStringLiteral("Schedule_task"), {}, context), std::nullopt);
+    EXPECT_TRUE(test::routedTo(QStringLiteral("schedule_task"), &DayPlanTools::scheduleTask));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("pin_task"), &DayPlanTools::pinTask));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("unpin_task"), &DayPlanTools::unpinTask));
+    EXPECT_FALSE(test::routedTo(QStringLiteral("create_task"), &DayPlanTools::scheduleTask));
+    EXPECT_EQ(LocalMCPTools::run(QStringLiteral("Schedule_task"), {}, context), std::nullopt);
 }
 
 TEST_F(DayPlanToolsTest, ScheduleDatesTheTaskOutOfSomedayAndLogsIt)

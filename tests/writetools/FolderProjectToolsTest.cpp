@@ -8,6 +8,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
+#include "writetools/LocalMCPTools.h"
 #include "writetools/ToolOutput.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ protected:
 
     std::optional<QString> run(const QString& tool, const char* json)
     {
-        return FolderProjectTools::run(tool, test::object(json), context);
+        return LocalMCPTools::run(tool, test::object(json), context);
     }
     void save(const Folder& folder)
     {
@@ -79,7 +80,14 @@ protected:
 
 TEST_F(FolderProjectToolsTest, AnswersOnlyItsOwnToolNames)
 {
-    EXPECT_EQ(run(QStringLiteral("create_goal"), R"({"name": "Work"})"), std::nullopt);
+    EXPECT_TRUE(test::routedTo(QStringLiteral("create_folder"), &FolderProjectTools::createFolder));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("update_folder"), &FolderProjectTools::updateFolder));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("delete_folder"), &FolderProjectTools::deleteFolder));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("create_project"), &FolderProjectTools::createProject));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("update_project"), &FolderProjectTools::updateProject));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("delete_project"), &FolderProjectTools::deleteProject));
+    EXPECT_FALSE(test::routedTo(QStringLiteral("create_goal"), &FolderProjectTools::createFolder));
+    run(QStringLiteral("create_goal"), R"({"description": "Work"})");
     EXPECT_TRUE(folders().empty());
 }
 
@@ -143,7 +151,7 @@ TEST_F(FolderProjectToolsTest, RefusedNamesWriteNothing)
         {QStringLiteral("create_project"), longName, tooLong},
     };
     for (const auto& [tool, json, message] : cases)
-        EXPECT_EQ(FolderProjectTools::run(tool, test::object(json), context), failureText(message, "refused")) << json.toStdString();
+        EXPECT_EQ(LocalMCPTools::run(tool, test::object(json), context), failureText(message, "refused")) << json.toStdString();
     EXPECT_TRUE(folders().empty());
     EXPECT_TRUE(projects().empty());
 }

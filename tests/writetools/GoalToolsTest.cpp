@@ -7,6 +7,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
+#include "writetools/LocalMCPTools.h"
 #include "writetools/ToolOutput.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ protected:
 
     std::optional<QString> run(const QString& tool, const char* json)
     {
-        return GoalTools::run(tool, test::object(json), context);
+        return LocalMCPTools::run(tool, test::object(json), context);
     }
     void insert(const Goal& g)
     {
@@ -129,7 +130,11 @@ TEST(PemmoGoalToolInput, GoalLinkAndLinkRejection)
 
 TEST_F(GoalToolsTest, AnswersOnlyGoalToolNames)
 {
-    EXPECT_EQ(run(QStringLiteral("create_task"), R"({"description": "x"})"), std::nullopt);
+    EXPECT_TRUE(test::routedTo(QStringLiteral("create_goal"), &GoalTools::createGoal));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("update_goal"), &GoalTools::updateGoal));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("delete_goal"), &GoalTools::deleteGoal));
+    EXPECT_FALSE(test::routedTo(QStringLiteral("create_task"), &GoalTools::createGoal));
+    run(QStringLiteral("create_task"), R"({"description": "x"})");
     EXPECT_TRUE(goals().empty());
 }
 

@@ -368,8 +368,10 @@ TEST_F(TaskToolsTest, SomedayTakesTheTaskOffItsDayAndDeleteTrashesIt)
 
 TEST_F(TaskToolsTest, AnswersOnlyItsOwnTools)
 {
+    EXPECT_TRUE(test::routedTo(QStringLiteral("create_task"), &TaskTools::createTask));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("complete_task"), &TaskTools::completeTask));
     for (const char* other : {"schedule_task", "set_waiting_on", "create_goal", "list_tasks"})
-        EXPECT_EQ(TaskTools::run(QString::fromLatin1(other), QJsonObject(), context), std::nullopt) << other;
+        EXPECT_FALSE(test::routedTo(QString::fromLatin1(other), &TaskTools::createTask)) << other;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
+#include "writetools/LocalMCPTools.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ protected:
     }
     QString call(const char* tool, const QJsonObject& input)
     {
-        return *WaitingTools::run(QString::fromUtf8(tool), input, context);
+        return *LocalMCPTools::run(QString::fromUtf8(tool), input, context);
     }
     QString set(const char* person, const char* day)
     {
@@ -141,7 +142,9 @@ TEST(PemmoWaitingToolOutput, RendersWholeSecondUtcTimesAndTheWaitingOnMember)
 
 TEST_F(WaitingToolsTest, AnswersOnlyItsOwnTools)
 {
-    EXPECT_EQ(WaitingTools::run(QStringLiteral("pin_task"), {}, context), std::nullopt);
+    EXPECT_TRUE(test::routedTo(QStringLiteral("set_waiting_on"), &WaitingTools::setWaitingOn));
+    EXPECT_TRUE(test::routedTo(QStringLiteral("clear_waiting_on"), &WaitingTools::clearWaitingOn));
+    EXPECT_FALSE(test::routedTo(QStringLiteral("pin_task"), &WaitingTools::setWaitingOn));
 }
 
 TEST_F(WaitingToolsTest, SetOpensOneFollowUpAndARepeatChangesNothing)

@@ -9,11 +9,11 @@
 // What "lost" means here: each device's last edit of each field of each
 // record (earlier ones were replaced on the device itself before they could
 // leave) is followed. When a cycle of the device ends with that field's
-// push marks gone, the value the device then holds (its edit, or a value
-// the engine gave the field since by one of its rules, as a follow-up
-// closing when a pull finishes its task) must have been accepted by the
-// backend after the edit, by a write of that record that set the field, or
-// have been the backend's value already. Edits whose marks never went are
+// push marks gone, the value the user chose, or the value the device then
+// holds (a value the engine gave the field since by one of its rules, as a
+// follow-up closing when a pull finishes its task), must have been accepted
+// by the backend after the edit, by a write of that record that set the
+// field, or have been the backend's value already. Edits whose marks never went are
 // held to the same at the end. Exempt are edits of records that went away
 // (a delete the backend accepted; a record deleted or a task trashed on its
 // device before it was ever created on the backend, which by design never
@@ -1150,11 +1150,19 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here
         : edit.kind == ruleKind              ? resolveRule(edit.device, edit.id)
                                              : edit.id;
     const QString key = recordKey(edit.kind, id);
-    QJsonValue value = settled.value_or(edit.value);
-    if (edit.key == QLatin1String("goal_id") && value.isString())
-        value = resolveGoal(edit.device, value.toString());
-    if (edit.key == QLatin1String("task_id") && value.isString())
-        value = resolveTask(edit.device, value.toString());
+    auto resolved = [&](QJsonValue value) {
+        if (edit.key == QLatin1String("goal_id") && value.isString())
+            value = resolveGoal(edit.device, value.toString());
+        if (edit.key == QLatin1String("task_id") && value.isString())
+            value = resolveTask(edit.device, value.toString());
+        return value;
+    };
+    // What the user chose counts, and so does what the device held once it
+    // had sent the field: a rule may have changed the value since, and a pull
+    // may have laid an older backend value over it before the push went.
+    const QJsonValue chosen = resolved(edit.value);
+    const QJsonValue value = resolved(settled.value_or(edit.value));
+    auto isEdited = [&](const QJsonValue& held) { return held == chosen || held == value; };
     QString where = QStringLiteral("device %1, edit #%2: %3 %4")
                         .arg(devices_[size_t(edit.device)]->name)
                         .arg(edit.operation)
@@ -1166,7 +1174,7 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here
         // The backend gives a review its own id: found by its time.
         for (qsizetype i = edit.acceptedBefore; i < log.size(); ++i) {
             if (log.at(i).collection == QLatin1String("goal_reviews")
-                && backendFields(reviewKind, log.at(i).record, false) == QJsonObject{{edit.key, value}})
+                && isEdited(backendFields(reviewKind, log.at(i).record, false).value(edit.key)))
                 return std::nullopt;
         }
         return QStringLiteral("%1 = %2 never reached the backend").arg(where, compact(value));
@@ -1203,7 +1211,7 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here
                 || deleted.contains(recordKey(projectKind, named.toString()))
                 || deleted.contains(recordKey(goalKind, named.toString())));
     };
-    if (namesDeleted(value))
+    if (namesDeleted(value) || namesDeleted(chosen))
         return std::nullopt;
     if (edit.key == QLatin1String("parentable_type")) {
         const auto home =
@@ -1243,14 +1251,14 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here
             || (write.kind != test::AcceptedWrite::Kind::Delete && !write.keys.contains(edit.key)))
             continue;
         if (write.kind != test::AcceptedWrite::Kind::Delete
-            && backendFields(edit.kind, write.record, false).value(edit.key) == value)
+            && isEdited(backendFields(edit.kind, write.record, false).value(edit.key)))
             return std::nullopt;
         break;
     }
     for (qsizetype i = edit.acceptedBefore; i < log.size(); ++i) {
         const test::AcceptedWrite& write = log.at(i);
         if (write.collection == collection && write.id == id && write.keys.contains(edit.key)
-            && backendFields(edit.kind, write.record, false).value(edit.key) == value)
+            && isEdited(backendFields(edit.kind, write.record, false).value(edit.key)))
             return std::nullopt;
     }
     QJsonValue server;

@@ -264,7 +264,9 @@ TEST_F(FollowUpWritesTest, TombstoneForTaskDeletesUnpushedAndMarksPushed)
 
         FollowUpWrites::tombstoneForTask(db, "t", noon);
         EXPECT_FALSE(stored(db, fresh));
-        EXPECT_EQ(stored(db, unanswered)->deletedAt, noon) << "left for the push to delete on the backend";
+        const std::optional<FollowUp> kept = stored(db, unanswered);
+        ASSERT_TRUE(kept) << "left for the push to delete on the backend";
+        EXPECT_EQ(kept->deletedAt, noon);
         const FollowUp tombstone = *stored(db, sent);
         EXPECT_EQ(tombstone.deletedAt, noon);
         EXPECT_TRUE(tombstone.isDirty);

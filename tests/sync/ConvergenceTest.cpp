@@ -1833,7 +1833,12 @@ RunTotals runSeed(quint64 seed, int operations)
     QElapsedTimer elapsed;
     elapsed.start();
     ConvergenceRun run(seed, operations);
-    run.play();
+    try {
+        run.play();
+    } catch (const std::runtime_error&) {
+        // A cycle that never finished (reported as it happened): the next
+        // seed still runs.
+    }
     if (std::getenv("WENDRIL_CONVERGENCE_JOURNAL"))
         std::printf("%s\n", qPrintable(run.journalTail(1 << 30)));
     const bool failed = failuresSoFar() > failuresBefore;

@@ -589,6 +589,17 @@ CREATE TABLE share (
     run(db, "CREATE INDEX IF NOT EXISTS idx_share_task ON share(task_id)");
 }
 
+// A follow-up's create can reach the backend while its answer is lost, so
+// the push marks when it first sent one. Rows an earlier build may already
+// have sent (new, with a task the backend has) count as sent at their
+// creation: a delete of one goes to the backend, where not found is fine.
+void followUpCreateSent(Database& db)
+{
+    run(db, "ALTER TABLE follow_up ADD COLUMN create_sent_at DATETIME");
+    run(db, "UPDATE follow_up SET create_sent_at = created_at\n"
+            "WHERE is_new = 1 AND task_id NOT IN (SELECT id FROM task WHERE is_new = 1)");
+}
+
 // Which one-time fills of history from the backend ended completely, so an
 // unfinished one is tried again on a later pull.
 void createPullFill(Database& db)
@@ -699,6 +710,7 @@ void registerAll(Migrator& migrator)
     migrator.registerMigration(QStringLiteral("v29_share"), createShare);
     migrator.registerMigration(QStringLiteral("v30_pull_fill"), createPullFill);
     migrator.registerMigration(QStringLiteral("v31_search_indexes"), createSearchIndexes);
+    migrator.registerMigration(QStringLiteral("v32_follow_up_create_sent"), followUpCreateSent);
 }
 
 }  // namespace wendril::Migrations

@@ -76,6 +76,9 @@ struct FollowUp {
     bool isNew = false;                  // not yet created on the backend
     std::optional<QDateTime> deletedAt;  // a tombstone until the deletion is pushed
     bool createdByParse = false;         // opened from a waiting marker in the title
+    // When a create of it first left the device; the backend may have it
+    // from then on, even while it is still new here (the answer was lost).
+    std::optional<QDateTime> createSentAt;
 
     static constexpr const char* tableName = "follow_up";
     static auto keys()
@@ -90,7 +93,10 @@ struct FollowUp {
             field<LenientOrFalse>("is_dirty", &FollowUp::isDirty),
             field<LenientOrFalse>("is_new", &FollowUp::isNew),
             field<LenientTimestamp>("deleted_at", &FollowUp::deletedAt),
-            field<LenientOrFalse>("created_by_parse", &FollowUp::createdByParse));
+            field<LenientOrFalse>("created_by_parse", &FollowUp::createdByParse),
+            // The device's own bookkeeping: a column, never backend JSON.
+            FieldKey<FollowUp, std::optional<QDateTime>, LenientTimestamp, KeyUse::Column>{
+                "create_sent_at", &FollowUp::createSentAt});
     }
     friend bool operator==(const FollowUp&, const FollowUp&) = default;
 
@@ -101,6 +107,8 @@ struct FollowUp {
     // Open and not deleted.
     bool isOpen() const { return state == FollowUpState::Open && !deletedAt; }
     bool isTombstoned() const { return deletedAt.has_value(); }
+    // False only for one made here whose create was never sent.
+    bool mayExistOnServer() const { return !isNew || createSentAt.has_value(); }
     // Open, and its day is `day` ("yyyy-MM-dd") or earlier.
     bool isDue(const QString& day) const;
     // "Follow up with <person>: <task title>", nothing trimmed.

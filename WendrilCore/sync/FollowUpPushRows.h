@@ -2,6 +2,7 @@
 
 #include "models/FollowUp.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 
@@ -27,6 +28,12 @@ std::vector<FollowUp> toCreate(Database& db);
 // Live rows the backend has, with unsent changes.
 std::vector<FollowUp> toUpdate(Database& db);
 
+// Marks, before its create goes, that the backend may have the row from
+// now on; the first time stays. False when it is no longer a live new row.
+bool markCreateSent(const QString& id, const QDateTime& now, Database& db);
+// The backend already has the row under its id (an earlier create's answer
+// was lost): from now on its changes go as updates.
+void markCreated(const QString& id, Database& db);
 // Removes the row for good (nothing when there is none).
 void deleteLocally(const QString& id, Database& db);
 // The backend lost the row: the next push creates it again under its id.

@@ -98,6 +98,21 @@ bool isGoalNotFound(const std::exception_ptr& error)
     }
 }
 
+bool isAlreadyCreated(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& apiError) {
+        return (apiError.kind() == APIError::Kind::ServerError && apiError.status() == 409)
+            || (apiError.kind() == APIError::Kind::Unprocessable
+                && apiError.body().contains(QLatin1String("\"already_exists\"")));
+    } catch (...) {
+        return false;
+    }
+}
+
 // --- Goal reviews -----------------------------------------------------------
 
 void persistPulledGoalReview(const GoalReview& pulled, Database& db)

@@ -413,6 +413,9 @@ private:
     // gives none; any other gives its reason.
     std::optional<QString> recordFollowUpPushFailure(
         const std::exception_ptr& error, const QString& id, const QString& action);
+    // Stamps the row's first create before it goes; false when it is no
+    // longer a live new row or the stamp could not be stored.
+    bool markFollowUpCreateSent(const QString& id);
     // One row of the pillar and project pushes; each returns the reason of a
     // failure a later push may cure.
     QCoro::Task<std::optional<QString>> createFolder(Folder folder, QSet<QString>* blocked);

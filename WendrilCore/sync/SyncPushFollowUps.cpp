@@ -65,6 +65,17 @@ std::optional<QString> SyncEngine::recordFollowUpPushFailure(
     return std::nullopt;
 }
 
+bool SyncEngine::markFollowUpCreateSent(const QString& id)
+{
+    try {
+        return db_.dbWriter().write(
+            [&](Database& db) { return FollowUpPushRows::markCreateSent(id, wallClock(), db); });
+    } catch (...) {
+        // Unmarked, it does not go: a lost answer would leave it unknown.
+        return false;
+    }
+}
+
 // Deletes first, then creates, then updates, one request at a time. Only a
 // backend known to have follow-ups gets them; until then they stay local.
 QCoro::Task<std::optional<QString>> SyncEngine::pushFollowUps()
@@ -75,9 +86,11 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushFollowUps()
 
     // A delete is neither held for its task nor remembered as refused: a
     // refused one goes again next push.
+    // A row whose create never left needs no request; one whose create left
+    // may be on the backend even while its answer is still missing.
     const std::vector<FollowUp> deletes = readOrNothing(db_, &FollowUpPushRows::deleted);
     for (const FollowUp& row : deletes) {
-        if (!row.isNew) {
+        if (row.mayExistOnServer()) {
             std::exception_ptr error;
             try {
                 QCoro::Task<EmptyResponse> call = awaitCall(api_, APIEndpoints::deleteFollowUp(row.id), this);
@@ -110,6 +123,10 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushFollowUps()
             if (SyncRows::followUpWaitsForTask(row, unsentTasks)
                 || rejectedFollowUpPushes_.contains(followUpAttemptKey(row)))
                 continue;
+            // Marked before it goes: should the answer be lost, a later delete
+            // still reaches the backend's copy.
+            if (isCreate && !markFollowUpCreateSent(row.id))
+                continue;
 
             std::optional<FollowUp> server;
             std::exception_ptr error;
@@ -121,7 +138,15 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushFollowUps()
                 error = std::current_exception();
             }
             if (error) {
-                if (!isCreate && SyncRows::isFollowUpNotFound(error)) {
+                if (isCreate && SyncRows::isAlreadyCreated(error)) {
+                    // An earlier create of it landed unanswered: what changed
+                    // since goes as an update, in this push's update phase.
+                    try {
+                        db_.dbWriter().write([&](Database& db) { FollowUpPushRows::markCreated(row.id, db); });
+                    } catch (...) {
+                        keepReason(failure, recordFollowUpPushFailure(std::current_exception(), row.id, action));
+                    }
+                } else if (!isCreate && SyncRows::isFollowUpNotFound(error)) {
                     // The backend lost it: the next push creates it again
                     // under the same id. Nothing to report.
                     bestEffort(logSync, "Marking a follow-up the backend lost for recreation", [&] {

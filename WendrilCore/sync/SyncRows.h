@@ -80,6 +80,10 @@ void settleGoalReviewPush(const GoalReview& local, const std::optional<GoalRevie
 // A 404, or a 422 whose body holds the JSON string "not_found".
 bool isGoalNotFound(const std::exception_ptr& error);
 inline bool isFollowUpNotFound(const std::exception_ptr& error) { return isGoalNotFound(error); }
+// The backend already has a record under the id a create sent (it took an
+// earlier create whose answer was lost): a 409, or a 422 whose body holds
+// the JSON string "already_exists".
+bool isAlreadyCreated(const std::exception_ptr& error);
 // The follow-up's task has not been created on the backend yet.
 bool followUpWaitsForTask(const FollowUp& followUp, const QSet<QString>& pendingTaskIds);
 

@@ -136,8 +136,9 @@ FollowUp clearWaiting(Database& db, const QString& taskId, const QDateTime& now)
 FollowUp close(Database& db, const QString& id, FollowUpState state, const QDateTime& now)
 {
     FollowUp followUp = liveFollowUp(db, id);
-    // A cancelled follow-up the server never saw has nothing to tell it but
-    // its end: it leaves as a tombstone.
+    // A cancelled follow-up the server never confirmed has nothing to tell
+    // it but its end: it leaves as a tombstone (the push asks the backend to
+    // delete it when a create of it may have landed).
     if (followUp.isNew && state == FollowUpState::Cancelled) {
         followUp.state = FollowUpState::Cancelled;
         followUp.deletedAt = now;
@@ -217,7 +218,7 @@ void tombstoneForTask(Database& db, const QString& taskId, const QDateTime& now)
     const std::vector<FollowUp> followUps =
         FollowUpQueries::live().filter(QStringLiteral("task_id = ?"), {taskId}).fetchAll(db);
     for (FollowUp followUp : followUps) {
-        if (followUp.isNew) {
+        if (!followUp.mayExistOnServer()) {
             Records::deleteByKey<FollowUp>(db, followUp.id);
             continue;
         }

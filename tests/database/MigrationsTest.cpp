@@ -333,6 +333,32 @@ TEST(Migrations, TaskSyncRewritesTouchOnlyTheTasksConcerned)
     EXPECT_EQ(value<qint64>(*db, QStringLiteral("SELECT dirty_fields FROM task WHERE id = 'clean'")), 0);
 }
 
+TEST(Migrations, FollowUpsAnEarlierBuildMayHaveSentCountAsSentAndEveryRowStays)
+{
+    auto db = test::memoryDatabaseMigratedUpTo(QStringLiteral("v30_pull_fill"));
+    db->write([](Database& db) {
+        insertTask(db, QStringLiteral("on-backend"), QStringLiteral("a"));
+        insertTask(db, QStringLiteral("unsent"), QStringLiteral("b"));
+        db.execute(QStringLiteral("UPDATE task SET is_new = 1 WHERE id = 'unsent'"));
+        const QString followUp = QStringLiteral(
+            "INSERT INTO follow_up (id, task_id, person_name, follow_up_on, created_at, is_new, deleted_at) "
+            "VALUES (?, ?, 'Sam', '2025-01-10', ?, ?, ?)");
+        db.execute(followUp, {QStringLiteral("new"), QStringLiteral("on-backend"), legacyTime, true, SqlValue()});
+        db.execute(followUp, {QStringLiteral("new-deleted"), QStringLiteral("on-backend"), legacyTime, true, legacyTime});
+        db.execute(followUp, {QStringLiteral("of-unsent-task"), QStringLiteral("unsent"), legacyTime, true, SqlValue()});
+        db.execute(followUp, {QStringLiteral("synced"), QStringLiteral("on-backend"), legacyTime, false, SqlValue()});
+    });
+
+    ASSERT_NO_THROW(finishMigrating(*db));
+
+    EXPECT_EQ(textColumn(*db, QStringLiteral("SELECT id || ' ' || task_id || ' ' || is_new FROM follow_up")),
+        (std::set<QString>{QStringLiteral("new on-backend 1"), QStringLiteral("new-deleted on-backend 1"),
+            QStringLiteral("of-unsent-task unsent 1"), QStringLiteral("synced on-backend 0")}));
+    EXPECT_EQ(textColumn(*db, QStringLiteral("SELECT id FROM follow_up WHERE create_sent_at = created_at")),
+        (std::set<QString>{QStringLiteral("new"), QStringLiteral("new-deleted")}));
+    EXPECT_EQ(value<qint64>(*db, QStringLiteral("SELECT count(*) FROM follow_up WHERE create_sent_at IS NOT NULL")), 2);
+}
+
 TEST(Migrations, OldTagTablesAreDropped)
 {
     auto db = test::memoryDatabaseMigratedUpTo(QStringLiteral("v24_task_fts"));

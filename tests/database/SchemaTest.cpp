@@ -208,6 +208,7 @@ const std::vector<Table>& referenceTables()
                 {"is_new", "BOOLEAN", notNull, "0", 0},
                 {"deleted_at", "DATETIME", nullable, noDefault, 0},
                 {"created_by_parse", "BOOLEAN", notNull, "0", 0},
+                {"create_sent_at", "DATETIME", nullable, noDefault, 0},
             },
             {},
             {
@@ -519,6 +520,7 @@ const QStringList migrationIdentifiers = {
     "v29_share",
     "v30_pull_fill",
     "v31_search_indexes",
+    "v32_follow_up_create_sent",
 };
 
 // ---- Reading the schema back ------------------------------------------------

@@ -59,7 +59,8 @@ FollowUp fullFollowUp()
         .isDirty = true,
         .isNew = true,
         .deletedAt = utc(2026, 3, 5, 11, 0, 0, 999),
-        .createdByParse = true};
+        .createdByParse = true,
+        .createSentAt = std::nullopt};
 }
 
 TEST(FollowUpState, OnItsOwnOnlyTheThreeExactRawTextsAreStates)
@@ -161,6 +162,9 @@ TEST(FollowUp, EncodingWritesOptionalKeysOnlyWhenPresent)
     const QJsonObject written = Coding::toJson(full);
     EXPECT_EQ(written.value(QStringLiteral("state")), QJsonValue(QStringLiteral("cancelled")));
     EXPECT_EQ(Coding::fromJson<FollowUp>(written), full);
+    // When its create left is the device's own record: never sent.
+    full.createSentAt = utc(2026, 3, 3, 9, 0, 1);
+    EXPECT_FALSE(Coding::toJson(full).contains(QLatin1String("create_sent_at")));
 }
 
 TEST(FollowUp, RowsRoundTripThroughTheMigratedTable)
@@ -171,6 +175,11 @@ TEST(FollowUp, RowsRoundTripThroughTheMigratedTable)
             Records::save(db, followUp);
             EXPECT_EQ(Records::fetchByKey<FollowUp>(db, followUp.id), followUp);
         }
+        FollowUp sent = fullFollowUp();
+        sent.id = QStringLiteral("f-sent");
+        sent.createSentAt = utc(2026, 3, 3, 9, 0, 1, 500);
+        Records::save(db, sent);
+        EXPECT_EQ(Records::fetchByKey<FollowUp>(db, sent.id), sent);
         FollowUp chased = baseFollowUp();
         chased.followUpOn = QStringLiteral("2026-03-17");
         chased.isDirty = true;

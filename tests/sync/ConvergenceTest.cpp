@@ -9,11 +9,11 @@
 // What "lost" means here: each device's last edit of each field of each
 // record (earlier ones were replaced on the device itself before they could
 // leave) is followed. When a cycle of the device ends with that field's
-// push marks gone, the value the device then holds (its edit, or a value
-// the engine gave the field since by one of its rules, as a follow-up
-// closing when a pull finishes its task) must have been accepted by the
-// backend after the edit, by a write of that record that set the field, or
-// have been the backend's value already. Edits whose marks never went are
+// push marks gone, the value the user chose, or the value the device then
+// holds (a value the engine gave the field since by one of its rules, as a
+// follow-up closing when a pull finishes its task), must have been accepted
+// by the backend after the edit, by a write of that record that set the
+// field, or have been the backend's value already. Edits whose marks never went are
 // held to the same at the end. Exempt are edits of records that went away
 // (a delete the backend accepted; a record deleted or a task trashed on its
 // device before it was ever created on the backend, which by design never
@@ -27,11 +27,9 @@
 // may replace a value on the backend: that is not a loss, and the agreement
 // check shows that the devices end on the backend's value.
 //
-// Known gap, reported when a run meets it: a follow-up whose create the
-// backend took while the answer was lost stays "never sent" on its device;
-// deleting or cancelling it there then removes it only locally, and the
-// backend's copy comes back with the next pull. Tasks and goals created
-// twice for the same reason are counted in each run's summary line.
+// Tasks and goals whose create the backend took while the answer was lost
+// are created twice (their create carries no id of the device's): each
+// run's summary line counts them, and the soak's last line adds them up.
 //
 // A failing run names its seed and the operations it ran. A run is
 // deterministic given its seed: the same edits on the same records, the
@@ -43,10 +41,12 @@
 //
 // CI runs the seeds of ConvergenceTest.Seeds. A longer soak, by hand:
 //   WENDRIL_SOAK_SEEDS=500 build/tests/wendril-core-tests --gtest_filter='ConvergenceSoak*'
-// (WENDRIL_SOAK_FIRST_SEED=<n> starts elsewhere, WENDRIL_SOAK_OPERATIONS=<n>
-// sets the edits per run, WENDRIL_SOAK_FAULT_RATE=<percent> how many requests
-// fail; WENDRIL_CONVERGENCE_JOURNAL=1 prints every operation, write and
-// fault of a run.)
+// (WENDRIL_SOAK_FIRST_SEED=<n> starts elsewhere, 1000 unless set, so that
+// several processes can share a range; WENDRIL_SOAK_OPERATIONS=<n> sets the
+// edits per run, WENDRIL_SOAK_FAULT_RATE=<percent> how many requests fail;
+// WENDRIL_CONVERGENCE_JOURNAL=1 prints every operation, write and fault of a
+// run.) Every seed runs; the last line gives the totals and the seeds that
+// failed.
 #include "api/BackendRPCClient.h"
 #include "api/Endpoints.h"
 #include "api/WendrilAPI.h"
@@ -1150,11 +1150,19 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here
         : edit.kind == ruleKind              ? resolveRule(edit.device, edit.id)
                                              : edit.id;
     const QString key = recordKey(edit.kind, id);
-    QJsonValue value = settled.value_or(edit.value);
-    if (edit.key == QLatin1String("goal_id") && value.isString())
-        value = resolveGoal(edit.device, value.toString());
-    if (edit.key == QLatin1String("task_id") && value.isString())
-        value = resolveTask(edit.device, value.toString());
+    auto resolved = [&](QJsonValue value) {
+        if (edit.key == QLatin1String("goal_id") && value.isString())
+            value = resolveGoal(edit.device, value.toString());
+        if (edit.key == QLatin1String("task_id") && value.isString())
+            value = resolveTask(edit.device, value.toString());
+        return value;
+    };
+    // What the user chose counts, and so does what the device held once it
+    // had sent the field: a rule may have changed the value since, and a pull
+    // may have laid an older backend value over it before the push went.
+    const QJsonValue chosen = resolved(edit.value);
+    const QJsonValue value = resolved(settled.value_or(edit.value));
+    auto isEdited = [&](const QJsonValue& held) { return held == chosen || held == value; };
     QString where = QStringLiteral("device %1, edit #%2: %3 %4")
                         .arg(devices_[size_t(edit.device)]->name)
                         .arg(edit.operation)
@@ -1166,7 +1174,7 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here
         // The backend gives a review its own id: found by its time.
         for (qsizetype i = edit.acceptedBefore; i < log.size(); ++i) {
             if (log.at(i).collection == QLatin1String("goal_reviews")
-                && backendFields(reviewKind, log.at(i).record, false) == QJsonObject{{edit.key, value}})
+                && isEdited(backendFields(reviewKind, log.at(i).record, false).value(edit.key)))
                 return std::nullopt;
         }
         return QStringLiteral("%1 = %2 never reached the backend").arg(where, compact(value));
@@ -1184,13 +1192,13 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here
         return QStringLiteral("%1 = %2: the record never reached the backend").arg(where, compact(value));
     }
     // A record the device created whose create the backend took but whose
-    // answer never came back: the device still takes it for never sent.
+    // answer never came back: worth knowing when the edit went missing.
     QString unansweredCreate;
     for (const test::AcceptedWrite& write : log) {
         if (write.kind == test::AcceptedWrite::Kind::Create && write.answerLost && write.collection == collectionOf(edit.kind)
             && write.id == id && write.client == devices_[size_t(edit.device)]->token.toUtf8())
-            unansweredCreate = QStringLiteral(" [the backend took this device's create of it, but the answer never "
-                                              "came back, so the device still took it for never sent]");
+            unansweredCreate =
+                QStringLiteral(" [the backend took this device's create of it, but the answer never came back]");
     }
     if (edit.key == deletedKey)
         return QStringLiteral("%1: deleted here, never deleted on the backend%2").arg(where, unansweredCreate);
@@ -1203,7 +1211,7 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here
                 || deleted.contains(recordKey(projectKind, named.toString()))
                 || deleted.contains(recordKey(goalKind, named.toString())));
     };
-    if (namesDeleted(value))
+    if (namesDeleted(value) || namesDeleted(chosen))
         return std::nullopt;
     if (edit.key == QLatin1String("parentable_type")) {
         const auto home =
@@ -1243,14 +1251,14 @@ std::optional<QString> ConvergenceRun::lossOf(const Edit& edit, const View& here
             || (write.kind != test::AcceptedWrite::Kind::Delete && !write.keys.contains(edit.key)))
             continue;
         if (write.kind != test::AcceptedWrite::Kind::Delete
-            && backendFields(edit.kind, write.record, false).value(edit.key) == value)
+            && isEdited(backendFields(edit.kind, write.record, false).value(edit.key)))
             return std::nullopt;
         break;
     }
     for (qsizetype i = edit.acceptedBefore; i < log.size(); ++i) {
         const test::AcceptedWrite& write = log.at(i);
         if (write.collection == collection && write.id == id && write.keys.contains(edit.key)
-            && backendFields(edit.kind, write.record, false).value(edit.key) == value)
+            && isEdited(backendFields(edit.kind, write.record, false).value(edit.key)))
             return std::nullopt;
     }
     QJsonValue server;
@@ -1800,22 +1808,48 @@ std::optional<QString> ConvergenceRun::stopRepeat(Device&, Database& db)
 // Edits per run in CI.
 constexpr int ciOperations = 250;
 
-void runSeed(quint64 seed, int operations)
+// What one run or a soak of many counted.
+struct RunTotals {
+    int edits = 0;
+    int faults = 0;
+    int duplicates = 0;
+    bool failed = false;
+};
+
+// The failed checks of the running test so far.
+int failuresSoFar()
+{
+    const testing::TestResult* result = testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failures = 0;
+    for (int i = 0; i < result->total_part_count(); ++i)
+        failures += result->GetTestPartResult(i).failed() ? 1 : 0;
+    return failures;
+}
+
+RunTotals runSeed(quint64 seed, int operations)
 {
     SCOPED_TRACE(testing::Message() << "convergence seed " << seed << " (" << operations << " edits)");
+    const int failuresBefore = failuresSoFar();
     QElapsedTimer elapsed;
     elapsed.start();
     ConvergenceRun run(seed, operations);
-    run.play();
+    try {
+        run.play();
+    } catch (const std::runtime_error&) {
+        // A cycle that never finished (reported as it happened): the next
+        // seed still runs.
+    }
     if (std::getenv("WENDRIL_CONVERGENCE_JOURNAL"))
         std::printf("%s\n", qPrintable(run.journalTail(1 << 30)));
-    if (testing::Test::HasFailure()) {
+    const bool failed = failuresSoFar() > failuresBefore;
+    if (failed) {
         ADD_FAILURE() << "seed " << seed << " failed; its last operations:\n"
                       << run.journalTail(60).toStdString();
     }
     std::printf("[ convergence ] seed %llu: %d edits, %d cycles, %d faults (%d held back), %d duplicates, %lld ms\n",
         static_cast<unsigned long long>(seed), run.edits(), run.cycles(), run.faults(), run.heldBack(), run.duplicates(),
         static_cast<long long>(elapsed.elapsed()));
+    return {run.edits(), run.faults(), run.duplicates(), failed};
 }
 
 class ConvergenceTest : public testing::TestWithParam<quint64> {};
@@ -1843,8 +1877,19 @@ TEST(ConvergenceSoak, ManySeeds)
         GTEST_SKIP() << "set WENDRIL_SOAK_SEEDS to soak";
     const int first = environmentNumber("WENDRIL_SOAK_FIRST_SEED", 1000);
     const int operations = environmentNumber("WENDRIL_SOAK_OPERATIONS", 400);
-    for (int seed = first; seed < first + seeds && !HasFailure(); ++seed)
-        runSeed(quint64(seed), operations);
+    RunTotals totals;
+    QStringList failed;
+    for (int seed = first; seed < first + seeds; ++seed) {
+        const RunTotals run = runSeed(quint64(seed), operations);
+        totals.edits += run.edits;
+        totals.faults += run.faults;
+        totals.duplicates += run.duplicates;
+        if (run.failed)
+            failed.append(QString::number(seed));
+    }
+    std::printf("[ convergence ] seeds %d to %d: %d edits, %d faults, %d duplicates; failed: %s\n", first,
+        first + seeds - 1, totals.edits, totals.faults, totals.duplicates,
+        failed.isEmpty() ? "none" : qPrintable(failed.join(u' ')));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
+#include "api/Endpoints.h"
 #include "coding/Records.h"
 #include "models/FollowUp.h"
 #include "sync/SyncEngine.h"
 #include "support/EngineFixture.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
+#include "writes/FollowUpWrites.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -518,6 +520,119 @@ TEST_F(FollowUpPushTest, TheStepGivesTheReasonOfItsLastFailureThatCounts)
     ASSERT_EQ(pushReports().size(), 1) << "only the refusal for good is reported";
     EXPECT_EQ(pushReports().front().context, terminalReport("update", "422 invalid"));
 }
+
+// --- A create whose answer was lost ----------------------------------------------
+
+struct LostAnswerRow {
+    std::string name;
+    // The user's change once the answer is lost, on the task and follow-up.
+    std::function<void(Database&, const QString& taskId, const QString& id, const QDateTime& now)> change;
+    // The backend's answer to the create sent again; none: it takes it over
+    // its copy.
+    std::optional<FakeFault> secondCreate;
+    // The backend's copy at the end (the keys given); empty: gone.
+    QJsonObject expected;
+};
+
+// The whole backend, which takes a create and then loses its answer.
+class FollowUpLostAnswerTest : public ::testing::TestWithParam<LostAnswerRow>, public test::EngineFixture<> {
+protected:
+    FollowUpLostAnswerTest()
+    {
+        backend.serveEverything();
+        backend.clock = [this] { return now; };
+        backend.collection(QStringLiteral("tasks")).append(test::object(R"({"id": "srv-t1", "title": "Call Sam",
+            "completed": false, "canceled": false, "archived": false, "someday": false,
+            "parentable_id": "srv-inbox", "parentable_type": "Folder",
+            "created_at": "2026-03-01T09:00:00.000Z", "updated_at": "2026-03-01T09:00:00.000Z"})"));
+    }
+    std::optional<FollowUp> stored(const QString& id)
+    {
+        return read([&](Database& db) { return Records::fetchByKey<FollowUp>(db, id); });
+    }
+    std::optional<QJsonObject> onBackend(const QString& id)
+    {
+        for (const QJsonObject& record : backend.collection(QStringLiteral("follow_ups"))) {
+            if (record.value(QStringLiteral("id")).toString() == id)
+                return record;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_P(FollowUpLostAnswerTest, TheLaterChangeReachesTheBackendsCopyAndAPullKeepsIt)
+{
+    const LostAnswerRow& row = GetParam();
+    const QString taskId = QStringLiteral("srv-t1");
+    cycle();
+    ASSERT_EQ(engine->followUpAPISupport(), FollowUpAPISupport::Present);
+    const QString id = write([&](Database& db) {
+        return FollowUpWrites::setWaiting(db, taskId, QStringLiteral("Sam"), QStringLiteral("2026-03-12"),
+            std::nullopt, FollowUpWrites::WaitingSource::byHand, now).id;
+    });
+    backend.fault("POST", listPath, FakeFault::droppedConnection().times(1));
+
+    cycle();
+    ASSERT_TRUE(onBackend(id)) << "the backend took the create";
+    ASSERT_TRUE(stored(id)->isNew) << "and its answer never came";
+    EXPECT_EQ(stored(id)->createSentAt, now);
+
+    now = now.addSecs(60);
+    write([&](Database& db) { row.change(db, taskId, id, now); });
+    if (row.secondCreate)
+        backend.fault("POST", listPath, row.secondCreate->times(1));
+    cycle();
+    // The next pull finds the backend as the push left it.
+    cycle();
+
+    const std::optional<QJsonObject> copy = onBackend(id);
+    const std::optional<FollowUp> local = stored(id);
+    if (row.expected.isEmpty()) {
+        EXPECT_FALSE(copy) << "the delete reached the backend";
+        EXPECT_FALSE(local) << "and the pull did not bring it back";
+        EXPECT_EQ(backend.count("DELETE", itemPrefix + id.toUtf8()), 1);
+        return;
+    }
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(local);
+    for (auto it = row.expected.begin(); it != row.expected.end(); ++it) {
+        EXPECT_EQ(copy->value(it.key()), it.value()) << qPrintable(it.key());
+        EXPECT_EQ(APIEndpoints::followUpPushBody(*local, false).value(it.key()), it.value()) << qPrintable(it.key());
+    }
+    EXPECT_FALSE(local->isNew);
+    EXPECT_FALSE(local->isDirty);
+    EXPECT_TRUE(engine->rejectedFollowUpPushes().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FollowUpLostAnswerTest,
+    ::testing::Values(
+        LostAnswerRow{"StopWaiting",
+            [](Database& db, const QString& taskId, const QString&, const QDateTime& now) {
+                FollowUpWrites::clearWaiting(db, taskId, now);
+            },
+            std::nullopt, {}},
+        LostAnswerRow{"Close",
+            [](Database& db, const QString&, const QString& id, const QDateTime& now) {
+                FollowUpWrites::close(db, id, FollowUpState::Done, now);
+            },
+            std::nullopt, test::object(R"({"state": "done"})")},
+        LostAnswerRow{"CloseAnsweredAlreadyExists",
+            [](Database& db, const QString&, const QString& id, const QDateTime& now) {
+                FollowUpWrites::close(db, id, FollowUpState::Done, now);
+            },
+            FakeFault::unprocessable(R"({"error": "already_exists"})"), test::object(R"({"state": "done"})")},
+        LostAnswerRow{"NewDayAnsweredConflict",
+            [](Database& db, const QString&, const QString& id, const QDateTime&) {
+                FollowUpWrites::chase(db, id, QStringLiteral("2026-03-20"));
+            },
+            FakeFault::serverError(409), test::object(R"({"state": "open", "follow_up_on": "2026-03-20"})")},
+        LostAnswerRow{"NewName",
+            [](Database& db, const QString& taskId, const QString&, const QDateTime& now) {
+                FollowUpWrites::setWaiting(db, taskId, QStringLiteral("Ana"), QStringLiteral("2026-03-12"),
+                    std::nullopt, FollowUpWrites::WaitingSource::byHand, now);
+            },
+            std::nullopt, test::object(R"({"person_name": "Ana"})")}),
+    test::RowName());
 
 // --- Support --------------------------------------------------------------------
 

@@ -284,6 +284,16 @@ TEST(PulledGoalsTest, NotFoundIsA404OrAQuotedNotFoundCode)
     EXPECT_FALSE(SyncRows::isGoalNotFound(std::make_exception_ptr(std::runtime_error("x"))));
 }
 
+TEST(PulledGoalsTest, AlreadyCreatedIsA409OrAQuotedAlreadyExistsCode)
+{
+    auto of = [](const APIError& error) { return SyncRows::isAlreadyCreated(std::make_exception_ptr(error)); };
+    EXPECT_TRUE(of(APIError::serverError(409)));
+    EXPECT_TRUE(of(APIError::unprocessable(QStringLiteral(R"({"error":"already_exists"})"))));
+    EXPECT_FALSE(of(APIError::unprocessable(QStringLiteral("already_exists"))));
+    EXPECT_FALSE(of(APIError::serverError(500)));
+    EXPECT_FALSE(of(APIError::notFound()));
+}
+
 // --- Goal reviews ------------------------------------------------------------------
 
 TEST(PulledGoalReviewsTest, PulledReviewWinsAndAnsweredUnderANewIdReplacesTheRow)

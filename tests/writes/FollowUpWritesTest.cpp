@@ -257,9 +257,16 @@ TEST_F(FollowUpWritesTest, TombstoneForTaskDeletesUnpushedAndMarksPushed)
         pushed(db, sent);
         FollowUpWrites::close(db, sent, FollowUpState::Done, noon);
         pushed(db, sent);
+        // Created on the backend perhaps: its create left, no answer came.
+        const QString unanswered = FollowUpWrites::setWaiting(db, "t", "Cy", "2026-03-12", std::nullopt,
+            FollowUpWrites::WaitingSource::byHand, noon).id;
+        db.execute("UPDATE follow_up SET create_sent_at = created_at WHERE id = ?", {unanswered});
 
         FollowUpWrites::tombstoneForTask(db, "t", noon);
         EXPECT_FALSE(stored(db, fresh));
+        const std::optional<FollowUp> kept = stored(db, unanswered);
+        ASSERT_TRUE(kept) << "left for the push to delete on the backend";
+        EXPECT_EQ(kept->deletedAt, noon);
         const FollowUp tombstone = *stored(db, sent);
         EXPECT_EQ(tombstone.deletedAt, noon);
         EXPECT_TRUE(tombstone.isDirty);

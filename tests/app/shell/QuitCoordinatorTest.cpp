@@ -1,6 +1,6 @@
 #include "shell/QuitCoordinator.h"
 
-#include "state/SessionFixture.h"
+#include "app/state/SessionFixture.h"
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,6 @@
 #include "state/AppOpenSequence.h"
 
-#include "state/SessionFixture.h"
+#include "app/state/SessionFixture.h"
 
 namespace wendril::test {
 namespace {

@@ -3,7 +3,7 @@
 #include "database/DatabaseManager.h"
 #include "planning/TodayHeader.h"
 #include "services/SeedData.h"
-#include "state/SessionFixture.h"
+#include "app/state/SessionFixture.h"
 
 namespace wendril::test {
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/MemoryKeychain.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "services/SeedData.h"
+#include "support/AwaitCompletion.h"
 #include "support/FakeBackend.h"
 #include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
@@ -26,7 +27,7 @@ const QByteArray sendPath = "/api/v1/users/auth/generate_code";
 const QJsonObject userReply{{"data", QJsonObject{{"id", "user-1"}, {"email", "a@example.com"}}}};
 
 class AuthManagerTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override { KeychainHelper::setStore(keychain); }
     void TearDown() override { KeychainHelper::setStore(nullptr); }
 
@@ -191,7 +192,7 @@ TEST_F(AuthManagerTest, AnUnauthorizedAnswerSignsOutUnlessSeeded)
         auto auth = makeAuth(seedMode);
         api.setAuthDelegate(auth.get());
         ASSERT_TRUE(auth->isAuthenticated());
-        awaitCompletion<bool>(
+        test::awaitCompletion<bool>(
             [&](std::function<void(bool)> done) {
                 api.execute(APIEndpoints::fetchIntegrationSessions(), [done](auto) { done(true); });
             },

@@ -4,7 +4,7 @@
 #include "services/Config.h"
 #include "services/SeedData.h"
 #include "state/AppOpenSequence.h"
-#include "state/SessionFixture.h"
+#include "app/state/SessionFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,9 +66,10 @@ TEST(Startup, SeedCredentialsOnlyForASeededDevelopmentRunWithATokenSetting)
         SCOPED_TRACE(c.name);
         const auto credentials = SeedData::credentialsToWrite(c.requested, c.environment, c.tokenStored, c.setting);
         ASSERT_EQ(credentials.has_value(), c.writes);
-        if (credentials)
+        if (credentials) {
             EXPECT_EQ(*credentials, (SeedData::Credentials{token, QStringLiteral("seed-user-001"),
                                         QString::fromLatin1(SeedData::seedEmail)}));
+        }
     }
     // Seeding itself follows the run's environment, marked or built.
     EXPECT_EQ(AppEnvironments::resolve(QStringLiteral("com.wendril.deskapp"), QStringLiteral("development")),

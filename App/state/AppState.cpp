@@ -10,6 +10,8 @@
 #include "state/AuthManager.h"
 #include "stores/StoreSupport.h"
 
+#include <QThreadPool>
+
 namespace wendril {
 
 using namespace stores;
@@ -87,6 +89,9 @@ AppState::~AppState()
         parts_.taskStore->onEnded = {};
         parts_.taskStore->onTitledWaiting = {};
     }
+    // Background reads of the stores hold the database; they finish before
+    // it is released.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void AppState::wireCallbacks()

@@ -36,6 +36,7 @@ protected:
 
 TEST_F(AppOpenSequenceTest, AnEmptyDatabase)
 {
+    emptyAccount();
     start();
     ASSERT_TRUE(state);
     const QDateTime morning = utc(2026, 3, 10, 9, 0, 0);
@@ -58,7 +59,8 @@ TEST_F(AppOpenSequenceTest, TheSampleData)
     ASSERT_TRUE(state);
     const QDateTime morning = utc(2026, 3, 10, 9, 0, 0);
     check({
-        {"yesterday left open", false, std::nullopt, std::nullopt, morning, of(AppOpenState::Kind::UnclosedDays, 1)},
+        {"the sample's last two days left open", false, std::nullopt, std::nullopt, morning,
+            of(AppOpenState::Kind::UnclosedDays, 2)},
         {"pillars make it no first run", false, QStringLiteral("2026-03-09"), std::nullopt, morning,
             of(AppOpenState::Kind::MorningPlanning)},
         {"closed and planned", true, QStringLiteral("2026-03-09"), QStringLiteral("2026-03-10"), morning,

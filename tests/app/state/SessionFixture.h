@@ -58,6 +58,9 @@ protected:
 
     QString databasePath() const { return folder.filePath(QStringLiteral("wendril.sqlite3")); }
 
+    // A backend account with nothing in it, not even the Inbox pillar.
+    void emptyAccount() { backend.collection(QStringLiteral("folders")).clear(); }
+
     int requestsTo(const QByteArray& method, const QByteArray& path) const { return backend.count(method, path); }
 
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();

@@ -85,6 +85,7 @@ TEST_F(StartupTest, PublishesTheStateBeforeTheFirstPullAnswers)
 {
     std::optional<bool> publishedWhenPulled;
     std::optional<bool> awaitingWhenPulled;
+    emptyAccount();
     backend.onRequest = [&](const RecordedRequest& request) {
         if (request.path == "/api/v1/tasks" && !publishedWhenPulled) {
             publishedWhenPulled = state != nullptr;
@@ -119,6 +120,7 @@ TEST_F(StartupTest, SampleDataLaunchSendsNothingAndNeverWaits)
 
 TEST_F(StartupTest, AFailedFirstPullOnAnEmptyDatabaseDefersTheAppOpenAndTheBrief)
 {
+    emptyAccount();
     backend.fault("GET", "/api/v1/tasks", FakeFault::serverError());
     start();
     ASSERT_TRUE(state);

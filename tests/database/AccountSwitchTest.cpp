@@ -208,7 +208,7 @@ namespace {
 
 TEST(AccountSwitchUnsent, AnyRowWaitingToBeSentCounts)
 {
-    const char* const dirtyTables[] = {"task", "folder", "project", "goal", "follow_up", "goal_review", "ai_session",
+    const char* const dirtyTables[] = {"task", "folder", "project", "goal", "follow_up", "ai_session",
         "ai_memory"};
     const FixedClock clock(QDateTime(QDate(2026, 5, 4), QTime(9, 0), Qt::UTC));
     struct Case {

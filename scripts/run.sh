@@ -1,15 +1,34 @@
 #!/usr/bin/env bash
-# Sets up and builds, then runs the main program. Until the desktop
-# application exists that is wendril-mcp, the MCP server, on this build's
-# default database, which is created and migrated first when missing.
+# Sets up and builds, then opens the desktop program as a development run
+# with the sample data: signed in on ~/.local/share/WendrilApp-dev/
+# wendril.sqlite3, no backend needed. Arguments are passed on to wendril.
+# Without a display the program says so; this then shows how to reach the
+# same planner through wendril-mcp instead.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${WENDRIL_BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 
-database="$("$build/devtools/wendril-db" init "${WENDRIL_DB_PATH:-}")"
-echo "wendril-mcp is serving $database on standard input and output." >&2
-echo "Send one JSON-RPC request per line; end with Ctrl-D. Example:" >&2
-echo '  {"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_tasks","arguments":{}}}' >&2
-exec "$build/wendril-mcp/wendril-mcp" --db-path "$database"
+# A development run: its own data folder, keychain service and settings.
+export WENDRIL_ENVIRONMENT=development
+# The sample-data sign-in; set your own to use another.
+export WENDRIL_SEED_TOKEN="${WENDRIL_SEED_TOKEN:-amber-otter-fig-sun}"
+
+# "wendrilapp" links (e-mailed sign-in links) open this build.
+applications="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+mkdir -p "$applications"
+cp "$build/wendril/wendril.desktop" "$applications/wendril.desktop"
+if command -v xdg-mime >/dev/null 2>&1; then
+  xdg-mime default wendril.desktop x-scheme-handler/wendrilapp >/dev/null 2>&1 || true
+fi
+
+status=0
+"$build/wendril/wendril" --seed-data "$@" || status=$?
+if [[ $status -eq 2 ]]; then
+  database="${XDG_DATA_HOME:-$HOME/.local/share}/WendrilApp-dev/wendril.sqlite3"
+  echo "For example, on the development database:" >&2
+  echo "  $build/devtools/wendril-db init $database" >&2
+  echo "  $build/wendril-mcp/wendril-mcp --db-path $database" >&2
+fi
+exit "$status"

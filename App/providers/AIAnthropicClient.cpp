@@ -141,6 +141,7 @@ QString AIAnthropicClient::mapErrorMessage(const std::exception_ptr& error) cons
             return ErrorClassifier::interruptedText;
         return ErrorClassifier::classifyURLError(code, ownKey ? PemmoKeyMode::customKey : PemmoKeyMode::managed).userMessage;
     } catch (...) {
+        // Any other failure gets the general sentence below.
     }
     return QStringLiteral("Something went wrong. Try again.");
 }

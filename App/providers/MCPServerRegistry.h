@@ -57,8 +57,9 @@ public:
     // Throws MCPRegistryError before anything starts, or the connect's error.
     QCoro::Task<> connectSingle(MCPConnector connector);
     QCoro::Task<> disconnectSingle(QString connectorId);
-    // Stops every server at the same time and forgets them all.
-    QCoro::Task<> disconnectAll();
+    // Stops every server at the same time and forgets them all. Virtual so
+    // that the quit can be tested against servers that never stop.
+    virtual QCoro::Task<> disconnectAll();
     // Pings every connected server at once; those that do not answer fail.
     QCoro::Task<> probeLiveness();
 

@@ -240,6 +240,7 @@ QCoro::Task<> ModelCatalog::fetchCodex(QMap<QByteArray, QByteArray> headers)
         const WholeReply whole = co_await get;
         reply = acceptedReply(whole, QStringLiteral("models"));
     } catch (...) {
+        // No reply counts as a failed request, logged below with the cached count.
     }
     if (!guard)
         co_return;
@@ -276,6 +277,7 @@ QCoro::Task<> ModelCatalog::fetchClaude(QString apiKey)
         const WholeReply whole = co_await get;
         reply = acceptedReply(whole, QStringLiteral("data"));
     } catch (...) {
+        // No reply counts as a failed request, logged below with the cached count.
     }
     if (!guard)
         co_return;

@@ -1,7 +1,9 @@
 #include "database/AccountSwitch.h"
 
 #include "diagnostics/Logging.h"
+#include "sql/Database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -48,15 +50,23 @@ void AccountSwitchTracker::seedIfAbsent(const QString& userId)
         qCWarning(logAuth) << "Could not record the signed-in user as the last one";
 }
 
-bool AccountSwitchTracker::registerLogin(const QString& userId, const QString& databasePath)
+bool AccountSwitchTracker::registerLogin(const QString& userId, const QString& databasePath, QString* movedAsideTo)
 {
     const std::optional<QString> previous = lastUserId();
     const bool switched = previous && *previous != userId;
     if (switched) {
         // The previous user stays recorded until their data is gone, so a
-        // failure here is retried at the next sign-in.
-        removeDatabaseFiles(databasePath);
-        qCInfo(logAuth) << "Another account signed in; removed the previous account's database";
+        // failure here is retried at the next sign-in. Edits the backend never
+        // received exist nowhere else, so they are kept, not deleted.
+        if (hasUnsentChanges(databasePath)) {
+            const QString kept = moveDatabaseAside(databasePath, clock_.now());
+            if (movedAsideTo)
+                *movedAsideTo = kept;
+            qCInfo(logAuth) << "Another account signed in; kept the previous account's unsent changes aside";
+        } else {
+            removeDatabaseFiles(databasePath);
+            qCInfo(logAuth) << "Another account signed in; removed the previous account's database";
+        }
     }
     if (!preferences_.setValue(QString::fromLatin1(lastUserIdKey), userId)) {
         const QString detail =
@@ -65,6 +75,71 @@ bool AccountSwitchTracker::registerLogin(const QString& userId, const QString& d
         throw AccountSwitchError(AccountSwitchError::Reason::SignInNotRecorded, detail);
     }
     return switched;
+}
+
+bool AccountSwitchTracker::hasUnsentChanges(Database& db)
+{
+    // Tables whose rows carry "is_dirty" until the backend took them; an
+    // older schema may lack some, so each is asked only when it has the column.
+    static const char* const dirtyTables[] = {
+        "task", "folder", "project", "goal", "follow_up", "goal_review", "ai_session", "ai_memory"};
+    for (const char* table : dirtyTables) {
+        const QString name = QString::fromLatin1(table);
+        const bool hasColumn = db.fetchValue<qint64>(
+                                     QStringLiteral("SELECT count(*) FROM pragma_table_info(?) WHERE name = 'is_dirty'"),
+                                     {name})
+                                   .value_or(0)
+            > 0;
+        if (hasColumn
+            && db.fetchValue<qint64>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM ") + name
+                   + QStringLiteral(" WHERE is_dirty = 1)"))
+                   .value_or(0))
+            return true;
+    }
+    return db.tableExists(QStringLiteral("recurrence_op"))
+        && db.fetchValue<qint64>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM recurrence_op)")).value_or(0);
+}
+
+bool AccountSwitchTracker::hasUnsentChanges(const QString& databasePath)
+{
+    if (!QFileInfo(databasePath).isFile())
+        return false;
+    try {
+        const std::unique_ptr<Database> db = Database::open(databasePath, Database::Mode::ReadOnly);
+        return hasUnsentChanges(*db);
+    } catch (const std::exception& error) {
+        qCWarning(logAuth).noquote() << "Could not read the previous account's database:" << error.what();
+        return false;
+    }
+}
+
+QString AccountSwitchTracker::moveDatabaseAside(const QString& databasePath, const QDateTime& now)
+{
+    const QFileInfo info(databasePath);
+    const QString kept = info.dir().filePath(info.completeBaseName() + QStringLiteral("-unsent-")
+        + now.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) + QLatin1Char('.') + info.suffix());
+    const QStringList from = databaseFiles(databasePath);
+    const QStringList to = databaseFiles(kept);
+    QStringList left;
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        if (!isPresent(from[i]))
+            continue;
+        QFile file(from[i]);
+        if (!file.rename(to[i]))
+            left.append(QStringLiteral("%1 (%2)").arg(from[i], file.errorString()));
+    }
+    if (!left.isEmpty()) {
+        const QString detail = QStringLiteral("could not move aside ") + left.join(QStringLiteral(", "));
+        qCWarning(logAuth).noquote() << "Sign-in stopped:" << detail;
+        throw AccountSwitchError(AccountSwitchError::Reason::PreviousDataNotRemoved, detail);
+    }
+    return kept;
+}
+
+QString AccountSwitchTracker::keptUnsentMessage(const QString& keptPath)
+{
+    return QStringLiteral("The previous account had changes that never reached the server; they were kept in %1.")
+        .arg(keptPath);
 }
 
 QStringList AccountSwitchTracker::databaseFiles(const QString& databasePath)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +11,8 @@
 #include <stdexcept>
 
 namespace wendril {
+
+class Database;
 
 // Sign-in was stopped because the previous account's local data could not be
 // discarded, or the new account could not be recorded. `message()` is the
@@ -39,8 +43,8 @@ private:
 // on this device never opens, sees or pushes the previous account's data.
 class AccountSwitchTracker {
 public:
-    explicit AccountSwitchTracker(PreferenceStore& preferences)
-        : preferences_(preferences)
+    explicit AccountSwitchTracker(PreferenceStore& preferences, const Clock& clock = Clock::system())
+        : preferences_(preferences), clock_(clock)
     {
     }
 
@@ -54,14 +58,34 @@ public:
     void seedIfAbsent(const QString& userId);
 
     // After a successful sign-in, before the new session is stored and before
-    // any database is opened for it. When another user signed in last, removes
-    // that user's database at `databasePath` with its "-wal" and "-shm" files;
-    // only once all three are gone is the new user recorded, so a failure
-    // leaves the previous user recorded and the next attempt removes them
-    // again. Returns true when the account changed.
+    // any database is opened for it. When another user signed in last, their
+    // database at `databasePath` with its "-wal" and "-shm" files goes: moved
+    // aside under a dated name when it still holds changes the backend never
+    // received (its new path in `movedAsideTo`), removed otherwise. Only once
+    // all three are gone is the new user recorded, so a failure leaves the
+    // previous user recorded and the next attempt tries again. Returns true
+    // when the account changed.
     // Throws AccountSwitchError when a file stays or the user cannot be
     // recorded.
-    bool registerLogin(const QString& userId, const QString& databasePath);
+    bool registerLogin(const QString& userId, const QString& databasePath, QString* movedAsideTo = nullptr);
+
+    // Whether any row still waits to be sent: a task, pillar, project, goal,
+    // follow-up, goal review or assistant record marked changed, or a queued
+    // repeat change. Runs in the caller's read.
+    static bool hasUnsentChanges(Database& db);
+    // The same for a file, read without changing it; a file that is missing
+    // or not a readable planner database has none.
+    static bool hasUnsentChanges(const QString& databasePath);
+
+    // Renames the database and its companions to "<name>-unsent-<date and
+    // time>.sqlite3" (with "-wal" and "-shm" after it) in the same folder and
+    // returns the new path of the main file. Throws AccountSwitchError when
+    // one of them cannot be moved.
+    static QString moveDatabaseAside(const QString& databasePath, const QDateTime& now);
+
+    // The sentence a sign-in shows after keeping the previous account's
+    // unsent changes in `keptPath`.
+    static QString keptUnsentMessage(const QString& keptPath);
 
     // The database file and its two SQLite companions.
     static QStringList databaseFiles(const QString& databasePath);
@@ -74,6 +98,7 @@ public:
 
 private:
     PreferenceStore& preferences_;
+    const Clock& clock_;
 };
 
 }  // namespace wendril

@@ -12,7 +12,19 @@ QString buildIdentifier()
 
 AppEnvironment current()
 {
-    return fromIdentifier(buildIdentifier());
+    return resolve(buildIdentifier(), qEnvironmentVariable("WENDRIL_ENVIRONMENT"));
+}
+
+bool isMarkedAsDevelopment()
+{
+    return qEnvironmentVariable("WENDRIL_ENVIRONMENT") == QLatin1String("development");
+}
+
+AppEnvironment resolve(const QString& identifier, const QString& setting)
+{
+    if (setting == QLatin1String("development"))
+        return AppEnvironment::Development;
+    return fromIdentifier(identifier);
 }
 
 AppEnvironment fromIdentifier(const QString& identifier)

@@ -2,6 +2,11 @@
 
 namespace wendril {
 
+QString BuildSettings::apiBaseUrl()
+{
+    return QStringLiteral(WENDRIL_API_BASE_URL);
+}
+
 QUrl BuildSettings::analyticsCaptureUrl()
 {
     const QString host = QStringLiteral(WENDRIL_ANALYTICS_HOST);

@@ -9,6 +9,8 @@
 
 namespace wendril::BuildSettings {
 
+// The backend's base URL as built (empty: the program's default).
+QString apiBaseUrl();
 // The analytics service's capture endpoint and project key.
 QUrl analyticsCaptureUrl();
 QString analyticsKey();

@@ -180,6 +180,20 @@ bool SeedData::isRequested(const QStringList& arguments, AppEnvironment environm
         && (environment == AppEnvironment::Development || markedAsDevelopment);
 }
 
+std::optional<SeedData::Credentials> SeedData::credentialsToWrite(
+    bool seedRequested, AppEnvironment environment, bool tokenStored, const QString& tokenSettingValue)
+{
+    if (!seedRequested || environment != AppEnvironment::Development || tokenStored)
+        return std::nullopt;
+    const QString token = tokenSettingValue.trimmed();
+    if (token.isEmpty()) {
+        qCWarning(logAuth).noquote() << "--seed-data: no development token in" << tokenSetting
+                                     << "- the launch stays signed out";
+        return std::nullopt;
+    }
+    return Credentials{token, QString::fromLatin1(seedUserId), QString::fromLatin1(seedEmail)};
+}
+
 void SeedData::seedTasksIfEmpty(DatabaseWriter& db, const Clock& clock, const Calendar& calendar)
 {
     try {

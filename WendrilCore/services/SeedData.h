@@ -13,6 +13,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace wendril {
 
 class DatabaseWriter;
@@ -24,6 +26,27 @@ namespace SeedData {
 // run marked as development by its settings. Any other launch never sees
 // sample rows.
 bool isRequested(const QStringList& arguments, AppEnvironment environment, bool markedAsDevelopment);
+
+// The development sign-in of a seeded launch, so it starts signed in with
+// no backend.
+struct Credentials {
+    QString token;
+    QString userId;
+    QString email;
+    friend bool operator==(const Credentials&, const Credentials&) = default;
+};
+inline constexpr const char* seedUserId = "seed-user-001";
+inline constexpr const char* seedEmail = "dev@wendril.test";
+// The run-time setting that holds the development token; it is never part
+// of the program.
+inline constexpr const char* tokenSetting = "WENDRIL_SEED_TOKEN";
+
+// What a seeded launch stores in the keychain before sign-in is decided:
+// nothing unless seeding is requested, the keychain service is the
+// development one (`environment`), no token is stored yet and the token
+// setting holds a token (surrounding spaces dropped).
+std::optional<Credentials> credentialsToWrite(
+    bool seedRequested, AppEnvironment environment, bool tokenStored, const QString& tokenSettingValue);
 
 // Pillars, goals, projects, 34 tasks and yesterday's history, while the
 // task table is empty. Times are taken from the start of today in the

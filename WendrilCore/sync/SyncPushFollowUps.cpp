@@ -69,7 +69,7 @@ bool SyncEngine::markFollowUpCreateSent(const QString& id)
 {
     try {
         return db_.dbWriter().write(
-            [&](Database& db) { return FollowUpPushRows::markCreateSent(id, wallClock(), db); });
+            [&](Database& db) { return FollowUpPushRows::markCreateSent(id, clock(), db); });
     } catch (...) {
         // Unmarked, it does not go: a lost answer would leave it unknown.
         return false;

@@ -18,7 +18,7 @@ namespace {
 
 PreferenceStore& buildPreferences()
 {
-    static FilePreferenceStore store(FilePreferenceStore::defaultPath(AppEnvironments::buildIdentifier()));
+    static FilePreferenceStore store(FilePreferenceStore::defaultPath(AppEnvironments::bundleIdentifier(AppEnvironments::current())));
     return store;
 }
 

@@ -1,4 +1,10 @@
 #include "database/AccountSwitch.h"
+#include "database/DatabaseManager.h"
+#include "platform/Calendar.h"
+#include "services/SeedData.h"
+#include "sql/Database.h"
+
+#include <QTimeZone>
 #include "platform/FilePreferenceStore.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "support/TestDatabase.h"
@@ -192,6 +198,70 @@ TEST_F(AccountSwitchTest, LastUserSurvivesInThePreferenceFile)
     EXPECT_EQ(existingFiles(), QStringList());
     EXPECT_EQ(FilePreferenceStore(path).string(QString::fromLatin1(AccountSwitchTracker::lastUserIdKey)),
         QStringLiteral("user-b"));
+}
+
+}  // namespace
+}  // namespace wendril
+
+namespace wendril {
+namespace {
+
+TEST(AccountSwitchUnsent, AnyRowWaitingToBeSentCounts)
+{
+    const char* const dirtyTables[] = {"task", "folder", "project", "goal", "follow_up", "ai_session",
+        "ai_memory"};
+    const FixedClock clock(QDateTime(QDate(2026, 5, 4), QTime(9, 0), Qt::UTC));
+    struct Case {
+        const char* name;
+        const char* change;
+        bool unsent;
+    };
+    const std::vector<Case> cases = {
+        {"everything sent", nullptr, false},
+        {"a changed task", "UPDATE task SET is_dirty = 1 WHERE id = (SELECT min(id) FROM task)", true},
+        {"a changed pillar", "UPDATE folder SET is_dirty = 1 WHERE id = (SELECT min(id) FROM folder)", true},
+        {"a changed project", "UPDATE project SET is_dirty = 1 WHERE id = (SELECT min(id) FROM project)", true},
+        {"a changed goal", "UPDATE goal SET is_dirty = 1 WHERE id = (SELECT min(id) FROM goal)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryFolder folder;
+        const QString path = folder.filePath(QStringLiteral("wendril.sqlite3"));
+        {
+            DatabaseManager db(path, std::nullopt);
+            SeedData::seedTasksIfEmpty(db.dbWriter(), clock, Calendar(QTimeZone::utc()));
+            db.dbWriter().write([&](Database& d) {
+                for (const char* table : dirtyTables)
+                    d.execute(QStringLiteral("UPDATE ") + QString::fromLatin1(table) + QStringLiteral(" SET is_dirty = 0"));
+                if (c.change)
+                    d.execute(QString::fromLatin1(c.change));
+            });
+        }
+        EXPECT_EQ(AccountSwitchTracker::hasUnsentChanges(path), c.unsent);
+    }
+    test::TemporaryFolder empty;
+    EXPECT_FALSE(AccountSwitchTracker::hasUnsentChanges(empty.filePath(QStringLiteral("missing.sqlite3"))));
+}
+
+TEST(AccountSwitchUnsent, MovingAsideKeepsEveryFileUnderADatedName)
+{
+    test::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("wendril.sqlite3"));
+    for (const QString& file : AccountSwitchTracker::databaseFiles(path)) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file.toUtf8());
+    }
+    const QString kept = AccountSwitchTracker::moveDatabaseAside(path, QDateTime(QDate(2026, 5, 4), QTime(7, 8, 9), Qt::UTC));
+    EXPECT_EQ(kept, folder.filePath(QStringLiteral("wendril-unsent-2026-05-04-070809.sqlite3")));
+    const QStringList from = AccountSwitchTracker::databaseFiles(path);
+    const QStringList to = AccountSwitchTracker::databaseFiles(kept);
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        EXPECT_FALSE(QFile::exists(from[i]));
+        QFile f(to[i]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), from[i].toUtf8());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include "shell/LinkForwarding.h"
+
+#include "platform/AppEnvironment.h"
+#include "state/StateLogging.h"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+namespace wendril {
+
+QString LinkForwarding::socketPath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return QDir(folder).filePath(QStringLiteral("wendril%1.links")
+                                     .arg(AppEnvironments::storageSuffix(AppEnvironments::current())));
+}
+
+std::optional<QUrl> LinkForwarding::linkArgument(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QUrl url(arguments[i], QUrl::StrictMode);
+        if (url.isValid() && url.scheme() == scheme)
+            return url;
+    }
+    return std::nullopt;
+}
+
+bool LinkForwarding::forward(const QUrl& link, const QString& path, int timeoutMilliseconds)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(timeoutMilliseconds))
+        return false;
+    socket.write(link.toEncoded() + '\n');
+    if (!socket.waitForBytesWritten(timeoutMilliseconds))
+        return false;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(timeoutMilliseconds);
+    return true;
+}
+
+LinkForwarding::LinkForwarding(QObject* parent) : QObject(parent) {}
+
+bool LinkForwarding::listen(const QString& path)
+{
+    if (!server_) {
+        server_ = new QLocalServer(this);
+        server_->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(server_, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket* socket = server_->nextPendingConnection()) {
+                connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                    while (socket->canReadLine()) {
+                        const QUrl link(QString::fromUtf8(socket->readLine().trimmed()), QUrl::StrictMode);
+                        if (link.isValid() && link.scheme() == scheme)
+                            Q_EMIT linkReceived(link);
+                    }
+                });
+            }
+        });
+    }
+    if (server_->listen(path))
+        return true;
+    // A socket file without a listener is what a program that died leaves;
+    // one with a listener belongs to a program still running.
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (probe.waitForConnected(500)) {
+        qCWarning(logAppUI) << "Another Wendril receives the links";
+        return false;
+    }
+    QLocalServer::removeServer(path);
+    if (server_->listen(path))
+        return true;
+    qCWarning(logAppUI).noquote() << "Links cannot be received:" << server_->errorString();
+    return false;
+}
+
+}  // namespace wendril

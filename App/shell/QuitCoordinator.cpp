@@ -1,0 +1,69 @@
+#include "shell/QuitCoordinator.h"
+
+#include "state/AppState.h"
+#include "state/StateLogging.h"
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
+namespace wendril {
+
+QuitCoordinator::QuitCoordinator(std::function<void()> terminate, QObject* parent)
+    : QObject(parent), terminate_(std::move(terminate))
+{
+}
+
+void QuitCoordinator::requestQuit()
+{
+    if (quitting_) {
+        qCInfo(logAppUI) << "Quit already in progress; request ignored";
+        return;
+    }
+    quitting_ = true;
+    // Before anything waits: pending edits are saved and no new cycle starts.
+    if (appState_) {
+        if (appState_->detailEditsFlush)
+            appState_->detailEditsFlush(std::nullopt);
+        appState_->syncEngine().stopSync();
+    }
+    [[maybe_unused]] auto finishing = finish();
+}
+
+QCoro::Task<> QuitCoordinator::disconnect(QPointer<MCPServerRegistry> registry, std::shared_ptr<bool> done)
+{
+    if (registry) {
+        auto disconnecting = registry->disconnectAll();
+        co_await disconnecting;
+    }
+    *done = true;
+}
+
+QCoro::Task<> QuitCoordinator::finish()
+{
+    // The reply always comes from the event loop, never inside the request.
+    auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await turn;
+    if (appState_) {
+        auto idle = appState_->syncEngine().waitUntilIdle(syncWait);
+        co_await idle;
+    }
+    if (appState_) {
+        auto done = std::make_shared<bool>(false);
+        [[maybe_unused]] auto disconnecting =
+            disconnect(QPointer<MCPServerRegistry>(&appState_->aiSessionManager().mcpRegistry()), done);
+        // A server that hangs never holds the quit beyond the bound.
+        constexpr int step = 50;
+        for (int waited = 0; !*done && waited < disconnectWaitMilliseconds; waited += step) {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(step));
+            co_await pause;
+        }
+        if (!*done)
+            qCWarning(logAppUI) << "The assistant's servers did not disconnect in time; quitting anyway";
+    }
+    Q_EMIT finishing();
+    if (terminate_)
+        terminate_();
+}
+
+}  // namespace wendril

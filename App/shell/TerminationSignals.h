@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace wendril {
+
+// SIGTERM and SIGINT as a signal on the main thread: the handler only writes
+// one byte to a pipe, and the event loop reads it (the self-pipe trick), so
+// the quit runs as ordinary main-thread code. One per process.
+class TerminationSignals : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+Q_SIGNALS:
+    void terminationRequested();
+
+private:
+    static void handle(int signal);
+    void readPipe();
+
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace wendril

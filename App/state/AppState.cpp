@@ -1,0 +1,204 @@
+#include "state/AppState.h"
+
+#include "diagnostics/Logging.h"
+#include "notes/CommentFiles.h"
+#include "notes/NoteFileCache.h"
+#include "notes/NoteFileOpener.h"
+#include "planning/TodayHeader.h"
+#include "platform/AppEnvironment.h"
+#include "services/AppUtilities.h"
+#include "state/AuthManager.h"
+#include "stores/StoreSupport.h"
+
+#include <QThreadPool>
+
+namespace wendril {
+
+using namespace stores;
+
+AppState::AppState(Parts parts, Environment environment, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)), environment_(std::move(environment))
+{
+    isPemmoEnabled_ = PemmoAvailability::isEnabled(environment_.preferences);
+    DatabaseManager& db = *parts_.db;
+
+    // A read that fails counts as a machine that had tasks, so a database
+    // problem never leaves the pages waiting for a first pull.
+    try {
+        firstPull_ = db.dbWriter().read([](Database& database) { return FirstPull::atLaunch(database); });
+    } catch (const std::exception& error) {
+        qCWarning(logDatabase).noquote() << "First-pull check failed:" << error.what();
+        firstPull_ = FirstPull{true};
+    }
+
+    const QDateTime today = parts_.todayVM->todayAnchor();
+    recurrenceStore_ = std::make_unique<RecurrenceStore>(db, RecurrenceStore::syncNowOf(*parts_.syncEngine),
+        *parts_.toastManager, environment_.clock, environment_.calendar);
+    suggestionStore_ =
+        std::make_unique<SuggestionStore>(db, *parts_.taskStore, environment_.clock, environment_.calendar);
+    containerSuggestionStore_ = std::make_unique<ContainerSuggestionStore>(db);
+    followUpStore_ = std::make_unique<FollowUpStore>(db, today, environment_.clock, environment_.calendar);
+    if (!parts_.appOpenSequence)
+        parts_.appOpenSequence = std::make_unique<AppOpenSequence>(db);
+
+    const std::optional<QString> bundle = AppEnvironments::bundleIdentifier(AppEnvironments::current());
+    noteFileOpener_ = std::make_unique<NoteFileOpener>(
+        environment_.api, NoteFileCache::forApp(bundle), NoteFileOpener::downloadSession());
+    commentFiles_ = std::make_unique<CommentFiles>(environment_.api);
+
+    isDayOne_ = decideDayOne(environment_.preferences, parts_.whatsNew->hasRunBefore());
+    integrationManager_ = std::make_unique<IntegrationManager>(environment_.api);
+    briefEngine_ = std::make_unique<BriefEngine>();
+    parts_.aiSessionManager->appState = this;
+
+    wireCallbacks();
+
+    QPointer<AppState> weak(this);
+    dayBoundaryMonitor_ = std::make_unique<DayBoundaryMonitor>(
+        environment_.clock, environment_.calendar(), [weak] {
+            if (weak && !weak->isDayStale_) {
+                weak->isDayStale_ = true;
+                Q_EMIT weak->isDayStaleChanged();
+            }
+        });
+    dayBoundaryMonitor_->start(environment_.wake);
+
+    lastAwaiting_ = isAwaitingFirstPull();
+    auto awaitingMayChange = [this] {
+        const bool awaiting = isAwaitingFirstPull();
+        if (awaiting != lastAwaiting_) {
+            lastAwaiting_ = awaiting;
+            Q_EMIT isAwaitingFirstPullChanged();
+        }
+    };
+    connect(parts_.syncEngine.get(), &SyncEngine::lastSyncDateChanged, this, awaitingMayChange);
+    connect(parts_.syncEngine.get(), &SyncEngine::failureChanged, this, awaitingMayChange);
+}
+
+AppState::~AppState()
+{
+    // Nothing the session started may call back into a half-released state.
+    if (parts_.syncEngine) {
+        parts_.syncEngine->stopSync();
+        parts_.syncEngine->onPulledChanges = {};
+        parts_.syncEngine->onTaskIdRekeyed = {};
+        parts_.syncEngine->onGoalIdRekeyed = {};
+    }
+    if (parts_.taskStore) {
+        parts_.taskStore->onPlaced = {};
+        parts_.taskStore->onEnded = {};
+        parts_.taskStore->onTitledWaiting = {};
+    }
+    // Background reads of the stores hold the database; they finish before
+    // it is released.
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+void AppState::wireCallbacks()
+{
+    QPointer<AppState> weak(this);
+    parts_.taskStore->onEnded = [weak](const QString& taskId) {
+        if (weak && weak->selectedTaskId_ == taskId)
+            weak->setSelectedTaskId(std::nullopt);
+    };
+    AIToolExecutor& executor = parts_.aiSessionManager->toolExecutor();
+    executor.taskStoreRef = parts_.taskStore.get();
+    executor.goalStoreRef = parts_.goalStore.get();
+    executor.folderStoreRef = parts_.folderStore.get();
+    executor.projectStoreRef = parts_.projectStore.get();
+    suggestionStore_->observeCaptureGhosts(isPemmoEnabled_);
+}
+
+bool AppState::decideDayOne(PreferenceStore& preferences, bool hasRunBefore)
+{
+    const bool started = preferences.boolean(TodayHeader::DayOne::startedDefaultsKey).value_or(false);
+    const bool done = preferences.boolean(TodayHeader::DayOne::doneDefaultsKey).value_or(false);
+    const bool over = done || (!started && hasRunBefore);
+    if (!over)
+        preferences.setValue(TodayHeader::DayOne::startedDefaultsKey, true);
+    return !over;
+}
+
+bool AppState::isAwaitingFirstPull() const
+{
+    if (environment_.seedMode)
+        return false;
+    return firstPull_.isAwaiting(parts_.syncEngine->lastSyncDate(), parts_.syncEngine->failure().has_value());
+}
+
+void AppState::setAuthManager(AuthManager* manager)
+{
+    if (authManager_ == manager)
+        return;
+    authManager_ = manager;
+    Q_EMIT authManagerChanged();
+}
+
+void AppState::setPemmoEnabled(bool enabled)
+{
+    if (!publish(this, isPemmoEnabled_, enabled, &AppState::isPemmoEnabledChanged))
+        return;
+    suggestionStore_->observeCaptureGhosts(enabled);
+    if (enabled) {
+        startPemmoServices();
+    } else {
+        setPemmoOpen(false);
+        setPanelModeRaw(QStringLiteral("detail"));
+        parts_.aiSessionManager->disconnectMCPConnectors();
+    }
+}
+
+void AppState::startPemmoServices()
+{
+    ++pemmoServiceStarts_;
+    [[maybe_unused]] auto brief = briefEngine_->generateIfNeeded(parts_.todayVM->todayAnchor());
+    parts_.aiSessionManager->connectMCPConnectorsIfNeeded();
+}
+
+void AppState::setPemmoOpen(bool open) { publish(this, isPemmoOpen_, open, &AppState::isPemmoOpenChanged); }
+void AppState::setPanelModeRaw(const QString& mode)
+{
+    publish(this, panelModeRaw_, mode, &AppState::panelModeRawChanged);
+}
+void AppState::setPowerMode(bool on) { publish(this, isPowerMode_, on, &AppState::isPowerModeChanged); }
+
+void AppState::networkPathUpdated(bool usable)
+{
+    const bool wasOffline = isOffline_;
+    publish(this, isOffline_, !usable, &AppState::isOfflineChanged);
+    if (wasOffline && usable) {
+        [[maybe_unused]] auto syncing = parts_.syncEngine->syncNow();
+    }
+}
+
+void AppState::bumpMenuValidation()
+{
+    ++menuValidationTick_;
+    Q_EMIT menuValidationTickChanged();
+}
+
+void AppState::applicationBecameActive()
+{
+    if (environment_.seedMode)
+        return;
+    [[maybe_unused]] auto cycle = parts_.syncEngine->syncCycle();
+    [[maybe_unused]] auto refresh = integrationManager_->refreshSessions();
+}
+
+void AppState::setSelectedTaskId(const std::optional<QString>& id)
+{
+    publish(this, selectedTaskId_, id, &AppState::selectedTaskIdChanged);
+}
+
+void AppState::remapTaskSelection(const QString& from, const QString& to)
+{
+    if (selectedTaskId_ == from)
+        setSelectedTaskId(to);
+}
+
+void AppState::recordTaskRekey(const QString& from, const QString& to)
+{
+    taskIdRedirects_.record(from, to);
+}
+
+}  // namespace wendril

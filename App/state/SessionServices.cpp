@@ -1,0 +1,77 @@
+#include "state/SessionServices.h"
+
+#include "api/AwaitCall.h"
+#include "api/Endpoints.h"
+#include "sync/ErrorDetails.h"
+#include "diagnostics/Logging.h"
+#include "goals/GoalQueries.h"
+#include "stores/StoreSupport.h"
+
+namespace wendril {
+
+using namespace stores;
+
+GoalStore::GoalStore(DatabaseManager& db, QObject* parent) : QObject(parent), db_(db) {}
+
+void GoalStore::startObservation()
+{
+    observation_ = observeFor<std::vector<Goal>, GoalStore>(
+        this, db_.dbWriter(), [](Database& db) { return GoalQueries::live(db); },
+        [](GoalStore& store, const std::vector<Goal>& goals) {
+            publish(&store, store.goals_, goals, &GoalStore::goalsChanged);
+        },
+        "GoalStore observation error");
+}
+
+void GoalStore::recordRekey(const QString& from, const QString& to)
+{
+    idRedirects_.record(from, to);
+}
+
+AISessionManager::AISessionManager(DatabaseManager& db, std::unique_ptr<MCPServerRegistry> registry, QObject* parent)
+    : QObject(parent), db_(db), registry_(registry ? std::move(registry) : std::make_unique<MCPServerRegistry>())
+{
+    toolExecutor_.mcpRegistry = registry_.get();
+}
+
+void AISessionManager::connectMCPConnectorsIfNeeded()
+{
+    ++connectRequests_;
+}
+
+void AISessionManager::disconnectMCPConnectors()
+{
+    ++disconnectRequests_;
+    // Dropping the task lets it run to its end on its own.
+    [[maybe_unused]] auto disconnecting = registry_->disconnectAll();
+}
+
+QCoro::Task<> BriefEngine::generateIfNeeded(QDateTime day)
+{
+    requestedDays_.push_back(day);
+    co_return;
+}
+
+IntegrationManager::IntegrationManager(WendrilAPI& api, QObject* parent) : QObject(parent), api_(api) {}
+
+QCoro::Task<> IntegrationManager::refreshSessions()
+{
+    try {
+        auto call = awaitCall(api_, APIEndpoints::fetchIntegrationSessions(), this);
+        auto page = co_await call;
+        sessions_ = std::move(page.data);
+        Q_EMIT sessionsChanged();
+    } catch (...) {
+        qCWarning(logSync).noquote() << "IntegrationManager: refreshSessions failed:"
+                                     << ErrorDetails::of(std::current_exception()).message;
+    }
+}
+
+QCoro::Task<> IntegrationManager::resumeThingsSync()
+{
+    // The Things 3 bridge resumes here once integrations are connected on
+    // this platform; until then there is no session to resume.
+    co_return;
+}
+
+}  // namespace wendril

@@ -1,0 +1,192 @@
+#include "state/Startup.h"
+
+#include "api/AwaitCall.h"
+#include "api/BackendRPCClient.h"
+#include "api/Endpoints.h"
+#include "sync/ErrorDetails.h"
+#include "database/DatabaseManager.h"
+#include "database/LaunchQueries.h"
+#include "models/ClientIds.h"
+#include "services/SeedData.h"
+#include "services/WhatsNewStore.h"
+#include "state/AppOpenSequence.h"
+#include "state/AppState.h"
+#include "state/AuthManager.h"
+#include "state/StateLogging.h"
+#include "sync/ErrorTracker.h"
+
+#include <QFileInfo>
+
+namespace wendril {
+
+using namespace stores;
+
+Startup::Startup(Options options, std::function<void(std::unique_ptr<AppState>)> publish, QObject* parent)
+    : QObject(parent), options_(std::move(options)), publish_(std::move(publish))
+{
+}
+
+QString Startup::openFailureSentence(const QString& reason)
+{
+    return QStringLiteral("Wendril couldn't open its database (%1). Check that its data folder can be written, then try "
+                          "again.")
+        .arg(reason);
+}
+
+bool Startup::databaseEmpty(AppState& state) const
+{
+    try {
+        return state.db().dbWriter().read([](Database& db) { return LaunchQueries::holdsNoPillarsOrGoals(db); });
+    } catch (const std::exception& error) {
+        qCWarning(logAppDB).noquote() << "Empty-database check failed:" << error.what();
+        return false;
+    }
+}
+
+QCoro::Task<> Startup::run()
+{
+    openFailure_.reset();
+    const Options& o = options_;
+    const QString path = o.databasePath;
+    qCInfo(logAppDB).noquote() << "Initializing with DB at:" << path;
+    const bool hasRunBefore = QFileInfo::exists(path);
+
+    std::unique_ptr<DatabaseManager> db;
+    try {
+        db = DatabaseManager::open(path, o.clock.now(), o.calendar());
+    } catch (const std::exception& error) {
+        qCCritical(logAppDB).noquote() << "Failed to initialize:" << error.what();
+        openFailure_ = openFailureSentence(QString::fromUtf8(error.what()));
+        co_return;
+    }
+    qCInfo(logAppDB) << "DB initialized successfully";
+    ClientIds::lowercaseStoredIds(o.preferences);
+
+    if (o.seedMode) {
+        SeedData::seedTasksIfEmpty(db->dbWriter(), o.clock, o.calendar());
+        SeedData::seedCalendarEventsIfEmpty(db->dbWriter(), o.clock, o.calendar());
+        qCInfo(logAppDB) << "Seed data check complete";
+    }
+
+    AppState::Parts parts;
+    parts.mcp = std::make_unique<MCPClient>(o.api.baseURL(), o.api.session(), WendrilAPI::defaultTokenProvider());
+    parts.activityMonitor = std::make_unique<ActivityMonitor>(o.clock, o.isAppFrontmost);
+    parts.syncEngine = std::make_unique<SyncEngine>(
+        o.api, *db, *parts.mcp, 10, 60, parts.activityMonitor.get(), ErrorTracker::shared(), o.clock, o.calendar,
+        o.timers);
+    parts.undoHistory = std::make_unique<TaskActionHistory>(db->dbWriter(), o.clock, o.calendar, 50);
+    parts.taskStore = std::make_unique<TaskStore>(*db, parts.undoHistory.get(), o.clock, o.calendar);
+    parts.goalStore = std::make_unique<GoalStore>(*db);
+    parts.goalStore->startObservation();
+    parts.folderStore = std::make_unique<FolderStore>(*db, o.clock);
+    parts.projectStore = std::make_unique<ProjectStore>(*db, parts.undoHistory.get(), o.clock);
+    parts.sidebarVM = std::make_unique<SidebarViewModel>(*db, o.clock, o.calendar);
+    parts.todayVM = std::make_unique<TodayViewModel>(*db, o.clock, o.calendar, o.preferences);
+    parts.aiSessionManager =
+        std::make_unique<AISessionManager>(*db, o.makeRegistry ? o.makeRegistry() : nullptr);
+    parts.appOpenSequence = std::make_unique<AppOpenSequence>(*db);
+    parts.whatsNew = std::make_unique<WhatsNewStore>(
+        hasRunBefore, WhatsNewStore::bundledEntries(o.whatsNewPath), o.preferences);
+    parts.pastItsDay = std::make_unique<PastItsDayStore>(
+        *db, parts.todayVM->todayAnchor(), hasRunBefore, o.preferences, o.calendar);
+    parts.toastManager = std::make_unique<ToastManager>(
+        ToastManager::Dependencies{o.timers, o.clock, [] { return false; }, [](const QString&) {}});
+    parts.db = std::move(db);
+
+    auto owned = std::make_unique<AppState>(std::move(parts),
+        AppState::Environment{o.api, o.clock, o.calendar, o.preferences, o.timers, o.seedMode, o.wake});
+    owned->setAuthManager(o.authManager);
+    QPointer<AppState> state = owned.get();
+    publish_(std::move(owned));
+    if (!state)
+        co_return;
+
+    // Re-keys and refusals from the server; each holds the state weakly.
+    SyncEngine& engine = state->syncEngine();
+    TaskActionHistory* history = &state->undoHistory();
+    QPointer<GoalStore> goals = &state->goalStore();
+    engine.onTaskIdRekeyed = [history, state](const QString& from, const QString& to) {
+        history->remapTaskId(from, to);
+        if (state) {
+            state->remapTaskSelection(from, to);
+            state->recordTaskRekey(from, to);
+        }
+    };
+    engine.onGoalIdRekeyed = [history, goals](const QString& from, const QString& to) {
+        if (goals)
+            goals->recordRekey(from, to);
+        history->remapGoalId(from, to);
+    };
+    auto showToast = [state](const QString& message) {
+        if (state)
+            state->toastManager().show(message);
+    };
+    engine.onIntegrationRenameRefused = showToast;
+    engine.onRecurrenceRefused = showToast;
+
+    auto quarantine = engine.refreshQuarantineState(o.clock.now());
+    co_await quarantine;
+    if (!state)
+        co_return;
+
+    if (o.seedMode) {
+        qCInfo(logAppSync) << "Seed-data mode — skipping sync";
+    } else {
+        auto first = state->syncEngine().startSync();
+        co_await first;
+        if (!state)
+            co_return;
+        auto things = state->integrationManager().resumeThingsSync();
+        co_await things;
+        if (!state)
+            co_return;
+        const QString zone = QString::fromUtf8(o.calendar().timeZone().id());
+        if (o.preferences.string(syncedTimezoneKey) != zone) {
+            [[maybe_unused]] auto pushing = pushTimeZone(zone);
+        }
+    }
+
+    // The app-open situation waits for data: after a failed first pull on an
+    // empty database it is decided after the first good cycle instead.
+    QPointer<AppOpenSequence> sequence = &state->appOpenSequence();
+    if (state->syncEngine().failure() && databaseEmpty(*state)) {
+        qCCritical(logAppSync) << "Deferring app-open sequence — initial sync failed with no folders/goals";
+        state->syncEngine().onInitialSyncSuccess([state, sequence] {
+            if (state && sequence)
+                sequence->evaluate(*state);
+        });
+    } else {
+        state->appOpenSequence().evaluate(*state);
+    }
+    state->containerSuggestionStore().refreshIfNeeded(
+        ContainerSuggestionStore::signature(state->sidebarVM().folders(), state->sidebarVM().unassignedProjects()));
+
+    if (!state || !state->isPemmoEnabled())
+        co_return;
+    const bool failed = state->syncEngine().failure().has_value();
+    if (failed && databaseEmpty(*state)) {
+        qCInfo(logAppSync) << "Deferring launch brief — first sync failed on an empty DB";
+        state->syncEngine().onInitialSyncSuccess([state] {
+            if (state && state->isPemmoEnabled()) {
+                [[maybe_unused]] auto brief = state->briefEngine().generateIfNeeded(state->todayVM().todayAnchor());
+            }
+        });
+    } else {
+        [[maybe_unused]] auto brief = state->briefEngine().generateIfNeeded(state->todayVM().todayAnchor());
+    }
+}
+
+QCoro::Task<> Startup::pushTimeZone(QString zone)
+{
+    try {
+        auto call = awaitCall(options_.api, APIEndpoints::updateTimezone(zone), this);
+        co_await call;
+        options_.preferences.setValue(syncedTimezoneKey, zone);
+        qCInfo(logAppSync).noquote() << "Synced device timezone" << zone << "to backend settings";
+    } catch (...) {
+        qCCritical(logAppSync).noquote() << "Timezone sync failed (will retry next launch):"
+                                         << ErrorDetails::of(std::current_exception()).message;
+    }
+}
+
+}  // namespace wendril

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "api/WendrilAPI.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
+#include "services/DayBoundaryMonitor.h"
+#include "state/SessionServices.h"
+#include "sync/PollScheduler.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace wendril {
+
+class AppState;
+class AuthManager;
+
+// The start-up of a signed-in session: opens the database, builds every
+// object of the session, publishes the application state at once (so the
+// main view shows while the first sync runs), then wires sync, runs the
+// first cycle and starts the launch work that depends on it.
+class Startup : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        QString databasePath;
+        WendrilAPI& api;
+        QPointer<AuthManager> authManager;
+        const Clock& clock;
+        std::function<Calendar()> calendar;
+        PreferenceStore& preferences;
+        PollScheduler& timers = PollScheduler::mainLoop();
+        // Sample data in an empty database, and no sync at all.
+        bool seedMode = false;
+        // Whether the program is the active one (the activity monitor asks).
+        std::function<bool()> isAppFrontmost = [] { return true; };
+        // The release notes shipped with the program.
+        QString whatsNewPath{};
+        WakeSource* wake = nullptr;
+        // Replaces the assistant's connector registry (tests).
+        std::function<std::unique_ptr<MCPServerRegistry>()> makeRegistry{};
+    };
+
+    static inline const QString syncedTimezoneKey = QStringLiteral("settings.syncedTimezone");
+
+    // `publish` receives the state as soon as it is built; its receiver owns
+    // it from then on.
+    Startup(Options options, std::function<void(std::unique_ptr<AppState>)> publish, QObject* parent = nullptr);
+
+    // The whole sequence; ends early when the database cannot be opened
+    // (`openFailure` then holds the sentence to show) or the state is
+    // dropped meanwhile.
+    QCoro::Task<> run();
+
+    const std::optional<QString>& openFailure() const { return openFailure_; }
+    // The sentence shown when the database cannot be opened.
+    static QString openFailureSentence(const QString& reason);
+
+private:
+    QCoro::Task<> pushTimeZone(QString zone);
+    bool databaseEmpty(AppState& state) const;
+
+    Options options_;
+    std::function<void(std::unique_ptr<AppState>)> publish_;
+    std::optional<QString> openFailure_;
+};
+
+}  // namespace wendril

@@ -1,0 +1,101 @@
+#include "shell/QuitCoordinator.h"
+
+#include "app/state/SessionFixture.h"
+
+#include <QElapsedTimer>
+
+#include <qcoro/qcorotimer.h>
+
+namespace wendril::test {
+namespace {
+
+// Connectors that never finish disconnecting.
+class HungRegistry final : public MCPServerRegistry {
+public:
+    explicit HungRegistry(int* disconnects) : disconnects_(disconnects) {}
+    QCoro::Task<> disconnectAll() override
+    {
+        ++*disconnects_;
+        auto forever = QCoro::sleepFor(std::chrono::hours(1));
+        co_await forever;
+    }
+
+private:
+    int* disconnects_;
+};
+
+class QuitCoordinatorTest : public SessionFixture {
+protected:
+    // Requests a quit and returns the seconds until the program was ended.
+    double quitAndTime()
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        quit.requestQuit();
+        EXPECT_EQ(terminations, 0) << "the answer never comes inside the request";
+        EXPECT_TRUE(processEventsUntil([&] { return terminations > 0; }, 10000));
+        return elapsed.elapsed() / 1000.0;
+    }
+
+    int terminations = 0;
+    QuitCoordinator quit{[this] { ++terminations; }};
+};
+
+TEST_F(QuitCoordinatorTest, WithoutASessionQuitsOnTheNextTurn)
+{
+    EXPECT_LT(quitAndTime(), 0.5);
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(QuitCoordinatorTest, FlushesEditsAndStopsSyncBeforeAnswering)
+{
+    start();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(state->syncEngine().isRunning());
+    std::vector<std::pair<std::optional<QString>, bool>> flushes;
+    state->detailEditsFlush = [&](const std::optional<QString>& taskId) {
+        flushes.emplace_back(taskId, state->syncEngine().isRunning());
+    };
+    quit.setAppState(state.get());
+    quit.requestQuit();
+    ASSERT_EQ(flushes.size(), 1u);
+    EXPECT_EQ(flushes[0].first, std::nullopt);
+    EXPECT_TRUE(flushes[0].second) << "the flush runs before sync stops";
+    EXPECT_FALSE(state->syncEngine().isRunning());
+
+    quit.requestQuit();
+    EXPECT_TRUE(processEventsUntil([&] { return terminations > 0; }));
+    processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(flushes.size(), 1u) << "a second request while quitting is ignored";
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(QuitCoordinatorTest, AStalledCycleHoldsTheQuitAboutThreeSeconds)
+{
+    start();
+    ASSERT_TRUE(state);
+    backend.fault("GET", "/api/v1/tasks", FakeFault::delayed(15000));
+    [[maybe_unused]] auto cycle = state->syncEngine().syncCycle();
+    ASSERT_TRUE(state->syncEngine().isSyncing());
+    quit.setAppState(state.get());
+    const double seconds = quitAndTime();
+    EXPECT_GT(seconds, 2.8);
+    EXPECT_LT(seconds, 4.0);
+    EXPECT_TRUE(state->syncEngine().isSyncing());
+}
+
+TEST_F(QuitCoordinatorTest, HungConnectorsHoldTheQuitOnlyToTheirBound)
+{
+    int disconnects = 0;
+    makeRegistry = [&] { return std::make_unique<HungRegistry>(&disconnects); };
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    quit.setAppState(state.get());
+    const double seconds = quitAndTime();
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_GT(seconds, 1.8);
+    EXPECT_LT(seconds, 3.0);
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -1,0 +1,110 @@
+// The real program, started as its users start it.
+
+#include "shell/ProgramEntry.h"
+#include "sql/Database.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace wendril::test {
+namespace {
+
+// The program's environment with a home of its own: its data, settings and
+// socket stay in `home`, and no keychain answers.
+QProcessEnvironment sandboxed(const QString& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    QDir().mkpath(home + QStringLiteral("/runtime"));
+    QFile::setPermissions(home + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            | QFileDevice::ExeOwner);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.remove(QStringLiteral("API_BASE_URL"));
+    // A real X server when there is one (the Xvfb run), else offscreen.
+    if (!environment.value(QStringLiteral("DISPLAY")).isEmpty())
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    else
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+qint64 taskCount(const QString& path)
+{
+    if (!QFile::exists(path))
+        return -1;
+    try {
+        auto db = Database::open(path, Database::Mode::ReadOnly);
+        if (!db->tableExists(QStringLiteral("task")))
+            return -1;
+        return db->fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM task")).value_or(-1);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+TEST(WendrilProgram, WithoutADisplaySaysHowToUseTheServerInstead)
+{
+    TemporaryFolder home;
+    QProcessEnvironment environment = sandboxed(home.path());
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(WENDRIL_BINARY), {});
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 2);
+    EXPECT_EQ(program.readAllStandardError(), QByteArray(ProgramEntry::noDisplaySentence));
+    EXPECT_TRUE(QByteArray(ProgramEntry::noDisplaySentence).contains("wendril-mcp --db-path <file>"));
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)
+                    .filter(QStringLiteral(".local"))
+                    .isEmpty());
+}
+
+TEST(WendrilProgram, ADevelopmentRunWithSampleDataForwardsLinksAndEndsOnSigterm)
+{
+    TemporaryFolder home;
+    QProcessEnvironment environment = sandboxed(home.path());
+    environment.insert(QStringLiteral("WENDRIL_ENVIRONMENT"), QStringLiteral("development"));
+    environment.insert(QStringLiteral("WENDRIL_SEED_TOKEN"), QStringLiteral("amber-otter-fig-sun"));
+    const QString database = home.path() + QStringLiteral("/.local/share/WendrilApp-dev/wendril.sqlite3");
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(WENDRIL_BINARY), {QStringLiteral("--seed-data")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool seeded = processEventsUntil([&] { return taskCount(database) == 34; }, 30000);
+    ASSERT_TRUE(seeded) << program.readAllStandardError().constData();
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(WENDRIL_BINARY), {QStringLiteral("wendrilapp:///auth/someone/some-token")});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    QByteArray firstLog;
+    processEventsUntil(
+        [&] {
+            firstLog += program.readAllStandardError();
+            return firstLog.contains("Ignored a sign-in link while signed in");
+        },
+        10000);
+    EXPECT_TRUE(firstLog.contains("Ignored a sign-in link while signed in")) << firstLog.constData();
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(taskCount(database), 34);
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -1,0 +1,219 @@
+#include "state/Startup.h"
+
+#include "database/DatabaseManager.h"
+#include "services/Config.h"
+#include "services/SeedData.h"
+#include "state/AppOpenSequence.h"
+#include "app/state/SessionFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace wendril::test {
+namespace {
+
+TEST(Startup, BaseURLTakesTheFirstUsableSetting)
+{
+    struct Case {
+        std::optional<QString> runtime;
+        QString built;
+        QString expected;
+    };
+    const QString fallback = QString::fromLatin1(Config::defaultBaseURL);
+    const std::vector<Case> cases = {
+        {std::nullopt, {}, fallback},
+        {QStringLiteral(""), {}, fallback},
+        {QStringLiteral("   "), QStringLiteral("https://built.example"), QStringLiteral("https://built.example")},
+        {QStringLiteral("https://run.example/base"), QStringLiteral("https://built.example"),
+            QStringLiteral("https://run.example/base")},
+        {QStringLiteral("http://127.0.0.1:8123"), {}, QStringLiteral("http://127.0.0.1:8123")},
+        {QStringLiteral("http://localhost:8123"), {}, fallback},
+        {QStringLiteral("http://run.example"), QStringLiteral("https://built.example"),
+            QStringLiteral("https://built.example")},
+        {QStringLiteral("ftp://run.example"), {}, fallback},
+        {QStringLiteral("not a url at all"), {}, fallback},
+        {QStringLiteral("https://"), {}, fallback},
+        {std::nullopt, QStringLiteral("http://10.0.0.2"), fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runtime.value_or(QStringLiteral("(unset)")).toStdString() + " / " + c.built.toStdString());
+        EXPECT_EQ(Config::resolveBaseURL(c.runtime, c.built), QUrl(c.expected));
+    }
+}
+
+TEST(Startup, SeedCredentialsOnlyForASeededDevelopmentRunWithATokenSetting)
+{
+    struct Case {
+        const char* name;
+        bool requested;
+        AppEnvironment environment;
+        bool tokenStored;
+        QString setting;
+        bool writes;
+    };
+    const QString token = QStringLiteral("amber-otter-fig-sun");
+    const std::vector<Case> cases = {
+        {"development, nothing stored", true, AppEnvironment::Development, false, token, true},
+        {"setting with spaces", true, AppEnvironment::Development, false, QStringLiteral("  ") + token, true},
+        {"token already stored", true, AppEnvironment::Development, true, token, false},
+        {"no setting", true, AppEnvironment::Development, false, {}, false},
+        {"blank setting", true, AppEnvironment::Development, false, QStringLiteral("  "), false},
+        {"production keychain", true, AppEnvironment::Production, false, token, false},
+        {"staging keychain", true, AppEnvironment::Staging, false, token, false},
+        {"not requested", false, AppEnvironment::Development, false, token, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto credentials = SeedData::credentialsToWrite(c.requested, c.environment, c.tokenStored, c.setting);
+        ASSERT_EQ(credentials.has_value(), c.writes);
+        if (credentials) {
+            EXPECT_EQ(*credentials, (SeedData::Credentials{token, QStringLiteral("seed-user-001"),
+                                        QString::fromLatin1(SeedData::seedEmail)}));
+        }
+    }
+    // Seeding itself follows the run's environment, marked or built.
+    EXPECT_EQ(AppEnvironments::resolve(QStringLiteral("com.wendril.deskapp"), QStringLiteral("development")),
+        AppEnvironment::Development);
+    EXPECT_EQ(AppEnvironments::resolve(QStringLiteral("com.wendril.deskapp"), QStringLiteral("Development")),
+        AppEnvironment::Production);
+    EXPECT_EQ(AppEnvironments::resolve(QStringLiteral("com.wendril.deskapp.staging"), {}), AppEnvironment::Staging);
+}
+
+class StartupTest : public SessionFixture {};
+
+TEST_F(StartupTest, PublishesTheStateBeforeTheFirstPullAnswers)
+{
+    std::optional<bool> publishedWhenPulled;
+    std::optional<bool> awaitingWhenPulled;
+    emptyAccount();
+    backend.onRequest = [&](const RecordedRequest& request) {
+        if (request.path == "/api/v1/tasks" && !publishedWhenPulled) {
+            publishedWhenPulled = state != nullptr;
+            awaitingWhenPulled = state && state->isAwaitingFirstPull();
+        }
+    };
+    start();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(publishedWhenPulled, true);
+    EXPECT_EQ(awaitingWhenPulled, true);
+    EXPECT_FALSE(state->isAwaitingFirstPull());
+    EXPECT_TRUE(state->syncEngine().isRunning());
+    EXPECT_TRUE(state->appOpenSequence().hasRun());
+    EXPECT_EQ(state->appOpenSequence().detectedState(), (AppOpenState{AppOpenState::Kind::FirstRun, 0}));
+}
+
+TEST_F(StartupTest, SampleDataLaunchSendsNothingAndNeverWaits)
+{
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(backend.requests().isEmpty());
+    EXPECT_FALSE(state->syncEngine().isRunning());
+    EXPECT_FALSE(state->isAwaitingFirstPull());
+    const qint64 tasks = state->db().dbWriter().read(
+        [](Database& db) { return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM task")).value_or(0); });
+    EXPECT_EQ(tasks, 34);
+    EXPECT_TRUE(state->appOpenSequence().hasRun());
+    state->applicationBecameActive();
+    processEventsUntil([] { return false; }, 50);
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+TEST_F(StartupTest, AFailedFirstPullOnAnEmptyDatabaseDefersTheAppOpenAndTheBrief)
+{
+    emptyAccount();
+    backend.fault("GET", "/api/v1/tasks", FakeFault::serverError());
+    start();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(state->syncEngine().failure());
+    EXPECT_FALSE(state->isAwaitingFirstPull());
+    EXPECT_FALSE(state->appOpenSequence().hasRun());
+    EXPECT_TRUE(state->briefEngine().requestedDays().empty());
+
+    backend.clearFaults();
+    clock.advance(3600);
+    runTask(state->syncEngine().syncCycle());
+    ASSERT_FALSE(state->syncEngine().failure());
+    EXPECT_TRUE(state->appOpenSequence().hasRun());
+    EXPECT_EQ(state->briefEngine().requestedDays().size(), 1u);
+}
+
+TEST_F(StartupTest, AFailedFirstPullWithLocalPillarsRunsBothAtOnce)
+{
+    {
+        DatabaseManager db(databasePath(), std::nullopt);
+        SeedData::seedTasksIfEmpty(db.dbWriter(), clock, calendar);
+    }
+    backend.fault("GET", "/api/v1/tasks", FakeFault::serverError());
+    start();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(state->syncEngine().failure());
+    EXPECT_TRUE(state->appOpenSequence().hasRun());
+    EXPECT_EQ(state->briefEngine().requestedDays().size(), 1u);
+}
+
+TEST_F(StartupTest, PushesTheTimeZoneOnceUntilItChanges)
+{
+    backend.route("PUT", "/api/v1/users/settings",
+        FakeResponse::json(200, QJsonObject{{"data", QJsonObject{{"timezone", "Europe/Berlin"}}}}));
+    calendar = Calendar(QTimeZone("Europe/Berlin"));
+    for (int launch = 0; launch < 2; ++launch) {
+        start();
+        processEventsUntil([&] { return preferences.contains(Startup::syncedTimezoneKey); });
+    }
+    ASSERT_EQ(requestsTo("PUT", "/api/v1/users/settings"), 1);
+    EXPECT_EQ(backend.requests("PUT", "/api/v1/users/settings").first().jsonBody().toObject(),
+        (QJsonObject{{"timezone", "Europe/Berlin"}}));
+    EXPECT_EQ(preferences.string(Startup::syncedTimezoneKey), QStringLiteral("Europe/Berlin"));
+
+    calendar = Calendar(QTimeZone("Asia/Tokyo"));
+    start();
+    processEventsUntil([&] { return requestsTo("PUT", "/api/v1/users/settings") == 2; });
+    EXPECT_EQ(requestsTo("PUT", "/api/v1/users/settings"), 2);
+}
+
+TEST_F(StartupTest, AFailedTimeZonePushStoresNothing)
+{
+    backend.route("PUT", "/api/v1/users/settings", FakeResponse::empty(500));
+    start();
+    processEventsUntil([&] { return requestsTo("PUT", "/api/v1/users/settings") == 1; });
+    processEventsUntil([] { return false; }, 50);
+    EXPECT_FALSE(preferences.contains(Startup::syncedTimezoneKey));
+}
+
+TEST_F(StartupTest, ServerRekeysReachTheHistoryTheSelectionAndTheRedirects)
+{
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    state->setSelectedTaskId(QStringLiteral("local-1"));
+    state->syncEngine().onTaskIdRekeyed(QStringLiteral("local-1"), QStringLiteral("server-1"));
+    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("server-1"));
+    EXPECT_EQ(state->taskIdRedirects().resolve(QStringLiteral("local-1")), QStringLiteral("server-1"));
+    state->syncEngine().onGoalIdRekeyed(QStringLiteral("goal-local"), QStringLiteral("goal-server"));
+    EXPECT_EQ(state->goalStore().idRedirects().resolve(QStringLiteral("goal-local")), QStringLiteral("goal-server"));
+}
+
+TEST_F(StartupTest, AnUnopenableDatabaseSaysWhyAndOpensOnceFixed)
+{
+    // A file where the database's folder should be.
+    const QString blocked = folder.filePath(QStringLiteral("data"));
+    QFile blocker(blocked);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Startup::Options o = options();
+    o.databasePath = blocked + QStringLiteral("/wendril.sqlite3");
+    startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
+    runTask(startup->run());
+    EXPECT_FALSE(state);
+    ASSERT_TRUE(startup->openFailure());
+    EXPECT_TRUE(startup->openFailure()->startsWith(QStringLiteral("Wendril couldn't open its database (")));
+    EXPECT_TRUE(backend.requests().isEmpty());
+
+    ASSERT_TRUE(QFile::remove(blocked));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    runTask(startup->run());
+    EXPECT_TRUE(state);
+    EXPECT_FALSE(startup->openFailure());
+}
+
+}  // namespace
+}  // namespace wendril::test

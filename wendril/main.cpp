@@ -1,0 +1,77 @@
+// The desktop program: a display check, a link handed to a running
+// program, then the application object and the event loop.
+
+#include "database/DatabaseManager.h"
+#include "platform/AppEnvironment.h"
+#include "platform/Clock.h"
+#include "platform/FilePreferenceStore.h"
+#include "services/Config.h"
+#include "services/CrashReporter.h"
+#include "services/SeedData.h"
+#include "shell/LinkForwarding.h"
+#include "shell/ProgramEntry.h"
+#include "shell/QuitCoordinator.h"
+#include "shell/TerminationSignals.h"
+#include "shell/WendrilMainApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+using namespace wendril;
+
+int main(int argc, char** argv)
+{
+    if (!ProgramEntry::hasDisplay()) {
+        std::fputs(ProgramEntry::noDisplaySentence, stderr);
+        return ProgramEntry::noDisplayStatus;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Wendril"));
+    QApplication::setDesktopFileName(QStringLiteral("wendril"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList arguments = QApplication::arguments();
+
+    const std::optional<QUrl> link = LinkForwarding::linkArgument(arguments);
+    if (link && LinkForwarding::forward(*link))
+        return 0;
+
+    const AppEnvironment environment = AppEnvironments::current();
+    const bool seedMode =
+        SeedData::isRequested(arguments, environment, AppEnvironments::isMarkedAsDevelopment());
+    if (arguments.contains(QStringLiteral("--seed-data")) && !seedMode)
+        std::fputs("--seed-data is ignored: it is only for development runs (WENDRIL_ENVIRONMENT=development).\n",
+            stderr);
+
+    const QString databasePath = DatabaseManager::defaultPath(environment);
+    const QString dataFolder = QFileInfo(databasePath).absolutePath();
+    CrashReporter::install(QDir(dataFolder).filePath(QStringLiteral("CrashReports")), dataFolder, {}, Clock::system());
+
+    FilePreferenceStore preferences(FilePreferenceStore::defaultPath(AppEnvironments::bundleIdentifier(environment)));
+    WendrilMainApp::Options options{databasePath, Config::baseURL(), preferences};
+    options.seedMode = seedMode;
+    options.seedToken = qEnvironmentVariable(SeedData::tokenSetting);
+    options.whatsNewPath = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("WhatsNew.md"));
+    options.terminate = [] { QApplication::exit(0); };
+    WendrilMainApp wendrilApp(std::move(options));
+
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &wendrilApp.quitCoordinator(),
+        &QuitCoordinator::requestQuit);
+
+    LinkForwarding links;
+    links.listen();
+    QObject::connect(&links, &LinkForwarding::linkReceived, &wendrilApp, [&wendrilApp](const QUrl& received) {
+        wendrilApp.mainWindow().raise();
+        wendrilApp.mainWindow().activateWindow();
+        wendrilApp.handleLink(received);
+    });
+
+    wendrilApp.show();
+    if (link)
+        wendrilApp.handleLink(*link);
+    return QApplication::exec();
+}

@@ -141,24 +141,8 @@ QCoro::Task<> MCPStdioClient::connect()
 
 QCoro::Task<std::vector<MCPDiscoveredTool>> MCPStdioClient::listTools()
 {
-    const std::shared_ptr<Link> link = requireLink();
-    std::exception_ptr failure;
-    QJsonValue result;
-    try {
-        QCoro::Task<QJsonValue> run = MCPDeadline::run<QJsonValue>(
-            deadlines_.listTools, stopping(link), requesting(link, QStringLiteral("tools/list"), {}));
-        result = co_await run;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (exceeded(failure)) {
-            QCoro::Task<> stop = disconnect();
-            co_await stop;
-            throw MCPStdioError::timeout();
-        }
-        std::rethrow_exception(failure);
-    }
+    QCoro::Task<QJsonValue> request = requestWithin(deadlines_.listTools, QStringLiteral("tools/list"), {});
+    const QJsonValue result = co_await request;
     std::vector<MCPDiscoveredTool> tools;
     for (const QJsonValue& value : result.toObject().value(QStringLiteral("tools")).toArray()) {
         const QJsonObject tool = value.toObject();
@@ -174,7 +158,7 @@ QCoro::Task<std::vector<MCPDiscoveredTool>> MCPStdioClient::listTools()
 
 QCoro::Task<QString> MCPStdioClient::callTool(QString name, QByteArray inputJSON)
 {
-    const std::shared_ptr<Link> link = requireLink();
+    requireLink();  // "not connected" comes before any complaint about the input
     QJsonObject params{{QStringLiteral("name"), name}};
     if (!inputJSON.isEmpty()) {
         QJsonParseError error;
@@ -183,23 +167,8 @@ QCoro::Task<QString> MCPStdioClient::callTool(QString name, QByteArray inputJSON
             throw MCPInputError(error.errorString());
         params.insert(QStringLiteral("arguments"), input.isObject() ? input.object() : QJsonObject());
     }
-    std::exception_ptr failure;
-    QJsonValue result;
-    try {
-        QCoro::Task<QJsonValue> run = MCPDeadline::run<QJsonValue>(
-            deadlines_.callTool, stopping(link), requesting(link, QStringLiteral("tools/call"), params));
-        result = co_await run;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (exceeded(failure)) {
-            QCoro::Task<> stop = disconnect();
-            co_await stop;
-            throw MCPStdioError::timeout();
-        }
-        std::rethrow_exception(failure);
-    }
+    QCoro::Task<QJsonValue> request = requestWithin(deadlines_.callTool, QStringLiteral("tools/call"), params);
+    const QJsonValue result = co_await request;
     QStringList texts;
     for (const QJsonValue& item : result.toObject().value(QStringLiteral("content")).toArray()) {
         const QJsonObject content = item.toObject();
@@ -214,12 +183,28 @@ QCoro::Task<QString> MCPStdioClient::callTool(QString name, QByteArray inputJSON
 
 QCoro::Task<> MCPStdioClient::probe()
 {
-    const std::shared_ptr<Link> link = requireLink();
     std::exception_ptr failure;
     try {
-        QCoro::Task<QJsonValue> run = MCPDeadline::run<QJsonValue>(
-            deadlines_.probe, stopping(link), requesting(link, QStringLiteral("ping"), {}));
-        co_await run;
+        QCoro::Task<QJsonValue> ping = requestWithin(deadlines_.probe, QStringLiteral("ping"), {});
+        co_await ping;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // An error answer is still an answer: a server that does not know
+    // "ping" (older servers, ours among them) is alive all the same.
+    if (failure && !answeredWithError(failure))
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<QJsonValue> MCPStdioClient::requestWithin(double seconds, QString method, QJsonObject params)
+{
+    const std::shared_ptr<Link> link = requireLink();
+    std::exception_ptr failure;
+    QJsonValue result;
+    try {
+        QCoro::Task<QJsonValue> run
+            = MCPDeadline::run<QJsonValue>(seconds, stopping(link), requesting(link, std::move(method), std::move(params)));
+        result = co_await run;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -229,12 +214,9 @@ QCoro::Task<> MCPStdioClient::probe()
             co_await stop;
             throw MCPStdioError::timeout();
         }
-        // An error answer is still an answer: a server that does not know
-        // "ping" (older servers, ours among them) is alive all the same.
-        if (answeredWithError(failure))
-            co_return;
         std::rethrow_exception(failure);
     }
+    co_return result;
 }
 
 QCoro::Task<> MCPStdioClient::disconnect()

@@ -5,6 +5,8 @@
 #include "models/MCPConnector.h"
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -74,6 +76,9 @@ public:
     struct Link;
 
 private:
+    // One request under its deadline; one that runs out of time takes the
+    // connection down with it and throws timeout.
+    QCoro::Task<QJsonValue> requestWithin(double seconds, QString method, QJsonObject params);
     std::shared_ptr<Link> requireLink() const;
 
     MCPConnector connector_;

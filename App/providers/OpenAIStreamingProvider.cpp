@@ -141,14 +141,7 @@ QCoro::Task<> OpenAIStreamingProvider::runAgenticLoop(
             co_return;
         }
         QNetworkRequest request(ApiPath::appending(settings_.baseURL, responsesPath));
-        request.setRawHeader("Authorization", "Bearer " + auth->accessToken.toUtf8());
-        if (!auth->accountId.isEmpty())
-            request.setRawHeader("chatgpt-account-id", auth->accountId.toUtf8());
-        request.setRawHeader("Content-Type", "application/json");
-        request.setRawHeader("Accept", "text/event-stream");
-        request.setRawHeader("originator", "codex_cli_rs");
-        request.setRawHeader("OpenAI-Beta", "responses=experimental");
-        request.setRawHeader("session_id", newUUID().toUtf8());
+        EvalOpenAIClient::signCodexRequest(request, *auth);
         auth.reset();
 
         QString text;

@@ -194,6 +194,18 @@ QJsonObject EvalOpenAIClient::completeJSONBody(
         {QStringLiteral("store"), false}, {QStringLiteral("reasoning"), QJsonObject{{QStringLiteral("effort"), effort_}}}};
 }
 
+void EvalOpenAIClient::signCodexRequest(QNetworkRequest& request, const CodexAuth& auth)
+{
+    request.setRawHeader("Authorization", "Bearer " + auth.accessToken.toUtf8());
+    if (!auth.accountId.isEmpty())
+        request.setRawHeader("chatgpt-account-id", auth.accountId.toUtf8());
+    request.setRawHeader("Content-Type", "application/json");
+    request.setRawHeader("Accept", "text/event-stream");
+    request.setRawHeader("originator", "codex_cli_rs");
+    request.setRawHeader("OpenAI-Beta", "responses=experimental");
+    request.setRawHeader("session_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
+}
+
 QCoro::Task<EvalOpenAIClient::Streamed> EvalOpenAIClient::send(
     QJsonObject body, bool collectTools, Cancellation cancellation)
 {
@@ -204,14 +216,7 @@ QCoro::Task<EvalOpenAIClient::Streamed> EvalOpenAIClient::send(
         throw EvalError::noAuth();
 
     QNetworkRequest request(responsesURL());
-    request.setRawHeader("Authorization", "Bearer " + auth->accessToken.toUtf8());
-    if (!auth->accountId.isEmpty())
-        request.setRawHeader("chatgpt-account-id", auth->accountId.toUtf8());
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("Accept", "text/event-stream");
-    request.setRawHeader("originator", "codex_cli_rs");
-    request.setRawHeader("OpenAI-Beta", "responses=experimental");
-    request.setRawHeader("session_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
+    signCodexRequest(request, *auth);
     auth.reset();
 
     const QString host = settings_.baseURL.host();

@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QUrl>
 
 #include <optional>
@@ -69,6 +70,9 @@ public:
     // The login under the user's home folder ($HOME), or absent.
     static std::optional<CodexAuth> loadCodexAuth();
     static bool hasCodexAuth() { return loadCodexAuth().has_value(); }
+    // The headers every streamed Responses request carries under the login,
+    // with a fresh session id each time.
+    static void signCodexRequest(QNetworkRequest& request, const CodexAuth& auth);
 
     // `maxTokens` is accepted and not sent.
     QCoro::Task<PemmoResponse> complete(const QString& systemPrompt, const QString& userMessage,

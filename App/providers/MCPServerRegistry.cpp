@@ -78,6 +78,25 @@ QString describe(const std::exception_ptr& error)
     return MCPStdioClient::describe(error);
 }
 
+// A task's result cannot be an exception_ptr itself (it holds its own).
+struct ConnectAttempt {
+    std::exception_ptr failure;
+};
+
+// Runs one connection attempt; a failure is logged and handed back, not thrown.
+QCoro::Task<ConnectAttempt> awaitLogged(QCoro::Task<> establish, QString connectorName)
+{
+    std::exception_ptr failure;
+    try {
+        co_await establish;
+    } catch (...) {
+        failure = std::current_exception();
+        qCCritical(logAI).noquote()
+            << QStringLiteral("MCPServerRegistry: failed to connect %1: %2").arg(connectorName, describe(failure));
+    }
+    co_return ConnectAttempt{failure};
+}
+
 QCoro::Task<bool> probeOne(std::shared_ptr<MCPStdioClient> client)
 {
     bool answered = true;
@@ -151,18 +170,10 @@ QCoro::Task<> MCPServerRegistry::connectAll(QList<MCPConnector> connectors)
     for (const MCPConnector& connector : kept)
         setStatus(connector.id, MCPConnectionStatus::connecting());
     for (const MCPConnector& connector : kept) {
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<> establish = establishConnection(connector);
-            co_await establish;
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QCoro::Task<ConnectAttempt> attempt = awaitLogged(establishConnection(connector), connector.name);
+        co_await attempt;
         if (!guard)
             co_return;
-        if (failure)
-            qCCritical(logAI).noquote() << QStringLiteral("MCPServerRegistry: failed to connect %1: %2")
-                                                .arg(connector.name, describe(failure));
     }
     rebuildToolDefinitions();
 }
@@ -174,18 +185,10 @@ QCoro::Task<> MCPServerRegistry::connectSingle(MCPConnector connector)
     if (connector.transport != MCPConnector::stdioTransport)
         throw MCPRegistryError::unsupportedTransport(connector.name, connector.transport);
     QPointer<MCPServerRegistry> guard(this);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> establish = establishConnection(connector);
-        co_await establish;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<ConnectAttempt> attempt = awaitLogged(establishConnection(connector), connector.name);
+    const std::exception_ptr failure = (co_await attempt).failure;
     if (!guard)
         co_return;
-    if (failure)
-        qCCritical(logAI).noquote() << QStringLiteral("MCPServerRegistry: failed to connect %1: %2")
-                                            .arg(connector.name, describe(failure));
     rebuildToolDefinitions();
     if (failure)
         std::rethrow_exception(failure);

@@ -103,7 +103,6 @@ void AppState::wireCallbacks()
     };
     AIToolExecutor& executor = parts_.aiSessionManager->toolExecutor();
     executor.taskStoreRef = parts_.taskStore.get();
-    executor.goalStoreRef = parts_.goalStore.get();
     executor.folderStoreRef = parts_.folderStore.get();
     executor.projectStoreRef = parts_.projectStore.get();
     suggestionStore_->observeCaptureGhosts(isPemmoEnabled_);

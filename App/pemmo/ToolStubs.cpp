@@ -1,0 +1,237 @@
+#include "pemmo/ToolExecutorParts.h"
+
+namespace wendril {
+
+// Tools not built yet answer as unknown.
+
+QCoro::Task<QString> AIToolExecutor::Private::createTask(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::scheduleTask(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::completeTask(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::moveTask(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::unpinTask(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::moveToSomeday(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::setTaskGoal(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::deleteTask(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::cancelTask(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::updateTitle(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::updateDescription(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::setDeadline(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::convertType(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::createGoal(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::updateGoal(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::deleteGoal(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::createFolder(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::updateFolder(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::deleteFolder(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::createProject(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::updateProject(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::deleteProject(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::listTasks(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::searchTasks(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::getTask(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::listFolders(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::listProjects(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::listGoals(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::pinTask(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::suggestTasks(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::getCalendarEvents(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::getTimeStats(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::logEnergy(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::batchUpdateTasks(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::waitingTool(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::createNote(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::convertToNote(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::sendFeedback(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::readKnowledgeFile(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::writeKnowledgeFile(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::editKnowledgeFile(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::listKnowledgeFiles(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::searchKnowledge(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::invokeSkill(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::markRitualComplete(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+QCoro::Task<QString> AIToolExecutor::Private::setWrapUpTime(AIToolExecutor&, ToolCallInput call)
+{
+    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
+}
+
+}  // namespace wendril

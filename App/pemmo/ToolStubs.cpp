@@ -4,21 +4,6 @@ namespace wendril {
 
 // Tools not built yet answer as unknown.
 
-QCoro::Task<QString> AIToolExecutor::Private::pinTask(AIToolExecutor&, ToolCallInput call)
-{
-    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
-}
-
-QCoro::Task<QString> AIToolExecutor::Private::suggestTasks(AIToolExecutor&, ToolCallInput call)
-{
-    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
-}
-
-QCoro::Task<QString> AIToolExecutor::Private::getCalendarEvents(AIToolExecutor&, ToolCallInput call)
-{
-    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
-}
-
 QCoro::Task<QString> AIToolExecutor::Private::getTimeStats(AIToolExecutor&, ToolCallInput call)
 {
     co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);

@@ -4,21 +4,6 @@ namespace wendril {
 
 // Tools not built yet answer as unknown.
 
-QCoro::Task<QString> AIToolExecutor::Private::getTimeStats(AIToolExecutor&, ToolCallInput call)
-{
-    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
-}
-
-QCoro::Task<QString> AIToolExecutor::Private::logEnergy(AIToolExecutor&, ToolCallInput call)
-{
-    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
-}
-
-QCoro::Task<QString> AIToolExecutor::Private::batchUpdateTasks(AIToolExecutor&, ToolCallInput call)
-{
-    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
-}
-
 QCoro::Task<QString> AIToolExecutor::Private::waitingTool(AIToolExecutor&, ToolCallInput call)
 {
     co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);

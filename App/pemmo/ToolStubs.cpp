@@ -4,26 +4,6 @@ namespace wendril {
 
 // Tools not built yet answer as unknown.
 
-QCoro::Task<QString> AIToolExecutor::Private::waitingTool(AIToolExecutor&, ToolCallInput call)
-{
-    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
-}
-
-QCoro::Task<QString> AIToolExecutor::Private::createNote(AIToolExecutor&, ToolCallInput call)
-{
-    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
-}
-
-QCoro::Task<QString> AIToolExecutor::Private::convertToNote(AIToolExecutor&, ToolCallInput call)
-{
-    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
-}
-
-QCoro::Task<QString> AIToolExecutor::Private::sendFeedback(AIToolExecutor&, ToolCallInput call)
-{
-    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
-}
-
 QCoro::Task<QString> AIToolExecutor::Private::readKnowledgeFile(AIToolExecutor&, ToolCallInput call)
 {
     co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);

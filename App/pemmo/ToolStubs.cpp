@@ -4,31 +4,6 @@ namespace wendril {
 
 // Tools not built yet answer as unknown.
 
-QCoro::Task<QString> AIToolExecutor::Private::readKnowledgeFile(AIToolExecutor&, ToolCallInput call)
-{
-    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
-}
-
-QCoro::Task<QString> AIToolExecutor::Private::writeKnowledgeFile(AIToolExecutor&, ToolCallInput call)
-{
-    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
-}
-
-QCoro::Task<QString> AIToolExecutor::Private::editKnowledgeFile(AIToolExecutor&, ToolCallInput call)
-{
-    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
-}
-
-QCoro::Task<QString> AIToolExecutor::Private::listKnowledgeFiles(AIToolExecutor&, ToolCallInput call)
-{
-    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
-}
-
-QCoro::Task<QString> AIToolExecutor::Private::searchKnowledge(AIToolExecutor&, ToolCallInput call)
-{
-    co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);
-}
-
 QCoro::Task<QString> AIToolExecutor::Private::invokeSkill(AIToolExecutor&, ToolCallInput call)
 {
     co_return toolError(QStringLiteral("Unknown tool: ") + call.name, QStringLiteral("validation"), false);

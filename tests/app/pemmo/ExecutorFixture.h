@@ -55,6 +55,14 @@ protected:
         return document.object();
     }
 
+    // The user answered the ask for these tools (in a call without a session).
+    void confirmByUser(std::initializer_list<const char*> tools)
+    {
+        for (const char* tool : tools)
+            executor.confirmationRequests(std::nullopt).asked(QString::fromUtf8(tool));
+        executor.userSentMessage(std::nullopt);
+    }
+
     template <class Record>
     void insert(const Record& record)
     {

@@ -103,9 +103,9 @@ void AppState::wireCallbacks()
     };
     AIToolExecutor& executor = parts_.aiSessionManager->toolExecutor();
     executor.taskStoreRef = parts_.taskStore.get();
-    executor.goalStoreRef = parts_.goalStore.get();
     executor.folderStoreRef = parts_.folderStore.get();
     executor.projectStoreRef = parts_.projectStore.get();
+    executor.setEnvironment({&environment_.clock, environment_.calendar, &environment_.preferences, {}, nullptr});
     suggestionStore_->observeCaptureGhosts(isPemmoEnabled_);
 }
 

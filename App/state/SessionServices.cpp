@@ -29,7 +29,10 @@ void GoalStore::recordRekey(const QString& from, const QString& to)
 }
 
 AISessionManager::AISessionManager(DatabaseManager& db, std::unique_ptr<MCPServerRegistry> registry, QObject* parent)
-    : QObject(parent), db_(db), registry_(registry ? std::move(registry) : std::make_unique<MCPServerRegistry>())
+    : QObject(parent),
+      db_(db),
+      registry_(registry ? std::move(registry) : std::make_unique<MCPServerRegistry>()),
+      toolExecutor_(db)
 {
     toolExecutor_.mcpRegistry = registry_.get();
 }

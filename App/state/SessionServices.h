@@ -5,6 +5,7 @@
 // parts fill them out: the goal store, the assistant's session manager with
 // its tool executor over the connector registry, and the integration manager.
 
+#include "pemmo/AIToolExecutor.h"
 #include "providers/MCPServerRegistry.h"
 
 #include "api/WendrilAPI.h"
@@ -54,21 +55,6 @@ private:
     std::vector<Goal> goals_;
     GoalIdRedirects idRedirects_;
     std::optional<Observation> observation_;
-};
-
-// Runs the assistant's tools; reaches the stores weakly.
-class AIToolExecutor : public QObject {
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-
-    MCPServerRegistry* mcpRegistry = nullptr;
-    QPointer<stores::TaskStore> taskStoreRef;
-    QPointer<GoalStore> goalStoreRef;
-    QPointer<stores::FolderStore> folderStoreRef;
-    QPointer<stores::ProjectStore> projectStoreRef;
-    QPointer<FeedbackSubmitter> feedbackSubmitter;
 };
 
 // The assistant's coordinator over the database.

@@ -19,28 +19,8 @@ namespace {
 
 void writeString(const QString& text, QByteArray& out)
 {
-    static constexpr char hex[] = "0123456789abcdef";
     out.append('"');
-    for (const char byte : text.toUtf8()) {
-        const auto code = static_cast<unsigned char>(byte);
-        switch (code) {
-        case 0x08: out.append("\\b"); break;
-        case 0x09: out.append("\\t"); break;
-        case 0x0A: out.append("\\n"); break;
-        case 0x0C: out.append("\\f"); break;
-        case 0x0D: out.append("\\r"); break;
-        case 0x22: out.append("\\\""); break;
-        case 0x5C: out.append("\\\\"); break;
-        default:
-            if (code < 0x20) {
-                out.append("\\u00");
-                out.append(hex[code >> 4]);
-                out.append(hex[code & 0xF]);
-            } else {
-                out.append(byte);
-            }
-        }
-    }
+    out.append(ExportJSON::escaped(text).toUtf8());
     out.append('"');
 }
 
@@ -72,6 +52,34 @@ ExportJSON fromJsonValue(const QJsonValue& value)
 }
 
 }  // namespace
+
+QString ExportJSON::escaped(const QString& text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        switch (code) {
+        case 0x08: out.append(QLatin1String("\\b")); break;
+        case 0x09: out.append(QLatin1String("\\t")); break;
+        case 0x0A: out.append(QLatin1String("\\n")); break;
+        case 0x0C: out.append(QLatin1String("\\f")); break;
+        case 0x0D: out.append(QLatin1String("\\r")); break;
+        case 0x22: out.append(QLatin1String("\\\"")); break;
+        case 0x5C: out.append(QLatin1String("\\\\")); break;
+        default:
+            if (code < 0x20) {
+                out.append(QLatin1String("\\u00"));
+                out.append(QLatin1Char(hex[code >> 4]));
+                out.append(QLatin1Char(hex[code & 0xF]));
+            } else {
+                out.append(c);
+            }
+        }
+    }
+    return out;
+}
 
 ExportJSON ExportJSON::array(Array elements)
 {

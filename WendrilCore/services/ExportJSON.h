@@ -41,6 +41,11 @@ public:
     // null) included; none when it does not parse.
     static std::optional<ExportJSON> parse(const QByteArray& json);
 
+    // The inside of a JSON string for `text`, without the quotes: the quote,
+    // the backslash and every control character (U+0000 to U+001F) escaped,
+    // all else as it is. Every JSON text written by hand escapes with it.
+    static QString escaped(const QString& text);
+
     // "2026-03-04T09:15:02.123Z": UTC with milliseconds.
     static QString isoString(const QDateTime& moment);
 

@@ -12,8 +12,14 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 
+#include "viewlogic/WhatsNew.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QStackedWidget>
 #include <QTimeZone>
 
@@ -43,6 +49,7 @@ protected:
         WendrilMainApp::Options options{databasePath, backend.baseURL(), preferences, clock,
             [] { return Calendar(QTimeZone::utc()); }};
         options.terminate = [this] { ++terminations; };
+        options.makeUpdateFramework = makeUpdateFramework;
         app = std::make_unique<WendrilMainApp>(std::move(options));
         app->show();
     }
@@ -59,6 +66,7 @@ protected:
     FakeBackend backend;
     std::unique_ptr<WendrilMainApp> app;
     int terminations = 0;
+    std::function<std::unique_ptr<UpdateFramework>()> makeUpdateFramework;
 };
 
 TEST_F(WendrilMainAppTest, SignInOpensTheSessionAndSignOutDropsIt)
@@ -124,6 +132,147 @@ TEST_F(WendrilMainAppTest, ClosingTheMainWindowQuits)
     app->mainWindow().close();
     EXPECT_TRUE(app->mainWindow().isVisible());
     EXPECT_TRUE(processEventsUntil([&] { return terminations == 1; }));
+}
+
+TEST_F(WendrilMainAppTest, TheAppearancePreferenceForcesASchemeInBothWindows)
+{
+    struct Case {
+        std::optional<QString> stored;
+        std::optional<design::ColorScheme> forced;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt},
+        {QStringLiteral("auto"), std::nullopt},
+        {QStringLiteral("sepia"), std::nullopt},
+        {QStringLiteral("light"), design::ColorScheme::Light},
+        {QStringLiteral("dark"), design::ColorScheme::Dark},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.value_or(QStringLiteral("(unset)")).toStdString());
+        EXPECT_EQ(WendrilMainApp::resolvedColorScheme(c.stored), c.forced);
+        if (c.stored)
+            preferences.setValue(WendrilMainApp::appearanceKey, *c.stored);
+        else
+            preferences.remove(WendrilMainApp::appearanceKey);
+        app.reset();
+        makeApp(databasePath());
+        for (QWidget* window : {static_cast<QWidget*>(&app->mainWindow()), &app->settingsWindow()}) {
+            if (c.forced) {
+                EXPECT_EQ(design::ColorSchemes::fromPalette(window->palette()), *c.forced);
+            } else {
+                EXPECT_FALSE(window->testAttribute(Qt::WA_SetPalette));
+                EXPECT_EQ(window->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+            }
+        }
+    }
+    // Changing it takes effect at once.
+    app->setAppearance(QStringLiteral("light"));
+    EXPECT_EQ(preferences.string(WendrilMainApp::appearanceKey), QStringLiteral("light"));
+    EXPECT_EQ(design::ColorSchemes::fromPalette(app->settingsWindow().palette()), design::ColorScheme::Light);
+    app->setAppearance(QStringLiteral("auto"));
+    EXPECT_FALSE(app->mainWindow().testAttribute(Qt::WA_SetPalette));
+}
+
+TEST_F(WendrilMainAppTest, SmallWindowsAreHiddenHalfASecondAfterLaunch)
+{
+    struct Case {
+        QSize size;
+        bool hidden;
+    };
+    const std::vector<Case> cases = {
+        {{560, 400}, true}, {{600, 600}, true}, {{601, 300}, false}, {{300, 40}, false}, {{200, 601}, false}};
+    std::vector<std::unique_ptr<QWidget>> windows;
+    for (const Case& c : cases) {
+        windows.push_back(std::make_unique<QWidget>());
+        windows.back()->resize(c.size);
+        windows.back()->show();
+    }
+    makeApp(databasePath());
+    for (const auto& window : windows)
+        EXPECT_TRUE(window->isVisible());
+    processEventsUntil([&] { return !windows.front()->isVisible(); }, 2000);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::to_string(cases[i].size.width()) + "x" + std::to_string(cases[i].size.height()));
+        EXPECT_EQ(windows[i]->isVisible(), !cases[i].hidden);
+    }
+    EXPECT_TRUE(app->mainWindow().isVisible());
+}
+
+// An update framework that answers a user's check as told.
+class FakeUpdates final : public UpdateFramework {
+public:
+    enum class Answer { NoUpdate, Error };
+
+    bool start(QString*) override { return true; }
+    void setAutomaticallyDownloadsUpdates(bool) override {}
+    bool canCheckForUpdates() const override { return canCheck; }
+    std::optional<QDateTime> lastUpdateCheckDate() const override { return std::nullopt; }
+    void checkForUpdatesInBackground() override { ++backgroundChecks; }
+    void checkForUpdates() override
+    {
+        ++userChecks;
+        driver()->userInitiatedCheckStarted();
+        if (answer == Answer::NoUpdate)
+            driver()->noUpdateFound(QStringLiteral("newest"));
+        else
+            driver()->updaterError(QStringLiteral("feed unreachable"));
+    }
+    void allowChecks()
+    {
+        canCheck = true;
+        Q_EMIT canCheckForUpdatesChanged();
+    }
+
+    bool canCheck = false;
+    Answer answer = Answer::NoUpdate;
+    int backgroundChecks = 0;
+    int userChecks = 0;
+};
+
+TEST_F(WendrilMainAppTest, CheckForUpdatesAnswersInAnAlertThatClearsOnDismissal)
+{
+    FakeUpdates* updates = nullptr;
+    makeUpdateFramework = [&] {
+        auto made = std::make_unique<FakeUpdates>();
+        updates = made.get();
+        return made;
+    };
+    makeApp(databasePath());
+    ASSERT_TRUE(updates);
+    QAction* command = app->checkForUpdatesAction();
+    EXPECT_EQ(command->text(), QStringLiteral("Check for Updates…"));
+    EXPECT_FALSE(command->isEnabled());
+    command->trigger();
+    EXPECT_EQ(updates->userChecks, 0);
+
+    // Checks become possible: a silent check runs and the command enables.
+    updates->allowChecks();
+    ASSERT_TRUE(processEventsUntil([&] { return command->isEnabled(); }));
+    EXPECT_EQ(updates->backgroundChecks, 1);
+
+    struct Case {
+        FakeUpdates::Answer answer;
+        QString title;
+        QString detail;
+    };
+    const std::vector<Case> cases = {
+        {FakeUpdates::Answer::NoUpdate, UpdateNotice::upToDate, QString()},
+        {FakeUpdates::Answer::Error, UpdateNotice::checkFailed, UpdateNotice::checkFailedDetail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        updates->answer = c.answer;
+        command->trigger();
+        ASSERT_TRUE(processEventsUntil([&] { return app->updateAlert() && app->updateAlert()->isVisible(); }));
+        QMessageBox* alert = app->updateAlert();
+        EXPECT_EQ(alert->text(), c.title);
+        EXPECT_EQ(alert->informativeText(), c.detail);
+        ASSERT_EQ(alert->buttons().size(), 1);
+        EXPECT_EQ(alert->buttons().front()->text(), QStringLiteral("OK"));
+        alert->buttons().front()->click();
+        ASSERT_TRUE(processEventsUntil([&] { return !alert->isVisible(); }));
+        EXPECT_FALSE(app->appUpdater().checkAnswer());
+    }
 }
 
 }  // namespace

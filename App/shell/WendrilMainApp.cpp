@@ -234,7 +234,11 @@ void WendrilMainApp::setAppearance(const QString& appearance)
 void WendrilMainApp::applyAppearance()
 {
     const std::optional<design::ColorScheme> scheme = resolvedColorScheme(options_.preferences.string(appearanceKey));
-    for (QWidget* window : {static_cast<QWidget*>(mainWindow_.get()), settingsWindow_.get()}) {
+    // Windows take no palette from their parent: the alert is set too.
+    for (QWidget* window : {static_cast<QWidget*>(mainWindow_.get()), settingsWindow_.get(),
+             static_cast<QWidget*>(updateAlert_.data())}) {
+        if (!window)
+            continue;
         if (scheme) {
             window->setPalette(schemePalette(*scheme));
         } else {
@@ -290,6 +294,7 @@ void WendrilMainApp::showUpdateAnswer()
                 appUpdater_->clearCheckAnswer();
         });
         updateAlert_ = alert;
+        applyAppearance();
     }
     updateAlert_->setWindowTitle(title);
     updateAlert_->setText(title);

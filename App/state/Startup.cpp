@@ -76,10 +76,9 @@ QCoro::Task<> Startup::run()
 
     std::optional<QString> seedFailure;
     if (o.seedMode) {
-        // A seeding failure still opens the session (it never waits for a
-        // first pull), and says what went wrong.
         // Seeding logs its own failures; a database without a task after it
-        // lacks the sample data.
+        // lacks the sample data. The session opens anyway (it never waits for
+        // a first pull) and says so.
         bool seeded = false;
         try {
             SeedData::seedTasksIfEmpty(db->dbWriter(), o.clock, o.calendar());
@@ -254,9 +253,11 @@ void Startup::startLaunchReporting()
                     Qt::QueuedConnection);
             }};
         QThreadPool::globalInstance()->start([scan] {
-            QThread::currentThread()->setPriority(QThread::LowPriority);
+            QThread* thread = QThread::currentThread();
+            const QThread::Priority before = thread->priority();
+            thread->setPriority(QThread::LowPriority);
             const int sent = CrashReporter::scanAndReport(scan);
-            QThread::currentThread()->setPriority(QThread::InheritPriority);
+            thread->setPriority(before == QThread::InheritPriority ? QThread::NormalPriority : before);
             if (sent > 0)
                 qCInfo(logAppUI) << "Crash reports sent:" << sent;
         });

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -206,8 +207,12 @@ public:
     bool start(QString*) override { return true; }
     void setAutomaticallyDownloadsUpdates(bool) override {}
     bool canCheckForUpdates() const override { return canCheck; }
-    std::optional<QDateTime> lastUpdateCheckDate() const override { return std::nullopt; }
-    void checkForUpdatesInBackground() override { ++backgroundChecks; }
+    std::optional<QDateTime> lastUpdateCheckDate() const override { return lastCheck; }
+    void checkForUpdatesInBackground() override
+    {
+        ++backgroundChecks;
+        lastCheck = clock ? std::optional(clock->now()) : std::nullopt;
+    }
     void checkForUpdates() override
     {
         ++userChecks;
@@ -223,6 +228,8 @@ public:
         Q_EMIT canCheckForUpdatesChanged();
     }
 
+    const Clock* clock = nullptr;
+    std::optional<QDateTime> lastCheck;
     bool canCheck = false;
     Answer answer = Answer::NoUpdate;
     int backgroundChecks = 0;
@@ -234,6 +241,7 @@ TEST_F(WendrilMainAppTest, CheckForUpdatesAnswersInAnAlertThatClearsOnDismissal)
     FakeUpdates* updates = nullptr;
     makeUpdateFramework = [&] {
         auto made = std::make_unique<FakeUpdates>();
+        made->clock = &clock;
         updates = made.get();
         return made;
     };
@@ -245,9 +253,11 @@ TEST_F(WendrilMainAppTest, CheckForUpdatesAnswersInAnAlertThatClearsOnDismissal)
     command->trigger();
     EXPECT_EQ(updates->userChecks, 0);
 
-    // Checks become possible: a silent check runs and the command enables.
+    // Checks become possible: a silent check runs and the command enables;
+    // coming to the front within 540 seconds of it checks no more.
     updates->allowChecks();
     ASSERT_TRUE(processEventsUntil([&] { return command->isEnabled(); }));
+    app->appUpdater().applicationBecameActive();
     EXPECT_EQ(updates->backgroundChecks, 1);
 
     struct Case {
@@ -273,6 +283,37 @@ TEST_F(WendrilMainAppTest, CheckForUpdatesAnswersInAnAlertThatClearsOnDismissal)
         ASSERT_TRUE(processEventsUntil([&] { return !alert->isVisible(); }));
         EXPECT_FALSE(app->appUpdater().checkAnswer());
     }
+}
+
+// The sign-in window and the update alert in both forced appearances, for
+// looking at under a real X server (WENDRIL_SCREENSHOT_DIR names the folder).
+TEST_F(WendrilMainAppTest, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    FakeUpdates* updates = nullptr;
+    makeUpdateFramework = [&] {
+        auto made = std::make_unique<FakeUpdates>();
+        made->canCheck = true;
+        made->answer = FakeUpdates::Answer::Error;
+        updates = made.get();
+        return made;
+    };
+    for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        preferences.setValue(WendrilMainApp::appearanceKey, appearance);
+        app.reset();
+        makeApp(databasePath());
+        app->mainWindow().resize(960, 540);
+        QTest::qWait(200);
+        EXPECT_TRUE(app->mainWindow().grab().save(folder + QStringLiteral("/main-window-sign-in-%1.png").arg(appearance)));
+        app->checkForUpdatesAction()->trigger();
+        ASSERT_TRUE(processEventsUntil([&] { return app->updateAlert() && app->updateAlert()->isVisible(); }));
+        QTest::qWait(200);
+        EXPECT_TRUE(app->updateAlert()->grab().save(folder + QStringLiteral("/update-alert-%1.png").arg(appearance)));
+        app->updateAlert()->buttons().front()->click();
+    }
+    EXPECT_TRUE(updates);
 }
 
 }  // namespace

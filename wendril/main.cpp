@@ -5,6 +5,8 @@
 #include "platform/AppEnvironment.h"
 #include "platform/Clock.h"
 #include "platform/FilePreferenceStore.h"
+#include "services/Analytics.h"
+#include "services/BuildSettings.h"
 #include "services/Config.h"
 #include "services/CrashReporter.h"
 #include "services/SeedData.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include <cstdio>
 
@@ -32,6 +35,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Wendril"));
     QApplication::setDesktopFileName(QStringLiteral("wendril"));
+    QApplication::setApplicationVersion(QStringLiteral(WENDRIL_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = QApplication::arguments();
 
@@ -48,7 +52,13 @@ int main(int argc, char** argv)
 
     const QString databasePath = DatabaseManager::defaultPath(environment);
     const QString dataFolder = QFileInfo(databasePath).absolutePath();
-    CrashReporter::install(QDir(dataFolder).filePath(QStringLiteral("CrashReports")), dataFolder, {}, Clock::system());
+    const QString crashReports = QDir(dataFolder).filePath(QStringLiteral("CrashReports"));
+    CrashReporter::Identity identity;
+    identity.appVersion = QApplication::applicationVersion();
+    identity.buildVersion = QApplication::applicationVersion();
+    identity.bundleId = AppEnvironments::bundleIdentifier(environment);
+    identity.osVersion = QSysInfo::prettyProductName();
+    CrashReporter::install(crashReports, dataFolder, identity, Clock::system());
 
     FilePreferenceStore preferences(FilePreferenceStore::defaultPath(AppEnvironments::bundleIdentifier(environment)));
     WendrilMainApp::Options options{databasePath, Config::baseURL(), preferences};
@@ -56,6 +66,16 @@ int main(int argc, char** argv)
     options.seedToken = qEnvironmentVariable(SeedData::tokenSetting);
     options.whatsNewPath = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("WhatsNew.md"));
     options.terminate = [] { QApplication::exit(0); };
+    options.analytics.captureUrl = BuildSettings::analyticsCaptureUrl();
+    options.analytics.apiKey = BuildSettings::analyticsKey();
+    options.analytics.environment = environment;
+    options.analytics.arguments = arguments;
+    if (qEnvironmentVariableIsSet("WENDRIL_ANALYTICS"))
+        options.analytics.analyticsVariable = qEnvironmentVariable("WENDRIL_ANALYTICS");
+    options.analytics.appVersion = QApplication::applicationVersion();
+    options.analytics.appBuild = QApplication::applicationVersion();
+    options.crashReportsFolder = crashReports;
+    options.crashBreadcrumbPath = QDir(dataFolder).filePath(CrashReporter::breadcrumbFileName);
     WendrilMainApp wendrilApp(std::move(options));
 
     TerminationSignals termination;

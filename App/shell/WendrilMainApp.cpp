@@ -5,7 +5,12 @@
 #include "notes/NoteFileOpener.h"
 #include "platform/AppEnvironment.h"
 #include "platform/MemoryKeychain.h"
+#include "services/BuildSettings.h"
 #include "services/SeedData.h"
+#include "services/SignedFeedUpdater.h"
+#include "notes/NoteFileUploads.h"
+#include "sync/ErrorTracker.h"
+#include "viewlogic/WhatsNew.h"
 #include "shell/QuitCoordinator.h"
 #include "shell/ShellViews.h"
 #include "state/AppState.h"
@@ -17,13 +22,51 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStyle>
+#include <QTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace wendril {
+
+namespace {
+
+// A forced scheme's palette for the plain views.
+QPalette schemePalette(design::ColorScheme scheme)
+{
+    if (scheme == design::ColorScheme::Light)
+        return QApplication::style()->standardPalette();
+    QPalette dark;
+    const QColor window(0x26, 0x26, 0x28);
+    const QColor base(0x1c, 0x1c, 0x1e);
+    const QColor text(0xf2, 0xf2, 0xf7);
+    const QColor disabled(0x8e, 0x8e, 0x93);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3c));
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::ToolTipBase, base);
+    dark.setColor(QPalette::ToolTipText, text);
+    dark.setColor(QPalette::PlaceholderText, disabled);
+    dark.setColor(QPalette::Highlight, QColor(0x0a, 0x84, 0xff));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Link, QColor(0x40, 0x9c, 0xff));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(QPalette::Disabled, role, disabled);
+    return dark;
+}
+
+}  // namespace
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
@@ -43,6 +86,10 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent) : QObject(paren
             [bundle] { NoteFileCache::forApp(bundle).clearAll(); }});
     api_->setAuthDelegate(authManager_.get());
     quit_ = std::make_unique<QuitCoordinator>(options_.terminate);
+    analytics_ = std::make_unique<Analytics>(
+        options_.analytics, options_.preferences, options_.clock, ErrorTracker::shared(), session_.get());
+    appUpdater_ = std::make_unique<AppUpdater>(
+        options_.makeUpdateFramework ? options_.makeUpdateFramework() : standardUpdateFramework(), options_.clock);
 
     mainWindow_ = std::make_unique<MainWindow>();
     mainWindow_->setObjectName(QStringLiteral("main"));
@@ -57,6 +104,14 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent) : QObject(paren
     mainWindow_->setCentralWidget(pages_);
 
     QMenu* fileMenu = mainWindow_->menuBar()->addMenu(QStringLiteral("&Wendril"));
+    checkForUpdates_ = fileMenu->addAction(QStringLiteral("Check for Updates…"));
+    checkForUpdates_->setMenuRole(QAction::ApplicationSpecificRole);
+    checkForUpdates_->setEnabled(appUpdater_->canCheckForUpdates());
+    connect(checkForUpdates_, &QAction::triggered, appUpdater_.get(), &AppUpdater::checkForUpdates);
+    connect(appUpdater_.get(), &AppUpdater::canCheckForUpdatesChanged, this,
+        [this] { checkForUpdates_->setEnabled(appUpdater_->canCheckForUpdates()); });
+    connect(appUpdater_.get(), &AppUpdater::checkAnswerChanged, this, &WendrilMainApp::showUpdateAnswer);
+    fileMenu->addSeparator();
     QAction* settings = fileMenu->addAction(QStringLiteral("Settings…"));
     settings->setShortcut(QKeySequence::Preferences);
     connect(settings, &QAction::triggered, this, &WendrilMainApp::showSettings);
@@ -71,6 +126,7 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent) : QObject(paren
     settingsWindow_->setWindowTitle(QStringLiteral("Settings"));
     settingsWindow_->resize(560, 680);
     new QVBoxLayout(settingsWindow_.get());
+    applyAppearance();
 
     connect(authManager_.get(), &AuthManager::isAuthenticatedChanged, this, [this] {
         if (!authManager_->isAuthenticated())
@@ -81,7 +137,10 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent) : QObject(paren
 
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive && appState_)
+            if (state != Qt::ApplicationActive)
+                return;
+            appUpdater_->applicationBecameActive();
+            if (appState_)
                 appState_->applicationBecameActive();
         });
     }
@@ -140,10 +199,118 @@ void WendrilMainApp::storeSeedCredentials()
     }
 }
 
+std::unique_ptr<UpdateFramework> WendrilMainApp::standardUpdateFramework()
+{
+    SignedFeedUpdater::Configuration configuration;
+    configuration.feedUrl = BuildSettings::updateFeedUrl();
+    configuration.publicKey = BuildSettings::updatePublicKey().toLatin1();
+    configuration.currentVersion = QCoreApplication::applicationVersion();
+    configuration.programPath = QCoreApplication::applicationFilePath();
+    configuration.downloadFolder = QDir(QFileInfo(options_.databasePath).absolutePath()).filePath(QStringLiteral("Updates"));
+    // The new program starts once this one has quit the usual way.
+    configuration.relaunch = [this](const QString& programPath) {
+        connect(quit_.get(), &QuitCoordinator::finishing, this,
+            [programPath] { QProcess::startDetached(programPath, {}); });
+        quit_->requestQuit();
+    };
+    return std::make_unique<SignedFeedUpdater>(configuration, options_.clock, session_.get());
+}
+
+std::optional<design::ColorScheme> WendrilMainApp::resolvedColorScheme(const std::optional<QString>& appearance)
+{
+    if (appearance == QLatin1String("light"))
+        return design::ColorScheme::Light;
+    if (appearance == QLatin1String("dark"))
+        return design::ColorScheme::Dark;
+    return std::nullopt;
+}
+
+void WendrilMainApp::setAppearance(const QString& appearance)
+{
+    options_.preferences.setValue(appearanceKey, appearance);
+    applyAppearance();
+}
+
+void WendrilMainApp::applyAppearance()
+{
+    const std::optional<design::ColorScheme> scheme = resolvedColorScheme(options_.preferences.string(appearanceKey));
+    // Windows take no palette from their parent: the alert is set too.
+    for (QWidget* window : {static_cast<QWidget*>(mainWindow_.get()), settingsWindow_.get(),
+             static_cast<QWidget*>(updateAlert_.data())}) {
+        if (!window)
+            continue;
+        if (scheme) {
+            window->setPalette(schemePalette(*scheme));
+        } else {
+            // Back to the application's palette, which follows the system.
+            window->setPalette(QPalette());
+            window->setAttribute(Qt::WA_SetPalette, false);
+        }
+    }
+}
+
+void WendrilMainApp::hideSmallWindows(const QWidgetList& windows)
+{
+    for (QWidget* window : windows) {
+        if (!window || !window->isWindow() || !window->isVisible())
+            continue;
+        // The window's own size: the frame the window manager adds varies.
+        const QSize size = window->size();
+        if (size.width() <= 600 && size.height() <= 600 && size.height() > 50)
+            window->hide();
+    }
+}
+
+void WendrilMainApp::showUpdateAnswer()
+{
+    const std::optional<AppUpdater::CheckAnswer> answer = appUpdater_->checkAnswer();
+    if (!answer) {
+        if (updateAlert_ && updateAlert_->isVisible())
+            updateAlert_->close();
+        return;
+    }
+    QString title;
+    QString detail;
+    switch (*answer) {
+    case AppUpdater::CheckAnswer::UpToDate: title = UpdateNotice::upToDate; break;
+    case AppUpdater::CheckAnswer::Failed:
+        title = UpdateNotice::checkFailed;
+        detail = UpdateNotice::checkFailedDetail;
+        break;
+    case AppUpdater::CheckAnswer::InstallFailed:
+        title = UpdateNotice::installFailed;
+        detail = UpdateNotice::installFailedDetail;
+        break;
+    }
+    if (!updateAlert_) {
+        auto* alert = new QMessageBox(mainWindow_.get());
+        alert->setIcon(QMessageBox::Information);
+        alert->setStandardButtons(QMessageBox::Ok);
+        alert->setEscapeButton(QMessageBox::Ok);
+        // Dismissing clears the answer, so the alert stays away until the
+        // next check answers.
+        connect(alert, &QMessageBox::finished, this, [this] {
+            if (appUpdater_->checkAnswer())
+                appUpdater_->clearCheckAnswer();
+        });
+        updateAlert_ = alert;
+        applyAppearance();
+    }
+    updateAlert_->setWindowTitle(title);
+    updateAlert_->setText(title);
+    updateAlert_->setInformativeText(detail);
+    updateAlert_->open();
+}
+
 void WendrilMainApp::show()
 {
     updateContent();
     mainWindow_->show();
+    appUpdater_->checkForUpdatesInBackgroundIfDue();
+    if (!launched_) {
+        launched_ = true;
+        QTimer::singleShot(smallWindowDelayMilliseconds, this, [] { hideSmallWindows(QApplication::topLevelWidgets()); });
+    }
 }
 
 void WendrilMainApp::showSettings()
@@ -196,6 +363,9 @@ void WendrilMainApp::startSession()
     startupOptions.isAppFrontmost = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     startupOptions.whatsNewPath = options_.whatsNewPath;
     startupOptions.makeRegistry = options_.makeRegistry;
+    startupOptions.analytics = analytics_.get();
+    startupOptions.crashReportsFolder = options_.crashReportsFolder;
+    startupOptions.crashBreadcrumbPath = options_.crashBreadcrumbPath;
     startup_ = std::make_unique<Startup>(
         std::move(startupOptions), [this](std::unique_ptr<AppState> state) { setAppState(std::move(state)); });
     auto run = [](WendrilMainApp* self, Startup* startup) -> QCoro::Task<> {
@@ -229,6 +399,7 @@ void WendrilMainApp::endSession()
     if (!appState_)
         return;
     appState_->syncEngine().stopSync();
+    appState_->noteFiles().cancelAll();
     appState_->noteFileOpener().cancelAll();
     delete mainView_;
     delete settingsContent_;

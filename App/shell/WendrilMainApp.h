@@ -1,12 +1,16 @@
 #pragma once
 
 #include "api/WendrilAPI.h"
+#include "design/DesignPlatform.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
+#include "services/Analytics.h"
+#include "services/AppUpdater.h"
 #include "state/SessionServices.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -14,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QNetworkAccessManager;
 class QStackedWidget;
 
@@ -62,7 +67,27 @@ public:
         std::function<void()> terminate{};
         // Replaces the assistant's connector registry (tests).
         std::function<std::unique_ptr<MCPServerRegistry>()> makeRegistry{};
+
+        // --- Launch services ---
+        // Usage analytics as the build and launch allow (off without a key).
+        Analytics::Configuration analytics{};
+        // Where crash reports and the uncaught-exception breadcrumb go.
+        QString crashReportsFolder{};
+        QString crashBreadcrumbPath{};
+        // The update framework (the signed feed of the build when unset).
+        std::function<std::unique_ptr<UpdateFramework>()> makeUpdateFramework{};
     };
+
+    // The "appearance" preference: "light" or "dark" force that scheme,
+    // anything else (unset included) follows the system.
+    static inline const QString appearanceKey = QStringLiteral("appearance");
+    static std::optional<design::ColorScheme> resolvedColorScheme(const std::optional<QString>& appearance);
+    // Hides the small windows among them (at most 600 by 600 and taller
+    // than 50, without the window manager's frame): what the launch leaves
+    // over.
+    static void hideSmallWindows(const QWidgetList& windows);
+    // How long after launch the small windows are hidden.
+    static constexpr int smallWindowDelayMilliseconds = 500;
 
     explicit WendrilMainApp(Options options, QObject* parent = nullptr);
     ~WendrilMainApp() override;
@@ -71,6 +96,15 @@ public:
     WendrilAPI& api() const { return *api_; }
     AppState* appState() const { return appState_.get(); }
     QuitCoordinator& quitCoordinator() const { return *quit_; }
+    Analytics& analytics() const { return *analytics_; }
+    AppUpdater& appUpdater() const { return *appUpdater_; }
+    // "Check for Updates…", enabled while a check may start.
+    QAction* checkForUpdatesAction() const { return checkForUpdates_; }
+    // The answer of a user's update check (shown while there is one); none
+    // before the first answer.
+    QMessageBox* updateAlert() const { return updateAlert_; }
+    // Stores the appearance and applies it to both windows.
+    void setAppearance(const QString& appearance);
     MainWindow& mainWindow() const { return *mainWindow_; }
     QWidget& settingsWindow() const { return *settingsWindow_; }
     InitialSyncView& initialSyncView() const { return *initialSync_; }
@@ -93,12 +127,20 @@ private:
     void setAppState(std::unique_ptr<AppState> state);
     void updateSettings();
     void storeSeedCredentials();
+    void applyAppearance();
+    void showUpdateAnswer();
+    std::unique_ptr<UpdateFramework> standardUpdateFramework();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Options options_;
     std::unique_ptr<QNetworkAccessManager> session_;
     std::unique_ptr<WendrilAPI> api_;
     std::unique_ptr<AuthManager> authManager_;
+    std::unique_ptr<Analytics> analytics_;
+    std::unique_ptr<AppUpdater> appUpdater_;
+    QAction* checkForUpdates_ = nullptr;
+    QPointer<QMessageBox> updateAlert_;
+    bool launched_ = false;
     std::unique_ptr<QuitCoordinator> quit_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<QWidget> settingsWindow_;

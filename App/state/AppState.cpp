@@ -4,11 +4,13 @@
 #include "notes/CommentFiles.h"
 #include "notes/NoteFileCache.h"
 #include "notes/NoteFileOpener.h"
+#include "notes/NoteFileUploads.h"
 #include "planning/TodayHeader.h"
 #include "platform/AppEnvironment.h"
 #include "services/AppUtilities.h"
 #include "state/AuthManager.h"
 #include "stores/StoreSupport.h"
+#include "sync/TaskSharing.h"
 
 #include <QThreadPool>
 
@@ -45,6 +47,7 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
     noteFileOpener_ = std::make_unique<NoteFileOpener>(
         environment_.api, NoteFileCache::forApp(bundle), NoteFileOpener::downloadSession());
     commentFiles_ = std::make_unique<CommentFiles>(environment_.api);
+    buildLaunchServices();
 
     isDayOne_ = decideDayOne(environment_.preferences, parts_.whatsNew->hasRunBefore());
     integrationManager_ = std::make_unique<IntegrationManager>(environment_.api);
@@ -151,6 +154,7 @@ void AppState::setPemmoEnabled(bool enabled)
 void AppState::startPemmoServices()
 {
     ++pemmoServiceStarts_;
+    fetchAIConfig();
     [[maybe_unused]] auto brief = briefEngine_->generateIfNeeded(parts_.todayVM->todayAnchor());
     parts_.aiSessionManager->connectMCPConnectorsIfNeeded();
 }

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 #include "services/DayBoundaryMonitor.h"
+#include "services/FeedbackSubmitter.h"
 #include "services/WhatsNewStore.h"
 #include "state/AppOpenSequence.h"
 #include "state/AuthManager.h"
@@ -38,8 +39,11 @@
 
 namespace wendril {
 
+class Analytics;
 class CommentFiles;
 class NoteFileOpener;
+class NoteFileUploads;
+class TaskSharing;
 
 // The one application-wide state of a signed-in session: it owns every store
 // and service of the session, wires them to each other, and watches the day,
@@ -81,6 +85,14 @@ public:
         bool seedMode = false;
         // The day-boundary monitor's wake source (the system's when null).
         WakeSource* wake = nullptr;
+
+        // --- Launch services ---
+        // The process's usage analytics (none: no events).
+        Analytics* analytics = nullptr;
+        // What feedback tells about this build.
+        FeedbackSubmitter::Build feedbackBuild{};
+        // Puts text on the clipboard (the system's when unset).
+        std::function<void(const QString& text)> copyText{};
     };
 
     AppState(Parts parts, Environment environment, QObject* parent = nullptr);
@@ -177,6 +189,18 @@ public:
     // How many times the assistant services were started (for the switch).
     int pemmoServiceStarts() const { return pemmoServiceStarts_; }
 
+    // --- Launch services ---------------------------------------------------
+
+    NoteFileUploads& noteFiles() const { return *noteFiles_; }
+    TaskSharing& sharing() const { return *sharing_; }
+    FeedbackSubmitter& feedbackSubmitter() const { return *feedbackSubmitter_; }
+    Analytics* analytics() const { return environment_.analytics; }
+    // Today's carry-over suggestions afresh, against the last closed day.
+    void refreshCarrySuggestions();
+    // The backend's assistant configuration; not awaited, a failure changes
+    // nothing.
+    void fetchAIConfig();
+
 Q_SIGNALS:
     void authManagerChanged();
     void isAwaitingFirstPullChanged();
@@ -204,6 +228,14 @@ private:
     std::unique_ptr<IntegrationManager> integrationManager_;
     std::unique_ptr<BriefEngine> briefEngine_;
     std::unique_ptr<DayBoundaryMonitor> dayBoundaryMonitor_;
+
+    // --- Launch services ---
+    // Builds the note uploads, task sharing and the feedback submitter
+    // (AppStateServices.cpp).
+    void buildLaunchServices();
+    std::unique_ptr<NoteFileUploads> noteFiles_;
+    std::unique_ptr<TaskSharing> sharing_;
+    std::unique_ptr<FeedbackSubmitter> feedbackSubmitter_;
 
     QPointer<AuthManager> authManager_;
     FirstPull firstPull_;

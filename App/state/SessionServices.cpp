@@ -28,11 +28,13 @@ void GoalStore::recordRekey(const QString& from, const QString& to)
     idRedirects_.record(from, to);
 }
 
-AISessionManager::AISessionManager(DatabaseManager& db, std::unique_ptr<MCPServerRegistry> registry, QObject* parent)
-    : QObject(parent),
-      db_(db),
-      registry_(registry ? std::move(registry) : std::make_unique<MCPServerRegistry>()),
-      toolExecutor_(db)
+AISessionManager::AISessionManager(DatabaseManager& db, std::unique_ptr<AIAnthropicClient> anthropicClient,
+    std::unique_ptr<MCPServerRegistry> registry, QObject* parent)
+    : QObject(parent)
+    , db_(db)
+    , anthropicClient_(std::move(anthropicClient))
+    , registry_(registry ? std::move(registry) : std::make_unique<MCPServerRegistry>())
+    , toolExecutor_(db)
 {
     toolExecutor_.mcpRegistry = registry_.get();
 }

@@ -6,6 +6,7 @@
 // its tool executor over the connector registry, and the integration manager.
 
 #include "pemmo/AIToolExecutor.h"
+#include "providers/AIAnthropicClient.h"
 #include "providers/MCPServerRegistry.h"
 
 #include "api/WendrilAPI.h"
@@ -63,10 +64,12 @@ class AISessionManager : public QObject {
 
 public:
     // `registry` replaces the default (tests pass a misbehaving one).
-    explicit AISessionManager(
-        DatabaseManager& db, std::unique_ptr<MCPServerRegistry> registry = nullptr, QObject* parent = nullptr);
+    AISessionManager(DatabaseManager& db, std::unique_ptr<AIAnthropicClient> anthropicClient,
+        std::unique_ptr<MCPServerRegistry> registry = nullptr, QObject* parent = nullptr);
 
     DatabaseManager& db() const { return db_; }
+    // The model client: the backend's assistant configuration lives here.
+    AIAnthropicClient& anthropicClient() const { return *anthropicClient_; }
     AIToolExecutor& toolExecutor() { return toolExecutor_; }
     MCPServerRegistry& mcpRegistry() const { return *registry_; }
     QPointer<QObject> appState;
@@ -81,6 +84,7 @@ public:
 
 private:
     DatabaseManager& db_;
+    std::unique_ptr<AIAnthropicClient> anthropicClient_;
     std::unique_ptr<MCPServerRegistry> registry_;
     AIToolExecutor toolExecutor_;
     int connectRequests_ = 0;

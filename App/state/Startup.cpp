@@ -3,10 +3,13 @@
 #include "api/AwaitCall.h"
 #include "api/BackendRPCClient.h"
 #include "api/Endpoints.h"
+#include "api/KeychainHelper.h"
 #include "sync/ErrorDetails.h"
 #include "database/DatabaseManager.h"
 #include "database/LaunchQueries.h"
 #include "models/ClientIds.h"
+#include "services/Analytics.h"
+#include "services/CrashReporter.h"
 #include "services/SeedData.h"
 #include "services/WhatsNewStore.h"
 #include "state/AppOpenSequence.h"
@@ -15,7 +18,11 @@
 #include "state/StateLogging.h"
 #include "sync/ErrorTracker.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QSysInfo>
+#include <QThread>
+#include <QThreadPool>
 
 namespace wendril {
 
@@ -31,6 +38,11 @@ QString Startup::openFailureSentence(const QString& reason)
     return QStringLiteral("Wendril couldn't open its database (%1). Check that its data folder can be written, then try "
                           "again.")
         .arg(reason);
+}
+
+QString Startup::seedFailureSentence()
+{
+    return QStringLiteral("The sample data couldn't be added. The log says why.");
 }
 
 bool Startup::databaseEmpty(AppState& state) const
@@ -62,10 +74,24 @@ QCoro::Task<> Startup::run()
     qCInfo(logAppDB) << "DB initialized successfully";
     ClientIds::lowercaseStoredIds(o.preferences);
 
+    std::optional<QString> seedFailure;
     if (o.seedMode) {
-        SeedData::seedTasksIfEmpty(db->dbWriter(), o.clock, o.calendar());
-        SeedData::seedCalendarEventsIfEmpty(db->dbWriter(), o.clock, o.calendar());
-        qCInfo(logAppDB) << "Seed data check complete";
+        // Seeding logs its own failures; a database without a task after it
+        // lacks the sample data. The session opens anyway (it never waits for
+        // a first pull) and says so.
+        bool seeded = false;
+        try {
+            SeedData::seedTasksIfEmpty(db->dbWriter(), o.clock, o.calendar());
+            SeedData::seedCalendarEventsIfEmpty(db->dbWriter(), o.clock, o.calendar());
+            qCInfo(logAppDB) << "Seed data check complete";
+            seeded = db->dbWriter().read([](Database& database) { return FirstPull::atLaunch(database).hadTasksAtLaunch; });
+        } catch (const std::exception& error) {
+            qCCritical(logAppDB).noquote() << "Seeding the sample data failed:" << error.what();
+        }
+        if (!seeded) {
+            qCCritical(logAppDB) << "The sample data is missing: the database holds no task after seeding";
+            seedFailure = seedFailureSentence();
+        }
     }
 
     AppState::Parts parts;
@@ -75,15 +101,17 @@ QCoro::Task<> Startup::run()
         o.api, *db, *parts.mcp, 10, 60, parts.activityMonitor.get(), ErrorTracker::shared(), o.clock, o.calendar,
         o.timers);
     parts.undoHistory = std::make_unique<TaskActionHistory>(db->dbWriter(), o.clock, o.calendar, 50);
-    parts.taskStore = std::make_unique<TaskStore>(*db, parts.undoHistory.get(), o.clock, o.calendar);
+    parts.taskStore = std::make_unique<TaskStore>(
+        *db, parts.undoHistory.get(), o.clock, o.calendar, TaskStore::Feedback{{}, o.analytics});
     parts.goalStore = std::make_unique<GoalStore>(*db);
     parts.goalStore->startObservation();
     parts.folderStore = std::make_unique<FolderStore>(*db, o.clock);
-    parts.projectStore = std::make_unique<ProjectStore>(*db, parts.undoHistory.get(), o.clock);
+    parts.projectStore = std::make_unique<ProjectStore>(*db, parts.undoHistory.get(), o.clock, o.analytics);
     parts.sidebarVM = std::make_unique<SidebarViewModel>(*db, o.clock, o.calendar);
     parts.todayVM = std::make_unique<TodayViewModel>(*db, o.clock, o.calendar, o.preferences);
-    parts.aiSessionManager =
-        std::make_unique<AISessionManager>(*db, o.makeRegistry ? o.makeRegistry() : nullptr);
+    parts.aiSessionManager = std::make_unique<AISessionManager>(*db,
+        std::make_unique<AIAnthropicClient>(o.api.baseURL(), *o.api.session(), o.preferences, o.clock),
+        o.makeRegistry ? o.makeRegistry() : nullptr);
     parts.appOpenSequence = std::make_unique<AppOpenSequence>(*db);
     parts.whatsNew = std::make_unique<WhatsNewStore>(
         hasRunBefore, WhatsNewStore::bundledEntries(o.whatsNewPath), o.preferences);
@@ -93,8 +121,11 @@ QCoro::Task<> Startup::run()
         ToastManager::Dependencies{o.timers, o.clock, [] { return false; }, [](const QString&) {}});
     parts.db = std::move(db);
 
-    auto owned = std::make_unique<AppState>(std::move(parts),
-        AppState::Environment{o.api, o.clock, o.calendar, o.preferences, o.timers, o.seedMode, o.wake});
+    AppState::Environment environment{o.api, o.clock, o.calendar, o.preferences, o.timers, o.seedMode, o.wake};
+    environment.analytics = o.analytics;
+    environment.feedbackBuild = {QCoreApplication::applicationVersion(), QCoreApplication::applicationVersion(),
+        QSysInfo::prettyProductName(), o.crashReportsFolder};
+    auto owned = std::make_unique<AppState>(std::move(parts), std::move(environment));
     owned->setAuthManager(o.authManager);
     QPointer<AppState> state = owned.get();
     publish_(std::move(owned));
@@ -123,6 +154,8 @@ QCoro::Task<> Startup::run()
     };
     engine.onIntegrationRenameRefused = showToast;
     engine.onRecurrenceRefused = showToast;
+    if (seedFailure)
+        state->toastManager().show(*seedFailure);
 
     auto quarantine = engine.refreshQuarantineState(o.clock.now());
     co_await quarantine;
@@ -146,14 +179,25 @@ QCoro::Task<> Startup::run()
         }
     }
 
+    startLaunchReporting();
+
+    // Carry-over suggestions now and after every pull that changed rows.
+    state->refreshCarrySuggestions();
+    state->syncEngine().onPulledChanges = [state] {
+        if (state)
+            state->refreshCarrySuggestions();
+    };
+
     // The app-open situation waits for data: after a failed first pull on an
     // empty database it is decided after the first good cycle instead.
     QPointer<AppOpenSequence> sequence = &state->appOpenSequence();
     if (state->syncEngine().failure() && databaseEmpty(*state)) {
         qCCritical(logAppSync) << "Deferring app-open sequence — initial sync failed with no folders/goals";
         state->syncEngine().onInitialSyncSuccess([state, sequence] {
-            if (state && sequence)
-                sequence->evaluate(*state);
+            if (!state || !sequence)
+                return;
+            state->refreshCarrySuggestions();
+            sequence->evaluate(*state);
         });
     } else {
         state->appOpenSequence().evaluate(*state);
@@ -174,6 +218,51 @@ QCoro::Task<> Startup::run()
     } else {
         [[maybe_unused]] auto brief = state->briefEngine().generateIfNeeded(state->todayVM().todayAnchor());
     }
+    state->fetchAIConfig();
+}
+
+void Startup::startLaunchReporting()
+{
+    const Options& o = options_;
+    Analytics* analytics = o.analytics;
+    if (!analytics)
+        return;
+    std::optional<QString> userId;
+    try {
+        userId = KeychainHelper::loadUserId();
+    } catch (const std::exception& error) {
+        qCWarning(logAppUI).noquote() << "The signed-in user id could not be read:" << error.what();
+    }
+    analytics->initializeIfEnabled(userId);
+
+    // Reading the reports is file work: it runs off the main thread, and each
+    // event goes out from the main thread.
+    if (!o.crashReportsFolder.isEmpty()) {
+        const bool initialized = analytics->isInitialized();
+        PreferenceStore* preferences = &o.preferences;
+        QPointer<Analytics> target(analytics);
+        CrashReporter::Scan scan{o.crashReportsFolder, o.crashBreadcrumbPath, o.preferences, o.clock,
+            [initialized, preferences] { return initialized && AnalyticsConsent::isGranted(*preferences); },
+            [target](const QString& event, const QJsonObject& properties) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [target, event, properties] {
+                        if (target)
+                            target->track(event, properties);
+                    },
+                    Qt::QueuedConnection);
+            }};
+        QThreadPool::globalInstance()->start([scan] {
+            QThread* thread = QThread::currentThread();
+            const QThread::Priority before = thread->priority();
+            thread->setPriority(QThread::LowPriority);
+            const int sent = CrashReporter::scanAndReport(scan);
+            thread->setPriority(before == QThread::InheritPriority ? QThread::NormalPriority : before);
+            if (sent > 0)
+                qCInfo(logAppUI) << "Crash reports sent:" << sent;
+        });
+    }
+    analytics->track(QStringLiteral("app_opened"));
 }
 
 QCoro::Task<> Startup::pushTimeZone(QString zone)

@@ -19,6 +19,7 @@
 
 namespace wendril {
 
+class Analytics;
 class AppState;
 class AuthManager;
 
@@ -47,6 +48,15 @@ public:
         WakeSource* wake = nullptr;
         // Replaces the assistant's connector registry (tests).
         std::function<std::unique_ptr<MCPServerRegistry>()> makeRegistry{};
+
+        // --- Launch reporting ---
+        // The process's usage analytics, started after the first sync (none:
+        // no events and no crash scan).
+        Analytics* analytics = nullptr;
+        // Where the crash reporter writes reports and the breadcrumb of an
+        // uncaught exception; the launch sends the new ones.
+        QString crashReportsFolder{};
+        QString crashBreadcrumbPath{};
     };
 
     static inline const QString syncedTimezoneKey = QStringLiteral("settings.syncedTimezone");
@@ -63,10 +73,14 @@ public:
     const std::optional<QString>& openFailure() const { return openFailure_; }
     // The sentence shown when the database cannot be opened.
     static QString openFailureSentence(const QString& reason);
+    // The toast of a sample-data launch whose seeding failed.
+    static QString seedFailureSentence();
 
 private:
     QCoro::Task<> pushTimeZone(QString zone);
     bool databaseEmpty(AppState& state) const;
+    // Analytics, the crash-report scan (off the main thread) and "app_opened".
+    void startLaunchReporting();
 
     Options options_;
     std::function<void(std::unique_ptr<AppState>)> publish_;

@@ -12,9 +12,16 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 
+#include "viewlogic/WhatsNew.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -43,6 +50,7 @@ protected:
         WendrilMainApp::Options options{databasePath, backend.baseURL(), preferences, clock,
             [] { return Calendar(QTimeZone::utc()); }};
         options.terminate = [this] { ++terminations; };
+        options.makeUpdateFramework = makeUpdateFramework;
         app = std::make_unique<WendrilMainApp>(std::move(options));
         app->show();
     }
@@ -59,6 +67,7 @@ protected:
     FakeBackend backend;
     std::unique_ptr<WendrilMainApp> app;
     int terminations = 0;
+    std::function<std::unique_ptr<UpdateFramework>()> makeUpdateFramework;
 };
 
 TEST_F(WendrilMainAppTest, SignInOpensTheSessionAndSignOutDropsIt)
@@ -124,6 +133,187 @@ TEST_F(WendrilMainAppTest, ClosingTheMainWindowQuits)
     app->mainWindow().close();
     EXPECT_TRUE(app->mainWindow().isVisible());
     EXPECT_TRUE(processEventsUntil([&] { return terminations == 1; }));
+}
+
+TEST_F(WendrilMainAppTest, TheAppearancePreferenceForcesASchemeInBothWindows)
+{
+    struct Case {
+        std::optional<QString> stored;
+        std::optional<design::ColorScheme> forced;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt},
+        {QStringLiteral("auto"), std::nullopt},
+        {QStringLiteral("sepia"), std::nullopt},
+        {QStringLiteral("light"), design::ColorScheme::Light},
+        {QStringLiteral("dark"), design::ColorScheme::Dark},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.value_or(QStringLiteral("(unset)")).toStdString());
+        EXPECT_EQ(WendrilMainApp::resolvedColorScheme(c.stored), c.forced);
+        if (c.stored)
+            preferences.setValue(WendrilMainApp::appearanceKey, *c.stored);
+        else
+            preferences.remove(WendrilMainApp::appearanceKey);
+        app.reset();
+        makeApp(databasePath());
+        for (QWidget* window : {static_cast<QWidget*>(&app->mainWindow()), &app->settingsWindow()}) {
+            if (c.forced) {
+                EXPECT_EQ(design::ColorSchemes::fromPalette(window->palette()), *c.forced);
+            } else {
+                EXPECT_FALSE(window->testAttribute(Qt::WA_SetPalette));
+                EXPECT_EQ(window->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+            }
+        }
+    }
+    // Changing it takes effect at once.
+    app->setAppearance(QStringLiteral("light"));
+    EXPECT_EQ(preferences.string(WendrilMainApp::appearanceKey), QStringLiteral("light"));
+    EXPECT_EQ(design::ColorSchemes::fromPalette(app->settingsWindow().palette()), design::ColorScheme::Light);
+    app->setAppearance(QStringLiteral("auto"));
+    EXPECT_FALSE(app->mainWindow().testAttribute(Qt::WA_SetPalette));
+}
+
+TEST_F(WendrilMainAppTest, SmallWindowsAreHiddenHalfASecondAfterLaunch)
+{
+    struct Case {
+        QSize size;
+        bool hidden;
+    };
+    const std::vector<Case> cases = {
+        {{560, 400}, true}, {{600, 600}, true}, {{601, 300}, false}, {{300, 40}, false}, {{200, 601}, false}};
+    std::vector<std::unique_ptr<QWidget>> windows;
+    for (const Case& c : cases) {
+        windows.push_back(std::make_unique<QWidget>());
+        windows.back()->resize(c.size);
+        windows.back()->show();
+    }
+    makeApp(databasePath());
+    for (const auto& window : windows)
+        EXPECT_TRUE(window->isVisible());
+    processEventsUntil([&] { return !windows.front()->isVisible(); }, 2000);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::to_string(cases[i].size.width()) + "x" + std::to_string(cases[i].size.height()));
+        EXPECT_EQ(windows[i]->isVisible(), !cases[i].hidden);
+    }
+    EXPECT_TRUE(app->mainWindow().isVisible());
+}
+
+// An update framework that answers a user's check as told.
+class FakeUpdates final : public UpdateFramework {
+public:
+    enum class Answer { NoUpdate, Error };
+
+    bool start(QString*) override { return true; }
+    void setAutomaticallyDownloadsUpdates(bool) override {}
+    bool canCheckForUpdates() const override { return canCheck; }
+    std::optional<QDateTime> lastUpdateCheckDate() const override { return lastCheck; }
+    void checkForUpdatesInBackground() override
+    {
+        ++backgroundChecks;
+        lastCheck = clock ? std::optional(clock->now()) : std::nullopt;
+    }
+    void checkForUpdates() override
+    {
+        ++userChecks;
+        driver()->userInitiatedCheckStarted();
+        if (answer == Answer::NoUpdate)
+            driver()->noUpdateFound(QStringLiteral("newest"));
+        else
+            driver()->updaterError(QStringLiteral("feed unreachable"));
+    }
+    void allowChecks()
+    {
+        canCheck = true;
+        Q_EMIT canCheckForUpdatesChanged();
+    }
+
+    const Clock* clock = nullptr;
+    std::optional<QDateTime> lastCheck;
+    bool canCheck = false;
+    Answer answer = Answer::NoUpdate;
+    int backgroundChecks = 0;
+    int userChecks = 0;
+};
+
+TEST_F(WendrilMainAppTest, CheckForUpdatesAnswersInAnAlertThatClearsOnDismissal)
+{
+    FakeUpdates* updates = nullptr;
+    makeUpdateFramework = [&] {
+        auto made = std::make_unique<FakeUpdates>();
+        made->clock = &clock;
+        updates = made.get();
+        return made;
+    };
+    makeApp(databasePath());
+    ASSERT_TRUE(updates);
+    QAction* command = app->checkForUpdatesAction();
+    EXPECT_EQ(command->text(), QStringLiteral("Check for Updates…"));
+    EXPECT_FALSE(command->isEnabled());
+    command->trigger();
+    EXPECT_EQ(updates->userChecks, 0);
+
+    // Checks become possible: a silent check runs and the command enables;
+    // coming to the front within 540 seconds of it checks no more.
+    updates->allowChecks();
+    ASSERT_TRUE(processEventsUntil([&] { return command->isEnabled(); }));
+    app->appUpdater().applicationBecameActive();
+    EXPECT_EQ(updates->backgroundChecks, 1);
+
+    struct Case {
+        FakeUpdates::Answer answer;
+        QString title;
+        QString detail;
+    };
+    const std::vector<Case> cases = {
+        {FakeUpdates::Answer::NoUpdate, UpdateNotice::upToDate, QString()},
+        {FakeUpdates::Answer::Error, UpdateNotice::checkFailed, UpdateNotice::checkFailedDetail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        updates->answer = c.answer;
+        command->trigger();
+        ASSERT_TRUE(processEventsUntil([&] { return app->updateAlert() && app->updateAlert()->isVisible(); }));
+        QMessageBox* alert = app->updateAlert();
+        EXPECT_EQ(alert->text(), c.title);
+        EXPECT_EQ(alert->informativeText(), c.detail);
+        ASSERT_EQ(alert->buttons().size(), 1);
+        EXPECT_EQ(alert->buttons().front()->text(), QStringLiteral("OK"));
+        alert->buttons().front()->click();
+        ASSERT_TRUE(processEventsUntil([&] { return !alert->isVisible(); }));
+        EXPECT_FALSE(app->appUpdater().checkAnswer());
+    }
+}
+
+// The sign-in window and the update alert in both forced appearances, for
+// looking at under a real X server (WENDRIL_SCREENSHOT_DIR names the folder).
+TEST_F(WendrilMainAppTest, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    FakeUpdates* updates = nullptr;
+    makeUpdateFramework = [&] {
+        auto made = std::make_unique<FakeUpdates>();
+        made->canCheck = true;
+        made->answer = FakeUpdates::Answer::Error;
+        updates = made.get();
+        return made;
+    };
+    for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        preferences.setValue(WendrilMainApp::appearanceKey, appearance);
+        app.reset();
+        makeApp(databasePath());
+        app->mainWindow().resize(960, 540);
+        QTest::qWait(200);
+        EXPECT_TRUE(app->mainWindow().grab().save(folder + QStringLiteral("/main-window-sign-in-%1.png").arg(appearance)));
+        app->checkForUpdatesAction()->trigger();
+        ASSERT_TRUE(processEventsUntil([&] { return app->updateAlert() && app->updateAlert()->isVisible(); }));
+        QTest::qWait(200);
+        EXPECT_TRUE(app->updateAlert()->grab().save(folder + QStringLiteral("/update-alert-%1.png").arg(appearance)));
+        app->updateAlert()->buttons().front()->click();
+    }
+    EXPECT_TRUE(updates);
 }
 
 }  // namespace

@@ -1,9 +1,19 @@
 #include "state/AppState.h"
 
+#include "coding/Records.h"
+#include "database/BackendCapability.h"
 #include "database/DatabaseManager.h"
+#include "notes/NoteFileUploads.h"
 #include "planning/TodayHeader.h"
+#include "services/FeedbackSubmitter.h"
 #include "services/SeedData.h"
+#include "sync/ShareRules.h"
+#include "sync/TaskSharing.h"
 #include "app/state/SessionFixture.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
 
 namespace wendril::test {
 namespace {
@@ -115,6 +125,89 @@ TEST_F(AppStateConstructionTest, RegainingTheNetworkSyncsOnce)
     state->networkPathUpdated(true);
     processEventsUntil([&] { return requestsTo("GET", "/api/v1/tasks") >= 1 && !state->syncEngine().isSyncing(); });
     EXPECT_EQ(requestsTo("GET", "/api/v1/tasks"), 1);
+}
+
+// The first open task of the sample data.
+WendrilTask firstOpenTask(AppState& state)
+{
+    const auto tasks = state.db().dbWriter().read([](Database& db) { return Records::fetchAll<WendrilTask>(db); });
+    const auto open = std::find_if(tasks.begin(), tasks.end(),
+        [](const WendrilTask& task) {
+            return !task.completed && !task.canceled && !task.isNew && !task.integrationType;
+        });
+    return open == tasks.end() ? WendrilTask{} : *open;
+}
+
+TEST_F(AppStateConstructionTest, NoteUploadsSendUnderTheTasksCurrentIdAndAppendTheLine)
+{
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    const WendrilTask task = firstOpenTask(*state);
+    ASSERT_FALSE(task.id.isEmpty());
+    const QByteArray path = "/api/v1/tasks/" + task.id.toUtf8() + "/attachments";
+    backend.route("POST", path,
+        FakeResponse::json(201, QJsonObject{{"data", QJsonObject{{"id", "ATT-1"}, {"filename", "notes.txt"}}}}));
+    // The server gave the task its id after the file was dropped.
+    state->recordTaskRekey(QStringLiteral("local-1"), task.id);
+    QFile file(folder.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+
+    ASSERT_EQ(state->noteFiles().receive({NotesIncomingFile::file(file.fileName())}, QStringLiteral("local-1")).size(), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return state->noteFiles().uploads().isEmpty(); }, 10000));
+    EXPECT_EQ(requestsTo("POST", path), 1);
+    const std::optional<WendrilTask> stored = state->taskStore().fetchTask(task.id);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->description.value_or(QString()).endsWith(QStringLiteral("[notes.txt](wendrilapp://file/att-1)")))
+        << stored->description.value_or(QString()).toStdString();
+}
+
+TEST_F(AppStateConstructionTest, SharingCopiesTheNewLinkAndFollowsTheStatesNetwork)
+{
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    state->db().dbWriter().write([&](Database& db) {
+        BackendCapabilities::record(BackendCapability::TaskSharing, true, db, clock.now());
+    });
+    preferences.setValue(TaskSharing::introSeenKey, true);
+    const WendrilTask task = firstOpenTask(*state);
+    const QByteArray path = "/api/v1/tasks/" + task.id.toUtf8() + "/share";
+    const QString url = QStringLiteral("https://share.example/tok-1");
+    backend.route("POST", path,
+        FakeResponse::json(201, QJsonObject{{"share", QJsonObject{{"id", "s1"}, {"task_id", task.id},
+                                                {"token", "tok-1"}, {"url", url},
+                                                {"created_at", "2026-03-10T08:00:00.000Z"}}}}));
+    auto lastToast = [&] {
+        const auto& toasts = state->toastManager().toasts();
+        return toasts.empty() ? QString() : toasts.front().message;
+    };
+
+    state->networkPathUpdated(false);
+    state->sharing().requestShare(task);
+    EXPECT_EQ(lastToast(), ShareRules::needsConnection);
+    EXPECT_EQ(requestsTo("POST", path), 0);
+
+    state->networkPathUpdated(true);
+    state->sharing().requestShare(task);
+    runTask(state->sharing().waitUntilIdle());
+    EXPECT_EQ(requestsTo("POST", path), 1);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), url);
+    EXPECT_EQ(lastToast(), ShareRules::linkCopiedToast);
+}
+
+TEST_F(AppStateConstructionTest, FeedbackGoesThroughTheOneSubmitterTheAssistantUsesToo)
+{
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->aiSessionManager().toolExecutor().feedbackSubmitter, &state->feedbackSubmitter());
+    backend.route("POST", "/api/v1/feedback",
+        FakeResponse::json(201, QJsonObject{{"data", QJsonObject{{"id", "fb-1"}, {"category", "bug"}, {"body", "It froze"}}}}));
+    const FeedbackRecord record = runTask(state->feedbackSubmitter().submit(FeedbackCategory::Bug, "It froze", clock));
+    EXPECT_EQ(record.id, QStringLiteral("fb-1"));
+    ASSERT_EQ(requestsTo("POST", "/api/v1/feedback"), 1);
+    EXPECT_EQ(backend.requests("POST", "/api/v1/feedback").first().jsonBody().toObject().value("body").toString(),
+        QStringLiteral("It froze"));
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ protected:
         o.seedMode = seedMode;
         o.wake = &wake;
         o.makeRegistry = makeRegistry;
+        o.analytics = analytics;
+        o.crashReportsFolder = crashReportsFolder;
+        o.crashBreadcrumbPath = crashBreadcrumbPath;
         return o;
     }
 
@@ -73,6 +76,9 @@ protected:
     ManualPollScheduler timers;
     WakeSource wake;
     std::function<std::unique_ptr<MCPServerRegistry>()> makeRegistry;
+    Analytics* analytics = nullptr;
+    QString crashReportsFolder;
+    QString crashBreadcrumbPath;
     std::unique_ptr<Startup> startup;
     std::unique_ptr<AppState> state;
 };

@@ -1,13 +1,20 @@
 #include "state/Startup.h"
 
 #include "database/DatabaseManager.h"
+#include "coding/Records.h"
+#include "models/TaskSuggestion.h"
+#include "services/Analytics.h"
 #include "services/Config.h"
+#include "services/CrashReporter.h"
 #include "services/SeedData.h"
 #include "state/AppOpenSequence.h"
+#include "stores/PastItsDayStore.h"
 #include "app/state/SessionFixture.h"
+#include "support/WriteFixtures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
 
 namespace wendril::test {
 namespace {
@@ -213,6 +220,182 @@ TEST_F(StartupTest, AnUnopenableDatabaseSaysWhyAndOpensOnceFixed)
     runTask(startup->run());
     EXPECT_TRUE(state);
     EXPECT_FALSE(startup->openFailure());
+}
+
+// Planned yesterday in the Other section and left open.
+WendrilTask leftover(const QString& id)
+{
+    WendrilTask t = task(id, QStringLiteral("Task ") + id);
+    t.plannedAt = utc(2026, 3, 9, 9, 0, 0);
+    t.pinnedType = 0;
+    t.pinnedAt = t.plannedAt;
+    t.sortIndexPinned = 0;
+    return t;
+}
+
+TEST_F(StartupTest, CarrySuggestionsFollowTheLastClosedDayAndEveryPull)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> stored;
+        bool suggested;
+    };
+    const std::vector<Case> cases = {
+        {"never closed", std::nullopt, true},
+        {"an empty closed day", QStringLiteral(""), true},
+        {"yesterday closed", QStringLiteral("2026-03-09"), false},
+    };
+    auto pendingFor = [this](const QString& taskId) {
+        const auto rows = state->db().dbWriter().read([](Database& db) { return Records::fetchAll<TaskSuggestion>(db); });
+        return std::count_if(rows.begin(), rows.end(), [&](const TaskSuggestion& row) {
+            return row.sourceRef == taskId && row.status == SuggestionStatus::Pending && row.date == "2026-03-10";
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.reset();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(databasePath() + QLatin1String(suffix));
+        {
+            DatabaseManager db(databasePath(), std::nullopt);
+            db.dbWriter().write([](Database& database) { Records::save(database, leftover(QStringLiteral("left-1"))); });
+        }
+        if (c.stored)
+            preferences.setValue(stores::PastItsDayStore::lastClosedDateKey, *c.stored);
+        else
+            preferences.remove(stores::PastItsDayStore::lastClosedDateKey);
+        start(/*seedMode=*/true);
+        ASSERT_TRUE(state);
+        EXPECT_EQ(pendingFor(QStringLiteral("left-1")), c.suggested ? 1 : 0);
+
+        // A pull that changed rows brings the suggestions up to date.
+        state->db().dbWriter().write([](Database& database) { Records::save(database, leftover(QStringLiteral("left-2"))); });
+        ASSERT_TRUE(state->syncEngine().onPulledChanges);
+        state->syncEngine().onPulledChanges();
+        EXPECT_EQ(pendingFor(QStringLiteral("left-2")), c.suggested ? 1 : 0);
+    }
+}
+
+TEST_F(StartupTest, ASeedingFailureStillOpensTheSessionAndSaysWhy)
+{
+    {
+        DatabaseManager db(databasePath(), std::nullopt);
+        db.dbWriter().write([](Database& database) {
+            database.execute(QStringLiteral(
+                "CREATE TRIGGER refuse_tasks BEFORE INSERT ON task BEGIN SELECT RAISE(ABORT, 'no tasks here'); END"));
+        });
+    }
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->isAwaitingFirstPull());
+    ASSERT_EQ(state->toastManager().toasts().size(), 1u);
+    EXPECT_EQ(state->toastManager().toasts()[0].message, Startup::seedFailureSentence());
+    EXPECT_TRUE(state->appOpenSequence().hasRun());
+}
+
+TEST_F(StartupTest, TheAssistantsConfigurationIsFetchedOnlyWithTheAssistantOn)
+{
+    backend.route("GET", "/api/v1/ai_config",
+        FakeResponse::json(200, QJsonObject{{"api_key", "sk-managed"}, {"model", "claude-test"}}));
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "assistant on" : "assistant off");
+        preferences.setValue(QStringLiteral("settings.pemmoEnabled"), on);
+        backend.clearRequests();
+        start();
+        ASSERT_TRUE(state);
+        processEventsUntil([&] { return state->aiSessionManager().anthropicClient().managedModel().has_value(); },
+            on ? 5000 : 200);
+        EXPECT_EQ(requestsTo("GET", "/api/v1/ai_config"), on ? 1 : 0);
+        EXPECT_EQ(state->aiSessionManager().anthropicClient().managedModel(),
+            on ? std::optional<QString>(QStringLiteral("claude-test")) : std::nullopt);
+    }
+    // Switching the assistant on while the session runs fetches it again.
+    state->setPemmoEnabled(false);
+    state->setPemmoEnabled(true);
+    processEventsUntil([&] { return requestsTo("GET", "/api/v1/ai_config") == 2; });
+    EXPECT_EQ(requestsTo("GET", "/api/v1/ai_config"), 2);
+}
+
+// A launch with analytics allowed: a production build's switches against the
+// fake capture endpoint, and a crash-report folder of its own.
+class StartupReportingTest : public StartupTest {
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        KeychainHelper::saveUserId(QStringLiteral("user-1"));
+        backend.route("POST", "/capture/", FakeResponse::json(200, QJsonObject{{"status", 1}}));
+        crashReportsFolder = folder.filePath(QStringLiteral("CrashReports"));
+        ASSERT_TRUE(QDir().mkpath(crashReportsFolder));
+        crashBreadcrumbPath = folder.filePath(CrashReporter::breadcrumbFileName);
+        Analytics::Configuration configuration;
+        configuration.captureUrl = backend.baseURL().resolved(QUrl(QStringLiteral("/capture/")));
+        configuration.apiKey = QStringLiteral("phc_test");
+        configuration.environment = AppEnvironment::Production;
+        service = std::make_unique<Analytics>(configuration, preferences, clock, errors, &network);
+        analytics = service.get();
+    }
+    void TearDown() override
+    {
+        StartupTest::TearDown();
+        service.reset();
+    }
+
+    void writeReport(const QString& name, const QDateTime& modified)
+    {
+        QFile file(QDir(crashReportsFolder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"app_name":"Wendril","bundleID":"com.wendril.deskapp","app_version":"0.1","bug_type":"309"})"
+                   "\n"
+                   R"({"exception":{"type":"EXC_CRASH","signal":"SIGABRT"},"threads":[{"frames":[]}]})");
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    // The events sent, sorted (they travel on parallel connections).
+    QStringList events() const
+    {
+        QStringList names;
+        for (const RecordedRequest& request : backend.requests("POST", "/capture/")) {
+            names << request.jsonBody().toObject().value("event").toString();
+            EXPECT_EQ(request.jsonBody().toObject().value("distinct_id").toString(), QStringLiteral("user-1"));
+        }
+        names.sort();
+        return names;
+    }
+    QStringList settledEvents(qsizetype count)
+    {
+        processEventsUntil([&] { return backend.requests("POST", "/capture/").size() >= count; });
+        processEventsUntil([] { return false; }, 100);
+        return events();
+    }
+
+    QNetworkAccessManager network;
+    ErrorTracker errors;
+    std::unique_ptr<Analytics> service;
+};
+
+TEST_F(StartupReportingTest, SendsAppOpenedAndEachNewCrashReportOnce)
+{
+    writeReport(QStringLiteral("Wendril-1.ips"), clock.now().addSecs(-600));
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    EXPECT_TRUE(service->isInitialized());
+    EXPECT_EQ(settledEvents(2), (QStringList{"$exception", "app_opened"}));
+
+    // The next launch knows the report.
+    start(/*seedMode=*/true);
+    EXPECT_EQ(settledEvents(3), (QStringList{"$exception", "app_opened", "app_opened"}));
+}
+
+TEST_F(StartupReportingTest, WithoutConsentNothingIsSentAndReportsWait)
+{
+    writeReport(QStringLiteral("Wendril-1.ips"), clock.now().addSecs(-600));
+    preferences.setValue(AnalyticsConsent::storageKey, false);
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(service->isInitialized());
+    EXPECT_TRUE(settledEvents(1).isEmpty());
+    EXPECT_FALSE(preferences.contains(CrashReporter::seenReportsKey));
 }
 
 }  // namespace

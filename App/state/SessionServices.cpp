@@ -46,6 +46,30 @@ void AISessionManager::disconnectMCPConnectors()
     [[maybe_unused]] auto disconnecting = registry_->disconnectAll();
 }
 
+void AISessionManager::triggerRitual(AISessionType type, bool skipIfMidConversation,
+    const std::optional<QString>& targetDay, const std::optional<RitualChipPayload>& payload)
+{
+    ritualCalls.push_back(QStringLiteral("triggerRitual %1%2%3%4")
+                              .arg(type == AISessionType::MorningPlanning ? QStringLiteral("morning") : QStringLiteral("other"))
+                              .arg(skipIfMidConversation ? QStringLiteral(" skipping") : QString())
+                              .arg(targetDay ? QStringLiteral(" ") + *targetDay : QString())
+                              .arg(payload && payload->foldWeeklyReview ? QStringLiteral(" folding the week") : QString()));
+}
+
+void AISessionManager::recordRitualCompletion(
+    RitualCompletionKind kind, const std::optional<QString>& toolDay, const QDateTime&)
+{
+    ritualCalls.push_back(QStringLiteral("recordRitualCompletion %1 %2")
+                              .arg(kind == RitualCompletionKind::MorningPlanning ? QStringLiteral("morning") : QStringLiteral("other"))
+                              .arg(toolDay.value_or(QString())));
+}
+
+QCoro::Task<> BriefEngine::runPipeline(QDateTime, QString dayString)
+{
+    pipelineDays_.push_back(dayString);
+    co_return;
+}
+
 QCoro::Task<> BriefEngine::generateIfNeeded(QDateTime day)
 {
     requestedDays_.push_back(day);

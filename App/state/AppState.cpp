@@ -110,6 +110,10 @@ void AppState::wireCallbacks()
         if (weak)
             weak->moveSelection({taskId});
     };
+    parts_.taskStore->onPlaced = [weak](const QStringList& taskIds) {
+        if (weak)
+            weak->linkArmedGoal(taskIds);
+    };
     AIToolExecutor& executor = parts_.aiSessionManager->toolExecutor();
     executor.taskStoreRef = parts_.taskStore.get();
     executor.goalStoreRef = parts_.goalStore.get();

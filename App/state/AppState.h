@@ -35,12 +35,14 @@
 #include "sync/SyncEngine.h"
 #include "services/Analytics.h"
 #include "viewlogic/EmptyState.h"
+#include "viewlogic/FocusGoals.h"
 #include "viewlogic/PanelRules.h"
 #include "viewlogic/SidebarPage.h"
 #include "viewlogic/TaskMenuAvailability.h"
 #include "viewlogic/WaitingList.h"
 #include "viewlogic/ToastManager.h"
 #include "writes/TaskActionHistory.h"
+#include "writes/TaskMoves.h"
 
 #include <QObject>
 #include <QPointer>
@@ -428,6 +430,27 @@ public:
     void dayDidChange();
     void refreshCarrySuggestions();
 
+    // --- Focus goals, moves and drops (AppStateDrops.cpp) --------------------
+
+    // The focus goal the next task placed on its day serves.
+    const std::optional<FocusGoalArm>& focusGoalArm() const { return focusGoalArm_; }
+    void setFocusGoalArm(const std::optional<FocusGoalArm>& arm);
+    // Tasks were placed on a day: the armed goal links the first that fits.
+    void linkArmedGoal(const QStringList& placed);
+    // Marks the goal done, with "Undo" in the toast.
+    void completeGoal(const Goal& goal);
+    // A drag of the row carries the whole selection when the row is in it.
+    QString dragPayload(const QString& taskId) const;
+    QString dragLabel(const QString& taskId, const QString& title) const;
+    void batchMove(const QSet<QString>& ids, const TaskWrites::MoveTarget& to);
+    // Each drop answers whether it was taken; a payload naming no task is not.
+    bool dropTasks(const QStringList& payload, const TaskWrites::MoveTarget& to);
+    bool dropTasksOnToday(const QStringList& payload);
+    bool dropTasks(const QStringList& payload, DayPageSection section, const QDateTime& day,
+        std::optional<int> index = std::nullopt);
+    bool dropTasks(const QStringList& payload, const QDateTime& onDay);
+    bool dropTasksToUnplace(const QStringList& payload, const std::function<bool(const QString&)>& unplace);
+
     // --- Review flows (AppStateReviews.cpp) ----------------------------------
 
     bool isGoalReviewPresented() const;
@@ -498,6 +521,7 @@ Q_SIGNALS:
     void weeklyReviewChanged();
     void isWeeklyReviewPresentedChanged();
     void weekMarkedOnScreenChanged();
+    void focusGoalArmChanged();
 
 private:
     void wireCallbacks();
@@ -580,10 +604,24 @@ private:
     TodayHeader::SettledDays settledDays_;
     std::optional<DayOneImport> dayOneImport_;
 
+    // Focus goals.
+    std::optional<FocusGoalArm> focusGoalArm_;
+
     // Review flows.
     std::shared_ptr<stores::WeeklyReviewViewModel> weeklyReview_;
     std::optional<WeekReview> weekMarkedOnScreen_;
     std::optional<Observation> historyObservation_;
 };
+
+// The feedback of a one-task drop or reorder: light feedback when placed;
+// the Big 3 being full, or a completed task refusing to move, in a toast.
+namespace ReorderResultFeedback {
+
+inline const QString bigThreeFullMovedToOther = QStringLiteral("Big 3 is full — moved to Other");
+inline const QString completedCannotMove = QStringLiteral("Completed tasks can't be rescheduled. Uncomplete first.");
+
+void apply(stores::TaskStore::ReorderResult result, AppState& state);
+
+}  // namespace ReorderResultFeedback
 
 }  // namespace wendril

@@ -11,23 +11,6 @@ namespace wendril {
 
 using namespace stores;
 
-GoalStore::GoalStore(DatabaseManager& db, QObject* parent) : QObject(parent), db_(db) {}
-
-void GoalStore::startObservation()
-{
-    observation_ = observeFor<std::vector<Goal>, GoalStore>(
-        this, db_.dbWriter(), [](Database& db) { return GoalQueries::live(db); },
-        [](GoalStore& store, const std::vector<Goal>& goals) {
-            publish(&store, store.goals_, goals, &GoalStore::goalsChanged);
-        },
-        "GoalStore observation error");
-}
-
-void GoalStore::recordRekey(const QString& from, const QString& to)
-{
-    idRedirects_.record(from, to);
-}
-
 AISessionManager::AISessionManager(DatabaseManager& db, std::unique_ptr<MCPServerRegistry> registry, QObject* parent)
     : QObject(parent), db_(db), registry_(registry ? std::move(registry) : std::make_unique<MCPServerRegistry>())
 {

@@ -2,10 +2,11 @@
 
 // The signed-in session's services that the application state holds and
 // the start-up and quit drive, kept to what those need until their own
-// parts fill them out: the goal store, the assistant's session manager with
+// parts fill them out: the assistant's session manager with
 // its tool executor over the connector registry, and the integration manager.
 
 #include "providers/MCPServerRegistry.h"
+#include "stores/GoalStore.h"
 
 #include "api/WendrilAPI.h"
 #include "assistant/AISessionType.h"
@@ -40,28 +41,6 @@ class FolderStore;
 class ProjectStore;
 class TaskStore;
 }  // namespace stores
-
-// The live goals and the ids the server gave goals made here.
-class GoalStore : public QObject {
-    Q_OBJECT
-
-public:
-    explicit GoalStore(DatabaseManager& db, QObject* parent = nullptr);
-
-    void startObservation();
-    const std::vector<Goal>& goals() const { return goals_; }
-    const GoalIdRedirects& idRedirects() const { return idRedirects_; }
-    void recordRekey(const QString& from, const QString& to);
-
-Q_SIGNALS:
-    void goalsChanged();
-
-private:
-    DatabaseManager& db_;
-    std::vector<Goal> goals_;
-    GoalIdRedirects idRedirects_;
-    std::optional<Observation> observation_;
-};
 
 // Runs the assistant's tools; reaches the stores weakly.
 class AIToolExecutor : public QObject {

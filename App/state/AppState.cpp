@@ -41,6 +41,7 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
         std::make_unique<SuggestionStore>(db, *parts_.taskStore, environment_.clock, environment_.calendar);
     containerSuggestionStore_ = std::make_unique<ContainerSuggestionStore>(db);
     followUpStore_ = std::make_unique<FollowUpStore>(db, today, environment_.clock, environment_.calendar);
+    goalReviewStore_ = std::make_unique<GoalReviewStore>(db, today, environment_.preferences, environment_.calendar);
     if (!parts_.appOpenSequence)
         parts_.appOpenSequence = std::make_unique<AppOpenSequence>(db);
 

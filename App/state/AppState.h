@@ -21,6 +21,7 @@
 #include "state/SidebarSelection.h"
 #include "stores/ContainerSuggestionStore.h"
 #include "stores/FolderStore.h"
+#include "stores/GoalReviewStore.h"
 #include "stores/FollowUpStore.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/ProjectStore.h"
@@ -300,12 +301,11 @@ public:
 
     // The four values the main window keeps in the preferences: restored when
     // it shows ("sidebar.visible", "sidebar.selection", "panelMode",
-    // "collapsed.folderIDs"; unreadable stored values are ignored), then
+    // "collapsed.folderIDs", the last two `ClientIds`' keys; unreadable
+    // stored values are ignored), then
     // every change written back while `mirror` runs.
     static inline const QString sidebarVisibleKey = QStringLiteral("sidebar.visible");
-    static inline const QString sidebarSelectionKey = QStringLiteral("sidebar.selection");
     static inline const QString panelModeKey = QStringLiteral("panelMode");
-    static inline const QString collapsedFolderIDsKey = QStringLiteral("collapsed.folderIDs");
     void restoreNavigationPreferences();
     void mirrorNavigationPreferences();
 
@@ -453,7 +453,18 @@ public:
 
     // --- Review flows (AppStateReviews.cpp) ----------------------------------
 
-    bool isGoalReviewPresented() const;
+    GoalReviewStore& goalReviewStore() const { return *goalReviewStore_; }
+    // The open goal review, shown over the goals panel.
+    GoalReviewViewModel* goalReview() const { return goalReview_.get(); }
+    bool isGoalReviewPresented() const { return goalReview_ != nullptr; }
+    void startGoalReview();
+    // This review date's window closes for good, with its draft.
+    void dismissGoalReviewWindow();
+    // Writes the review; a failure keeps it open with its draft.
+    void finishGoalReview();
+    // The plan with goal ids the server replaced followed to their new ids;
+    // a next step naming a new goal of the plan keeps its key.
+    static HalfYearReview::Plan resolvingGoalIds(HalfYearReview::Plan plan, const GoalIdRedirects& redirects);
     // The open weekly review; presented once its week has loaded.
     stores::WeeklyReviewViewModel* weeklyReview() const { return weeklyReview_.get(); }
     bool isWeeklyReviewPresented() const;
@@ -519,6 +530,7 @@ Q_SIGNALS:
     void lastMorningPlanDateChanged();
     void lastWeeklyReviewDateChanged();
     void weeklyReviewChanged();
+    void goalReviewChanged();
     void isWeeklyReviewPresentedChanged();
     void weekMarkedOnScreenChanged();
     void focusGoalArmChanged();
@@ -608,6 +620,8 @@ private:
     std::optional<FocusGoalArm> focusGoalArm_;
 
     // Review flows.
+    std::unique_ptr<GoalReviewStore> goalReviewStore_;
+    std::unique_ptr<GoalReviewViewModel> goalReview_;
     std::shared_ptr<stores::WeeklyReviewViewModel> weeklyReview_;
     std::optional<WeekReview> weekMarkedOnScreen_;
     std::optional<Observation> historyObservation_;

@@ -37,6 +37,7 @@ void AppState::dayDidChange()
         parts_.pastItsDay->dayDidChange(anchor);
     refreshCarrySuggestions();
     briefEngine_->dayDidChange(anchor);
+    goalReviewStore_->refresh(anchor);
     if (isPemmoEnabled_) {
         QPointer<AppState> weak(this);
         auto generate = [weak, anchor]() -> QCoro::Task<> {

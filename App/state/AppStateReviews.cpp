@@ -12,9 +12,81 @@ namespace wendril {
 
 using stores::publish;
 
-bool AppState::isGoalReviewPresented() const
+void AppState::startGoalReview()
 {
-    return false;
+    if (goalReview_)
+        return;
+    openGoals();
+    const QDateTime anchor = parts_.todayVM->todayAnchor();
+    goalReviewStore_->refresh(anchor);
+    goalReview_ = std::make_unique<GoalReviewViewModel>(*parts_.db, goalReviewStore_->reviewDateForStart(),
+        goalReviewStore_->lastReviewedAt(), anchor, environment_.preferences, environment_.calendar);
+    Q_EMIT goalReviewChanged();
+}
+
+void AppState::dismissGoalReviewWindow()
+{
+    if (goalReview_ && goalReview_->windowDate()) {
+        PreferenceStore& defaults = goalReviewStore_->defaults();
+        GoalReviewWindows::dismissing(*goalReview_->windowDate(), GoalReviewWindowState::load(defaults), calendar())
+            .save(defaults);
+        goalReviewStore_->refresh();
+    }
+    if (goalReview_) {
+        goalReview_->savesDraft = false;
+        goalReview_->draftStore.clear();
+    }
+    if (goalReview_) {
+        goalReview_.reset();
+        Q_EMIT goalReviewChanged();
+    }
+}
+
+void AppState::finishGoalReview()
+{
+    if (!goalReview_)
+        return;
+    const HalfYearReview::Plan plan = resolvingGoalIds(goalReview_->plan(), parts_.goalStore->idRedirects());
+    const std::optional<HalfYearReviewWriter::Outcome> outcome =
+        goalReviewStore_->finishReview(plan, goalReview_->windowDate(), clock().now());
+    if (!outcome) {
+        parts_.toastManager->show(QStringLiteral("Couldn't save the review. Nothing was changed."));
+        return;
+    }
+    if (analytics_) {
+        for (size_t i = 0; i < outcome->goalIds.size(); ++i)
+            analytics_->track(QStringLiteral("goal_created"));
+        for (size_t i = 0; i < outcome->taskIds.size(); ++i)
+            analytics_->track(QStringLiteral("task_created"), {{QStringLiteral("source"), QStringLiteral("goal_review")}});
+    }
+    if (!outcome->refusedStars.empty())
+        qCInfo(logAppUI).noquote() << QStringLiteral("Goal review: the focus cap refused %1 star(s)")
+                                          .arg(outcome->refusedStars.size());
+    if (!outcome->skippedSteps.empty())
+        qCInfo(logAppUI).noquote() << QStringLiteral("Goal review: skipped %1 next step(s) whose goal was deleted")
+                                          .arg(outcome->skippedSteps.size());
+    qCInfo(logAppUI).noquote() << QStringLiteral("Goal review finished: %1 goal updates, %2 new goals, %3 next steps")
+                                      .arg(plan.updates.size())
+                                      .arg(plan.creates.size())
+                                      .arg(outcome->taskIds.size());
+    goalReview_->savesDraft = false;
+    goalReview_->draftStore.clear();
+    goalReview_.reset();
+    Q_EMIT goalReviewChanged();
+}
+
+HalfYearReview::Plan AppState::resolvingGoalIds(HalfYearReview::Plan plan, const GoalIdRedirects& redirects)
+{
+    for (HalfYearReview::GoalUpdate& update : plan.updates)
+        update.goalId = redirects.resolve(update.goalId);
+    QSet<QString> newKeys;
+    for (const HalfYearReview::GoalCreate& create : plan.creates)
+        newKeys.insert(create.key);
+    for (HalfYearReview::NextStep& step : plan.nextSteps) {
+        if (!newKeys.contains(step.goalKey))
+            step.goalKey = redirects.resolve(step.goalKey);
+    }
+    return plan;
 }
 
 bool AppState::isWeeklyReviewPresented() const

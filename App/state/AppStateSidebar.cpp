@@ -4,6 +4,8 @@
 
 #include "state/AppState.h"
 
+#include "models/ClientIds.h"
+
 #include "planning/PlannerDay.h"
 #include "state/StateLogging.h"
 #include "stores/StoreSupport.h"
@@ -270,13 +272,13 @@ void AppState::restoreNavigationPreferences()
 {
     PreferenceStore& preferences = environment_.preferences;
     setSidebarVisible(preferences.boolean(sidebarVisibleKey).value_or(true));
-    const QString raw = preferences.string(sidebarSelectionKey).value_or(QStringLiteral("today"));
+    const QString raw = preferences.string(ClientIds::sidebarSelectionKey).value_or(QStringLiteral("today"));
     // An unreadable page keeps the one shown; a restored pillar or project
     // starts its existence check through the setter.
     if (const std::optional<SidebarSelection> selection = SidebarSelection::fromRawValue(raw))
         setSidebarSelection(*selection);
     setPanelModeRaw(preferences.string(panelModeKey).value_or(QStringLiteral("detail")));
-    if (const std::optional<QString> stored = preferences.string(collapsedFolderIDsKey)) {
+    if (const std::optional<QString> stored = preferences.string(ClientIds::collapsedFolderIdsKey)) {
         const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8());
         if (document.isArray()) {
             QSet<QString> ids;
@@ -297,7 +299,7 @@ void AppState::mirrorNavigationPreferences()
     connect(this, &AppState::isSidebarVisibleChanged, this,
         [this, &preferences] { preferences.setValue(sidebarVisibleKey, isSidebarVisible_); });
     connect(this, &AppState::sidebarSelectionChanged, this,
-        [this, &preferences] { preferences.setValue(sidebarSelectionKey, sidebarSelection_.rawValue()); });
+        [this, &preferences] { preferences.setValue(ClientIds::sidebarSelectionKey, sidebarSelection_.rawValue()); });
     connect(this, &AppState::panelModeRawChanged, this,
         [this, &preferences] { preferences.setValue(panelModeKey, panelModeRaw_); });
     connect(this, &AppState::collapsedFolderIDsChanged, this, [this, &preferences] {
@@ -305,7 +307,7 @@ void AppState::mirrorNavigationPreferences()
         for (const QString& id : collapsedFolderIDs_)
             ids.append(id);
         preferences.setValue(
-            collapsedFolderIDsKey, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
+            ClientIds::collapsedFolderIdsKey, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
     });
 }
 

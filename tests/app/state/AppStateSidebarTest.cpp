@@ -1,5 +1,7 @@
 #include "state/AppState.h"
 
+#include "models/ClientIds.h"
+
 #include "app/state/AppStateFixture.h"
 #include "state/SidebarSelection.h"
 #include "support/SyncFixtures.h"
@@ -54,9 +56,9 @@ protected:
 TEST_F(AppStateSidebar, TheFourNavigationValuesAreRestoredAndWrittenBack)
 {
     preferences.setValue(AppState::sidebarVisibleKey, false);
-    preferences.setValue(AppState::sidebarSelectionKey, QStringLiteral("planner"));
+    preferences.setValue(ClientIds::sidebarSelectionKey, QStringLiteral("planner"));
     preferences.setValue(AppState::panelModeKey, QStringLiteral("pemmo"));
-    preferences.setValue(AppState::collapsedFolderIDsKey, QStringLiteral("[\"p1\",\"p2\"]"));
+    preferences.setValue(ClientIds::collapsedFolderIdsKey, QStringLiteral("[\"p1\",\"p2\"]"));
     state->restoreNavigationPreferences();
     EXPECT_FALSE(state->isSidebarVisible());
     EXPECT_EQ(state->sidebarSelection(), SidebarSelection(SidebarPage::Planner));
@@ -64,8 +66,8 @@ TEST_F(AppStateSidebar, TheFourNavigationValuesAreRestoredAndWrittenBack)
     EXPECT_EQ(state->collapsedFolderIDs(), (QSet<QString>{"p1", "p2"}));
 
     // Unreadable stored values leave what is shown.
-    preferences.setValue(AppState::sidebarSelectionKey, QStringLiteral("Today"));
-    preferences.setValue(AppState::collapsedFolderIDsKey, QStringLiteral("[1, \"p3\"]"));
+    preferences.setValue(ClientIds::sidebarSelectionKey, QStringLiteral("Today"));
+    preferences.setValue(ClientIds::collapsedFolderIdsKey, QStringLiteral("[1, \"p3\"]"));
     state->restoreNavigationPreferences();
     EXPECT_EQ(state->sidebarSelection(), SidebarSelection(SidebarPage::Planner));
     EXPECT_EQ(state->collapsedFolderIDs(), (QSet<QString>{"p1", "p2"}));
@@ -76,9 +78,9 @@ TEST_F(AppStateSidebar, TheFourNavigationValuesAreRestoredAndWrittenBack)
     state->setPanelModeRaw(QStringLiteral("detail"));
     state->setCollapsedFolderIDs({QStringLiteral("p9")});
     EXPECT_EQ(preferences.boolean(AppState::sidebarVisibleKey), true);
-    EXPECT_EQ(preferences.string(AppState::sidebarSelectionKey), QStringLiteral("folder:p1"));
+    EXPECT_EQ(preferences.string(ClientIds::sidebarSelectionKey), QStringLiteral("folder:p1"));
     EXPECT_EQ(preferences.string(AppState::panelModeKey), QStringLiteral("detail"));
-    EXPECT_EQ(preferences.string(AppState::collapsedFolderIDsKey), QStringLiteral("[\"p9\"]"));
+    EXPECT_EQ(preferences.string(ClientIds::collapsedFolderIdsKey), QStringLiteral("[\"p9\"]"));
 }
 
 TEST_F(AppStateSidebar, AbsentPreferencesGiveTheDefaults)

@@ -423,6 +423,12 @@ void AppState::commandSyncNow()
         const bool ran = co_await syncing;
         if (!weak || !ran)
             co_return;
+        if (QPointer<ThingsBridge> things = weak->integrationManager_->thingsBridge) {
+            auto thingsPass = things->triggerSyncNow();
+            co_await thingsPass;
+        }
+        if (!weak)
+            co_return;
         auto refreshing = weak->integrationManager_->refreshSessions();
         co_await refreshing;
     };

@@ -18,6 +18,7 @@
 #include "models/Goal.h"
 #include "models/IntegrationSession.h"
 #include "sql/DatabaseWriter.h"
+#include "things/ThingsBridge.h"
 
 #include <QObject>
 #include <QPointer>
@@ -146,6 +147,8 @@ public:
     QCoro::Task<> refreshSessions();
     // Restarts the Things 3 bridge when a Things session is connected.
     QCoro::Task<> resumeThingsSync();
+    // The running Things 3 bridge; none while Things is not connected.
+    QPointer<ThingsBridge> thingsBridge;
 
 Q_SIGNALS:
     void sessionsChanged();

@@ -81,7 +81,7 @@ public:
     MCPServerRegistry* mcpRegistry = nullptr;  // owned by the session manager
     QPointer<FeedbackSubmitter> feedbackSubmitter;
     QPointer<stores::TaskStore> taskStoreRef;
-    QPointer<GoalStore> goalStoreRef;  // empty until the goal store is wired
+    QPointer<GoalStore> goalStoreRef;  // empty once the session's goal store has gone
     QPointer<stores::FolderStore> folderStoreRef;
     QPointer<stores::ProjectStore> projectStoreRef;
     std::function<std::optional<ActiveRitual>()> activeRitualProvider;

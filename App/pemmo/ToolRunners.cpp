@@ -3,6 +3,8 @@
 
 #include "pemmo/ToolExecutorParts.h"
 
+#include "stores/GoalStore.h"
+
 #include "coding/Records.h"
 #include "models/Goal.h"
 #include "models/WendrilTask.h"
@@ -63,7 +65,7 @@ QString AIToolExecutor::resolvedGoalId(const QString& id) const
 {
     // Re-keyed goal ids are redirected by the goal store; without one the id
     // is used as given.
-    return id;
+    return goalStoreRef ? goalStoreRef->idRedirects().resolve(id) : id;
 }
 
 QCoro::Task<std::optional<QString>> AIToolExecutor::goalLinkError(QString goalId)

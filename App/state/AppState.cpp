@@ -11,6 +11,8 @@
 #include "state/AuthManager.h"
 #include "stores/StoreSupport.h"
 #include "sync/TaskSharing.h"
+#include "utilities/HapticFeedback.h"
+#include "viewlogic/UISoundSetting.h"
 
 #include <QThreadPool>
 
@@ -33,6 +35,7 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
         firstPull_ = FirstPull{true};
     }
 
+    settledDays_ = storedSettledDays(environment_.preferences, environment_.clock.now(), environment_.calendar());
     const QDateTime today = parts_.todayVM->todayAnchor();
     recurrenceStore_ = std::make_unique<RecurrenceStore>(db, RecurrenceStore::syncNowOf(*parts_.syncEngine),
         *parts_.toastManager, environment_.clock, environment_.calendar);
@@ -40,6 +43,7 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
         std::make_unique<SuggestionStore>(db, *parts_.taskStore, environment_.clock, environment_.calendar);
     containerSuggestionStore_ = std::make_unique<ContainerSuggestionStore>(db);
     followUpStore_ = std::make_unique<FollowUpStore>(db, today, environment_.clock, environment_.calendar);
+    goalReviewStore_ = std::make_unique<GoalReviewStore>(db, today, environment_.preferences, environment_.calendar);
     if (!parts_.appOpenSequence)
         parts_.appOpenSequence = std::make_unique<AppOpenSequence>(db);
 
@@ -54,17 +58,23 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
     briefEngine_ = std::make_unique<BriefEngine>();
     parts_.aiSessionManager->appState = this;
 
+    playCompletion = [this] {
+        utilities::HapticFeedback::playCompletion(
+            UISoundSetting::isEnabled(environment_.preferences.value(UISoundSetting::key), QVariant()));
+    };
+
     wireCallbacks();
+    watchHistoryStart();
+    normalizeLifecycleStateIfNeeded(environment_.preferences, environment_.clock.now(), environment_.calendar());
 
     QPointer<AppState> weak(this);
     dayBoundaryMonitor_ = std::make_unique<DayBoundaryMonitor>(
         environment_.clock, environment_.calendar(), [weak] {
-            if (weak && !weak->isDayStale_) {
-                weak->isDayStale_ = true;
-                Q_EMIT weak->isDayStaleChanged();
-            }
+            if (weak)
+                weak->dayDidChange();
         });
     dayBoundaryMonitor_->start(environment_.wake);
+    wireDayHooks();
 
     lastAwaiting_ = isAwaitingFirstPull();
     auto awaitingMayChange = [this] {
@@ -101,13 +111,18 @@ void AppState::wireCallbacks()
 {
     QPointer<AppState> weak(this);
     parts_.taskStore->onEnded = [weak](const QString& taskId) {
-        if (weak && weak->selectedTaskId_ == taskId)
-            weak->setSelectedTaskId(std::nullopt);
+        if (weak)
+            weak->moveSelection({taskId});
+    };
+    parts_.taskStore->onPlaced = [weak](const QStringList& taskIds) {
+        if (weak)
+            weak->linkArmedGoal(taskIds);
     };
     AIToolExecutor& executor = parts_.aiSessionManager->toolExecutor();
     executor.taskStoreRef = parts_.taskStore.get();
     executor.folderStoreRef = parts_.folderStore.get();
     executor.projectStoreRef = parts_.projectStore.get();
+    executor.goalStoreRef = parts_.goalStore.get();
     executor.setEnvironment({&environment_.clock, environment_.calendar, &environment_.preferences, {}, nullptr});
     suggestionStore_->observeCaptureGhosts(isPemmoEnabled_);
 }
@@ -159,11 +174,6 @@ void AppState::startPemmoServices()
     parts_.aiSessionManager->connectMCPConnectorsIfNeeded();
 }
 
-void AppState::setPemmoOpen(bool open) { publish(this, isPemmoOpen_, open, &AppState::isPemmoOpenChanged); }
-void AppState::setPanelModeRaw(const QString& mode)
-{
-    publish(this, panelModeRaw_, mode, &AppState::panelModeRawChanged);
-}
 void AppState::setPowerMode(bool on) { publish(this, isPowerMode_, on, &AppState::isPowerModeChanged); }
 
 void AppState::networkPathUpdated(bool usable)
@@ -187,22 +197,6 @@ void AppState::applicationBecameActive()
         return;
     [[maybe_unused]] auto cycle = parts_.syncEngine->syncCycle();
     [[maybe_unused]] auto refresh = integrationManager_->refreshSessions();
-}
-
-void AppState::setSelectedTaskId(const std::optional<QString>& id)
-{
-    publish(this, selectedTaskId_, id, &AppState::selectedTaskIdChanged);
-}
-
-void AppState::remapTaskSelection(const QString& from, const QString& to)
-{
-    if (selectedTaskId_ == from)
-        setSelectedTaskId(to);
-}
-
-void AppState::recordTaskRekey(const QString& from, const QString& to)
-{
-    taskIdRedirects_.record(from, to);
 }
 
 }  // namespace wendril

@@ -77,16 +77,6 @@ void AppState::buildLaunchServices()
     parts_.aiSessionManager->toolExecutor().feedbackSubmitter = feedbackSubmitter_.get();
 }
 
-void AppState::refreshCarrySuggestions()
-{
-    std::optional<QString> closed = lastClosedDate;
-    if (!closed)
-        closed = environment_.preferences.string(PastItsDayStore::lastClosedDateKey);
-    if (closed && closed->isEmpty())
-        closed.reset();
-    suggestionStore_->regenerate(parts_.todayVM->todayAnchor(), closed);
-}
-
 void AppState::fetchAIConfig()
 {
     // A sample-data launch talks to no backend.

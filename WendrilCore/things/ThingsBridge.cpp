@@ -96,7 +96,7 @@ void ThingsBridge::stopPolling()
     pollTimer_.stop();
 }
 
-QCoro::Task<> ThingsBridge::runOneCycleForTesting()
+QCoro::Task<> ThingsBridge::triggerSyncNow()
 {
     auto cycle = runSyncCycle();
     co_await cycle;

@@ -74,8 +74,9 @@ public:
     void startPolling();
     void stopPolling();
     bool isPolling() const { return pollTimer_.isActive(); }
-    // One cycle; returns at once when one runs already.
-    QCoro::Task<> runOneCycleForTesting();
+    // One sync pass now (the Sync Now command); returns at once when one
+    // runs already.
+    QCoro::Task<> triggerSyncNow();
     void markInitialSyncDone();
 
     const ThingsSyncStatus& status() const { return status_; }

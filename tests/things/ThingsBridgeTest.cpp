@@ -156,7 +156,7 @@ protected:
         return *bridge_;
     }
 
-    void cycle() { test::runTask(bridge().runOneCycleForTesting()); }
+    void cycle() { test::runTask(bridge().triggerSyncNow()); }
     // A cycle after which the bridge has a baseline and the mark is sent.
     void settle()
     {
@@ -337,7 +337,7 @@ TEST_F(ThingsBridgeTest, TemplatesAreSentAsDeletionsOnceAndOnlyAfterSuccess)
     reader->current.templateUuids = {QStringLiteral("TPL1"), QStringLiteral("TPL2")};
     api->version = 1;
     bridge().markInitialSyncDone();
-    test::runTask(bridge().runOneCycleForTesting());  // the first upload: nothing in Things, only the templates
+    test::runTask(bridge().triggerSyncNow());  // the first upload: nothing in Things, only the templates
     ASSERT_FALSE(api->bodies.empty());
     EXPECT_EQ(api->bodies[0].deleted, (QStringList{"TPL1", "TPL2"}));
     EXPECT_EQ(defaults->boolean(QString::fromLatin1(ThingsBridge::templateCleanupDoneKey)), true);
@@ -668,7 +668,7 @@ TEST(ThingsBridgeOverHttp, ACycleTalksToTheThingsEndpoints)
     configuration.contract = contract;
     configuration.clock = &Clock::system();
     ThingsBridge bridge(configuration);
-    test::runTask(bridge.runOneCycleForTesting());
+    test::runTask(bridge.triggerSyncNow());
     EXPECT_EQ(bridge.status(), ThingsSyncStatus::idle());
     const int syncs = backend.count("POST", "/api/v1/integrations/things/sync");
     EXPECT_EQ(syncs, 3);  // the upload, the poll, the initial-sync mark
@@ -680,7 +680,7 @@ TEST(ThingsBridgeOverHttp, ACycleTalksToTheThingsEndpoints)
     EXPECT_EQ(writer->runs[0].updateProject[0].title, QStringLiteral("Renamed"));
 
     backend.route("POST", "/api/v1/integrations/things/sync", test::FakeResponse::json(500, QJsonObject()));
-    test::runTask(bridge.runOneCycleForTesting());
+    test::runTask(bridge.triggerSyncNow());
     EXPECT_EQ(bridge.status().kind, ThingsSyncStatus::Kind::Error);
     EXPECT_FALSE(bridge.status().message.isEmpty());
 }

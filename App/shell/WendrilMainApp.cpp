@@ -8,6 +8,8 @@
 #include "services/SeedData.h"
 #include "shell/QuitCoordinator.h"
 #include "shell/ShellViews.h"
+#include "window/InitialSyncView.h"
+#include "window/LoginView.h"
 #include "state/AppState.h"
 #include "state/AuthManager.h"
 #include "state/StateLogging.h"
@@ -44,14 +46,20 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent) : QObject(paren
     api_->setAuthDelegate(authManager_.get());
     quit_ = std::make_unique<QuitCoordinator>(options_.terminate);
 
+    themes_ = std::make_unique<design::ThemeStore>(options_.preferences);
+    design_ = std::make_unique<design::DesignContext>(*themes_, design::ColorSchemes::system(),
+        design::DesignContext::Platform{[prefs = &options_.preferences] {
+            return design::MotionSetting(prefs).reducesMotion();
+        }});
+
     mainWindow_ = std::make_unique<MainWindow>();
     mainWindow_->setObjectName(QStringLiteral("main"));
     mainWindow_->setWindowTitle(QStringLiteral("Wendril"));
     mainWindow_->resize(1280, 800);
     mainWindow_->setMinimumSize(960, 500);
     pages_ = new QStackedWidget(mainWindow_.get());
-    login_ = new LoginView(*authManager_, pages_);
-    initialSync_ = new InitialSyncView(pages_);
+    login_ = new LoginView(*authManager_, *design_, pages_);
+    initialSync_ = new InitialSyncView(*design_, pages_);
     pages_->addWidget(login_);
     pages_->addWidget(initialSync_);
     mainWindow_->setCentralWidget(pages_);

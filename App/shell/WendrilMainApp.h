@@ -4,6 +4,7 @@
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
+#include "design/DesignContext.h"
 #include "state/SessionServices.h"
 
 #include <QMainWindow>
@@ -72,6 +73,7 @@ public:
     AppState* appState() const { return appState_.get(); }
     QuitCoordinator& quitCoordinator() const { return *quit_; }
     MainWindow& mainWindow() const { return *mainWindow_; }
+    design::DesignContext& designContext() const { return *design_; }
     QWidget& settingsWindow() const { return *settingsWindow_; }
     InitialSyncView& initialSyncView() const { return *initialSync_; }
     bool isStarting() const { return starting_; }
@@ -100,6 +102,8 @@ private:
     std::unique_ptr<WendrilAPI> api_;
     std::unique_ptr<AuthManager> authManager_;
     std::unique_ptr<QuitCoordinator> quit_;
+    std::unique_ptr<design::ThemeStore> themes_;
+    std::unique_ptr<design::DesignContext> design_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<QWidget> settingsWindow_;
     QStackedWidget* pages_ = nullptr;

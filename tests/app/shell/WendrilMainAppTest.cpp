@@ -5,6 +5,8 @@
 #include "platform/MemoryPreferenceStore.h"
 #include "shell/QuitCoordinator.h"
 #include "shell/ShellViews.h"
+#include "window/InitialSyncView.h"
+#include "window/LoginView.h"
 #include "state/AppState.h"
 #include "state/AuthManager.h"
 #include "support/FakeBackend.h"

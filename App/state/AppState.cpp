@@ -98,8 +98,8 @@ void AppState::wireCallbacks()
 {
     QPointer<AppState> weak(this);
     parts_.taskStore->onEnded = [weak](const QString& taskId) {
-        if (weak && weak->selectedTaskId_ == taskId)
-            weak->setSelectedTaskId(std::nullopt);
+        if (weak)
+            weak->moveSelection({taskId});
     };
     AIToolExecutor& executor = parts_.aiSessionManager->toolExecutor();
     executor.taskStoreRef = parts_.taskStore.get();
@@ -155,11 +155,6 @@ void AppState::startPemmoServices()
     parts_.aiSessionManager->connectMCPConnectorsIfNeeded();
 }
 
-void AppState::setPemmoOpen(bool open) { publish(this, isPemmoOpen_, open, &AppState::isPemmoOpenChanged); }
-void AppState::setPanelModeRaw(const QString& mode)
-{
-    publish(this, panelModeRaw_, mode, &AppState::panelModeRawChanged);
-}
 void AppState::setPowerMode(bool on) { publish(this, isPowerMode_, on, &AppState::isPowerModeChanged); }
 
 void AppState::networkPathUpdated(bool usable)
@@ -183,22 +178,6 @@ void AppState::applicationBecameActive()
         return;
     [[maybe_unused]] auto cycle = parts_.syncEngine->syncCycle();
     [[maybe_unused]] auto refresh = integrationManager_->refreshSessions();
-}
-
-void AppState::setSelectedTaskId(const std::optional<QString>& id)
-{
-    publish(this, selectedTaskId_, id, &AppState::selectedTaskIdChanged);
-}
-
-void AppState::remapTaskSelection(const QString& from, const QString& to)
-{
-    if (selectedTaskId_ == from)
-        setSelectedTaskId(to);
-}
-
-void AppState::recordTaskRekey(const QString& from, const QString& to)
-{
-    taskIdRedirects_.record(from, to);
 }
 
 }  // namespace wendril

@@ -12,6 +12,7 @@
 #include "state/AppOpenSequence.h"
 #include "state/AuthManager.h"
 #include "state/SessionServices.h"
+#include "state/SidebarSelection.h"
 #include "stores/ContainerSuggestionStore.h"
 #include "stores/FolderStore.h"
 #include "stores/FollowUpStore.h"
@@ -25,12 +26,18 @@
 #include "sync/ActivityMonitor.h"
 #include "sync/PollScheduler.h"
 #include "sync/SyncEngine.h"
+#include "services/Analytics.h"
 #include "viewlogic/EmptyState.h"
+#include "viewlogic/PanelRules.h"
 #include "viewlogic/ToastManager.h"
 #include "writes/TaskActionHistory.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QUuid>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -138,10 +145,6 @@ public:
     bool isPemmoEnabled() const { return isPemmoEnabled_; }
     // Runs the assistant switch on a change only.
     void setPemmoEnabled(bool enabled);
-    bool isPemmoOpen() const { return isPemmoOpen_; }
-    void setPemmoOpen(bool open);
-    const QString& panelModeRaw() const { return panelModeRaw_; }
-    void setPanelModeRaw(const QString& mode);
     bool isPowerMode() const { return isPowerMode_; }
     void setPowerMode(bool on);
 
@@ -159,20 +162,144 @@ public:
     // integration sessions, except in a sample-data launch.
     void applicationBecameActive();
 
-    const std::optional<QString>& selectedTaskId() const { return selectedTaskId_; }
-    void setSelectedTaskId(const std::optional<QString>& id);
-    const GoalIdRedirects& taskIdRedirects() const { return taskIdRedirects_; }
-    // A created task got another id from the server.
-    void remapTaskSelection(const QString& from, const QString& to);
-    void recordTaskRekey(const QString& from, const QString& to);
-
     // The main window's stored day strings, read by the app-open sequence.
     std::optional<QString> lastClosedDate;
     std::optional<QString> lastWeeklyReviewDate;
     std::optional<QString> lastMorningPlanDate;
 
-    // The open detail panel's flush of pending edits (the quit runs it first).
+    // --- Selection and task navigation (AppStateSelection.cpp) --------------
+    //
+    // The selection is a multi-selection while `selectedTaskIds` has two or
+    // more members; otherwise it is the single task `selectedTaskId`.
+
+    enum class NavigationDirection { Up, Down };
+
+    const std::optional<QString>& selectedTaskId() const { return selectedTaskId_; }
+    // A change saves the detail panel's pending edits first.
+    void setSelectedTaskId(const std::optional<QString>& id);
+    const QSet<QString>& selectedTaskIds() const { return selectedTaskIds_; }
+    void setSelectedTaskIds(const QSet<QString>& ids);
+    // The anchor of Shift-click ranges and the moving end of Shift-arrows.
+    const std::optional<QString>& lastSelectedTaskId() const { return lastSelectedTaskId_; }
+    void setLastSelectedTaskId(const std::optional<QString>& id);
+    // The shown page's task rows, top to bottom; written by the pages.
+    const QStringList& visibleTaskIds() const { return visibleTaskIds_; }
+    void setVisibleTaskIds(const QStringList& ids);
+    bool selectionIncludesNote() const { return selectionIncludesNote_; }
+    bool selectionIsAllNotes() const { return selectionIsAllNotes_; }
+    bool isMultiSelection() const { return selectedTaskIds_.size() >= 2; }
+    // Task ids the server replaced, for code that may still hold an old one.
+    const GoalIdRedirects& taskIdRedirects() const { return taskIdRedirects_; }
+
+    void selectTask(const QString& id);
+    void toggleTaskInSelection(const QString& id);
+    void selectRange(const QString& to);
+    void extendSelection(NavigationDirection direction);
+    void selectAll();
+    void deselectTask();
+    // The same as `deselectTask`, for callers whose closing panel animates.
+    void clearSelection();
+    void removeFromSelection(const QString& id);
+    void navigateToNextTask();
+    void navigateToPreviousTask();
+    // The row to select once `ids` leave the page: only when the single
+    // selected task is among them.
+    std::optional<QString> nextSelection(const QSet<QString>& ids) const;
+    // A task that just ended moves a single selection to the next open row.
+    void moveSelection(const QSet<QString>& ids);
+    // A created task got another id from the server.
+    void remapTaskSelection(const QString& from, const QString& to);
+    void recordTaskRekey(const QString& from, const QString& to);
+
+    // --- Sidebar, panels, windows and the viewed day (AppStateSidebar.cpp) --
+
+    bool isSidebarVisible() const { return isSidebarVisible_; }
+    void setSidebarVisible(bool visible);
+    void toggleSidebar();
+    const SidebarSelection& sidebarSelection() const { return sidebarSelection_; }
+    // Leaving Today and the Planner for another page forgets the viewed day;
+    // a pillar or project page watches that its container still exists.
+    void setSidebarSelection(const SidebarSelection& selection);
+    // The user chose a page: clears a multi-selection, keeps a single
+    // selected task, records "page_viewed".
+    void selectSidebarItem(const SidebarSelection& selection);
+
+    // Nil for the active day, else the start of the day the day pages show.
+    const std::optional<QDateTime>& viewedDay() const { return viewedDay_; }
+    void setViewedDay(const std::optional<QDateTime>& day);
+    QDateTime resolvedViewedDay() const;
+    // The Planner's day: never before the active day.
+    QDateTime plannerDay() const;
+    // Moves the viewed day on Today and the Planner; elsewhere nothing.
+    void navigateDay(int delta);
+
+    bool isPemmoOpen() const { return isPemmoOpen_; }
+    // Opening the assistant closes the goals panel.
+    void setPemmoOpen(bool open);
+    bool isGoalsOpen() const { return isGoalsOpen_; }
+    // Opening the goals panel closes the assistant.
+    void setGoalsOpen(bool open);
+    // Goals show while no task is selected.
+    bool isGoalsVisible() const;
+    const QString& panelModeRaw() const { return panelModeRaw_; }
+    // A change saves the detail panel's pending edits first.
+    void setPanelModeRaw(const QString& mode);
+    PanelMode panelMode() const { return PanelModes::fromRawValue(panelModeRaw_); }
+    // What the right-hand column shows now; none for no panel.
+    std::optional<PanelVisibility::Content> rightPanel() const;
+    void openPemmo();
+    void revealPemmo();
+    void openGoals();
+
+    // The detail panel's hook that saves its pending title and notes edits:
+    // with no id to the task it shows, with an id to that id. The quit runs
+    // it too. A later registration replaces an earlier one.
     std::function<void(const std::optional<QString>& taskId)> detailEditsFlush;
+    void registerDetailEditsFlush(
+        const QUuid& token, std::function<void(const std::optional<QString>& taskId)> flush);
+    // Only the panel that registered the hook may remove it.
+    void unregisterDetailEditsFlush(const QUuid& token);
+
+    bool isGoalRowKeyFocused() const { return isGoalRowKeyFocused_; }
+    void setGoalRowKeyFocused(bool focused);
+    // One-shot requests: the view that takes one resets it.
+    bool triggerFocusPemmoComposer() const { return triggerFocusPemmoComposer_; }
+    void setTriggerFocusPemmoComposer(bool on);
+    bool triggerFocusDetailTitle() const { return triggerFocusDetailTitle_; }
+    void setTriggerFocusDetailTitle(bool on);
+    const std::optional<QString>& requestedSettingsSection() const { return requestedSettingsSection_; }
+    void setRequestedSettingsSection(const std::optional<QString>& section);
+    const QSet<QString>& collapsedFolderIDs() const { return collapsedFolderIDs_; }
+    void setCollapsedFolderIDs(const QSet<QString>& ids);
+    bool showFeedbackSheet() const { return showFeedbackSheet_; }
+    void setShowFeedbackSheet(bool shown);
+    bool showWhatsNew() const { return showWhatsNew_; }
+    void setShowWhatsNew(bool shown);
+
+    // The past-its-day sheet; while it is shown Undo and Redo keep to the
+    // steps taken in it.
+    bool isPastItsDayPresented() const { return isPastItsDayPresented_; }
+    void setPastItsDayPresented(bool presented);
+    const std::optional<UndoScope>& taskSheetUndoScope() const { return taskSheetUndoScope_; }
+    std::optional<UndoScope>& taskSheetUndoScope() { return taskSheetUndoScope_; }
+
+    QWidget* mainWindow() const { return mainWindow_; }
+    void setMainWindow(QWidget* window);
+
+    // The four values the main window keeps in the preferences: restored when
+    // it shows ("sidebar.visible", "sidebar.selection", "panelMode",
+    // "collapsed.folderIDs"; unreadable stored values are ignored), then
+    // every change written back while `mirror` runs.
+    static inline const QString sidebarVisibleKey = QStringLiteral("sidebar.visible");
+    static inline const QString sidebarSelectionKey = QStringLiteral("sidebar.selection");
+    static inline const QString panelModeKey = QStringLiteral("panelMode");
+    static inline const QString collapsedFolderIDsKey = QStringLiteral("collapsed.folderIDs");
+    void restoreNavigationPreferences();
+    void mirrorNavigationPreferences();
+
+    // Usage events go here when set (the start-up hands in the client).
+    Analytics* analytics() const { return analytics_; }
+    void setAnalytics(Analytics* analytics) { analytics_ = analytics; }
 
     // How many times the assistant services were started (for the switch).
     int pemmoServiceStarts() const { return pemmoServiceStarts_; }
@@ -188,10 +315,33 @@ Q_SIGNALS:
     void isDayStaleChanged();
     void menuValidationTickChanged();
     void selectedTaskIdChanged();
+    void selectedTaskIdsChanged();
+    void lastSelectedTaskIdChanged();
+    void visibleTaskIdsChanged();
+    void selectionIncludesNoteChanged();
+    void selectionIsAllNotesChanged();
+    void taskIdRedirectsChanged();
+    void isSidebarVisibleChanged();
+    void sidebarSelectionChanged();
+    void viewedDayChanged();
+    void isGoalsOpenChanged();
+    void isGoalRowKeyFocusedChanged();
+    void triggerFocusPemmoComposerChanged();
+    void triggerFocusDetailTitleChanged();
+    void requestedSettingsSectionChanged();
+    void collapsedFolderIDsChanged();
+    void showFeedbackSheetChanged();
+    void showWhatsNewChanged();
+    void isPastItsDayPresentedChanged();
+    void mainWindowChanged();
 
 private:
     void wireCallbacks();
     void startPemmoServices();
+    void flushDetailEdits(const std::optional<QString>& taskId);
+    void updateNoteFlags();
+    void observeShownContainer();
+    void taskSheetPresentationChanged();
 
     Parts parts_;
     Environment environment_;
@@ -210,15 +360,42 @@ private:
     bool lastAwaiting_ = false;
     bool isDayOne_ = false;
     bool isPemmoEnabled_ = true;
-    bool isPemmoOpen_ = false;
-    QString panelModeRaw_ = QStringLiteral("detail");
     bool isPowerMode_ = false;
     bool isOffline_ = false;
     bool isDayStale_ = false;
     int menuValidationTick_ = 0;
-    std::optional<QString> selectedTaskId_;
-    GoalIdRedirects taskIdRedirects_;
     int pemmoServiceStarts_ = 0;
+    QPointer<Analytics> analytics_;
+
+    // Selection and task navigation.
+    std::optional<QString> selectedTaskId_;
+    QSet<QString> selectedTaskIds_;
+    std::optional<QString> lastSelectedTaskId_;
+    QStringList visibleTaskIds_;
+    bool selectionIncludesNote_ = false;
+    bool selectionIsAllNotes_ = false;
+    GoalIdRedirects taskIdRedirects_;
+    bool isRemappingSelection_ = false;
+
+    // Sidebar, panels, windows and the viewed day.
+    bool isSidebarVisible_ = true;
+    SidebarSelection sidebarSelection_;
+    std::optional<Observation> shownContainerObservation_;
+    std::optional<QDateTime> viewedDay_;
+    QString panelModeRaw_ = QStringLiteral("detail");
+    QUuid detailEditsFlushToken_;
+    bool isPemmoOpen_ = false;
+    bool isGoalsOpen_ = false;
+    bool isGoalRowKeyFocused_ = false;
+    bool triggerFocusPemmoComposer_ = false;
+    bool triggerFocusDetailTitle_ = false;
+    std::optional<QString> requestedSettingsSection_;
+    QSet<QString> collapsedFolderIDs_;
+    bool showFeedbackSheet_ = false;
+    bool showWhatsNew_ = false;
+    bool isPastItsDayPresented_ = false;
+    std::optional<UndoScope> taskSheetUndoScope_;
+    QPointer<QWidget> mainWindow_;
 };
 
 }  // namespace wendril

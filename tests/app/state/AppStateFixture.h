@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/state/SessionFixture.h"
+#include "coding/Records.h"
+#include "services/Analytics.h"
+#include "support/WriteFixtures.h"
+#include "sync/ErrorTracker.h"
+
+namespace wendril::test {
+
+// A published application state without sync (the sample-data launch), with
+// the usage events it records readable from the log and a helper to put
+// rows straight into its database.
+class AppStateFixture : public SessionFixture {
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        start(/*seedMode=*/true);
+        ASSERT_TRUE(state);
+        state->setAnalytics(&analytics);
+    }
+
+    template <class... Records>
+    void insert(const Records&... records)
+    {
+        state->db().dbWriter().write([&](Database& db) { (wendril::Records::save(db, records), ...); });
+    }
+
+    // Plain open tasks with these ids.
+    void insertTasks(const QStringList& ids)
+    {
+        state->db().dbWriter().write([&](Database& db) {
+            for (const QString& id : ids)
+                wendril::Records::save(db, task(id));
+        });
+    }
+
+    // The usage events sent so far, as the analytics log writes them.
+    QStringList events(const QString& name) const { return eventLog.matching(QStringLiteral("] ") + name); }
+
+    ErrorTracker errors;
+    Analytics analytics{{}, preferences, clock, errors, nullptr};
+    LogCapture eventLog{"com.wendril.deskapp.Analytics"};
+};
+
+}  // namespace wendril::test

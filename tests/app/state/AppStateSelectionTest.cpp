@@ -1,0 +1,250 @@
+#include "state/AppState.h"
+
+#include "app/state/AppStateFixture.h"
+
+namespace wendril::test {
+namespace {
+
+using Direction = AppState::NavigationDirection;
+
+QSet<QString> set(std::initializer_list<const char*> ids)
+{
+    QSet<QString> result;
+    for (const char* id : ids)
+        result.insert(QString::fromLatin1(id));
+    return result;
+}
+
+std::optional<QString> id(const char* value)
+{
+    return value ? std::optional<QString>(QString::fromLatin1(value)) : std::nullopt;
+}
+
+class AppStateSelection : public AppStateFixture {
+protected:
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        insertTasks(rows);
+        state->setVisibleTaskIds(rows);
+        state->detailEditsFlush = [this](const std::optional<QString>& taskId) { flushes.push_back(taskId); };
+    }
+
+    void expectSelection(const QSet<QString>& ids, const std::optional<QString>& single,
+        const std::optional<QString>& anchor)
+    {
+        EXPECT_EQ(state->selectedTaskIds(), ids);
+        EXPECT_EQ(state->selectedTaskId(), single);
+        EXPECT_EQ(state->lastSelectedTaskId(), anchor);
+    }
+
+    const QStringList rows{"a", "b", "c", "d", "e"};
+    std::vector<std::optional<QString>> flushes;
+};
+
+// One user gesture on rows a–e.
+struct Step {
+    enum Kind { Click, CtrlClick, ShiftClick, ShiftDown, ShiftUp, Down, Up, All, Hide } kind;
+    const char* row = nullptr;
+};
+
+void perform(AppState& state, const Step& step)
+{
+    const QString row = QString::fromLatin1(step.row ? step.row : "");
+    switch (step.kind) {
+    case Step::Click: state.selectTask(row); break;
+    case Step::CtrlClick: state.toggleTaskInSelection(row); break;
+    case Step::ShiftClick: state.selectRange(row); break;
+    case Step::ShiftDown: state.extendSelection(Direction::Down); break;
+    case Step::ShiftUp: state.extendSelection(Direction::Up); break;
+    case Step::Down: state.navigateToNextTask(); break;
+    case Step::Up: state.navigateToPreviousTask(); break;
+    case Step::All: state.selectAll(); break;
+    case Step::Hide: {
+        QStringList visible = state.visibleTaskIds();
+        visible.removeAll(row);
+        state.setVisibleTaskIds(visible);
+        break;
+    }
+    }
+}
+
+TEST_F(AppStateSelection, ClicksKeysAndRangesSelectAsTheUserExpects)
+{
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        QSet<QString> ids;
+        const char* single;
+        const char* anchor;
+    };
+    const std::vector<Case> cases = {
+        {"click", {{Step::Click, "b"}}, set({"b"}), "b", "b"},
+        {"click another", {{Step::Click, "b"}, {Step::Click, "d"}}, set({"d"}), "d", "d"},
+        {"ctrl-click from nothing", {{Step::CtrlClick, "a"}}, set({"a"}), "a", "a"},
+        {"ctrl-click a second", {{Step::CtrlClick, "a"}, {Step::CtrlClick, "b"}}, set({"a", "b"}), nullptr, "b"},
+        {"ctrl-click back to one", {{Step::CtrlClick, "a"}, {Step::CtrlClick, "b"}, {Step::CtrlClick, "a"}},
+            set({"b"}), "b", "a"},
+        {"ctrl-click the only one", {{Step::Click, "c"}, {Step::CtrlClick, "c"}}, set({}), nullptr, "c"},
+        {"shift-click b then d", {{Step::Click, "b"}, {Step::ShiftClick, "d"}}, set({"b", "c", "d"}), nullptr, "b"},
+        {"shift-clicks accumulate", {{Step::Click, "b"}, {Step::ShiftClick, "d"}, {Step::ShiftClick, "a"}},
+            set({"a", "b", "c", "d"}), nullptr, "b"},
+        {"shift-click without an anchor", {{Step::ShiftClick, "c"}}, set({"c"}), "c", "c"},
+        {"shift-click with a hidden anchor", {{Step::Click, "a"}, {Step::Hide, "a"}, {Step::ShiftClick, "c"}},
+            set({"c"}), "c", "c"},
+        {"shift-click on a row not shown", {{Step::Click, "a"}, {Step::ShiftClick, "z"}}, set({"z"}), "z", "z"},
+        {"shift-down", {{Step::Click, "c"}, {Step::ShiftDown}}, set({"c", "d"}), nullptr, "d"},
+        {"shift-down then up only moves the end", {{Step::Click, "c"}, {Step::ShiftDown}, {Step::ShiftUp}},
+            set({"c", "d"}), nullptr, "c"},
+        {"shift-down at the last row", {{Step::Click, "e"}, {Step::ShiftDown}}, set({"e"}), "e", "e"},
+        {"shift-up at the first row", {{Step::Click, "a"}, {Step::ShiftUp}}, set({"a"}), "a", "a"},
+        {"shift-up with nothing selected", {{Step::ShiftUp}}, set({"a"}), "a", "a"},
+        {"down", {{Step::Click, "b"}, {Step::Down}}, set({"c"}), "c", "c"},
+        {"down at the last row", {{Step::Click, "e"}, {Step::Down}}, set({"e"}), "e", "e"},
+        {"up at the first row", {{Step::Click, "a"}, {Step::Up}}, set({"a"}), "a", "a"},
+        {"up with nothing selected", {{Step::Up}}, set({"a"}), "a", "a"},
+        {"down with nothing selected", {{Step::Down}}, set({"a"}), "a", "a"},
+        {"down collapses a multi-selection", {{Step::Click, "b"}, {Step::CtrlClick, "d"}, {Step::Down}}, set({"a"}),
+            "a", "a"},
+        {"select all", {{Step::Click, "b"}, {Step::All}}, set({"a", "b", "c", "d", "e"}), nullptr, "e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->deselectTask();
+        state->setVisibleTaskIds(rows);
+        for (const Step& step : c.steps)
+            perform(*state, step);
+        expectSelection(c.ids, id(c.single), id(c.anchor));
+    }
+}
+
+TEST_F(AppStateSelection, SelectAllOfOneRowIsABatchAndOfNoRowsNothing)
+{
+    state->setVisibleTaskIds({QStringLiteral("c")});
+    state->selectAll();
+    expectSelection(set({"c"}), std::nullopt, id("c"));
+
+    state->selectTask(QStringLiteral("a"));
+    state->setVisibleTaskIds({});
+    state->selectAll();
+    state->navigateToNextTask();
+    state->extendSelection(Direction::Down);
+    expectSelection(set({"a"}), id("a"), id("a"));
+}
+
+TEST_F(AppStateSelection, ChangingTheShownTaskSavesItsEditsAndAFreshSelectionShowsDetails)
+{
+    state->setPanelModeRaw(QStringLiteral("pemmo"));
+    flushes.clear();
+    state->selectTask(QStringLiteral("a"));
+    EXPECT_EQ(state->panelModeRaw(), QStringLiteral("detail"));
+    // The mode change and the new task each save once.
+    EXPECT_EQ(flushes.size(), 2u);
+
+    state->setPanelModeRaw(QStringLiteral("pemmo"));
+    flushes.clear();
+    state->selectTask(QStringLiteral("b"));
+    EXPECT_EQ(state->panelModeRaw(), QStringLiteral("pemmo"));
+    EXPECT_EQ(flushes, (std::vector<std::optional<QString>>{std::nullopt}));
+
+    flushes.clear();
+    state->selectTask(QStringLiteral("b"));
+    EXPECT_TRUE(flushes.empty());
+}
+
+TEST_F(AppStateSelection, TheNextSelectionAfterRowsLeaveSkipsEndedAndLeavingRows)
+{
+    insert(completed(task(QStringLiteral("d")), clock.now()));
+    struct Case {
+        const char* name;
+        const char* selected;
+        QSet<QString> removing;
+        const char* next;
+    };
+    const std::vector<Case> cases = {
+        {"the open row below, past a completed one", "c", set({"c"}), "e"},
+        {"leaving rows are skipped", "b", set({"b", "c"}), "e"},
+        {"at the bottom, the nearest open row above", "e", set({"e"}), "c"},
+        {"another task leaving moves nothing", "a", set({"b"}), nullptr},
+        {"a row not shown has no next", "z", set({"z"}), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->selectTask(QString::fromLatin1(c.selected));
+        EXPECT_EQ(state->nextSelection(c.removing), id(c.next));
+    }
+
+    state->selectTask(QStringLiteral("a"));
+    state->toggleTaskInSelection(QStringLiteral("b"));
+    EXPECT_EQ(state->nextSelection(set({"a", "b"})), std::nullopt);
+}
+
+TEST_F(AppStateSelection, AnEndedSelectedTaskHandsTheSelectionOnOrClearsIt)
+{
+    state->selectTask(QStringLiteral("c"));
+    state->taskStore().onEnded(QStringLiteral("c"));
+    expectSelection(set({"d"}), id("d"), id("d"));
+
+    // Nothing open left on the page.
+    state->setVisibleTaskIds({QStringLiteral("d")});
+    state->taskStore().onEnded(QStringLiteral("d"));
+    expectSelection({}, std::nullopt, std::nullopt);
+
+    // A multi-selection stays as it is.
+    state->setVisibleTaskIds(rows);
+    state->selectTask(QStringLiteral("a"));
+    state->toggleTaskInSelection(QStringLiteral("b"));
+    state->taskStore().onEnded(QStringLiteral("a"));
+    expectSelection(set({"a", "b"}), std::nullopt, id("b"));
+}
+
+TEST_F(AppStateSelection, ARekeyedTaskKeepsItsSelectionAndSavesItsEditsUnderTheNewId)
+{
+    state->selectTask(QStringLiteral("b"));
+    flushes.clear();
+    state->syncEngine().onTaskIdRekeyed(QStringLiteral("b"), QStringLiteral("b2"));
+    expectSelection(set({"b2"}), id("b2"), id("b2"));
+    EXPECT_EQ(flushes, (std::vector<std::optional<QString>>{QStringLiteral("b2")}));
+    EXPECT_EQ(state->taskIdRedirects().resolve(QStringLiteral("b")), QStringLiteral("b2"));
+
+    // Chains resolve to the newest id; a record of an id onto itself is
+    // ignored; a multi-selection carries the new id too.
+    state->recordTaskRekey(QStringLiteral("b2"), QStringLiteral("b3"));
+    state->recordTaskRekey(QStringLiteral("c"), QStringLiteral("c"));
+    EXPECT_EQ(state->taskIdRedirects().resolve(QStringLiteral("b")), QStringLiteral("b3"));
+    EXPECT_FALSE(state->taskIdRedirects().forward.contains(QStringLiteral("c")));
+    state->selectTask(QStringLiteral("a"));
+    state->toggleTaskInSelection(QStringLiteral("c"));
+    state->remapTaskSelection(QStringLiteral("c"), QStringLiteral("c2"));
+    expectSelection(set({"a", "c2"}), std::nullopt, id("c2"));
+}
+
+TEST_F(AppStateSelection, NoteFlagsFollowTheMultiSelection)
+{
+    WendrilTask note1 = task(QStringLiteral("n1"));
+    note1.taskType = 0;
+    WendrilTask note2 = task(QStringLiteral("n2"));
+    note2.taskType = 0;
+    insert(note1, note2);
+    struct Case {
+        const char* name;
+        QSet<QString> ids;
+        bool includesNote;
+        bool allNotes;
+    };
+    const std::vector<Case> cases = {
+        {"two notes", set({"n1", "n2"}), true, true},
+        {"a note and a task", set({"n1", "a"}), true, false},
+        {"two tasks", set({"a", "b"}), false, false},
+        {"one note", set({"n1"}), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->setSelectedTaskIds(c.ids);
+        EXPECT_EQ(state->selectionIncludesNote(), c.includesNote);
+        EXPECT_EQ(state->selectionIsAllNotes(), c.allNotes);
+    }
+}
+
+}  // namespace
+}  // namespace wendril::test

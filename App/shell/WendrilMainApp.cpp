@@ -10,6 +10,7 @@
 #include "shell/ShellViews.h"
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
+#include "window/MainView.h"
 #include "state/AppState.h"
 #include "state/AuthManager.h"
 #include "state/StateLogging.h"
@@ -224,7 +225,9 @@ void WendrilMainApp::setAppState(std::unique_ptr<AppState> state)
     appState_ = std::move(state);
     quit_->setAppState(appState_.get());
     if (appState_) {
-        auto* view = new MainView(*appState_, pages_);
+        MainView::Options viewOptions;
+        viewOptions.openSettings = [this](const QString&) { showSettings(); };
+        auto* view = new MainView(*appState_, *design_, viewOptions, pages_);
         pages_->addWidget(view);
         mainView_ = view;
     }

@@ -16,6 +16,10 @@
 #include "state/AppState.h"
 
 #include <QActionGroup>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QPainterPath>
 #include <QDesktopServices>
 #include <QFontMetricsF>
 #include <QHBoxLayout>

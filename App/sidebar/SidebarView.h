@@ -20,7 +20,7 @@
 #include <functional>
 #include <optional>
 
-class QMessageBox;
+#include <QMessageBox>
 class QScrollArea;
 class QVBoxLayout;
 class QMenu;

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <optional>
 
-class QPushButton;
+#include <QPushButton>
 class QTimer;
 class QGraphicsOpacityEffect;
 

@@ -7,6 +7,7 @@
 #include "shell/ShellViews.h"
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
+#include "window/MainView.h"
 #include "state/AppState.h"
 #include "state/AuthManager.h"
 #include "support/FakeBackend.h"

@@ -248,7 +248,7 @@ SidebarView::SidebarView(AppState& state, DesignContext& context, QWidget* paren
 {
     setObjectName(QStringLiteral("sidebar"));
     setAccessibleName(QStringLiteral("Sidebar"));
-    setFixedWidth(width);
+    setFixedWidth(columnWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 18, 0, 0);
     column->setSpacing(0);
@@ -278,8 +278,8 @@ SidebarView::SidebarView(AppState& state, DesignContext& context, QWidget* paren
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
+    scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     column->addWidget(scroll_, 1);
 
     auto* footer = new QWidget(this);
@@ -356,6 +356,8 @@ void SidebarView::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), QColor(255, 255, 255, 128));
     if (auto* line = findChild<QWidget*>(QStringLiteral("footerLine")))
         painter.fillRect(QRect(line->mapTo(this, QPoint(0, 0)), line->size()), context_.color(palette.borderSubtle));
+    // The line along the trailing edge, laid over the column.
+    painter.fillRect(QRect(width() - 1, 0, 1, height()), context_.color(palette.borderSubtle));
 }
 
 int SidebarView::step(int milliseconds) const
@@ -580,6 +582,8 @@ void SidebarView::rebuild()
 
     scroll_->setWidget(content);  // deletes the old list
     Q_UNUSED(old);
+    // The sidebar draws the background; the list only its rows.
+    content->setAutoFillBackground(false);
     scroll_->verticalScrollBar()->setValue(scrollY);
     rebuilding_ = false;
 }

@@ -47,7 +47,7 @@ class SidebarView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int width = 240;
+    static constexpr int columnWidth = 240;
 
     SidebarView(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
     ~SidebarView() override;

@@ -160,7 +160,8 @@ ToolbarView::ToolbarView(AppState& state, DesignContext& context, Sources source
     title_ = new ElidedLabel(QString(), DSFont::xlSemibold(), context_.roleColor(&ThemePalette::textPrimary), titleGroup_);
     title_->setObjectName(QStringLiteral("pageTitle"));
     title_->setHelpWhenTruncated(true);
-    titleRow_->addWidget(title_, 0, Qt::AlignBottom);
+    titleRow_->addWidget(title_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    titleRow_->addStretch(1);
     row->addWidget(titleGroup_, 1);
 
     auto* trailing = new QHBoxLayout;
@@ -211,7 +212,8 @@ void ToolbarView::refresh()
         if (sub) {
             subtitle_ = new ViewSubtitle(context_, state_.preferences(), *sub, screen, titleGroup_);
             subtitle_->setAccessibleName(QString());
-            titleRow_->addWidget(subtitle_, 1, Qt::AlignBottom);
+            // Before the closing stretch.
+            titleRow_->insertWidget(1, subtitle_, 0, Qt::AlignLeft | Qt::AlignVCenter);
             subtitle_->setTitleHovered(titleHovered_);
             subtitle_->show();
         }

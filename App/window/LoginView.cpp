@@ -44,6 +44,8 @@ ElidedLabel* paragraph(const QString& text, const QFont& font, ColorFn color, QW
     label->setMaxLines(8);
     label->setTextAlignment(Qt::AlignHCenter);
     label->setAccessibleName(text);
+    // The block is exactly this wide: the text takes the lines it needs.
+    label->setFixedHeight(std::max(1, label->heightForWidth(blockWidth)));
     return label;
 }
 
@@ -295,6 +297,7 @@ void LoginView::refresh()
     resend_->setEnabled(!loading);
 
     linkSent_->setText(EmptyStateCopy::linkSent(auth_.pendingEmail()));
+    linkSent_->setFixedHeight(std::max(1, linkSent_->heightForWidth(blockWidth)));
     linkSent_->setAccessibleName(linkSent_->text());
 
     auto line = [](ElidedLabel* label, const std::optional<QString>& text) {

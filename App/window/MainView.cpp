@@ -225,15 +225,11 @@ void MainView::updateColumns()
         sidebar_ = new sidebar::SidebarView(state_, context_, this);
         connect(sidebar_, &sidebar::SidebarView::searchRequested, this, [this] { setCommandBarOpen(true); });
         connect(sidebar_, &sidebar::SidebarView::settingsRequested, this, [this] { options_.openSettings(QString()); });
-        // One more point for the line along its trailing edge.
-        sidebar_->setContentsMargins(0, 0, 0, 0);
         columns_->insertWidget(0, sidebar_);
-        columns_->insertSpacing(1, 1);
         sidebar_->show();
     } else if (!state_.isSidebarVisible() && sidebar_) {
         delete sidebar_;
         sidebar_ = nullptr;
-        delete columns_->takeAt(0);
     }
     const SidebarSelection& selection = state_.sidebarSelection();
     const bool dayPage = selection.isPage(SidebarPage::Today) || selection.isPage(SidebarPage::Planner);
@@ -371,11 +367,6 @@ void MainView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), context_.color(context_.palette().bgSecondary));
-    if (sidebar_) {
-        // The line along the sidebar's trailing edge.
-        const QRect along = sidebar_->geometry();
-        painter.fillRect(QRect(along.right() + 1, along.top(), 1, along.height()), context_.color(context_.palette().borderSubtle));
-    }
 }
 
 }  // namespace wendril::window

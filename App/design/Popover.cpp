@@ -114,6 +114,9 @@ void Popover::hideEvent(QHideEvent*)
     if (!outside_)
         return;
     outside_.reset();
+    // The keys go back to the window it was opened from.
+    if (anchor_ && anchor_->window())
+        anchor_->window()->activateWindow();
     Q_EMIT closed();
 }
 

@@ -87,7 +87,6 @@ void paintRowBackground(
 
 SidebarRow::SidebarRow(DesignContext& context, QWidget* parent) : QAbstractButton(parent), context_(context)
 {
-    setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -96,7 +95,9 @@ SidebarRow::SidebarRow(DesignContext& context, QWidget* parent) : QAbstractButto
 
 void SidebarRow::setSelectedRow(bool selected)
 {
-    setChecked(selected);
+    selected_ = selected;
+    // Assistive technology hears "selected" through the description.
+    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
     update();
 }
 

@@ -61,7 +61,7 @@ public:
     void setOnDoubleClick(std::function<void()> onDoubleClick) { onDoubleClick_ = std::move(onDoubleClick); }
     bool isHovered() const { return hovered_; }
     bool isTargeted() const { return targeted_; }
-    bool isSelectedRow() const { return isChecked(); }
+    bool isSelectedRow() const { return selected_; }
     void setSelectedRow(bool selected);
 
 protected:
@@ -74,7 +74,6 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void nextCheckState() override {}
     virtual void hoverChanged() {}
 
     design::DesignContext& context_;
@@ -88,6 +87,7 @@ private:
     QPoint pressAt_;
     bool hovered_ = false;
     bool targeted_ = false;
+    bool selected_ = false;
 };
 
 class SidebarItem : public SidebarRow {

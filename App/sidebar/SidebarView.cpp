@@ -335,12 +335,17 @@ SidebarView::~SidebarView() = default;
 
 bool SidebarView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && watched->property("renameField").toBool()) {
+    if (event->type() == QEvent::FocusOut && watched->property("renameField").toBool() && !rebuilding_) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // A menu or another window taking the focus for a moment is no
-        // decision about the name.
+        // decision about the name, and neither is a field that a rebuild
+        // replaced.
+        QPointer<QObject> field(watched);
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-            QMetaObject::invokeMethod(this, [this] { setRenameFocus(false); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this, field] {
+                if (field)
+                    setRenameFocus(false);
+            }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -496,7 +501,6 @@ void SidebarView::buildPillar(QVBoxLayout* column, const Folder& folder, bool fi
     options.onRename = [this, folder] { startRenamingFolder(folder); };
     options.onCommitRename = [this] { commitRename(); };
     options.onRenameTextChanged = [this](const QString& text) { renameText_ = text; };
-    options.onRenameFocusLost = [this] { setRenameFocus(false); };
     options.onDelete = [this, folder] { confirmDeleteFolder(folder); };
     options.onAddProject = [this, id] { addProjectToFolder(id); };
     options.onMove = [this, id](int offset) { movePillar(id, offset); };
@@ -508,6 +512,7 @@ void SidebarView::buildPillar(QVBoxLayout* column, const Folder& folder, bool fi
         [this, id](const QString& dropped) { return moveProject(dropped, ProjectPlacement::Target::pillar(id)); }});
     if (QLineEdit* field = row->renameField()) {
         field->setProperty("renameField", true);
+        field->installEventFilter(this);
         if (isRenameFieldFocused_)
             QTimer::singleShot(0, field, [field] {
                 field->setFocus(Qt::OtherFocusReason);
@@ -916,7 +921,8 @@ QMenu* SidebarView::makeProjectMenu(const Project& project, QWidget* parent)
 void SidebarView::confirmDeleteFolder(const Folder& folder)
 {
     const FolderProjectEditPolicy::Confirmation confirmation = FolderProjectEditPolicy::deleteConfirmation(folder);
-    auto* box = new QMessageBox(QMessageBox::Warning, confirmation.title, confirmation.message, QMessageBox::NoButton, window());
+    auto* box = new QMessageBox(QMessageBox::Warning, confirmation.title, confirmation.title, QMessageBox::NoButton, window());
+    box->setInformativeText(confirmation.message);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->addButton(QMessageBox::Cancel);
@@ -934,7 +940,8 @@ void SidebarView::confirmDeleteProject(const Project& project)
 {
     QMessageBox* box = nullptr;
     if (const auto dialog = FolderProjectEditPolicy::integrationDeleteDialog(project)) {
-        box = new QMessageBox(QMessageBox::Information, dialog->title, dialog->message, QMessageBox::NoButton, window());
+        box = new QMessageBox(QMessageBox::Information, dialog->title, dialog->title, QMessageBox::NoButton, window());
+        box->setInformativeText(dialog->message);
         if (dialog->openButton && dialog->url) {
             QPushButton* open = box->addButton(*dialog->openButton, QMessageBox::AcceptRole);
             const QUrl url = *dialog->url;
@@ -948,7 +955,8 @@ void SidebarView::confirmDeleteProject(const Project& project)
         }
     } else {
         const FolderProjectEditPolicy::Confirmation confirmation = FolderProjectEditPolicy::deleteConfirmation(project);
-        box = new QMessageBox(QMessageBox::Warning, confirmation.title, confirmation.message, QMessageBox::NoButton, window());
+        box = new QMessageBox(QMessageBox::Warning, confirmation.title, confirmation.title, QMessageBox::NoButton, window());
+        box->setInformativeText(confirmation.message);
         box->addButton(QMessageBox::Cancel);
         QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
         const QString id = project.id;

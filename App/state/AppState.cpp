@@ -9,6 +9,8 @@
 #include "services/AppUtilities.h"
 #include "state/AuthManager.h"
 #include "stores/StoreSupport.h"
+#include "utilities/HapticFeedback.h"
+#include "viewlogic/UISoundSetting.h"
 
 #include <QThreadPool>
 
@@ -31,6 +33,7 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
         firstPull_ = FirstPull{true};
     }
 
+    settledDays_ = storedSettledDays(environment_.preferences, environment_.clock.now(), environment_.calendar());
     const QDateTime today = parts_.todayVM->todayAnchor();
     recurrenceStore_ = std::make_unique<RecurrenceStore>(db, RecurrenceStore::syncNowOf(*parts_.syncEngine),
         *parts_.toastManager, environment_.clock, environment_.calendar);
@@ -51,17 +54,23 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
     briefEngine_ = std::make_unique<BriefEngine>();
     parts_.aiSessionManager->appState = this;
 
+    playCompletion = [this] {
+        utilities::HapticFeedback::playCompletion(
+            UISoundSetting::isEnabled(environment_.preferences.value(UISoundSetting::key), QVariant()));
+    };
+
     wireCallbacks();
+    watchHistoryStart();
+    normalizeLifecycleStateIfNeeded(environment_.preferences, environment_.clock.now(), environment_.calendar());
 
     QPointer<AppState> weak(this);
     dayBoundaryMonitor_ = std::make_unique<DayBoundaryMonitor>(
         environment_.clock, environment_.calendar(), [weak] {
-            if (weak && !weak->isDayStale_) {
-                weak->isDayStale_ = true;
-                Q_EMIT weak->isDayStaleChanged();
-            }
+            if (weak)
+                weak->dayDidChange();
         });
     dayBoundaryMonitor_->start(environment_.wake);
+    wireDayHooks();
 
     lastAwaiting_ = isAwaitingFirstPull();
     auto awaitingMayChange = [this] {
@@ -100,6 +109,10 @@ void AppState::wireCallbacks()
     parts_.taskStore->onEnded = [weak](const QString& taskId) {
         if (weak)
             weak->moveSelection({taskId});
+    };
+    parts_.taskStore->onPlaced = [weak](const QStringList& taskIds) {
+        if (weak)
+            weak->linkArmedGoal(taskIds);
     };
     AIToolExecutor& executor = parts_.aiSessionManager->toolExecutor();
     executor.taskStoreRef = parts_.taskStore.get();

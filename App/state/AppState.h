@@ -3,7 +3,11 @@
 #include "api/BackendRPCClient.h"
 #include "api/WendrilAPI.h"
 #include "database/DatabaseManager.h"
+#include "database/FollowUpQueries.h"
 #include "goals/GoalIdRedirects.h"
+#include "models/IntegrationProvider.h"
+#include "planning/TodayHeader.h"
+#include "reviews/WeekReview.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
@@ -12,6 +16,8 @@
 #include "state/AppOpenSequence.h"
 #include "state/AuthManager.h"
 #include "state/SessionServices.h"
+#include "state/MenuRules.h"
+#include "state/NewTaskPlace.h"
 #include "state/SidebarSelection.h"
 #include "stores/ContainerSuggestionStore.h"
 #include "stores/FolderStore.h"
@@ -23,14 +29,20 @@
 #include "stores/SuggestionStore.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
+#include "stores/WeeklyReviewViewModel.h"
 #include "sync/ActivityMonitor.h"
 #include "sync/PollScheduler.h"
 #include "sync/SyncEngine.h"
 #include "services/Analytics.h"
 #include "viewlogic/EmptyState.h"
+#include "viewlogic/FocusGoals.h"
 #include "viewlogic/PanelRules.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/TaskMenuAvailability.h"
+#include "viewlogic/WaitingList.h"
 #include "viewlogic/ToastManager.h"
 #include "writes/TaskActionHistory.h"
+#include "writes/TaskMoves.h"
 
 #include <QObject>
 #include <QPointer>
@@ -297,6 +309,165 @@ public:
     void restoreNavigationPreferences();
     void mirrorNavigationPreferences();
 
+    // --- Task creation, batch actions, delete and let go --------------------
+    // (AppStateTaskActions.cpp)
+
+    // Where a new task goes for the page shown.
+    NewTaskPlace newTaskPlace() const;
+    // A task made undoably where the user is (or at `place`), then selected
+    // with its details shown; none after "Couldn't create the task".
+    std::optional<QString> createTask(
+        const QString& title, const std::optional<NewTaskPlace>& place, const QString& source);
+    void batchComplete(const QSet<QString>& ids);
+    void batchCancel(const QSet<QString>& ids);
+    void batchAddToToday(const QSet<QString>& ids);
+    void batchThisEvening(const QSet<QString>& ids);
+    void batchSomeday(const QSet<QString>& ids);
+    // To Trash with "Undo" in the toast; the number moved.
+    int deleteTasks(const QSet<QString>& ids);
+    // Lets Inbox tasks go with "Undo" in the toast; the number changed.
+    int letGoTasks(const QSet<QString>& ids);
+    void answerFollowUp(FollowUpRowAction action, const WaitingEntry& entry, const std::optional<QString>& chaseDay);
+    // The notice of a task that just started waiting on someone.
+    void announceWaitingQuiet(const QString& taskId, bool wasWaiting);
+
+    // The completion feedback (sound when interface sounds are on).
+    std::function<void()> playCompletion;
+    // The light feedback of a one-task drop; this platform has none.
+    std::function<void()> playAlignment = [] {};
+
+    // --- Menu commands, Undo and Redo (AppStateMenus.cpp) ------------------
+
+    enum class BatchPicker { When, Move, Deadline };
+
+    bool isGoCommandEnabled(const GoMenu::Command& command) const;
+    void commandGo(const GoMenu::Command& command);
+    bool isTaskCommandEnabled(TaskMenuAvailability::Command command) const;
+    void commandCreateNewTask();
+    QString undoMenuTitle() const;
+    bool undoMenuEnabled() const;
+    void commandUndo();
+    QString redoMenuTitle() const;
+    bool redoMenuEnabled() const;
+    void commandRedo();
+    void commandToggleComplete();
+    void commandToggleCanceled();
+    void commandDeleteTask();
+    void commandScheduleToday();
+    void commandToggleDayPin();
+    void commandToggleEveningPin();
+    void commandSwitchToRitualView();
+    void commandTogglePemmo();
+    void commandShowWhatsNew();
+    void commandOpenCommandBar();
+    void commandToggleCommandBar();
+    void commandSyncNow();
+    // Opens the Inbox with nothing selected, where a sort pass runs.
+    void commandSortInbox();
+    void triggerRitual(AISessionType type, bool skipIfMidConversation = false,
+        const std::optional<QString>& targetDay = std::nullopt,
+        const std::optional<RitualChipPayload>& payload = std::nullopt);
+    void showTomorrowPage();
+    // Whether the past-its-day sheet is where the keyboard is.
+    bool isTaskSheetKey() const;
+
+    bool triggerSchedulePicker() const { return triggerSchedulePicker_; }
+    void setTriggerSchedulePicker(bool on);
+    bool triggerMovePicker() const { return triggerMovePicker_; }
+    void setTriggerMovePicker(bool on);
+    bool triggerDeadlinePicker() const { return triggerDeadlinePicker_; }
+    void setTriggerDeadlinePicker(bool on);
+    bool triggerRepeatPicker() const { return triggerRepeatPicker_; }
+    void setTriggerRepeatPicker(bool on);
+    bool triggerWaitingPicker() const { return triggerWaitingPicker_; }
+    void setTriggerWaitingPicker(bool on);
+    const std::optional<BatchPicker>& batchPickerRequest() const { return batchPickerRequest_; }
+    void setBatchPickerRequest(const std::optional<BatchPicker>& picker);
+    bool isCommandBarOpen() const { return isCommandBarOpen_; }
+    void setCommandBarOpen(bool open);
+
+    // Where the keyboard is: the active window and the focused widget
+    // (replaceable for tests).
+    std::function<QWidget*()> keyWindow;
+    std::function<QWidget*()> focusWidget;
+
+    // --- Day settling, Day One and stale days (AppStateSettling.cpp) --------
+
+    const TodayHeader::SettledDays& settledDays() const { return settledDays_; }
+    void setSettledDays(const TodayHeader::SettledDays& days);
+    // Loads, migrates the old list form once, prunes and stores again.
+    static TodayHeader::SettledDays storedSettledDays(
+        PreferenceStore& preferences, const QDateTime& now, const Calendar& calendar);
+    void settleDay(const QDateTime& day);
+    void recordFullBig3(const QDateTime& day, int big3Rows, std::optional<int> undoStep);
+    // The history's depth when its newest step changed one of the tasks.
+    std::optional<int> undoStep(const QStringList& touching) const;
+    void settledDaysAfterUndo();
+    void pruneSettledDays();
+    void endDayOne(bool announcingFirstBig3);
+    struct DayOneImport {
+        IntegrationProvider provider;
+        QDateTime startedAt;
+        friend bool operator==(const DayOneImport&, const DayOneImport&) = default;
+    };
+    const std::optional<DayOneImport>& dayOneImport() const { return dayOneImport_; }
+    void setDayOneImport(const std::optional<DayOneImport>& running);
+    void acknowledgeDayStale();
+    void setLastClosedDate(const std::optional<QString>& day);
+    void setLastMorningPlanDate(const std::optional<QString>& day);
+    void setLastWeeklyReviewDate(const std::optional<QString>& day);
+    std::optional<BriefMarkerPayload> briefMarkerPayload() const;
+    static inline const QString lifecycleNormalizedKey = QStringLiteral("lifecycle.v2Normalized");
+    static inline const QString lastClosedDateKey = QStringLiteral("lastClosedDate");
+    static inline const QString lastMorningPlanDateKey = QStringLiteral("lastMorningPlanDate");
+    static void normalizeLifecycleStateIfNeeded(PreferenceStore& preferences, const QDateTime& now,
+        const Calendar& calendar);
+
+    // --- Day rollover and service hooks (AppStateDayChange.cpp) -------------
+
+    // A new active day reached the program: every store that shows a day
+    // moves to it.
+    void dayDidChange();
+    void refreshCarrySuggestions();
+
+    // --- Focus goals, moves and drops (AppStateDrops.cpp) --------------------
+
+    // The focus goal the next task placed on its day serves.
+    const std::optional<FocusGoalArm>& focusGoalArm() const { return focusGoalArm_; }
+    void setFocusGoalArm(const std::optional<FocusGoalArm>& arm);
+    // Tasks were placed on a day: the armed goal links the first that fits.
+    void linkArmedGoal(const QStringList& placed);
+    // Marks the goal done, with "Undo" in the toast.
+    void completeGoal(const Goal& goal);
+    // A drag of the row carries the whole selection when the row is in it.
+    QString dragPayload(const QString& taskId) const;
+    QString dragLabel(const QString& taskId, const QString& title) const;
+    void batchMove(const QSet<QString>& ids, const TaskWrites::MoveTarget& to);
+    // Each drop answers whether it was taken; a payload naming no task is not.
+    bool dropTasks(const QStringList& payload, const TaskWrites::MoveTarget& to);
+    bool dropTasksOnToday(const QStringList& payload);
+    bool dropTasks(const QStringList& payload, DayPageSection section, const QDateTime& day,
+        std::optional<int> index = std::nullopt);
+    bool dropTasks(const QStringList& payload, const QDateTime& onDay);
+    bool dropTasksToUnplace(const QStringList& payload, const std::function<bool(const QString&)>& unplace);
+
+    // --- Review flows (AppStateReviews.cpp) ----------------------------------
+
+    bool isGoalReviewPresented() const;
+    // The open weekly review; presented once its week has loaded.
+    stores::WeeklyReviewViewModel* weeklyReview() const { return weeklyReview_.get(); }
+    bool isWeeklyReviewPresented() const;
+    // Only with a week of history and no other sheet up.
+    void openWeeklyReview();
+    void closeWeeklyReview();
+    // Marks the week reviewed unless it already is, then closes.
+    void finishWeeklyReview();
+    void markWeekReviewed(const std::optional<WeekReview>& onScreen, const QDateTime& now);
+    const std::optional<WeekReview>& weekMarkedOnScreen() const { return weekMarkedOnScreen_; }
+    // Closes the sheet and reviews the week in the morning ritual.
+    void reviewWeekWithPemmo();
+    QCoro::Task<std::optional<WeekReview>> loadWeekReview();
+
     // Usage events go here when set (the start-up hands in the client).
     Analytics* analytics() const { return analytics_; }
     void setAnalytics(Analytics* analytics) { analytics_ = analytics; }
@@ -334,6 +505,23 @@ Q_SIGNALS:
     void showWhatsNewChanged();
     void isPastItsDayPresentedChanged();
     void mainWindowChanged();
+    void triggerSchedulePickerChanged();
+    void triggerMovePickerChanged();
+    void triggerDeadlinePickerChanged();
+    void triggerRepeatPickerChanged();
+    void triggerWaitingPickerChanged();
+    void batchPickerRequestChanged();
+    void isCommandBarOpenChanged();
+    void settledDaysChanged();
+    void isDayOneChanged();
+    void dayOneImportChanged();
+    void lastClosedDateChanged();
+    void lastMorningPlanDateChanged();
+    void lastWeeklyReviewDateChanged();
+    void weeklyReviewChanged();
+    void isWeeklyReviewPresentedChanged();
+    void weekMarkedOnScreenChanged();
+    void focusGoalArmChanged();
 
 private:
     void wireCallbacks();
@@ -342,6 +530,12 @@ private:
     void updateNoteFlags();
     void observeShownContainer();
     void taskSheetPresentationChanged();
+    void persistSettledDays(const TodayHeader::SettledDays& before);
+    void undoTrash(const std::optional<TaskActionHistory::Action>& noted, const QStringList& ids);
+    void undoLetGo(const std::optional<TaskActionHistory::Action>& noted, const QStringList& ids);
+    void wireDayHooks();
+    void watchHistoryStart();
+    void setWeeklyReview(std::shared_ptr<stores::WeeklyReviewViewModel> review);
 
     Parts parts_;
     Environment environment_;
@@ -396,6 +590,38 @@ private:
     bool isPastItsDayPresented_ = false;
     std::optional<UndoScope> taskSheetUndoScope_;
     QPointer<QWidget> mainWindow_;
+
+    // Menu commands.
+    bool triggerSchedulePicker_ = false;
+    bool triggerMovePicker_ = false;
+    bool triggerDeadlinePicker_ = false;
+    bool triggerRepeatPicker_ = false;
+    bool triggerWaitingPicker_ = false;
+    std::optional<BatchPicker> batchPickerRequest_;
+    bool isCommandBarOpen_ = false;
+
+    // Day settling and Day One.
+    TodayHeader::SettledDays settledDays_;
+    std::optional<DayOneImport> dayOneImport_;
+
+    // Focus goals.
+    std::optional<FocusGoalArm> focusGoalArm_;
+
+    // Review flows.
+    std::shared_ptr<stores::WeeklyReviewViewModel> weeklyReview_;
+    std::optional<WeekReview> weekMarkedOnScreen_;
+    std::optional<Observation> historyObservation_;
 };
+
+// The feedback of a one-task drop or reorder: light feedback when placed;
+// the Big 3 being full, or a completed task refusing to move, in a toast.
+namespace ReorderResultFeedback {
+
+inline const QString bigThreeFullMovedToOther = QStringLiteral("Big 3 is full — moved to Other");
+inline const QString completedCannotMove = QStringLiteral("Completed tasks can't be rescheduled. Uncomplete first.");
+
+void apply(stores::TaskStore::ReorderResult result, AppState& state);
+
+}  // namespace ReorderResultFeedback
 
 }  // namespace wendril

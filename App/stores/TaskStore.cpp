@@ -709,11 +709,11 @@ TaskStore::Counts TaskStore::batchToggleBig3(const QStringList& ids, const QDate
     return {changedCount, changedCount == 0 ? 0 : overflowed};
 }
 
-void TaskStore::batchToggleEvening(const QStringList& ids, const QDateTime& day)
+int TaskStore::batchToggleEvening(const QStringList& ids, const QDateTime& day)
 {
     const WriteOrigin by = batchOrigin(clock_.now());
     const Calendar days = calendar();
-    batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
+    return batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
         const WendrilTask task = TaskWrites::fetch(db, id);
         if (DayPlanWrites::placement(task, day, days) == DayPageSection::evening)
             return DayPlanWrites::unplace(db, id, by);

@@ -215,7 +215,8 @@ public:
     };
     // Each task to the other side: Big 3 to Other, anything else to the Big 3.
     Counts batchToggleBig3(const QStringList& ids, const QDateTime& day);
-    void batchToggleEvening(const QStringList& ids, const QDateTime& day);
+    // The number of tasks moved in or out of the evening.
+    int batchToggleEvening(const QStringList& ids, const QDateTime& day);
     TaskWrites::BatchMove batchMove(const QStringList& ids, const TaskWrites::MoveTarget& to);
     // Several tasks dropped together, in order from `index`.
     Counts dropIntoSection(

@@ -36,6 +36,33 @@ protected:
         });
     }
 
+    // The toasts shown, newest first.
+    QStringList toasts() const
+    {
+        QStringList messages;
+        for (const Toast& toast : state->toastManager().toasts())
+            messages.append(toast.message);
+        return messages;
+    }
+    // Presses the newest toast's action.
+    void pressNewestToastAction()
+    {
+        ASSERT_FALSE(state->toastManager().toasts().empty());
+        state->toastManager().runAction(state->toastManager().toasts().front().id);
+    }
+    std::optional<WendrilTask> stored(const QString& id)
+    {
+        return state->db().dbWriter().read(
+            [&](Database& db) { return wendril::Records::fetchByKey<WendrilTask>(db, id); });
+    }
+    // Selects the rows, the first one clicked and the rest Ctrl-clicked.
+    void selectRows(const QStringList& ids)
+    {
+        state->deselectTask();
+        for (const QString& id : ids)
+            state->toggleTaskInSelection(id);
+    }
+
     // The usage events sent so far, as the analytics log writes them.
     QStringList events(const QString& name) const { return eventLog.matching(QStringLiteral("] ") + name); }
 

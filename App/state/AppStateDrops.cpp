@@ -1,0 +1,244 @@
+// Gestures on tasks and goals that become store writes plus feedback: the
+// armed focus goal, completing a goal with Undo, task drags and the five
+// kinds of drop, and moving a selection.
+
+#include "state/AppState.h"
+
+#include "models/TaskDrag.h"
+#include "planning/BatchSelectionRules.h"
+#include "state/StateLogging.h"
+#include "stores/StoreSupport.h"
+
+namespace wendril {
+
+using stores::publish;
+
+namespace {
+
+const QString userActor = QStringLiteral("user");
+
+QString sectionWord(DayPageSection section)
+{
+    switch (section) {
+    case DayPageSection::big3:
+        return QStringLiteral("Big 3");
+    case DayPageSection::other:
+        return QStringLiteral("Other");
+    case DayPageSection::evening:
+        break;
+    }
+    return QStringLiteral("evening");
+}
+
+}  // namespace
+
+void ReorderResultFeedback::apply(stores::TaskStore::ReorderResult result, AppState& state)
+{
+    switch (result) {
+    case stores::TaskStore::ReorderResult::Moved:
+        state.playAlignment();
+        break;
+    case stores::TaskStore::ReorderResult::Overflowed:
+        state.toastManager().show(bigThreeFullMovedToOther);
+        state.playAlignment();
+        break;
+    case stores::TaskStore::ReorderResult::Finished:
+        state.toastManager().show(completedCannotMove);
+        break;
+    case stores::TaskStore::ReorderResult::Unchanged:
+        break;
+    }
+}
+
+void AppState::setFocusGoalArm(const std::optional<FocusGoalArm>& arm)
+{
+    publish(this, focusGoalArm_, arm, &AppState::focusGoalArmChanged);
+}
+
+void AppState::linkArmedGoal(const QStringList& placed)
+{
+    if (!focusGoalArm_)
+        return;
+    const FocusGoalArm arm = *focusGoalArm_;
+    const Calendar cal = calendar();
+    FocusGoalArm::Outcome outcome;
+    try {
+        outcome = parts_.db->dbWriter().read(
+            [&](Database& db) { return FocusGoalArm::placed(arm, db, placed, cal); });
+    } catch (const std::exception& error) {
+        qCCritical(logAppDB).noquote() << "Focus goal arm read error:" << error.what();
+        return;
+    }
+    setFocusGoalArm(outcome.arm);
+    if (outcome.link)
+        parts_.taskStore->linkGoalIfUnset(outcome.link->taskId, outcome.link->goalId, userActor);
+}
+
+void AppState::completeGoal(const Goal& goal)
+{
+    GoalStore& goals = *parts_.goalStore;
+    const QString id = goals.idRedirects().resolve(goal.id);
+    const QDateTime now = clock().now();
+    GoalChange done;
+    done.status = GoalStatus::Done;
+    const GoalStore::Result result = goals.perform(QStringLiteral("update"),
+        [&](Database& db) { return GoalWrites::update(db, id, done, now); });
+    if (const auto* failure = std::get_if<GoalStore::Failure>(&result)) {
+        parts_.toastManager->show(failure->reason);
+        return;
+    }
+    if (!std::get<GoalWrites::Change>(result).changed)
+        return;
+    // The completion is not a task step: the toast's Undo is its only undo.
+    const bool wasFocus = goal.isFocus;
+    const QString goalId = goal.id;
+    QPointer<AppState> weak(this);
+    parts_.toastManager->show(QStringLiteral("Done: ") + goal.description.trimmed(), QStringLiteral("Undo"),
+        [weak, goalId, wasFocus] {
+            if (!weak)
+                return;
+            GoalStore& store = *weak->parts_.goalStore;
+            const QString current = store.idRedirects().resolve(goalId);
+            const QDateTime at = weak->clock().now();
+            GoalChange reopen;
+            reopen.status = GoalStatus::Open;
+            reopen.isFocus = wasFocus;
+            const GoalStore::Result undone = store.perform(QStringLiteral("update"),
+                [&](Database& db) { return GoalWrites::update(db, current, reopen, at); });
+            if (const auto* failure = std::get_if<GoalStore::Failure>(&undone))
+                weak->parts_.toastManager->show(failure->reason);
+        });
+}
+
+QString AppState::dragPayload(const QString& taskId) const
+{
+    return TaskDrag::ids(taskId, selectedTaskIds_, visibleTaskIds_).join(QLatin1Char('\n'));
+}
+
+QString AppState::dragLabel(const QString& taskId, const QString& title) const
+{
+    const QStringList ids = TaskDrag::ids(taskId, selectedTaskIds_, {});
+    return ids.size() < 2 ? title : QString::number(ids.size()) + QStringLiteral(" tasks");
+}
+
+void AppState::batchMove(const QSet<QString>& ids, const TaskWrites::MoveTarget& to)
+{
+    QStringList ordered;
+    for (const QString& id : visibleTaskIds_) {
+        if (ids.contains(id) && !ordered.contains(id))
+            ordered.append(id);
+    }
+    if (ordered.size() != ids.size())
+        ordered = QStringList(ids.begin(), ids.end());
+    const TaskWrites::BatchMove result = parts_.taskStore->batchMove(ordered, to);
+    const std::optional<QString> toast = result.refused == 0
+        ? std::optional<QString>(
+              BatchSelectionRules::pickerToast(BatchSelectionRules::Picker::Move, result.moved, false))
+        : result.toast(ids.size());
+    if (playCompletion)
+        playCompletion();
+    if (toast)
+        parts_.toastManager->show(*toast);
+    clearSelection();
+}
+
+bool AppState::dropTasks(const QStringList& payload, const TaskWrites::MoveTarget& to)
+{
+    const QStringList ids = parts_.taskStore->droppedTaskIds(payload);
+    if (ids.isEmpty())
+        return false;
+    const TaskWrites::BatchMove result = parts_.taskStore->batchMove(ids, to);
+    if (const std::optional<QString> toast = result.toast(ids.size()))
+        parts_.toastManager->show(*toast);
+    if (result.moved == 0)
+        return result.refused == 0;  // already there is a drop taken
+    if (ids.size() == 1) {
+        playAlignment();
+    } else {
+        if (playCompletion)
+            playCompletion();
+        clearSelection();
+    }
+    return true;
+}
+
+bool AppState::dropTasksOnToday(const QStringList& payload)
+{
+    const QStringList ids = parts_.taskStore->droppedTaskIds(payload);
+    if (ids.isEmpty())
+        return false;
+    if (ids.size() == 1) {
+        parts_.taskStore->addToToday(ids.front());
+        playAlignment();
+    } else {
+        batchAddToToday(QSet<QString>(ids.begin(), ids.end()));
+    }
+    return true;
+}
+
+bool AppState::dropTasks(
+    const QStringList& payload, DayPageSection section, const QDateTime& day, std::optional<int> index)
+{
+    const QStringList ids = parts_.taskStore->droppedTaskIds(payload);
+    if (ids.isEmpty())
+        return false;
+    if (ids.size() == 1) {
+        ReorderResultFeedback::apply(parts_.taskStore->dropIntoSection(ids.front(), section, day, index), *this);
+        return true;
+    }
+    const stores::TaskStore::Counts counts = parts_.taskStore->dropIntoSection(ids, section, day, index);
+    if (counts.overflowed > 0)
+        parts_.toastManager->show(QStringLiteral("Big 3 is full — %1 went to Other").arg(counts.overflowed));
+    else if (counts.changed > 0)
+        parts_.toastManager->show(
+            QStringLiteral("Moved ") + countedTasks(counts.changed) + QStringLiteral(" to ") + sectionWord(section));
+    if (playCompletion)
+        playCompletion();
+    clearSelection();
+    return true;
+}
+
+bool AppState::dropTasks(const QStringList& payload, const QDateTime& onDay)
+{
+    const QStringList ids = parts_.taskStore->droppedTaskIds(payload);
+    if (ids.isEmpty())
+        return false;
+    if (ids.size() == 1) {
+        parts_.taskStore->nominate(ids.front(), onDay);
+        playAlignment();
+        return true;
+    }
+    const int changed = parts_.taskStore->batchNominate(ids, onDay);
+    if (changed > 0)
+        parts_.toastManager->show(QStringLiteral("Scheduled ") + countedTasks(changed));
+    if (playCompletion)
+        playCompletion();
+    clearSelection();
+    return true;
+}
+
+bool AppState::dropTasksToUnplace(const QStringList& payload, const std::function<bool(const QString&)>& unplace)
+{
+    const QStringList ids = parts_.taskStore->droppedTaskIds(payload);
+    QStringList unplaced;
+    // One Undo puts every task back.
+    parts_.undoHistory->grouped([&] {
+        for (const QString& id : ids) {
+            if (unplace(id))
+                unplaced.append(id);
+        }
+    });
+    if (unplaced.isEmpty())
+        return false;
+    if (ids.size() == 1) {
+        playAlignment();
+        return true;
+    }
+    parts_.toastManager->show(QStringLiteral("Took ") + countedTasks(unplaced.size()) + QStringLiteral(" out of the plan"));
+    if (playCompletion)
+        playCompletion();
+    clearSelection();
+    return true;
+}
+
+}  // namespace wendril

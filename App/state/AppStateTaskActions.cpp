@@ -1,0 +1,273 @@
+// What the user asks of one task or a multi-selection outside a single row:
+// new tasks where the user is, the batch panel's actions, moving to Trash
+// and letting go with Undo in the toast, and the waiting-on answers.
+
+#include "state/AppState.h"
+
+#include "days/DayNavigation.h"
+#include "state/StateLogging.h"
+#include "viewlogic/InboxLetGo.h"
+#include "writes/TaskStateWrites.h"
+#include "writes/WaitingMarkers.h"
+
+#include <QLocale>
+
+namespace wendril {
+
+namespace {
+
+const QString userActor = QStringLiteral("user");
+
+// The ids in the order of the page when any is shown there, else the set's.
+QStringList inPageOrder(const QSet<QString>& ids, const QStringList& visible)
+{
+    QStringList ordered;
+    for (const QString& id : visible) {
+        if (ids.contains(id) && !ordered.contains(id))
+            ordered.append(id);
+    }
+    return ordered.isEmpty() ? QStringList(ids.begin(), ids.end()) : ordered;
+}
+
+QStringList inSetOrder(const QSet<QString>& ids)
+{
+    return QStringList(ids.begin(), ids.end());
+}
+
+}  // namespace
+
+NewTaskPlace AppState::newTaskPlace() const
+{
+    return NewTaskPlace::forPage(
+        sidebarSelection_, resolvedViewedDay(), plannerDay(), parts_.todayVM->todayAnchor(), calendar());
+}
+
+std::optional<QString> AppState::createTask(
+    const QString& title, const std::optional<NewTaskPlace>& place, const QString& source)
+{
+    const NewTaskPlace where = place.value_or(newTaskPlace());
+    std::optional<QString> parentId;
+    std::optional<QString> parentType;
+    std::optional<int> taskType;
+    std::optional<stores::TaskStore::Placing> placing;
+    switch (where.kind) {
+    case NewTaskPlace::Kind::Folder:
+        parentId = where.id;
+        parentType = QStringLiteral("Folder");
+        break;
+    case NewTaskPlace::Kind::Project:
+        parentId = where.id;
+        parentType = QStringLiteral("Project");
+        break;
+    case NewTaskPlace::Kind::Day:
+        placing = stores::TaskStore::Placing{DayPageSection::other, where.day};
+        break;
+    case NewTaskPlace::Kind::Inbox:
+        break;
+    case NewTaskPlace::Kind::Note:
+        taskType = 0;
+        break;
+    }
+    const std::optional<QString> id =
+        parts_.taskStore->createUndoably(title, parentId, parentType, taskType, placing, source);
+    if (!id) {
+        parts_.toastManager->show(QStringLiteral("Couldn't create the task"));
+        return std::nullopt;
+    }
+    setPanelModeRaw(PanelModes::rawValue(PanelMode::Detail));
+    selectTask(*id);
+    return id;
+}
+
+void AppState::batchComplete(const QSet<QString>& ids)
+{
+    const int n = parts_.taskStore->batchComplete(inSetOrder(ids));
+    if (playCompletion)
+        playCompletion();
+    if (n >= 1)
+        parts_.toastManager->show(QStringLiteral("Completed ") + countedTasks(n));
+    clearSelection();
+}
+
+void AppState::batchCancel(const QSet<QString>& ids)
+{
+    const int n = parts_.taskStore->batchCancel(inSetOrder(ids));
+    if (playCompletion)
+        playCompletion();
+    if (n >= 1)
+        parts_.toastManager->show(LetGoWording::toast(n));
+    clearSelection();
+}
+
+void AppState::batchAddToToday(const QSet<QString>& ids)
+{
+    const int n = parts_.taskStore->batchAddToToday(inPageOrder(ids, visibleTaskIds_));
+    if (playCompletion)
+        playCompletion();
+    if (n >= 1)
+        parts_.toastManager->show(QStringLiteral("Added ") + countedTasks(n) + QStringLiteral(" to today"));
+    clearSelection();
+}
+
+void AppState::batchThisEvening(const QSet<QString>& ids)
+{
+    const QDateTime activeDay = DayNavigation::activeDay(clock().now(), calendar());
+    const int n = parts_.taskStore->batchPlace(inSetOrder(ids), DayPageSection::evening, activeDay);
+    if (playCompletion)
+        playCompletion();
+    if (n >= 1)
+        parts_.toastManager->show(QStringLiteral("Moved ") + countedTasks(n) + QStringLiteral(" to evening"));
+    clearSelection();
+}
+
+void AppState::batchSomeday(const QSet<QString>& ids)
+{
+    const int n = parts_.taskStore->batchMoveToSomeday(inSetOrder(ids));
+    if (playCompletion)
+        playCompletion();
+    if (n >= 1)
+        parts_.toastManager->show(QStringLiteral("Moved ") + countedTasks(n) + QStringLiteral(" to someday"));
+    clearSelection();
+}
+
+int AppState::deleteTasks(const QSet<QString>& ids)
+{
+    if (ids.isEmpty())
+        return 0;
+    const std::optional<QString> next = nextSelection(ids);
+    const QStringList list = inSetOrder(ids);
+    const int n = parts_.taskStore->batchDelete(list);
+    if (ids.size() > 1 && playCompletion)
+        playCompletion();
+    if (next)
+        selectTask(*next);
+    else if (selectedTaskId_ && ids.contains(*selectedTaskId_))
+        deselectTask();
+    else if (selectedTaskIds_.intersects(ids))
+        clearSelection();
+    if (n < 1)
+        return 0;
+    std::optional<TaskActionHistory::Action> noted;
+    if (!parts_.undoHistory->undoStack().empty())
+        noted = parts_.undoHistory->undoStack().back();
+    QPointer<AppState> weak(this);
+    parts_.toastManager->show(
+        n == 1 ? QStringLiteral("Moved to Trash") : QStringLiteral("Moved %1 tasks to Trash").arg(n),
+        QStringLiteral("Undo"), [weak, noted, list] {
+            if (weak)
+                weak->undoTrash(noted, list);
+        });
+    return n;
+}
+
+void AppState::undoTrash(const std::optional<TaskActionHistory::Action>& noted, const QStringList& deleted)
+{
+    QStringList ids;
+    for (const QString& id : deleted)
+        ids.append(taskIdRedirects_.resolve(id));
+    TaskActionHistory& history = *parts_.undoHistory;
+    if (noted && history.undo(*noted)) {
+        settledDaysAfterUndo();
+    } else {
+        // Something came after the delete: bring each task back as a new
+        // step of its own.
+        history.grouped([&] {
+            for (const QString& id : ids)
+                parts_.taskStore->restoreFromTrash(id);
+        });
+    }
+    qsizetype missing = ids.size();
+    try {
+        missing = parts_.db->dbWriter().read([&ids](Database& db) { return TaskWrites::notRestoredCount(db, ids); });
+    } catch (const std::exception& error) {
+        qCWarning(logAppDB).noquote() << "Trash restore count read error:" << error.what();
+    }
+    if (missing > 0)
+        parts_.toastManager->show(deleted.size() == 1 ? QStringLiteral("Couldn't restore it")
+                                                       : QStringLiteral("Couldn't restore %1").arg(missing));
+}
+
+int AppState::letGoTasks(const QSet<QString>& ids)
+{
+    if (ids.isEmpty())
+        return 0;
+    const QStringList list = inSetOrder(ids);
+    const int n = parts_.taskStore->batchCancel(list);
+    if (n <= 0)
+        return 0;
+    if (playCompletion)
+        playCompletion();
+    std::optional<TaskActionHistory::Action> noted;
+    if (!parts_.undoHistory->undoStack().empty())
+        noted = parts_.undoHistory->undoStack().back();
+    QPointer<AppState> weak(this);
+    parts_.toastManager->show(InboxLetGo::toast(n, QLocale()), QStringLiteral("Undo"), [weak, noted, list] {
+        if (weak)
+            weak->undoLetGo(noted, list);
+    });
+    return n;
+}
+
+void AppState::undoLetGo(const std::optional<TaskActionHistory::Action>& noted, const QStringList& letGo)
+{
+    QStringList ids;
+    for (const QString& id : letGo)
+        ids.append(taskIdRedirects_.resolve(id));
+    TaskActionHistory& history = *parts_.undoHistory;
+    if (noted && history.undo(*noted)) {
+        settledDaysAfterUndo();
+    } else {
+        history.grouped([&] {
+            for (const QString& id : ids)
+                parts_.taskStore->uncancelTask(id, userActor);
+        });
+    }
+    int missing = int(ids.size());
+    try {
+        missing = parts_.db->dbWriter().read([&ids](Database& db) { return InboxLetGo::notBroughtBackCount(db, ids); });
+    } catch (const std::exception& error) {
+        qCWarning(logAppDB).noquote() << "Let-go restore count read error:" << error.what();
+    }
+    if (missing > 0)
+        parts_.toastManager->show(InboxLetGo::undoFailure(missing, int(letGo.size()), QLocale()));
+}
+
+void AppState::answerFollowUp(
+    FollowUpRowAction action, const WaitingEntry& entry, const std::optional<QString>& chaseDay)
+{
+    stores::TaskStore& tasks = *parts_.taskStore;
+    const QString& taskId = entry.followUp.taskId;
+    switch (action) {
+    case FollowUpRowAction::Done:
+        tasks.toggleCompleteById(taskId, userActor);  // with its completion feedback
+        break;
+    case FollowUpRowAction::ChaseAgain:
+    case FollowUpRowAction::TakeItBack:
+        break;
+    case FollowUpRowAction::Drop:
+        // A task whose home refuses the change keeps its follow-up open.
+        if (std::holds_alternative<WriteError>(tasks.cancelTask(taskId, userActor)))
+            return;
+        break;
+    }
+    followUpStore_->answer(action, entry, chaseDay);
+}
+
+void AppState::announceWaitingQuiet(const QString& taskId, bool wasWaiting)
+{
+    if (wasWaiting)
+        return;
+    const QDateTime activeDay = parts_.todayVM->todayAnchor();
+    const Calendar cal = calendar();
+    try {
+        const std::optional<QString> notice = parts_.db->dbWriter().read([&](Database& db) {
+            return WaitingQuiet::notice(db, taskId, false, activeDay, cal, QLocale());
+        });
+        if (notice)
+            parts_.toastManager->show(*notice);
+    } catch (const std::exception& error) {
+        qCCritical(logAppDB).noquote() << "AppState: couldn't read the waiting task:" << error.what();
+    }
+}
+
+}  // namespace wendril

@@ -1,0 +1,100 @@
+#include "state/AppState.h"
+
+#include "app/state/AppStateFixture.h"
+#include "days/DayNavigation.h"
+
+namespace wendril::test {
+namespace {
+
+class AppStateDayChange : public AppStateFixture {
+protected:
+    // The clock moves on a day and the program is told.
+    void nextDay()
+    {
+        clock.advance(24 * 3600);
+        state->dayDidChange();
+    }
+    QDateTime day(int offset) const { return *calendar.startOfDayAfter(state->todayVM().todayAnchor(), offset); }
+};
+
+TEST_F(AppStateDayChange, ANewDayMovesEveryStoreOnce)
+{
+    const QDateTime before = state->todayVM().todayAnchor();
+    nextDay();
+    const QDateTime anchor = state->todayVM().todayAnchor();
+    EXPECT_EQ(anchor, *calendar.startOfDayAfter(before, 1));
+    EXPECT_TRUE(state->isDayStale());
+    EXPECT_EQ(state->followUpStore().activeDay(), anchor);
+    EXPECT_EQ(state->pastItsDay().activeDay(), anchor);
+    EXPECT_EQ(state->briefEngine().dayChanges(), std::vector<QDateTime>{anchor});
+    EXPECT_EQ(state->briefEngine().requestedDays().back(), anchor);
+
+    // With the assistant off no brief is asked for.
+    const size_t asked = state->briefEngine().requestedDays().size();
+    state->setPemmoEnabled(false);
+    nextDay();
+    EXPECT_EQ(state->briefEngine().requestedDays().size(), asked);
+    EXPECT_EQ(state->briefEngine().dayChanges().size(), 2u);
+}
+
+TEST_F(AppStateDayChange, ARitualExpiresUnlessItsReplyIsStreaming)
+{
+    AISessionManager& sessions = state->aiSessionManager();
+    ActiveRitual ritual;
+    ritual.sessionId = QStringLiteral("s1");
+    sessions.setActiveRitual(ritual);
+    sessions.streamingSessionIds.insert(QStringLiteral("s1"));
+    nextDay();
+    EXPECT_EQ(sessions.activeRitual(), ritual);
+    sessions.streamingSessionIds.clear();
+    nextDay();
+    EXPECT_EQ(sessions.activeRitual(), std::nullopt);
+    EXPECT_EQ(sessions.lastExpiredRitual(), ritual);
+}
+
+TEST_F(AppStateDayChange, TheViewedDayIsBroughtBackToTheNewActiveDay)
+{
+    struct Case {
+        const char* name;
+        SidebarPage page;
+        int viewedOffset;  // from the old active day
+        std::optional<int> after;  // from the new active day
+    };
+    const std::vector<Case> cases = {
+        {"the planner two days on", SidebarPage::Planner, 2, 1},
+        {"the planner on tomorrow", SidebarPage::Planner, 1, std::nullopt},
+        {"today on tomorrow", SidebarPage::Today, 1, std::nullopt},
+        {"today on a past day", SidebarPage::Today, -2, -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->setSidebarSelection(c.page);
+        state->setViewedDay(day(c.viewedOffset));
+        nextDay();
+        EXPECT_EQ(state->viewedDay(), c.after ? std::optional<QDateTime>(day(*c.after)) : std::nullopt);
+    }
+}
+
+TEST_F(AppStateDayChange, TheBriefHooksAnswerForTheState)
+{
+    BriefEngine& brief = state->briefEngine();
+    EXPECT_TRUE(brief.isNetworkReachable());
+    state->networkPathUpdated(false);
+    EXPECT_FALSE(brief.isNetworkReachable());
+    EXPECT_TRUE(brief.mayRetry());
+    state->setPemmoEnabled(false);
+    EXPECT_FALSE(brief.mayRetry());
+
+    state->suggestionStore().onImplicitMorningCompletion(QStringLiteral("2026-03-10"));
+    EXPECT_TRUE(state->aiSessionManager().ritualCalls.contains(QStringLiteral("recordRitualCompletion morning 2026-03-10")));
+
+    // Gone: the engine keeps trying on its own terms.
+    auto reachable = brief.isNetworkReachable;
+    auto mayRetry = brief.mayRetry;
+    state.reset();
+    EXPECT_TRUE(reachable());
+    EXPECT_FALSE(mayRetry());
+}
+
+}  // namespace
+}  // namespace wendril::test

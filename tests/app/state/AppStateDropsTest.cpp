@@ -1,0 +1,129 @@
+#include "state/AppState.h"
+
+#include "app/state/AppStateFixture.h"
+#include "days/DayNavigation.h"
+#include "writes/DayPlanWrites.h"
+
+namespace wendril::test {
+namespace {
+
+class AppStateDrops : public AppStateFixture {
+protected:
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        state->playCompletion = [this] { ++completions; };
+        state->playAlignment = [this] { ++alignments; };
+        insertTasks({"a", "b", "c", "d", "e", "f"});
+    }
+    // A day with an empty plan (the sample data plans today).
+    QDateTime day(int offset = 10) const { return *calendar.startOfDayAfter(state->todayVM().todayAnchor(), offset); }
+    int completions = 0;
+    int alignments = 0;
+};
+
+TEST_F(AppStateDrops, DropsTellWhatTheyDid)
+{
+    struct Case {
+        const char* name;
+        std::function<bool()> drop;
+        QString toast;
+    };
+    const std::vector<Case> cases = {
+        {"two into Big 3", [&] { return state->dropTasks({"a", "b"}, DayPageSection::big3, day()); },
+            "Moved 2 tasks to Big 3"},
+        {"two more than Big 3 holds", [&] { return state->dropTasks({"c", "d"}, DayPageSection::big3, day()); },
+            "Big 3 is full — 1 went to Other"},
+        {"two into the evening", [&] { return state->dropTasks({"e", "f"}, DayPageSection::evening, day(11)); },
+            "Moved 2 tasks to evening"},
+        {"two into Other", [&] { return state->dropTasks({"e", "f"}, DayPageSection::other, day(12)); },
+            "Moved 2 tasks to Other"},
+        {"two onto a day", [&] { return state->dropTasks(QStringList{"a", "b"}, day(13)); }, "Scheduled 2 tasks"},
+        {"two out of the plan",
+            [&] {
+                return state->dropTasksToUnplace(
+                    {"e", "f"}, [&](const QString& id) { return state->taskStore().unplace(id); });
+            },
+            "Took 2 tasks out of the plan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectRows({"a", "b"});
+        EXPECT_TRUE(c.drop());
+        EXPECT_EQ(toasts().value(0), c.toast);
+        EXPECT_TRUE(state->selectedTaskIds().isEmpty());
+    }
+    EXPECT_EQ(completions, int(cases.size()));
+    EXPECT_EQ(alignments, 0);
+}
+
+TEST_F(AppStateDrops, OneTaskDropsGiveLightFeedbackAndSayOnlyWhatWentWrong)
+{
+    insert(completed(task(QStringLiteral("done")), clock.now()));
+    EXPECT_TRUE(state->dropTasks({QStringLiteral("done")}, DayPageSection::big3, day()));
+    EXPECT_EQ(toasts(), QStringList{"Completed tasks can't be rescheduled. Uncomplete first."});
+    EXPECT_TRUE(state->dropTasks(QStringList{QStringLiteral("a")}, day()));
+    EXPECT_EQ(alignments, 1);
+    EXPECT_EQ(toasts().size(), 1);
+
+    // A payload naming no task is refused.
+    EXPECT_FALSE(state->dropTasks(QStringList{QStringLiteral("nothing")}, day()));
+    EXPECT_FALSE(state->dropTasksOnToday({}));
+    // Already in the Inbox: nothing moved, nothing refused, taken.
+    EXPECT_TRUE(state->dropTasks({QStringLiteral("b")}, TaskWrites::MoveTarget::inbox()));
+}
+
+TEST_F(AppStateDrops, ADragCarriesTheSelectionOnlyFromOneOfItsRows)
+{
+    state->setVisibleTaskIds({"a", "b", "c", "d"});
+    selectRows({"c", "a", "b"});
+    EXPECT_EQ(state->dragPayload(QStringLiteral("b")), QStringLiteral("a\nb\nc"));
+    EXPECT_EQ(state->dragLabel(QStringLiteral("b"), QStringLiteral("Bee")), QStringLiteral("3 tasks"));
+    EXPECT_EQ(state->dragPayload(QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(state->dragLabel(QStringLiteral("d"), QStringLiteral("Dee")), QStringLiteral("Dee"));
+}
+
+TEST_F(AppStateDrops, ACompletedGoalIsReopenedByItsToast)
+{
+    Goal goal;
+    goal.id = QStringLiteral("g1");
+    goal.description = QStringLiteral("  Run a marathon\n");
+    goal.isFocus = true;
+    goal.createdAt = clock.now();
+    insert(goal);
+    state->completeGoal(goal);
+    EXPECT_EQ(toasts(), QStringList{"Done: Run a marathon"});
+    auto storedGoal = [&] {
+        return *state->db().dbWriter().read(
+            [](Database& db) { return wendril::Records::fetchByKey<Goal>(db, QStringLiteral("g1")); });
+    };
+    EXPECT_EQ(storedGoal().status, GoalStatus::Done);
+
+    // Done already: nothing changes, no second toast.
+    state->completeGoal(goal);
+    EXPECT_EQ(toasts().size(), 1);
+
+    pressNewestToastAction();
+    EXPECT_EQ(storedGoal().status, GoalStatus::Open);
+    EXPECT_TRUE(storedGoal().isFocus);
+}
+
+TEST_F(AppStateDrops, AnArmedGoalLinksTheFirstTaskPlacedOnItsDay)
+{
+    Goal goal;
+    goal.id = QStringLiteral("g1");
+    goal.description = QStringLiteral("Ship the book");
+    goal.isFocus = true;
+    goal.createdAt = clock.now();
+    insert(goal);
+    state->setFocusGoalArm(FocusGoalArm{QStringLiteral("g1"), DayNavigation::dayString(day(), calendar)});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day(11));
+    EXPECT_TRUE(state->focusGoalArm());
+    state->taskStore().place(QStringLiteral("b"), DayPageSection::big3, day());
+    EXPECT_EQ(state->focusGoalArm(), std::nullopt);
+    EXPECT_EQ(stored(QStringLiteral("b"))->goalId, QStringLiteral("g1"));
+    EXPECT_EQ(stored(QStringLiteral("a"))->goalId, std::nullopt);
+}
+
+}  // namespace
+}  // namespace wendril::test

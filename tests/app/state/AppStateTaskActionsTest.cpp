@@ -1,0 +1,204 @@
+#include "state/AppState.h"
+
+#include "app/state/AppStateFixture.h"
+#include "days/DayNavigation.h"
+#include "writes/DayPlanWrites.h"
+
+namespace wendril::test {
+namespace {
+
+class AppStateTaskActions : public AppStateFixture {
+protected:
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        state->playCompletion = [this] { ++completions; };
+    }
+    QDateTime day(int offset) const { return *calendar.startOfDayAfter(state->todayVM().todayAnchor(), offset); }
+    QSet<QString> set(const QStringList& ids) const { return QSet<QString>(ids.begin(), ids.end()); }
+    int completions = 0;
+};
+
+TEST_F(AppStateTaskActions, ANewTaskGoesWhereTheUserIsLooking)
+{
+    struct Case {
+        const char* name;
+        SidebarSelection page;
+        std::optional<int> viewedOffset;
+        NewTaskPlace place;
+    };
+    const std::vector<Case> cases = {
+        {"a pillar", SidebarSelection::folder(QStringLiteral("p")), std::nullopt,
+            NewTaskPlace::folder(QStringLiteral("p"))},
+        {"a project", SidebarSelection::project(QStringLiteral("q")), std::nullopt,
+            NewTaskPlace::project(QStringLiteral("q"))},
+        {"today", SidebarPage::Today, std::nullopt, NewTaskPlace::onDay(day(0))},
+        {"today showing tomorrow", SidebarPage::Today, 1, NewTaskPlace::onDay(day(1))},
+        {"today showing a past day", SidebarPage::Today, -1, NewTaskPlace::inbox()},
+        {"the planner", SidebarPage::Planner, 2, NewTaskPlace::onDay(day(2))},
+        {"notes", SidebarPage::Notes, std::nullopt, NewTaskPlace::note()},
+        {"the inbox", SidebarPage::Inbox, std::nullopt, NewTaskPlace::inbox()},
+        {"the logbook", SidebarPage::Logbook, std::nullopt, NewTaskPlace::inbox()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->setSidebarSelection(c.page);
+        state->setViewedDay(c.viewedOffset ? std::optional<QDateTime>(day(*c.viewedOffset)) : std::nullopt);
+        EXPECT_EQ(state->newTaskPlace(), c.place);
+    }
+}
+
+TEST_F(AppStateTaskActions, CreatingATaskPlacesSelectsAndShowsItsDetails)
+{
+    state->setSidebarSelection(SidebarPage::Today);
+    state->setViewedDay(day(1));
+    state->setPanelModeRaw(QStringLiteral("pemmo"));
+    const std::optional<QString> id = state->createTask(QStringLiteral("Call the bank"), std::nullopt, QStringLiteral("menu_new_task"));
+    ASSERT_TRUE(id);
+    EXPECT_EQ(state->selectedTaskId(), id);
+    EXPECT_EQ(state->panelModeRaw(), QStringLiteral("detail"));
+    const std::optional<WendrilTask> task = stored(*id);
+    ASSERT_TRUE(task);
+    EXPECT_EQ(DayPlanWrites::placement(*task, day(1), calendar), DayPageSection::other);
+
+    state->setSidebarSelection(SidebarPage::Notes);
+    const std::optional<QString> note = state->createTask(QString(), std::nullopt, QStringLiteral("menu_new_note"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(stored(*note)->taskType, 0);
+}
+
+TEST_F(AppStateTaskActions, AFailedCreationSaysSoAndSelectsNothing)
+{
+    state->deselectTask();
+    EXPECT_EQ(state->createTask(QStringLiteral("Lost"), NewTaskPlace::project(QStringLiteral("no-such-project")),
+                  QStringLiteral("menu_new_task")),
+        std::nullopt);
+    EXPECT_EQ(toasts(), QStringList{"Couldn't create the task"});
+    EXPECT_EQ(state->selectedTaskId(), std::nullopt);
+}
+
+TEST_F(AppStateTaskActions, EveryBatchActionTellsItsCountAndClearsTheSelection)
+{
+    using Action = void (AppState::*)(const QSet<QString>&);
+    struct Case {
+        const char* name;
+        Action action;
+        QString one;
+        QString two;
+    };
+    const std::vector<Case> cases = {
+        {"complete", &AppState::batchComplete, "Completed 1 task", "Completed 2 tasks"},
+        {"let go", &AppState::batchCancel, "Let go of 1 task", "Let go of 2 tasks"},
+        {"today", &AppState::batchAddToToday, "Added 1 task to today", "Added 2 tasks to today"},
+        {"evening", &AppState::batchThisEvening, "Moved 1 task to evening", "Moved 2 tasks to evening"},
+        {"someday", &AppState::batchSomeday, "Moved 1 task to someday", "Moved 2 tasks to someday"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString a = QStringLiteral("a%1").arg(round), b = QStringLiteral("b%1").arg(round), x = QStringLiteral("x%1").arg(round);
+        ++round;
+        insertTasks({a, b, x});
+        selectRows({a, b});
+        (state.get()->*c.action)({a, b});
+        EXPECT_EQ(toasts().value(0), c.two);
+        EXPECT_TRUE(state->selectedTaskIds().isEmpty());
+        (state.get()->*c.action)({x});
+        EXPECT_EQ(toasts().value(0), c.one);
+    }
+    EXPECT_EQ(completions, 10);
+
+    // Nothing left to change: the feedback plays, no toast, the selection
+    // still clears.
+    const qsizetype shown = state->toastManager().toasts().size();
+    selectRows({QStringLiteral("a0"), QStringLiteral("b0")});
+    state->batchComplete({QStringLiteral("a0"), QStringLiteral("b0")});
+    EXPECT_EQ(state->toastManager().toasts().size(), shown);
+    EXPECT_EQ(completions, 11);
+    EXPECT_TRUE(state->selectedTaskIds().isEmpty());
+}
+
+TEST_F(AppStateTaskActions, TrashUndoFromTheToastIsTheNewestStepElseOneByOne)
+{
+    insertTasks({"a", "b", "c", "d"});
+    state->setVisibleTaskIds({"a", "b", "c", "d"});
+    state->selectTask(QStringLiteral("d"));
+    EXPECT_EQ(state->deleteTasks({QStringLiteral("d")}), 1);
+    EXPECT_EQ(toasts().value(0), QStringLiteral("Moved to Trash"));
+    // The last open row was deleted: the nearest one above takes over.
+    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("c"));
+    const int depth = state->undoHistory().depth();
+    pressNewestToastAction();
+    EXPECT_EQ(state->undoHistory().depth(), depth - 1);
+    EXPECT_FALSE(stored(QStringLiteral("d"))->trashedAt);
+
+    // Another step came after the delete: the tasks come back one by one,
+    // as one new step.
+    EXPECT_EQ(state->deleteTasks(set({"a", "b"})), 2);
+    ASSERT_EQ(toasts().value(0), QStringLiteral("Moved 2 tasks to Trash"));
+    const QUuid trashToast = state->toastManager().toasts().front().id;
+    state->taskStore().toggleCompleteById(QStringLiteral("c"));
+    const int before = state->undoHistory().depth();
+    state->toastManager().runAction(trashToast);
+    EXPECT_EQ(state->undoHistory().depth(), before + 1);
+    EXPECT_FALSE(stored(QStringLiteral("a"))->trashedAt);
+    EXPECT_FALSE(stored(QStringLiteral("b"))->trashedAt);
+    EXPECT_TRUE(stored(QStringLiteral("c"))->completed);
+}
+
+TEST_F(AppStateTaskActions, TasksGoneForGoodCannotBeRestoredAndTheToastSaysHowMany)
+{
+    insertTasks({"a", "b", "c"});
+    state->deleteTasks(set({"a", "b"}));
+    const QUuid trashToast = state->toastManager().toasts().front().id;
+    state->taskStore().toggleCompleteById(QStringLiteral("c"));
+    state->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("DELETE FROM task WHERE id IN ('a', 'b')"));
+    });
+    state->toastManager().runAction(trashToast);
+    EXPECT_EQ(toasts().value(0), QStringLiteral("Couldn't restore 2"));
+}
+
+TEST_F(AppStateTaskActions, LettingGoIsUndoneFromItsToast)
+{
+    insertTasks({"a", "b"});
+    EXPECT_EQ(state->letGoTasks({}), 0);
+    EXPECT_EQ(state->letGoTasks(set({"a", "b"})), 2);
+    EXPECT_EQ(toasts().value(0), QStringLiteral("Let go of 2 tasks"));
+    EXPECT_EQ(completions, 1);
+    EXPECT_TRUE(stored(QStringLiteral("a"))->canceled);
+    pressNewestToastAction();
+    EXPECT_FALSE(stored(QStringLiteral("a"))->canceled);
+    EXPECT_FALSE(stored(QStringLiteral("b"))->canceled);
+    // Nothing changed: no toast, no feedback.
+    state->taskStore().batchCancel({QStringLiteral("a")});
+    const qsizetype shown = state->toastManager().toasts().size();
+    EXPECT_EQ(state->letGoTasks(set({"a"})), 0);
+    EXPECT_EQ(state->toastManager().toasts().size(), shown);
+}
+
+TEST_F(AppStateTaskActions, AnsweringAFollowUpCompletesOrDropsItsTaskFirst)
+{
+    insertTasks({"a", "b"});
+    stores::FollowUpStore& followUps = state->followUpStore();
+    followUps.setWaiting(QStringLiteral("a"), QStringLiteral("Sam"), QStringLiteral("2026-03-09"));
+    followUps.setWaiting(QStringLiteral("b"), QStringLiteral("Kim"), QStringLiteral("2026-03-09"));
+    processEventsUntil([&] { return followUps.entries().size() == 2; });
+    ASSERT_EQ(followUps.entries().size(), 2u);
+    auto entryOf = [&](const char* taskId) {
+        for (const WaitingEntry& entry : followUps.entries()) {
+            if (entry.followUp.taskId == QLatin1String(taskId))
+                return entry;
+        }
+        return WaitingEntry{};
+    };
+    state->answerFollowUp(FollowUpRowAction::Done, entryOf("a"), std::nullopt);
+    state->answerFollowUp(FollowUpRowAction::Drop, entryOf("b"), std::nullopt);
+    EXPECT_TRUE(stored(QStringLiteral("a"))->completed);
+    EXPECT_TRUE(stored(QStringLiteral("b"))->canceled);
+    processEventsUntil([&] { return followUps.entries().empty(); });
+    EXPECT_TRUE(followUps.entries().empty());
+}
+
+}  // namespace
+}  // namespace wendril::test

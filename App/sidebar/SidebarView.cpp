@@ -942,7 +942,9 @@ void SidebarView::confirmDeleteProject(const Project& project)
     if (const auto dialog = FolderProjectEditPolicy::integrationDeleteDialog(project)) {
         box = new QMessageBox(QMessageBox::Information, dialog->title, dialog->title, QMessageBox::NoButton, window());
         box->setInformativeText(dialog->message);
-        if (dialog->openButton && dialog->url) {
+        // Things is never found on this desktop: no button that would open it.
+        const bool opensThings = project.integrationType && project.integrationType->toLower() == QLatin1String("things");
+        if (dialog->openButton && dialog->url && !opensThings) {
             QPushButton* open = box->addButton(*dialog->openButton, QMessageBox::AcceptRole);
             const QUrl url = *dialog->url;
             connect(open, &QPushButton::clicked, this, [this, url] {
@@ -975,31 +977,12 @@ void SidebarView::confirmDeleteProject(const Project& project)
 
 bool SidebarView::dropTasks(const QStringList& texts, const TaskWrites::MoveTarget& target)
 {
-    const QStringList ids = state_.taskStore().droppedTaskIds(texts);
-    if (ids.isEmpty())
-        return false;
-    const TaskWrites::BatchMove result = state_.taskStore().batchMove(ids, target);
-    if (const auto toast = result.toast(ids.size()))
-        showToast(*toast);
-    if (result.moved == 0)
-        return result.refused == 0;
-    // No haptic engine here: several tasks moved end the selection.
-    if (ids.size() > 1)
-        state_.clearSelection();
-    return true;
+    return state_.dropTasks(texts, target);
 }
 
 bool SidebarView::dropTasksOnToday(const QStringList& texts)
 {
-    const QStringList ids = state_.taskStore().droppedTaskIds(texts);
-    if (ids.isEmpty())
-        return false;
-    if (ids.size() == 1) {
-        state_.taskStore().addToToday(ids.first());
-    } else {
-        state_.taskStore().batchAddToToday(ids);
-    }
-    return true;
+    return state_.dropTasksOnToday(texts);
 }
 
 }  // namespace wendril::sidebar

@@ -169,11 +169,7 @@ ToolbarView::ToolbarView(AppState& state, DesignContext& context, Sources source
     status_ = new StatusIconsView(context_, sources.sync, sources.connections, sources.openSettings, this);
     trailing->addWidget(status_);
     sort_ = new SortButton(context_, this);
-    connect(sort_, &QAbstractButton::clicked, this, [this] {
-        state_.selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
-        state_.deselectTask();
-        Q_EMIT sortInboxRequested();
-    });
+    connect(sort_, &QAbstractButton::clicked, this, [this] { state_.commandSortInbox(); });
     trailing->addWidget(sort_);
     newItem_ = new SymbolButton(QStringLiteral("plus"), 16, context_.roleColor(&ThemePalette::textSecondary), this);
     iconButtonHover(newItem_, context_);
@@ -231,30 +227,9 @@ void ToolbarView::refresh()
 
 std::optional<QString> ToolbarView::createTaskHere()
 {
-    const SidebarSelection& selection = state_.sidebarSelection();
-    std::optional<QString> parentId;
-    std::optional<QString> parentType;
-    std::optional<int> type;
-    QString source = QStringLiteral("toolbar_plus");
-    if (selection.kind == SidebarSelection::Kind::Folder) {
-        parentId = selection.id;
-        parentType = QStringLiteral("Folder");
-    } else if (selection.kind == SidebarSelection::Kind::Project) {
-        parentId = selection.id;
-        parentType = QStringLiteral("Project");
-    } else if (selection.isPage(SidebarPage::Notes)) {
-        type = 0;
-        source = QStringLiteral("toolbar_plus_note");
-    }
-    const std::optional<QString> id =
-        state_.taskStore().createUndoably(QString(), parentId, parentType, type, std::nullopt, source);
-    if (!id) {
-        state_.toastManager().show(QStringLiteral("Couldn't create the task"));
-        return std::nullopt;
-    }
-    state_.setPanelModeRaw(QStringLiteral("detail"));
-    state_.selectTask(*id);
-    return id;
+    const bool note = state_.sidebarSelection().isPage(SidebarPage::Notes);
+    return state_.createTask(QString(), std::nullopt,
+        note ? QStringLiteral("toolbar_plus_note") : QStringLiteral("toolbar_plus"));
 }
 
 bool ToolbarView::eventFilter(QObject* watched, QEvent* event)

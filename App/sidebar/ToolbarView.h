@@ -78,9 +78,6 @@ public:
     // write failed (a toast says so).
     std::optional<QString> createTaskHere();
 
-Q_SIGNALS:
-    void sortInboxRequested();
-
 protected:
     void paintEvent(QPaintEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -150,14 +150,8 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     commandBar_->hide();
 
     mirror_ = std::make_unique<StorageMirror>(state_, state_.preferences());
-    WindowKeys::Hooks hooks;
-    hooks.isCommandBarOpen = [this] { return commandBarOpen_; };
-    hooks.closeCommandBar = [this] { setCommandBarOpen(false); };
-    hooks.undo = [this] { state_.undoHistory().undo(); };
-    hooks.redo = [this] { state_.undoHistory().redo(); };
-    keys_ = std::make_unique<WindowKeys>(state_, hooks);
-
-    connect(toolbar_, &sidebar::ToolbarView::sortInboxRequested, this, [] {});
+    keys_ = std::make_unique<WindowKeys>(state_);
+    connect(&state_, &AppState::isCommandBarOpenChanged, this, &MainView::updateCommandBar);
     connect(sync_.get(), &SyncStatus::changed, this, &MainView::updateBanners);
     connect(updates_, &UpdateStatus::changed, this, &MainView::updateBanners);
     connect(&state_.whatsNew(), &WhatsNewStore::hasUnseenChanged, this, &MainView::updateBanners);
@@ -223,7 +217,7 @@ void MainView::updateColumns()
 {
     if (state_.isSidebarVisible() && !sidebar_) {
         sidebar_ = new sidebar::SidebarView(state_, context_, this);
-        connect(sidebar_, &sidebar::SidebarView::searchRequested, this, [this] { setCommandBarOpen(true); });
+        connect(sidebar_, &sidebar::SidebarView::searchRequested, this, [this] { state_.setCommandBarOpen(true); });
         connect(sidebar_, &sidebar::SidebarView::settingsRequested, this, [this] { options_.openSettings(QString()); });
         columns_->insertWidget(0, sidebar_);
         sidebar_->show();
@@ -268,11 +262,9 @@ void MainView::updatePanel()
     }
 }
 
-void MainView::setCommandBarOpen(bool open)
+void MainView::updateCommandBar()
 {
-    if (commandBarOpen_ == open)
-        return;
-    commandBarOpen_ = open;
+    const bool open = state_.isCommandBarOpen();
     commandBar_->setVisible(open);
     if (open) {
         const int w = std::min(640, width() - 80);
@@ -353,7 +345,7 @@ void MainView::resizeEvent(QResizeEvent* event)
 {
     tooltips_->setGeometry(rect());
     tooltips_->raise();
-    if (commandBarOpen_) {
+    if (state_.isCommandBarOpen()) {
         const int w = std::min(640, width() - 80);
         commandBar_->setGeometry((width() - w) / 2, std::max(60, height() / 6), w, 64);
         commandBar_->raise();

@@ -82,8 +82,6 @@ public:
     design::ToastContainerView* toasts() const { return toasts_; }
     StorageMirror& mirror() const { return *mirror_; }
     WindowKeys& keys() const { return *keys_; }
-    bool isCommandBarOpen() const { return commandBarOpen_; }
-    void setCommandBarOpen(bool open);
     QWidget* commandBar() const { return commandBar_; }
     QDialog* openSheet() const { return sheet_; }
 
@@ -99,6 +97,7 @@ private:
     void updatePanel();
     void updateSheets();
     void openPastItsDay();
+    void updateCommandBar();
 
     AppState& state_;
     design::DesignContext& context_;
@@ -127,7 +126,6 @@ private:
     QPointer<QDialog> sheet_;
     std::unique_ptr<StorageMirror> mirror_;
     std::unique_ptr<WindowKeys> keys_;
-    bool commandBarOpen_ = false;
     bool copiedIn_ = false;
 };
 

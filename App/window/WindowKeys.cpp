@@ -14,6 +14,8 @@
 
 namespace wendril::window {
 
+WindowKeys::WindowKeys(AppState& state, QObject* parent) : WindowKeys(state, Hooks(), parent) {}
+
 WindowKeys::WindowKeys(AppState& state, Hooks hooks, QObject* parent)
     : QObject(parent), state_(state), hooks_(std::move(hooks))
 {
@@ -60,10 +62,10 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
     if (key == Qt::Key_Z && (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
         if (!hostWindow_ || window != hostWindow_)
             return false;
-        const bool redo = modifiers & Qt::ShiftModifier;
-        const auto& run = redo ? hooks_.redo : hooks_.undo;
-        if (run)
-            run();
+        if (modifiers & Qt::ShiftModifier)
+            state_.commandRedo();
+        else
+            state_.commandUndo();
         return true;
     }
     // Another window's keys are its own.
@@ -84,20 +86,20 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
         if (key == Qt::Key_C) {
             if (textResponder)
                 return false;
-            if (!hooks_.isCommandBarOpen() && copyTaskTitleToPasteboard())
+            if (!state_.isCommandBarOpen() && copyTaskTitleToPasteboard())
                 return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (textResponder)
                 return false;
-            if (!hooks_.isCommandBarOpen() && handleOpenAndFocusTitle())
+            if (!state_.isCommandBarOpen() && handleOpenAndFocusTitle())
                 return true;
         }
         if (key == Qt::Key_Backspace) {
             if (textResponder)
                 return false;
-            if (!hooks_.isCommandBarOpen() && hooks_.deleteTask)
-                hooks_.deleteTask();
+            if (!state_.isCommandBarOpen())
+                state_.commandDeleteTask();
             return true;
         }
         if (key == Qt::Key_Left || key == Qt::Key_Right) {
@@ -107,7 +109,7 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
                 return false;
             const SidebarSelection& selection = state_.sidebarSelection();
             if ((selection.isPage(SidebarPage::Today) || selection.isPage(SidebarPage::Planner))
-                && !hooks_.isCommandBarOpen()) {
+                && !state_.isCommandBarOpen()) {
                 state_.navigateDay(key == Qt::Key_Left ? -1 : 1);
                 return true;
             }
@@ -152,10 +154,7 @@ bool WindowKeys::pickerRequest(QChar key)
     if (!state_.selectedTaskId())
         return false;
     const bool wasPemmo = state_.panelModeRaw() == QLatin1String("pemmo");
-    auto raise = [this, key] {
-        if (hooks_.raisePicker)
-            hooks_.raisePicker(key);
-    };
+    auto raise = [this, key] { raisePicker(key); };
     if (wasPemmo && key != QLatin1Char('w')) {
         raise();
         return true;
@@ -166,6 +165,17 @@ bool WindowKeys::pickerRequest(QChar key)
     else
         raise();
     return true;
+}
+
+void WindowKeys::raisePicker(QChar key)
+{
+    switch (key.unicode()) {
+    case 'm': state_.setTriggerMovePicker(true); break;
+    case 's': state_.setTriggerSchedulePicker(true); break;
+    case 'd': state_.setTriggerDeadlinePicker(true); break;
+    case 'w': state_.setTriggerWaitingPicker(true); break;
+    default: break;
+    }
 }
 
 QStringList WindowKeys::fetchTaskTitles(const QStringList& ids) const
@@ -233,12 +243,12 @@ bool WindowKeys::handleOpenAndFocusTitle()
 
 void WindowKeys::handleEscape()
 {
-    if (hooks_.isCommandBarOpen()) {
-        hooks_.closeCommandBar();
+    if (state_.isCommandBarOpen()) {
+        state_.setCommandBarOpen(false);
         return;
     }
-    if (hooks_.hasFocusGoalArm()) {
-        hooks_.clearFocusGoalArm();
+    if (state_.focusGoalArm()) {
+        state_.setFocusGoalArm(std::nullopt);
         return;
     }
     if (state_.selectedTaskIds().size() >= 2) {

@@ -26,19 +26,9 @@ class WindowKeys : public QObject {
     Q_OBJECT
 
 public:
-    // What the keys ask of parts the state does not hold yet (the command
-    // bar, the undo menu, deletion, the pickers, the assistant's history).
+    // What the keys ask of the assistant's sessions, which do not answer
+    // it yet.
     struct Hooks {
-        std::function<bool()> isCommandBarOpen = [] { return false; };
-        std::function<void()> closeCommandBar = [] {};
-        std::function<void()> undo;
-        std::function<void()> redo;
-        std::function<void()> deleteTask;
-        // 'm', 's', 'd' or 'w': the move, schedule, deadline or waiting picker.
-        std::function<void(QChar picker)> raisePicker;
-        // A focus goal armed for linking: cleared by Escape.
-        std::function<bool()> hasFocusGoalArm = [] { return false; };
-        std::function<void()> clearFocusGoalArm = [] {};
         // The assistant steps back a conversation; whether it did, and
         // whether the one now shown is a ritual.
         std::function<std::pair<bool, bool>()> pemmoNavigateBack = [] { return std::pair{false, false}; };
@@ -48,6 +38,7 @@ public:
     // task's details.
     static constexpr int panelSwitchDelay = 150;
 
+    explicit WindowKeys(AppState& state, QObject* parent = nullptr);
     WindowKeys(AppState& state, Hooks hooks, QObject* parent = nullptr);
 
     void start();
@@ -68,6 +59,7 @@ public:
 
 private:
     bool pickerRequest(QChar key);
+    void raisePicker(QChar key);
 
     AppState& state_;
     Hooks hooks_;

@@ -229,10 +229,14 @@ protected:
                 db.execute("UPDATE task SET title = ? WHERE id = ?", {QString::fromLatin1(title), QString::fromLatin1(id)});
         });
         state->setVisibleTaskIds({"t-3", "t-1", "t-2"});
-        hooks.raisePicker = [this](QChar picker) { pickers << picker; };
-        hooks.isCommandBarOpen = [this] { return commandBarOpen; };
-        hooks.closeCommandBar = [this] { commandBarOpen = false; };
-        hooks.deleteTask = [this] { ++deletes; };
+        for (auto [signal, key] : {std::pair{&AppState::triggerMovePickerChanged, 'm'},
+                 std::pair{&AppState::triggerSchedulePickerChanged, 's'},
+                 std::pair{&AppState::triggerDeadlinePickerChanged, 'd'},
+                 std::pair{&AppState::triggerWaitingPickerChanged, 'w'}})
+            QObject::connect(state.get(), signal, [this, key = key] {
+                if (raised(key))
+                    pickers << QChar(key);
+            });
         host.resize(400, 300);
         field = new QLineEdit(&host);
         host.show();
@@ -245,13 +249,21 @@ protected:
         QTest::keyClick(to ? to : &host, Qt::Key(key), modifiers);
     }
 
+    bool raised(char key) const
+    {
+        switch (key) {
+        case 'm': return state->triggerMovePicker();
+        case 's': return state->triggerSchedulePicker();
+        case 'd': return state->triggerDeadlinePicker();
+        default: return state->triggerWaitingPicker();
+        }
+    }
+
     WindowKeys::Hooks hooks;
     QWidget host;
     QLineEdit* field;
     std::unique_ptr<WindowKeys> keys;
     QList<QChar> pickers;
-    bool commandBarOpen = false;
-    int deletes = 0;
 };
 
 TEST_F(WindowKeysTest, CtrlCCopiesTitlesInPageOrder)
@@ -340,12 +352,12 @@ TEST_F(WindowKeysTest, CtrlArrowsStepTheDayOnlyOutsideTextFields)
 
 TEST_F(WindowKeysTest, EscapeTakesOneStepAtATime)
 {
-    commandBarOpen = true;
+    state->setCommandBarOpen(true);
     state->selectTask(QStringLiteral("t-1"));
     state->toggleTaskInSelection(QStringLiteral("t-2"));
     host.setFocus();
     press(Qt::Key_Escape);
-    EXPECT_FALSE(commandBarOpen);
+    EXPECT_FALSE(state->isCommandBarOpen());
     EXPECT_EQ(state->selectedTaskIds().size(), 2);
     press(Qt::Key_Escape);
     EXPECT_LT(state->selectedTaskIds().size(), 2);
@@ -360,9 +372,14 @@ TEST_F(WindowKeysTest, EscapeTakesOneStepAtATime)
     EXPECT_FALSE(state->isGoalsOpen());
 
     // Ctrl+Backspace is swallowed with the command bar open and deletes nothing.
-    commandBarOpen = true;
-    press(Qt::Key_Backspace, Qt::ControlModifier);
-    EXPECT_EQ(deletes, 0);
+    state->selectTask(QStringLiteral("t-3"));
+    state->setCommandBarOpen(true);
+    QKeyEvent remove(QEvent::KeyPress, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_TRUE(keys->handleKey(&remove, &host));
+    const int trashed = state->db().dbWriter().read([](Database& db) {
+        return db.fetchValue<int>("SELECT count(*) FROM task WHERE id = 't-3' AND trashed_at IS NOT NULL").value_or(-1);
+    });
+    EXPECT_EQ(trashed, 0);
 }
 
 TEST_F(WindowKeysTest, AnotherWindowsKeysPassOn)

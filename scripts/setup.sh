@@ -21,6 +21,7 @@ packages=(
   gnome-keyring dbus-daemon dbus-bin
   xvfb xauth
   libhunspell-dev hunspell-en-us
+  bootstrap-icons
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wendril::design {
@@ -224,9 +225,20 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     // One line is centred in the height it is given; more start at the top.
     qreal y = lines.size() == 1 ? (height() - metrics.height()) / 2 : 0;
     for (const QString& line : lines) {
-        painter.drawText(QPointF(0, y + metrics.ascent()), line);
+        qreal x = 0;
+        if (alignment_ & Qt::AlignHCenter)
+            x = (width() - metrics.horizontalAdvance(line)) / 2;
+        else if (alignment_ & Qt::AlignRight)
+            x = width() - metrics.horizontalAdvance(line);
+        painter.drawText(QPointF(std::max<qreal>(0, x), y + metrics.ascent()), line);
         y += metrics.lineSpacing();
     }
+}
+
+void ElidedLabel::setTextAlignment(Qt::Alignment horizontal)
+{
+    alignment_ = horizontal & Qt::AlignHorizontal_Mask;
+    update();
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent*)

@@ -90,6 +90,9 @@ public:
     QString text() const { return text_; }
     void setMaxLines(int lines);
     void setElideMode(Qt::TextElideMode mode);
+    // Where each line sits across the width: leading (the default), centred
+    // or trailing.
+    void setTextAlignment(Qt::Alignment horizontal);
     // The full text as the help tag, but only while it is cut off.
     void setHelpWhenTruncated(bool help);
     // The full text as the help tag always.
@@ -119,6 +122,7 @@ private:
     ColorFn color_;
     int maxLines_ = 1;
     Qt::TextElideMode elideMode_ = Qt::ElideRight;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
     bool helpWhenTruncated_ = false;
     bool alwaysHelp_ = false;
 };

@@ -13,6 +13,9 @@
 #include "viewlogic/WhatsNew.h"
 #include "shell/QuitCoordinator.h"
 #include "shell/ShellViews.h"
+#include "window/InitialSyncView.h"
+#include "window/LoginView.h"
+#include "window/MainView.h"
 #include "state/AppState.h"
 #include "state/AuthManager.h"
 #include "state/StateLogging.h"
@@ -91,14 +94,20 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent) : QObject(paren
     appUpdater_ = std::make_unique<AppUpdater>(
         options_.makeUpdateFramework ? options_.makeUpdateFramework() : standardUpdateFramework(), options_.clock);
 
+    themes_ = std::make_unique<design::ThemeStore>(options_.preferences);
+    design_ = std::make_unique<design::DesignContext>(*themes_, design::ColorSchemes::system(),
+        design::DesignContext::Platform{[prefs = &options_.preferences] {
+            return design::MotionSetting(prefs).reducesMotion();
+        }});
+
     mainWindow_ = std::make_unique<MainWindow>();
     mainWindow_->setObjectName(QStringLiteral("main"));
     mainWindow_->setWindowTitle(QStringLiteral("Wendril"));
     mainWindow_->resize(1280, 800);
     mainWindow_->setMinimumSize(960, 500);
     pages_ = new QStackedWidget(mainWindow_.get());
-    login_ = new LoginView(*authManager_, pages_);
-    initialSync_ = new InitialSyncView(pages_);
+    login_ = new LoginView(*authManager_, *design_, pages_);
+    initialSync_ = new InitialSyncView(*design_, pages_);
     pages_->addWidget(login_);
     pages_->addWidget(initialSync_);
     mainWindow_->setCentralWidget(pages_);
@@ -386,7 +395,9 @@ void WendrilMainApp::setAppState(std::unique_ptr<AppState> state)
     appState_ = std::move(state);
     quit_->setAppState(appState_.get());
     if (appState_) {
-        auto* view = new MainView(*appState_, pages_);
+        MainView::Options viewOptions;
+        viewOptions.openSettings = [this](const QString&) { showSettings(); };
+        auto* view = new MainView(*appState_, *design_, viewOptions, pages_);
         pages_->addWidget(view);
         mainView_ = view;
     }

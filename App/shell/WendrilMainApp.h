@@ -5,6 +5,7 @@
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
+#include "design/DesignContext.h"
 #include "services/Analytics.h"
 #include "services/AppUpdater.h"
 #include "state/SessionServices.h"
@@ -106,6 +107,7 @@ public:
     // Stores the appearance and applies it to both windows.
     void setAppearance(const QString& appearance);
     MainWindow& mainWindow() const { return *mainWindow_; }
+    design::DesignContext& designContext() const { return *design_; }
     QWidget& settingsWindow() const { return *settingsWindow_; }
     InitialSyncView& initialSyncView() const { return *initialSync_; }
     bool isStarting() const { return starting_; }
@@ -142,6 +144,8 @@ private:
     QPointer<QMessageBox> updateAlert_;
     bool launched_ = false;
     std::unique_ptr<QuitCoordinator> quit_;
+    std::unique_ptr<design::ThemeStore> themes_;
+    std::unique_ptr<design::DesignContext> design_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<QWidget> settingsWindow_;
     QStackedWidget* pages_ = nullptr;

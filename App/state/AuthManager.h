@@ -69,6 +69,9 @@ public:
     static std::optional<std::pair<QString, QString>> signInPair(const QUrl& url);
 
     void logout();
+    // Back from "Check your email" to the address step; the pending address
+    // and the messages stay.
+    void useDifferentEmail() { setShowCheckEmail(false); }
     void handleSessionExpired();
     void apiDidReceiveUnauthorized() override;
 

@@ -1,0 +1,125 @@
+#include "design/AccessibilityActions.h"
+
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+namespace wendril::design {
+
+namespace {
+
+// The actions, kept on the widget as a child so they go with it.
+class ActionList : public QObject {
+public:
+    static constexpr const char* objectName = "wendril-accessibility-actions";
+
+    ActionList(QWidget* widget, QAccessible::Role role) : QObject(widget), role(role)
+    {
+        setObjectName(QLatin1String(objectName));
+    }
+
+    static ActionList* of(QObject* object)
+    {
+        if (!object)
+            return nullptr;
+        return object->findChild<ActionList*>(QLatin1String(objectName), Qt::FindDirectChildrenOnly);
+    }
+
+    QAccessible::Role role;
+    std::vector<std::pair<QString, std::function<void()>>> actions;
+};
+
+class ActionsAccessible : public QAccessibleWidget {
+public:
+    ActionsAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (ActionList* list = ActionList::of(widget()))
+            for (const auto& action : list->actions)
+                names << action.first;
+        return names;
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (ActionList* list = ActionList::of(widget())) {
+            for (const auto& action : list->actions) {
+                if (action.first == name) {
+                    action.second();
+                    return;
+                }
+            }
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString value = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && value.isEmpty())
+            value = widget()->accessibleName();
+        return value;
+    }
+};
+
+QAccessibleInterface* factory(const QString&, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (ActionList* list = ActionList::of(object))
+        return new ActionsAccessible(static_cast<QWidget*>(object), list->role);
+    return nullptr;
+}
+
+}  // namespace
+
+void addAccessibilityAction(QWidget* widget, QAccessible::Role role, const QString& name, std::function<void()> run)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    ActionList* list = ActionList::of(widget);
+    if (!list) {
+        list = new ActionList(widget, role);
+        // An interface made before the widget had actions (its name was set
+        // while a bridge listened) goes, so the next query makes ours.
+        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+        if (made && !dynamic_cast<ActionsAccessible*>(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+    for (auto& action : list->actions) {
+        if (action.first == name) {
+            action.second = std::move(run);
+            return;
+        }
+    }
+    list->actions.emplace_back(name, std::move(run));
+}
+
+QStringList accessibilityActionNames(QWidget* widget)
+{
+    QStringList names;
+    if (ActionList* list = ActionList::of(widget))
+        for (const auto& action : list->actions)
+            names << action.first;
+    return names;
+}
+
+bool runAccessibilityAction(QWidget* widget, const QString& name)
+{
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(widget);
+    if (!interface || !interface->actionInterface())
+        return false;
+    if (!interface->actionInterface()->actionNames().contains(name))
+        return false;
+    interface->actionInterface()->doAction(name);
+    return true;
+}
+
+}  // namespace wendril::design

@@ -1,0 +1,26 @@
+#pragma once
+
+// Named actions assistive technology can run on a widget ("Rename",
+// "Delete", "Show Menu"), offered through the accessibility bridge beside the
+// widget's own role and name.
+
+#include <QAccessible>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace wendril::design {
+
+// Adds (or replaces) the action `name` on `widget`, which then reports
+// `role`. The first call on a widget fixes its role.
+void addAccessibilityAction(QWidget* widget, QAccessible::Role role, const QString& name, std::function<void()> run);
+
+// The names of the widget's actions, in the order added.
+QStringList accessibilityActionNames(QWidget* widget);
+// Runs the named action through the accessibility interface, as a screen
+// reader would; false when there is none.
+bool runAccessibilityAction(QWidget* widget, const QString& name);
+
+}  // namespace wendril::design

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the views' drags carry. Tasks travel as plain text, one id a line
+// (`TaskDrag::payload`), so they also drop into other programs; pillars and
+// projects travel as a small JSON object under a type of their own and
+// carry no text, so neither is ever read as a task id, and task text is
+// never read as a pillar or a project.
+
+#include <QColor>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QMimeData;
+class QPainter;
+
+namespace wendril::design {
+
+class DesignContext;
+
+namespace DragPayloads {
+
+inline const QString pillarType = QStringLiteral("application/vnd.wendril.pillar+json");
+inline const QString projectType = QStringLiteral("application/vnd.wendril.project+json");
+
+QMimeData* tasks(const QStringList& ids);
+QMimeData* pillar(const QString& id);
+QMimeData* project(const QString& id);
+
+// The task ids of a drop's text (none when it has no text).
+QStringList taskIds(const QMimeData* data);
+// Read only from their own type; a malformed object or an empty id is none.
+std::optional<QString> pillarId(const QMimeData* data);
+std::optional<QString> projectId(const QMimeData* data);
+
+}  // namespace DragPayloads
+
+// The image under the pointer while dragging: the label in a rounded
+// elevated pill.
+QPixmap dragPreview(const DesignContext& context, const QString& label, qreal devicePixelRatio = 1);
+
+// The highlight of a drop target while a drag hovers it: the accent at low
+// opacity with an accent outline.
+void paintDropHighlight(QPainter& painter, const QRectF& rect, const DesignContext& context, qreal radius = 6);
+
+}  // namespace wendril::design

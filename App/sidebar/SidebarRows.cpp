@@ -1,0 +1,471 @@
+#include "sidebar/SidebarRows.h"
+
+#include "design/AccessibilityActions.h"
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/DragPayloads.h"
+#include "design/Motion.h"
+#include "design/Symbols.h"
+#include "design/Tooltip.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace wendril::sidebar {
+
+using namespace design;
+
+namespace {
+
+constexpr int rowPadding = 6;
+constexpr int iconFrame = 20;
+constexpr int gap = 8;
+constexpr double radius = 6;
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+}  // namespace
+
+bool DropHandlers::accepts(const QMimeData* data) const
+{
+    if (!data)
+        return false;
+    if (onPillarDrop && DragPayloads::pillarId(data))
+        return true;
+    if (onProjectDrop && DragPayloads::projectId(data))
+        return true;
+    // Task text: never when the drag is a pillar or a project.
+    return onTaskDrop && data->hasText() && !data->hasFormat(DragPayloads::pillarType)
+        && !data->hasFormat(DragPayloads::projectType);
+}
+
+bool DropHandlers::drop(const QMimeData* data) const
+{
+    if (!accepts(data))
+        return false;
+    if (onPillarDrop) {
+        if (const auto id = DragPayloads::pillarId(data))
+            return onPillarDrop(*id);
+    }
+    if (onProjectDrop) {
+        if (const auto id = DragPayloads::projectId(data))
+            return onProjectDrop(*id);
+    }
+    return onTaskDrop(QStringList{data->text()});
+}
+
+void paintRowBackground(
+    QPainter& painter, const QRectF& rect, const DesignContext& context, bool selected, bool hovered, bool targeted)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    if (targeted)
+        painter.fillPath(path, withAlpha(context.color(context.palette().accentPrimary), 0.15));
+    if (selected)
+        painter.fillPath(path, withAlpha(context.color(context.palette().accentPrimary), 0.12));
+    else if (hovered)
+        painter.fillPath(path, withAlpha(context.color(context.palette().bgElevated), 0.30));
+    painter.restore();
+}
+
+// --- SidebarRow --------------------------------------------------------------
+
+SidebarRow::SidebarRow(DesignContext& context, QWidget* parent) : QAbstractButton(parent), context_(context)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+void SidebarRow::setSelectedRow(bool selected)
+{
+    selected_ = selected;
+    // Assistive technology hears "selected" through the description.
+    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    update();
+}
+
+void SidebarRow::setDropHandlers(DropHandlers handlers)
+{
+    drops_ = std::move(handlers);
+    setAcceptDrops(drops_.acceptsAny());
+}
+
+void SidebarRow::setDrag(std::function<QMimeData*()> payload, QString previewLabel, QString previewSymbol)
+{
+    dragPayload_ = std::move(payload);
+    previewLabel_ = std::move(previewLabel);
+    previewSymbol_ = std::move(previewSymbol);
+}
+
+void SidebarRow::enterEvent(QEnterEvent* event)
+{
+    hovered_ = true;
+    hoverChanged();
+    QAbstractButton::enterEvent(event);
+}
+
+void SidebarRow::leaveEvent(QEvent* event)
+{
+    hovered_ = false;
+    hoverChanged();
+    QAbstractButton::leaveEvent(event);
+}
+
+void SidebarRow::mousePressEvent(QMouseEvent* event)
+{
+    pressAt_ = event->position().toPoint();
+    QAbstractButton::mousePressEvent(event);
+}
+
+void SidebarRow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragPayload_ && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+        setDown(false);
+        auto* drag = new QDrag(this);
+        drag->setMimeData(dragPayload_());
+        drag->setPixmap(dragPreview(context_, previewLabel_, devicePixelRatioF()));
+        drag->exec(Qt::MoveAction);
+        return;
+    }
+    QAbstractButton::mouseMoveEvent(event);
+}
+
+void SidebarRow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && onDoubleClick_) {
+        onDoubleClick_();
+        return;
+    }
+    QAbstractButton::mouseDoubleClickEvent(event);
+}
+
+void SidebarRow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!drops_.accepts(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    targeted_ = true;
+    update();
+}
+
+void SidebarRow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (drops_.accepts(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void SidebarRow::dragLeaveEvent(QDragLeaveEvent*)
+{
+    targeted_ = false;
+    update();
+}
+
+void SidebarRow::dropEvent(QDropEvent* event)
+{
+    targeted_ = false;
+    update();
+    // The handlers may rebuild the sidebar, this row with it.
+    QPointer<SidebarRow> self(this);
+    const bool taken = drops_.drop(event->mimeData());
+    if (!self)
+        return;
+    if (taken)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+// --- SidebarItem ---------------------------------------------------------------
+
+SidebarItem::SidebarItem(DesignContext& context, Options options, QWidget* parent)
+    : SidebarRow(context, parent), options_(std::move(options))
+{
+    setSelectedRow(options_.isSelected);
+    QString name = options_.label;
+    if (options_.count)
+        name += QStringLiteral(", %1 items").arg(*options_.count);
+    setAccessibleName(name);
+    setText(options_.label);
+}
+
+QSize SidebarItem::sizeHint() const
+{
+    const QFontMetricsF metrics(options_.labelFont);
+    return {200, int(std::ceil(std::max<qreal>(metrics.height(), 18))) + 2 * rowPadding};
+}
+
+QColor SidebarItem::titleColor() const
+{
+    const ThemePalette palette = context_.palette();
+    if (options_.isSelected)
+        return context_.color(palette.accentText);
+    if (options_.isSubItem && !isHovered())
+        return context_.color(palette.textSecondary);
+    return context_.color(palette.textPrimary);
+}
+
+QString SidebarItem::hintText() const
+{
+    return QString::number(options_.triageCount.value_or(0));
+}
+
+QRectF SidebarItem::titleRect() const
+{
+    const qreal left = rowPadding + options_.indentLevel * 20 + iconFrame + gap;
+    qreal right = width() - rowPadding;
+    if (options_.count)
+        right -= QFontMetricsF(DSFont::xsRegular()).horizontalAdvance(QString::number(*options_.count)) + 8 + gap;
+    if (options_.triageCount && *options_.triageCount >= 1)
+        right -= QFontMetricsF(DSFont::xsMedium()).horizontalAdvance(hintText()) + 10 + 2 + 10 + gap;
+    return QRectF(left, 0, std::max<qreal>(0, right - left), height());
+}
+
+bool SidebarItem::isTitleTruncated() const
+{
+    return QFontMetricsF(options_.labelFont).horizontalAdvance(options_.label) > titleRect().width() + 0.5;
+}
+
+void SidebarItem::resizeEvent(QResizeEvent* event)
+{
+    setToolTip(isTitleTruncated() ? options_.label : QString());
+    SidebarRow::resizeEvent(event);
+}
+
+void SidebarItem::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ThemePalette palette = context_.palette();
+    const QRectF whole = QRectF(rect());
+    paintRowBackground(painter, whole, context_, options_.isSelected, isHovered(), isTargeted());
+
+    const qreal left = rowPadding + options_.indentLevel * 20;
+    const QRectF iconRect(left, 0, iconFrame, height());
+    const QColor iconColor = options_.iconColor ? options_.iconColor() : context_.color(palette.accentPrimary);
+    Symbols::paint(painter, iconRect, options_.customIcon.isEmpty() ? options_.icon : options_.customIcon, iconColor, 16);
+
+    const QRectF title = titleRect();
+    painter.setFont(options_.labelFont);
+    painter.setPen(titleColor());
+    const QFontMetricsF metrics(options_.labelFont);
+    painter.drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
+        metrics.elidedText(options_.label, Qt::ElideRight, title.width()));
+
+    qreal right = width() - rowPadding;
+    if (options_.count) {
+        const QString number = QString::number(*options_.count);
+        const qreal w = QFontMetricsF(DSFont::xsRegular()).horizontalAdvance(number) + 8;
+        painter.setFont(DSFont::xsRegular());
+        painter.setPen(context_.color(options_.isSelected ? palette.textSecondary : palette.textTertiary));
+        painter.drawText(QRectF(right - w, 0, w, height()), Qt::AlignCenter, number);
+        right -= w + gap;
+    }
+    if (options_.triageCount && *options_.triageCount >= 1) {
+        const QString number = hintText();
+        const qreal textWidth = QFontMetricsF(DSFont::xsMedium()).horizontalAdvance(number);
+        const qreal w = 10 + 2 + textWidth + 10;
+        const qreal h = QFontMetricsF(DSFont::xsMedium()).height() + 2;
+        const QRectF capsule(right - w, (height() - h) / 2, w, h);
+        QPainterPath path;
+        path.addRoundedRect(capsule, h / 2, h / 2);
+        painter.fillPath(path, withAlpha(context_.color(palette.accentPrimary), 0.12));
+        const QColor ink = context_.color(palette.accentText);
+        Symbols::paint(painter, QRectF(capsule.left() + 5, capsule.top(), 10, h), QStringLiteral("sparkle"), ink, 10);
+        painter.setFont(DSFont::xsMedium());
+        painter.setPen(ink);
+        painter.drawText(QRectF(capsule.left() + 17, capsule.top(), textWidth, h), Qt::AlignCenter, number);
+    }
+}
+
+// --- PillarFolderRow ---------------------------------------------------------
+
+PillarFolderRow::PillarFolderRow(DesignContext& context, Options options, QWidget* parent)
+    : SidebarRow(context, parent), options_(std::move(options))
+{
+    setSelectedRow(options_.isSelected && !options_.isRenaming);
+    setAccessibleName(options_.folder.name);
+    setText(options_.folder.name);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (options_.onSelect)
+            options_.onSelect();
+    });
+    setOnDoubleClick([this] {
+        if (options_.onRename)
+            options_.onRename();
+    });
+
+    chevron_ = new SymbolButton(options_.isCollapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"), 10,
+        [this] { return withAlpha(context_.color(context_.palette().textTertiary), chevronOpacity_); }, this);
+    chevron_->setFixedSize(20, 20);
+    chevron_->setAccessibleName((options_.isCollapsed ? QStringLiteral("Expand ") : QStringLiteral("Collapse "))
+        + options_.folder.name);
+    connect(chevron_, &QAbstractButton::clicked, this, [this] {
+        if (options_.onToggleCollapse)
+            options_.onToggleCollapse();
+    });
+
+    addProject_ = new SymbolButton(QStringLiteral("plus"), 12, context_.roleColor(&ThemePalette::textTertiary), this);
+    addProject_->setFixedSize(20, 20);
+    addProject_->setAccessibleName(QStringLiteral("Add project to ") + options_.folder.name);
+    tooltip(addProject_, QStringLiteral("Add Project"));
+    addProject_->hide();
+    connect(addProject_, &QAbstractButton::clicked, this, [this] {
+        if (options_.onAddProject)
+            options_.onAddProject();
+    });
+
+    if (options_.isRenaming) {
+        renameField_ = new QLineEdit(options_.renameText, this);
+        renameField_->setPlaceholderText(QStringLiteral("Pillar name"));
+        renameField_->setAccessibleName(QStringLiteral("Pillar name"));
+        renameField_->setFrame(false);
+        renameField_->setFont(DSFont::mdMedium());
+        renameField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                                        .arg(context_.color(context_.palette().textPrimary).name()));
+        renameField_->installEventFilter(this);
+        connect(renameField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+            if (options_.onRenameTextChanged)
+                options_.onRenameTextChanged(text);
+        });
+        connect(renameField_, &QLineEdit::returnPressed, this, [this] {
+            if (options_.onCommitRename)
+                options_.onCommitRename();
+        });
+    } else if (options_.onMove) {
+        addAccessibilityAction(this, QAccessible::Button, QStringLiteral("Move up"), [this] { options_.onMove(-1); });
+        addAccessibilityAction(this, QAccessible::Button, QStringLiteral("Move down"), [this] { options_.onMove(1); });
+    }
+    layoutChildren();
+}
+
+QSize PillarFolderRow::sizeHint() const
+{
+    return {200, 36};
+}
+
+void PillarFolderRow::hoverChanged()
+{
+    const bool hovered = isHovered();
+    addProject_->setVisible(hovered && !options_.isRenaming && options_.onAddProject);
+    Motion::animate(this, context_, chevronOpacity_, hovered ? 1.0 : 0.0, DSAnimation::normalAnimation,
+        [this](const QVariant& value) {
+            chevronOpacity_ = value.toDouble();
+            chevron_->update();
+        });
+    update();
+}
+
+QRectF PillarFolderRow::nameRect() const
+{
+    const qreal left = rowPadding + iconFrame + gap;
+    const qreal right = width() - rowPadding - 2 - 20 - gap - 20 - gap;
+    return QRectF(left, 4, std::max<qreal>(0, right - left), height() - 8);
+}
+
+void PillarFolderRow::layoutChildren()
+{
+    const QRectF name = nameRect();
+    const QFontMetricsF metrics(DSFont::mdMedium());
+    const qreal nameWidth = options_.isRenaming ? name.width()
+                                                : std::min<qreal>(name.width(), metrics.horizontalAdvance(options_.folder.name));
+    chevron_->move(int(name.left() + nameWidth + gap), (height() - 20) / 2);
+    addProject_->move(width() - rowPadding - 2 - 20, (height() - 20) / 2);
+    if (renameField_)
+        renameField_->setGeometry(name.toRect());
+}
+
+void PillarFolderRow::resizeEvent(QResizeEvent* event)
+{
+    layoutChildren();
+    const bool cut = QFontMetricsF(DSFont::mdMedium()).horizontalAdvance(options_.folder.name) > nameRect().width() + 0.5;
+    setToolTip(cut && !options_.isRenaming ? options_.folder.name : QString());
+    SidebarRow::resizeEvent(event);
+}
+
+void PillarFolderRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const ThemePalette palette = context_.palette();
+    // A row being renamed shows the hover fill, never the selection.
+    const QRectF body = QRectF(rect()).adjusted(0, 4, 0, -4);
+    paintRowBackground(painter, body, context_, options_.isSelected && !options_.isRenaming,
+        isHovered() || options_.isRenaming, isTargeted());
+    Symbols::paint(painter, QRectF(rowPadding, 0, iconFrame, height()),
+        options_.isCollapsed ? QStringLiteral("folder") : QStringLiteral("folder.fill"),
+        context_.color(palette.accentPrimary), 16);
+    if (options_.isRenaming)
+        return;
+    const QRectF name = nameRect();
+    painter.setFont(DSFont::mdMedium());
+    painter.setPen(context_.color(options_.isSelected ? palette.accentText : palette.textPrimary));
+    painter.drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
+        QFontMetricsF(DSFont::mdMedium()).elidedText(options_.folder.name, Qt::ElideRight, name.width()));
+}
+
+bool PillarFolderRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == renameField_ && event->type() == QEvent::FocusOut && options_.onRenameFocusLost) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // A menu or another window taking the focus for a moment is no
+        // decision about the name.
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            QMetaObject::invokeMethod(this, [this] { options_.onRenameFocusLost(); }, Qt::QueuedConnection);
+    }
+    return SidebarRow::eventFilter(watched, event);
+}
+
+QMenu* PillarFolderRow::makeContextMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    addRefusableAction(menu, QStringLiteral("Rename"), options_.renameRefusal, [this] {
+        if (options_.onRename)
+            options_.onRename();
+    });
+    menu->addSeparator();
+    addRefusableAction(menu, QStringLiteral("Delete"), options_.deleteRefusal, [this] {
+        if (options_.onDelete)
+            options_.onDelete();
+    });
+    return menu;
+}
+
+void PillarFolderRow::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = makeContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+QAction* addRefusableAction(QMenu* menu, const QString& text, const std::optional<QString>& refusal,
+    std::function<void()> run)
+{
+    QAction* action = menu->addAction(text);
+    action->setEnabled(!refusal.has_value());
+    action->setToolTip(refusal.value_or(QString()));
+    QObject::connect(action, &QAction::triggered, menu, [run = std::move(run)] { run(); });
+    return action;
+}
+
+}  // namespace wendril::sidebar

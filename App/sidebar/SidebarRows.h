@@ -1,0 +1,193 @@
+#pragma once
+
+// The sidebar's rows: `SidebarItem` for a page or a project (icon, title,
+// suggestion hint, count) and `PillarFolderRow` for a pillar's header
+// (folder symbol, name or rename field, collapse chevron, add-project
+// button). Both draw the shared background (the accent wash while selected,
+// a light fill under the pointer), take drops through their handlers and,
+// where the sidebar asks, start a drag of their own payload. The sidebar
+// hands every value in; a row keeps only its hover and drop-highlight flags.
+
+#include "models/Folder.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QMimeData;
+
+namespace wendril::design {
+class DesignContext;
+class SymbolButton;
+}  // namespace wendril::design
+
+namespace wendril::sidebar {
+
+// What a row does with a drop; a handler answers whether the drop was taken.
+// A row accepts only the kinds it has a handler for; a pillar payload is
+// tried first, then a project's, then task text.
+struct DropHandlers {
+    std::function<bool(const QStringList& texts)> onTaskDrop;
+    std::function<bool(const QString& pillarId)> onPillarDrop;
+    std::function<bool(const QString& projectId)> onProjectDrop;
+
+    bool acceptsAny() const { return onTaskDrop || onPillarDrop || onProjectDrop; }
+    // Whether the drag's data is of a kind this row takes.
+    bool accepts(const QMimeData* data) const;
+    // Runs the drop: the first accepted kind, first item only.
+    bool drop(const QMimeData* data) const;
+};
+
+// Paints the shared row background: accent at 12 % while selected, else
+// bgElevated at 30 % while hovered, else nothing; and the drop highlight.
+void paintRowBackground(QPainter& painter, const QRectF& rect, const design::DesignContext& context,
+    bool selected, bool hovered, bool targeted);
+
+// The base of both rows: hover, drops, a drag and a double click.
+class SidebarRow : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    SidebarRow(design::DesignContext& context, QWidget* parent);
+
+    void setDropHandlers(DropHandlers handlers);
+    // Makes the row draggable with the payload and preview label given.
+    void setDrag(std::function<QMimeData*()> payload, QString previewLabel, QString previewSymbol);
+    void setOnDoubleClick(std::function<void()> onDoubleClick) { onDoubleClick_ = std::move(onDoubleClick); }
+    bool isHovered() const { return hovered_; }
+    bool isTargeted() const { return targeted_; }
+    bool isSelectedRow() const { return selected_; }
+    void setSelectedRow(bool selected);
+
+protected:
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    virtual void hoverChanged() {}
+
+    design::DesignContext& context_;
+
+private:
+    DropHandlers drops_;
+    std::function<QMimeData*()> dragPayload_;
+    QString previewLabel_;
+    QString previewSymbol_;
+    std::function<void()> onDoubleClick_;
+    QPoint pressAt_;
+    bool hovered_ = false;
+    bool targeted_ = false;
+    bool selected_ = false;
+};
+
+class SidebarItem : public SidebarRow {
+    Q_OBJECT
+
+public:
+    struct Options {
+        QString icon;
+        // The logo of a project's outside app, shown instead of the symbol.
+        QString customIcon;
+        std::function<QColor()> iconColor;
+        QString label;
+        bool isSelected = false;
+        std::optional<qint64> count;
+        std::optional<qint64> triageCount;
+        int indentLevel = 0;
+        QFont labelFont;
+        bool isSubItem = false;
+    };
+
+    SidebarItem(design::DesignContext& context, Options options, QWidget* parent = nullptr);
+
+    const Options& options() const { return options_; }
+    QString title() const { return options_.label; }
+    // What the title is drawn in now, by the selection and hover rule.
+    QColor titleColor() const;
+    // The full title as help, only while it is cut off.
+    bool isTitleTruncated() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {40, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void hoverChanged() override { update(); }
+
+private:
+    QRectF titleRect() const;
+    QString hintText() const;
+
+    Options options_;
+};
+
+class PillarFolderRow : public SidebarRow {
+    Q_OBJECT
+
+public:
+    struct Options {
+        Folder folder;
+        bool isSelected = false;
+        bool isCollapsed = false;
+        bool isRenaming = false;
+        QString renameText;
+        std::optional<QString> renameRefusal;
+        std::optional<QString> deleteRefusal;
+        std::function<void()> onSelect;
+        std::function<void()> onToggleCollapse;
+        std::function<void()> onRename;
+        // Return in the rename field.
+        std::function<void()> onCommitRename;
+        // The field's text changed, or it lost the focus.
+        std::function<void(const QString&)> onRenameTextChanged;
+        std::function<void()> onRenameFocusLost;
+        std::function<void()> onDelete;
+        std::function<void()> onAddProject;
+        std::function<void(int offset)> onMove;
+    };
+
+    PillarFolderRow(design::DesignContext& context, Options options, QWidget* parent = nullptr);
+
+    const Options& options() const { return options_; }
+    QLineEdit* renameField() const { return renameField_; }
+    design::SymbolButton* collapseButton() const { return chevron_; }
+    design::SymbolButton* addProjectButton() const { return addProject_; }
+    double chevronOpacity() const { return chevronOpacity_; }
+    // Builds the context menu as shown (Rename, a divider, Delete).
+    QMenu* makeContextMenu(QWidget* parent);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {40, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void hoverChanged() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void layoutChildren();
+    QRectF nameRect() const;
+
+    Options options_;
+    QLineEdit* renameField_ = nullptr;
+    design::SymbolButton* chevron_;
+    design::SymbolButton* addProject_;
+    double chevronOpacity_ = 0;
+};
+
+// A context menu's item with the refusal as its help and disabled state.
+QAction* addRefusableAction(QMenu* menu, const QString& text, const std::optional<QString>& refusal,
+    std::function<void()> run);
+
+}  // namespace wendril::sidebar

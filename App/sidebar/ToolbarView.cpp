@@ -1,0 +1,251 @@
+#include "sidebar/ToolbarView.h"
+
+#include "chrome/StatusIconsView.h"
+#include "design/ViewSubtitle.h"
+#include "database/DatabaseManager.h"
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Hover.h"
+#include "design/Shortcuts.h"
+#include "design/Symbols.h"
+#include "design/Tooltip.h"
+#include "design/ViewSubtitle.h"
+#include "sidebar/PemmoSparkleButton.h"
+#include "state/AppState.h"
+#include "writes/FolderProjectWrites.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace wendril::sidebar {
+
+using namespace design;
+
+namespace {
+
+// "Sort one by one": the stacked squares and the words, in textSecondary.
+class SortButton : public QAbstractButton {
+public:
+    SortButton(DesignContext& context, QWidget* parent) : QAbstractButton(parent), context_(context)
+    {
+        setText(QStringLiteral("Sort one by one"));
+        setAccessibleName(text());
+        setAccessibleDescription(QStringLiteral("Shows one Inbox task at a time"));
+        setCursor(Qt::PointingHandCursor);
+        iconButtonHover(this, context);
+        tooltip(this, QStringLiteral("Sort One by One"), ShortcutId::SortInbox);
+    }
+    QSize sizeHint() const override
+    {
+        return {int(4 + 14 + 6 + QFontMetricsF(DSFont::smMedium()).horizontalAdvance(text()) + 4 + 1), 28};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QColor ink = context_.color(context_.palette().textSecondary);
+        Symbols::paint(painter, QRectF(4, 0, 14, height()), QStringLiteral("square.stack"), ink, 13);
+        painter.setFont(DSFont::smMedium());
+        painter.setPen(ink);
+        painter.drawText(QRectF(24, 0, width() - 24, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    DesignContext& context_;
+};
+
+}  // namespace
+
+AppStateConnections::AppStateConnections(AppState& state, QObject* parent) : ConnectionStatus(parent), state_(state)
+{
+    connect(&state_, &AppState::isOfflineChanged, this, &ConnectionStatus::changed);
+    connect(&state_.integrationManager(), &IntegrationManager::sessionsChanged, this, &ConnectionStatus::changed);
+}
+
+bool AppStateConnections::isOffline() const
+{
+    return state_.isOffline();
+}
+
+QStringList AppStateConnections::brokenProviders() const
+{
+    QStringList providers;
+    for (const IntegrationSession& session : state_.integrationManager().sessions()) {
+        const QString status = session.status.toLower();
+        if ((status == QLatin1String("broken") || status == QLatin1String("expired")) && !providers.contains(session.provider))
+            providers << session.provider;
+    }
+    return providers;
+}
+
+QString ToolbarView::title(AppState& state, const SidebarSelection& selection)
+{
+    switch (selection.kind) {
+    case SidebarSelection::Kind::Page: return SidebarPages::title(selection.page);
+    case SidebarSelection::Kind::Folder: {
+        for (const Folder& folder : state.sidebarVM().folders())
+            if (folder.id == selection.id)
+                return folder.name;
+        // Not in the sidebar (an Inbox-like pillar): one read.
+        try {
+            return state.db().dbWriter().read([&](Database& db) { return FolderProjectWrites::liveFolder(db, selection.id).name; });
+        } catch (const std::exception&) {
+            return QStringLiteral("Folder");
+        }
+    }
+    case SidebarSelection::Kind::Project: {
+        for (const Folder& folder : state.sidebarVM().folders())
+            for (const Project& project : folder.projects.value_or(std::vector<Project>{}))
+                if (project.id == selection.id)
+                    return project.name;
+        for (const Project& project : state.sidebarVM().unassignedProjects())
+            if (project.id == selection.id)
+                return project.name;
+        try {
+            return state.db().dbWriter().read([&](Database& db) { return FolderProjectWrites::liveProject(db, selection.id).name; });
+        } catch (const std::exception&) {
+            return QStringLiteral("Project");
+        }
+    }
+    }
+    return {};
+}
+
+std::optional<QString> ToolbarView::subtitle(const SidebarSelection& selection)
+{
+    if (selection.kind != SidebarSelection::Kind::Page)
+        return std::nullopt;
+    switch (selection.page) {
+    case SidebarPage::Inbox: return QStringLiteral("New tasks land here. Give them a day.");
+    case SidebarPage::All: return QStringLiteral("Every task, newest first.");
+    case SidebarPage::Upcoming: return QStringLiteral("Tasks with a day. Drag to Today.");
+    case SidebarPage::Someday: return QStringLiteral("Ideas for later. Nothing here nags.");
+    case SidebarPage::Waiting: return QStringLiteral("Handed over. Waiting on someone.");
+    case SidebarPage::Notes: return QStringLiteral("Things to keep, not to do.");
+    case SidebarPage::Logbook: return QStringLiteral("Done and let go.");
+    case SidebarPage::Trash: return QStringLiteral("Deleted. Restore anytime.");
+    case SidebarPage::Today:
+    case SidebarPage::Planner: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+ToolbarView::ToolbarView(AppState& state, DesignContext& context, Sources sources, QWidget* parent)
+    : QWidget(parent), state_(state), context_(context)
+{
+    setObjectName(QStringLiteral("toolbar"));
+    setFixedHeight(18 + height);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(24, 18, 24, 0);
+    row->setSpacing(12);
+
+    sidebarButton_ = new SymbolButton(QStringLiteral("sidebar.left"), 16, context_.roleColor(&ThemePalette::textSecondary), this);
+    sidebarButton_->setAccessibleName(QStringLiteral("Toggle sidebar"));
+    iconButtonHover(sidebarButton_, context_);
+    tooltip(sidebarButton_, QStringLiteral("Toggle Sidebar"), ShortcutId::ToggleSidebar);
+    connect(sidebarButton_, &QAbstractButton::clicked, this, [this] { state_.toggleSidebar(); });
+    row->addWidget(sidebarButton_);
+
+    titleGroup_ = new QWidget(this);
+    titleGroup_->setFixedHeight(32);
+    titleGroup_->setAttribute(Qt::WA_Hover);
+    titleGroup_->installEventFilter(this);
+    titleRow_ = new QHBoxLayout(titleGroup_);
+    titleRow_->setContentsMargins(0, 0, 0, 0);
+    titleRow_->setSpacing(8);
+    title_ = new ElidedLabel(QString(), DSFont::xlSemibold(), context_.roleColor(&ThemePalette::textPrimary), titleGroup_);
+    title_->setObjectName(QStringLiteral("pageTitle"));
+    title_->setHelpWhenTruncated(true);
+    titleRow_->addWidget(title_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    titleRow_->addStretch(1);
+    row->addWidget(titleGroup_, 1);
+
+    auto* trailing = new QHBoxLayout;
+    trailing->setSpacing(8);
+    status_ = new StatusIconsView(context_, sources.sync, sources.connections, sources.openSettings, this);
+    trailing->addWidget(status_);
+    sort_ = new SortButton(context_, this);
+    connect(sort_, &QAbstractButton::clicked, this, [this] { state_.commandSortInbox(); });
+    trailing->addWidget(sort_);
+    newItem_ = new SymbolButton(QStringLiteral("plus"), 16, context_.roleColor(&ThemePalette::textSecondary), this);
+    iconButtonHover(newItem_, context_);
+    connect(newItem_, &QAbstractButton::clicked, this, [this] { createTaskHere(); });
+    trailing->addWidget(newItem_);
+    sparkle_ = new PemmoSparkleButton(state_, context_, {}, this);
+    trailing->addWidget(sparkle_);
+    row->addLayout(trailing);
+
+    connect(&state_, &AppState::sidebarSelectionChanged, this, &ToolbarView::refresh);
+    connect(&state_, &AppState::isSidebarVisibleChanged, this, &ToolbarView::refresh);
+    connect(&state_.sidebarVM(), &stores::SidebarViewModel::foldersChanged, this, &ToolbarView::refresh);
+    connect(&state_.sidebarVM(), &stores::SidebarViewModel::unassignedProjectsChanged, this, &ToolbarView::refresh);
+    connect(&state_.sidebarVM(), &stores::SidebarViewModel::inboxCountChanged, this, &ToolbarView::refresh);
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+    refresh();
+}
+
+void ToolbarView::refresh()
+{
+    const SidebarSelection& selection = state_.sidebarSelection();
+    sidebarButton_->setVisible(!state_.isSidebarVisible());
+    const std::optional<QString> sub = subtitle(selection);
+    title_->setText(title(state_, selection));
+    title_->setAccessibleName(title_->text());
+    title_->setAccessibleDescription(sub.value_or(QString()));
+    const QFontMetricsF metrics(DSFont::xlSemibold());
+    title_->setMinimumWidth(0);
+    title_->setMaximumWidth(int(std::ceil(metrics.horizontalAdvance(title_->text()))) + 2);
+
+    // A new selection builds a fresh subtitle.
+    const QString screen = selection.rawValue();
+    if (screen != subtitleScreen_ || !subtitle_ != !sub) {
+        delete subtitle_;
+        subtitleScreen_ = screen;
+        if (sub) {
+            subtitle_ = new ViewSubtitle(context_, state_.preferences(), *sub, screen, titleGroup_);
+            subtitle_->setAccessibleName(QString());
+            // Before the closing stretch.
+            titleRow_->insertWidget(1, subtitle_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+            subtitle_->setTitleHovered(titleHovered_);
+            subtitle_->show();
+        }
+    }
+
+    sort_->setVisible(selection.isPage(SidebarPage::Inbox) && state_.sidebarVM().inboxCount() >= 1);
+    const bool takesNewItems = selection.isContainer() || selection.isPage(SidebarPage::Inbox)
+        || selection.isPage(SidebarPage::Notes);
+    newItem_->setVisible(takesNewItems);
+    const bool note = selection.isPage(SidebarPage::Notes);
+    newItem_->setAccessibleName(note ? QStringLiteral("New note") : QStringLiteral("New task"));
+    tooltip(newItem_, note ? QStringLiteral("New Note") : QStringLiteral("New Task"), ShortcutId::NewTask);
+    sparkle_->refresh();
+}
+
+std::optional<QString> ToolbarView::createTaskHere()
+{
+    const bool note = state_.sidebarSelection().isPage(SidebarPage::Notes);
+    return state_.createTask(QString(), std::nullopt,
+        note ? QStringLiteral("toolbar_plus_note") : QStringLiteral("toolbar_plus"));
+}
+
+bool ToolbarView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == titleGroup_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        titleHovered_ = event->type() == QEvent::Enter;
+        if (subtitle_)
+            subtitle_->setTitleHovered(titleHovered_);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToolbarView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), context_.color(context_.palette().bgSecondary));
+}
+
+}  // namespace wendril::sidebar

@@ -1,0 +1,101 @@
+#include "window/ContentRouter.h"
+
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "sidebar/ToolbarView.h"
+#include "state/AppState.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace wendril::window {
+
+using namespace design;
+
+PlaceholderPage::PlaceholderPage(DesignContext& context, const QString& pageType, const QString& title, QWidget* parent)
+    : QWidget(parent), context_(context), pageType_(pageType), title_(title)
+{
+    setObjectName(pageType);
+    setAccessibleName(title);
+    new QHBoxLayout(this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+void PlaceholderPage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(DSFont::smRegular());
+    painter.setPen(context_.color(context_.palette().textTertiary));
+    painter.drawText(rect(), Qt::AlignCenter, title_);
+}
+
+QString ContentRouter::pageType(const SidebarSelection& selection)
+{
+    switch (selection.kind) {
+    case SidebarSelection::Kind::Folder: return QStringLiteral("FolderView");
+    case SidebarSelection::Kind::Project: return QStringLiteral("ProjectView");
+    case SidebarSelection::Kind::Page: break;
+    }
+    switch (selection.page) {
+    case SidebarPage::Inbox: return QStringLiteral("InboxView");
+    case SidebarPage::Today: return QStringLiteral("DayView");
+    case SidebarPage::Planner: return QStringLiteral("PlanModeView");
+    case SidebarPage::All: return QStringLiteral("AllView");
+    case SidebarPage::Upcoming: return QStringLiteral("UpcomingView");
+    case SidebarPage::Someday: return QStringLiteral("SomedayView");
+    case SidebarPage::Waiting: return QStringLiteral("WaitingView");
+    case SidebarPage::Notes: return QStringLiteral("NotesView");
+    case SidebarPage::Logbook: return QStringLiteral("LogbookView");
+    case SidebarPage::Trash: return QStringLiteral("TrashView");
+    }
+    return {};
+}
+
+ContentRouter::ContentRouter(AppState& state, DesignContext& context, QWidget* parent)
+    : QWidget(parent), state_(state), context_(context)
+{
+    setObjectName(QStringLiteral("router"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(&state_, &AppState::sidebarSelectionChanged, this, &ContentRouter::route);
+    route();
+}
+
+void ContentRouter::setPlannerPanel(QWidget* panel)
+{
+    plannerPanel_ = panel;
+    if (page_ && state_.sidebarSelection().isPage(SidebarPage::Planner) && panel) {
+        panel->setParent(page_);
+        page_->layout()->addWidget(panel);
+        panel->show();
+    }
+}
+
+void ContentRouter::route()
+{
+    const SidebarSelection& selection = state_.sidebarSelection();
+    // The same selection keeps its page; another id builds a new one.
+    if (page_ && selection.rawValue() == shownRaw_)
+        return;
+    if (page_ && plannerPanel_ && plannerPanel_->parent() == page_)
+        plannerPanel_->setParent(nullptr);
+    delete page_;
+    shownRaw_ = selection.rawValue();
+    const QString title = selection.kind == SidebarSelection::Kind::Page
+        ? SidebarPages::title(selection.page)
+        : sidebar::ToolbarView::title(state_, selection);
+    auto* page = new PlaceholderPage(context_, pageType(selection), title, this);
+    page->setProperty("identity", selection.kind == SidebarSelection::Kind::Page ? QString() : selection.id);
+    page_ = page;
+    layout()->addWidget(page);
+    if (selection.isPage(SidebarPage::Planner) && plannerPanel_) {
+        plannerPanel_->setParent(page);
+        page->layout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding));
+        page->layout()->addWidget(plannerPanel_);
+        plannerPanel_->show();
+    }
+}
+
+}  // namespace wendril::window

@@ -1,0 +1,364 @@
+#include "window/MainView.h"
+
+#include "chrome/Banners.h"
+#include "chrome/ToastViews.h"
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Tooltip.h"
+#include "sidebar/SidebarView.h"
+#include "sidebar/ToolbarView.h"
+#include "state/AppState.h"
+#include "window/ContentRouter.h"
+#include "window/PanelCard.h"
+#include "window/StorageMirror.h"
+#include "window/WindowKeys.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace wendril::window {
+
+using namespace design;
+
+namespace {
+
+// No updater yet: never an update waiting.
+class NoUpdates final : public UpdateStatus {
+public:
+    bool updateReady() const override { return false; }
+    std::optional<QString> readyVersion() const override { return std::nullopt; }
+    void installNow() override {}
+};
+
+// The command bar's place over the window until the command bar comes:
+// a search field that Escape closes.
+class CommandBarPlaceholder : public QWidget {
+public:
+    CommandBarPlaceholder(DesignContext& context, QWidget* parent) : QWidget(parent), context_(context)
+    {
+        setObjectName(QStringLiteral("commandBar"));
+        setAccessibleName(QStringLiteral("Command bar"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(16, 16, 16, 16);
+        field = new QLineEdit(this);
+        field->setPlaceholderText(QStringLiteral("Search"));
+        field->setAccessibleName(QStringLiteral("Search"));
+        field->setFrame(false);
+        field->setFont(DSFont::lgRegular());
+        layout->addWidget(field);
+        dsShadow(this, DSShadow::modal());
+    }
+    QLineEdit* field;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath body;
+        body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.fillPath(body, context_.color(context_.palette().bgElevated));
+        painter.setPen(QPen(context_.color(context_.palette().borderDefault), 1));
+        painter.drawPath(body);
+    }
+
+private:
+    DesignContext& context_;
+};
+
+}  // namespace
+
+MainView::MainView(AppState& state, DesignContext& context, QWidget* parent)
+    : MainView(state, context, Options{}, parent)
+{
+}
+
+MainView::MainView(AppState& state, DesignContext& context, Options options, QWidget* parent)
+    : QWidget(parent), state_(state), context_(context), options_(std::move(options))
+{
+    setObjectName(QStringLiteral("mainView"));
+    setMinimumSize(minimumWidth, minimumHeight);
+    sync_ = std::make_unique<EngineSyncStatus>(state_.syncEngine());
+    connections_ = std::make_unique<sidebar::AppStateConnections>(state_);
+    if (!options_.updates)
+        noUpdates_ = std::make_unique<NoUpdates>();
+    updates_ = options_.updates ? options_.updates : noUpdates_.get();
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    StuckItemNavigation navigation;
+    navigation.openTask = [this](const QString& id) {
+        state_.setPanelModeRaw(QStringLiteral("detail"));
+        state_.selectTask(id);
+    };
+    navigation.openProject = [this](const QString& id) { state_.selectSidebarItem(SidebarSelection::project(id)); };
+    navigation.openFolder = [this](const QString& id) { state_.selectSidebarItem(SidebarSelection::folder(id)); };
+    navigation.selectedTaskId = [this] { return state_.selectedTaskId(); };
+    navigation.deselectTask = [this] { state_.deselectTask(); };
+    syncError_ = new SyncErrorBanner(context_, *sync_, this);
+    quarantine_ = new SyncQuarantineNotice(context_, *sync_, navigation, BannerDialogs::messageBoxes(), this);
+    updateReady_ = new UpdateReadyBanner(context_, *updates_, UpdateNotice::bannerTitle, this);
+    whatsNew_ = new WhatsNewBanner(
+        context_, false,
+        [this] {
+            if (state_.whatsNew().entries().empty())
+                return;
+            state_.whatsNew().markSeen();
+            state_.setShowWhatsNew(true);
+        },
+        [this] { state_.whatsNew().markSeen(); }, this);
+    pastItsDay_ = new PastItsDayBanner(
+        context_, false, 0, [this] { openPastItsDay(); }, [this] { state_.pastItsDay().markNoticeDone(); }, this);
+    for (QWidget* banner : std::initializer_list<QWidget*>{syncError_, quarantine_, updateReady_, whatsNew_, pastItsDay_})
+        root->addWidget(banner);
+
+    columns_ = new QHBoxLayout;
+    columns_->setContentsMargins(0, 0, 0, 0);
+    columns_->setSpacing(0);
+    root->addLayout(columns_, 1);
+
+    pageColumn_ = new QWidget(this);
+    pageColumn_->setObjectName(QStringLiteral("pageColumn"));
+    pageColumn_->setMinimumWidth(int(PanelLayout::minimumPageWidth));
+    pageLayout_ = new QVBoxLayout(pageColumn_);
+    pageLayout_->setContentsMargins(0, 0, 0, 0);
+    pageLayout_->setSpacing(0);
+    toolbar_ = new sidebar::ToolbarView(
+        state_, context_, {*sync_, *connections_, [this](const QString& section) { options_.openSettings(section); }}, pageColumn_);
+    pageLayout_->addWidget(toolbar_);
+    router_ = new ContentRouter(state_, context_, pageColumn_);
+    pageLayout_->addWidget(router_, 1);
+    columns_->addWidget(pageColumn_, 1);
+    panel_ = new PanelCard(state_, context_, std::nullopt, this);
+    columns_->addWidget(panel_);
+    plannerPanel_ = new PanelCard(state_, context_, PanelLayout::plannerPanelWidth, this);
+    plannerPanel_->hide();
+
+    tooltips_ = new TooltipLayer(context_, this);
+    toasts_ = new ToastContainerView(context_, state_.toastManager(), this);
+    commandBar_ = new CommandBarPlaceholder(context_, this);
+    commandBar_->hide();
+
+    mirror_ = std::make_unique<StorageMirror>(state_, state_.preferences());
+    keys_ = std::make_unique<WindowKeys>(state_);
+    connect(&state_, &AppState::isCommandBarOpenChanged, this, &MainView::updateCommandBar);
+    connect(sync_.get(), &SyncStatus::changed, this, &MainView::updateBanners);
+    connect(updates_, &UpdateStatus::changed, this, &MainView::updateBanners);
+    connect(&state_.whatsNew(), &WhatsNewStore::hasUnseenChanged, this, &MainView::updateBanners);
+    connect(&state_.pastItsDay(), &stores::PastItsDayStore::isNoticePendingChanged, this, &MainView::updateBanners);
+    connect(&state_.pastItsDay(), &stores::PastItsDayStore::tasksChanged, this, &MainView::updateBanners);
+    connect(&state_, &AppState::isSidebarVisibleChanged, this, &MainView::updateColumns);
+    connect(&state_, &AppState::sidebarSelectionChanged, this, &MainView::updateColumns);
+    for (auto signal : {&AppState::selectedTaskIdChanged, &AppState::selectedTaskIdsChanged, &AppState::panelModeRawChanged,
+             &AppState::isPemmoOpenChanged, &AppState::isPemmoEnabledChanged, &AppState::isGoalsOpenChanged})
+        connect(&state_, signal, this, &MainView::updatePanel);
+    connect(&state_, &AppState::showWhatsNewChanged, this, &MainView::updateSheets);
+    connect(&state_, &AppState::isPastItsDayPresentedChanged, this, &MainView::updateSheets);
+    connect(&state_, &AppState::showFeedbackSheetChanged, this, &MainView::updateSheets);
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+
+    updateBanners();
+    updateColumns();
+}
+
+MainView::~MainView()
+{
+    keys_->stop();
+    // The panel card may sit in the planner page; the page goes first.
+    plannerPanel_->setParent(this);
+}
+
+bool MainView::isSystemBannerShowing() const
+{
+    const std::optional<QString> error = sync_->syncError();
+    if (error && !error->isEmpty())
+        return true;
+    if (sync_->quarantineWarning() && !sync_->stuckItems().empty())
+        return true;
+    return updates_->updateReady();
+}
+
+bool MainView::isPastItsDayBannerVisible() const
+{
+    return state_.pastItsDay().isNoticePending() && !state_.pastItsDay().tasks().empty() && !isSystemBannerShowing()
+        && !state_.whatsNew().hasUnseen();
+}
+
+void MainView::updateBanners()
+{
+    whatsNew_->setVisibleFlag(state_.whatsNew().hasUnseen() && !isSystemBannerShowing());
+    pastItsDay_->setCount(int(state_.pastItsDay().tasks().size()));
+    pastItsDay_->setVisibleFlag(isPastItsDayBannerVisible());
+}
+
+void MainView::openPastItsDay()
+{
+    state_.pastItsDay().markNoticeDone();
+    state_.deselectTask();
+    state_.setPastItsDayPresented(true);
+}
+
+int MainView::toolbarInset() const
+{
+    return state_.isSidebarVisible() ? 0 : toolbarInsetWithoutSidebar;
+}
+
+void MainView::updateColumns()
+{
+    if (state_.isSidebarVisible() && !sidebar_) {
+        sidebar_ = new sidebar::SidebarView(state_, context_, this);
+        connect(sidebar_, &sidebar::SidebarView::searchRequested, this, [this] { state_.setCommandBarOpen(true); });
+        connect(sidebar_, &sidebar::SidebarView::settingsRequested, this, [this] { options_.openSettings(QString()); });
+        columns_->insertWidget(0, sidebar_);
+        sidebar_->show();
+    } else if (!state_.isSidebarVisible() && sidebar_) {
+        delete sidebar_;
+        sidebar_ = nullptr;
+    }
+    const SidebarSelection& selection = state_.sidebarSelection();
+    const bool dayPage = selection.isPage(SidebarPage::Today) || selection.isPage(SidebarPage::Planner);
+    toolbar_->setVisible(!dayPage);
+    toolbar_->setContentsMargins(toolbarInset(), 0, 0, 0);
+    updatePanel();
+    update();
+}
+
+bool MainView::isPanelShown() const
+{
+    return panel_->isVisibleTo(this);
+}
+
+void MainView::updatePanel()
+{
+    const std::optional<PanelVisibility::Content> content = resolvedPanelContent(state_);
+    const bool planner = state_.sidebarSelection().isPage(SidebarPage::Planner);
+    const int selectedCount = int(state_.selectedTaskIds().size());
+    // The planner shows the card inside its page, at a fixed width.
+    if (content && !planner) {
+        panel_->show(*content, selectedCount);
+        panel_->fitTo(width());
+        panel_->setVisible(true);
+    } else {
+        panel_->setVisible(false);
+    }
+    if (content && planner) {
+        plannerPanel_->show(*content, selectedCount);
+        plannerPanel_->fitTo(width());
+        router_->setPlannerPanel(plannerPanel_);
+    } else {
+        router_->setPlannerPanel(nullptr);
+        plannerPanel_->setParent(this);
+        plannerPanel_->hide();
+    }
+}
+
+void MainView::updateCommandBar()
+{
+    const bool open = state_.isCommandBarOpen();
+    commandBar_->setVisible(open);
+    if (open) {
+        const int w = std::min(640, width() - 80);
+        commandBar_->setGeometry((width() - w) / 2, std::max(60, height() / 6), w, 64);
+        commandBar_->raise();
+        static_cast<CommandBarPlaceholder*>(commandBar_)->field->setFocus();
+    }
+}
+
+void MainView::updateSheets()
+{
+    struct Wanted {
+        bool shown;
+        QString title;
+        QString text;
+        std::function<void()> close;
+    };
+    std::optional<Wanted> wanted;
+    if (state_.showFeedbackSheet())
+        wanted = Wanted{true, QStringLiteral("Feedback"), QStringLiteral("Tell us what happened."),
+            [this] { state_.setShowFeedbackSheet(false); }};
+    else if (state_.showWhatsNew())
+        wanted = Wanted{true, QStringLiteral("What's New"),
+            state_.whatsNew().entries().empty() ? QString() : state_.whatsNew().entries().front().heading(),
+            [this] { state_.setShowWhatsNew(false); }};
+    else if (state_.isPastItsDayPresented())
+        wanted = Wanted{true, QStringLiteral("Past its day"),
+            QStringLiteral("%1 tasks are past their day.").arg(state_.pastItsDay().tasks().size()),
+            [this] { state_.setPastItsDayPresented(false); }};
+    if (!wanted) {
+        if (sheet_)
+            sheet_->close();
+        return;
+    }
+    if (sheet_ && sheet_->windowTitle() == wanted->title)
+        return;
+    if (sheet_)
+        sheet_->close();
+    auto* sheet = new QDialog(this);
+    sheet->setWindowTitle(wanted->title);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(sheet);
+    auto* text = new QLabel(wanted->text, sheet);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    connect(sheet, &QDialog::finished, this, [close = wanted->close] { close(); });
+    sheet_ = sheet;
+    sheet->open();
+}
+
+void MainView::showEvent(QShowEvent* event)
+{
+    if (!copiedIn_) {
+        // The stored choices first, then the mirrors: a launch records no
+        // ritual of its own.
+        copiedIn_ = true;
+        mirror_->copyIntoState();
+        mirror_->attach();
+    }
+    keys_->setHostWindow(window());
+    state_.setMainWindow(window());
+    keys_->start();
+    updateColumns();
+    QWidget::showEvent(event);
+}
+
+void MainView::hideEvent(QHideEvent* event)
+{
+    keys_->stop();
+    QWidget::hideEvent(event);
+}
+
+void MainView::resizeEvent(QResizeEvent* event)
+{
+    tooltips_->setGeometry(rect());
+    tooltips_->raise();
+    if (state_.isCommandBarOpen()) {
+        const int w = std::min(640, width() - 80);
+        commandBar_->setGeometry((width() - w) / 2, std::max(60, height() / 6), w, 64);
+        commandBar_->raise();
+    }
+    panel_->fitTo(event->size().width());
+    plannerPanel_->fitTo(event->size().width());
+    QWidget::resizeEvent(event);
+}
+
+void MainView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), context_.color(context_.palette().bgSecondary));
+}
+
+}  // namespace wendril::window

@@ -1,0 +1,137 @@
+#pragma once
+
+// The signed-in window: the banners across the top, then the sidebar, the
+// page column (the list pages' toolbar over the routed page) and the
+// right-hand panel card; over them the tooltips, the toasts and the command
+// bar; the sheets as window-modal dialogs. It owns only layout: what shows
+// is read from the application state on every change, and the stored
+// choices are copied in when the window first shows and mirrored after.
+
+#include "chrome/ChromeSources.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace wendril {
+
+class AppState;
+
+namespace design {
+class DesignContext;
+class PastItsDayBanner;
+class SyncErrorBanner;
+class SyncQuarantineNotice;
+class TooltipLayer;
+class ToastContainerView;
+class UpdateReadyBanner;
+class WhatsNewBanner;
+}  // namespace design
+
+namespace sidebar {
+class AppStateConnections;
+class SidebarView;
+class ToolbarView;
+}  // namespace sidebar
+
+namespace window {
+
+class ContentRouter;
+class PanelCard;
+class StorageMirror;
+class WindowKeys;
+
+class MainView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int minimumWidth = 960;
+    static constexpr int minimumHeight = 500;
+    static constexpr int toolbarInsetWithoutSidebar = 76;
+
+    struct Options {
+        // The updater's state; none while the program has no updater.
+        design::UpdateStatus* updates = nullptr;
+        // Opens (or brings forward) the settings window at a section.
+        std::function<void(const QString& section)> openSettings = [](const QString&) {};
+    };
+
+    MainView(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    MainView(AppState& state, design::DesignContext& context, Options options, QWidget* parent = nullptr);
+    ~MainView() override;
+
+    // The banner rules.
+    bool isSystemBannerShowing() const;
+    bool isPastItsDayBannerVisible() const;
+
+    sidebar::SidebarView* sidebarView() const { return sidebar_; }
+    sidebar::ToolbarView* toolbar() const { return toolbar_; }
+    ContentRouter* router() const { return router_; }
+    PanelCard* panelCard() const { return panel_; }
+    bool isPanelShown() const;
+    // The toolbar's leading inset now (76 while the sidebar is hidden).
+    int toolbarInset() const;
+    design::WhatsNewBanner* whatsNewBanner() const { return whatsNew_; }
+    design::PastItsDayBanner* pastItsDayBanner() const { return pastItsDay_; }
+    design::ToastContainerView* toasts() const { return toasts_; }
+    StorageMirror& mirror() const { return *mirror_; }
+    WindowKeys& keys() const { return *keys_; }
+    QWidget* commandBar() const { return commandBar_; }
+    QDialog* openSheet() const { return sheet_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void updateBanners();
+    void updateColumns();
+    void updatePanel();
+    void updateSheets();
+    void openPastItsDay();
+    void updateCommandBar();
+
+    AppState& state_;
+    design::DesignContext& context_;
+    Options options_;
+    std::unique_ptr<design::EngineSyncStatus> sync_;
+    std::unique_ptr<sidebar::AppStateConnections> connections_;
+    std::unique_ptr<design::UpdateStatus> noUpdates_;
+    design::UpdateStatus* updates_;
+
+    design::SyncErrorBanner* syncError_;
+    design::SyncQuarantineNotice* quarantine_;
+    design::UpdateReadyBanner* updateReady_;
+    design::WhatsNewBanner* whatsNew_;
+    design::PastItsDayBanner* pastItsDay_;
+    QHBoxLayout* columns_;
+    sidebar::SidebarView* sidebar_ = nullptr;
+    QWidget* pageColumn_;
+    QVBoxLayout* pageLayout_;
+    sidebar::ToolbarView* toolbar_;
+    ContentRouter* router_;
+    PanelCard* panel_;
+    PanelCard* plannerPanel_;
+    design::TooltipLayer* tooltips_;
+    design::ToastContainerView* toasts_;
+    QWidget* commandBar_;
+    QPointer<QDialog> sheet_;
+    std::unique_ptr<StorageMirror> mirror_;
+    std::unique_ptr<WindowKeys> keys_;
+    bool copiedIn_ = false;
+};
+
+}  // namespace window
+}  // namespace wendril
+
+namespace wendril {
+using window::MainView;
+}  // namespace wendril

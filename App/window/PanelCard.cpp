@@ -1,0 +1,170 @@
+#include "window/PanelCard.h"
+
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "state/AppState.h"
+#include "window/ContentRouter.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace wendril::window {
+
+using namespace design;
+
+namespace PanelLayout {
+
+double available(double windowWidth, bool sidebarVisible)
+{
+    return sidebarVisible ? windowWidth - sidebarWidth : windowWidth;
+}
+
+double width(double windowWidth, bool sidebarVisible, double ratio)
+{
+    const double a = available(windowWidth, sidebarVisible);
+    return std::min(a - minimumPageWidth, std::max(minimumPanelWidth, a * ratio));
+}
+
+double ratioAfterDrag(double startWidth, double translation, double windowWidth, bool sidebarVisible)
+{
+    const double a = available(windowWidth, sidebarVisible);
+    double w = std::max(minimumPanelWidth, startWidth - translation);
+    w = std::min(w, a - minimumPageWidth);
+    return a > 0 ? w / a : defaultRatio;
+}
+
+}  // namespace PanelLayout
+
+std::optional<PanelVisibility::Content> resolvedPanelContent(const AppState& state)
+{
+    PanelVisibility::State input;
+    input.isMultiSelect = state.selectedTaskIds().size() > 1;
+    input.selectedTaskId = state.selectedTaskId();
+    input.isPemmoMode = state.panelModeRaw() == QLatin1String("pemmo");
+    input.isPemmoOpen = state.isPemmoOpen();
+    input.isPemmoEnabled = state.isPemmoEnabled();
+    input.isGoalsOpen = state.isGoalsOpen();
+    return PanelVisibility::resolve(input);
+}
+
+ResizeCursorArea::ResizeCursorArea(QWidget* parent) : QWidget(parent)
+{
+    setCursor(Qt::SizeHorCursor);
+    setAccessibleName(QStringLiteral("Resize panel"));
+}
+
+void ResizeCursorArea::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    startX_ = event->globalPosition().x();
+    Q_EMIT dragStarted();
+}
+
+void ResizeCursorArea::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!startX_)
+        return QWidget::mouseMoveEvent(event);
+    const double translation = event->globalPosition().x() - *startX_;
+    // A drag begins once it has moved a point.
+    if (std::abs(translation) >= 1)
+        Q_EMIT dragged(translation);
+}
+
+void ResizeCursorArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    startX_.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+PanelCard::PanelCard(AppState& state, DesignContext& context, std::optional<double> fixedWidth, QWidget* parent)
+    : QWidget(parent), state_(state), context_(context), fixedWidth_(fixedWidth)
+{
+    setObjectName(fixedWidth ? QStringLiteral("plannerPanel") : QStringLiteral("panelCard"));
+    auto* layout = new QVBoxLayout(this);
+    // Inside the card: 16 on top; outside it: 12 on the trailing edge and 12
+    // above and below.
+    layout->setContentsMargins(1, 12 + 16, 12 + 1, 12 + 1);
+    if (!fixedWidth) {
+        handle_ = new ResizeCursorArea(this);
+        connect(handle_, &ResizeCursorArea::dragStarted, this, [this] { dragStartWidth_ = width_; });
+        connect(handle_, &ResizeCursorArea::dragged, this, [this](double translation) {
+            const double ratio =
+                PanelLayout::ratioAfterDrag(dragStartWidth_, translation, windowWidth_, state_.isSidebarVisible());
+            state_.preferences().setValue(PanelLayout::ratioKey, ratio);
+            fitTo(windowWidth_);
+        });
+    }
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
+{
+    QString identity;
+    QString title;
+    switch (content.kind) {
+    case PanelVisibility::Content::Kind::Detail:
+        identity = content.taskId;
+        title = QStringLiteral("Task details");
+        break;
+    case PanelVisibility::Content::Kind::Batch:
+        identity = QStringLiteral("batch-%1").arg(selectedCount);
+        title = QStringLiteral("%1 tasks selected").arg(selectedCount);
+        break;
+    case PanelVisibility::Content::Kind::Pemmo:
+        identity = QStringLiteral("pemmo");
+        title = QStringLiteral("Pemmo");
+        break;
+    case PanelVisibility::Content::Kind::Goals:
+        identity = QStringLiteral("goals");
+        title = QStringLiteral("Goals");
+        break;
+    }
+    content_ = content;
+    if (view_ && identity == identity_)
+        return;
+    identity_ = identity;
+    delete view_;
+    static const char* types[] = {"DetailPanelView", "BatchActionsPanel", "PemmoPanelView", "GoalsPanelView"};
+    view_ = new PlaceholderPage(context_, QString::fromLatin1(types[int(content.kind)]), title, this);
+    view_->setProperty("identity", identity);
+    static_cast<QVBoxLayout*>(layout())->addWidget(view_);
+    view_->show();
+}
+
+void PanelCard::fitTo(double windowWidth)
+{
+    windowWidth_ = windowWidth;
+    const double ratio = state_.preferences().value(PanelLayout::ratioKey).isValid()
+        ? state_.preferences().value(PanelLayout::ratioKey).toDouble()
+        : PanelLayout::defaultRatio;
+    width_ = fixedWidth_ ? *fixedWidth_ : PanelLayout::width(windowWidth, state_.isSidebarVisible(), ratio);
+    setFixedWidth(int(std::round(width_)));
+}
+
+void PanelCard::resizeEvent(QResizeEvent* event)
+{
+    if (handle_) {
+        handle_->setGeometry(0, 12 + 12, 12, std::max(0, height() - 24 - 24));
+        handle_->raise();
+    }
+    QWidget::resizeEvent(event);
+}
+
+void PanelCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(0.5, 12.5, -12.5, -12.5);
+    QPainterPath path;
+    path.addRoundedRect(card, 12, 12);
+    painter.fillPath(path, context_.color(context_.palette().bgSecondary));
+    painter.setPen(QPen(context_.color(context_.palette().borderSubtle), 1));
+    painter.drawPath(path);
+}
+
+}  // namespace wendril::window

@@ -1,0 +1,105 @@
+#pragma once
+
+// The right-hand panel: which panel shows (task detail, batch actions, the
+// assistant, goals), the rounded card that holds it, its width as a share of
+// the room beside the sidebar ("panel.ratio"), and the divider handle that
+// drags that share. The panels' own views come later; until then each is a
+// placeholder naming it, with the identity that rebuilds it (the task id,
+// the batch size).
+
+#include "viewlogic/PanelRules.h"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace wendril {
+
+class AppState;
+
+namespace design {
+class DesignContext;
+}
+
+namespace window {
+
+namespace PanelLayout {
+
+inline constexpr double sidebarWidth = 240;
+inline constexpr double minimumPageWidth = 360;
+inline constexpr double minimumPanelWidth = 360;
+inline constexpr double plannerPanelWidth = 360;
+inline constexpr double defaultRatio = 0.5;
+inline const QString ratioKey = QStringLiteral("panel.ratio");
+
+// A: the room beside the sidebar.
+double available(double windowWidth, bool sidebarVisible);
+// The smaller of A − 360 and the larger of 360 and A × ratio.
+double width(double windowWidth, bool sidebarVisible, double ratio);
+// The ratio after a drag of `translation` (leftwards negative) from a
+// panel `startWidth` wide.
+double ratioAfterDrag(double startWidth, double translation, double windowWidth, bool sidebarVisible);
+
+}  // namespace PanelLayout
+
+// The panel for the state now; none for no panel. Any panel mode other than
+// "pemmo" counts as the detail.
+std::optional<PanelVisibility::Content> resolvedPanelContent(const AppState& state);
+
+// The strip over the card's leading edge: the resize cursor and the drag.
+class ResizeCursorArea : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ResizeCursorArea(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void dragStarted();
+    // The horizontal distance from where the drag began.
+    void dragged(double translation);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::optional<double> startX_;
+};
+
+class PanelCard : public QWidget {
+    Q_OBJECT
+
+public:
+    // `fixedWidth`: the planner's card, without a handle.
+    PanelCard(AppState& state, design::DesignContext& context, std::optional<double> fixedWidth, QWidget* parent = nullptr);
+
+    // Shows `content`; a new identity builds a fresh content view.
+    void show(const PanelVisibility::Content& content, int selectedCount);
+    const std::optional<PanelVisibility::Content>& content() const { return content_; }
+    QString identity() const { return identity_; }
+    QWidget* contentView() const { return view_; }
+    ResizeCursorArea* handle() const { return handle_; }
+    // Lays the card out for a window this wide (its own width included).
+    void fitTo(double windowWidth);
+    double panelWidth() const { return width_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    AppState& state_;
+    design::DesignContext& context_;
+    std::optional<double> fixedWidth_;
+    std::optional<PanelVisibility::Content> content_;
+    QString identity_;
+    QWidget* view_ = nullptr;
+    ResizeCursorArea* handle_ = nullptr;
+    double windowWidth_ = 0;
+    double width_ = PanelLayout::minimumPanelWidth;
+    double dragStartWidth_ = 0;
+};
+
+}  // namespace window
+}  // namespace wendril

@@ -1,0 +1,274 @@
+#include "window/WindowKeys.h"
+
+#include "database/TaskRequests.h"
+#include "state/AppState.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace wendril::window {
+
+WindowKeys::WindowKeys(AppState& state, QObject* parent) : WindowKeys(state, Hooks(), parent) {}
+
+WindowKeys::WindowKeys(AppState& state, Hooks hooks, QObject* parent)
+    : QObject(parent), state_(state), hooks_(std::move(hooks))
+{
+}
+
+void WindowKeys::start()
+{
+    if (monitor_)
+        return;
+    monitor_ = design::EventMonitor::keyDown([this](QKeyEvent* event, QWidget* window) { return handleKey(event, window); });
+}
+
+void WindowKeys::stop()
+{
+    monitor_.reset();
+}
+
+bool WindowKeys::isTextResponder(QWidget* widget)
+{
+    return qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)
+        || qobject_cast<QAbstractSpinBox*>(widget);
+}
+
+bool WindowKeys::isActivelyEditingText(QWidget* widget)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        return !line->text().isEmpty();
+    if (auto* text = qobject_cast<QTextEdit*>(widget))
+        return !text->document()->isEmpty();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        return !plain->document()->isEmpty();
+    return false;
+}
+
+bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
+{
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int key = event->key();
+    QWidget* focus = QApplication::focusWidget();
+    const bool textResponder = isTextResponder(focus);
+
+    // Undo and redo: this window's only.
+    if (key == Qt::Key_Z && (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        if (!hostWindow_ || window != hostWindow_)
+            return false;
+        if (modifiers & Qt::ShiftModifier)
+            state_.commandRedo();
+        else
+            state_.commandUndo();
+        return true;
+    }
+    // Another window's keys are its own.
+    if (hostWindow_ && window != hostWindow_)
+        return false;
+
+    if (modifiers == (Qt::ControlModifier | Qt::AltModifier))
+        return key == Qt::Key_W && pickerRequest(QLatin1Char('w'));
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        switch (key) {
+        case Qt::Key_M: return pickerRequest(QLatin1Char('m'));
+        case Qt::Key_S: return pickerRequest(QLatin1Char('s'));
+        case Qt::Key_D: return pickerRequest(QLatin1Char('d'));
+        default: return false;
+        }
+    }
+    if (modifiers == Qt::ControlModifier) {
+        if (key == Qt::Key_C) {
+            if (textResponder)
+                return false;
+            if (!state_.isCommandBarOpen() && copyTaskTitleToPasteboard())
+                return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (textResponder)
+                return false;
+            if (!state_.isCommandBarOpen() && handleOpenAndFocusTitle())
+                return true;
+        }
+        if (key == Qt::Key_Backspace) {
+            if (textResponder)
+                return false;
+            if (!state_.isCommandBarOpen())
+                state_.commandDeleteTask();
+            return true;
+        }
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            // Only while no text field has the focus: there the chord moves
+            // by words.
+            if (textResponder || isActivelyEditingText(focus))
+                return false;
+            const SidebarSelection& selection = state_.sidebarSelection();
+            if ((selection.isPage(SidebarPage::Today) || selection.isPage(SidebarPage::Planner))
+                && !state_.isCommandBarOpen()) {
+                state_.navigateDay(key == Qt::Key_Left ? -1 : 1);
+                return true;
+            }
+            return false;
+        }
+        if (key == Qt::Key_A) {
+            if (textResponder)
+                return false;
+            state_.selectAll();
+            return true;
+        }
+        return false;
+    }
+    if ((modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) && (key == Qt::Key_Down || key == Qt::Key_Up)) {
+        if (textResponder)
+            return false;
+        const auto direction = key == Qt::Key_Down ? AppState::NavigationDirection::Down : AppState::NavigationDirection::Up;
+        if (modifiers == Qt::ShiftModifier) {
+            state_.extendSelection(direction);
+            return true;
+        }
+        if (state_.isGoalRowKeyFocused())
+            return false;
+        if (key == Qt::Key_Down)
+            state_.navigateToNextTask();
+        else
+            state_.navigateToPreviousTask();
+        return true;
+    }
+    if (modifiers == Qt::NoModifier && key == Qt::Key_Escape) {
+        // A text field, a menu or a dialog takes its own Escape first.
+        if (textResponder || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+            return false;
+        handleEscape();
+        return true;
+    }
+    return false;
+}
+
+bool WindowKeys::pickerRequest(QChar key)
+{
+    if (!state_.selectedTaskId())
+        return false;
+    const bool wasPemmo = state_.panelModeRaw() == QLatin1String("pemmo");
+    auto raise = [this, key] { raisePicker(key); };
+    if (wasPemmo && key != QLatin1Char('w')) {
+        raise();
+        return true;
+    }
+    state_.setPanelModeRaw(QStringLiteral("detail"));
+    if (wasPemmo)
+        QTimer::singleShot(panelSwitchDelay, this, raise);
+    else
+        raise();
+    return true;
+}
+
+void WindowKeys::raisePicker(QChar key)
+{
+    switch (key.unicode()) {
+    case 'm': state_.setTriggerMovePicker(true); break;
+    case 's': state_.setTriggerSchedulePicker(true); break;
+    case 'd': state_.setTriggerDeadlinePicker(true); break;
+    case 'w': state_.setTriggerWaitingPicker(true); break;
+    default: break;
+    }
+}
+
+QStringList WindowKeys::fetchTaskTitles(const QStringList& ids) const
+{
+    try {
+        const std::vector<WendrilTask> tasks =
+            state_.db().dbWriter().read([&](Database& db) { return TaskRequests::tasksWithIds(db, ids); });
+        QHash<QString, QString> titles;
+        for (const WendrilTask& task : tasks)
+            titles.insert(task.id, task.title);
+        QStringList ordered;
+        for (const QString& id : ids)
+            if (const auto found = titles.constFind(id); found != titles.constEnd())
+                ordered << *found;
+        return ordered;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+bool WindowKeys::copyTaskTitleToPasteboard()
+{
+    const QSet<QString>& selected = state_.selectedTaskIds();
+    if (selected.size() < 2) {
+        const std::optional<QString>& id = state_.selectedTaskId();
+        if (!id)
+            return false;
+        const QStringList titles = fetchTaskTitles({*id});
+        if (titles.isEmpty())
+            return false;
+        QApplication::clipboard()->setText(titles.first());
+        return true;
+    }
+    // In page order; selected tasks the page no longer shows come after.
+    QStringList ids;
+    for (const QString& id : state_.visibleTaskIds())
+        if (selected.contains(id))
+            ids << id;
+    QStringList rest;
+    for (const QString& id : selected)
+        if (!ids.contains(id))
+            rest << id;
+    rest.sort();
+    ids << rest;
+    const QStringList titles = fetchTaskTitles(ids);
+    if (titles.isEmpty())
+        return false;
+    QApplication::clipboard()->setText(titles.join(QLatin1Char('\n')));
+    state_.toastManager().show(QStringLiteral("Copied %1 task titles").arg(titles.size()));
+    return true;
+}
+
+bool WindowKeys::handleOpenAndFocusTitle()
+{
+    if (state_.selectedTaskIds().size() > 1 || !state_.selectedTaskId())
+        return false;
+    const bool wasPemmo = state_.panelModeRaw() == QLatin1String("pemmo");
+    state_.setPanelModeRaw(QStringLiteral("detail"));
+    if (wasPemmo)
+        QTimer::singleShot(panelSwitchDelay, this, [this] { state_.setTriggerFocusDetailTitle(true); });
+    else
+        state_.setTriggerFocusDetailTitle(true);
+    return true;
+}
+
+void WindowKeys::handleEscape()
+{
+    if (state_.isCommandBarOpen()) {
+        state_.setCommandBarOpen(false);
+        return;
+    }
+    if (state_.focusGoalArm()) {
+        state_.setFocusGoalArm(std::nullopt);
+        return;
+    }
+    if (state_.selectedTaskIds().size() >= 2) {
+        state_.clearSelection();
+        return;
+    }
+    if (state_.isGoalsVisible()) {
+        state_.setGoalsOpen(false);
+        return;
+    }
+    const auto [steppedBack, isRitual] = hooks_.pemmoNavigateBack();
+    if (steppedBack) {
+        if (isRitual)
+            state_.deselectTask();
+        return;
+    }
+    if (state_.selectedTaskId())
+        state_.deselectTask();
+    else if (state_.isPemmoOpen())
+        state_.setPemmoOpen(false);
+}
+
+}  // namespace wendril::window

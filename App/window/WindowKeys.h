@@ -1,0 +1,71 @@
+#pragma once
+
+// The main window's own keys, on top of the menus: arrows move the task
+// selection, Ctrl+Z and Ctrl+Shift+Z undo and redo, Ctrl+C copies task
+// titles, Ctrl+Return opens a task's title, Ctrl+Backspace deletes, the
+// picker chords, Ctrl+←/→ step the viewed day, and the layered Escape. One
+// application key monitor sees every press first and either acts and
+// swallows it or lets it go on to the focused widget and the menus.
+
+#include "design/EventMonitors.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QKeyEvent;
+
+namespace wendril {
+
+class AppState;
+
+namespace window {
+
+class WindowKeys : public QObject {
+    Q_OBJECT
+
+public:
+    // What the keys ask of the assistant's sessions, which do not answer
+    // it yet.
+    struct Hooks {
+        // The assistant steps back a conversation; whether it did, and
+        // whether the one now shown is a ritual.
+        std::function<std::pair<bool, bool>()> pemmoNavigateBack = [] { return std::pair{false, false}; };
+    };
+
+    // The delay of a picker request that first switches the panel to the
+    // task's details.
+    static constexpr int panelSwitchDelay = 150;
+
+    explicit WindowKeys(AppState& state, QObject* parent = nullptr);
+    WindowKeys(AppState& state, Hooks hooks, QObject* parent = nullptr);
+
+    void start();
+    void stop();
+    bool isStarted() const { return monitor_ != nullptr; }
+    void setHostWindow(QWidget* window) { hostWindow_ = window; }
+
+    // One key press; true when it was acted on (and swallowed).
+    bool handleKey(QKeyEvent* event, QWidget* window);
+    // One step of the Escape chain.
+    void handleEscape();
+    bool copyTaskTitleToPasteboard();
+    bool handleOpenAndFocusTitle();
+    // The titles of the tasks that exist, in the given order.
+    QStringList fetchTaskTitles(const QStringList& ids) const;
+    static bool isActivelyEditingText(QWidget* widget);
+    static bool isTextResponder(QWidget* widget);
+
+private:
+    bool pickerRequest(QChar key);
+    void raisePicker(QChar key);
+
+    AppState& state_;
+    Hooks hooks_;
+    design::MonitorToken monitor_;
+    QPointer<QWidget> hostWindow_;
+};
+
+}  // namespace window
+}  // namespace wendril

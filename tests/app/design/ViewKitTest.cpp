@@ -1,0 +1,246 @@
+#include "design/AccessibilityActions.h"
+#include "design/DragPayloads.h"
+#include "design/EventMonitors.h"
+#include "design/Motion.h"
+#include "design/Popover.h"
+#include "design/Shortcuts.h"
+#include "design/Symbols.h"
+#include "design/Tooltip.h"
+
+#include "app/design/DesignFakes.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace wendril::design::test {
+namespace {
+
+TEST(ViewKit, NoChordIsBoundTwiceOrTakenByTheDesktop)
+{
+    std::set<QString> seen;
+    for (const Shortcut& shortcut : Shortcuts::all()) {
+        const QString chord = shortcut.keys.toString(QKeySequence::PortableText);
+        EXPECT_FALSE(chord.isEmpty()) << shortcut.name.toStdString();
+        EXPECT_TRUE(seen.insert(chord).second) << chord.toStdString() << " is bound twice";
+        EXPECT_FALSE(Shortcuts::isReservedByDesktop(shortcut.keys)) << chord.toStdString();
+    }
+    for (const char* reserved : {"Alt+Space", "Alt+Tab", "Alt+F4", "Alt+F7", "Alt+F8", "Meta+K", "Ctrl+Meta+T"})
+        EXPECT_TRUE(Shortcuts::isReservedByDesktop(QKeySequence(QString::fromLatin1(reserved)))) << reserved;
+    for (const char* free : {"Ctrl+Alt+W", "Alt+F5", "Ctrl+Space", "Ctrl+Shift+1"})
+        EXPECT_FALSE(Shortcuts::isReservedByDesktop(QKeySequence(QString::fromLatin1(free)))) << free;
+}
+
+TEST(ViewKit, KeyCapsSayWhatTheBindingIs)
+{
+    EXPECT_EQ(Shortcuts::caps(ShortcutId::Search), (QStringList{"Ctrl", "K"}));
+    EXPECT_EQ(Shortcuts::caps(ShortcutId::ToggleSidebar), (QStringList{"Ctrl", "\\"}));
+    EXPECT_EQ(Shortcuts::caps(ShortcutId::WaitingPicker), (QStringList{"Ctrl", "Alt", "W"}));
+    EXPECT_EQ(Shortcuts::caps(ShortcutId::SortInbox), (QStringList{"Ctrl", "Shift", "1"}));
+    EXPECT_EQ(Shortcuts::caps(ShortcutId::PreviousDay), (QStringList{"Ctrl", "←"}));
+    EXPECT_EQ(Shortcuts::caps(ShortcutId::OpenTaskTitle), (QStringList{"Ctrl", "Return"}));
+    // Every table row's caps read back as its binding.
+    for (const Shortcut& shortcut : Shortcuts::all()) {
+        QStringList caps = Shortcuts::caps(shortcut.keys);
+        for (QString& cap : caps) {
+            if (cap == "←")
+                cap = "Left";
+            else if (cap == "→")
+                cap = "Right";
+        }
+        EXPECT_EQ(QKeySequence(caps.join('+')), shortcut.keys) << shortcut.name.toStdString();
+    }
+
+    // A tooltip shows the table's caps.
+    Design design;
+    QWidget window;
+    auto* layer = new TooltipLayer(design.context, &window);
+    auto* button = new QPushButton("Search", &window);
+    window.resize(300, 200);
+    layer->resize(window.size());
+    tooltip(button, "Search", ShortcutId::Search);
+    window.show();
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), button->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(button, &enter);
+    ASSERT_TRUE(layer->request().has_value());
+    EXPECT_EQ(layer->request()->shortcut, (QStringList{"Ctrl", "K"}));
+}
+
+TEST(ViewKit, PayloadsKeepTasksPillarsAndProjectsApart)
+{
+    std::unique_ptr<QMimeData> tasks(DragPayloads::tasks({"t-1", "t-2"}));
+    EXPECT_EQ(tasks->text(), "t-1\nt-2");
+    EXPECT_EQ(DragPayloads::taskIds(tasks.get()), (QStringList{"t-1", "t-2"}));
+    EXPECT_FALSE(DragPayloads::pillarId(tasks.get()));
+    EXPECT_FALSE(DragPayloads::projectId(tasks.get()));
+
+    std::unique_ptr<QMimeData> pillar(DragPayloads::pillar("f-1"));
+    EXPECT_EQ(DragPayloads::pillarId(pillar.get()), "f-1");
+    EXPECT_FALSE(DragPayloads::projectId(pillar.get()));
+    EXPECT_TRUE(DragPayloads::taskIds(pillar.get()).isEmpty()) << "a pillar is never read as a task";
+
+    std::unique_ptr<QMimeData> project(DragPayloads::project("p-1"));
+    EXPECT_EQ(DragPayloads::projectId(project.get()), "p-1");
+    EXPECT_FALSE(DragPayloads::pillarId(project.get()));
+
+    // Text that looks like a pillar object is still only text.
+    QMimeData text;
+    text.setText(R"({"id":"f-1"})");
+    EXPECT_FALSE(DragPayloads::pillarId(&text));
+    QMimeData broken;
+    broken.setData(DragPayloads::pillarType, "not json");
+    EXPECT_FALSE(DragPayloads::pillarId(&broken));
+    QMimeData empty;
+    empty.setData(DragPayloads::pillarType, R"({"id":""})");
+    EXPECT_FALSE(DragPayloads::pillarId(&empty));
+
+    Design design;
+    const QPixmap preview = dragPreview(design.context, "Write the report");
+    EXPECT_FALSE(preview.isNull());
+    EXPECT_EQ(preview.height(), 28);
+}
+
+TEST(ViewKit, EverySymbolTheViewsNameIsBundled)
+{
+    for (const char* name : {"magnifyingglass", "sidebar.left", "tray.fill", "star.fill", "rectangle.split.3x3",
+             "square.stack.fill", "calendar", "archivebox.fill", "person.badge.clock", "note.text", "book.closed.fill",
+             "trash", "plus", "gearshape", "folder", "folder.fill", "rectangle.stack", "chevron.right", "chevron.down",
+             "sparkle", "square.stack", "ellipsis", "TodoistGlyph", "TickTickLogo", "ThingsGlyph", "LinearLogo",
+             "TrelloLogo"}) {
+        EXPECT_TRUE(Symbols::exists(name)) << name;
+        EXPECT_FALSE(Symbols::pixmap(name, Qt::black, 16).isNull()) << name;
+    }
+}
+
+TEST(ViewKit, PopoverClosesOnEscapeAndOutsideClicks)
+{
+    Design design;
+    QWidget window;
+    auto* anchor = new QPushButton("New List", &window);
+    auto* other = new QPushButton("Other", &window);
+    other->move(0, 100);
+    window.resize(400, 300);
+    window.show();
+    auto* content = new QWidget;
+    content->setFixedSize(280, 120);
+    Popover popover(design.context, content, &window);
+    int closes = 0;
+    QObject::connect(&popover, &Popover::closed, [&] { ++closes; });
+
+    popover.open(anchor, Popover::Edge::Top);
+    ASSERT_TRUE(popover.isVisible());
+    EXPECT_EQ(popover.height(), 120 + Popover::arrowHeight + 2);
+    EXPECT_LE(popover.geometry().bottom(), anchor->mapToGlobal(QPoint(0, 0)).y()) << "above the anchor";
+    QTest::keyClick(&popover, Qt::Key_Escape);
+    EXPECT_FALSE(popover.isVisible());
+    EXPECT_EQ(closes, 1);
+
+    popover.open(anchor);
+    EXPECT_GE(popover.geometry().top(), anchor->mapToGlobal(QPoint(0, anchor->height())).y() - 1);
+    QTest::mouseClick(other, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !popover.isVisible(); }, 1000));
+    EXPECT_EQ(closes, 2);
+
+    // A press inside it keeps it open.
+    popover.open(anchor);
+    QTest::mouseClick(content, Qt::LeftButton);
+    spin(20);
+    EXPECT_TRUE(popover.isVisible());
+    popover.hide();
+    EXPECT_EQ(closes, 3);
+}
+
+TEST(ViewKit, MotionJumpsToTheEndWhenReduced)
+{
+    Design reduced(true);
+    QWidget owner;
+    double value = 0;
+    EXPECT_EQ(Motion::animate(&owner, reduced.context, 0.0, 1.0, DSAnimation::normalAnimation,
+                  [&](const QVariant& v) { value = v.toDouble(); }),
+        nullptr);
+    EXPECT_EQ(value, 1.0);
+    double pulsed = 0;
+    EXPECT_EQ(Motion::pulse(&owner, reduced.context, 0.3, 800, [&](double v) { pulsed = v; }), nullptr);
+    EXPECT_EQ(pulsed, 1.0) << "a steady full value";
+
+    Design moving(false);
+    value = 0;
+    QVariantAnimation* animation = Motion::animate(&owner, moving.context, 0.0, 1.0, DSAnimation::normalAnimation,
+        [&](const QVariant& v) { value = v.toDouble(); });
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->duration(), 150);
+    ASSERT_TRUE(processEventsUntil([&] { return value == 1.0; }, 2000));
+
+    // The emphasised curve starts fast and settles.
+    const QEasingCurve curve = Motion::emphasized();
+    EXPECT_GT(curve.valueForProgress(0.2), 0.5);
+    EXPECT_NEAR(curve.valueForProgress(1.0), 1.0, 1e-6);
+    EXPECT_NEAR(Motion::snappySpring().valueForProgress(1.0), 1.0, 0.01);
+    EXPECT_GT(Motion::bouncySpring().valueForProgress(0.3), 1.0) << "the bouncy spring overshoots";
+
+    bool ran = false;
+    {
+        QWidget gone;
+        Motion::after(&gone, 10, [&] { ran = true; });
+    }
+    spin(40);
+    EXPECT_FALSE(ran) << "a step bound to a widget that is gone never runs";
+}
+
+TEST(ViewKit, KeyMonitorSeesEachPressOnceAndCanSwallowIt)
+{
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    new QVBoxLayout(&window);
+    window.layout()->addWidget(field);
+    window.show();
+    field->setFocus();
+    QApplication::setActiveWindow(&window);
+    int seen = 0;
+    QWidget* seenWindow = nullptr;
+    {
+        MonitorToken monitor = EventMonitor::keyDown([&](QKeyEvent* event, QWidget* host) {
+            ++seen;
+            seenWindow = host;
+            return event->key() == Qt::Key_X;
+        });
+        QTest::keyClick(field, Qt::Key_A);
+        QTest::keyClick(field, Qt::Key_X);
+        EXPECT_EQ(seen, 2);
+        EXPECT_EQ(seenWindow, &window);
+        EXPECT_EQ(field->text(), "a") << "x was swallowed";
+        EXPECT_TRUE(EventMonitor::isIn(field, &window));
+    }
+    QTest::keyClick(field, Qt::Key_X);
+    EXPECT_EQ(seen, 2) << "gone with its token";
+    EXPECT_EQ(field->text(), "ax");
+}
+
+TEST(ViewKit, NamedAccessibilityActionsRun)
+{
+    QWidget row;
+    row.setAccessibleName("Work");
+    int renames = 0;
+    addAccessibilityAction(&row, QAccessible::ListItem, "Rename", [&] { ++renames; });
+    addAccessibilityAction(&row, QAccessible::ListItem, "Delete", [] {});
+    EXPECT_EQ(accessibilityActionNames(&row), (QStringList{"Rename", "Delete"}));
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_TRUE(interface);
+    EXPECT_EQ(interface->role(), QAccessible::ListItem);
+    EXPECT_EQ(interface->text(QAccessible::Name), "Work");
+    EXPECT_TRUE(runAccessibilityAction(&row, "Rename"));
+    EXPECT_EQ(renames, 1);
+    EXPECT_FALSE(runAccessibilityAction(&row, "Archive"));
+}
+
+}  // namespace
+}  // namespace wendril::design::test

@@ -1,0 +1,430 @@
+#include "sidebar/PemmoSparkleButton.h"
+#include "sidebar/SidebarRows.h"
+#include "sidebar/SidebarView.h"
+#include "sidebar/ToolbarView.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/state/AppStateFixture.h"
+#include "chrome/ChromeSources.h"
+#include "design/AccessibilityActions.h"
+#include "design/Controls.h"
+#include "design/DesignTokens.h"
+#include "design/DragPayloads.h"
+#include "design/Popover.h"
+#include "design/Symbols.h"
+#include "design/ViewSubtitle.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+using namespace sidebar;
+
+class SidebarViewTest : public AppStateFixture {
+protected:
+    void makeSidebar()
+    {
+        sidebar = std::make_unique<SidebarView>(*state, design.context);
+        sidebar->setStepScale(0.01);
+        sidebar->resize(240, 1200);
+        sidebar->show();
+        QApplication::setActiveWindow(sidebar.get());
+        settle();
+    }
+    void settle() { design::test::spin(30); }
+    QString lastToast() const
+    {
+        const auto& toasts = state->toastManager().toasts();
+        return toasts.empty() ? QString() : toasts.back().message;
+    }
+    QStringList titles() const
+    {
+        QStringList shown;
+        for (SidebarItem* row : sidebar->itemRows())
+            shown << row->title();
+        return shown;
+    }
+    // A drop of `data` on `row`, as a drag would end there.
+    bool drop(QWidget* row, QMimeData* data)
+    {
+        const QPointF at(row->width() / 2.0, row->height() / 2.0);
+        QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(row, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent event(at, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(row, &event);
+        return event.isAccepted();
+    }
+    std::vector<QString> pillarOrder() const
+    {
+        std::vector<QString> ids;
+        for (const Folder& folder : state->sidebarVM().folders())
+            ids.push_back(folder.id);
+        return ids;
+    }
+
+    design::test::Design design;
+    std::unique_ptr<SidebarView> sidebar;
+};
+
+TEST_F(SidebarViewTest, PagesInOrderWithTheirCountsAndCaptions)
+{
+    makeSidebar();
+    const QStringList shown = titles();
+    const QStringList pages = shown.mid(0, 9);
+    EXPECT_EQ(pages, (QStringList{"Inbox", "Today", "Planner", "All", "Upcoming", "Someday", "Notes", "Logbook", "Trash"}))
+        << "no Waiting row without a follow-up";
+    SidebarItem* inbox = sidebar->pageRow(SidebarPage::Inbox);
+    ASSERT_TRUE(inbox);
+    EXPECT_EQ(inbox->options().count, state->sidebarVM().inboxCount() >= 1
+            ? std::optional<qint64>(state->sidebarVM().inboxCount())
+            : std::nullopt);
+    EXPECT_FALSE(sidebar->pageRow(SidebarPage::Planner)->options().count);
+    EXPECT_TRUE(sidebar->pageRow(SidebarPage::Today)->isSelectedRow()) << "Today is the first page";
+
+    // A count of 1 still says " items".
+    SidebarItem::Options one;
+    one.label = "Inbox";
+    one.count = 1;
+    one.labelFont = design::DSFont::mdMedium();
+    SidebarItem row(design.context, one);
+    EXPECT_EQ(row.accessibleName(), "Inbox, 1 items");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&row)->role(), QAccessible::Button);
+    row.setSelectedRow(true);
+    EXPECT_EQ(row.accessibleDescription(), "selected");
+
+    // Every page's symbol is bundled.
+    for (SidebarItem* item : sidebar->itemRows())
+        EXPECT_TRUE(design::Symbols::exists(item->options().customIcon.isEmpty() ? item->options().icon : item->options().customIcon))
+            << item->title().toStdString();
+
+    // The seeded pillars follow the pages, each with its projects.
+    const auto& folders = state->sidebarVM().folders();
+    ASSERT_FALSE(folders.empty());
+    for (const Folder& folder : folders)
+        EXPECT_TRUE(sidebar->pillarRow(folder.id)) << folder.name.toStdString();
+}
+
+TEST_F(SidebarViewTest, ClickingARowSelectsItsPageAndOnlyThat)
+{
+    makeSidebar();
+    QTest::mouseClick(sidebar->pageRow(SidebarPage::Someday), Qt::LeftButton);
+    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Someday));
+    settle();
+    EXPECT_TRUE(sidebar->pageRow(SidebarPage::Someday)->isSelectedRow());
+    const QString first = state->sidebarVM().folders().front().id;
+    QTest::mouseClick(sidebar->pillarRow(first), Qt::LeftButton, {}, QPoint(60, 18));
+    EXPECT_EQ(state->sidebarSelection(), SidebarSelection::folder(first));
+    settle();
+    for (SidebarPage page : SidebarPages::allCases()) {
+        if (SidebarItem* row = sidebar->pageRow(page)) {
+            EXPECT_FALSE(row->isSelectedRow()) << SidebarPages::rawValue(page).toStdString();
+        }
+    }
+    EXPECT_TRUE(sidebar->pillarRow(first)->isSelectedRow());
+}
+
+TEST_F(SidebarViewTest, NewListMakesAPillarAndOpensItsName)
+{
+    makeSidebar();
+    const QString selectedBefore = state->sidebarSelection().rawValue();
+    QTest::mouseClick(sidebar->newListButton(), Qt::LeftButton);
+    ASSERT_TRUE(sidebar->newListPopover() && sidebar->newListPopover()->isVisible());
+    EXPECT_EQ(sidebar->newListPopover()->edge(), design::Popover::Edge::Top);
+    auto* option = sidebar->newListPopover()->findChild<QAbstractButton*>("newPillar");
+    ASSERT_TRUE(option);
+    option->click();
+    EXPECT_FALSE(sidebar->newListPopover()->isVisible());
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->renameField() && sidebar->renameField()->hasFocus(); }, 2000));
+    EXPECT_EQ(sidebar->renameField()->text(), "New Pillar");
+    EXPECT_EQ(state->sidebarSelection().rawValue(), selectedBefore);
+
+    // Typing and Return renames it.
+    sidebar->renameField()->selectAll();
+    QTest::keyClicks(sidebar->renameField(), "Learning");
+    QTest::keyClick(sidebar->renameField(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto& folders = state->sidebarVM().folders();
+        return std::any_of(folders.begin(), folders.end(), [](const Folder& f) { return f.name == "Learning"; });
+    }, 3000));
+    EXPECT_FALSE(sidebar->renamingFolderId());
+}
+
+TEST_F(SidebarViewTest, NewProjectOpensItsPageThenItsName)
+{
+    makeSidebar();
+    sidebar->createNewUnassignedProject();
+    EXPECT_EQ(state->sidebarSelection().kind, SidebarSelection::Kind::Project);
+    const QString id = state->sidebarSelection().id;
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->renamingProjectId() == id && sidebar->renameField(); }, 3000));
+    EXPECT_EQ(sidebar->renameField()->text(), "New Project");
+}
+
+TEST_F(SidebarViewTest, RenamesThatAreRefusedOrBlankKeepTheName)
+{
+    makeSidebar();
+    const Folder work = state->sidebarVM().folders().front();
+    struct Case {
+        QString typed;
+        QString toast;
+    };
+    for (const Case& c : std::vector<Case>{
+             {QStringLiteral(" inbox "), QString::fromUtf8(FolderProjectEditPolicy::Sentences::inboxName)},
+             {QString(256, QLatin1Char('x')), QString::fromUtf8(FolderProjectEditPolicy::Sentences::nameTooLong)},
+             {QStringLiteral("   "), QString()},
+         }) {
+        for (const auto& toast : std::vector(state->toastManager().toasts()))
+            state->toastManager().dismiss(toast.id);
+        sidebar->startRenamingFolder(work);
+        ASSERT_TRUE(processEventsUntil([&] { return sidebar->renameField() != nullptr; }, 2000));
+        sidebar->renameField()->setText(c.typed);
+        Q_EMIT sidebar->renameField()->textEdited(c.typed);
+        sidebar->commitRename();
+        settle();
+        EXPECT_FALSE(sidebar->renamingFolderId()) << "the field closes";
+        EXPECT_EQ(lastToast(), c.toast) << c.typed.toStdString();
+        EXPECT_EQ(state->sidebarVM().folders().front().name, work.name);
+    }
+    // 255 characters are fine.
+    sidebar->startRenamingFolder(work);
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->renameField() != nullptr; }, 2000));
+    Q_EMIT sidebar->renameField()->textEdited(QString(255, QLatin1Char('y')));
+    sidebar->commitRename();
+    ASSERT_TRUE(processEventsUntil([&] { return state->sidebarVM().folders().front().name.size() == 255; }, 3000));
+}
+
+TEST_F(SidebarViewTest, PillarMenuAndDeleteDialog)
+{
+    makeSidebar();
+    const Folder work = state->sidebarVM().folders().front();
+    PillarFolderRow* row = sidebar->pillarRow(work.id);
+    std::unique_ptr<QMenu> menu(row->makeContextMenu(nullptr));
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(items, (QStringList{"Rename", "-", "Delete"}));
+
+    // A pillar the server knows waits for its deletes; a new one goes.
+    const auto created = state->folderStore().create(QStringLiteral("Temporary"), std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<QString>(created));
+    const QString id = std::get<QString>(created);
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->pillarRow(id) != nullptr; }, 3000));
+    Folder temporary = sidebar->pillarRow(id)->options().folder;
+    sidebar->confirmDeleteFolder(temporary);
+    QMessageBox* box = sidebar->openDialog();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), QStringLiteral("Delete \"Temporary\"?"));
+    EXPECT_EQ(box->informativeText(), QString::fromUtf8(FolderProjectEditPolicy::Sentences::deleteFolderMessage));
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    QAbstractButton* remove = nullptr;
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == "Delete")
+            remove = button;
+    ASSERT_TRUE(remove);
+    remove->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !sidebar->pillarRow(id); }, 3000));
+}
+
+TEST_F(SidebarViewTest, ProjectMenuOffersPillarsAndGoals)
+{
+    makeSidebar();
+    const Folder work = state->sidebarVM().folders().front();
+    ASSERT_TRUE(work.projects && !work.projects->empty());
+    const Project project = work.projects->front();
+    std::unique_ptr<QMenu> menu(sidebar->makeProjectMenu(project, nullptr));
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(items, (QStringList{"Rename", "Move to Pillar", "Goal", "-", "Delete"}));
+    QMenu* pillars = menu->actions()[1]->menu();
+    ASSERT_TRUE(pillars);
+    EXPECT_EQ(pillars->actions().first()->text(), work.name);
+    EXPECT_TRUE(pillars->actions().first()->isChecked());
+    EXPECT_EQ(pillars->actions().last()->text(), "No Pillar");
+
+    // Moving it out of its pillar.
+    pillars->actions().last()->trigger();
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto& unassigned = state->sidebarVM().unassignedProjects();
+        return std::any_of(unassigned.begin(), unassigned.end(), [&](const Project& p) { return p.id == project.id; });
+    }, 3000));
+}
+
+TEST_F(SidebarViewTest, ThreeTasksDroppedOnAPillarMoveInOneStep)
+{
+    insertTasks({"d-1", "d-2", "d-3"});
+    makeSidebar();
+    const QString target = state->sidebarVM().folders().back().id;
+    const int depth = state->undoHistory().depth();
+    EXPECT_TRUE(drop(sidebar->pillarRow(target), design::DragPayloads::tasks({"d-1", "d-2", "d-3"})));
+    EXPECT_EQ(lastToast(), "Moved 3 tasks");
+    EXPECT_EQ(state->undoHistory().depth(), depth + 1) << "one undo step";
+    const auto parents = state->db().dbWriter().read([](Database& db) {
+        return db.fetchColumn<QString>("SELECT parentable_id FROM task WHERE id IN ('d-1','d-2','d-3')");
+    });
+    for (const QString& parent : parents)
+        EXPECT_EQ(parent, target);
+
+    // Text that names no task is refused; Planner takes no drops.
+    EXPECT_FALSE(drop(sidebar->pageRow(SidebarPage::Inbox), design::DragPayloads::tasks({"nope"})));
+    EXPECT_FALSE(drop(sidebar->pageRow(SidebarPage::Planner), design::DragPayloads::tasks({"d-1"})));
+}
+
+TEST_F(SidebarViewTest, PillarsReorderByDropAndByAccessibilityAction)
+{
+    makeSidebar();
+    const std::vector<QString> before = pillarOrder();
+    ASSERT_GE(before.size(), 3u);
+    // A pillar on itself is refused.
+    EXPECT_FALSE(drop(sidebar->pillarRow(before[0]), design::DragPayloads::pillar(before[0])));
+    EXPECT_TRUE(drop(sidebar->pillarRow(before[0]), design::DragPayloads::pillar(before[2])));
+    ASSERT_TRUE(processEventsUntil([&] { return pillarOrder().front() == before[2]; }, 3000));
+    settle();
+    const std::vector<QString> moved = pillarOrder();
+    EXPECT_TRUE(design::runAccessibilityAction(sidebar->pillarRow(moved[0]), "Move down"));
+    ASSERT_TRUE(processEventsUntil([&] { return pillarOrder()[1] == moved[0]; }, 3000));
+    // A project is not a pillar: dropped on a project row inside a pillar it is refused.
+    settle();
+    const Folder first = state->sidebarVM().folders().front();
+    if (first.projects && !first.projects->empty()) {
+        EXPECT_FALSE(drop(sidebar->projectRow(first.projects->front().id), design::DragPayloads::pillar(before[1])));
+    }
+}
+
+TEST_F(SidebarViewTest, CollapsingHidesAPillarsProjects)
+{
+    makeSidebar();
+    const Folder work = state->sidebarVM().folders().front();
+    ASSERT_TRUE(work.projects && !work.projects->empty());
+    const QString projectId = work.projects->front().id;
+    EXPECT_TRUE(sidebar->projectRow(projectId));
+    sidebar->pillarRow(work.id)->collapseButton()->click();
+    EXPECT_TRUE(state->collapsedFolderIDs().contains(work.id));
+    settle();
+    EXPECT_FALSE(sidebar->projectRow(projectId));
+    EXPECT_EQ(sidebar->pillarRow(work.id)->collapseButton()->accessibleName(), "Expand " + work.name);
+}
+
+class MainToolbar : public SidebarViewTest {
+protected:
+    void makeToolbar()
+    {
+        sync = std::make_unique<design::EngineSyncStatus>(state->syncEngine());
+        connections = std::make_unique<AppStateConnections>(*state);
+        toolbar = std::make_unique<ToolbarView>(
+            *state, design.context, ToolbarView::Sources{*sync, *connections, [](const QString&) {}});
+        toolbar->resize(900, 66);
+        toolbar->show();
+    }
+    std::unique_ptr<design::EngineSyncStatus> sync;
+    std::unique_ptr<AppStateConnections> connections;
+    std::unique_ptr<ToolbarView> toolbar;
+};
+
+TEST_F(MainToolbar, TitlesAndSubtitles)
+{
+    const Folder work = state->sidebarVM().folders().front();
+    EXPECT_EQ(ToolbarView::title(*state, SidebarSelection(SidebarPage::Someday)), "Someday");
+    EXPECT_EQ(ToolbarView::title(*state, SidebarSelection::folder(work.id)), work.name);
+    EXPECT_EQ(ToolbarView::title(*state, SidebarSelection::folder("gone")), "Folder");
+    EXPECT_EQ(ToolbarView::title(*state, SidebarSelection::project("gone")), "Project");
+    if (work.projects && !work.projects->empty()) {
+        EXPECT_EQ(ToolbarView::title(*state, SidebarSelection::project(work.projects->front().id)),
+            work.projects->front().name);
+    }
+    EXPECT_FALSE(ToolbarView::subtitle(SidebarSelection::folder(work.id)));
+
+    preferences.setValue(design::ViewSubtitle::key, QStringLiteral("all,inbox"));
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Trash));
+    makeToolbar();
+    ASSERT_TRUE(toolbar->subtitleLabel());
+    EXPECT_EQ(toolbar->subtitleLabel()->text(), "Deleted. Restore anytime.");
+    EXPECT_TRUE(toolbar->subtitleLabel()->isFirstVisit());
+    EXPECT_EQ(preferences.string(design::ViewSubtitle::key), QStringLiteral("all,inbox,trash"));
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    ASSERT_TRUE(toolbar->subtitleLabel());
+    EXPECT_FALSE(toolbar->subtitleLabel()->isFirstVisit());
+    EXPECT_EQ(toolbar->subtitleLabel()->opacity(), 0) << "seen before: transparent until the title is hovered";
+    EXPECT_EQ(toolbar->titleLabel()->accessibleDescription(), "New tasks land here. Give them a day.");
+}
+
+TEST_F(MainToolbar, ButtonsFollowThePage)
+{
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    makeToolbar();
+    EXPECT_EQ(toolbar->sortButton()->isVisibleTo(toolbar.get()), state->sidebarVM().inboxCount() >= 1);
+    EXPECT_TRUE(toolbar->newItemButton()->isVisibleTo(toolbar.get()));
+    EXPECT_EQ(toolbar->newItemButton()->accessibleName(), "New task");
+    EXPECT_FALSE(toolbar->sidebarButton()->isVisibleTo(toolbar.get()));
+    state->setSidebarVisible(false);
+    EXPECT_TRUE(toolbar->sidebarButton()->isVisibleTo(toolbar.get()));
+    toolbar->sidebarButton()->click();
+    EXPECT_TRUE(state->isSidebarVisible());
+
+    for (SidebarPage page : {SidebarPage::All, SidebarPage::Upcoming, SidebarPage::Someday, SidebarPage::Logbook, SidebarPage::Trash}) {
+        state->selectSidebarItem(SidebarSelection(page));
+        EXPECT_FALSE(toolbar->newItemButton()->isVisibleTo(toolbar.get())) << SidebarPages::rawValue(page).toStdString();
+        EXPECT_FALSE(toolbar->sortButton()->isVisibleTo(toolbar.get()));
+    }
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Notes));
+    EXPECT_EQ(toolbar->newItemButton()->accessibleName(), "New note");
+    const std::optional<QString> note = toolbar->createTaskHere();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(state->selectedTaskId(), note);
+    EXPECT_EQ(state->panelModeRaw(), "detail");
+    const int type = state->db().dbWriter().read(
+        [&](Database& db) { return db.fetchValue<int>("SELECT task_type FROM task WHERE id = ?", {*note}).value_or(-1); });
+    EXPECT_EQ(type, 0) << "a note";
+
+    const Folder work = state->sidebarVM().folders().front();
+    state->selectSidebarItem(SidebarSelection::folder(work.id));
+    QTest::mouseClick(toolbar->newItemButton(), Qt::LeftButton);
+    const QString parent = state->db().dbWriter().read([&](Database& db) {
+        return db.fetchValue<QString>("SELECT parentable_id FROM task WHERE id = ?", {*state->selectedTaskId()})
+            .value_or(QString());
+    });
+    EXPECT_EQ(parent, work.id);
+}
+
+TEST(SparkleButton, DotTable)
+{
+    struct Case {
+        bool queries, currentStreaming, unread, stale, weekly;
+        SparkleDot dot;
+    };
+    for (const Case& c : std::vector<Case>{
+             {false, false, false, false, false, SparkleDot::None},
+             {true, false, false, false, false, SparkleDot::StreamingElsewhere},
+             {true, true, false, false, false, SparkleDot::None},
+             {true, false, true, true, true, SparkleDot::StreamingElsewhere},
+             {true, true, true, false, false, SparkleDot::Unread},
+             {false, false, false, true, true, SparkleDot::StaleDay},
+             {false, false, false, false, true, SparkleDot::WeeklyReview},
+         })
+        EXPECT_EQ(sparkleDot(c.queries, c.currentStreaming, c.unread, c.stale, c.weekly), c.dot);
+}
+
+TEST_F(SidebarViewTest, TheSparkleLeavesNoRoomWhileTheAssistantIsOff)
+{
+    PemmoSparkleButton button(*state, design.context);
+    button.show();
+    EXPECT_EQ(button.accessibleName(), "Pemmo");
+    state->setPemmoEnabled(false);
+    EXPECT_FALSE(button.isVisible());
+    state->setPemmoEnabled(true);
+    EXPECT_TRUE(button.isVisible());
+    button.click();
+    EXPECT_TRUE(state->isPemmoOpen());
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -1,0 +1,402 @@
+#include "window/ContentRouter.h"
+#include "window/MainView.h"
+#include "window/PanelCard.h"
+#include "window/StorageMirror.h"
+#include "window/WindowKeys.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/state/AppStateFixture.h"
+#include "chrome/Banners.h"
+#include "sidebar/SidebarView.h"
+#include "sidebar/ToolbarView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+using window::ContentRouter;
+using window::PanelCard;
+using window::StorageMirror;
+using window::WindowKeys;
+namespace PanelLayout = window::PanelLayout;
+
+class MainWindow : public AppStateFixture {
+protected:
+    std::unique_ptr<MainView> makeView(int width = 1280)
+    {
+        auto view = std::make_unique<MainView>(*state, design.context);
+        view->resize(width, 800);
+        view->show();
+        return view;
+    }
+    QString lastToast() const
+    {
+        const auto& toasts = state->toastManager().toasts();
+        return toasts.empty() ? QString() : toasts.back().message;
+    }
+
+    design::test::Design design;
+};
+
+TEST_F(MainWindow, RestoresTheStoredSelectionAndChoicesWhenShown)
+{
+    preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("planner"));
+    preferences.setValue(QStringLiteral("sidebar.visible"), false);
+    preferences.setValue(QStringLiteral("lastClosedDate"), QStringLiteral("2026-03-09"));
+    preferences.setValue(QStringLiteral("settings.powerMode"), true);
+    auto view = makeView();
+    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Planner));
+    EXPECT_EQ(view->router()->page()->objectName(), "PlanModeView");
+    EXPECT_FALSE(view->toolbar()->isVisible()) << "no toolbar on the day pages";
+    EXPECT_FALSE(view->sidebarView());
+    EXPECT_EQ(state->lastClosedDate, QStringLiteral("2026-03-09"));
+    EXPECT_EQ(state->todayVM().lastClosedDate(), QStringLiteral("2026-03-09"));
+    EXPECT_TRUE(state->isPowerMode());
+
+    // A text that names no page leaves the selection alone.
+    preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("nowhere"));
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    auto second = makeView();
+    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Inbox));
+    EXPECT_EQ(second->toolbarInset(), MainView::toolbarInsetWithoutSidebar);
+    state->setSidebarVisible(true);
+    EXPECT_EQ(second->toolbarInset(), 0);
+    EXPECT_TRUE(second->sidebarView());
+}
+
+TEST_F(MainWindow, PanelWidthFollowsTheRoomBesideTheSidebar)
+{
+    struct Case {
+        double window;
+        bool sidebar;
+        double ratio;
+        double width;
+    };
+    for (const Case& c : std::vector<Case>{
+             {960, true, 0.5, 360},   // A = 720: never narrower than 360
+             {960, false, 0.5, 480},  // A = 960
+             {1280, true, 0, 360},
+             {1280, true, 1, 1040 - 360},
+             {1280, true, 0.5, 520},
+             {1520, false, 0.3, 456},
+         })
+        EXPECT_DOUBLE_EQ(PanelLayout::width(c.window, c.sidebar, c.ratio), c.width)
+            << c.window << " " << c.sidebar << " " << c.ratio;
+    // Dragging leftwards widens, never past the page's 360.
+    EXPECT_DOUBLE_EQ(PanelLayout::ratioAfterDrag(520, -100, 1280, true), 620.0 / 1040);
+    EXPECT_DOUBLE_EQ(PanelLayout::ratioAfterDrag(520, -900, 1280, true), 680.0 / 1040);
+    EXPECT_DOUBLE_EQ(PanelLayout::ratioAfterDrag(520, 900, 1280, true), 360.0 / 1040);
+
+    insertTasks({"t-1"});
+    auto view = makeView(1280);
+    state->selectTask(QStringLiteral("t-1"));
+    ASSERT_TRUE(view->isPanelShown());
+    EXPECT_EQ(view->panelCard()->width(), 520);
+    // The handle writes the share and lays the window out again.
+    window::ResizeCursorArea* handle = view->panelCard()->handle();
+    ASSERT_TRUE(handle);
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(6, 50));
+    QTest::mouseMove(handle, QPoint(6 - 100, 50));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(6 - 100, 50));
+    EXPECT_NEAR(preferences.value(PanelLayout::ratioKey).toDouble(), 620.0 / 1040, 0.01);
+    EXPECT_NEAR(view->panelCard()->width(), 620, 1);
+}
+
+TEST_F(MainWindow, TheBatchPanelIsBuiltAfreshForEachCount)
+{
+    insertTasks({"t-1", "t-2", "t-3"});
+    state->setVisibleTaskIds({"t-1", "t-2", "t-3"});
+    auto view = makeView();
+    EXPECT_FALSE(view->isPanelShown()) << "nothing selected, no panel";
+    state->selectTask(QStringLiteral("t-1"));
+    EXPECT_EQ(view->panelCard()->identity(), "t-1");
+    state->toggleTaskInSelection(QStringLiteral("t-2"));
+    EXPECT_EQ(view->panelCard()->identity(), "batch-2");
+    QWidget* two = view->panelCard()->contentView();
+    state->toggleTaskInSelection(QStringLiteral("t-3"));
+    EXPECT_EQ(view->panelCard()->identity(), "batch-3");
+    EXPECT_NE(view->panelCard()->contentView(), two);
+
+    // The planner shows the panel inside its page, at 360, without a handle.
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Planner));
+    state->selectTask(QStringLiteral("t-1"));
+    EXPECT_FALSE(view->isPanelShown());
+    auto* planner = view->router()->page()->findChild<PanelCard*>();
+    ASSERT_TRUE(planner);
+    EXPECT_EQ(planner->width(), 360);
+    EXPECT_FALSE(planner->handle());
+
+    // The assistant switched off: "pemmo" mode shows the detail.
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state->setPemmoEnabled(false);
+    state->setPanelModeRaw(QStringLiteral("pemmo"));
+    state->selectTask(QStringLiteral("t-2"));
+    EXPECT_EQ(view->panelCard()->identity(), "t-2");
+}
+
+TEST_F(MainWindow, BannersGiveWayInOrder)
+{
+    auto view = makeView();
+    EXPECT_FALSE(view->isSystemBannerShowing());
+    // A past-its-day notice with no tasks shows no banner.
+    EXPECT_FALSE(view->isPastItsDayBannerVisible());
+    EXPECT_FALSE(view->pastItsDayBanner()->isVisibleTo(view.get()));
+    EXPECT_EQ(view->whatsNewBanner()->isVisibleTo(view.get()), state->whatsNew().hasUnseen());
+}
+
+TEST_F(MainWindow, RouterBuildsEachSelectionsPage)
+{
+    const std::vector<std::pair<SidebarSelection, QString>> table = {
+        {SidebarSelection::folder("f-work"), "FolderView"}, {SidebarSelection::project("p-1"), "ProjectView"},
+        {SidebarPage::Inbox, "InboxView"}, {SidebarPage::Today, "DayView"}, {SidebarPage::Planner, "PlanModeView"},
+        {SidebarPage::All, "AllView"}, {SidebarPage::Upcoming, "UpcomingView"}, {SidebarPage::Someday, "SomedayView"},
+        {SidebarPage::Waiting, "WaitingView"}, {SidebarPage::Notes, "NotesView"}, {SidebarPage::Logbook, "LogbookView"},
+        {SidebarPage::Trash, "TrashView"}};
+    ContentRouter router(*state, design.context);
+    for (const auto& [selection, type] : table) {
+        state->setSidebarSelection(selection);
+        EXPECT_EQ(router.page()->objectName(), type) << selection.rawValue().toStdString();
+    }
+    state->setSidebarSelection(SidebarSelection::folder("f-work"));
+    QPointer<QWidget> work = router.page();
+    state->setSidebarSelection(SidebarSelection::folder("f-health"));
+    EXPECT_FALSE(work) << "another pillar builds its page afresh";
+    EXPECT_EQ(router.page()->property("identity").toString(), "f-health");
+}
+
+TEST_F(MainWindow, MirrorsWriteBackWithoutLoopsAndRecordEachRitualOnce)
+{
+    preferences.setValue(StorageMirror::lastClosedDateKey, QStringLiteral("2026-03-08"));
+    StorageMirror mirror(*state, preferences);
+    QList<StorageMirror::Ritual> recorded;
+    mirror.setRecorder([&](StorageMirror::Ritual ritual) { recorded << ritual; });
+    mirror.copyIntoState();
+    mirror.attach();
+    mirror.checkRitualMarks();
+    EXPECT_TRUE(recorded.isEmpty()) << "the copy at launch is no completion";
+
+    state->lastClosedDate = QStringLiteral("2026-03-10");
+    mirror.checkRitualMarks();
+    mirror.checkRitualMarks();
+    EXPECT_EQ(recorded, QList{StorageMirror::Ritual::EveningClose});
+    EXPECT_EQ(preferences.string(StorageMirror::lastClosedDateKey), QStringLiteral("2026-03-10"));
+    EXPECT_EQ(state->todayVM().lastClosedDate(), QStringLiteral("2026-03-10"));
+
+    state->lastClosedDate.reset();
+    mirror.checkRitualMarks();
+    EXPECT_EQ(recorded.size(), 1) << "clearing a mark records nothing";
+    EXPECT_EQ(preferences.string(StorageMirror::lastClosedDateKey), QString());
+
+    state->lastWeeklyReviewDate = QStringLiteral("2026-03-10");
+    state->lastMorningPlanDate = QStringLiteral("2026-03-10");
+    mirror.checkRitualMarks();
+    EXPECT_EQ(recorded, (QList{StorageMirror::Ritual::EveningClose, StorageMirror::Ritual::MorningPlan,
+                            StorageMirror::Ritual::WeeklyReview}));
+
+    int pemmoChanges = 0;
+    QObject::connect(state.get(), &AppState::isPemmoEnabledChanged, [&] { ++pemmoChanges; });
+    state->setPemmoEnabled(false);
+    EXPECT_EQ(preferences.boolean(StorageMirror::pemmoEnabledKey), false);
+    EXPECT_EQ(pemmoChanges, 1);
+    state->setSidebarSelection(SidebarSelection::folder(""));
+    EXPECT_EQ(preferences.string(QStringLiteral("sidebar.selection")), QStringLiteral("folder:"));
+}
+
+TEST_F(MainWindow, TheDefaultRecorderSendsTheEveningCloseOnce)
+{
+    StorageMirror mirror(*state, preferences);
+    mirror.copyIntoState();
+    mirror.attach();
+    state->lastClosedDate = QStringLiteral("2026-03-10");
+    mirror.checkRitualMarks();
+    mirror.checkRitualMarks();
+    EXPECT_EQ(events(QStringLiteral("evening_close_confirmed")).size(), 1);
+}
+
+class WindowKeysTest : public MainWindow {
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        insertTasks({"t-1", "t-2", "t-3"});
+        state->db().dbWriter().write([](Database& db) {
+            for (auto [id, title] : {std::pair{"t-1", "Write"}, {"t-2", "Call"}, {"t-3", "Plan"}})
+                db.execute("UPDATE task SET title = ? WHERE id = ?", {QString::fromLatin1(title), QString::fromLatin1(id)});
+        });
+        state->setVisibleTaskIds({"t-3", "t-1", "t-2"});
+        for (auto [signal, key] : {std::pair{&AppState::triggerMovePickerChanged, 'm'},
+                 std::pair{&AppState::triggerSchedulePickerChanged, 's'},
+                 std::pair{&AppState::triggerDeadlinePickerChanged, 'd'},
+                 std::pair{&AppState::triggerWaitingPickerChanged, 'w'}})
+            QObject::connect(state.get(), signal, [this, key = key] {
+                if (raised(key))
+                    pickers << QChar(key);
+            });
+        host.resize(400, 300);
+        field = new QLineEdit(&host);
+        host.show();
+        keys = std::make_unique<WindowKeys>(*state, hooks);
+        keys->setHostWindow(&host);
+        keys->start();
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QWidget* to = nullptr)
+    {
+        QTest::keyClick(to ? to : &host, Qt::Key(key), modifiers);
+    }
+
+    bool raised(char key) const
+    {
+        switch (key) {
+        case 'm': return state->triggerMovePicker();
+        case 's': return state->triggerSchedulePicker();
+        case 'd': return state->triggerDeadlinePicker();
+        default: return state->triggerWaitingPicker();
+        }
+    }
+
+    WindowKeys::Hooks hooks;
+    QWidget host;
+    QLineEdit* field;
+    std::unique_ptr<WindowKeys> keys;
+    QList<QChar> pickers;
+};
+
+TEST_F(WindowKeysTest, CtrlCCopiesTitlesInPageOrder)
+{
+    state->selectTask(QStringLiteral("t-1"));
+    state->toggleTaskInSelection(QStringLiteral("t-2"));
+    state->toggleTaskInSelection(QStringLiteral("t-3"));
+    host.setFocus();
+    press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "Plan\nWrite\nCall");
+    EXPECT_EQ(lastToast(), "Copied 3 task titles");
+
+    // One task: silently its title.
+    state->selectTask(QStringLiteral("t-2"));
+    press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "Call");
+
+    // In a text field the field copies.
+    field->setText("typed");
+    field->selectAll();
+    field->setFocus();
+    QApplication::setActiveWindow(&host);
+    press(Qt::Key_C, Qt::ControlModifier, field);
+    EXPECT_EQ(QApplication::clipboard()->text(), "typed");
+}
+
+TEST_F(WindowKeysTest, ArrowsMoveTheSelection)
+{
+    host.setFocus();
+    press(Qt::Key_Down);
+    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("t-3")) << "Down with none selected takes the first row";
+    press(Qt::Key_Down);
+    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("t-1"));
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(state->selectedTaskIds().size(), 2);
+    state->setGoalRowKeyFocused(true);
+    state->selectTask(QStringLiteral("t-1"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("t-1")) << "a focused goal row keeps the arrows";
+}
+
+TEST_F(WindowKeysTest, PickerChords)
+{
+    host.setFocus();
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(pickers.isEmpty()) << "no task, no picker";
+
+    state->selectTask(QStringLiteral("t-1"));
+    state->setPanelModeRaw(QStringLiteral("pemmo"));
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pickers, QList<QChar>{'s'});
+    EXPECT_EQ(state->panelModeRaw(), "pemmo") << "the schedule picker leaves the assistant";
+
+    press(Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(state->panelModeRaw(), "detail");
+    EXPECT_EQ(pickers.size(), 1) << "the waiting picker waits for the panel";
+    ASSERT_TRUE(processEventsUntil([&] { return pickers.size() == 2; }, 2000));
+    EXPECT_EQ(pickers.last(), 'w');
+
+    state->setPanelModeRaw(QStringLiteral("detail"));
+    press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pickers.last(), 'm');
+}
+
+TEST_F(WindowKeysTest, CtrlArrowsStepTheDayOnlyOutsideTextFields)
+{
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    host.setFocus();
+    press(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(state->viewedDay().has_value());
+    const QDateTime tomorrow = *state->viewedDay();
+    field->setText("word word");
+    field->setFocus();
+    QApplication::setActiveWindow(&host);
+    field->setCursorPosition(9);
+    press(Qt::Key_Left, Qt::ControlModifier, field);
+    EXPECT_EQ(state->viewedDay(), tomorrow) << "the field moved its caret instead";
+    EXPECT_LT(field->cursorPosition(), 9);
+
+    // Elsewhere than the day pages nothing happens.
+    host.setFocus();
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_FALSE(keys->handleKey(&right, &host));
+}
+
+TEST_F(WindowKeysTest, EscapeTakesOneStepAtATime)
+{
+    state->setCommandBarOpen(true);
+    state->selectTask(QStringLiteral("t-1"));
+    state->toggleTaskInSelection(QStringLiteral("t-2"));
+    host.setFocus();
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(state->isCommandBarOpen());
+    EXPECT_EQ(state->selectedTaskIds().size(), 2);
+    press(Qt::Key_Escape);
+    EXPECT_LT(state->selectedTaskIds().size(), 2);
+    state->selectTask(QStringLiteral("t-1"));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(state->selectedTaskId());
+    state->setPemmoOpen(true);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(state->isPemmoOpen());
+    state->setGoalsOpen(true);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(state->isGoalsOpen());
+
+    // Ctrl+Backspace is swallowed with the command bar open and deletes nothing.
+    state->selectTask(QStringLiteral("t-3"));
+    state->setCommandBarOpen(true);
+    QKeyEvent remove(QEvent::KeyPress, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_TRUE(keys->handleKey(&remove, &host));
+    const int trashed = state->db().dbWriter().read([](Database& db) {
+        return db.fetchValue<int>("SELECT count(*) FROM task WHERE id = 't-3' AND trashed_at IS NOT NULL").value_or(-1);
+    });
+    EXPECT_EQ(trashed, 0);
+}
+
+TEST_F(WindowKeysTest, AnotherWindowsKeysPassOn)
+{
+    QWidget other;
+    other.show();
+    state->selectTask(QStringLiteral("t-1"));
+    QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(keys->handleKey(&undo, &other));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    EXPECT_FALSE(keys->handleKey(&down, &other));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(keys->handleKey(&enter, &host));
+    EXPECT_TRUE(state->triggerFocusDetailTitle());
+    state->toggleTaskInSelection(QStringLiteral("t-2"));
+    EXPECT_FALSE(keys->handleKey(&enter, &host)) << "two selected: Ctrl+Return passes on";
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -1,0 +1,226 @@
+#include "window/InitialSyncView.h"
+#include "window/LoginView.h"
+
+#include "app/design/DesignFakes.h"
+#include "design/Controls.h"
+#include "platform/MemoryKeychain.h"
+#include "platform/MemoryPreferenceStore.h"
+#include "api/KeychainHelper.h"
+#include "state/AuthManager.h"
+#include "support/FakeBackend.h"
+#include "support/SyncFixtures.h"
+#include "support/TestDatabase.h"
+#include "support/TestValues.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace wendril::test {
+namespace {
+
+const QByteArray sendPath = "/api/v1/users/auth/generate_code";
+const QJsonObject userReply{{"data", QJsonObject{{"id", "user-1"}, {"email", "a@example.com"}}}};
+
+class SignInScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KeychainHelper::setStore(keychain);
+        backend.route("POST", sendPath, FakeResponse::json(200, userReply));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        auth.reset();
+        KeychainHelper::setStore(nullptr);
+    }
+
+    void make(std::chrono::milliseconds resendDelay = std::chrono::seconds(30))
+    {
+        view.reset();
+        auth = std::make_unique<AuthManager>(api, preferences, clock, AuthManager::Options{folder.filePath("db.sqlite3"), false, {}});
+        LoginView::Options options;
+        options.resendDelay = resendDelay;
+        options.openUrl = [this](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+        view = std::make_unique<LoginView>(*auth, design.context, options);
+        view->resize(900, 700);
+        view->show();
+    }
+    // Waits for the sends under way to answer.
+    void settle()
+    {
+        processEventsUntil([&] { return !auth->isLoading(); }, 5000);
+    }
+    int sends() const { return backend.count("POST", sendPath); }
+
+    design::test::Design design;
+    std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
+    MemoryPreferenceStore preferences;
+    FixedClock clock{utc(2026, 5, 4, 10, 30, 0)};
+    TemporaryFolder folder;
+    FakeBackend backend;
+    WendrilAPI api{backend.baseURL(), nullptr, WendrilAPI::defaultTokenProvider()};
+    std::unique_ptr<AuthManager> auth;
+    std::unique_ptr<LoginView> view;
+    QList<QUrl> opened;
+};
+
+TEST_F(SignInScreen, ContinueFollowsTheFieldAsTypedAndSendsIt)
+{
+    make();
+    EXPECT_EQ(view->sendButton()->text(), "Continue");
+    EXPECT_FALSE(view->sendButton()->isEnabled());
+    QTest::keyClicks(view->emailField(), "  ");
+    EXPECT_TRUE(view->sendButton()->isEnabled()) << "blanks count as typed";
+    view->emailField()->clear();
+    QTest::keyClicks(view->emailField(), " ann@example.com");
+    QTest::mouseClick(view->sendButton(), Qt::LeftButton);
+    EXPECT_TRUE(auth->isLoading());
+    EXPECT_FALSE(view->sendButton()->isEnabled()) << "disabled while sending";
+    EXPECT_TRUE(view->sendButton()->text().isEmpty()) << "the spinner stands in for the text";
+    EXPECT_TRUE(view->emailField()->isEnabled());
+    settle();
+    ASSERT_EQ(sends(), 1);
+    EXPECT_EQ(backend.requests().first().jsonBody().toObject(), (QJsonObject{{"email", " ann@example.com"}}));
+    EXPECT_TRUE(view->isCheckEmailStepShown());
+    EXPECT_EQ(view->linkSentLabel()->text(), "Link sent to ann@example.com");
+}
+
+TEST_F(SignInScreen, ReturnSendsEvenAnEmptyField)
+{
+    make();
+    QTest::keyClick(view->emailField(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(sends(), 1);
+    EXPECT_EQ(backend.requests().first().jsonBody().toObject(), (QJsonObject{{"email", ""}}));
+}
+
+TEST_F(SignInScreen, ResendComesBackAfterItsWaitAndSendsToTheStoredAddress)
+{
+    make();
+    EXPECT_EQ(view->resendTimer()->interval(), 30000);
+    make(std::chrono::milliseconds(80));
+    QTest::keyClicks(view->emailField(), "ann@example.com");
+    view->sendButton()->click();
+    settle();
+    ASSERT_TRUE(view->isCheckEmailStepShown());
+    EXPECT_FALSE(view->resendButton()->isVisible()) << "no Resend and no countdown before the wait";
+    ASSERT_TRUE(processEventsUntil([&] { return view->resendButton()->isVisible(); }, 3000));
+
+    // The field changes behind the step: Resend still uses the stored address.
+    view->emailField()->setText("other@example.com");
+    view->resendButton()->click();
+    EXPECT_FALSE(view->resendButton()->isVisible()) << "hidden at once when pressed";
+    EXPECT_EQ(view->sendCount(), 1);
+    settle();
+    ASSERT_EQ(sends(), 2);
+    EXPECT_EQ(backend.requests().last().jsonBody().toObject(), (QJsonObject{{"email", "ann@example.com"}}));
+    ASSERT_TRUE(processEventsUntil([&] { return view->resendButton()->isVisible(); }, 3000));
+}
+
+TEST_F(SignInScreen, UseADifferentEmailKeepsTheFieldAndTheMessages)
+{
+    backend.route("POST", sendPath, FakeResponse::empty(500));
+    make(std::chrono::milliseconds(20));
+    QTest::keyClicks(view->emailField(), "ann@example.com");
+    view->sendButton()->click();
+    settle();
+    // A failed send stays in the entry step with the error under it.
+    EXPECT_FALSE(view->isCheckEmailStepShown());
+    EXPECT_TRUE(view->errorLabel()->isVisible());
+    EXPECT_EQ(view->errorLabel()->text(), AuthManager::sendFailedMessage);
+
+    backend.route("POST", sendPath, FakeResponse::json(200, userReply));
+    view->sendButton()->click();
+    settle();
+    ASSERT_TRUE(view->isCheckEmailStepShown());
+    view->differentEmailButton()->click();
+    EXPECT_FALSE(view->isCheckEmailStepShown());
+    EXPECT_EQ(view->emailField()->text(), "ann@example.com");
+}
+
+TEST_F(SignInScreen, BothBannersShowTheErrorAboveTheExpiry)
+{
+    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+    backend.route("POST", sendPath, FakeResponse::empty(500));
+    make();
+    auth->handleSessionExpired();
+    view->emailField()->setText("a@example.com");
+    view->sendButton()->click();
+    settle();
+    ASSERT_TRUE(view->errorLabel()->isVisible());
+    ASSERT_TRUE(view->bannerLabel()->isVisible());
+    EXPECT_EQ(view->bannerLabel()->text(), AuthManager::sessionExpiredText);
+    EXPECT_LT(view->errorLabel()->mapTo(view.get(), QPoint()).y(), view->bannerLabel()->mapTo(view.get(), QPoint()).y());
+}
+
+TEST_F(SignInScreen, LegalLinksAndLogos)
+{
+    make();
+    view->termsButton()->click();
+    view->privacyButton()->click();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(opened[0].path().endsWith("/terms"));
+    EXPECT_TRUE(opened[1].path().endsWith("/privacy"));
+    QStringList labels;
+    for (const LoginView::Logo& logo : LoginView::logos()) {
+        labels << logo.label;
+        EXPECT_TRUE(view->findChild<QWidget*>(logo.label)) << logo.label.toStdString();
+    }
+    EXPECT_EQ(labels, (QStringList{"Todoist", "TickTick", "Things", "Linear", "Trello"}));
+    EXPECT_TRUE(LoginView::logos()[1].invertedInDark);
+    EXPECT_TRUE(LoginView::logos()[3].invertedInDark);
+    EXPECT_FALSE(LoginView::logos()[0].invertedInDark);
+}
+
+class FirstSyncScreen : public ::testing::Test {
+protected:
+    design::test::Design design;
+};
+
+TEST_F(FirstSyncScreen, StaysSilentForASecondThenShowsOneElement)
+{
+    InitialSyncView view(design.context);
+    view.resize(800, 600);
+    view.show();
+    EXPECT_EQ(view.revealTimer()->interval(), 1000);
+    EXPECT_FALSE(view.isRevealed());
+    EXPECT_TRUE(view.group()->accessibleName().isEmpty()) << "nothing for assistive technology yet";
+    ASSERT_TRUE(processEventsUntil([&] { return view.isRevealed(); }, 3000));
+    EXPECT_EQ(view.group()->accessibleName(), "Opening Wendril…");
+    EXPECT_EQ(view.messageLabel()->text(), "Opening Wendril…");
+    EXPECT_TRUE(view.spinner()->isVisible());
+    EXPECT_FALSE(view.tryAgainButton()->isVisible());
+
+    view.restart();
+    EXPECT_FALSE(view.isRevealed()) << "shown anew, the hidden second starts again";
+}
+
+TEST_F(FirstSyncScreen, AFailureShowsItsSentenceAndTryAgain)
+{
+    InitialSyncView view(design.context);
+    view.show();
+    int retries = 0;
+    QObject::connect(&view, &InitialSyncView::tryAgainRequested, [&] { ++retries; });
+    view.showFailure(QStringLiteral("Wendril couldn't open its database."));
+    EXPECT_TRUE(view.isRevealed()) << "a failure shows at once";
+    EXPECT_EQ(view.messageLabel()->text(), "Wendril couldn't open its database.");
+    EXPECT_FALSE(view.spinner()->isVisible());
+    ASSERT_TRUE(view.tryAgainButton()->isVisible());
+    QTest::mouseClick(view.tryAgainButton(), Qt::LeftButton);
+    EXPECT_EQ(retries, 1);
+    view.restart();
+    EXPECT_FALSE(view.tryAgainButton()->isVisible());
+    EXPECT_TRUE(view.spinner()->isVisibleTo(&view));
+}
+
+}  // namespace
+}  // namespace wendril::test

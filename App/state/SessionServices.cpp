@@ -28,33 +28,6 @@ void GoalStore::recordRekey(const QString& from, const QString& to)
     idRedirects_.record(from, to);
 }
 
-AISessionManager::AISessionManager(DatabaseManager& db, std::unique_ptr<MCPServerRegistry> registry, QObject* parent)
-    : QObject(parent),
-      db_(db),
-      registry_(registry ? std::move(registry) : std::make_unique<MCPServerRegistry>()),
-      toolExecutor_(db)
-{
-    toolExecutor_.mcpRegistry = registry_.get();
-}
-
-void AISessionManager::connectMCPConnectorsIfNeeded()
-{
-    ++connectRequests_;
-}
-
-void AISessionManager::disconnectMCPConnectors()
-{
-    ++disconnectRequests_;
-    // Dropping the task lets it run to its end on its own.
-    [[maybe_unused]] auto disconnecting = registry_->disconnectAll();
-}
-
-QCoro::Task<> BriefEngine::generateIfNeeded(QDateTime day)
-{
-    requestedDays_.push_back(day);
-    co_return;
-}
-
 IntegrationManager::IntegrationManager(WendrilAPI& api, QObject* parent) : QObject(parent), api_(api) {}
 
 QCoro::Task<> IntegrationManager::refreshSessions()

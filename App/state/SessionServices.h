@@ -2,8 +2,7 @@
 
 // The signed-in session's services that the application state holds and
 // the start-up and quit drive, kept to what those need until their own
-// parts fill them out: the goal store, the assistant's session manager with
-// its tool executor over the connector registry, and the integration manager.
+// parts fill them out: the goal store and the integration manager.
 
 #include "pemmo/AIToolExecutor.h"
 #include "providers/MCPServerRegistry.h"
@@ -55,52 +54,6 @@ private:
     std::vector<Goal> goals_;
     GoalIdRedirects idRedirects_;
     std::optional<Observation> observation_;
-};
-
-// The assistant's coordinator over the database.
-class AISessionManager : public QObject {
-    Q_OBJECT
-
-public:
-    // `registry` replaces the default (tests pass a misbehaving one).
-    explicit AISessionManager(
-        DatabaseManager& db, std::unique_ptr<MCPServerRegistry> registry = nullptr, QObject* parent = nullptr);
-
-    DatabaseManager& db() const { return db_; }
-    AIToolExecutor& toolExecutor() { return toolExecutor_; }
-    MCPServerRegistry& mcpRegistry() const { return *registry_; }
-    QPointer<QObject> appState;
-
-    // Connects the enabled connectors that are not connected.
-    void connectMCPConnectorsIfNeeded();
-    // Disconnects the connectors; does not wait.
-    void disconnectMCPConnectors();
-
-    int connectRequests() const { return connectRequests_; }
-    int disconnectRequests() const { return disconnectRequests_; }
-
-private:
-    DatabaseManager& db_;
-    std::unique_ptr<MCPServerRegistry> registry_;
-    AIToolExecutor toolExecutor_;
-    int connectRequests_ = 0;
-    int disconnectRequests_ = 0;
-};
-
-// The morning brief of the active day.
-class BriefEngine : public QObject {
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-
-    // Produces the day's brief unless one was made; the days asked for are
-    // kept in order.
-    QCoro::Task<> generateIfNeeded(QDateTime day);
-    const std::vector<QDateTime>& requestedDays() const { return requestedDays_; }
-
-private:
-    std::vector<QDateTime> requestedDays_;
 };
 
 // The user's integration sessions from the backend.

@@ -82,8 +82,14 @@ QCoro::Task<> Startup::run()
     parts.projectStore = std::make_unique<ProjectStore>(*db, parts.undoHistory.get(), o.clock);
     parts.sidebarVM = std::make_unique<SidebarViewModel>(*db, o.clock, o.calendar);
     parts.todayVM = std::make_unique<TodayViewModel>(*db, o.clock, o.calendar, o.preferences);
-    parts.aiSessionManager =
-        std::make_unique<AISessionManager>(*db, o.makeRegistry ? o.makeRegistry() : nullptr);
+    AISessionManager::Dependencies pemmo;
+    pemmo.clock = &o.clock;
+    pemmo.calendar = o.calendar;
+    pemmo.preferences = &o.preferences;
+    pemmo.network = o.api.session();
+    pemmo.backendBaseURL = o.api.baseURL();
+    parts.aiSessionManager = std::make_unique<AISessionManager>(
+        *db, std::move(pemmo), o.makeRegistry ? o.makeRegistry() : nullptr);
     parts.appOpenSequence = std::make_unique<AppOpenSequence>(*db);
     parts.whatsNew = std::make_unique<WhatsNewStore>(
         hasRunBefore, WhatsNewStore::bundledEntries(o.whatsNewPath), o.preferences);
@@ -161,7 +167,8 @@ QCoro::Task<> Startup::run()
     state->containerSuggestionStore().refreshIfNeeded(
         ContainerSuggestionStore::signature(state->sidebarVM().folders(), state->sidebarVM().unassignedProjects()));
 
-    if (!state || !state->isPemmoEnabled())
+    // A sample-data launch sends nothing, so it writes no brief either.
+    if (!state || !state->isPemmoEnabled() || o.seedMode)
         co_return;
     const bool failed = state->syncEngine().failure().has_value();
     if (failed && databaseEmpty(*state)) {
@@ -174,6 +181,7 @@ QCoro::Task<> Startup::run()
     } else {
         [[maybe_unused]] auto brief = state->briefEngine().generateIfNeeded(state->todayVM().todayAnchor());
     }
+    [[maybe_unused]] auto learning = state->learningLoop().runIfDue(o.clock.now());
 }
 
 QCoro::Task<> Startup::pushTimeZone(QString zone)

@@ -9,6 +9,7 @@
 #include "assistant/AssistantRows.h"
 #include "assistant/ModelChoice.h"
 #include "assistant/RecommendedModels.h"
+#include "coding/Graphemes.h"
 #include "coding/Records.h"
 #include "models/MCPPermissions.h"
 #include "services/AIConfigFreshness.h"
@@ -705,8 +706,8 @@ void AISessionManager::autoNameConversationIfNeeded(const AISession& session)
     QString title = first->content;
     title.replace(u'\n', u' ');
     title = title.trimmed();
-    if (title.size() > 50)
-        title = title.left(50) + QStringLiteral("...");
+    if (Graphemes::count(title) > 50)
+        title = Graphemes::leading(title, 50) + QStringLiteral("...");
     AISession copy = *currentSession_;
     copy.name = title;
     copy.isDirty = true;

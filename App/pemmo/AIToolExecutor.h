@@ -119,8 +119,10 @@ public:
     QString resolvedGoalId(const QString& id) const;
     QCoro::Task<std::optional<QString>> goalLinkError(QString goalId);
 
-private:
+    // The tools themselves and their shared pieces (the executor's own sources).
     struct Private;
+
+private:
     DatabaseManager& db_;
     Environment environment_;
     std::vector<SkillLoader::DiscoveredSkill> enabledSkills_;

@@ -100,6 +100,8 @@ struct AIToolExecutor::Private {
     static QCoro::Task<QString> listFolders(AIToolExecutor&, ToolCallInput);
     static QCoro::Task<QString> listProjects(AIToolExecutor&, ToolCallInput);
     static QCoro::Task<QString> listGoals(AIToolExecutor&, ToolCallInput);
+    // One goal as "list_goals" writes it, deleted or not; none without a row.
+    static std::optional<QString> goalJSON(AIToolExecutor& executor, const QString& id);
 
     // --- Day plan, calendar, statistics, batches --------------------------------
     static QCoro::Task<QString> pinTask(AIToolExecutor&, ToolCallInput);

@@ -34,6 +34,9 @@ struct CalendarEventRequest {
 // as text, which sorts by date).
 namespace CalendarEventRequests {
 
+// Earliest start first; rows without a start time come first.
+inline const QString byStart = QStringLiteral("start_at ASC");
+
 // Timed events from the start of `start`'s day up to `end` itself; all-day
 // events from `start`'s day up to, not including, the day that contains
 // `end`.

@@ -341,7 +341,6 @@ bool AISessionManager::sendMessageCancellable(const QString& text, bool isRetry)
     const AISession session = *currentSession_;
     planningEngine_.invalidate();
     sessionErrors_.recordUserMessage(text, session.id);
-    std::optional<AIMessage> stored;
     if (!isRetry) {
         const AIMessage message = newMessage(session.id, AIMessage::Role::user, text);
         if (!messageStore_.saveMessage(message)) {
@@ -349,10 +348,10 @@ bool AISessionManager::sendMessageCancellable(const QString& text, bool isRetry)
             return false;
         }
         appendMessage(message);
-        stored = message;
+        // A new message answers what the assistant asked to confirm; a retry does not.
+        toolExecutor_->userSentMessage(session.id);
     }
-    toolExecutor_->userSentMessage(session.id);
-    QCoro::Task<> turn = sendMessage(text, isRetry, stored);
+    QCoro::Task<> turn = sendMessage();
     Q_UNUSED(turn);
     return true;
 }
@@ -408,11 +407,8 @@ std::shared_ptr<AIStreamingProvider> AISessionManager::makeProvider(const AISess
     return std::make_shared<HTTPStreamingProvider>(config, *network_, deps_.streaming);
 }
 
-QCoro::Task<> AISessionManager::sendMessage(QString text, bool isRetry, std::optional<AIMessage> storedUserMessage)
+QCoro::Task<> AISessionManager::sendMessage()
 {
-    Q_UNUSED(text);
-    Q_UNUSED(isRetry);
-    Q_UNUSED(storedUserMessage);
     QPointer<AISessionManager> weak(this);
     if (!currentSession_)
         co_return;

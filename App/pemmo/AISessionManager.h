@@ -198,7 +198,9 @@ private:
     AISession newSession(const QString& type, std::optional<QString> name, std::optional<QString> taskId) const;
     AIMessage newMessage(const QString& sessionId, const QString& role, const QString& content) const;
 
-    QCoro::Task<> sendMessage(QString text, bool isRetry, std::optional<AIMessage> storedUserMessage);
+    // The rest of the turn, after the user's message was stored (or, for a
+    // retry, found): configuration, provider, archival, prompt and stream.
+    QCoro::Task<> sendMessage();
     void handleEvent(const std::shared_ptr<ActiveQuery>& query, const AISession& session, const ChatEvent& event);
     void abandon(const std::shared_ptr<ActiveQuery>& query);
     void endTurn(const std::shared_ptr<ActiveQuery>& query, const PemmoTurn::Ending& ending, const AISession& session);

@@ -8,7 +8,6 @@
 #include "days/DayNavigation.h"
 #include "services/ExportJSON.h"
 
-#include <QDir>
 #include <QHash>
 
 namespace wendril {
@@ -117,18 +116,6 @@ void AIToolExecutor::userSentMessage(const std::optional<QString>& sessionId)
 void AIToolExecutor::forgetSession(const QString& sessionId)
 {
     confirmationRequests_.remove(sessionId);
-}
-
-QString AIToolExecutor::knowledgeFolder() const
-{
-    QString stored;
-    if (environment_.preferences)
-        stored = environment_.preferences->string(QStringLiteral("settings.knowledgeFolderPath")).value_or(QString());
-    if (stored.isEmpty())
-        return QDir::homePath() + QStringLiteral("/Documents/Wendril/Knowledge");
-    if (stored.startsWith(QLatin1Char('~')))
-        stored = QDir::homePath() + stored.mid(1);
-    return stored;
 }
 
 QString AIToolExecutor::escapeJSON(const QString& text)

@@ -70,6 +70,9 @@ public:
     // the chat session the turn belongs to. Never throws.
     QCoro::Task<QString> executeTool(QString name, QJsonObject input, std::optional<QString> sessionId);
 
+    // The application's clock, calendar and preferences, once it has them.
+    void setEnvironment(Environment environment) { environment_ = std::move(environment); }
+
     // Whether the executor itself answers this exact name.
     static bool isBuiltIn(const QString& name);
 

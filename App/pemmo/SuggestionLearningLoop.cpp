@@ -27,13 +27,16 @@ QCoro::Task<> SuggestionLearningLoop::runIfDue(QDateTime now)
     if (running_)
         co_return;
     running_ = true;
+    const std::weak_ptr<int> alive = lifetime_;
     QCoro::Task<> running = run(now);
     co_await running;
-    running_ = false;
+    if (!alive.expired())
+        running_ = false;
 }
 
 QCoro::Task<> SuggestionLearningLoop::run(QDateTime now)
 {
+    const std::weak_ptr<int> alive = lifetime_;
     const QDateTime windowStart = now.addSecs(-604800);
     std::optional<QDateTime> lastRun;
     if (const std::optional<QString> stored = defaults_.string(lastRunKey)) {
@@ -50,6 +53,8 @@ QCoro::Task<> SuggestionLearningLoop::run(QDateTime now)
         qCCritical(logAI).noquote() << "SuggestionLearningLoop count error:" << QString::fromUtf8(error.what());
         co_return;
     }
+    if (alive.expired())
+        co_return;
     if (!SuggestionLoopGate::shouldRun(now, lastRun, resolved, 7, 15))
         co_return;
 
@@ -66,6 +71,8 @@ QCoro::Task<> SuggestionLearningLoop::run(QDateTime now)
         if (!key || key->isEmpty()) {
             QCoro::Task<std::optional<AIConfigResponse>> fetch = anthropicClient_.fetchAIConfig(10);
             const std::optional<AIConfigResponse> config = co_await fetch;
+            if (alive.expired())
+                co_return;
             key = config ? config->apiKey : std::nullopt;
         }
         if (!key || key->isEmpty())
@@ -83,10 +90,14 @@ QCoro::Task<> SuggestionLearningLoop::run(QDateTime now)
         qCCritical(logAI).noquote() << "SuggestionLearningLoop fetch error:" << QString::fromUtf8(error.what());
         co_return;
     }
+    if (alive.expired())
+        co_return;
     const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
     const LoopPreferenceSynthesizer synthesizer(client, clock, deps_.deadline);
     QCoro::Task<LoopOutcome> distilling = synthesizer.distill(SuggestionOutcomeSummarizer::summarize(rows, 7));
     const LoopOutcome outcome = co_await distilling;
+    if (alive.expired())
+        co_return;
     if (!outcome.isDistilled()) {
         ErrorTracker& tracker = deps_.errorTracker ? *deps_.errorTracker : ErrorTracker::shared();
         tracker.trackError(QStringLiteral("learning_loop"), nullptr,

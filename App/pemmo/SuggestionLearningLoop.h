@@ -53,6 +53,8 @@ private:
     PreferenceStore& defaults_;
     Dependencies deps_;
     bool running_ = false;
+    // A run that outlives the loop (sign-out mid-run) notices at its next step.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
 }  // namespace wendril

@@ -105,6 +105,7 @@ void AppState::wireCallbacks()
     executor.taskStoreRef = parts_.taskStore.get();
     executor.folderStoreRef = parts_.folderStore.get();
     executor.projectStoreRef = parts_.projectStore.get();
+    executor.setEnvironment({&environment_.clock, environment_.calendar, &environment_.preferences, {}, nullptr});
     suggestionStore_->observeCaptureGhosts(isPemmoEnabled_);
 }
 

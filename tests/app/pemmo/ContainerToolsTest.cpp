@@ -1,0 +1,117 @@
+#include "app/pemmo/ExecutorFixture.h"
+
+#include "database/FolderQueries.h"
+
+namespace wendril {
+namespace {
+
+class ContainerToolsTest : public test::ExecutorFixture {
+protected:
+    std::vector<Folder> pillars()
+    {
+        return db.dbWriter().read([](Database& d) { return FolderQueries::livePillarsInOrder(d); });
+    }
+    std::optional<Folder> pillar(const QString& id)
+    {
+        return db.dbWriter().read([&](Database& d) { return Records::fetchByKey<Folder>(d, id); });
+    }
+    std::optional<Project> project(const QString& id)
+    {
+        return db.dbWriter().read([&](Database& d) { return Records::fetchByKey<Project>(d, id); });
+    }
+};
+
+TEST_F(ContainerToolsTest, PillarsAreMadeChangedAndDeletedWithTheirAnswers)
+{
+    const QJsonObject made = json(call("create_folder", R"({"name": " Fam\"ily ", "percentage": 33.5})"));
+    const QString id = made.value("id").toString();
+    EXPECT_EQ(call("create_folder", R"({"name": " Fam\"ily ", "percentage": 33.5})").section(',', 1),
+        R"( "name": "Fam\"ily"})");
+    ASSERT_TRUE(pillar(id));
+    EXPECT_EQ(pillar(id)->percentage, 34);
+
+    struct Row {
+        std::string arguments;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {R"({})", R"({"error": "Missing folder_id.", "code": "validation", "retryable": false})"},
+        {R"({"folder_id": "ID"})", R"({"error": "Nothing to update. Send a name or a percentage.", "code": "validation", "retryable": false})"},
+        {R"({"folder_id": "ID", "percentage": "40"})", R"({"error": "Nothing to update. Send a name or a percentage.", "code": "validation", "retryable": false})"},
+        {R"({"folder_id": "ID", "percentage": null})", R"({"changed":true,"success":true})"},
+        {R"({"folder_id": "ID", "percentage": null})",
+            R"({"changed":false,"message":"Nothing changed: the pillar was already like that.","success":true,"unchanged":true})"},
+        {R"({"folder_id": "nope", "name": "X"})", R"({"error": "No folder found with id nope.", "code": "not_found", "retryable": false})"},
+    };
+    for (const Row& row : rows) {
+        std::string arguments = row.arguments;
+        if (const size_t at = arguments.find("ID"); at != std::string::npos)
+            arguments.replace(at, 2, id.toStdString());
+        EXPECT_EQ(call("update_folder", arguments.c_str()), QString::fromUtf8(row.answer)) << arguments;
+    }
+    EXPECT_FALSE(pillar(id)->percentage);
+    EXPECT_EQ(call("delete_folder", QJsonObject{{"folder_id", id}, {"confirmation_received", true}}, QStringLiteral("s")),
+        test::confirmationFailure);
+    executor.userSentMessage(QStringLiteral("s"));
+    EXPECT_EQ(call("delete_folder", QJsonObject{{"folder_id", id}, {"confirmation_received", true}}, QStringLiteral("s")),
+        R"({"success": true, "note": "Its projects moved to Unassigned and its tasks to Inbox."})");
+    EXPECT_EQ(undoSteps(), 0u);
+}
+
+TEST_F(ContainerToolsTest, OnlyTheOnboardingRitualsOwnSessionMarksOnboardingDone)
+{
+    executor.activeRitualProvider = [] {
+        ActiveRitual ritual;
+        ritual.sessionId = QStringLiteral("onboarding");
+        ritual.type = AISessionType::Onboarding;
+        return std::optional(ritual);
+    };
+    call("create_folder", R"({"name": "Work"})", QStringLiteral("chat"));
+    EXPECT_FALSE(preferences.boolean("settings.onboardingCompleted"));
+    call("create_folder", R"({"name": "Home"})", QStringLiteral("onboarding"));
+    EXPECT_EQ(preferences.boolean("settings.onboardingCompleted"), true);
+}
+
+TEST_F(ContainerToolsTest, ProjectsAreMadeMovedAndDeleted)
+{
+    insert(test::pillar("p", "Work"));
+    const QString id = json(call("create_project", R"({"name": "Launch", "folder_id": ""})")).value("id").toString();
+    ASSERT_TRUE(project(id));
+    EXPECT_FALSE(project(id)->folderId);
+    const QJsonObject target{{"project_id", id}};
+    EXPECT_EQ(call("update_project", test::merged(target, R"({"folder_id": 4})")),
+        R"({"error": "Nothing to update. Send a name or a folder_id.", "code": "validation", "retryable": false})");
+    EXPECT_EQ(call("update_project", test::merged(target, R"({"folder_id": "p", "name": "Launch 2"})")),
+        R"({"changed":true,"success":true})");
+    EXPECT_EQ(project(id)->folderId.value_or(""), "p");
+    EXPECT_EQ(call("update_project", test::merged(target, R"({"folder_id": ""})")), R"({"changed":true,"success":true})");
+    EXPECT_FALSE(project(id)->folderId);
+    EXPECT_EQ(call("create_project", R"({"name": "X", "folder_id": "gone"})").contains("\"code\": \"not_found\""), true);
+    confirmByUser({"delete_project"});
+    EXPECT_EQ(call("delete_project", test::merged(target, R"({"confirmation_received": true})")),
+        R"({"success": true, "note": "Its tasks moved to Inbox."})");
+}
+
+TEST_F(ContainerToolsTest, GoalWritesWithoutTheGoalStore)
+{
+    insert(test::goal("g"));
+    // Creating and changing goals waits for the goal store, whatever the arguments.
+    EXPECT_EQ(call("create_goal", R"({"status": "later"})"),
+        R"({"error": "GoalStore not available", "code": "dependency", "retryable": false})");
+    EXPECT_EQ(call("update_goal", R"({"goal_id": "g"})"),
+        R"({"error": "Nothing to update. Send at least one goal field.", "code": "validation", "retryable": false})");
+    EXPECT_EQ(call("update_goal", R"({"goal_id": "g", "status": "later"})"),
+        R"({"error": "status must be one of: open, done, dropped.", "code": "validation", "retryable": false})");
+    EXPECT_EQ(call("update_goal", R"({"goal_id": "g", "status": "done"})"),
+        R"({"error": "GoalStore not available", "code": "dependency", "retryable": false})");
+    // Deleting takes the plain path.
+    confirmByUser({"delete_goal"});
+    EXPECT_EQ(call("delete_goal", R"({"goal_id": "g", "confirmation_received": true})"),
+        R"({"success": true, "changed": true, "goal_id": "g"})");
+    confirmByUser({"delete_goal"});
+    EXPECT_EQ(call("delete_goal", R"({"goal_id": "g", "confirmation_received": true})"),
+        R"({"error": "No goal found with id g.", "code": "not_found", "retryable": false})");
+}
+
+}  // namespace
+}  // namespace wendril

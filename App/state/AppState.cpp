@@ -55,8 +55,8 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
 
     isDayOne_ = decideDayOne(environment_.preferences, parts_.whatsNew->hasRunBefore());
     integrationManager_ = std::make_unique<IntegrationManager>(environment_.api);
-    briefEngine_ = std::make_unique<BriefEngine>();
     parts_.aiSessionManager->appState = this;
+    buildPemmoServices();
 
     playCompletion = [this] {
         utilities::HapticFeedback::playCompletion(
@@ -172,6 +172,7 @@ void AppState::startPemmoServices()
     fetchAIConfig();
     [[maybe_unused]] auto brief = briefEngine_->generateIfNeeded(parts_.todayVM->todayAnchor());
     parts_.aiSessionManager->connectMCPConnectorsIfNeeded();
+    [[maybe_unused]] auto learning = learningLoop_->runIfDue(environment_.clock.now());
 }
 
 void AppState::setPowerMode(bool on) { publish(this, isPowerMode_, on, &AppState::isPowerModeChanged); }
@@ -182,6 +183,7 @@ void AppState::networkPathUpdated(bool usable)
     publish(this, isOffline_, !usable, &AppState::isOfflineChanged);
     if (wasOffline && usable) {
         [[maybe_unused]] auto syncing = parts_.syncEngine->syncNow();
+        briefEngine_->networkBecameReachable();
     }
 }
 

@@ -1,5 +1,12 @@
 #pragma once
 
+#include "pemmo/AISessionManager.h"
+#include "pemmo/BriefEngine.h"
+#include "pemmo/BriefGatherer.h"
+#include "pemmo/ChipContextStore.h"
+#include "pemmo/PemmoAppHooks.h"
+#include "pemmo/SuggestionLearningLoop.h"
+
 #include "api/BackendRPCClient.h"
 #include "api/WendrilAPI.h"
 #include "database/DatabaseManager.h"
@@ -69,7 +76,7 @@ class TaskSharing;
 // and service of the session, wires them to each other, and watches the day,
 // the network and the program coming to the front. Main thread only; it
 // lives until sign-out.
-class AppState : public QObject {
+class AppState : public QObject, public PemmoAppHooks {
     Q_OBJECT
 
 public:
@@ -508,6 +515,27 @@ public:
     // nothing.
     void fetchAIConfig();
 
+    // --- The assistant's services ------------------------------------------
+
+    ChipContextStore& chipContextStore() const { return *chipContextStore_; }
+    SuggestionLearningLoop& learningLoop() const { return *learningLoop_; }
+    // The active day moved on: the running ritual expires unless it streams,
+    // the chips and the brief follow the new day.
+    void pemmoDayChanged(const QDateTime& activeDay);
+
+    std::optional<QString> lastClosedDay() const override;
+    void setLastMorningPlanDay(const QString& day) override;
+    void setLastClosedDay(const QString& day) override;
+    void setLastWeeklyReviewDay(const QString& day) override;
+    bool dayIsStale() const override { return isDayStale_; }
+    void acknowledgeStaleDay() override;
+    QDateTime todayAnchorDay() const override;
+    std::optional<QString> historyStart() const override;
+    bool weeklyReviewPending() const override;
+    QStringList brokenIntegrationProviders() const override;
+    ChipContextStore* chipContexts() const override { return chipContextStore_.get(); }
+    std::optional<BriefMarkerPayload> briefMarker() const override;
+
 Q_SIGNALS:
     void authManagerChanged();
     void isAwaitingFirstPullChanged();
@@ -571,6 +599,8 @@ private:
     void watchHistoryStart();
     void setWeeklyReview(std::shared_ptr<stores::WeeklyReviewViewModel> review);
 
+    void buildPemmoServices();
+
     Parts parts_;
     Environment environment_;
     std::unique_ptr<stores::RecurrenceStore> recurrenceStore_;
@@ -580,7 +610,10 @@ private:
     std::unique_ptr<NoteFileOpener> noteFileOpener_;
     std::unique_ptr<CommentFiles> commentFiles_;
     std::unique_ptr<IntegrationManager> integrationManager_;
+    std::unique_ptr<BriefGatherer> briefGatherer_;
     std::unique_ptr<BriefEngine> briefEngine_;
+    std::unique_ptr<ChipContextStore> chipContextStore_;
+    std::unique_ptr<SuggestionLearningLoop> learningLoop_;
     std::unique_ptr<DayBoundaryMonitor> dayBoundaryMonitor_;
 
     // --- Launch services ---

@@ -36,27 +36,10 @@ void AppState::dayDidChange()
     if (parts_.pastItsDay->activeDay() != anchor)
         parts_.pastItsDay->dayDidChange(anchor);
     refreshCarrySuggestions();
-    briefEngine_->dayDidChange(anchor);
     goalReviewStore_->refresh(anchor);
-    if (isPemmoEnabled_) {
-        QPointer<AppState> weak(this);
-        auto generate = [weak, anchor]() -> QCoro::Task<> {
-            if (!weak)
-                co_return;
-            auto brief = weak->briefEngine_->generateIfNeeded(anchor);
-            co_await brief;
-        };
-        [[maybe_unused]] auto generating = generate();
-    }
-
-    // A ritual left over from the old day ends, unless its reply is still
-    // coming in.
-    AISessionManager& sessions = *parts_.aiSessionManager;
-    if (const std::optional<ActiveRitual> ritual = sessions.activeRitual();
-        ritual && !sessions.isSessionStreaming(ritual->sessionId)) {
-        sessions.setLastExpiredRitual(ritual);
-        sessions.setActiveRitual(std::nullopt);
-    }
+    // The assistant's side: a ritual left over from the old day ends unless
+    // its reply is still coming in; the chips and the brief follow the day.
+    pemmoDayChanged(anchor);
 
     if (viewedDay_) {
         const Calendar cal = calendar();

@@ -109,9 +109,14 @@ QCoro::Task<> Startup::run()
     parts.projectStore = std::make_unique<ProjectStore>(*db, parts.undoHistory.get(), o.clock, o.analytics);
     parts.sidebarVM = std::make_unique<SidebarViewModel>(*db, o.clock, o.calendar);
     parts.todayVM = std::make_unique<TodayViewModel>(*db, o.clock, o.calendar, o.preferences);
-    parts.aiSessionManager = std::make_unique<AISessionManager>(*db,
-        std::make_unique<AIAnthropicClient>(o.api.baseURL(), *o.api.session(), o.preferences, o.clock),
-        o.makeRegistry ? o.makeRegistry() : nullptr);
+    AISessionManager::Dependencies pemmo;
+    pemmo.clock = &o.clock;
+    pemmo.calendar = o.calendar;
+    pemmo.preferences = &o.preferences;
+    pemmo.network = o.api.session();
+    pemmo.backendBaseURL = o.api.baseURL();
+    parts.aiSessionManager = std::make_unique<AISessionManager>(
+        *db, std::move(pemmo), o.makeRegistry ? o.makeRegistry() : nullptr);
     parts.appOpenSequence = std::make_unique<AppOpenSequence>(*db);
     parts.whatsNew = std::make_unique<WhatsNewStore>(
         hasRunBefore, WhatsNewStore::bundledEntries(o.whatsNewPath), o.preferences);
@@ -205,7 +210,8 @@ QCoro::Task<> Startup::run()
     state->containerSuggestionStore().refreshIfNeeded(
         ContainerSuggestionStore::signature(state->sidebarVM().folders(), state->sidebarVM().unassignedProjects()));
 
-    if (!state || !state->isPemmoEnabled())
+    // A sample-data launch sends nothing, so it writes no brief either.
+    if (!state || !state->isPemmoEnabled() || o.seedMode)
         co_return;
     const bool failed = state->syncEngine().failure().has_value();
     if (failed && databaseEmpty(*state)) {
@@ -219,6 +225,7 @@ QCoro::Task<> Startup::run()
         [[maybe_unused]] auto brief = state->briefEngine().generateIfNeeded(state->todayVM().todayAnchor());
     }
     state->fetchAIConfig();
+    [[maybe_unused]] auto learning = state->learningLoop().runIfDue(o.clock.now());
 }
 
 void Startup::startLaunchReporting()

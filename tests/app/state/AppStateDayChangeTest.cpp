@@ -26,7 +26,6 @@ TEST_F(AppStateDayChange, ANewDayMovesEveryStoreOnce)
     EXPECT_TRUE(state->isDayStale());
     EXPECT_EQ(state->followUpStore().activeDay(), anchor);
     EXPECT_EQ(state->pastItsDay().activeDay(), anchor);
-    EXPECT_EQ(state->briefEngine().dayChanges(), std::vector<QDateTime>{anchor});
     EXPECT_EQ(state->briefEngine().requestedDays().back(), anchor);
 
     // With the assistant off no brief is asked for.
@@ -34,19 +33,14 @@ TEST_F(AppStateDayChange, ANewDayMovesEveryStoreOnce)
     state->setPemmoEnabled(false);
     nextDay();
     EXPECT_EQ(state->briefEngine().requestedDays().size(), asked);
-    EXPECT_EQ(state->briefEngine().dayChanges().size(), 2u);
 }
 
-TEST_F(AppStateDayChange, ARitualExpiresUnlessItsReplyIsStreaming)
+TEST_F(AppStateDayChange, ARitualWithNoReplyComingExpires)
 {
     AISessionManager& sessions = state->aiSessionManager();
     ActiveRitual ritual;
     ritual.sessionId = QStringLiteral("s1");
     sessions.setActiveRitual(ritual);
-    sessions.streamingSessionIds.insert(QStringLiteral("s1"));
-    nextDay();
-    EXPECT_EQ(sessions.activeRitual(), ritual);
-    sessions.streamingSessionIds.clear();
     nextDay();
     EXPECT_EQ(sessions.activeRitual(), std::nullopt);
     EXPECT_EQ(sessions.lastExpiredRitual(), ritual);
@@ -86,7 +80,7 @@ TEST_F(AppStateDayChange, TheBriefHooksAnswerForTheState)
     EXPECT_FALSE(brief.mayRetry());
 
     state->suggestionStore().onImplicitMorningCompletion(QStringLiteral("2026-03-10"));
-    EXPECT_TRUE(state->aiSessionManager().ritualCalls.contains(QStringLiteral("recordRitualCompletion morning 2026-03-10")));
+    EXPECT_EQ(state->lastMorningPlanDate, QStringLiteral("2026-03-10"));
 
     // Gone: the engine keeps trying on its own terms.
     auto reachable = brief.isNetworkReachable;

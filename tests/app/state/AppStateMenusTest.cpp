@@ -199,8 +199,10 @@ TEST_F(AppStateMenus, TheRitualViewStartsTheMorningOnlyWhenNeitherRunningNorDone
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AISessionManager& sessions = state->aiSessionManager();
-        sessions.ritualCalls.clear();
-        sessions.setActiveRitual(c.ritualRunning ? std::optional<ActiveRitual>(ActiveRitual{}) : std::nullopt);
+        // A running evening close: the morning must not start over it.
+        ActiveRitual evening;
+        evening.type = AISessionType::EveningReview;
+        sessions.setActiveRitual(c.ritualRunning ? std::optional<ActiveRitual>(evening) : std::nullopt);
         state->todayVM().setLastMorningPlanDate(c.lastMorningPlan);
         const qsizetype before = events("morning_start_triggered").size();
         state->setSidebarSelection(SidebarPage::Planner);
@@ -208,9 +210,9 @@ TEST_F(AppStateMenus, TheRitualViewStartsTheMorningOnlyWhenNeitherRunningNorDone
         EXPECT_EQ(state->sidebarSelection(), SidebarSelection(SidebarPage::Today));
         EXPECT_TRUE(state->isPemmoOpen());
         EXPECT_EQ(events("morning_start_triggered").size() - before, c.starts ? 1 : 0);
-        EXPECT_EQ(sessions.ritualCalls.contains(QStringLiteral("triggerRitual morning")), c.starts)
-            << sessions.ritualCalls.join(", ").toStdString();
-        EXPECT_EQ(sessions.ritualCalls.front(), QStringLiteral("popToRitual"));
+        ASSERT_TRUE(sessions.activeRitual() || !c.ritualRunning);
+        const bool morningRuns = sessions.activeRitual() && sessions.activeRitual()->type == AISessionType::MorningPlanning;
+        EXPECT_EQ(morningRuns, c.starts);
     }
 }
 

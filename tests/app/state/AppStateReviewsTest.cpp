@@ -128,8 +128,10 @@ TEST_F(AppStateReviews, ReviewingWithTheAssistantFoldsTheWeekIntoTheMorning)
     state->reviewWeekWithPemmo();
     EXPECT_EQ(state->weeklyReview(), nullptr);
     EXPECT_TRUE(state->isPemmoOpen());
-    EXPECT_EQ(state->aiSessionManager().ritualCalls,
-        (QStringList{"loadOrCreateRitualSession", "triggerRitual morning folding the week"}));
+    const std::optional<ActiveRitual> ritual = state->aiSessionManager().activeRitual();
+    ASSERT_TRUE(ritual);
+    EXPECT_EQ(ritual->type, AISessionType::MorningPlanning);
+    EXPECT_TRUE(ritual->foldWeeklyReview);
     EXPECT_EQ(state->lastWeeklyReviewDate, std::nullopt);
 }
 

@@ -1,0 +1,173 @@
+#include "assistant/AssistantRows.h"
+
+#include "assistant/ActionHistory.h"
+#include "coding/Records.h"
+#include "sql/Database.h"
+#include "sql/SqlTraits.h"
+
+namespace wendril::AssistantRows {
+
+namespace {
+
+qint64 count(Database& db, const QString& sql, const Arguments& arguments)
+{
+    return db.fetchValue<qint64>(sql, arguments).value_or(0);
+}
+
+const QString sectionedWindow = QStringLiteral(
+    "trashed_at IS NULL AND pinned_type IS NOT NULL AND planned_at >= ? AND planned_at < ?");
+
+Arguments window(const QDateTime& start, const QDateTime& end)
+{
+    return {RowTimestamp::bound(start), RowTimestamp::bound(end)};
+}
+
+const QString openTask = QStringLiteral("completed = 0 AND canceled = 0 AND archived = 0 AND trashed_at IS NULL");
+
+}  // namespace
+
+std::vector<AISession> recentSessions(Database& db, int limit)
+{
+    return Records::fetchAll<AISession>(
+        db, QStringLiteral("ORDER BY updated_at DESC LIMIT ?"), {qint64(std::max(limit, 0))});
+}
+
+std::optional<AISession> taskSession(Database& db, const QString& taskId)
+{
+    return Records::fetchOne<AISession>(db, QStringLiteral("WHERE type = ? AND task_id = ? LIMIT 1"),
+        {AISession::SessionType::task, taskId});
+}
+
+std::optional<AISession> newestRitualSession(Database& db)
+{
+    return Records::fetchOne<AISession>(
+        db, QStringLiteral("WHERE type = ? ORDER BY updated_at DESC LIMIT 1"), {AISession::SessionType::ritual});
+}
+
+std::vector<AIMessage> liveMessages(Database& db, const QString& sessionId)
+{
+    return Records::fetchAll<AIMessage>(
+        db, QStringLiteral("WHERE session_id = ? AND archived_at IS NULL ORDER BY timestamp ASC"), {sessionId});
+}
+
+qint64 unarchivedMessageCount(Database& db, const QString& sessionId)
+{
+    const QString& prefix = PemmoActionHistory::rowPrefix;
+    return count(db,
+        QStringLiteral("SELECT COUNT(*) FROM ai_message\n"
+                       "WHERE session_id = ? AND archived_at IS NULL\n"
+                       "AND NOT (role = ? AND substr(content, 1, ?) = ?)"),
+        {sessionId, AIMessage::Role::system, qint64(prefix.size()), prefix});
+}
+
+void archiveMessages(Database& db, const QStringList& ids)
+{
+    for (qsizetype from = 0; from < ids.size(); from += archiveChunkSize) {
+        const QStringList chunk = ids.mid(from, archiveChunkSize);
+        QStringList marks;
+        Arguments arguments;
+        for (const QString& id : chunk) {
+            marks << QStringLiteral("?");
+            arguments.push_back(id);
+        }
+        db.execute(QStringLiteral("UPDATE ai_message SET archived_at = datetime('now')\n"
+                                  "WHERE archived_at IS NULL AND id IN (%1)")
+                       .arg(marks.join(QLatin1Char(','))),
+            arguments);
+    }
+}
+
+std::optional<AIMemory> newestMemory(Database& db, const QString& type)
+{
+    return Records::fetchOne<AIMemory>(db, QStringLiteral("WHERE type = ? ORDER BY created_at DESC LIMIT 1"), {type});
+}
+
+void deleteMemories(Database& db, const QString& type)
+{
+    db.execute(QStringLiteral("DELETE FROM ai_memory WHERE type = ?"), {type});
+}
+
+void deleteLoopPreferences(Database& db)
+{
+    db.execute(QStringLiteral("DELETE FROM ai_memory WHERE id LIKE ?"), {AIMemories::loopPreferenceIDPrefix + u'%'});
+}
+
+std::vector<MCPConnector> enabledConnectors(Database& db)
+{
+    return Records::fetchAll<MCPConnector>(db, QStringLiteral("WHERE enabled = 1 ORDER BY rowid"));
+}
+
+std::vector<WendrilTask> sectionedTasks(Database& db, const QDateTime& start, const QDateTime& end)
+{
+    return Records::fetchAll<WendrilTask>(
+        db, QStringLiteral("WHERE ") + sectionedWindow + QStringLiteral(" ORDER BY pinned_type ASC, sort_index_pinned ASC"),
+        window(start, end));
+}
+
+qint64 sectionedTaskCount(Database& db, const QDateTime& start, const QDateTime& end)
+{
+    return count(db, QStringLiteral("SELECT COUNT(*) FROM task WHERE ") + sectionedWindow, window(start, end));
+}
+
+qint64 openSectionedTaskCount(Database& db, const QDateTime& start, const QDateTime& end)
+{
+    return count(db,
+        QStringLiteral("SELECT COUNT(*) FROM task WHERE ") + sectionedWindow
+            + QStringLiteral(" AND completed = 0 AND canceled = 0"),
+        window(start, end));
+}
+
+qint64 big3FilledCount(Database& db, const QDateTime& start, const QDateTime& end)
+{
+    return count(db,
+        QStringLiteral("SELECT COUNT(*) FROM task WHERE trashed_at IS NULL AND pinned_type = 0 "
+                       "AND planned_at >= ? AND planned_at < ?"),
+        window(start, end));
+}
+
+qint64 overdueCount(Database& db, const QDateTime& start)
+{
+    return count(db, QStringLiteral("SELECT COUNT(*) FROM task WHERE ") + openTask
+            + QStringLiteral(" AND due_at IS NOT NULL AND due_at < ?"),
+        {RowTimestamp::bound(start)});
+}
+
+qint64 dueCount(Database& db, const QDateTime& start, const QDateTime& end)
+{
+    return count(db,
+        QStringLiteral("SELECT COUNT(*) FROM task WHERE ") + openTask
+            + QStringLiteral(" AND due_at >= ? AND due_at < ?"),
+        window(start, end));
+}
+
+qint64 pendingSuggestionCount(Database& db, const QString& dayString)
+{
+    return count(db, QStringLiteral("SELECT COUNT(*) FROM task_suggestion WHERE date = ? AND status = ?"),
+        {dayString, SuggestionStatuses::rawValue(SuggestionStatus::Pending)});
+}
+
+std::vector<CalendarEvent> timedEvents(Database& db, const QDateTime& start, const QDateTime& end)
+{
+    return Records::fetchAll<CalendarEvent>(db,
+        QStringLiteral("WHERE all_day = 0 AND (status IS NULL OR status != 'cancelled') AND start_at >= ? AND start_at < ? "
+                       "ORDER BY start_at ASC"),
+        window(start, end));
+}
+
+namespace {
+const QString resolvedSince = QStringLiteral("status != ? AND resolved_at IS NOT NULL AND resolved_at >= ?");
+}
+
+qint64 resolvedSuggestionCount(Database& db, const QDateTime& windowStart)
+{
+    return count(db, QStringLiteral("SELECT COUNT(*) FROM task_suggestion WHERE ") + resolvedSince,
+        {SuggestionStatuses::rawValue(SuggestionStatus::Pending), RowTimestamp::bound(windowStart)});
+}
+
+std::vector<TaskSuggestion> resolvedSuggestions(Database& db, const QDateTime& windowStart)
+{
+    return Records::fetchAll<TaskSuggestion>(db, QStringLiteral("WHERE ") + resolvedSince + QStringLiteral(" ORDER BY resolved_at"),
+        {SuggestionStatuses::rawValue(SuggestionStatus::Pending), RowTimestamp::bound(windowStart)});
+}
+
+}  // namespace wendril::AssistantRows

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "models/AIMemory.h"
+#include "models/AIMessage.h"
+#include "models/AISession.h"
+#include "models/CalendarEvent.h"
+#include "models/MCPConnector.h"
+#include "models/TaskSuggestion.h"
+#include "models/WendrilTask.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace wendril {
+
+class Database;
+
+// The rows the assistant's session manager, brief and chip store read and
+// write: chat sessions and messages, memories, connectors, and the counts of
+// a day. Each runs in the caller's read or write and throws the database's
+// errors.
+namespace AssistantRows {
+
+// Sessions of every kind, the most recently updated first.
+std::vector<AISession> recentSessions(Database& db, int limit);
+// Any one session of type "task" for the task.
+std::optional<AISession> taskSession(Database& db, const QString& taskId);
+// The most recently updated session of type "ritual".
+std::optional<AISession> newestRitualSession(Database& db);
+
+// The session's messages that are not archived, oldest first.
+std::vector<AIMessage> liveMessages(Database& db, const QString& sessionId);
+// The session's unarchived messages that are not action rows.
+qint64 unarchivedMessageCount(Database& db, const QString& sessionId);
+// Stamps the messages archived now (database time), 500 ids per statement;
+// a message archived before keeps its time.
+inline constexpr int archiveChunkSize = 500;
+void archiveMessages(Database& db, const QStringList& ids);
+
+// The newest memory of a type, by creation time.
+std::optional<AIMemory> newestMemory(Database& db, const QString& type);
+void deleteMemories(Database& db, const QString& type);
+// Deletes every row whose id starts with the planning-preference prefix.
+void deleteLoopPreferences(Database& db);
+
+// The connectors switched on, in table order.
+std::vector<MCPConnector> enabledConnectors(Database& db);
+
+// Tasks placed into a section of the day [start, end), not trashed, by
+// section and then position.
+std::vector<WendrilTask> sectionedTasks(Database& db, const QDateTime& start, const QDateTime& end);
+qint64 sectionedTaskCount(Database& db, const QDateTime& start, const QDateTime& end);
+// Of those, the ones neither completed nor cancelled.
+qint64 openSectionedTaskCount(Database& db, const QDateTime& start, const QDateTime& end);
+// Of those, the Big 3 places.
+qint64 big3FilledCount(Database& db, const QDateTime& start, const QDateTime& end);
+// Open tasks (not completed, cancelled, archived or trashed) with a deadline
+// before `start`.
+qint64 overdueCount(Database& db, const QDateTime& start);
+// Open tasks with a deadline in [start, end).
+qint64 dueCount(Database& db, const QDateTime& start, const QDateTime& end);
+// Pending suggestions of the day.
+qint64 pendingSuggestionCount(Database& db, const QString& dayString);
+// Timed events starting in [start, end) whose status is not
+// "cancelled", by start time.
+std::vector<CalendarEvent> timedEvents(Database& db, const QDateTime& start, const QDateTime& end);
+
+// Suggestions resolved (status not pending, a resolution time) at or after
+// `windowStart`.
+qint64 resolvedSuggestionCount(Database& db, const QDateTime& windowStart);
+std::vector<TaskSuggestion> resolvedSuggestions(Database& db, const QDateTime& windowStart);
+
+}  // namespace AssistantRows
+
+}  // namespace wendril

@@ -1,0 +1,163 @@
+#include "pemmo/PlanningEngine.h"
+
+#include "../stores/DayModelFixtures.h"
+#include "../stores/StoreFixtures.h"
+#include "support/MomentClock.h"
+#include "support/WriteFixtures.h"
+
+#include "models/ActivityLog.h"
+#include "platform/MemoryPreferenceStore.h"
+
+#include <gtest/gtest.h>
+
+namespace wendril::test {
+namespace {
+
+using Share = PlanningContext::PillarShare;
+using Item = PlanningContext::TitleDone;
+
+TEST(PlanningContextBlock, WritesTheFixedLinesInOrder)
+{
+    PlanningContext context;
+    context.activeTasks = 12;
+    context.completionAvg7Day = 1.0;
+    context.creationVelocity = 1.1;
+    context.pillarDistribution = {Share{"Work", 60.0, 50}, Share{"Health", 39.99, 30}};
+    context.recurringUncommitted = {{"Call the bank", 4}};
+    context.big3Adherence = 2.0 / 3.0;
+    context.big3DaysCompleted = 2;
+    context.big3DaysTotal = 3;
+    context.meetingCount = 1;
+    context.meetingHours = 1.5;
+    context.focusHoursToday = 2;
+    context.unansweredInvites = 1;
+    context.largestFreeBlock = QStringLiteral("13:00\u201317:00 (4.0h)");
+    context.freeHoursToday = 6.5;
+    context.todayEvening = {Item{"Read", false}};
+    context.yesterdayBig3 = {Item{"Ship", true}, Item{"Plan", false}};
+    context.staleTasks = {{"Fix bike", 20, "Home"}};
+
+    const QStringList expected{
+        "Planning context:",
+        "- Active tasks: 12",
+        "- 7-day completion avg: 1.0/day",
+        "- Pillar distribution: Work 60%, Health 39% (targets: 50/30)",
+        "- Recurring uncommitted: \"Call the bank\" (4 plans)",
+        "- Creation velocity: 1.1/day (vs completion 1.0 \u2014 backlog growing)",
+        "- Big 3 adherence: 66% (2 of 3 days all Big 3 completed)",
+        "- Today: 1 meetings (1.5h busy, overlaps counted once), 2.0h of your own blocks (no guests \u2014 task time, "
+        "not meetings), 1 unanswered invite(s) not counted, largest free block: 13:00\u201317:00 (4.0h), ~6.5h "
+        "available before wrap-up",
+        "- Today's current plan (ALREADY SET by the user \u2014 plan around it, don't re-propose these):",
+        "  Evening: Read [open]",
+        "- Dated for today, not yet in the plan: none",
+        "- Yesterday's Big 3: Ship [done], Plan [incomplete]",
+        "- Stale tasks (2+ weeks): \"Fix bike\" (20d, Home)",
+    };
+    EXPECT_EQ(context.formattedContextBlock(Calendar(QTimeZone::utc())), expected.join('\n'));
+}
+
+TEST(PlanningContextBlock, AnEmptyContextHasNoOptionalLines)
+{
+    PlanningContext context;
+    context.completionAvg7Day = 1.0;
+    context.creationVelocity = 1.0;
+    const QStringList expected{
+        "Planning context:",
+        "- Active tasks: 0",
+        "- 7-day completion avg: 1.0/day",
+        "- Creation velocity: 1.0/day (vs completion 1.0)",
+        "- Big 3 adherence: 0% (0 of 0 days all Big 3 completed)",
+        "- Today: 0 meetings (0.0h busy, overlaps counted once), largest free block: unknown, ~0.0h available before "
+        "wrap-up",
+        "- Today's current plan: EMPTY \u2014 nothing pinned yet, safe to build from scratch",
+        "- Dated for today, not yet in the plan: none",
+    };
+    EXPECT_EQ(context.formattedContextBlock(Calendar(QTimeZone::utc())), expected.join('\n'));
+}
+
+class PlanningEngineTest : public ::testing::Test {
+protected:
+    StoreDatabase store;
+    QDateTime moment = utc(2026, 3, 10, 9, 0, 0);
+    MomentClock clock{moment};
+    MemoryPreferenceStore preferences;
+    PlanningEngine engine{store.db, clock, store.calendarSource(), preferences};
+
+    void pinned(const QString& taskId, int times)
+    {
+        for (int i = 0; i < times; ++i) {
+            ActivityLog log;
+            log.id = taskId + QString::number(i);
+            log.taskId = taskId;
+            log.action = QStringLiteral("pinned");
+            log.timestamp = utc(2026, 3, 9, 8, i, 0);
+            store.insert(log);
+        }
+    }
+};
+
+TEST_F(PlanningEngineTest, MeasuresTheWeekAndTodayFromTheDatabase)
+{
+    Folder work = pillar("work", "Work", 1);
+    work.percentage = 50;
+    store.insert(pillar("inbox", "Inbox", 0), work, pillar("home", "Home", 2));
+    store.insert(inPillar(completed(task("done1", "Ship"), utc(2026, 3, 8, 9, 0, 0)), "work"),
+        inPillar(completed(task("old", "Old"), utc(2026, 3, 3, 8, 59, 0)), "work"),
+        completed(task("inbox1", "Inbox thing"), utc(2026, 3, 9, 9, 0, 0)),
+        planned(task("big", "Write report"), utc(2026, 3, 10, 8, 0, 0), DayPageSection::big3),
+        completed(planned(task("other", "Email"), utc(2026, 3, 10, 8, 0, 0), DayPageSection::other),
+            utc(2026, 3, 10, 8, 30, 0)),
+        planned(task("yesterday", "Yesterday's"), utc(2026, 3, 9, 8, 0, 0), DayPageSection::big3),
+        task("stale", "Fix bike", utc(2026, 1, 1, 9, 0, 0)));
+    pinned("yesterday", 3);
+    pinned("big", 2);
+
+    const PlanningContext context = engine.computeContext();
+    EXPECT_DOUBLE_EQ(context.completionAvg7Day, 3.0 / 7.0);
+    ASSERT_EQ(context.pillarDistribution.size(), 2u);
+    EXPECT_EQ(context.pillarDistribution[0].name, "Work");
+    EXPECT_DOUBLE_EQ(context.pillarDistribution[0].actual, 100);
+    EXPECT_DOUBLE_EQ(context.pillarDistribution[0].target, 50);
+    EXPECT_DOUBLE_EQ(context.pillarDistribution[1].actual, 0);
+    ASSERT_EQ(context.recurringUncommitted.size(), 1u);
+    EXPECT_EQ(context.recurringUncommitted[0].title, "Yesterday's");
+    EXPECT_EQ(context.recurringUncommitted[0].planCount, 3);
+    ASSERT_EQ(context.todayBig3.size(), 1u);
+    EXPECT_EQ(context.todayBig3[0].title, "Write report");
+    ASSERT_EQ(context.todayOther.size(), 1u);
+    EXPECT_TRUE(context.todayOther[0].completed);
+    ASSERT_EQ(context.yesterdayBig3.size(), 1u);
+    EXPECT_EQ(context.yesterdayBig3[0].title, "Yesterday's");
+    EXPECT_EQ(context.largestFreeBlock.isEmpty(), false);
+    ASSERT_FALSE(context.staleTasks.empty());
+    EXPECT_EQ(context.staleTasks[0].title, "Fix bike");
+    EXPECT_EQ(context.staleTasks[0].pillar, "Unassigned");
+    EXPECT_EQ(context.activeTasks, 3);
+
+    const QString block = context.formattedContextBlock(store.calendar);
+    EXPECT_TRUE(block.contains("- Pillar distribution: Work 100%, Home 0% (targets: 50/0)")) << block.toStdString();
+    EXPECT_TRUE(block.contains("  Big 3: Write report [open]\n  Other: Email [done]")) << block.toStdString();
+    EXPECT_TRUE(block.contains("- Recurring uncommitted: \"Yesterday's\" (3 plans)")) << block.toStdString();
+}
+
+TEST_F(PlanningEngineTest, KeepsTheContextThirtySecondsUnlessEmptied)
+{
+    store.insert(planned(task("a", "A"), utc(2026, 3, 10, 8, 0, 0), DayPageSection::big3));
+    EXPECT_EQ(engine.computeContext().todayBig3.size(), 1u);
+    store.insert(planned(task("b", "B"), utc(2026, 3, 10, 8, 0, 0), DayPageSection::big3));
+
+    moment = moment.addSecs(10);
+    EXPECT_EQ(engine.computeContext().todayBig3.size(), 1u);
+    engine.invalidate();
+    EXPECT_EQ(engine.computeContext().todayBig3.size(), 2u);
+
+    store.insert(planned(task("c", "C"), utc(2026, 3, 10, 8, 0, 0), DayPageSection::big3));
+    moment = moment.addSecs(29);
+    EXPECT_EQ(engine.computeContext().todayBig3.size(), 2u);
+    moment = moment.addSecs(1);
+    EXPECT_EQ(engine.computeContext().todayBig3.size(), 3u);
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -1,0 +1,86 @@
+#include "SessionManagerFixture.h"
+
+#include "models/Folder.h"
+#include "models/FollowUp.h"
+#include "models/Project.h"
+
+namespace wendril::test {
+namespace {
+
+using PromptBlocksTest = SessionManagerTest;
+
+TEST_F(PromptBlocksTest, TodaysTasksListTheSectionsInOrder)
+{
+    build();
+    EXPECT_EQ(manager->buildTodayTasksSummary(std::nullopt), "Today's tasks: No tasks planned for today.");
+
+    WendrilTask canceled = planned(task("c", "Dropped"), utc(2026, 3, 10, 8, 0, 0), DayPageSection::evening);
+    canceled.canceled = true;
+    WendrilTask trashed = planned(task("x", "Gone"), utc(2026, 3, 10, 8, 0, 0), DayPageSection::big3);
+    trashed.trashedAt = utc(2026, 3, 10, 7, 0, 0);
+    store.insert(canceled, trashed,
+        completed(planned(task("b", "Ship"), utc(2026, 3, 10, 8, 0, 0), DayPageSection::big3), utc(2026, 3, 10, 9, 0, 0)),
+        planned(task("o", "Call Ana"), utc(2026, 3, 10, 8, 0, 0), DayPageSection::other),
+        planned(task("y", "Yesterday"), utc(2026, 3, 9, 8, 0, 0), DayPageSection::other),
+        planned(task("u", "Unsectioned"), utc(2026, 3, 10, 8, 0, 0)));
+    FollowUp waiting;
+    waiting.id = QStringLiteral("f1");
+    waiting.taskId = QStringLiteral("o");
+    waiting.personName = QStringLiteral("Ana");
+    waiting.followUpOn = QStringLiteral("2026-03-12");
+    waiting.createdAt = utc(2026, 3, 9, 9, 0, 0);
+    store.insert(waiting);
+
+    EXPECT_EQ(manager->buildTodayTasksSummary(std::nullopt),
+        "Today's tasks:\n- Big 3: Ship [done]\n- Other: Call Ana [open] [waiting on Ana]\n- Evening: Dropped "
+        "[canceled]\nProgress: 1/3 completed");
+    EXPECT_EQ(manager->buildTodayTasksSummary(QStringLiteral("2026-03-09")),
+        "Today's tasks:\n- Other: Yesterday [open]\nProgress: 0/1 completed");
+    EXPECT_EQ(manager->buildTodayTasksSummary(QStringLiteral("not a day")),
+        manager->buildTodayTasksSummary(std::nullopt));
+}
+
+TEST_F(PromptBlocksTest, TaskContextNamesItsHome)
+{
+    build();
+    Folder work = pillar("work", "Work");
+    Project site;
+    site.id = QStringLiteral("site");
+    site.name = QStringLiteral("Website");
+    site.folderId = QStringLiteral("work");
+    site.createdAt = utc(2026, 1, 1, 9, 0, 0);
+    Project loose = site;
+    loose.id = QStringLiteral("loose");
+    loose.name = QStringLiteral("Loose ends");
+    loose.folderId.reset();
+    WendrilTask inSite = inProject(task("t1", "Fix footer"), "site");
+    inSite.description = QStringLiteral("The links are broken.");
+    inSite.dueAt = utc(2026, 3, 12, 15, 0, 0);
+    store.insert(work, site, loose, inSite, inProject(task("t2", "Sweep"), "loose"),
+        completed(inPillar(task("t3", "Plan"), "work"), utc(2026, 3, 9, 9, 0, 0)));
+
+    EXPECT_EQ(manager->buildTaskContext(std::nullopt), "Task context: No task selected.");
+    EXPECT_EQ(manager->buildTaskContext(QStringLiteral("missing")), "Task context: Task not found.");
+    EXPECT_EQ(manager->buildTaskContext(QStringLiteral("t1")),
+        "Task context:\n- Task ID: t1 (for tool calls only \u2014 never show it to the user)\n- Title: Fix footer\n"
+        "- Description: The links are broken.\n- Project: Website\n- Pillar: Work\n- Deadline: 2026-03-12\n"
+        "- Status: Active");
+    const QString sweep = manager->buildTaskContext(QStringLiteral("t2"));
+    EXPECT_TRUE(sweep.contains("- Project: Loose ends"));
+    EXPECT_FALSE(sweep.contains("- Pillar:"));
+    const QString plan = manager->buildTaskContext(QStringLiteral("t3"));
+    EXPECT_TRUE(plan.contains("- Pillar: Work\n- Status: Completed"));
+}
+
+TEST_F(PromptBlocksTest, TheToolListIsTheBuiltInsThenTheConnectorsOwnTools)
+{
+    build();
+    const QList<ToolDefinition> tools = manager->toolDefinitions();
+    ASSERT_FALSE(tools.isEmpty());
+    EXPECT_TRUE(std::any_of(tools.begin(), tools.end(), [](const ToolDefinition& t) { return t.name == "create_task"; }));
+    for (const ToolDefinition& tool : tools)
+        EXPECT_TRUE(tool.inputSchemaJSON.startsWith('{')) << tool.name.toStdString();
+}
+
+}  // namespace
+}  // namespace wendril::test

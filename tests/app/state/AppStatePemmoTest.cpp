@@ -1,0 +1,45 @@
+#include "SessionFixture.h"
+
+#include "assistant/ActiveRitual.h"
+
+namespace wendril::test {
+namespace {
+
+using AppStatePemmoTest = SessionFixture;
+
+TEST_F(AppStatePemmoTest, TheDayChangeExpiresTheRitualAndMovesTheChipsAndTheBrief)
+{
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    AISessionManager& manager = state->aiSessionManager();
+    const ActiveRitual evening{"R", AISessionType::EveningReview, "2026-03-10", false, {}};
+    manager.setActiveRitual(evening);
+
+    const QDateTime tomorrow = utc(2026, 3, 11, 0, 0, 0);
+    state->pemmoDayChanged(tomorrow);
+    EXPECT_FALSE(manager.activeRitual());
+    EXPECT_EQ(manager.lastExpiredRitual(), evening);
+    EXPECT_EQ(state->chipContextStore().activeDay(), tomorrow);
+    EXPECT_EQ(state->briefEngine().activeDay(), tomorrow);
+
+    // The expired evening close still files its own day through the state.
+    manager.recordRitualCompletion(RitualCompletionKind::EveningReview, std::nullopt, clock.now());
+    EXPECT_EQ(state->lastClosedDate, QStringLiteral("2026-03-10"));
+    EXPECT_FALSE(manager.lastExpiredRitual());
+}
+
+TEST_F(AppStatePemmoTest, AMorningCompletionAcknowledgesTheStaleDay)
+{
+    start(/*seedMode=*/true);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->chipContexts(), &state->chipContextStore());
+    EXPECT_FALSE(state->briefMarker());
+    state->aiSessionManager().recordRitualCompletion(
+        RitualCompletionKind::MorningPlanning, QStringLiteral("2026-03-10"), clock.now());
+    EXPECT_EQ(state->lastMorningPlanDate, QStringLiteral("2026-03-10"));
+    EXPECT_FALSE(state->isDayStale());
+    EXPECT_EQ(preferences.boolean(QStringLiteral("settings.wrapUpTimeAsked")), true);
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -429,6 +429,9 @@ private:
     // The repeat-rule drain's steps for one queued edit; `send` never throws.
     QCoro::Task<RecurrenceOpResult> send(RecurrenceOp op, RecurrenceRemoteWriting& writer, QDateTime now);
     QCoro::Task<RecurrenceOpResult> sendSet(RecurrenceOp op, RecurrenceRemoteWriting& writer, QDateTime now);
+    // Undoes a set the backend never took; throws when the backend's copy of
+    // its task could not be read (the set stays queued).
+    QCoro::Task<> dropSet(RecurrenceOp op);
     RecurrenceOpResult settle(const RecurrenceOp& op, const QJsonObject& reply, const QString& refusal);
     RecurrenceOpResult drop(const RecurrenceOp& op);
 

@@ -330,6 +330,7 @@ protected:
     std::optional<QString> recordFolderProjectFailure(
         const std::exception_ptr& error, const QString& entity, const QString& action, const QString& rowKey);
     bool markCreateSent(FolderProjectTable table, const QString& id, const QDateTime& now);
+    void markServerCopiesStale();
     void forgetTerminalFailures(const QString& parentType, const QString& parentId);
     QCoro::Task<std::optional<QString>> pushGoals();
     QCoro::Task<std::optional<QString>> pushProjectGoalLinks();
@@ -466,6 +467,10 @@ private:
     QMap<QString, FolderServerCopy> serverFolderCopies_;
     QMap<QString, ProjectServerCopy> serverProjectCopies_;
     QSet<QString> rejectedFolderProjectPushes_;
+    // Copies a failed pillar pull could not renew: another device may have
+    // changed those records since, so they no longer excuse a field from
+    // being sent.
+    QSet<QString> staleServerCopies_;
     QSet<QString> loggedFolderProjectHolds_;
     QSet<QString> blockedFolderCreateIds_;
     QSet<QString> blockedProjectCreateIds_;

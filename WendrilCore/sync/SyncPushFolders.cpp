@@ -86,6 +86,14 @@ std::optional<QString> SyncEngine::recordFolderProjectFailure(
     return std::nullopt;
 }
 
+void SyncEngine::markServerCopiesStale()
+{
+    for (auto copy = serverFolderCopies_.keyBegin(); copy != serverFolderCopies_.keyEnd(); ++copy)
+        staleServerCopies_.insert(*copy);
+    for (auto copy = serverProjectCopies_.keyBegin(); copy != serverProjectCopies_.keyEnd(); ++copy)
+        staleServerCopies_.insert(*copy);
+}
+
 bool SyncEngine::markCreateSent(FolderProjectTable table, const QString& id, const QDateTime& now)
 {
     try {
@@ -164,6 +172,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::createFolder(Folder folder, QSet
         QCoro::Task<DataWrapper<FolderPushResult>> call = awaitCall(api_, APIEndpoints::createFolder(folder), this);
         const FolderPushResult reply = (co_await call).data;
         serverFolderCopies_.insert(id, copyOf(reply));
+        staleServerCopies_.remove(id);
         db_.dbWriter().write([&](Database& db) { Rows::settleFolderCreate(folder, reply, clock(), db); });
     } catch (...) {
         error = std::current_exception();
@@ -195,7 +204,8 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateFolder(Folder folder)
         });
         co_return std::nullopt;
     }
-    const FolderUpdateFields fields = Rules::folderPushFields(folder, server);
+    const FolderUpdateFields fields =
+        Rules::folderPushFields(folder, staleServerCopies_.contains(id) ? std::nullopt : server);
     if (fields.isEmpty()) {
         bestEffort(logSync, "Settling a pillar update with nothing to send", [&] {
             db_.dbWriter().write([&](Database& db) { Rows::settleFolderUpdate(folder, db); });
@@ -213,6 +223,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateFolder(Folder folder)
             this);
         const FolderPushResult reply = (co_await call).data;
         serverFolderCopies_.insert(id, copyOf(reply));
+        staleServerCopies_.remove(id);
         db_.dbWriter().write([&](Database& db) { Rows::settleFolderUpdate(folder, db); });
     } catch (...) {
         error = std::current_exception();
@@ -313,6 +324,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::createProject(
             awaitCall(api_, APIEndpoints::createProject(id, project.name, project.color, placement), this);
         const ProjectPushResult reply = (co_await call).data;
         serverProjectCopies_.insert(id, ProjectServerCopy{reply.name, reply.folderId});
+        staleServerCopies_.remove(id);
         db_.dbWriter().write(
             [&](Database& db) { Rows::settleProjectCreate(project, reply, facts.inboxFolderId, clock(), db); });
     } catch (...) {
@@ -334,8 +346,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::createProject(
 QCoro::Task<std::optional<QString>> SyncEngine::updateProject(Project project, ProjectPlacementFacts facts)
 {
     const QString id = project.id;
-    const std::optional<ProjectServerCopy> server =
-        serverProjectCopies_.contains(id) ? std::optional(serverProjectCopies_.value(id)) : std::nullopt;
+    const std::optional<ProjectServerCopy> server = serverProjectCopies_.contains(id) && !staleServerCopies_.contains(id)
+        ? std::optional(serverProjectCopies_.value(id))
+        : std::nullopt;
 
     std::optional<QString> sentName;
     bool settlesName = false;
@@ -376,6 +389,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateProject(Project project, P
             awaitCall(api_, APIEndpoints::updateProject(id, sentName, sentFolderId), this);
         const ProjectPushResult reply = (co_await call).data;
         serverProjectCopies_.insert(id, ProjectServerCopy{reply.name, reply.folderId});
+        staleServerCopies_.remove(id);
         db_.dbWriter().write([&](Database& db) {
             Rows::settleProjectUpdate(project, settlesName || sentName.has_value(),
                 settlesPlacement || sentFolderId.has_value(), db);

@@ -25,8 +25,24 @@ SyncEngine::SyncEngine(WendrilAPI& api, DatabaseManager& db, TaskRemoteWriting& 
     : QObject(parent), calendar(std::move(calendar)), pullRetryDelay(&PullPageRetry::delay),
       api_(api), db_(db), mcp_(mcp), errorTracker_(errorTracker), clock_(clock), scheduler_(scheduler),
       syncInterval_(syncInterval), idleSyncInterval_(idleSyncInterval), activityMonitor_(activityMonitor),
-      launchDate_(Clock::system().now())
+      launchDate_(Clock::system().now()), followUps_(std::make_unique<FollowUpPushStage>(services()))
 {
+}
+
+SyncServices SyncEngine::services()
+{
+    return SyncServices{api_, db_, errorTracker_, clock_, this};
+}
+
+PushContext SyncEngine::pushContext() const
+{
+    return PushContext{goalModelSupport_, folderProjectAPISupport_, followUpAPISupport_};
+}
+
+QCoro::Task<std::optional<QString>> SyncEngine::pushFollowUps()
+{
+    QCoro::Task<std::optional<QString>> run = followUps_->run(pushContext());
+    co_return co_await run;
 }
 
 // A pending poll timer is left alone: its action finds no engine.

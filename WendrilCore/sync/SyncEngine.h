@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "sync/ActivityMonitor.h"
 #include "sync/ErrorTracker.h"
+#include "sync/FollowUpPushStage.h"
 #include "sync/FolderProjectPushRows.h"
 #include "sync/GoalLinkRules.h"
 #include "sync/PermanentDelete.h"
@@ -20,6 +21,7 @@
 #include "sync/PullPageRetry.h"
 #include "sync/PushFailure.h"
 #include "sync/PushLedger.h"
+#include "sync/PushStage.h"
 #include "sync/RecurrenceOpQueue.h"
 #include "sync/RecurrenceOpResult.h"
 #include "sync/SyncFailure.h"
@@ -150,7 +152,7 @@ public:
     FolderProjectAPISupport folderProjectAPISupport() const { return folderProjectAPISupport_; }
     FollowUpAPISupport followUpAPISupport() const { return followUpAPISupport_; }
     const std::optional<QDateTime>& shareProbedAbsentAt() const { return shareProbedAbsentAt_; }
-    const QSet<QString>& rejectedFollowUpPushes() const { return rejectedFollowUpPushes_; }
+    const QSet<QString>& rejectedFollowUpPushes() const { return followUps_->rejected(); }
     const QMap<QString, FolderServerCopy>& serverFolderCopies() const { return serverFolderCopies_; }
     const QMap<QString, ProjectServerCopy>& serverProjectCopies() const { return serverProjectCopies_; }
     const QSet<QString>& rejectedFolderProjectPushes() const { return rejectedFolderProjectPushes_; }
@@ -253,10 +255,8 @@ public:
     // completion, cancellation, Someday, trash or pin, which follow as an
     // update.
     static QJsonObject taskCreateParams(const WendrilTask& task, const GoalLinkPush& link);
-    // What a follow-up push is remembered by once refused: its id, task,
-    // person, day and state word joined by "|". A change to any of them (not
-    // to the note) lets the follow-up go out again.
-    static QString followUpAttemptKey(const FollowUp& followUp);
+    // FollowUpPushStage::attemptKey.
+    static QString followUpAttemptKey(const FollowUp& followUp) { return FollowUpPushStage::attemptKey(followUp); }
 
     // Lifts every quarantine, forgets the failure counts and pushes once
     // (unless a cycle is running, whose push picks the rows up). Returns how
@@ -335,7 +335,11 @@ protected:
     QCoro::Task<std::optional<QString>> pushGoals();
     QCoro::Task<std::optional<QString>> pushProjectGoalLinks();
     QCoro::Task<std::optional<QString>> pushGoalReviews();
+    // FollowUpPushStage::run with what this engine's pulls learnt.
     QCoro::Task<std::optional<QString>> pushFollowUps();
+    // The stages' collaborators and the facts the pull learnt for them.
+    SyncServices services();
+    PushContext pushContext() const;
     QCoro::Task<RecurrenceDrainResult> pushRecurrenceOps(TaskPushContext context, QDateTime now);
     QCoro::Task<std::optional<QString>> pushTasksHeldForRepeats(
         QSet<QString> heldIds, RecurrenceDrainResult drain, TaskPushContext context);
@@ -409,14 +413,6 @@ private:
         const RecurrenceOpQueue::Holds& holds, QSet<QString>& heldIds, PushLedger& ledger);
     QCoro::Task<> createTask(WendrilTask task, const TaskPushContext& context, PushLedger& ledger);
     void noteUnconfirmedReply(const QString& tool, const QString& taskId, const QJsonObject& reply);
-    // Logs a failed follow-up call ("create", "update" or "delete"). A
-    // terminal failure is reported and the row's attempt key refused, and
-    // gives none; any other gives its reason.
-    std::optional<QString> recordFollowUpPushFailure(
-        const std::exception_ptr& error, const QString& id, const QString& action);
-    // Stamps the row's first create before it goes; false when it is no
-    // longer a live new row or the stamp could not be stored.
-    bool markFollowUpCreateSent(const QString& id);
     // One row of the pillar and project pushes; each returns the reason of a
     // failure a later push may cure.
     QCoro::Task<std::optional<QString>> createFolder(Folder folder, QSet<QString>* blocked);
@@ -463,7 +459,6 @@ private:
     FolderProjectAPISupport folderProjectAPISupport_ = FolderProjectAPISupport::Unknown;
     FollowUpAPISupport followUpAPISupport_ = FollowUpAPISupport::Unknown;
     std::optional<QDateTime> shareProbedAbsentAt_;
-    QSet<QString> rejectedFollowUpPushes_;
     QMap<QString, FolderServerCopy> serverFolderCopies_;
     QMap<QString, ProjectServerCopy> serverProjectCopies_;
     QSet<QString> rejectedFolderProjectPushes_;
@@ -504,6 +499,9 @@ private:
     ActivityMonitor* activityMonitor_;
     QDateTime launchDate_;
     bool isDraftSweepPending_ = false;
+
+    // The push stages, in no particular order (pushDirty keeps the order).
+    std::unique_ptr<FollowUpPushStage> followUps_;
 };
 
 template <class T>

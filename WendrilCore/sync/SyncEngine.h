@@ -17,6 +17,7 @@
 #include "sync/FolderProjectPushRows.h"
 #include "sync/GoalLinkRules.h"
 #include "sync/PermanentDelete.h"
+#include "sync/PermanentDeleteStage.h"
 #include "sync/PollScheduler.h"
 #include "sync/PullPageRetry.h"
 #include "sync/PushFailure.h"
@@ -284,14 +285,11 @@ public:
     // A tool reply's "error", else its "message", else `fallback`.
     static QString errorText(const QJsonObject& reply, const QString& fallback);
 
-    // Deletes trashed tasks for good: a task the backend never saw locally at
-    // once, any other on the backend first (in batches of 8 calls at a time)
-    // and locally after it confirmed. `onProgress` gets the number of
-    // outcomes so far after each batch. Never throws.
+    // PermanentDeleteStage::run (in batches of 8 calls at a time).
     QCoro::Task<PermanentDelete::BatchResult> permanentlyDeleteTasks(
         QStringList ids, std::function<void(int done)> onProgress = {});
     QCoro::Task<PermanentDelete::Outcome> permanentlyDeleteTask(QString id);
-    static constexpr int permanentDeleteBatchSize = 8;
+    static constexpr int permanentDeleteBatchSize = PermanentDeleteStage::batchSize;
 
 Q_SIGNALS:
     void isSyncingChanged(bool syncing);
@@ -502,6 +500,7 @@ private:
 
     // The push stages, in no particular order (pushDirty keeps the order).
     std::unique_ptr<FollowUpPushStage> followUps_;
+    std::unique_ptr<PermanentDeleteStage> permanentDeletes_;
 };
 
 template <class T>

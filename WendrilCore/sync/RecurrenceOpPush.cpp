@@ -306,18 +306,49 @@ QCoro::Task<RecurrenceOpResult> SyncEngine::send(RecurrenceOp op, RecurrenceRemo
         ErrorTracker::reason(error), SyncFailure::kindOf(error) == SyncFailure::Kind::Offline);
 }
 
+QCoro::Task<> SyncEngine::dropSet(RecurrenceOp op)
+{
+    // The set replaced the task's link here only: the backend's copy still
+    // has the link it had before (a finished occurrence keeps a stopped
+    // rule's), and a pull brings it back only when the task changes there.
+    std::optional<WendrilTask> server;
+    if (op.taskId) {
+        const QString taskId = *op.taskId;
+        const std::optional<WendrilTask> local =
+            db_.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, taskId); });
+        if (local && !local->isNew) {
+            std::exception_ptr error;
+            try {
+                QCoro::Task<DataWrapper<WendrilTask>> fetch = awaitCall(api_, APIEndpoints::fetchTask(taskId), this);
+                server = (co_await fetch).data;
+            } catch (...) {
+                error = std::current_exception();
+            }
+            // Any other failure keeps the edit queued for the next push.
+            if (error && !APIError::isNotFound(error))
+                std::rethrow_exception(error);
+        }
+    }
+    db_.dbWriter().write([&](Database& db) {
+        RecurrenceOpQueue::dropRefusedSet(db, op);
+        if (server)
+            RecurrenceOpQueue::restoreServerLink(db, *server);
+    });
+}
+
 QCoro::Task<RecurrenceOpResult> SyncEngine::sendSet(RecurrenceOp op, RecurrenceRemoteWriting& writer, QDateTime now)
 {
-    auto dropSet = [&] { db_.dbWriter().write([&](Database& db) { RecurrenceOpQueue::dropRefusedSet(db, op); }); };
     if (!op.taskId || !op.schedule) {
-        dropSet();
+        QCoro::Task<> drop = dropSet(op);
+        co_await drop;
         co_return RecurrenceOpResult::sent();
     }
     const QString taskId = *op.taskId;
     const std::optional<WendrilTask> task =
         db_.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, taskId); });
     if (!task || task->trashedAt) {
-        dropSet();
+        QCoro::Task<> drop = dropSet(op);
+        co_await drop;
         co_return RecurrenceOpResult::sent();
     }
     // The task step creates it first and moves this edit onto its new id.
@@ -369,10 +400,12 @@ QCoro::Task<RecurrenceOpResult> SyncEngine::sendSet(RecurrenceOp op, RecurrenceR
             });
             co_return RecurrenceOpResult::retry();
         }
-        dropSet();
+        QCoro::Task<> drop = dropSet(op);
+        co_await drop;
         co_return RecurrenceOpResult::refused(notSavedPrefix + refusal);
     }
-    dropSet();
+    QCoro::Task<> drop = dropSet(op);
+    co_await drop;
     co_return RecurrenceOpResult::refused(notSavedPrefix + errorText(reply, refusedFallback));
 }
 

@@ -442,6 +442,21 @@ void dropRefusedSet(Database& db, const RecurrenceOp& op)
         {op.ruleId});
 }
 
+void restoreServerLink(Database& db, const WendrilTask& server)
+{
+    if (!server.recurrenceRuleId)
+        return;
+    const qint64 queued = db.fetchValue<qint64>(
+                                QStringLiteral("SELECT COUNT(*) FROM recurrence_op WHERE task_id = ? OR rule_id = ?"),
+                                {server.id, *server.recurrenceRuleId})
+                              .value_or(0);
+    if (queued > 0)
+        return;
+    db.execute(QStringLiteral("UPDATE task SET recurrence_rule_id = ?, occurrence_date = ? "
+                              "WHERE id = ? AND recurrence_rule_id IS NULL"),
+        {*server.recurrenceRuleId, server.occurrenceDate ? SqlValue(*server.occurrenceDate) : SqlValue(), server.id});
+}
+
 void moveRule(Database& db, const QString& from, const QString& to, const RecurrenceOp& fallback, const QDateTime& now)
 {
     // Nothing moves onto itself (and the row must not be deleted as the old one).

@@ -208,6 +208,9 @@ void remove(Database& db, qint64 seq);
 // Undoes a rule the backend refused: every queued edit of it, the rule row
 // and every task's link to it.
 void dropRefusedSet(Database& db, const RecurrenceOp& op);
+// Gives a task that a dropped set left without a link the backend's link
+// again, unless a queued edit still names the task or that rule.
+void restoreServerLink(Database& db, const WendrilTask& server);
 // The rule moves from its local id to the backend's: the rule row (kept as
 // pulled when the backend's arrived first, else built from `fallback`), its
 // tasks and its later edits.

@@ -25,8 +25,42 @@ SyncEngine::SyncEngine(WendrilAPI& api, DatabaseManager& db, TaskRemoteWriting& 
     : QObject(parent), calendar(std::move(calendar)), pullRetryDelay(&PullPageRetry::delay),
       api_(api), db_(db), mcp_(mcp), errorTracker_(errorTracker), clock_(clock), scheduler_(scheduler),
       syncInterval_(syncInterval), idleSyncInterval_(idleSyncInterval), activityMonitor_(activityMonitor),
-      launchDate_(Clock::system().now())
+      launchDate_(Clock::system().now()), followUps_(std::make_unique<FollowUpPushStage>(services())),
+      permanentDeletes_(std::make_unique<PermanentDeleteStage>(services(), mcp,
+          [this](const QString& tool, const QString& taskId, const QJsonObject& reply) {
+              noteUnconfirmedReply(tool, taskId, reply);
+          }))
 {
+}
+
+SyncServices SyncEngine::services()
+{
+    return SyncServices{api_, db_, errorTracker_, clock_, this};
+}
+
+PushContext SyncEngine::pushContext() const
+{
+    return PushContext{goalModelSupport_, folderProjectAPISupport_, followUpAPISupport_};
+}
+
+QCoro::Task<std::optional<QString>> SyncEngine::pushFollowUps()
+{
+    QCoro::Task<std::optional<QString>> run = followUps_->run(pushContext());
+    co_return co_await run;
+}
+
+QCoro::Task<PermanentDelete::BatchResult> SyncEngine::permanentlyDeleteTasks(
+    QStringList ids, std::function<void(int)> onProgress)
+{
+    QCoro::Task<PermanentDelete::BatchResult> run = permanentDeletes_->run(std::move(ids), std::move(onProgress));
+    co_return co_await run;
+}
+
+QCoro::Task<PermanentDelete::Outcome> SyncEngine::permanentlyDeleteTask(QString id)
+{
+    QCoro::Task<PermanentDelete::BatchResult> deleting = permanentlyDeleteTasks({id});
+    const PermanentDelete::BatchResult result = co_await deleting;
+    co_return result.outcomes.value(id, PermanentDelete::Outcome::deleted());
 }
 
 // A pending poll timer is left alone: its action finds no engine.

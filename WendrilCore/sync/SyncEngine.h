@@ -13,13 +13,16 @@
 #include "platform/Clock.h"
 #include "sync/ActivityMonitor.h"
 #include "sync/ErrorTracker.h"
+#include "sync/FollowUpPushStage.h"
 #include "sync/FolderProjectPushRows.h"
 #include "sync/GoalLinkRules.h"
 #include "sync/PermanentDelete.h"
+#include "sync/PermanentDeleteStage.h"
 #include "sync/PollScheduler.h"
 #include "sync/PullPageRetry.h"
 #include "sync/PushFailure.h"
 #include "sync/PushLedger.h"
+#include "sync/PushStage.h"
 #include "sync/RecurrenceOpQueue.h"
 #include "sync/RecurrenceOpResult.h"
 #include "sync/SyncFailure.h"
@@ -150,7 +153,7 @@ public:
     FolderProjectAPISupport folderProjectAPISupport() const { return folderProjectAPISupport_; }
     FollowUpAPISupport followUpAPISupport() const { return followUpAPISupport_; }
     const std::optional<QDateTime>& shareProbedAbsentAt() const { return shareProbedAbsentAt_; }
-    const QSet<QString>& rejectedFollowUpPushes() const { return rejectedFollowUpPushes_; }
+    const QSet<QString>& rejectedFollowUpPushes() const { return followUps_->rejected(); }
     const QMap<QString, FolderServerCopy>& serverFolderCopies() const { return serverFolderCopies_; }
     const QMap<QString, ProjectServerCopy>& serverProjectCopies() const { return serverProjectCopies_; }
     const QSet<QString>& rejectedFolderProjectPushes() const { return rejectedFolderProjectPushes_; }
@@ -253,10 +256,8 @@ public:
     // completion, cancellation, Someday, trash or pin, which follow as an
     // update.
     static QJsonObject taskCreateParams(const WendrilTask& task, const GoalLinkPush& link);
-    // What a follow-up push is remembered by once refused: its id, task,
-    // person, day and state word joined by "|". A change to any of them (not
-    // to the note) lets the follow-up go out again.
-    static QString followUpAttemptKey(const FollowUp& followUp);
+    // FollowUpPushStage::attemptKey.
+    static QString followUpAttemptKey(const FollowUp& followUp) { return FollowUpPushStage::attemptKey(followUp); }
 
     // Lifts every quarantine, forgets the failure counts and pushes once
     // (unless a cycle is running, whose push picks the rows up). Returns how
@@ -284,14 +285,11 @@ public:
     // A tool reply's "error", else its "message", else `fallback`.
     static QString errorText(const QJsonObject& reply, const QString& fallback);
 
-    // Deletes trashed tasks for good: a task the backend never saw locally at
-    // once, any other on the backend first (in batches of 8 calls at a time)
-    // and locally after it confirmed. `onProgress` gets the number of
-    // outcomes so far after each batch. Never throws.
+    // PermanentDeleteStage::run (in batches of 8 calls at a time).
     QCoro::Task<PermanentDelete::BatchResult> permanentlyDeleteTasks(
         QStringList ids, std::function<void(int done)> onProgress = {});
     QCoro::Task<PermanentDelete::Outcome> permanentlyDeleteTask(QString id);
-    static constexpr int permanentDeleteBatchSize = 8;
+    static constexpr int permanentDeleteBatchSize = PermanentDeleteStage::batchSize;
 
 Q_SIGNALS:
     void isSyncingChanged(bool syncing);
@@ -330,11 +328,16 @@ protected:
     std::optional<QString> recordFolderProjectFailure(
         const std::exception_ptr& error, const QString& entity, const QString& action, const QString& rowKey);
     bool markCreateSent(FolderProjectTable table, const QString& id, const QDateTime& now);
+    void markServerCopiesStale();
     void forgetTerminalFailures(const QString& parentType, const QString& parentId);
     QCoro::Task<std::optional<QString>> pushGoals();
     QCoro::Task<std::optional<QString>> pushProjectGoalLinks();
     QCoro::Task<std::optional<QString>> pushGoalReviews();
+    // FollowUpPushStage::run with what this engine's pulls learnt.
     QCoro::Task<std::optional<QString>> pushFollowUps();
+    // The stages' collaborators and the facts the pull learnt for them.
+    SyncServices services();
+    PushContext pushContext() const;
     QCoro::Task<RecurrenceDrainResult> pushRecurrenceOps(TaskPushContext context, QDateTime now);
     QCoro::Task<std::optional<QString>> pushTasksHeldForRepeats(
         QSet<QString> heldIds, RecurrenceDrainResult drain, TaskPushContext context);
@@ -408,14 +411,6 @@ private:
         const RecurrenceOpQueue::Holds& holds, QSet<QString>& heldIds, PushLedger& ledger);
     QCoro::Task<> createTask(WendrilTask task, const TaskPushContext& context, PushLedger& ledger);
     void noteUnconfirmedReply(const QString& tool, const QString& taskId, const QJsonObject& reply);
-    // Logs a failed follow-up call ("create", "update" or "delete"). A
-    // terminal failure is reported and the row's attempt key refused, and
-    // gives none; any other gives its reason.
-    std::optional<QString> recordFollowUpPushFailure(
-        const std::exception_ptr& error, const QString& id, const QString& action);
-    // Stamps the row's first create before it goes; false when it is no
-    // longer a live new row or the stamp could not be stored.
-    bool markFollowUpCreateSent(const QString& id);
     // One row of the pillar and project pushes; each returns the reason of a
     // failure a later push may cure.
     QCoro::Task<std::optional<QString>> createFolder(Folder folder, QSet<QString>* blocked);
@@ -429,6 +424,9 @@ private:
     // The repeat-rule drain's steps for one queued edit; `send` never throws.
     QCoro::Task<RecurrenceOpResult> send(RecurrenceOp op, RecurrenceRemoteWriting& writer, QDateTime now);
     QCoro::Task<RecurrenceOpResult> sendSet(RecurrenceOp op, RecurrenceRemoteWriting& writer, QDateTime now);
+    // Undoes a set the backend never took; throws when the backend's copy of
+    // its task could not be read (the set stays queued).
+    QCoro::Task<> dropSet(RecurrenceOp op);
     RecurrenceOpResult settle(const RecurrenceOp& op, const QJsonObject& reply, const QString& refusal);
     RecurrenceOpResult drop(const RecurrenceOp& op);
 
@@ -459,10 +457,13 @@ private:
     FolderProjectAPISupport folderProjectAPISupport_ = FolderProjectAPISupport::Unknown;
     FollowUpAPISupport followUpAPISupport_ = FollowUpAPISupport::Unknown;
     std::optional<QDateTime> shareProbedAbsentAt_;
-    QSet<QString> rejectedFollowUpPushes_;
     QMap<QString, FolderServerCopy> serverFolderCopies_;
     QMap<QString, ProjectServerCopy> serverProjectCopies_;
     QSet<QString> rejectedFolderProjectPushes_;
+    // Copies a failed pillar pull could not renew: another device may have
+    // changed those records since, so they no longer excuse a field from
+    // being sent.
+    QSet<QString> staleServerCopies_;
     QSet<QString> loggedFolderProjectHolds_;
     QSet<QString> blockedFolderCreateIds_;
     QSet<QString> blockedProjectCreateIds_;
@@ -496,6 +497,10 @@ private:
     ActivityMonitor* activityMonitor_;
     QDateTime launchDate_;
     bool isDraftSweepPending_ = false;
+
+    // The push stages, in no particular order (pushDirty keeps the order).
+    std::unique_ptr<FollowUpPushStage> followUps_;
+    std::unique_ptr<PermanentDeleteStage> permanentDeletes_;
 };
 
 template <class T>

@@ -32,6 +32,8 @@ const char* message(const std::exception_ptr& error)
 // and only then are the failed core kinds reported together.
 QCoro::Task<> SyncEngine::pullAll()
 {
+    // Until a complete pillar walk renews them.
+    markServerCopiesStale();
     const double timeout = pageTimeout;
     const TasksPageFetch taskPages = tasksPageFetch();
     const PageFetch<Folder> folderPages = listPages<Folder>([timeout](std::optional<QString> cursor) {
@@ -180,6 +182,7 @@ std::exception_ptr SyncEngine::storeFolders(const PageWalk<Folder>& walk)
     if (walk.complete) {
         serverFolderCopies_ = std::move(folderCopies);
         serverProjectCopies_ = std::move(projectCopies);
+        staleServerCopies_.clear();
     }
     folderProjectAPISupport_ = support;
     if (nestedGoalKey)

@@ -13,6 +13,8 @@
 #include "sync/SupportProbes.h"
 #include "sync/SyncRows.h"
 
+#include <functional>
+
 // The pillar and project pushes: creates and changes of pillars, then of
 // projects, then the deletes of both. Pillars and projects keep the ids this
 // device gave them, so a create never re-keys a row. A refusal for good is
@@ -40,6 +42,68 @@ QCoro::Task<> deleteOnServer(WendrilAPI& api, Request<EmptyResponse> request, co
     if (error && !APIError::isNotFound(error))
         std::rethrow_exception(error);
 }
+
+// What a pillar delete and a project delete differ in; the step itself is
+// `deleteRow`.
+struct DeleteStep {
+    FolderProjectTable table;
+    QString id;
+    bool mayExistOnServer = false;
+    Request<EmptyResponse> request;
+    const char* restoring;
+    Rules::Hold (*refusedHold)(const QString& id, const QString& reason);
+    // Projects only: the backend does not yet know the project's owner.
+    std::optional<Rules::Hold> staleOwnerHold;
+};
+
+// What the engine lends the step.
+struct DeleteSupport {
+    WendrilAPI& api;
+    DatabaseManager& db;
+    const QObject* guard;
+    std::function<void()> forgetServerCopy;
+    std::function<void(const QString& key, const QString& message)> logHold;
+    std::function<std::optional<QString>(const std::exception_ptr& error)> recordFailure;
+};
+
+// One pillar or project delete: on the backend when its create may have
+// left the device, then locally. A delete the backend refuses as protected
+// brings the row back; any other failure is recorded as the kind's.
+QCoro::Task<std::optional<QString>> deleteRow(DeleteStep step, DeleteSupport support)
+{
+    std::exception_ptr error;
+    try {
+        if (step.mayExistOnServer) {
+            QCoro::Task<> remove = deleteOnServer(support.api, std::move(step.request), support.guard);
+            co_await remove;
+        }
+        support.db.dbWriter().write([&](Database& db) {
+            if (step.table == FolderProjectTable::Folder)
+                SyncRows::removeLocalFolder(step.id, db);
+            else
+                SyncRows::removeLocalProject(step.id, db);
+        });
+        support.forgetServerCopy();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error)
+        co_return std::nullopt;
+    if (step.staleOwnerHold && Rules::isStaleOwnerRefusal(error)) {
+        support.logHold(step.staleOwnerHold->key, step.staleOwnerHold->message);
+        co_return std::nullopt;
+    }
+    if (Rules::isProtectedRefusal(error)) {
+        const Rules::Hold hold = step.refusedHold(step.id, PushFailure::terminalReason(error));
+        support.logHold(hold.key, hold.message);
+        bestEffort(logSync, step.restoring, [&] {
+            support.db.dbWriter().write([&](Database& db) { Rows::restoreDeleted(step.table, step.id, db); });
+        });
+        co_return std::nullopt;
+    }
+    co_return support.recordFailure(error);
+}
+
 using FolderServerCopies::wholeNumber;
 
 const QString folderType = QStringLiteral("Folder");
@@ -84,6 +148,14 @@ std::optional<QString> SyncEngine::recordFolderProjectFailure(
     rejectedFolderProjectPushes_.insert(rowKey);
     PushFailure::reportTerminal(errorTracker_, entity, action, PushFailure::reportedReason(error));
     return std::nullopt;
+}
+
+void SyncEngine::markServerCopiesStale()
+{
+    for (auto copy = serverFolderCopies_.keyBegin(); copy != serverFolderCopies_.keyEnd(); ++copy)
+        staleServerCopies_.insert(*copy);
+    for (auto copy = serverProjectCopies_.keyBegin(); copy != serverProjectCopies_.keyEnd(); ++copy)
+        staleServerCopies_.insert(*copy);
 }
 
 bool SyncEngine::markCreateSent(FolderProjectTable table, const QString& id, const QDateTime& now)
@@ -164,6 +236,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::createFolder(Folder folder, QSet
         QCoro::Task<DataWrapper<FolderPushResult>> call = awaitCall(api_, APIEndpoints::createFolder(folder), this);
         const FolderPushResult reply = (co_await call).data;
         serverFolderCopies_.insert(id, copyOf(reply));
+        staleServerCopies_.remove(id);
         db_.dbWriter().write([&](Database& db) { Rows::settleFolderCreate(folder, reply, clock(), db); });
     } catch (...) {
         error = std::current_exception();
@@ -195,7 +268,8 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateFolder(Folder folder)
         });
         co_return std::nullopt;
     }
-    const FolderUpdateFields fields = Rules::folderPushFields(folder, server);
+    const FolderUpdateFields fields =
+        Rules::folderPushFields(folder, staleServerCopies_.contains(id) ? std::nullopt : server);
     if (fields.isEmpty()) {
         bestEffort(logSync, "Settling a pillar update with nothing to send", [&] {
             db_.dbWriter().write([&](Database& db) { Rows::settleFolderUpdate(folder, db); });
@@ -213,6 +287,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateFolder(Folder folder)
             this);
         const FolderPushResult reply = (co_await call).data;
         serverFolderCopies_.insert(id, copyOf(reply));
+        staleServerCopies_.remove(id);
         db_.dbWriter().write([&](Database& db) { Rows::settleFolderUpdate(folder, db); });
     } catch (...) {
         error = std::current_exception();
@@ -313,6 +388,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::createProject(
             awaitCall(api_, APIEndpoints::createProject(id, project.name, project.color, placement), this);
         const ProjectPushResult reply = (co_await call).data;
         serverProjectCopies_.insert(id, ProjectServerCopy{reply.name, reply.folderId});
+        staleServerCopies_.remove(id);
         db_.dbWriter().write(
             [&](Database& db) { Rows::settleProjectCreate(project, reply, facts.inboxFolderId, clock(), db); });
     } catch (...) {
@@ -334,8 +410,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::createProject(
 QCoro::Task<std::optional<QString>> SyncEngine::updateProject(Project project, ProjectPlacementFacts facts)
 {
     const QString id = project.id;
-    const std::optional<ProjectServerCopy> server =
-        serverProjectCopies_.contains(id) ? std::optional(serverProjectCopies_.value(id)) : std::nullopt;
+    const std::optional<ProjectServerCopy> server = serverProjectCopies_.contains(id) && !staleServerCopies_.contains(id)
+        ? std::optional(serverProjectCopies_.value(id))
+        : std::nullopt;
 
     std::optional<QString> sentName;
     bool settlesName = false;
@@ -376,6 +453,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateProject(Project project, P
             awaitCall(api_, APIEndpoints::updateProject(id, sentName, sentFolderId), this);
         const ProjectPushResult reply = (co_await call).data;
         serverProjectCopies_.insert(id, ProjectServerCopy{reply.name, reply.folderId});
+        staleServerCopies_.remove(id);
         db_.dbWriter().write([&](Database& db) {
             Rows::settleProjectUpdate(project, settlesName || sentName.has_value(),
                 settlesPlacement || sentFolderId.has_value(), db);
@@ -441,35 +519,17 @@ QCoro::Task<std::optional<QString>> SyncEngine::deleteProject(Project project)
     const QString key = Rules::projectDeleteKey(id);
     if (rejectedFolderProjectPushes_.contains(key))
         co_return std::nullopt;
-
-    std::exception_ptr error;
-    try {
-        // A project whose create never left the device is only removed here.
-        if (project.mayExistOnServer()) {
-            QCoro::Task<> remove = deleteOnServer(api_, APIEndpoints::deleteProject(id), this);
-            co_await remove;
-        }
-        db_.dbWriter().write([&](Database& db) { SyncRows::removeLocalProject(id, db); });
-        serverProjectCopies_.remove(id);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!error)
-        co_return std::nullopt;
-    if (Rules::isStaleOwnerRefusal(error)) {
-        const Rules::Hold hold = Rules::projectOwnerStaleDelete(id);
-        logHoldOnce(hold.key, hold.message);
-        co_return std::nullopt;
-    }
-    if (Rules::isProtectedRefusal(error)) {
-        const Rules::Hold hold = Rules::projectDeleteRefused(id, PushFailure::terminalReason(error));
-        logHoldOnce(hold.key, hold.message);
-        bestEffort(logSync, "Restoring a project whose delete was refused", [&] {
-            db_.dbWriter().write([&](Database& db) { Rows::restoreDeleted(FolderProjectTable::Project, id, db); });
-        });
-        co_return std::nullopt;
-    }
-    co_return recordFolderProjectFailure(error, PushKinds::projects, deleteAction, key);
+    // A project whose create never left the device is only removed here.
+    DeleteStep step{FolderProjectTable::Project, id, project.mayExistOnServer(), APIEndpoints::deleteProject(id),
+        "Restoring a project whose delete was refused", &Rules::projectDeleteRefused,
+        Rules::projectOwnerStaleDelete(id)};
+    DeleteSupport support{api_, db_, this, [this, id] { serverProjectCopies_.remove(id); },
+        [this](const QString& holdKey, const QString& message) { logHoldOnce(holdKey, message); },
+        [this, key](const std::exception_ptr& error) {
+            return recordFolderProjectFailure(error, PushKinds::projects, deleteAction, key);
+        }};
+    QCoro::Task<std::optional<QString>> remove = deleteRow(std::move(step), std::move(support));
+    co_return co_await remove;
 }
 
 QCoro::Task<std::optional<QString>> SyncEngine::pushFolderDeletes()
@@ -497,29 +557,15 @@ QCoro::Task<std::optional<QString>> SyncEngine::deleteFolder(Folder folder)
     const QString key = Rules::folderDeleteKey(id);
     if (rejectedFolderProjectPushes_.contains(key))
         co_return std::nullopt;
-
-    std::exception_ptr error;
-    try {
-        if (folder.mayExistOnServer()) {
-            QCoro::Task<> remove = deleteOnServer(api_, APIEndpoints::deleteFolder(id), this);
-            co_await remove;
-        }
-        db_.dbWriter().write([&](Database& db) { SyncRows::removeLocalFolder(id, db); });
-        serverFolderCopies_.remove(id);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!error)
-        co_return std::nullopt;
-    if (Rules::isProtectedRefusal(error)) {
-        const Rules::Hold hold = Rules::folderDeleteRefused(id, PushFailure::terminalReason(error));
-        logHoldOnce(hold.key, hold.message);
-        bestEffort(logSync, "Restoring a pillar whose delete was refused", [&] {
-            db_.dbWriter().write([&](Database& db) { Rows::restoreDeleted(FolderProjectTable::Folder, id, db); });
-        });
-        co_return std::nullopt;
-    }
-    co_return recordFolderProjectFailure(error, PushKinds::folders, deleteAction, key);
+    DeleteStep step{FolderProjectTable::Folder, id, folder.mayExistOnServer(), APIEndpoints::deleteFolder(id),
+        "Restoring a pillar whose delete was refused", &Rules::folderDeleteRefused, std::nullopt};
+    DeleteSupport support{api_, db_, this, [this, id] { serverFolderCopies_.remove(id); },
+        [this](const QString& holdKey, const QString& message) { logHoldOnce(holdKey, message); },
+        [this, key](const std::exception_ptr& error) {
+            return recordFolderProjectFailure(error, PushKinds::folders, deleteAction, key);
+        }};
+    QCoro::Task<std::optional<QString>> remove = deleteRow(std::move(step), std::move(support));
+    co_return co_await remove;
 }
 
 }  // namespace wendril

@@ -586,6 +586,7 @@ private:
     // A repeat rule made on a device moves to the backend's id once its
     // "set" is accepted; the task it was made for shows which id.
     void followMovedRules(int device, Database& db);
+    bool wroteRuleSince(int device, const QString& ruleId, qsizetype acceptedBefore) const;
     static QString resolve(const QHash<QString, QString>& rekeys, QString id);
     // A record of the device took the backend's id: its edits follow, so
     // that a later edit under the new id replaces them.
@@ -678,6 +679,9 @@ private:
     QHash<QString, QString> ruleMoves_[2];
     // The task each repeat rule made on a device was made for.
     QHash<QString, QString> ruleTasks_[2];
+    // Per device and local rule: how many writes the backend had accepted
+    // when the set was made.
+    QHash<QString, qsizetype> setOrigins_[2];
     // The last edit of each device, record and field.
     std::map<QString, Edit> lastEdits_;
     // Tasks a device put in the Trash, by "device|id".
@@ -1310,6 +1314,17 @@ void ConvergenceRun::checkSettledEdits(int deviceIndex)
     });
 }
 
+bool ConvergenceRun::wroteRuleSince(int device, const QString& ruleId, qsizetype acceptedBefore) const
+{
+    const QList<test::AcceptedWrite>& log = backend_.acceptedWrites();
+    for (qsizetype i = acceptedBefore; i < log.size(); ++i) {
+        if (log.at(i).collection == collectionOf(ruleKind) && log.at(i).id == ruleId
+            && log.at(i).client == devices_[size_t(device)]->token.toUtf8())
+            return true;
+    }
+    return false;
+}
+
 void ConvergenceRun::followMovedRules(int device, Database& db)
 {
     for (auto it = ruleTasks_[device].cbegin(); it != ruleTasks_[device].cend(); ++it) {
@@ -1319,6 +1334,15 @@ void ConvergenceRun::followMovedRules(int device, Database& db)
         const std::optional<WendrilTask> task =
             Records::fetchByKey<WendrilTask>(db, resolveTask(device, it.value()));
         if (task && task->recurrenceRuleId && !RecurrenceOpQueue::isLocalRuleId(*task->recurrenceRuleId)) {
+            // A set dropped without reaching the backend (its task went to
+            // the trash, or the backend refused it) gives the task the link
+            // the backend has: the set went there only if this device wrote
+            // to that rule since (a create, or the update an "already
+            // repeats" turns it into).
+            const auto origin = setOrigins_[device].constFind(local);
+            if (origin != setOrigins_[device].cend()
+                && !wroteRuleSince(device, *task->recurrenceRuleId, *origin))
+                continue;
             ruleMoves_[device].insert(local, *task->recurrenceRuleId);
             rekeyLedger(device, ruleKind, local, *task->recurrenceRuleId);
         }
@@ -1771,6 +1795,7 @@ std::optional<QString> ConvergenceRun::setRepeat(Device& device, Database& db)
     const std::optional<QString> start = chance(0.5) ? std::optional(someDay().date().toString(Qt::ISODate)) : std::nullopt;
     const QString rule = RecurrenceOpQueue::set(db, task->id, schedule(), start, now_, calendar());
     ruleTasks_[device.index].insert(rule, task->id);
+    setOrigins_[device.index].insert(rule, backend_.acceptedWrites().size());
     return rule;
 }
 

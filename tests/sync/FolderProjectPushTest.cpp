@@ -1076,6 +1076,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProjectUpdateTest,
         ProjectUpdateRow{"SameAsTheServer", QStringLiteral("name_dirty = 1, placement_dirty = 1"), QJsonObject()}),
     test::RowName());
 
+// Another device moved the project and renamed the pillar after this one's
+// last pillar pull; the user here then chose the values that pull saw. With
+// this cycle's pillar pull failed, those old copies cannot excuse a field.
+TEST_F(FolderPushTest, CopiesAFailedPillarPullCouldNotRenewDoNotHoldBackAChange)
+{
+    serveFolder(uuid(2), QStringLiteral("Health"));
+    serveProject(uuid(3), QStringLiteral("Run"), uuid(2));
+    learn();
+    serverProjects[uuid(3)].insert(QStringLiteral("folder_id"), inboxId);
+    nestProjects();
+    folderRecord(uuid(2))->insert(QStringLiteral("name"), QStringLiteral("Fitness"));
+    sql(QStringLiteral("UPDATE project SET placement_dirty = 1"));
+    sql(QStringLiteral("UPDATE folder SET is_dirty = 1 WHERE name = 'Health'"));
+    backend.fault("GET", "/api/v1/folders", FakeFault::serverError());
+
+    cycle();
+
+    EXPECT_EQ(lastBody("PUT", "/api/v1/projects/" + uuid(3).toUtf8()),
+        test::object(R"({"folder_id": "00000000-0000-4000-8000-000000000002"})"));
+    EXPECT_EQ(lastBody("PUT", "/api/v1/folders/" + uuid(2).toUtf8()), test::object(R"({"name": "Health", "percentage": null})"));
+    EXPECT_EQ(serverProjects.value(uuid(3)).value(QStringLiteral("folder_id")).toString(), uuid(2));
+    EXPECT_EQ(folderRecord(uuid(2))->value(QStringLiteral("name")).toString(), QStringLiteral("Health"));
+}
+
 TEST_F(FolderPushTest, AProviderRefusingARenamePutsTheServersNameBackAndSaysWhy)
 {
     serveFolder(uuid(2), QStringLiteral("Health"));

@@ -1,6 +1,7 @@
 #include "api/Endpoints.h"
 #include "coding/Records.h"
 #include "models/FollowUp.h"
+#include "sync/FollowUpPushStage.h"
 #include "sync/SyncEngine.h"
 #include "support/EngineFixture.h"
 #include "support/TestValues.h"
@@ -294,6 +295,34 @@ TEST_F(FollowUpPushTest, SendsDeletesThenCreatesThenUpdatesWithTheirPathsAndBodi
     backend.clearRequests();
     EXPECT_EQ(push(), std::nullopt);
     EXPECT_TRUE(sent().isEmpty());
+}
+
+// The stage on its own, with no engine and no pull: what it is told about the
+// backend decides whether anything goes, and a refused row is its own to keep.
+TEST_F(FollowUpPushTest, TheStageAloneSendsOnlyToABackendItIsToldHasFollowUps)
+{
+    FollowUpPushStage stage(SyncServices{api, db, tracker, clock});
+    EXPECT_EQ(stage.kind(), PushKinds::followUps);
+    insert(created(followUp(QStringLiteral("fu-new"))));
+    insert(created(followUp(QStringLiteral("fu-bad"))));
+    backend.route("POST", listPath, [this](const RecordedRequest& request) {
+        const QJsonObject record = request.jsonBody().toObject();
+        if (record.value(QStringLiteral("id")) == QStringLiteral("fu-bad"))
+            return FakeResponse::json(422, QJsonObject{{QStringLiteral("error"), QStringLiteral("invalid")}});
+        backend.collection(QStringLiteral("follow_ups")).append(record);
+        return FakeResponse::json(201, QJsonObject{{QStringLiteral("data"), record}});
+    });
+
+    PushContext context;
+    EXPECT_EQ(test::runTask(stage.run(context)), std::nullopt);
+    EXPECT_TRUE(sent().isEmpty());
+
+    context.followUpAPISupport = FollowUpAPISupport::Present;
+    EXPECT_EQ(test::runTask(stage.run(context)), std::nullopt);
+    EXPECT_EQ(backend.collection(QStringLiteral("follow_ups")).size(), 1);
+    EXPECT_FALSE(stored(QStringLiteral("fu-new"))->isNew);
+    EXPECT_EQ(stage.rejected(), QSet<QString>{FollowUpPushStage::attemptKey(*stored(QStringLiteral("fu-bad")))});
+    EXPECT_TRUE(engine->rejectedFollowUpPushes().isEmpty());
 }
 
 TEST_F(FollowUpPushTest, AnEditWhileTheCreateRunsStaysAndGoesOutAsAnUpdate)

@@ -3,6 +3,7 @@
 #include "models/FollowUp.h"
 #include "models/WendrilTask.h"
 #include "sync/PermanentDelete.h"
+#include "sync/PermanentDeleteStage.h"
 #include "sync/SyncEngine.h"
 #include "support/EngineFixture.h"
 #include "support/FakeBackend.h"
@@ -431,6 +432,30 @@ TEST(PermanentDeleteEngineTest, OneTaskGetsTheOutcomeOfItsOneIdBatch)
     EXPECT_FALSE(f.localTask("t1"));
     EXPECT_TRUE(f.localTask("t2"));
     EXPECT_FALSE(f.localTask("n1"));
+}
+
+// The stage on its own, with no engine: the synced tasks through the
+// backend, the never-synced one locally, and every reply handed to the note
+// it was given (which decides what a reply without "success" means).
+TEST(PermanentDeleteEngineTest, TheStageAloneDeletesAndHandsEveryReplyToItsNote)
+{
+    DeleteFixture f;
+    f.addSynced("t1");
+    f.addSynced("t2");
+    f.addNeverSynced("n1");
+    f.backend.replies.insert("t2", QJsonObject{});
+    QStringList noted;
+    PermanentDeleteStage stage(SyncServices{f.api, f.db, f.tracker, f.clock}, f.mcp,
+        [&](const QString& tool, const QString& taskId, const QJsonObject&) { noted << tool + ' ' + taskId; });
+
+    const PermanentDelete::BatchResult result = test::runTask(stage.run({"t1", "t2", "n1"}));
+
+    EXPECT_EQ(result.deletedCount(), 3);
+    EXPECT_EQ(f.count("task"), 0);
+    EXPECT_EQ(f.deleteCalls(), 2);
+    // The scripted answer for t2 leaves the backend's store as it was.
+    EXPECT_EQ(f.serverTaskIds(), QStringList{"t2"});
+    EXPECT_EQ(noted, (QStringList{"delete_task t1", "delete_task t2"}));
 }
 
 }  // namespace

@@ -523,6 +523,67 @@ TEST_F(RecurrencePushTest, ATerminalFailureOfASetUndoesTheRuleWithItsEditsAndLin
     EXPECT_EQ(tracker.reports[0].context.value(QStringLiteral("class")), QStringLiteral("terminal"));
 }
 
+// A set that the backend never took (its task went to the trash first, or
+// the backend refused it) hands the task back the link the backend still
+// has: here a finished occurrence keeping its stopped rule.
+struct DroppedSetRow {
+    const char* name;
+    bool trashed;
+    std::optional<FakeFault> fetchFault;
+    std::optional<QString> linkAfter;
+    std::optional<QString> occurrenceAfter;
+};
+
+class DroppedSetTest : public ::testing::TestWithParam<DroppedSetRow>, public RepeatFixture {};
+
+TEST_P(DroppedSetTest, GivesTheTaskTheBackendsLinkBack)
+{
+    const DroppedSetRow& row = GetParam();
+    WendrilTask finished = test::task(QStringLiteral("t1"));
+    finished.completed = true;
+    finished.recurrenceRuleId = QStringLiteral("srv-r1");
+    finished.occurrenceDate = QStringLiteral("2026-03-08");
+    if (row.trashed)
+        finished.trashedAt = now;
+    QJsonObject wire = test::wireTask(QStringLiteral("t1"));
+    wire.insert(QStringLiteral("completed"), true);
+    wire.insert(QStringLiteral("recurrence_rule_id"), QStringLiteral("srv-r1"));
+    wire.insert(QStringLiteral("occurrence_date"), QStringLiteral("2026-03-08"));
+    addSynced(finished, wire);
+    ASSERT_EQ(task(QStringLiteral("t1")).recurrenceRuleId, setOn(QStringLiteral("t1")));
+    answerRepeats(test::object(R"({"success": false, "error": "Invalid schedule"})"));
+    if (row.fetchFault)
+        backend.fault("GET", "/api/v1/tasks/t1", *row.fetchFault);
+
+    drain();
+
+    EXPECT_EQ(task(QStringLiteral("t1")).recurrenceRuleId, row.linkAfter);
+    EXPECT_EQ(task(QStringLiteral("t1")).occurrenceDate, row.occurrenceAfter);
+    EXPECT_TRUE(ops().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DroppedSetTest,
+    testing::Values(DroppedSetRow{"TrashedBeforeItWent", true, std::nullopt, "srv-r1", "2026-03-08"},
+        DroppedSetRow{"RefusedByTheBackend", false, std::nullopt, "srv-r1", "2026-03-08"},
+        DroppedSetRow{"TaskGoneFromTheBackend", true, FakeFault::notFound(), std::nullopt, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecurrencePushTest, ADroppedSetWaitsWhileTheBackendsCopyOfItsTaskCannotBeRead)
+{
+    WendrilTask trashed = test::task(QStringLiteral("t1"));
+    trashed.trashedAt = now;
+    addSynced(trashed);
+    const QString localId = setOn(QStringLiteral("t1"));
+    backend.fault("GET", "/api/v1/tasks/t1", FakeFault::serverError());
+
+    const RecurrenceDrainResult result = drain();
+
+    EXPECT_EQ(queued(), QStringList{"set " + localId});
+    EXPECT_EQ(task(QStringLiteral("t1")).recurrenceRuleId, localId);
+    EXPECT_TRUE(toolLog().isEmpty());
+    EXPECT_TRUE(result.failureReason.has_value());
+}
+
 // --- Tasks the queue holds back ----------------------------------------------------
 
 TEST_F(RecurrencePushTest, AHeldTaskGoesRestrictedBeforeItsEditAndInFullAfterIt)

@@ -1,4 +1,4 @@
-#include "sync/SyncEngine.h"
+#include "sync/FollowUpPushStage.h"
 
 #include "api/AwaitCall.h"
 #include "api/Endpoints.h"
@@ -7,7 +7,11 @@
 #include "diagnostics/BestEffort.h"
 #include "diagnostics/Logging.h"
 #include "models/FollowUp.h"
+#include "platform/Clock.h"
 #include "sync/ErrorDetails.h"
+#include "sync/ErrorTracker.h"
+#include "sync/PushFailure.h"
+#include "sync/PushLedger.h"
 #include "sync/FollowUpPushRows.h"
 #include "sync/SyncRows.h"
 
@@ -39,14 +43,21 @@ void keepReason(std::optional<QString>& failure, std::optional<QString> reason)
 
 }  // namespace
 
-QString SyncEngine::followUpAttemptKey(const FollowUp& followUp)
+FollowUpPushStage::FollowUpPushStage(SyncServices services) : services_(services) {}
+
+const QString& FollowUpPushStage::kind() const
+{
+    return PushKinds::followUps;
+}
+
+QString FollowUpPushStage::attemptKey(const FollowUp& followUp)
 {
     return QStringList{followUp.id, followUp.taskId, followUp.personName, followUp.followUpOn,
         FollowUpStates::rawValue(followUp.state)}
         .join(QLatin1Char('|'));
 }
 
-std::optional<QString> SyncEngine::recordFollowUpPushFailure(
+std::optional<QString> FollowUpPushStage::recordFailure(
     const std::exception_ptr& error, const QString& id, const QString& action)
 {
     qCCritical(logSync, "Follow-up %s push failed for %s: %s", qUtf8Printable(action), qUtf8Printable(id),
@@ -57,82 +68,97 @@ std::optional<QString> SyncEngine::recordFollowUpPushFailure(
     // The row as it is stored now is what stays refused until it changes.
     std::optional<FollowUp> row;
     bestEffort(logSync, "Reading a refused follow-up", [&] {
-        row = db_.dbWriter().read([&](Database& db) { return Records::fetchByKey<FollowUp>(db, id); });
+        row = services_.db.dbWriter().read([&](Database& db) { return Records::fetchByKey<FollowUp>(db, id); });
     });
     if (row)
-        rejectedFollowUpPushes_.insert(followUpAttemptKey(*row));
-    PushFailure::reportTerminal(errorTracker_, PushKinds::followUps, action, PushFailure::reportedReason(error));
+        rejected_.insert(attemptKey(*row));
+    PushFailure::reportTerminal(services_.errorTracker, PushKinds::followUps, action, PushFailure::reportedReason(error));
     return std::nullopt;
 }
 
-bool SyncEngine::markFollowUpCreateSent(const QString& id)
+bool FollowUpPushStage::markCreateSent(const QString& id)
 {
     try {
-        return db_.dbWriter().write(
-            [&](Database& db) { return FollowUpPushRows::markCreateSent(id, clock(), db); });
+        const QDateTime now = services_.clock.now();
+        return services_.db.dbWriter().write([&](Database& db) { return FollowUpPushRows::markCreateSent(id, now, db); });
     } catch (...) {
         // Unmarked, it does not go: a lost answer would leave it unknown.
         return false;
     }
 }
 
-// Deletes first, then creates, then updates, one request at a time. Only a
-// backend known to have follow-ups gets them; until then they stay local.
-QCoro::Task<std::optional<QString>> SyncEngine::pushFollowUps()
+// Only a backend known to have follow-ups gets them; until then they stay
+// local.
+QCoro::Task<std::optional<QString>> FollowUpPushStage::run(PushContext context)
 {
-    if (followUpAPISupport_ != FollowUpAPISupport::Present)
+    if (context.followUpAPISupport != FollowUpAPISupport::Present)
         co_return std::nullopt;
-    std::optional<QString> failure;
+    QCoro::Task<std::optional<QString>> deletes = pushDeletes();
+    std::optional<QString> failure = co_await deletes;
+    QCoro::Task<std::optional<QString>> writes = pushCreatesAndUpdates();
+    keepReason(failure, co_await writes);
+    co_return failure;
+}
 
-    // A delete is neither held for its task nor remembered as refused: a
-    // refused one goes again next push.
-    // A row whose create never left needs no request; one whose create left
-    // may be on the backend even while its answer is still missing.
-    const std::vector<FollowUp> deletes = readOrNothing(db_, &FollowUpPushRows::deleted);
+// A delete is neither held for its task nor remembered as refused: a refused
+// one goes again next push. A row whose create never left needs no request;
+// one whose create left may be on the backend even while its answer is still
+// missing.
+QCoro::Task<std::optional<QString>> FollowUpPushStage::pushDeletes()
+{
+    std::optional<QString> failure;
+    DatabaseManager& database = services_.db;
+    const std::vector<FollowUp> deletes = readOrNothing(database, &FollowUpPushRows::deleted);
     for (const FollowUp& row : deletes) {
         if (row.mayExistOnServer()) {
             std::exception_ptr error;
             try {
-                QCoro::Task<EmptyResponse> call = awaitCall(api_, APIEndpoints::deleteFollowUp(row.id), this);
+                QCoro::Task<EmptyResponse> call =
+                    awaitCall(services_.api, APIEndpoints::deleteFollowUp(row.id), services_.guard);
                 co_await call;
             } catch (...) {
                 error = std::current_exception();
             }
             // Not found: already gone on the backend, which is what was asked.
             if (error && !SyncRows::isFollowUpNotFound(error)) {
-                keepReason(failure, recordFollowUpPushFailure(error, row.id, deleteAction));
+                keepReason(failure, recordFailure(error, row.id, deleteAction));
                 continue;
             }
         }
         try {
-            db_.dbWriter().write([&](Database& db) { FollowUpPushRows::deleteLocally(row.id, db); });
+            database.dbWriter().write([&](Database& db) { FollowUpPushRows::deleteLocally(row.id, db); });
         } catch (...) {
-            keepReason(failure, recordFollowUpPushFailure(std::current_exception(), row.id, deleteAction));
+            keepReason(failure, recordFailure(std::current_exception(), row.id, deleteAction));
         }
     }
+    co_return failure;
+}
 
-    // A follow-up of a task the backend has not seen waits: the task's create
-    // moves it onto the task's new id, and it goes in a later push.
-    const QSet<QString> unsentTasks = readOrNothing(db_, &FollowUpPushRows::unsentTaskIds);
+// A follow-up of a task the backend has not seen waits: the task's create
+// moves it onto the task's new id, and it goes in a later push.
+QCoro::Task<std::optional<QString>> FollowUpPushStage::pushCreatesAndUpdates()
+{
+    std::optional<QString> failure;
+    DatabaseManager& database = services_.db;
+    const QSet<QString> unsentTasks = readOrNothing(database, &FollowUpPushRows::unsentTaskIds);
     for (int phase = 0; phase < 2; ++phase) {
         const bool isCreate = phase == 0;
         const QString& action = isCreate ? createAction : updateAction;
         const std::vector<FollowUp> rows =
-            readOrNothing(db_, isCreate ? &FollowUpPushRows::toCreate : &FollowUpPushRows::toUpdate);
+            readOrNothing(database, isCreate ? &FollowUpPushRows::toCreate : &FollowUpPushRows::toUpdate);
         for (const FollowUp& row : rows) {
-            if (SyncRows::followUpWaitsForTask(row, unsentTasks)
-                || rejectedFollowUpPushes_.contains(followUpAttemptKey(row)))
+            if (SyncRows::followUpWaitsForTask(row, unsentTasks) || rejected_.contains(attemptKey(row)))
                 continue;
             // Marked before it goes: should the answer be lost, a later delete
             // still reaches the backend's copy.
-            if (isCreate && !markFollowUpCreateSent(row.id))
+            if (isCreate && !markCreateSent(row.id))
                 continue;
 
             std::optional<FollowUp> server;
             std::exception_ptr error;
             try {
-                QCoro::Task<DataWrapper<FollowUp>> call = awaitCall(
-                    api_, isCreate ? APIEndpoints::createFollowUp(row) : APIEndpoints::updateFollowUp(row), this);
+                QCoro::Task<DataWrapper<FollowUp>> call = awaitCall(services_.api,
+                    isCreate ? APIEndpoints::createFollowUp(row) : APIEndpoints::updateFollowUp(row), services_.guard);
                 server = (co_await call).data;
             } catch (...) {
                 error = std::current_exception();
@@ -142,26 +168,26 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushFollowUps()
                     // An earlier create of it landed unanswered: what changed
                     // since goes as an update, in this push's update phase.
                     try {
-                        db_.dbWriter().write([&](Database& db) { FollowUpPushRows::markCreated(row.id, db); });
+                        database.dbWriter().write([&](Database& db) { FollowUpPushRows::markCreated(row.id, db); });
                     } catch (...) {
-                        keepReason(failure, recordFollowUpPushFailure(std::current_exception(), row.id, action));
+                        keepReason(failure, recordFailure(std::current_exception(), row.id, action));
                     }
                 } else if (!isCreate && SyncRows::isFollowUpNotFound(error)) {
                     // The backend lost it: the next push creates it again
                     // under the same id. Nothing to report.
                     bestEffort(logSync, "Marking a follow-up the backend lost for recreation", [&] {
-                        db_.dbWriter().write([&](Database& db) { FollowUpPushRows::markForRecreation(row.id, db); });
+                        database.dbWriter().write([&](Database& db) { FollowUpPushRows::markForRecreation(row.id, db); });
                     });
                 } else {
-                    keepReason(failure, recordFollowUpPushFailure(error, row.id, action));
+                    keepReason(failure, recordFailure(error, row.id, action));
                 }
                 continue;
             }
 
             try {
-                db_.dbWriter().write([&](Database& db) { SyncRows::settleFollowUpPush(row, server, db); });
+                database.dbWriter().write([&](Database& db) { SyncRows::settleFollowUpPush(row, server, db); });
             } catch (...) {
-                keepReason(failure, recordFollowUpPushFailure(std::current_exception(), row.id, action));
+                keepReason(failure, recordFailure(std::current_exception(), row.id, action));
             }
         }
     }

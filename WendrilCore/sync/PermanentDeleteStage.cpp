@@ -1,7 +1,11 @@
-#include "sync/SyncEngine.h"
+#include "sync/PermanentDeleteStage.h"
+
+#include "api/AwaitCall.h"
 
 #include "coding/Records.h"
 #include "database/DatabaseManager.h"
+#include "diagnostics/Logging.h"
+#include "platform/Clock.h"
 #include "sql/SqlText.h"
 #include "sync/ErrorDetails.h"
 #include "writes/FollowUpWrites.h"
@@ -52,8 +56,12 @@ QCoro::Task<PermanentDelete::Outcome> deleteOnBackend(
 
 }  // namespace
 
-QCoro::Task<PermanentDelete::BatchResult> SyncEngine::permanentlyDeleteTasks(
-    QStringList ids, std::function<void(int)> onProgress)
+PermanentDeleteStage::PermanentDeleteStage(SyncServices services, TaskRemoteWriting& tools, NoteReply noteReply)
+    : services_(services), tools_(tools), noteReply_(std::move(noteReply))
+{
+}
+
+QCoro::Task<PermanentDelete::BatchResult> PermanentDeleteStage::run(QStringList ids, std::function<void(int)> onProgress)
 {
     // One call per task: a repeated id would only meet "not found" the
     // second time and hide that the first call deleted it.
@@ -62,9 +70,9 @@ QCoro::Task<PermanentDelete::BatchResult> SyncEngine::permanentlyDeleteTasks(
     if (ids.isEmpty())
         co_return result;
 
-    const QSet<QString> localOnly = localOnlyIds(db_, ids);
-    for (qsizetype start = 0; start < ids.size(); start += permanentDeleteBatchSize) {
-        const QStringList batch = ids.mid(start, permanentDeleteBatchSize);
+    const QSet<QString> localOnly = localOnlyIds(services_.db, ids);
+    for (qsizetype start = 0; start < ids.size(); start += batchSize) {
+        const QStringList batch = ids.mid(start, batchSize);
         QHash<QString, PermanentDelete::Outcome> outcomes;
 
         // Every call of the batch starts before the first is awaited, so
@@ -75,8 +83,10 @@ QCoro::Task<PermanentDelete::BatchResult> SyncEngine::permanentlyDeleteTasks(
             if (localOnly.contains(id))
                 outcomes.insert(id, PermanentDelete::Outcome::deleted());
             else
-                calls.emplace_back(id, deleteOnBackend(mcp_, id, this,
-                    [this, id](const QJsonObject& reply) { noteUnconfirmedReply(deleteTool, id, reply); }));
+                calls.emplace_back(id, deleteOnBackend(tools_, id, services_.guard, [this, id](const QJsonObject& reply) {
+                    if (noteReply_)
+                        noteReply_(deleteTool, id, reply);
+                }));
         }
         for (auto& [id, call] : calls) {
             const PermanentDelete::Outcome outcome = co_await call;
@@ -89,9 +99,9 @@ QCoro::Task<PermanentDelete::BatchResult> SyncEngine::permanentlyDeleteTasks(
                 deleted.append(id);
         }
         if (!deleted.isEmpty()) {
-            const QDateTime now = clock();
+            const QDateTime now = services_.clock.now();
             try {
-                db_.dbWriter().write([&](Database& db) {
+                services_.db.dbWriter().write([&](Database& db) {
                     for (const QString& id : std::as_const(deleted)) {
                         FollowUpWrites::tombstoneForTask(db, id, now);
                         Records::deleteByKey<WendrilTask>(db, id);
@@ -116,13 +126,6 @@ QCoro::Task<PermanentDelete::BatchResult> SyncEngine::permanentlyDeleteTasks(
             onProgress(int(result.outcomes.size()));
     }
     co_return result;
-}
-
-QCoro::Task<PermanentDelete::Outcome> SyncEngine::permanentlyDeleteTask(QString id)
-{
-    QCoro::Task<PermanentDelete::BatchResult> deleting = permanentlyDeleteTasks({id});
-    const PermanentDelete::BatchResult result = co_await deleting;
-    co_return result.outcomes.value(id, PermanentDelete::Outcome::deleted());
 }
 
 }  // namespace wendril

@@ -105,12 +105,12 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
     const TaskPredicate titleLike{QStringLiteral("title LIKE ?"), {pattern}};
 
     if (!db.tableExists(QString::fromLatin1(ftsTable)))
-        return TaskSearch{substring, titleLike};
+        return TaskSearch{substring, titleLike, std::nullopt, std::nullopt};
     const TaskPredicate wordHit = indexHit(*query);
     const TaskPredicate titleHit =
         anyOf(indexHit(QStringLiteral("title : (") + *query + QStringLiteral(")")), titleLike);
     if (likes.isEmpty() || !trigramCandidates(text) || !db.tableExists(QString::fromLatin1(trigramTable)))
-        return TaskSearch{anyOf(wordHit, substring), titleHit};
+        return TaskSearch{anyOf(wordHit, substring), titleHit, std::nullopt, std::nullopt};
 
     // The same rows as "word hit OR substring", found through the indexes: the
     // trigram candidates hold every substring match, so the rows come from
@@ -128,7 +128,27 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
     const TaskPredicate exact = anyOf(wordHit, substring);
     Arguments all = candidates.arguments;
     all.insert(all.end(), exact.arguments.begin(), exact.arguments.end());
-    return TaskSearch{TaskPredicate{QStringLiteral("(%1) AND (%2)").arg(candidates.sql, exact.sql), all}, titleHit};
+
+    // Both indexes hand out rowids in ascending order, so a compound with
+    // ORDER BY merges them without sorting. Title hits come from the title's
+    // word index and the title's trigrams.
+    const QString orderedTail = QStringLiteral(" ORDER BY 1");
+    TaskPredicate orderedTitle{QStringLiteral("SELECT rowid FROM ") + QString::fromLatin1(ftsTable)
+            + QStringLiteral(" WHERE ") + QString::fromLatin1(ftsTable) + QStringLiteral(" MATCH ?"),
+        {QStringLiteral("title : (") + *query + QStringLiteral(")")}};
+    if (substringColumns.contains(QStringLiteral("title"))) {
+        orderedTitle.sql += QStringLiteral(" UNION SELECT rowid FROM ") + QString::fromLatin1(trigramTable)
+            + QStringLiteral(" WHERE title LIKE ?");
+        orderedTitle.arguments.push_back(pattern);
+    } else {
+        // A title hit may then be a title LIKE that no listed index holds.
+        return TaskSearch{TaskPredicate{QStringLiteral("(%1) AND (%2)").arg(candidates.sql, exact.sql), all},
+            titleHit, std::nullopt, std::nullopt};
+    }
+    orderedTitle.sql += orderedTail;
+    const TaskPredicate ordered{sources.join(QStringLiteral(" UNION ")) + orderedTail, arguments};
+    return TaskSearch{TaskPredicate{QStringLiteral("(%1) AND (%2)").arg(candidates.sql, exact.sql), all}, titleHit,
+        orderedTitle, ordered};
 }
 
 bool TaskSearch::trigramCandidates(const QString& text)
@@ -168,17 +188,68 @@ std::vector<WendrilTask> TaskSearch::pemmoTool(const QString& text, Database& db
         .fetchAll(db, 20);
 }
 
+namespace {
+
+constexpr int localMCPLimit = 20;
+
+void appendHits(std::vector<TaskSearch::Hit>& hits, const std::vector<Row>& rows)
+{
+    for (const Row& row : rows)
+        hits.push_back(TaskSearch::Hit{row.get<QString>(0), row.get<QString>(1)});
+}
+
+// The first `limit` rows, by rowid, of those that `candidates` lists and
+// `condition` accepts. The candidates are read in order and only until
+// enough rows have passed; the condition runs on one row at a time.
+std::vector<Row> orderedWalk(
+    Database& db, const TaskPredicate& candidates, const TaskPredicate& condition, qsizetype limit)
+{
+    Arguments arguments = candidates.arguments;
+    arguments.insert(arguments.end(), condition.arguments.begin(), condition.arguments.end());
+    arguments.push_back(qint64(limit));
+    return db.fetchAll(QStringLiteral("SELECT id, title FROM task WHERE rowid IN (WITH c(candidate) AS (")
+            + candidates.sql
+            + QStringLiteral(") SELECT c.candidate FROM c WHERE EXISTS (SELECT 1 FROM task WHERE rowid = c.candidate "
+                             "AND ")
+            + condition.sql + QStringLiteral(") LIMIT ?) ORDER BY rowid"),
+        arguments);
+}
+
+TaskPredicate allOf(const QString& sql, const TaskPredicate& first, const TaskPredicate& second)
+{
+    Arguments arguments = first.arguments;
+    arguments.insert(arguments.end(), second.arguments.begin(), second.arguments.end());
+    return TaskPredicate{sql.arg(first.sql, second.sql), arguments};
+}
+
+}  // namespace
+
 std::vector<TaskSearch::Hit> TaskSearch::localMCP(const QString& text, Database& db)
 {
     const std::optional<TaskSearch> search = make(text, {QStringLiteral("title"), QStringLiteral("description")}, db);
     if (!search)
         return {};
-    const TaskRequest request =
-        searchRequest(*search, {raw("trashed_at IS NULL"), search->filter}, QStringLiteral("rowid ASC"));
     std::vector<Hit> hits;
-    for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, title FROM task ") + request.tail(20),
-             request.allArguments()))
-        hits.push_back(Hit{row.get<QString>(0), row.get<QString>(1)});
+    if (!search->orderedTitleCandidates || !search->orderedCandidates) {
+        const TaskRequest request =
+            searchRequest(*search, {raw("trashed_at IS NULL"), search->filter}, QStringLiteral("rowid ASC"));
+        appendHits(hits, db.fetchAll(QStringLiteral("SELECT id, title FROM task ") + request.tail(localMCPLimit),
+                             request.allArguments()));
+        return hits;
+    }
+    // The order "title hit DESC, rowid" in its three groups: title hits (1),
+    // then the rest (0), then rows whose title test is NULL, each by rowid.
+    const QString within = QStringLiteral("trashed_at IS NULL AND (%1) AND (%2)");
+    appendHits(hits, orderedWalk(db, *search->orderedTitleCandidates,
+                         allOf(within, search->filter, search->titleHit), localMCPLimit));
+    const QString groups[] = {QStringLiteral("trashed_at IS NULL AND (%1) AND ((%2) = 0)"),
+        QStringLiteral("trashed_at IS NULL AND (%1) AND ((%2) IS NULL)")};
+    for (const QString& group : groups) {
+        if (qsizetype(hits.size()) >= localMCPLimit)
+            break;
+        appendHits(hits, orderedWalk(db, *search->orderedCandidates, allOf(group, search->filter, search->titleHit),
+                             localMCPLimit - qsizetype(hits.size())));
+    }
     return hits;
 }
 

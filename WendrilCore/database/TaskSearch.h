@@ -22,6 +22,13 @@ namespace wendril {
 struct TaskSearch {
     TaskPredicate filter;
     TaskPredicate titleHit;
+    // When the indexes can list them: the rowids that may be title hits, and
+    // those that may pass `filter`, each a compound SELECT in rowid order (a
+    // superset; `titleHit` and `filter` still decide). A search with a limit
+    // walks them in order and stops once it has its rows, instead of checking
+    // every candidate of a common word.
+    std::optional<TaskPredicate> orderedTitleCandidates;
+    std::optional<TaskPredicate> orderedCandidates;
 
     // One result of the command-line server's search.
     struct Hit {

@@ -105,12 +105,12 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
     const TaskPredicate titleLike{QStringLiteral("title LIKE ?"), {pattern}};
 
     if (!db.tableExists(QString::fromLatin1(ftsTable)))
-        return TaskSearch{substring, titleLike, std::nullopt, std::nullopt};
+        return TaskSearch{substring, titleLike, std::nullopt, std::nullopt, std::nullopt};
     const TaskPredicate wordHit = indexHit(*query);
     const TaskPredicate titleHit =
         anyOf(indexHit(QStringLiteral("title : (") + *query + QStringLiteral(")")), titleLike);
     if (likes.isEmpty() || !trigramCandidates(text) || !db.tableExists(QString::fromLatin1(trigramTable)))
-        return TaskSearch{anyOf(wordHit, substring), titleHit, std::nullopt, std::nullopt};
+        return TaskSearch{anyOf(wordHit, substring), titleHit, std::nullopt, std::nullopt, std::nullopt};
 
     // The same rows as "word hit OR substring", found through the indexes: the
     // trigram candidates hold every substring match, so the rows come from
@@ -133,9 +133,10 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
     // ORDER BY merges them without sorting. Title hits come from the title's
     // word index and the title's trigrams.
     const QString orderedTail = QStringLiteral(" ORDER BY 1");
-    TaskPredicate orderedTitle{QStringLiteral("SELECT rowid FROM ") + QString::fromLatin1(ftsTable)
+    const TaskPredicate titleWords{QStringLiteral("SELECT rowid FROM ") + QString::fromLatin1(ftsTable)
             + QStringLiteral(" WHERE ") + QString::fromLatin1(ftsTable) + QStringLiteral(" MATCH ?"),
         {QStringLiteral("title : (") + *query + QStringLiteral(")")}};
+    TaskPredicate orderedTitle = titleWords;
     if (substringColumns.contains(QStringLiteral("title"))) {
         orderedTitle.sql += QStringLiteral(" UNION SELECT rowid FROM ") + QString::fromLatin1(trigramTable)
             + QStringLiteral(" WHERE title LIKE ?");
@@ -143,12 +144,11 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
     } else {
         // A title hit may then be a title LIKE that no listed index holds.
         return TaskSearch{TaskPredicate{QStringLiteral("(%1) AND (%2)").arg(candidates.sql, exact.sql), all},
-            titleHit, std::nullopt, std::nullopt};
+            titleHit, std::nullopt, std::nullopt, std::nullopt};
     }
     orderedTitle.sql += orderedTail;
-    const TaskPredicate ordered{sources.join(QStringLiteral(" UNION ")) + orderedTail, arguments};
     return TaskSearch{TaskPredicate{QStringLiteral("(%1) AND (%2)").arg(candidates.sql, exact.sql), all}, titleHit,
-        orderedTitle, ordered};
+        orderedTitle, exact, titleWords};
 }
 
 bool TaskSearch::trigramCandidates(const QString& text)
@@ -230,26 +230,32 @@ std::vector<TaskSearch::Hit> TaskSearch::localMCP(const QString& text, Database&
     if (!search)
         return {};
     std::vector<Hit> hits;
-    if (!search->orderedTitleCandidates || !search->orderedCandidates) {
-        const TaskRequest request =
-            searchRequest(*search, {raw("trashed_at IS NULL"), search->filter}, QStringLiteral("rowid ASC"));
-        appendHits(hits, db.fetchAll(QStringLiteral("SELECT id, title FROM task ") + request.tail(localMCPLimit),
-                             request.allArguments()));
-        return hits;
+    // Title hits come first, by rowid: when there are enough of them (a
+    // common word), they are the answer, found by walking the title's
+    // candidates in order. Otherwise every candidate is checked and sorted.
+    // The word index counts the title's word hits at little cost: with fewer
+    // than the limit, the walk would likely read every candidate only to be
+    // done again below (a rare phrase made of common trigrams).
+    const auto manyTitleWordHits = [&] {
+        return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM (") + search->titleWordHits->sql
+                       + QStringLiteral(" LIMIT ?)"),
+                   {search->titleWordHits->arguments.at(0), qint64(localMCPLimit)})
+                   .value_or(0)
+            >= localMCPLimit;
+    };
+    if (search->orderedTitleCandidates && search->candidateFilter && search->titleWordHits && manyTitleWordHits()) {
+        appendHits(hits, orderedWalk(db, *search->orderedTitleCandidates,
+                             allOf(QStringLiteral("trashed_at IS NULL AND (%1) AND (%2)"), *search->candidateFilter,
+                                 search->titleHit),
+                             localMCPLimit));
+        if (qsizetype(hits.size()) == localMCPLimit)
+            return hits;
+        hits.clear();
     }
-    // The order "title hit DESC, rowid" in its three groups: title hits (1),
-    // then the rest (0), then rows whose title test is NULL, each by rowid.
-    const QString within = QStringLiteral("trashed_at IS NULL AND (%1) AND (%2)");
-    appendHits(hits, orderedWalk(db, *search->orderedTitleCandidates,
-                         allOf(within, search->filter, search->titleHit), localMCPLimit));
-    const QString groups[] = {QStringLiteral("trashed_at IS NULL AND (%1) AND ((%2) = 0)"),
-        QStringLiteral("trashed_at IS NULL AND (%1) AND ((%2) IS NULL)")};
-    for (const QString& group : groups) {
-        if (qsizetype(hits.size()) >= localMCPLimit)
-            break;
-        appendHits(hits, orderedWalk(db, *search->orderedCandidates, allOf(group, search->filter, search->titleHit),
-                             localMCPLimit - qsizetype(hits.size())));
-    }
+    const TaskRequest request =
+        searchRequest(*search, {raw("trashed_at IS NULL"), search->filter}, QStringLiteral("rowid ASC"));
+    appendHits(hits, db.fetchAll(QStringLiteral("SELECT id, title FROM task ") + request.tail(localMCPLimit),
+                         request.allArguments()));
     return hits;
 }
 

@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -79,8 +78,6 @@ struct History {
 const History& history()
 {
     static const History file;
-    if (const QString copy = qEnvironmentVariable("WENDRIL_BENCH_HISTORY_COPY"); !copy.isEmpty())
-        QFile::copy(file.path, copy);
     return file;
 }
 

@@ -63,11 +63,31 @@ QJsonObject makeErrorResponse(const std::optional<QJsonValue>& id, int code, con
 void appendJsonString(QByteArray& out, QStringView text)
 {
     static constexpr char hex[] = "0123456789abcdef";
-    // Written through a pointer into room for the longest form (six bytes a
-    // code unit), then cut to what was written: answers are long, and this
-    // runs for every call.
+    // Measured first, then written through a pointer into exactly that much
+    // room: answers are long, this runs for every call, and room for the
+    // longest form (six bytes a code unit) would be a large allocation each
+    // time.
+    qsizetype length = 2;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t code = text[i].unicode();
+        if (code < 0x80)
+            length += code >= 0x20 && code != u'"' && code != u'\\' ? 1
+                : (code == u'"' || code == u'\\' || code == u'\b' || code == u'\f' || code == u'\n' || code == u'\r'
+                      || code == u'\t')
+                ? 2
+                : 6;
+        else if (code < 0x800)
+            length += 2;
+        else if (!QChar::isSurrogate(code))
+            length += 3;
+        else if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            length += 4;
+            ++i;
+        } else
+            length += 6;
+    }
     const qsizetype start = out.size();
-    out.resize(start + 6 * text.size() + 2);
+    out.resize(start + length);
     char* cursor = out.data() + start;
     const auto escape = [&cursor](char16_t code) {
         *cursor++ = '\\';
@@ -120,7 +140,7 @@ void appendJsonString(QByteArray& out, QStringView text)
         }
     }
     *cursor++ = '"';
-    out.truncate(cursor - out.constData());
+    Q_ASSERT(cursor == out.constData() + out.size());
 }
 
 }  // namespace WendrilMCP
@@ -359,7 +379,6 @@ ServerSession::Outcome ServerSession::handleLine(QByteArrayView line)
             // escaped string, with no document built around it. The members
             // are in the order a document writes them (sorted).
             QByteArray line;
-            line.reserve(reply.text.size() + 96);
             line += "{\"id\":";
             line.append(*written);
             line += ",\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":";

@@ -200,7 +200,10 @@ void appendHits(std::vector<TaskSearch::Hit>& hits, const std::vector<Row>& rows
 
 // The first `limit` rows, by rowid, of those that `candidates` lists and
 // `condition` accepts. The candidates are read in order and only until
-// enough rows have passed; the condition runs on one row at a time.
+// enough rows have passed; the condition runs on one row at a time. An ORDER
+// BY beside the LIMIT would make SQLite sort every candidate first, so the
+// order is the compound's own (a merge of the two indexes' ascending rowids);
+// the search identity test compares this walk with the scan.
 std::vector<Row> orderedWalk(
     Database& db, const TaskPredicate& candidates, const TaskPredicate& condition, qsizetype limit)
 {

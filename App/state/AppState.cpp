@@ -123,7 +123,8 @@ void AppState::wireCallbacks()
     executor.folderStoreRef = parts_.folderStore.get();
     executor.projectStoreRef = parts_.projectStore.get();
     executor.goalStoreRef = parts_.goalStore.get();
-    executor.setEnvironment({&environment_.clock, environment_.calendar, &environment_.preferences, {}, nullptr});
+    executor.setEnvironment(
+        {&environment_.clock, environment_.calendar, &environment_.preferences, {}, environment_.analytics});
     suggestionStore_->observeCaptureGhosts(isPemmoEnabled_);
 }
 

@@ -32,6 +32,7 @@
 #include "stores/GoalReviewStore.h"
 #include "stores/FollowUpStore.h"
 #include "stores/PastItsDayStore.h"
+#include "sync/ShareRules.h"
 #include "stores/ProjectStore.h"
 #include "stores/RecurrenceStore.h"
 #include "stores/SidebarViewModel.h"
@@ -451,6 +452,10 @@ public:
     void refreshCarrySuggestions();
 
     // --- Focus goals, moves and drops (AppStateDrops.cpp) --------------------
+
+    // A share entry of a task's menu. The account's first share opens the
+    // byline introduction in the detail panel.
+    void performShare(ShareMenu::Entry entry, const WendrilTask& task);
 
     // The focus goal the next task placed on its day serves.
     const std::optional<FocusGoalArm>& focusGoalArm() const { return focusGoalArm_; }

@@ -8,6 +8,7 @@
 #include "planning/BatchSelectionRules.h"
 #include "state/StateLogging.h"
 #include "stores/StoreSupport.h"
+#include "sync/TaskSharing.h"
 
 namespace wendril {
 
@@ -239,6 +240,25 @@ bool AppState::dropTasksToUnplace(const QStringList& payload, const std::functio
         playCompletion();
     clearSelection();
     return true;
+}
+
+void AppState::performShare(ShareMenu::Entry entry, const WendrilTask& task)
+{
+    switch (entry) {
+    case ShareMenu::Entry::ShareLink:
+        sharing_->requestShare(task);
+        if (sharing_->introTaskId() == task.id) {
+            selectTask(task.id);
+            setPanelModeRaw(QStringLiteral("detail"));
+        }
+        break;
+    case ShareMenu::Entry::CopyLink:
+        sharing_->copyLink(task.id);
+        break;
+    case ShareMenu::Entry::StopSharing:
+        sharing_->requestStop(task.id);
+        break;
+    }
 }
 
 }  // namespace wendril

@@ -115,6 +115,12 @@ QCoro::Task<> Startup::run()
     pemmo.preferences = &o.preferences;
     pemmo.network = o.api.session();
     pemmo.backendBaseURL = o.api.baseURL();
+    if (QPointer<Analytics> analytics = o.analytics) {
+        pemmo.analytics = [analytics](const QString& event, const QJsonObject& properties) {
+            if (analytics)
+                analytics->track(event, properties);
+        };
+    }
     parts.aiSessionManager = std::make_unique<AISessionManager>(
         *db, std::move(pemmo), o.makeRegistry ? o.makeRegistry() : nullptr);
     parts.appOpenSequence = std::make_unique<AppOpenSequence>(*db);

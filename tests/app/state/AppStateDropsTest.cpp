@@ -1,7 +1,9 @@
 #include "state/AppState.h"
 
 #include "app/state/AppStateFixture.h"
+#include "database/BackendCapability.h"
 #include "days/DayNavigation.h"
+#include "sync/TaskSharing.h"
 #include "writes/DayPlanWrites.h"
 
 namespace wendril::test {
@@ -123,6 +125,25 @@ TEST_F(AppStateDrops, AnArmedGoalLinksTheFirstTaskPlacedOnItsDay)
     EXPECT_EQ(state->focusGoalArm(), std::nullopt);
     EXPECT_EQ(stored(QStringLiteral("b"))->goalId, QStringLiteral("g1"));
     EXPECT_EQ(stored(QStringLiteral("a"))->goalId, std::nullopt);
+}
+
+TEST_F(AppStateDrops, TheAccountsFirstShareOpensTheIntroductionInTheDetailPanel)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        BackendCapabilities::record(BackendCapability::TaskSharing, true, db, clock.now());
+    });
+    const std::optional<WendrilTask> task = state->taskStore().fetchTask(QStringLiteral("c"));
+    ASSERT_TRUE(task);
+    state->setPanelModeRaw(QStringLiteral("assistant"));
+    state->performShare(ShareMenu::Entry::ShareLink, *task);
+    EXPECT_EQ(state->sharing().introTaskId(), QStringLiteral("c"));
+    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("c"));
+    EXPECT_EQ(state->panelModeRaw(), QStringLiteral("detail"));
+
+    // Copying a link the task does not have changes nothing on screen.
+    state->clearSelection();
+    state->performShare(ShareMenu::Entry::CopyLink, *task);
+    EXPECT_EQ(state->selectedTaskId(), std::nullopt);
 }
 
 }  // namespace

@@ -22,13 +22,14 @@ namespace wendril {
 
 namespace {
 
-// A read whose failure counts as nothing to do.
+// A read whose failure counts as nothing to do this push (logged once).
 template <class Body>
 auto readOrNothing(DatabaseManager& db, Body body) -> decltype(db.dbWriter().read(body))
 {
     try {
         return db.dbWriter().read(body);
     } catch (...) {
+        logFailureOnce(logSync, "Reading the goal rows to push");
         return {};
     }
 }

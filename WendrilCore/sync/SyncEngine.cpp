@@ -31,6 +31,18 @@ SyncEngine::SyncEngine(WendrilAPI& api, DatabaseManager& db, TaskRemoteWriting& 
               noteUnconfirmedReply(tool, taskId, reply);
           }))
 {
+    goals_ = std::make_unique<GoalPushStage>(services(),
+        GoalPushStage::Hooks{[this](GoalModelSupport support) { goalModelSupport_ = support; },
+            [this](const QString& localId, const QString& serverId) {
+                if (onGoalIdRekeyed)
+                    onGoalIdRekeyed(localId, serverId);
+            }});
+    projectGoalLinks_ = std::make_unique<ProjectGoalLinkStage>(
+        services(), [this](const QString& key, const QString& message) { logHoldOnce(key, message); });
+    goalReviews_ = std::make_unique<GoalReviewPushStage>(services());
+    using Records = AssistantPushStage::Records;
+    for (Records records : {Records::Memories, Records::ActivityLogs, Records::Sessions, Records::Messages})
+        assistantRecords_.push_back(std::make_unique<AssistantPushStage>(services(), records));
 }
 
 SyncServices SyncEngine::services()
@@ -47,6 +59,36 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushFollowUps()
 {
     QCoro::Task<std::optional<QString>> run = followUps_->run(pushContext());
     co_return co_await run;
+}
+
+QCoro::Task<std::optional<QString>> SyncEngine::pushGoals()
+{
+    QCoro::Task<std::optional<QString>> run = goals_->run(pushContext());
+    co_return co_await run;
+}
+
+QCoro::Task<std::optional<QString>> SyncEngine::pushProjectGoalLinks()
+{
+    QCoro::Task<std::optional<QString>> run = projectGoalLinks_->run(pushContext());
+    co_return co_await run;
+}
+
+QCoro::Task<std::optional<QString>> SyncEngine::pushGoalReviews()
+{
+    QCoro::Task<std::optional<QString>> run = goalReviews_->run(pushContext());
+    co_return co_await run;
+}
+
+// A failing kind is filed and the next still goes.
+QCoro::Task<> SyncEngine::pushAssistantRecords(PushLedger& ledger)
+{
+    for (const std::unique_ptr<AssistantPushStage>& stage : assistantRecords_) {
+        QCoro::Task<std::optional<QString>> run = stage->run(pushContext());
+        const std::optional<QString> reason = co_await run;
+        if (stage->wasCancelled())
+            co_return;
+        ledger.file(stage->kind(), reason);
+    }
 }
 
 QCoro::Task<PermanentDelete::BatchResult> SyncEngine::permanentlyDeleteTasks(

@@ -13,7 +13,9 @@
 #include "platform/Clock.h"
 #include "sync/ActivityMonitor.h"
 #include "sync/ErrorTracker.h"
+#include "sync/AssistantPushStage.h"
 #include "sync/FollowUpPushStage.h"
+#include "sync/GoalPushStage.h"
 #include "sync/FolderProjectPushRows.h"
 #include "sync/GoalLinkRules.h"
 #include "sync/PermanentDelete.h"
@@ -161,7 +163,7 @@ public:
     const QSet<QString>& blockedFolderCreateIds() const { return blockedFolderCreateIds_; }
     const QSet<QString>& blockedProjectCreateIds() const { return blockedProjectCreateIds_; }
     const QMap<QString, QString>& blockedCreateReasons() const { return blockedCreateReasons_; }
-    bool goalReviewsUnavailable() const { return goalReviewsUnavailable_; }
+    bool goalReviewsUnavailable() const { return goalReviews_->reviewsUnavailable(); }
     const std::optional<QDateTime>& lastGoalReviewPull() const { return lastGoalReviewPull_; }
     bool recordedGoalsModelStart() const { return recordedGoalsModelStart_; }
     const std::optional<QDateTime>& tasksUpdatedAtHighWater() const { return tasksUpdatedAtHighWater_; }
@@ -330,6 +332,8 @@ protected:
     bool markCreateSent(FolderProjectTable table, const QString& id, const QDateTime& now);
     void markServerCopiesStale();
     void forgetTerminalFailures(const QString& parentType, const QString& parentId);
+    // GoalPushStage, ProjectGoalLinkStage and GoalReviewPushStage run with
+    // what this engine's pulls learnt.
     QCoro::Task<std::optional<QString>> pushGoals();
     QCoro::Task<std::optional<QString>> pushProjectGoalLinks();
     QCoro::Task<std::optional<QString>> pushGoalReviews();
@@ -342,7 +346,8 @@ protected:
     QCoro::Task<std::optional<QString>> pushTasksHeldForRepeats(
         QSet<QString> heldIds, RecurrenceDrainResult drain, TaskPushContext context);
     // Memories, activity logs, sessions and messages, each kind filing its
-    // own failure in `ledger`.
+    // own failure in `ledger`: the `AssistantPushStage`s in order, ended by
+    // a cancelled one.
     QCoro::Task<> pushAssistantRecords(PushLedger& ledger);
 
     // Files a homeless synced task under the Inbox pillar from the server's
@@ -469,12 +474,7 @@ private:
     QSet<QString> blockedProjectCreateIds_;
     QMap<QString, QString> blockedCreateReasons_;
     bool recordedGoalsModelStart_ = false;
-    QSet<QString> rejectedProjectGoalLinks_;
     QSet<QString> loggedUnconfirmedReplies_;
-    QSet<QString> goalReviewPostsInFlight_;
-    QSet<QString> acceptedGoalReviewIds_;
-    QSet<QString> rejectedGoalReviewIds_;
-    bool goalReviewsUnavailable_ = false;
     std::optional<QDateTime> lastGoalReviewPull_;
     std::optional<QDateTime> tasksUpdatedAtHighWater_;
 
@@ -501,6 +501,10 @@ private:
     // The push stages, in no particular order (pushDirty keeps the order).
     std::unique_ptr<FollowUpPushStage> followUps_;
     std::unique_ptr<PermanentDeleteStage> permanentDeletes_;
+    std::unique_ptr<GoalPushStage> goals_;
+    std::unique_ptr<ProjectGoalLinkStage> projectGoalLinks_;
+    std::unique_ptr<GoalReviewPushStage> goalReviews_;
+    std::vector<std::unique_ptr<AssistantPushStage>> assistantRecords_;
 };
 
 template <class T>

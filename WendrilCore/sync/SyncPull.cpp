@@ -290,7 +290,7 @@ QCoro::Task<> SyncEngine::recordGoalsModelStartIfNeeded(QDateTime now)
 
 QCoro::Task<> SyncEngine::pullLatestGoalReview()
 {
-    if (goalModelSupport_ != GoalModelSupport::Present || goalReviewsUnavailable_)
+    if (goalModelSupport_ != GoalModelSupport::Present || goalReviews_->reviewsUnavailable())
         co_return;
     std::exception_ptr error;
     PaginatedResponse<GoalReview> page;
@@ -304,7 +304,7 @@ QCoro::Task<> SyncEngine::pullLatestGoalReview()
         if (SyncFailure::isCancellation(error))
             co_return;
         if (APIError::isNotFound(error)) {
-            goalReviewsUnavailable_ = true;
+            goalReviews_->markReviewsUnavailable();
             qCInfo(logSync, "Goal reviews are not on this backend (404); not calling them again this session");
         } else {
             qCCritical(logSync, "Goal review pull failed: %s", message(error));

@@ -160,21 +160,19 @@ void SyncEngine::markServerCopiesStale()
 
 bool SyncEngine::markCreateSent(FolderProjectTable table, const QString& id, const QDateTime& now)
 {
-    try {
-        return db_.dbWriter().write([&](Database& db) { return Rows::markCreateSent(table, id, now, db); });
-    } catch (...) {
-        return false;
-    }
+    bool marked = false;
+    bestEffort(logSync, "Marking a pillar or project create as sent",
+        [&] { marked = db_.dbWriter().write([&](Database& db) { return Rows::markCreateSent(table, id, now, db); }); });
+    return marked;
 }
 
 void SyncEngine::forgetTerminalFailures(const QString& parentType, const QString& parentId)
 {
     QStringList ids;
-    try {
-        ids = db_.dbWriter().read([&](Database& db) { return Rows::taskIdsUnder(parentType, parentId, db); });
-    } catch (...) {
+    if (!bestEffort(logSync, "Reading the tasks under a pillar or project", [&] {
+            ids = db_.dbWriter().read([&](Database& db) { return Rows::taskIdsUnder(parentType, parentId, db); });
+        }))
         return;
-    }
     for (const QString& id : std::as_const(ids))
         clearRowTerminalFailures(id);
 }
@@ -319,11 +317,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushProjects()
     if (folderProjectAPISupport_ != FolderProjectAPISupport::Present)
         co_return std::nullopt;
     ProjectPlacementFacts facts;
-    try {
-        facts = db_.dbWriter().read([](Database& db) { return Rows::projectPlacementFacts(db); });
-    } catch (...) {
+    if (!bestEffort(logSync, "Reading where the projects to push belong",
+            [&] { facts = db_.dbWriter().read([](Database& db) { return Rows::projectPlacementFacts(db); }); }))
         co_return std::nullopt;
-    }
 
     std::optional<QString> failure;
     std::vector<Project> created;
@@ -499,11 +495,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushProjectDeletes()
     if (folderProjectAPISupport_ != FolderProjectAPISupport::Present)
         co_return std::nullopt;
     std::vector<Project> pending;
-    try {
-        pending = db_.dbWriter().read([](Database& db) { return Rows::pendingProjectDeletes(db); });
-    } catch (...) {
+    if (!bestEffort(logSync, "Reading the project deletes to push",
+            [&] { pending = db_.dbWriter().read([](Database& db) { return Rows::pendingProjectDeletes(db); }); }))
         co_return std::nullopt;
-    }
     std::optional<QString> failure;
     for (Project& project : pending) {
         QCoro::Task<std::optional<QString>> remove = deleteProject(std::move(project));
@@ -537,11 +531,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushFolderDeletes()
     if (folderProjectAPISupport_ != FolderProjectAPISupport::Present)
         co_return std::nullopt;
     std::vector<Folder> pending;
-    try {
-        pending = db_.dbWriter().read([](Database& db) { return Rows::pendingFolderDeletes(db); });
-    } catch (...) {
+    if (!bestEffort(logSync, "Reading the pillar deletes to push",
+            [&] { pending = db_.dbWriter().read([](Database& db) { return Rows::pendingFolderDeletes(db); }); }))
         co_return std::nullopt;
-    }
     std::optional<QString> failure;
     for (Folder& folder : pending) {
         QCoro::Task<std::optional<QString>> remove = deleteFolder(std::move(folder));

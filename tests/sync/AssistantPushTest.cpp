@@ -6,6 +6,7 @@
 #include "models/ActivityLog.h"
 #include "sql/Database.h"
 #include "sync/AssistantPushRows.h"
+#include "sync/AssistantPushStage.h"
 #include "sync/PushLedger.h"
 #include "sync/SyncEngine.h"
 #include "support/EngineFixture.h"
@@ -537,6 +538,30 @@ TEST(AssistantPushTest, OfflineEveryKindIsTriedAndFiled)
         EXPECT_EQ(f.ids(kind.table, kind.pending), (QStringList{"a", "b"})) << kind.name.toStdString();
     }
     EXPECT_TRUE(f.tracker.reports.empty()) << "a push failure is filed for the cycle, not reported here";
+}
+
+// One kind's stage on its own, with no engine: it sends only its own rows and
+// gives the reason of a failure rather than filing it.
+TEST(AssistantPushTest, TheStageAloneSendsOnlyItsOwnKind)
+{
+    AssistantPushFixture f;
+    addTwoOfEachKind(f);
+    AssistantPushStage stage(SyncServices{f.api, f.db, f.tracker, f.clock}, AssistantPushStage::Records::Sessions);
+    EXPECT_EQ(stage.kind(), PushKinds::sessions);
+    f.backend.fault("POST", sessionsPath, FakeFault::serverError(503));
+
+    EXPECT_EQ(test::runTask(stage.run(PushContext{})), std::optional<QString>(QStringLiteral("serverError")));
+    EXPECT_FALSE(stage.wasCancelled());
+    EXPECT_EQ(f.ids(sessions.table, sessions.pending), (QStringList{"a", "b"}));
+
+    f.backend.clearFaults();
+    EXPECT_EQ(test::runTask(stage.run(PushContext{})), std::nullopt);
+    EXPECT_EQ(f.ids(sessions.table, sessions.pending), QStringList());
+    for (const Kind& other : {memories, logs, messages}) {
+        EXPECT_TRUE(f.sentIds(other.path).isEmpty()) << other.name.toStdString();
+        EXPECT_EQ(f.ids(other.table, other.pending), (QStringList{"a", "b"})) << other.name.toStdString();
+    }
+    EXPECT_TRUE(f.tracker.reports.empty());
 }
 
 }  // namespace

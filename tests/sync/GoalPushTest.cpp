@@ -2,6 +2,7 @@
 #include "models/Folder.h"
 #include "models/Goal.h"
 #include "models/Project.h"
+#include "sync/GoalPushStage.h"
 #include "sync/PushLedger.h"
 #include "sync/SyncEngine.h"
 #include "support/EngineFixture.h"
@@ -829,6 +830,48 @@ TEST_F(GoalPushTest, TwoReviewsFailingForNowGiveTheReasonOfTheSecond)
 
     EXPECT_EQ(pushReviews(), QStringLiteral("network"));
     EXPECT_EQ(backend.count("POST", reviewsPath), 2);
+}
+
+// The three goal-side stages on their own, with no engine and no pull: what
+// they are told about the backend decides whether anything goes, and what
+// the engine would hear comes through their hooks.
+TEST_F(GoalPushTest, TheStagesAloneSendOnlyToABackendTheyAreToldHasGoals)
+{
+    std::vector<GoalModelSupport> learnt;
+    QList<QPair<QString, QString>> stageRekeyed;
+    QStringList holds;
+    const SyncServices services{api, db, tracker, clock};
+    GoalPushStage goals(services,
+        {[&](GoalModelSupport support) { learnt.push_back(support); },
+            [&](const QString& from, const QString& to) { stageRekeyed.append({from, to}); }});
+    ProjectGoalLinkStage links(services, [&](const QString& key, const QString&) { holds << key; });
+    GoalReviewPushStage reviews(services);
+    EXPECT_EQ(goals.kind(), PushKinds::goals);
+    EXPECT_EQ(links.kind(), PushKinds::projects);
+    EXPECT_EQ(reviews.kind(), PushKinds::goalReviews);
+
+    insert(newGoal(QStringLiteral("local-g")));
+    insert(test::goal(QStringLiteral("g1")));
+    insert(linkedProject(QStringLiteral("p1"), QStringLiteral("g1")));
+    insert(GoalReview{QStringLiteral("r1"), test::utc(2026, 3, 1, 9, 0, 0), true});
+    createdIds = {QStringLiteral("srv-g")};
+
+    PushContext context;
+    for (PushStage* stage : std::initializer_list<PushStage*>{&goals, &links, &reviews})
+        EXPECT_EQ(test::runTask(stage->run(context)), std::nullopt);
+    EXPECT_TRUE(sent().isEmpty());
+
+    context.goalModelSupport = GoalModelSupport::Present;
+    for (PushStage* stage : std::initializer_list<PushStage*>{&goals, &links, &reviews})
+        EXPECT_EQ(test::runTask(stage->run(context)), std::nullopt);
+    EXPECT_EQ(sent(), (QStringList{"POST /api/v1/goals", "PUT /api/v1/projects/p1", "POST /api/v1/goal_reviews"}));
+    EXPECT_EQ(stageRekeyed, (QList<QPair<QString, QString>>{{QStringLiteral("local-g"), QStringLiteral("srv-g")}}));
+    EXPECT_EQ(learnt.size(), 1u);
+    EXPECT_TRUE(rekeyed.isEmpty()) << "the engine hears nothing of a stage it did not run";
+    EXPECT_FALSE(row<Project>(QStringLiteral("p1"))->goalIdDirty);
+    EXPECT_FALSE(row<GoalReview>(QStringLiteral("srv-review"))->isNew);
+    EXPECT_TRUE(holds.isEmpty());
+    EXPECT_FALSE(reviews.reviewsUnavailable());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "sync/SyncEngine.h"
+#include "sync/GoalPushStage.h"
 
 #include "api/APIError.h"
 #include "api/AwaitCall.h"
@@ -7,28 +7,29 @@
 #include "diagnostics/BestEffort.h"
 #include "diagnostics/Logging.h"
 #include "sync/ErrorDetails.h"
+#include "sync/ErrorTracker.h"
 #include "sync/FolderProjectPushRules.h"
 #include "sync/GoalLinkRules.h"
 #include "sync/GoalPushRows.h"
+#include "sync/PushFailure.h"
+#include "sync/PushLedger.h"
 #include "sync/SupportProbes.h"
 #include "sync/SyncRows.h"
 #include "sync/TaskParentRules.h"
 #include "sync/TaskPushRows.h"
 
-// The goal, project goal-link and goal review pushes. Each runs only while
-// the backend has the goals model and sends one request at a time.
-
 namespace wendril {
 
 namespace {
 
-// A read whose failure counts as nothing to do.
+// A read whose failure counts as nothing to do this push (logged once).
 template <class Body>
 auto readOrNothing(DatabaseManager& db, Body body) -> decltype(db.dbWriter().read(body))
 {
     try {
         return db.dbWriter().read(body);
     } catch (...) {
+        logFailureOnce(logSync, "Reading the goal rows to push");
         return {};
     }
 }
@@ -118,14 +119,21 @@ QCoro::Task<GoalReviewPostOutcome> postGoalReview(WendrilAPI& api, const QObject
 
 // --- Goals ------------------------------------------------------------------
 
-QCoro::Task<std::optional<QString>> SyncEngine::pushGoals()
+GoalPushStage::GoalPushStage(SyncServices services, Hooks hooks) : services_(services), hooks_(std::move(hooks)) {}
+
+const QString& GoalPushStage::kind() const
 {
-    if (goalModelSupport_ != GoalModelSupport::Present)
+    return PushKinds::goals;
+}
+
+QCoro::Task<std::optional<QString>> GoalPushStage::run(PushContext context)
+{
+    if (context.goalModelSupport != GoalModelSupport::Present)
         co_return std::nullopt;
 
     std::optional<QString> failureReason;
     auto fail = [&](const std::exception_ptr& error, const QString& goalId, const QString& action) {
-        if (std::optional<QString> reason = recordGoalPushFailure(errorTracker_, error, goalId, action))
+        if (std::optional<QString> reason = recordGoalPushFailure(services_.errorTracker, error, goalId, action))
             failureReason = std::move(reason);
     };
     const QString deleteAction = QStringLiteral("delete");
@@ -133,12 +141,12 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushGoals()
     const QString updateAction = QStringLiteral("update");
 
     // Deletes. A goal the backend never had, or no longer has, just goes.
-    const std::vector<Goal> deleted = readOrNothing(db_, [](Database& db) { return GoalPushRows::goalsToDelete(db); });
+    const std::vector<Goal> deleted = readOrNothing(services_.db, [](Database& db) { return GoalPushRows::goalsToDelete(db); });
     for (const Goal& goal : deleted) {
         if (!goal.isNew) {
             std::exception_ptr error;
             try {
-                QCoro::Task<EmptyResponse> call = awaitCall(api_, APIEndpoints::deleteGoal(goal.id), this);
+                QCoro::Task<EmptyResponse> call = awaitCall(services_.api, APIEndpoints::deleteGoal(goal.id), services_.guard);
                 co_await call;
             } catch (...) {
                 error = std::current_exception();
@@ -149,48 +157,50 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushGoals()
             }
         }
         try {
-            db_.dbWriter().write([&](Database& db) { GoalPushRows::deleteLocalGoal(goal.id, db); });
+            services_.db.dbWriter().write([&](Database& db) { GoalPushRows::deleteLocalGoal(goal.id, db); });
         } catch (...) {
             fail(std::current_exception(), goal.id, deleteAction);
         }
     }
 
     const QSet<QString> pendingFolders =
-        readOrNothing(db_, [](Database& db) { return TaskParentRules::pendingParentIds(db).folders; });
+        readOrNothing(services_.db, [](Database& db) { return TaskParentRules::pendingParentIds(db).folders; });
 
     // Creates. The goal moves onto the backend's id with everything that
     // links to it.
-    const std::vector<Goal> created = readOrNothing(db_, [](Database& db) { return GoalPushRows::goalsToCreate(db); });
+    const std::vector<Goal> created = readOrNothing(services_.db, [](Database& db) { return GoalPushRows::goalsToCreate(db); });
     for (const Goal& goal : created) {
         if (goalIsHeld(goal, pendingFolders))
             continue;
         std::optional<QString> serverId;
         try {
-            QCoro::Task<DataWrapper<Goal>> call = awaitCall(api_, APIEndpoints::createGoal(goal), this);
+            QCoro::Task<DataWrapper<Goal>> call = awaitCall(services_.api, APIEndpoints::createGoal(goal), services_.guard);
             const Goal server = (co_await call).data;
-            goalModelSupport_ = SupportProbes::observing(std::vector<Goal>{server}, goalModelSupport_);
-            db_.dbWriter().write([&](Database& db) { SyncRows::rekeyCreatedGoal(goal, server, db); });
+            context.goalModelSupport = SupportProbes::observing(std::vector<Goal>{server}, context.goalModelSupport);
+            hooks_.supportLearnt(context.goalModelSupport);
+            services_.db.dbWriter().write([&](Database& db) { SyncRows::rekeyCreatedGoal(goal, server, db); });
             serverId = server.id;
         } catch (...) {
             fail(std::current_exception(), goal.id, createAction);
         }
         // Also when the row went meanwhile: the application may hold the old id.
-        if (serverId && *serverId != goal.id && onGoalIdRekeyed)
-            onGoalIdRekeyed(goal.id, *serverId);
+        if (serverId && *serverId != goal.id)
+            hooks_.goalRekeyed(goal.id, *serverId);
     }
 
     // Updates, read only now so that a goal edited during its create goes out
     // in this push.
-    const std::vector<Goal> updated = readOrNothing(db_, [](Database& db) { return GoalPushRows::goalsToUpdate(db); });
+    const std::vector<Goal> updated = readOrNothing(services_.db, [](Database& db) { return GoalPushRows::goalsToUpdate(db); });
     for (const Goal& goal : updated) {
         if (goalIsHeld(goal, pendingFolders))
             continue;
         std::exception_ptr error;
         try {
-            QCoro::Task<DataWrapper<Goal>> call = awaitCall(api_, APIEndpoints::updateGoal(goal), this);
+            QCoro::Task<DataWrapper<Goal>> call = awaitCall(services_.api, APIEndpoints::updateGoal(goal), services_.guard);
             const Goal server = (co_await call).data;
-            goalModelSupport_ = SupportProbes::observing(std::vector<Goal>{server}, goalModelSupport_);
-            db_.dbWriter().write([&](Database& db) { GoalPushRows::settleGoalUpdate(goal, server, db); });
+            context.goalModelSupport = SupportProbes::observing(std::vector<Goal>{server}, context.goalModelSupport);
+            hooks_.supportLearnt(context.goalModelSupport);
+            services_.db.dbWriter().write([&](Database& db) { GoalPushRows::settleGoalUpdate(goal, server, db); });
         } catch (...) {
             error = std::current_exception();
         }
@@ -199,7 +209,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushGoals()
         if (SyncRows::isGoalNotFound(error)) {
             // The backend lost it: the next push creates it again.
             bestEffort(logSync, "Marking a goal the backend lost for recreation", [&] {
-                db_.dbWriter().write([&](Database& db) { GoalPushRows::markGoalForRecreation(goal.id, db); });
+                services_.db.dbWriter().write([&](Database& db) { GoalPushRows::markGoalForRecreation(goal.id, db); });
             });
             continue;
         }
@@ -211,25 +221,36 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushGoals()
 
 // --- Project goal links -----------------------------------------------------
 
-QCoro::Task<std::optional<QString>> SyncEngine::pushProjectGoalLinks()
+ProjectGoalLinkStage::ProjectGoalLinkStage(
+    SyncServices services, std::function<void(const QString& key, const QString& message)> logHoldOnce)
+    : services_(services), logHoldOnce_(std::move(logHoldOnce))
 {
-    if (goalModelSupport_ != GoalModelSupport::Present)
+}
+
+const QString& ProjectGoalLinkStage::kind() const
+{
+    return PushKinds::projects;
+}
+
+QCoro::Task<std::optional<QString>> ProjectGoalLinkStage::run(PushContext context)
+{
+    if (context.goalModelSupport != GoalModelSupport::Present)
         co_return std::nullopt;
     const std::vector<Project> projects =
-        readOrNothing(db_, [](Database& db) { return GoalPushRows::projectGoalLinksToSend(db); });
+        readOrNothing(services_.db, [](Database& db) { return GoalPushRows::projectGoalLinksToSend(db); });
     if (projects.empty())
         co_return std::nullopt;
-    const QSet<QString> unsyncedGoals = readOrNothing(db_, [](Database& db) { return TaskPushRows::unsyncedGoalIds(db); });
+    const QSet<QString> unsyncedGoals = readOrNothing(services_.db, [](Database& db) { return TaskPushRows::unsyncedGoalIds(db); });
 
     std::optional<QString> failureReason;
     for (const Project& project : projects) {
         // No link yet to a goal the backend has not seen: it follows the
         // goal's create.
-        const GoalLinkPush link = GoalLinkRules::projectGoalLinkPush(project, unsyncedGoals, goalModelSupport_);
+        const GoalLinkPush link = GoalLinkRules::projectGoalLinkPush(project, unsyncedGoals, context.goalModelSupport);
         if (!link.sends)
             continue;
         const QString linkKey = project.id + QLatin1Char('|') + link.goalId.value_or(QString());
-        if (rejectedProjectGoalLinks_.contains(linkKey))
+        if (rejected_.contains(linkKey))
             continue;
 
         std::exception_ptr error;
@@ -237,9 +258,9 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushProjectGoalLinks()
             // Only the status counts; the reply's content is not read.
             Request<EmptyResponse> request;
             static_cast<RequestParts&>(request) = APIEndpoints::updateProjectGoal(project.id, link.goalId);
-            QCoro::Task<EmptyResponse> call = awaitCall(api_, request, this);
+            QCoro::Task<EmptyResponse> call = awaitCall(services_.api, request, services_.guard);
             co_await call;
-            db_.dbWriter().write([&](Database& db) { GoalPushRows::settleProjectGoalLink(project, db); });
+            services_.db.dbWriter().write([&](Database& db) { GoalPushRows::settleProjectGoalLink(project, db); });
         } catch (...) {
             error = std::current_exception();
         }
@@ -247,19 +268,16 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushProjectGoalLinks()
             continue;
 
         if (FolderProjectPushRules::isStaleOwnerRefusal(error)) {
-            const QString holdKey = QStringLiteral("project-goal-owner|") + linkKey;
-            if (!loggedFolderProjectHolds_.contains(holdKey)) {
-                loggedFolderProjectHolds_.insert(holdKey);
-                qCInfo(logSync, "Project goal link for %s waits: user_is_not_project_owner", qUtf8Printable(project.id));
-            }
+            logHoldOnce_(QStringLiteral("project-goal-owner|") + linkKey,
+                QStringLiteral("Project goal link for %1 waits: user_is_not_project_owner").arg(project.id));
             continue;
         }
         qCCritical(logSync, "Project goal link push failed for %s: %s", qUtf8Printable(project.id),
             qUtf8Printable(ErrorDetails::of(error).message));
         if (PushFailure::isTerminal(error)) {
-            rejectedProjectGoalLinks_.insert(linkKey);
+            rejected_.insert(linkKey);
             PushFailure::reportTerminal(
-                errorTracker_, PushKinds::projects, QStringLiteral("goal_link"), PushFailure::reportedReason(error));
+                services_.errorTracker, PushKinds::projects, QStringLiteral("goal_link"), PushFailure::reportedReason(error));
         } else {
             failureReason = ErrorTracker::reason(error);
         }
@@ -269,50 +287,57 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushProjectGoalLinks()
 
 // --- Goal reviews -----------------------------------------------------------
 
-QCoro::Task<std::optional<QString>> SyncEngine::pushGoalReviews()
+GoalReviewPushStage::GoalReviewPushStage(SyncServices services) : services_(services) {}
+
+const QString& GoalReviewPushStage::kind() const
 {
-    if (goalModelSupport_ != GoalModelSupport::Present || goalReviewsUnavailable_)
+    return PushKinds::goalReviews;
+}
+
+QCoro::Task<std::optional<QString>> GoalReviewPushStage::run(PushContext context)
+{
+    if (context.goalModelSupport != GoalModelSupport::Present || reviewsUnavailable_)
         co_return std::nullopt;
 
     std::optional<QString> failureReason;
     const std::vector<GoalReview> reviews =
-        readOrNothing(db_, [](Database& db) { return GoalPushRows::goalReviewsToPost(db); });
+        readOrNothing(services_.db, [](Database& db) { return GoalPushRows::goalReviewsToPost(db); });
     for (const GoalReview& review : reviews) {
-        if (goalReviewPostsInFlight_.contains(review.id) || rejectedGoalReviewIds_.contains(review.id)
-            || goalReviewsUnavailable_)
+        if (postsInFlight_.contains(review.id) || rejected_.contains(review.id)
+            || reviewsUnavailable_)
             continue;
-        if (acceptedGoalReviewIds_.contains(review.id)) {
+        if (accepted_.contains(review.id)) {
             // The backend has it; only the local mark is missing.
             bestEffort(logSync, "Settling a goal review the backend already has", [&] {
-                db_.dbWriter().write([&](Database& db) { SyncRows::settleGoalReviewPush(review, std::nullopt, db); });
+                services_.db.dbWriter().write([&](Database& db) { SyncRows::settleGoalReviewPush(review, std::nullopt, db); });
             });
             continue;
         }
 
-        goalReviewPostsInFlight_.insert(review.id);
-        QCoro::Task<GoalReviewPostOutcome> post = postGoalReview(api_, this, review);
+        postsInFlight_.insert(review.id);
+        QCoro::Task<GoalReviewPostOutcome> post = postGoalReview(services_.api, services_.guard, review);
         const GoalReviewPostOutcome outcome = co_await post;
-        goalReviewPostsInFlight_.remove(review.id);
+        postsInFlight_.remove(review.id);
 
         switch (outcome.kind) {
         case GoalReviewPostOutcome::Kind::Accepted:
-            acceptedGoalReviewIds_.insert(review.id);
+            accepted_.insert(review.id);
             try {
-                db_.dbWriter().write([&](Database& db) { SyncRows::settleGoalReviewPush(review, outcome.server, db); });
+                services_.db.dbWriter().write([&](Database& db) { SyncRows::settleGoalReviewPush(review, outcome.server, db); });
             } catch (...) {
                 qCCritical(logSync, "Goal review %s was stored but is_new did not clear: %s", qUtf8Printable(review.id),
                     qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
             }
             break;
         case GoalReviewPostOutcome::Kind::Rejected:
-            rejectedGoalReviewIds_.insert(review.id);
-            PushFailure::reportTerminal(errorTracker_, PushKinds::goalReviews, std::nullopt, outcome.reported);
+            rejected_.insert(review.id);
+            PushFailure::reportTerminal(services_.errorTracker, PushKinds::goalReviews, std::nullopt, outcome.reported);
             break;
         case GoalReviewPostOutcome::Kind::Failed:
             failureReason = outcome.text;
             break;
         case GoalReviewPostOutcome::Kind::Unavailable:
-            goalReviewsUnavailable_ = true;
+            reviewsUnavailable_ = true;
             break;
         }
     }

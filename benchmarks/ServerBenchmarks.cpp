@@ -18,12 +18,19 @@ namespace {
 
 using benchmarks::insertTasks;
 
+// The server measured: this build's, or the program named by
+// WENDRIL_BENCH_MCP (another build's, for before and after in one run).
+QString serverProgram()
+{
+    return qEnvironmentVariable("WENDRIL_BENCH_MCP", QStringLiteral(WENDRIL_MCP_BINARY));
+}
+
 // One running server on a database file.
 class Server {
 public:
     explicit Server(const QString& databasePath)
     {
-        process_.start(QStringLiteral(WENDRIL_MCP_BINARY), {QStringLiteral("--db-path"), databasePath});
+        process_.start(serverProgram(), {QStringLiteral("--db-path"), databasePath});
         process_.waitForStarted();
     }
 

@@ -7,6 +7,7 @@
 #include "api/BackendRPCClient.h"
 #include "api/WendrilAPI.h"
 #include "database/DatabaseManager.h"
+#include "platform/Clock.h"
 #include "sql/Database.h"
 #include "sql/SqlTraits.h"
 #include "support/FakeBackend.h"
@@ -102,6 +103,7 @@ struct Account {
     FakeBackend backend;
     test::RecordingErrorTracker tracker;
     test::ManualPollScheduler scheduler;
+    FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc())};
     QTemporaryDir dir;
 
     explicit Account(int tasks)
@@ -115,11 +117,8 @@ struct Account {
 
     std::unique_ptr<BenchEngine> engine(DatabaseManager& db, WendrilAPI& api, MCPClient& mcp)
     {
-        auto engine = std::make_unique<BenchEngine>(api, db, mcp, 10, 60, nullptr, tracker, scheduler);
-        const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc());
-        engine->clock = [now] { return now; };
-        engine->wallClock = [now] { return now; };
-        engine->calendar = [] { return Calendar(QTimeZone::utc()); };
+        auto engine = std::make_unique<BenchEngine>(api, db, mcp, 10, 60, nullptr, tracker, clock,
+            [] { return Calendar(QTimeZone::utc()); }, scheduler);
         engine->pullRetryDelay = [](int) { return 0.0; };
         return engine;
     }

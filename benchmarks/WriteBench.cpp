@@ -3,7 +3,9 @@
 // wendril-db init, then in turn pipes N create_task calls into wendril-mcp
 // (timed from the first request written to the last answer read) and has
 // wendril-write-floor insert the same rows (timed inside it), and prints the
-// calls per second of both and their ratio, medians over the rounds.
+// calls per second of both and their ratio, and the CPU time (user + system)
+// of each process per call and their ratio, medians over the rounds; then
+// each figure beside its target.
 //
 //   wendril-write-bench [--calls N] [--rounds R] [--folder DIR]...
 //
@@ -21,6 +23,8 @@
 #include <cstdio>
 #include <optional>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -46,6 +50,22 @@ QString newDatabase(const QTemporaryDir& dir, const QString& name)
     return path;
 }
 
+// The CPU seconds (user + system) of the children reaped so far.
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// One program's run: wall seconds of the timed part, CPU seconds of the
+// whole process (its start-up included, a small share over many calls).
+struct Run {
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
+
 QByteArray createTaskRequests(int calls)
 {
     QByteArray input;
@@ -60,11 +80,19 @@ QByteArray createTaskRequests(int calls)
     return input;
 }
 
-// Seconds from writing the first call to reading the last answer.
-double serverRun(const QString& path, const QByteArray& input, int calls)
+// The server measured: this build's, or the program named by
+// WENDRIL_BENCH_MCP (another build's, for before and after in one run).
+QString serverProgram()
 {
+    return qEnvironmentVariable("WENDRIL_BENCH_MCP", QStringLiteral(WENDRIL_MCP_BINARY));
+}
+
+// Seconds from writing the first call to reading the last answer.
+Run serverRun(const QString& path, const QByteArray& input, int calls)
+{
+    const double cpuBefore = childrenCpuSeconds();
     QProcess server;
-    server.start(QStringLiteral(WENDRIL_MCP_BINARY), {QStringLiteral("--db-path"), path});
+    server.start(serverProgram(), {QStringLiteral("--db-path"), path});
     if (!server.waitForStarted())
         fail(QStringLiteral("wendril-mcp did not start"));
     server.write(R"({"jsonrpc":"2.0","id":0,"method":"initialize"})" "\n");
@@ -91,11 +119,12 @@ double serverRun(const QString& path, const QByteArray& input, int calls)
         fail(QStringLiteral("%1 calls failed").arg(failures));
     server.closeWriteChannel();
     server.waitForFinished(60000);
-    return seconds;
+    return {seconds, childrenCpuSeconds() - cpuBefore};
 }
 
-double floorRun(const QString& path, int calls)
+Run floorRun(const QString& path, int calls)
 {
+    const double cpuBefore = childrenCpuSeconds();
     QProcess floor;
     floor.start(QStringLiteral(WENDRIL_FLOOR_BINARY), {path, QString::number(calls)});
     if (!floor.waitForFinished(600000) || floor.exitCode() != 0)
@@ -105,7 +134,7 @@ double floorRun(const QString& path, int calls)
     const double seconds = fields.size() == 2 ? fields[1].toDouble(&ok) : 0;
     if (!ok || seconds <= 0)
         fail(QStringLiteral("wendril-write-floor printed no time"));
-    return seconds;
+    return {seconds, childrenCpuSeconds() - cpuBefore};
 }
 
 double median(std::vector<double> values)
@@ -141,6 +170,18 @@ Options parse(const QStringList& arguments)
 
 }  // namespace
 
+// The targets: on disk at least 1.5 times the floor's calls per second, at
+// least 5,000 calls per second on tmpfs (on an idle machine), and at most
+// 1.2 times the floor's CPU per call.
+constexpr double diskRatioTarget = 1.5;
+constexpr double tmpfsCallsTarget = 5000;
+constexpr double cpuRatioTarget = 1.2;
+
+const char* verdict(bool within)
+{
+    return within ? "within target" : "OFF TARGET";
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
@@ -149,24 +190,49 @@ int main(int argc, char** argv)
 
     std::printf("create_task: %d calls a run, one transaction each; medians of %d rounds\n", options.calls,
         options.rounds);
-    std::printf("%-34s %14s %14s %8s\n", "folder (file system)", "wendril-mcp/s", "floor/s", "ratio");
+    std::printf("%-34s %14s %14s %8s %14s %14s %8s\n", "folder (file system)", "wendril-mcp/s", "floor/s", "ratio",
+        "mcp cpu us/call", "floor cpu us", "ratio");
     std::fflush(stdout);
+    QStringList verdicts;
     for (const QString& folder : options.folders) {
         QDir().mkpath(folder);
-        std::vector<double> server, floor, ratios;
+        std::vector<double> server, floor, ratios, serverCpu, floorCpu, cpuRatios;
         for (int round = 0; round < options.rounds; ++round) {
             QTemporaryDir dir(QDir(folder).filePath(QStringLiteral("wendril-write-bench-XXXXXX")));
             if (!dir.isValid())
                 fail(QStringLiteral("cannot make a folder in %1").arg(folder));
-            const double serverSeconds = serverRun(newDatabase(dir, QStringLiteral("server.sqlite3")), input, options.calls);
-            const double floorSeconds = floorRun(newDatabase(dir, QStringLiteral("floor.sqlite3")), options.calls);
-            server.push_back(options.calls / serverSeconds);
-            floor.push_back(options.calls / floorSeconds);
-            ratios.push_back(floorSeconds / serverSeconds);
+            const Run serverTimes = serverRun(newDatabase(dir, QStringLiteral("server.sqlite3")), input, options.calls);
+            const Run floorTimes = floorRun(newDatabase(dir, QStringLiteral("floor.sqlite3")), options.calls);
+            server.push_back(options.calls / serverTimes.seconds);
+            floor.push_back(options.calls / floorTimes.seconds);
+            ratios.push_back(floorTimes.seconds / serverTimes.seconds);
+            serverCpu.push_back(serverTimes.cpuSeconds * 1e6 / options.calls);
+            floorCpu.push_back(floorTimes.cpuSeconds * 1e6 / options.calls);
+            cpuRatios.push_back(serverTimes.cpuSeconds / floorTimes.cpuSeconds);
         }
-        const QString label = QStringLiteral("%1 (%2)").arg(folder, QString::fromUtf8(QStorageInfo(folder).fileSystemType()));
-        std::printf("%-34s %14.0f %14.0f %8.2f\n", qPrintable(label), median(server), median(floor), median(ratios));
+        const QByteArray type = QStorageInfo(folder).fileSystemType();
+        const QString label = QStringLiteral("%1 (%2)").arg(folder, QString::fromUtf8(type));
+        std::printf("%-34s %14.0f %14.0f %8.2f %14.0f %14.0f %8.2f\n", qPrintable(label), median(server),
+            median(floor), median(ratios), median(serverCpu), median(floorCpu), median(cpuRatios));
         std::fflush(stdout);
+        if (type == "tmpfs")
+            verdicts << QStringLiteral("  %1: %2 calls/s, target >= %3 on an idle machine: %4")
+                            .arg(label)
+                            .arg(median(server), 0, 'f', 0)
+                            .arg(tmpfsCallsTarget, 0, 'f', 0)
+                            .arg(QString::fromLatin1(verdict(median(server) >= tmpfsCallsTarget)));
+        else
+            verdicts << QStringLiteral("  %1: %2 times the floor's calls/s, target >= %3: %4")
+                            .arg(label)
+                            .arg(median(ratios), 0, 'f', 2)
+                            .arg(diskRatioTarget, 0, 'f', 1)
+                            .arg(QString::fromLatin1(verdict(median(ratios) >= diskRatioTarget)));
+        verdicts << QStringLiteral("  %1: %2 times the floor's CPU a call, target <= %3: %4")
+                        .arg(label)
+                        .arg(median(cpuRatios), 0, 'f', 2)
+                        .arg(cpuRatioTarget, 0, 'f', 1)
+                        .arg(QString::fromLatin1(verdict(median(cpuRatios) <= cpuRatioTarget)));
     }
+    std::printf("targets:\n%s\n", qPrintable(verdicts.join(QLatin1Char('\n'))));
     return 0;
 }

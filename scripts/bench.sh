@@ -2,9 +2,14 @@
 # Sets up, builds the benchmarks (left out of the everyday build) and runs
 # them.
 #
-#   scripts/bench.sh                    the write benchmark, then the Google Benchmark programs
+#   scripts/bench.sh                    every figure in one run, each beside its target: the
+#                                       write benchmark (create_task against the SQLite floor,
+#                                       calls per second and CPU per call), the read tools over
+#                                       100,000 tasks, the application's first values, then the
+#                                       other Google Benchmark programs
 #   scripts/bench.sh write [OPTIONS]    only wendril-mcp's create_task against the SQLite floor,
 #                                       side by side (--calls N, --rounds R, --folder DIR ...)
+#   scripts/bench.sh app [ARGUMENTS]    only the application's models over 100,000 tasks
 #   scripts/bench.sh instructions [N]   instructions per create_task call, counted by callgrind
 #                                       over N calls (2000); needs valgrind
 #   scripts/bench.sh sync [ARGUMENTS]   only the sync engine's pull and push against the fake
@@ -14,6 +19,10 @@
 # The read tools over 100,000 tasks print each median beside its limit
 # (--benchmark_filter=ServerReadTool); with WENDRIL_BENCH_WITHOUT_READ_INDEXES=1
 # they run on the same file without the search and order indexes.
+# WENDRIL_BENCH_MCP=PROGRAM measures another wendril-mcp (an older build, say)
+# in the write and read benchmarks, for before and after on one machine.
+# The machine's load average is printed first: on a shared machine the
+# figures of one run compare with each other, not with another run's.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -55,10 +64,14 @@ case "${1:-}" in
   write) shift; exec "$build/benchmarks/wendril-write-bench" "$@" ;;
   instructions) shift; instructions "$@" ;;
   sync) shift; exec taskset -c 0 "$build/benchmarks/wendril-sync-benchmarks" "$@" ;;
+  app) shift; exec "$build/benchmarks/wendril-app-benchmarks" "$@" ;;
   "")
+    echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
     "$build/benchmarks/wendril-write-bench"
     "$build/benchmarks/wendril-benchmarks"
-    exec taskset -c 0 "$build/benchmarks/wendril-sync-benchmarks"
+    "$build/benchmarks/wendril-app-benchmarks"
+    taskset -c 0 "$build/benchmarks/wendril-sync-benchmarks"
+    echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
     ;;
   *) exec "$build/benchmarks/wendril-benchmarks" "$@" ;;
 esac

@@ -4,6 +4,7 @@
 #include "database/TaskSearch.h"
 #include "models/Folder.h"
 #include "models/FollowUp.h"
+#include "sql/RememberedValues.h"
 #include "sql/SqlText.h"
 #include "sql/SqlTraits.h"
 
@@ -233,11 +234,17 @@ std::optional<InboxParentable> resolveInboxParentable(Database& db)
                                          .arg(SqlText::placeholders(qsizetype(names.size())));
     static const QString projectSql = QStringLiteral(
         "SELECT id FROM project WHERE deleted_at IS NULL AND is_new = 0 ORDER BY sort_index ASC LIMIT 1");
-    if (std::optional<QString> folderId = db.fetchValue<QString>(folderSql, names))
-        return InboxParentable{*folderId, QStringLiteral("Folder")};
-    if (std::optional<QString> projectId = db.fetchValue<QString>(projectSql))
-        return InboxParentable{*projectId, QStringLiteral("Project")};
-    return std::nullopt;
+    // Remembered while the folders and projects stay as they are: an agent
+    // creating tasks in a loop would otherwise ask twice a call.
+    static const char owner = 0;
+    return RememberedValues::value<std::optional<InboxParentable>>(db, &owner, {"folder", "project"},
+        [&]() -> std::optional<InboxParentable> {
+            if (std::optional<QString> folderId = db.fetchValue<QString>(folderSql, names))
+                return InboxParentable{*folderId, QStringLiteral("Folder")};
+            if (std::optional<QString> projectId = db.fetchValue<QString>(projectSql))
+                return InboxParentable{*projectId, QStringLiteral("Project")};
+            return std::nullopt;
+        });
 }
 
 }  // namespace TaskRequests

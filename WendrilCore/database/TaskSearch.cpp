@@ -105,12 +105,12 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
     const TaskPredicate titleLike{QStringLiteral("title LIKE ?"), {pattern}};
 
     if (!db.tableExists(QString::fromLatin1(ftsTable)))
-        return TaskSearch{substring, titleLike};
+        return TaskSearch{substring, titleLike, std::nullopt, std::nullopt, std::nullopt};
     const TaskPredicate wordHit = indexHit(*query);
     const TaskPredicate titleHit =
         anyOf(indexHit(QStringLiteral("title : (") + *query + QStringLiteral(")")), titleLike);
     if (likes.isEmpty() || !trigramCandidates(text) || !db.tableExists(QString::fromLatin1(trigramTable)))
-        return TaskSearch{anyOf(wordHit, substring), titleHit};
+        return TaskSearch{anyOf(wordHit, substring), titleHit, std::nullopt, std::nullopt, std::nullopt};
 
     // The same rows as "word hit OR substring", found through the indexes: the
     // trigram candidates hold every substring match, so the rows come from
@@ -128,7 +128,27 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
     const TaskPredicate exact = anyOf(wordHit, substring);
     Arguments all = candidates.arguments;
     all.insert(all.end(), exact.arguments.begin(), exact.arguments.end());
-    return TaskSearch{TaskPredicate{QStringLiteral("(%1) AND (%2)").arg(candidates.sql, exact.sql), all}, titleHit};
+
+    // Both indexes hand out rowids in ascending order, so a compound with
+    // ORDER BY merges them without sorting. Title hits come from the title's
+    // word index and the title's trigrams.
+    const QString orderedTail = QStringLiteral(" ORDER BY 1");
+    const TaskPredicate titleWords{QStringLiteral("SELECT rowid FROM ") + QString::fromLatin1(ftsTable)
+            + QStringLiteral(" WHERE ") + QString::fromLatin1(ftsTable) + QStringLiteral(" MATCH ?"),
+        {QStringLiteral("title : (") + *query + QStringLiteral(")")}};
+    TaskPredicate orderedTitle = titleWords;
+    if (substringColumns.contains(QStringLiteral("title"))) {
+        orderedTitle.sql += QStringLiteral(" UNION SELECT rowid FROM ") + QString::fromLatin1(trigramTable)
+            + QStringLiteral(" WHERE title LIKE ?");
+        orderedTitle.arguments.push_back(pattern);
+    } else {
+        // A title hit may then be a title LIKE that no listed index holds.
+        return TaskSearch{TaskPredicate{QStringLiteral("(%1) AND (%2)").arg(candidates.sql, exact.sql), all},
+            titleHit, std::nullopt, std::nullopt, std::nullopt};
+    }
+    orderedTitle.sql += orderedTail;
+    return TaskSearch{TaskPredicate{QStringLiteral("(%1) AND (%2)").arg(candidates.sql, exact.sql), all}, titleHit,
+        orderedTitle, exact, titleWords};
 }
 
 bool TaskSearch::trigramCandidates(const QString& text)
@@ -168,17 +188,77 @@ std::vector<WendrilTask> TaskSearch::pemmoTool(const QString& text, Database& db
         .fetchAll(db, 20);
 }
 
+namespace {
+
+constexpr int localMCPLimit = 20;
+
+void appendHits(std::vector<TaskSearch::Hit>& hits, const std::vector<Row>& rows)
+{
+    for (const Row& row : rows)
+        hits.push_back(TaskSearch::Hit{row.get<QString>(0), row.get<QString>(1)});
+}
+
+// The first `limit` rows, by rowid, of those that `candidates` lists and
+// `condition` accepts. The candidates are read in order and only until
+// enough rows have passed; the condition runs on one row at a time. An ORDER
+// BY beside the LIMIT would make SQLite sort every candidate first, so the
+// order is the compound's own (a merge of the two indexes' ascending rowids);
+// the search identity test compares this walk with the scan.
+std::vector<Row> orderedWalk(
+    Database& db, const TaskPredicate& candidates, const TaskPredicate& condition, qsizetype limit)
+{
+    Arguments arguments = candidates.arguments;
+    arguments.insert(arguments.end(), condition.arguments.begin(), condition.arguments.end());
+    arguments.push_back(qint64(limit));
+    return db.fetchAll(QStringLiteral("SELECT id, title FROM task WHERE rowid IN (WITH c(candidate) AS (")
+            + candidates.sql
+            + QStringLiteral(") SELECT c.candidate FROM c WHERE EXISTS (SELECT 1 FROM task WHERE rowid = c.candidate "
+                             "AND ")
+            + condition.sql + QStringLiteral(") LIMIT ?) ORDER BY rowid"),
+        arguments);
+}
+
+TaskPredicate allOf(const QString& sql, const TaskPredicate& first, const TaskPredicate& second)
+{
+    Arguments arguments = first.arguments;
+    arguments.insert(arguments.end(), second.arguments.begin(), second.arguments.end());
+    return TaskPredicate{sql.arg(first.sql, second.sql), arguments};
+}
+
+}  // namespace
+
 std::vector<TaskSearch::Hit> TaskSearch::localMCP(const QString& text, Database& db)
 {
     const std::optional<TaskSearch> search = make(text, {QStringLiteral("title"), QStringLiteral("description")}, db);
     if (!search)
         return {};
+    std::vector<Hit> hits;
+    // Title hits come first, by rowid: when there are enough of them (a
+    // common word), they are the answer, found by walking the title's
+    // candidates in order. Otherwise every candidate is checked and sorted.
+    // The word index counts the title's word hits at little cost: with fewer
+    // than the limit, the walk would likely read every candidate only to be
+    // done again below (a rare phrase made of common trigrams).
+    const auto manyTitleWordHits = [&] {
+        return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM (") + search->titleWordHits->sql
+                       + QStringLiteral(" LIMIT ?)"),
+                   {search->titleWordHits->arguments.at(0), qint64(localMCPLimit)})
+                   .value_or(0)
+            >= localMCPLimit;
+    };
+    if (search->orderedTitleCandidates && search->candidateFilter && search->titleWordHits && manyTitleWordHits()) {
+        appendHits(hits, orderedWalk(db, *search->orderedTitleCandidates,
+                             allOf(QStringLiteral("trashed_at IS NULL AND (%1) AND (%2)"), *search->candidateFilter,
+                                 search->titleHit),
+                             localMCPLimit));
+        if (qsizetype(hits.size()) == localMCPLimit)
+            return hits;
+        hits.clear();
+    }
     const TaskRequest request =
         searchRequest(*search, {raw("trashed_at IS NULL"), search->filter}, QStringLiteral("rowid ASC"));
-    std::vector<Hit> hits;
-    for (const Row& row : db.fetchAll(QStringLiteral("SELECT id, title FROM task ") + request.tail(20),
-             request.allArguments()))
-        hits.push_back(Hit{row.get<QString>(0), row.get<QString>(1)});
+    appendHits(hits, db.fetchAll(QStringLiteral("SELECT id, title FROM task ") + request.tail(localMCPLimit),
+                         request.allArguments()));
     return hits;
 }
 

@@ -60,6 +60,89 @@ QJsonObject makeErrorResponse(const std::optional<QJsonValue>& id, int code, con
     return response;
 }
 
+void appendJsonString(QByteArray& out, QStringView text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    // Measured first, then written through a pointer into exactly that much
+    // room: answers are long, this runs for every call, and room for the
+    // longest form (six bytes a code unit) would be a large allocation each
+    // time.
+    qsizetype length = 2;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t code = text[i].unicode();
+        if (code < 0x80)
+            length += code >= 0x20 && code != u'"' && code != u'\\' ? 1
+                : (code == u'"' || code == u'\\' || code == u'\b' || code == u'\f' || code == u'\n' || code == u'\r'
+                      || code == u'\t')
+                ? 2
+                : 6;
+        else if (code < 0x800)
+            length += 2;
+        else if (!QChar::isSurrogate(code))
+            length += 3;
+        else if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            length += 4;
+            ++i;
+        } else
+            length += 6;
+    }
+    const qsizetype start = out.size();
+    out.resize(start + length);
+    char* cursor = out.data() + start;
+    const auto escape = [&cursor](char16_t code) {
+        *cursor++ = '\\';
+        *cursor++ = 'u';
+        *cursor++ = hex[(code >> 12) & 0xf];
+        *cursor++ = hex[(code >> 8) & 0xf];
+        *cursor++ = hex[(code >> 4) & 0xf];
+        *cursor++ = hex[code & 0xf];
+    };
+    const auto shortEscape = [&cursor](char letter) {
+        *cursor++ = '\\';
+        *cursor++ = letter;
+    };
+    *cursor++ = '"';
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        const char16_t code = *p++;
+        if (code < 0x80) {
+            switch (code) {
+            case u'"': shortEscape('"'); break;
+            case u'\\': shortEscape('\\'); break;
+            case u'\b': shortEscape('b'); break;
+            case u'\f': shortEscape('f'); break;
+            case u'\n': shortEscape('n'); break;
+            case u'\r': shortEscape('r'); break;
+            case u'\t': shortEscape('t'); break;
+            default:
+                if (code < 0x20)
+                    escape(code);
+                else
+                    *cursor++ = char(code);
+            }
+        } else if (code < 0x800) {
+            *cursor++ = char(0xc0 | (code >> 6));
+            *cursor++ = char(0x80 | (code & 0x3f));
+        } else if (!QChar::isSurrogate(code)) {
+            *cursor++ = char(0xe0 | (code >> 12));
+            *cursor++ = char(0x80 | ((code >> 6) & 0x3f));
+            *cursor++ = char(0x80 | (code & 0x3f));
+        } else if (QChar::isHighSurrogate(code) && p < end && QChar::isLowSurrogate(*p)) {
+            const char32_t point = QChar::surrogateToUcs4(code, *p++);
+            *cursor++ = char(0xf0 | (point >> 18));
+            *cursor++ = char(0x80 | ((point >> 12) & 0x3f));
+            *cursor++ = char(0x80 | ((point >> 6) & 0x3f));
+            *cursor++ = char(0x80 | (point & 0x3f));
+        } else {
+            // A lone surrogate has no UTF-8 form.
+            escape(code);
+        }
+    }
+    *cursor++ = '"';
+    Q_ASSERT(cursor == out.constData() + out.size());
+}
+
 }  // namespace WendrilMCP
 
 namespace {
@@ -230,6 +313,17 @@ bool mayHoldSurrogateEscape(QByteArrayView text)
     return false;
 }
 
+// The result of a tools/call. Clients show a failed call as failed only
+// when told so; the text is the same either way.
+QJsonObject toolResult(const QString& text, bool isError)
+{
+    QJsonObject result{{QStringLiteral("content"),
+        QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), text}}}}};
+    if (isError)
+        result.insert(QStringLiteral("isError"), true);
+    return result;
+}
+
 QString errorObjectText(const QString& message)
 {
     return QString::fromUtf8(
@@ -277,7 +371,22 @@ ServerSession::Outcome ServerSession::handleLine(QByteArrayView line)
             std::nullopt, QJsonObject{{QStringLiteral("tools"), WendrilMCP::toolDefinitions()}});
     } else if (method == QLatin1String("tools/call")) {
         // A call sent as a notification still runs; only its reply is left out.
-        response = WendrilMCP::makeResponse(std::nullopt, callTool(params));
+        const ToolReply reply = callTool(params);
+        if (!id)
+            return {};
+        if (const std::optional<QByteArrayView> written = writtenId(trimmed)) {
+            // The answer is JSON text already: it goes into the reply as one
+            // escaped string, with no document built around it. The members
+            // are in the order a document writes them (sorted).
+            QByteArray line;
+            line += "{\"id\":";
+            line.append(*written);
+            line += ",\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":";
+            WendrilMCP::appendJsonString(line, reply.text);
+            line += reply.isError ? ",\"type\":\"text\"}],\"isError\":true}}" : ",\"type\":\"text\"}]}}";
+            return {line, std::nullopt};
+        }
+        response = WendrilMCP::makeResponse(std::nullopt, toolResult(reply.text, reply.isError));
     } else if (method == QLatin1String("notifications/initialized")) {
         return {};
     } else {
@@ -298,7 +407,7 @@ ServerSession::Outcome ServerSession::handleLine(QByteArrayView line)
     return {"{\"id\":" + written->toByteArray() + ',' + rest.sliced(1), std::nullopt};
 }
 
-QJsonObject ServerSession::callTool(const QJsonObject& params)
+ServerSession::ToolReply ServerSession::callTool(const QJsonObject& params)
 {
     const QString name = stringMember(params, QStringLiteral("name"));
     const QJsonObject arguments = objectMember(params, QStringLiteral("arguments"));
@@ -316,13 +425,7 @@ QJsonObject ServerSession::callTool(const QJsonObject& params)
         if (file && file->isDisplaced())
             answer = {errorObjectText(ServedDatabase::displacedDuringCallMessage(file->path())), true};
     }
-    QJsonObject result{{QStringLiteral("content"),
-        QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("text")}, {QStringLiteral("text"), answer.text}}}}};
-    // Clients show a failed call as failed only when told so; the text is the
-    // same either way.
-    if (answer.isError)
-        result.insert(QStringLiteral("isError"), true);
-    return result;
+    return {answer.text, answer.isError};
 }
 
 namespace ServerLoop {

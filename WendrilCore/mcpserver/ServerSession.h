@@ -46,6 +46,11 @@ QByteArray diagnosticLine(const QString& message);
 QJsonObject makeResponse(const std::optional<QJsonValue>& id, const QJsonObject& result);
 QJsonObject makeErrorResponse(const std::optional<QJsonValue>& id, int code, const QString& message);
 
+// The text as a JSON string, quotes included, byte for byte as a compact
+// QJsonDocument writes it: a tool's answer goes into its reply without a
+// document being built around it.
+void appendJsonString(QByteArray& out, QStringView text);
+
 }  // namespace WendrilMCP
 
 // The JSON-RPC side of the server: one request line in, at most one reply
@@ -85,7 +90,11 @@ public:
     static QString invalidJsonMessage(QByteArrayView trimmedLine);
 
 private:
-    QJsonObject callTool(const QJsonObject& params);
+    struct ToolReply {
+        QString text;
+        bool isError = false;
+    };
+    ToolReply callTool(const QJsonObject& params);
 
     Dependencies dependencies_;
 };

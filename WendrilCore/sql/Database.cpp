@@ -1,8 +1,109 @@
 #include "sql/Database.h"
 
+#include "sql/RememberedValues.h"
+
+#include <QMutex>
+
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
+
 namespace wendril {
+
+namespace {
+
+// What each connection remembers (see RememberedValues). Kept beside the
+// connections rather than in them, and looked at by the update hook only
+// while some connection remembers anything.
+struct Remembered {
+    std::vector<QByteArray> tables;
+    std::any value;
+};
+
+struct ConnectionMemory {
+    qint64 dataVersion = -1;
+    qint64 schemaVersion = -1;
+    QHash<const void*, Remembered> values;
+};
+
+QMutex rememberedMutex;
+QHash<const Database*, ConnectionMemory> rememberedByConnection;
+std::atomic<int> rememberingConnections{0};
+
+void forgetAll(const Database* db)
+{
+    if (rememberingConnections.load(std::memory_order_relaxed) == 0)
+        return;
+    const QMutexLocker lock(&rememberedMutex);
+    if (rememberedByConnection.remove(db))
+        rememberingConnections.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void forgetTable(const Database* db, const char* table)
+{
+    if (rememberingConnections.load(std::memory_order_relaxed) == 0)
+        return;
+    const QMutexLocker lock(&rememberedMutex);
+    const auto memory = rememberedByConnection.find(db);
+    if (memory == rememberedByConnection.end())
+        return;
+    for (auto value = memory->values.begin(); value != memory->values.end();) {
+        const std::vector<QByteArray>& tables = value->tables;
+        if (std::find(tables.cbegin(), tables.cend(), table) != tables.cend())
+            value = memory->values.erase(value);
+        else
+            ++value;
+    }
+}
+
+}  // namespace
+
+namespace RememberedValues {
+
+Versions versions(Database& db)
+{
+    // Two reads of the file header, each through a cached statement.
+    return {db.fetchValue<qint64>(QStringLiteral("PRAGMA data_version")).value_or(0),
+        db.fetchValue<qint64>(QStringLiteral("PRAGMA schema_version")).value_or(0)};
+}
+
+std::optional<std::any> find(Database& db, const void* owner, const Versions& now)
+{
+    if (rememberingConnections.load(std::memory_order_relaxed) == 0)
+        return std::nullopt;
+    const QMutexLocker lock(&rememberedMutex);
+    const auto memory = rememberedByConnection.find(&db);
+    if (memory == rememberedByConnection.end())
+        return std::nullopt;
+    if (memory->dataVersion != now.data || memory->schemaVersion != now.schema) {
+        memory->values.clear();
+        return std::nullopt;
+    }
+    const auto found = memory->values.constFind(owner);
+    if (found == memory->values.constEnd())
+        return std::nullopt;
+    return found->value;
+}
+
+void remember(Database& db, const void* owner, const std::vector<QByteArray>& tables, std::any value,
+    const Versions& before)
+{
+    const QMutexLocker lock(&rememberedMutex);
+    auto memory = rememberedByConnection.find(&db);
+    if (memory == rememberedByConnection.end()) {
+        memory = rememberedByConnection.insert(&db, ConnectionMemory{});
+        rememberingConnections.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (memory->dataVersion != before.data || memory->schemaVersion != before.schema) {
+        memory->values.clear();
+        memory->dataVersion = before.data;
+        memory->schemaVersion = before.schema;
+    }
+    memory->values.insert(owner, Remembered{tables, std::move(value)});
+}
+
+}  // namespace RememberedValues
 
 namespace {
 // FTS5 keeps its index in shadow tables; a change to one is a change to the
@@ -42,6 +143,7 @@ Database::Database(sqlite3* handle, Mode mode) : handle_(handle), mode_(mode) {}
 
 Database::~Database()
 {
+    forgetAll(this);
     statementCache_.clear();
     sqlite3_finalize(schemaVersionStatement_);
     sqlite3_close_v2(handle_);
@@ -54,6 +156,9 @@ void Database::configure()
     sqlite3_set_authorizer(handle_, &Database::authorize, this);
     if (mode_ == Mode::ReadWrite)
         sqlite3_update_hook(handle_, &Database::didUpdate, this);
+    // Any rollback, asked for or forced by an error: a value remembered
+    // inside the transaction may name rows that are gone now.
+    sqlite3_rollback_hook(handle_, [](void* self) { forgetAll(static_cast<Database*>(self)); }, this);
     executeScript(QStringLiteral("PRAGMA foreign_keys = ON"));
 }
 
@@ -86,6 +191,7 @@ int Database::authorize(void* self, int action, const char* a, const char*, cons
 void Database::didUpdate(void* self, int, const char*, const char* table, qint64)
 {
     auto* database = static_cast<Database*>(self);
+    forgetTable(database, table);
     // Called for every changed row: a short scan of the few tables already
     // seen in this transaction costs no allocation.
     for (const QByteArray& seen : database->seenChangedTables_) {

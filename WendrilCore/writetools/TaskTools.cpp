@@ -114,12 +114,7 @@ QString createTask(const QJsonObject& input, const ToolContext& context)
     if (const auto* error = std::get_if<WriteError>(&result))
         return ToolJson::text(TaskToolOutput::error(*error));
     // A new task is always a change; it never carries "unchanged".
-    return ToolJson::text(QJsonObject{
-        {QStringLiteral("success"), true},
-        {QStringLiteral("changed"), true},
-        {QStringLiteral("task_id"), id},
-        {QStringLiteral("task"), TaskToolOutput::state(std::get<TaskWrites::Change>(result).after, context.timeZone)},
-    });
+    return TaskToolOutput::createdText(id, std::get<TaskWrites::Change>(result).after, context.timeZone);
 }
 
 namespace {

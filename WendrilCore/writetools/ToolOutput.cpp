@@ -58,6 +58,43 @@ QString failure(const QString& message, const QString& code, bool retryable)
     return text(TaskToolOutput::failure(message, code, retryable));
 }
 
+void appendString(QString& out, QStringView text)
+{
+    static constexpr char16_t hex[] = u"0123456789abcdef";
+    const auto escape = [&out](char16_t code) {
+        const char16_t escaped[] = {u'\\', u'u', hex[(code >> 12) & 0xf], hex[(code >> 8) & 0xf],
+            hex[(code >> 4) & 0xf], hex[code & 0xf]};
+        out.append(QStringView(escaped, 6));
+    };
+    out.reserve(out.size() + text.size() + 2);
+    out += u'"';
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t code = text[i].unicode();
+        switch (code) {
+        case u'"': out += QLatin1String("\\\""); continue;
+        case u'\\': out += QLatin1String("\\\\"); continue;
+        case u'\b': out += QLatin1String("\\b"); continue;
+        case u'\f': out += QLatin1String("\\f"); continue;
+        case u'\n': out += QLatin1String("\\n"); continue;
+        case u'\r': out += QLatin1String("\\r"); continue;
+        case u'\t': out += QLatin1String("\\t"); continue;
+        default: break;
+        }
+        if (code < 0x20) {
+            escape(code);
+        } else if (!QChar::isSurrogate(code)) {
+            out += QChar(code);
+        } else if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += QChar(code);
+            out += text[++i];
+        } else {
+            // A lone surrogate has no UTF-8 form: the document writes it escaped.
+            escape(code);
+        }
+    }
+    out += u'"';
+}
+
 QString unexpectedFailure()
 {
     const WriteError error = WriteError::unexpected();
@@ -308,6 +345,66 @@ QJsonObject answer(const TaskWrites::Result& result, const QTimeZone& timeZone)
 QString json(const TaskWrites::Result& result, const QTimeZone& timeZone)
 {
     return ToolJson::text(answer(result, timeZone));
+}
+
+QString createdText(const QString& taskId, const WendrilTask& task, const QTimeZone& timeZone)
+{
+    // The keys in the order a document writes them (sorted), as `state`.
+    QString out;
+    out.reserve(320 + task.title.size());
+    const auto key = [&out](QLatin1String name) {
+        out += u'"';
+        out += name;
+        out += QLatin1String("\":");
+    };
+    const auto boolean = [&out](bool value) { out += value ? QLatin1String("true") : QLatin1String("false"); };
+    const auto text = [&out](const std::optional<QString>& value) {
+        if (value)
+            ToolJson::appendString(out, *value);
+        else
+            out += QLatin1String("null");
+    };
+    const auto day = [&](const QJsonValue& value) { text(value.isString() ? std::optional(value.toString()) : std::nullopt); };
+    out += QLatin1String("{\"changed\":true,\"success\":true,\"task\":{");
+    key(QLatin1String("canceled"));
+    boolean(task.canceled);
+    out += u',';
+    key(QLatin1String("completed"));
+    boolean(task.completed);
+    out += u',';
+    key(QLatin1String("due_at"));
+    day(dayText(task.dueAt, timeZone));
+    out += u',';
+    key(QLatin1String("goal_id"));
+    text(task.goalId);
+    out += u',';
+    key(QLatin1String("id"));
+    ToolJson::appendString(out, task.id);
+    out += u',';
+    key(QLatin1String("in_trash"));
+    boolean(task.trashedAt.has_value());
+    out += u',';
+    key(QLatin1String("parentable_id"));
+    text(task.parentableId);
+    out += u',';
+    key(QLatin1String("parentable_type"));
+    text(task.parentableType);
+    out += u',';
+    key(QLatin1String("planned_at"));
+    day(dayText(task.plannedAt, timeZone));
+    out += u',';
+    key(QLatin1String("someday"));
+    boolean(task.someday);
+    out += u',';
+    key(QLatin1String("title"));
+    ToolJson::appendString(out, task.title);
+    out += u',';
+    key(QLatin1String("type"));
+    out += task.taskType == 0 ? QLatin1String("\"note\"") : QLatin1String("\"task\"");
+    out += QLatin1String("},\"task_id\":");
+    ToolJson::appendString(out, taskId);
+    out += u'}';
+    return out;
 }
 
 QJsonObject error(const WriteError& error)

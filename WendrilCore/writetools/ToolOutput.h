@@ -25,6 +25,9 @@ QString failure(const QString& message, const QString& code, bool retryable);
 // The failure answer for the exception being handled, one no write named
 // (see `WriteError::unexpected`): only call it inside a catch block.
 QString unexpectedFailure();
+// Appends the text as a JSON string, quotes included, exactly as `text`
+// writes a string value.
+void appendString(QString& out, QStringView text);
 // Whether an answer text says the call failed: a failure carries "error" and
 // no "success", a skipped write carries "success" false; text that is not a
 // JSON object is no failure.
@@ -43,6 +46,10 @@ QJsonObject state(const WendrilTask& task, const QTimeZone& timeZone);
 QJsonObject answer(const TaskWrites::Change& change, const QTimeZone& timeZone);
 QJsonObject answer(const TaskWrites::Result& result, const QTimeZone& timeZone);
 QString json(const TaskWrites::Result& result, const QTimeZone& timeZone);
+// create_task's answer for a new task ("success", "changed", "task" and
+// "task_id"), the same text as `ToolJson::text` of that object, written
+// without building one: every created task answers with it.
+QString createdText(const QString& taskId, const WendrilTask& task, const QTimeZone& timeZone);
 QJsonObject error(const WriteError& error);
 QJsonObject answer(const GoalWrites::Change& change);
 QJsonObject error(const GoalWrites::WriteError& error);

@@ -263,6 +263,21 @@ TEST(TaskSearchTrigrams, AnswerEveryQueryOfACorpusAsTheScanDoes)
     // The corpus goes mostly through the trigrams and finds rows.
     EXPECT_GT(narrowed, corpus.size() / 2);
     EXPECT_GT(found, 200u);
+    // Part of it has twenty title word hits or more, where the server's
+    // search walks the title's candidates in order instead of sorting all.
+    const int walked = queue->read([&](Database& db) {
+        int many = 0;
+        for (const QString& text : corpus) {
+            const std::optional<QString> query = TaskSearch::ftsQuery(text);
+            many += query && TaskSearch::trigramCandidates(text)
+                && db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM task_fts WHERE task_fts MATCH ?"),
+                           {QStringLiteral("title : (") + *query + QStringLiteral(")")})
+                           .value_or(0)
+                    >= 20;
+        }
+        return many;
+    });
+    EXPECT_GT(walked, 5);
 }
 
 TEST(TaskSearchTrigrams, NarrowOnlyThroughThreeCharactersBetweenWildcards)

@@ -184,6 +184,8 @@ TEST_F(ServerSessionTest, ToolCallsAnswerInOneTextItemAndFlagFailures)
     const QJsonObject unknown = reply(R"({"id":4,"method":"tools/call","params":{"name":17}})");
     EXPECT_EQ(unknown[QStringLiteral("result")][QStringLiteral("isError")], true);
     EXPECT_EQ(text(unknown), QStringLiteral(R"({"error":"Unknown tool: "})"));
+    // The members in a document's (sorted) order, as clients have always read them.
+    EXPECT_EQ(*last.reply, QByteArray(R"({"id":4,"jsonrpc":"2.0","result":{"content":[{"text":"{\"error\":\"Unknown tool: \"}","type":"text"}],"isError":true}})"));
     const QJsonObject noTask = reply(R"({"id":5,"method":"tools/call","params":{"name":"get_task","arguments":{"task_id":"nope"}}})");
     EXPECT_EQ(noTask[QStringLiteral("result")][QStringLiteral("isError")], true);
 
@@ -201,6 +203,25 @@ TEST_F(ServerSessionTest, EachCallRunsUnderTheApplicationsStoredWriteBackVersion
     reply(R"({"id":1,"method":"tools/call","params":{"name":"list_tasks"}})");
     EXPECT_EQ(ThingsWriteBack::backendVersion(), 0);
     EXPECT_EQ(ThingsWriteBack::withStoredVersion(contract, [] { return ThingsWriteBack::backendVersion(); }), 3);
+}
+
+TEST(ServerReplies, AnswersAreEscapedByteForByteAsADocumentWritesThem)
+{
+    // Every UTF-16 code unit alone (lone surrogates included), pairs, and
+    // texts mixing escapes with plain and wide characters.
+    std::vector<QString> texts;
+    for (char32_t unit = 0; unit <= 0xFFFF; ++unit)
+        texts.push_back(QString(QChar(char16_t(unit))));
+    texts.push_back(QString::fromUcs4(U"\U0001F600 \U00010000\U0010FFFF"));
+    texts.push_back(QStringLiteral("{\"error\":\"a \\\"quote\\\" \\\\ back\",\"t\":\"\u00e9\u2028\u0001\\n\"}"));
+    texts.push_back(QString(QChar(0xD83D)) + QStringLiteral("x") + QChar(0xDE00) + QChar(0xDE00) + QChar(0xD83D));
+    texts.push_back(QString());
+    for (const QString& text : texts) {
+        const QByteArray document = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        QByteArray written;
+        WendrilMCP::appendJsonString(written, text);
+        ASSERT_EQ(written, document.sliced(1, document.size() - 2)) << "code unit " << int(text.isEmpty() ? 0 : text[0].unicode());
+    }
 }
 
 TEST(ServerArguments, TheFirstDbPathOptionNamesTheDatabase)

@@ -1,6 +1,7 @@
 #include "coding/Records.h"
 #include "sql/DatabasePool.h"
 #include "sql/DatabaseQueue.h"
+#include "sql/RememberedValues.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 
@@ -257,6 +258,64 @@ TEST(Database, RememberedSchemaForgetsAChangeRolledBack)
     }),
         std::runtime_error);
     EXPECT_FALSE(queue.read([](Database& db) { return db.tableExists(QStringLiteral("brief")); }));
+}
+
+// A remembered value is read again exactly when it may have changed: a
+// change to one of its tables here, any commit elsewhere, a rollback.
+TEST(Database, RememberedValuesAreReadAgainOnlyWhenTheirTablesMayHaveChanged)
+{
+    test::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("remembered.sqlite3"));
+    DatabasePool pool(path);
+    pool.write([](Database& db) {
+        db.executeScript(QStringLiteral("CREATE TABLE shelf (name TEXT); CREATE TABLE other (x); "
+                                        "INSERT INTO shelf VALUES ('first')"));
+    });
+    static const char owner = 0;
+    int reads = 0;
+    const auto value = [&] {
+        return pool.write([&](Database& db) {
+            return RememberedValues::value<QString>(db, &owner, {"shelf"}, [&] {
+                ++reads;
+                return db.fetchValue<QString>(QStringLiteral("SELECT group_concat(name) FROM shelf")).value_or(QString());
+            });
+        });
+    };
+    const auto write = [&](const char* sql) { pool.write([&](Database& db) { db.executeScript(QString::fromLatin1(sql)); }); };
+
+    EXPECT_EQ(value(), QStringLiteral("first"));
+    EXPECT_EQ(value(), QStringLiteral("first"));
+    EXPECT_EQ(reads, 1);
+
+    write("INSERT INTO other VALUES (1)");  // another table: still remembered
+    EXPECT_EQ(value(), QStringLiteral("first"));
+    EXPECT_EQ(reads, 1);
+
+    write("UPDATE shelf SET name = 'renamed'");
+    EXPECT_EQ(value(), QStringLiteral("renamed"));
+    EXPECT_EQ(reads, 2);
+
+    {
+        // Another program's commit, whatever it touched.
+        std::unique_ptr<Database> other = Database::open(path, Database::Mode::ReadWrite);
+        other->executeScript(QStringLiteral("INSERT INTO shelf VALUES ('elsewhere')"));
+    }
+    EXPECT_EQ(value(), QStringLiteral("renamed,elsewhere"));
+    EXPECT_EQ(reads, 3);
+
+    // Read inside a write that is then undone: the value named a row that is gone.
+    EXPECT_THROW(pool.write([&](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO shelf VALUES ('undone')"));
+        EXPECT_EQ(RememberedValues::value<QString>(db, &owner, {"shelf"}, [&] {
+            ++reads;
+            return db.fetchValue<QString>(QStringLiteral("SELECT group_concat(name) FROM shelf")).value_or(QString());
+        }),
+            QStringLiteral("renamed,elsewhere,undone"));
+        throw std::runtime_error("undo");
+    }),
+        std::runtime_error);
+    EXPECT_EQ(value(), QStringLiteral("renamed,elsewhere"));
+    EXPECT_EQ(reads, 5);
 }
 
 TEST(DatabasePool, OpensInWalModeWithForeignKeysOnEveryConnection)

@@ -79,6 +79,44 @@ TEST(ToolOutput, TaskStateFillsEveryKeyAndReadsDaysInTheCallersZone)
     }
 }
 
+// create_task writes its answer without building a document; the text must
+// be the document's to the byte, whatever the task holds.
+TEST(ToolOutput, CreatedTaskAnswerIsTheDocumentsTextWrittenDirectly)
+{
+    for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
+        const QString text = QString(QChar(char16_t(unit)));
+        QString written;
+        ToolJson::appendString(written, text);
+        const QString document = ToolJson::text(QJsonObject{{QStringLiteral("s"), text}});
+        ASSERT_EQ(written, document.mid(5, document.size() - 6)) << "code unit " << int(unit);
+    }
+
+    WendrilTask plain = task(QStringLiteral("T1"));
+    WendrilTask full = task(QStringLiteral("4F1C2B3A-0000-4000-8000-000000000001"));
+    full.title = QStringLiteral("Say \"hi\" \\ to\tthe\nteam \u00e9\u2028\U0001F389") + QChar(0xD800) + QChar(0x1F);
+    full.taskType = 0;
+    full.completed = true;
+    full.canceled = true;
+    full.someday = true;
+    full.trashedAt = utc(2026, 3, 2, 8, 0, 0);
+    full.plannedAt = utc(2026, 9, 22, 22, 30, 0);
+    full.dueAt = utc(2026, 9, 30, 12, 0, 0);
+    full.parentableId = QStringLiteral("p1");
+    full.parentableType = QStringLiteral("Project");
+    full.goalId = QString();
+    WendrilTask typed = task(QStringLiteral("T3"));
+    typed.taskType = 1;
+    typed.title = QString();
+    for (const WendrilTask& t : {plain, full, typed}) {
+        for (const QTimeZone& zone : {QTimeZone::utc(), berlin}) {
+            const QString id = t.id + QStringLiteral("\"");
+            EXPECT_EQ(TaskToolOutput::createdText(id, t, zone),
+                ToolJson::text(QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("changed"), true},
+                    {QStringLiteral("task_id"), id}, {QStringLiteral("task"), TaskToolOutput::state(t, zone)}}));
+        }
+    }
+}
+
 TEST(ToolOutput, TaskWriteErrorsBecomeFailuresWithoutSuccess)
 {
     struct Case {

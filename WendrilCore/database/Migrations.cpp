@@ -666,6 +666,22 @@ CREATE INDEX IF NOT EXISTS idx_task_trashed ON task(trashed_at) WHERE trashed_at
 )sql");
 }
 
+// The sidebar's Inbox count over a long history. Open unplanned tasks are a
+// small part of it, and this index holds every column the count reads, so
+// the count walks it without touching the table. Staleness is read from the
+// activity of the recent days, a range of the second index, instead of the
+// last activity of every open task.
+void createInboxCountIndexes(Database& db)
+{
+    run(db, R"sql(
+CREATE INDEX IF NOT EXISTS idx_task_open_unplanned ON task(
+    someday, archived, pinned_type, parentable_type, parentable_id, created_at, updated_at, id,
+    planned_at, completed, canceled, trashed_at)
+    WHERE planned_at IS NULL AND completed = 0 AND canceled = 0 AND trashed_at IS NULL;
+CREATE INDEX IF NOT EXISTS idx_activity_log_timestamp_task ON activity_log(timestamp, task_id);
+)sql");
+}
+
 }  // namespace
 
 void registerAll(Migrator& migrator)
@@ -711,6 +727,7 @@ void registerAll(Migrator& migrator)
     migrator.registerMigration(QStringLiteral("v30_pull_fill"), createPullFill);
     migrator.registerMigration(QStringLiteral("v31_search_indexes"), createSearchIndexes);
     migrator.registerMigration(QStringLiteral("v32_follow_up_create_sent"), followUpCreateSent);
+    migrator.registerMigration(QStringLiteral("v33_inbox_count_indexes"), createInboxCountIndexes);
 }
 
 }  // namespace wendril::Migrations

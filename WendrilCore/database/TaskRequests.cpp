@@ -21,6 +21,7 @@ Arguments inboxNameArguments()
 }
 
 const QString pinnedOrder = QStringLiteral("sort_index_pinned ASC, created_at ASC, id ASC");
+const QString inboxOrder = QStringLiteral("(planned_at IS NOT NULL) ASC, planned_at ASC, created_at DESC");
 
 }  // namespace
 
@@ -154,7 +155,7 @@ TaskRequest inboxRequest(const QDateTime& todayStart)
     TaskRequest request{
         {},
         {},
-        QStringLiteral("(planned_at IS NOT NULL) ASC, planned_at ASC, created_at DESC"),
+        inboxOrder,
         {},
     };
     return request.filtered(inboxParentablePredicate())
@@ -166,15 +167,26 @@ TaskRequest inboxRequest(const QDateTime& todayStart)
         .filtered(excludingWaitingSQL());
 }
 
-TaskRequest inboxActiveCountRequest(const QDateTime& todayStart, const std::optional<QDateTime>& now)
+TaskRequest inboxActiveCountRequest(const QDateTime&, const std::optional<QDateTime>& now)
 {
-    TaskPredicate stale = now ? TaskStaleness::staleIdsSQL(*now) : TaskPredicate{TaskStaleness::staleIdsSQL(), {}};
-    stale.sql = QStringLiteral("id NOT IN (") + stale.sql + QStringLiteral(")");
-    return inboxRequest(todayStart)
-        .filtered(QStringLiteral("planned_at IS NULL"))
-        .filtered(QStringLiteral("completed = 0"))
-        .filtered(QStringLiteral("canceled = 0"))
-        .filtered(stale);
+    // The Inbox's rows that are open, unplanned and not stale. Being open
+    // already keeps out what was finished today, so the day start changes
+    // nothing. Every column read is in the partial index of open unplanned
+    // tasks, and staleness reads only the recent activity: the count never
+    // touches the history of finished or planned tasks.
+    const TaskPredicate recent = now ? TaskStaleness::recentlyActiveSQL(*now)
+                                     : TaskPredicate{TaskStaleness::recentlyActiveSQL(), {}};
+    return TaskRequest{
+        {QStringLiteral("someday = 0"), QStringLiteral("archived = 0"), QStringLiteral("pinned_type IS NULL"),
+            QStringLiteral("planned_at IS NULL"), QStringLiteral("completed = 0"), QStringLiteral("canceled = 0"),
+            QStringLiteral("trashed_at IS NULL")},
+        {},
+        inboxOrder,
+        {},
+    }
+        .filtered(inboxParentablePredicate())
+        .filtered(excludingWaitingSQL())
+        .filtered(recent);
 }
 
 TaskRequest planBacklogRequest()

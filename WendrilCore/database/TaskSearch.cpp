@@ -276,12 +276,34 @@ QString staleIdsBefore(const QString& cutoff)
         + cutoff;
 }
 
+QString recentlyActiveSince(const QString& cutoff)
+{
+    return QStringLiteral("created_at >= %1 OR updated_at >= %1 OR id IN (SELECT task_id FROM activity_log "
+                          "WHERE timestamp >= %1)")
+        .arg(cutoff);
+}
+
+QString databaseClockCutoff()
+{
+    return QStringLiteral("datetime('now', '-") + QString::number(staleAfterDays) + QStringLiteral(" days')");
+}
+
 }  // namespace
+
+QString recentlyActiveSQL()
+{
+    return recentlyActiveSince(databaseClockCutoff());
+}
+
+TaskPredicate recentlyActiveSQL(const QDateTime& now)
+{
+    const SqlValue cutoff = RowTimestamp::bound(now.toUTC().addDays(-staleAfterDays));
+    return TaskPredicate{recentlyActiveSince(QStringLiteral("?")), {cutoff, cutoff, cutoff}};
+}
 
 QString staleIdsSQL()
 {
-    return staleIdsBefore(QStringLiteral("datetime('now', '-") + QString::number(staleAfterDays)
-        + QStringLiteral(" days')"));
+    return staleIdsBefore(databaseClockCutoff());
 }
 
 TaskPredicate staleIdsSQL(const QDateTime& now)

@@ -88,6 +88,12 @@ QString staleIdsSQL();
 TaskPredicate staleIdsSQL(const QDateTime& now);
 // Throws database errors.
 QSet<QString> staleIds(Database& db);
+// A row condition on `task` true exactly for the open tasks not among the
+// stale ids: created, edited or with activity since the cutoff. It reads
+// only the recent activity instead of every open task's last activity.
+QString recentlyActiveSQL();
+// The same, the cutoff bound `staleAfterDays` days before `now`.
+TaskPredicate recentlyActiveSQL(const QDateTime& now);
 
 }  // namespace TaskStaleness
 

@@ -438,4 +438,30 @@ TEST(Migrations, SearchIndexesCoverTheTasksAlreadyStored)
 }
 
 }  // namespace
+TEST(Migrations, InboxCountIndexesHoldTheOpenUnplannedTasksAlreadyStored)
+{
+    auto db = test::memoryDatabaseMigratedUpTo(QStringLiteral("v32_follow_up_create_sent"));
+    db->write([](Database& db) {
+        insertTask(db, QStringLiteral("open"), QStringLiteral("a"));
+        insertTask(db, QStringLiteral("done"), QStringLiteral("b"));
+        insertTask(db, QStringLiteral("planned"), QStringLiteral("c"));
+        db.execute(QStringLiteral("UPDATE task SET completed = 1 WHERE id = 'done'"));
+        db.execute(QStringLiteral("UPDATE task SET planned_at = created_at WHERE id = 'planned'"));
+        db.execute(QStringLiteral("INSERT INTO activity_log (id, task_id, action, timestamp) "
+                                  "VALUES ('l', 'done', 'completed', '2024-01-02 10:00:00.000')"));
+    });
+
+    ASSERT_NO_THROW(finishMigrating(*db));
+
+    EXPECT_EQ(value<qint64>(*db, QStringLiteral("SELECT count(*) FROM task")), 3);
+    EXPECT_EQ(value<QString>(*db, QStringLiteral("SELECT group_concat(id) FROM task INDEXED BY idx_task_open_unplanned "
+                                                 "WHERE planned_at IS NULL AND completed = 0 AND canceled = 0 "
+                                                 "AND trashed_at IS NULL AND someday = 0")),
+        QStringLiteral("open"));
+    EXPECT_EQ(value<QString>(*db, QStringLiteral("SELECT task_id FROM activity_log INDEXED BY "
+                                                 "idx_activity_log_timestamp_task WHERE timestamp > '2024'")),
+        QStringLiteral("done"));
+    EXPECT_EQ(value<QString>(*db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
 }  // namespace wendril

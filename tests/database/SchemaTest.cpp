@@ -113,6 +113,10 @@ const std::vector<Table>& referenceTables()
                 {"idx_task_due_at", {"due_at"}},
                 {"idx_task_open", {"id", "updated_at", "created_at"}, true},
                 {"idx_task_trashed", {"trashed_at"}, true},
+                {"idx_task_open_unplanned",
+                    {"someday", "archived", "pinned_type", "parentable_type", "parentable_id", "created_at",
+                        "updated_at", "id", "planned_at", "completed", "canceled", "trashed_at"},
+                    true},
             },
             {"task_fts_ai", "task_fts_ad", "task_fts_au", "task_trigram_ai", "task_trigram_ad", "task_trigram_au"}},
 
@@ -256,6 +260,7 @@ const std::vector<Table>& referenceTables()
             {
                 {"idx_activity_log_task_id", {"task_id"}},
                 {"idx_activity_log_action_timestamp", {"action", "timestamp"}},
+                {"idx_activity_log_timestamp_task", {"timestamp", "task_id"}},
             },
             {}},
 
@@ -521,6 +526,7 @@ const QStringList migrationIdentifiers = {
     "v30_pull_fill",
     "v31_search_indexes",
     "v32_follow_up_create_sent",
+    "v33_inbox_count_indexes",
 };
 
 // ---- Reading the schema back ------------------------------------------------

@@ -1,6 +1,7 @@
 #include "database/TaskRequests.h"
 
 #include "coding/Records.h"
+#include "database/TaskSearch.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
@@ -229,6 +230,141 @@ TEST_F(TaskRequestsTest, InboxListsUnplannedNewestFirstThenPlannedAndKeepsTodays
     EXPECT_EQ(fetch(inboxActiveCountRequest(at(10, 0), QDateTime::currentDateTimeUtc().addDays(61))), Ids{});
 }
 
+// The Inbox count as it was first written: every Inbox row, narrowed to open
+// unplanned ones, minus the ids whose last activity is older than the cutoff.
+TaskRequest inboxCountByStaleIds(const QDateTime& todayStart, const std::optional<QDateTime>& now)
+{
+    TaskPredicate stale = now ? TaskStaleness::staleIdsSQL(*now) : TaskPredicate{TaskStaleness::staleIdsSQL(), {}};
+    stale.sql = QStringLiteral("id NOT IN (") + stale.sql + QStringLiteral(")");
+    return inboxRequest(todayStart)
+        .filtered(QStringLiteral("planned_at IS NULL"))
+        .filtered(QStringLiteral("completed = 0"))
+        .filtered(QStringLiteral("canceled = 0"))
+        .filtered(stale);
+}
+
+// Every combination of state, plan, home and last touch, counted by the
+// indexed query and by the stale-id definition: the same rows for a given
+// moment and for the database's clock, cutoffs exactly on a row included.
+TEST_F(TaskRequestsTest, InboxCountMatchesTheStaleIdDefinitionOverEveryKindOfRow)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QDateTime cutoff = now.addDays(-TaskStaleness::staleAfterDays);
+    const QString old = RowTimestamp::format(cutoff.addDays(-30));
+    const auto stamp = [](const QDateTime& moment) { return SqlValue(RowTimestamp::format(moment)); };
+    queue->write([&](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO folder (id, name, created_at) VALUES ('inbox', 'Inbox', ?), "
+                                  "('work', 'Work', ?)"),
+            {old, old});
+    });
+
+    struct Touch {
+        const char* name;
+        SqlValue createdAt;
+        SqlValue updatedAt;
+        std::vector<SqlValue> activity;  // of this task
+    };
+    const std::vector<Touch> touches = {
+        {"created", stamp(now.addDays(-1)), nullptr, {}},
+        {"createdAtCutoff", stamp(cutoff), nullptr, {}},
+        {"edited", old, stamp(now.addDays(-2)), {}},
+        {"editedBeforeCutoff", old, stamp(cutoff.addMSecs(-1)), {}},
+        {"active", old, old, {stamp(cutoff.addDays(-90)), stamp(now.addDays(-3))}},
+        {"activeAtCutoff", old, nullptr, {stamp(cutoff)}},
+        {"activeBeforeCutoff", old, old, {stamp(cutoff.addMSecs(-1))}},
+        {"untouched", old, nullptr, {}},
+    };
+    struct Kind {
+        const char* name;
+        const char* columns;  // set after the insert
+    };
+    const std::vector<Kind> kinds = {
+        {"open", ""},
+        {"doneToday", "completed = 1, completed_at = '9999-01-01'"},
+        {"done", "completed = 1"},
+        {"canceled", "canceled = 1, canceled_at = '9999-01-01'"},
+        {"trashed", "trashed_at = created_at"},
+        {"someday", "someday = 1"},
+        {"archived", "archived = 1"},
+        {"planned", "planned_at = created_at"},
+        {"placed", "pinned_type = 1"},
+        {"waiting", ""},
+        {"waitingDeleted", ""},
+    };
+    const std::vector<std::pair<const char*, std::pair<SqlValue, SqlValue>>> homes = {
+        {"none", {nullptr, nullptr}},
+        {"empty", {QStringLiteral(""), QStringLiteral("Folder")}},
+        {"inboxFolder", {QStringLiteral("inbox"), QStringLiteral("Folder")}},
+        {"otherFolder", {QStringLiteral("work"), QStringLiteral("Folder")}},
+        {"projectNamedLikeTheInbox", {QStringLiteral("inbox"), QStringLiteral("Project")}},
+    };
+    queue->write([&](Database& db) {
+        for (const Touch& touch : touches) {
+            for (const Kind& kind : kinds) {
+                for (const auto& [homeName, home] : homes) {
+                    const QString id = QStringLiteral("%1-%2-%3").arg(kind.name, touch.name, homeName);
+                    db.execute(QStringLiteral("INSERT INTO task (id, title, created_at, updated_at, parentable_id, "
+                                              "parentable_type) VALUES (?, 'x', ?, ?, ?, ?)"),
+                        {id, touch.createdAt, touch.updatedAt, home.first, home.second});
+                    if (*kind.columns)
+                        db.execute(QStringLiteral("UPDATE task SET %1 WHERE id = ?").arg(QLatin1String(kind.columns)),
+                            {id});
+                    for (const SqlValue& at : touch.activity)
+                        db.execute(QStringLiteral("INSERT INTO activity_log (id, task_id, action, timestamp) "
+                                                  "VALUES (lower(hex(randomblob(8))), ?, 'updated', ?)"),
+                            {id, at});
+                }
+            }
+        }
+        // Recent activity of a task that is gone, and of one outside the Inbox.
+        db.execute(QStringLiteral("INSERT INTO activity_log (id, task_id, action, timestamp) VALUES "
+                                  "('gone', 'deleted-task', 'updated', ?), ('elsewhere', 'done-untouched-none', "
+                                  "'updated', ?)"),
+            {stamp(now), stamp(now)});
+    });
+    for (const auto& [homeName, home] : homes) {
+        for (const Touch& touch : touches) {
+            Q_UNUSED(home);
+            waitOn(QStringLiteral("waiting-%1-%2").arg(touch.name, homeName));
+            waitOn(QStringLiteral("waitingDeleted-%1-%2").arg(touch.name, homeName), QStringLiteral("open"),
+                RowTimestamp::format(now));
+        }
+    }
+
+    const auto sorted = [&](const TaskRequest& request) {
+        Ids found = fetch(request);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const QDateTime todayStart = now.addSecs(-3600);
+    const std::vector<std::pair<const char*, std::optional<QDateTime>>> moments = {
+        {"given moment", now},
+        {"a millisecond later", now.addMSecs(1)},
+        {"database clock", std::nullopt},
+        {"long after", now.addYears(1)},
+    };
+    for (const auto& [name, moment] : moments) {
+        const Ids expected = sorted(inboxCountByStaleIds(todayStart, moment));
+        EXPECT_EQ(sorted(inboxActiveCountRequest(todayStart, moment)), expected) << name;
+        EXPECT_EQ(queue->read([&](Database& db) { return inboxActiveCountRequest(todayStart, moment).fetchCount(db); }),
+            qint64(expected.size()))
+            << name;
+    }
+    // The fixture reaches both sides of the cutoff.
+    EXPECT_EQ(sorted(inboxCountByStaleIds(todayStart, now)),
+        (Ids{"open-active-empty", "open-active-inboxFolder", "open-active-none", "open-activeAtCutoff-empty",
+            "open-activeAtCutoff-inboxFolder", "open-activeAtCutoff-none", "open-created-empty",
+            "open-created-inboxFolder", "open-created-none", "open-createdAtCutoff-empty",
+            "open-createdAtCutoff-inboxFolder", "open-createdAtCutoff-none", "open-edited-empty",
+            "open-edited-inboxFolder", "open-edited-none", "waitingDeleted-active-empty",
+            "waitingDeleted-active-inboxFolder", "waitingDeleted-active-none", "waitingDeleted-activeAtCutoff-empty",
+            "waitingDeleted-activeAtCutoff-inboxFolder", "waitingDeleted-activeAtCutoff-none",
+            "waitingDeleted-created-empty", "waitingDeleted-created-inboxFolder", "waitingDeleted-created-none",
+            "waitingDeleted-createdAtCutoff-empty", "waitingDeleted-createdAtCutoff-inboxFolder",
+            "waitingDeleted-createdAtCutoff-none", "waitingDeleted-edited-empty", "waitingDeleted-edited-inboxFolder",
+            "waitingDeleted-edited-none"}));
+}
+
 TEST_F(TaskRequestsTest, HomelessTasksGoToThePushedInboxPillarElseThePushedProject)
 {
     auto resolve = [&] { return queue->read([](Database& db) { return resolveInboxParentable(db); }); };
@@ -260,8 +396,8 @@ TEST(TaskRequestFragments, ExactTexts)
 }
 
 // The day pages' and the sidebar's queries find their rows through indexes:
-// with years of history a scan of every task is what a user would feel. The
-// stale-task check may walk the index of open tasks, never the table.
+// with years of history a scan of every task is what a user would feel. Not
+// even an index of the task table is walked whole.
 TEST(TaskRequestPlans, DayPageAndSidebarQueriesNeverScanTheTaskTable)
 {
     auto queue = test::migratedMemoryDatabase();
@@ -289,7 +425,7 @@ TEST(TaskRequestPlans, DayPageAndSidebarQueriesNeverScanTheTaskTable)
         for (const auto& [name, query] : queries) {
             for (const Row& row : db.fetchAll(QStringLiteral("EXPLAIN QUERY PLAN ") + query.first, query.second)) {
                 const QString step = row.get<QString>(QStringLiteral("detail"));
-                EXPECT_FALSE(tableScan.match(step).hasMatch() && !step.contains(QStringLiteral("INDEX idx_task_open")))
+                EXPECT_FALSE(tableScan.match(step).hasMatch())
                     << name << ": " << step.toStdString();
             }
         }

@@ -121,17 +121,21 @@ TEST_F(AppStateSidebar, ADeletedPillarOnScreenGoesToToday)
             folder->deletedAt = utc(2026, 3, 10, 9, 0, 0);
             wendril::Records::save(db, *folder);
         });
-        processEventsUntil([] { return false; }, 50);
+    };
+    // The store hears of a change a moment after the write; a busy machine
+    // may take longer than any fixed pause.
+    auto showsToday = [this] {
+        return processEventsUntil([this] { return state->sidebarSelection() == SidebarSelection(SidebarPage::Today); });
     };
     deletePillar("p2");
+    processEventsUntil([] { return false; }, 50);
     EXPECT_EQ(state->sidebarSelection(), SidebarSelection::folder(QStringLiteral("p1")));
     deletePillar("p1");
-    EXPECT_EQ(state->sidebarSelection(), SidebarSelection(SidebarPage::Today));
+    EXPECT_TRUE(showsToday());
 
     // A restored page of no pillar at all goes back too.
     state->setSidebarSelection(SidebarSelection::folder(QString()));
-    processEventsUntil([] { return false; }, 50);
-    EXPECT_EQ(state->sidebarSelection(), SidebarSelection(SidebarPage::Today));
+    EXPECT_TRUE(showsToday());
 }
 
 TEST_F(AppStateSidebar, NavigateDayMovesTodayBothWaysAndThePlannerNeverBack)

@@ -197,7 +197,11 @@ TEST_F(AuthManagerTest, AnUnauthorizedAnswerSignsOutUnlessSeeded)
                 api.execute(APIEndpoints::fetchIntegrationSessions(), [done](auto) { done(true); });
             },
             false);
-        processEventsUntil([] { return false; }, 50);
+        // Signed out by the 401 (waited for), or still signed in after a pause.
+        if (seedMode)
+            processEventsUntil([] { return false; }, 50);
+        else
+            processEventsUntil([&] { return !auth->isAuthenticated(); });
         EXPECT_EQ(auth->isAuthenticated(), seedMode);
         if (seedMode) {
             EXPECT_FALSE(auth->sessionExpiredMessage().has_value());

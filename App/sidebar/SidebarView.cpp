@@ -729,11 +729,7 @@ void SidebarView::startRenamingFolder(const Folder& folder)
         showToast(refusal->reason());
         return;
     }
-    renamingProjectId_.reset();
-    renamingFolderId_ = folder.id;
-    renameText_ = folder.name;
-    rebuild();
-    QTimer::singleShot(step(50), this, [this] { setRenameFocus(true); });
+    beginRename(folder.id, std::nullopt, folder.name);
 }
 
 void SidebarView::startRenamingProject(const Project& project)
@@ -742,9 +738,14 @@ void SidebarView::startRenamingProject(const Project& project)
         showToast(refusal->reason());
         return;
     }
-    renamingFolderId_.reset();
-    renamingProjectId_ = project.id;
-    renameText_ = project.name;
+    beginRename(std::nullopt, project.id, project.name);
+}
+
+void SidebarView::beginRename(std::optional<QString> folderId, std::optional<QString> projectId, const QString& name)
+{
+    renamingFolderId_ = std::move(folderId);
+    renamingProjectId_ = std::move(projectId);
+    renameText_ = name;
     rebuild();
     QTimer::singleShot(step(50), this, [this] { setRenameFocus(true); });
 }

@@ -116,6 +116,8 @@ private:
     void showError(const QString& reason);
     int step(int milliseconds) const;
     void setRenameFocus(bool focused);
+    // Opens the rename field on one folder or project, focused once the rows are rebuilt.
+    void beginRename(std::optional<QString> folderId, std::optional<QString> projectId, const QString& name);
     void openNewListPopover();
 
     AppState& state_;

@@ -34,6 +34,31 @@ QStringList inSetOrder(const QSet<QString>& ids)
     return QStringList(ids.begin(), ids.end());
 }
 
+// The step a batch action just put on the undo stack, so its toast's Undo
+// can tell whether anything came after it.
+std::optional<TaskActionHistory::Action> lastStep(const TaskActionHistory& history)
+{
+    if (history.undoStack().empty())
+        return std::nullopt;
+    return history.undoStack().back();
+}
+
+// Undoes the noted step when it is still the latest; otherwise something came
+// after it, so each task is brought back as a new step of its own. Returns
+// whether the noted step itself was undone.
+template <typename BringBack>
+bool undoOrBringBack(TaskActionHistory& history, const std::optional<TaskActionHistory::Action>& noted,
+    const QStringList& ids, BringBack bringBack)
+{
+    if (noted && history.undo(*noted))
+        return true;
+    history.grouped([&] {
+        for (const QString& id : ids)
+            bringBack(id);
+    });
+    return false;
+}
+
 }  // namespace
 
 NewTaskPlace AppState::newTaskPlace() const
@@ -147,9 +172,7 @@ int AppState::deleteTasks(const QSet<QString>& ids)
         clearSelection();
     if (n < 1)
         return 0;
-    std::optional<TaskActionHistory::Action> noted;
-    if (!parts_.undoHistory->undoStack().empty())
-        noted = parts_.undoHistory->undoStack().back();
+    const std::optional<TaskActionHistory::Action> noted = lastStep(*parts_.undoHistory);
     QPointer<AppState> weak(this);
     parts_.toastManager->show(
         n == 1 ? QStringLiteral("Moved to Trash") : QStringLiteral("Moved %1 tasks to Trash").arg(n),
@@ -165,17 +188,9 @@ void AppState::undoTrash(const std::optional<TaskActionHistory::Action>& noted, 
     QStringList ids;
     for (const QString& id : deleted)
         ids.append(taskIdRedirects_.resolve(id));
-    TaskActionHistory& history = *parts_.undoHistory;
-    if (noted && history.undo(*noted)) {
+    const auto bringBack = [this](const QString& id) { parts_.taskStore->restoreFromTrash(id); };
+    if (undoOrBringBack(*parts_.undoHistory, noted, ids, bringBack))
         settledDaysAfterUndo();
-    } else {
-        // Something came after the delete: bring each task back as a new
-        // step of its own.
-        history.grouped([&] {
-            for (const QString& id : ids)
-                parts_.taskStore->restoreFromTrash(id);
-        });
-    }
     qsizetype missing = ids.size();
     try {
         missing = parts_.db->dbWriter().read([&ids](Database& db) { return TaskWrites::notRestoredCount(db, ids); });
@@ -197,9 +212,7 @@ int AppState::letGoTasks(const QSet<QString>& ids)
         return 0;
     if (playCompletion)
         playCompletion();
-    std::optional<TaskActionHistory::Action> noted;
-    if (!parts_.undoHistory->undoStack().empty())
-        noted = parts_.undoHistory->undoStack().back();
+    const std::optional<TaskActionHistory::Action> noted = lastStep(*parts_.undoHistory);
     QPointer<AppState> weak(this);
     parts_.toastManager->show(InboxLetGo::toast(n, QLocale()), QStringLiteral("Undo"), [weak, noted, list] {
         if (weak)
@@ -213,15 +226,9 @@ void AppState::undoLetGo(const std::optional<TaskActionHistory::Action>& noted, 
     QStringList ids;
     for (const QString& id : letGo)
         ids.append(taskIdRedirects_.resolve(id));
-    TaskActionHistory& history = *parts_.undoHistory;
-    if (noted && history.undo(*noted)) {
+    const auto bringBack = [this](const QString& id) { parts_.taskStore->uncancelTask(id, userActor); };
+    if (undoOrBringBack(*parts_.undoHistory, noted, ids, bringBack))
         settledDaysAfterUndo();
-    } else {
-        history.grouped([&] {
-            for (const QString& id : ids)
-                parts_.taskStore->uncancelTask(id, userActor);
-        });
-    }
     int missing = int(ids.size());
     try {
         missing = parts_.db->dbWriter().read([&ids](Database& db) { return InboxLetGo::notBroughtBackCount(db, ids); });

@@ -121,6 +121,9 @@ public:
         FeedbackSubmitter::Build feedbackBuild{};
         // Puts text on the clipboard (the system's when unset).
         std::function<void(const QString& text)> copyText{};
+        // Where files dropped into notes wait for their upload (empty: the
+        // application's cache).
+        QString noteOutboxFolder{};
     };
 
     AppState(Parts parts, Environment environment, QObject* parent = nullptr);

@@ -50,8 +50,10 @@ void AppState::buildLaunchServices()
     };
     uploads.clock = &environment_.clock;
     uploads.rules = NotesFileRules::uploadRules(environment_.calendar());
-    const NoteFileCache cache = NoteFileCache::forApp(AppEnvironments::bundleIdentifier(AppEnvironments::current()));
-    noteFiles_ = std::make_unique<NoteFileUploads>(cache.outboxDirectory(), std::move(uploads));
+    QString outbox = environment_.noteOutboxFolder;
+    if (outbox.isEmpty())
+        outbox = NoteFileCache::forApp(AppEnvironments::bundleIdentifier(AppEnvironments::current())).outboxDirectory();
+    noteFiles_ = std::make_unique<NoteFileUploads>(outbox, std::move(uploads));
 
     std::function<void(const QString&)> copy = environment_.copyText;
     if (!copy) {

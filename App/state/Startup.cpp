@@ -134,6 +134,7 @@ QCoro::Task<> Startup::run()
 
     AppState::Environment environment{o.api, o.clock, o.calendar, o.preferences, o.timers, o.seedMode, o.wake};
     environment.analytics = o.analytics;
+    environment.noteOutboxFolder = o.noteOutboxFolder;
     environment.feedbackBuild = {QCoreApplication::applicationVersion(), QCoreApplication::applicationVersion(),
         QSysInfo::prettyProductName(), o.crashReportsFolder};
     auto owned = std::make_unique<AppState>(std::move(parts), std::move(environment));

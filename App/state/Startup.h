@@ -57,6 +57,9 @@ public:
         // uncaught exception; the launch sends the new ones.
         QString crashReportsFolder{};
         QString crashBreadcrumbPath{};
+        // Where files dropped into notes wait for their upload (empty: the
+        // application's cache).
+        QString noteOutboxFolder{};
     };
 
     static inline const QString syncedTimezoneKey = QStringLiteral("settings.syncedTimezone");

@@ -43,6 +43,8 @@ protected:
         o.makeRegistry = makeRegistry;
         o.analytics = analytics;
         o.crashReportsFolder = crashReportsFolder;
+        // Each test's uploads wait in its own folder: tests run side by side.
+        o.noteOutboxFolder = folder.filePath(QStringLiteral("uploads"));
         o.crashBreadcrumbPath = crashBreadcrumbPath;
         return o;
     }

@@ -39,6 +39,9 @@ HTTPStreamingProvider::~HTTPStreamingProvider() = default;
 void HTTPStreamingProvider::cancel()
 {
     cancelled_.store(true);
+    // Aborts a reply in flight too: a stalled stream would otherwise hold the
+    // stop until its idle time-out.
+    task_.cancel();
 }
 
 ChatEventStream HTTPStreamingProvider::stream(

@@ -42,6 +42,9 @@ OpenAIStreamingProvider::OpenAIStreamingProvider(QString model, QString reasonin
 void OpenAIStreamingProvider::cancel()
 {
     cancelled_.store(true);
+    // Aborts a reply in flight too: a stalled stream would otherwise hold the
+    // stop until its idle time-out.
+    task_.cancel();
 }
 
 std::optional<QMap<QByteArray, QByteArray>> OpenAIStreamingProvider::codexAuthHeaders()

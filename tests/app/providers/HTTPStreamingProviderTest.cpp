@@ -7,6 +7,7 @@
 
 #include <QNetworkAccessManager>
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace wendril {
@@ -441,6 +442,21 @@ TEST_F(HTTPStreamingProviderTest, CancelStopsTheTurnAtEachCheckpoint)
         ASSERT_EQ(got.size(), 2u);
         EXPECT_EQ(got[0], ChatEvent::token("one"));
         EXPECT_EQ(got[1], ChatEvent::cancelled());
+    }
+    {
+        SCOPED_TRACE("while the reply hangs: the request ends at once, not at its time-out");
+        StreamScript hanging = reply(sse::textBlock(0, {"one"}));
+        hanging.ending = StreamScript::Ending::Hang;
+        answer({hanging});
+        auto p = provider();
+        ChatEventStream stream = p->stream("S", {{{"role", "user"}, {"content", "Hi"}}}, {});
+        EXPECT_EQ(test::runTask(stream.next()), ChatEvent::token("one"));
+        QElapsedTimer waited;
+        waited.start();
+        p->cancel();
+        EXPECT_EQ(test::runTask(stream.next()), ChatEvent::cancelled());
+        EXPECT_LT(waited.elapsed(), 2000);
+        EXPECT_TRUE(test::processEventsUntil([&] { return server.closedConnections() > 0; }));
     }
 }
 

@@ -3,50 +3,66 @@
 #include <QLoggingCategory>
 #include <QMutex>
 
+#include <vector>
+
 namespace wendril::test {
 
-namespace {
+// The one message handler serves every live capture; it is installed with
+// the first and removed with the last, so it never calls itself.
+struct LogCaptures {
+    static inline QMutex mutex;
+    static inline std::vector<LogCapture*> live;
+    static inline QtMessageHandler previousHandler = nullptr;
 
-QMutex captureMutex;
-QStringList captured;
-QByteArray capturedCategory;
-QtMessageHandler previousHandler = nullptr;
-
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
-        QMutexLocker lock(&captureMutex);
-        if (context.category && capturedCategory == context.category) {
-            captured.append(message);
-            return;
+        {
+            QMutexLocker lock(&mutex);
+            bool taken = false;
+            for (LogCapture* capture : live) {
+                if (context.category && capture->category_ == context.category) {
+                    capture->lines_.append(message);
+                    taken = true;
+                }
+            }
+            if (taken)
+                return;
         }
+        if (previousHandler)
+            previousHandler(type, context, message);
     }
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
 
-}  // namespace
+    // Called with the mutex held.
+    static void applyFilterRules()
+    {
+        QStringList rules;
+        for (const LogCapture* capture : live)
+            rules << QStringLiteral("%1.debug=true").arg(QString::fromLatin1(capture->category_));
+        QLoggingCategory::setFilterRules(rules.join(QLatin1Char('\n')));
+    }
+};
 
-LogCapture::LogCapture(const char* category)
+LogCapture::LogCapture(const char* category) : category_(category)
 {
-    QMutexLocker lock(&captureMutex);
-    captured.clear();
-    capturedCategory = category;
-    QLoggingCategory::setFilterRules(QStringLiteral("%1.debug=true").arg(QString::fromLatin1(category)));
-    previousHandler = qInstallMessageHandler(capture);
+    QMutexLocker lock(&LogCaptures::mutex);
+    if (LogCaptures::live.empty())
+        LogCaptures::previousHandler = qInstallMessageHandler(&LogCaptures::handle);
+    LogCaptures::live.push_back(this);
+    LogCaptures::applyFilterRules();
 }
 
 LogCapture::~LogCapture()
 {
-    qInstallMessageHandler(previousHandler);
-    QLoggingCategory::setFilterRules(QString());
-    QMutexLocker lock(&captureMutex);
-    capturedCategory.clear();
+    QMutexLocker lock(&LogCaptures::mutex);
+    std::erase(LogCaptures::live, this);
+    if (LogCaptures::live.empty())
+        qInstallMessageHandler(LogCaptures::previousHandler);
+    LogCaptures::applyFilterRules();
 }
 
 const QStringList& LogCapture::lines() const
 {
-    return captured;
+    return lines_;
 }
 
 }  // namespace wendril::test

@@ -150,7 +150,8 @@ public:
     }
 };
 
-// Collects the log lines of one category while it lives.
+// Collects the log lines of one category while it lives. Captures may be
+// alive side by side (a fixture's and a test's own), each with its own lines.
 class LogCapture {
 public:
     explicit LogCapture(const char* category);
@@ -160,6 +161,11 @@ public:
 
     const QStringList& lines() const;
     QStringList matching(const QString& fragment) const { return lines().filter(fragment); }
+
+private:
+    friend struct LogCaptures;
+    QByteArray category_;
+    QStringList lines_;
 };
 
 }  // namespace wendril::test

@@ -17,8 +17,12 @@ struct Finished {
     bool await_ready() const noexcept { return reply->isFinished(); }
     void await_suspend(std::coroutine_handle<> awaiting)
     {
+        // The resume is queued on the reply: a reply its manager deleted in the
+        // meantime (the session ended) leaves the request suspended for good
+        // instead of resuming it onto freed memory.
         QObject::connect(reply, &QNetworkReply::finished, reply,
-            [awaiting] { QTimer::singleShot(0, [awaiting] { awaiting.resume(); }); }, Qt::SingleShotConnection);
+            [reply = reply, awaiting] { QTimer::singleShot(0, reply, [awaiting] { awaiting.resume(); }); },
+            Qt::SingleShotConnection);
     }
     void await_resume() const noexcept {}
 };

@@ -110,6 +110,9 @@ Glide::Glide(QWidget* owner, DesignContext& context, double initial, AnimationTo
 {
     animation_->setEasingCurve(QEasingCurve(token.curve));
     connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        // A stopped animation reports a value when its ends are set anew.
+        if (animation_->state() != QAbstractAnimation::Running)
+            return;
         value_ = value.toDouble();
         apply_(value_);
     });

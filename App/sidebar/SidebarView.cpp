@@ -281,6 +281,8 @@ SidebarView::SidebarView(AppState& state, DesignContext& context, QWidget* paren
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
+    // The rows take the keyboard; the list follows the focused row.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
@@ -570,7 +572,8 @@ void SidebarView::rebuild()
     // The keyboard stays on the row it was on, by the rows' names.
     QStringList focusPath;
     if (content_) {
-        for (QWidget* at = QApplication::focusWidget(); at && content_->isAncestorOf(at); at = at->parentWidget())
+        for (QWidget* at = QApplication::focusWidget(); at && at != content_ && content_->isAncestorOf(at);
+             at = at->parentWidget())
             focusPath.prepend(at->objectName());
     }
     if (focusPath.contains(QString()))
@@ -644,11 +647,14 @@ void SidebarView::rebuild()
     orderFocusChain();
     if (!focusPath.isEmpty()) {
         QWidget* at = content_;
-        for (const QString& name : focusPath) {
+        for (const QString& name : focusPath)
             at = at ? at->findChild<QWidget*>(name) : nullptr;
-        }
-        if (at)
-            at->setFocus(Qt::OtherFocusReason);
+        // Once the new list is on screen.
+        if (QPointer<QWidget> successor = at)
+            QTimer::singleShot(0, this, [successor] {
+                if (successor && !QApplication::focusWidget())
+                    successor->setFocus(Qt::OtherFocusReason);
+            });
     }
     if (!before.isNull())
         Motion::crossfade(scroll_->viewport(), scroll_->viewport()->rect(), before, context_, DSAnimation::normalAnimation);

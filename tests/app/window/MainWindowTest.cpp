@@ -174,8 +174,8 @@ TEST_F(MainWindow, ThePanelFadesInAndOutAndANewPanelFadesOverTheOld)
 
 TEST_F(MainWindow, TabWalksTheSidebarThenTheToolbarAndKeysOpenRows)
 {
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     auto view = makeView();
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     sidebar::SidebarView* sidebar = view->sidebarView();

@@ -2,14 +2,20 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Symbols.h"
 #include "models/TaskDrag.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace wendril::design {
 
@@ -93,6 +99,85 @@ QPixmap dragPreview(const DesignContext& context, const QString& label, qreal de
     painter.setPen(context.color(context.palette().textPrimary));
     painter.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, text);
     return pixmap;
+}
+
+namespace {
+
+// A soft shadow: the shape in the shadow's colour, blurred by three box
+// passes each way (close to a Gaussian of the style's radius).
+QImage blurred(QImage image, int radius)
+{
+    if (radius <= 0)
+        return image;
+    const int box = std::max(1, radius / 2);
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<int> line;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int horizontal = 0; horizontal < 2; ++horizontal) {
+            const int length = horizontal ? w : h;
+            const int count = horizontal ? h : w;
+            line.assign(size_t(length), 0);
+            for (int i = 0; i < count; ++i) {
+                auto at = [&](int k) -> QRgb& {
+                    return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(i))[k]
+                                      : reinterpret_cast<QRgb*>(image.scanLine(k))[i];
+                };
+                for (int k = 0; k < length; ++k)
+                    line[size_t(k)] = qAlpha(at(k));
+                int sum = 0;
+                for (int k = -box; k <= box; ++k)
+                    sum += line[size_t(std::clamp(k, 0, length - 1))];
+                for (int k = 0; k < length; ++k) {
+                    const int alpha = sum / (2 * box + 1);
+                    at(k) = qRgba(0, 0, 0, alpha);
+                    sum += line[size_t(std::min(k + box + 1, length - 1))] - line[size_t(std::max(k - box, 0))];
+                }
+            }
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+ListDragPreview listDragPreview(const DesignContext& context, const QString& symbol, const QColor& symbolColor,
+    const QString& label, const QFont& font, qreal devicePixelRatio)
+{
+    const ShadowStyle& shadow = DSShadow::elevated();
+    const QFontMetricsF metrics(font);
+    const qreal iconSize = 16;
+    const QString text = metrics.elidedText(label, Qt::ElideRight, 240);
+    const QSizeF plateSize(12 + iconSize + 8 + metrics.horizontalAdvance(text) + 12,
+        8 + std::max(iconSize, metrics.height()) + 8);
+    const qreal margin = std::ceil(shadow.radius + std::abs(shadow.y));
+    const QSizeF whole = plateSize + QSizeF(2 * margin, 2 * margin);
+    const QRectF plate(QPointF(margin, margin), plateSize);
+    QPainterPath body;
+    body.addRoundedRect(plate, 6, 6);
+
+    QImage image((whole * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(devicePixelRatio, devicePixelRatio);
+        painter.fillPath(body.translated(shadow.x, shadow.y), shadow.color);
+    }
+    image = blurred(image, int(std::round(shadow.radius * devicePixelRatio)));
+    image.setDevicePixelRatio(devicePixelRatio);
+
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(body, context.color(context.palette().bgTertiary));
+    const QRectF icon(plate.left() + 12, plate.top(), iconSize, plate.height());
+    Symbols::paint(painter, icon, symbol, symbolColor, int(iconSize));
+    painter.setFont(font);
+    painter.setPen(context.color(context.palette().textPrimary));
+    painter.drawText(QRectF(icon.right() + 8, plate.top(), plate.right() - 12 - icon.right() - 8, plate.height()),
+        Qt::AlignVCenter | Qt::AlignLeft, text);
+    painter.end();
+    return {QPixmap::fromImage(image), QPoint(int(plate.left() + 12), int(plate.center().y())), plate};
 }
 
 void paintDropHighlight(QPainter& painter, const QRectF& rect, const DesignContext& context, qreal radius)

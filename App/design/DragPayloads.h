@@ -7,7 +7,9 @@
 // never read as a pillar or a project.
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
+#include <QPoint>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -41,6 +43,19 @@ std::optional<QString> projectId(const QMimeData* data);
 // The image under the pointer while dragging: the label in a rounded
 // elevated pill.
 QPixmap dragPreview(const DesignContext& context, const QString& label, qreal devicePixelRatio = 1);
+
+// The image under the pointer while a pillar or a project is dragged: its
+// symbol and name on a small rounded bgTertiary plate with the elevated
+// shadow; the picture leaves room around the plate for the shadow.
+struct ListDragPreview {
+    QPixmap pixmap;
+    // Where the pointer holds it: the plate's leading middle.
+    QPoint hotSpot;
+    // The plate inside the picture.
+    QRectF plate;
+};
+ListDragPreview listDragPreview(const DesignContext& context, const QString& symbol, const QColor& symbolColor,
+    const QString& label, const QFont& font, qreal devicePixelRatio = 1);
 
 // The highlight of a drop target while a drag hovers it: the accent at low
 // opacity with an accent outline.

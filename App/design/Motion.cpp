@@ -2,6 +2,7 @@
 
 #include "design/DesignContext.h"
 
+#include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -100,6 +101,107 @@ QVariantAnimation* pulse(QWidget* owner, DesignContext& context, double low, int
 void after(QObject* owner, int milliseconds, std::function<void()> step)
 {
     QTimer::singleShot(milliseconds, owner, std::move(step));
+}
+
+Glide::Glide(QWidget* owner, DesignContext& context, double initial, AnimationToken token,
+    std::function<void(double)> apply)
+    : QObject(owner), context_(context), token_(token), apply_(std::move(apply)), animation_(new QVariantAnimation(this)),
+      value_(initial), target_(initial)
+{
+    animation_->setEasingCurve(QEasingCurve(token.curve));
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        // A stopped animation reports a value when its ends are set anew.
+        if (animation_->state() != QAbstractAnimation::Running)
+            return;
+        value_ = value.toDouble();
+        apply_(value_);
+    });
+}
+
+bool Glide::isRunning() const
+{
+    return animation_->state() == QAbstractAnimation::Running;
+}
+
+void Glide::to(double target)
+{
+    if (target == target_ && (isRunning() || value_ == target))
+        return;
+    target_ = target;
+    animation_->stop();
+    const int length = context_.duration(token_.milliseconds);
+    if (length <= 0 || value_ == target) {
+        value_ = target;
+        apply_(value_);
+        return;
+    }
+    animation_->setStartValue(value_);
+    animation_->setEndValue(target);
+    animation_->setDuration(length);
+    animation_->start();
+}
+
+void Glide::jumpTo(double target)
+{
+    animation_->stop();
+    target_ = target;
+    value_ = target;
+    apply_(value_);
+}
+
+namespace {
+
+// The old picture over the new content, fading out.
+class FadingPicture : public QWidget {
+public:
+    FadingPicture(QWidget* host, const QPixmap& picture) : QWidget(host), picture_(picture)
+    {
+        setObjectName(QStringLiteral("crossfade"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void setOpacity(double opacity)
+    {
+        opacity_ = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(opacity_);
+        painter.drawPixmap(rect(), picture_);
+    }
+
+private:
+    QPixmap picture_;
+    double opacity_ = 1;
+};
+
+}  // namespace
+
+QWidget* crossfade(QWidget* host, const QRect& area, const QPixmap& before, DesignContext& context,
+    AnimationToken token)
+{
+    const int length = context.duration(token.milliseconds);
+    if (length <= 0 || before.isNull() || area.isEmpty())
+        return nullptr;
+    auto* picture = new FadingPicture(host, before);
+    picture->setGeometry(area);
+    picture->show();
+    picture->raise();
+    auto* animation = new QVariantAnimation(picture);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    animation->setDuration(length);
+    animation->setEasingCurve(QEasingCurve(token.curve));
+    QObject::connect(animation, &QVariantAnimation::valueChanged, picture,
+        [picture](const QVariant& value) { picture->setOpacity(value.toDouble()); });
+    QObject::connect(animation, &QVariantAnimation::finished, picture, &QObject::deleteLater);
+    animation->start();
+    return picture;
 }
 
 }  // namespace wendril::design::Motion

@@ -8,6 +8,10 @@
 #include "design/DesignTokens.h"
 
 #include <QEasingCurve>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QRect>
 #include <QVariant>
 
 #include <functional>
@@ -44,6 +48,39 @@ QVariantAnimation* pulse(QWidget* owner, DesignContext& context, double low, int
 
 // Runs `step` after `milliseconds` unless `owner` is gone by then.
 void after(QObject* owner, int milliseconds, std::function<void()> step);
+
+// A value that glides to each new target from wherever it stands, so a
+// hover that comes and goes quickly never jumps; one animation, owned by
+// `owner`. With motion reduced every target is reached at once.
+class Glide : public QObject {
+    Q_OBJECT
+
+public:
+    Glide(QWidget* owner, DesignContext& context, double initial, AnimationToken token,
+        std::function<void(double)> apply);
+
+    double value() const { return value_; }
+    double target() const { return target_; }
+    bool isRunning() const;
+    void to(double target);
+    // Stops any glide and stands at `target` now.
+    void jumpTo(double target);
+
+private:
+    DesignContext& context_;
+    AnimationToken token_;
+    std::function<void(double)> apply_;
+    QVariantAnimation* animation_;
+    double value_;
+    double target_;
+};
+
+// Lays `before` (a picture of what `area` of `host` showed) over the new
+// content and fades it out, so the old gives way to the new. With motion
+// reduced nothing is laid over and null is returned; the picture goes once
+// faded.
+QWidget* crossfade(QWidget* host, const QRect& area, const QPixmap& before, DesignContext& context,
+    AnimationToken token);
 
 }  // namespace Motion
 

@@ -83,11 +83,24 @@ void paintRowBackground(
     painter.restore();
 }
 
+void paintFocusRing(QPainter& painter, const QRectF& rect, const DesignContext& context)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(rect.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    painter.setPen(QPen(context.color(context.palette().accentPrimary), 2));
+    painter.drawPath(path);
+    painter.restore();
+}
+
 // --- SidebarRow --------------------------------------------------------------
 
 SidebarRow::SidebarRow(DesignContext& context, QWidget* parent) : QAbstractButton(parent), context_(context)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, never taken by a click: the ring shows only for the
+    // keyboard.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
@@ -107,11 +120,15 @@ void SidebarRow::setDropHandlers(DropHandlers handlers)
     setAcceptDrops(drops_.acceptsAny());
 }
 
-void SidebarRow::setDrag(std::function<QMimeData*()> payload, QString previewLabel, QString previewSymbol)
+void SidebarRow::setDrag(std::function<QMimeData*()> payload, DragPreview preview)
 {
     dragPayload_ = std::move(payload);
-    previewLabel_ = std::move(previewLabel);
-    previewSymbol_ = std::move(previewSymbol);
+    dragPreview_ = std::move(preview);
+}
+
+QPixmap SidebarRow::dragPicture() const
+{
+    return dragPreview_ ? dragPreview_(devicePixelRatioF()).first : QPixmap();
 }
 
 void SidebarRow::enterEvent(QEnterEvent* event)
@@ -141,7 +158,11 @@ void SidebarRow::mouseMoveEvent(QMouseEvent* event)
         setDown(false);
         auto* drag = new QDrag(this);
         drag->setMimeData(dragPayload_());
-        drag->setPixmap(dragPreview(context_, previewLabel_, devicePixelRatioF()));
+        if (dragPreview_) {
+            const auto [picture, hotSpot] = dragPreview_(devicePixelRatioF());
+            drag->setPixmap(picture);
+            drag->setHotSpot(hotSpot);
+        }
         drag->exec(Qt::MoveAction);
         return;
     }
@@ -155,6 +176,27 @@ void SidebarRow::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     QAbstractButton::mouseDoubleClickEvent(event);
+}
+
+void SidebarRow::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void SidebarRow::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void SidebarRow::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QAbstractButton::focusOutEvent(event);
 }
 
 void SidebarRow::dragEnterEvent(QDragEnterEvent* event)
@@ -260,6 +302,8 @@ void SidebarItem::paintEvent(QPaintEvent*)
     const ThemePalette palette = context_.palette();
     const QRectF whole = QRectF(rect());
     paintRowBackground(painter, whole, context_, options_.isSelected, isHovered(), isTargeted());
+    if (hasFocus())
+        paintFocusRing(painter, whole, context_);
 
     const qreal left = rowPadding + options_.indentLevel * 20;
     const QRectF iconRect(left, 0, iconFrame, height());
@@ -318,6 +362,7 @@ PillarFolderRow::PillarFolderRow(DesignContext& context, Options options, QWidge
 
     chevron_ = new SymbolButton(options_.isCollapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"), 10,
         [this] { return withAlpha(context_.color(context_.palette().textTertiary), chevronOpacity_); }, this);
+    chevron_->setObjectName(QStringLiteral("collapse"));
     chevron_->setFixedSize(20, 20);
     chevron_->setAccessibleName((options_.isCollapsed ? QStringLiteral("Expand ") : QStringLiteral("Collapse "))
         + options_.folder.name);
@@ -326,11 +371,24 @@ PillarFolderRow::PillarFolderRow(DesignContext& context, Options options, QWidge
             options_.onToggleCollapse();
     });
 
-    addProject_ = new SymbolButton(QStringLiteral("plus"), 12, context_.roleColor(&ThemePalette::textTertiary), this);
+    chevronFade_ = new Motion::Glide(this, context_, 0, DSAnimation::normalAnimation, [this](double value) {
+        chevronOpacity_ = value;
+        chevron_->update();
+    });
+
+    addProject_ = new SymbolButton(QStringLiteral("plus"), 12,
+        [this] { return withAlpha(context_.color(context_.palette().textTertiary), addProjectOpacity_); }, this);
+    addProject_->setObjectName(QStringLiteral("addProject"));
     addProject_->setFixedSize(20, 20);
     addProject_->setAccessibleName(QStringLiteral("Add project to ") + options_.folder.name);
     tooltip(addProject_, QStringLiteral("Add Project"));
     addProject_->hide();
+    addProjectFade_ = new Motion::Glide(this, context_, 0, DSAnimation::normalAnimation, [this](double value) {
+        addProjectOpacity_ = value;
+        // Gone once faded out; present (and clickable) while fading in.
+        addProject_->setVisible(value > 0 || addProjectFade_->target() > 0);
+        addProject_->update();
+    });
     connect(addProject_, &QAbstractButton::clicked, this, [this] {
         if (options_.onAddProject)
             options_.onAddProject();
@@ -368,12 +426,11 @@ QSize PillarFolderRow::sizeHint() const
 void PillarFolderRow::hoverChanged()
 {
     const bool hovered = isHovered();
-    addProject_->setVisible(hovered && !options_.isRenaming && options_.onAddProject);
-    Motion::animate(this, context_, chevronOpacity_, hovered ? 1.0 : 0.0, DSAnimation::normalAnimation,
-        [this](const QVariant& value) {
-            chevronOpacity_ = value.toDouble();
-            chevron_->update();
-        });
+    const bool offersAddProject = hovered && !options_.isRenaming && options_.onAddProject;
+    if (offersAddProject)
+        addProject_->show();
+    addProjectFade_->to(offersAddProject ? 1.0 : 0.0);
+    chevronFade_->to(hovered ? 1.0 : 0.0);
     update();
 }
 
@@ -412,6 +469,8 @@ void PillarFolderRow::paintEvent(QPaintEvent*)
     const QRectF body = QRectF(rect()).adjusted(0, 4, 0, -4);
     paintRowBackground(painter, body, context_, options_.isSelected && !options_.isRenaming,
         isHovered() || options_.isRenaming, isTargeted());
+    if (hasFocus())
+        paintFocusRing(painter, body, context_);
     Symbols::paint(painter, QRectF(rowPadding, 0, iconFrame, height()),
         options_.isCollapsed ? QStringLiteral("folder") : QStringLiteral("folder.fill"),
         context_.color(palette.accentPrimary), 16);

@@ -13,10 +13,13 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
+#include <QPoint>
 #include <QPointer>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QLineEdit;
 class QMimeData;
@@ -24,6 +27,9 @@ class QMimeData;
 namespace wendril::design {
 class DesignContext;
 class SymbolButton;
+namespace Motion {
+class Glide;
+}
 }  // namespace wendril::design
 
 namespace wendril::sidebar {
@@ -48,7 +54,11 @@ struct DropHandlers {
 void paintRowBackground(QPainter& painter, const QRectF& rect, const design::DesignContext& context,
     bool selected, bool hovered, bool targeted);
 
-// The base of both rows: hover, drops, a drag and a double click.
+// The ring of a row that has the keyboard focus: the accent, inside the row.
+void paintFocusRing(QPainter& painter, const QRectF& rect, const design::DesignContext& context);
+
+// The base of both rows: hover, drops, a drag and a double click. Tab
+// reaches every row; Return or Space activates it.
 class SidebarRow : public QAbstractButton {
     Q_OBJECT
 
@@ -56,8 +66,12 @@ public:
     SidebarRow(design::DesignContext& context, QWidget* parent);
 
     void setDropHandlers(DropHandlers handlers);
-    // Makes the row draggable with the payload and preview label given.
-    void setDrag(std::function<QMimeData*()> payload, QString previewLabel, QString previewSymbol);
+    // Makes the row draggable: the payload, and the picture under the
+    // pointer (with where the pointer holds it) for a device pixel ratio.
+    using DragPreview = std::function<std::pair<QPixmap, QPoint>(qreal devicePixelRatio)>;
+    void setDrag(std::function<QMimeData*()> payload, DragPreview preview);
+    // The picture a drag of the row shows; null for a row that is not dragged.
+    QPixmap dragPicture() const;
     void setOnDoubleClick(std::function<void()> onDoubleClick) { onDoubleClick_ = std::move(onDoubleClick); }
     bool isHovered() const { return hovered_; }
     bool isTargeted() const { return targeted_; }
@@ -70,6 +84,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -81,8 +98,7 @@ protected:
 private:
     DropHandlers drops_;
     std::function<QMimeData*()> dragPayload_;
-    QString previewLabel_;
-    QString previewSymbol_;
+    DragPreview dragPreview_;
     std::function<void()> onDoubleClick_;
     QPoint pressAt_;
     bool hovered_ = false;
@@ -163,6 +179,8 @@ public:
     design::SymbolButton* collapseButton() const { return chevron_; }
     design::SymbolButton* addProjectButton() const { return addProject_; }
     double chevronOpacity() const { return chevronOpacity_; }
+    // The add-project button fades in under the pointer and out after it.
+    double addProjectOpacity() const { return addProjectOpacity_; }
     // Builds the context menu as shown (Rename, a divider, Delete).
     QMenu* makeContextMenu(QWidget* parent);
     QSize sizeHint() const override;
@@ -184,6 +202,9 @@ private:
     design::SymbolButton* chevron_;
     design::SymbolButton* addProject_;
     double chevronOpacity_ = 0;
+    double addProjectOpacity_ = 0;
+    design::Motion::Glide* chevronFade_;
+    design::Motion::Glide* addProjectFade_;
 };
 
 // A context menu's item with the refusal as its help and disabled state.

@@ -6,6 +6,7 @@
 #include "design/DragPayloads.h"
 #include "design/Hover.h"
 #include "design/IntegrationIcons.h"
+#include "design/Motion.h"
 #include "design/Popover.h"
 #include "design/Shortcuts.h"
 #include "design/Symbols.h"
@@ -16,6 +17,7 @@
 #include "state/AppState.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -33,6 +35,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace wendril::sidebar {
 
@@ -278,6 +281,8 @@ SidebarView::SidebarView(AppState& state, DesignContext& context, QWidget* paren
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
+    // The rows take the keyboard; the list follows the focused row.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
@@ -465,7 +470,12 @@ QWidget* SidebarView::buildProjectRow(const Project& project, bool underPillar)
     const QString id = project.id;
     connect(row, &QAbstractButton::clicked, this, [this, id] { state_.selectSidebarItem(SidebarSelection::project(id)); });
     row->setOnDoubleClick([this, project] { startRenamingProject(project); });
-    row->setDrag([id] { return DragPayloads::project(id); }, project.name, QStringLiteral("rectangle.stack"));
+    const QString symbol = options.customIcon.isEmpty() ? options.icon : options.customIcon;
+    row->setDrag([id] { return DragPayloads::project(id); }, [this, symbol, name = project.name](qreal ratio) {
+        const ListDragPreview preview = listDragPreview(context_, symbol, context_.color(context_.palette().accentPrimary),
+            name, DSFont::mdRegular(), ratio);
+        return std::pair(preview.pixmap, preview.hotSpot);
+    });
     DropHandlers drops;
     drops.onTaskDrop = [this, id](const QStringList& texts) { return dropTasks(texts, TaskWrites::MoveTarget::project(id)); };
     if (!underPillar)
@@ -506,7 +516,12 @@ void SidebarView::buildPillar(QVBoxLayout* column, const Folder& folder, bool fi
     options.onMove = [this, id](int offset) { movePillar(id, offset); };
     auto* row = new PillarFolderRow(context_, options, content_);
     row->setObjectName(QStringLiteral("folder:") + id);
-    row->setDrag([id] { return DragPayloads::pillar(id); }, folder.name, QStringLiteral("folder.fill"));
+    row->setDrag([id] { return DragPayloads::pillar(id); }, [this, name = folder.name](qreal ratio) {
+        const QColor ink = context_.color(context_.palette().textPrimary);
+        const ListDragPreview preview =
+            listDragPreview(context_, QStringLiteral("folder.fill"), ink, name, DSFont::mdMedium(), ratio);
+        return std::pair(preview.pixmap, preview.hotSpot);
+    });
     row->setDropHandlers({[this, id](const QStringList& texts) { return dropTasks(texts, TaskWrites::MoveTarget::pillar(id)); },
         [this, id](const QString& dropped) { return movePillarOnto(dropped, id); },
         [this, id](const QString& dropped) { return moveProject(dropped, ProjectPlacement::Target::pillar(id)); }});
@@ -520,18 +535,57 @@ void SidebarView::buildPillar(QVBoxLayout* column, const Folder& folder, bool fi
             });
     }
     column->addWidget(row);
-    if (options.isCollapsed)
+    const bool gliding =
+        collapseMotion_ == folder.id && context_.duration(DSAnimation::normalAnimation.milliseconds) > 0;
+    if (options.isCollapsed && !gliding)
         return;
+    auto* projects = new QWidget(content_);
+    projects->setObjectName(QStringLiteral("projects:") + id);
+    auto* list = new QVBoxLayout(projects);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
     const QSet<QString>& hidden = state_.sidebarVM().hiddenProjectIds();
     for (const Project& project : folder.projects.value_or(std::vector<Project>{}))
         if (!hidden.contains(project.id))
-            column->addWidget(buildProjectRow(project, true));
+            list->addWidget(buildProjectRow(project, true));
+    column->addWidget(projects);
+    if (!gliding)
+        return;
+    // Open: from nothing to the rows' height; shut: the other way, then gone.
+    const bool shutting = options.isCollapsed;
+    const int full = projects->sizeHint().height();
+    projects->setMaximumHeight(shutting ? full : 0);
+    QVariantAnimation* glide = Motion::animate(projects, context_, shutting ? full : 0, shutting ? 0 : full,
+        DSAnimation::normalAnimation, [projects](const QVariant& height) { projects->setMaximumHeight(height.toInt()); });
+    connect(glide, &QVariantAnimation::finished, projects, [projects, shutting] {
+        if (shutting)
+            projects->hide();
+        else
+            projects->setMaximumHeight(QWIDGETSIZE_MAX);
+    });
 }
 
 void SidebarView::rebuild()
 {
     rebuilding_ = true;
     const int scrollY = content_ ? scroll_->verticalScrollBar()->value() : 0;
+    // The keyboard stays on the row it was on, by the rows' names.
+    QStringList focusPath;
+    if (content_) {
+        for (QWidget* at = QApplication::focusWidget(); at && at != content_ && content_->isAncestorOf(at);
+             at = at->parentWidget())
+            focusPath.prepend(at->objectName());
+    }
+    if (focusPath.contains(QString()))
+        focusPath.clear();
+    // A changed list of pillars gives way with a fade.
+    std::vector<QString> pillarIds;
+    for (const Folder& folder : state_.sidebarVM().folders())
+        pillarIds.push_back(folder.id);
+    QPixmap before;
+    if (content_ && pillarIds != shownPillarIds_ && context_.duration(DSAnimation::normalAnimation.milliseconds) > 0)
+        before = scroll_->viewport()->grab();
+    shownPillarIds_ = pillarIds;
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("sidebarList"));
     content->setAutoFillBackground(false);
@@ -590,7 +644,36 @@ void SidebarView::rebuild()
     // The sidebar draws the background; the list only its rows.
     content->setAutoFillBackground(false);
     scroll_->verticalScrollBar()->setValue(scrollY);
+    orderFocusChain();
+    if (!focusPath.isEmpty()) {
+        QWidget* at = content_;
+        for (const QString& name : focusPath)
+            at = at ? at->findChild<QWidget*>(name) : nullptr;
+        // Once the new list is on screen.
+        if (QPointer<QWidget> successor = at)
+            QTimer::singleShot(0, this, [successor] {
+                if (successor && !QApplication::focusWidget())
+                    successor->setFocus(Qt::OtherFocusReason);
+            });
+    }
+    if (!before.isNull())
+        Motion::crossfade(scroll_->viewport(), scroll_->viewport()->rect(), before, context_, DSAnimation::normalAnimation);
+    collapseMotion_.reset();
     rebuilding_ = false;
+}
+
+void SidebarView::orderFocusChain()
+{
+    // The list's rows are made after the footer; Tab goes header, rows,
+    // footer.
+    QList<QWidget*> order{search_, toggle_};
+    for (QWidget* at = content_->nextInFocusChain(); at != content_ && content_->isAncestorOf(at);
+         at = at->nextInFocusChain())
+        if (at->focusPolicy() & Qt::TabFocus)
+            order.append(at);
+    order << newList_ << settings_;
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
 QList<SidebarItem*> SidebarView::itemRows() const
@@ -843,6 +926,8 @@ void SidebarView::toggleFolderCollapse(const QString& folderId)
     QSet<QString> collapsed = state_.collapsedFolderIDs();
     if (!collapsed.remove(folderId))
         collapsed.insert(folderId);
+    // The projects glide open or shut as the list is built again.
+    collapseMotion_ = folderId;
     state_.setCollapsedFolderIDs(collapsed);
 }
 

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QMessageBox>
 class QScrollArea;
@@ -119,6 +120,7 @@ private:
     // Opens the rename field on one folder or project, focused once the rows are rebuilt.
     void beginRename(std::optional<QString> folderId, std::optional<QString> projectId, const QString& name);
     void openNewListPopover();
+    void orderFocusChain();
 
     AppState& state_;
     design::DesignContext& context_;
@@ -138,6 +140,10 @@ private:
     bool rebuilding_ = false;
     bool rebuildQueued_ = false;
     double stepScale_ = 1;
+    // The pillars shown, in order, to tell a changed list.
+    std::vector<QString> shownPillarIds_;
+    // The pillar whose projects open or close with the next rebuild.
+    std::optional<QString> collapseMotion_;
 };
 
 }  // namespace sidebar

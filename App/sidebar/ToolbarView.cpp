@@ -181,6 +181,7 @@ ToolbarView::ToolbarView(AppState& state, DesignContext& context, Sources source
 
     connect(&state_, &AppState::sidebarSelectionChanged, this, &ToolbarView::refresh);
     connect(&state_, &AppState::isSidebarVisibleChanged, this, &ToolbarView::refresh);
+    connect(&state_, &AppState::inboxSortChanged, this, &ToolbarView::refresh);
     connect(&state_.sidebarVM(), &stores::SidebarViewModel::foldersChanged, this, &ToolbarView::refresh);
     connect(&state_.sidebarVM(), &stores::SidebarViewModel::unassignedProjectsChanged, this, &ToolbarView::refresh);
     connect(&state_.sidebarVM(), &stores::SidebarViewModel::inboxCountChanged, this, &ToolbarView::refresh);
@@ -215,7 +216,8 @@ void ToolbarView::refresh()
         }
     }
 
-    sort_->setVisible(selection.isPage(SidebarPage::Inbox) && state_.sidebarVM().inboxCount() >= 1);
+    sort_->setVisible(
+        selection.isPage(SidebarPage::Inbox) && state_.sidebarVM().inboxCount() >= 1 && !state_.inboxSort());
     const bool takesNewItems = selection.isContainer() || selection.isPage(SidebarPage::Inbox)
         || selection.isPage(SidebarPage::Notes);
     newItem_->setVisible(takesNewItems);

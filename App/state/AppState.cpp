@@ -64,6 +64,7 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
     };
 
     wireCallbacks();
+    observeMenuValidation();
     watchHistoryStart();
     normalizeLifecycleStateIfNeeded(environment_.preferences, environment_.clock.now(), environment_.calendar());
 

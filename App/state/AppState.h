@@ -60,6 +60,7 @@
 #include <QStringList>
 #include <QUuid>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -69,6 +70,7 @@ namespace wendril {
 
 class Analytics;
 class CommentFiles;
+class InboxSortSession;
 class NoteFileOpener;
 class NoteFileUploads;
 class TaskSharing;
@@ -385,8 +387,16 @@ public:
     void commandOpenCommandBar();
     void commandToggleCommandBar();
     void commandSyncNow();
-    // Opens the Inbox with nothing selected, where a sort pass runs.
+    // Opens the Inbox with nothing selected and starts a sort pass there
+    // (a pass already running keeps running; an Inbox with nothing to sort
+    // ends it at once).
     void commandSortInbox();
+    // The running Inbox sort pass; none while no pass runs.
+    InboxSortSession* inboxSort() const { return inboxSort_; }
+    // Drops the pass (the card's close, Escape): its answers stay.
+    void stopInboxSort();
+    // Says a sentence to assistive technology; the main window hands it in.
+    std::function<void(const QString& text)> announce;
     void triggerRitual(AISessionType type, bool skipIfMidConversation = false,
         const std::optional<QString>& targetDay = std::nullopt,
         const std::optional<RitualChipPayload>& payload = std::nullopt);
@@ -592,9 +602,13 @@ Q_SIGNALS:
     void isWeeklyReviewPresentedChanged();
     void weekMarkedOnScreenChanged();
     void focusGoalArmChanged();
+    void inboxSortChanged();
 
 private:
     void wireCallbacks();
+    // Focus, the active window and text editing re-check the menus.
+    void observeMenuValidation();
+    UndoOwner undoOwner(bool textFieldCanAct) const;
     void startPemmoServices();
     void flushDetailEdits(const std::optional<QString>& taskId);
     void updateNoteFlags();
@@ -681,6 +695,9 @@ private:
     bool triggerWaitingPicker_ = false;
     std::optional<BatchPicker> batchPickerRequest_;
     bool isCommandBarOpen_ = false;
+    InboxSortSession* inboxSort_ = nullptr;  // a child; dropped with deleteLater
+    QPointer<QWindow> keyWindow_;
+    QMetaObject::Connection textEditingWatch_;
 
     // Day settling and Day One.
     TodayHeader::SettledDays settledDays_;

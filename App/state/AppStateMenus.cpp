@@ -3,6 +3,7 @@
 // Redo resolved over their owners in a fixed order.
 
 #include "state/AppState.h"
+#include "state/InboxSortSession.h"
 
 #include "assistant/ChipEngine.h"
 #include "days/DayNavigation.h"
@@ -10,6 +11,7 @@
 #include "stores/StoreSupport.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -51,7 +53,47 @@ TextUndo textUndoOf(QWidget* focus)
     return text;
 }
 
+bool isTextField(QWidget* widget)
+{
+    return qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget);
+}
+
 }  // namespace
+
+// --- Menu validation -----------------------------------------------------------
+
+void AppState::observeMenuValidation()
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    // A window resigned key, then another became key.
+    keyWindow_ = QGuiApplication::focusWindow();
+    connect(app, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+        if (keyWindow_)
+            bumpMenuValidation();
+        keyWindow_ = now;
+        if (now)
+            bumpMenuValidation();
+    });
+    // Text editing begins with the first change in a focused field and ends
+    // when the field loses the focus.
+    connect(app, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        QObject::disconnect(textEditingWatch_);
+        if (isTextField(old))
+            bumpMenuValidation();
+        auto began = [this] {
+            QObject::disconnect(textEditingWatch_);
+            bumpMenuValidation();
+        };
+        if (auto* line = qobject_cast<QLineEdit*>(now))
+            textEditingWatch_ = connect(line, &QLineEdit::textEdited, this, began);
+        else if (auto* edit = qobject_cast<QTextEdit*>(now))
+            textEditingWatch_ = connect(edit, &QTextEdit::textChanged, this, began);
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(now))
+            textEditingWatch_ = connect(plain, &QPlainTextEdit::textChanged, this, began);
+    });
+}
 
 // --- Go menu and task menu ---------------------------------------------------
 
@@ -77,6 +119,7 @@ void AppState::commandGo(const GoMenu::Command& command)
     case GoMenu::Command::Kind::PastItsDay:
         parts_.pastItsDay->markNoticeDone();
         deselectTask();
+        stopInboxSort();
         setPastItsDayPresented(true);
         break;
     case GoMenu::Command::Kind::Goals:
@@ -122,13 +165,22 @@ bool AppState::isTaskSheetKey() const
     return false;
 }
 
+UndoOwner AppState::undoOwner(bool textFieldCanAct) const
+{
+    QWidget* key = keyWindow ? keyWindow() : QApplication::activeWindow();
+    return UndoMenu::owner({textFieldCanAct, isTaskSheetKey(), key && key == mainWindow_, inboxSort_ != nullptr});
+}
+
 QString AppState::undoMenuTitle() const
 {
     const TextUndo text = textUndoOf(focusWidget ? focusWidget() : QApplication::focusWidget());
     if (text.isTextField && (!text.hasHistory || text.canUndo))
         return UndoMenu::undo;
     const QDateTime day = parts_.todayVM->todayAnchor();
-    return UndoMenu::title(UndoMenu::undo, undoMenuEnabled(), parts_.undoHistory->undoName(day, calendar()));
+    const std::optional<QString> name = parts_.undoHistory->undoName(day, calendar());
+    if (undoOwner(false) == UndoOwner::SortPass)
+        return UndoMenu::title(UndoMenu::undo, inboxSort_->canUndo() && inboxSort_->undoIsHistoryTop(), name);
+    return UndoMenu::title(UndoMenu::undo, undoMenuEnabled(), name);
 }
 
 bool AppState::undoMenuEnabled() const
@@ -136,14 +188,14 @@ bool AppState::undoMenuEnabled() const
     const TextUndo text = textUndoOf(focusWidget ? focusWidget() : QApplication::focusWidget());
     if (text.isTextField && !text.hasHistory)
         return false;
-    QWidget* key = keyWindow ? keyWindow() : QApplication::activeWindow();
     const TaskActionHistory& history = *parts_.undoHistory;
-    switch (UndoMenu::owner({text.canUndo, isTaskSheetKey(), key && key == mainWindow_, false})) {
+    switch (undoOwner(text.canUndo)) {
     case UndoOwner::TextField:
         return true;
     case UndoOwner::TaskSheet:
         return taskSheetUndoScope_ && taskSheetUndoScope_->canUndo(history.depth());
     case UndoOwner::SortPass:
+        return inboxSort_->canUndo();
     case UndoOwner::History:
         return history.canUndo();
     case UndoOwner::None:
@@ -159,9 +211,8 @@ void AppState::commandUndo()
         return;
     if (!undoMenuEnabled())
         return;
-    QWidget* key = keyWindow ? keyWindow() : QApplication::activeWindow();
     TaskActionHistory& history = *parts_.undoHistory;
-    switch (UndoMenu::owner({text.canUndo, isTaskSheetKey(), key && key == mainWindow_, false})) {
+    switch (undoOwner(text.canUndo)) {
     case UndoOwner::TextField:
         text.undo();
         return;
@@ -171,6 +222,9 @@ void AppState::commandUndo()
         settledDaysAfterUndo();
         return;
     case UndoOwner::SortPass:
+        inboxSort_->back();
+        settledDaysAfterUndo();
+        return;
     case UndoOwner::History:
         history.undo();
         settledDaysAfterUndo();
@@ -186,7 +240,14 @@ QString AppState::redoMenuTitle() const
     if (text.isTextField && (!text.hasHistory || text.canRedo))
         return UndoMenu::redo;
     const QDateTime day = parts_.todayVM->todayAnchor();
-    return UndoMenu::title(UndoMenu::redo, redoMenuEnabled(), parts_.undoHistory->redoName(day, calendar()));
+    const std::optional<QString> name = parts_.undoHistory->redoName(day, calendar());
+    if (undoOwner(false) == UndoOwner::SortPass) {
+        // Named only when Forward replays one plain history step.
+        const std::optional<InboxSortQueue::TakenBack> next = inboxSort_->queue().nextForward();
+        const bool named = inboxSort_->canRedo() && next && !next->answer.handoff && next->steps.size() == 1;
+        return UndoMenu::title(UndoMenu::redo, named, name);
+    }
+    return UndoMenu::title(UndoMenu::redo, redoMenuEnabled(), name);
 }
 
 bool AppState::redoMenuEnabled() const
@@ -194,14 +255,14 @@ bool AppState::redoMenuEnabled() const
     const TextUndo text = textUndoOf(focusWidget ? focusWidget() : QApplication::focusWidget());
     if (text.isTextField && !text.hasHistory)
         return false;
-    QWidget* key = keyWindow ? keyWindow() : QApplication::activeWindow();
     const TaskActionHistory& history = *parts_.undoHistory;
-    switch (UndoMenu::owner({text.canRedo, isTaskSheetKey(), key && key == mainWindow_, false})) {
+    switch (undoOwner(text.canRedo)) {
     case UndoOwner::TextField:
         return true;
     case UndoOwner::TaskSheet:
         return taskSheetUndoScope_ && taskSheetUndoScope_->canRedo(int(history.redoStack().size()));
     case UndoOwner::SortPass:
+        return inboxSort_->canRedo();
     case UndoOwner::History:
         return history.canRedo();
     case UndoOwner::None:
@@ -217,9 +278,8 @@ void AppState::commandRedo()
         return;
     if (!redoMenuEnabled())
         return;
-    QWidget* key = keyWindow ? keyWindow() : QApplication::activeWindow();
     TaskActionHistory& history = *parts_.undoHistory;
-    switch (UndoMenu::owner({text.canRedo, isTaskSheetKey(), key && key == mainWindow_, false})) {
+    switch (undoOwner(text.canRedo)) {
     case UndoOwner::TextField:
         text.redo();
         return;
@@ -230,6 +290,8 @@ void AppState::commandRedo()
         return;
     }
     case UndoOwner::SortPass:
+        inboxSort_->forward();
+        return;
     case UndoOwner::History:
         history.redo();
         return;
@@ -401,6 +463,31 @@ void AppState::commandSortInbox()
     if (!sidebarSelection_.isPage(SidebarPage::Inbox))
         selectSidebarItem(SidebarPage::Inbox);
     deselectTask();
+    if (inboxSort_)
+        return;
+    QPointer<AppState> weak(this);
+    auto onEnd = [weak](const InboxSortQueue::Ending& ending) {
+        if (!weak)
+            return;
+        weak->stopInboxSort();
+        if (const std::optional<QString> announcement = ending.announcement(); announcement && weak->announce)
+            weak->announce(*announcement);
+    };
+    inboxSort_ = new InboxSortSession({*parts_.db, *parts_.taskStore, *followUpStore_, *parts_.toastManager,
+                                          environment_.clock, environment_.calendar},
+        std::move(onEnd), this);
+    Q_EMIT inboxSortChanged();
+    inboxSort_->endIfFinished();
+}
+
+void AppState::stopInboxSort()
+{
+    if (!inboxSort_)
+        return;
+    // The pass may be in the middle of its own call.
+    inboxSort_->deleteLater();
+    inboxSort_ = nullptr;
+    Q_EMIT inboxSortChanged();
 }
 
 void AppState::commandOpenCommandBar()

@@ -15,6 +15,7 @@
 #include "state/AppOpenSequence.h"
 #include "state/AppState.h"
 #include "state/AuthManager.h"
+#include "state/InboxSortSession.h"
 #include "state/StateLogging.h"
 #include "sync/ErrorTracker.h"
 
@@ -153,6 +154,8 @@ QCoro::Task<> Startup::run()
         if (state) {
             state->remapTaskSelection(from, to);
             state->recordTaskRekey(from, to);
+            if (InboxSortSession* pass = state->inboxSort())
+                pass->remapTaskId(from, to);
         }
     };
     engine.onGoalIdRekeyed = [history, goals](const QString& from, const QString& to) {

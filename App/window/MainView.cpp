@@ -14,6 +14,7 @@
 #include "window/StorageMirror.h"
 #include "window/WindowKeys.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -149,6 +150,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     commandBar_ = new CommandBarPlaceholder(context_, this);
     commandBar_->hide();
 
+    state_.announce = [this](const QString& text) { context_.announce(this, text); };
     mirror_ = std::make_unique<StorageMirror>(state_, state_.preferences());
     keys_ = std::make_unique<WindowKeys>(state_);
     connect(&state_, &AppState::isCommandBarOpenChanged, this, &MainView::updateCommandBar);
@@ -174,6 +176,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
 MainView::~MainView()
 {
     keys_->stop();
+    state_.announce = {};
     // The panel card may sit in the planner page; the page goes first.
     plannerPanel_->setParent(this);
 }
@@ -205,6 +208,7 @@ void MainView::openPastItsDay()
 {
     state_.pastItsDay().markNoticeDone();
     state_.deselectTask();
+    state_.stopInboxSort();
     state_.setPastItsDayPresented(true);
 }
 
@@ -235,7 +239,7 @@ void MainView::updateColumns()
 
 bool MainView::isPanelShown() const
 {
-    return panel_->isVisibleTo(this);
+    return panel_->isShown();
 }
 
 void MainView::updatePanel()
@@ -244,21 +248,23 @@ void MainView::updatePanel()
     const bool planner = state_.sidebarSelection().isPage(SidebarPage::Planner);
     const int selectedCount = int(state_.selectedTaskIds().size());
     // The planner shows the card inside its page, at a fixed width.
+    // The card fades in and out; on the planner it goes with its page.
     if (content && !planner) {
         panel_->show(*content, selectedCount);
         panel_->fitTo(width());
-        panel_->setVisible(true);
+        panel_->setShown(true);
     } else {
-        panel_->setVisible(false);
+        panel_->setShown(false, !planner);
     }
     if (content && planner) {
         plannerPanel_->show(*content, selectedCount);
         plannerPanel_->fitTo(width());
         router_->setPlannerPanel(plannerPanel_);
+        plannerPanel_->setShown(true);
     } else {
         router_->setPlannerPanel(nullptr);
         plannerPanel_->setParent(this);
-        plannerPanel_->hide();
+        plannerPanel_->setShown(false, false);
     }
 }
 
@@ -317,6 +323,41 @@ void MainView::updateSheets()
     connect(sheet, &QDialog::finished, this, [close = wanted->close] { close(); });
     sheet_ = sheet;
     sheet->open();
+}
+
+QList<QWidget*> MainView::focusOrder() const
+{
+    QList<QWidget*> groups{syncError_, quarantine_, updateReady_, whatsNew_, pastItsDay_};
+    if (sidebar_)
+        groups << sidebar_;
+    groups << toolbar_ << router_ << panel_;
+    // Within a group the focus chain's own order holds (the sidebar keeps
+    // its rows between header and footer).
+    std::vector<QList<QWidget*>> stops(size_t(groups.size()));
+    for (QWidget* at = nextInFocusChain(); at && at != this; at = at->nextInFocusChain()) {
+        if (!(at->focusPolicy() & Qt::TabFocus) || !at->isVisibleTo(this) || !at->isEnabled())
+            continue;
+        for (qsizetype i = 0; i < groups.size(); ++i)
+            if (groups[i]->isAncestorOf(at)) {
+                stops[size_t(i)] << at;
+                break;
+            }
+    }
+    QList<QWidget*> order;
+    for (const QList<QWidget*>& group : stops)
+        order << group;
+    return order;
+}
+
+bool MainView::focusNextPrevChild(bool next)
+{
+    const QList<QWidget*> order = focusOrder();
+    const qsizetype at = order.indexOf(QApplication::focusWidget());
+    if (at < 0 || order.size() < 2)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype to = (at + (next ? 1 : order.size() - 1)) % order.size();
+    order[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void MainView::showEvent(QShowEvent* event)

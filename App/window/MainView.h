@@ -84,8 +84,12 @@ public:
     WindowKeys& keys() const { return *keys_; }
     QWidget* commandBar() const { return commandBar_; }
     QDialog* openSheet() const { return sheet_; }
+    // Where Tab goes, in the order the window reads: the banners, the
+    // sidebar (header, rows, footer), the toolbar, the page, the panel.
+    QList<QWidget*> focusOrder() const;
 
 protected:
+    bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -2,10 +2,13 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Motion.h"
 #include "state/AppState.h"
 #include "window/ContentRouter.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -100,6 +103,48 @@ PanelCard::PanelCard(AppState& state, DesignContext& context, std::optional<doub
         });
     }
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+    fade_ = new Motion::Glide(
+        this, context_, 0, DSAnimation::normalAnimation, [this](double opacity) { applyOpacity(opacity); });
+    setVisible(false);
+}
+
+void PanelCard::applyOpacity(double opacity)
+{
+    // The effect draws the card off screen: only while it fades.
+    if (opacity >= 1) {
+        setGraphicsEffect(nullptr);
+    } else {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
+    }
+    if (opacity <= 0 && !shown_)
+        setVisible(false);
+}
+
+void PanelCard::setShown(bool shown, bool animated)
+{
+    if (shown == shown_ && (shown || !isVisible()))
+        return;
+    shown_ = shown;
+    if (!animated) {
+        fade_->jumpTo(shown ? 1 : 0);
+        setVisible(shown);
+        return;
+    }
+    if (shown) {
+        applyOpacity(fade_->value());
+        setVisible(true);
+    }
+    fade_->to(shown ? 1 : 0);
+}
+
+double PanelCard::opacity() const
+{
+    return fade_->value();
 }
 
 void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
@@ -128,12 +173,21 @@ void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
     if (view_ && identity == identity_)
         return;
     identity_ = identity;
+    // The old panel gives way to the new with a fade.
+    QPixmap before;
+    QRect area;
+    if (view_ && isVisible() && context_.duration(DSAnimation::normalAnimation.milliseconds) > 0) {
+        before = view_->grab();
+        area = view_->geometry();
+    }
     delete view_;
     static const char* types[] = {"DetailPanelView", "BatchActionsPanel", "PemmoPanelView", "GoalsPanelView"};
     view_ = new PlaceholderPage(context_, QString::fromLatin1(types[int(content.kind)]), title, this);
     view_->setProperty("identity", identity);
     static_cast<QVBoxLayout*>(layout())->addWidget(view_);
     view_->show();
+    if (!before.isNull())
+        Motion::crossfade(this, area, before, context_, DSAnimation::normalAnimation);
 }
 
 void PanelCard::fitTo(double windowWidth)

@@ -19,7 +19,10 @@ class AppState;
 
 namespace design {
 class DesignContext;
+namespace Motion {
+class Glide;
 }
+}  // namespace design
 
 namespace window {
 
@@ -74,8 +77,15 @@ public:
     // `fixedWidth`: the planner's card, without a handle.
     PanelCard(AppState& state, design::DesignContext& context, std::optional<double> fixedWidth, QWidget* parent = nullptr);
 
-    // Shows `content`; a new identity builds a fresh content view.
+    // Shows `content`; a new identity builds a fresh content view, which
+    // fades in over the old one.
     void show(const PanelVisibility::Content& content, int selectedCount);
+    // The card comes and goes with a fade (at once while motion is reduced,
+    // or when not `animated`); hidden until first shown.
+    void setShown(bool shown, bool animated = true);
+    bool isShown() const { return shown_; }
+    // 1 at rest; between 0 and 1 while fading.
+    double opacity() const;
     const std::optional<PanelVisibility::Content>& content() const { return content_; }
     QString identity() const { return identity_; }
     QWidget* contentView() const { return view_; }
@@ -89,6 +99,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    void applyOpacity(double opacity);
     AppState& state_;
     design::DesignContext& context_;
     std::optional<double> fixedWidth_;
@@ -99,6 +110,8 @@ private:
     double windowWidth_ = 0;
     double width_ = PanelLayout::minimumPanelWidth;
     double dragStartWidth_ = 0;
+    bool shown_ = false;
+    design::Motion::Glide* fade_;
 };
 
 }  // namespace window

@@ -320,6 +320,15 @@ QSet<QString> staleIds(Database& db)
     return ids;
 }
 
+QSet<QString> staleIds(Database& db, const QDateTime& now)
+{
+    const TaskPredicate stale = staleIdsSQL(now);
+    QSet<QString> ids;
+    for (const QString& id : db.fetchColumn<QString>(stale.sql, stale.arguments))
+        ids.insert(id);
+    return ids;
+}
+
 }  // namespace TaskStaleness
 
 }  // namespace wendril

@@ -88,6 +88,8 @@ QString staleIdsSQL();
 TaskPredicate staleIdsSQL(const QDateTime& now);
 // Throws database errors.
 QSet<QString> staleIds(Database& db);
+// The same ids with the cutoff `staleAfterDays` days before `now`.
+QSet<QString> staleIds(Database& db, const QDateTime& now);
 // A row condition on `task` true exactly for the open tasks not among the
 // stale ids: created, edited or with activity since the cutoff. It reads
 // only the recent activity instead of every open task's last activity.

@@ -10,9 +10,12 @@
 #include "app/design/DesignFakes.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -194,6 +197,72 @@ TEST(ViewKit, MotionJumpsToTheEndWhenReduced)
     }
     spin(40);
     EXPECT_FALSE(ran) << "a step bound to a widget that is gone never runs";
+}
+
+TEST(ViewKit, GlidesAndCrossfadesRunOnlyWithMotion)
+{
+    Design moving(false);
+    QWidget host;
+    host.resize(200, 100);
+    double applied = -1;
+    Motion::Glide glide(&host, moving.context, 0, DSAnimation::normalAnimation, [&](double v) { applied = v; });
+    glide.to(1);
+    EXPECT_TRUE(glide.isRunning());
+    EXPECT_LT(glide.value(), 1);
+    // Turning back midway starts from where the value stands, not from 1.
+    ASSERT_TRUE(processEventsUntil([&] { return glide.value() > 0.1; }, 2000));
+    const double midway = glide.value();
+    glide.to(0);
+    EXPECT_LE(glide.value(), midway);
+    ASSERT_TRUE(processEventsUntil([&] { return applied == 0 && !glide.isRunning(); }, 2000));
+
+    QPixmap before(200, 100);
+    before.fill(Qt::red);
+    QWidget* picture = Motion::crossfade(&host, host.rect(), before, moving.context, DSAnimation::normalAnimation);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->geometry(), host.rect());
+    EXPECT_TRUE(picture->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the new content";
+    QPointer<QWidget> fading(picture);
+    ASSERT_TRUE(processEventsUntil([&] {
+        spin(0);
+        return fading.isNull();
+    }, 2000)) << "the old picture goes once faded";
+
+    Design reduced(true);
+    Motion::Glide still(&host, reduced.context, 0, DSAnimation::normalAnimation, [&](double v) { applied = v; });
+    still.to(1);
+    EXPECT_FALSE(still.isRunning());
+    EXPECT_EQ(applied, 1);
+    EXPECT_FALSE(Motion::crossfade(&host, host.rect(), before, reduced.context, DSAnimation::normalAnimation));
+}
+
+TEST(ViewKit, APillarOrProjectDragShowsItsSymbolAndNameOnAShadowedPlate)
+{
+    Design design;
+    const QColor accent = design.context.color(design.context.palette().accentPrimary);
+    const ListDragPreview preview =
+        listDragPreview(design.context, "rectangle.stack", accent, "Kitchen", DSFont::mdRegular(), 2);
+    const QImage image = preview.pixmap.toImage();
+    EXPECT_EQ(preview.pixmap.devicePixelRatio(), 2);
+    const QFontMetricsF metrics(DSFont::mdRegular());
+    EXPECT_NEAR(preview.plate.width(), 12 + 16 + 8 + metrics.horizontalAdvance("Kitchen") + 12, 0.5);
+    EXPECT_EQ(preview.hotSpot, QPoint(int(preview.plate.left() + 12), int(preview.plate.center().y())));
+
+    // The symbol is drawn in the colour given, at the plate's leading end.
+    bool accentSeen = false;
+    const QRectF icon(preview.plate.left() + 12, preview.plate.top() + 8, 16, 16);
+    for (int x = int(icon.left() * 2); x < int(icon.right() * 2); ++x)
+        for (int y = int(icon.top() * 2); y < int(icon.bottom() * 2); ++y) {
+            const QColor pixel = image.pixelColor(x, y);
+            accentSeen |= std::abs(pixel.hue() - accent.hue()) <= 8 && pixel.saturation() > 80;
+        }
+    EXPECT_TRUE(accentSeen);
+    // The plate is bgTertiary; below it the shadow is soft.
+    const QColor plate = image.pixelColor(int((preview.plate.right() - 4) * 2), int(preview.plate.center().y() * 2));
+    EXPECT_EQ(plate.rgb(), design.context.color(design.context.palette().bgTertiary).rgb());
+    const int belowAlpha = qAlpha(image.pixel(int(preview.plate.center().x() * 2), int((preview.plate.bottom() + 3) * 2)));
+    EXPECT_GT(belowAlpha, 0);
+    EXPECT_LT(belowAlpha, 255 * 0.3 + 1);
 }
 
 TEST(ViewKit, KeyMonitorSeesEachPressOnceAndCanSwallowIt)

@@ -314,6 +314,99 @@ TEST_F(SidebarViewTest, CollapsingHidesAPillarsProjects)
     EXPECT_EQ(sidebar->pillarRow(work.id)->collapseButton()->accessibleName(), "Expand " + work.name);
 }
 
+TEST_F(SidebarViewTest, CollapsingAndNewPillarsGlideUnlessMotionIsReduced)
+{
+    design.reduceMotion = false;
+    makeSidebar();
+    const Folder work = state->sidebarVM().folders().front();
+    const QString container = QStringLiteral("projects:") + work.id;
+    auto projects = [&] { return sidebar->listContent()->findChild<QWidget*>(container); };
+    ASSERT_TRUE(projects());
+    const int full = projects()->height();
+
+    // Shutting: the rows stay a moment, growing shorter, then go.
+    sidebar->pillarRow(work.id)->collapseButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(projects());
+    EXPECT_LT(projects()->maximumHeight(), full + 1);
+    ASSERT_TRUE(processEventsUntil([&] { return !projects()->isVisible(); }, 2000));
+    EXPECT_EQ(projects()->maximumHeight(), 0);
+
+    // Opening: from nothing to the rows' height, then no limit.
+    sidebar->pillarRow(work.id)->collapseButton()->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(projects());
+    EXPECT_LT(projects()->maximumHeight(), full);
+    ASSERT_TRUE(processEventsUntil([&] { return projects()->maximumHeight() == QWIDGETSIZE_MAX; }, 2000));
+
+    // A new pillar: the old list fades out over the new one.
+    ASSERT_TRUE(std::holds_alternative<QString>(state->folderStore().create("Garden", std::nullopt)));
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->findChild<QWidget*>("crossfade") != nullptr; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] {
+        design::test::spin(0);
+        return sidebar->findChild<QWidget*>("crossfade") == nullptr;
+    }, 2000));
+
+    // Reduced: nothing glides, nothing is laid over.
+    design.reduceMotion = true;
+    sidebar->pillarRow(work.id)->collapseButton()->click();
+    settle();
+    EXPECT_FALSE(projects()) << "shut at once";
+    ASSERT_TRUE(std::holds_alternative<QString>(state->folderStore().create("Music", std::nullopt)));
+    settle();
+    EXPECT_FALSE(sidebar->findChild<QWidget*>("crossfade"));
+}
+
+TEST_F(SidebarViewTest, TheAddProjectButtonFadesInAndOutWithThePointer)
+{
+    design.reduceMotion = false;
+    makeSidebar();
+    PillarFolderRow* row = sidebar->pillarRow(state->sidebarVM().folders().front().id);
+    ASSERT_TRUE(row);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(row, &enter);
+    EXPECT_TRUE(row->addProjectButton()->isVisible()) << "clickable while it fades in";
+    EXPECT_LT(row->addProjectOpacity(), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return row->addProjectOpacity() == 1 && row->chevronOpacity() == 1; }, 2000));
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(row, &leave);
+    EXPECT_TRUE(row->addProjectButton()->isVisible()) << "still there while it fades out";
+    ASSERT_TRUE(processEventsUntil([&] { return !row->addProjectButton()->isVisible(); }, 2000));
+    EXPECT_EQ(row->addProjectOpacity(), 0);
+
+    design.reduceMotion = true;
+    QCoreApplication::sendEvent(row, &enter);
+    EXPECT_EQ(row->addProjectOpacity(), 1);
+    QCoreApplication::sendEvent(row, &leave);
+    EXPECT_FALSE(row->addProjectButton()->isVisible());
+}
+
+TEST_F(SidebarViewTest, DragsShowThePillarOrProjectSymbolBesideTheName)
+{
+    makeSidebar();
+    const Folder work = state->sidebarVM().folders().front();
+    ASSERT_TRUE(work.projects && !work.projects->empty());
+    const QColor accent = design.context.color(design.context.palette().accentPrimary);
+    auto accentPixels = [&](const QPixmap& picture) {
+        const QImage image = picture.toImage();
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += pixel.alpha() > 200 && std::abs(pixel.hue() - accent.hue()) <= 8 && pixel.saturation() > 80;
+            }
+        return count;
+    };
+    const QPixmap project = sidebar->projectRow(work.projects->front().id)->dragPicture();
+    const QPixmap pillar = sidebar->pillarRow(work.id)->dragPicture();
+    ASSERT_FALSE(project.isNull());
+    ASSERT_FALSE(pillar.isNull());
+    EXPECT_GT(accentPixels(project), 10) << "a project's symbol is in the accent";
+    EXPECT_EQ(accentPixels(pillar), 0) << "a pillar's folder is in the text colour";
+    EXPECT_TRUE(sidebar->pageRow(SidebarPage::Inbox)->dragPicture().isNull()) << "pages are not dragged";
+}
+
 class MainToolbar : public SidebarViewTest {
 protected:
     void makeToolbar()
@@ -393,6 +486,19 @@ TEST_F(MainToolbar, ButtonsFollowThePage)
             .value_or(QString());
     });
     EXPECT_EQ(parent, work.id);
+}
+
+TEST_F(MainToolbar, SortOneByOneHidesWhileAPassRuns)
+{
+    insert(task("fresh", "Call the plumber", utc(2026, 3, 9, 9, 0, 0)));
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    makeToolbar();
+    ASSERT_TRUE(processEventsUntil([&] { return toolbar->sortButton()->isVisibleTo(toolbar.get()); }, 2000));
+    toolbar->sortButton()->click();
+    ASSERT_TRUE(state->inboxSort());
+    EXPECT_FALSE(toolbar->sortButton()->isVisibleTo(toolbar.get()));
+    state->stopInboxSort();
+    EXPECT_TRUE(toolbar->sortButton()->isVisibleTo(toolbar.get()));
 }
 
 TEST(SparkleButton, DotTable)

@@ -4,8 +4,11 @@
 #include "days/DayNavigation.h"
 #include "state/MenuRules.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 namespace wendril::test {
 namespace {
@@ -135,6 +138,27 @@ TEST_F(AppStateMenus, UndoAndRedoFollowTheirOwnersInOrder)
     EXPECT_EQ(state->redoMenuTitle(), QStringLiteral("Redo Complete"));
     state->commandRedo();
     EXPECT_TRUE(stored(QStringLiteral("a"))->completed);
+}
+
+TEST_F(AppStateMenus, ActiveWindowsFocusAndTextEditingMakeTheMenusCheckAgain)
+{
+    QWidget other;
+    auto* field = new QLineEdit(&other);
+    auto* button = new QPushButton(QStringLiteral("OK"), &other);
+    const int before = state->menuValidationTick();
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_GT(state->menuValidationTick(), before) << "a window became key";
+
+    field->setFocus();
+    const int focused = state->menuValidationTick();
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    EXPECT_EQ(state->menuValidationTick(), focused + 1) << "editing begins once, with the first change";
+    button->setFocus();
+    EXPECT_EQ(state->menuValidationTick(), focused + 2) << "leaving the field ends the editing";
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(state->menuValidationTick(), focused + 2);
 }
 
 TEST_F(AppStateMenus, ThePastItsDaySheetUndoesOnlyItsOwnSteps)

@@ -7,9 +7,11 @@
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
 #include "chrome/Banners.h"
+#include "sidebar/SidebarRows.h"
 #include "sidebar/SidebarView.h"
 #include "sidebar/ToolbarView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -137,6 +139,119 @@ TEST_F(MainWindow, TheBatchPanelIsBuiltAfreshForEachCount)
     state->setPanelModeRaw(QStringLiteral("pemmo"));
     state->selectTask(QStringLiteral("t-2"));
     EXPECT_EQ(view->panelCard()->identity(), "t-2");
+}
+
+TEST_F(MainWindow, ThePanelFadesInAndOutAndANewPanelFadesOverTheOld)
+{
+    design.reduceMotion = false;
+    insertTasks({"t-1", "t-2"});
+    auto view = makeView();
+    PanelCard* card = view->panelCard();
+    state->selectTask(QStringLiteral("t-1"));
+    EXPECT_TRUE(view->isPanelShown());
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_LT(card->opacity(), 1) << "it fades in";
+    ASSERT_TRUE(processEventsUntil([&] { return card->opacity() == 1; }, 2000));
+    EXPECT_FALSE(card->graphicsEffect()) << "drawn directly once in place";
+
+    state->selectTask(QStringLiteral("t-2"));
+    EXPECT_TRUE(card->findChild<QWidget*>("crossfade")) << "the first task's panel gives way with a fade";
+
+    state->deselectTask();
+    EXPECT_FALSE(view->isPanelShown());
+    EXPECT_TRUE(card->isVisible()) << "still there while it fades out";
+    ASSERT_TRUE(processEventsUntil([&] { return !card->isVisible(); }, 2000));
+
+    design.reduceMotion = true;
+    state->selectTask(QStringLiteral("t-1"));
+    EXPECT_EQ(card->opacity(), 1);
+    EXPECT_FALSE(card->graphicsEffect());
+    state->selectTask(QStringLiteral("t-2"));
+    EXPECT_FALSE(card->findChild<QWidget*>("crossfade"));
+    state->deselectTask();
+    EXPECT_FALSE(card->isVisible());
+}
+
+TEST_F(MainWindow, TabWalksTheSidebarThenTheToolbarAndKeysOpenRows)
+{
+    auto view = makeView();
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    sidebar::SidebarView* sidebar = view->sidebarView();
+    ASSERT_TRUE(sidebar);
+    design::test::spin(20);
+
+    struct Stop {
+        QPointer<QWidget> widget;
+        QString name;
+        QAccessible::Role role;
+    };
+    std::vector<Stop> walk;
+    sidebar->searchButton()->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < 120; ++step) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_TRUE(at);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(at);
+        walk.push_back({at, accessible ? accessible->text(QAccessible::Name) : QString(),
+            accessible ? accessible->role() : QAccessible::NoRole});
+        QTest::keyClick(at, Qt::Key_Tab);
+        if (QApplication::focusWidget() == sidebar->searchButton())
+            break;
+    }
+    ASSERT_EQ(QApplication::focusWidget(), sidebar->searchButton()) << "Tab comes round again";
+
+    // Header, every row top to bottom (a pillar's collapse button after
+    // it), footer; then the toolbar.
+    QList<QWidget*> rows;
+    for (QWidget* row : sidebar->listContent()->findChildren<sidebar::SidebarRow*>())
+        if (row->isVisible())
+            rows << row;
+    std::sort(rows.begin(), rows.end(), [&](QWidget* a, QWidget* b) {
+        return a->mapTo(sidebar, QPoint()).y() < b->mapTo(sidebar, QPoint()).y();
+    });
+    QList<QWidget*> rowStops;
+    QStringList names;
+    for (const Stop& stop : walk) {
+        names << stop.name;
+        if (qobject_cast<sidebar::SidebarRow*>(stop.widget))
+            rowStops << stop.widget;
+        EXPECT_FALSE(stop.name.isEmpty()) << "an unnamed stop after " << names.join(" | ").toStdString();
+        EXPECT_EQ(stop.role, QAccessible::Button) << stop.name.toStdString();
+    }
+    EXPECT_EQ(rowStops, rows) << names.join(" | ").toStdString();
+    ASSERT_GE(walk.size(), 6u);
+    EXPECT_EQ(walk[0].name, "Search");
+    EXPECT_EQ(walk[1].name, "Toggle sidebar");
+    EXPECT_EQ(walk[2].widget, sidebar->pageRow(SidebarPage::Inbox));
+    const auto footer = std::find_if(walk.begin(), walk.end(), [](const Stop& s) { return s.name == "New List"; });
+    ASSERT_NE(footer, walk.end());
+    EXPECT_EQ(std::next(footer)->name, "Settings");
+    // The sidebar, then the toolbar, then the rest of the window.
+    auto group = [&](const Stop& stop) { return sidebar->isAncestorOf(stop.widget) ? 0 : view->toolbar()->isAncestorOf(stop.widget) ? 1 : 2; };
+    for (size_t i = 1; i < walk.size(); ++i)
+        EXPECT_LE(group(walk[i - 1]), group(walk[i])) << names.join(" | ").toStdString();
+    EXPECT_EQ(group(*std::next(footer, 2)), 1) << "the toolbar follows the sidebar";
+    EXPECT_NE(std::find_if(walk.begin(), walk.end(), [](const Stop& s) { return s.name == "New task"; }), walk.end());
+    const Folder work = state->sidebarVM().folders().front();
+    const auto collapse = std::find_if(walk.begin(), walk.end(), [&](const Stop& s) { return s.name == "Collapse " + work.name; });
+    ASSERT_NE(collapse, walk.end());
+    EXPECT_EQ(std::prev(collapse)->widget, sidebar->pillarRow(work.id));
+
+    // Return and Space open the row with the focus, which keeps it.
+    sidebar->pageRow(SidebarPage::Someday)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Someday));
+    design::test::spin(20);
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->pageRow(SidebarPage::Someday)) << "the rebuilt row has the focus";
+    sidebar->pillarRow(work.id)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(state->sidebarSelection(), SidebarSelection::folder(work.id));
+    design::test::spin(20);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget(), sidebar->pillarRow(work.id));
+    QTest::keyClick(sidebar->pillarRow(work.id)->collapseButton(), Qt::Key_Space);
+    EXPECT_TRUE(state->collapsedFolderIDs().contains(work.id));
 }
 
 TEST_F(MainWindow, BannersGiveWayInOrder)

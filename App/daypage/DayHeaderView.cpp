@@ -206,11 +206,13 @@ DayHeaderView::DayHeaderView(DesignContext& context, AppState* state, const Cale
         title->setObjectName(QStringLiteral("title"));
         titleView_ = title;
         titleElement_ = title;
-        row->addWidget(title, 1);
+        // The chevrons follow the date; the date shrinks before they move off.
+        row->addWidget(title, 0);
         row->addWidget(previous_);
         row->addWidget(next_);
         if (pill_)
             row->addWidget(pill_);
+        row->addStretch(1);
         column->addWidget(line);
     }
     titleElement_->setAccessibleName(title_);

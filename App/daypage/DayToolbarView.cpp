@@ -68,7 +68,7 @@ DayToolbarView::DayToolbarView(AppState& state, DesignContext& context, DayChrom
     , options_(std::move(options))
 {
     setObjectName(QStringLiteral("DayToolbarView"));
-    setFixedHeight(height);
+    setFixedHeight(barHeight);
     row_ = new QHBoxLayout(this);
     row_->setSpacing(12);
 

@@ -62,7 +62,7 @@ class DayToolbarView : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int height = 48;
+    static constexpr int barHeight = 48;
     // Clear of the window's controls while the sidebar is hidden.
     static constexpr int insetWithoutSidebar = 76;
 

@@ -57,7 +57,7 @@ FirstPageLine::FirstPageLine(AppState& state, DesignContext& context, int number
     , motion_(std::move(motion))
 {
     setObjectName(QStringLiteral("FirstPageLine%1").arg(number));
-    setFixedHeight(height);
+    setFixedHeight(lineHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAcceptDrops(true);
     setMouseTracking(true);
@@ -288,9 +288,9 @@ void FirstPageLine::setHovered(bool hovered)
 void FirstPageLine::layoutChildren()
 {
     const int x = padding + numeralBox + padding;
-    remove_->move(width() - padding - remove_->width(), (height - remove_->height()) / 2);
+    remove_->move(width() - padding - remove_->width(), (lineHeight - remove_->height()) / 2);
     if (field_)
-        field_->setGeometry(x, 8, std::max(0, width() - x - padding), height - 16);
+        field_->setGeometry(x, 8, std::max(0, width() - x - padding), lineHeight - 16);
 }
 
 void FirstPageLine::resizeEvent(QResizeEvent*)
@@ -396,7 +396,7 @@ void FirstPageLine::paintEvent(QPaintEvent*)
 
     // The numeral, with its accent copy over it.
     painter.save();
-    const QRectF box(padding, 0, numeralBox, height);
+    const QRectF box(padding, 0, numeralBox, lineHeight);
     painter.translate(box.center() + QPointF(0, -numeralLift_));
     painter.scale(numeralScale_, numeralScale_);
     painter.translate(-box.center());
@@ -419,7 +419,7 @@ void FirstPageLine::paintEvent(QPaintEvent*)
             if (!label.isEmpty()) {
                 painter.setFont(DSFont::xsMedium());
                 const int w = QFontMetrics(DSFont::xsMedium()).horizontalAdvance(label) + 12;
-                const QRectF pill(right - w, (height - 18) / 2.0, w, 18);
+                const QRectF pill(right - w, (lineHeight - 18) / 2.0, w, 18);
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(context_.color(palette.bgTertiary));
                 painter.drawRoundedRect(pill, 9, 9);
@@ -433,17 +433,17 @@ void FirstPageLine::paintEvent(QPaintEvent*)
         painter.setFont(font);
         painter.setPen(withOpacity(isDone() ? context_.color(palette.textTertiary) : context_.color(palette.textPrimary),
             contentOpacity_));
-        const QRect titleRect(x, 0, std::max(0, right - x), height);
+        const QRect titleRect(x, 0, std::max(0, right - x), lineHeight);
         painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
             QFontMetrics(font).elidedText(shownTitle(), Qt::ElideRight, titleRect.width()));
     }
 
     // The rule: a base hairline, and the stronger accent drawn from the left.
     const double ruleWidth = std::max(0, width() - ruleInset - padding);
-    const QRectF base(ruleInset, height - 1, ruleWidth, 1);
+    const QRectF base(ruleInset, lineHeight - 1, ruleWidth, 1);
     painter.fillRect(base, ruleColor());
     if (task_ && ruleScale_ > 0)
-        painter.fillRect(QRectF(ruleInset, height - 1, ruleWidth * ruleScale_, 1), context_.color(palette.borderStrong));
+        painter.fillRect(QRectF(ruleInset, lineHeight - 1, ruleWidth * ruleScale_, 1), context_.color(palette.borderStrong));
 }
 
 // --- FirstPageLines ---------------------------------------------------------------

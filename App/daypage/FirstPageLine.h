@@ -36,7 +36,7 @@ class FirstPageLine : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int height = 48;
+    static constexpr int lineHeight = 48;
     // The rule starts under the title: padding, the numeral's box, spacing.
     static constexpr int ruleInset = 50;
     static inline const QString frameIdPrefix = QStringLiteral("day-page-big3-");

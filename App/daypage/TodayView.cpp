@@ -11,6 +11,7 @@
 #include "stores/GoalStore.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/TodayViewModel.h"
+#include "viewlogic/EmptyState.h"
 #include "viewlogic/FocusGoals.h"
 
 #include <QPainter>
@@ -121,8 +122,10 @@ void DayPlanPage::setData(const DayPageData& data)
     const TodayHeader::Stage stage = resolveStage();
     if (first || stage != stage_ || builtDay_ != data_.day)
         rebuild();
-    else
+    else {
         refreshLines();
+        refreshPrompt();
+    }
     // Shift-click ranges run over the page's order.
     QStringList visible;
     for (const auto* section : {&data_.plan.big3, &data_.plan.other, &data_.plan.evening}) {
@@ -167,8 +170,12 @@ void DayPlanPage::rebuild()
         linesRow->addWidget(lines_);
         content->addLayout(linesRow);
         refreshLines();
-        // The first page's lower slot (Day One, suggestions) and the review
-        // prompt line go under the lines.
+        // The first page's lower slot (Day One, suggestions) goes here.
+        promptSlot_ = new QWidget(listContent_);
+        auto* promptRow = new QVBoxLayout(promptSlot_);
+        promptRow->setContentsMargins(12, 8, 24, 0);
+        content->addWidget(promptSlot_);
+        refreshPrompt();
         content->addStretch(1);
     } else {
         toolbar_ = options_.toolbar ? options_.toolbar(motionNamespace, this) : nullptr;
@@ -210,6 +217,33 @@ void DayPlanPage::refreshLines()
     lines_->setRows(data_.plan.big3);
     lines_->setPlaceholder(placeholder.text, placeholder.isArmed);
     lines_->setPulseTrigger(pulseTrigger_);
+}
+
+void DayPlanPage::refreshPrompt()
+{
+    if (!promptSlot_ || !lines_)
+        return;
+    bool planned = false;
+    bool finished = true;
+    for (const auto* section : {&data_.plan.big3, &data_.plan.other, &data_.plan.evening}) {
+        for (const WendrilTask& task : *section) {
+            planned = true;
+            finished = finished && (task.completed || task.canceled);
+        }
+    }
+    finished = finished && planned;
+    const std::optional<DayStateSentence::Prompt> prompt
+        = DayStateSentence::resolve(state_.todayVM().isWeeklyReviewPending(), finished, data_.isDayClosed, false);
+    // The finish line fades in only when the day has just been finished here.
+    const bool fades = FinishFade::fadesIn(wasFinished_, finished, false);
+    wasFinished_ = finished;
+    if (prompt_ && prompt && prompt_->prompt() == *prompt)
+        return;
+    delete prompt_;
+    if (prompt) {
+        prompt_ = new DayPromptLine(state_, context_, *prompt, fades, promptSlot_);
+        promptSlot_->layout()->addWidget(prompt_);
+    }
 }
 
 void DayPlanPage::pulse()

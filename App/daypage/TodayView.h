@@ -7,6 +7,7 @@
 
 #include "daypage/DayFirstPageHero.h"
 #include "daypage/DayPageData.h"
+#include "daypage/DayPromptLine.h"
 #include "daypage/DayToolbarView.h"
 #include "daypage/FirstPageLine.h"
 #include "planning/TodayHeader.h"
@@ -67,6 +68,8 @@ public:
     // Where the settled plan's sections go.
     QWidget* settledPlan() const { return settled_; }
     QScrollArea* list() const { return list_; }
+    // The day-state line under the lines, when the day has one.
+    DayPromptLine* promptLine() const { return prompt_; }
     int pulseTrigger() const { return pulseTrigger_; }
     // Draws the eye to the numerals.
     void pulse();
@@ -75,6 +78,7 @@ private:
     TodayHeader::Stage resolveStage() const;
     void rebuild();
     void refreshLines();
+    void refreshPrompt();
     std::optional<QString> armedGoalTitle() const;
 
     AppState& state_;
@@ -94,6 +98,9 @@ private:
     QPointer<DayFirstPageHero> hero_;
     QPointer<FirstPageLines> lines_;
     QPointer<QWidget> settled_;
+    QPointer<DayPromptLine> prompt_;
+    QWidget* promptSlot_ = nullptr;
+    std::optional<bool> wasFinished_;
     design::ScrollsSelectionIntoView* scroller_;
 };
 

@@ -3,6 +3,8 @@
 #include "daypage/DayPageData.h"
 #include "daypage/DayToolbarView.h"
 #include "daypage/FirstPageLine.h"
+#include "daypage/PillarProgressDots.h"
+#include "daypage/DayPromptLine.h"
 #include "daypage/TodayView.h"
 
 #include "app/design/DesignFakes.h"
@@ -407,6 +409,88 @@ TEST_F(DayPage, ALandingLineDrawsItsRuleAndOnlyFadesWithMotionReduced)
     cancelled.canceled = true;
     done.setTask(cancelled, true);
     EXPECT_EQ(done.accessibilityText(), "Big 3, line 1: #milk, #milk, done") << "markers alone: the raw title";
+}
+
+TEST_F(DayPage, ThePromptLineSaysWhereTheDayStands)
+{
+    using DayStateSentence::Action;
+    using DayStateSentence::Prompt;
+    struct Case {
+        Prompt prompt;
+        QString text;
+        QString accessible;
+        int minimumHeight;
+    };
+    const Case cases[] = {
+        {Prompt::link(DayStateSentence::goalReviewLabel, Action::StartGoalReview), "Goal review is open ›",
+            "Start the goal review", 32},
+        {Prompt::link(DayStateSentence::weeklyReviewLabel, Action::WeeklyReview), "Weekly review is due ›",
+            "Weekly review is due. Opens the weekly review", 32},
+        {Prompt::note(DayStateSentence::dayClosedLine), "Day closed. See you tomorrow.", "", 32},
+        {Prompt::finish(), "That's the day", "", 40},
+    };
+    for (const Case& c : cases) {
+        DayPromptLine line(*state, design.context, c.prompt, false);
+        line.show();
+        EXPECT_EQ(line.text(), c.text);
+        EXPECT_EQ(line.minimumHeight(), c.minimumHeight);
+        if (!c.accessible.isEmpty()) {
+            ASSERT_TRUE(line.link());
+            EXPECT_EQ(line.link()->accessibleName(), c.accessible);
+        }
+        EXPECT_EQ(line.opacity(), 1.0);
+    }
+    EXPECT_TRUE(design.announcements.isEmpty()) << "a finish line already there is not announced";
+
+    // The finish line that has just been earned fades in once, announced.
+    design.reduceMotion = false;
+    DayPromptLine earned(*state, design.context, Prompt::finish(), true);
+    EXPECT_EQ(earned.opacity(), 0.0);
+    earned.show();
+    EXPECT_TRUE(processEventsUntil([&] { return earned.opacity() == 1.0; }, 2000));
+    EXPECT_EQ(design.announcements, QStringList{"That's the day"});
+}
+
+TEST(PillarProgressDots, SummaryAndDots)
+{
+    struct Case {
+        PillarProgress progress;
+        double percentage;
+        QString summary;
+    };
+    const auto progress = [](std::vector<PillarDotState> dots, int target, int planned, int done) {
+        PillarProgress p;
+        p.dots = std::move(dots);
+        p.target = target;
+        p.planned = planned;
+        p.done = done;
+        return p;
+    };
+    using enum PillarDotState;
+    const Case cases[] = {
+        {progress({Done, Done, Planned, Planned, Empty}, 7, 3, 2), 20, "Health · 20% · 5 of 7 this week (2 done)"},
+        {progress({Empty}, 4, 0, 0), 12.5, "Health · 13% · 0 of 4 this week (0 done)"},
+        {progress({Empty}, 4, 0, 0), 12.4, "Health · 12% · 0 of 4 this week (0 done)"},
+    };
+    design::test::Design design;
+    for (const Case& c : cases) {
+        PillarProgressDots dots(design.context, c.progress, "Health", c.percentage);
+        EXPECT_EQ(dots.summary(), c.summary);
+        EXPECT_EQ(dots.accessibleName(), c.summary);
+    }
+    // One dot: the leading padding and no spacing.
+    PillarProgressDots one(design.context, progress({Done}, 1, 0, 1), "Health", 5);
+    EXPECT_EQ(one.width(), 4 + 5);
+    EXPECT_EQ(one.dotRect(0).left(), 4);
+    // Dots drawn in the order given: done solid, planned faint, empty a ring.
+    PillarProgressDots three(design.context, progress({Empty, Planned, Done}, 3, 1, 1), "Health", 5);
+    three.resize(three.sizeHint());
+    const QImage image = three.grab().toImage();
+    const auto centre = [&](int i) { return image.pixelColor(three.dotRect(i).center().toPoint()); };
+    const QColor background = image.pixelColor(0, 0);
+    EXPECT_NE(centre(1), background);
+    EXPECT_LT(centre(2).lightness(), centre(1).lightness()) << "done is stronger than planned";
+    EXPECT_LT(centre(2).lightness(), centre(0).lightness()) << "an empty dot is only a ring";
 }
 
 }  // namespace

@@ -64,17 +64,25 @@ DayFirstPageHero::DayFirstPageHero(
     questionRow->addWidget(question_);
     column->addLayout(questionRow);
 
-    if (options.goalsRow) {
-        goalsRow_ = options.goalsRow;
-        goalsRow_->setParent(this);
-        auto* goalsLine = new QHBoxLayout;
-        goalsLine->setContentsMargins(18, 6, 24, 0);
-        goalsLine->addWidget(goalsRow_);
-        column->addLayout(goalsLine);
-    }
+    goalsLine_ = new QHBoxLayout;
+    goalsLine_->setContentsMargins(18, 6, 24, 0);
+    column->addLayout(goalsLine_);
+    setGoalsRow(options.goalsRow);
 
     refreshSidebar();
     connect(&state_, &AppState::isSidebarVisibleChanged, this, &DayFirstPageHero::refreshSidebar);
+}
+
+void DayFirstPageHero::setGoalsRow(QWidget* row)
+{
+    delete goalsRow_;
+    goalsRow_ = row;
+    goalsLine_->setContentsMargins(18, row ? 6 : 0, 24, 0);
+    if (row) {
+        row->setParent(this);
+        goalsLine_->addWidget(row);
+        row->show();
+    }
 }
 
 void DayFirstPageHero::refreshSidebar()

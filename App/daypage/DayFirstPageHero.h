@@ -48,6 +48,8 @@ public:
     DayStatusIndicators* indicators() const { return indicators_; }
     design::ElidedLabel* question() const { return question_; }
     QWidget* goalsRow() const { return goalsRow_; }
+    // Replaces the focus goals row (none: no row).
+    void setGoalsRow(QWidget* row);
 
 private:
     void refreshSidebar();
@@ -59,6 +61,7 @@ private:
     DayStatusIndicators* indicators_;
     design::ElidedLabel* question_;
     QWidget* goalsRow_ = nullptr;
+    class QHBoxLayout* goalsLine_ = nullptr;
 };
 
 }  // namespace daypage

@@ -2,6 +2,7 @@
 
 #include "daypage/DayFirstPageHero.h"
 #include "daypage/FirstPageLine.h"
+#include "daypage/FocusGoalsRow.h"
 #include "days/DayNavigation.h"
 #include "design/DesignContext.h"
 #include "design/EmptyStateViews.h"
@@ -217,6 +218,36 @@ void DayPlanPage::refreshLines()
     lines_->setRows(data_.plan.big3);
     lines_->setPlaceholder(placeholder.text, placeholder.isArmed);
     lines_->setPulseTrigger(pulseTrigger_);
+    refreshGoalsRow();
+}
+
+void DayPlanPage::refreshGoalsRow()
+{
+    if (!hero_)
+        return;
+    const std::vector<Goal> row = FocusGoals::row(state_.goalStore().goals(), stage_);
+    std::map<QString, QString> projectGoalIds;
+    for (auto it = data_.projectGoalIds.cbegin(); it != data_.projectGoalIds.cend(); ++it)
+        projectGoalIds[it.key()] = it.value();
+    std::vector<WendrilTask> firstLines(data_.plan.big3.begin(),
+        data_.plan.big3.begin() + std::min<size_t>(data_.plan.big3.size(), size_t(TodayHeader::lineCount)));
+    FocusGoals::ServedLines served = FocusGoals::servedLines(firstLines, projectGoalIds, row);
+    const bool hasEmptyLine = data_.plan.big3.size() < size_t(TodayHeader::lineCount);
+    // Rebuilt only when what it shows changes, so a chip keeps its focus.
+    QStringList key;
+    for (const Goal& goal : row)
+        key << goal.id + QLatin1Char('=') + FocusGoals::title(goal);
+    for (const auto& [id, lines] : served)
+        for (int line : lines)
+            key << id + QLatin1Char('@') + QString::number(line);
+    key << QString::number(hasEmptyLine);
+    if (hero_->goalsRow() && key == goalsRowKey_)
+        return;
+    if (!hero_->goalsRow() && row.empty())
+        return;
+    goalsRowKey_ = key;
+    hero_->setGoalsRow(row.empty() ? nullptr
+                                   : new FocusGoalsRow(state_, context_, data_.day, row, served, hasEmptyLine));
 }
 
 void DayPlanPage::refreshPrompt()

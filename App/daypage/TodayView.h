@@ -79,6 +79,7 @@ private:
     void rebuild();
     void refreshLines();
     void refreshPrompt();
+    void refreshGoalsRow();
     std::optional<QString> armedGoalTitle() const;
 
     AppState& state_;
@@ -99,6 +100,7 @@ private:
     QPointer<FirstPageLines> lines_;
     QPointer<QWidget> settled_;
     QPointer<DayPromptLine> prompt_;
+    QStringList goalsRowKey_;
     QWidget* promptSlot_ = nullptr;
     std::optional<bool> wasFinished_;
     design::ScrollsSelectionIntoView* scroller_;

@@ -3,6 +3,7 @@
 #include "daypage/DayPageData.h"
 #include "daypage/DayToolbarView.h"
 #include "daypage/FirstPageLine.h"
+#include "daypage/FocusGoalsRow.h"
 #include "daypage/PillarProgressDots.h"
 #include "daypage/DayPromptLine.h"
 #include "daypage/TodayView.h"
@@ -491,6 +492,82 @@ TEST(PillarProgressDots, SummaryAndDots)
     EXPECT_NE(centre(1), background);
     EXPECT_LT(centre(2).lightness(), centre(1).lightness()) << "done is stronger than planned";
     EXPECT_LT(centre(2).lightness(), centre(0).lightness()) << "an empty dot is only a ring";
+}
+
+TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
+{
+    Goal run = wendril::test::goal("g-1", GoalStatus::Open, true);
+    run.description = QStringLiteral("  Run a 10k \n");
+    insert(run, wendril::test::goal("g-2", GoalStatus::Open, true));
+    ASSERT_TRUE(processEventsUntil([&] { return state->goalStore().goals().size() == 2; }));
+    auto view = showToday();
+    auto* row = view->findChild<FocusGoalsRow*>();
+    ASSERT_TRUE(row) << "the hero shows the day's focus goals";
+    FocusGoalChip* first = row->chip("g-1");
+    FocusGoalChip* second = row->chip("g-2");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->text(), "Run a 10k");
+    EXPECT_EQ(first->accessibleName(), "Run a 10k");
+    const QString today = DayNavigation::dayString(day(), calendar);
+
+    // A click arms, another goal's click moves the arm, the same click disarms.
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_EQ(state->focusGoalArm(), (FocusGoalArm{"g-1", today}));
+    EXPECT_TRUE(first->isArmed());
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_EQ(state->focusGoalArm(), (FocusGoalArm{"g-2", today}));
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_FALSE(state->focusGoalArm());
+
+    // Keys: Return arms, the arrows move along (and are taken at the ends), Escape disarms.
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(state->focusGoalArm(), (FocusGoalArm{"g-1", today}));
+    QTest::keyClick(first, Qt::Key_Left);
+    EXPECT_TRUE(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Right);
+    EXPECT_TRUE(second->hasFocus());
+    QTest::keyClick(second, Qt::Key_Escape);
+    EXPECT_FALSE(state->focusGoalArm()) << "Escape on any chip clears the day's arm";
+
+    // The armed goal's task: typed on the open line, it serves the goal.
+    QTest::mouseClick(row->chip("g-1"), Qt::LeftButton);
+    QTest::keyClicks(view->page()->lines()->field(), "Long run");
+    QTest::keyClick(view->page()->lines()->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitForBig3(1));
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        auto* now = view->findChild<FocusGoalsRow*>();
+        return now && now->chip("g-1") && now->chip("g-1")->accessibleName() == "Run a 10k, on line 1";
+    }));
+    EXPECT_EQ(stored(big3Ids().front())->goalId, "g-1");
+    EXPECT_FALSE(state->focusGoalArm());
+
+    // Rename in place: Escape drops the draft, Return writes a new title.
+    row = view->findChild<FocusGoalsRow*>();
+    row->beginRename(state->goalStore().goals().front().id == "g-1" ? state->goalStore().goals().front()
+                                                                      : state->goalStore().goals().back());
+    ASSERT_TRUE(row->renameField());
+    EXPECT_EQ(row->renameField()->text(), "Run a 10k");
+    row->renameField()->setText("Run a half marathon");
+    QTest::keyClick(row->renameField(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (const Goal& g : state->goalStore().goals())
+            if (g.id == "g-1")
+                return g.description == "Run a half marathon";
+        return false;
+    }));
+
+    // "Done" through the chip's accessibility action, with its toast.
+    row = view->findChild<FocusGoalsRow*>();
+    ASSERT_TRUE(processEventsUntil([&] {
+        row = view->findChild<FocusGoalsRow*>();
+        return row && row->chip("g-2");
+    }));
+    EXPECT_EQ(design::accessibilityActionNames(row->chip("g-2")),
+        (QStringList{"Rename", "Remove from focus", "Done", "Open Goals"}));
+    EXPECT_TRUE(design::runAccessibilityAction(row->chip("g-2"), "Done"));
+    EXPECT_EQ(toasts().value(0), "Done: Goal g-2");
 }
 
 }  // namespace

@@ -56,6 +56,10 @@ TEST_P(FirstPageScreenshots, EmptyAndWritten)
         GTEST_SKIP() << "screenshots are taken under xvfb-run";
     start();
     ASSERT_TRUE(state);
+    Goal release = wendril::test::goal("g-1", GoalStatus::Open, true);
+    release.description = QStringLiteral("Ship the spring release");
+    state->db().dbWriter().write([&](Database& db) { wendril::Records::save(db, release); });
+    ASSERT_TRUE(processEventsUntil([&] { return !state->goalStore().goals().empty(); }));
     design::test::Design design(true, GetParam());
     preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("today"));
     MainView view(*state, design.context);

@@ -223,6 +223,13 @@ DayHeaderView::DayHeaderView(DesignContext& context, AppState* state, const Cale
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
+DayHeaderView::~DayHeaderView()
+{
+    // The calendar hangs on the window: it goes with the header.
+    if (calendar_)
+        calendar_->deleteLater();
+}
+
 double DayHeaderView::titleScale() const
 {
     if (const auto* fitting = dynamic_cast<const FittingTitle*>(titleView_))

@@ -53,6 +53,7 @@ public:
     DayHeaderView(design::DesignContext& context, AppState* state, const Calendar& calendar, const QDateTime& date,
         const QDateTime& activeDay, Actions actions, bool canGoBack, Style style,
         std::optional<QString> titleNamespace = std::nullopt, QWidget* parent = nullptr);
+    ~DayHeaderView() override;
 
     // The eyebrow of a style: one space when the style has none for the day.
     static QString eyebrow(Style style, const QDateTime& date, const QDateTime& activeDay, const Calendar& calendar);

@@ -239,20 +239,12 @@ void FirstPageLine::land()
     }
     ruleScale_ = 0;
     update();
-    const auto set = [this](double& field) {
-        return [this, &field](const QVariant& value) {
-            field = value.toDouble();
-            update();
-        };
-    };
-    Motion::after(this, 0, [this, set] {
-        Motion::animate(this, context_, ruleScale_, 1.0, 620, Motion::emphasized(), set(ruleScale_));
-    });
-    Motion::animate(this, context_, numeralScale_, 1.22, 196, easeOut(), set(numeralScale_));
-    Motion::animate(this, context_, numeralAccent_, 1.0, 196, easeOut(), set(numeralAccent_));
-    Motion::after(this, 196, [this, set] {
-        Motion::animate(this, context_, numeralScale_, 1.0, 364, easeOut(), set(numeralScale_));
-        Motion::animate(this, context_, numeralAccent_, 0.0, 364, easeOut(), set(numeralAccent_));
+    Motion::after(this, 0, [this] { animateField(ruleScale_, ruleMove_, 1.0, 620, Motion::emphasized()); });
+    animateField(numeralScale_, scaleMove_, 1.22, 196, easeOut());
+    animateField(numeralAccent_, accentMove_, 1.0, 196, easeOut());
+    Motion::after(this, 196, [this] {
+        animateField(numeralScale_, scaleMove_, 1.0, 364, easeOut());
+        animateField(numeralAccent_, accentMove_, 0.0, 364, easeOut());
     });
 }
 
@@ -260,20 +252,27 @@ void FirstPageLine::pulse()
 {
     if (context_.reducesMotion())
         return;
-    const auto set = [this](double& field) {
-        return [this, &field](const QVariant& value) {
-            field = value.toDouble();
-            update();
-        };
-    };
     const int delay = (number_ - 1) * 110;
-    Motion::after(this, delay, [this, set] {
-        Motion::animate(this, context_, numeralLift_, 2.0, 189, easeOut(), set(numeralLift_));
-        Motion::animate(this, context_, numeralAccent_, 1.0, 189, easeOut(), set(numeralAccent_));
+    Motion::after(this, delay, [this] {
+        animateField(numeralLift_, liftMove_, 2.0, 189, easeOut());
+        animateField(numeralAccent_, accentMove_, 1.0, 189, easeOut());
     });
-    Motion::after(this, delay + 189, [this, set] {
-        Motion::animate(this, context_, numeralLift_, 0.0, 231, easeOut(), set(numeralLift_));
-        Motion::animate(this, context_, numeralAccent_, 0.0, 231, easeOut(), set(numeralAccent_));
+    Motion::after(this, delay + 189, [this] {
+        animateField(numeralLift_, liftMove_, 0.0, 231, easeOut());
+        animateField(numeralAccent_, accentMove_, 0.0, 231, easeOut());
+    });
+}
+
+void FirstPageLine::animateField(
+    double& field, QPointer<QVariantAnimation>& running, double to, int milliseconds, const QEasingCurve& curve)
+{
+    // A later step takes over from one still running on the same value, so
+    // the last step written wins even when the loop runs late.
+    if (running)
+        running->stop();
+    running = Motion::animate(this, context_, field, to, milliseconds, curve, [this, &field](const QVariant& value) {
+        field = value.toDouble();
+        update();
     });
 }
 

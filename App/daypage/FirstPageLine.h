@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +21,7 @@
 
 class QLineEdit;
 class QGraphicsOpacityEffect;
+class QEasingCurve;
 
 namespace wendril {
 
@@ -95,6 +97,8 @@ protected:
 
 private:
     void land();
+    void animateField(double& field, QPointer<QVariantAnimation>& running, double to, int milliseconds,
+        const QEasingCurve& curve);
     void refreshAccessibility();
     void setHovered(bool hovered);
     void layoutChildren();
@@ -117,6 +121,10 @@ private:
     double numeralLift_ = 0;
     double numeralAccent_ = 0;
     std::optional<QPoint> pressAt_;
+    QPointer<QVariantAnimation> ruleMove_;
+    QPointer<QVariantAnimation> scaleMove_;
+    QPointer<QVariantAnimation> accentMove_;
+    QPointer<QVariantAnimation> liftMove_;
 };
 
 class FirstPageLines : public QWidget {

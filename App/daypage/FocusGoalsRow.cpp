@@ -1,0 +1,371 @@
+#include "daypage/FocusGoalsRow.h"
+
+#include "days/DayNavigation.h"
+#include "design/AccessibilityActions.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Symbols.h"
+#include "state/AppState.h"
+#include "stores/GoalStore.h"
+#include "writes/GoalWrites.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+namespace wendril::daypage {
+
+using namespace design;
+
+namespace {
+
+constexpr int symbolSize = 12;
+
+QColor atOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+}  // namespace
+
+// --- FocusGoalChip ----------------------------------------------------------------
+
+FocusGoalChip::FocusGoalChip(DesignContext& context, const QString& title, QWidget* parent)
+    : QAbstractButton(parent)
+    , context_(context)
+{
+    setText(title);
+    setFont(DSFont::baseRegular());
+    setFocusPolicy(Qt::StrongFocus);
+    setCheckable(false);
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+void FocusGoalChip::setServed(bool served)
+{
+    served_ = served;
+    update();
+}
+
+void FocusGoalChip::setArmed(bool armed)
+{
+    armed_ = armed;
+    update();
+}
+
+QColor FocusGoalChip::textColor() const
+{
+    const ThemePalette& palette = context_.palette();
+    if (armed_)
+        return context_.color(palette.accentText);
+    if (hovered_ || hasFocus())
+        return context_.color(palette.textSecondary);
+    return context_.color(palette.textTertiary);
+}
+
+QColor FocusGoalChip::fill() const
+{
+    const ThemePalette& palette = context_.palette();
+    if (armed_)
+        return atOpacity(context_.color(palette.accentPrimary), 0.12);
+    if (hovered_ || hasFocus())
+        return atOpacity(context_.color(palette.bgElevated), 0.3);
+    return Qt::transparent;
+}
+
+QSize FocusGoalChip::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {6 + symbolSize + 4 + metrics.horizontalAdvance(text()) + 6, metrics.height() + 6};
+}
+
+void FocusGoalChip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(shape, fill());
+    const QColor ink = textColor();
+    const QColor mark = served_ || armed_ ? context_.color(context_.palette().accentPrimary) : ink;
+    Symbols::paint(painter, QRectF(6, (height() - symbolSize) / 2.0, symbolSize, symbolSize), QStringLiteral("scope"),
+        mark, symbolSize);
+    painter.setFont(font());
+    painter.setPen(ink);
+    const QRect textRect(6 + symbolSize + 4, 0, width() - (6 + symbolSize + 4) - 6, height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textRect.width()));
+}
+
+void FocusGoalChip::enterEvent(QEnterEvent*)
+{
+    hovered_ = true;
+    update();
+}
+
+void FocusGoalChip::leaveEvent(QEvent*)
+{
+    hovered_ = false;
+    update();
+}
+
+void FocusGoalChip::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void FocusGoalChip::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    update();
+}
+
+// --- FocusGoalsRow ----------------------------------------------------------------
+
+FocusGoalsRow::FocusGoalsRow(AppState& state, DesignContext& context, const QDateTime& day, std::vector<Goal> goals,
+    FocusGoals::ServedLines servedLines, bool hasEmptyLine, std::map<QString, int> daysSinceMoved, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , context_(context)
+    , day_(day)
+    , goals_(std::move(goals))
+    , served_(std::move(servedLines))
+    , hasEmptyLine_(hasEmptyLine)
+    , daysSinceMoved_(std::move(daysSinceMoved))
+{
+    setObjectName(QStringLiteral("FocusGoalsRow"));
+    row_ = new QHBoxLayout(this);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(6);
+    rebuild();
+    connect(&state_, &AppState::focusGoalArmChanged, this, &FocusGoalsRow::refreshArms);
+}
+
+FocusGoalsRow::~FocusGoalsRow()
+{
+    // A title edit under way is kept when the row goes away.
+    if (rename_ && renameField_) {
+        const QString draft = renameField_->text().trimmed();
+        const RenameState edit = *rename_;
+        rename_.reset();
+        if (!draft.isEmpty() && draft != edit.original) {
+            GoalChange change;
+            change.description = draft;
+            const QDateTime now = state_.clock().now();
+            state_.goalStore().perform(QStringLiteral("update"),
+                [&](Database& db) { return GoalWrites::update(db, edit.goalId, change, now); });
+        }
+    }
+}
+
+QString FocusGoalsRow::dayString() const
+{
+    return DayNavigation::dayString(day_, state_.calendar());
+}
+
+FocusGoalChip* FocusGoalsRow::chip(const QString& goalId) const
+{
+    const auto found = chips_.find(goalId);
+    return found == chips_.end() ? nullptr : found->second;
+}
+
+const Goal* FocusGoalsRow::goalOf(QObject* chip) const
+{
+    for (const Goal& goal : goals_) {
+        const auto found = chips_.find(goal.id);
+        if (found != chips_.end() && found->second == chip)
+            return &goal;
+    }
+    return nullptr;
+}
+
+void FocusGoalsRow::rebuild()
+{
+    while (QLayoutItem* item = row_->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    chips_.clear();
+    for (const Goal& goal : goals_) {
+        const QString title = FocusGoals::title(goal);
+        if (rename_ && rename_->goalId == goal.id) {
+            renameField_ = new QLineEdit(rename_->original, this);
+            renameField_->setObjectName(QStringLiteral("goalTitle"));
+            renameField_->setAccessibleName(QStringLiteral("Goal title"));
+            renameField_->setMaximumWidth(220);
+            renameField_->setFont(DSFont::baseRegular());
+            renameField_->installEventFilter(this);
+            connect(renameField_, &QLineEdit::returnPressed, this, &FocusGoalsRow::commitRename);
+            row_->addWidget(renameField_);
+            QPointer<QLineEdit> field = renameField_;
+            QTimer::singleShot(0, this, [field] {
+                if (field)
+                    field->setFocus(Qt::OtherFocusReason);
+            });
+            continue;
+        }
+        const std::vector<int> lines = served_.count(goal.id) ? served_.at(goal.id) : std::vector<int>{};
+        const std::optional<int> stalled = daysSinceMoved_.count(goal.id)
+            ? std::optional<int>(daysSinceMoved_.at(goal.id))
+            : std::nullopt;
+        auto* chip = new FocusGoalChip(context_, title, this);
+        chip->setServed(!lines.empty());
+        chip->setToolTip(FocusGoals::tooltip(title, lines, stalled));
+        chip->setAccessibleName(FocusGoals::accessibilityLabel(title, lines, stalled));
+        chip->installEventFilter(this);
+        const QString id = goal.id;
+        const auto withGoal = [this, id](auto&& act) {
+            return [this, id, act] {
+                for (const Goal& g : goals_)
+                    if (g.id == id)
+                        return act(g);
+            };
+        };
+        connect(chip, &QAbstractButton::clicked, this, withGoal([this](const Goal& g) { toggleArm(g); }));
+        addAccessibilityAction(chip, QAccessible::Button, QStringLiteral("Rename"),
+            withGoal([this](const Goal& g) { beginRename(g); }));
+        addAccessibilityAction(chip, QAccessible::Button, QStringLiteral("Remove from focus"),
+            withGoal([this](const Goal& g) { removeFromFocus(g); }));
+        addAccessibilityAction(chip, QAccessible::Button, QStringLiteral("Done"),
+            withGoal([this](const Goal& g) { state_.completeGoal(g); }));
+        addAccessibilityAction(chip, QAccessible::Button, QStringLiteral("Open Goals"), [this] { state_.openGoals(); });
+        chips_[goal.id] = chip;
+        row_->addWidget(chip);
+    }
+    row_->addStretch(1);
+    refreshArms();
+}
+
+void FocusGoalsRow::refreshArms()
+{
+    const std::optional<FocusGoalArm>& arm = state_.focusGoalArm();
+    for (const auto& [id, chip] : chips_) {
+        const bool armed = arm && arm->day == dayString() && arm->goalId == id;
+        chip->setArmed(armed);
+        chip->setAccessibleDescription(armed ? QStringLiteral("Selected") : QString());
+    }
+}
+
+void FocusGoalsRow::toggleArm(const Goal& goal)
+{
+    state_.setFocusGoalArm(FocusGoalArm::toggle(state_.focusGoalArm(), goal.id, dayString(), hasEmptyLine_));
+}
+
+void FocusGoalsRow::beginRename(const Goal& goal)
+{
+    commitRename();
+    rename_ = RenameState{goal.id, FocusGoals::title(goal)};
+    rebuild();
+}
+
+void FocusGoalsRow::commitRename()
+{
+    if (!rename_)
+        return;
+    const RenameState edit = *rename_;
+    const QString draft = renameField_ ? renameField_->text().trimmed() : QString();
+    rename_.reset();
+    renameField_ = nullptr;
+    rebuild();
+    if (draft.isEmpty() || draft == edit.original)
+        return;
+    GoalChange change;
+    change.description = draft;
+    const QDateTime now = state_.clock().now();
+    const GoalStore::Result result = state_.goalStore().perform(
+        QStringLiteral("update"), [&](Database& db) { return GoalWrites::update(db, edit.goalId, change, now); });
+    if (const auto* failure = std::get_if<GoalStore::Failure>(&result))
+        state_.toastManager().show(failure->reason);
+}
+
+void FocusGoalsRow::cancelRename()
+{
+    if (!rename_)
+        return;
+    rename_.reset();
+    renameField_ = nullptr;
+    rebuild();
+}
+
+void FocusGoalsRow::removeFromFocus(const Goal& goal)
+{
+    GoalChange change;
+    change.isFocus = false;
+    const QDateTime now = state_.clock().now();
+    const GoalStore::Result result = state_.goalStore().perform(
+        QStringLiteral("setFocus"), [&](Database& db) { return GoalWrites::update(db, goal.id, change, now); });
+    if (const auto* failure = std::get_if<GoalStore::Failure>(&result))
+        state_.toastManager().show(failure->reason);
+}
+
+void FocusGoalsRow::showMenu(const Goal& goal, const QPoint& at)
+{
+    QMenu menu(this);
+    const QString id = goal.id;
+    const Goal copy = goal;
+    menu.addAction(QStringLiteral("Rename"), this, [this, copy] { beginRename(copy); });
+    menu.addAction(QStringLiteral("Remove from focus"), this, [this, copy] { removeFromFocus(copy); });
+    menu.addAction(QStringLiteral("Done"), this, [this, copy] { state_.completeGoal(copy); });
+    menu.addSeparator();
+    QAction* open = menu.addAction(QStringLiteral("Open Goals"), this, [this] { state_.openGoals(); });
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    menu.exec(at);
+}
+
+bool FocusGoalsRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == renameField_) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            QTimer::singleShot(0, this, &FocusGoalsRow::cancelRename);
+            return true;
+        }
+        if (event->type() == QEvent::FocusOut && rename_)
+            QTimer::singleShot(0, this, &FocusGoalsRow::commitRename);
+        return false;
+    }
+    const Goal* goal = goalOf(watched);
+    if (!goal)
+        return false;
+    if (event->type() == QEvent::ContextMenu) {
+        showMenu(*goal, static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        toggleArm(*goal);
+        return true;
+    }
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        // Always taken, even at either end.
+        const int offset = key == Qt::Key_Left ? -1 : 1;
+        for (int i = 0; i < int(goals_.size()); ++i) {
+            if (goals_[size_t(i)].id == goal->id) {
+                const int next = i + offset;
+                if (next >= 0 && next < int(goals_.size()))
+                    chip(goals_[size_t(next)].id)->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        const std::optional<FocusGoalArm>& arm = state_.focusGoalArm();
+        if (arm && arm->day == dayString()) {
+            state_.setFocusGoalArm(std::nullopt);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace wendril::daypage

@@ -226,6 +226,7 @@ void DeadlinePickerView::refreshSections()
             const QDateTime date = suggestion.date;
             connect(row, &QAbstractButton::clicked, this, [this, date] { setDeadline(date); });
             suggestionsLayout_->addWidget(row);
+            row->show();
             suggestionRows_.push_back(row);
         }
     suggestionsBox_->setVisible(listing);

@@ -46,6 +46,8 @@ ListPicker::ListPicker(design::DesignContext& context, const QString& icon, cons
     listLayout_->setContentsMargins(0, 4, 0, 4);
     listLayout_->setSpacing(0);
     scroll_->setWidget(list_);
+    // The scroll area fills its widget by default; the picker's card shows through.
+    list_->setAutoFillBackground(false);
     column->addWidget(scroll_);
 }
 
@@ -84,13 +86,16 @@ HoverablePickerRow* ListPicker::addRow(const QString& icon, design::ColorFn icon
     row->setHighlighted(index == highlighted_);
     connect(row, &QAbstractButton::clicked, this, [this, index] { choose(index); });
     listLayout_->addWidget(row);
+    row->show();
     rows_.push_back(row);
     return row;
 }
 
 void ListPicker::addLabel(const QString& title)
 {
-    listLayout_->addWidget(new PickerSectionLabel(context_, title, list_));
+    auto* label = new PickerSectionLabel(context_, title, list_);
+    listLayout_->addWidget(label);
+    label->show();
 }
 
 void ListPicker::addDivider(bool padded)
@@ -100,12 +105,14 @@ void ListPicker::addDivider(bool padded)
     layout->setContentsMargins(0, padded ? 4 : 0, 0, padded ? 4 : 0);
     layout->addWidget(new PickerDivider(context_, box));
     listLayout_->addWidget(box);
+    box->show();
 }
 
 void ListPicker::addWidget(QWidget* widget)
 {
     widget->setParent(list_);
     listLayout_->addWidget(widget);
+    widget->show();
 }
 
 void ListPicker::rebuild()

@@ -293,6 +293,7 @@ void SchedulePickerView::refreshSections()
             row->setHighlighted(int(i) == selectedSuggestion_);
             connect(row, &QAbstractButton::clicked, this, [this, suggestion] { applySuggestion(suggestion); });
             suggestionsLayout_->addWidget(row);
+            row->show();
             suggestionRows_.push_back(row);
         }
     }

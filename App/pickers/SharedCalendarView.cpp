@@ -180,6 +180,8 @@ SharedCalendarView::SharedCalendarView(
     grid_->setMinimumHeight(int(weeks_.size()) * rowHeight);
     grid_->setFixedHeight(int(weeks_.size()) * rowHeight);
     scroll_->setWidget(grid_);
+    // The scroll area fills its widget by default; the picker's card shows through.
+    grid_->setAutoFillBackground(false);
     layout->addWidget(scroll_);
     monthLabel_ = new MonthLabel(*this, context_, scroll_);
 

@@ -25,6 +25,20 @@ using namespace pickers;
 // reads Tuesday 10 March 2026.
 class ListPickersTest : public AppStateFixture {
 protected:
+    // Without the sample pillars, projects and goals: each test files its own.
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        state->db().dbWriter().write([](Database& db) {
+            db.execute(QStringLiteral("DELETE FROM goal"));
+            db.execute(QStringLiteral("DELETE FROM project"));
+            db.execute(QStringLiteral("DELETE FROM folder"));
+        });
+        ASSERT_TRUE(processEventsUntil([&] {
+            return state->goalStore().goals().empty() && state->sidebarVM().folders().empty()
+                && state->sidebarVM().unassignedProjects().empty();
+        }));
+    }
     void settle() { design::test::spin(30); }
     template <class Picker>
     std::unique_ptr<Picker> open(const QString& id)

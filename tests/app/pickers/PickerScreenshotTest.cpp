@@ -137,23 +137,17 @@ TEST_P(PickerScreenshots, WhenPickerAndMonthCalendar)
 
 TEST_P(PickerScreenshots, MovePicker)
 {
-    Folder finance = pillar(QStringLiteral("p-fin"), QStringLiteral("Finance"), 1);
-    Folder home = pillar(QStringLiteral("p-home"), QStringLiteral("Home"), 2);
-    Project taxes = project(QStringLiteral("pr-tax"), std::nullopt);
-    taxes.name = QStringLiteral("Taxes");
-    taxes.folderId = finance.id;
-    Project garden = project(QStringLiteral("pr-garden"), std::nullopt);
-    garden.name = QStringLiteral("Garden");
-    garden.folderId = home.id;
-    Project side = project(QStringLiteral("pr-side"), std::nullopt);
-    side.name = QStringLiteral("Side project");
-    insert(finance, home, taxes, garden, side);
-    ASSERT_TRUE(processEventsUntil([&] { return state->sidebarVM().folders().size() == 2; }));
+    // The sample pillars and projects.
+    ASSERT_TRUE(processEventsUntil([&] { return !state->sidebarVM().folders().empty(); }));
+    MovePickerView* picker = nullptr;
     design::Popover* popover = presentPicker(design.context, &anchor, [&](std::function<void()> dismiss) {
-        return new MovePickerView(*state, design.context, *stored("t1"), std::move(dismiss));
+        picker = new MovePickerView(*state, design.context, *stored("t1"), std::move(dismiss));
+        return picker;
     });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
     const QImage shot = shoot(popover, QStringLiteral("move-picker"));
+    EXPECT_GT(picker->rows().size(), 4u) << picker->shownLines().join(", ").toStdString();
+    EXPECT_GT(popover->height(), 200);
     EXPECT_PRED3(near, shot.pixelColor(popover->width() / 2, popover->height() - 12), panel(), 6);
     popover->hide();
 }

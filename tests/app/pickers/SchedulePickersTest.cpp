@@ -134,6 +134,7 @@ TEST_F(SchedulePickersTest, TypedDaysOfferRowsAndReturnTakesTheFirst)
     picker->searchField()->selectAll();
     QTest::keyClicks(picker->searchField(), "tom");
     EXPECT_EQ(labels(), QStringList{"Tomorrow / Tomorrow"});
+    EXPECT_TRUE(picker->suggestionRows()[0]->isVisible());
     EXPECT_FALSE(picker->inlineCalendar()->isVisible());
 
     key(picker->searchField(), Qt::Key_Return);

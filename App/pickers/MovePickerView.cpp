@@ -1,6 +1,7 @@
 #include "pickers/MovePickerView.h"
 
 #include "design/DesignContext.h"
+#include "design/EmptyStateViews.h"
 #include "models/ActivityLog.h"
 #include "models/Folder.h"
 #include "models/Project.h"
@@ -12,10 +13,6 @@
 #include "viewlogic/ContainerSuggestionVisibility.h"
 #include "viewlogic/EmptyState.h"
 
-#if __has_include("design/EmptyStateViews.h")
-#include "design/EmptyStateViews.h"
-#define WENDRIL_HAS_NO_RESULTS_ROW 1
-#endif
 
 namespace wendril::pickers {
 
@@ -131,9 +128,7 @@ void MovePickerView::populate()
     if (inbox && NoResults::matches(QStringLiteral("Inbox"), searchText()))
         ++matches;
     if (NoResults::showsRow(searchText(), matches)) {
-#ifdef WENDRIL_HAS_NO_RESULTS_ROW
         addWidget(new design::NoResultsRow(context_, EmptyStateCopy::noMatches, 20, 8));
-#endif
         addDivider(false);
     }
     if (inbox) {

@@ -6,6 +6,7 @@
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
 #include "design/Controls.h"
+#include "design/EmptyStateViews.h"
 #include "stores/RecurrenceStore.h"
 #include "stores/SidebarViewModel.h"
 
@@ -130,6 +131,17 @@ TEST_F(ListPickersTest, MovePickerSearchKeepsMatchingProjectsWithTheirPillar)
     insertTasks({"t1"});
     auto picker = open<MovePickerView>("t1");
     EXPECT_TRUE(picker->suggestions().empty());
+    auto noMatches = [&] {
+        auto* row = picker->findChild<design::NoResultsRow*>();
+        return row && row->isVisible() ? row->text() : QString();
+    };
+    QTest::keyClicks(picker->searchField(), "zz");
+    EXPECT_EQ(noMatches(), "No matches");
+    EXPECT_EQ(picker->rows().size(), 1u);  // the Inbox stays
+    picker->searchField()->clear();
+    QTest::keyClicks(picker->searchField(), "inb");
+    EXPECT_EQ(noMatches(), QString());
+    picker->searchField()->clear();
     QTest::keyClicks(picker->searchField(), "tax");
     EXPECT_EQ(picker->shownLines(), (QStringList{"Inbox ✓", "—", "Finance", "Taxes"}));
     key(picker->searchField(), Qt::Key_Down);

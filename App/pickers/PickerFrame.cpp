@@ -136,8 +136,11 @@ void HoverablePickerRow::paintEvent(QPaintEvent*)
         x += metrics.horizontalAdvance(prefix);
     }
     painter.setPen(labelColor_());
-    painter.drawText(QRectF(x, 0, std::max(0.0, right - x), height()), Qt::AlignVCenter | Qt::AlignLeft,
-        metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, right - x)));
+    const QString shown = metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, right - x));
+    painter.drawText(QRectF(x, 0, std::max(0.0, right - x), height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    // A label cut short shows in full as the row's help.
+    if (const QString help = shown == text() ? QString() : text(); toolTip() != help)
+        setToolTip(help);
 }
 
 PickerDivider::PickerDivider(design::DesignContext& context, QWidget* parent) : QWidget(parent), context_(context)

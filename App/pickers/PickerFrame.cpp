@@ -2,6 +2,7 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/EventMonitors.h"
 #include "design/Popover.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
@@ -219,6 +220,15 @@ bool ModifierMonitor::eventFilter(QObject*, QEvent* event)
         || key->key() == Qt::Key_Meta)
         changed_(modifiersAfterKey(key->key(), event->type() == QEvent::KeyPress, key->modifiers()));
     return false;
+}
+
+void retireMonitor(std::unique_ptr<design::EventMonitor>& monitor)
+{
+    if (!monitor)
+        return;
+    design::EventMonitor* leaving = monitor.release();
+    qApp->removeEventFilter(leaving);
+    leaving->deleteLater();
 }
 
 void paintPickerCard(QWidget& picker, const design::DesignContext& context)

@@ -364,7 +364,7 @@ void SchedulePickerView::startMonitoring()
 
 void SchedulePickerView::stopMonitoring()
 {
-    keyMonitor_.reset();
+    retireMonitor(keyMonitor_);
     modifierMonitor_.reset();
     setModifierFlags({});
 }

@@ -1,4 +1,4 @@
-#include "sync/SyncEngine.h"
+#include "sync/PullStage.h"
 
 #include "api/APIError.h"
 #include "api/Endpoints.h"
@@ -7,6 +7,7 @@
 #include "database/DatabaseManager.h"
 #include "diagnostics/BestEffort.h"
 #include "sync/ErrorDetails.h"
+#include "sync/SyncFailure.h"
 
 #include <QSet>
 
@@ -23,7 +24,7 @@ bool isNewerHere(const Share& row, const QDateTime& pullStartedAt)
 
 }  // namespace
 
-void SyncEngine::mergePulledShares(
+void PullStage::mergePulledShares(
     const std::vector<Share>& pulled, const QDateTime& pullStartedAt, bool complete, Database& db)
 {
     QSet<QString> kept;
@@ -68,7 +69,7 @@ void SyncEngine::mergePulledShares(
     }
 }
 
-QCoro::Task<> SyncEngine::pullShares()
+QCoro::Task<> PullStage::pullShares()
 {
     if (shareProbedAbsentAt_ && shareProbedAbsentAt_->secsTo(clock()) < shareAbsentRecheck)
         co_return;
@@ -77,7 +78,7 @@ QCoro::Task<> SyncEngine::pullShares()
     DataOrBare<ShareListReply> reply;
     std::exception_ptr error;
     try {
-        QCoro::Task<DataOrBare<ShareListReply>> call = awaitCall(api_, APIEndpoints::fetchShares(), this);
+        QCoro::Task<DataOrBare<ShareListReply>> call = awaitCall(services_.api, APIEndpoints::fetchShares(), services_.guard);
         reply = co_await call;
     } catch (...) {
         error = std::current_exception();
@@ -92,11 +93,12 @@ QCoro::Task<> SyncEngine::pullShares()
         }
         // The local links stay in the table; the capability hides them.
         shareProbedAbsentAt_ = clock();
-        Q_EMIT shareProbedAbsentAtChanged();
+        if (hooks_.shareProbeChanged)
+            hooks_.shareProbeChanged();
         qCInfo(logSync, "Sharing is not on this backend (404); hiding it");
         bestEffort(logSync, "Recording that the backend has no task sharing", [&] {
             const QDateTime now = clock();
-            db_.dbWriter().write(
+            services_.db.dbWriter().write(
                 [&](Database& db) { BackendCapabilities::record(BackendCapability::TaskSharing, false, db, now); });
         });
         co_return;
@@ -104,11 +106,12 @@ QCoro::Task<> SyncEngine::pullShares()
 
     if (shareProbedAbsentAt_) {
         shareProbedAbsentAt_.reset();
-        Q_EMIT shareProbedAbsentAtChanged();
+        if (hooks_.shareProbeChanged)
+            hooks_.shareProbeChanged();
     }
     try {
         const ShareListReply& list = reply.value;
-        db_.dbWriter().write([&](Database& db) {
+        services_.db.dbWriter().write([&](Database& db) {
             mergePulledShares(list.shares, pullStartedAt, list.skipped == 0, db);
             BackendCapabilities::record(BackendCapability::TaskSharing, true, db, clock());
         });

@@ -1,4 +1,6 @@
-#include "sync/SyncEngine.h"
+#include "sync/PushAccounting.h"
+
+#include "platform/Clock.h"
 
 #include "api/APIError.h"
 #include "api/AwaitCall.h"
@@ -76,9 +78,8 @@ void appendHeldContainers(std::vector<StuckSyncItem>& items, Database& db, Stuck
     }
 }
 
-}  // namespace
-
-QString SyncEngine::blockedReason(const std::optional<QString>& code, StuckSyncItem::Kind kind)
+// The sentence for a held pillar or project create.
+QString blockedReason(const std::optional<QString>& code, StuckSyncItem::Kind kind)
 {
     if (code == QLatin1String("no_inbox"))
         return StuckSyncReason::noInbox;
@@ -89,7 +90,16 @@ QString SyncEngine::blockedReason(const std::optional<QString>& code, StuckSyncI
     return StuckSyncReason::plainWords(code, kind);
 }
 
-std::vector<StuckSyncItem> SyncEngine::collectStuckItems(const QSet<QString>& folderIds,
+// Deletes one task row and its follow-ups, inside the caller's write.
+void deleteLocalTask(const QString& id, Database& db)
+{
+    db.execute(QStringLiteral("DELETE FROM follow_up WHERE task_id = ?"), {id});
+    Records::deleteByKey<WendrilTask>(db, id);
+}
+
+}  // namespace
+
+std::vector<StuckSyncItem> PushAccounting::collectStuckItems(const QSet<QString>& folderIds,
     const QSet<QString>& projectIds, const QMap<QString, QString>& blockedReasons, const QDateTime& now, Database& db)
 {
     std::vector<StuckSyncItem> items;
@@ -155,14 +165,14 @@ std::vector<StuckSyncItem> SyncEngine::collectStuckItems(const QSet<QString>& fo
     return items;
 }
 
-QCoro::Task<> SyncEngine::refreshQuarantineState(QDateTime now)
+QCoro::Task<> PushAccounting::refresh(QDateTime now)
 {
     const QSet<QString> folderIds = blockedFolderCreateIds_;
     const QSet<QString> projectIds = blockedProjectCreateIds_;
     const QMap<QString, QString> reasons = blockedCreateReasons_;
     std::vector<StuckSyncItem> items;
     try {
-        items = db_.dbWriter().read(
+        items = services_.db.dbWriter().read(
             [&](Database& db) { return collectStuckItems(folderIds, projectIds, reasons, now, db); });
     } catch (...) {
         // The previous list stands until a refresh succeeds.
@@ -172,13 +182,16 @@ QCoro::Task<> SyncEngine::refreshQuarantineState(QDateTime now)
     setStuckItems(std::move(items), notice);
 }
 
-void SyncEngine::deleteLocalTask(const QString& id, Database& db)
+void PushAccounting::setStuckItems(std::vector<StuckSyncItem> items, const std::optional<QString>& notice)
 {
-    db.execute(QStringLiteral("DELETE FROM follow_up WHERE task_id = ?"), {id});
-    Records::deleteByKey<WendrilTask>(db, id);
+    if (stuckItems_ == items && quarantineWarning_ == notice)
+        return;
+    stuckItems_ = std::move(items);
+    quarantineWarning_ = notice;
+    notify_.stuckItemsChanged();
 }
 
-QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
+QCoro::Task<DiscardOutcome> PushAccounting::discardLocalChange(StuckSyncItem item)
 {
     const QString id = item.id;
     std::exception_ptr error;
@@ -186,7 +199,7 @@ QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
     case StuckSyncItem::Kind::Task: {
         std::optional<WendrilTask> row;
         try {
-            row = db_.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, id); });
+            row = services_.db.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, id); });
         } catch (...) {
             error = std::current_exception();
         }
@@ -195,7 +208,7 @@ QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
             break;
         if (row->isNew) {
             try {
-                db_.dbWriter().write([&](Database& db) { deleteLocalTask(id, db); });
+                services_.db.dbWriter().write([&](Database& db) { deleteLocalTask(id, db); });
             } catch (...) {
                 error = std::current_exception();
             }
@@ -205,7 +218,7 @@ QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
         std::optional<WendrilTask> serverCopy;
         std::exception_ptr fetchError;
         try {
-            QCoro::Task<DataWrapper<WendrilTask>> call = awaitCall(api_, APIEndpoints::fetchTask(id), this);
+            QCoro::Task<DataWrapper<WendrilTask>> call = awaitCall(services_.api, APIEndpoints::fetchTask(id), services_.guard);
             serverCopy = (co_await call).data;
         } catch (...) {
             fetchError = std::current_exception();
@@ -217,11 +230,11 @@ QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
         try {
             if (!serverCopy) {
                 // The server no longer has the task.
-                db_.dbWriter().write([&](Database& db) { deleteLocalTask(id, db); });
+                services_.db.dbWriter().write([&](Database& db) { deleteLocalTask(id, db); });
             } else {
-                const QDateTime now = clock();
-                const Calendar userCalendar = calendar();
-                db_.dbWriter().write([&](Database& db) {
+                const QDateTime now = services_.clock.now();
+                const Calendar userCalendar = calendar_();
+                services_.db.dbWriter().write([&](Database& db) {
                     db.execute(QStringLiteral("UPDATE task SET is_dirty = 0, dirty_fields = 0, goal_id_dirty = 0,\n"
                                               "    sync_quarantined_at = NULL, sync_last_error = NULL\nWHERE id = ?"),
                         {id});
@@ -236,9 +249,9 @@ QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
     case StuckSyncItem::Kind::Project:
     case StuckSyncItem::Kind::Folder: {
         const bool project = item.kind == StuckSyncItem::Kind::Project;
-        const QDateTime now = clock();
+        const QDateTime now = services_.clock.now();
         try {
-            db_.dbWriter().write([&](Database& db) {
+            services_.db.dbWriter().write([&](Database& db) {
                 if (project)
                     FolderProjectWrites::deleteProject(db, id, now);
                 else
@@ -261,8 +274,8 @@ QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
         qCCritical(logSync, "Discard of %s %s failed: %s", qUtf8Printable(StuckSyncItem::rawValue(item.kind)),
             qUtf8Printable(id), qUtf8Printable(ErrorDetails::of(error).message));
     }
-    QCoro::Task<> refresh = refreshQuarantineState(clock());
-    co_await refresh;
+    QCoro::Task<> refreshing = refresh(services_.clock.now());
+    co_await refreshing;
     // Whatever happened, the row starts a fresh count of terminal failures.
     clearRowTerminalFailures(id);
     co_return error ? DiscardOutcome::failed(discardFailedText) : DiscardOutcome::discarded();

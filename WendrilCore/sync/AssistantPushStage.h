@@ -25,9 +25,7 @@ public:
     // backend took them. Batches marked before a failure stay marked.
     QCoro::Task<std::optional<QString>> run(PushContext context) override;
 
-    // Whether the last run ended because the push was cancelled: that leaves
-    // no trace, and the later kinds would be cancelled too.
-    bool wasCancelled() const { return wasCancelled_; }
+    bool wasCancelled() const override { return wasCancelled_; }
 
 private:
     SyncServices services_;

@@ -8,7 +8,6 @@
 #include "sql/SqlTraits.h"
 #include "sync/ErrorDetails.h"
 #include "sync/ErrorTracker.h"
-#include "sync/SyncEngine.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -170,96 +169,6 @@ TerminalFailure TerminalFailure::refusal(const QJsonObject& reply, const QString
 {
     const QString text = MCPClient::toolRefusal(reply).value_or(QString());
     return {text.isEmpty() ? fallback : text, PushFailure::reportedRefusal(reply, fallback)};
-}
-
-// --- The engine's failure accounting -----------------------------------------
-
-QCoro::Task<> SyncEngine::recordTerminalRowFailure(QString taskId, TerminalFailure failure)
-{
-    PushFailure::reportTerminal(errorTracker_, PushKinds::tasks, std::nullopt, failure.reported);
-
-    const int count = rowTerminalFailures_.value(taskId, 0) + 1;
-    rowTerminalFailures_.insert(taskId, count);
-    Q_EMIT rowTerminalFailuresChanged();
-    if (count < rowQuarantineThreshold)
-        co_return;
-
-    try {
-        const QDateTime now = clock();
-        db_.dbWriter().write([&](Database& db) {
-            db.execute(QStringLiteral("UPDATE task SET sync_quarantined_at = ?, sync_last_error = ? WHERE id = ?"),
-                {SqlTraits<QDateTime>::encode(now), failure.reason, taskId});
-        });
-    } catch (...) {
-        // The count stays, so the next terminal failure tries again.
-        qCCritical(logSync, "Failed to quarantine task %s: %s", qUtf8Printable(taskId),
-            qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
-        co_return;
-    }
-    clearRowTerminalFailures(taskId);
-}
-
-void SyncEngine::recordPushCycle(const PushLedger& ledger)
-{
-    bool warn = false;
-    for (const QString& kind : PushKinds::all()) {
-        if (!ledger.failedKinds.contains(kind)) {
-            consecutivePushFailureCycles_.insert(kind, 0);
-            continue;
-        }
-        const int streak = consecutivePushFailureCycles_.value(kind, 0) + 1;
-        consecutivePushFailureCycles_.insert(kind, streak);
-        // A streak is reported once, when it reaches the threshold.
-        if (streak == pushFailureThreshold) {
-            errorTracker_.trackError(QStringLiteral("sync_push"), nullptr,
-                {{QStringLiteral("entity"), kind}, {QStringLiteral("consecutive_cycles"), QString::number(streak)},
-                    {QStringLiteral("reason"), ledger.reasons.value(kind, QStringLiteral("unknown"))},
-                    {QStringLiteral("class"), QStringLiteral("retryable")}});
-        }
-    }
-    for (const int streak : std::as_const(consecutivePushFailureCycles_))
-        warn = warn || streak >= pushFailureThreshold;
-    setPushFailureWarning(warn ? std::optional<QString>(pushFailureWarningText) : std::nullopt);
-}
-
-void SyncEngine::clearRowTerminalFailures(const QString& taskId)
-{
-    if (rowTerminalFailures_.remove(taskId) > 0)
-        Q_EMIT rowTerminalFailuresChanged();
-}
-
-QCoro::Task<int> SyncEngine::retryQuarantined()
-{
-    int released = 0;
-    try {
-        released = db_.dbWriter().write([](Database& db) {
-            db.execute(QStringLiteral("UPDATE task\nSET sync_quarantined_at = NULL, sync_last_error = NULL\n"
-                                      "WHERE sync_quarantined_at IS NOT NULL"));
-            return int(db.changes());
-        });
-    } catch (...) {
-        qCWarning(logSync, "Releasing quarantined tasks failed: %s",
-            qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
-    }
-    if (!rowTerminalFailures_.isEmpty()) {
-        rowTerminalFailures_.clear();
-        Q_EMIT rowTerminalFailuresChanged();
-    }
-    rejectedFolderProjectPushes_.clear();
-    co_await refreshQuarantineState(clock());
-
-    // A running cycle's push picks the released rows up.
-    if (isSyncing_)
-        co_return released;
-    setIsSyncing(true);
-    try {
-        co_await pushDirty();
-    } catch (...) {
-        // The push files its own failures.
-    }
-    setIsSyncing(false);
-    co_await refreshQuarantineState(clock());
-    co_return released;
 }
 
 }  // namespace wendril

@@ -7,7 +7,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QObject;
 
@@ -35,6 +39,8 @@ struct PushContext {
     GoalModelSupport goalModelSupport = GoalModelSupport::Unknown;
     FolderProjectAPISupport folderProjectAPISupport = FolderProjectAPISupport::Unknown;
     FollowUpAPISupport followUpAPISupport = FollowUpAPISupport::Unknown;
+    // When this push began: what the repeat-rule drain stamps its moves with.
+    QDateTime startedAt;
 };
 
 // One kind of work of the push: it sends its own rows, handles and logs
@@ -47,6 +53,26 @@ public:
     // The kind of record its failures count against (PushKinds).
     virtual const QString& kind() const = 0;
     virtual QCoro::Task<std::optional<QString>> run(PushContext context) = 0;
+    // Whether the last run ended because the push was cancelled: that
+    // leaves no trace, and the push ends there.
+    virtual bool wasCancelled() const { return false; }
+};
+
+// A stage that is one operation of a larger object: the pillar and project
+// push and the task push each have steps filed under their own kinds, and
+// the push runs each such step in its place.
+class PushStep final : public PushStage {
+public:
+    using Run = std::function<QCoro::Task<std::optional<QString>>(PushContext context)>;
+
+    PushStep(const QString& kind, Run run) : kind_(kind), run_(std::move(run)) {}
+
+    const QString& kind() const override { return kind_; }
+    QCoro::Task<std::optional<QString>> run(PushContext context) override { return run_(context); }
+
+private:
+    QString kind_;
+    Run run_;
 };
 
 }  // namespace wendril

@@ -22,27 +22,63 @@ namespace wendril {
 SyncEngine::SyncEngine(WendrilAPI& api, DatabaseManager& db, TaskRemoteWriting& mcp, double syncInterval,
     double idleSyncInterval, ActivityMonitor* activityMonitor, ErrorTracker& errorTracker, const Clock& clock,
     CalendarSource calendar, PollScheduler& scheduler, QObject* parent)
-    : QObject(parent), calendar(std::move(calendar)), pullRetryDelay(&PullPageRetry::delay),
-      api_(api), db_(db), mcp_(mcp), errorTracker_(errorTracker), clock_(clock), scheduler_(scheduler),
+    : QObject(parent), calendar(std::move(calendar)), api_(api), db_(db), mcp_(mcp), errorTracker_(errorTracker), clock_(clock), scheduler_(scheduler),
       syncInterval_(syncInterval), idleSyncInterval_(idleSyncInterval), activityMonitor_(activityMonitor),
-      launchDate_(Clock::system().now()), followUps_(std::make_unique<FollowUpPushStage>(services())),
-      permanentDeletes_(std::make_unique<PermanentDeleteStage>(services(), mcp,
-          [this](const QString& tool, const QString& taskId, const QJsonObject& reply) {
-              noteUnconfirmedReply(tool, taskId, reply);
-          }))
+      launchDate_(Clock::system().now()),
+      accounting_(services(), [this] { return this->calendar(); },
+          PushAccounting::Notify{[this] { Q_EMIT rowTerminalFailuresChanged(); },
+              [this] { Q_EMIT pushFailureWarningChanged(); }, [this] { Q_EMIT stuckItemsChanged(); }})
 {
-    goals_ = std::make_unique<GoalPushStage>(services(),
-        GoalPushStage::Hooks{[this](GoalModelSupport support) { goalModelSupport_ = support; },
+    Stages& s = stages_;
+    s.folderProjects = std::make_unique<FolderProjectPushStage>(services(), accounting_,
+        FolderProjectPushStage::Hooks{[this](const QString& message) {
+            if (onIntegrationRenameRefused)
+                onIntegrationRenameRefused(message);
+        }});
+    s.goals = std::make_unique<GoalPushStage>(services(),
+        GoalPushStage::Hooks{[this](GoalModelSupport support) { pull_->setGoalModelSupport(support); },
             [this](const QString& localId, const QString& serverId) {
                 if (onGoalIdRekeyed)
                     onGoalIdRekeyed(localId, serverId);
             }});
-    projectGoalLinks_ = std::make_unique<ProjectGoalLinkStage>(
-        services(), [this](const QString& key, const QString& message) { logHoldOnce(key, message); });
-    goalReviews_ = std::make_unique<GoalReviewPushStage>(services());
+    s.projectGoalLinks = std::make_unique<ProjectGoalLinkStage>(services(),
+        [this](const QString& key, const QString& message) { stages_.folderProjects->logHoldOnce(key, message); });
+    s.goalReviews = std::make_unique<GoalReviewPushStage>(services());
+    s.followUps = std::make_unique<FollowUpPushStage>(services());
+    s.tasks = std::make_unique<TaskPushStage>(services(), mcp, accounting_,
+        TaskPushStage::Hooks{[this](const QString& localId, const QString& serverId) {
+                                 if (onTaskIdRekeyed)
+                                     onTaskIdRekeyed(localId, serverId);
+                             },
+            [this] { return this->calendar(); }});
+    s.repeats = std::make_unique<RecurrencePushStage>(services(), mcp, *s.tasks,
+        RecurrencePushStage::Hooks{[this] { return this->calendar(); }, [this](const QString& message) {
+                                       if (onRecurrenceRefused)
+                                           onRecurrenceRefused(message);
+                                   }});
+    s.heldTasks = std::make_unique<PushStep>(PushKinds::tasks, [this](PushContext) {
+        const TaskPushStage& tasks = *stages_.tasks;
+        return stages_.tasks->pushHeldForRepeats(tasks.heldIds() | stages_.repeats->touchedTaskIds(), tasks.context());
+    });
     using Records = AssistantPushStage::Records;
     for (Records records : {Records::Memories, Records::ActivityLogs, Records::Sessions, Records::Messages})
-        assistantRecords_.push_back(std::make_unique<AssistantPushStage>(services(), records));
+        s.assistantRecords.push_back(std::make_unique<AssistantPushStage>(services(), records));
+    s.permanentDeletes = std::make_unique<PermanentDeleteStage>(services(), mcp,
+        [this](const QString& tool, const QString& taskId, const QJsonObject& reply) {
+            stages_.tasks->noteUnconfirmedReply(tool, taskId, reply);
+        });
+
+    pull_ = std::make_unique<PullStage>(services(), activityMonitor_, *s.folderProjects, *s.goalReviews,
+        PullStage::Hooks{[this] { return this->calendar(); }, [this] { notePulledChanges(); },
+            [this] { Q_EMIT shareProbedAbsentAtChanged(); }});
+
+    for (const std::unique_ptr<PushStage>& step : s.folderProjects->steps())
+        s.order.push_back(step.get());
+    for (PushStage* stage : std::initializer_list<PushStage*>{s.goals.get(), s.projectGoalLinks.get(),
+             s.goalReviews.get(), s.followUps.get(), s.tasks.get(), s.repeats.get(), s.heldTasks.get()})
+        s.order.push_back(stage);
+    for (const std::unique_ptr<AssistantPushStage>& stage : s.assistantRecords)
+        s.order.push_back(stage.get());
 }
 
 SyncServices SyncEngine::services()
@@ -50,51 +86,11 @@ SyncServices SyncEngine::services()
     return SyncServices{api_, db_, errorTracker_, clock_, this};
 }
 
-PushContext SyncEngine::pushContext() const
-{
-    return PushContext{goalModelSupport_, folderProjectAPISupport_, followUpAPISupport_};
-}
-
-QCoro::Task<std::optional<QString>> SyncEngine::pushFollowUps()
-{
-    QCoro::Task<std::optional<QString>> run = followUps_->run(pushContext());
-    co_return co_await run;
-}
-
-QCoro::Task<std::optional<QString>> SyncEngine::pushGoals()
-{
-    QCoro::Task<std::optional<QString>> run = goals_->run(pushContext());
-    co_return co_await run;
-}
-
-QCoro::Task<std::optional<QString>> SyncEngine::pushProjectGoalLinks()
-{
-    QCoro::Task<std::optional<QString>> run = projectGoalLinks_->run(pushContext());
-    co_return co_await run;
-}
-
-QCoro::Task<std::optional<QString>> SyncEngine::pushGoalReviews()
-{
-    QCoro::Task<std::optional<QString>> run = goalReviews_->run(pushContext());
-    co_return co_await run;
-}
-
-// A failing kind is filed and the next still goes.
-QCoro::Task<> SyncEngine::pushAssistantRecords(PushLedger& ledger)
-{
-    for (const std::unique_ptr<AssistantPushStage>& stage : assistantRecords_) {
-        QCoro::Task<std::optional<QString>> run = stage->run(pushContext());
-        const std::optional<QString> reason = co_await run;
-        if (stage->wasCancelled())
-            co_return;
-        ledger.file(stage->kind(), reason);
-    }
-}
 
 QCoro::Task<PermanentDelete::BatchResult> SyncEngine::permanentlyDeleteTasks(
     QStringList ids, std::function<void(int)> onProgress)
 {
-    QCoro::Task<PermanentDelete::BatchResult> run = permanentDeletes_->run(std::move(ids), std::move(onProgress));
+    QCoro::Task<PermanentDelete::BatchResult> run = stages_.permanentDeletes->run(std::move(ids), std::move(onProgress));
     co_return co_await run;
 }
 
@@ -294,7 +290,7 @@ QCoro::Task<> SyncEngine::syncCycle()
     if (succeeded) {
         setLastSyncDate(Clock::system().now());
         setFailure(std::nullopt);
-        setSyncError(pushFailureWarning_);
+        setSyncError(accounting_.pushFailureWarning());
         runInitialSyncSuccessHandlers();
     } else if (cycleError && !SyncFailure::isCancellation(cycleError)) {
         recordFailure(cycleError);
@@ -312,7 +308,7 @@ QCoro::Task<> SyncEngine::syncCycle()
 
 void SyncEngine::recordFailure(const std::exception_ptr& error)
 {
-    const QDateTime now = clock();
+    const QDateTime now = clock_.now();
     const SyncFailure next = SyncFailure::next(failure_ ? &*failure_ : nullptr, error, now);
     setFailure(next);
     switch (next.kind) {
@@ -324,9 +320,15 @@ void SyncEngine::recordFailure(const std::exception_ptr& error)
         break;
     case SyncFailure::Kind::Server:
         // A young server problem stays quiet; a push warning may still stand.
-        setSyncError(next.showsBanner(now) ? std::optional<QString>(next.message) : pushFailureWarning_);
+        setSyncError(next.showsBanner(now) ? std::optional<QString>(next.message) : accounting_.pushFailureWarning());
         break;
     }
+}
+
+QCoro::Task<> SyncEngine::pullAll()
+{
+    QCoro::Task<> pulling = pull_->run();
+    co_await pulling;
 }
 
 // --- Steps ------------------------------------------------------------------
@@ -350,29 +352,47 @@ QCoro::Task<> SyncEngine::discardAbandonedDrafts()
     co_return;
 }
 
-// --- The tasks pull's pages -------------------------------------------------
-
-std::optional<QDateTime> SyncEngine::tasksDeltaCutoff() const
+// The stages in their order; only what stops the whole push throws.
+QCoro::Task<> SyncEngine::pushDirty()
 {
-    if (!tasksUpdatedAtHighWater_)
-        return std::nullopt;
-    return tasksUpdatedAtHighWater_->addMSecs(-1000);
-}
+    PushLedger ledger;
+    const QDateTime startedAt = clock_.now();
 
-Request<SyncEngine::TasksPage> SyncEngine::tasksPageRequest(
-    const std::optional<QString>& cursor, bool idle, const std::optional<QDateTime>& cutoff, double timeout)
-{
-    return APIEndpoints::fetchTasks(cursor, corePageSize, idle, cutoff).timingOut(timeout);
-}
+    try {
+        db_.dbWriter().write([&](Database& db) { TaskDrafts::purgeDeadLitter(db, startedAt); });
+    } catch (...) {
+        accounting_.recordPushCycle(ledger);
+        throw;
+    }
 
-SyncEngine::TasksPageFetch SyncEngine::tasksPageFetch()
-{
-    const bool idle = activityMonitor_ && activityMonitor_->isIdle();
-    const std::optional<QDateTime> cutoff = tasksDeltaCutoff();
-    const double timeout = pageTimeout;
-    return [this, idle, cutoff, timeout](std::optional<QString> cursor) {
-        return awaitCall(api_, tasksPageRequest(cursor, idle, cutoff, timeout), this);
-    };
+    QCoro::Task<> repair = stages_.tasks->repairParents();
+    co_await repair;
+
+    for (PushStage* stage : stages_.order) {
+        if (stage == stages_.tasks.get()) {
+            try {
+                stages_.tasks->load(pull_->goalModelSupport());
+            } catch (...) {
+                accounting_.recordPushCycle(ledger);
+                throw;
+            }
+        }
+        // Read anew for each stage: a goal reply may have taught the push
+        // about the goals model.
+        PushContext context = pushContext();
+        context.startedAt = startedAt;
+        QCoro::Task<std::optional<QString>> run = stage->run(context);
+        const std::optional<QString> reason = co_await run;
+        // A cancelled stage leaves no trace, and the later ones would be
+        // cancelled too.
+        if (stage->wasCancelled())
+            break;
+        ledger.file(stage->kind(), reason);
+    }
+
+    QCoro::Task<> refresh = refreshQuarantineState(clock_.now());
+    co_await refresh;
+    accounting_.recordPushCycle(ledger);
 }
 
 // --- Observable setters -----------------------------------------------------
@@ -409,23 +429,38 @@ void SyncEngine::setFailure(const std::optional<SyncFailure>& failure)
     Q_EMIT failureChanged();
 }
 
-void SyncEngine::setPushFailureWarning(const std::optional<QString>& warning)
+// --- The stuck list ---------------------------------------------------------
+
+QCoro::Task<> SyncEngine::refreshQuarantineState(QDateTime now)
 {
-    if (pushFailureWarning_ == warning)
-        return;
-    pushFailureWarning_ = warning;
-    Q_EMIT pushFailureWarningChanged();
+    QCoro::Task<> refresh = accounting_.refresh(now);
+    co_await refresh;
 }
 
-void SyncEngine::setStuckItems(std::vector<StuckSyncItem> items, const std::optional<QString>& notice)
+QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
 {
-    const int count = int(items.size());
-    if (stuckItems_ == items && quarantinedCount_ == count && quarantineWarning_ == notice)
-        return;
-    stuckItems_ = std::move(items);
-    quarantinedCount_ = count;
-    quarantineWarning_ = notice;
-    Q_EMIT stuckItemsChanged();
+    QCoro::Task<DiscardOutcome> discard = accounting_.discardLocalChange(std::move(item));
+    co_return co_await discard;
+}
+
+QCoro::Task<int> SyncEngine::retryQuarantined()
+{
+    const int released = accounting_.releaseQuarantined();
+    stages_.folderProjects->forgetRefusals();
+    co_await refreshQuarantineState(clock_.now());
+
+    // A running cycle's push picks the released rows up.
+    if (isSyncing_)
+        co_return released;
+    setIsSyncing(true);
+    try {
+        co_await pushDirty();
+    } catch (...) {
+        // The push files its own failures.
+    }
+    setIsSyncing(false);
+    co_await refreshQuarantineState(clock_.now());
+    co_return released;
 }
 
 }  // namespace wendril

@@ -40,7 +40,7 @@ struct EngineFixture {
         backend.serveEveryPullList();
         engine = std::make_unique<Engine>(
             api, db, mcp, 10, 60, nullptr, tracker, clock, [] { return Calendar(QTimeZone::utc()); }, scheduler);
-        engine->pullRetryDelay = [](int) { return 0.0; };
+        engine->pull().pullRetryDelay = [](int) { return 0.0; };
     }
 
     void cycle() { runTask(engine->syncCycle()); }

@@ -44,7 +44,12 @@ public:
     PushLedger pushRecords()
     {
         PushLedger ledger;
-        test::runTask(pushAssistantRecords(ledger));
+        for (const auto& stage : stages().assistantRecords) {
+            const std::optional<QString> reason = test::runTask(stage->run(pushContext()));
+            if (stage->wasCancelled())
+                break;
+            ledger.file(stage->kind(), reason);
+        }
         return ledger;
     }
 };

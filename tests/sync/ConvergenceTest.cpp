@@ -183,7 +183,7 @@ QString compact(const QJsonValue& value)
 
 QJsonObject pushedTask(const WendrilTask& task)
 {
-    QJsonObject fields = SyncEngine::taskUpdateParams(task, TaskSyncFields::all);
+    QJsonObject fields = TaskPushStage::taskUpdateParams(task, TaskSyncFields::all);
     fields.remove(QStringLiteral("id"));
     fields.insert(QStringLiteral("goal_id"), text(task.goalId));
     return fields;
@@ -442,14 +442,14 @@ struct Device {
     {
         engine = std::make_unique<SyncEngine>(api, db, tools, 10, 60, nullptr, tracker, this->clock,
             [] { return Calendar(QTimeZone::utc()); }, scheduler);
-        engine->pullRetryDelay = [](int) { return 0.0; };
+        engine->pull().pullRetryDelay = [](int) { return 0.0; };
     }
 
     void setPatient(bool patient)
     {
         const double seconds = patient ? patientTimeout : quickTimeout;
         api.setTimeout(seconds);
-        engine->pageTimeout = seconds;
+        engine->pull().pageTimeout = seconds;
         tools.setPatient(patient);
     }
 
@@ -1002,7 +1002,7 @@ void ConvergenceRun::settle()
         return parts;
     };
     for (int round = 0; round < settleRounds; ++round) {
-        now_ = now_.addSecs(SyncEngine::goalReviewPullInterval);
+        now_ = now_.addSecs(PullStage::goalReviewPullInterval);
         const QStringList before = state();
         for (auto& device : devices_)
             cycle(*device);

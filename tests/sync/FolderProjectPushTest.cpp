@@ -257,11 +257,6 @@ class PushEngine : public SyncEngine {
 public:
     using SyncEngine::SyncEngine;
     using SyncEngine::pushDirty;
-    using SyncEngine::pushFolders;
-    using SyncEngine::pushProjects;
-    using SyncEngine::pushProjectDeletes;
-    using SyncEngine::pushFolderDeletes;
-    using SyncEngine::recordTerminalRowFailure;
 };
 
 QJsonObject folderReply(const QJsonObject& record)
@@ -401,10 +396,10 @@ struct FolderPushFixture : test::EngineFixture<FakeBackend, PushEngine> {
         nestProjects();
     }
 
-    std::optional<QString> pushFolders() { return test::runTask(engine->pushFolders()); }
-    std::optional<QString> pushProjects() { return test::runTask(engine->pushProjects()); }
-    std::optional<QString> pushProjectDeletes() { return test::runTask(engine->pushProjectDeletes()); }
-    std::optional<QString> pushFolderDeletes() { return test::runTask(engine->pushFolderDeletes()); }
+    std::optional<QString> pushFolders() { return test::runTask(engine->stages().folderProjects->pushFolders(engine->pushContext())); }
+    std::optional<QString> pushProjects() { return test::runTask(engine->stages().folderProjects->pushProjects(engine->pushContext())); }
+    std::optional<QString> pushProjectDeletes() { return test::runTask(engine->stages().folderProjects->pushProjectDeletes(engine->pushContext())); }
+    std::optional<QString> pushFolderDeletes() { return test::runTask(engine->stages().folderProjects->pushFolderDeletes(engine->pushContext())); }
     void push() { test::runTask(engine->pushDirty()); }
     void refresh() { test::runTask(engine->refreshQuarantineState(now)); }
 
@@ -500,21 +495,21 @@ TEST_F(FolderPushTest, WithTheEndpointsUnknownOrAbsentNothingIsReadOrSent)
         EXPECT_EQ(pushProjectDeletes(), std::nullopt);
         EXPECT_EQ(pushFolderDeletes(), std::nullopt);
         EXPECT_TRUE(backend.writes().isEmpty());
-        EXPECT_TRUE(engine->blockedFolderCreateIds().isEmpty());
+        EXPECT_TRUE(engine->accounting().blockedFolderCreateIds().isEmpty());
         EXPECT_TRUE(project(uuid(3)).has_value());
         EXPECT_TRUE(folder(uuid(2))->isNew);
         // Absent: the pulled pillars carry no "updated_at".
         learn(false);
-        ASSERT_EQ(engine->folderProjectAPISupport(), FolderProjectAPISupport::Absent);
+        ASSERT_EQ(engine->pull().folderProjectAPISupport(), FolderProjectAPISupport::Absent);
     }
 
     // A blocked set learnt while present stays as it was once they are gone.
     learn(true);
-    EXPECT_EQ(engine->blockedFolderCreateIds(), QSet<QString>{QStringLiteral("Bad Id")});
+    EXPECT_EQ(engine->accounting().blockedFolderCreateIds(), QSet<QString>{QStringLiteral("Bad Id")});
     learn(false);
     sql(QStringLiteral("UPDATE folder SET name = 'Fixed', id = '") + uuid(9) + QStringLiteral("' WHERE id = 'Bad Id'"));
     EXPECT_EQ(pushFolders(), std::nullopt);
-    EXPECT_EQ(engine->blockedFolderCreateIds(), QSet<QString>{QStringLiteral("Bad Id")});
+    EXPECT_EQ(engine->accounting().blockedFolderCreateIds(), QSet<QString>{QStringLiteral("Bad Id")});
     EXPECT_TRUE(backend.writes().isEmpty());
 }
 
@@ -535,9 +530,41 @@ TEST_F(FolderPushTest, APillarCreateSendsItsValuesAsStoredAndSettles)
     EXPECT_FALSE(settled.isNew);
     EXPECT_FALSE(settled.isDirty);
     EXPECT_EQ(settled.createSentAt, now);
-    EXPECT_EQ(engine->serverFolderCopies().value(uuid(2)),
+    EXPECT_EQ(engine->stages().folderProjects->serverFolderCopies().value(uuid(2)),
         (FolderServerCopy { QStringLiteral("Health "), 34, std::nullopt }));
-    EXPECT_TRUE(engine->blockedFolderCreateIds().isEmpty());
+    EXPECT_TRUE(engine->accounting().blockedFolderCreateIds().isEmpty());
+}
+
+// The stage on its own, with its own accounting and no engine: what it is
+// told about the backend decides whether anything goes, and the creates it
+// holds back land in the accounting it was given.
+TEST_F(FolderPushTest, TheStageAloneSendsOnlyWhenToldThePillarAPIIsThere)
+{
+    int stuckNotices = 0;
+    PushAccounting accounting(SyncServices{api, db, tracker, clock}, [] { return Calendar(QTimeZone::utc()); },
+        PushAccounting::Notify{[] {}, [] {}, [&] { ++stuckNotices; }});
+    FolderProjectPushStage stage(SyncServices{api, db, tracker, clock}, accounting, {});
+    ASSERT_EQ(stage.steps().size(), 4u);
+    EXPECT_EQ(stage.steps().front()->kind(), PushKinds::folders);
+    insert(newPillar(uuid(2), QStringLiteral("Health")));
+    insert(newPillar(QStringLiteral("Bad Id"), QStringLiteral("Health")));
+
+    PushContext context;
+    EXPECT_EQ(test::runTask(stage.steps().front()->run(context)), std::nullopt);
+    EXPECT_TRUE(backend.writes().isEmpty());
+
+    context.folderProjectAPISupport = FolderProjectAPISupport::Present;
+    EXPECT_EQ(test::runTask(stage.steps().front()->run(context)), std::nullopt);
+    EXPECT_EQ(writeLines(), QStringList{QStringLiteral("POST /api/v1/folders")});
+    EXPECT_FALSE(folder(uuid(2))->isNew);
+    EXPECT_EQ(stage.serverFolderCopies().keys(), QStringList{uuid(2)});
+    EXPECT_EQ(accounting.blockedFolderCreateIds(), QSet<QString>{QStringLiteral("Bad Id")});
+    EXPECT_TRUE(engine->accounting().blockedFolderCreateIds().isEmpty());
+
+    test::runTask(accounting.refresh(now));
+    ASSERT_EQ(accounting.stuckItems().size(), 1u);
+    EXPECT_EQ(accounting.stuckItems().front().id, QStringLiteral("Bad Id"));
+    EXPECT_EQ(stuckNotices, 1);
 }
 
 TEST_F(FolderPushTest, CreateSentAtIsStampedOnceBeforeTheFirstPost)
@@ -574,9 +601,9 @@ TEST_F(FolderPushTest, PillarsThatCannotGoToTheServerAreHeldAndLoggedOnce)
     pushFolders();
 
     EXPECT_TRUE(backend.writes().isEmpty());
-    EXPECT_EQ(engine->blockedFolderCreateIds(), QSet<QString>(ids.begin(), ids.end()));
+    EXPECT_EQ(engine->accounting().blockedFolderCreateIds(), QSet<QString>(ids.begin(), ids.end()));
     for (const QString& id : ids) {
-        EXPECT_EQ(engine->blockedCreateReasons().value(id), QStringLiteral("invalid_name"));
+        EXPECT_EQ(engine->accounting().blockedCreateReasons().value(id), QStringLiteral("invalid_name"));
         EXPECT_EQ(log.matching(QStringLiteral("Folder ") + id
                          + QStringLiteral(" is never created: its id or name can't go to the server"))
                       .size(),
@@ -603,8 +630,8 @@ TEST_F(FolderPushTest, ARefusedCreateIsNotSentAgainUntilItsNameChanges)
 
     EXPECT_EQ(backend.count("POST", "/api/v1/folders"), 1);
     EXPECT_TRUE(folder(uuid(2))->isNew);
-    EXPECT_EQ(engine->blockedFolderCreateIds(), QSet<QString>{uuid(2)});
-    EXPECT_EQ(engine->blockedCreateReasons().value(uuid(2)), QString::fromUtf8(body));
+    EXPECT_EQ(engine->accounting().blockedFolderCreateIds(), QSet<QString>{uuid(2)});
+    EXPECT_EQ(engine->accounting().blockedCreateReasons().value(uuid(2)), QString::fromUtf8(body));
     ASSERT_EQ(terminalReports().size(), 1);
     const auto& context = terminalReports().front().context;
     EXPECT_EQ(context.value(QStringLiteral("entity")), QStringLiteral("folders"));
@@ -616,7 +643,7 @@ TEST_F(FolderPushTest, ARefusedCreateIsNotSentAgainUntilItsNameChanges)
     EXPECT_EQ(pushFolders(), std::nullopt);
     EXPECT_EQ(backend.count("POST", "/api/v1/folders"), 2);
     EXPECT_FALSE(folder(uuid(2))->isNew);
-    EXPECT_TRUE(engine->blockedFolderCreateIds().isEmpty());
+    EXPECT_TRUE(engine->accounting().blockedFolderCreateIds().isEmpty());
 }
 
 TEST_F(FolderPushTest, RetryingStuckItemsSendsRefusedAttemptsAgain)
@@ -637,7 +664,7 @@ TEST_F(FolderPushTest, RetryingStuckItemsSendsRefusedAttemptsAgain)
 
     EXPECT_EQ(backend.count("POST", "/api/v1/folders"), 2);
     EXPECT_EQ(backend.count("POST", "/api/v1/projects"), 2);
-    EXPECT_TRUE(engine->rejectedFolderProjectPushes().isEmpty());
+    EXPECT_TRUE(engine->stages().folderProjects->rejected().isEmpty());
     EXPECT_FALSE(folder(uuid(2))->isNew);
     EXPECT_FALSE(project(uuid(3))->isNew);
     EXPECT_EQ(engine->quarantinedCount(), 0);
@@ -691,7 +718,7 @@ TEST_P(NotFoundCreateTest, KeepsTheRowItsTasksAndAStuckEntry)
                                      : QStringLiteral("its project hasn't reached the server yet"));
     ASSERT_EQ(terminalReports().size(), 1);
     EXPECT_EQ(terminalReports().front().context.value(QStringLiteral("reason")), QStringLiteral("404"));
-    EXPECT_EQ(engine->consecutivePushFailureCycles().value(pillar ? PushKinds::folders : PushKinds::projects), 0);
+    EXPECT_EQ(engine->accounting().consecutivePushFailureCycles().value(pillar ? PushKinds::folders : PushKinds::projects), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NotFoundCreateTest,
@@ -713,7 +740,7 @@ TEST_F(FolderPushTest, TasksWaitingForACreatedPillarGoInTheSamePushAndHeldOnesAr
     WendrilTask counted = under(QStringLiteral("Folder"), id, QStringLiteral("counted"), false);
     counted.isDirty = false;
     insert(counted);
-    test::runTask(engine->recordTerminalRowFailure(
+    test::runTask(engine->accounting().recordTerminalRowFailure(
         QStringLiteral("counted"), TerminalFailure{QStringLiteral("refused"), QStringLiteral("422")}));
     ASSERT_TRUE(engine->rowTerminalFailures().contains(QStringLiteral("counted")));
 
@@ -929,7 +956,7 @@ TEST_F(FolderPushTest, AProjectCreateNamesItsPillarOrTheInbox)
     EXPECT_FALSE(placed.nameDirty);
     EXPECT_EQ(placed.sortIndex, 5.0);
     EXPECT_EQ(placed.createSentAt, now);
-    EXPECT_EQ(engine->serverProjectCopies().value(uuid(3)), (ProjectServerCopy{QStringLiteral("Run "), uuid(2)}));
+    EXPECT_EQ(engine->stages().folderProjects->serverProjectCopies().value(uuid(3)), (ProjectServerCopy{QStringLiteral("Run "), uuid(2)}));
 }
 
 TEST_F(FolderPushTest, AProjectWaitsSilentlyForItsNewPillarAndFollowsItInThePush)
@@ -941,7 +968,7 @@ TEST_F(FolderPushTest, AProjectWaitsSilentlyForItsNewPillarAndFollowsItInThePush
 
     EXPECT_EQ(pushProjects(), std::nullopt);
     EXPECT_TRUE(backend.writes().isEmpty());
-    EXPECT_TRUE(engine->blockedProjectCreateIds().isEmpty());
+    EXPECT_TRUE(engine->accounting().blockedProjectCreateIds().isEmpty());
     EXPECT_TRUE(log.lines().isEmpty());
 
     push();
@@ -962,8 +989,8 @@ TEST_F(FolderPushTest, AProjectWithoutAPillarWaitsForAnInboxOnTheServer)
     refresh();
 
     EXPECT_EQ(backend.count("POST", "/api/v1/projects"), 0);
-    EXPECT_EQ(engine->blockedProjectCreateIds(), QSet<QString>{uuid(3)});
-    EXPECT_EQ(engine->blockedCreateReasons().value(uuid(3)), QStringLiteral("no_inbox"));
+    EXPECT_EQ(engine->accounting().blockedProjectCreateIds(), QSet<QString>{uuid(3)});
+    EXPECT_EQ(engine->accounting().blockedCreateReasons().value(uuid(3)), QStringLiteral("no_inbox"));
     EXPECT_EQ(
         log.matching(QStringLiteral("Project ") + uuid(3) + QStringLiteral(" waits: no Inbox folder to place it in"))
             .size(),
@@ -974,7 +1001,7 @@ TEST_F(FolderPushTest, AProjectWithoutAPillarWaitsForAnInboxOnTheServer)
     sql(QStringLiteral("UPDATE folder SET is_new = 0"));
     pushProjects();
     EXPECT_EQ(lastBody("POST", "/api/v1/projects").value(QLatin1String("folder_id")).toString(), inboxId);
-    EXPECT_TRUE(engine->blockedProjectCreateIds().isEmpty());
+    EXPECT_TRUE(engine->accounting().blockedProjectCreateIds().isEmpty());
 }
 
 TEST_F(FolderPushTest, AProjectEditedOrRemovedWhileItsCreateRanIsSettledAgainstTheServer)
@@ -1147,7 +1174,7 @@ TEST_F(FolderPushTest, AStaleOwnershipRefusalIsLoggedOnceAndSentEveryPush)
                   .size(),
         1);
     EXPECT_TRUE(project(uuid(3))->nameDirty);
-    EXPECT_TRUE(engine->rejectedFolderProjectPushes().isEmpty());
+    EXPECT_TRUE(engine->stages().folderProjects->rejected().isEmpty());
 }
 
 TEST_F(FolderPushTest, AProjectGoneOnTheServerIsRemovedWithItsTasksToTheInbox)
@@ -1193,8 +1220,8 @@ TEST_F(FolderPushTest, DeletesGoOutWithTheirExactRequestsAndRemoveTheRows)
     EXPECT_TRUE(folderDelete.body.isEmpty());
     EXPECT_TRUE(all<Project>().empty());
     EXPECT_FALSE(folder(uuid(2)).has_value());
-    EXPECT_FALSE(engine->serverProjectCopies().contains(uuid(3)));
-    EXPECT_FALSE(engine->serverFolderCopies().contains(uuid(2)));
+    EXPECT_FALSE(engine->stages().folderProjects->serverProjectCopies().contains(uuid(3)));
+    EXPECT_FALSE(engine->stages().folderProjects->serverFolderCopies().contains(uuid(2)));
 }
 
 TEST_F(FolderPushTest, ADeleteOfACreateThatLeftIsSentAndA404CountsAsDone)

@@ -36,7 +36,6 @@ QByteArray itemPath(const char* id)
 class FollowUpEngine : public SyncEngine {
 public:
     using SyncEngine::SyncEngine;
-    using SyncEngine::pushFollowUps;
 };
 
 FollowUp followUp(const QString& id, const QString& taskId = QStringLiteral("t1"))
@@ -120,10 +119,10 @@ struct FollowUpPushFixture : test::EngineFixture<FakeBackend, FollowUpEngine> {
     void learnSupport()
     {
         cycle();
-        ASSERT_EQ(engine->followUpAPISupport(), FollowUpAPISupport::Present);
+        ASSERT_EQ(engine->pull().followUpAPISupport(), FollowUpAPISupport::Present);
     }
 
-    std::optional<QString> push() { return test::runTask(engine->pushFollowUps()); }
+    std::optional<QString> push() { return test::runTask(engine->stages().followUps->run(engine->pushContext())); }
 
     void insert(const FollowUp& row)
     {
@@ -216,7 +215,7 @@ TEST(FollowUpAttemptKey, JoinsIdTaskPersonDayAndStateWord)
     FollowUp row = followUp(QStringLiteral("fu1"));
     row.personName = QStringLiteral("Ana María");
     row.state = FollowUpState::Cancelled;
-    EXPECT_EQ(SyncEngine::followUpAttemptKey(row), QStringLiteral("fu1|t1|Ana María|2026-03-12|cancelled"));
+    EXPECT_EQ(FollowUpPushStage::attemptKey(row), QStringLiteral("fu1|t1|Ana María|2026-03-12|cancelled"));
 }
 
 struct AttemptKeyRow {
@@ -232,7 +231,7 @@ TEST_P(FollowUpAttemptKeyTest, ChangesWithWhatThePushSendsButNotWithTheNoteOrThe
     const FollowUp before = followUp(QStringLiteral("fu1"));
     FollowUp after = before;
     GetParam().change(after);
-    EXPECT_EQ(SyncEngine::followUpAttemptKey(after) != SyncEngine::followUpAttemptKey(before), GetParam().changesKey);
+    EXPECT_EQ(FollowUpPushStage::attemptKey(after) != FollowUpPushStage::attemptKey(before), GetParam().changesKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, FollowUpAttemptKeyTest,
@@ -322,7 +321,7 @@ TEST_F(FollowUpPushTest, TheStageAloneSendsOnlyToABackendItIsToldHasFollowUps)
     EXPECT_EQ(backend.collection(QStringLiteral("follow_ups")).size(), 1);
     EXPECT_FALSE(stored(QStringLiteral("fu-new"))->isNew);
     EXPECT_EQ(stage.rejected(), QSet<QString>{FollowUpPushStage::attemptKey(*stored(QStringLiteral("fu-bad")))});
-    EXPECT_TRUE(engine->rejectedFollowUpPushes().isEmpty());
+    EXPECT_TRUE(engine->stages().followUps->rejected().isEmpty());
 }
 
 TEST_F(FollowUpPushTest, AnEditWhileTheCreateRunsStaysAndGoesOutAsAnUpdate)
@@ -398,7 +397,7 @@ TEST_P(FollowUpRefusalTest, IsReportedOnceAndNotSentAgainUntilWhatItSendsChanges
     EXPECT_EQ(pushReports().front().context, terminalReport(row.action, "422 person_not_allowed"));
     EXPECT_EQ(pushReports().front().error.type, QStringLiteral("none"));
     EXPECT_EQ(log.matching(QStringLiteral("Follow-up %1 push failed for fu1: ").arg(QLatin1String(row.action))).size(), 1);
-    EXPECT_TRUE(engine->rejectedFollowUpPushes().contains(SyncEngine::followUpAttemptKey(*stored(QStringLiteral("fu1")))));
+    EXPECT_TRUE(engine->stages().followUps->rejected().contains(FollowUpPushStage::attemptKey(*stored(QStringLiteral("fu1")))));
 
     EXPECT_EQ(push(), std::nullopt);
     execute("UPDATE follow_up SET note = 'Try again', is_dirty = 1 WHERE id = 'fu1'");
@@ -432,7 +431,7 @@ TEST_F(FollowUpPushTest, ARefusalSeenAfterAnEditRefusesTheRowAsItIsNow)
 
     push();
 
-    EXPECT_EQ(engine->rejectedFollowUpPushes(), QSet<QString>{QStringLiteral("fu1|t1|Sam|2026-03-20|open")});
+    EXPECT_EQ(engine->stages().followUps->rejected(), QSet<QString>{QStringLiteral("fu1|t1|Sam|2026-03-20|open")});
 }
 
 // --- Not found ------------------------------------------------------------------
@@ -517,7 +516,7 @@ TEST_F(FollowUpPushTest, AFollowUpOfANewTaskWaitsUntilTheTaskIsCreated)
 
     cycle();
     EXPECT_TRUE(sent().isEmpty());
-    EXPECT_EQ(engine->consecutivePushFailureCycles().value(PushKinds::followUps), 0) << "waiting is no failure";
+    EXPECT_EQ(engine->accounting().consecutivePushFailureCycles().value(PushKinds::followUps), 0) << "waiting is no failure";
     EXPECT_EQ(stored(QStringLiteral("fu-new"))->taskId, QStringLiteral("srv-task-1"));
 
     cycle();
@@ -594,7 +593,7 @@ TEST_P(FollowUpLostAnswerTest, TheLaterChangeReachesTheBackendsCopyAndAPullKeeps
     const LostAnswerRow& row = GetParam();
     const QString taskId = QStringLiteral("srv-t1");
     cycle();
-    ASSERT_EQ(engine->followUpAPISupport(), FollowUpAPISupport::Present);
+    ASSERT_EQ(engine->pull().followUpAPISupport(), FollowUpAPISupport::Present);
     const QString id = write([&](Database& db) {
         return FollowUpWrites::setWaiting(db, taskId, QStringLiteral("Sam"), QStringLiteral("2026-03-12"),
             std::nullopt, FollowUpWrites::WaitingSource::byHand, now).id;
@@ -630,7 +629,7 @@ TEST_P(FollowUpLostAnswerTest, TheLaterChangeReachesTheBackendsCopyAndAPullKeeps
     }
     EXPECT_FALSE(local->isNew);
     EXPECT_FALSE(local->isDirty);
-    EXPECT_TRUE(engine->rejectedFollowUpPushes().isEmpty());
+    EXPECT_TRUE(engine->stages().followUps->rejected().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, FollowUpLostAnswerTest,
@@ -687,7 +686,7 @@ TEST_P(FollowUpSupportTest, WithoutKnownSupportNothingIsSent)
 
     EXPECT_EQ(push(), std::nullopt);
 
-    EXPECT_EQ(engine->followUpAPISupport(), row.expected);
+    EXPECT_EQ(engine->pull().followUpAPISupport(), row.expected);
     EXPECT_TRUE(sent().isEmpty());
     EXPECT_EQ(all<FollowUp>(), before);
     EXPECT_TRUE(pushReports().isEmpty());

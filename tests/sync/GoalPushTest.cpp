@@ -26,9 +26,6 @@ class GoalPushEngine : public SyncEngine {
 public:
     using SyncEngine::SyncEngine;
     using SyncEngine::pushDirty;
-    using SyncEngine::pushGoalReviews;
-    using SyncEngine::pushGoals;
-    using SyncEngine::pushProjectGoalLinks;
 };
 
 const QByteArray goalsPath = "/api/v1/goals";
@@ -112,13 +109,13 @@ struct GoalPushFixture : test::EngineFixture<FakeBackend, GoalPushEngine> {
         backend.wire.goalsCarryStatus = present;
         backend.collection(QStringLiteral("tasks")).append(test::wireTask(QStringLiteral("server-task")));
         cycle();
-        ASSERT_EQ(engine->goalModelSupport(), present ? GoalModelSupport::Present : GoalModelSupport::Absent);
+        ASSERT_EQ(engine->pull().goalModelSupport(), present ? GoalModelSupport::Present : GoalModelSupport::Absent);
         backend.clearRequests();
     }
 
-    std::optional<QString> pushGoals() { return test::runTask(engine->pushGoals()); }
-    std::optional<QString> pushLinks() { return test::runTask(engine->pushProjectGoalLinks()); }
-    std::optional<QString> pushReviews() { return test::runTask(engine->pushGoalReviews()); }
+    std::optional<QString> pushGoals() { return test::runTask(engine->stages().goals->run(engine->pushContext())); }
+    std::optional<QString> pushLinks() { return test::runTask(engine->stages().projectGoalLinks->run(engine->pushContext())); }
+    std::optional<QString> pushReviews() { return test::runTask(engine->stages().goalReviews->run(engine->pushContext())); }
 
     template <class Record>
     void insert(const Record& record)
@@ -561,7 +558,7 @@ TEST_F(GoalPushTest, TheLastRetryableFailureIsTheReasonThePushFiles)
     EXPECT_TRUE(pushReports().empty());
 
     test::runTask(engine->pushDirty());
-    EXPECT_EQ(engine->consecutivePushFailureCycles().value(PushKinds::goals), 1);
+    EXPECT_EQ(engine->accounting().consecutivePushFailureCycles().value(PushKinds::goals), 1);
     EXPECT_TRUE(row<Goal>(QStringLiteral("g-new"))->isNew);
     EXPECT_TRUE(row<Goal>(QStringLiteral("g-edit"))->isDirty);
 }
@@ -737,7 +734,7 @@ TEST_P(GoalReviewOutcomeTest, EachAnswerSettlesTheReviewItsOwnWay)
     for (const GoalReview& review : all<GoalReview>())
         rows << review.id + QLatin1Char(':') + QString::number(review.isNew);
     EXPECT_EQ(rows, testRow.rows);
-    EXPECT_EQ(engine->goalReviewsUnavailable(), testRow.unavailable);
+    EXPECT_EQ(engine->stages().goalReviews->reviewsUnavailable(), testRow.unavailable);
     const auto reports = pushReports();
     ASSERT_EQ(reports.size(), testRow.reported ? 1u : 0u);
     if (testRow.reported) {
@@ -782,7 +779,7 @@ TEST_F(GoalPushTest, AGoalReview404SwitchesReviewsOffForTheEnginesLife)
     EXPECT_EQ(backend.requests("POST", reviewsPath).front().jsonBody()[QLatin1String("reviewed_at")].toString(),
         QStringLiteral("2026-03-01T09:00:00.000Z"))
         << "the oldest review goes first";
-    EXPECT_TRUE(engine->goalReviewsUnavailable());
+    EXPECT_TRUE(engine->stages().goalReviews->reviewsUnavailable());
     EXPECT_EQ(log.matching(QStringLiteral("Goal reviews are not on this backend (404)")).size(), 1);
 
     // Neither the push nor the pull asks again.

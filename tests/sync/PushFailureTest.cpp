@@ -203,9 +203,6 @@ INSTANTIATE_TEST_SUITE_P(PushFailure, ToolRefusal,
 class AccountingEngine : public SyncEngine {
 public:
     using SyncEngine::SyncEngine;
-    using SyncEngine::clearRowTerminalFailures;
-    using SyncEngine::recordPushCycle;
-    using SyncEngine::recordTerminalRowFailure;
 
     int pushes = 0;
     std::vector<bool> syncingDuringPush;
@@ -247,7 +244,7 @@ protected:
 
     void fail(const QString& taskId, const TerminalFailure& failure)
     {
-        test::runTask(f.engine->recordTerminalRowFailure(taskId, failure));
+        test::runTask(f.engine->accounting().recordTerminalRowFailure(taskId, failure));
     }
 
     WendrilTask row(const QString& id)
@@ -265,7 +262,7 @@ protected:
 
     void cycle(QSet<QString> failed, QMap<QString, QString> reasons = {})
     {
-        f.engine->recordPushCycle(PushLedger{std::move(failed), std::move(reasons)});
+        f.engine->accounting().recordPushCycle(PushLedger{std::move(failed), std::move(reasons)});
     }
 
     std::vector<ErrorTracker::Context> contexts() const
@@ -306,9 +303,9 @@ TEST_F(PushFailureAccounting, ASuccessInBetweenStartsTheCountAgain)
     QObject::connect(f.engine.get(), &SyncEngine::rowTerminalFailuresChanged, [&] { ++changes; });
     fail("t1", failure("a"));
     fail("t1", failure("b"));
-    f.engine->clearRowTerminalFailures("t1");
+    f.engine->accounting().clearRowTerminalFailures("t1");
     EXPECT_EQ(changes, 3);
-    f.engine->clearRowTerminalFailures("t1");
+    f.engine->accounting().clearRowTerminalFailures("t1");
     EXPECT_EQ(changes, 3);
 
     fail("t1", failure("c"));
@@ -373,12 +370,12 @@ TEST_F(PushFailureAccounting, ThreeFailingCyclesWarnAndReportOnce)
 
     cycle(goals, reasons);
     EXPECT_EQ(f.tracker.reports.size(), 1u);
-    EXPECT_EQ(f.engine->consecutivePushFailureCycles().value(PushKinds::goals), 4);
+    EXPECT_EQ(f.engine->accounting().consecutivePushFailureCycles().value(PushKinds::goals), 4);
     EXPECT_EQ(f.engine->pushFailureWarning(), SyncEngine::pushFailureWarningText);
 
     cycle({});
     EXPECT_FALSE(f.engine->pushFailureWarning().has_value());
-    EXPECT_EQ(f.engine->consecutivePushFailureCycles().value(PushKinds::goals), 0);
+    EXPECT_EQ(f.engine->accounting().consecutivePushFailureCycles().value(PushKinds::goals), 0);
     EXPECT_EQ(warnings, 2);
 
     // A new streak is reported again when it reaches three.
@@ -390,13 +387,13 @@ TEST_F(PushFailureAccounting, ThreeFailingCyclesWarnAndReportOnce)
 TEST_F(PushFailureAccounting, EveryKindGetsAStreakAndUnknownKindsNone)
 {
     cycle({PushKinds::tasks, QStringLiteral("pillars")});
-    EXPECT_EQ(f.engine->consecutivePushFailureCycles().keys(), [] {
+    EXPECT_EQ(f.engine->accounting().consecutivePushFailureCycles().keys(), [] {
         QStringList kinds = PushKinds::all();
         kinds.sort();
         return kinds;
     }());
-    EXPECT_EQ(f.engine->consecutivePushFailureCycles().value(PushKinds::tasks), 1);
-    EXPECT_EQ(f.engine->consecutivePushFailureCycles().value(PushKinds::folders), 0);
+    EXPECT_EQ(f.engine->accounting().consecutivePushFailureCycles().value(PushKinds::tasks), 1);
+    EXPECT_EQ(f.engine->accounting().consecutivePushFailureCycles().value(PushKinds::folders), 0);
 }
 
 TEST_F(PushFailureAccounting, OneKindRecoveringKeepsTheWarningOfAnother)

@@ -31,8 +31,6 @@ public:
     using SyncEngine::SyncEngine;
     using SyncEngine::pullAll;
     using SyncEngine::pushDirty;
-    using SyncEngine::pushRecurrenceOps;
-    using SyncEngine::pushTasksHeldForRepeats;
 };
 
 // A task writer that offers no repeat-rule calls.
@@ -73,7 +71,7 @@ struct RepeatFixture : test::EngineFixture<FakeBackend, RepeatEngine> {
 
     RecurrenceDrainResult drain(const TaskPushContext& context = {})
     {
-        return test::runTask(engine->pushRecurrenceOps(context, now));
+        return test::runTask(engine->stages().repeats->drain(context, now));
     }
     void push() { test::runTask(engine->pushDirty()); }
 
@@ -172,19 +170,19 @@ TEST(RecurrenceToolParams, ASetCarriesEachOptionalPartOnlyWhenItHasOne)
     op.schedule = Schedule(RecurrenceMode::FixedSchedule, RecurrenceFreq::Yearly, 1, std::nullopt, 14, 2,
         QStringLiteral("2030-02-14"));
     op.startDate = QStringLiteral("2026-02-14");
-    EXPECT_EQ(SyncEngine::setTaskRecurrenceParams(op), test::object(R"({"task_id": "t1", "mode": "fixed_schedule",
+    EXPECT_EQ(RecurrencePushStage::setTaskRecurrenceParams(op), test::object(R"({"task_id": "t1", "mode": "fixed_schedule",
         "freq": "yearly", "interval": 1, "by_month_day": 14, "by_month": 2, "until_date": "2030-02-14",
         "start_date": "2026-02-14"})"));
 
     op.schedule = Schedule(RecurrenceMode::AfterCompletion, RecurrenceFreq::Monthly, 3);
     op.startDate.reset();
-    EXPECT_EQ(SyncEngine::setTaskRecurrenceParams(op),
+    EXPECT_EQ(RecurrencePushStage::setTaskRecurrenceParams(op),
         test::object(R"({"task_id": "t1", "mode": "after_completion", "freq": "monthly", "interval": 3})"));
 }
 
 TEST(RecurrenceToolParams, AnUpdateSendsEveryKeyAndNullClearsWhatTheScheduleLacks)
 {
-    const QMap<QString, MCPArg> params = SyncEngine::updateRecurrenceParams(
+    const QMap<QString, MCPArg> params = RecurrencePushStage::updateRecurrenceParams(
         QStringLiteral("srv-1"), Schedule(RecurrenceMode::FixedSchedule, RecurrenceFreq::Monthly, 1, std::nullopt, 31));
     EXPECT_EQ(params,
         (QMap<QString, MCPArg>{{"rule_id", MCPArg::string("srv-1")}, {"mode", MCPArg::string("fixed_schedule")},
@@ -194,9 +192,9 @@ TEST(RecurrenceToolParams, AnUpdateSendsEveryKeyAndNullClearsWhatTheScheduleLack
 
 TEST(RecurrenceToolParams, AReplysTextIsItsErrorElseItsMessageElseTheFallback)
 {
-    EXPECT_EQ(SyncEngine::errorText(test::object(R"({"error": "E", "message": "M"})"), QStringLiteral("F")), QStringLiteral("E"));
-    EXPECT_EQ(SyncEngine::errorText(test::object(R"({"error": 7, "message": "M"})"), QStringLiteral("F")), QStringLiteral("M"));
-    EXPECT_EQ(SyncEngine::errorText(test::object(R"({"error": null})"), QStringLiteral("F")), QStringLiteral("F"));
+    EXPECT_EQ(RecurrencePushStage::errorText(test::object(R"({"error": "E", "message": "M"})"), QStringLiteral("F")), QStringLiteral("E"));
+    EXPECT_EQ(RecurrencePushStage::errorText(test::object(R"({"error": 7, "message": "M"})"), QStringLiteral("F")), QStringLiteral("M"));
+    EXPECT_EQ(RecurrencePushStage::errorText(test::object(R"({"error": null})"), QStringLiteral("F")), QStringLiteral("F"));
 }
 
 // --- Nothing to send -------------------------------------------------------------
@@ -216,7 +214,7 @@ TEST_F(RecurrencePushTest, AWriterWithoutRepeatCallsLeavesTheQueueAlone)
     RepeatEngine taskOnly(api, db, writer, 10, 60, nullptr, tracker, clock, [] { return utcCalendar; }, scheduler);
     update(QStringLiteral("srv-1"));
 
-    const RecurrenceDrainResult result = test::runTask(taskOnly.pushRecurrenceOps({}, now));
+    const RecurrenceDrainResult result = test::runTask(taskOnly.stages().repeats->drain({}, now));
 
     EXPECT_EQ(result.failureReason, std::nullopt);
     EXPECT_EQ(queued(), QStringList{"update srv-1"});
@@ -451,7 +449,7 @@ TEST_F(RecurrencePushTest, BeingOfflineStopsTheDrainAtTheFirstEdit)
     update(QStringLiteral("srv-b"));
     test::LogCapture log("wendril.core.sync");
 
-    const RecurrenceDrainResult result = test::runTask(offlineEngine.pushRecurrenceOps({}, now));
+    const RecurrenceDrainResult result = test::runTask(offlineEngine.stages().repeats->drain({}, now));
 
     ASSERT_TRUE(result.failureReason);
     EXPECT_EQ(log.matching(QStringLiteral("Repeat edit update waits: ")).size(), 1) << "no second edit was tried";
@@ -652,7 +650,7 @@ TEST_P(HeldTaskSkipTest, LeavesAloneWhatTheTaskStepLeavesAlone)
     addSynced(task);
 
     const std::optional<QString> failure = test::runTask(
-        engine->pushTasksHeldForRepeats({QStringLiteral("t1")}, RecurrenceDrainResult{}, context));
+        engine->stages().tasks->pushHeldForRepeats({QStringLiteral("t1")}, context));
 
     EXPECT_EQ(failure, std::nullopt);
     EXPECT_EQ(toolCalls().size(), GetParam().pushed ? 1 : 0);

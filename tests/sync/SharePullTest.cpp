@@ -89,7 +89,7 @@ TEST_P(ShareMerge, KeepsLocalChangesAndOneRowPerTask)
     queue->write([&](Database& db) {
         for (const Share& share : row.local)
             Records::insert(db, share);
-        SyncEngine::mergePulledShares(row.pulled, pullStart, row.complete, db);
+        PullStage::mergePulledShares(row.pulled, pullStart, row.complete, db);
         EXPECT_EQ(describe(Records::fetchAll<Share>(db)), row.rows);
     });
 }
@@ -133,7 +133,7 @@ TEST(SharePull, APulledLinkEqualToItsRowWritesNothing)
         Records::insert(db, link("a", "t1", "v1", Touch::BeforePull));
         const auto changes = [&db] { return *db.fetchValue<qint64>(QStringLiteral("SELECT total_changes()")); };
         const qint64 before = changes();
-        SyncEngine::mergePulledShares({link("a", "t1", "v1", Touch::AfterPull)}, pullStart, true, db);
+        PullStage::mergePulledShares({link("a", "t1", "v1", Touch::AfterPull)}, pullStart, true, db);
         EXPECT_EQ(changes(), before);
     });
 }
@@ -156,10 +156,10 @@ struct SharePullFixture {
         backend.serveEveryPullList();
         engine = std::make_unique<SyncEngine>(
             api, db, mcp, 10, 60, nullptr, tracker, clock, [] { return Calendar(QTimeZone::utc()); }, scheduler);
-        engine->pullRetryDelay = [](int) { return 0.0; };
+        engine->pull().pullRetryDelay = [](int) { return 0.0; };
     }
 
-    void pull() { test::runTask(engine->pullShares()); }
+    void pull() { test::runTask(engine->pull().pullShares()); }
     void serve(const QJsonArray& shares) { backend.state()[QStringLiteral("shares")] = shares; }
     int requests() const { return backend.count("GET", sharesPath); }
     void store(const Share& share)
@@ -188,7 +188,7 @@ TEST(SharePull, ABackendWithoutSharingIsAskedAgainOnlyAfterTenMinutes)
 
     f.pull();
     EXPECT_EQ(f.requests(), 1);
-    EXPECT_EQ(f.engine->shareProbedAbsentAt(), pullStart);
+    EXPECT_EQ(f.engine->pull().shareProbedAbsentAt(), pullStart);
     EXPECT_EQ(f.capability(), std::optional<qint64>(0));
     EXPECT_EQ(f.rows(), std::vector<std::string>{"a t1 v1"}) << "local links stay for the controller to hide";
     EXPECT_EQ(log.matching(QStringLiteral("Sharing is not on this backend (404); hiding it")).size(), 1);
@@ -201,7 +201,7 @@ TEST(SharePull, ABackendWithoutSharingIsAskedAgainOnlyAfterTenMinutes)
     f.now = pullStart.addSecs(600);
     f.pull();
     EXPECT_EQ(f.requests(), 2);
-    EXPECT_EQ(f.engine->shareProbedAbsentAt(), std::nullopt);
+    EXPECT_EQ(f.engine->pull().shareProbedAbsentAt(), std::nullopt);
     EXPECT_EQ(f.capability(), std::optional<qint64>(1));
     EXPECT_EQ(f.rows(), std::vector<std::string>{}) << "an empty complete list removes the untouched row";
 }
@@ -229,7 +229,7 @@ TEST(SharePull, OtherFailuresChangeNothingAndAreTriedAgainNextTime)
     test::LogCapture log("wendril.core.sync");
     f.pull();
     EXPECT_EQ(log.matching(QStringLiteral("Share pull failed: ")).size(), 1);
-    EXPECT_EQ(f.engine->shareProbedAbsentAt(), std::nullopt);
+    EXPECT_EQ(f.engine->pull().shareProbedAbsentAt(), std::nullopt);
     EXPECT_EQ(f.capability(), std::nullopt);
     EXPECT_EQ(f.rows(), std::vector<std::string>{"a t1 v1"});
 

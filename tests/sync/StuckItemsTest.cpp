@@ -257,7 +257,7 @@ protected:
     std::vector<StuckSyncItem> collect()
     {
         return db->read([&](Database& db) {
-            return SyncEngine::collectStuckItems(heldFolders, heldProjects, reasons, now, db);
+            return PushAccounting::collectStuckItems(heldFolders, heldProjects, reasons, now, db);
         });
     }
 };
@@ -318,7 +318,7 @@ TEST_P(BlockedReasonTest, AHeldCreatesCodeInWords)
     if (c.code)
         reasons.insert(QStringLiteral("held"), *c.code);
     const std::vector<StuckSyncItem> items = db->read([&](Database& db) {
-        return SyncEngine::collectStuckItems(c.kind == Kind::Folder ? held : QSet<QString>(),
+        return PushAccounting::collectStuckItems(c.kind == Kind::Folder ? held : QSet<QString>(),
             c.kind == Kind::Project ? held : QSet<QString>(), reasons, now, db);
     });
     ASSERT_EQ(items.size(), 1u);
@@ -343,7 +343,7 @@ TEST(CollectStuckItems, AnUntitledDraftShowsAfterFiveMinutes)
 {
     auto db = test::migratedMemoryDatabase();
     const auto listedAt = [&](const QDateTime& at) {
-        return db->read([&](Database& db) { return SyncEngine::collectStuckItems({}, {}, {}, at, db).size(); });
+        return db->read([&](Database& db) { return PushAccounting::collectStuckItems({}, {}, {}, at, db).size(); });
     };
     db->write([](Database& db) {
         WendrilTask draft = test::task(QStringLiteral("draft"), QStringLiteral(" \n"), now);
@@ -360,9 +360,6 @@ TEST(CollectStuckItems, AnUntitledDraftShowsAfterFiveMinutes)
 class ExposedEngine : public SyncEngine {
 public:
     using SyncEngine::SyncEngine;
-    using SyncEngine::pushFolders;
-    using SyncEngine::pushProjects;
-    using SyncEngine::recordTerminalRowFailure;
 };
 
 class StuckEngineTest : public ::testing::Test {
@@ -404,7 +401,7 @@ protected:
         t.syncLastError = QStringLiteral("update rejected");
         insert(t);
         addFollowUp(QStringLiteral("fu-") + id, id);
-        test::runTask(f.engine->recordTerminalRowFailure(
+        test::runTask(f.engine->accounting().recordTerminalRowFailure(
             id, TerminalFailure{QStringLiteral("refused"), QStringLiteral("422")}));
         refresh();
         return t;
@@ -560,11 +557,11 @@ TEST_F(StuckEngineTest, HeldPillarsAndProjectsAreRemovedAndTheirTasksGoToTheInbo
             Records::insert(db, t);
         }
     });
-    test::runTask(f.engine->pushFolders());
-    test::runTask(f.engine->pushProjects());
+    test::runTask(f.engine->stages().folderProjects->pushFolders(f.engine->pushContext()));
+    test::runTask(f.engine->stages().folderProjects->pushProjects(f.engine->pushContext()));
     refresh();
-    ASSERT_EQ(f.engine->blockedFolderCreateIds(), QSet<QString>{QStringLiteral("pillar-x")});
-    ASSERT_EQ(f.engine->blockedProjectCreateIds(), QSet<QString>{QStringLiteral("project-x")});
+    ASSERT_EQ(f.engine->accounting().blockedFolderCreateIds(), QSet<QString>{QStringLiteral("pillar-x")});
+    ASSERT_EQ(f.engine->accounting().blockedProjectCreateIds(), QSet<QString>{QStringLiteral("project-x")});
     const StuckSyncItem pillar = listed(QStringLiteral("pillar-x"));
     const StuckSyncItem project = listed(QStringLiteral("project-x"));
     EXPECT_EQ(pillar.discardConfirmation().message,
@@ -572,10 +569,10 @@ TEST_F(StuckEngineTest, HeldPillarsAndProjectsAreRemovedAndTheirTasksGoToTheInbo
     EXPECT_EQ(f.engine->quarantinedCount(), 4);
 
     EXPECT_EQ(discard(project), DiscardOutcome::discarded());
-    EXPECT_TRUE(f.engine->blockedProjectCreateIds().isEmpty());
+    EXPECT_TRUE(f.engine->accounting().blockedProjectCreateIds().isEmpty());
     EXPECT_EQ(f.engine->quarantinedCount(), 2);
     EXPECT_EQ(discard(pillar), DiscardOutcome::discarded());
-    EXPECT_TRUE(f.engine->blockedFolderCreateIds().isEmpty());
+    EXPECT_TRUE(f.engine->accounting().blockedFolderCreateIds().isEmpty());
     EXPECT_TRUE(f.engine->stuckItems().empty());
 
     EXPECT_EQ(f.count(QStringLiteral("project")), 0);

@@ -41,7 +41,6 @@ public:
     std::exception_ptr pushThrows;
     std::optional<QString> pushWarning;
 
-    using SyncEngine::setTasksUpdatedAtHighWater;
 
 protected:
     QCoro::Task<> discardAbandonedDrafts() override
@@ -68,7 +67,7 @@ protected:
             return writer.updateTask(QJsonObject{{QStringLiteral("id"), QStringLiteral("t1")}}, std::move(done));
         };
         co_await awaitTool(call, this);
-        setPushFailureWarning(pushWarning);
+        accounting().setPushFailureWarning(pushWarning);
         if (pushThrows)
             std::rethrow_exception(pushThrows);
     }
@@ -545,16 +544,16 @@ TEST(TasksPullTest, FirstPageAsksForEverythingInPagesOfAHundred)
     EXPECT_FALSE(pages.front().queryItem("after"));
     EXPECT_FALSE(pages.front().header("X-Client-Idle"));
 
-    const auto request = SyncEngine::tasksPageRequest(std::nullopt, false, std::nullopt, SyncEngine::corePageTimeout);
+    const auto request = PullStage::tasksPageRequest(std::nullopt, false, std::nullopt, PullStage::corePageTimeout);
     EXPECT_EQ(request.timeout, std::optional<double>(60));
 }
 
 TEST(TasksPullTest, DeltaCutoffIsTheMarkLessOneSecond)
 {
     EngineFixture f;
-    EXPECT_FALSE(f.engine->tasksDeltaCutoff());
-    f.engine->setTasksUpdatedAtHighWater(test::utc(2025, 3, 1, 12, 0, 0, 500));
-    EXPECT_EQ(f.engine->tasksDeltaCutoff(), test::utc(2025, 3, 1, 11, 59, 59, 500));
+    EXPECT_FALSE(f.engine->pull().tasksDeltaCutoff());
+    f.engine->pull().setTasksUpdatedAtHighWater(test::utc(2025, 3, 1, 12, 0, 0, 500));
+    EXPECT_EQ(f.engine->pull().tasksDeltaCutoff(), test::utc(2025, 3, 1, 11, 59, 59, 500));
 
     f.run(f.engine->syncCycle());
     const auto pages = f.backend.requests("GET", tasksPath);
@@ -570,7 +569,7 @@ TEST(TasksPullTest, EveryPageOfAnIdlePullCarriesTheSameQueryAndIdleHeader)
         f.backend.collection("tasks").append(test::wireTask(QStringLiteral("t%1").arg(i)));
     f.frontmost = false;
     f.now = f.now.addSecs(700);
-    f.engine->setTasksUpdatedAtHighWater(test::utc(2020, 1, 1, 0, 0, 0));
+    f.engine->pull().setTasksUpdatedAtHighWater(test::utc(2020, 1, 1, 0, 0, 0));
     f.run(f.engine->syncCycle());
 
     const auto pages = f.backend.requests("GET", tasksPath);
@@ -588,7 +587,7 @@ TEST(TasksPullTest, EveryPageOfAnIdlePullCarriesTheSameQueryAndIdleHeader)
 TEST(TasksPullTest, PageSlowerThanItsTimeLimitFailsTheTasksPullWithoutRetry)
 {
     EngineFixture f;
-    f.engine->pageTimeout = 0.2;
+    f.engine->pull().pageTimeout = 0.2;
     f.slowTasksPage(1000);
     f.run(f.engine->syncCycle());
 

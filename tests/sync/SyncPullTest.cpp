@@ -125,7 +125,7 @@ TEST(CorePullTest, AFailedLaterPageStoresNoneOfTheList)
     EXPECT_EQ(f.count("task"), 0);
     ASSERT_TRUE(f.engine->failure());
     EXPECT_EQ(f.engine->failure()->message, QStringLiteral("Couldn't sync tasks from the server."));
-    EXPECT_FALSE(f.engine->tasksUpdatedAtHighWater());
+    EXPECT_FALSE(f.engine->pull().tasksUpdatedAtHighWater());
 }
 
 TEST(CorePullTest, PageDroppedTwiceThenAnsweredIsStoredWithoutMovingTheMark)
@@ -141,14 +141,14 @@ TEST(CorePullTest, PageDroppedTwiceThenAnsweredIsStoredWithoutMovingTheMark)
     EXPECT_EQ(f.backend.count("GET", tasksPath), 4);
     EXPECT_EQ(f.count("task"), 150);
     EXPECT_FALSE(f.engine->failure());
-    EXPECT_FALSE(f.engine->tasksUpdatedAtHighWater()) << "a page that needed a retry leaves the mark";
+    EXPECT_FALSE(f.engine->pull().tasksUpdatedAtHighWater()) << "a page that needed a retry leaves the mark";
     EXPECT_EQ(log.matching(QStringLiteral("Pull page lost its connection; retry 1 of 2")).size(), 1);
     EXPECT_EQ(log.matching(QStringLiteral("Pull page lost its connection; retry 2 of 2")).size(), 1);
 
     // The next clean walk moves it.
     f.backend.failingRequests.clear();
     f.cycle();
-    EXPECT_TRUE(f.engine->tasksUpdatedAtHighWater());
+    EXPECT_TRUE(f.engine->pull().tasksUpdatedAtHighWater());
 }
 
 TEST(CorePullTest, IncompleteTaskWalkStoresItsRowsButKeepsTheMark)
@@ -158,7 +158,7 @@ TEST(CorePullTest, IncompleteTaskWalkStoresItsRowsButKeepsTheMark)
     f.backend.fault("GET", tasksPath, FakeFault::incompleteWalk());
     f.cycle();
     EXPECT_EQ(f.count("task"), 3);
-    EXPECT_FALSE(f.engine->tasksUpdatedAtHighWater());
+    EXPECT_FALSE(f.engine->pull().tasksUpdatedAtHighWater());
     f.cycle();
     EXPECT_FALSE(f.backend.requests("GET", tasksPath).back().queryItem("query[updated_at_gteq]"))
         << "the pages never fetched are asked for again";
@@ -175,7 +175,7 @@ TEST(CorePullTest, TheMarkTakesATasksSyncTimeOverItsUpdateTime)
     touched.insert(QStringLiteral("sync_updated_at"), QStringLiteral("2026-03-01T10:00:00.000Z"));
     f.backend.collection("tasks") << moved << touched;
     f.cycle();
-    EXPECT_EQ(f.engine->tasksUpdatedAtHighWater(), test::utc(2026, 3, 1, 10, 30, 0));
+    EXPECT_EQ(f.engine->pull().tasksUpdatedAtHighWater(), test::utc(2026, 3, 1, 10, 30, 0));
     f.cycle();
     EXPECT_EQ(f.backend.requests("GET", tasksPath).back().queryItem("query[updated_at_gteq]"),
         std::optional<QString>("2026-03-01T10:29:59.000Z"));
@@ -248,14 +248,41 @@ TEST(CorePullTest, IncompleteWalksPruneNothingAndCompleteOnesDo)
     EXPECT_EQ(f.count("folder"), 2);
     EXPECT_EQ(f.count("goal"), 2);
     EXPECT_EQ(f.count("recurrence_rule"), 2);
-    EXPECT_TRUE(f.engine->serverFolderCopies().isEmpty()) << "an incomplete walk keeps the old copies";
+    EXPECT_TRUE(f.engine->stages().folderProjects->serverFolderCopies().isEmpty()) << "an incomplete walk keeps the old copies";
 
     f.backend.clearFaults();
     f.cycle();
     EXPECT_EQ(test::ids(f.all<Folder>()), QStringList{"p1"});
     EXPECT_EQ(test::ids(f.all<Goal>()), QStringList{"g1"});
     EXPECT_EQ(test::ids(f.all<RecurrenceRule>()), QStringList{"r1"});
-    EXPECT_EQ(f.engine->serverFolderCopies().keys(), QStringList{"p1"});
+    EXPECT_EQ(f.engine->stages().folderProjects->serverFolderCopies().keys(), QStringList{"p1"});
+}
+
+// The pull on its own, with no engine: it stores the lists, tells its owner
+// that rows changed, renews the pillar copies of the stage it was given and
+// keeps what it learnt for the push.
+TEST(CorePullTest, ThePullAloneStoresTheListsAndKeepsWhatItLearnt)
+{
+    PullFixture f;
+    f.addServerTasks(3);
+    f.backend.collection("folders").append(wireFolder("p1"));
+    const SyncServices services{f.api, f.db, f.tracker, f.clock};
+    PushAccounting accounting(services, [] { return Calendar(QTimeZone::utc()); }, {[] {}, [] {}, [] {}});
+    FolderProjectPushStage folderProjects(services, accounting, {});
+    GoalReviewPushStage goalReviews(services);
+    int changes = 0;
+    PullStage pull(services, nullptr, folderProjects, goalReviews,
+        {[] { return Calendar(QTimeZone::utc()); }, [&] { ++changes; }, {}});
+    pull.pullRetryDelay = [](int) { return 0.0; };
+
+    test::runTask(pull.run());
+
+    EXPECT_EQ(f.count("task"), 3);
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(folderProjects.serverFolderCopies().keys(), QStringList{"p1"});
+    EXPECT_TRUE(pull.tasksUpdatedAtHighWater().has_value());
+    EXPECT_EQ(pull.pushContext().followUpAPISupport, FollowUpAPISupport::Present);
+    EXPECT_FALSE(f.engine->pull().tasksUpdatedAtHighWater().has_value());
 }
 
 TEST(CorePullTest, PillarListWithoutTheKnownInboxPrunesNothing)
@@ -299,19 +326,19 @@ TEST(CorePullTest, SupportProbesFollowWhatTheListsCarry)
     f.backend.collection("goals").append(wireGoal("g1"));
     f.backend.wire = {false, false, false};
     f.cycle();
-    EXPECT_EQ(f.engine->goalModelSupport(), GoalModelSupport::Absent);
-    EXPECT_EQ(f.engine->folderProjectAPISupport(), FolderProjectAPISupport::Absent);
+    EXPECT_EQ(f.engine->pull().goalModelSupport(), GoalModelSupport::Absent);
+    EXPECT_EQ(f.engine->pull().folderProjectAPISupport(), FolderProjectAPISupport::Absent);
     EXPECT_FALSE(f.read([](Database& d) { return BackendCapabilities::isPresent(BackendCapability::FolderProjectAPI, d); }));
     EXPECT_EQ(f.backend.count("GET", reviewsPath), 0) << "no goal reviews without the goals model";
 
     f.backend.wire = {};
     f.cycle();
-    EXPECT_EQ(f.engine->goalModelSupport(), GoalModelSupport::Present);
-    EXPECT_EQ(f.engine->folderProjectAPISupport(), FolderProjectAPISupport::Present);
-    EXPECT_EQ(f.engine->followUpAPISupport(), FollowUpAPISupport::Present);
+    EXPECT_EQ(f.engine->pull().goalModelSupport(), GoalModelSupport::Present);
+    EXPECT_EQ(f.engine->pull().folderProjectAPISupport(), FolderProjectAPISupport::Present);
+    EXPECT_EQ(f.engine->pull().followUpAPISupport(), FollowUpAPISupport::Present);
     EXPECT_TRUE(f.read([](Database& d) { return BackendCapabilities::isPresent(BackendCapability::FolderProjectAPI, d); }));
     EXPECT_TRUE(f.read([](Database& d) { return BackendCapabilities::isPresent(BackendCapability::FollowUpAPI, d); }));
-    EXPECT_TRUE(f.engine->recordedGoalsModelStart());
+    EXPECT_TRUE(f.engine->pull().recordedGoalsModelStart());
     EXPECT_EQ(f.read([](Database& d) { return GoalsModelStart::day(GoalsModelStart::Event::Backend, d); }),
         std::optional<QString>("2026-03-10"));
 
@@ -319,8 +346,8 @@ TEST(CorePullTest, SupportProbesFollowWhatTheListsCarry)
     // endpoints follow every list.
     f.backend.wire = {false, false, false};
     f.cycle();
-    EXPECT_EQ(f.engine->goalModelSupport(), GoalModelSupport::Present);
-    EXPECT_EQ(f.engine->folderProjectAPISupport(), FolderProjectAPISupport::Absent);
+    EXPECT_EQ(f.engine->pull().goalModelSupport(), GoalModelSupport::Present);
+    EXPECT_EQ(f.engine->pull().folderProjectAPISupport(), FolderProjectAPISupport::Absent);
 }
 
 TEST(CorePullTest, FollowUpsMissingOnTheBackendAreKeptLocal)
@@ -330,7 +357,7 @@ TEST(CorePullTest, FollowUpsMissingOnTheBackendAreKeptLocal)
     test::LogCapture log("wendril.core.sync");
     f.cycle();
     f.cycle();
-    EXPECT_EQ(f.engine->followUpAPISupport(), FollowUpAPISupport::Absent);
+    EXPECT_EQ(f.engine->pull().followUpAPISupport(), FollowUpAPISupport::Absent);
     EXPECT_EQ(log.matching(QStringLiteral("Follow-ups are not on this backend (404); keeping them local")).size(), 1);
     EXPECT_EQ(f.read([](Database& d) {
         return d.fetchValue<qint64>(QStringLiteral("SELECT present FROM backend_capability WHERE name = 'follow_up_api'"));

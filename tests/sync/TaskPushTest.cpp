@@ -23,7 +23,6 @@ class PushEngine : public SyncEngine {
 public:
     using SyncEngine::SyncEngine;
     using SyncEngine::pushDirty;
-    using SyncEngine::recordTerminalRowFailure;
 };
 
 QSet<QString> keysOf(const QJsonObject& object)
@@ -70,7 +69,7 @@ WendrilTask fullTask()
 TEST_P(TaskUpdateParamsTest, SendsTheKeysOfExactlyTheGivenBits)
 {
     const UpdateKeysRow& row = GetParam();
-    EXPECT_EQ(keysOf(SyncEngine::taskUpdateParams(fullTask(), row.fields)), row.keys);
+    EXPECT_EQ(keysOf(TaskPushStage::taskUpdateParams(fullTask(), row.fields)), row.keys);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, TaskUpdateParamsTest,
@@ -97,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Bits, TaskUpdateParamsTest,
 
 TEST(TaskUpdateParams, AbsentValuesAreNullExceptPriorityAndStateWhichAreLeftOut)
 {
-    const QJsonObject params = SyncEngine::taskUpdateParams(test::task(QStringLiteral("t1")), TaskSyncFields::all);
+    const QJsonObject params = TaskPushStage::taskUpdateParams(test::task(QStringLiteral("t1")), TaskSyncFields::all);
     for (const char* key : {"description", "task_type", "trashed_at", "planned_at", "due_at", "parentable_id",
              "parentable_type", "pinned_type", "sort_index_pinned", "pinned_at"})
         EXPECT_TRUE(params.value(QLatin1String(key)).isNull()) << key;
@@ -110,7 +109,7 @@ TEST(TaskUpdateParams, DatesAreUtcWholeSecondsWhateverTheZoneAndANoteSaysSo)
     WendrilTask task = test::task(QStringLiteral("t1"));
     task.dueAt = QDateTime(QDate(2025, 3, 14), QTime(10, 0, 0, 750), QTimeZone("Europe/Berlin"));
     task.taskType = 0;
-    const QJsonObject params = SyncEngine::taskUpdateParams(task, TaskSyncFields::dueAt | TaskSyncFields::taskType);
+    const QJsonObject params = TaskPushStage::taskUpdateParams(task, TaskSyncFields::dueAt | TaskSyncFields::taskType);
     EXPECT_EQ(params.value(QLatin1String("due_at")).toString(), QStringLiteral("2025-03-14T09:00:00Z"));
     EXPECT_EQ(params.value(QLatin1String("task_type")).toString(), QStringLiteral("note"));
 }
@@ -121,10 +120,10 @@ TEST(TaskCreateParams, CarriesNoIdAndNoStateThatFollowsAsAnUpdate)
     task.someday = true;
     task.taskType = 0;
     task.goalId = QStringLiteral("g1");
-    EXPECT_EQ(keysOf(SyncEngine::taskCreateParams(task, GoalLinkPush::send(task.goalId))),
+    EXPECT_EQ(keysOf(TaskPushStage::taskCreateParams(task, GoalLinkPush::send(task.goalId))),
         keySet({"title", "description", "planned_at", "due_at", "parentable_id", "parentable_type", "archived",
             "priority", "state_id", "task_type", "goal_id"}));
-    EXPECT_EQ(keysOf(SyncEngine::taskCreateParams(test::task(QStringLiteral("t2")), GoalLinkPush::omit())),
+    EXPECT_EQ(keysOf(TaskPushStage::taskCreateParams(test::task(QStringLiteral("t2")), GoalLinkPush::omit())),
         keySet({"title", "description", "planned_at", "due_at", "parentable_id", "parentable_type", "archived"}));
 }
 
@@ -226,6 +225,43 @@ TEST_F(TaskPushTest, ACreatedTaskMovesOntoTheBackendsIdWithWhatPointsAtIt)
     EXPECT_EQ(pointers, QStringLiteral("srv-task-1,srv-task-1,srv-task-1,srv-task-1"));
 }
 
+// The task stage on its own, with its own accounting and no engine: it
+// pushes what its last load read, a refusal counts against the row in that
+// accounting, and the repeat stage drains under the context the load read.
+TEST_F(TaskPushTest, TheStageAlonePushesWhatItLoadedAndCountsRefusalsInItsAccounting)
+{
+    const SyncServices services{api, db, tracker, clock};
+    PushAccounting accounting(services, [] { return Calendar(QTimeZone::utc()); }, {[] {}, [] {}, [] {}});
+    QStringList rekeys;
+    TaskPushStage stage(services, mcp, accounting,
+        {[&](const QString& from, const QString& to) { rekeys << from + QStringLiteral(">") + to; },
+            [] { return Calendar(QTimeZone::utc()); }});
+    RecurrencePushStage repeats(services, mcp, stage, {[] { return Calendar(QTimeZone::utc()); }, {}});
+    EXPECT_EQ(stage.kind(), PushKinds::tasks);
+    EXPECT_EQ(repeats.kind(), PushKinds::repeats);
+    WendrilTask draft = test::task(QStringLiteral("local-1"), QStringLiteral("Call Sam"));
+    draft.isNew = true;
+    draft.isDirty = true;
+    insert(draft);
+    insert(dirtySynced(QStringLiteral("t2"), TaskSyncFields::title));
+    backend.toolHook = [](const QString& tool, const QJsonObject&) {
+        return tool == QLatin1String("update_task") ? std::optional(test::object(R"({"success": false, "error": "no"})"))
+                                                    : std::nullopt;
+    };
+
+    EXPECT_EQ(test::runTask(stage.run(PushContext{})), std::nullopt) << "nothing loaded yet";
+    EXPECT_TRUE(toolCalls().isEmpty());
+
+    test::runTask(stage.repairParents());
+    stage.load(GoalModelSupport::Absent);
+    EXPECT_EQ(test::runTask(stage.run(PushContext{})), std::nullopt);
+    EXPECT_EQ(rekeys, QStringList{QStringLiteral("local-1>srv-task-1")});
+    EXPECT_EQ(accounting.rowTerminalFailures().value(QStringLiteral("t2")), 1);
+    EXPECT_TRUE(engine->rowTerminalFailures().isEmpty());
+    EXPECT_EQ(test::runTask(repeats.run(PushContext{})), std::nullopt);
+    EXPECT_TRUE(repeats.touchedTaskIds().isEmpty());
+}
+
 // How a create settles, given the row as it was sent and what happened to it
 // while the request ran.
 struct CreateSettleRow {
@@ -298,13 +334,13 @@ TEST_F(TaskPushTest, CreateRepliesWithoutAnIdRefuseOrFailWithoutTouchingTheRow)
     backend.toolHook = [](const QString&, const QJsonObject&) { return std::optional(test::object(R"({"success": false})")); };
     push();
     EXPECT_EQ(engine->rowTerminalFailures().value(QStringLiteral("local-1")), 1);
-    EXPECT_EQ(engine->consecutivePushFailureCycles().value(PushKinds::tasks), 0);
+    EXPECT_EQ(engine->accounting().consecutivePushFailureCycles().value(PushKinds::tasks), 0);
     ASSERT_FALSE(tracker.reports.empty());
     EXPECT_EQ(tracker.reports.back().context.value(QStringLiteral("reason")), QStringLiteral("create rejected"));
 
     backend.toolHook = [](const QString&, const QJsonObject&) { return std::optional(QJsonObject()); };
     push();
-    EXPECT_EQ(engine->consecutivePushFailureCycles().value(PushKinds::tasks), 1);
+    EXPECT_EQ(engine->accounting().consecutivePushFailureCycles().value(PushKinds::tasks), 1);
     EXPECT_TRUE(stored(QStringLiteral("local-1")).isNew);
 
     // An id only inside the reply's task is the backend's id too.
@@ -428,7 +464,7 @@ TEST_F(TaskPushTest, RateLimitedAndTimedOutPushesAreTriedAgainNotQuarantined)
         EXPECT_TRUE(engine->rowTerminalFailures().isEmpty()) << status;
     }
     EXPECT_FALSE(stored(QStringLiteral("t1")).syncQuarantinedAt);
-    EXPECT_EQ(engine->consecutivePushFailureCycles().value(PushKinds::tasks), 4);
+    EXPECT_EQ(engine->accounting().consecutivePushFailureCycles().value(PushKinds::tasks), 4);
 
     push();
     EXPECT_FALSE(stored(QStringLiteral("t1")).isDirty);
@@ -508,7 +544,7 @@ TEST_F(ParentRepairTest, TheInboxIdAsAProjectIsNotTheInboxSoTheHomeIsSent)
 TEST_F(ParentRepairTest, ARepairedTaskStartsItsCountOfRefusalsAfresh)
 {
     addHomeless(TaskSyncFields::parent, QStringLiteral("inbox"));
-    test::runTask(engine->recordTerminalRowFailure(
+    test::runTask(engine->accounting().recordTerminalRowFailure(
         QStringLiteral("t1"), TerminalFailure{QStringLiteral("update rejected"), QStringLiteral("update rejected")}));
     ASSERT_EQ(engine->rowTerminalFailures().value(QStringLiteral("t1")), 1);
 

@@ -1,4 +1,4 @@
-#include "sync/SyncEngine.h"
+#include "sync/RecurrencePushStage.h"
 
 #include "api/AwaitCall.h"
 #include "api/Endpoints.h"
@@ -6,14 +6,16 @@
 #include "database/DatabaseManager.h"
 #include "diagnostics/BestEffort.h"
 #include "diagnostics/Logging.h"
+#include "platform/Clock.h"
+#include "sql/Database.h"
 #include "sync/ErrorDetails.h"
+#include "sync/ErrorTracker.h"
 #include "sync/PushFailure.h"
+#include "sync/PushLedger.h"
 #include "sync/RecurrenceOpQueue.h"
+#include "sync/SyncFailure.h"
 #include "sync/TaskParentRules.h"
-
-// The drain of the repeat-rule queue: each queued edit goes to the backend in
-// queue order through the repeat-rule tools, with the task changes it holds
-// back pushed just before it and again after the drain.
+#include "sync/TaskPushStage.h"
 
 namespace wendril {
 
@@ -45,9 +47,30 @@ bool skipsTask(const WendrilTask& task, const TaskPushContext& context)
 
 }  // namespace
 
+// --- The stage ----------------------------------------------------------------
+
+RecurrencePushStage::RecurrencePushStage(SyncServices services, TaskRemoteWriting& tools, TaskPushStage& tasks, Hooks hooks)
+    : services_(services), tools_(tools), tasks_(tasks), hooks_(std::move(hooks))
+{
+}
+
+const QString& RecurrencePushStage::kind() const
+{
+    return PushKinds::repeats;
+}
+
+QCoro::Task<std::optional<QString>> RecurrencePushStage::run(PushContext context)
+{
+    const QDateTime now = context.startedAt.isValid() ? context.startedAt : services_.clock.now();
+    QCoro::Task<RecurrenceDrainResult> draining = drain(tasks_.context(), now);
+    RecurrenceDrainResult result = co_await draining;
+    touchedTaskIds_ = std::move(result.touchedTaskIds);
+    co_return result.failureReason;
+}
+
 // --- Arguments and replies ----------------------------------------------------
 
-QJsonObject SyncEngine::setTaskRecurrenceParams(const RecurrenceOp& op)
+QJsonObject RecurrencePushStage::setTaskRecurrenceParams(const RecurrenceOp& op)
 {
     QJsonObject params;
     if (op.taskId)
@@ -71,7 +94,7 @@ QJsonObject SyncEngine::setTaskRecurrenceParams(const RecurrenceOp& op)
     return params;
 }
 
-QMap<QString, MCPArg> SyncEngine::updateRecurrenceParams(
+QMap<QString, MCPArg> RecurrencePushStage::updateRecurrenceParams(
     const QString& ruleId, const RecurrenceOpQueue::Schedule& schedule)
 {
     // Every key always: a null clears that part of the rule on the backend.
@@ -88,7 +111,7 @@ QMap<QString, MCPArg> SyncEngine::updateRecurrenceParams(
     };
 }
 
-QString SyncEngine::errorText(const QJsonObject& reply, const QString& fallback)
+QString RecurrencePushStage::errorText(const QJsonObject& reply, const QString& fallback)
 {
     for (const char* key : {"error", "message"}) {
         const QJsonValue value = reply.value(QLatin1String(key));
@@ -100,15 +123,15 @@ QString SyncEngine::errorText(const QJsonObject& reply, const QString& fallback)
 
 // --- The drain ----------------------------------------------------------------
 
-QCoro::Task<RecurrenceDrainResult> SyncEngine::pushRecurrenceOps(TaskPushContext context, QDateTime now)
+QCoro::Task<RecurrenceDrainResult> RecurrencePushStage::drain(TaskPushContext context, QDateTime now)
 {
     RecurrenceDrainResult result;
-    auto* writer = dynamic_cast<RecurrenceRemoteWriting*>(&mcp_);
+    auto* writer = dynamic_cast<RecurrenceRemoteWriting*>(&tools_);
     if (!writer)
         co_return result;
     qint64 pending = 0;
     bestEffort(logSync, "Counting the queued repeat edits", [&] {
-        pending = db_.dbWriter().read([](Database& db) { return RecurrenceOpQueue::pendingCount(db); });
+        pending = services_.db.dbWriter().read([](Database& db) { return RecurrenceOpQueue::pendingCount(db); });
     });
     if (pending == 0)
         co_return result;
@@ -127,7 +150,7 @@ QCoro::Task<RecurrenceDrainResult> SyncEngine::pushRecurrenceOps(TaskPushContext
         std::optional<RecurrenceOp> op;
         RecurrenceOpQueue::Holds holds;
         try {
-            std::tie(op, holds) = db_.dbWriter().read([&](Database& db) {
+            std::tie(op, holds) = services_.db.dbWriter().read([&](Database& db) {
                 return std::pair(RecurrenceOpQueue::next(db, lastSeq), RecurrenceOpQueue::holds(db));
             });
         } catch (...) {
@@ -154,7 +177,7 @@ QCoro::Task<RecurrenceDrainResult> SyncEngine::pushRecurrenceOps(TaskPushContext
             result.touchedTaskIds.insert(taskId);
         std::vector<WendrilTask> tasks;
         bestEffort(logSync, "Reading the tasks of a queued repeat edit", [&] {
-            tasks = db_.dbWriter().read([&](Database& db) { return RecurrenceOpQueue::dirtyTasks(db, *held); });
+            tasks = services_.db.dbWriter().read([&](Database& db) { return RecurrenceOpQueue::dirtyTasks(db, *held); });
         });
         for (const WendrilTask& task : tasks)
             result.touchedTaskIds.insert(task.id);
@@ -165,7 +188,7 @@ QCoro::Task<RecurrenceDrainResult> SyncEngine::pushRecurrenceOps(TaskPushContext
             if (skipsTask(task, context))
                 continue;
             QCoro::Task<std::optional<QString>> push =
-                pushTaskUpdateIsolated(task, holds.allowed(task), context.support, context.unsyncedGoalIds);
+                tasks_.pushUpdateIsolated(task, holds.allowed(task), context.support, context.unsyncedGoalIds);
             const std::optional<QString> failure = co_await push;
             if (failure) {
                 blocked.unite(keys);
@@ -218,18 +241,18 @@ QCoro::Task<RecurrenceDrainResult> SyncEngine::pushRecurrenceOps(TaskPushContext
 
     // The local rows show every edit still queued, whatever the calls did.
     bestEffort(logSync, "Showing the queued repeat edits on their tasks", [&] {
-        const Calendar userCalendar = calendar();
-        db_.dbWriter().write([&](Database& db) { RecurrenceOpQueue::reapplyPending(db, userCalendar); });
+        const Calendar userCalendar = hooks_.calendar();
+        services_.db.dbWriter().write([&](Database& db) { RecurrenceOpQueue::reapplyPending(db, userCalendar); });
     });
     for (const QString& message : std::as_const(refusals)) {
-        if (onRecurrenceRefused)
-            onRecurrenceRefused(message);
+        if (hooks_.refused)
+            hooks_.refused(message);
     }
     result.failureReason = stopReason ? stopReason : lastFailure;
     co_return result;
 }
 
-QCoro::Task<RecurrenceOpResult> SyncEngine::send(RecurrenceOp op, RecurrenceRemoteWriting& writer, QDateTime now)
+QCoro::Task<RecurrenceOpResult> RecurrencePushStage::send(RecurrenceOp op, RecurrenceRemoteWriting& writer, QDateTime now)
 {
     std::exception_ptr error;
     try {
@@ -248,7 +271,7 @@ QCoro::Task<RecurrenceOpResult> SyncEngine::send(RecurrenceOp op, RecurrenceRemo
             const QMap<QString, MCPArg> params = updateRecurrenceParams(op.ruleId, *op.schedule);
             QCoro::Task<QJsonObject> call = awaitTool(
                 [&writer, params](MCPCompletion completion) { return writer.updateRecurrence(params, std::move(completion)); },
-                this);
+                services_.guard);
             const QJsonObject reply = co_await call;
             co_return settle(op, reply, changeRefusal);
         }
@@ -259,7 +282,7 @@ QCoro::Task<RecurrenceOpResult> SyncEngine::send(RecurrenceOp op, RecurrenceRemo
                 [&writer, ruleId, paused](MCPCompletion completion) {
                     return writer.pauseRecurrence(ruleId, paused, std::move(completion));
                 },
-                this);
+                services_.guard);
             const QJsonObject reply = co_await call;
             co_return settle(op, reply, pauseRefusal);
         }
@@ -267,10 +290,10 @@ QCoro::Task<RecurrenceOpResult> SyncEngine::send(RecurrenceOp op, RecurrenceRemo
             const QString ruleId = op.ruleId;
             QCoro::Task<QJsonObject> call = awaitTool(
                 [&writer, ruleId](MCPCompletion completion) { return writer.removeRecurrence(ruleId, std::move(completion)); },
-                this);
+                services_.guard);
             const QJsonObject reply = co_await call;
             // A rule the backend no longer has is stopped already.
-            if (succeeded(reply) || containsIgnoringCase(errorText(reply, QString()), QStringLiteral("not found"), calendar().locale()))
+            if (succeeded(reply) || containsIgnoringCase(errorText(reply, QString()), QStringLiteral("not found"), hooks_.calendar().locale()))
                 co_return drop(op);
             co_return settle(op, reply, stopRefusal);
         }
@@ -287,9 +310,9 @@ QCoro::Task<RecurrenceOpResult> SyncEngine::send(RecurrenceOp op, RecurrenceRemo
     if (PushFailure::isTerminal(error)) {
         const QString reason = PushFailure::terminalReason(error);
         PushFailure::reportTerminal(
-            errorTracker_, PushKinds::repeats, RecurrenceOp::rawValue(op.kind), PushFailure::reportedReason(error));
+            services_.errorTracker, PushKinds::repeats, RecurrenceOp::rawValue(op.kind), PushFailure::reportedReason(error));
         try {
-            db_.dbWriter().write([&](Database& db) {
+            services_.db.dbWriter().write([&](Database& db) {
                 if (op.kind == RecurrenceOp::Kind::Set)
                     RecurrenceOpQueue::dropRefusedSet(db, op);
                 else if (op.seq)
@@ -306,7 +329,7 @@ QCoro::Task<RecurrenceOpResult> SyncEngine::send(RecurrenceOp op, RecurrenceRemo
         ErrorTracker::reason(error), SyncFailure::kindOf(error) == SyncFailure::Kind::Offline);
 }
 
-QCoro::Task<> SyncEngine::dropSet(RecurrenceOp op)
+QCoro::Task<> RecurrencePushStage::dropSet(RecurrenceOp op)
 {
     // The set replaced the task's link here only: the backend's copy still
     // has the link it had before (a finished occurrence keeps a stopped
@@ -315,11 +338,11 @@ QCoro::Task<> SyncEngine::dropSet(RecurrenceOp op)
     if (op.taskId) {
         const QString taskId = *op.taskId;
         const std::optional<WendrilTask> local =
-            db_.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, taskId); });
+            services_.db.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, taskId); });
         if (local && !local->isNew) {
             std::exception_ptr error;
             try {
-                QCoro::Task<DataWrapper<WendrilTask>> fetch = awaitCall(api_, APIEndpoints::fetchTask(taskId), this);
+                QCoro::Task<DataWrapper<WendrilTask>> fetch = awaitCall(services_.api, APIEndpoints::fetchTask(taskId), services_.guard);
                 server = (co_await fetch).data;
             } catch (...) {
                 error = std::current_exception();
@@ -329,14 +352,14 @@ QCoro::Task<> SyncEngine::dropSet(RecurrenceOp op)
                 std::rethrow_exception(error);
         }
     }
-    db_.dbWriter().write([&](Database& db) {
+    services_.db.dbWriter().write([&](Database& db) {
         RecurrenceOpQueue::dropRefusedSet(db, op);
         if (server)
             RecurrenceOpQueue::restoreServerLink(db, *server);
     });
 }
 
-QCoro::Task<RecurrenceOpResult> SyncEngine::sendSet(RecurrenceOp op, RecurrenceRemoteWriting& writer, QDateTime now)
+QCoro::Task<RecurrenceOpResult> RecurrencePushStage::sendSet(RecurrenceOp op, RecurrenceRemoteWriting& writer, QDateTime now)
 {
     if (!op.taskId || !op.schedule) {
         QCoro::Task<> drop = dropSet(op);
@@ -345,7 +368,7 @@ QCoro::Task<RecurrenceOpResult> SyncEngine::sendSet(RecurrenceOp op, RecurrenceR
     }
     const QString taskId = *op.taskId;
     const std::optional<WendrilTask> task =
-        db_.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, taskId); });
+        services_.db.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, taskId); });
     if (!task || task->trashedAt) {
         QCoro::Task<> drop = dropSet(op);
         co_await drop;
@@ -358,7 +381,7 @@ QCoro::Task<RecurrenceOpResult> SyncEngine::sendSet(RecurrenceOp op, RecurrenceR
     const QJsonObject params = setTaskRecurrenceParams(op);
     QCoro::Task<QJsonObject> call = awaitTool(
         [&writer, params](MCPCompletion completion) { return writer.setTaskRecurrence(params, std::move(completion)); },
-        this);
+        services_.guard);
     const QJsonObject reply = co_await call;
 
     const QJsonValue rule = reply.value(QLatin1String("rule"));
@@ -370,7 +393,7 @@ QCoro::Task<RecurrenceOpResult> SyncEngine::sendSet(RecurrenceOp op, RecurrenceR
         const QJsonValue plannedText = serverTask.value(QLatin1String("planned_at"));
         const std::optional<QDateTime> plannedAt =
             plannedText.isString() ? ApiDates::parse(plannedText.toString()) : std::nullopt;
-        db_.dbWriter().write([&](Database& db) {
+        services_.db.dbWriter().write([&](Database& db) {
             RecurrenceOpQueue::moveRule(db, op.ruleId, ruleId, op, now);
             if (occurrenceDate.isString())
                 db.execute(QStringLiteral("UPDATE task SET occurrence_date = ? WHERE id = ? AND recurrence_rule_id = ?"),
@@ -386,14 +409,14 @@ QCoro::Task<RecurrenceOpResult> SyncEngine::sendSet(RecurrenceOp op, RecurrenceR
     }
 
     const QString refusal = errorText(reply, QString());
-    if (containsIgnoringCase(refusal, QStringLiteral("already repeats"), calendar().locale())) {
+    if (containsIgnoringCase(refusal, QStringLiteral("already repeats"), hooks_.calendar().locale())) {
         // The backend gave the task a rule already: the edit becomes an
         // update of that rule with the schedule asked for.
-        QCoro::Task<DataWrapper<WendrilTask>> fetch = awaitCall(api_, APIEndpoints::fetchTask(taskId), this);
+        QCoro::Task<DataWrapper<WendrilTask>> fetch = awaitCall(services_.api, APIEndpoints::fetchTask(taskId), services_.guard);
         const DataWrapper<WendrilTask> server = co_await fetch;
         if (server.data.recurrenceRuleId) {
             const QString serverRuleId = *server.data.recurrenceRuleId;
-            db_.dbWriter().write([&](Database& db) {
+            services_.db.dbWriter().write([&](Database& db) {
                 RecurrenceOpQueue::moveRule(db, op.ruleId, serverRuleId, op, now);
                 db.execute(QStringLiteral("UPDATE recurrence_op SET kind = ?, task_id = NULL, start_date = NULL WHERE seq = ?"),
                     {RecurrenceOp::rawValue(RecurrenceOp::Kind::Update), op.seq ? SqlValue(*op.seq) : SqlValue()});
@@ -409,63 +432,20 @@ QCoro::Task<RecurrenceOpResult> SyncEngine::sendSet(RecurrenceOp op, RecurrenceR
     co_return RecurrenceOpResult::refused(notSavedPrefix + errorText(reply, refusedFallback));
 }
 
-RecurrenceOpResult SyncEngine::settle(const RecurrenceOp& op, const QJsonObject& reply, const QString& refusal)
+RecurrenceOpResult RecurrencePushStage::settle(const RecurrenceOp& op, const QJsonObject& reply, const QString& refusal)
 {
     if (op.seq)
-        db_.dbWriter().write([&](Database& db) { RecurrenceOpQueue::remove(db, *op.seq); });
+        services_.db.dbWriter().write([&](Database& db) { RecurrenceOpQueue::remove(db, *op.seq); });
     if (succeeded(reply))
         return RecurrenceOpResult::sent();
     return RecurrenceOpResult::refused(refusal + QStringLiteral(": ") + errorText(reply, refusedFallback));
 }
 
-RecurrenceOpResult SyncEngine::drop(const RecurrenceOp& op)
+RecurrenceOpResult RecurrencePushStage::drop(const RecurrenceOp& op)
 {
     if (op.seq)
-        db_.dbWriter().write([&](Database& db) { RecurrenceOpQueue::remove(db, *op.seq); });
+        services_.db.dbWriter().write([&](Database& db) { RecurrenceOpQueue::remove(db, *op.seq); });
     return RecurrenceOpResult::sent();
-}
-
-// --- Tasks held back by queued edits --------------------------------------------
-
-QCoro::Task<std::optional<QString>> SyncEngine::pushTasksHeldForRepeats(
-    QSet<QString> heldIds, RecurrenceDrainResult drain, TaskPushContext context)
-{
-    const QSet<QString> ids = heldIds.unite(drain.touchedTaskIds);
-    if (ids.isEmpty())
-        co_return std::nullopt;
-
-    std::vector<WendrilTask> tasks;
-    RecurrenceOpQueue::Holds holds;
-    try {
-        std::tie(tasks, holds) = db_.dbWriter().read([&](Database& db) {
-            QStringList marks;
-            Arguments arguments;
-            for (const QString& id : ids) {
-                marks << QStringLiteral("?");
-                arguments.push_back(id);
-            }
-            std::vector<WendrilTask> dirty = Records::fetchAll<WendrilTask>(db,
-                QStringLiteral("WHERE id IN (%1) AND (is_dirty = 1 OR goal_id_dirty = 1)").arg(marks.join(QLatin1String(", "))),
-                arguments);
-            return std::pair(std::move(dirty), RecurrenceOpQueue::holds(db));
-        });
-    } catch (...) {
-        co_return std::nullopt;
-    }
-
-    // A task whose edit went out is free now and pushes everything; one still
-    // held pushes only what its edit allows.
-    std::optional<QString> lastFailure;
-    for (const WendrilTask& task : tasks) {
-        if (skipsTask(task, context))
-            continue;
-        QCoro::Task<std::optional<QString>> push =
-            pushTaskUpdateIsolated(task, holds.allowed(task), context.support, context.unsyncedGoalIds);
-        const std::optional<QString> failure = co_await push;
-        if (failure)
-            lastFailure = failure;
-    }
-    co_return lastFailure;
 }
 
 }  // namespace wendril

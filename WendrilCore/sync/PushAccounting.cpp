@@ -1,4 +1,4 @@
-#include "sync/SyncEngine.h"
+#include "sync/PushAccounting.h"
 
 #include "api/APIError.h"
 #include "api/AwaitCall.h"
@@ -6,15 +6,117 @@
 #include "coding/Records.h"
 #include "database/DatabaseManager.h"
 #include "diagnostics/Logging.h"
+#include "platform/Clock.h"
 #include "sql/Database.h"
 #include "sql/SqlText.h"
 #include "sql/SqlTraits.h"
 #include "sync/ErrorDetails.h"
+#include "sync/ErrorTracker.h"
+#include "sync/FolderProjectPushRows.h"
 #include "sync/StuckSyncReason.h"
 #include "sync/SyncRows.h"
 #include "writes/FolderProjectWrites.h"
 
 namespace wendril {
+
+PushAccounting::PushAccounting(SyncServices services, CalendarSource calendar, Notify notify)
+    : services_(services), calendar_(std::move(calendar)), notify_(std::move(notify))
+{
+}
+
+// --- Task rows ------------------------------------------------------------------
+
+
+QCoro::Task<> PushAccounting::recordTerminalRowFailure(QString taskId, TerminalFailure failure)
+{
+    PushFailure::reportTerminal(services_.errorTracker, PushKinds::tasks, std::nullopt, failure.reported);
+
+    const int count = rowTerminalFailures_.value(taskId, 0) + 1;
+    rowTerminalFailures_.insert(taskId, count);
+    notify_.rowFailuresChanged();
+    if (count < rowQuarantineThreshold)
+        co_return;
+
+    try {
+        const QDateTime now = services_.clock.now();
+        services_.db.dbWriter().write([&](Database& db) {
+            db.execute(QStringLiteral("UPDATE task SET sync_quarantined_at = ?, sync_last_error = ? WHERE id = ?"),
+                {SqlTraits<QDateTime>::encode(now), failure.reason, taskId});
+        });
+    } catch (...) {
+        // The count stays, so the next terminal failure tries again.
+        qCCritical(logSync, "Failed to quarantine task %s: %s", qUtf8Printable(taskId),
+            qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
+        co_return;
+    }
+    clearRowTerminalFailures(taskId);
+}
+
+void PushAccounting::recordPushCycle(const PushLedger& ledger)
+{
+    bool warn = false;
+    for (const QString& kind : PushKinds::all()) {
+        if (!ledger.failedKinds.contains(kind)) {
+            consecutivePushFailureCycles_.insert(kind, 0);
+            continue;
+        }
+        const int streak = consecutivePushFailureCycles_.value(kind, 0) + 1;
+        consecutivePushFailureCycles_.insert(kind, streak);
+        // A streak is reported once, when it reaches the threshold.
+        if (streak == pushFailureThreshold) {
+            services_.errorTracker.trackError(QStringLiteral("sync_push"), nullptr,
+                {{QStringLiteral("entity"), kind}, {QStringLiteral("consecutive_cycles"), QString::number(streak)},
+                    {QStringLiteral("reason"), ledger.reasons.value(kind, QStringLiteral("unknown"))},
+                    {QStringLiteral("class"), QStringLiteral("retryable")}});
+        }
+    }
+    for (const int streak : std::as_const(consecutivePushFailureCycles_))
+        warn = warn || streak >= pushFailureThreshold;
+    setPushFailureWarning(warn ? std::optional<QString>(pushFailureWarningText) : std::nullopt);
+}
+
+void PushAccounting::clearRowTerminalFailures(const QString& taskId)
+{
+    if (rowTerminalFailures_.remove(taskId) > 0)
+        notify_.rowFailuresChanged();
+}
+
+int PushAccounting::releaseQuarantined()
+{
+    int released = 0;
+    try {
+        released = services_.db.dbWriter().write([](Database& db) {
+            db.execute(QStringLiteral("UPDATE task\nSET sync_quarantined_at = NULL, sync_last_error = NULL\n"
+                                      "WHERE sync_quarantined_at IS NOT NULL"));
+            return int(db.changes());
+        });
+    } catch (...) {
+        qCWarning(logSync, "Releasing quarantined tasks failed: %s",
+            qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
+    }
+    if (!rowTerminalFailures_.isEmpty()) {
+        rowTerminalFailures_.clear();
+        notify_.rowFailuresChanged();
+    }
+    return released;
+}
+
+void PushAccounting::setPushFailureWarning(const std::optional<QString>& warning)
+{
+    if (pushFailureWarning_ == warning)
+        return;
+    pushFailureWarning_ = warning;
+    notify_.warningChanged();
+}
+
+// --- Held pillar and project creates ----------------------------------------------
+
+void PushAccounting::setHeldCreates(FolderProjectTable table, QSet<QString> ids)
+{
+    (table == FolderProjectTable::Folder ? blockedFolderCreateIds_ : blockedProjectCreateIds_) = std::move(ids);
+}
+
+// --- The stuck list --------------------------------------------------------
 
 namespace {
 
@@ -76,9 +178,8 @@ void appendHeldContainers(std::vector<StuckSyncItem>& items, Database& db, Stuck
     }
 }
 
-}  // namespace
-
-QString SyncEngine::blockedReason(const std::optional<QString>& code, StuckSyncItem::Kind kind)
+// The sentence for a held pillar or project create.
+QString blockedReason(const std::optional<QString>& code, StuckSyncItem::Kind kind)
 {
     if (code == QLatin1String("no_inbox"))
         return StuckSyncReason::noInbox;
@@ -89,7 +190,16 @@ QString SyncEngine::blockedReason(const std::optional<QString>& code, StuckSyncI
     return StuckSyncReason::plainWords(code, kind);
 }
 
-std::vector<StuckSyncItem> SyncEngine::collectStuckItems(const QSet<QString>& folderIds,
+// Deletes one task row and its follow-ups, inside the caller's write.
+void deleteLocalTask(const QString& id, Database& db)
+{
+    db.execute(QStringLiteral("DELETE FROM follow_up WHERE task_id = ?"), {id});
+    Records::deleteByKey<WendrilTask>(db, id);
+}
+
+}  // namespace
+
+std::vector<StuckSyncItem> PushAccounting::collectStuckItems(const QSet<QString>& folderIds,
     const QSet<QString>& projectIds, const QMap<QString, QString>& blockedReasons, const QDateTime& now, Database& db)
 {
     std::vector<StuckSyncItem> items;
@@ -155,14 +265,14 @@ std::vector<StuckSyncItem> SyncEngine::collectStuckItems(const QSet<QString>& fo
     return items;
 }
 
-QCoro::Task<> SyncEngine::refreshQuarantineState(QDateTime now)
+QCoro::Task<> PushAccounting::refresh(QDateTime now)
 {
     const QSet<QString> folderIds = blockedFolderCreateIds_;
     const QSet<QString> projectIds = blockedProjectCreateIds_;
     const QMap<QString, QString> reasons = blockedCreateReasons_;
     std::vector<StuckSyncItem> items;
     try {
-        items = db_.dbWriter().read(
+        items = services_.db.dbWriter().read(
             [&](Database& db) { return collectStuckItems(folderIds, projectIds, reasons, now, db); });
     } catch (...) {
         // The previous list stands until a refresh succeeds.
@@ -172,13 +282,16 @@ QCoro::Task<> SyncEngine::refreshQuarantineState(QDateTime now)
     setStuckItems(std::move(items), notice);
 }
 
-void SyncEngine::deleteLocalTask(const QString& id, Database& db)
+void PushAccounting::setStuckItems(std::vector<StuckSyncItem> items, const std::optional<QString>& notice)
 {
-    db.execute(QStringLiteral("DELETE FROM follow_up WHERE task_id = ?"), {id});
-    Records::deleteByKey<WendrilTask>(db, id);
+    if (stuckItems_ == items && quarantineWarning_ == notice)
+        return;
+    stuckItems_ = std::move(items);
+    quarantineWarning_ = notice;
+    notify_.stuckItemsChanged();
 }
 
-QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
+QCoro::Task<DiscardOutcome> PushAccounting::discardLocalChange(StuckSyncItem item)
 {
     const QString id = item.id;
     std::exception_ptr error;
@@ -186,7 +299,7 @@ QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
     case StuckSyncItem::Kind::Task: {
         std::optional<WendrilTask> row;
         try {
-            row = db_.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, id); });
+            row = services_.db.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, id); });
         } catch (...) {
             error = std::current_exception();
         }
@@ -195,7 +308,7 @@ QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
             break;
         if (row->isNew) {
             try {
-                db_.dbWriter().write([&](Database& db) { deleteLocalTask(id, db); });
+                services_.db.dbWriter().write([&](Database& db) { deleteLocalTask(id, db); });
             } catch (...) {
                 error = std::current_exception();
             }
@@ -205,7 +318,7 @@ QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
         std::optional<WendrilTask> serverCopy;
         std::exception_ptr fetchError;
         try {
-            QCoro::Task<DataWrapper<WendrilTask>> call = awaitCall(api_, APIEndpoints::fetchTask(id), this);
+            QCoro::Task<DataWrapper<WendrilTask>> call = awaitCall(services_.api, APIEndpoints::fetchTask(id), services_.guard);
             serverCopy = (co_await call).data;
         } catch (...) {
             fetchError = std::current_exception();
@@ -217,11 +330,11 @@ QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
         try {
             if (!serverCopy) {
                 // The server no longer has the task.
-                db_.dbWriter().write([&](Database& db) { deleteLocalTask(id, db); });
+                services_.db.dbWriter().write([&](Database& db) { deleteLocalTask(id, db); });
             } else {
-                const QDateTime now = clock();
-                const Calendar userCalendar = calendar();
-                db_.dbWriter().write([&](Database& db) {
+                const QDateTime now = services_.clock.now();
+                const Calendar userCalendar = calendar_();
+                services_.db.dbWriter().write([&](Database& db) {
                     db.execute(QStringLiteral("UPDATE task SET is_dirty = 0, dirty_fields = 0, goal_id_dirty = 0,\n"
                                               "    sync_quarantined_at = NULL, sync_last_error = NULL\nWHERE id = ?"),
                         {id});
@@ -236,9 +349,9 @@ QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
     case StuckSyncItem::Kind::Project:
     case StuckSyncItem::Kind::Folder: {
         const bool project = item.kind == StuckSyncItem::Kind::Project;
-        const QDateTime now = clock();
+        const QDateTime now = services_.clock.now();
         try {
-            db_.dbWriter().write([&](Database& db) {
+            services_.db.dbWriter().write([&](Database& db) {
                 if (project)
                     FolderProjectWrites::deleteProject(db, id, now);
                 else
@@ -261,8 +374,8 @@ QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
         qCCritical(logSync, "Discard of %s %s failed: %s", qUtf8Printable(StuckSyncItem::rawValue(item.kind)),
             qUtf8Printable(id), qUtf8Printable(ErrorDetails::of(error).message));
     }
-    QCoro::Task<> refresh = refreshQuarantineState(clock());
-    co_await refresh;
+    QCoro::Task<> refreshing = refresh(services_.clock.now());
+    co_await refreshing;
     // Whatever happened, the row starts a fresh count of terminal failures.
     clearRowTerminalFailures(id);
     co_return error ? DiscardOutcome::failed(discardFailedText) : DiscardOutcome::discarded();

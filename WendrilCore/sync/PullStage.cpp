@@ -1,18 +1,26 @@
-#include "sync/SyncEngine.h"
+#include "sync/PullStage.h"
 
 #include "api/APIError.h"
 #include "api/Endpoints.h"
+#include "coding/Records.h"
 #include "database/BackendCapability.h"
 #include "database/DatabaseManager.h"
 #include "database/GoalsModelStart.h"
 #include "days/DayNavigation.h"
 #include "diagnostics/BestEffort.h"
 #include "planning/CalendarEventWindow.h"
+#include "platform/Clock.h"
 #include "sync/ErrorDetails.h"
+#include "sync/FolderProjectPushStage.h"
+#include "sync/GoalPushStage.h"
+#include "sync/RecurrenceOpQueue.h"
 #include "sync/SupportProbes.h"
+#include "sync/SyncFailure.h"
 #include "sync/SyncRows.h"
 #include "writes/DayPlanWrites.h"
 #include "writes/FolderProjectWrites.h"
+
+#include <QSet>
 
 namespace wendril {
 
@@ -27,13 +35,61 @@ const char* message(const std::exception_ptr& error)
 
 }  // namespace
 
+PullStage::PullStage(SyncServices services, ActivityMonitor* activityMonitor, FolderProjectPushStage& folderProjects,
+    GoalReviewPushStage& goalReviews, Hooks hooks)
+    : services_(services), activityMonitor_(activityMonitor), folderProjects_(folderProjects),
+      goalReviews_(goalReviews), hooks_(std::move(hooks))
+{
+}
+
+PushContext PullStage::pushContext() const
+{
+    return PushContext{goalModelSupport_, folderProjectAPISupport_, followUpAPISupport_, {}};
+}
+
+QDateTime PullStage::clock() const
+{
+    return services_.clock.now();
+}
+
+void PullStage::noteRowsChanged()
+{
+    if (hooks_.rowsChanged)
+        hooks_.rowsChanged();
+}
+
+// --- The tasks pull's pages -------------------------------------------------
+
+std::optional<QDateTime> PullStage::tasksDeltaCutoff() const
+{
+    if (!tasksUpdatedAtHighWater_)
+        return std::nullopt;
+    return tasksUpdatedAtHighWater_->addMSecs(-1000);
+}
+
+Request<PullStage::TasksPage> PullStage::tasksPageRequest(
+    const std::optional<QString>& cursor, bool idle, const std::optional<QDateTime>& cutoff, double timeout)
+{
+    return APIEndpoints::fetchTasks(cursor, corePageSize, idle, cutoff).timingOut(timeout);
+}
+
+PullStage::TasksPageFetch PullStage::tasksPageFetch()
+{
+    const bool idle = activityMonitor_ && activityMonitor_->isIdle();
+    const std::optional<QDateTime> cutoff = tasksDeltaCutoff();
+    const double timeout = pageTimeout;
+    return [this, idle, cutoff, timeout](std::optional<QString> cursor) {
+        return awaitCall(services_.api, tasksPageRequest(cursor, idle, cutoff, timeout), services_.guard);
+    };
+}
+
 // The three core lists are walked concurrently and stored one kind after the
 // other, always tasks, pillars, goals; the later steps run whatever failed,
 // and only then are the failed core kinds reported together.
-QCoro::Task<> SyncEngine::pullAll()
+QCoro::Task<> PullStage::run()
 {
     // Until a complete pillar walk renews them.
-    markServerCopiesStale();
+    folderProjects_.markServerCopiesStale();
     const double timeout = pageTimeout;
     const TasksPageFetch taskPages = tasksPageFetch();
     const PageFetch<Folder> folderPages = listPages<Folder>([timeout](std::optional<QString> cursor) {
@@ -93,13 +149,13 @@ QCoro::Task<> SyncEngine::pullAll()
 
 // --- The core kinds ---------------------------------------------------------
 
-std::exception_ptr SyncEngine::storeTasks(const PageWalk<WendrilTask>& walk)
+std::exception_ptr PullStage::storeTasks(const PageWalk<WendrilTask>& walk)
 {
     const QDateTime now = clock();
-    const Calendar userCalendar = calendar();
+    const Calendar userCalendar = hooks_.calendar();
     bool changed = false;
     try {
-        changed = db_.dbWriter().write([&](Database& db) {
+        changed = services_.db.dbWriter().write([&](Database& db) {
             const qint64 before = SyncRows::totalChanges(db);
             SyncRows::persistPulledTasks(walk.records, db, now, userCalendar);
             RecurrenceOpQueue::reapplyPending(db, userCalendar);
@@ -110,7 +166,7 @@ std::exception_ptr SyncEngine::storeTasks(const PageWalk<WendrilTask>& walk)
         return std::current_exception();
     }
     if (changed)
-        notePulledChanges();
+        noteRowsChanged();
     // A walk that stopped early or lost a page on the way may have missed
     // tasks older than the newest it saw: the mark stays, so the next delta
     // pull asks for them again.
@@ -120,10 +176,10 @@ std::exception_ptr SyncEngine::storeTasks(const PageWalk<WendrilTask>& walk)
     return nullptr;
 }
 
-std::exception_ptr SyncEngine::storeFolders(const PageWalk<Folder>& walk)
+std::exception_ptr PullStage::storeFolders(const PageWalk<Folder>& walk)
 {
     const QDateTime now = clock();
-    const Calendar userCalendar = calendar();
+    const Calendar userCalendar = hooks_.calendar();
     const bool nestedGoalKey = SupportProbes::nestsGoalIdKey(walk.records);
     const FolderProjectAPISupport support = SupportProbes::observing(walk.records, folderProjectAPISupport_);
     QMap<QString, FolderServerCopy> folderCopies;
@@ -142,7 +198,7 @@ std::exception_ptr SyncEngine::storeFolders(const PageWalk<Folder>& walk)
 
     bool changed = false;
     try {
-        changed = db_.dbWriter().write([&](Database& db) {
+        changed = services_.db.dbWriter().write([&](Database& db) {
             const qint64 before = SyncRows::totalChanges(db);
             // The oldest synced Inbox decides whether the list can be trusted;
             // a younger duplicate the server dropped must not block pruning.
@@ -178,11 +234,9 @@ std::exception_ptr SyncEngine::storeFolders(const PageWalk<Folder>& walk)
         return std::current_exception();
     }
     if (changed)
-        notePulledChanges();
+        noteRowsChanged();
     if (walk.complete) {
-        serverFolderCopies_ = std::move(folderCopies);
-        serverProjectCopies_ = std::move(projectCopies);
-        staleServerCopies_.clear();
+        folderProjects_.renewServerCopies(std::move(folderCopies), std::move(projectCopies));
     }
     folderProjectAPISupport_ = support;
     if (nestedGoalKey)
@@ -190,13 +244,13 @@ std::exception_ptr SyncEngine::storeFolders(const PageWalk<Folder>& walk)
     return nullptr;
 }
 
-std::exception_ptr SyncEngine::storeGoals(const PageWalk<Goal>& walk)
+std::exception_ptr PullStage::storeGoals(const PageWalk<Goal>& walk)
 {
     QSet<QString> ids;
     for (const Goal& goal : walk.records)
         ids.insert(goal.id);
     try {
-        db_.dbWriter().write([&](Database& db) {
+        services_.db.dbWriter().write([&](Database& db) {
             for (const Goal& goal : walk.records)
                 SyncRows::persistPulledGoal(goal, db);
             // A walk that stopped early does not list every goal the server has.
@@ -211,7 +265,7 @@ std::exception_ptr SyncEngine::storeGoals(const PageWalk<Goal>& walk)
     return nullptr;
 }
 
-void SyncEngine::advanceTasksHighWater(const std::vector<WendrilTask>& tasks)
+void PullStage::advanceTasksHighWater(const std::vector<WendrilTask>& tasks)
 {
     std::optional<QDateTime> newest;
     for (const WendrilTask& task : tasks) {
@@ -225,7 +279,7 @@ void SyncEngine::advanceTasksHighWater(const std::vector<WendrilTask>& tasks)
 
 // --- Follow-ups, the goals model, goal reviews ------------------------------
 
-QCoro::Task<> SyncEngine::pullFollowUps()
+QCoro::Task<> PullStage::pullFollowUps()
 {
     PageWalk<FollowUp> walk;
     std::exception_ptr walkError;
@@ -249,7 +303,7 @@ QCoro::Task<> SyncEngine::pullFollowUps()
         qCInfo(logSync, "Follow-ups are not on this backend (404); keeping them local");
         bestEffort(logSync, "Recording that the backend has no follow-ups", [&] {
             const QDateTime now = clock();
-            db_.dbWriter().write([&](Database& db) {
+            services_.db.dbWriter().write([&](Database& db) {
                 BackendCapabilities::record(BackendCapability::FollowUpAPI, false, db, now);
             });
         });
@@ -262,7 +316,7 @@ QCoro::Task<> SyncEngine::pullFollowUps()
         ids.insert(followUp.id);
     try {
         const QDateTime now = clock();
-        db_.dbWriter().write([&](Database& db) {
+        services_.db.dbWriter().write([&](Database& db) {
             for (const FollowUp& followUp : walk.records)
                 SyncRows::persistPulledFollowUp(followUp, db);
             if (walk.complete)
@@ -274,28 +328,28 @@ QCoro::Task<> SyncEngine::pullFollowUps()
     }
 }
 
-QCoro::Task<> SyncEngine::recordGoalsModelStartIfNeeded(QDateTime now)
+QCoro::Task<> PullStage::recordGoalsModelStartIfNeeded(QDateTime now)
 {
     if (goalModelSupport_ != GoalModelSupport::Present || recordedGoalsModelStart_)
         co_return;
-    const Calendar userCalendar = calendar();
+    const Calendar userCalendar = hooks_.calendar();
     const QString day = DayNavigation::dayString(DayNavigation::activeDay(now, userCalendar), userCalendar);
     try {
-        db_.dbWriter().write([&](Database& db) { GoalsModelStart::record(GoalsModelStart::Event::Backend, day, db); });
+        services_.db.dbWriter().write([&](Database& db) { GoalsModelStart::record(GoalsModelStart::Event::Backend, day, db); });
         recordedGoalsModelStart_ = true;
     } catch (...) {
         qCCritical(logSync, "Recording the goals model start day failed: %s", message(std::current_exception()));
     }
 }
 
-QCoro::Task<> SyncEngine::pullLatestGoalReview()
+QCoro::Task<> PullStage::pullLatestGoalReview()
 {
-    if (goalModelSupport_ != GoalModelSupport::Present || goalReviews_->reviewsUnavailable())
+    if (goalModelSupport_ != GoalModelSupport::Present || goalReviews_.reviewsUnavailable())
         co_return;
     std::exception_ptr error;
     PaginatedResponse<GoalReview> page;
     try {
-        QCoro::Task<PaginatedResponse<GoalReview>> call = awaitCall(api_, APIEndpoints::fetchGoalReviews(1), this);
+        QCoro::Task<PaginatedResponse<GoalReview>> call = awaitCall(services_.api, APIEndpoints::fetchGoalReviews(1), services_.guard);
         page = co_await call;
     } catch (...) {
         error = std::current_exception();
@@ -304,7 +358,7 @@ QCoro::Task<> SyncEngine::pullLatestGoalReview()
         if (SyncFailure::isCancellation(error))
             co_return;
         if (APIError::isNotFound(error)) {
-            goalReviews_->markReviewsUnavailable();
+            goalReviews_.markReviewsUnavailable();
             qCInfo(logSync, "Goal reviews are not on this backend (404); not calling them again this session");
         } else {
             qCCritical(logSync, "Goal review pull failed: %s", message(error));
@@ -315,7 +369,7 @@ QCoro::Task<> SyncEngine::pullLatestGoalReview()
     if (page.data.empty())
         co_return;
     try {
-        db_.dbWriter().write([&](Database& db) { SyncRows::persistPulledGoalReview(page.data.front(), db); });
+        services_.db.dbWriter().write([&](Database& db) { SyncRows::persistPulledGoalReview(page.data.front(), db); });
     } catch (...) {
         qCCritical(logSync, "Goal review pull failed: %s", message(std::current_exception()));
     }
@@ -323,14 +377,14 @@ QCoro::Task<> SyncEngine::pullLatestGoalReview()
 
 // --- Repeat rules and calendar events ---------------------------------------
 
-QCoro::Task<> SyncEngine::pullRecurrenceRules()
+QCoro::Task<> PullStage::pullRecurrenceRules()
 {
     try {
         const PageFetch<RecurrenceRule> pages = listPages<RecurrenceRule>(
             [](std::optional<QString> cursor) { return APIEndpoints::fetchRecurrenceRules(cursor, corePageSize); });
         const PageWalk<RecurrenceRule> walk = co_await walkPages<RecurrenceRule>(pages);
-        const Calendar userCalendar = calendar();
-        db_.dbWriter().write([&](Database& db) {
+        const Calendar userCalendar = hooks_.calendar();
+        services_.db.dbWriter().write([&](Database& db) {
             SyncRows::persistPulledRules(walk.records, walk.complete, db);
             // Unsent repeat edits go back on top of the backend's rules.
             RecurrenceOpQueue::reapplyPending(db, userCalendar);
@@ -340,17 +394,17 @@ QCoro::Task<> SyncEngine::pullRecurrenceRules()
     }
 }
 
-QCoro::Task<> SyncEngine::pullCalendarEvents(QDateTime now)
+QCoro::Task<> PullStage::pullCalendarEvents(QDateTime now)
 {
     try {
-        const Calendar userCalendar = calendar();
+        const Calendar userCalendar = hooks_.calendar();
         const CalendarEventWindow::Range range =
             CalendarEventWindow::range(DayNavigation::activeDay(now, userCalendar), userCalendar);
         QCoro::Task<CalendarEventRangeReply> call =
-            awaitCall(api_, APIEndpoints::fetchCalendarEventRange(range.fetchStart, range.fetchEnd), this);
+            awaitCall(services_.api, APIEndpoints::fetchCalendarEventRange(range.fetchStart, range.fetchEnd), services_.guard);
         const CalendarEventRangeReply reply = co_await call;
         const std::vector<CalendarEvent> events = allEvents(reply);
-        db_.dbWriter().write([&](Database& db) { CalendarEventWindow::store(events, range, userCalendar, db); });
+        services_.db.dbWriter().write([&](Database& db) { CalendarEventWindow::store(events, range, userCalendar, db); });
     } catch (...) {
         qCCritical(logSync, "Calendar pull failed: %s", message(std::current_exception()));
     }
@@ -358,30 +412,30 @@ QCoro::Task<> SyncEngine::pullCalendarEvents(QDateTime now)
 
 // --- The assistant's records ------------------------------------------------
 
-QCoro::Task<> SyncEngine::pullAIMemories()
+QCoro::Task<> PullStage::pullAIMemories()
 {
     try {
         const PageFetch<AIMemory> pages = listPages<AIMemory>(
             [](std::optional<QString> cursor) { return APIEndpoints::fetchAIMemories(cursor, corePageSize); });
         const PageWalk<AIMemory> walk = co_await walkPages<AIMemory>(pages);
-        db_.dbWriter().write([&](Database& db) { SyncRows::persistPulledMemories(walk.records, db); });
+        services_.db.dbWriter().write([&](Database& db) { SyncRows::persistPulledMemories(walk.records, db); });
     } catch (...) {
         qCCritical(logSync, "AI memory pull failed: %s", message(std::current_exception()));
     }
 }
 
-QCoro::Task<> SyncEngine::pullActivityLogs()
+QCoro::Task<> PullStage::pullActivityLogs()
 {
     try {
         const bool done =
-            db_.dbWriter().read([](Database& db) { return SyncRows::Fills::isDone(SyncRows::Fills::activityLogs, db); });
+            services_.db.dbWriter().read([](Database& db) { return SyncRows::Fills::isDone(SyncRows::Fills::activityLogs, db); });
         if (done)
             co_return;
         const PageFetch<ActivityLog> pages = listPages<ActivityLog>(
             [](std::optional<QString> cursor) { return APIEndpoints::fetchActivityLogs(cursor, corePageSize); });
         const PageWalk<ActivityLog> walk = co_await walkPages<ActivityLog>(pages);
         const QDateTime now = clock();
-        db_.dbWriter().write([&](Database& db) {
+        services_.db.dbWriter().write([&](Database& db) {
             SyncRows::persistPulledActivityLogs(walk.records, db);
             if (walk.complete)
                 SyncRows::Fills::markDone(SyncRows::Fills::activityLogs, db, now);
@@ -391,18 +445,18 @@ QCoro::Task<> SyncEngine::pullActivityLogs()
     }
 }
 
-QCoro::Task<> SyncEngine::pullAISessions()
+QCoro::Task<> PullStage::pullAISessions()
 {
     QStringList owing;
     try {
         const bool done =
-            db_.dbWriter().read([](Database& db) { return SyncRows::Fills::isDone(SyncRows::Fills::sessions, db); });
+            services_.db.dbWriter().read([](Database& db) { return SyncRows::Fills::isDone(SyncRows::Fills::sessions, db); });
         if (!done) {
             const PageFetch<AISession> pages = listPages<AISession>(
                 [](std::optional<QString> cursor) { return APIEndpoints::fetchAISessions(cursor, corePageSize); });
             const PageWalk<AISession> walk = co_await walkPages<AISession>(pages);
             const QDateTime now = clock();
-            db_.dbWriter().write([&](Database& db) {
+            services_.db.dbWriter().write([&](Database& db) {
                 SyncRows::persistPulledSessions(walk.records, db);
                 // Each pulled session owes its messages until they all landed.
                 for (const AISession& session : walk.records)
@@ -411,7 +465,7 @@ QCoro::Task<> SyncEngine::pullAISessions()
                     SyncRows::Fills::markDone(SyncRows::Fills::sessions, db, now);
             });
         }
-        owing = db_.dbWriter().read([](Database& db) { return SyncRows::Fills::sessionsOwingMessages(db); });
+        owing = services_.db.dbWriter().read([](Database& db) { return SyncRows::Fills::sessionsOwingMessages(db); });
     } catch (...) {
         qCCritical(logSync, "AI session/message pull failed: %s", message(std::current_exception()));
         co_return;
@@ -425,24 +479,24 @@ QCoro::Task<> SyncEngine::pullAISessions()
     }
 }
 
-QCoro::Task<bool> SyncEngine::pullMessagesOfSession(QString sessionId)
+QCoro::Task<bool> PullStage::pullMessagesOfSession(QString sessionId)
 {
     const QString fill = SyncRows::Fills::messages(sessionId);
     try {
         const QDateTime now = clock();
-        const bool sessionExists = db_.dbWriter().read([&](Database& db) {
+        const bool sessionExists = services_.db.dbWriter().read([&](Database& db) {
             return Records::fetchByKey<AISession>(db, sessionId).has_value();
         });
         if (!sessionExists) {
             // Deleted here since: nothing is left to fill.
-            db_.dbWriter().write([&](Database& db) { SyncRows::Fills::markDone(fill, db, now); });
+            services_.db.dbWriter().write([&](Database& db) { SyncRows::Fills::markDone(fill, db, now); });
             co_return true;
         }
         const PageFetch<AIMessage> pages = listPages<AIMessage>([sessionId](std::optional<QString> cursor) {
             return APIEndpoints::fetchAIMessages(sessionId, cursor, corePageSize);
         });
         const PageWalk<AIMessage> walk = co_await walkPages<AIMessage>(pages);
-        db_.dbWriter().write([&](Database& db) {
+        services_.db.dbWriter().write([&](Database& db) {
             SyncRows::persistPulledMessages(walk.records, db);
             if (walk.complete)
                 SyncRows::Fills::markDone(fill, db, now);
@@ -452,6 +506,115 @@ QCoro::Task<bool> SyncEngine::pullMessagesOfSession(QString sessionId)
         co_return false;
     }
     co_return true;
+}
+
+// --- Shares ----------------------------------------------------------------
+
+namespace {
+
+// A row this device wrote while the list was on its way: the list may not
+// know of that change yet, so the row wins.
+bool isNewerHere(const Share& row, const QDateTime& pullStartedAt)
+{
+    return row.touchedAt && *row.touchedAt >= pullStartedAt;
+}
+
+}  // namespace
+
+void PullStage::mergePulledShares(
+    const std::vector<Share>& pulled, const QDateTime& pullStartedAt, bool complete, Database& db)
+{
+    QSet<QString> kept;
+    for (const Share& link : pulled) {
+        const std::optional<Share> local = Records::fetchByKey<Share>(db, link.id);
+        if (local && isNewerHere(*local, pullStartedAt)) {
+            kept.insert(link.id);
+            continue;
+        }
+        // A link turned off elsewhere is not stored; a complete list then
+        // removes its row.
+        if (link.revokedAt)
+            continue;
+
+        const std::vector<Share> others =
+            Records::fetchAll<Share>(db, QStringLiteral("WHERE task_id = ? AND id <> ?"), {link.taskId, link.id});
+        bool otherIsNewerHere = false;
+        for (const Share& other : others) {
+            if (isNewerHere(other, pullStartedAt)) {
+                kept.insert(other.id);
+                otherIsNewerHere = true;
+            }
+        }
+        if (otherIsNewerHere)
+            continue;
+        // One row per task: the pulled link replaces the task's other rows.
+        for (const Share& other : others)
+            Records::deleteByKey<Share>(db, other.id);
+
+        kept.insert(link.id);
+        if (local && *local == link)
+            continue;
+        Share stored = link;
+        stored.touchedAt = local ? local->touchedAt : std::nullopt;
+        Records::save(db, stored);
+    }
+    if (!complete)
+        return;
+    for (const Share& row : Records::fetchAll<Share>(db, QStringLiteral("ORDER BY id"), {})) {
+        if (!kept.contains(row.id) && !isNewerHere(row, pullStartedAt))
+            Records::deleteByKey<Share>(db, row.id);
+    }
+}
+
+QCoro::Task<> PullStage::pullShares()
+{
+    if (shareProbedAbsentAt_ && shareProbedAbsentAt_->secsTo(clock()) < shareAbsentRecheck)
+        co_return;
+
+    const QDateTime pullStartedAt = clock();
+    DataOrBare<ShareListReply> reply;
+    std::exception_ptr error;
+    try {
+        QCoro::Task<DataOrBare<ShareListReply>> call = awaitCall(services_.api, APIEndpoints::fetchShares(), services_.guard);
+        reply = co_await call;
+    } catch (...) {
+        error = std::current_exception();
+    }
+
+    if (error) {
+        if (SyncFailure::isCancellation(error))
+            co_return;
+        if (!APIError::isNotFound(error)) {
+            qCCritical(logSync, "Share pull failed: %s", qUtf8Printable(ErrorDetails::of(error).message));
+            co_return;
+        }
+        // The local links stay in the table; the capability hides them.
+        shareProbedAbsentAt_ = clock();
+        if (hooks_.shareProbeChanged)
+            hooks_.shareProbeChanged();
+        qCInfo(logSync, "Sharing is not on this backend (404); hiding it");
+        bestEffort(logSync, "Recording that the backend has no task sharing", [&] {
+            const QDateTime now = clock();
+            services_.db.dbWriter().write(
+                [&](Database& db) { BackendCapabilities::record(BackendCapability::TaskSharing, false, db, now); });
+        });
+        co_return;
+    }
+
+    if (shareProbedAbsentAt_) {
+        shareProbedAbsentAt_.reset();
+        if (hooks_.shareProbeChanged)
+            hooks_.shareProbeChanged();
+    }
+    try {
+        const ShareListReply& list = reply.value;
+        services_.db.dbWriter().write([&](Database& db) {
+            mergePulledShares(list.shares, pullStartedAt, list.skipped == 0, db);
+            BackendCapabilities::record(BackendCapability::TaskSharing, true, db, clock());
+        });
+    } catch (...) {
+        qCCritical(logSync, "Share pull failed: %s", qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
+    }
 }
 
 }  // namespace wendril

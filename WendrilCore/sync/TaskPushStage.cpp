@@ -1,13 +1,20 @@
-#include "sync/SyncEngine.h"
+#include "sync/TaskPushStage.h"
 
 #include "api/AwaitCall.h"
+#include "api/BackendRPCClient.h"
 #include "api/Endpoints.h"
+#include "coding/Records.h"
 #include "database/DatabaseManager.h"
 #include "diagnostics/BestEffort.h"
 #include "diagnostics/Logging.h"
+#include "platform/Clock.h"
+#include "sql/Database.h"
 #include "sync/ErrorDetails.h"
+#include "sync/ErrorTracker.h"
 #include "sync/GoalLinkRules.h"
-#include "sync/RecurrenceOpQueue.h"
+#include "sync/PushAccounting.h"
+#include "sync/PushFailure.h"
+#include "sync/PushLedger.h"
 #include "sync/TaskParentRules.h"
 #include "sync/TaskPushRows.h"
 #include "writes/TaskDrafts.h"
@@ -44,18 +51,25 @@ QJsonValue textOrNull(const std::optional<QString>& text)
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
 }
 
+// Tasks the task step leaves alone are left alone after the drain too.
+bool skipsHeldTask(const WendrilTask& task, const TaskPushContext& context)
+{
+    return context.parentRepairIds.contains(task.id) || task.isNew || task.syncQuarantinedAt
+        || TaskParentRules::taskWaitsForParent(task, context.pendingParents);
+}
+
 }  // namespace
 
 // --- Arguments of the task tools --------------------------------------------
 
-QJsonValue SyncEngine::isoString(const std::optional<QDateTime>& date)
+QJsonValue TaskPushStage::isoString(const std::optional<QDateTime>& date)
 {
     if (!date || !date->isValid())
         return QJsonValue::Null;
     return date->toUTC().toString(Qt::ISODate);
 }
 
-QJsonObject SyncEngine::taskUpdateParams(const WendrilTask& task, TaskSyncFields fields)
+QJsonObject TaskPushStage::taskUpdateParams(const WendrilTask& task, TaskSyncFields fields)
 {
     QJsonObject params{{QStringLiteral("id"), task.id}};
     auto has = [&](TaskSyncFields member) { return fields.contains(member); };
@@ -96,7 +110,7 @@ QJsonObject SyncEngine::taskUpdateParams(const WendrilTask& task, TaskSyncFields
     return params;
 }
 
-QJsonObject SyncEngine::taskCreateParams(const WendrilTask& task, const GoalLinkPush& link)
+QJsonObject TaskPushStage::taskCreateParams(const WendrilTask& task, const GoalLinkPush& link)
 {
     QJsonObject params{
         {QStringLiteral("title"), task.title},
@@ -118,105 +132,81 @@ QJsonObject SyncEngine::taskCreateParams(const WendrilTask& task, const GoalLink
     return params;
 }
 
-// --- The push ---------------------------------------------------------------
+// --- The stage ----------------------------------------------------------------
 
-QCoro::Task<> SyncEngine::pushDirty()
+TaskPushStage::TaskPushStage(SyncServices services, TaskRemoteWriting& tools, PushAccounting& accounting, Hooks hooks)
+    : services_(services), tools_(tools), accounting_(accounting), hooks_(std::move(hooks))
 {
-    PushLedger ledger;
-    const QDateTime now = clock();
+}
 
-    try {
-        db_.dbWriter().write([&](Database& db) { TaskDrafts::purgeDeadLitter(db, now); });
-    } catch (...) {
-        recordPushCycle(ledger);
-        throw;
-    }
+const QString& TaskPushStage::kind() const
+{
+    return PushKinds::tasks;
+}
 
+QCoro::Task<> TaskPushStage::repairParents()
+{
     // Homeless rows go under the Inbox pillar and start a fresh count.
     bestEffort(logSync, "Filing homeless tasks under the Inbox", [&] {
-        const QStringList filed = db_.dbWriter().write([](Database& db) { return TaskDrafts::fileBlankParentsUnderInbox(db); });
+        const QStringList filed =
+            services_.db.dbWriter().write([](Database& db) { return TaskDrafts::fileBlankParentsUnderInbox(db); });
         for (const QString& id : filed)
-            clearRowTerminalFailures(id);
+            accounting_.clearRowTerminalFailures(id);
     });
 
-    QStringList repairIds;
+    repairIds_.clear();
     bestEffort(logSync, "Reading the tasks whose parent needs repair", [&] {
-        repairIds = db_.dbWriter().read([](Database& db) { return TaskDrafts::blankParentRowsOnServer(db); });
+        repairIds_ = services_.db.dbWriter().read([](Database& db) { return TaskDrafts::blankParentRowsOnServer(db); });
     });
-    for (const QString& id : std::as_const(repairIds)) {
+    const QStringList ids = repairIds_;
+    for (const QString& id : ids) {
         QCoro::Task<> repair = repairParentFromServer(id);
         co_await repair;
     }
-
-    // Homes and goals before the tasks that point at them.
-    const std::pair<QCoro::Task<std::optional<QString>> (SyncEngine::*)(), const QString*> stages[] = {
-        {&SyncEngine::pushFolders, &PushKinds::folders},
-        {&SyncEngine::pushProjects, &PushKinds::projects},
-        {&SyncEngine::pushProjectDeletes, &PushKinds::projects},
-        {&SyncEngine::pushFolderDeletes, &PushKinds::folders},
-        {&SyncEngine::pushGoals, &PushKinds::goals},
-        {&SyncEngine::pushProjectGoalLinks, &PushKinds::projects},
-        {&SyncEngine::pushGoalReviews, &PushKinds::goalReviews},
-        {&SyncEngine::pushFollowUps, &PushKinds::followUps},
-    };
-    for (const auto& [stage, kind] : stages) {
-        QCoro::Task<std::optional<QString>> step = (this->*stage)();
-        const std::optional<QString> reason = co_await step;
-        ledger.file(*kind, reason);
-    }
-
-    TaskPushContext context;
-    context.support = goalModelSupport_;
-    std::vector<WendrilTask> tasks;
-    RecurrenceOpQueue::Holds holds;
-    try {
-        tasks = db_.dbWriter().read([&](Database& db) { return TaskPushRows::dirtyTasks(db, context.support); });
-        context.unsyncedGoalIds = db_.dbWriter().read([](Database& db) { return TaskPushRows::unsyncedGoalIds(db); });
-        context.pendingParents = db_.dbWriter().read([](Database& db) { return TaskParentRules::pendingParentIds(db); });
-        holds = db_.dbWriter().read([](Database& db) { return RecurrenceOpQueue::holds(db); });
-    } catch (...) {
-        recordPushCycle(ledger);
-        throw;
-    }
-    context.parentRepairIds = QSet<QString>(repairIds.begin(), repairIds.end());
-
-    QSet<QString> heldIds;
-    for (WendrilTask& task : tasks) {
-        QCoro::Task<> push = pushTask(std::move(task), context, holds, heldIds, ledger);
-        co_await push;
-    }
-
-    QCoro::Task<RecurrenceDrainResult> drainStep = pushRecurrenceOps(context, now);
-    const RecurrenceDrainResult drain = co_await drainStep;
-    ledger.file(PushKinds::repeats, drain.failureReason);
-    QCoro::Task<std::optional<QString>> heldStep = pushTasksHeldForRepeats(heldIds, drain, context);
-    const std::optional<QString> heldFailure = co_await heldStep;
-    ledger.file(PushKinds::tasks, heldFailure);
-
-    QCoro::Task<> assistant = pushAssistantRecords(ledger);
-    co_await assistant;
-
-    QCoro::Task<> refresh = refreshQuarantineState(clock());
-    co_await refresh;
-    recordPushCycle(ledger);
 }
 
-QCoro::Task<> SyncEngine::pushTask(WendrilTask task, const TaskPushContext& context,
-    const RecurrenceOpQueue::Holds& holds, QSet<QString>& heldIds, PushLedger& ledger)
+void TaskPushStage::load(GoalModelSupport support)
 {
+    TaskPushContext context;
+    context.support = support;
+    tasks_ = services_.db.dbWriter().read([&](Database& db) { return TaskPushRows::dirtyTasks(db, context.support); });
+    context.unsyncedGoalIds = services_.db.dbWriter().read([](Database& db) { return TaskPushRows::unsyncedGoalIds(db); });
+    context.pendingParents = services_.db.dbWriter().read([](Database& db) { return TaskParentRules::pendingParentIds(db); });
+    holds_ = services_.db.dbWriter().read([](Database& db) { return RecurrenceOpQueue::holds(db); });
+    context.parentRepairIds = QSet<QString>(repairIds_.begin(), repairIds_.end());
+    context_ = std::move(context);
+    heldIds_.clear();
+}
+
+QCoro::Task<std::optional<QString>> TaskPushStage::run(PushContext)
+{
+    std::vector<WendrilTask> tasks = std::exchange(tasks_, {});
+    std::optional<QString> failure;
+    for (WendrilTask& task : tasks) {
+        QCoro::Task<std::optional<QString>> push = pushTask(std::move(task));
+        if (std::optional<QString> reason = co_await push)
+            failure = std::move(reason);
+    }
+    co_return failure;
+}
+
+QCoro::Task<std::optional<QString>> TaskPushStage::pushTask(WendrilTask task)
+{
+    const TaskPushContext& context = context_;
     if (isHeldDraft(task) || context.parentRepairIds.contains(task.id)
         || TaskParentRules::taskWaitsForParent(task, context.pendingParents))
-        co_return;
+        co_return std::nullopt;
 
+    std::optional<QString> failure;
     std::exception_ptr error;
     try {
         if (task.isNew) {
-            QCoro::Task<> create = createTask(task, context, ledger);
-            co_await create;
+            QCoro::Task<std::optional<QString>> create = createTask(task);
+            failure = co_await create;
         } else {
-            const std::optional<TaskSyncFields> allowed = holds.allowed(task);
+            const std::optional<TaskSyncFields> allowed = holds_.allowed(task);
             if (allowed)
-                heldIds.insert(task.id);
+                heldIds_.insert(task.id);
             QCoro::Task<> update = pushTaskUpdate(task, allowed, context.support, context.unsyncedGoalIds);
             co_await update;
         }
@@ -224,46 +214,48 @@ QCoro::Task<> SyncEngine::pushTask(WendrilTask task, const TaskPushContext& cont
         error = std::current_exception();
     }
     if (!error)
-        co_return;
+        co_return failure;
     if (PushFailure::isTerminal(error)) {
-        QCoro::Task<> record = recordTerminalRowFailure(task.id, TerminalFailure::of(error));
+        QCoro::Task<> record = accounting_.recordTerminalRowFailure(task.id, TerminalFailure::of(error));
         co_await record;
     } else {
-        ledger.file(PushKinds::tasks, ErrorTracker::reason(error));
+        failure = ErrorTracker::reason(error);
     }
     qCCritical(logSync, "Push failed for task %s: %s", qUtf8Printable(task.id), qUtf8Printable(ErrorDetails::of(error).message));
+    co_return failure;
 }
 
-QCoro::Task<> SyncEngine::createTask(WendrilTask task, const TaskPushContext& context, PushLedger& ledger)
+QCoro::Task<std::optional<QString>> TaskPushStage::createTask(WendrilTask task)
 {
+    const TaskPushContext& context = context_;
     const GoalLinkPush link =
         GoalLinkRules::goalLinkPush(task.goalId, task.goalIdDirty, true, context.unsyncedGoalIds, context.support);
     const QJsonObject params = taskCreateParams(task, link);
     QCoro::Task<QJsonObject> call =
-        awaitTool([this, params](MCPCompletion completion) { return mcp_.createTask(params, std::move(completion)); }, this);
+        awaitTool([this, params](MCPCompletion completion) { return tools_.createTask(params, std::move(completion)); }, services_.guard);
     const QJsonObject reply = co_await call;
 
     const std::optional<QString> newId = createdId(reply);
     if (!newId) {
         if (MCPClient::toolRefusal(reply)) {
-            QCoro::Task<> record = recordTerminalRowFailure(task.id, TerminalFailure::refusal(reply, createRejected));
+            QCoro::Task<> record = accounting_.recordTerminalRowFailure(task.id, TerminalFailure::refusal(reply, createRejected));
             co_await record;
-        } else {
-            ledger.file(PushKinds::tasks, QStringLiteral("create returned no id"));
+            co_return std::nullopt;
         }
-        co_return;
+        co_return QStringLiteral("create returned no id");
     }
 
     const std::optional<TaskParent> serverParent = TaskParentRules::responseTaskParent(reply);
-    const QDateTime now = clock();
-    db_.dbWriter().write(
+    const QDateTime now = services_.clock.now();
+    services_.db.dbWriter().write(
         [&](Database& db) { TaskPushRows::settleCreate(db, task, link, serverParent, *newId, now); });
-    if (onTaskIdRekeyed)
-        onTaskIdRekeyed(task.id, *newId);
-    clearRowTerminalFailures(task.id);
+    if (hooks_.taskRekeyed)
+        hooks_.taskRekeyed(task.id, *newId);
+    accounting_.clearRowTerminalFailures(task.id);
+    co_return std::nullopt;
 }
 
-QCoro::Task<> SyncEngine::pushTaskUpdate(
+QCoro::Task<> TaskPushStage::pushTaskUpdate(
     WendrilTask task, std::optional<TaskSyncFields> allowed, GoalModelSupport support, QSet<QString> unsyncedGoalIds)
 {
     TaskSyncFields fields = task.pendingSyncFields();
@@ -277,21 +269,21 @@ QCoro::Task<> SyncEngine::pushTaskUpdate(
     if (link.sends)
         params.insert(QStringLiteral("goal_id"), textOrNull(link.goalId));
     QCoro::Task<QJsonObject> call =
-        awaitTool([this, params](MCPCompletion completion) { return mcp_.updateTask(params, std::move(completion)); }, this);
+        awaitTool([this, params](MCPCompletion completion) { return tools_.updateTask(params, std::move(completion)); }, services_.guard);
     const QJsonObject reply = co_await call;
 
     if (MCPClient::toolRefusal(reply)) {
-        QCoro::Task<> record = recordTerminalRowFailure(task.id, TerminalFailure::refusal(reply, updateRejected));
+        QCoro::Task<> record = accounting_.recordTerminalRowFailure(task.id, TerminalFailure::refusal(reply, updateRejected));
         co_await record;
         co_return;
     }
     noteUnconfirmedReply(QStringLiteral("update_task"), task.id, reply);
-    clearRowTerminalFailures(task.id);
+    accounting_.clearRowTerminalFailures(task.id);
     const std::optional<TaskParent> serverParent = TaskParentRules::responseTaskParent(reply);
-    db_.dbWriter().write([&](Database& db) { TaskPushRows::settleUpdate(db, task, fields, link, serverParent); });
+    services_.db.dbWriter().write([&](Database& db) { TaskPushRows::settleUpdate(db, task, fields, link, serverParent); });
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::pushTaskUpdateIsolated(
+QCoro::Task<std::optional<QString>> TaskPushStage::pushUpdateIsolated(
     WendrilTask task, std::optional<TaskSyncFields> allowed, GoalModelSupport support, QSet<QString> unsyncedGoalIds)
 {
     const QString taskId = task.id;
@@ -306,14 +298,14 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushTaskUpdateIsolated(
         co_return std::nullopt;
     qCCritical(logSync, "Push failed for task %s: %s", qUtf8Printable(taskId), qUtf8Printable(ErrorDetails::of(error).message));
     if (PushFailure::isTerminal(error)) {
-        QCoro::Task<> record = recordTerminalRowFailure(taskId, TerminalFailure::of(error));
+        QCoro::Task<> record = accounting_.recordTerminalRowFailure(taskId, TerminalFailure::of(error));
         co_await record;
         co_return std::nullopt;
     }
     co_return ErrorTracker::reason(error);
 }
 
-void SyncEngine::noteUnconfirmedReply(const QString& tool, const QString& taskId, const QJsonObject& reply)
+void TaskPushStage::noteUnconfirmedReply(const QString& tool, const QString& taskId, const QJsonObject& reply)
 {
     // The backend's contract takes a reply without "success" as done; say
     // so once per task, in case a backend starts answering differently.
@@ -326,11 +318,11 @@ void SyncEngine::noteUnconfirmedReply(const QString& tool, const QString& taskId
 
 // --- Parent repair ----------------------------------------------------------
 
-QCoro::Task<> SyncEngine::repairParentFromServer(QString taskId)
+QCoro::Task<> TaskPushStage::repairParentFromServer(QString taskId)
 {
     std::optional<QString> inboxId;
     bestEffort(logSync, "Reading the Inbox pillar for a parent repair", [&] {
-        inboxId = db_.dbWriter().read([](Database& db) { return TaskDrafts::inboxFolderId(db); });
+        inboxId = services_.db.dbWriter().read([](Database& db) { return TaskDrafts::inboxFolderId(db); });
     });
     if (!inboxId)
         co_return;
@@ -338,16 +330,16 @@ QCoro::Task<> SyncEngine::repairParentFromServer(QString taskId)
     std::optional<WendrilTask> serverCopy;
     std::exception_ptr fetchError;
     try {
-        QCoro::Task<DataWrapper<WendrilTask>> call = awaitCall(api_, APIEndpoints::fetchTask(taskId), this);
+        QCoro::Task<DataWrapper<WendrilTask>> call = awaitCall(services_.api, APIEndpoints::fetchTask(taskId), services_.guard);
         serverCopy = (co_await call).data;
     } catch (...) {
         fetchError = std::current_exception();
     }
     if (fetchError) {
         if (APIError::isNotFound(fetchError)) {
-            const QDateTime now = clock();
+            const QDateTime now = services_.clock.now();
             bestEffort(logSync, "Quarantining a task the backend does not have", [&] {
-                db_.dbWriter().write([&](Database& db) { TaskPushRows::quarantineMissingTask(db, taskId, now); });
+                services_.db.dbWriter().write([&](Database& db) { TaskPushRows::quarantineMissingTask(db, taskId, now); });
             });
         } else {
             qCCritical(logSync, "Parent repair for %s waits: fetching the server copy failed: %s",
@@ -358,9 +350,9 @@ QCoro::Task<> SyncEngine::repairParentFromServer(QString taskId)
 
     std::optional<WendrilTask> toSend;
     try {
-        const QDateTime now = clock();
-        const Calendar userCalendar = calendar();
-        toSend = db_.dbWriter().write([&](Database& db) {
+        const QDateTime now = services_.clock.now();
+        const Calendar userCalendar = hooks_.calendar();
+        toSend = services_.db.dbWriter().write([&](Database& db) {
             return TaskPushRows::fileServerCopyUnderInbox(db, taskId, *serverCopy, *inboxId, now, userCalendar);
         });
     } catch (...) {
@@ -368,7 +360,7 @@ QCoro::Task<> SyncEngine::repairParentFromServer(QString taskId)
             qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
         co_return;
     }
-    clearRowTerminalFailures(taskId);
+    accounting_.clearRowTerminalFailures(taskId);
     if (!toSend)
         co_return;
 
@@ -378,15 +370,15 @@ QCoro::Task<> SyncEngine::repairParentFromServer(QString taskId)
     std::exception_ptr pushError;
     try {
         QCoro::Task<QJsonObject> call = awaitTool(
-            [this, params](MCPCompletion completion) { return mcp_.updateTask(params, std::move(completion)); }, this);
+            [this, params](MCPCompletion completion) { return tools_.updateTask(params, std::move(completion)); }, services_.guard);
         const QJsonObject reply = co_await call;
         if (MCPClient::toolRefusal(reply)) {
-            QCoro::Task<> record = recordTerminalRowFailure(taskId, TerminalFailure::refusal(reply, updateRejected));
+            QCoro::Task<> record = accounting_.recordTerminalRowFailure(taskId, TerminalFailure::refusal(reply, updateRejected));
             co_await record;
             co_return;
         }
         const std::optional<TaskParent> serverParent = TaskParentRules::responseTaskParent(reply);
-        db_.dbWriter().write([&](Database& db) {
+        services_.db.dbWriter().write([&](Database& db) {
             TaskPushRows::settleUpdate(db, *toSend, TaskSyncFields::parent, GoalLinkPush::omit(), serverParent);
         });
     } catch (...) {
@@ -395,10 +387,51 @@ QCoro::Task<> SyncEngine::repairParentFromServer(QString taskId)
     if (!pushError)
         co_return;
     if (PushFailure::isTerminal(pushError)) {
-        QCoro::Task<> record = recordTerminalRowFailure(taskId, TerminalFailure::of(pushError));
+        QCoro::Task<> record = accounting_.recordTerminalRowFailure(taskId, TerminalFailure::of(pushError));
         co_await record;
     }
     qCCritical(logSync, "Parent push for %s failed: %s", qUtf8Printable(taskId), qUtf8Printable(ErrorDetails::of(pushError).message));
+}
+
+// --- Tasks held back by queued edits --------------------------------------------
+
+QCoro::Task<std::optional<QString>> TaskPushStage::pushHeldForRepeats(QSet<QString> ids, TaskPushContext context)
+{
+    if (ids.isEmpty())
+        co_return std::nullopt;
+
+    std::vector<WendrilTask> tasks;
+    RecurrenceOpQueue::Holds holds;
+    try {
+        std::tie(tasks, holds) = services_.db.dbWriter().read([&](Database& db) {
+            QStringList marks;
+            Arguments arguments;
+            for (const QString& id : ids) {
+                marks << QStringLiteral("?");
+                arguments.push_back(id);
+            }
+            std::vector<WendrilTask> dirty = Records::fetchAll<WendrilTask>(db,
+                QStringLiteral("WHERE id IN (%1) AND (is_dirty = 1 OR goal_id_dirty = 1)").arg(marks.join(QLatin1String(", "))),
+                arguments);
+            return std::pair(std::move(dirty), RecurrenceOpQueue::holds(db));
+        });
+    } catch (...) {
+        co_return std::nullopt;
+    }
+
+    // A task whose edit went out is free now and pushes everything; one still
+    // held pushes only what its edit allows.
+    std::optional<QString> lastFailure;
+    for (const WendrilTask& task : tasks) {
+        if (skipsHeldTask(task, context))
+            continue;
+        QCoro::Task<std::optional<QString>> push =
+            pushUpdateIsolated(task, holds.allowed(task), context.support, context.unsyncedGoalIds);
+        const std::optional<QString> failure = co_await push;
+        if (failure)
+            lastFailure = failure;
+    }
+    co_return lastFailure;
 }
 
 }  // namespace wendril

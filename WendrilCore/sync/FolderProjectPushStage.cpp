@@ -1,4 +1,4 @@
-#include "sync/SyncEngine.h"
+#include "sync/FolderProjectPushStage.h"
 
 #include "api/APIError.h"
 #include "api/AwaitCall.h"
@@ -6,20 +6,18 @@
 #include "database/DatabaseManager.h"
 #include "diagnostics/BestEffort.h"
 #include "diagnostics/Logging.h"
+#include "platform/Clock.h"
 #include "sync/ErrorDetails.h"
+#include "sync/ErrorTracker.h"
 #include "sync/FolderProjectPushRows.h"
 #include "sync/FolderProjectPushRules.h"
+#include "sync/PushAccounting.h"
 #include "sync/PushFailure.h"
+#include "sync/PushLedger.h"
 #include "sync/SupportProbes.h"
 #include "sync/SyncRows.h"
 
 #include <functional>
-
-// The pillar and project pushes: creates and changes of pillars, then of
-// projects, then the deletes of both. Pillars and projects keep the ids this
-// device gave them, so a create never re-keys a row. A refusal for good is
-// remembered by its attempt key, so the identical attempt is not sent again
-// until its values change or the user retries stuck items.
 
 namespace wendril {
 
@@ -56,7 +54,7 @@ struct DeleteStep {
     std::optional<Rules::Hold> staleOwnerHold;
 };
 
-// What the engine lends the step.
+// What the stage lends the step.
 struct DeleteSupport {
     WendrilAPI& api;
     DatabaseManager& db;
@@ -128,29 +126,55 @@ FolderServerCopy copyOf(const FolderPushResult& reply)
 
 }  // namespace
 
-// --- What the stages share ------------------------------------------------------
+// --- The stage ------------------------------------------------------------------------
 
-void SyncEngine::logHoldOnce(const QString& key, const QString& message)
+FolderProjectPushStage::FolderProjectPushStage(SyncServices services, PushAccounting& accounting, Hooks hooks)
+    : services_(services), accounting_(accounting), hooks_(std::move(hooks))
 {
-    if (loggedFolderProjectHolds_.contains(key))
+    using Step = QCoro::Task<std::optional<QString>> (FolderProjectPushStage::*)(PushContext);
+    const std::pair<const QString*, Step> steps[] = {
+        {&PushKinds::folders, &FolderProjectPushStage::pushFolders},
+        {&PushKinds::projects, &FolderProjectPushStage::pushProjects},
+        {&PushKinds::projects, &FolderProjectPushStage::pushProjectDeletes},
+        {&PushKinds::folders, &FolderProjectPushStage::pushFolderDeletes},
+    };
+    for (const auto& [kind, step] : steps)
+        steps_.push_back(std::make_unique<PushStep>(*kind, [this, step](PushContext context) { return (this->*step)(context); }));
+}
+
+FolderProjectPushStage::~FolderProjectPushStage() = default;
+
+void FolderProjectPushStage::renewServerCopies(
+    QMap<QString, FolderServerCopy> folders, QMap<QString, ProjectServerCopy> projects)
+{
+    serverFolderCopies_ = std::move(folders);
+    serverProjectCopies_ = std::move(projects);
+    staleServerCopies_.clear();
+}
+
+// --- What the steps share ------------------------------------------------------
+
+void FolderProjectPushStage::logHoldOnce(const QString& key, const QString& message)
+{
+    if (loggedHolds_.contains(key))
         return;
-    loggedFolderProjectHolds_.insert(key);
+    loggedHolds_.insert(key);
     qCInfo(logSync, "%s", qUtf8Printable(message));
 }
 
-std::optional<QString> SyncEngine::recordFolderProjectFailure(
+std::optional<QString> FolderProjectPushStage::recordFailure(
     const std::exception_ptr& error, const QString& entity, const QString& action, const QString& rowKey)
 {
     qCCritical(logSync, "%s %s push failed (%s): %s", qUtf8Printable(entity), qUtf8Printable(action),
         qUtf8Printable(rowKey), qUtf8Printable(ErrorDetails::of(error).message));
     if (!PushFailure::isTerminal(error))
         return ErrorTracker::reason(error);
-    rejectedFolderProjectPushes_.insert(rowKey);
-    PushFailure::reportTerminal(errorTracker_, entity, action, PushFailure::reportedReason(error));
+    rejected_.insert(rowKey);
+    PushFailure::reportTerminal(services_.errorTracker, entity, action, PushFailure::reportedReason(error));
     return std::nullopt;
 }
 
-void SyncEngine::markServerCopiesStale()
+void FolderProjectPushStage::markServerCopiesStale()
 {
     for (auto copy = serverFolderCopies_.keyBegin(); copy != serverFolderCopies_.keyEnd(); ++copy)
         staleServerCopies_.insert(*copy);
@@ -158,36 +182,39 @@ void SyncEngine::markServerCopiesStale()
         staleServerCopies_.insert(*copy);
 }
 
-bool SyncEngine::markCreateSent(FolderProjectTable table, const QString& id, const QDateTime& now)
+bool FolderProjectPushStage::markCreateSent(FolderProjectTable table, const QString& id)
 {
     bool marked = false;
     bestEffort(logSync, "Marking a pillar or project create as sent",
-        [&] { marked = db_.dbWriter().write([&](Database& db) { return Rows::markCreateSent(table, id, now, db); }); });
+        [&] {
+        const QDateTime now = services_.clock.now();
+        marked = services_.db.dbWriter().write([&](Database& db) { return Rows::markCreateSent(table, id, now, db); });
+    });
     return marked;
 }
 
-void SyncEngine::forgetTerminalFailures(const QString& parentType, const QString& parentId)
+void FolderProjectPushStage::forgetTerminalFailures(const QString& parentType, const QString& parentId)
 {
     QStringList ids;
     if (!bestEffort(logSync, "Reading the tasks under a pillar or project", [&] {
-            ids = db_.dbWriter().read([&](Database& db) { return Rows::taskIdsUnder(parentType, parentId, db); });
+            ids = services_.db.dbWriter().read([&](Database& db) { return Rows::taskIdsUnder(parentType, parentId, db); });
         }))
         return;
     for (const QString& id : std::as_const(ids))
-        clearRowTerminalFailures(id);
+        accounting_.clearRowTerminalFailures(id);
 }
 
 // --- Pillars ------------------------------------------------------------------------
 
-QCoro::Task<std::optional<QString>> SyncEngine::pushFolders()
+QCoro::Task<std::optional<QString>> FolderProjectPushStage::pushFolders(PushContext context)
 {
-    if (folderProjectAPISupport_ != FolderProjectAPISupport::Present)
+    if (context.folderProjectAPISupport != FolderProjectAPISupport::Present)
         co_return std::nullopt;
 
     std::optional<QString> failure;
     std::vector<Folder> created;
     bestEffort(logSync, "Reading the new pillars to push", [&] {
-        created = db_.dbWriter().read([](Database& db) { return Rows::newFolders(db); });
+        created = services_.db.dbWriter().read([](Database& db) { return Rows::newFolders(db); });
     });
     QSet<QString> blocked;
     for (Folder& folder : created) {
@@ -195,13 +222,13 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushFolders()
         if (std::optional<QString> reason = co_await create)
             failure = std::move(reason);
     }
-    blockedFolderCreateIds_ = blocked;
+    accounting_.setHeldCreates(FolderProjectTable::Folder, blocked);
 
     // Read after the creates, so an edit made while a create ran goes out in
     // this same push.
     std::vector<Folder> changed;
     bestEffort(logSync, "Reading the changed pillars to push", [&] {
-        changed = db_.dbWriter().read([](Database& db) { return Rows::changedFolders(db); });
+        changed = services_.db.dbWriter().read([](Database& db) { return Rows::changedFolders(db); });
     });
     for (Folder& folder : changed) {
         QCoro::Task<std::optional<QString>> update = updateFolder(std::move(folder));
@@ -211,31 +238,31 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushFolders()
     co_return failure;
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::createFolder(Folder folder, QSet<QString>* blocked)
+QCoro::Task<std::optional<QString>> FolderProjectPushStage::createFolder(Folder folder, QSet<QString>* blocked)
 {
     const QString id = folder.id;
     if (!Rules::folderCanBeCreated(folder)) {
         const Rules::Hold hold = Rules::folderCreateInvalid(id);
         logHoldOnce(hold.key, hold.message);
         blocked->insert(id);
-        blockedCreateReasons_.insert(id, Rules::invalidNameReason);
+        accounting_.noteHeldReason(id, Rules::invalidNameReason);
         co_return std::nullopt;
     }
     const QString key = Rules::folderCreateKey(folder);
-    if (rejectedFolderProjectPushes_.contains(key)) {
+    if (rejected_.contains(key)) {
         blocked->insert(id);
         co_return std::nullopt;
     }
-    if (!markCreateSent(FolderProjectTable::Folder, id, clock()))
+    if (!markCreateSent(FolderProjectTable::Folder, id))
         co_return std::nullopt;
 
     std::exception_ptr error;
     try {
-        QCoro::Task<DataWrapper<FolderPushResult>> call = awaitCall(api_, APIEndpoints::createFolder(folder), this);
+        QCoro::Task<DataWrapper<FolderPushResult>> call = awaitCall(services_.api, APIEndpoints::createFolder(folder), services_.guard);
         const FolderPushResult reply = (co_await call).data;
         serverFolderCopies_.insert(id, copyOf(reply));
         staleServerCopies_.remove(id);
-        db_.dbWriter().write([&](Database& db) { Rows::settleFolderCreate(folder, reply, clock(), db); });
+        services_.db.dbWriter().write([&](Database& db) { Rows::settleFolderCreate(folder, reply, services_.clock.now(), db); });
     } catch (...) {
         error = std::current_exception();
     }
@@ -245,15 +272,15 @@ QCoro::Task<std::optional<QString>> SyncEngine::createFolder(Folder folder, QSet
     }
     // A 404 to a create is a refusal like any other: the pillar and what it
     // holds stay here, held, and show as stuck.
-    std::optional<QString> reason = recordFolderProjectFailure(error, PushKinds::folders, createAction, key);
-    if (rejectedFolderProjectPushes_.contains(key)) {
+    std::optional<QString> reason = recordFailure(error, PushKinds::folders, createAction, key);
+    if (rejected_.contains(key)) {
         blocked->insert(id);
-        blockedCreateReasons_.insert(id, PushFailure::terminalReason(error));
+        accounting_.noteHeldReason(id, PushFailure::terminalReason(error));
     }
     co_return reason;
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::updateFolder(Folder folder)
+QCoro::Task<std::optional<QString>> FolderProjectPushStage::updateFolder(Folder folder)
 {
     const QString id = folder.id;
     const std::optional<FolderServerCopy> server =
@@ -262,7 +289,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateFolder(Folder folder)
     // The Inbox is the same on every device: its local edits never go out.
     if (Folder::isReservedInboxName(folder.name) || (server && Folder::isReservedInboxName(server->name))) {
         bestEffort(logSync, "Clearing the Inbox pillar's local changes", [&] {
-            db_.dbWriter().write([&](Database& db) { Rows::clearFolderChanges(id, db); });
+            services_.db.dbWriter().write([&](Database& db) { Rows::clearFolderChanges(id, db); });
         });
         co_return std::nullopt;
     }
@@ -270,23 +297,22 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateFolder(Folder folder)
         Rules::folderPushFields(folder, staleServerCopies_.contains(id) ? std::nullopt : server);
     if (fields.isEmpty()) {
         bestEffort(logSync, "Settling a pillar update with nothing to send", [&] {
-            db_.dbWriter().write([&](Database& db) { Rows::settleFolderUpdate(folder, db); });
+            services_.db.dbWriter().write([&](Database& db) { Rows::settleFolderUpdate(folder, db); });
         });
         co_return std::nullopt;
     }
     const QString key = Rules::folderUpdateKey(id, fields);
-    if (rejectedFolderProjectPushes_.contains(key))
+    if (rejected_.contains(key))
         co_return std::nullopt;
 
     std::exception_ptr error;
     try {
         QCoro::Task<DataWrapper<FolderPushResult>> call = awaitCall(
-            api_, APIEndpoints::updateFolder(id, fields.name, percentageArgument(fields.percentage), fields.sortIndex),
-            this);
+            services_.api, APIEndpoints::updateFolder(id, fields.name, percentageArgument(fields.percentage), fields.sortIndex), services_.guard);
         const FolderPushResult reply = (co_await call).data;
         serverFolderCopies_.insert(id, copyOf(reply));
         staleServerCopies_.remove(id);
-        db_.dbWriter().write([&](Database& db) { Rows::settleFolderUpdate(folder, db); });
+        services_.db.dbWriter().write([&](Database& db) { Rows::settleFolderUpdate(folder, db); });
     } catch (...) {
         error = std::current_exception();
     }
@@ -294,7 +320,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateFolder(Folder folder)
         co_return std::nullopt;
     if (APIError::isNotFound(error)) {
         bestEffort(logSync, "Removing a pillar the backend no longer has", [&] {
-            db_.dbWriter().write([&](Database& db) { SyncRows::removeLocalFolder(id, db); });
+            services_.db.dbWriter().write([&](Database& db) { SyncRows::removeLocalFolder(id, db); });
         });
         co_return std::nullopt;
     }
@@ -303,28 +329,28 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateFolder(Folder folder)
         const Rules::Hold hold = Rules::folderUpdateRefused(id, PushFailure::terminalReason(error));
         logHoldOnce(hold.key, hold.message);
         bestEffort(logSync, "Clearing a refused pillar update", [&] {
-            db_.dbWriter().write([&](Database& db) { Rows::clearFolderChanges(id, db); });
+            services_.db.dbWriter().write([&](Database& db) { Rows::clearFolderChanges(id, db); });
         });
         co_return std::nullopt;
     }
-    co_return recordFolderProjectFailure(error, PushKinds::folders, updateAction, key);
+    co_return recordFailure(error, PushKinds::folders, updateAction, key);
 }
 
 // --- Projects -----------------------------------------------------------------------
 
-QCoro::Task<std::optional<QString>> SyncEngine::pushProjects()
+QCoro::Task<std::optional<QString>> FolderProjectPushStage::pushProjects(PushContext context)
 {
-    if (folderProjectAPISupport_ != FolderProjectAPISupport::Present)
+    if (context.folderProjectAPISupport != FolderProjectAPISupport::Present)
         co_return std::nullopt;
     ProjectPlacementFacts facts;
     if (!bestEffort(logSync, "Reading where the projects to push belong",
-            [&] { facts = db_.dbWriter().read([](Database& db) { return Rows::projectPlacementFacts(db); }); }))
+            [&] { facts = services_.db.dbWriter().read([](Database& db) { return Rows::projectPlacementFacts(db); }); }))
         co_return std::nullopt;
 
     std::optional<QString> failure;
     std::vector<Project> created;
     bestEffort(logSync, "Reading the new projects to push", [&] {
-        created = db_.dbWriter().read([](Database& db) { return Rows::newProjects(db); });
+        created = services_.db.dbWriter().read([](Database& db) { return Rows::newProjects(db); });
     });
     QSet<QString> blocked;
     for (Project& project : created) {
@@ -332,11 +358,11 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushProjects()
         if (std::optional<QString> reason = co_await create)
             failure = std::move(reason);
     }
-    blockedProjectCreateIds_ = blocked;
+    accounting_.setHeldCreates(FolderProjectTable::Project, blocked);
 
     std::vector<Project> changed;
     bestEffort(logSync, "Reading the changed projects to push", [&] {
-        changed = db_.dbWriter().read([](Database& db) { return Rows::changedProjects(db); });
+        changed = services_.db.dbWriter().read([](Database& db) { return Rows::changedProjects(db); });
     });
     for (Project& project : changed) {
         QCoro::Task<std::optional<QString>> update = updateProject(std::move(project), facts);
@@ -346,7 +372,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushProjects()
     co_return failure;
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::createProject(
+QCoro::Task<std::optional<QString>> FolderProjectPushStage::createProject(
     Project project, ProjectPlacementFacts facts, QSet<QString>* blocked)
 {
     const QString id = project.id;
@@ -354,7 +380,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::createProject(
         const Rules::Hold hold = Rules::projectCreateInvalid(id);
         logHoldOnce(hold.key, hold.message);
         blocked->insert(id);
-        blockedCreateReasons_.insert(id, Rules::invalidNameReason);
+        accounting_.noteHeldReason(id, Rules::invalidNameReason);
         co_return std::nullopt;
     }
     // A project whose pillar is not on the backend yet follows it in a later
@@ -367,26 +393,26 @@ QCoro::Task<std::optional<QString>> SyncEngine::createProject(
         const Rules::Hold hold = Rules::projectCreateNoInbox(id);
         logHoldOnce(hold.key, hold.message);
         blocked->insert(id);
-        blockedCreateReasons_.insert(id, Rules::noInboxReason);
+        accounting_.noteHeldReason(id, Rules::noInboxReason);
         co_return std::nullopt;
     }
     const QString key = Rules::projectCreateKey(project, *placement);
-    if (rejectedFolderProjectPushes_.contains(key)) {
+    if (rejected_.contains(key)) {
         blocked->insert(id);
         co_return std::nullopt;
     }
-    if (!markCreateSent(FolderProjectTable::Project, id, clock()))
+    if (!markCreateSent(FolderProjectTable::Project, id))
         co_return std::nullopt;
 
     std::exception_ptr error;
     try {
         QCoro::Task<DataWrapper<ProjectPushResult>> call =
-            awaitCall(api_, APIEndpoints::createProject(id, project.name, project.color, placement), this);
+            awaitCall(services_.api, APIEndpoints::createProject(id, project.name, project.color, placement), services_.guard);
         const ProjectPushResult reply = (co_await call).data;
         serverProjectCopies_.insert(id, ProjectServerCopy{reply.name, reply.folderId});
         staleServerCopies_.remove(id);
-        db_.dbWriter().write(
-            [&](Database& db) { Rows::settleProjectCreate(project, reply, facts.inboxFolderId, clock(), db); });
+        services_.db.dbWriter().write(
+            [&](Database& db) { Rows::settleProjectCreate(project, reply, facts.inboxFolderId, services_.clock.now(), db); });
     } catch (...) {
         error = std::current_exception();
     }
@@ -395,15 +421,15 @@ QCoro::Task<std::optional<QString>> SyncEngine::createProject(
         co_return std::nullopt;
     }
     // As for pillars, a 404 to a create holds the project with its tasks.
-    std::optional<QString> reason = recordFolderProjectFailure(error, PushKinds::projects, createAction, key);
-    if (rejectedFolderProjectPushes_.contains(key)) {
+    std::optional<QString> reason = recordFailure(error, PushKinds::projects, createAction, key);
+    if (rejected_.contains(key)) {
         blocked->insert(id);
-        blockedCreateReasons_.insert(id, PushFailure::terminalReason(error));
+        accounting_.noteHeldReason(id, PushFailure::terminalReason(error));
     }
     co_return reason;
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::updateProject(Project project, ProjectPlacementFacts facts)
+QCoro::Task<std::optional<QString>> FolderProjectPushStage::updateProject(Project project, ProjectPlacementFacts facts)
 {
     const QString id = project.id;
     const std::optional<ProjectServerCopy> server = serverProjectCopies_.contains(id) && !staleServerCopies_.contains(id)
@@ -433,24 +459,24 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateProject(Project project, P
     if (!sentName && !sentFolderId) {
         if (settlesName || settlesPlacement) {
             bestEffort(logSync, "Settling a project update with nothing to send", [&] {
-                db_.dbWriter().write(
+                services_.db.dbWriter().write(
                     [&](Database& db) { Rows::settleProjectUpdate(project, settlesName, settlesPlacement, db); });
             });
         }
         co_return std::nullopt;
     }
     const QString key = Rules::projectUpdateKey(id, sentName, sentFolderId);
-    if (rejectedFolderProjectPushes_.contains(key))
+    if (rejected_.contains(key))
         co_return std::nullopt;
 
     std::exception_ptr error;
     try {
         QCoro::Task<DataWrapper<ProjectPushResult>> call =
-            awaitCall(api_, APIEndpoints::updateProject(id, sentName, sentFolderId), this);
+            awaitCall(services_.api, APIEndpoints::updateProject(id, sentName, sentFolderId), services_.guard);
         const ProjectPushResult reply = (co_await call).data;
         serverProjectCopies_.insert(id, ProjectServerCopy{reply.name, reply.folderId});
         staleServerCopies_.remove(id);
-        db_.dbWriter().write([&](Database& db) {
+        services_.db.dbWriter().write([&](Database& db) {
             Rows::settleProjectUpdate(project, settlesName || sentName.has_value(),
                 settlesPlacement || sentFolderId.has_value(), db);
         });
@@ -461,7 +487,7 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateProject(Project project, P
         co_return std::nullopt;
     if (APIError::isNotFound(error)) {
         bestEffort(logSync, "Removing a project the backend no longer has", [&] {
-            db_.dbWriter().write([&](Database& db) { SyncRows::removeLocalProject(id, db); });
+            services_.db.dbWriter().write([&](Database& db) { SyncRows::removeLocalProject(id, db); });
         });
         co_return std::nullopt;
     }
@@ -477,26 +503,26 @@ QCoro::Task<std::optional<QString>> SyncEngine::updateProject(Project project, P
                 qUtf8Printable(Rules::rawValue(*refusal)));
             const std::optional<QString> serverName = server ? std::optional(server->name) : std::nullopt;
             bestEffort(logSync, "Restoring the name of a refused project rename", [&] {
-                db_.dbWriter().write(
+                services_.db.dbWriter().write(
                     [&](Database& db) { Rows::restoreRefusedProjectRename(project, serverName, db); });
             });
-            if (onIntegrationRenameRefused)
-                onIntegrationRenameRefused(Rules::renameRefusalMessage(*refusal, project.integrationType));
+            if (hooks_.renameRefused)
+                hooks_.renameRefused(Rules::renameRefusalMessage(*refusal, project.integrationType));
             co_return std::nullopt;
         }
     }
-    co_return recordFolderProjectFailure(error, PushKinds::projects, updateAction, key);
+    co_return recordFailure(error, PushKinds::projects, updateAction, key);
 }
 
 // --- Deletes --------------------------------------------------------------------------
 
-QCoro::Task<std::optional<QString>> SyncEngine::pushProjectDeletes()
+QCoro::Task<std::optional<QString>> FolderProjectPushStage::pushProjectDeletes(PushContext context)
 {
-    if (folderProjectAPISupport_ != FolderProjectAPISupport::Present)
+    if (context.folderProjectAPISupport != FolderProjectAPISupport::Present)
         co_return std::nullopt;
     std::vector<Project> pending;
     if (!bestEffort(logSync, "Reading the project deletes to push",
-            [&] { pending = db_.dbWriter().read([](Database& db) { return Rows::pendingProjectDeletes(db); }); }))
+            [&] { pending = services_.db.dbWriter().read([](Database& db) { return Rows::pendingProjectDeletes(db); }); }))
         co_return std::nullopt;
     std::optional<QString> failure;
     for (Project& project : pending) {
@@ -507,32 +533,32 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushProjectDeletes()
     co_return failure;
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::deleteProject(Project project)
+QCoro::Task<std::optional<QString>> FolderProjectPushStage::deleteProject(Project project)
 {
     const QString id = project.id;
     const QString key = Rules::projectDeleteKey(id);
-    if (rejectedFolderProjectPushes_.contains(key))
+    if (rejected_.contains(key))
         co_return std::nullopt;
     // A project whose create never left the device is only removed here.
     DeleteStep step{FolderProjectTable::Project, id, project.mayExistOnServer(), APIEndpoints::deleteProject(id),
         "Restoring a project whose delete was refused", &Rules::projectDeleteRefused,
         Rules::projectOwnerStaleDelete(id)};
-    DeleteSupport support{api_, db_, this, [this, id] { serverProjectCopies_.remove(id); },
+    DeleteSupport support{services_.api, services_.db, services_.guard, [this, id] { serverProjectCopies_.remove(id); },
         [this](const QString& holdKey, const QString& message) { logHoldOnce(holdKey, message); },
         [this, key](const std::exception_ptr& error) {
-            return recordFolderProjectFailure(error, PushKinds::projects, deleteAction, key);
+            return recordFailure(error, PushKinds::projects, deleteAction, key);
         }};
     QCoro::Task<std::optional<QString>> remove = deleteRow(std::move(step), std::move(support));
     co_return co_await remove;
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::pushFolderDeletes()
+QCoro::Task<std::optional<QString>> FolderProjectPushStage::pushFolderDeletes(PushContext context)
 {
-    if (folderProjectAPISupport_ != FolderProjectAPISupport::Present)
+    if (context.folderProjectAPISupport != FolderProjectAPISupport::Present)
         co_return std::nullopt;
     std::vector<Folder> pending;
     if (!bestEffort(logSync, "Reading the pillar deletes to push",
-            [&] { pending = db_.dbWriter().read([](Database& db) { return Rows::pendingFolderDeletes(db); }); }))
+            [&] { pending = services_.db.dbWriter().read([](Database& db) { return Rows::pendingFolderDeletes(db); }); }))
         co_return std::nullopt;
     std::optional<QString> failure;
     for (Folder& folder : pending) {
@@ -543,18 +569,18 @@ QCoro::Task<std::optional<QString>> SyncEngine::pushFolderDeletes()
     co_return failure;
 }
 
-QCoro::Task<std::optional<QString>> SyncEngine::deleteFolder(Folder folder)
+QCoro::Task<std::optional<QString>> FolderProjectPushStage::deleteFolder(Folder folder)
 {
     const QString id = folder.id;
     const QString key = Rules::folderDeleteKey(id);
-    if (rejectedFolderProjectPushes_.contains(key))
+    if (rejected_.contains(key))
         co_return std::nullopt;
     DeleteStep step{FolderProjectTable::Folder, id, folder.mayExistOnServer(), APIEndpoints::deleteFolder(id),
         "Restoring a pillar whose delete was refused", &Rules::folderDeleteRefused, std::nullopt};
-    DeleteSupport support{api_, db_, this, [this, id] { serverFolderCopies_.remove(id); },
+    DeleteSupport support{services_.api, services_.db, services_.guard, [this, id] { serverFolderCopies_.remove(id); },
         [this](const QString& holdKey, const QString& message) { logHoldOnce(holdKey, message); },
         [this, key](const std::exception_ptr& error) {
-            return recordFolderProjectFailure(error, PushKinds::folders, deleteAction, key);
+            return recordFailure(error, PushKinds::folders, deleteAction, key);
         }};
     QCoro::Task<std::optional<QString>> remove = deleteRow(std::move(step), std::move(support));
     co_return co_await remove;

@@ -18,7 +18,7 @@ TaskRowView::Inputs inputsFor(AppState& state, const WendrilTask& task, const st
     inputs.configuration = TodayTaskRow::configuration();
     inputs.projectName = projectName;
     inputs.folderName = folderName;
-    inputs.isSelected = TodayTaskRow::isSelected(state, task.id);
+    inputs.isSelected = TodayTaskRow::selects(state, task.id);
     inputs.placementDay = placementDay;
     inputs.focusGoalTitle = focusGoalTitle;
     return inputs;
@@ -37,7 +37,7 @@ TodayTaskRow::TodayTaskRow(AppState& state, design::DesignContext& design, const
     setOnTap([this, app](Qt::KeyboardModifiers modifiers) { handleTap(*app, this->task().id, modifiers); });
     setOnToggle([this, app] { app->taskStore().toggleComplete(this->task(), ActivityLog::Actor::user); });
     setContextMenuProvider(std::move(menu));
-    const auto follow = [this, app] { setSelected(isSelected(*app, this->task().id)); };
+    const auto follow = [this, app] { setSelected(selects(*app, this->task().id)); };
     connect(app, &AppState::selectedTaskIdChanged, this, follow);
     connect(app, &AppState::selectedTaskIdsChanged, this, follow);
 }
@@ -47,7 +47,7 @@ TaskRowConfiguration TodayTaskRow::configuration()
     return TaskRowConfiguration{TaskRowHeight::Md, false, false, true, TimelineDirection::Forward};
 }
 
-bool TodayTaskRow::isSelected(const AppState& state, const QString& taskId)
+bool TodayTaskRow::selects(const AppState& state, const QString& taskId)
 {
     return state.selectedTaskIds().contains(taskId) || state.selectedTaskId() == taskId;
 }

@@ -21,7 +21,7 @@ public:
 
     static TaskRowConfiguration configuration();
     // In the multi-selection or the single selected task.
-    static bool isSelected(const AppState& state, const QString& taskId);
+    static bool selects(const AppState& state, const QString& taskId);
     // A page's click on a task row, by the modifiers held.
     static void handleTap(AppState& state, const QString& taskId, Qt::KeyboardModifiers modifiers);
 };

@@ -123,21 +123,29 @@ void MarkerFilterBar::rebuild()
         }
         delete item;
     }
+    chips_.clear();
+    divider_ = nullptr;
+    clear_ = nullptr;
     if (available_.isEmpty()) {
         // No markers: no space, whatever the filter still holds.
         setVisible(false);
         return;
     }
-    for (const QString& name : available_.actions)
-        row_->addWidget(makeChip(name, TaskMarkers::Kind::Action));
+    for (const QString& name : available_.actions) {
+        chips_ << makeChip(name, TaskMarkers::Kind::Action);
+        row_->addWidget(chips_.back());
+    }
     if (!available_.actions.isEmpty() && !available_.people.isEmpty()) {
         auto* divider = new Divider(context_, strip_);
         row_->addSpacing(4 - row_->spacing());
         row_->addWidget(divider);
+        divider_ = divider;
         row_->addSpacing(4 - row_->spacing());
     }
-    for (const QString& name : available_.people)
-        row_->addWidget(makeChip(name, TaskMarkers::Kind::Person));
+    for (const QString& name : available_.people) {
+        chips_ << makeChip(name, TaskMarkers::Kind::Person);
+        row_->addWidget(chips_.back());
+    }
     if (!filter_.isEmpty()) {
         auto* clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), 12, context_.roleColor(&ThemePalette::textTertiary), strip_);
         clear->setObjectName(QStringLiteral("markerFilterClear"));
@@ -150,6 +158,7 @@ void MarkerFilterBar::rebuild()
             QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
         });
         row_->addWidget(clear);
+        clear_ = clear;
     }
     strip_->adjustSize();
     setVisible(true);
@@ -158,8 +167,8 @@ void MarkerFilterBar::rebuild()
 
 CapsuleChip* MarkerFilterBar::chip(const QString& name, TaskMarkers::Kind kind) const
 {
-    for (auto* chip : strip_->findChildren<CapsuleChip*>()) {
-        if (!chip->isHidden() && chip->property(nameProperty).toString() == name && chip->property(kindProperty).toInt() == int(kind))
+    for (CapsuleChip* chip : chips_) {
+        if (chip->property(nameProperty).toString() == name && chip->property(kindProperty).toInt() == int(kind))
             return chip;
     }
     return nullptr;
@@ -167,18 +176,12 @@ CapsuleChip* MarkerFilterBar::chip(const QString& name, TaskMarkers::Kind kind) 
 
 bool MarkerFilterBar::hasDivider() const
 {
-    for (auto* divider : strip_->findChildren<QWidget*>(QStringLiteral("markerFilterDivider")))
-        if (!divider->isHidden())
-            return true;
-    return false;
+    return divider_ != nullptr;
 }
 
 QAbstractButton* MarkerFilterBar::clearButton() const
 {
-    for (auto* clear : strip_->findChildren<QAbstractButton*>(QStringLiteral("markerFilterClear")))
-        if (!clear->isHidden())
-            return clear;
-    return nullptr;
+    return clear_;
 }
 
 QSize MarkerFilterBar::sizeHint() const

@@ -56,6 +56,10 @@ private:
     MarkerFilter filter_;
     QWidget* strip_;
     QHBoxLayout* row_;
+    // What the strip shows now (the replaced ones are on their way out).
+    QList<CapsuleChip*> chips_;
+    QWidget* divider_ = nullptr;
+    QAbstractButton* clear_ = nullptr;
 };
 
 }  // namespace wendril::rows

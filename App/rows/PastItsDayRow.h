@@ -11,15 +11,12 @@
 
 #include "rows/TaskRowView.h"
 
+#include "design/Popover.h"
 #include "planning/PastItsDay.h"
 
 #include <QPointer>
 
 class QAbstractButton;
-
-namespace wendril::design {
-class Popover;
-}
 
 namespace wendril::rows {
 

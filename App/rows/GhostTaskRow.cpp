@@ -145,7 +145,7 @@ GhostTaskRow::GhostTaskRow(DesignContext& context, const TaskSuggestion& suggest
             auto* receiptLabel = new ElidedLabel(*shownReceipt, DSFont::xsRegular(),
                 longCarry ? context_.roleColor(&ThemePalette::textSecondary) : context_.roleColor(&ThemePalette::textTertiary),
                 this);
-            second->addWidget(receiptLabel, 1);
+            second->addWidget(receiptLabel);
         }
         if (goalTitle_) {
             auto* tag = new QHBoxLayout;

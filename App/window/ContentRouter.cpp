@@ -1,7 +1,10 @@
 #include "window/ContentRouter.h"
 
+#include "chrome/ChromeSources.h"
+#include "daypage/TodayView.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "sidebar/PemmoSparkleButton.h"
 #include "sidebar/ToolbarView.h"
 #include "state/AppState.h"
 
@@ -86,6 +89,18 @@ void ContentRouter::route()
     const QString title = selection.kind == SidebarSelection::Kind::Page
         ? SidebarPages::title(selection.page)
         : sidebar::ToolbarView::title(state_, selection);
+    if (selection.isPage(SidebarPage::Today)) {
+        auto* today = new QWidget(this);
+        daypage::DayChrome chrome;
+        chrome.sync = new EngineSyncStatus(state_.syncEngine(), today);
+        chrome.connections = new sidebar::AppStateConnections(state_, today);
+        chrome.openSettings = [this](const QString& section) { state_.setRequestedSettingsSection(section); };
+        chrome.assistantButton = [this](QWidget* parent) { return new sidebar::PemmoSparkleButton(state_, context_, {}, parent); };
+        page_ = new daypage::TodayView(state_, context_, chrome, this);
+        today->setParent(page_);
+        layout()->addWidget(page_);
+        return;
+    }
     auto* page = new PlaceholderPage(context_, pageType(selection), title, this);
     page->setProperty("identity", selection.kind == SidebarSelection::Kind::Page ? QString() : selection.id);
     page_ = page;

@@ -130,6 +130,17 @@ TaskRequest trashRequest()
     return TaskRequest{{QStringLiteral("trashed_at IS NOT NULL")}, {}, {}, {}};
 }
 
+TaskRequest plannedBetweenRequest(const QDateTime& start, const QDateTime& end)
+{
+    return TaskRequest{
+        {QStringLiteral("trashed_at IS NULL"), QStringLiteral("planned_at IS NOT NULL"),
+            QStringLiteral("planned_at >= ?"), QStringLiteral("planned_at < ?")},
+        {RowTimestamp::bound(start), RowTimestamp::bound(end)},
+        {},
+        {},
+    };
+}
+
 std::vector<WendrilTask> tasksWithIds(Database& db, const QStringList& ids)
 {
     if (ids.isEmpty())

@@ -75,6 +75,9 @@ TaskRequest inboxActiveCountRequest(const QDateTime& todayStart, const std::opti
 TaskRequest planBacklogRequest();
 // The tasks in the trash, in no set order (the sidebar counts them).
 TaskRequest trashRequest();
+// Every task planned from `start` up to `end` that is not in the Trash,
+// whatever its state or kind (the pickers' day density).
+TaskRequest plannedBetweenRequest(const QDateTime& start, const QDateTime& end);
 // The tasks of the given ids that exist, each once, in no set order; an
 // empty list reads nothing. The ids go in as one bound JSON array, so the
 // statement text never changes.

@@ -1,0 +1,87 @@
+#include "daypage/DayFirstPageHero.h"
+
+#include "daypage/DayHeaderView.h"
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Hover.h"
+#include "design/Shortcuts.h"
+#include "design/Tooltip.h"
+#include "planning/TodayHeader.h"
+#include "state/AppState.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace wendril::daypage {
+
+using namespace design;
+
+DayFirstPageHero::DayFirstPageHero(
+    AppState& state, DesignContext& context, const DayChrome& chrome, Options options, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+{
+    setObjectName(QStringLiteral("DayFirstPageHero"));
+    const Calendar calendar = state.calendar();
+    const QDateTime anchor = state.todayVM().todayAnchor();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 8);
+    column->setSpacing(0);
+
+    topRow_ = new QWidget(this);
+    auto* row = new QHBoxLayout(topRow_);
+    row->setSpacing(12);
+    sidebarButton_ = new SymbolButton(QStringLiteral("sidebar.left"), 16, context.roleColor(&ThemePalette::textSecondary), topRow_);
+    sidebarButton_->setAccessibleName(QStringLiteral("Toggle sidebar"));
+    iconButtonHover(sidebarButton_, context);
+    tooltip(sidebarButton_, QStringLiteral("Toggle Sidebar"), ShortcutId::ToggleSidebar);
+    connect(sidebarButton_, &QAbstractButton::clicked, this, [this] { state_.toggleSidebar(); });
+    row->addWidget(sidebarButton_, 0, Qt::AlignTop);
+
+    DayHeaderView::Actions actions;
+    actions.onPrevious = [this] { state_.navigateDay(-1); };
+    actions.onNext = [this] { state_.navigateDay(1); };
+    actions.onJumpToToday = [this] { state_.setViewedDay(std::nullopt); };
+    actions.onSelectDate = [this](const QDateTime& picked) { setViewedDayPicked(state_, picked); };
+    header_ = new DayHeaderView(context, &state, calendar, options.day, anchor, std::move(actions), true,
+        DayHeaderView::Style::Hero, options.motion, topRow_);
+    row->addWidget(header_, 1, Qt::AlignTop);
+    row->addSpacing(12);
+    indicators_ = new DayStatusIndicators(state, context, chrome, options.onAddTask, topRow_);
+    row->addWidget(indicators_, 0, Qt::AlignTop);
+    column->addWidget(topRow_);
+
+    // The calendar strip of a day with events comes with the settled plan's
+    // sections; it takes its place here, under the shared id "day-page-band".
+
+    question_ = new ElidedLabel(TodayHeader::question(options.day, anchor, calendar), DSFont::editorialQuestion(),
+        context.roleColor(&ThemePalette::textSecondary), this);
+    question_->setObjectName(QStringLiteral("question"));
+    question_->setAccessibleName(question_->text());
+    auto* questionRow = new QHBoxLayout;
+    questionRow->setContentsMargins(24, 12, 24, 0);
+    questionRow->addWidget(question_);
+    column->addLayout(questionRow);
+
+    if (options.goalsRow) {
+        goalsRow_ = options.goalsRow;
+        goalsRow_->setParent(this);
+        auto* goalsLine = new QHBoxLayout;
+        goalsLine->setContentsMargins(18, 6, 24, 0);
+        goalsLine->addWidget(goalsRow_);
+        column->addLayout(goalsLine);
+    }
+
+    refreshSidebar();
+    connect(&state_, &AppState::isSidebarVisibleChanged, this, &DayFirstPageHero::refreshSidebar);
+}
+
+void DayFirstPageHero::refreshSidebar()
+{
+    sidebarButton_->setVisible(!state_.isSidebarVisible());
+    const int leading = 24 + (state_.isSidebarVisible() ? 0 : DayToolbarView::insetWithoutSidebar);
+    static_cast<QHBoxLayout*>(topRow_->layout())->setContentsMargins(leading, 18, 24, 0);
+}
+
+}  // namespace wendril::daypage

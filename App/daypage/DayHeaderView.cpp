@@ -1,0 +1,288 @@
+#include "daypage/DayHeaderView.h"
+
+#include "days/DayNavigation.h"
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Hover.h"
+#include "design/Popover.h"
+#include "design/Shortcuts.h"
+#include "design/Tooltip.h"
+#include "planning/TodayHeader.h"
+#include "state/AppState.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace wendril::daypage {
+
+using namespace design;
+
+namespace {
+
+// The hero's date: one line that shrinks to half its size before the tail
+// is cut off.
+class FittingTitle : public QWidget {
+public:
+    FittingTitle(DesignContext& context, const QString& text, const QFont& font, QWidget* parent)
+        : QWidget(parent)
+        , context_(context)
+        , text_(text)
+    {
+        setFont(font);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setMinimumWidth(40);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text_) + 2, metrics.height()};
+    }
+    QSize minimumSizeHint() const override { return {40, QFontMetrics(font()).height()}; }
+    double scale() const
+    {
+        const double needed = QFontMetricsF(font()).horizontalAdvance(text_);
+        return needed <= 0 ? 1.0 : std::clamp(width() / needed, 0.5, 1.0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QFont shrunk = font();
+        shrunk.setPixelSize(std::max(1, int(font().pixelSize() * scale())));
+        painter.setFont(shrunk);
+        painter.setPen(context_.color(context_.palette().textPrimary));
+        const QString shown = QFontMetrics(shrunk).elidedText(text_, Qt::ElideRight, width());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    }
+
+private:
+    DesignContext& context_;
+    QString text_;
+};
+
+// The "Today" pill: accent text on a faint accent capsule.
+class TodayPill : public QAbstractButton {
+public:
+    TodayPill(DesignContext& context, QWidget* parent)
+        : QAbstractButton(parent)
+        , context_(context)
+    {
+        setText(QStringLiteral("Today"));
+        setFont(DSFont::smSemibold());
+        setAccessibleName(QStringLiteral("Jump to today"));
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 16, metrics.height() + 8};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = context_.color(context_.palette().accentPrimary);
+        fill.setAlphaF(fill.alphaF() * 0.12f);
+        const QRectF shape = QRectF(rect());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(shape, shape.height() / 2, shape.height() / 2);
+        painter.setFont(font());
+        painter.setPen(context_.color(context_.palette().accentText));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    }
+
+private:
+    DesignContext& context_;
+};
+
+QFont eyebrowFont()
+{
+    QFont font = DSFont::editorialEyebrow();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    return font;
+}
+
+}  // namespace
+
+QString DayHeaderView::eyebrow(Style style, const QDateTime& date, const QDateTime& activeDay, const Calendar& calendar)
+{
+    const std::optional<QString> text = style == Style::Toolbar
+        ? DayNavigation::eyebrow(date, activeDay, calendar)
+        : TodayHeader::eyebrow(date, activeDay, calendar);
+    return text.value_or(QStringLiteral(" "));
+}
+
+DayHeaderView::DayHeaderView(DesignContext& context, AppState* state, const Calendar& calendar, const QDateTime& date,
+    const QDateTime& activeDay, Actions actions, bool canGoBack, Style style, std::optional<QString> titleNamespace,
+    QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , state_(state)
+    , calendar_zone_(calendar)
+    , date_(date)
+    , actions_(std::move(actions))
+    , style_(style)
+    , eyebrow_(eyebrow(style, date, activeDay, calendar))
+    , title_(DayNavigation::editorialTitle(date, calendar))
+{
+    setObjectName(QStringLiteral("DayHeaderView"));
+    // The first page and the settled page carry the date across under this id.
+    if (titleNamespace)
+        setProperty("sharedFrame", *titleNamespace + QLatin1Char('/') + dateFrameId);
+
+    const auto chevron = [&](const QString& symbol, const QString& label, ShortcutId shortcut, bool enabled,
+                             const std::function<void()>& action) {
+        auto* button = new SymbolButton(symbol, 14,
+            enabled ? context.roleColor(&ThemePalette::textSecondary) : context.roleColor(&ThemePalette::textDisabled),
+            this);
+        button->setAccessibleName(label);
+        button->setEnabled(enabled);
+        button->setMinimumSize(28, 28);
+        if (enabled) {
+            // A disabled chevron ignores the pointer: no wash, no tooltip.
+            iconButtonHover(button, context);
+            tooltip(button, label, shortcut);
+            connect(button, &QAbstractButton::clicked, this, [action] { action(); });
+        } else {
+            button->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        return button;
+    };
+    previous_ = chevron(QStringLiteral("chevron.left"), QStringLiteral("Previous day"), ShortcutId::PreviousDay,
+        canGoBack, actions_.onPrevious);
+    next_ = chevron(QStringLiteral("chevron.right"), QStringLiteral("Next day"), ShortcutId::NextDay, true,
+        actions_.onNext);
+    if (DayNavigation::relation(date, activeDay, calendar) != DayRelation::Active) {
+        pill_ = new TodayPill(context, this);
+        connect(pill_, &QAbstractButton::clicked, this, [this] { actions_.onJumpToToday(); });
+    }
+
+    auto* eyebrowLabel = new ElidedLabel(eyebrow_, eyebrowFont(), context.roleColor(&ThemePalette::textTertiary), this);
+    eyebrowLabel->setObjectName(QStringLiteral("eyebrow"));
+    const bool picks = bool(actions_.onSelectDate);
+
+    if (style == Style::Toolbar) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        auto* block = new QWidget(this);
+        auto* column = new QVBoxLayout(block);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        eyebrowLabel->setParent(block);
+        column->addWidget(eyebrowLabel);
+        auto* title = new ElidedLabel(title_, DSFont::editorialTitle(), context.roleColor(&ThemePalette::textPrimary), block);
+        title->setObjectName(QStringLiteral("title"));
+        column->addWidget(title);
+        titleView_ = title;
+        titleElement_ = block;
+        row->addWidget(previous_);
+        row->addWidget(block);
+        row->addWidget(next_);
+        if (pill_)
+            row->addWidget(pill_);
+        row->addStretch(1);
+    } else {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(eyebrowLabel);
+        auto* line = new QWidget(this);
+        line->setFixedHeight(46);
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        auto* title = new FittingTitle(context, title_, DSFont::editorialHero(), line);
+        title->setObjectName(QStringLiteral("title"));
+        titleView_ = title;
+        titleElement_ = title;
+        // The chevrons follow the date; the date shrinks before they move off.
+        row->addWidget(title, 0);
+        row->addWidget(previous_);
+        row->addWidget(next_);
+        if (pill_)
+            row->addWidget(pill_);
+        row->addStretch(1);
+        column->addWidget(line);
+    }
+    titleElement_->setAccessibleName(title_);
+    if (picks) {
+        titleElement_->setCursor(Qt::PointingHandCursor);
+        titleElement_->installEventFilter(this);
+    }
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+double DayHeaderView::titleScale() const
+{
+    if (const auto* fitting = dynamic_cast<const FittingTitle*>(titleView_))
+        return fitting->scale();
+    return 1.0;
+}
+
+bool DayHeaderView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == titleElement_ && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && titleElement_->rect().contains(mouse->position().toPoint()))
+            toggleCalendar();
+        return true;
+    }
+    return false;
+}
+
+void DayHeaderView::toggleCalendar()
+{
+    if (!actions_.onSelectDate)
+        return;
+    if (isCalendarOpen()) {
+        calendar_->close();
+        return;
+    }
+    if (!state_)
+        return;
+    // A fresh month calendar each time it opens.
+    if (calendar_)
+        calendar_->deleteLater();
+    auto* month = new QCalendarWidget;
+    month->setObjectName(QStringLiteral("monthCalendar"));
+    month->setFixedSize(320, 380);
+    month->setGridVisible(false);
+    month->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    month->setFirstDayOfWeek(calendar_zone_.firstWeekday());
+    const QDate shown = date_.toTimeZone(calendar_zone_.timeZone()).date();
+    const QDate active = state_->todayVM().todayAnchor().toTimeZone(calendar_zone_.timeZone()).date();
+    const QDate firstMonth(active.year(), active.month(), 1);
+    month->setMinimumDate(firstMonth.addMonths(-6));
+    month->setMaximumDate(firstMonth.addMonths(61).addDays(-1));
+    month->setSelectedDate(shown);
+    connect(month, &QCalendarWidget::clicked, this, [this](const QDate& day) {
+        pick(QDateTime(day, QTime(0, 0), calendar_zone_.timeZone()));
+    });
+    calendar_ = new Popover(context_, month, window());
+    calendar_->open(titleElement_, Popover::Edge::Bottom);
+}
+
+void DayHeaderView::pick(const QDateTime& day)
+{
+    if (!actions_.onSelectDate)
+        return;
+    // Closed before the caller moves the page.
+    if (calendar_)
+        calendar_->close();
+    const QDateTime start = QDateTime(day.toTimeZone(calendar_zone_.timeZone()).date(), QTime(0, 0),
+        calendar_zone_.timeZone());
+    actions_.onSelectDate(start);
+}
+
+}  // namespace wendril::daypage

@@ -1,0 +1,162 @@
+#include "daypage/DayToolbarView.h"
+
+#include "chrome/StatusIconsView.h"
+#include "daypage/DayHeaderView.h"
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/Hover.h"
+#include "design/Shortcuts.h"
+#include "design/Tooltip.h"
+#include "design/ViewSubtitle.h"
+#include "state/AppState.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace wendril::daypage {
+
+using namespace design;
+
+void setViewedDayPicked(AppState& state, const QDateTime& picked)
+{
+    const Calendar calendar = state.calendar();
+    const QDateTime start = calendar.startOfDay(picked);
+    if (start == calendar.startOfDay(state.todayVM().todayAnchor()))
+        state.setViewedDay(std::nullopt);
+    else
+        state.setViewedDay(start);
+}
+
+// --- DayStatusIndicators ----------------------------------------------------------
+
+DayStatusIndicators::DayStatusIndicators(AppState& state, DesignContext& context, const DayChrome& chrome,
+    std::function<void()> onAddTask, QWidget* parent)
+    : QWidget(parent)
+{
+    Q_UNUSED(state);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    if (chrome.sync && chrome.connections) {
+        status_ = new StatusIconsView(context, *chrome.sync, *chrome.connections, chrome.openSettings, this);
+        row->addWidget(status_);
+    }
+    if (onAddTask) {
+        add_ = new SymbolButton(QStringLiteral("plus"), 14, context.roleColor(&ThemePalette::textSecondary), this);
+        add_->setObjectName(QStringLiteral("addTask"));
+        add_->setAccessibleName(QStringLiteral("Add task on this day"));
+        iconButtonHover(add_, context);
+        tooltip(add_, QStringLiteral("New Task"), ShortcutId::NewTask);
+        connect(add_, &QAbstractButton::clicked, this, [onAddTask] { onAddTask(); });
+        row->addWidget(add_);
+    }
+    if (chrome.assistantButton) {
+        assistant_ = chrome.assistantButton(this);
+        if (assistant_)
+            row->addWidget(assistant_);
+    }
+}
+
+// --- DayToolbarView ---------------------------------------------------------------
+
+DayToolbarView::DayToolbarView(AppState& state, DesignContext& context, DayChrome chrome, Options options, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , context_(context)
+    , chrome_(std::move(chrome))
+    , options_(std::move(options))
+{
+    setObjectName(QStringLiteral("DayToolbarView"));
+    setFixedHeight(barHeight);
+    row_ = new QHBoxLayout(this);
+    row_->setSpacing(12);
+
+    sidebarButton_ = new SymbolButton(QStringLiteral("sidebar.left"), 16, context.roleColor(&ThemePalette::textSecondary), this);
+    sidebarButton_->setAccessibleName(QStringLiteral("Toggle sidebar"));
+    iconButtonHover(sidebarButton_, context);
+    tooltip(sidebarButton_, QStringLiteral("Toggle Sidebar"), ShortcutId::ToggleSidebar);
+    connect(sidebarButton_, &QAbstractButton::clicked, this, [this] { state_.toggleSidebar(); });
+    row_->addWidget(sidebarButton_);
+
+    titleGroup_ = new QWidget(this);
+    titleGroup_->setAttribute(Qt::WA_Hover);
+    titleGroup_->installEventFilter(this);
+    titleRow_ = new QHBoxLayout(titleGroup_);
+    titleRow_->setContentsMargins(0, 0, 0, 0);
+    titleRow_->setSpacing(8);
+    row_->addWidget(titleGroup_);
+    row_->addStretch(1);
+
+    // The "+" adds an untitled task where the user is: the shown day's Other.
+    indicators_ = new DayStatusIndicators(state_, context_, chrome_,
+        [this] { state_.createTask(QString(), std::nullopt, QStringLiteral("toolbar_plus")); }, this);
+    row_->addWidget(indicators_);
+
+    rebuildHeader();
+    refreshSidebar();
+    connect(&state_, &AppState::isSidebarVisibleChanged, this, &DayToolbarView::refreshSidebar);
+    connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this, &DayToolbarView::rebuildHeader);
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+QDateTime DayToolbarView::shownDay() const
+{
+    return options_.day.value_or(state_.todayVM().todayAnchor());
+}
+
+int DayToolbarView::leadingInset() const
+{
+    return 24 + (state_.isSidebarVisible() ? 0 : insetWithoutSidebar);
+}
+
+void DayToolbarView::refreshSidebar()
+{
+    sidebarButton_->setVisible(!state_.isSidebarVisible());
+    row_->setContentsMargins(leadingInset(), 0, 24, 0);
+}
+
+void DayToolbarView::rebuildHeader()
+{
+    delete header_;
+    delete subtitle_;
+    const Calendar calendar = state_.calendar();
+    const QDateTime anchor = state_.todayVM().todayAnchor();
+    const QDateTime date = shownDay();
+    DayHeaderView::Actions actions;
+    actions.onPrevious = [this] { state_.navigateDay(-1); };
+    actions.onNext = [this] { state_.navigateDay(1); };
+    actions.onJumpToToday = [this] { state_.setViewedDay(std::nullopt); };
+    if (!options_.isForwardOnly)
+        actions.onSelectDate = [this](const QDateTime& picked) { setViewedDayPicked(state_, picked); };
+    const bool canGoBack = !options_.isForwardOnly || calendar.startOfDay(date) > calendar.startOfDay(anchor);
+    header_ = new DayHeaderView(context_, &state_, calendar, date, anchor, std::move(actions), canGoBack,
+        DayHeaderView::Style::Toolbar, options_.titleNamespace, titleGroup_);
+    titleRow_->addWidget(header_, 0, Qt::AlignBottom);
+    if (options_.subtitle) {
+        subtitle_ = new ViewSubtitle(context_, state_.preferences(), *options_.subtitle, QStringLiteral("planner"),
+            titleGroup_);
+        subtitle_->setObjectName(QStringLiteral("planner"));
+        subtitle_->setAccessibleName(*options_.subtitle);
+        subtitle_->setTitleHovered(titleHovered_);
+        titleRow_->addWidget(subtitle_, 0, Qt::AlignBottom);
+    }
+}
+
+bool DayToolbarView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == titleGroup_ && (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)) {
+        titleHovered_ = event->type() == QEvent::HoverEnter;
+        if (subtitle_)
+            subtitle_->setTitleHovered(titleHovered_);
+    }
+    return false;
+}
+
+void DayToolbarView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), context_.color(context_.palette().bgSecondary));
+}
+
+}  // namespace wendril::daypage

@@ -1,0 +1,48 @@
+#pragma once
+
+// The goal popover: links one task to one of the user's open goals, the
+// focus goals first, or takes its link away ("No goal"). The search narrows
+// the goals by their text; a choice writes once and dismisses.
+
+#include "models/Goal.h"
+#include "models/WendrilTask.h"
+#include "pickers/ListPicker.h"
+
+#include <optional>
+#include <vector>
+
+namespace wendril {
+class AppState;
+}
+
+namespace wendril::pickers {
+
+class GoalPickerView : public ListPicker {
+    Q_OBJECT
+
+public:
+    GoalPickerView(AppState& state, design::DesignContext& context, const WendrilTask& task,
+        std::function<void()> onDismiss, QWidget* parent = nullptr);
+
+    // Links the goal (none: takes the link away), then dismisses.
+    void chooseGoal(const std::optional<QString>& goalId);
+
+protected:
+    void populate() override;
+    int itemCount() const override { return int(items_.size()); }
+    void choose(int index) override;
+
+private:
+    struct Options {
+        std::vector<Goal> focus;
+        std::vector<Goal> other;
+    };
+    Options options() const;
+
+    AppState& state_;
+    WendrilTask task_;
+    // The flat list: the goals shown, then "No goal" (none).
+    std::vector<std::optional<Goal>> items_;
+};
+
+}  // namespace wendril::pickers

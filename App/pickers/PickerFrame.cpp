@@ -1,0 +1,246 @@
+#include "pickers/PickerFrame.h"
+
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Popover.h"
+#include "design/Symbols.h"
+#include "design/Tooltip.h"
+#include "pickers/PickerFocus.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace wendril::pickers {
+
+HoverablePickerRow::HoverablePickerRow(design::DesignContext& context, const QString& icon, design::ColorFn iconColor,
+    const QString& label, design::ColorFn labelColor, QWidget* parent)
+    : QAbstractButton(parent), context_(context), icon_(icon), iconColor_(std::move(iconColor)),
+      labelColor_(std::move(labelColor)), fade_(new QVariantAnimation(this))
+{
+    setText(label);
+    setAccessibleName(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(32);
+    fade_->setStartValue(0.0);
+    fade_->setEndValue(0.0);
+    connect(fade_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&context_, &design::DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+void HoverablePickerRow::setTrailingText(const QString& text)
+{
+    trailing_ = text;
+    update();
+}
+
+void HoverablePickerRow::setPathPrefix(const QString& prefix)
+{
+    prefix_ = prefix;
+    update();
+}
+
+void HoverablePickerRow::setCheckmark(bool shown)
+{
+    checkmark_ = shown;
+    update();
+}
+
+void HoverablePickerRow::setHighlighted(bool highlighted)
+{
+    if (highlighted == highlighted_)
+        return;
+    highlighted_ = highlighted;
+    setAccessibleDescription(highlighted ? QStringLiteral("Highlighted") : QString());
+    refreshFill();
+}
+
+double HoverablePickerRow::fillAmount() const
+{
+    return fade_->currentValue().toDouble();
+}
+
+void HoverablePickerRow::refreshFill()
+{
+    const double target = highlighted_ || (fillsOnHover_ && hovered_) ? 1.0 : 0.0;
+    design::fadeTo(fade_, target, square_ ? 0 : context_.duration(design::DSAnimation::fastAnimation.milliseconds));
+    update();
+}
+
+void HoverablePickerRow::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    hovered_ = true;
+    if (fillsOnHover_)
+        refreshFill();
+    if (onHoverChange)
+        onHoverChange(true);
+}
+
+void HoverablePickerRow::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    hovered_ = false;
+    if (fillsOnHover_)
+        refreshFill();
+    if (onHoverChange)
+        onHoverChange(false);
+}
+
+QSize HoverablePickerRow::sizeHint() const
+{
+    return {pickerWidth, 32};
+}
+
+void HoverablePickerRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto& palette = context_.palette();
+    if (const double amount = fillAmount(); amount > 0) {
+        QColor fill = context_.color(palette.bgElevated);
+        fill.setAlphaF(float(fill.alphaF() * amount));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        if (square_)
+            painter.drawRect(rect());
+        else
+            painter.drawRoundedRect(QRectF(rect()).adjusted(4, 0, -4, 0), 4, 4);
+    }
+    double x = 12;
+    design::Symbols::paint(painter, QRectF(x, 0, 20, height()), icon_, iconColor_(), 14);
+    x += 28;
+    double right = width() - 12;
+    if (checkmark_) {
+        design::Symbols::paint(painter, QRectF(right - 14, 0, 14, height()), QStringLiteral("checkmark"),
+            context_.color(palette.accentPrimary), 12);
+        right -= 22;
+    }
+    if (!trailing_.isEmpty()) {
+        painter.setFont(design::DSFont::smRegular());
+        painter.setPen(context_.color(palette.textTertiary));
+        const double width = QFontMetricsF(painter.font()).horizontalAdvance(trailing_);
+        painter.drawText(QRectF(right - width, 0, width, height()), Qt::AlignVCenter | Qt::AlignRight, trailing_);
+        right -= width + 8;
+    }
+    painter.setFont(design::DSFont::mdMedium());
+    const QFontMetricsF metrics(painter.font());
+    if (!prefix_.isEmpty()) {
+        const QString prefix = metrics.elidedText(prefix_, Qt::ElideMiddle, std::max(0.0, (right - x) / 2));
+        painter.setPen(context_.color(palette.textTertiary));
+        painter.drawText(QRectF(x, 0, right - x, height()), Qt::AlignVCenter | Qt::AlignLeft, prefix);
+        x += metrics.horizontalAdvance(prefix);
+    }
+    painter.setPen(labelColor_());
+    painter.drawText(QRectF(x, 0, std::max(0.0, right - x), height()), Qt::AlignVCenter | Qt::AlignLeft,
+        metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, right - x)));
+}
+
+PickerDivider::PickerDivider(design::DesignContext& context, QWidget* parent) : QWidget(parent), context_(context)
+{
+    setFixedHeight(1);
+}
+
+void PickerDivider::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), context_.color(context_.palette().borderSubtle));
+}
+
+PickerSectionLabel::PickerSectionLabel(design::DesignContext& context, const QString& title, QWidget* parent)
+    : QWidget(parent), context_(context), title_(title)
+{
+    setFixedHeight(28);
+    setAccessibleName(title);
+}
+
+void PickerSectionLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(design::DSFont::xsMedium());
+    painter.setPen(context_.color(context_.palette().textTertiary));
+    painter.drawText(QRectF(12, 8, width() - 24, height() - 12), Qt::AlignLeft | Qt::AlignVCenter, title_);
+}
+
+SearchHeader makeSearchHeader(design::DesignContext& context, const QString& icon, const QString& placeholder,
+    const QString& closeName, QWidget* parent)
+{
+    SearchHeader header;
+    header.widget = new QWidget(parent);
+    header.widget->setFixedHeight(36);
+    auto* row = new QHBoxLayout(header.widget);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(8);
+    row->addWidget(new design::SymbolView(icon, 14, context.roleColor(&ThemePalette::textTertiary)));
+    header.field = new QLineEdit(header.widget);
+    header.field->setFrame(false);
+    header.field->setPlaceholderText(placeholder);
+    header.field->setAccessibleName(placeholder);
+    header.field->setFont(design::DSFont::mdRegular());
+    header.field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette colors = header.field->palette();
+    colors.setColor(QPalette::Base, Qt::transparent);
+    colors.setColor(QPalette::Text, context.color(context.palette().textPrimary));
+    colors.setColor(QPalette::PlaceholderText, context.color(context.palette().textTertiary));
+    header.field->setPalette(colors);
+    row->addWidget(header.field, 1);
+    header.close = new design::SymbolButton(QStringLiteral("xmark"), 10, context.roleColor(&ThemePalette::textTertiary));
+    header.close->setFixedSize(20, 20);
+    header.close->setAccessibleName(closeName);
+    header.close->setCursor(Qt::PointingHandCursor);
+    header.close->setToolTip(QStringLiteral("Close"));
+    row->addWidget(header.close);
+    return header;
+}
+
+ModifierMonitor::ModifierMonitor(std::function<void(Qt::KeyboardModifiers)> changed, QObject* parent)
+    : QObject(parent), changed_(std::move(changed))
+{
+    qApp->installEventFilter(this);
+}
+
+ModifierMonitor::~ModifierMonitor()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool ModifierMonitor::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control || key->key() == Qt::Key_Alt
+        || key->key() == Qt::Key_Meta)
+        changed_(modifiersAfterKey(key->key(), event->type() == QEvent::KeyPress, key->modifiers()));
+    return false;
+}
+
+void paintPickerCard(QWidget& picker, const design::DesignContext& context)
+{
+    QPainter painter(&picker);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(context.color(context.palette().bgPrimary));
+    painter.drawRoundedRect(QRectF(picker.rect()), design::Popover::radius - 1, design::Popover::radius - 1);
+}
+
+design::Popover* presentPicker(design::DesignContext& context, QWidget* anchor,
+    const std::function<QWidget*(std::function<void()> dismiss)>& make)
+{
+    auto* popover = new design::Popover(context, nullptr, anchor ? anchor->window() : nullptr);
+    QPointer<design::Popover> guard(popover);
+    QWidget* picker = make([guard] {
+        if (guard)
+            guard->hide();
+    });
+    popover->layout()->addWidget(picker);
+    popover->setAccessibleName(picker->accessibleName());
+    QObject::connect(popover, &design::Popover::closed, popover, &QObject::deleteLater);
+    popover->open(anchor);
+    return popover;
+}
+
+}  // namespace wendril::pickers

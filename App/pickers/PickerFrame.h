@@ -1,0 +1,139 @@
+#pragma once
+
+// What every picker popover is made of: the 36-high search header with its
+// close button, the hairline divider, the section label, the 32-high row
+// that the keyboard highlight and the pointer share, the watch on Shift and
+// Ctrl, and showing a picker in the kit's popover.
+
+#include "design/Controls.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+
+namespace wendril::design {
+class DesignContext;
+class Popover;
+}  // namespace wendril::design
+
+namespace wendril::pickers {
+
+inline constexpr int pickerWidth = 260;
+
+// A row of a picker: icon, label, then a trailing text or a checkmark. Its
+// fill shows the picker's one highlight; rows of the goal and move pickers
+// also fill under the pointer. A click anywhere in it runs it.
+class HoverablePickerRow : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    HoverablePickerRow(design::DesignContext& context, const QString& icon, design::ColorFn iconColor,
+        const QString& label, design::ColorFn labelColor, QWidget* parent = nullptr);
+
+    QString icon() const { return icon_; }
+    void setTrailingText(const QString& text);
+    QString trailingText() const { return trailing_; }
+    // Dimmed text before the label ("Work / ").
+    void setPathPrefix(const QString& prefix);
+    void setCheckmark(bool shown);
+    bool hasCheckmark() const { return checkmark_; }
+    void setHighlighted(bool highlighted);
+    bool isHighlighted() const { return highlighted_; }
+    // Square corners and no fade (the typed-day rows).
+    void setSquare(bool square) { square_ = square; }
+    void setFillsOnHover(bool fills) { fillsOnHover_ = fills; }
+    bool isHovered() const { return hovered_; }
+    // The fill, 0 … 1 (it fades over 0.1 s).
+    double fillAmount() const;
+
+    // The pointer entered (true) or left (false).
+    std::function<void(bool entered)> onHoverChange;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {80, 32}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void refreshFill();
+
+    design::DesignContext& context_;
+    QString icon_;
+    design::ColorFn iconColor_;
+    design::ColorFn labelColor_;
+    QString trailing_;
+    QString prefix_;
+    bool checkmark_ = false;
+    bool highlighted_ = false;
+    bool hovered_ = false;
+    bool square_ = false;
+    bool fillsOnHover_ = false;
+    QVariantAnimation* fade_;
+};
+
+class PickerDivider : public QWidget {
+public:
+    PickerDivider(design::DesignContext& context, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    design::DesignContext& context_;
+};
+
+// "Goals", "Suggested": small text at the leading edge.
+class PickerSectionLabel : public QWidget {
+public:
+    PickerSectionLabel(design::DesignContext& context, const QString& title, QWidget* parent = nullptr);
+    QString title() const { return title_; }
+    QSize sizeHint() const override { return {pickerWidth, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    design::DesignContext& context_;
+    QString title_;
+};
+
+// Icon, borderless one-line field and close button, 36 high.
+struct SearchHeader {
+    QWidget* widget = nullptr;
+    QLineEdit* field = nullptr;
+    design::SymbolButton* close = nullptr;
+};
+SearchHeader makeSearchHeader(design::DesignContext& context, const QString& icon, const QString& placeholder,
+    const QString& closeName, QWidget* parent);
+
+// Follows Shift and Ctrl while it lives, from every key that changes them.
+class ModifierMonitor : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ModifierMonitor(std::function<void(Qt::KeyboardModifiers)> changed, QObject* parent = nullptr);
+    ~ModifierMonitor() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void(Qt::KeyboardModifiers)> changed_;
+};
+
+// The picker's card: bgPrimary inside the popover's rounded edge.
+void paintPickerCard(QWidget& picker, const design::DesignContext& context);
+
+// Shows the picker that `make` builds in the kit's popover at `anchor`; the
+// dismiss action it is handed closes the popover, which then goes away.
+design::Popover* presentPicker(design::DesignContext& context, QWidget* anchor,
+    const std::function<QWidget*(std::function<void()> dismiss)>& make);
+
+}  // namespace wendril::pickers

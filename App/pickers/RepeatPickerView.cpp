@@ -1,0 +1,601 @@
+#include "pickers/RepeatPickerView.h"
+
+#include "days/DayNavigation.h"
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/EventMonitors.h"
+#include "models/RecurrenceSummary.h"
+#include "pickers/PickerFrame.h"
+#include "state/AppState.h"
+#include "stores/RecurrenceStore.h"
+
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace wendril::pickers {
+
+namespace {
+
+QToolButton* menuButton(QWidget* parent, const QFont& font)
+{
+    auto* button = new QToolButton(parent);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setAutoRaise(true);
+    button->setFont(font);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QMenu* dayMenu(QToolButton* button, const std::function<void(int)>& chosen)
+{
+    auto* menu = new QMenu(button);
+    for (int day = 1; day <= 31; ++day)
+        menu->addAction(QString::number(day), button, [chosen, day] { chosen(day); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Last day"), button, [chosen] { chosen(-1); });
+    button->setMenu(menu);
+    return menu;
+}
+
+QString dayLabel(int day)
+{
+    return day == -1 ? QStringLiteral("Last day") : QString::number(day);
+}
+
+}  // namespace
+
+RepeatPickerView::RepeatPickerView(AppState& state, design::DesignContext& context, const WendrilTask& task,
+    std::function<void()> onDismiss, QWidget* parent)
+    : QWidget(parent), state_(state), context_(context), task_(task), onDismiss_(std::move(onDismiss))
+{
+    setAccessibleName(QStringLiteral("Repeat"));
+    setFixedWidth(pickerWidth);
+    auto* pages = new QVBoxLayout(this);
+    pages->setContentsMargins(0, 0, 0, 0);
+    pages->setSpacing(0);
+    buildPresetPage();
+    buildEditorPage();
+    pages->addWidget(presetPage_);
+    pages->addWidget(editorPage_);
+    editorPage_->hide();
+    connect(&state_.recurrenceStore(), &stores::RecurrenceStore::rulesByIdChanged, this,
+        &RepeatPickerView::refreshPresets);
+    refreshPresets();
+}
+
+RepeatPickerView::~RepeatPickerView() = default;
+
+LocalDate RepeatPickerView::anchor() const
+{
+    const Calendar calendar = state_.calendar();
+    if (task_.plannedAt)
+        return LocalDate::fromMoment(*task_.plannedAt, calendar);
+    return LocalDate::fromMoment(DayNavigation::activeDay(state_.clock().now(), calendar), calendar);
+}
+
+const RecurrenceRule* RepeatPickerView::currentRule() const
+{
+    if (!task_.recurrenceRuleId)
+        return nullptr;
+    const auto& rules = state_.recurrenceStore().rulesById();
+    const auto found = rules.find(*task_.recurrenceRuleId);
+    return found == rules.end() ? nullptr : &found->second;
+}
+
+int RepeatPickerView::focusableCount() const
+{
+    return presetCount + 2 + (currentRule() ? 1 : 0);
+}
+
+std::vector<HoverablePickerRow*> RepeatPickerView::rows() const
+{
+    std::vector<HoverablePickerRow*> all = presetRows_;
+    all.push_back(afterCompletionRow_);
+    all.push_back(customRow_);
+    if (currentRule())
+        all.push_back(stopRow_);
+    return all;
+}
+
+// --- The presets page ---------------------------------------------------------------
+
+void RepeatPickerView::buildPresetPage()
+{
+    presetPage_ = new QWidget(this);
+    auto* column = new QVBoxLayout(presetPage_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(presetPage_);
+    header->setFixedHeight(36);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(12, 0, 12, 0);
+    headerRow->setSpacing(8);
+    headerIcon_ = new design::SymbolView(QStringLiteral("repeat"), 14, [this] {
+        return currentRule() ? context_.color(context_.palette().accentPrimary)
+                             : context_.color(context_.palette().textSecondary);
+    });
+    headerRow->addWidget(headerIcon_);
+    headerRow->addWidget(new design::ElidedLabel(
+        QStringLiteral("Repeat"), design::DSFont::smSemibold(), context_.roleColor(&ThemePalette::textPrimary)), 1);
+    closeButton_ = new design::SymbolButton(QStringLiteral("xmark"), 10, context_.roleColor(&ThemePalette::textTertiary));
+    closeButton_->setFixedSize(20, 20);
+    closeButton_->setAccessibleName(QStringLiteral("Close repeat picker"));
+    closeButton_->setCursor(Qt::PointingHandCursor);
+    connect(closeButton_, &QAbstractButton::clicked, this, &RepeatPickerView::dismiss);
+    headerRow->addWidget(closeButton_);
+    column->addWidget(header);
+    column->addWidget(new PickerDivider(context_));
+
+    auto group = [&](std::initializer_list<QWidget*> widgets) {
+        auto* box = new QWidget(presetPage_);
+        auto* rows = new QVBoxLayout(box);
+        rows->setContentsMargins(0, 4, 0, 4);
+        rows->setSpacing(0);
+        for (QWidget* widget : widgets)
+            rows->addWidget(widget);
+        column->addWidget(box);
+        return box;
+    };
+    auto hoverTo = [this](HoverablePickerRow* row, int position) {
+        row->onHoverChange = [this, position](bool entered) {
+            if (entered)
+                setFocusIndex(position);
+        };
+    };
+    const auto shown = presets();
+    for (int i = 0; i < presetCount; ++i) {
+        auto* row = new HoverablePickerRow(context_, QStringLiteral("repeat"),
+            context_.roleColor(&ThemePalette::textSecondary), shown[size_t(i)].label,
+            context_.roleColor(&ThemePalette::textPrimary));
+        connect(row, &QAbstractButton::clicked, this, [this, i] { apply(presets()[size_t(i)]); });
+        hoverTo(row, i);
+        presetRows_.push_back(row);
+    }
+    group({presetRows_[0], presetRows_[1], presetRows_[2], presetRows_[3], presetRows_[4]});
+    column->addWidget(new PickerDivider(context_));
+    afterCompletionRow_ = new HoverablePickerRow(context_, QStringLiteral("slider.horizontal.3"),
+        context_.roleColor(&ThemePalette::textSecondary), QStringLiteral("After Completion…"),
+        context_.roleColor(&ThemePalette::textPrimary));
+    afterCompletionRow_->setTrailingText(QStringLiteral("›"));
+    connect(afterCompletionRow_, &QAbstractButton::clicked, this, [this] {
+        draft_.mode = RecurrenceMode::AfterCompletion;
+        setShowCustomEditor(true);
+    });
+    hoverTo(afterCompletionRow_, presetCount);
+    customRow_ = new HoverablePickerRow(context_, QStringLiteral("slider.horizontal.3"),
+        context_.roleColor(&ThemePalette::textSecondary), QStringLiteral("Custom…"),
+        context_.roleColor(&ThemePalette::textPrimary));
+    customRow_->setTrailingText(QStringLiteral("›"));
+    connect(customRow_, &QAbstractButton::clicked, this, [this] { setShowCustomEditor(true); });
+    hoverTo(customRow_, presetCount + 1);
+    group({afterCompletionRow_, customRow_});
+
+    stopRow_ = new HoverablePickerRow(context_, QStringLiteral("xmark.circle"),
+        context_.roleColor(&ThemePalette::accentDanger), QStringLiteral("Stop Repeating"),
+        context_.roleColor(&ThemePalette::dangerText));
+    connect(stopRow_, &QAbstractButton::clicked, this, &RepeatPickerView::stopRepeating);
+    hoverTo(stopRow_, presetCount + 2);
+    stopBox_ = new QWidget(presetPage_);
+    auto* stopColumn = new QVBoxLayout(stopBox_);
+    stopColumn->setContentsMargins(0, 0, 0, 0);
+    stopColumn->setSpacing(0);
+    stopColumn->addWidget(new PickerDivider(context_));
+    auto* stopPadding = new QWidget(stopBox_);
+    auto* stopRows = new QVBoxLayout(stopPadding);
+    stopRows->setContentsMargins(0, 4, 0, 4);
+    stopRows->addWidget(stopRow_);
+    stopColumn->addWidget(stopPadding);
+    column->addWidget(stopBox_);
+}
+
+void RepeatPickerView::refreshPresets()
+{
+    const RecurrenceRule* rule = currentRule();
+    const auto shown = presets();
+    for (int i = 0; i < presetCount; ++i) {
+        const bool current = rule && shown[size_t(i)].matches(*rule);
+        presetRows_[size_t(i)]->setCheckmark(current);
+        presetRows_[size_t(i)]->setText(shown[size_t(i)].label);
+    }
+    stopBox_->setVisible(rule != nullptr);
+    headerIcon_->update();
+    setFocusIndex(std::min(focusIndex_, focusableCount() - 1));
+}
+
+void RepeatPickerView::setFocusIndex(int index)
+{
+    focusIndex_ = index;
+    const auto all = rows();
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i]->setHighlighted(int(i) == focusIndex_);
+    if (!currentRule())
+        stopRow_->setHighlighted(false);
+}
+
+void RepeatPickerView::setShowCustomEditor(bool show)
+{
+    showCustomEditor_ = show;
+    if (show)
+        refreshEditor();
+    presetPage_->setVisible(!show);
+    editorPage_->setVisible(show);
+    if (QWidget* top = window(); top && top != this)
+        top->adjustSize();
+}
+
+// --- Writing ------------------------------------------------------------------------
+
+void RepeatPickerView::applyRule(const RepeatDraft& values, std::optional<int> byWeekday,
+    std::optional<int> byMonthDay, std::optional<int> byMonth, const std::optional<LocalDate>& until)
+{
+    stores::RecurrenceStore& store = state_.recurrenceStore();
+    if (const RecurrenceRule* rule = currentRule()) {
+        QCoro::Task<> writing = store.updateRecurrence(
+            rule->id, values.mode, values.freq, values.interval, byWeekday, byMonthDay, byMonth, until);
+        Q_UNUSED(writing);
+    } else {
+        QCoro::Task<> writing = store.setRecurrence(
+            task_.id, values.mode, values.freq, values.interval, byWeekday, byMonthDay, byMonth, anchor(), until);
+        Q_UNUSED(writing);
+    }
+    dismiss();
+}
+
+void RepeatPickerView::apply(const RepeatPreset& preset)
+{
+    std::optional<LocalDate> until;
+    if (const RecurrenceRule* rule = currentRule(); rule && rule->untilDate)
+        until = LocalDate::fromIso(*rule->untilDate);
+    RepeatDraft values;
+    values.mode = preset.mode;
+    values.freq = preset.freq;
+    values.interval = preset.interval;
+    applyRule(values, preset.byWeekday, preset.byMonthDay, preset.byMonth, until);
+}
+
+void RepeatPickerView::stopRepeating()
+{
+    if (const RecurrenceRule* rule = currentRule()) {
+        QCoro::Task<> stopping = state_.recurrenceStore().stopRecurrence(rule->id, task_.id);
+        Q_UNUSED(stopping);
+    }
+    dismiss();
+}
+
+void RepeatPickerView::applyCustom()
+{
+    const bool fixed = draft_.mode == RecurrenceMode::FixedSchedule;
+    using F = RecurrenceFreq;
+    const std::optional<int> weekdays =
+        fixed && draft_.freq == F::Weekly ? std::optional(normalizedWeekdayMask(draft_, anchor())) : std::nullopt;
+    const std::optional<int> monthDay =
+        fixed && (draft_.freq == F::Monthly || draft_.freq == F::Yearly) ? std::optional(draft_.monthDay) : std::nullopt;
+    const std::optional<int> month = fixed && draft_.freq == F::Yearly ? std::optional(draft_.month) : std::nullopt;
+    std::optional<LocalDate> until;
+    if (draft_.endsOn)
+        until = LocalDate(draft_.endsOn->year(), draft_.endsOn->month(), draft_.endsOn->day());
+    applyRule(draft_, weekdays, monthDay, month, until);
+}
+
+void RepeatPickerView::dismiss()
+{
+    if (dismissed_)
+        return;
+    dismissed_ = true;
+    keyMonitor_.reset();
+    if (onDismiss_)
+        onDismiss_();
+}
+
+// --- The custom editor -----------------------------------------------------------------
+
+QString RepeatPickerView::liveSummary() const
+{
+    return draftSummary(draft_, anchor());
+}
+
+void RepeatPickerView::buildEditorPage()
+{
+    editorPage_ = new QWidget(this);
+    auto* column = new QVBoxLayout(editorPage_);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(12);
+    const QColor primary = context_.color(context_.palette().textPrimary);
+    auto label = [&](const QString& text, const QFont& font, const QColor& color) {
+        auto* l = new QLabel(text, editorPage_);
+        l->setFont(font);
+        QPalette colors = l->palette();
+        colors.setColor(QPalette::WindowText, color);
+        l->setPalette(colors);
+        return l;
+    };
+    auto row = [&]() {
+        auto* box = new QWidget(editorPage_);
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        column->addWidget(box);
+        return layout;
+    };
+
+    QHBoxLayout* header = row();
+    auto* back = new design::SymbolButton(
+        QStringLiteral("chevron.left"), 12, context_.roleColor(&ThemePalette::textSecondary), editorPage_);
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QAbstractButton::clicked, this, [this] { setShowCustomEditor(false); });
+    header->addWidget(back);
+    header->addWidget(label(QStringLiteral("Custom"), design::DSFont::smSemibold(), primary));
+    header->addStretch(1);
+
+    summary_ = label(QString(), design::DSFont::smRegular(), context_.color(context_.palette().textSecondary));
+    summary_->setWordWrap(true);
+    summary_->setAccessibleName(QStringLiteral("Summary"));
+    column->addWidget(summary_);
+
+    QHBoxLayout* modeRow = row();
+    modes_ = new QButtonGroup(editorPage_);
+    modes_->setExclusive(true);
+    int id = 0;
+    for (const QString& name : {QStringLiteral("Schedule"), QStringLiteral("After completion")}) {
+        auto* segment = new QToolButton(editorPage_);
+        segment->setText(name);
+        segment->setCheckable(true);
+        segment->setFont(design::DSFont::smMedium());
+        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        modes_->addButton(segment, id++);
+        modeRow->addWidget(segment);
+    }
+    modeRow->setSpacing(0);
+    connect(modes_, &QButtonGroup::idClicked, this, [this](int chosen) {
+        draft_.mode = chosen == 0 ? RecurrenceMode::FixedSchedule : RecurrenceMode::AfterCompletion;
+        refreshEditor();
+    });
+
+    QHBoxLayout* every = row();
+    every->addWidget(label(QStringLiteral("Every"), design::DSFont::mdRegular(), primary));
+    minus_ = new QToolButton(editorPage_);
+    minus_->setText(QStringLiteral("−"));
+    minus_->setAccessibleName(QStringLiteral("Fewer"));
+    minus_->setAutoRaise(true);
+    connect(minus_, &QToolButton::clicked, this, [this] {
+        draft_.interval = std::max(1, draft_.interval - 1);
+        refreshEditor();
+    });
+    intervalLabel_ = label(QString(), design::DSFont::mdMedium(), primary);
+    intervalLabel_->setMinimumWidth(24);
+    intervalLabel_->setAlignment(Qt::AlignCenter);
+    plus_ = new QToolButton(editorPage_);
+    plus_->setText(QStringLiteral("+"));
+    plus_->setAccessibleName(QStringLiteral("More"));
+    plus_->setAutoRaise(true);
+    connect(plus_, &QToolButton::clicked, this, [this] {
+        ++draft_.interval;
+        refreshEditor();
+    });
+    auto* stepper = new QHBoxLayout;
+    stepper->setSpacing(0);
+    stepper->addWidget(minus_);
+    stepper->addWidget(intervalLabel_);
+    stepper->addWidget(plus_);
+    every->addLayout(stepper);
+    unitMenu_ = menuButton(editorPage_, design::DSFont::mdMedium());
+    unitMenu_->setAccessibleName(QStringLiteral("Unit"));
+    unitMenu_->setMenu(new QMenu(unitMenu_));
+    every->addWidget(unitMenu_);
+    every->addStretch(1);
+
+    chipsRow_ = new QWidget(editorPage_);
+    auto* chips = new QHBoxLayout(chipsRow_);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(4);
+    for (int i = 0; i < 7; ++i) {
+        auto* chip = new QToolButton(chipsRow_);
+        chip->setText(RecurrenceSummary::shortWeekdayNames[size_t(i)].left(2));
+        chip->setAccessibleName(RecurrenceSummary::fullWeekdayNames[size_t(i)]);
+        chip->setCheckable(true);
+        chip->setFont(design::DSFont::xsSemibold());
+        chip->setFixedHeight(28);
+        chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(chip, &QToolButton::clicked, this, [this, i] {
+            draft_.weekdayMask ^= 1 << i;
+            refreshEditor();
+        });
+        chips->addWidget(chip);
+        chips_.push_back(chip);
+    }
+    column->addWidget(chipsRow_);
+
+    QHBoxLayout* monthDay = row();
+    monthDayRow_ = monthDay->parentWidget();
+    monthDay->addWidget(label(QStringLiteral("On day"), design::DSFont::mdRegular(), primary));
+    monthDayMenu_ = menuButton(editorPage_, design::DSFont::mdMedium());
+    monthDayMenu_->setAccessibleName(QStringLiteral("Day of the month"));
+    dayMenu(monthDayMenu_, [this](int day) {
+        draft_.monthDay = day;
+        refreshEditor();
+    });
+    monthDay->addWidget(monthDayMenu_);
+    monthDay->addStretch(1);
+
+    QHBoxLayout* year = row();
+    yearRow_ = year->parentWidget();
+    year->addWidget(label(QStringLiteral("On"), design::DSFont::mdRegular(), primary));
+    monthMenu_ = menuButton(editorPage_, design::DSFont::mdMedium());
+    monthMenu_->setAccessibleName(QStringLiteral("Month"));
+    auto* months = new QMenu(monthMenu_);
+    for (int m = 1; m <= 12; ++m)
+        months->addAction(RecurrenceSummary::shortMonthNames[size_t(m - 1)], this, [this, m] {
+            draft_.month = m;
+            refreshEditor();
+        });
+    monthMenu_->setMenu(months);
+    year->addWidget(monthMenu_);
+    yearDayMenu_ = menuButton(editorPage_, design::DSFont::mdMedium());
+    yearDayMenu_->setAccessibleName(QStringLiteral("Day"));
+    dayMenu(yearDayMenu_, [this](int day) {
+        draft_.monthDay = day;
+        refreshEditor();
+    });
+    year->addWidget(yearDayMenu_);
+    year->addStretch(1);
+
+    QHBoxLayout* ends = row();
+    ends->addWidget(label(QStringLiteral("Ends"), design::DSFont::mdRegular(), primary));
+    endsMenu_ = menuButton(editorPage_, design::DSFont::mdMedium());
+    endsMenu_->setAccessibleName(QStringLiteral("Ends"));
+    auto* endsChoices = new QMenu(endsMenu_);
+    endsChoices->addAction(QStringLiteral("Never"), this, [this] {
+        draft_.endsOn.reset();
+        refreshEditor();
+    });
+    endsChoices->addAction(QStringLiteral("On date"), this, [this] {
+        if (!draft_.endsOn) {
+            const Calendar calendar = state_.calendar();
+            const QDateTime from = task_.plannedAt.value_or(DayNavigation::activeDay(state_.clock().now(), calendar));
+            draft_.endsOn = calendar.day(from).addMonths(3);
+        }
+        refreshEditor();
+    });
+    endsMenu_->setMenu(endsChoices);
+    ends->addWidget(endsMenu_);
+    endsDate_ = new QDateEdit(editorPage_);
+    endsDate_->setCalendarPopup(true);
+    endsDate_->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    endsDate_->setAccessibleName(QStringLiteral("End date"));
+    connect(endsDate_, &QDateEdit::dateChanged, this, [this](const QDate& date) {
+        if (draft_.endsOn && date != *draft_.endsOn) {
+            draft_.endsOn = date;
+            refreshEditor();
+        }
+    });
+    ends->addWidget(endsDate_);
+    ends->addStretch(1);
+
+    done_ = new QToolButton(editorPage_);
+    done_->setText(QStringLiteral("Done"));
+    done_->setFont(design::DSFont::mdMedium());
+    done_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    done_->setFixedHeight(32);
+    done_->setCursor(Qt::PointingHandCursor);
+    connect(done_, &QToolButton::clicked, this, &RepeatPickerView::applyCustom);
+    column->addWidget(done_);
+}
+
+void RepeatPickerView::refreshEditor()
+{
+    using F = RecurrenceFreq;
+    const bool fixed = draft_.mode == RecurrenceMode::FixedSchedule;
+    summary_->setText(liveSummary());
+    modes_->button(fixed ? 0 : 1)->setChecked(true);
+    intervalLabel_->setText(QString::number(draft_.interval));
+    unitMenu_->setText(unitWord(draft_.freq, draft_.interval) + QStringLiteral(" ⌄"));
+    QMenu* units = unitMenu_->menu();
+    units->clear();
+    for (F freq : {F::Daily, F::Weekly, F::Monthly, F::Yearly})
+        units->addAction(unitWord(freq, draft_.interval), this, [this, freq] {
+            draft_.freq = freq;
+            refreshEditor();
+        });
+    for (int i = 0; i < 7; ++i)
+        chips_[size_t(i)]->setChecked(draft_.weekdayMask & (1 << i));
+    chipsRow_->setVisible(fixed && draft_.freq == F::Weekly);
+    monthDayRow_->setVisible(fixed && draft_.freq == F::Monthly);
+    yearRow_->setVisible(fixed && draft_.freq == F::Yearly);
+    monthDayMenu_->setText(dayLabel(draft_.monthDay) + QStringLiteral(" ⌄"));
+    yearDayMenu_->setText(dayLabel(draft_.monthDay) + QStringLiteral(" ⌄"));
+    monthMenu_->setText(RecurrenceSummary::shortMonthNames[size_t(std::clamp(draft_.month, 1, 12) - 1)]
+        + QStringLiteral(" ⌄"));
+    endsMenu_->setText((draft_.endsOn ? QStringLiteral("On date") : QStringLiteral("Never")) + QStringLiteral(" ⌄"));
+    endsDate_->setVisible(draft_.endsOn.has_value());
+    if (draft_.endsOn) {
+        // No end before the rule starts.
+        const Calendar calendar = state_.calendar();
+        QDate lower = calendar.day(task_.plannedAt.value_or(DayNavigation::activeDay(state_.clock().now(), calendar)));
+        if (const RecurrenceRule* rule = currentRule(); rule && rule->startDate)
+            if (const auto start = LocalDate::fromIso(*rule->startDate))
+                lower = QDate(int(start->year), int(start->month), int(start->day));
+        QSignalBlocker quiet(endsDate_);
+        endsDate_->setMinimumDate(lower);
+        endsDate_->setDate(*draft_.endsOn);
+    }
+    if (QWidget* top = window(); top && top != this && isVisible())
+        top->adjustSize();
+}
+
+// --- Keys ------------------------------------------------------------------------------
+
+void RepeatPickerView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (keyMonitor_ || dismissed_)
+        return;
+    draft_ = seededDraft(currentRule(), anchor());
+    QPointer<RepeatPickerView> self(this);
+    keyMonitor_ = design::EventMonitor::keyDown(
+        [self](QKeyEvent* key, QWidget*) { return self && self->handleKey(key->key()); });
+}
+
+void RepeatPickerView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    keyMonitor_.reset();
+}
+
+bool RepeatPickerView::handleKey(int key)
+{
+    if (key == Qt::Key_Escape) {
+        if (showCustomEditor_)
+            setShowCustomEditor(false);
+        else
+            dismiss();
+        return true;
+    }
+    if (showCustomEditor_)
+        return false;
+    switch (key) {
+    case Qt::Key_Up:
+        setFocusIndex(std::max(focusIndex_ - 1, 0));
+        return true;
+    case Qt::Key_Down:
+        setFocusIndex(std::min(focusIndex_ + 1, focusableCount() - 1));
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        activateFocusedRow();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RepeatPickerView::activateFocusedRow()
+{
+    if (focusIndex_ >= 0 && focusIndex_ < presetCount) {
+        apply(presets()[size_t(focusIndex_)]);
+    } else if (focusIndex_ == presetCount) {
+        draft_.mode = RecurrenceMode::AfterCompletion;
+        setShowCustomEditor(true);
+    } else if (focusIndex_ == presetCount + 1) {
+        setShowCustomEditor(true);
+    } else if (focusIndex_ == presetCount + 2 && currentRule()) {
+        stopRepeating();
+    }
+}
+
+void RepeatPickerView::paintEvent(QPaintEvent*)
+{
+    paintPickerCard(*this, context_);
+}
+
+}  // namespace wendril::pickers

@@ -1,0 +1,696 @@
+#include "pickers/SchedulePickerView.h"
+
+#include "days/DayNavigation.h"
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/EventMonitors.h"
+#include "design/Symbols.h"
+#include "models/ActivityLog.h"
+#include "pickers/PickerFrame.h"
+#include "pickers/SharedCalendarView.h"
+#include "state/AppState.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace wendril::pickers {
+
+namespace {
+
+const std::array<QString, 7> weekdayLetters{QStringLiteral("Mo"), QStringLiteral("Tu"), QStringLiteral("We"),
+    QStringLiteral("Th"), QStringLiteral("Fr"), QStringLiteral("Sa"), QStringLiteral("Su")};
+
+// A write the store refused says why in a toast.
+void toastRefusal(AppState& state, const stores::TaskStore::TaskResult& result)
+{
+    if (const auto* error = std::get_if<WriteError>(&result))
+        state.toastManager().show(error->reason());
+}
+
+}  // namespace
+
+SchedulePickerView::SchedulePickerView(AppState& state, design::DesignContext& context, const WendrilTask& task,
+    std::function<void()> onDismiss, QWidget* parent)
+    : QWidget(parent), state_(state), context_(context), task_(task), onDismiss_(std::move(onDismiss))
+{
+    setAccessibleName(QStringLiteral("When"));
+    setFixedWidth(pickerWidth);
+    build();
+}
+
+SchedulePickerView::~SchedulePickerView() = default;
+
+void SchedulePickerView::build()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    inlineMode_ = new QWidget(this);
+    auto* column = new QVBoxLayout(inlineMode_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const SearchHeader header = makeSearchHeader(
+        context_, QStringLiteral("calendar"), QStringLiteral("When"), QStringLiteral("Close schedule picker"), inlineMode_);
+    searchField_ = header.field;
+    closeButton_ = header.close;
+    connect(searchField_, &QLineEdit::textEdited, this, &SchedulePickerView::parseSearchInput);
+    connect(closeButton_, &QAbstractButton::clicked, this, &SchedulePickerView::dismiss);
+    column->addWidget(header.widget);
+    column->addWidget(new PickerDivider(context_));
+
+    suggestionsBox_ = new QWidget(inlineMode_);
+    suggestionsLayout_ = new QVBoxLayout(suggestionsBox_);
+    suggestionsLayout_->setContentsMargins(0, 4, 0, 4);
+    suggestionsLayout_->setSpacing(0);
+    column->addWidget(suggestionsBox_);
+
+    auto makeRow = [this](const QString& icon, auto iconRole, const QString& label, auto labelRole, QuickOptionRow which,
+                       void (SchedulePickerView::*action)()) {
+        auto* row = new HoverablePickerRow(context_, icon, context_.roleColor(iconRole), label,
+            context_.roleColor(labelRole));
+        connect(row, &QAbstractButton::clicked, this, action);
+        row->onHoverChange = [this, which](bool entered) {
+            if (entered)
+                mouseDidHover(PickerFocus::onRow(which));
+        };
+        return row;
+    };
+    quickBox_ = new QWidget(inlineMode_);
+    auto* quick = new QVBoxLayout(quickBox_);
+    quick->setContentsMargins(0, 4, 0, 4);
+    quick->setSpacing(0);
+    todayRow_ = makeRow(QStringLiteral("star.fill"), &ThemePalette::accentStar, QStringLiteral("Add to Today"),
+        &ThemePalette::textPrimary, QuickOptionRow::Today, &SchedulePickerView::addToToday);
+    eveningRow_ = makeRow(QStringLiteral("moon.fill"), &ThemePalette::accentPrimary, QStringLiteral("This Evening"),
+        &ThemePalette::textPrimary, QuickOptionRow::Evening, &SchedulePickerView::scheduleThisEvening);
+    quick->addWidget(todayRow_);
+    quick->addWidget(eveningRow_);
+    auto* quickAndCalendar = new QWidget(inlineMode_);
+    auto* quickColumn = new QVBoxLayout(quickAndCalendar);
+    quickColumn->setContentsMargins(0, 0, 0, 0);
+    quickColumn->setSpacing(0);
+    quickColumn->addWidget(quickBox_);
+    quickColumn->addWidget(new PickerDivider(context_));
+    auto* calendarBox = new QWidget(quickAndCalendar);
+    auto* calendarMargins = new QVBoxLayout(calendarBox);
+    calendarMargins->setContentsMargins(8, 8, 8, 8);
+    inlineCalendar_ = new InlineCalendarView(*this, context_, calendarBox);
+    calendarMargins->addWidget(inlineCalendar_);
+    quickColumn->addWidget(calendarBox);
+    quickBox_ = quickAndCalendar;
+    column->addWidget(quickBox_);
+
+    column->addWidget(new PickerDivider(context_));
+    auto* somedayBox = new QWidget(inlineMode_);
+    auto* somedayColumn = new QVBoxLayout(somedayBox);
+    somedayColumn->setContentsMargins(0, 4, 0, 4);
+    somedayRow_ = makeRow(QStringLiteral("archivebox.fill"), &ThemePalette::accentStar, QStringLiteral("Someday"),
+        &ThemePalette::textPrimary, QuickOptionRow::Someday, &SchedulePickerView::moveToSomeday);
+    somedayColumn->addWidget(somedayRow_);
+    column->addWidget(somedayBox);
+    if (task_.plannedAt || task_.someday) {
+        column->addWidget(new PickerDivider(context_));
+        auto* clearBox = new QWidget(inlineMode_);
+        auto* clearColumn = new QVBoxLayout(clearBox);
+        clearColumn->setContentsMargins(0, 4, 0, 4);
+        clearRow_ = makeRow(QStringLiteral("xmark.circle"), &ThemePalette::textSecondary,
+            QStringLiteral("Clear schedule"), &ThemePalette::textSecondary, QuickOptionRow::Clear,
+            &SchedulePickerView::clearSchedule);
+        clearColumn->addWidget(clearRow_);
+        column->addWidget(clearBox);
+    }
+    outer->addWidget(inlineMode_);
+
+    monthMode_ = new QWidget(this);
+    monthLayout_ = new QVBoxLayout(monthMode_);
+    monthLayout_->setContentsMargins(0, 0, 0, 0);
+    monthLayout_->setSpacing(0);
+    auto* backRow = new QWidget(monthMode_);
+    auto* backLayout = new QHBoxLayout(backRow);
+    backLayout->setContentsMargins(12, 8, 12, 8);
+    backButton_ = new design::SymbolButton(
+        QStringLiteral("chevron.left"), 12, context_.roleColor(&ThemePalette::textSecondary), backRow);
+    backButton_->setAccessibleName(QStringLiteral("Back to month view"));
+    backButton_->setToolTip(QStringLiteral("Back"));
+    backButton_->setCursor(Qt::PointingHandCursor);
+    connect(backButton_, &QAbstractButton::clicked, this, [this] { setShowFullCalendar(false); });
+    backLayout->addWidget(backButton_);
+    backLayout->addStretch(1);
+    monthLayout_->addWidget(backRow);
+    monthMode_->hide();
+    outer->addWidget(monthMode_);
+
+    refreshSections();
+    setFocusValue(focus_);
+}
+
+HoverablePickerRow* SchedulePickerView::row(QuickOptionRow which) const
+{
+    switch (which) {
+    case QuickOptionRow::Today:
+        return todayRow_;
+    case QuickOptionRow::Evening:
+        return eveningRow_;
+    case QuickOptionRow::Someday:
+        return somedayRow_;
+    case QuickOptionRow::Clear:
+        return clearRow_;
+    }
+    return nullptr;
+}
+
+QDate SchedulePickerView::activeDay() const
+{
+    const Calendar calendar = state_.calendar();
+    return calendar.day(DayNavigation::activeDay(state_.clock().now(), calendar));
+}
+
+std::optional<QDate> SchedulePickerView::plannedDay() const
+{
+    if (!task_.plannedAt)
+        return std::nullopt;
+    return state_.calendar().day(*task_.plannedAt);
+}
+
+QString SchedulePickerView::hoverInfoText(const QDate& day) const
+{
+    const Calendar calendar = state_.calendar();
+    const auto found = inlineDensity_.find(day);
+    return densitySummary(calendar.format(calendar.startOfDay(day), QStringLiteral("ddd MMM d")),
+        found == inlineDensity_.end() ? nullptr : &found->second);
+}
+
+// --- Writing -------------------------------------------------------------------
+
+void SchedulePickerView::selectDate(const QDateTime& date, Qt::KeyboardModifiers modifiers)
+{
+    const Calendar calendar = state_.calendar();
+    const QDateTime day = calendar.startOfDay(date);
+    stores::TaskStore& store = state_.taskStore();
+    switch (dayChoice(modifiers | modifiers_)) {
+    case DayChoice::Big3:
+        if (store.place(task_.id, DayPageSection::big3, day) == stores::TaskStore::PlaceResult::Overflowed)
+            state_.toastManager().show(big3FullMessage);
+        break;
+    case DayChoice::Evening:
+        store.place(task_.id, DayPageSection::evening, day);
+        break;
+    case DayChoice::Date:
+        store.nominate(task_.id, day);
+        break;
+    }
+    dismiss();
+}
+
+void SchedulePickerView::selectDay(const QDate& day, Qt::KeyboardModifiers modifiers)
+{
+    selectDate(state_.calendar().startOfDay(day), modifiers);
+}
+
+void SchedulePickerView::scheduleThisEvening()
+{
+    const Calendar calendar = state_.calendar();
+    state_.taskStore().place(task_.id, DayPageSection::evening, DayNavigation::activeDay(state_.clock().now(), calendar));
+    dismiss();
+}
+
+void SchedulePickerView::addToToday()
+{
+    state_.taskStore().addToToday(task_.id);
+    dismiss();
+}
+
+void SchedulePickerView::moveToSomeday()
+{
+    toastRefusal(state_, state_.taskStore().moveToSomeday(task_.id, ActivityLog::Actor::user));
+    dismiss();
+}
+
+void SchedulePickerView::clearSchedule()
+{
+    state_.taskStore().unplan(task_.id, true);
+    dismiss();
+}
+
+void SchedulePickerView::dismiss()
+{
+    if (dismissed_)
+        return;
+    dismissed_ = true;
+    stopMonitoring();
+    if (onDismiss_)
+        onDismiss_();
+}
+
+// --- Typed days ----------------------------------------------------------------
+
+void SchedulePickerView::parseSearchInput(const QString& text)
+{
+    suggestions_ = readTypedDay(DateReader::When, text, state_.clock().now(), state_.calendar());
+    selectedSuggestion_ = 0;
+    if (text.trimmed().isEmpty())
+        setFocusValue(PickerFocus::onRow(QuickOptionRow::Today));
+    refreshSections();
+}
+
+void SchedulePickerView::applySuggestion(const DateSuggestion& suggestion)
+{
+    switch (suggestion.action) {
+    case DateSuggestionAction::ScheduleDate:
+        selectDate(suggestion.date);
+        break;
+    case DateSuggestionAction::ThisEvening:
+        scheduleThisEvening();
+        break;
+    case DateSuggestionAction::Someday:
+        moveToSomeday();
+        break;
+    }
+}
+
+void SchedulePickerView::refreshSections()
+{
+    for (HoverablePickerRow* row : suggestionRows_)
+        row->deleteLater();
+    suggestionRows_.clear();
+    const bool listing = !searchField_->text().isEmpty() && !suggestions_.empty();
+    if (listing) {
+        for (size_t i = 0; i < suggestions_.size(); ++i) {
+            const DateSuggestion& suggestion = suggestions_[i];
+            auto* row = new HoverablePickerRow(context_, suggestion.icon,
+                context_.roleColor(&ThemePalette::accentPrimary), suggestion.label,
+                context_.roleColor(&ThemePalette::textPrimary), suggestionsBox_);
+            row->setSquare(true);
+            row->setTrailingText(suggestion.relativeText);
+            row->setHighlighted(int(i) == selectedSuggestion_);
+            connect(row, &QAbstractButton::clicked, this, [this, suggestion] { applySuggestion(suggestion); });
+            suggestionsLayout_->addWidget(row);
+            row->show();
+            suggestionRows_.push_back(row);
+        }
+    }
+    suggestionsBox_->setVisible(listing);
+    quickBox_->setVisible(!listing);
+    if (isVisible())
+        if (QWidget* top = window(); top && top != this)
+            QTimer::singleShot(0, top, [top] { top->adjustSize(); });
+}
+
+// --- Modes and monitors -----------------------------------------------------------
+
+void SchedulePickerView::setShowFullCalendar(bool show)
+{
+    if (show == showFullCalendar_)
+        return;
+    showFullCalendar_ = show;
+    if (show) {
+        SharedCalendarView::Options options{task_.plannedAt, false, true};
+        monthCalendar_ = new SharedCalendarView(state_, context_, options, monthMode_);
+        monthCalendar_->setModifierFlags(modifiers_);
+        monthCalendar_->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers modifiers) {
+            selectDate(day, modifiers);
+        };
+        monthLayout_->addWidget(monthCalendar_);
+        inlineMode_->hide();
+        monthMode_->show();
+    } else {
+        if (monthCalendar_) {
+            monthCalendar_->hide();
+            monthCalendar_->deleteLater();
+        }
+        monthMode_->hide();
+        inlineMode_->show();
+        loadInlineDensity();
+    }
+    if (QWidget* top = window(); top && top != this)
+        top->adjustSize();
+}
+
+void SchedulePickerView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    startMonitoring();
+    if (!showFullCalendar_)
+        loadInlineDensity();
+}
+
+void SchedulePickerView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    stopMonitoring();
+}
+
+void SchedulePickerView::startMonitoring()
+{
+    if (keyMonitor_ || dismissed_)
+        return;
+    QPointer<SchedulePickerView> self(this);
+    modifierMonitor_ = std::make_unique<ModifierMonitor>([self](Qt::KeyboardModifiers modifiers) {
+        if (self)
+            self->setModifierFlags(modifiers);
+    });
+    keyMonitor_ = design::EventMonitor::keyDown([self](QKeyEvent* event, QWidget*) {
+        return self && self->handleKey(event);
+    });
+}
+
+void SchedulePickerView::stopMonitoring()
+{
+    keyMonitor_.reset();
+    modifierMonitor_.reset();
+    setModifierFlags({});
+}
+
+void SchedulePickerView::setModifierFlags(Qt::KeyboardModifiers modifiers)
+{
+    modifiers_ = modifiers & (Qt::ShiftModifier | Qt::ControlModifier);
+    inlineCalendar_->setModifierFlags(modifiers_);
+    if (monthCalendar_)
+        monthCalendar_->setModifierFlags(modifiers_);
+}
+
+void SchedulePickerView::loadInlineDensity()
+{
+    const Calendar calendar = state_.calendar();
+    const QDateTime start = DayNavigation::activeDay(state_.clock().now(), calendar);
+    const auto end = calendar.startOfDayAfter(start, 28);
+    if (!end)
+        return;
+    if (auto loaded = loadDensity(state_.db(), start, *end, calendar, "SchedulePicker inline density error"))
+        inlineDensity_ = std::move(*loaded);
+    inlineCalendar_->update();
+}
+
+// --- Keys ----------------------------------------------------------------------------
+
+bool SchedulePickerView::handleKey(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (showFullCalendar_) {
+        if (key != Qt::Key_Escape)
+            return false;
+        setShowFullCalendar(false);
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        // Empties the typed text first, then closes.
+        if (!searchField_->text().isEmpty()) {
+            searchField_->clear();
+            parseSearchInput(QString());
+        } else {
+            dismiss();
+        }
+        return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (!suggestions_.empty()) {
+            const DateSuggestion suggestion = suggestions_[size_t(selectedSuggestion_)];
+            if (suggestion.action == DateSuggestionAction::ScheduleDate)
+                selectDate(suggestion.date, event->modifiers());
+            else
+                applySuggestion(suggestion);
+        } else {
+            activateCurrentFocus(event->modifiers());
+        }
+        return true;
+    }
+    if (!suggestions_.empty()) {
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            const int last = int(suggestions_.size()) - 1;
+            selectedSuggestion_ = std::clamp(selectedSuggestion_ + (key == Qt::Key_Down ? 1 : -1), 0, last);
+            for (size_t i = 0; i < suggestionRows_.size(); ++i)
+                suggestionRows_[i]->setHighlighted(int(i) == selectedSuggestion_);
+            return true;
+        }
+        return false;
+    }
+    std::optional<ArrowDirection> direction;
+    switch (key) {
+    case Qt::Key_Up:
+        direction = ArrowDirection::Up;
+        break;
+    case Qt::Key_Down:
+        direction = ArrowDirection::Down;
+        break;
+    case Qt::Key_Left:
+        direction = ArrowDirection::Left;
+        break;
+    case Qt::Key_Right:
+        direction = ArrowDirection::Right;
+        break;
+    default:
+        return false;
+    }
+    lastMouseAtKeyPress_ = QCursor::pos();
+    WeekGrid grid = inlineCalendar_->grid();
+    // Clear schedule is not there to go to without a day or Someday.
+    std::optional<PickerFocus> next = moveFocus(focus_, *direction, grid);
+    if (!next)
+        return false;
+    if (next->kind == PickerFocus::Kind::Row && next->row == QuickOptionRow::Clear && !clearRow_)
+        next = focus_;
+    setFocusValue(*next);
+    return true;
+}
+
+void SchedulePickerView::setFocusValue(const PickerFocus& focus)
+{
+    focus_ = focus;
+    for (QuickOptionRow which : {QuickOptionRow::Today, QuickOptionRow::Evening, QuickOptionRow::Someday,
+             QuickOptionRow::Clear})
+        if (HoverablePickerRow* r = row(which))
+            r->setHighlighted(focus_ == PickerFocus::onRow(which));
+    inlineCalendar_->update();
+}
+
+void SchedulePickerView::mouseDidHover(const PickerFocus& focus)
+{
+    if (hoverIsResting(lastMouseAtKeyPress_, QCursor::pos()))
+        return;
+    lastMouseAtKeyPress_.reset();
+    setFocusValue(focus);
+}
+
+void SchedulePickerView::activateCurrentFocus(Qt::KeyboardModifiers modifiers)
+{
+    switch (focus_.kind) {
+    case PickerFocus::Kind::Row:
+        switch (focus_.row) {
+        case QuickOptionRow::Today:
+            addToToday();
+            return;
+        case QuickOptionRow::Evening:
+            scheduleThisEvening();
+            return;
+        case QuickOptionRow::Someday:
+            moveToSomeday();
+            return;
+        case QuickOptionRow::Clear:
+            clearSchedule();
+            return;
+        }
+        return;
+    case PickerFocus::Kind::Calendar: {
+        const WeekGrid grid = inlineCalendar_->grid();
+        if (focus_.week >= 0 && focus_.week < 4 && focus_.day >= 0 && focus_.day < 7)
+            if (const auto& day = grid[size_t(focus_.week)][size_t(focus_.day)])
+                selectDay(*day, modifiers);
+        return;
+    }
+    case PickerFocus::Kind::Arrow:
+        setShowFullCalendar(true);
+        return;
+    }
+}
+
+// --- The four weeks -------------------------------------------------------------------
+
+InlineCalendarView::InlineCalendarView(SchedulePickerView& picker, design::DesignContext& context, QWidget* parent)
+    : QWidget(parent), picker_(picker), context_(context)
+{
+    setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Next four weeks"));
+    setFixedHeight(headerHeight + 4 * rowHeight);
+    connect(&context_, &design::DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize InlineCalendarView::sizeHint() const
+{
+    return {pickerWidth - 16, headerHeight + 4 * rowHeight};
+}
+
+WeekGrid InlineCalendarView::grid() const
+{
+    return fourWeeksFrom(picker_.activeDay());
+}
+
+void InlineCalendarView::setModifierFlags(Qt::KeyboardModifiers modifiers)
+{
+    modifiers_ = modifiers;
+    update();
+}
+
+QString InlineCalendarView::headerText() const
+{
+    if (hovered_)
+        return picker_.hoverInfoText(*hovered_);
+    QStringList letters;
+    for (const QString& letter : weekdayLetters)
+        letters << letter;
+    return letters.join(u' ');
+}
+
+QRect InlineCalendarView::slotRect(int week, int column) const
+{
+    const double width = double(this->width()) / 7;
+    return QRectF(column * width, headerHeight + week * rowHeight, width, rowHeight).toRect();
+}
+
+QRect InlineCalendarView::cellRect(const QDate& day) const
+{
+    const WeekGrid weeks = grid();
+    for (int w = 0; w < 4; ++w)
+        for (int d = 0; d < 7; ++d)
+            if (weeks[size_t(w)][size_t(d)] == day)
+                return slotRect(w, d);
+    return {};
+}
+
+DateCellView InlineCalendarView::cellAt(int week, int column) const
+{
+    const WeekGrid weeks = grid();
+    DateCellView cell;
+    const auto& day = weeks[size_t(week)][size_t(column)];
+    if (!day)
+        return cell;
+    const QDate today = picker_.activeDay();
+    cell.date = *day;
+    cell.isToday = *day == today;
+    cell.isPast = *day < today;
+    cell.isSelected = picker_.plannedDay() == *day;
+    cell.isHovered = hovered_ == *day;
+    cell.isKeyboardFocused = picker_.pickerFocus() == PickerFocus::onCell(week, column);
+    const auto& density = picker_.inlineDensityData();
+    if (const auto found = density.find(*day); found != density.end())
+        cell.density = found->second;
+    const DayPreview preview = dayPreview(cell.isHovered, cell.isPast, modifiers_);
+    cell.showStarOverlay = preview.star;
+    cell.showMoonOverlay = preview.moon;
+    cell.focusStyle = DateCellView::FocusStyle::Fill;
+    return cell;
+}
+
+void InlineCalendarView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto& palette = context_.palette();
+    const QRectF header(0, 0, width(), headerHeight);
+    if (hovered_) {
+        painter.setFont(design::DSFont::xsMedium());
+        painter.setPen(context_.color(palette.textSecondary));
+        painter.drawText(header, Qt::AlignCenter,
+            QFontMetricsF(painter.font()).elidedText(headerText(), Qt::ElideRight, width()));
+    } else {
+        painter.setFont(design::DSFont::xsSemibold());
+        painter.setPen(context_.color(palette.textTertiary));
+        const double column = double(width()) / 7;
+        for (int i = 0; i < 7; ++i)
+            painter.drawText(QRectF(i * column, 0, column, headerHeight), Qt::AlignCenter, weekdayLetters[size_t(i)]);
+    }
+    const WeekGrid weeks = grid();
+    for (int w = 0; w < 4; ++w)
+        for (int d = 0; d < 7; ++d)
+            if (weeks[size_t(w)][size_t(d)])
+                cellAt(w, d).paint(painter, slotRect(w, d), context_);
+    // The arrow to the month calendar.
+    const QRectF arrowSlot = slotRect(3, 6);
+    const QRectF square(arrowSlot.center().x() - 13, arrowSlot.center().y() - 13, 26, 26);
+    if (arrowHovered_ || picker_.pickerFocus() == PickerFocus::onArrow()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(context_.color(palette.bgElevated));
+        painter.drawRoundedRect(square, 4, 4);
+    }
+    design::Symbols::paint(painter, square, QStringLiteral("chevron.right"), context_.color(palette.textSecondary), 10);
+}
+
+InlineCalendarView::Slot InlineCalendarView::slotAt(const QPoint& point) const
+{
+    if (point.y() < headerHeight || point.x() < 0 || point.x() >= width())
+        return {};
+    const int week = (point.y() - headerHeight) / rowHeight;
+    const int column = int(point.x() / (double(width()) / 7));
+    if (week > 3 || column > 6)
+        return {};
+    return {week, column};
+}
+
+void InlineCalendarView::pointerAt(const QPoint& point)
+{
+    const Slot slot = slotAt(point);
+    const WeekGrid weeks = grid();
+    const bool onArrow = slot.week == 3 && slot.column == 6;
+    std::optional<QDate> day;
+    if (slot.week >= 0 && !onArrow)
+        day = weeks[size_t(slot.week)][size_t(slot.column)];
+    setCursor(day || onArrow ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (onArrow != arrowHovered_) {
+        if (onArrow)
+            picker_.mouseDidHover(PickerFocus::onArrow());
+        arrowHovered_ = onArrow;
+    }
+    if (day != hovered_) {
+        if (day)
+            picker_.mouseDidHover(PickerFocus::onCell(slot.week, slot.column));
+        hovered_ = day;
+    }
+    update();
+}
+
+void InlineCalendarView::mouseMoveEvent(QMouseEvent* event)
+{
+    pointerAt(event->position().toPoint());
+}
+
+void InlineCalendarView::leaveEvent(QEvent*)
+{
+    hovered_.reset();
+    arrowHovered_ = false;
+    update();
+}
+
+void InlineCalendarView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void InlineCalendarView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const Slot slot = slotAt(event->position().toPoint());
+    if (slot.week < 0)
+        return;
+    if (slot.week == 3 && slot.column == 6) {
+        picker_.setShowFullCalendar(true);
+        return;
+    }
+    const WeekGrid weeks = grid();
+    if (const auto& day = weeks[size_t(slot.week)][size_t(slot.column)])
+        picker_.selectDay(*day, event->modifiers());
+}
+
+void SchedulePickerView::paintEvent(QPaintEvent*)
+{
+    paintPickerCard(*this, context_);
+}
+
+}  // namespace wendril::pickers

@@ -1,0 +1,148 @@
+#pragma once
+
+// The month calendar several popovers embed: week rows, Monday first, from
+// six months back to sixty ahead, each month a block of its own, in a
+// scrolling area under a weekday header that turns into the hovered day's
+// summary. Each day shows how full it is; while the user scrolls the month
+// under the top edge floats over the grid. With keyboard navigation on, the
+// arrow keys move a focus ring and Return picks it. The calendar writes
+// nothing: it hands the start of the chosen day to its host.
+
+#include "pickers/DateCellView.h"
+#include "pickers/DayDensity.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QScrollArea;
+class QVariantAnimation;
+
+namespace wendril {
+class AppState;
+}
+namespace wendril::design {
+class DesignContext;
+class EventMonitor;
+}  // namespace wendril::design
+
+namespace wendril::pickers {
+
+class SharedCalendarView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Options {
+        std::optional<QDateTime> selectedDate;
+        // Deadlines have no Big 3 or Evening: no star or moon previews.
+        bool isDeadlineMode = false;
+        bool keyboardNavEnabled = false;
+    };
+
+    static constexpr int monthsBack = 6;
+    static constexpr int monthsAhead = 60;
+    static constexpr int rowHeight = 32;
+    static constexpr int headerHeight = 24;
+    static constexpr int gridHeight = 230;
+    static constexpr int inset = 8;
+
+    SharedCalendarView(AppState& state, design::DesignContext& context, Options options, QWidget* parent = nullptr);
+    ~SharedCalendarView() override;
+
+    // The start of the chosen day, with the keys held as it was chosen.
+    std::function<void(const QDateTime& day, Qt::KeyboardModifiers modifiers)> onSelectDate;
+
+    // The keys the host sees held, for the star and moon previews.
+    void setModifierFlags(Qt::KeyboardModifiers modifiers);
+    void setKeyboardNavEnabled(bool enabled);
+    bool isKeyboardNavEnabled() const { return keyboardNavEnabled_; }
+
+    // --- The rows -------------------------------------------------------------
+    using Week = std::array<std::optional<QDate>, 7>;
+    struct WeekEntry {
+        QString id;  // "2025-3-3": the first day's year, month and day
+        Week days;
+        bool isFirstWeekOfMonth = false;
+    };
+    // The first day of each month from `back` months before today's to
+    // `forward` months after it.
+    static std::vector<QDate> computeMonths(const QDate& today, int back, int forward);
+    // The rows of the month holding the day; a week across a month's end is
+    // shown in both months.
+    static std::vector<Week> weeksInMonth(const QDate& day);
+    static std::vector<WeekEntry> computeAllWeeks(const std::vector<QDate>& months);
+
+    const std::vector<QDate>& months() const { return months_; }
+    const std::vector<WeekEntry>& allWeeks() const { return weeks_; }
+    const DensityMap& densityData() const { return density_; }
+    std::optional<QDate> hoveredDate() const { return hovered_; }
+    std::optional<QDate> keyboardFocusedDate() const { return keyboardFocus_; }
+    // The weekday letters, or the hovered day's summary.
+    QString headerText() const;
+    QString hoverInfoText(const QDate& day) const;
+    bool isScrolling() const { return scrolling_; }
+    QString visibleMonth() const { return visibleMonth_; }
+    QDate today() const;
+    // The cell's state as it is drawn now.
+    DateCellView cellFor(const QDate& day) const;
+
+    // Where a day is drawn in the grid widget (empty when not shown), and
+    // the grid's scroll area.
+    QWidget* grid() const { return grid_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    QRect cellRect(const QDate& day) const;
+    std::optional<QDate> dayAt(const QPoint& gridPoint) const;
+    // Centres the row holding the day.
+    void scrollToDay(const QDate& day, bool animated = true);
+
+    // For the grid: pointer and click.
+    void hoverChanged(const std::optional<QDate>& day);
+    void choose(const QDate& day, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void loadDensityData();
+    void startKeyEventMonitor();
+    void stopKeyEventMonitor();
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    void moveFocusByDays(int days);
+    void scrolled(int offset);
+    void updateVisibleMonth(int offset);
+    int rowOf(const QDate& day) const;
+
+    AppState& state_;
+    design::DesignContext& context_;
+    Options options_;
+    bool keyboardNavEnabled_;
+    Qt::KeyboardModifiers modifiers_;
+    std::optional<QDate> hovered_;
+    std::optional<QDate> keyboardFocus_;
+    DensityMap density_;
+    std::vector<QDate> months_;
+    std::vector<WeekEntry> weeks_;
+    QHash<QDate, int> rowOfDay_;
+    bool scrolling_ = false;
+    QString visibleMonth_;
+    int lastOffset_ = 0;
+    bool appeared_ = false;
+    QTimer scrollDebounce_;
+    std::unique_ptr<design::EventMonitor> keyMonitor_;
+    QWidget* header_;
+    QScrollArea* scroll_;
+    QWidget* grid_;
+    QWidget* monthLabel_;
+    QVariantAnimation* scrollAnimation_;
+};
+
+}  // namespace wendril::pickers

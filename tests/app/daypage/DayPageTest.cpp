@@ -1,0 +1,497 @@
+#include "daypage/DayFirstPageHero.h"
+#include "daypage/DayHeaderView.h"
+#include "daypage/DayPageData.h"
+#include "daypage/DayToolbarView.h"
+#include "daypage/FirstPageLine.h"
+#include "daypage/PillarProgressDots.h"
+#include "daypage/DayPromptLine.h"
+#include "daypage/TodayView.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/state/AppStateFixture.h"
+#include "days/DayNavigation.h"
+#include "design/AccessibilityActions.h"
+#include "design/Controls.h"
+#include "design/DragPayloads.h"
+#include "stores/FollowUpStore.h"
+#include "stores/TodayViewModel.h"
+#include "support/Printers.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+using namespace daypage;
+
+// A fresh session over an empty account: the day starts with no plan.
+class DayPage : public SessionFixture {
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        start();
+        ASSERT_TRUE(state);
+        settle();
+    }
+    template <class... Records>
+    void insert(const Records&... records)
+    {
+        state->db().dbWriter().write([&](Database& db) { (wendril::Records::save(db, records), ...); });
+    }
+    void insertTasks(const QStringList& ids)
+    {
+        for (const QString& id : ids)
+            insert(task(id));
+    }
+    std::optional<WendrilTask> stored(const QString& id)
+    {
+        return state->db().dbWriter().read(
+            [&](Database& db) { return wendril::Records::fetchByKey<WendrilTask>(db, id); });
+    }
+    QStringList toasts() const
+    {
+        QStringList messages;
+        for (const Toast& toast : state->toastManager().toasts())
+            messages.append(toast.message);
+        return messages;
+    }
+    QDateTime day(int offset = 0) const
+    {
+        return *calendar.startOfDayAfter(state->todayVM().todayAnchor(), offset);
+    }
+    void settle() { design::test::spin(20); }
+    std::unique_ptr<TodayView> showToday()
+    {
+        auto view = std::make_unique<TodayView>(*state, design.context, DayChrome{});
+        view->resize(900, 700);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        settle();
+        return view;
+    }
+    std::vector<QString> big3Ids() const
+    {
+        std::vector<QString> ids;
+        for (const WendrilTask& task : state->todayVM().plan().big3)
+            ids.push_back(task.id);
+        return ids;
+    }
+    bool waitForBig3(size_t count)
+    {
+        return processEventsUntil([&] {
+            settle();
+            return state->todayVM().plan().big3.size() == count;
+        });
+    }
+    FollowUp followUp(const QString& id, const QString& taskId, const QString& day, int createdMinute)
+    {
+        FollowUp f;
+        f.id = id;
+        f.taskId = taskId;
+        f.personName = QStringLiteral("Ana");
+        f.followUpOn = day;
+        f.createdAt = utc(2026, 3, 1, 9, createdMinute, 0);
+        return f;
+    }
+    // Drops the task ids on a widget, as a drag would end there.
+    bool drop(QWidget* target, const QStringList& ids)
+    {
+        std::unique_ptr<QMimeData> data(design::DragPayloads::tasks(ids));
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent event(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    }
+
+    design::test::Design design;
+};
+
+TEST_F(DayPage, TheRecordLeavesOutPlannedFollowUpsAndKnowsAClosedDay)
+{
+    insertTasks({"t-1", "t-2", "t-3"});
+    // Two due the same day, the later-made one first in the table; one not yet due.
+    insert(followUp("f-1", "t-1", "2026-03-09", 30), followUp("f-2", "t-2", "2026-03-09", 10),
+        followUp("f-3", "t-3", "2026-03-12", 0));
+    ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().dueEntries().size() == 2; }));
+    const auto followUpIds = [&] {
+        QStringList ids;
+        for (const WaitingEntry& entry :
+            TodayPage::record(state->todayVM(), state->followUpStore(), 0, clock.now(), calendar).followUps)
+            ids << entry.followUp.id;
+        return ids;
+    };
+    EXPECT_EQ(followUpIds(), (QStringList{"f-2", "f-1"}));
+
+    state->taskStore().place(QStringLiteral("t-1"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitForBig3(1));
+    EXPECT_EQ(followUpIds(), QStringList{"f-2"});
+
+    struct Case {
+        std::optional<QString> lastClosed;
+        QDateTime now;
+        bool closed;
+    };
+    for (const Case& c : {Case{std::nullopt, utc(2026, 3, 10, 9, 0, 0), false},
+             Case{QString("2026-03-09"), utc(2026, 3, 10, 9, 0, 0), false},
+             Case{QString("2026-03-10"), utc(2026, 3, 10, 9, 0, 0), true},
+             // Before 05:00 the active day is still the day before.
+             Case{QString("2026-03-10"), utc(2026, 3, 11, 4, 59, 0), true},
+             Case{QString("2026-03-10"), utc(2026, 3, 11, 5, 0, 0), false}}) {
+        state->todayVM().setLastClosedDate(c.lastClosed);
+        EXPECT_EQ(TodayPage::record(state->todayVM(), state->followUpStore(), 4, c.now, calendar).isDayClosed, c.closed)
+            << c.lastClosed.value_or("none").toStdString() << " at " << c.now.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_EQ(TodayPage::record(state->todayVM(), state->followUpStore(), 4, clock.now(), calendar).pastItsDayCount, 4);
+}
+
+TEST_F(DayPage, ABig3OnAnEarlierDayEndsDayOneOnceWithoutAToast)
+{
+    if (!state->isDayOne()) {
+        preferences.remove(TodayHeader::DayOne::doneDefaultsKey);
+        preferences.setValue(TodayHeader::DayOne::startedDefaultsKey, true);
+        start();
+    }
+    ASSERT_TRUE(state->isDayOne());
+    auto view = showToday();
+    EXPECT_TRUE(state->isDayOne());
+    insertTasks({"old"});
+    state->taskStore().place(QStringLiteral("old"), DayPageSection::big3, day(-1));
+    ASSERT_TRUE(processEventsUntil([&] { return state->todayVM().hasEarlierBig3(); }));
+    settle();
+    EXPECT_FALSE(state->isDayOne());
+    EXPECT_EQ(preferences.boolean(TodayHeader::DayOne::doneDefaultsKey), true);
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(DayPage, HeaderEyebrowsTitleAndPill)
+{
+    struct Case {
+        int offset;
+        QString toolbar;
+        QString hero;
+    };
+    for (const Case& c : {Case{0, "TODAY", "TODAY"}, Case{1, "TOMORROW", "TOMORROW"}, Case{-1, "YESTERDAY", " "},
+             Case{3, "IN 3 DAYS", " "}, Case{-3, "3 DAYS AGO", " "}, Case{7, "MARCH 2026", " "},
+             Case{-7, "MARCH 2026", " "}, Case{2, "IN 2 DAYS", " "}, Case{25, "APRIL 2026", " "}}) {
+        EXPECT_EQ(DayHeaderView::eyebrow(DayHeaderView::Style::Toolbar, day(c.offset), day(), calendar), c.toolbar)
+            << c.offset;
+        EXPECT_EQ(DayHeaderView::eyebrow(DayHeaderView::Style::Hero, day(c.offset), day(), calendar), c.hero)
+            << c.offset;
+    }
+
+    int previous = 0, jumped = 0;
+    DayHeaderView::Actions actions;
+    actions.onPrevious = [&] { ++previous; };
+    actions.onJumpToToday = [&] { ++jumped; };
+    DayHeaderView today(design.context, state.get(), calendar, day(), day(), actions, true, DayHeaderView::Style::Hero);
+    EXPECT_EQ(today.titleText(), "Tuesday, March 10");
+    EXPECT_FALSE(today.todayPill()) << "no pill on the active day";
+
+    DayHeaderView later(design.context, state.get(), calendar, day(2), day(), actions, false,
+        DayHeaderView::Style::Toolbar);
+    later.show();
+    ASSERT_TRUE(later.todayPill());
+    EXPECT_EQ(later.todayPill()->accessibleName(), "Jump to today");
+    QTest::mouseClick(later.todayPill(), Qt::LeftButton);
+    EXPECT_EQ(jumped, 1);
+    // A chevron that cannot go back takes no click at all.
+    EXPECT_FALSE(later.previousButton()->isEnabled());
+    QTest::mouseClick(later.previousButton(), Qt::LeftButton);
+    EXPECT_EQ(previous, 0);
+    EXPECT_EQ(later.previousButton()->accessibleName(), "Previous day");
+    EXPECT_EQ(later.nextButton()->accessibleName(), "Next day");
+    // Without a pick action the title opens no calendar.
+    QTest::mouseClick(later.titleElement(), Qt::LeftButton);
+    EXPECT_FALSE(later.isCalendarOpen());
+}
+
+TEST_F(DayPage, TheToolbarMovesTheViewedDayAndAddsATaskToOther)
+{
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    DayToolbarView toolbar(*state, design.context, DayChrome{}, {});
+    toolbar.resize(900, 48);
+    toolbar.show();
+    EXPECT_EQ(toolbar.leadingInset(), 24);
+    EXPECT_FALSE(toolbar.sidebarButton()->isVisibleTo(&toolbar));
+    state->setSidebarVisible(false);
+    EXPECT_EQ(toolbar.leadingInset(), 100);
+    EXPECT_TRUE(toolbar.sidebarButton()->isVisibleTo(&toolbar));
+
+    // The chevrons step the viewed day; stepping back onto today clears it.
+    QTest::mouseClick(toolbar.header()->nextButton(), Qt::LeftButton);
+    EXPECT_EQ(state->viewedDay(), day(1));
+    QTest::mouseClick(toolbar.header()->previousButton(), Qt::LeftButton);
+    EXPECT_EQ(state->viewedDay(), std::nullopt);
+    // A pick in the calendar: another day is stored, the active day clears it.
+    QTest::mouseClick(toolbar.header()->titleElement(), Qt::LeftButton);
+    EXPECT_TRUE(toolbar.header()->isCalendarOpen());
+    toolbar.header()->pick(day(4).addSecs(3600 * 15));
+    EXPECT_FALSE(toolbar.header()->isCalendarOpen());
+    EXPECT_EQ(state->viewedDay(), day(4));
+    toolbar.header()->pick(day().addSecs(3600));
+    EXPECT_EQ(state->viewedDay(), std::nullopt);
+
+    // "+" makes an untitled task in today's Other, selected.
+    ASSERT_TRUE(toolbar.indicators()->addButton());
+    EXPECT_EQ(toolbar.indicators()->addButton()->accessibleName(), "Add task on this day");
+    QTest::mouseClick(toolbar.indicators()->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(state->selectedTaskId());
+    const std::optional<WendrilTask> made = stored(*state->selectedTaskId());
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->title.isEmpty());
+    EXPECT_EQ(made->pinnedType, 1) << "Other";
+    EXPECT_EQ(calendar.startOfDay(*made->plannedAt), day());
+}
+
+TEST_F(DayPage, TypingThreeLinesFillsTheBig3LineByLine)
+{
+    auto view = showToday();
+    FirstPageLines* lines = view->page()->lines();
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->line(0)->accessibilityText(), "Big 3, line 1, empty");
+    EXPECT_EQ(lines->openLine(), 0);
+    QLineEdit* field = lines->field();
+    field->setFocus();
+    settle();
+
+    // Blank text creates nothing and stays.
+    QTest::keyClicks(field, "   ");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), "   ");
+    field->clear();
+
+    const QStringList titles{"Write the brief", "Call the bank", "Plan the trip"};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClicks(field, titles[i]);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(field->text().isEmpty());
+        ASSERT_TRUE(waitForBig3(size_t(i + 1)));
+        settle();
+        // The third line settles the day, and the first page gives way.
+        if (i < 2) {
+            EXPECT_EQ(lines->line(i)->accessibilityText(), QString("Big 3, line %1: %2").arg(i + 1).arg(titles[i]));
+            EXPECT_EQ(lines->openLine(), i + 1);
+            EXPECT_TRUE(processEventsUntil([&] { return field->hasFocus(); })) << "the caret moves on to line " << i + 2;
+            EXPECT_EQ(field->parentWidget(), lines->line(i + 1));
+        }
+    }
+    const std::vector<QString> ids = big3Ids();
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(stored(ids[0])->title, "Write the brief");
+    EXPECT_EQ(stored(ids[0])->pinnedType, 0);
+    EXPECT_TRUE(processEventsUntil([&] { return view->page()->stage() == TodayHeader::Stage::Settled; }));
+    EXPECT_TRUE(view->page()->toolbar());
+}
+
+TEST_F(DayPage, EscapeClearsTheLineAndReleasesAnArmedGoal)
+{
+    insert(wendril::test::goal("g-1", GoalStatus::Open, /*focus=*/true));
+    auto view = showToday();
+    FirstPageLines* lines = view->page()->lines();
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->placeholder(), "Type a task");
+    EXPECT_FALSE(lines->isPlaceholderArmed());
+
+    ASSERT_TRUE(processEventsUntil([&] { return !state->goalStore().goals().empty(); }));
+    state->setFocusGoalArm(FocusGoalArm{"g-1", DayNavigation::dayString(day(), calendar)});
+    settle();
+    EXPECT_TRUE(lines->isPlaceholderArmed());
+    EXPECT_TRUE(lines->placeholder().startsWith("A step for "));
+    EXPECT_TRUE(lines->field()->placeholderText().isEmpty()) << "the armed text is drawn in the accent instead";
+    EXPECT_TRUE(processEventsUntil([&] { return lines->field()->hasFocus(); })) << "arming puts the caret on the line";
+
+    QTest::keyClicks(lines->field(), "draft");
+    QTest::keyClick(lines->field(), Qt::Key_Escape);
+    EXPECT_TRUE(lines->field()->text().isEmpty());
+    EXPECT_FALSE(lines->field()->hasFocus());
+    EXPECT_FALSE(state->focusGoalArm());
+    settle();
+    EXPECT_EQ(lines->placeholder(), "Type a task");
+
+    // Without an arm Escape leaves the arm alone (there is none to keep).
+    using FirstPageRules::placeholder;
+    EXPECT_EQ(placeholder(QString("Run"), false, true, false).text, "A step for Run");
+    EXPECT_EQ(placeholder(std::nullopt, true, true, true).text, "Type a task, or star one below");
+    EXPECT_EQ(placeholder(std::nullopt, true, false, true).text, "Type a task");
+    EXPECT_EQ(placeholder(std::nullopt, true, true, false).text, "Type a task");
+    EXPECT_EQ(placeholder(std::nullopt, false, true, true).text, "Type a task");
+}
+
+TEST_F(DayPage, LinesTakeDropsAtTheirPlaceAndClicksSelect)
+{
+    insertTasks({"a", "b", "c"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitForBig3(1));
+    auto view = showToday();
+    FirstPageLines* lines = view->page()->lines();
+
+    EXPECT_FALSE(drop(lines->line(1), {"no-such-task"}));
+    // Onto a filled line: at that line's place.
+    EXPECT_TRUE(drop(lines->line(0), {"c"}));
+    ASSERT_TRUE(waitForBig3(2));
+    EXPECT_EQ(big3Ids(), (std::vector<QString>{"c", "a"}));
+    EXPECT_FALSE(lines->targetedLine());
+
+    // Plain click selects, Shift extends over the lines, Ctrl toggles.
+    settle();
+    QTest::mouseClick(lines->line(0), Qt::LeftButton, {}, QPoint(200, 24));
+    EXPECT_EQ(state->selectedTaskId(), "c");
+    QTest::mouseClick(lines->line(1), Qt::LeftButton, Qt::ShiftModifier, QPoint(200, 24));
+    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"c", "a"}));
+    EXPECT_EQ(state->dragLabel(QStringLiteral("c"), QStringLiteral("Book the dentist")), "2 tasks");
+    QTest::mouseClick(lines->line(0), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, QPoint(200, 24));
+    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"a"}));
+
+    // Onto an empty line: at the end.
+    EXPECT_TRUE(drop(lines->line(2), {"b"}));
+    ASSERT_TRUE(waitForBig3(3));
+    EXPECT_EQ(big3Ids(), (std::vector<QString>{"c", "a", "b"}));
+}
+
+TEST_F(DayPage, TakeItOffKeepsTheTaskOnItsDay)
+{
+    insertTasks({"a"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitForBig3(1));
+    auto view = showToday();
+    FirstPageLine* line = view->page()->lines()->line(0);
+    EXPECT_EQ(design::accessibilityActionNames(line), QStringList{"Take it off"});
+    // Hidden until hovered, but in its place.
+    EXPECT_TRUE(line->removeButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), line->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(line, &enter);
+    EXPECT_FALSE(line->removeButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    EXPECT_TRUE(design::runAccessibilityAction(line, "Take it off"));
+    ASSERT_TRUE(waitForBig3(0));
+    EXPECT_EQ(stored("a")->pinnedType, std::nullopt);
+    EXPECT_EQ(calendar.startOfDay(*stored("a")->plannedAt), day());
+    EXPECT_EQ(view->page()->lines()->line(0)->accessibilityText(), "Big 3, line 1, empty");
+}
+
+TEST_F(DayPage, ALandingLineDrawsItsRuleAndOnlyFadesWithMotionReduced)
+{
+    for (bool reduce : {false, true}) {
+        design.reduceMotion = reduce;
+        FirstPageLine line(*state, design.context, 2, std::nullopt);
+        line.resize(500, 48);
+        line.show();
+        WendrilTask t = task("x", "Buy #milk");
+        line.setTask(t, /*initial=*/false);
+        EXPECT_EQ(line.shownTitle(), "Buy");
+        EXPECT_EQ(line.accessibilityText(), "Big 3, line 2: Buy, #milk");
+        if (reduce) {
+            EXPECT_EQ(line.ruleScale(), 1);
+            EXPECT_LT(line.contentOpacity(), 1);
+        } else {
+            EXPECT_EQ(line.ruleScale(), 0) << "the accent rule starts from nothing";
+            EXPECT_EQ(line.contentOpacity(), 1);
+        }
+        EXPECT_TRUE(processEventsUntil([&] {
+            return line.ruleScale() == 1 && line.contentOpacity() == 1 && line.numeralScale() == 1
+                && line.numeralAccent() == 0;
+        }, 3000));
+        // A pulse lifts the numeral only while motion is allowed.
+        line.pulse();
+        design::test::spin(200);
+        EXPECT_EQ(line.numeralLift() > 0, !reduce);
+    }
+    // A cancelled task reads as done.
+    FirstPageLine done(*state, design.context, 1, std::nullopt);
+    WendrilTask cancelled = task("y", "#milk");
+    cancelled.canceled = true;
+    done.setTask(cancelled, true);
+    EXPECT_EQ(done.accessibilityText(), "Big 3, line 1: #milk, #milk, done") << "markers alone: the raw title";
+}
+
+TEST_F(DayPage, ThePromptLineSaysWhereTheDayStands)
+{
+    using DayStateSentence::Action;
+    using DayStateSentence::Prompt;
+    struct Case {
+        Prompt prompt;
+        QString text;
+        QString accessible;
+        int minimumHeight;
+    };
+    const Case cases[] = {
+        {Prompt::link(DayStateSentence::goalReviewLabel, Action::StartGoalReview), "Goal review is open ›",
+            "Start the goal review", 32},
+        {Prompt::link(DayStateSentence::weeklyReviewLabel, Action::WeeklyReview), "Weekly review is due ›",
+            "Weekly review is due. Opens the weekly review", 32},
+        {Prompt::note(DayStateSentence::dayClosedLine), "Day closed. See you tomorrow.", "", 32},
+        {Prompt::finish(), "That's the day", "", 40},
+    };
+    for (const Case& c : cases) {
+        DayPromptLine line(*state, design.context, c.prompt, false);
+        line.show();
+        EXPECT_EQ(line.text(), c.text);
+        EXPECT_EQ(line.minimumHeight(), c.minimumHeight);
+        if (!c.accessible.isEmpty()) {
+            ASSERT_TRUE(line.link());
+            EXPECT_EQ(line.link()->accessibleName(), c.accessible);
+        }
+        EXPECT_EQ(line.opacity(), 1.0);
+    }
+    EXPECT_TRUE(design.announcements.isEmpty()) << "a finish line already there is not announced";
+
+    // The finish line that has just been earned fades in once, announced.
+    design.reduceMotion = false;
+    DayPromptLine earned(*state, design.context, Prompt::finish(), true);
+    EXPECT_EQ(earned.opacity(), 0.0);
+    earned.show();
+    EXPECT_TRUE(processEventsUntil([&] { return earned.opacity() == 1.0; }, 2000));
+    EXPECT_EQ(design.announcements, QStringList{"That's the day"});
+}
+
+TEST(PillarProgressDots, SummaryAndDots)
+{
+    struct Case {
+        PillarProgress progress;
+        double percentage;
+        QString summary;
+    };
+    const auto progress = [](std::vector<PillarDotState> dots, int target, int planned, int done) {
+        PillarProgress p;
+        p.dots = std::move(dots);
+        p.target = target;
+        p.planned = planned;
+        p.done = done;
+        return p;
+    };
+    using enum PillarDotState;
+    const Case cases[] = {
+        {progress({Done, Done, Planned, Planned, Empty}, 7, 3, 2), 20, "Health · 20% · 5 of 7 this week (2 done)"},
+        {progress({Empty}, 4, 0, 0), 12.5, "Health · 13% · 0 of 4 this week (0 done)"},
+        {progress({Empty}, 4, 0, 0), 12.4, "Health · 12% · 0 of 4 this week (0 done)"},
+    };
+    design::test::Design design;
+    for (const Case& c : cases) {
+        PillarProgressDots dots(design.context, c.progress, "Health", c.percentage);
+        EXPECT_EQ(dots.summary(), c.summary);
+        EXPECT_EQ(dots.accessibleName(), c.summary);
+    }
+    // One dot: the leading padding and no spacing.
+    PillarProgressDots one(design.context, progress({Done}, 1, 0, 1), "Health", 5);
+    EXPECT_EQ(one.width(), 4 + 5);
+    EXPECT_EQ(one.dotRect(0).left(), 4);
+    // Dots drawn in the order given: done solid, planned faint, empty a ring.
+    PillarProgressDots three(design.context, progress({Empty, Planned, Done}, 3, 1, 1), "Health", 5);
+    three.resize(three.sizeHint());
+    const QImage image = three.grab().toImage();
+    const auto centre = [&](int i) { return image.pixelColor(three.dotRect(i).center().toPoint()); };
+    const QColor background = image.pixelColor(0, 0);
+    EXPECT_NE(centre(1), background);
+    EXPECT_LT(centre(2).lightness(), centre(1).lightness()) << "done is stronger than planned";
+    EXPECT_LT(centre(2).lightness(), centre(0).lightness()) << "an empty dot is only a ring";
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -1,0 +1,106 @@
+#include "daypage/FirstPageLine.h"
+#include "daypage/TodayView.h"
+#include "window/MainView.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/state/SessionFixture.h"
+#include "coding/Records.h"
+#include "support/WriteFixtures.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+// The Today first page in the main window on a real X server, light and
+// dark (the run sets WENDRIL_SCREENSHOT_DIR): empty, then with two lines
+// written. The pictures stay in the build folder for a person to look at;
+// a few pixels are checked here.
+class FirstPageScreenshots : public SessionFixture, public ::testing::WithParamInterface<design::ColorScheme> {
+protected:
+    QString shotFolder() const { return qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR"); }
+    QString suffix() const { return GetParam() == design::ColorScheme::Dark ? "dark" : "light"; }
+};
+
+int distance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// A colour at its own alpha over another, as the painter blends it.
+QColor over(const QColor& top, const QColor& bottom)
+{
+    QImage blend(1, 1, QImage::Format_RGB32);
+    blend.fill(bottom);
+    QPainter(&blend).fillRect(0, 0, 1, 1, top);
+    return blend.pixelColor(0, 0);
+}
+
+// The pixel of the area closest to the colour, for glyphs whose edges blend.
+QColor closest(const QImage& image, const QRect& area, const QColor& wanted)
+{
+    QColor best = image.pixelColor(area.topLeft());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (distance(image.pixelColor(x, y), wanted) < distance(best, wanted))
+                best = image.pixelColor(x, y);
+    return best;
+}
+
+TEST_P(FirstPageScreenshots, EmptyAndWritten)
+{
+    if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    start();
+    ASSERT_TRUE(state);
+    design::test::Design design(true, GetParam());
+    preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("today"));
+    MainView view(*state, design.context);
+    view.resize(1280, 800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(300);
+    auto* today = view.findChild<daypage::TodayView*>();
+    ASSERT_TRUE(today);
+    daypage::FirstPageLines* lines = today->page()->lines();
+    ASSERT_TRUE(lines);
+    QDir().mkpath(shotFolder());
+    const auto& palette = design.context.palette();
+    const QColor page = design.context.color(palette.bgPrimary);
+    const auto ruleAt = [&](daypage::FirstPageLine* line) {
+        return line->mapTo(&view, QPoint(line->width() / 2, line->height() - 1));
+    };
+
+    const QImage empty = view.grab().toImage();
+    ASSERT_TRUE(empty.save(shotFolder() + QStringLiteral("/first-page-%1.png").arg(suffix())));
+    EXPECT_LE(distance(empty.pixelColor(ruleAt(lines->line(0))), over(design.context.color(palette.borderDefault), page)), 12)
+        << empty.pixelColor(ruleAt(lines->line(0))).name().toStdString();
+
+    for (const QString& title : {QStringLiteral("Write the quarterly brief"), QStringLiteral("Call the bank about the loan")})
+        state->taskStore().createUndoably(title, std::nullopt, std::nullopt, std::nullopt,
+            stores::TaskStore::Placing{DayPageSection::big3, state->todayVM().todayAnchor()}, "first_page_line");
+    ASSERT_TRUE(processEventsUntil([&] { return !lines->line(1)->task() ? false : true; }));
+    QTest::qWait(1200);
+    const QImage written = view.grab().toImage();
+    ASSERT_TRUE(written.save(shotFolder() + QStringLiteral("/first-page-written-%1.png").arg(suffix())));
+    // A filled line: the strong rule across, the numeral in the primary text colour.
+    const QPoint rule = ruleAt(lines->line(0));
+    const QColor baseRule = over(design.context.color(palette.borderDefault), page);
+    EXPECT_LE(distance(written.pixelColor(rule), over(design.context.color(palette.borderStrong), baseRule)), 12)
+        << written.pixelColor(rule).name().toStdString();
+    const QRect numeral(lines->line(0)->mapTo(&view, QPoint(12, 8)), QSize(26, 32));
+    const QColor ink = design.context.color(palette.textPrimary);
+    EXPECT_LE(distance(closest(written, numeral, ink), ink), 40) << closest(written, numeral, ink).name().toStdString();
+    // The empty third line keeps its faint rule.
+    EXPECT_LE(distance(written.pixelColor(ruleAt(lines->line(2))), over(design.context.color(palette.borderDefault), page)), 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, FirstPageScreenshots,
+    ::testing::Values(design::ColorScheme::Light, design::ColorScheme::Dark),
+    [](const auto& info) { return info.param == design::ColorScheme::Dark ? std::string("Dark") : std::string("Light"); });
+
+}  // namespace
+}  // namespace wendril::test

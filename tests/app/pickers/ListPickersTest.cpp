@@ -1,0 +1,231 @@
+#include "pickers/GoalPickerView.h"
+#include "pickers/MovePickerView.h"
+#include "pickers/PickerFrame.h"
+#include "pickers/RepeatPickerView.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/state/AppStateFixture.h"
+#include "design/Controls.h"
+#include "design/EmptyStateViews.h"
+#include "stores/RecurrenceStore.h"
+#include "stores/SidebarViewModel.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+namespace wendril::test {
+namespace {
+
+using namespace pickers;
+
+// The goal, move and repeat pickers over the fixture's database; its clock
+// reads Tuesday 10 March 2026.
+class ListPickersTest : public AppStateFixture {
+protected:
+    // Without the sample pillars, projects and goals: each test files its own.
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        state->db().dbWriter().write([](Database& db) {
+            db.execute(QStringLiteral("DELETE FROM goal"));
+            db.execute(QStringLiteral("DELETE FROM project"));
+            db.execute(QStringLiteral("DELETE FROM folder"));
+        });
+        ASSERT_TRUE(processEventsUntil([&] {
+            return state->goalStore().goals().empty() && state->sidebarVM().folders().empty()
+                && state->sidebarVM().unassignedProjects().empty();
+        }));
+    }
+    void settle() { design::test::spin(30); }
+    template <class Picker>
+    std::unique_ptr<Picker> open(const QString& id)
+    {
+        auto picker = std::make_unique<Picker>(*state, design.context, *stored(id), [this] { ++dismissals; });
+        picker->show();
+        settle();
+        return picker;
+    }
+    void key(QWidget* to, Qt::Key k) { QTest::keyClick(to, k); }
+    void homes()
+    {
+        Folder finance = pillar(QStringLiteral("p-fin"), QStringLiteral("Finance"), 1);
+        Folder home = pillar(QStringLiteral("p-home"), QStringLiteral("Home"), 2);
+        Project taxes = project(QStringLiteral("pr-tax"), std::nullopt);
+        taxes.name = QStringLiteral("Taxes");
+        taxes.folderId = finance.id;
+        Project side = project(QStringLiteral("pr-side"), std::nullopt);
+        side.name = QStringLiteral("Side");
+        insert(finance, home, taxes, side);
+        ASSERT_TRUE(processEventsUntil([&] { return state->sidebarVM().folders().size() == 2; }));
+    }
+
+    design::test::Design design;
+    int dismissals = 0;
+};
+
+TEST_F(ListPickersTest, GoalPickerListsFocusGoalsFirstNarrowsByTextAndLinksOnReturn)
+{
+    Goal fit = goal(QStringLiteral("g-fit"), GoalStatus::Open, true);
+    fit.description = QStringLiteral("Get fit");
+    fit.sortIndex = 1;
+    Goal book = goal(QStringLiteral("g-book"), GoalStatus::Open, true);
+    book.description = QStringLiteral("Ship the book");
+    book.sortIndex = 2;
+    Goal garage = goal(QStringLiteral("g-garage"));
+    garage.description = QStringLiteral("Outfit the garage");
+    garage.sortIndex = 3;
+    Goal done = goal(QStringLiteral("g-done"), GoalStatus::Done);
+    WendrilTask t = task(QStringLiteral("t1"));
+    t.goalId = done.id;
+    insert(fit, book, garage, done, t);
+    ASSERT_TRUE(processEventsUntil([&] { return state->goalStore().goals().size() == 4; }));
+
+    auto picker = open<GoalPickerView>("t1");
+    EXPECT_EQ(picker->closeButton()->accessibleName(), "Close goal picker");
+    EXPECT_EQ(picker->searchField()->placeholderText(), "Set goal...");
+    EXPECT_EQ(picker->shownLines(), (QStringList{"FOCUS GOALS", "Get fit", "Ship the book", "OTHER GOALS",
+                                        "Outfit the garage", "—", "No goal ✓"}));
+    QTest::keyClicks(picker->searchField(), "fit");
+    EXPECT_EQ(picker->shownLines(),
+        (QStringList{"FOCUS GOALS", "Get fit", "OTHER GOALS", "Outfit the garage", "—", "No goal ✓"}));
+    key(picker->searchField(), Qt::Key_Return);  // nothing highlighted yet
+    EXPECT_EQ(dismissals, 0);
+    key(picker->searchField(), Qt::Key_Down);
+    EXPECT_EQ(picker->highlightedIndex(), 0);
+    EXPECT_TRUE(picker->rows()[0]->isHighlighted());
+    key(picker->searchField(), Qt::Key_Return);
+    EXPECT_EQ(stored("t1")->goalId, "g-fit");
+    EXPECT_EQ(dismissals, 1);
+}
+
+TEST_F(ListPickersTest, MovePickerSuggestsTheBracketedHomeFirstAndOffersToRemoveTheBracket)
+{
+    homes();
+    insert(task(QStringLiteral("t1"), QStringLiteral("Pay tax [Finance]")));
+    auto picker = open<MovePickerView>("t1");
+    EXPECT_EQ(picker->closeButton()->accessibleName(), "Close move picker");
+    ASSERT_FALSE(picker->suggestions().empty());
+    EXPECT_EQ(picker->suggestions().front().container.name, "Finance");
+    const QStringList lines = picker->shownLines();
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{"SUGGESTED", "Finance", "—", "Inbox ✓"}));
+    EXPECT_TRUE(lines.contains("UNASSIGNED"));
+    EXPECT_EQ(picker->rows()[0]->accessibleName(), "Move to Finance");
+
+    QTest::mouseClick(picker->rows()[0], Qt::LeftButton);
+    EXPECT_EQ(stored("t1")->parentableId, "p-fin");
+    EXPECT_EQ(dismissals, 1);
+    ASSERT_EQ(toasts(), QStringList{"Moved to Finance"});
+    EXPECT_EQ(state->toastManager().toasts().front().actionLabel, "Remove [Finance] from title");
+    pressNewestToastAction();
+    EXPECT_EQ(stored("t1")->title, "Pay tax");
+}
+
+TEST_F(ListPickersTest, MovePickerSearchKeepsMatchingProjectsWithTheirPillar)
+{
+    homes();
+    insertTasks({"t1"});
+    auto picker = open<MovePickerView>("t1");
+    EXPECT_TRUE(picker->suggestions().empty());
+    auto noMatches = [&] {
+        auto* row = picker->findChild<design::NoResultsRow*>();
+        return row && row->isVisible() ? row->text() : QString();
+    };
+    QTest::keyClicks(picker->searchField(), "zz");
+    EXPECT_EQ(noMatches(), "No matches");
+    EXPECT_EQ(picker->rows().size(), 1u);  // the Inbox stays
+    picker->searchField()->clear();
+    QTest::keyClicks(picker->searchField(), "inb");
+    EXPECT_EQ(noMatches(), QString());
+    picker->searchField()->clear();
+    QTest::keyClicks(picker->searchField(), "tax");
+    EXPECT_EQ(picker->shownLines(), (QStringList{"Inbox ✓", "—", "Finance", "Taxes"}));
+    key(picker->searchField(), Qt::Key_Down);
+    key(picker->searchField(), Qt::Key_Down);
+    key(picker->searchField(), Qt::Key_Down);
+    key(picker->searchField(), Qt::Key_Down);  // stays on the last row
+    EXPECT_EQ(picker->highlightedIndex(), 2);
+    key(picker->searchField(), Qt::Key_Return);
+    EXPECT_EQ(stored("t1")->parentableId, "pr-tax");
+    EXPECT_EQ(stored("t1")->parentableType, "Project");
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(ListPickersTest, RepeatPickerOffersPresetsFromTheTaskDayAndKeysWalkThem)
+{
+    WendrilTask t = task(QStringLiteral("t1"));
+    t.plannedAt = utc(2026, 3, 12, 12, 0, 0);  // a Thursday
+    insert(t);
+    auto picker = open<RepeatPickerView>("t1");
+    EXPECT_EQ(picker->closeButton()->accessibleName(), "Close repeat picker");
+    QStringList labels;
+    for (HoverablePickerRow* row : picker->rows())
+        labels << row->text();
+    EXPECT_EQ(labels, (QStringList{"Every Day", "Every Weekday", "Weekly on Thursday", "Monthly on the 12th",
+                          "Yearly on Mar 12", "After Completion…", "Custom…"}));
+    EXPECT_TRUE(picker->rows()[0]->isHighlighted());
+    QWidget* to = picker.get();
+    for (int i = 0; i < 8; ++i)
+        key(to, Qt::Key_Down);
+    EXPECT_EQ(picker->focusIndex(), 6);  // no rule: no Stop Repeating
+    key(to, Qt::Key_Return);
+    ASSERT_TRUE(picker->isShowingCustomEditor());
+    key(to, Qt::Key_Down);  // the editor's own
+    key(to, Qt::Key_Escape);
+    EXPECT_FALSE(picker->isShowingCustomEditor());
+    EXPECT_EQ(picker->focusIndex(), 6);
+    key(to, Qt::Key_Escape);
+    EXPECT_EQ(dismissals, 1);
+}
+
+TEST_F(ListPickersTest, CustomRuleSummarisesAsEditedAndDoneSavesIt)
+{
+    WendrilTask t = task(QStringLiteral("t1"));
+    t.plannedAt = utc(2026, 3, 12, 12, 0, 0);
+    insert(t);
+    auto picker = open<RepeatPickerView>("t1");
+    picker->setShowCustomEditor(true);
+    EXPECT_EQ(picker->summaryLabel()->text(), "Every day");
+    picker->minusButton()->click();
+    EXPECT_EQ(picker->draft().interval, 1);
+    picker->plusButton()->click();
+    EXPECT_EQ(picker->unitMenu()->text(), "days ⌄");
+    picker->unitMenu()->menu()->actions().at(1)->trigger();  // weeks
+    ASSERT_TRUE(picker->weekdayChip(0)->isVisible());
+    picker->weekdayChip(3)->click();  // the anchor's Thursday off
+    picker->weekdayChip(0)->click();
+    picker->weekdayChip(2)->click();
+    EXPECT_EQ(picker->summaryLabel()->text(), "Every 2 weeks on Mon, Wed");
+    picker->modeSegments()->button(1)->click();
+    EXPECT_FALSE(picker->weekdayChip(0)->isVisible());
+    EXPECT_EQ(picker->summaryLabel()->text(), "2 weeks after completion");
+    picker->modeSegments()->button(0)->click();
+    picker->doneButton()->click();
+    EXPECT_EQ(dismissals, 1);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->recurrenceStore().rulesById().empty(); }));
+    const RecurrenceRule& rule = state->recurrenceStore().rulesById().begin()->second;
+    EXPECT_EQ(rule.freq, RecurrenceFreq::Weekly);
+    EXPECT_EQ(rule.interval, 2);
+    EXPECT_EQ(rule.byWeekday, 0b101);
+    EXPECT_EQ(rule.startDate, "2026-03-12");
+}
+
+TEST_F(ListPickersTest, RepeatOnANoteClosesAndSaysItCannotRepeat)
+{
+    WendrilTask note = task(QStringLiteral("n1"));
+    note.taskType = 0;
+    insert(note);
+    auto picker = open<RepeatPickerView>("n1");
+    key(picker.get(), Qt::Key_Return);  // Every Day
+    EXPECT_EQ(dismissals, 1);
+    ASSERT_TRUE(processEventsUntil([&] { return !toasts().isEmpty(); }));
+    EXPECT_EQ(toasts(), QStringList{"A note can't repeat."});
+    EXPECT_TRUE(state->recurrenceStore().rulesById().empty());
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -1,0 +1,353 @@
+#include "pickers/DeadlinePickerView.h"
+#include "pickers/PickerFrame.h"
+#include "pickers/ScheduleBadgeView.h"
+#include "pickers/SchedulePickerView.h"
+#include "pickers/SharedCalendarView.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/state/AppStateFixture.h"
+#include "design/Controls.h"
+
+#include <QCursor>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+using namespace pickers;
+
+// The fixture's clock reads Tuesday 10 March 2026, 09:00 UTC.
+class SchedulePickersTest : public AppStateFixture {
+protected:
+    void settle() { design::test::spin(30); }
+
+    std::unique_ptr<SchedulePickerView> whenPicker(const QString& id)
+    {
+        auto picker = std::make_unique<SchedulePickerView>(
+            *state, design.context, *stored(id), [this] { ++dismissals; });
+        picker->show();
+        settle();
+        return picker;
+    }
+    std::unique_ptr<DeadlinePickerView> deadlinePicker(const QString& id)
+    {
+        auto picker = std::make_unique<DeadlinePickerView>(
+            *state, design.context, *stored(id), [this] { ++dismissals; });
+        picker->show();
+        settle();
+        return picker;
+    }
+    // Planned on the day at noon, in the section (none: no section).
+    void plan(const QString& id, const QDate& day, std::optional<qint64> section, double index = 0)
+    {
+        WendrilTask t = task(id);
+        t.plannedAt = QDateTime(day, QTime(12, 0), QTimeZone::utc());
+        t.pinnedType = section;
+        if (section)
+            t.sortIndexPinned = index;
+        insert(t);
+    }
+    void clickDay(SchedulePickerView& picker, const QDate& day, Qt::KeyboardModifiers keys = {})
+    {
+        const QRect cell = picker.inlineCalendar()->cellRect(day);
+        ASSERT_FALSE(cell.isEmpty()) << day.toString().toStdString();
+        QTest::mouseClick(picker.inlineCalendar(), Qt::LeftButton, keys, cell.center());
+    }
+    void key(QWidget* to, Qt::Key k, Qt::KeyboardModifiers keys = {}) { QTest::keyClick(to, k, keys); }
+    QDate plannedDay(const QString& id) { return stored(id)->plannedAt->toTimeZone(QTimeZone::utc()).date(); }
+
+    design::test::Design design;
+    int dismissals = 0;
+};
+
+TEST_F(SchedulePickersTest, AClickDatesShiftClickFillsBig3OrSaysItIsFullAndShiftCtrlPlansTheEvening)
+{
+    insertTasks({"plain", "big", "overflow", "evening"});
+    for (int i = 0; i < 3; ++i)
+        plan(QStringLiteral("full-%1").arg(i), QDate(2026, 3, 13), 0, i);
+
+    clickDay(*whenPicker("plain"), QDate(2026, 3, 12));
+    EXPECT_EQ(plannedDay("plain"), QDate(2026, 3, 12));
+    EXPECT_FALSE(stored("plain")->pinnedType);
+
+    clickDay(*whenPicker("big"), QDate(2026, 3, 12), Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(stored("big")->pinnedType, 0);
+    EXPECT_TRUE(toasts().isEmpty());
+
+    clickDay(*whenPicker("overflow"), QDate(2026, 3, 13), Qt::ShiftModifier);
+    EXPECT_EQ(stored("overflow")->pinnedType, 1);
+    EXPECT_EQ(toasts(), QStringList{"Big 3 is full — moved to Other"});
+
+    clickDay(*whenPicker("evening"), QDate(2026, 3, 13), Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(stored("evening")->pinnedType, 2);
+    EXPECT_EQ(plannedDay("evening"), QDate(2026, 3, 13));
+    EXPECT_EQ(dismissals, 4);
+}
+
+TEST_F(SchedulePickersTest, HoveringADaySummarisesItsTasksAndEventsAndShiftPreviewsTheStar)
+{
+    insertTasks({"t1"});
+    plan("a", QDate(2026, 3, 17), 0);
+    plan("b", QDate(2026, 3, 17), 2);
+    plan("c", QDate(2026, 3, 17), 2, 1);
+    CalendarEvent meeting;
+    meeting.id = QStringLiteral("standup");
+    meeting.startAt = utc(2026, 3, 17, 10, 0, 0);
+    insert(meeting);
+
+    auto picker = whenPicker("t1");
+    InlineCalendarView* calendar = picker->inlineCalendar();
+    const QPoint onDay = calendar->cellRect(QDate(2026, 3, 17)).center();
+    QTest::mouseMove(calendar, onDay);
+    EXPECT_EQ(calendar->headerText(), "Tue Mar 17 · 3 tasks (1★ 2☽) · 1 event");
+    EXPECT_EQ(calendar->cellAt(1, 1).density, (DensityInfo{1, 2, 0, 1}));
+
+    QTest::keyPress(picker->searchField(), Qt::Key_Shift);
+    EXPECT_TRUE(calendar->cellAt(1, 1).showStarOverlay);
+    QTest::keyRelease(picker->searchField(), Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_FALSE(calendar->cellAt(1, 1).showStarOverlay);
+
+    QTest::mouseMove(calendar, QPoint(2, 2));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(calendar, &leave);
+    EXPECT_EQ(calendar->headerText(), "Mo Tu We Th Fr Sa Su");
+}
+
+TEST_F(SchedulePickersTest, TypedDaysOfferRowsAndReturnTakesTheFirst)
+{
+    insertTasks({"t1"});
+    auto picker = whenPicker("t1");
+    auto labels = [&] {
+        QStringList out;
+        for (HoverablePickerRow* row : picker->suggestionRows())
+            out << row->text() + " / " + row->trailingText();
+        return out;
+    };
+    QTest::keyClicks(picker->searchField(), "next fri");
+    EXPECT_EQ(labels(), QStringList{"Next Friday / Friday"});
+    picker->searchField()->clear();
+    QTest::keyClicks(picker->searchField(), "in 3");
+    EXPECT_EQ(labels(), QStringList{"In 3 days / Friday"});
+    picker->searchField()->selectAll();
+    QTest::keyClicks(picker->searchField(), "tom");
+    EXPECT_EQ(labels(), QStringList{"Tomorrow / Tomorrow"});
+    EXPECT_TRUE(picker->suggestionRows()[0]->isVisible());
+    EXPECT_FALSE(picker->inlineCalendar()->isVisible());
+
+    key(picker->searchField(), Qt::Key_Return);
+    EXPECT_EQ(plannedDay("t1"), QDate(2026, 3, 11));
+    EXPECT_EQ(dismissals, 1);
+}
+
+TEST_F(SchedulePickersTest, EscapeEmptiesTheFieldThenCloses)
+{
+    insertTasks({"t1"});
+    auto picker = whenPicker("t1");
+    QTest::keyClicks(picker->searchField(), "tom");
+    key(picker->searchField(), Qt::Key_Down);
+    key(picker->searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(picker->searchField()->text().isEmpty());
+    EXPECT_TRUE(picker->suggestions().empty());
+    EXPECT_TRUE(picker->pickerFocus() == PickerFocus::onRow(QuickOptionRow::Today));
+    EXPECT_EQ(dismissals, 0);
+    key(picker->searchField(), Qt::Key_Escape);
+    EXPECT_EQ(dismissals, 1);
+    EXPECT_FALSE(stored("t1")->plannedAt);
+}
+
+TEST_F(SchedulePickersTest, ArrowKeysWalkOneHighlightAndReturnDatesTheFocusedDay)
+{
+    insertTasks({"t1"});
+    auto picker = whenPicker("t1");
+    QLineEdit* field = picker->searchField();
+    EXPECT_TRUE(picker->row(QuickOptionRow::Today)->isHighlighted());
+    key(field, Qt::Key_Up);
+    EXPECT_TRUE(picker->pickerFocus() == PickerFocus::onRow(QuickOptionRow::Today));
+    key(field, Qt::Key_Down);
+    key(field, Qt::Key_Down);
+    EXPECT_TRUE(picker->pickerFocus() == PickerFocus::onCell(0, 1));  // today, a Tuesday
+    EXPECT_FALSE(picker->row(QuickOptionRow::Today)->isHighlighted());
+    key(field, Qt::Key_Right);
+    EXPECT_TRUE(picker->inlineCalendar()->cellAt(0, 2).isKeyboardFocused);
+    key(field, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(plannedDay("t1"), QDate(2026, 3, 11));
+    EXPECT_EQ(stored("t1")->pinnedType, 0);
+}
+
+TEST_F(SchedulePickersTest, ARestingPointerDoesNotStealTheHighlight)
+{
+    insertTasks({"t1"});
+    auto picker = whenPicker("t1");
+    QCursor::setPos(QPoint(400, 400));
+    key(picker->searchField(), Qt::Key_Down);
+    ASSERT_TRUE(picker->pickerFocus() == PickerFocus::onRow(QuickOptionRow::Evening));
+    picker->row(QuickOptionRow::Someday)->onHoverChange(true);
+    EXPECT_TRUE(picker->pickerFocus() == PickerFocus::onRow(QuickOptionRow::Evening));
+    QCursor::setPos(QPoint(460, 400));
+    picker->row(QuickOptionRow::Someday)->onHoverChange(true);
+    EXPECT_TRUE(picker->pickerFocus() == PickerFocus::onRow(QuickOptionRow::Someday));
+    // Leaving keeps the highlight where it is.
+    picker->row(QuickOptionRow::Someday)->onHoverChange(false);
+    EXPECT_TRUE(picker->row(QuickOptionRow::Someday)->isHighlighted());
+}
+
+TEST_F(SchedulePickersTest, TheArrowOpensTheMonthCalendarAndEscapeOrBackReturns)
+{
+    WendrilTask t = task("t1");
+    t.someday = true;
+    insert(t);
+    auto picker = whenPicker("t1");
+    EXPECT_EQ(picker->closeButton()->accessibleName(), "Close schedule picker");
+    ASSERT_TRUE(picker->row(QuickOptionRow::Clear));  // in Someday: Clear schedule is offered
+    const QRect arrow = picker->inlineCalendar()->slotRect(3, 6);
+    QTest::mouseClick(picker->inlineCalendar(), Qt::LeftButton, {}, arrow.center());
+    ASSERT_TRUE(picker->isShowingFullCalendar());
+    ASSERT_TRUE(picker->monthCalendar());
+    EXPECT_EQ(picker->backButton()->accessibleName(), "Back to month view");
+    EXPECT_EQ(picker->backButton()->toolTip(), "Back");
+    settle();
+    // The month calendar takes the arrow keys: Right then Return picks tomorrow.
+    EXPECT_EQ(picker->monthCalendar()->keyboardFocusedDate(), QDate(2026, 3, 10));
+    key(picker->searchField(), Qt::Key_Escape);
+    EXPECT_FALSE(picker->isShowingFullCalendar());
+    EXPECT_EQ(dismissals, 0);
+
+    picker->setShowFullCalendar(true);
+    settle();
+    key(picker->searchField(), Qt::Key_Right);
+    key(picker->searchField(), Qt::Key_Return);
+    EXPECT_EQ(plannedDay("t1"), QDate(2026, 3, 11));
+    EXPECT_FALSE(stored("t1")->someday);
+    EXPECT_EQ(dismissals, 1);
+}
+
+TEST_F(SchedulePickersTest, TheFixedRowsWriteAndATaskWithoutADayHasNoClearRow)
+{
+    insertTasks({"t1", "t2"});
+    auto picker = whenPicker("t1");
+    EXPECT_FALSE(picker->row(QuickOptionRow::Clear));
+    QTest::mouseClick(picker->row(QuickOptionRow::Evening), Qt::LeftButton);
+    EXPECT_EQ(stored("t1")->pinnedType, 2);
+    EXPECT_EQ(plannedDay("t1"), QDate(2026, 3, 10));
+
+    auto second = whenPicker("t2");
+    QTest::mouseClick(second->row(QuickOptionRow::Someday), Qt::LeftButton);
+    EXPECT_TRUE(stored("t2")->someday);
+    EXPECT_EQ(dismissals, 2);
+}
+
+TEST_F(SchedulePickersTest, TheMonthCalendarSummarisesAHoveredDayAndReportsAClick)
+{
+    plan("a", QDate(2026, 3, 20), std::nullopt);
+    SharedCalendarView calendar(*state, design.context, {std::nullopt, false, false});
+    std::optional<QDateTime> chosen;
+    Qt::KeyboardModifiers held;
+    calendar.onSelectDate = [&](const QDateTime& day, Qt::KeyboardModifiers keys) {
+        chosen = day;
+        held = keys;
+    };
+    calendar.resize(260, 254);
+    calendar.show();
+    design::test::processEventsUntil([&] { return calendar.scrollArea()->verticalScrollBar()->value() > 0; }, 3000);
+    const QDate day(2026, 3, 20);
+    calendar.scrollToDay(day, false);
+    // Hovers count once the scrolling has settled.
+    ASSERT_TRUE(design::test::processEventsUntil([&] { return !calendar.isScrolling(); }, 3000));
+    const QRect cell = calendar.cellRect(day);
+    calendar.hoverChanged(day);
+    EXPECT_EQ(calendar.headerText(), "Fri Mar 20 · 1 task");
+    EXPECT_TRUE(calendar.cellFor(QDate(2026, 3, 10)).isToday);
+    EXPECT_EQ(calendar.cellFor(QDate(2026, 4, 1)).monthLabel, QStringLiteral("Apr"));
+    EXPECT_EQ(calendar.cellFor(QDate(2027, 1, 1)).monthLabel, QStringLiteral("Jan 27"));
+    QTest::mouseClick(calendar.grid(), Qt::LeftButton, Qt::ShiftModifier, cell.center());
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, utc(2026, 3, 20, 0, 0, 0));
+    EXPECT_EQ(held, Qt::ShiftModifier);
+}
+
+TEST_F(SchedulePickersTest, DeadlineReturnAfterTheHandoffSetsTheCalendarsDay)
+{
+    insertTasks({"t1"});
+    auto picker = deadlinePicker("t1");
+    EXPECT_EQ(picker->headerText(), "Set deadline");
+    EXPECT_EQ(picker->closeButton()->accessibleName(), "Close deadline picker");
+    EXPECT_FALSE(picker->row(DeadlinePickerFocus::Clear));
+    QLineEdit* field = picker->searchField();
+    for (int i = 0; i < 3; ++i)
+        key(field, Qt::Key_Down);
+    EXPECT_EQ(picker->pickerFocus(), DeadlinePickerFocus::InTwoWeeks);
+    key(field, Qt::Key_Down);  // past the last row: the calendar has the keyboard
+    ASSERT_TRUE(picker->calendarHasFocus());
+    settle();
+    EXPECT_EQ(picker->calendar()->keyboardFocusedDate(), QDate(2026, 3, 10));
+    EXPECT_TRUE(picker->row(DeadlinePickerFocus::InTwoWeeks)->isHighlighted());
+    key(field, Qt::Key_Right);
+    key(field, Qt::Key_Return);
+    EXPECT_EQ(stored("t1")->dueAt, utc(2026, 3, 11, 0, 0, 0));
+    EXPECT_EQ(dismissals, 1);
+}
+
+TEST_F(SchedulePickersTest, DeadlineQuickOptionsTypedDaysAndClear)
+{
+    WendrilTask due = task("due");
+    due.dueAt = utc(2026, 3, 9, 0, 0, 0);
+    insert(due);
+    insertTasks({"t1"});
+
+    auto picker = deadlinePicker("due");
+    EXPECT_EQ(picker->headerText(), "Overdue by 1 day");
+    key(picker->searchField(), Qt::Key_Down);
+    key(picker->searchField(), Qt::Key_Down);
+    key(picker->searchField(), Qt::Key_Return);  // Next week: the next Monday
+    EXPECT_EQ(stored("due")->dueAt, utc(2026, 3, 16, 0, 0, 0));
+
+    auto typed = deadlinePicker("t1");
+    QTest::keyClicks(typed->searchField(), "in 3");
+    ASSERT_EQ(typed->suggestionRows().size(), 1u);
+    EXPECT_EQ(typed->suggestionRows()[0]->trailingText(), "13 Mar");
+    key(typed->searchField(), Qt::Key_Escape);
+    EXPECT_TRUE(typed->suggestions().empty());
+    QTest::keyClicks(typed->searchField(), "in 3");
+    QTest::mouseClick(typed->suggestionRows()[0], Qt::LeftButton);
+    EXPECT_EQ(stored("t1")->dueAt, utc(2026, 3, 13, 0, 0, 0));
+
+    auto clearing = deadlinePicker("due");
+    ASSERT_TRUE(clearing->row(DeadlinePickerFocus::Clear));
+    QTest::mouseClick(clearing->row(DeadlinePickerFocus::Clear), Qt::LeftButton);
+    EXPECT_FALSE(stored("due")->dueAt);
+    EXPECT_EQ(dismissals, 3);
+}
+
+TEST(DeadlineText, CountsFromTheActiveDay)
+{
+    const Calendar calendar{QTimeZone::utc()};
+    const QDateTime now = utc(2026, 3, 10, 9, 0, 0);
+    EXPECT_EQ(relativeDeadlineText(utc(2026, 3, 10, 0, 0, 0), now, calendar), "Due today");
+    EXPECT_EQ(relativeDeadlineText(utc(2026, 3, 11, 0, 0, 0), now, calendar), "Due tomorrow");
+    EXPECT_EQ(relativeDeadlineText(utc(2026, 3, 16, 0, 0, 0), now, calendar), "Due in 6 days");
+    EXPECT_EQ(relativeDeadlineText(utc(2026, 3, 17, 0, 0, 0), now, calendar), "Due 17 Mar");
+    EXPECT_EQ(relativeDeadlineText(utc(2026, 3, 5, 0, 0, 0), now, calendar), "Overdue by 5 days");
+    // Before 05:00 the previous day is still today.
+    EXPECT_EQ(relativeDeadlineText(utc(2026, 3, 10, 0, 0, 0), utc(2026, 3, 10, 3, 0, 0), calendar), "Due tomorrow");
+}
+
+TEST_F(SchedulePickersTest, TheBadgeShowsAPlannedDayAndHidesItOnItsOwnDay)
+{
+    WendrilTask later = task("later");
+    later.plannedAt = utc(2026, 3, 12, 12, 0, 0);
+    later.pinnedType = 2;
+    ScheduleBadgeView badge(design.context, clock, [this] { return calendar; });
+    badge.setInputs({later, false, TimelineDirection::Forward, std::nullopt});
+    EXPECT_EQ(badge.indicator(), (BadgeIndicator{BadgeIndicator::Kind::Date, "Thu", 2}));
+    EXPECT_EQ(badge.accessibleName(), "Thu");
+    EXPECT_GT(badge.sizeHint().width(), 20);
+    badge.setInputs({later, false, TimelineDirection::Forward, utc(2026, 3, 12, 0, 0, 0)});
+    EXPECT_EQ(badge.indicator().kind, BadgeIndicator::Kind::None);
+    EXPECT_TRUE(badge.isHidden());
+}
+
+}  // namespace
+}  // namespace wendril::test

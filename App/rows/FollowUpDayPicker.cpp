@@ -3,6 +3,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
+#include "pickers/SharedCalendarView.h"
 
 #include "days/DayNavigation.h"
 #include "models/FollowUp.h"
@@ -142,10 +143,19 @@ FollowUpDayPicker::FollowUpDayPicker(DesignContext& context, const Clock& clock,
 
 QWidget* FollowUpDayPicker::makeCalendar()
 {
-    // The shared month calendar comes with the pickers; until then the
-    // quick rows are the choices.
-    Q_UNUSED(appState_);
-    return nullptr;
+    // The calendar reads the day plans; without the application's state
+    // (a test, a gallery) the quick rows are the choices.
+    if (!appState_)
+        return nullptr;
+    pickers::SharedCalendarView::Options options;
+    options.selectedDate = DayNavigation::date(day_, calendarOf_());
+    options.isDeadlineMode = true;
+    options.keyboardNavEnabled = false;
+    auto* calendar = new pickers::SharedCalendarView(*appState_, context_, options, this);
+    calendar->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers) {
+        choose(DayNavigation::dayString(day, calendarOf_()));
+    };
+    return calendar;
 }
 
 QString FollowUpDayPicker::target(int daysOut) const
@@ -155,9 +165,19 @@ QString FollowUpDayPicker::target(int daysOut) const
 
 void FollowUpDayPicker::setDay(const QString& day)
 {
+    const bool changed = day != day_;
     day_ = day;
     for (auto* row : rows_)
         row->update();
+    // The calendar marks the day it was built with: a new day, a new
+    // calendar (after the click that chose it has been handled).
+    if (changed && calendar_) {
+        QWidget* old = calendar_;
+        calendar_ = makeCalendar();
+        layout()->replaceWidget(old, calendar_);
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 void FollowUpDayPicker::choose(const QString& day)

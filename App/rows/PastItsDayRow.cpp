@@ -5,6 +5,10 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Popover.h"
+#include "pickers/PickerFrame.h"
+#include "pickers/SharedCalendarView.h"
+// After the calendar, which its header uses whole.
+#include "pickers/SchedulePickerView.h"
 #include "state/AppState.h"
 #include "stores/TaskStore.h"
 
@@ -164,13 +168,6 @@ QList<QAbstractButton*> PastItsDayRow::chips() const
     return list;
 }
 
-QWidget* PastItsDayRow::makeSchedulePicker()
-{
-    // The When picker comes with the pickers; until then the chip only
-    // holds the row's accessory open.
-    return nullptr;
-}
-
 void PastItsDayRow::setPickerPresented(bool presented)
 {
     if (pickerPresented_ == presented)
@@ -178,16 +175,18 @@ void PastItsDayRow::setPickerPresented(bool presented)
     pickerPresented_ = presented;
     setKeepsAccessoryVisible(presented);
     if (presented) {
-        if (QWidget* picker = makeSchedulePicker()) {
-            popover_ = new Popover(design_, picker, window());
-            connect(popover_, &Popover::closed, this, [this] { setPickerPresented(false); });
-            popover_->open(this, Popover::Edge::Bottom);
-        }
+        // Under the row; the picker writes the day, then closes.
+        AppState* state = &state_;
+        const WendrilTask shown = task();
+        DesignContext* design = &design_;
+        popover_ = pickers::presentPicker(design_, this, [state, shown, design](std::function<void()> dismiss) {
+            return new pickers::SchedulePickerView(*state, *design, shown, std::move(dismiss));
+        });
+        connect(popover_, &Popover::closed, this, [this] { setPickerPresented(false); });
     } else if (popover_) {
         Popover* open = popover_;
         popover_ = nullptr;
         open->hide();
-        open->deleteLater();
     }
     Q_EMIT pickerPresentedChanged(presented);
 }

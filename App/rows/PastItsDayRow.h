@@ -52,7 +52,6 @@ Q_SIGNALS:
 
 private:
     QWidget* makeChips();
-    QWidget* makeSchedulePicker();
 
     AppState& state_;
     design::DesignContext& design_;

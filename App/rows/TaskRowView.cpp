@@ -209,6 +209,7 @@ TaskRowView::TaskRowView(RowContext context, Inputs inputs, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     fill_ = TaskRowText::checkboxState(inputs_.task) == CheckboxState::Checked ? 1 : 0;
     setHoverAccessory(inputs_.hoverAccessory);
+    refreshBadge();
     setFixedHeight(rowHeight());
     connect(&context_.design, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     if (context_.followUps) {
@@ -243,6 +244,7 @@ void TaskRowView::setTask(const WendrilTask& task)
             grow->start(QAbstractAnimation::DeleteWhenStopped);
         }
     }
+    refreshBadge();
     setFixedHeight(rowHeight());
     placeChildren();
     update();
@@ -283,17 +285,24 @@ void TaskRowView::setNames(const std::optional<QString>& projectName, const std:
     update();
 }
 
-void TaskRowView::setScheduleBadge(QWidget* badge)
+void TaskRowView::refreshBadge()
 {
-    if (badge_)
-        badge_->deleteLater();
-    badge_ = badge;
-    if (badge) {
-        badge->setParent(this);
-        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-        badge->show();
+    if (inputs_.dayMarker) {
+        if (badge_)
+            badge_->hide();
+        return;
     }
-    placeChildren();
+    const pickers::ScheduleBadgeInputs badge{inputs_.task, inputs_.configuration.mdHideDate,
+        inputs_.configuration.timelineDirection, inputs_.placementDay};
+    // Most rows show no badge: they get no widget for it.
+    if (!badge_) {
+        if (pickers::resolveIndicator(badge, context_.clock.now(), context_.calendar()).kind
+            == pickers::BadgeIndicator::Kind::None)
+            return;
+        badge_ = new pickers::ScheduleBadgeView(context_.design, context_.clock, context_.calendar, this);
+    }
+    badge_->setInputs(badge);
+    badge_->show();
 }
 
 // --- Derived values ----------------------------------------------------------
@@ -594,7 +603,6 @@ void TaskRowView::placeChildren()
     const Layout l = layout();
     if (badge_) {
         badge_->setGeometry(l.badge.toRect());
-        badge_->setVisible(!inputs_.dayMarker && !l.badge.isEmpty());
     }
     if (QWidget* accessory = inputs_.hoverAccessory) {
         accessory->setGeometry(l.accessory.toRect());

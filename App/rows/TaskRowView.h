@@ -16,6 +16,8 @@
 
 #include "rows/CheckboxView.h"
 
+#include "pickers/ScheduleBadgeView.h"
+
 #include "models/WendrilTask.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
@@ -62,7 +64,7 @@ struct RowContext {
 };
 
 enum class TaskRowHeight { Sm, Md };
-enum class TimelineDirection { Forward, Backward };
+using TimelineDirection = pickers::TimelineDirection;
 
 struct TaskRowConfiguration {
     TaskRowHeight height = TaskRowHeight::Sm;
@@ -137,9 +139,8 @@ public:
     void setContextMenuProvider(ContextMenuProvider provider) { menuProvider_ = std::move(provider); }
     void setOnTap(std::function<void(Qt::KeyboardModifiers)> onTap) { inputs_.onTap = std::move(onTap); }
     void setOnToggle(std::function<void()> onToggle) { inputs_.onToggle = std::move(onToggle); }
-    // The schedule badge's widget, placed where the badge goes (none: the
-    // day marker or nothing).
-    void setScheduleBadge(QWidget* badge);
+    // The schedule badge where it shows something (none with a day marker).
+    pickers::ScheduleBadgeView* scheduleBadge() const { return badge_; }
 
     // What the row shows, derived afresh at each call.
     QString displayTitle() const;
@@ -205,12 +206,13 @@ private:
     void setHovered(bool hovered);
     void placeChildren();
     void startDrag();
+    void refreshBadge();
 
     RowContext context_;
     Inputs inputs_;
     ContextMenuProvider menuProvider_;
     std::vector<std::pair<QString, std::function<void()>>> extraActions_;
-    QPointer<QWidget> badge_;
+    QPointer<pickers::ScheduleBadgeView> badge_;
     bool hovered_ = false;
     bool leadingHovered_ = false;
     double hoverAmount_ = 0;

@@ -2,6 +2,9 @@
 #include "rows/GhostTaskRow.h"
 #include "rows/PastItsDayRow.h"
 
+#include "pickers/SharedCalendarView.h"
+#include "pickers/SchedulePickerView.h"
+
 #include "app/rows/RowFixtures.h"
 #include "app/state/AppStateFixture.h"
 #include "design/AccessibilityActions.h"
@@ -196,7 +199,10 @@ TEST_F(PastItsDayRows, ChipsMenuAndActionsReportToTheHost)
     EXPECT_TRUE(row.isPickerPresented()) << "New day opens the picker";
     EXPECT_EQ(chips.size(), 1u) << "and reports nothing";
     EXPECT_TRUE(row.isAccessoryShown()) << "the chips stay while the picker is open";
-    row.setPickerPresented(false);
+    ASSERT_TRUE(row.pickerPopover());
+    EXPECT_TRUE(row.pickerPopover()->findChild<pickers::SchedulePickerView*>()) << "the When picker";
+    row.pickerPopover()->hide();
+    EXPECT_FALSE(row.isPickerPresented()) << "closing the popover writes false";
     EXPECT_FALSE(row.isAccessoryShown());
 
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(100, 10), row.mapToGlobal(QPoint(100, 10)));

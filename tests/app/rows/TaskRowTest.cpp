@@ -143,6 +143,22 @@ TEST(TaskRow, HeightAndSecondLine)
     EXPECT_EQ(projectOnly->height(), 32);
 }
 
+TEST(TaskRow, ScheduleBadgeOrDayMarker)
+{
+    PlainRows rows;
+    WendrilTask planned = task("p", "Water the plants");
+    planned.plannedAt = utc(2026, 3, 12, 9, 0, 0);
+    auto badged = rows.row(planned);
+    ASSERT_TRUE(badged->scheduleBadge());
+    EXPECT_NE(badged->scheduleBadge()->indicator().kind, pickers::BadgeIndicator::Kind::None);
+    EXPECT_GT(badged->titleRect().left(), badged->scheduleBadge()->geometry().right()) << "the title follows the badge";
+    TaskRowView::Inputs marked;
+    marked.task = planned;
+    marked.dayMarker = QStringLiteral("Thu");
+    EXPECT_FALSE(rows.row(marked)->scheduleBadge()) << "a day marker stands in place of the badge";
+    EXPECT_FALSE(rows.row(task("plain"))->scheduleBadge()) << "nothing to show, no badge";
+}
+
 TEST(TaskRow, ChipsShowThreeAndCountTheRest)
 {
     PlainRows rows;

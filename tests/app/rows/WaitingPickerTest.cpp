@@ -3,6 +3,7 @@
 
 #include "app/rows/RowFixtures.h"
 #include "app/state/AppStateFixture.h"
+#include "pickers/SharedCalendarView.h"
 #include "stores/FollowUpStore.h"
 
 #include <QLineEdit>
@@ -88,6 +89,12 @@ TEST_F(WaitingPicker, NamesAreOfferedPrefixFirstAndWaitNeedsAName)
     EXPECT_FALSE(picker->takeBackButton());
     EXPECT_EQ(picker->suggestions().size(), 2);
     EXPECT_EQ(picker->day(), "2026-03-17") << "a week out";
+    auto* calendar = qobject_cast<pickers::SharedCalendarView*>(picker->dayPicker()->calendarView());
+    ASSERT_TRUE(calendar) << "the month calendar under the quick rows";
+    calendar->onSelectDate(utc(2026, 4, 2, 0, 0, 0), Qt::NoModifier);
+    EXPECT_EQ(picker->day(), "2026-04-02");
+    QTest::mouseClick(picker->dayPicker()->quickRowButton(1), Qt::LeftButton);
+    EXPECT_EQ(picker->day(), "2026-03-17");
 
     QTest::keyClicks(picker->nameField(), "ac");
     EXPECT_EQ(picker->suggestions(), (QStringList{"Accounts", "Back office"}));

@@ -58,6 +58,7 @@ TEST_P(TaskRowScreenshots, Gallery)
     soon.dueAt = utc(2026, 3, 14, 12, 0, 0);
     soon.description = QStringLiteral("Flights, then the hotel");
     soon.recurrenceRuleId = QStringLiteral("r-1");
+    soon.plannedAt = utc(2026, 3, 12, 9, 0, 0);
     WendrilTask chase = task("g-chase", "Hear back on the quote");
     WendrilTask waits = task("g-waits", "Contract signed #waiting");
     WendrilTask done = completed(task("g-done", "Pay the rent"), utc(2026, 3, 10, 8, 0, 0));

@@ -170,7 +170,7 @@ void DeadlinePickerView::dismiss()
     if (dismissed_)
         return;
     dismissed_ = true;
-    keyMonitor_.reset();
+    retireMonitor(keyMonitor_);
     if (onDismiss_)
         onDismiss_();
 }
@@ -266,7 +266,7 @@ void DeadlinePickerView::showEvent(QShowEvent* event)
 void DeadlinePickerView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    keyMonitor_.reset();
+    retireMonitor(keyMonitor_);
 }
 
 bool DeadlinePickerView::handleKey(QKeyEvent* event)

@@ -146,7 +146,7 @@ void ListPicker::dismiss()
     if (dismissed_)
         return;
     dismissed_ = true;
-    keyMonitor_.reset();
+    retireMonitor(keyMonitor_);
     if (onDismiss_)
         onDismiss_();
 }
@@ -166,7 +166,7 @@ void ListPicker::showEvent(QShowEvent* event)
 void ListPicker::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    keyMonitor_.reset();
+    retireMonitor(keyMonitor_);
 }
 
 bool ListPicker::handleKey(int key)

@@ -29,6 +29,10 @@ MovePickerView::MovePickerView(AppState& state, design::DesignContext& context, 
       state_(state), task_(task)
 {
     setAccessibleName(QStringLiteral("Move"));
+    // A pillar or project made, renamed or removed while open shows at once.
+    stores::SidebarViewModel& sidebar = state_.sidebarVM();
+    connect(&sidebar, &stores::SidebarViewModel::foldersChanged, this, &MovePickerView::rebuild);
+    connect(&sidebar, &stores::SidebarViewModel::unassignedProjectsChanged, this, &MovePickerView::rebuild);
     rebuild();
 }
 

@@ -2,6 +2,7 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/EventMonitors.h"
 #include "design/Popover.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
@@ -136,8 +137,11 @@ void HoverablePickerRow::paintEvent(QPaintEvent*)
         x += metrics.horizontalAdvance(prefix);
     }
     painter.setPen(labelColor_());
-    painter.drawText(QRectF(x, 0, std::max(0.0, right - x), height()), Qt::AlignVCenter | Qt::AlignLeft,
-        metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, right - x)));
+    const QString shown = metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, right - x));
+    painter.drawText(QRectF(x, 0, std::max(0.0, right - x), height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    // A label cut short shows in full as the row's help.
+    if (const QString help = shown == text() ? QString() : text(); toolTip() != help)
+        setToolTip(help);
 }
 
 PickerDivider::PickerDivider(design::DesignContext& context, QWidget* parent) : QWidget(parent), context_(context)
@@ -216,6 +220,15 @@ bool ModifierMonitor::eventFilter(QObject*, QEvent* event)
         || key->key() == Qt::Key_Meta)
         changed_(modifiersAfterKey(key->key(), event->type() == QEvent::KeyPress, key->modifiers()));
     return false;
+}
+
+void retireMonitor(std::unique_ptr<design::EventMonitor>& monitor)
+{
+    if (!monitor)
+        return;
+    design::EventMonitor* leaving = monitor.release();
+    qApp->removeEventFilter(leaving);
+    leaving->deleteLater();
 }
 
 void paintPickerCard(QWidget& picker, const design::DesignContext& context)

@@ -14,9 +14,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace wendril::design {
 class DesignContext;
+class EventMonitor;
 class Popover;
 }  // namespace wendril::design
 
@@ -127,6 +129,10 @@ protected:
 private:
     std::function<void(Qt::KeyboardModifiers)> changed_;
 };
+
+// Ends a monitor that may be calling its handler right now: it stops at
+// once and goes away on the next turn of the event loop.
+void retireMonitor(std::unique_ptr<design::EventMonitor>& monitor);
 
 // The picker's card: bgPrimary inside the popover's rounded edge.
 void paintPickerCard(QWidget& picker, const design::DesignContext& context);

@@ -292,7 +292,7 @@ void RepeatPickerView::dismiss()
     if (dismissed_)
         return;
     dismissed_ = true;
-    keyMonitor_.reset();
+    retireMonitor(keyMonitor_);
     if (onDismiss_)
         onDismiss_();
 }
@@ -549,7 +549,7 @@ void RepeatPickerView::showEvent(QShowEvent* event)
 void RepeatPickerView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    keyMonitor_.reset();
+    retireMonitor(keyMonitor_);
 }
 
 bool RepeatPickerView::handleKey(int key)

@@ -4,6 +4,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EventMonitors.h"
+#include "pickers/PickerFrame.h"
 #include "state/AppState.h"
 
 #include <QKeyEvent>
@@ -427,7 +428,7 @@ void SharedCalendarView::startKeyEventMonitor()
 
 void SharedCalendarView::stopKeyEventMonitor()
 {
-    keyMonitor_.reset();
+    retireMonitor(keyMonitor_);
 }
 
 bool SharedCalendarView::handleKey(int key, Qt::KeyboardModifiers modifiers)

@@ -132,8 +132,10 @@ TEST_F(ListPickersTest, MovePickerSearchKeepsMatchingProjectsWithTheirPillar)
     auto picker = open<MovePickerView>("t1");
     EXPECT_TRUE(picker->suggestions().empty());
     auto noMatches = [&] {
-        auto* row = picker->findChild<design::NoResultsRow*>();
-        return row && row->isVisible() ? row->text() : QString();
+        for (auto* row : picker->findChildren<design::NoResultsRow*>())
+            if (row->isVisible())
+                return row->text();
+        return QString();
     };
     QTest::keyClicks(picker->searchField(), "zz");
     EXPECT_EQ(noMatches(), "No matches");

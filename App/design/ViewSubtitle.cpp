@@ -5,6 +5,7 @@
 #include "design/Motion.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -12,31 +13,66 @@ namespace wendril::design {
 
 ViewSubtitle::ViewSubtitle(
     DesignContext& context, PreferenceStore& preferences, const QString& text, const QString& screen, QWidget* parent)
-    : ElidedLabel(text, DSFont::smRegular(), context.roleColor(&ThemePalette::textTertiary), parent), context_(context)
+    : ElidedLabel(text, DSFont::smRegular(), context.roleColor(&ThemePalette::textTertiary), parent)
+    , context_(context)
+    , preferences_(preferences)
+    , screen_(screen)
 {
-    QStringList seen = preferences.string(key).value_or(QString()).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (!seen.contains(screen)) {
-        firstVisit_ = true;
-        seen << screen;
-        std::sort(seen.begin(), seen.end());
-        preferences.setValue(key, seen.join(QLatin1Char(',')));
-    }
-    opacity_ = firstVisit_ ? 1 : 0;
+    setAccessibleName(text);
     // Transparent, it still takes its place.
     effect_ = new QGraphicsOpacityEffect(this);
-    effect_->setOpacity(opacity_);
     setGraphicsEffect(effect_);
+    firstVisit_ = record();
+    setOpacity(firstVisit_ ? 1 : 0);
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+QStringList ViewSubtitle::seenScreens(const PreferenceStore& preferences)
+{
+    return preferences.string(key).value_or(QString()).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+bool ViewSubtitle::record()
+{
+    QStringList seen = seenScreens(preferences_);
+    if (seen.contains(screen_))
+        return false;
+    if (!screen_.isEmpty()) {
+        seen << screen_;
+        seen.removeDuplicates();
+        std::sort(seen.begin(), seen.end());
+        preferences_.setValue(key, seen.join(QLatin1Char(',')));
+    }
+    return true;
+}
+
+void ViewSubtitle::showEvent(QShowEvent* event)
+{
+    // Coming back on screen with the same identity keeps a first visit.
+    if (record() && !firstVisit_) {
+        firstVisit_ = true;
+        if (fade_)
+            fade_->stop();
+        setOpacity(1);
+    }
+    ElidedLabel::showEvent(event);
+}
+
+void ViewSubtitle::setOpacity(double opacity)
+{
+    opacity_ = opacity;
+    effect_->setOpacity(opacity);
 }
 
 void ViewSubtitle::setTitleHovered(bool hovered)
 {
+    titleHovered_ = hovered;
     if (firstVisit_)
         return;
-    Motion::animate(this, context_, opacity_, hovered ? 1.0 : 0.0, DSAnimation::normalAnimation.milliseconds,
-        QEasingCurve(QEasingCurve::OutQuad), [this](const QVariant& value) {
-            opacity_ = value.toDouble();
-            effect_->setOpacity(opacity_);
-        });
+    if (fade_)
+        fade_->stop();
+    fade_ = Motion::animate(this, context_, opacity_, hovered ? 1.0 : 0.0, DSAnimation::normalAnimation.milliseconds,
+        QEasingCurve(QEasingCurve::OutQuad), [this](const QVariant& value) { setOpacity(value.toDouble()); });
 }
 
 }  // namespace wendril::design

@@ -1,0 +1,72 @@
+#pragma once
+
+// The square check control of an actionable task, and the slash of a task
+// that was let go. The box decides nothing: its caller maps the task to a
+// `CheckboxState` and does the write in `onToggle`. The task row paints the
+// same box itself (`paintCheckbox`) so a long list holds no child widgets.
+// There is no haptic engine on this platform, so checking gives no tap.
+
+#include <QAbstractButton>
+#include <QPainterPath>
+#include <QRectF>
+
+#include <functional>
+
+class QVariantAnimation;
+
+namespace wendril::design {
+class DesignContext;
+}
+
+namespace wendril::rows {
+
+enum class CheckboxState { Unchecked, Checked, Canceled, Someday };
+
+// The look of one box.
+struct CheckboxStyle {
+    double size = 16;
+    double borderWidth = 1.5;
+    double glowRadius = 4;
+    double glowOpacity = 0.25;
+};
+
+// One straight segment from the rectangle's top-right corner to its
+// bottom-left corner.
+QPainterPath diagonalLine(const QRectF& rect);
+
+// Paints the box in `rect` (a `style.size` square): `fill` is the grown
+// share of the checked fill, 0 to 1 (it grows from the centre).
+void paintCheckbox(QPainter& painter, const QRectF& rect, CheckboxState state, bool hovered, double fill,
+    const CheckboxStyle& style, const design::DesignContext& context);
+
+class CheckboxView : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    CheckboxView(design::DesignContext& context, CheckboxState state, std::function<void()> onToggle,
+        CheckboxStyle style = {}, QWidget* parent = nullptr);
+
+    CheckboxState state() const { return state_; }
+    // A new state animates its fill over 0.1 s.
+    void setState(CheckboxState state);
+    bool isHovered() const { return hovered_; }
+    double fill() const { return fill_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    // The whole square takes clicks, its transparent corners too.
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+private:
+    design::DesignContext& context_;
+    CheckboxState state_;
+    CheckboxStyle style_;
+    std::function<void()> onToggle_;
+    bool hovered_ = false;
+    double fill_ = 0;
+};
+
+}  // namespace wendril::rows

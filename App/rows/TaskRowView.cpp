@@ -1,0 +1,885 @@
+#include "rows/TaskRowView.h"
+
+#include "rows/NoteIconView.h"
+#include "rows/RowMarks.h"
+
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/DragPayloads.h"
+#include "design/IntegrationIcons.h"
+#include "design/Symbols.h"
+#include "state/AppState.h"
+#include "stores/FollowUpStore.h"
+
+#include "days/DayFormats.h"
+#include "days/DayNavigation.h"
+#include "models/TaskDrag.h"
+#include "models/TaskMarkers.h"
+#include "viewlogic/InboxLetGo.h"
+
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+#include <QVariantAnimation>
+
+namespace wendril::rows {
+
+using namespace design;
+
+namespace {
+
+constexpr double padding = 12;
+constexpr double leadingSize = 16;
+constexpr double leadingGap = 8;
+constexpr double spacing = 4;
+constexpr double glyphSpacing = 3;
+constexpr double glyphSize = 12;
+constexpr double flagSymbolSize = 14;
+constexpr double radius = 6;
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+double textWidth(const QFont& font, const QString& text)
+{
+    return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+}
+
+// One accessible element per row: a button, selected or not, named by the
+// row's description, with the row's named actions.
+class TaskRowAccessible : public QAccessibleWidget {
+public:
+    explicit TaskRowAccessible(TaskRowView* row) : QAccessibleWidget(row, QAccessible::Button) {}
+
+    TaskRowView* row() const { return static_cast<TaskRowView*>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            return row()->accessibilityDescription();
+        case QAccessible::Help:
+        case QAccessible::Description:
+            return row()->accessibilityHint();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = row()->isSelected();
+        return s;
+    }
+    QStringList actionNames() const override { return row()->accessibilityActionNames(); }
+    void doAction(const QString& name) override { row()->runAccessibilityAction(name); }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* rowAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* row = qobject_cast<TaskRowView*>(object))
+        return new TaskRowAccessible(row);
+    return nullptr;
+}
+
+}  // namespace
+
+RowContext RowContext::of(AppState& state, DesignContext& design)
+{
+    AppState* appState = &state;
+    return RowContext{design, state.clock(), [appState] { return appState->calendar(); }, &state.followUpStore(), appState};
+}
+
+// --- Texts -------------------------------------------------------------------
+
+namespace TaskRowText {
+
+QString displayTitle(const QString& title)
+{
+    const TaskMarkers markers = TaskMarkers::parse(title);
+    if (markers.isEmpty())
+        return title;
+    const QString shown = TaskMarkers::displayTitle(title, markers);
+    return shown.isEmpty() ? title : shown;
+}
+
+QString secondLine(bool projectOnly, const std::optional<QString>& projectName, const std::optional<QString>& folderName)
+{
+    if (projectOnly)
+        return projectName.value_or(QString());
+    QStringList names;
+    for (const auto& name : {projectName, folderName}) {
+        if (name && !name->isEmpty())
+            names << *name;
+    }
+    return names.join(QStringLiteral(" / "));
+}
+
+QString deadline(const QDateTime& due, const QDateTime& now, const Calendar& calendar)
+{
+    const int n = DayNavigation::daysFromActiveDay(due, now, calendar);
+    if (n == 0)
+        return QStringLiteral("today");
+    if (n == 1)
+        return QStringLiteral("1 day left");
+    if (n >= 2 && n <= 14)
+        return QStringLiteral("%1 days left").arg(n);
+    if (n == -1)
+        return QStringLiteral("1 day ago");
+    if (n <= -2 && n >= -14)
+        return QStringLiteral("%1 days ago").arg(-n);
+    const QDate day = calendar.day(due);
+    const QString pattern = day.year() == calendar.day(now).year() ? QStringLiteral("d MMM") : QStringLiteral("MMM yyyy");
+    return calendar.locale().toString(day, pattern);
+}
+
+CheckboxState checkboxState(const WendrilTask& task)
+{
+    if (task.completed)
+        return CheckboxState::Checked;
+    if (task.canceled)
+        return CheckboxState::Canceled;
+    if (task.someday)
+        return CheckboxState::Someday;
+    return CheckboxState::Unchecked;
+}
+
+QString checkboxLabel(const WendrilTask& task)
+{
+    switch (checkboxState(task)) {
+    case CheckboxState::Checked:
+        return QStringLiteral("Completed, tap to uncomplete");
+    case CheckboxState::Canceled:
+        return LetGoWording::state;
+    case CheckboxState::Someday:
+        return QStringLiteral("Someday task");
+    case CheckboxState::Unchecked:
+        break;
+    }
+    return QStringLiteral("Mark as complete");
+}
+
+}  // namespace TaskRowText
+
+// --- Layout ------------------------------------------------------------------
+
+struct TaskRowView::Layout {
+    double lineY = 0;  // centre of the first line
+    QRectF leading;
+    QRectF badge;
+    QRectF title;
+    QString titleText;
+    bool titleTruncated = false;
+    QPointF chipsOrigin;
+    std::vector<QRectF> chips;
+    QRectF goal;
+    std::vector<std::pair<QRectF, QString>> glyphs;  // symbol names
+    QRectF accessory;
+    QRectF flag;
+    QRectF secondLine;
+};
+
+TaskRowView::TaskRowView(RowContext context, Inputs inputs, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)), inputs_(std::move(inputs))
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(rowAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    runDrag = [](QDrag& drag) { drag.exec(Qt::MoveAction); };
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fill_ = TaskRowText::checkboxState(inputs_.task) == CheckboxState::Checked ? 1 : 0;
+    setHoverAccessory(inputs_.hoverAccessory);
+    refreshBadge();
+    setFixedHeight(rowHeight());
+    connect(&context_.design, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+    if (context_.followUps) {
+        connect(context_.followUps, &stores::FollowUpStore::openByTaskIdChanged, this, qOverload<>(&QWidget::update));
+        connect(context_.followUps, &stores::FollowUpStore::entriesChanged, this, qOverload<>(&QWidget::update));
+        connect(context_.followUps, &stores::FollowUpStore::activeDayChanged, this, qOverload<>(&QWidget::update));
+    }
+    placeChildren();
+}
+
+TaskRowView::~TaskRowView() = default;
+
+void TaskRowView::setTask(const WendrilTask& task)
+{
+    const bool wasChecked = TaskRowText::checkboxState(inputs_.task) == CheckboxState::Checked;
+    inputs_.task = task;
+    const bool checked = TaskRowText::checkboxState(task) == CheckboxState::Checked;
+    if (checked != wasChecked) {
+        auto* grow = new QVariantAnimation(this);
+        grow->setStartValue(fill_);
+        grow->setEndValue(checked ? 1.0 : 0.0);
+        grow->setDuration(context_.design.duration(DSAnimation::fastAnimation.milliseconds));
+        grow->setEasingCurve(QEasingCurve::OutQuad);
+        connect(grow, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            fill_ = value.toDouble();
+            update();
+        });
+        if (grow->duration() == 0) {
+            fill_ = checked ? 1 : 0;
+            delete grow;
+        } else {
+            grow->start(QAbstractAnimation::DeleteWhenStopped);
+        }
+    }
+    refreshBadge();
+    setFixedHeight(rowHeight());
+    placeChildren();
+    update();
+}
+
+void TaskRowView::setSelected(bool selected)
+{
+    if (inputs_.isSelected == selected)
+        return;
+    inputs_.isSelected = selected;
+    update();
+}
+
+void TaskRowView::setKeepsAccessoryVisible(bool keep)
+{
+    inputs_.keepsAccessoryVisible = keep;
+    placeChildren();
+}
+
+void TaskRowView::setHoverAccessory(QWidget* accessory)
+{
+    if (inputs_.hoverAccessory && inputs_.hoverAccessory != accessory)
+        inputs_.hoverAccessory->deleteLater();
+    inputs_.hoverAccessory = accessory;
+    if (accessory) {
+        accessory->setParent(this);
+        accessory->setGraphicsEffect(new QGraphicsOpacityEffect(accessory));
+    }
+    placeChildren();
+}
+
+void TaskRowView::setNames(const std::optional<QString>& projectName, const std::optional<QString>& folderName)
+{
+    inputs_.projectName = projectName;
+    inputs_.folderName = folderName;
+    setFixedHeight(rowHeight());
+    placeChildren();
+    update();
+}
+
+void TaskRowView::refreshBadge()
+{
+    if (inputs_.dayMarker) {
+        if (badge_)
+            badge_->hide();
+        return;
+    }
+    const pickers::ScheduleBadgeInputs badge{inputs_.task, inputs_.configuration.mdHideDate,
+        inputs_.configuration.timelineDirection, inputs_.placementDay};
+    // Most rows show no badge: they get no widget for it.
+    if (!badge_) {
+        if (pickers::resolveIndicator(badge, context_.clock.now(), context_.calendar()).kind
+            == pickers::BadgeIndicator::Kind::None)
+            return;
+        badge_ = new pickers::ScheduleBadgeView(context_.design, context_.clock, context_.calendar, this);
+    }
+    badge_->setInputs(badge);
+    badge_->show();
+}
+
+// --- Derived values ----------------------------------------------------------
+
+QString TaskRowView::displayTitle() const
+{
+    return TaskRowText::displayTitle(inputs_.task.title);
+}
+
+QString TaskRowView::secondLineText() const
+{
+    return TaskRowText::secondLine(inputs_.configuration.mdShowProjectOnly, inputs_.projectName, inputs_.folderName);
+}
+
+bool TaskRowView::isMdHeight() const
+{
+    return inputs_.configuration.height == TaskRowHeight::Md && inputs_.task.parentableId
+        && !inputs_.task.parentableId->isEmpty() && !secondLineText().isEmpty();
+}
+
+std::vector<MarkerChip> TaskRowView::markerChips() const
+{
+    const TaskMarkers markers = TaskMarkers::parse(inputs_.task.title);
+    std::optional<QString> person;
+    bool due = false;
+    if (context_.followUps) {
+        const auto& open = context_.followUps->openByTaskId();
+        if (const auto found = open.find(inputs_.task.id); found != open.end())
+            person = found->second.personName;
+        due = context_.followUps->dueEntry(inputs_.task.id).has_value();
+    }
+    return MarkerChip::chips(markers, person, due);
+}
+
+std::function<void(FollowUpRowAction)> TaskRowView::followUpAnswer() const
+{
+    if (!context_.followUps || !context_.appState)
+        return {};
+    const auto entry = context_.followUps->dueEntry(inputs_.task.id);
+    if (!entry)
+        return {};
+    QPointer<AppState> state(context_.appState);
+    return [state, entry = *entry](FollowUpRowAction action) {
+        if (state)
+            state->answerFollowUp(action, entry, std::nullopt);
+    };
+}
+
+std::optional<TaskRowView::DeadlineFlag> TaskRowView::deadlineFlag() const
+{
+    const WendrilTask& task = inputs_.task;
+    if (!task.dueAt || task.completed)
+        return std::nullopt;
+    const QDateTime now = context_.clock.now();
+    const Calendar calendar = context_.calendar();
+    return DeadlineFlag{TaskRowText::deadline(*task.dueAt, now, calendar), task.isOverdue(now, calendar)};
+}
+
+bool TaskRowView::hasDescription() const
+{
+    return inputs_.task.description && !inputs_.task.description->trimmed().isEmpty();
+}
+
+QString TaskRowView::accessibilityDescription() const
+{
+    const WendrilTask& task = inputs_.task;
+    QStringList parts{displayTitle()};
+    for (const MarkerChip& chip : markerChips()) {
+        switch (chip.kind) {
+        case MarkerChip::Kind::Waiting:
+            parts << QStringLiteral("waiting on ") + chip.name;
+            break;
+        case MarkerChip::Kind::FollowUp:
+            parts << QStringLiteral("follow up with ") + chip.name + QStringLiteral(" today");
+            break;
+        case MarkerChip::Kind::Action:
+            parts << QStringLiteral("#") + chip.name;
+            break;
+        case MarkerChip::Kind::Person:
+            parts << QStringLiteral("@") + chip.name;
+            break;
+        }
+    }
+    if (inputs_.focusGoalTitle)
+        parts << QStringLiteral("serves ") + *inputs_.focusGoalTitle;
+    if (task.completed)
+        parts << QStringLiteral("completed");
+    else if (task.canceled)
+        parts << LetGoWording::state.toLower();
+    else if (task.someday)
+        parts << QStringLiteral("someday");
+    const QDateTime now = context_.clock.now();
+    const Calendar calendar = context_.calendar();
+    if (task.plannedAt) {
+        const QDate today = calendar.day(DayNavigation::activeDay(now, calendar));
+        parts << QStringLiteral("scheduled ") + DayFormats::relativePhrase(calendar.day(*task.plannedAt), today);
+    }
+    if (task.dueAt && !task.completed) {
+        const int n = DayNavigation::daysFromActiveDay(*task.dueAt, now, calendar);
+        if (task.isOverdue(now, calendar))
+            parts << QStringLiteral("overdue");
+        else if (n == 0)
+            parts << QStringLiteral("due today");
+        else if (n > 0)
+            parts << QStringLiteral("due in %1 day%2").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
+    }
+    if (inputs_.projectName && !inputs_.projectName->isEmpty())
+        parts << QStringLiteral("in ") + *inputs_.projectName;
+    else if (inputs_.folderName && !inputs_.folderName->isEmpty())
+        parts << QStringLiteral("in ") + *inputs_.folderName;
+    return parts.join(QStringLiteral(", "));
+}
+
+QString TaskRowView::accessibilityHint() const
+{
+    return inputs_.task.completed || inputs_.task.canceled ? QString() : TaskRowText::openHint;
+}
+
+QStringList TaskRowView::accessibilityActionNames() const
+{
+    QStringList names;
+    if (inputs_.onRestore)
+        names << restoreHelp;
+    if (followUpAnswer()) {
+        for (FollowUpRowAction action : FollowUpRowActions::allCases)
+            names << FollowUpRowActions::label(action);
+    }
+    for (const auto& action : extraActions_)
+        names << action.first;
+    return names;
+}
+
+bool TaskRowView::runAccessibilityAction(const QString& name)
+{
+    if (name == restoreHelp && inputs_.onRestore) {
+        inputs_.onRestore();
+        return true;
+    }
+    if (const auto answer = followUpAnswer()) {
+        for (FollowUpRowAction action : FollowUpRowActions::allCases) {
+            if (FollowUpRowActions::label(action) == name) {
+                answer(action);
+                return true;
+            }
+        }
+    }
+    for (const auto& action : extraActions_) {
+        if (action.first == name) {
+            action.second();
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QString> TaskRowView::restingSymbol() const
+{
+    if (inputs_.task.completed)
+        return QStringLiteral("checkmark");
+    if (inputs_.task.canceled)
+        return QStringLiteral("xmark");
+    if (inputs_.task.archived)
+        return QStringLiteral("archivebox");
+    return std::nullopt;
+}
+
+bool TaskRowView::hasCheckbox() const
+{
+    return !inputs_.onRestore && !inputs_.task.isNote();
+}
+
+bool TaskRowView::isAccessoryShown() const
+{
+    return inputs_.hoverAccessory && (hovered_ || inputs_.keepsAccessoryVisible);
+}
+
+// --- Geometry ----------------------------------------------------------------
+
+TaskRowView::Layout TaskRowView::layout() const
+{
+    Layout l;
+    const double h = rowHeight();
+    const bool md = isMdHeight();
+    l.lineY = md ? (h - 36) / 2 + 10 : h / 2;
+    double x = padding;
+    l.leading = QRectF(x, l.lineY - leadingSize / 2, leadingSize, leadingSize);
+    x += leadingSize + leadingGap;
+    const double contentLeft = x;
+    double right = width() - padding;
+
+    if (const auto flag = deadlineFlag()) {
+        const double w = flagSymbolSize + 2 + textWidth(DSFont::smRegular(), flag->text);
+        l.flag = QRectF(right - w, l.lineY - 10, w, 20);
+        right -= w + spacing;
+    }
+    if (inputs_.hoverAccessory) {
+        const QSize size = inputs_.hoverAccessory->sizeHint();
+        l.accessory = QRectF(right - size.width(), l.lineY - size.height() / 2.0, size.width(), size.height());
+        if (isAccessoryShown())
+            right -= size.width() + spacing;
+    }
+    // The flexible gap between the title group and the trailing parts.
+    right -= spacing;
+
+    if (inputs_.dayMarker) {
+        const double w = textWidth(DSFont::smRegular(), *inputs_.dayMarker);
+        l.badge = QRectF(x, l.lineY - 10, w, 20);
+        x += w + spacing;
+    } else if (badge_) {
+        const QSize size = badge_->sizeHint();
+        if (size.width() > 0) {
+            l.badge = QRectF(x, l.lineY - size.height() / 2.0, size.width(), size.height());
+            x += size.width() + spacing;
+        }
+    }
+
+    const std::vector<MarkerChip> chips = markerChips();
+    const ChipsLayout chipsLayout = layoutChips(chips);
+    std::vector<QString> glyphs;
+    if (hasDescription())
+        glyphs.push_back(QStringLiteral("doc.text"));
+    if (inputs_.task.recurrenceRuleId || inputs_.task.integrationRecurring)
+        glyphs.push_back(QStringLiteral("repeat"));
+    if (inputs_.configuration.showIntegrationIcon && inputs_.task.integrationType)
+        glyphs.push_back(IntegrationIcon::symbol(inputs_.task.integrationType));
+    double fixed = 0;
+    if (!chips.empty())
+        fixed += spacing + chipsLayout.width;
+    if (inputs_.focusGoalTitle)
+        fixed += spacing + glyphSize;
+    fixed += double(glyphs.size()) * (glyphSpacing + glyphSize);
+
+    const QString title = displayTitle();
+    const double full = QFontMetricsF(DSFont::mdMedium()).horizontalAdvance(title);
+    const double room = std::max(0.0, right - x - fixed);
+    const double titleWidth = std::min(std::ceil(full), room);
+    l.titleTruncated = full > room + 0.5;
+    l.titleText = l.titleTruncated ? QFontMetricsF(DSFont::mdMedium()).elidedText(title, Qt::ElideRight, room) : title;
+    l.title = QRectF(x, l.lineY - 10.5, titleWidth, 20);
+    x += titleWidth;
+    if (!chips.empty()) {
+        l.chipsOrigin = QPointF(x + spacing, l.lineY);
+        for (const QRectF& chip : chipsLayout.chips)
+            l.chips.push_back(chip.translated(l.chipsOrigin));
+        x += spacing + chipsLayout.width;
+    }
+    if (inputs_.focusGoalTitle) {
+        l.goal = QRectF(x + spacing, l.lineY - glyphSize / 2, glyphSize, glyphSize);
+        x += spacing + glyphSize;
+    }
+    for (const QString& glyph : glyphs) {
+        l.glyphs.emplace_back(QRectF(x + glyphSpacing, l.lineY - glyphSize / 2, glyphSize, glyphSize), glyph);
+        x += glyphSpacing + glyphSize;
+    }
+    if (md)
+        l.secondLine = QRectF(contentLeft, l.lineY + 10, width() - padding - contentLeft, 16);
+    return l;
+}
+
+QRectF TaskRowView::leadingRect() const
+{
+    return layout().leading;
+}
+
+QRectF TaskRowView::chipRect(qsizetype index) const
+{
+    const Layout l = layout();
+    return index >= 0 && index < qsizetype(l.chips.size()) ? l.chips[size_t(index)] : QRectF();
+}
+
+QRectF TaskRowView::goalRect() const
+{
+    return layout().goal;
+}
+
+QRectF TaskRowView::flagRect() const
+{
+    return layout().flag;
+}
+
+QRectF TaskRowView::titleRect() const
+{
+    return layout().title;
+}
+
+QSize TaskRowView::sizeHint() const
+{
+    return {400, rowHeight()};
+}
+
+QSize TaskRowView::minimumSizeHint() const
+{
+    return {120, rowHeight()};
+}
+
+void TaskRowView::placeChildren()
+{
+    const Layout l = layout();
+    if (badge_) {
+        badge_->setGeometry(l.badge.toRect());
+    }
+    if (QWidget* accessory = inputs_.hoverAccessory) {
+        accessory->setGeometry(l.accessory.toRect());
+        const double opacity = inputs_.keepsAccessoryVisible ? 1.0 : hoverAmount_;
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(accessory->graphicsEffect()))
+            effect->setOpacity(opacity);
+        accessory->setVisible(isAccessoryShown() || opacity > 0.001);
+    }
+}
+
+void TaskRowView::resizeEvent(QResizeEvent* event)
+{
+    placeChildren();
+    QWidget::resizeEvent(event);
+}
+
+// --- Painting ----------------------------------------------------------------
+
+void TaskRowView::paintEvent(QPaintEvent*)
+{
+    const DesignContext& design = context_.design;
+    const ThemePalette& palette = design.palette();
+    const Layout l = layout();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), radius, radius);
+    if (inputs_.isSelected) {
+        painter.fillPath(shape, withAlpha(design.color(palette.accentPrimary), 0.12));
+        if (palette.selectionStrokeOpacity > 0) {
+            QPainterPath inner;
+            inner.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+            QPen pen(withAlpha(design.color(palette.accentPrimary), palette.selectionStrokeOpacity), 1, Qt::SolidLine,
+                Qt::FlatCap, Qt::MiterJoin);
+            pen.setMiterLimit(10);
+            painter.strokePath(inner, pen);
+        }
+    } else if (hoverAmount_ > 0) {
+        painter.fillPath(shape, withAlpha(design.color(palette.bgElevated), 0.3 * hoverAmount_));
+    }
+
+    if (inputs_.onRestore)
+        paintRestoreMark(painter, l.leading, restingSymbol(), hovered_, leadingHovered_, design);
+    else if (inputs_.task.isNote())
+        paintNoteIcon(painter, l.leading, design);
+    else
+        paintCheckbox(painter, l.leading, TaskRowText::checkboxState(inputs_.task), leadingHovered_, fill_, {}, design);
+
+    if (inputs_.dayMarker) {
+        painter.setFont(DSFont::smRegular());
+        painter.setPen(design.color(palette.textTertiary));
+        painter.drawText(l.badge, Qt::AlignVCenter | Qt::AlignLeft, *inputs_.dayMarker);
+    }
+
+    const WendrilTask& task = inputs_.task;
+    const bool ended = task.completed || task.canceled;
+    const QColor titleColor = ended || (task.isNote() && task.archived) ? design.color(palette.textTertiary)
+                                                                         : design.color(palette.textPrimary);
+    QFont titleFont = DSFont::mdMedium();
+    titleFont.setStrikeOut(ended);
+    painter.setFont(titleFont);
+    painter.setPen(titleColor);
+    painter.drawText(l.title.adjusted(0, 0, 1, 0), Qt::AlignVCenter | Qt::AlignLeft, l.titleText);
+
+    if (!l.chips.empty())
+        paintChips(painter, l.chipsOrigin, markerChips(), design);
+    if (!l.goal.isEmpty())
+        paintGoalMark(painter, l.goal, design);
+    for (const auto& [glyph, symbol] : l.glyphs)
+        Symbols::paint(painter, glyph, symbol, design.color(palette.textTertiary), int(glyphSize));
+
+    if (const auto flag = deadlineFlag()) {
+        const QColor symbolColor = flag->overdue ? design.color(palette.accentDanger) : design.color(palette.textSecondary);
+        const QColor textColor = flag->overdue ? design.color(palette.dangerText) : design.color(palette.textSecondary);
+        const QRectF symbol(l.flag.left(), l.lineY - flagSymbolSize / 2, flagSymbolSize, flagSymbolSize);
+        Symbols::paint(painter, symbol, QStringLiteral("flag.fill"), symbolColor, int(flagSymbolSize));
+        painter.setFont(DSFont::smRegular());
+        painter.setPen(textColor);
+        painter.drawText(l.flag.adjusted(flagSymbolSize + 2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, flag->text);
+    }
+
+    if (!l.secondLine.isEmpty()) {
+        painter.setFont(DSFont::smRegular());
+        painter.setPen(design.color(palette.textTertiary));
+        const QString text
+            = QFontMetricsF(DSFont::smRegular()).elidedText(secondLineText(), Qt::ElideRight, l.secondLine.width());
+        painter.drawText(l.secondLine, Qt::AlignVCenter | Qt::AlignLeft, text);
+    }
+}
+
+// --- Pointer -----------------------------------------------------------------
+
+void TaskRowView::setHovered(bool hovered)
+{
+    if (hovered_ == hovered)
+        return;
+    hovered_ = hovered;
+    if (hoverFade_)
+        hoverFade_->stop();
+    const int duration = context_.design.duration(DSAnimation::fastAnimation.milliseconds);
+    if (duration == 0) {
+        hoverAmount_ = hovered ? 1 : 0;
+        placeChildren();
+        update();
+        return;
+    }
+    auto* fade = new QVariantAnimation(this);
+    fade->setStartValue(hoverAmount_);
+    fade->setEndValue(hovered ? 1.0 : 0.0);
+    fade->setDuration(duration);
+    fade->setEasingCurve(QEasingCurve::OutQuad);
+    connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        hoverAmount_ = value.toDouble();
+        placeChildren();
+        update();
+    });
+    hoverFade_ = fade;
+    placeChildren();
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TaskRowView::enterEvent(QEnterEvent* event)
+{
+    setHovered(true);
+    QWidget::enterEvent(event);
+}
+
+void TaskRowView::leaveEvent(QEvent* event)
+{
+    setHovered(false);
+    if (leadingHovered_) {
+        leadingHovered_ = false;
+        update();
+    }
+    QWidget::leaveEvent(event);
+}
+
+TaskRowView::Part TaskRowView::partAt(const QPointF& point) const
+{
+    if (!rect().contains(point.toPoint()))
+        return Part::None;
+    const Layout l = layout();
+    if (l.leading.contains(point) && (inputs_.onRestore || hasCheckbox()))
+        return Part::Leading;
+    if (followUpAnswer()) {
+        const std::vector<MarkerChip> chips = markerChips();
+        for (size_t i = 0; i < l.chips.size(); ++i) {
+            if (chips[i].kind == MarkerChip::Kind::FollowUp && l.chips[i].contains(point))
+                return Part::FollowUpChip;
+        }
+    }
+    return Part::Row;
+}
+
+void TaskRowView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    pressAt_ = event->position().toPoint();
+    pressed_ = true;
+    event->accept();
+}
+
+void TaskRowView::mouseMoveEvent(QMouseEvent* event)
+{
+    const bool overLeading = partAt(event->position()) == Part::Leading;
+    if (overLeading != leadingHovered_) {
+        leadingHovered_ = overLeading;
+        update();
+    }
+    if (pressed_ && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - pressAt_).manhattanLength() >= QApplication::startDragDistance()
+        && partAt(pressAt_) == Part::Row) {
+        pressed_ = false;
+        startDrag();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TaskRowView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !pressed_)
+        return QWidget::mouseReleaseEvent(event);
+    pressed_ = false;
+    const Part part = partAt(event->position());
+    // The callbacks may rebuild the page, and this row with it.
+    QPointer<TaskRowView> self(this);
+    switch (part) {
+    case Part::None:
+        return;
+    case Part::Leading:
+        if (inputs_.onRestore)
+            inputs_.onRestore();
+        else if (inputs_.onToggle)
+            inputs_.onToggle();
+        return;
+    case Part::FollowUpChip: {
+        const Layout l = layout();
+        const std::vector<MarkerChip> chips = markerChips();
+        for (size_t i = 0; i < l.chips.size(); ++i) {
+            if (chips[i].kind == MarkerChip::Kind::FollowUp && l.chips[i].contains(event->position())) {
+                menu_ = openFollowUpMenu(this, l.chips[i], followUpAnswer());
+                return;
+            }
+        }
+        return;
+    }
+    case Part::Row:
+        if (inputs_.onTap)
+            inputs_.onTap(event->modifiers());
+        return;
+    }
+}
+
+void TaskRowView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!menuProvider_)
+        return QWidget::contextMenuEvent(event);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menuProvider_(*menu, inputs_.task);
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu_ = menu;
+    menu->popup(event->globalPos());
+}
+
+bool TaskRowView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPointF at = help->pos();
+        const Layout l = layout();
+        QString text;
+        if (inputs_.onRestore && l.leading.contains(at))
+            text = restoreHelp;
+        else if (partAt(at) == Part::FollowUpChip)
+            text = followUpMenuHelp;
+        else if (inputs_.focusGoalTitle && l.goal.contains(at))
+            text = goalMarkText(*inputs_.focusGoalTitle);
+        else if (l.titleTruncated && l.title.contains(at))
+            text = displayTitle();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// --- Dragging ----------------------------------------------------------------
+
+QStringList TaskRowView::dragIds() const
+{
+    if (!context_.appState)
+        return {inputs_.task.id};
+    return context_.appState->dragPayload(inputs_.task.id).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString TaskRowView::dragLabel() const
+{
+    if (inputs_.isSelected && context_.appState)
+        return context_.appState->dragLabel(inputs_.task.id, displayTitle());
+    return displayTitle();
+}
+
+void TaskRowView::startDrag()
+{
+    auto* drag = new QDrag(this);
+    drag->setMimeData(DragPayloads::tasks(dragIds()));
+    drag->setPixmap(dragPreview(context_.design, dragLabel(), devicePixelRatioF()));
+    runDrag(*drag);
+}
+
+}  // namespace wendril::rows

@@ -1,0 +1,226 @@
+#pragma once
+
+// The one row that draws a task in every task list: a leading control
+// (checkbox, note glyph or restore mark), the schedule badge or a day
+// marker, the title with its marker chips, goal mark and small glyphs, an
+// optional hover accessory from the page, and the deadline flag; in the
+// medium height a second line with the project and pillar names.
+//
+// The row is one painted widget with hit areas, so a list of thousands
+// holds no child widgets per part. It decides nothing about the task:
+// completing, restoring and selecting go out through the page's callbacks,
+// a due follow-up's answer goes to the application state, and the drag's
+// ids and label come from it. Without an application state (`RowContext`
+// with no `appState`) the row still draws: it drags its own id and offers no
+// follow-up answers. Its context menu comes from a provider its page sets.
+
+#include "rows/CheckboxView.h"
+
+#include "pickers/ScheduleBadgeView.h"
+
+#include "models/WendrilTask.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "viewlogic/MarkerFilter.h"
+#include "viewlogic/WaitingList.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QMenu>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QDrag;
+class QMimeData;
+class QVariantAnimation;
+
+namespace wendril {
+class AppState;
+namespace stores {
+class FollowUpStore;
+}
+namespace design {
+class DesignContext;
+}
+}  // namespace wendril
+
+namespace wendril::rows {
+
+// What a row reads around it. The stores are optional: a row drawn without
+// them (a gallery, a test, a sheet outside the main window) still draws.
+struct RowContext {
+    design::DesignContext& design;
+    const Clock& clock;
+    std::function<Calendar()> calendar;
+    stores::FollowUpStore* followUps = nullptr;
+    AppState* appState = nullptr;
+
+    // The application's: its clock, calendar, follow-ups and state.
+    static RowContext of(AppState& state, design::DesignContext& design);
+};
+
+enum class TaskRowHeight { Sm, Md };
+using TimelineDirection = pickers::TimelineDirection;
+
+struct TaskRowConfiguration {
+    TaskRowHeight height = TaskRowHeight::Sm;
+    bool showIntegrationIcon = false;
+    bool mdShowProjectOnly = false;
+    bool mdHideDate = false;  // passed to the schedule badge
+    TimelineDirection timelineDirection = TimelineDirection::Forward;
+};
+
+// The row's texts and rules, without a widget (what the tables test).
+namespace TaskRowText {
+
+// The title without its marker tokens; the raw title when it has no
+// markers or is made of markers only.
+QString displayTitle(const QString& title);
+// "Project / Pillar", one name alone, or the project alone with
+// `projectOnly`; empty when there is nothing to show.
+QString secondLine(bool projectOnly, const std::optional<QString>& projectName, const std::optional<QString>& folderName);
+// "today", "1 day left", "N days left" up to 14, "1 day ago", "N days ago"
+// down to 14, then "d MMM" this year or "MMM yyyy".
+QString deadline(const QDateTime& due, const QDateTime& now, const Calendar& calendar);
+CheckboxState checkboxState(const WendrilTask& task);
+QString checkboxLabel(const WendrilTask& task);
+inline const QString openHint = QStringLiteral("Double-click to open");
+
+}  // namespace TaskRowText
+
+class TaskRowView : public QWidget {
+    Q_OBJECT
+
+public:
+    // The page's menu for the row's task (the single-task menu or, inside
+    // a multi-selection, the batch menu).
+    using ContextMenuProvider = std::function<void(QMenu& menu, const WendrilTask& task)>;
+
+    struct Inputs {
+        WendrilTask task;
+        TaskRowConfiguration configuration;
+        std::optional<QString> projectName;
+        std::optional<QString> folderName;
+        bool isSelected = false;
+        std::function<void()> onToggle;
+        // The modifiers held at the click; the page selects by them.
+        std::function<void(Qt::KeyboardModifiers)> onTap;
+        // Shown while the pointer is over the row; the row takes it over.
+        QWidget* hoverAccessory = nullptr;
+        bool keepsAccessoryVisible = false;
+        std::optional<QDateTime> placementDay;
+        std::optional<QString> dayMarker;
+        // Given: the restore mark replaces the checkbox.
+        std::function<void()> onRestore;
+        std::optional<QString> focusGoalTitle;
+    };
+
+    struct DeadlineFlag {
+        QString text;
+        bool overdue = false;
+    };
+
+    TaskRowView(RowContext context, Inputs inputs, QWidget* parent = nullptr);
+    ~TaskRowView() override;
+
+    const WendrilTask& task() const { return inputs_.task; }
+    const Inputs& inputs() const { return inputs_; }
+    void setTask(const WendrilTask& task);
+    void setSelected(bool selected);
+    bool isSelected() const { return inputs_.isSelected; }
+    void setKeepsAccessoryVisible(bool keep);
+    // The row takes the accessory over.
+    void setHoverAccessory(QWidget* accessory);
+    void setNames(const std::optional<QString>& projectName, const std::optional<QString>& folderName);
+    void setContextMenuProvider(ContextMenuProvider provider) { menuProvider_ = std::move(provider); }
+    void setOnTap(std::function<void(Qt::KeyboardModifiers)> onTap) { inputs_.onTap = std::move(onTap); }
+    void setOnToggle(std::function<void()> onToggle) { inputs_.onToggle = std::move(onToggle); }
+    // The schedule badge where it shows something (none with a day marker).
+    pickers::ScheduleBadgeView* scheduleBadge() const { return badge_; }
+
+    // What the row shows, derived afresh at each call.
+    QString displayTitle() const;
+    QString secondLineText() const;
+    bool isMdHeight() const;
+    int rowHeight() const { return isMdHeight() ? 40 : 32; }
+    std::vector<MarkerChip> markerChips() const;
+    std::optional<DeadlineFlag> deadlineFlag() const;
+    bool hasDescription() const;
+    QString accessibilityDescription() const;
+    QString accessibilityHint() const;
+    // "Restore", then the follow-up answers when one is due, then the
+    // actions a wrapper adds.
+    QStringList accessibilityActionNames() const;
+    void setExtraAccessibilityActions(std::vector<std::pair<QString, std::function<void()>>> actions)
+    {
+        extraActions_ = std::move(actions);
+    }
+    bool runAccessibilityAction(const QString& name);
+    bool isHovered() const { return hovered_; }
+    double hoverAmount() const { return hoverAmount_; }
+    QWidget* hoverAccessory() const { return inputs_.hoverAccessory; }
+    bool isAccessoryShown() const;
+
+    // Hit areas, in the row's coordinates.
+    QRectF leadingRect() const;
+    QRectF chipRect(qsizetype index) const;
+    QRectF goalRect() const;
+    QRectF flagRect() const;
+    QRectF titleRect() const;
+
+    // The drag a press-and-move starts: the ids one per line and the label
+    // of the dragged image.
+    QStringList dragIds() const;
+    QString dragLabel() const;
+    // Runs a started drag; tests replace it to read the drag.
+    std::function<void(QDrag&)> runDrag;
+    // The follow-up menu or the context menu while open.
+    QMenu* openMenu() const { return menu_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Layout;
+    Layout layout() const;
+    enum class Part { None, Leading, FollowUpChip, Row };
+    Part partAt(const QPointF& point) const;
+    std::function<void(FollowUpRowAction)> followUpAnswer() const;
+    std::optional<QString> restingSymbol() const;
+    bool hasCheckbox() const;
+    void setHovered(bool hovered);
+    void placeChildren();
+    void startDrag();
+    void refreshBadge();
+
+    RowContext context_;
+    Inputs inputs_;
+    ContextMenuProvider menuProvider_;
+    std::vector<std::pair<QString, std::function<void()>>> extraActions_;
+    QPointer<pickers::ScheduleBadgeView> badge_;
+    bool hovered_ = false;
+    bool leadingHovered_ = false;
+    double hoverAmount_ = 0;
+    double fill_ = 0;
+    QPointer<QVariantAnimation> hoverFade_;
+    QPoint pressAt_;
+    bool pressed_ = false;
+    QPointer<QMenu> menu_;
+};
+
+}  // namespace wendril::rows

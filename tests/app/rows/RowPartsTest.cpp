@@ -1,0 +1,179 @@
+#include "rows/CheckboxView.h"
+#include "rows/ChipFlow.h"
+#include "rows/RowMarks.h"
+#include "rows/TaskDropTarget.h"
+
+#include "app/design/DesignFakes.h"
+#include "design/DragPayloads.h"
+
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace wendril::test {
+namespace {
+
+using namespace rows;
+
+TEST(Checkbox, ClickTogglesAndTheFillFollowsTheState)
+{
+    design::test::Design design;
+    int toggles = 0;
+    CheckboxView box(design.context, CheckboxState::Unchecked, [&] { ++toggles; });
+    box.show();
+    EXPECT_EQ(box.size(), QSize(16, 16));
+    QTest::mouseClick(&box, Qt::LeftButton, Qt::NoModifier, QPoint(0, 0));
+    EXPECT_EQ(toggles, 1) << "a corner outside the rounded square still counts";
+    EXPECT_EQ(box.fill(), 0);
+    box.setState(CheckboxState::Checked);
+    EXPECT_EQ(box.fill(), 1) << "motion reduced: at once";
+    QTest::mouseClick(&box, Qt::LeftButton);
+    EXPECT_EQ(toggles, 2);
+    const QPainterPath slash = diagonalLine(QRectF(0, 0, 10, 10));
+    EXPECT_EQ(slash.elementAt(0).x, 10);
+    EXPECT_EQ(slash.elementAt(0).y, 0);
+    EXPECT_EQ(slash.elementAt(1).x, 0);
+    EXPECT_EQ(slash.elementAt(1).y, 10);
+}
+
+TEST(Checkbox, LooksOfTheFourStates)
+{
+    design::test::Design design;
+    const auto& palette = design.context.palette();
+    const auto draw = [&](CheckboxState state, double fill) {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        paintCheckbox(painter, QRectF(0, 0, 16, 16), state, false, fill, {}, design.context);
+        return image;
+    };
+    const QColor accent = design.context.color(palette.accentPrimary);
+    const QImage checked = draw(CheckboxState::Checked, 1);
+    EXPECT_EQ(checked.pixelColor(3, 12), accent) << "filled with the accent";
+    const QImage open = draw(CheckboxState::Unchecked, 0);
+    EXPECT_EQ(open.pixelColor(8, 8), QColor(Qt::white)) << "empty inside";
+    EXPECT_NE(open.pixelColor(8, 0), QColor(Qt::white)) << "a solid border";
+    const QImage canceled = draw(CheckboxState::Canceled, 0);
+    EXPECT_NE(canceled.pixelColor(8, 8), QColor(Qt::white)) << "the slash crosses the middle";
+    const QImage someday = draw(CheckboxState::Someday, 0);
+    int gaps = 0;
+    for (int x = 4; x < 12; ++x)
+        gaps += someday.pixelColor(x, 0) == QColor(Qt::white) ? 1 : 0;
+    EXPECT_GT(gaps, 0) << "a dashed border";
+}
+
+TEST(ChipFlow, WrapsGreedilyAndKeepsLinesToTheirTops)
+{
+    QWidget host;
+    auto* flow = new ChipFlow(4, &host);
+    const auto add = [&](int width, int height) {
+        auto* chip = new QWidget(&host);
+        chip->setFixedSize(width, height);
+        flow->addWidget(chip);
+    };
+    EXPECT_EQ(flow->sizeHint(), QSize(0, 0));
+    add(40, 16);
+    add(40, 20);
+    add(40, 16);
+    EXPECT_EQ(flow->frames(100), (QList<QRect>{QRect(0, 0, 40, 16), QRect(44, 0, 40, 20), QRect(0, 24, 40, 16)}));
+    EXPECT_EQ(flow->frames(84).size(), 3);
+    EXPECT_EQ(flow->frames(84)[1], QRect(44, 0, 40, 20)) << "ending exactly at the width stays on the line";
+    EXPECT_EQ(flow->sizeHint(), QSize(128, 20)) << "an open width: one line";
+    EXPECT_EQ(flow->heightForWidth(100), 40);
+
+    QWidget other;
+    auto* wide = new ChipFlow(4, &other);
+    auto* big = new QWidget(&other);
+    big->setFixedSize(150, 16);
+    wide->addWidget(big);
+    EXPECT_EQ(wide->frames(100), QList<QRect>{QRect(0, 0, 150, 16)}) << "alone on its line, overflowing";
+}
+
+TEST(TaskDropTarget, LightsWhileATaskDragHoversAndHandsOverTheText)
+{
+    design::test::Design design;
+    QWidget target;
+    target.resize(200, 32);
+    QStringList received;
+    bool answer = true;
+    TaskDropTarget* drop = taskDropTarget(&target, design.context, [&](const QStringList& texts) {
+        received = texts;
+        return answer;
+    });
+    EXPECT_TRUE(target.acceptDrops());
+    std::unique_ptr<QMimeData> tasks(design::DragPayloads::tasks({"a", "b"}));
+    const auto enter = [&](QMimeData* data) {
+        QDragEnterEvent event(QPoint(10, 10), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(enter(tasks.get()));
+    EXPECT_TRUE(drop->isTargeted());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&target, &leave);
+    EXPECT_FALSE(drop->isTargeted()) << "cleared at once";
+
+    EXPECT_TRUE(enter(tasks.get()));
+    QDropEvent dropped(QPointF(10, 10), Qt::MoveAction, tasks.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &dropped);
+    EXPECT_TRUE(dropped.isAccepted());
+    EXPECT_EQ(received, QStringList{"a\nb"}) << "one text, the ids one per line";
+    EXPECT_FALSE(drop->isTargeted());
+    answer = false;
+    EXPECT_TRUE(enter(tasks.get()));
+    QDropEvent refused(QPointF(10, 10), Qt::MoveAction, tasks.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    received.clear();
+    std::unique_ptr<QMimeData> pillar(design::DragPayloads::pillar("f-1"));
+    EXPECT_FALSE(enter(pillar.get()));
+    EXPECT_FALSE(drop->isTargeted()) << "a drag without text does not light the target";
+}
+
+TEST(RowMarks, FollowUpChipOpensTheAnswersInOrder)
+{
+    design::test::Design design;
+    std::vector<FollowUpRowAction> answered;
+    MarkerChipsView chips(design.context,
+        {MarkerChip{MarkerChip::Kind::FollowUp, "Ann"}, MarkerChip{MarkerChip::Kind::Action, "call"}},
+        [&](FollowUpRowAction action) { answered.push_back(action); });
+    chips.resize(chips.sizeHint());
+    chips.show();
+    QTest::mouseClick(&chips, Qt::LeftButton, Qt::NoModifier, QPoint(5, chips.height() / 2));
+    ASSERT_TRUE(chips.openMenu());
+    const QList<QAction*> items = chips.openMenu()->actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[1]->text(), "Chase again in a week");
+    items[3]->trigger();
+    EXPECT_EQ(answered, std::vector<FollowUpRowAction>{FollowUpRowAction::Drop});
+    chips.openMenu()->close();
+
+    MarkerChipsView waiting(design.context, {MarkerChip{MarkerChip::Kind::Waiting, "Ann"}},
+        [&](FollowUpRowAction action) { answered.push_back(action); });
+    waiting.resize(waiting.sizeHint());
+    waiting.show();
+    QTest::mouseClick(&waiting, Qt::LeftButton, Qt::NoModifier, QPoint(5, waiting.height() / 2));
+    EXPECT_FALSE(waiting.openMenu()) << "a waiting chip never opens a menu";
+}
+
+TEST(RowMarks, ChipColoursByKind)
+{
+    design::test::Design design;
+    const auto& palette = design.context.palette();
+    QColor wash = design.context.color(palette.accentWarning);
+    wash.setAlphaF(wash.alphaF() * 0.15f);
+    EXPECT_EQ(chipForeground({MarkerChip::Kind::Waiting, "Ann"}, design.context), design.context.color(palette.warningText));
+    EXPECT_EQ(chipBackground({MarkerChip::Kind::FollowUp, "Ann"}, design.context), wash);
+    EXPECT_EQ(chipBackground({MarkerChip::Kind::Action, "call"}, design.context), design.context.color(palette.bgTertiary));
+    EXPECT_EQ(chipForeground({MarkerChip::Kind::Person, "Ann"}, design.context), design.context.color(palette.accentText));
+    GoalMarkView goal(design.context, "Run a marathon");
+    EXPECT_EQ(goal.toolTip(), "Serves Run a marathon");
+    EXPECT_EQ(goal.accessibleName(), "Serves Run a marathon");
+}
+
+}  // namespace
+}  // namespace wendril::test

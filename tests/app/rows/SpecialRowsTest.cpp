@@ -1,0 +1,222 @@
+#include "rows/CalendarEventRowView.h"
+#include "rows/GhostTaskRow.h"
+#include "rows/PastItsDayRow.h"
+
+#include "pickers/SharedCalendarView.h"
+#include "pickers/SchedulePickerView.h"
+
+#include "app/rows/RowFixtures.h"
+#include "app/state/AppStateFixture.h"
+#include "design/AccessibilityActions.h"
+#include "design/ViewSubtitle.h"
+#include "platform/MemoryPreferenceStore.h"
+
+#include <QMenu>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+using namespace rows;
+using Style = GhostTaskRow::Style;
+
+TaskSuggestion suggestion(const QString& title, std::optional<QString> reason = std::nullopt)
+{
+    TaskSuggestion s;
+    s.id = QStringLiteral("s-1");
+    s.title = title;
+    s.reason = std::move(reason);
+    return s;
+}
+
+QStringList labels(const std::vector<GhostTaskRow::Answer>& answers)
+{
+    QStringList list;
+    for (const auto& answer : answers)
+        list << answer.label;
+    return list;
+}
+
+TEST(GhostTaskRow, AnswersByStyle)
+{
+    EXPECT_EQ(labels(GhostTaskRow::answers(Style::Carry, false, true)),
+        (QStringList{"Bring today", "This evening", "Someday", "Done", "Drop"}));
+    EXPECT_EQ(labels(GhostTaskRow::answers(Style::Carry, false, false)),
+        (QStringList{"Bring today", "This evening", "Someday", "Done"}));
+    EXPECT_EQ(labels(GhostTaskRow::answers(Style::Carry, true, true)), (QStringList{"Today", "Someday", "Let go"}));
+    EXPECT_EQ(labels(GhostTaskRow::answers(Style::Brief, false, true)), QStringList{"Accept"});
+    EXPECT_EQ(labels(GhostTaskRow::answers(Style::Capture, false, true)), QStringList{"Add to inbox"});
+    EXPECT_EQ(GhostTaskRow::boxAction(Style::Carry, false), CarryOverAction::Done);
+    EXPECT_EQ(GhostTaskRow::boxAction(Style::Carry, true), std::nullopt);
+    EXPECT_EQ(GhostTaskRow::boxAction(Style::Capture, false), CarryOverAction::BringToday);
+    EXPECT_EQ(GhostTaskRow::boxLabel(Style::Brief, false), "Accept suggestion");
+}
+
+TEST(GhostTaskRow, ReceiptsAndSpokenLabels)
+{
+    design::test::Design design;
+    const auto none = [](CarryOverAction) {};
+    GhostTaskRow plain(design.context, suggestion("Buy stamps", QString("")), Style::Capture, std::nullopt, true,
+        std::nullopt, none, [] {});
+    EXPECT_FALSE(plain.receipt());
+    EXPECT_EQ(plain.accessibilityText(), "Suggested: Buy stamps. ");
+    EXPECT_GE(plain.minimumHeight(), 40);
+    GhostTaskRow goal(design.context, suggestion("Run 5k"), Style::Brief, std::nullopt, true, QString("Marathon"), none, [] {});
+    EXPECT_EQ(goal.accessibilityText(), "Suggested: Run 5k.  Serves goal: Marathon.");
+    GhostTaskRow carried(design.context, suggestion("File taxes", QString("From Monday")), Style::Carry, 4, false,
+        std::nullopt, none, [] {});
+    EXPECT_EQ(carried.receipt(), "Carried 4 days") << "never the reason";
+}
+
+TEST(GhostTaskRow, HoverShowsTheAnswersAndEachGoesToTheOwner)
+{
+    design::test::Design design;
+    std::vector<CarryOverAction> answers;
+    int declined = 0;
+    GhostTaskRow row(design.context, suggestion("Call mum"), Style::Carry, std::nullopt, false, std::nullopt,
+        [&](CarryOverAction action) { answers.push_back(action); }, [&] { ++declined; });
+    row.resize(600, 40);
+    row.show();
+    EXPECT_EQ(row.answersOpacity(), 0) << "no chips without hover";
+    QTest::mouseClick(row.box(), Qt::LeftButton);
+    EXPECT_EQ(answers, std::vector<CarryOverAction>{CarryOverAction::Done});
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&row, &enter);
+    EXPECT_EQ(row.answersOpacity(), 1) << "reduce motion: at once";
+    ASSERT_EQ(row.chipButtons().size(), 4);
+    QTest::mouseClick(row.chipButtons()[1], Qt::LeftButton);
+    EXPECT_EQ(answers.back(), CarryOverAction::ThisEvening);
+    ASSERT_TRUE(row.dismissButton());
+    QTest::mouseClick(row.dismissButton(), Qt::LeftButton);
+    EXPECT_EQ(declined, 1);
+
+    GhostTaskRow longCarry(design.context, suggestion("File taxes"), Style::Carry, 5, false, std::nullopt,
+        [&](CarryOverAction action) { answers.push_back(action); }, [&] { ++declined; });
+    longCarry.show();
+    EXPECT_FALSE(longCarry.dismissButton());
+    EXPECT_FALSE(longCarry.box()->isEnabled()) << "a long carry's box takes no clicks";
+    EXPECT_EQ(design::accessibilityActionNames(&longCarry), (QStringList{"Today", "Someday"}));
+    EXPECT_TRUE(design::runAccessibilityAction(&longCarry, "Someday"));
+    EXPECT_EQ(answers.back(), CarryOverAction::Someday);
+}
+
+TEST(CalendarEventRow, CurrentPulsesPastDimsAndAClickOpensTheLink)
+{
+    design::test::Design design;
+    FixedClock clock(utc(2026, 3, 10, 9, 30, 0));
+    CalendarEvent event;
+    event.id = "e";
+    event.summary = QStringLiteral("Stand-up");
+    event.startAt = utc(2026, 3, 10, 9, 0, 0);
+    event.endAt = utc(2026, 3, 10, 10, 0, 0);
+    event.conferenceUrl = QStringLiteral("https://meet.example/abc");
+    event.htmlLink = QStringLiteral("https://cal.example/e");
+    event.eventType = QStringLiteral("focusTime");
+    CalendarEventRowView row(design.context, clock, [] { return englishUtc(); }, event);
+    QList<QUrl> opened;
+    row.openUrl = [&](const QUrl& url) { opened << url; };
+    row.resize(400, 28);
+    row.show();
+    EXPECT_TRUE(row.isCurrent());
+    EXPECT_TRUE(row.isPulsing());
+    EXPECT_FALSE(row.isPast());
+    EXPECT_EQ(row.titleColor(), design.context.color(design.context.palette().accentPrimary));
+    EXPECT_EQ(row.dotColor(), QColor(66, 133, 244));
+    QTest::mouseClick(&row, Qt::LeftButton);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://meet.example/abc")});
+
+    clock.set(utc(2026, 3, 10, 10, 0, 1));
+    CalendarEventRowView later(design.context, clock, [] { return englishUtc(); }, event);
+    later.show();
+    EXPECT_TRUE(later.isPast());
+    EXPECT_FALSE(later.isPulsing()) << "not current when it came on screen";
+}
+
+TEST(ViewSubtitleTest, SeenOnceThenOnTitleHover)
+{
+    design::test::Design design;
+    MemoryPreferenceStore preferences;
+    {
+        design::ViewSubtitle inbox(design.context, preferences, "New tasks land here.", "inbox");
+        EXPECT_TRUE(inbox.isFirstVisit());
+        EXPECT_EQ(inbox.opacity(), 1);
+        inbox.show();
+        EXPECT_TRUE(inbox.isFirstVisit()) << "back on screen with the same identity: still the first visit";
+    }
+    EXPECT_EQ(preferences.string(design::ViewSubtitle::key), "inbox");
+    design::ViewSubtitle all(design.context, preferences, "Everything.", "all");
+    EXPECT_EQ(preferences.string(design::ViewSubtitle::key), "all,inbox");
+    design::ViewSubtitle again(design.context, preferences, "New tasks land here.", "inbox");
+    EXPECT_FALSE(again.isFirstVisit());
+    EXPECT_EQ(again.opacity(), 0);
+    again.setTitleHovered(true);
+    EXPECT_EQ(again.opacity(), 1);
+    again.setTitleHovered(false);
+    EXPECT_EQ(again.opacity(), 0);
+    EXPECT_EQ(preferences.string(design::ViewSubtitle::key), "all,inbox");
+
+    preferences.setValue(design::ViewSubtitle::key, ",,inbox,,");
+    design::ViewSubtitle messy(design.context, preferences, "New tasks land here.", "inbox");
+    EXPECT_FALSE(messy.isFirstVisit());
+    design::ViewSubtitle trash(design.context, preferences, "Deleted.", "trash");
+    EXPECT_EQ(preferences.string(design::ViewSubtitle::key), "inbox,trash");
+    design::ViewSubtitle nameless(design.context, preferences, "Something.", "");
+    EXPECT_TRUE(nameless.isFirstVisit()) << "the empty key is never found";
+    EXPECT_EQ(preferences.string(design::ViewSubtitle::key), "inbox,trash");
+
+    design::test::Design moving(false);
+    design::ViewSubtitle fading(moving.context, preferences, "New tasks land here.", "inbox");
+    fading.setTitleHovered(true);
+    EXPECT_LT(fading.opacity(), 1) << "fades in";
+    EXPECT_TRUE(processEventsUntil([&] { return fading.opacity() == 1; }));
+}
+
+class PastItsDayRows : public AppStateFixture {
+protected:
+    design::test::Design design;
+};
+
+TEST_F(PastItsDayRows, ChipsMenuAndActionsReportToTheHost)
+{
+    insertTasks({"p-1"});
+    std::vector<PastItsDay::Action> chips;
+    std::vector<PastItsDay::Action> menus;
+    PastItsDayRow row(*state, design.context, *stored("p-1"), std::nullopt, std::nullopt, false,
+        {{}, [&](PastItsDay::Action a) { chips.push_back(a); }, [&](PastItsDay::Action a) { menus.push_back(a); }}, 3);
+    row.resize(600, row.rowHeight());
+    row.show();
+    EXPECT_EQ(PastItsDayRow::menuItems(*stored("p-1"), 1),
+        (QStringList{"New Day\u2026", "Add to Today", "Move to Someday", "-", "Let Go"}));
+    EXPECT_EQ(PastItsDayRow::menuItems(*stored("p-1"), 3),
+        (QStringList{"New Day\u2026 (3)", "Add to Today (3)", "Move to Someday (3)", "-", "Let Go (3)"}));
+    EXPECT_EQ(row.accessibilityActionNames(), (QStringList{"New day", "Add to Today", "Someday", "Let go"}));
+
+    ASSERT_EQ(row.chips().size(), 4);
+    EXPECT_FALSE(row.isAccessoryShown());
+    QTest::mouseClick(row.chips()[1], Qt::LeftButton);
+    EXPECT_EQ(chips, std::vector<PastItsDay::Action>{PastItsDay::Action::Today});
+    QTest::mouseClick(row.chips()[0], Qt::LeftButton);
+    EXPECT_TRUE(row.isPickerPresented()) << "New day opens the picker";
+    EXPECT_EQ(chips.size(), 1u) << "and reports nothing";
+    EXPECT_TRUE(row.isAccessoryShown()) << "the chips stay while the picker is open";
+    ASSERT_TRUE(row.pickerPopover());
+    EXPECT_TRUE(row.pickerPopover()->findChild<pickers::SchedulePickerView*>()) << "the When picker";
+    row.pickerPopover()->hide();
+    EXPECT_FALSE(row.isPickerPresented()) << "closing the popover writes false";
+    EXPECT_FALSE(row.isAccessoryShown());
+
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(100, 10), row.mapToGlobal(QPoint(100, 10)));
+    QApplication::sendEvent(&row, &event);
+    ASSERT_TRUE(row.openMenu());
+    row.openMenu()->actions().last()->trigger();
+    EXPECT_EQ(menus, std::vector<PastItsDay::Action>{PastItsDay::Action::LetGo});
+    row.openMenu()->close();
+
+    EXPECT_TRUE(row.runAccessibilityAction("Add to Today"));
+    EXPECT_EQ(chips.back(), PastItsDay::Action::Today);
+    QTest::mouseClick(&row, Qt::LeftButton, Qt::NoModifier, row.leadingRect().center().toPoint());
+    EXPECT_TRUE(stored("p-1")->completed) << "the checkbox completes as the user";
+}
+
+}  // namespace
+}  // namespace wendril::test

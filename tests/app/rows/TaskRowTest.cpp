@@ -1,0 +1,402 @@
+#include "rows/TaskRowView.h"
+#include "rows/RowMarks.h"
+#include "rows/TodayTaskRow.h"
+
+#include "app/rows/RowFixtures.h"
+#include "app/state/AppStateFixture.h"
+#include "design/AccessibilityActions.h"
+#include "stores/FollowUpStore.h"
+
+#include <QAccessible>
+#include <QDrag>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+using namespace rows;
+
+TEST(TaskRowTexts, DisplayTitleDropsMarkersUnlessNothingIsLeft)
+{
+    EXPECT_EQ(TaskRowText::displayTitle("Call the bank #call @Ann"), "Call the bank");
+    EXPECT_EQ(TaskRowText::displayTitle("Call the bank"), "Call the bank");
+    EXPECT_EQ(TaskRowText::displayTitle("#call @Ann"), "#call @Ann") << "made of markers only: the raw title";
+    EXPECT_EQ(TaskRowText::displayTitle("email me@example.com"), "email me@example.com");
+}
+
+TEST(TaskRowTexts, SecondLine)
+{
+    const std::optional<QString> none;
+    EXPECT_EQ(TaskRowText::secondLine(false, QString("Home"), QString("Life")), "Home / Life");
+    EXPECT_EQ(TaskRowText::secondLine(false, none, QString("Life")), "Life");
+    EXPECT_EQ(TaskRowText::secondLine(false, QString(""), QString("Life")), "Life");
+    EXPECT_EQ(TaskRowText::secondLine(false, none, none), "");
+    EXPECT_EQ(TaskRowText::secondLine(true, QString("Home"), QString("Life")), "Home");
+    EXPECT_EQ(TaskRowText::secondLine(true, none, QString("Life")), "");
+}
+
+TEST(TaskRowTexts, DeadlineCountsFromTheActiveDay)
+{
+    const QDateTime now = utc(2026, 3, 10, 9, 0, 0);
+    struct Case {
+        QDateTime due;
+        const char* text;
+    };
+    for (const Case& c : {Case{utc(2026, 3, 10, 18, 0, 0), "today"}, Case{utc(2026, 3, 11, 0, 0, 0), "1 day left"},
+             Case{utc(2026, 3, 24, 0, 0, 0), "14 days left"}, Case{utc(2026, 3, 25, 0, 0, 0), "25 Mar"},
+             Case{utc(2026, 3, 9, 0, 0, 0), "1 day ago"}, Case{utc(2026, 2, 24, 0, 0, 0), "14 days ago"},
+             Case{utc(2026, 2, 23, 0, 0, 0), "23 Feb"}, Case{utc(2027, 1, 5, 0, 0, 0), "Jan 2027"},
+             Case{utc(2025, 12, 1, 0, 0, 0), "Dec 2025"}}) {
+        EXPECT_EQ(TaskRowText::deadline(c.due, now, englishUtc()), c.text) << c.due.toString(Qt::ISODate).toStdString();
+    }
+    // Before 05:00 the active day is still yesterday.
+    EXPECT_EQ(TaskRowText::deadline(utc(2026, 3, 10, 12, 0, 0), utc(2026, 3, 10, 2, 0, 0), englishUtc()), "1 day left");
+}
+
+TEST(TaskRowTexts, CheckboxStateAndLabel)
+{
+    WendrilTask open = task("t");
+    WendrilTask done = completed(task("t"), utc(2026, 3, 9, 9, 0, 0));
+    WendrilTask gone = task("t");
+    gone.canceled = true;
+    WendrilTask later = task("t");
+    later.someday = true;
+    EXPECT_EQ(TaskRowText::checkboxState(open), CheckboxState::Unchecked);
+    EXPECT_EQ(TaskRowText::checkboxLabel(open), "Mark as complete");
+    EXPECT_EQ(TaskRowText::checkboxState(done), CheckboxState::Checked);
+    EXPECT_EQ(TaskRowText::checkboxLabel(done), "Completed, tap to uncomplete");
+    EXPECT_EQ(TaskRowText::checkboxState(gone), CheckboxState::Canceled);
+    EXPECT_EQ(TaskRowText::checkboxLabel(gone), "Let go");
+    EXPECT_EQ(TaskRowText::checkboxState(later), CheckboxState::Someday);
+    EXPECT_EQ(TaskRowText::checkboxLabel(later), "Someday task");
+}
+
+TEST(TaskRow, FlagAndDescriptionFollowTheTaskState)
+{
+    PlainRows rows;
+    WendrilTask bank = inProject(task("t", "Call the bank"), "p-home");
+    bank.dueAt = utc(2026, 3, 13, 0, 0, 0);
+    TaskRowView::Inputs inputs;
+    inputs.task = bank;
+    inputs.projectName = QStringLiteral("Home");
+    auto row = rows.row(inputs);
+    ASSERT_TRUE(row->deadlineFlag());
+    EXPECT_EQ(row->deadlineFlag()->text, "3 days left");
+    EXPECT_FALSE(row->deadlineFlag()->overdue);
+    EXPECT_EQ(row->accessibilityDescription(), "Call the bank, due in 3 days, in Home");
+    EXPECT_EQ(row->accessibilityHint(), "Double-click to open");
+
+    WendrilTask late = bank;
+    late.dueAt = utc(2026, 3, 9, 0, 0, 0);
+    row->setTask(late);
+    EXPECT_EQ(row->deadlineFlag()->text, "1 day ago");
+    EXPECT_TRUE(row->deadlineFlag()->overdue);
+    EXPECT_EQ(row->accessibilityDescription(), "Call the bank, overdue, in Home");
+
+    row->setTask(completed(late, utc(2026, 3, 10, 8, 0, 0)));
+    EXPECT_FALSE(row->deadlineFlag()) << "a completed task shows no flag";
+    EXPECT_EQ(row->accessibilityDescription(), "Call the bank, completed, in Home");
+    EXPECT_EQ(row->accessibilityHint(), "");
+
+    WendrilTask gone = late;
+    gone.canceled = true;
+    row->setTask(gone);
+    ASSERT_TRUE(row->deadlineFlag()) << "a let-go task keeps its flag";
+    EXPECT_FALSE(row->deadlineFlag()->overdue);
+    EXPECT_EQ(row->accessibilityDescription(), "Call the bank, let go, in Home");
+
+    WendrilTask marked = inProject(task("m", "Ring about the roof #call @Ann"), "p-home");
+    marked.plannedAt = utc(2026, 3, 12, 9, 0, 0);
+    TaskRowView::Inputs more;
+    more.task = marked;
+    more.folderName = QStringLiteral("Life");
+    more.focusGoalTitle = QStringLiteral("Fix the house");
+    auto chips = rows.row(more);
+    EXPECT_EQ(chips->accessibilityDescription(),
+        "Ring about the roof, #call, @Ann, serves Fix the house, scheduled in 2 days, in Life");
+}
+
+TEST(TaskRow, HeightAndSecondLine)
+{
+    PlainRows rows;
+    TaskRowView::Inputs inputs;
+    inputs.task = task("inbox");
+    inputs.configuration.height = TaskRowHeight::Md;
+    inputs.projectName = QStringLiteral("Home");
+    inputs.folderName = QStringLiteral("Life");
+    auto inbox = rows.row(inputs);
+    EXPECT_FALSE(inbox->isMdHeight()) << "an Inbox task never gets a second line";
+    EXPECT_EQ(inbox->height(), 32);
+
+    inputs.task = inProject(task("filed"), "p-home");
+    auto filed = rows.row(inputs);
+    EXPECT_TRUE(filed->isMdHeight());
+    EXPECT_EQ(filed->height(), 40);
+    EXPECT_EQ(filed->secondLineText(), "Home / Life");
+
+    inputs.configuration.mdShowProjectOnly = true;
+    inputs.projectName.reset();
+    auto projectOnly = rows.row(inputs);
+    EXPECT_FALSE(projectOnly->isMdHeight());
+    EXPECT_EQ(projectOnly->height(), 32);
+}
+
+TEST(TaskRow, ScheduleBadgeOrDayMarker)
+{
+    PlainRows rows;
+    WendrilTask planned = task("p", "Water the plants");
+    planned.plannedAt = utc(2026, 3, 12, 9, 0, 0);
+    auto badged = rows.row(planned);
+    ASSERT_TRUE(badged->scheduleBadge());
+    EXPECT_NE(badged->scheduleBadge()->indicator().kind, pickers::BadgeIndicator::Kind::None);
+    EXPECT_GT(badged->titleRect().left(), badged->scheduleBadge()->geometry().right()) << "the title follows the badge";
+    TaskRowView::Inputs marked;
+    marked.task = planned;
+    marked.dayMarker = QStringLiteral("Thu");
+    EXPECT_FALSE(rows.row(marked)->scheduleBadge()) << "a day marker stands in place of the badge";
+    EXPECT_FALSE(rows.row(task("plain"))->scheduleBadge()) << "nothing to show, no badge";
+}
+
+TEST(TaskRow, ChipsShowThreeAndCountTheRest)
+{
+    PlainRows rows;
+    auto row = rows.row(task("t", "Plan #call #buy #read @Ann @Bo"));
+    const std::vector<MarkerChip> chips = row->markerChips();
+    ASSERT_EQ(chips.size(), 5u);
+    EXPECT_EQ(chipLabel(chips[0]), "#call");
+    EXPECT_EQ(chipLabel(chips[3]), "@Ann");
+    EXPECT_EQ(moreChipsText(qsizetype(chips.size())), "+2");
+    EXPECT_EQ(moreChipsText(3), "");
+    EXPECT_FALSE(row->chipRect(2).isEmpty());
+    EXPECT_TRUE(row->chipRect(3).isEmpty()) << "the fourth chip is only counted";
+    EXPECT_EQ(chipLabel(MarkerChip{MarkerChip::Kind::Waiting, "Ann"}), QStringLiteral("Waiting \u00B7 Ann"));
+    EXPECT_EQ(chipLabel(MarkerChip{MarkerChip::Kind::FollowUp, "Ann"}), QStringLiteral("Follow up \u00B7 Ann"));
+}
+
+TEST(TaskRow, WithoutTheStateItDragsItsOwnIdAndTitle)
+{
+    PlainRows rows;
+    TaskRowView::Inputs inputs;
+    inputs.task = task("solo", "Water the plants #errand");
+    inputs.isSelected = true;
+    auto row = rows.row(inputs);
+    QString carried;
+    QString text;
+    row->runDrag = [&](QDrag& drag) {
+        carried = drag.mimeData()->text();
+        text = row->dragLabel();
+    };
+    dragFrom(row.get(), row->titleRect().center());
+    EXPECT_EQ(carried, "solo");
+    EXPECT_EQ(text, "Water the plants");
+}
+
+TEST(TaskRow, RestoreMarkTakesTheLeadingPlace)
+{
+    PlainRows rows;
+    int restored = 0;
+    int toggled = 0;
+    int taps = 0;
+    TaskRowView::Inputs inputs;
+    WendrilTask note = task("n", "Ideas");
+    note.taskType = 0;
+    inputs.task = note;
+    inputs.onRestore = [&] { ++restored; };
+    inputs.onToggle = [&] { ++toggled; };
+    inputs.onTap = [&](Qt::KeyboardModifiers) { ++taps; };
+    auto row = rows.row(inputs);
+    row->show();
+    QTest::mouseClick(row.get(), Qt::LeftButton, Qt::NoModifier, row->leadingRect().center().toPoint());
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(toggled, 0);
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(row->accessibilityActionNames(), QStringList{"Restore"});
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row.get());
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    accessible->actionInterface()->doAction("Restore");
+    EXPECT_EQ(restored, 2);
+}
+
+TEST(TaskRow, CheckboxClickIsNotARowClick)
+{
+    PlainRows rows;
+    int toggled = 0;
+    std::vector<Qt::KeyboardModifiers> taps;
+    TaskRowView::Inputs inputs;
+    inputs.task = task("t", "Book the dentist");
+    inputs.onToggle = [&] { ++toggled; };
+    inputs.onTap = [&](Qt::KeyboardModifiers modifiers) { taps.push_back(modifiers); };
+    auto row = rows.row(inputs);
+    row->show();
+    QTest::mouseClick(row.get(), Qt::LeftButton, Qt::NoModifier, row->leadingRect().topLeft().toPoint() + QPoint(1, 1));
+    EXPECT_EQ(toggled, 1) << "the corners of the box count";
+    EXPECT_TRUE(taps.empty());
+    QTest::mouseClick(row.get(), Qt::LeftButton, Qt::ShiftModifier, QPoint(row->width() - 20, 16));
+    ASSERT_EQ(taps.size(), 1u) << "the row's empty space takes clicks";
+    EXPECT_EQ(taps.front(), Qt::ShiftModifier);
+
+    WendrilTask note = task("n");
+    note.taskType = 0;
+    row->setTask(note);
+    QTest::mouseClick(row.get(), Qt::LeftButton, Qt::NoModifier, row->leadingRect().center().toPoint());
+    EXPECT_EQ(toggled, 1) << "a note has no checkbox";
+    EXPECT_EQ(taps.size(), 2u);
+}
+
+TEST(TaskRow, HoverFadesUnlessMotionIsReduced)
+{
+    for (const bool reduce : {true, false}) {
+        PlainRows rows(reduce);
+        TaskRowView::Inputs inputs;
+        inputs.task = task("t");
+        inputs.hoverAccessory = new QWidget;
+        inputs.hoverAccessory->setFixedSize(40, 16);
+        auto row = rows.row(inputs);
+        row->show();
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QApplication::sendEvent(row.get(), &enter);
+        EXPECT_TRUE(row->isAccessoryShown());
+        if (reduce) {
+            EXPECT_EQ(row->hoverAmount(), 1) << "at once";
+        } else {
+            EXPECT_LT(row->hoverAmount(), 1) << "fading";
+            EXPECT_TRUE(processEventsUntil([&] { return row->hoverAmount() == 1; }));
+        }
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(row.get(), &leave);
+        EXPECT_FALSE(row->isAccessoryShown());
+    }
+}
+
+// --- Rows on the day page: the application's selection ------------------------
+
+class TodayRows : public AppStateFixture {
+protected:
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        insertTasks({"r-1", "r-2", "r-3", "r-4"});
+        state->setVisibleTaskIds({"r-1", "r-2", "r-3", "r-4"});
+        state->deselectTask();
+    }
+    std::unique_ptr<TodayTaskRow> row(const QString& id)
+    {
+        auto made = std::make_unique<TodayTaskRow>(*state, design.context, *stored(id), std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt);
+        made->resize(480, made->rowHeight());
+        made->show();
+        return made;
+    }
+    void click(QWidget* row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(row, Qt::LeftButton, modifiers, QPoint(row->width() - 30, row->height() / 2));
+    }
+    QSet<QString> selected() const { return state->selectedTaskIds(); }
+
+    design::test::Design design;
+};
+
+TEST_F(TodayRows, ClicksSelectByTheModifiersHeld)
+{
+    auto one = row("r-1");
+    auto three = row("r-3");
+    auto four = row("r-4");
+    click(three.get(), Qt::ShiftModifier);
+    EXPECT_EQ(selected(), QSet<QString>{"r-3"}) << "without an anchor Shift selects the row alone";
+    click(one.get());
+    EXPECT_EQ(selected(), QSet<QString>{"r-1"});
+    EXPECT_EQ(state->selectedTaskId(), "r-1");
+    EXPECT_TRUE(one->isSelected());
+    click(three.get(), Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (QSet<QString>{"r-1", "r-2", "r-3"}));
+    EXPECT_FALSE(state->selectedTaskId()) << "several selected: no single task";
+    EXPECT_TRUE(three->isSelected()) << "a member of the selection shows as selected";
+    click(four.get(), Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (QSet<QString>{"r-1", "r-2", "r-3", "r-4"})) << "Ctrl wins over Shift: a toggle";
+    click(one.get(), Qt::ControlModifier);
+    EXPECT_EQ(selected(), (QSet<QString>{"r-2", "r-3", "r-4"}));
+    EXPECT_FALSE(one->isSelected());
+}
+
+TEST_F(TodayRows, CheckboxCompletesAndReopensAsTheUser)
+{
+    auto shown = row("r-2");
+    QTest::mouseClick(shown.get(), Qt::LeftButton, Qt::NoModifier, shown->leadingRect().center().toPoint());
+    ASSERT_TRUE(stored("r-2")->completed);
+    shown->setTask(*stored("r-2"));
+    QTest::mouseClick(shown.get(), Qt::LeftButton, Qt::NoModifier, shown->leadingRect().center().toPoint());
+    EXPECT_FALSE(stored("r-2")->completed);
+    EXPECT_TRUE(selected().isEmpty()) << "the checkbox does not select";
+}
+
+TEST_F(TodayRows, DraggingOneOfASelectionCarriesItAll)
+{
+    selectRows({"r-3", "r-1", "r-2"});
+    auto dragged = row("r-2");
+    QString carried;
+    QString label;
+    dragged->runDrag = [&](QDrag& drag) {
+        carried = drag.mimeData()->text();
+        label = dragged->dragLabel();
+    };
+    dragFrom(dragged.get(), dragged->titleRect().center());
+    EXPECT_EQ(carried, "r-1\nr-2\nr-3");
+    EXPECT_EQ(label, "3 tasks");
+
+    auto outside = row("r-4");
+    outside->runDrag = [&](QDrag& drag) {
+        carried = drag.mimeData()->text();
+        label = outside->dragLabel();
+    };
+    dragFrom(outside.get(), outside->titleRect().center());
+    EXPECT_EQ(carried, "r-4");
+    EXPECT_EQ(label, "Book the dentist");
+}
+
+TEST_F(TodayRows, ADueFollowUpOffersItsAnswers)
+{
+    WendrilTask chase = task("r-5", "Hear back on the quote @Ann");
+    insert(chase);
+    stores::FollowUpStore& followUps = state->followUpStore();
+    followUps.setWaiting("r-5", "Ann", "2026-03-10");
+    ASSERT_TRUE(processEventsUntil([&] { return followUps.dueEntry("r-5").has_value(); }));
+    auto shown = row("r-5");
+    const std::vector<MarkerChip> chips = shown->markerChips();
+    ASSERT_EQ(chips.size(), 1u) << "the waited-on person is not repeated";
+    EXPECT_EQ(chips[0], (MarkerChip{MarkerChip::Kind::FollowUp, "Ann"}));
+    EXPECT_EQ(shown->accessibilityDescription(), "Hear back on the quote, follow up with Ann today");
+    EXPECT_EQ(shown->accessibilityActionNames(), (QStringList{"Done", "Chase again", "Take it back", "Let go"}));
+
+    QTest::mouseClick(shown.get(), Qt::LeftButton, Qt::NoModifier, shown->chipRect(0).center().toPoint());
+    ASSERT_TRUE(shown->openMenu());
+    QStringList items;
+    for (QAction* action : shown->openMenu()->actions())
+        items << action->text();
+    EXPECT_EQ(items, (QStringList{"Done", "Chase again in a week", "Take it back", "Let go"}));
+    shown->openMenu()->close();
+    EXPECT_TRUE(selected().isEmpty()) << "the chip's click is not the row's";
+
+    QAccessible::queryAccessibleInterface(shown.get())->actionInterface()->doAction("Done");
+    EXPECT_TRUE(stored("r-5")->completed);
+}
+
+TEST_F(TodayRows, ContextMenuComesFromThePage)
+{
+    auto shown = row("r-1");
+    QString asked;
+    shown->setContextMenuProvider([&](QMenu& menu, const WendrilTask& task) {
+        asked = task.id;
+        menu.addAction("Open");
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(100, 10), shown->mapToGlobal(QPoint(100, 10)));
+    QApplication::sendEvent(shown.get(), &event);
+    EXPECT_EQ(asked, "r-1");
+    ASSERT_TRUE(shown->openMenu());
+    shown->openMenu()->close();
+}
+
+}  // namespace
+}  // namespace wendril::test

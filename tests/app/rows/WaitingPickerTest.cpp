@@ -1,0 +1,154 @@
+#include "rows/FollowUpDayPicker.h"
+#include "rows/WaitingPickerView.h"
+
+#include "app/rows/RowFixtures.h"
+#include "app/state/AppStateFixture.h"
+#include "pickers/SharedCalendarView.h"
+#include "stores/FollowUpStore.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+using namespace rows;
+
+TEST(FollowUpDayFormat, PhrasesFromTheActiveDay)
+{
+    const QDateTime monday = utc(2025, 3, 10, 9, 0, 0);
+    struct Case {
+        const char* day;
+        const char* text;
+    };
+    for (const Case& c : {Case{"2025-03-10", "today"}, Case{"2025-03-11", "tomorrow"}, Case{"2025-03-09", "yesterday"},
+             Case{"2025-03-14", "Friday"}, Case{"2025-03-16", "Sunday"}, Case{"2025-03-17", "17 Mar"},
+             Case{"2025-03-04", "last Tuesday"}, Case{"2025-03-03", "3 Mar"}, Case{"20250310", "20250310"}}) {
+        EXPECT_EQ(FollowUpDayFormat::shortPhrase(c.day, monday, englishUtc()), c.text) << c.day;
+    }
+    EXPECT_EQ(FollowUpDayFormat::shortPhrase("2025-03-10", utc(2025, 3, 10, 2, 0, 0), englishUtc()), "tomorrow")
+        << "before 05:00 the active day is still yesterday";
+}
+
+TEST(FollowUpDayPicker, QuickRowsMarkTheChosenDay)
+{
+    design::test::Design design;
+    FixedClock clock(utc(2025, 3, 10, 9, 0, 0));
+    QString changed;
+    FollowUpDayPicker picker(design.context, clock, [] { return englishUtc(); }, "2025-03-17",
+        [&](const QString& day) { changed = day; });
+    EXPECT_EQ(picker.target(3), "2025-03-13");
+    EXPECT_EQ(picker.target(7), "2025-03-17");
+    EXPECT_EQ(picker.target(14), "2025-03-24");
+    EXPECT_FALSE(picker.isChosen(3));
+    EXPECT_TRUE(picker.isChosen(7)) << "a week out marks \"In a week\"";
+    EXPECT_EQ(picker.quickRowButton(1)->accessibleName(), "In a week");
+    QTest::mouseClick(picker.quickRowButton(2), Qt::LeftButton);
+    EXPECT_EQ(changed, "2025-03-24");
+    EXPECT_TRUE(picker.isChosen(14));
+    picker.setDay("20250324");
+    for (const auto& row : FollowUpDayPicker::quickRows)
+        EXPECT_FALSE(picker.isChosen(row.daysOut)) << "a malformed day marks no row";
+}
+
+class WaitingPicker : public AppStateFixture {
+protected:
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        insertTasks({"w-1", "w-2", "w-old-1", "w-old-2"});
+        stores::FollowUpStore& store = state->followUpStore();
+        store.setWaiting("w-old-1", "Back office", "2026-03-20");
+        store.setWaiting("w-old-2", "Accounts", "2026-03-20");
+        ASSERT_TRUE(processEventsUntil([&] { return store.personHistory().size() >= 2; }));
+    }
+    std::unique_ptr<WaitingPickerView> open(const QString& id)
+    {
+        auto picker = std::make_unique<WaitingPickerView>(*state, design.context, *stored(id), [this] { ++dismissed; });
+        picker->show();
+        return picker;
+    }
+    std::optional<FollowUp> openFollowUp(const QString& id)
+    {
+        const auto& open = state->followUpStore().openByTaskId();
+        const auto found = open.find(id);
+        return found == open.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    design::test::Design design;
+    int dismissed = 0;
+};
+
+TEST_F(WaitingPicker, NamesAreOfferedPrefixFirstAndWaitNeedsAName)
+{
+    auto picker = open("w-1");
+    EXPECT_FALSE(picker->isWaiting());
+    EXPECT_EQ(picker->title(), "Wait on someone");
+    EXPECT_EQ(picker->mainButton()->text(), "Wait");
+    EXPECT_FALSE(picker->mainButton()->isEnabled()) << "an empty name";
+    EXPECT_FALSE(picker->takeBackButton());
+    EXPECT_EQ(picker->suggestions().size(), 2);
+    EXPECT_EQ(picker->day(), "2026-03-17") << "a week out";
+    auto* calendar = qobject_cast<pickers::SharedCalendarView*>(picker->dayPicker()->calendarView());
+    ASSERT_TRUE(calendar) << "the month calendar under the quick rows";
+    calendar->onSelectDate(utc(2026, 4, 2, 0, 0, 0), Qt::NoModifier);
+    EXPECT_EQ(picker->day(), "2026-04-02");
+    QTest::mouseClick(picker->dayPicker()->quickRowButton(1), Qt::LeftButton);
+    EXPECT_EQ(picker->day(), "2026-03-17");
+
+    QTest::keyClicks(picker->nameField(), "ac");
+    EXPECT_EQ(picker->suggestions(), (QStringList{"Accounts", "Back office"}));
+    picker->nameField()->setText(" accounts ");
+    EXPECT_EQ(picker->suggestions(), QStringList{}) << "the name in the field is not offered again";
+    EXPECT_TRUE(picker->mainButton()->isEnabled());
+
+    picker->nameField()->setText(QString(101, 'x'));
+    EXPECT_FALSE(picker->mainButton()->isEnabled());
+    picker->save();
+    EXPECT_EQ(dismissed, 0);
+    picker->nameField()->setText(QString(100, 'x'));
+    EXPECT_TRUE(picker->mainButton()->isEnabled());
+
+    picker->nameField()->setText(" accounts ");
+    QTest::mouseClick(picker->dayPicker()->quickRowButton(0), Qt::LeftButton);
+    QTest::keyClick(picker->nameField(), Qt::Key_Return);
+    EXPECT_EQ(dismissed, 1);
+    ASSERT_TRUE(processEventsUntil([&] { return openFollowUp("w-1").has_value(); }));
+    EXPECT_EQ(openFollowUp("w-1")->personName, "accounts") << "trimmed, in the case typed";
+    EXPECT_EQ(openFollowUp("w-1")->followUpOn, "2026-03-13");
+}
+
+TEST_F(WaitingPicker, AWaitingTaskOpensFilledAndCanBeTakenBack)
+{
+    state->followUpStore().setWaiting("w-2", "Dana", "2026-03-24");
+    ASSERT_TRUE(processEventsUntil([&] { return openFollowUp("w-2").has_value(); }));
+    auto picker = open("w-2");
+    EXPECT_TRUE(picker->isWaiting());
+    EXPECT_EQ(picker->title(), "Waiting on");
+    EXPECT_EQ(picker->nameField()->text(), "Dana");
+    EXPECT_EQ(picker->day(), "2026-03-24");
+    EXPECT_TRUE(picker->dayPicker()->isChosen(14));
+    EXPECT_EQ(picker->mainButton()->text(), "Save");
+    ASSERT_TRUE(picker->takeBackButton());
+    QTest::mouseClick(picker->takeBackButton(), Qt::LeftButton);
+    EXPECT_EQ(dismissed, 1);
+    ASSERT_TRUE(processEventsUntil([&] { return !openFollowUp("w-2"); }));
+    auto again = open("w-2");
+    EXPECT_FALSE(again->isWaiting());
+    EXPECT_EQ(again->nameField()->text(), "");
+}
+
+TEST_F(WaitingPicker, ADoneTaskKeepsThePanelOpenWithTheReason)
+{
+    insert(completed(task("w-done"), utc(2026, 3, 9, 9, 0, 0)));
+    auto picker = open("w-done");
+    picker->nameField()->setText("Ann");
+    QTest::mouseClick(picker->mainButton(), Qt::LeftButton);
+    EXPECT_EQ(dismissed, 0);
+    EXPECT_EQ(picker->errorMessage(),
+        "Only an open task can wait on someone. This one is done, let go, in Trash or a note.");
+    EXPECT_EQ(picker->nameField()->text(), "Ann") << "the input stays";
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -84,6 +84,9 @@ public:
     WindowKeys& keys() const { return *keys_; }
     QWidget* commandBar() const { return commandBar_; }
     QDialog* openSheet() const { return sheet_; }
+    // The review sheets, while one is up.
+    QDialog* goalReviewSheet() const { return goalReviewSheet_; }
+    QDialog* weeklyReviewSheet() const { return weeklyReviewSheet_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -96,6 +99,7 @@ private:
     void updateColumns();
     void updatePanel();
     void updateSheets();
+    void updateReviewSheets();
     void openPastItsDay();
     void updateCommandBar();
 
@@ -124,6 +128,8 @@ private:
     design::ToastContainerView* toasts_;
     QWidget* commandBar_;
     QPointer<QDialog> sheet_;
+    QPointer<QDialog> goalReviewSheet_;
+    QPointer<QDialog> weeklyReviewSheet_;
     std::unique_ptr<StorageMirror> mirror_;
     std::unique_ptr<WindowKeys> keys_;
     bool copiedIn_ = false;

@@ -107,10 +107,6 @@ GoalRowView::GoalRowView(DesignContext& context, Input input, QWidget* parent)
                 input_.editDraft(text);
             updateHint();
         });
-        connect(renameField_, &QLineEdit::returnPressed, this, [this] {
-            if (input_.actions.commitRename)
-                input_.actions.commitRename();
-        });
         column->addWidget(renameField_);
         QPointer<QLineEdit> field = renameField_;
         QTimer::singleShot(0, this, [field] {
@@ -302,9 +298,17 @@ void GoalRowView::contextMenuEvent(QContextMenuEvent* event)
 bool GoalRowView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == renameField_) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Return and Escape end the rename here and go no further: the row
+        // would take a Return for a new rename.
+        const int key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->key() : 0;
+        if (key == Qt::Key_Escape) {
             if (input_.actions.cancelRename)
                 input_.actions.cancelRename();
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (input_.actions.commitRename)
+                input_.actions.commitRename();
             return true;
         }
         if (event->type() == QEvent::FocusOut && input_.actions.commitRename) {

@@ -4,6 +4,7 @@
 #include "app/state/AppStateFixture.h"
 #include "chrome/Banners.h"
 #include "goals/GoalsPanelView.h"
+#include "models/ActivityLog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,6 +55,19 @@ protected:
 
     design::test::Design design;
     FakeDialogs dialogs;
+
+    // The user's history starts on 1 February with the task's creation, so
+    // every day of the reviewed week counts.
+    void historyFrom(const QString& taskId)
+    {
+        ActivityLog log;
+        log.id = QStringLiteral("log-history");
+        log.taskId = taskId;
+        log.action = ActivityLog::Action::created;
+        log.timestamp = utc(2026, 2, 1, 9, 0, 0);
+        insert(log);
+        state->todayVM().setHistoryStartDay(QStringLiteral("2026-02-01"));
+    }
 
     // Runs queued work until `done` holds.
     static bool until(const std::function<bool()>& done) { return processEventsUntil(done, 5000); }

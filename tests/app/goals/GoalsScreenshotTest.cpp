@@ -161,12 +161,12 @@ TEST_P(GoalsScreenshots, WeeklyReview)
         t.parentableId = folderId;
         return t;
     };
-    WendrilTask gym = inPillar(completed(task(QStringLiteral("gym"), QStringLiteral("Gym")), utc(2026, 3, 10, 7, 0, 0)), QStringLiteral("health"));
-    WendrilTask deck = inPillar(completed(task(QStringLiteral("deck"), QStringLiteral("Deck")), utc(2026, 3, 9, 11, 0, 0)), QStringLiteral("work"));
+    WendrilTask gym = inPillar(completed(task(QStringLiteral("gym"), QStringLiteral("Gym")), utc(2026, 3, 4, 7, 0, 0)), QStringLiteral("health"));
+    WendrilTask deck = inPillar(completed(task(QStringLiteral("deck"), QStringLiteral("Deck")), utc(2026, 3, 6, 11, 0, 0)), QStringLiteral("work"));
     WendrilTask left = task(QStringLiteral("left"), QStringLiteral("File the taxes"));
     left.plannedAt = utc(2026, 3, 9, 9, 0, 0);
     insert(health, gym, deck, left);
-    state->todayVM().setHistoryStartDay(QStringLiteral("2025-01-01"));
+    historyFrom(QStringLiteral("gym"));
     state->openWeeklyReview();
     ASSERT_TRUE(until([&] { return state->isWeeklyReviewPresented(); }));
     QWidget window;

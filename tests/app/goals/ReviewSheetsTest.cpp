@@ -170,11 +170,11 @@ class WeeklyReviewSheetTest : public GoalsFixture {};
 
 TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
 {
-    WendrilTask loose = completed(task(QStringLiteral("loose"), QStringLiteral("Call the bank")), utc(2026, 3, 10, 8, 0, 0));
+    WendrilTask loose = completed(task(QStringLiteral("loose"), QStringLiteral("Call the bank")), utc(2026, 3, 5, 8, 0, 0));
     WendrilTask left = task(QStringLiteral("left"), QStringLiteral("File the taxes"));
     left.plannedAt = utc(2026, 3, 9, 9, 0, 0);
     insert(loose, left);
-    state->todayVM().setHistoryStartDay(QStringLiteral("2025-01-01"));
+    historyFrom(QStringLiteral("loose"));
     state->openWeeklyReview();
     ASSERT_TRUE(until([&] { return state->isWeeklyReviewPresented(); }));
     const std::optional<WeekReview> week = state->weeklyReview()->review();
@@ -222,10 +222,10 @@ TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
 TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)
 {
     Goal focus = yearGoal("run", "Run a marathon", true, 1);
-    WendrilTask ran = completed(task(QStringLiteral("ran"), QStringLiteral("Run 5 km")), utc(2026, 3, 9, 18, 0, 0));
+    WendrilTask ran = completed(task(QStringLiteral("ran"), QStringLiteral("Run 5 km")), utc(2026, 3, 6, 18, 0, 0));
     ran.goalId = QStringLiteral("run");
     insert(focus, ran);
-    state->todayVM().setHistoryStartDay(QStringLiteral("2025-01-01"));
+    historyFrom(QStringLiteral("ran"));
     state->openWeeklyReview();
     ASSERT_TRUE(until([&] { return state->isWeeklyReviewPresented(); }));
     goals::WeeklyReviewSheet sheet(*state, *state->weeklyReview(), design.context);

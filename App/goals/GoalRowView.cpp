@@ -78,7 +78,10 @@ GoalRowView::GoalRowView(DesignContext& context, Input input, QWidget* parent)
 
     // Leading column.
     if (input_.style == Style::Closed) {
-        line->addSpacing(20);
+        // No star, but the room of one, so the titles line up.
+        auto* room = new QWidget(this);
+        room->setFixedSize(20, 20);
+        line->addWidget(room, 0, Qt::AlignTop);
     } else {
         star_ = new StarButton(context_, goal.isFocus, [this] { return isStarVisible(); }, this);
         const QString help = goal.isFocus ? QStringLiteral("Remove from focus")
@@ -152,13 +155,13 @@ GoalRowView::GoalRowView(DesignContext& context, Input input, QWidget* parent)
     case Style::Open:
         if (input_.pillarName) {
             trailing_ = label(context_, *input_.pillarName, DSFont::smRegular(), role(context_, &ThemePalette::textTertiary), 1, this);
-            line->addWidget(trailing_, 0, Qt::AlignTop);
+            line->addWidget(trailing_, 0, Qt::AlignVCenter);
         }
         break;
     case Style::Closed:
         trailing_ = label(context_, goal.status == GoalStatus::Done ? QStringLiteral("Done") : QStringLiteral("Dropped"),
             DSFont::smRegular(), role(context_, &ThemePalette::textTertiary), 1, this);
-        line->addWidget(trailing_, 0, Qt::AlignTop);
+        line->addWidget(trailing_, 0, Qt::AlignVCenter);
         break;
     }
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));

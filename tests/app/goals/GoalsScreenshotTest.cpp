@@ -57,15 +57,14 @@ protected:
     }
     void fillTheYear()
     {
-        insert(pillar(QStringLiteral("health"), QStringLiteral("Health"), 1), pillar(QStringLiteral("work"), QStringLiteral("Work"), 2));
         Goal run = yearGoal("run", "Run a half marathon in under 2 hours", true, 1);
-        run.folderId = QStringLiteral("health");
+        run.folderId = QStringLiteral("f-health");
         Goal ship = yearGoal("ship", "Ship 4 releases", true, 2);
-        ship.folderId = QStringLiteral("work");
+        ship.folderId = QStringLiteral("f-work");
         Goal words = yearGoal("words", "Learn 300 Spanish words", true, 3);
         words.createdAt = utc(2025, 12, 1, 9, 0, 0);
         Goal house = yearGoal("house", "Paint the house", false, 4);
-        house.folderId = QStringLiteral("health");
+        house.folderId = QStringLiteral("f-health");
         Goal sail = goal(QStringLiteral("sail"));
         sail.description = QStringLiteral("Sail the coast");
         Goal books = goal(QStringLiteral("books"), GoalStatus::Done);
@@ -138,7 +137,7 @@ TEST_P(GoalsScreenshots, GoalReviewSteps)
     review.setChoice(HalfYearReview::Choice::Done, review.candidates()[1]);
     save(&sheet, QStringLiteral("goal-review-outcomes"));
     review.goNext();
-    review.addGoal(QStringLiteral("Learn to sail"), QStringLiteral("health"));
+    review.addGoal(QStringLiteral("Learn to sail"), QStringLiteral("f-health"));
     review.toggleStar(review.newGoals[0].key);
     review.toggleStar(QStringLiteral("house"));
     save(&sheet, QStringLiteral("goal-review-focus"));
@@ -154,18 +153,16 @@ TEST_P(GoalsScreenshots, WeeklyReview)
     if (skipped())
         GTEST_SKIP() << "screenshots are taken under xvfb-run";
     fillTheYear();
-    Folder health = pillar(QStringLiteral("health"), QStringLiteral("Health"), 1);
-    health.percentage = 40;
     auto inPillar = [](WendrilTask t, const QString& folderId) {
         t.parentableType = QStringLiteral("Folder");
         t.parentableId = folderId;
         return t;
     };
-    WendrilTask gym = inPillar(completed(task(QStringLiteral("gym"), QStringLiteral("Gym")), utc(2026, 3, 4, 7, 0, 0)), QStringLiteral("health"));
-    WendrilTask deck = inPillar(completed(task(QStringLiteral("deck"), QStringLiteral("Deck")), utc(2026, 3, 6, 11, 0, 0)), QStringLiteral("work"));
+    WendrilTask gym = inPillar(completed(task(QStringLiteral("gym"), QStringLiteral("Gym")), utc(2026, 3, 4, 7, 0, 0)), QStringLiteral("f-health"));
+    WendrilTask deck = inPillar(completed(task(QStringLiteral("deck"), QStringLiteral("Deck")), utc(2026, 3, 6, 11, 0, 0)), QStringLiteral("f-work"));
     WendrilTask left = task(QStringLiteral("left"), QStringLiteral("File the taxes"));
     left.plannedAt = utc(2026, 3, 9, 9, 0, 0);
-    insert(health, gym, deck, left);
+    insert(gym, deck, left);
     historyFrom(QStringLiteral("gym"));
     state->openWeeklyReview();
     ASSERT_TRUE(until([&] { return state->isWeeklyReviewPresented(); }));

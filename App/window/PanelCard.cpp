@@ -2,7 +2,7 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
-#include "goals/GoalsPanelView.h"
+#include "goalviews/GoalsPanelView.h"
 #include "state/AppState.h"
 #include "window/ContentRouter.h"
 

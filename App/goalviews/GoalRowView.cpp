@@ -1,11 +1,11 @@
-#include "goals/GoalRowView.h"
+#include "goalviews/GoalRowView.h"
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
 #include "goals/GoalTitleHint.h"
-#include "goals/GoalWeekDotsView.h"
-#include "goals/GoalsKit.h"
+#include "goalviews/GoalWeekDotsView.h"
+#include "goalviews/GoalsKit.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>

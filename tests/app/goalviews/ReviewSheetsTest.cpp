@@ -1,7 +1,7 @@
-#include "goals/GoalReviewSheet.h"
-#include "goals/WeeklyReviewSheet.h"
+#include "goalviews/GoalReviewSheet.h"
+#include "goalviews/WeeklyReviewSheet.h"
 
-#include "app/goals/GoalsFixture.h"
+#include "app/goalviews/GoalsFixture.h"
 #include "goals/GoalQueries.h"
 #include "planning/PastItsDay.h"
 #include "stores/WeeklyReviewViewModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "goals/ReviewChoiceBar.h"
+#include "goalviews/ReviewChoiceBar.h"
 #include "stores/GoalReviewStore.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "goals/ReviewChoiceBar.h"
+#include "goalviews/ReviewChoiceBar.h"
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"

@@ -1,11 +1,11 @@
-#include "goals/GoalReviewSheet.h"
+#include "goalviews/GoalReviewSheet.h"
 
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
 #include "goals/GoalTitleHint.h"
-#include "goals/GoalsKit.h"
+#include "goalviews/GoalsKit.h"
 #include "state/AppState.h"
 
 #include <QApplication>

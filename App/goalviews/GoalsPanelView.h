@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chrome/Banners.h"
-#include "goals/GoalRowView.h"
+#include "goalviews/GoalRowView.h"
 #include "stores/GoalsPanelViewModel.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "goals/GoalsPanelView.h"
+#include "goalviews/GoalsPanelView.h"
 
-#include "app/goals/GoalsFixture.h"
-#include "goals/GoalWeekDotsView.h"
+#include "app/goalviews/GoalsFixture.h"
+#include "goalviews/GoalWeekDotsView.h"
 #include "goals/GoalReviewSchedule.h"
 
 #include <QLineEdit>

@@ -1,9 +1,9 @@
-#include "goals/GoalsPanelView.h"
+#include "goalviews/GoalsPanelView.h"
 
 #include "design/DesignTokens.h"
 #include "goals/GoalReviewSchedule.h"
 #include "goals/GoalTitleHint.h"
-#include "goals/GoalsKit.h"
+#include "goalviews/GoalsKit.h"
 #include "services/Analytics.h"
 #include "state/AppState.h"
 #include "viewlogic/ToastManager.h"

@@ -1,4 +1,4 @@
-#include "goals/GoalsKit.h"
+#include "goalviews/GoalsKit.h"
 
 #include "design/Tooltip.h"
 

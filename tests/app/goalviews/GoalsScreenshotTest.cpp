@@ -1,10 +1,10 @@
-#include "goals/GoalReviewSheet.h"
-#include "goals/GoalRowView.h"
-#include "goals/GoalWeekDotsView.h"
-#include "goals/GoalsPanelView.h"
-#include "goals/WeeklyReviewSheet.h"
+#include "goalviews/GoalReviewSheet.h"
+#include "goalviews/GoalRowView.h"
+#include "goalviews/GoalWeekDotsView.h"
+#include "goalviews/GoalsPanelView.h"
+#include "goalviews/WeeklyReviewSheet.h"
 
-#include "app/goals/GoalsFixture.h"
+#include "app/goalviews/GoalsFixture.h"
 #include "stores/WeeklyReviewViewModel.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "goals/GoalWeekDotsView.h"
+#include "goalviews/GoalWeekDotsView.h"
 
 #include "design/DesignContext.h"
 

@@ -3,7 +3,7 @@
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
 #include "chrome/Banners.h"
-#include "goals/GoalsPanelView.h"
+#include "goalviews/GoalsPanelView.h"
 #include "models/ActivityLog.h"
 
 #include <QAbstractButton>

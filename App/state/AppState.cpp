@@ -203,4 +203,14 @@ void AppState::applicationBecameActive()
     [[maybe_unused]] auto refresh = integrationManager_->refreshSessions();
 }
 
+// --- Goal review sheet (the goals views) ---------------------------------------
+
+void AppState::closeGoalReview()
+{
+    if (!goalReview_)
+        return;
+    goalReview_.reset();
+    Q_EMIT goalReviewChanged();
+}
+
 }  // namespace wendril

@@ -503,6 +503,11 @@ public:
     // The plan with goal ids the server replaced followed to their new ids;
     // a next step naming a new goal of the plan keeps its key.
     static HalfYearReview::Plan resolvingGoalIds(HalfYearReview::Plan plan, const GoalIdRedirects& redirects);
+    // --- Goal review sheet (the goals views) -----------------------------------
+    // Closes the goal review sheet and nothing else: its draft stays, so the
+    // next start resumes it.
+    void closeGoalReview();
+
     // The open weekly review; presented once its week has loaded.
     stores::WeeklyReviewViewModel* weeklyReview() const { return weeklyReview_.get(); }
     bool isWeeklyReviewPresented() const;

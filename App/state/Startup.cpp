@@ -104,8 +104,7 @@ QCoro::Task<> Startup::run()
     parts.undoHistory = std::make_unique<TaskActionHistory>(db->dbWriter(), o.clock, o.calendar, 50);
     parts.taskStore = std::make_unique<TaskStore>(
         *db, parts.undoHistory.get(), o.clock, o.calendar, TaskStore::Feedback{{}, o.analytics});
-    parts.goalStore = std::make_unique<GoalStore>(*db);
-    parts.goalStore->startObservation();
+    parts.goalStore = std::make_unique<GoalStore>(*db, o.clock);
     parts.folderStore = std::make_unique<FolderStore>(*db, o.clock);
     parts.projectStore = std::make_unique<ProjectStore>(*db, parts.undoHistory.get(), o.clock, o.analytics);
     parts.sidebarVM = std::make_unique<SidebarViewModel>(*db, o.clock, o.calendar);

@@ -6,6 +6,8 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Tooltip.h"
+#include "goalviews/GoalReviewSheet.h"
+#include "goalviews/WeeklyReviewSheet.h"
 #include "sidebar/SidebarView.h"
 #include "sidebar/ToolbarView.h"
 #include "state/AppState.h"
@@ -167,6 +169,9 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     connect(&state_, &AppState::showWhatsNewChanged, this, &MainView::updateSheets);
     connect(&state_, &AppState::isPastItsDayPresentedChanged, this, &MainView::updateSheets);
     connect(&state_, &AppState::showFeedbackSheetChanged, this, &MainView::updateSheets);
+    connect(&state_, &AppState::goalReviewChanged, this, &MainView::updateReviewSheets);
+    connect(&state_, &AppState::isWeeklyReviewPresentedChanged, this, &MainView::updateReviewSheets);
+    connect(&state_, &AppState::isWeeklyReviewPresentedChanged, this, &MainView::updateSheets);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 
     updateBanners();
@@ -296,7 +301,7 @@ void MainView::updateSheets()
         wanted = Wanted{true, QStringLiteral("What's New"),
             state_.whatsNew().entries().empty() ? QString() : state_.whatsNew().entries().front().heading(),
             [this] { state_.setShowWhatsNew(false); }};
-    else if (state_.isPastItsDayPresented())
+    else if (state_.isPastItsDayPresented() && !state_.isWeeklyReviewPresented())
         wanted = Wanted{true, QStringLiteral("Past its day"),
             QStringLiteral("%1 tasks are past their day.").arg(state_.pastItsDay().tasks().size()),
             [this] { state_.setPastItsDayPresented(false); }};
@@ -358,6 +363,24 @@ bool MainView::focusNextPrevChild(bool next)
     const qsizetype to = (at + (next ? 1 : order.size() - 1)) % order.size();
     order[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+void MainView::updateReviewSheets()
+{
+    // Each review sheet closes itself when the state lets go of its model.
+    if (GoalReviewViewModel* review = state_.goalReview(); review && !(goalReviewSheet_ && goalReviewSheet_->isVisible())) {
+        auto* sheet = new goals::GoalReviewSheet(state_, *review, context_, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        goalReviewSheet_ = sheet;
+        sheet->open();
+    }
+    if (stores::WeeklyReviewViewModel* week = state_.weeklyReview();
+        week && state_.isWeeklyReviewPresented() && !(weeklyReviewSheet_ && weeklyReviewSheet_->isVisible())) {
+        auto* sheet = new goals::WeeklyReviewSheet(state_, *week, context_, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        weeklyReviewSheet_ = sheet;
+        sheet->open();
+    }
 }
 
 void MainView::showEvent(QShowEvent* event)

@@ -87,6 +87,9 @@ public:
     // Where Tab goes, in the order the window reads: the banners, the
     // sidebar (header, rows, footer), the toolbar, the page, the panel.
     QList<QWidget*> focusOrder() const;
+    // The review sheets, while one is up.
+    QDialog* goalReviewSheet() const { return goalReviewSheet_; }
+    QDialog* weeklyReviewSheet() const { return weeklyReviewSheet_; }
 
 protected:
     bool focusNextPrevChild(bool next) override;
@@ -100,6 +103,7 @@ private:
     void updateColumns();
     void updatePanel();
     void updateSheets();
+    void updateReviewSheets();
     void openPastItsDay();
     void updateCommandBar();
 
@@ -128,6 +132,8 @@ private:
     design::ToastContainerView* toasts_;
     QWidget* commandBar_;
     QPointer<QDialog> sheet_;
+    QPointer<QDialog> goalReviewSheet_;
+    QPointer<QDialog> weeklyReviewSheet_;
     std::unique_ptr<StorageMirror> mirror_;
     std::unique_ptr<WindowKeys> keys_;
     bool copiedIn_ = false;

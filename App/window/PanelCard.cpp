@@ -2,6 +2,7 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "goalviews/GoalsPanelView.h"
 #include "design/Motion.h"
 #include "state/AppState.h"
 #include "window/ContentRouter.h"
@@ -182,7 +183,10 @@ void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
     }
     delete view_;
     static const char* types[] = {"DetailPanelView", "BatchActionsPanel", "PemmoPanelView", "GoalsPanelView"};
-    view_ = new PlaceholderPage(context_, QString::fromLatin1(types[int(content.kind)]), title, this);
+    if (content.kind == PanelVisibility::Content::Kind::Goals)
+        view_ = new goals::GoalsPanelView(state_, context_, design::BannerDialogs::messageBoxes(), this);
+    else
+        view_ = new PlaceholderPage(context_, QString::fromLatin1(types[int(content.kind)]), title, this);
     view_->setProperty("identity", identity);
     static_cast<QVBoxLayout*>(layout())->addWidget(view_);
     view_->show();

@@ -39,6 +39,15 @@ std::optional<QDateTime> latestReviewedAt(Database& db)
     return newest->reviewedAt;
 }
 
+bool hasOpenGoals(Database& db)
+{
+    return db.fetchValue<bool>(QStringLiteral("SELECT EXISTS(\n"
+                                              "    SELECT 1 FROM goal\n"
+                                              "    WHERE deleted_at IS NULL AND status = 'open' AND trim(description) <> ''\n"
+                                              ")"))
+        .value_or(false);
+}
+
 }  // namespace GoalQueries
 
 namespace GoalPanelQueries {

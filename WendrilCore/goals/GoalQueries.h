@@ -25,6 +25,9 @@ std::vector<Goal> fetchOrdered(Database& db);
 std::optional<Goal> linkable(Database& db, const std::optional<QString>& goalId);
 // When the newest goal review was finished, pushed or not.
 std::optional<QDateTime> latestReviewedAt(Database& db);
+// Whether a live open goal with a title exists: without one no review
+// window opens.
+bool hasOpenGoals(Database& db);
 
 }  // namespace GoalQueries
 

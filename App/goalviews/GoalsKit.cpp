@@ -1,0 +1,99 @@
+#include "goalviews/GoalsKit.h"
+
+#include "design/Tooltip.h"
+
+#include <QPalette>
+#include <QVBoxLayout>
+
+namespace wendril::goals {
+
+using design::DesignContext;
+using design::ElidedLabel;
+
+ElidedLabel* label(DesignContext& context, const QString& text, const QFont& font, design::ColorFn color,
+    int maxLines, QWidget* parent)
+{
+    auto* view = new ElidedLabel(text, font, std::move(color), parent);
+    view->setMaxLines(maxLines == 0 ? 1000 : maxLines);
+    QObject::connect(&context, &DesignContext::appearanceChanged, view, qOverload<>(&QWidget::update));
+    return view;
+}
+
+QWidget* padded(QWidget* child, int left, int top, int right, int bottom)
+{
+    auto* box = new QWidget(child->parentWidget());
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(left, top, right, bottom);
+    layout->setSpacing(0);
+    layout->addWidget(child);
+    return box;
+}
+
+FaceButton::FaceButton(QWidget* parent, QBoxLayout::Direction direction) : QAbstractButton(parent)
+{
+    row_ = new QBoxLayout(direction, this);
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(0);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void FaceButton::add(QWidget* face, int stretch)
+{
+    face->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row_->addWidget(face, stretch);
+}
+
+QSize FaceButton::sizeHint() const
+{
+    return row_->sizeHint();
+}
+
+QSize FaceButton::minimumSizeHint() const
+{
+    return row_->minimumSize();
+}
+
+bool FaceButton::hasHeightForWidth() const
+{
+    return row_->hasHeightForWidth();
+}
+
+int FaceButton::heightForWidth(int width) const
+{
+    return row_->heightForWidth(width);
+}
+
+void tip(QWidget* control, const QString& label)
+{
+    // One tooltip per control: a new label replaces the old one, an empty
+    // one takes it away.
+    QObject* old = control->property("tooltipPublisher").value<QObject*>();
+    if (old && control->property("tooltipLabel").toString() == label)
+        return;
+    delete old;
+    QObject* publisher = label.isEmpty() ? nullptr : design::tooltip(control, label);
+    control->setProperty("tooltipPublisher", QVariant::fromValue(publisher));
+    control->setProperty("tooltipLabel", label);
+}
+
+QLineEdit* plainField(DesignContext& context, const QString& placeholder, const QFont& font, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setFrame(false);
+    field->setFont(font);
+    field->setPlaceholderText(placeholder);
+    field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    auto recolour = [field, &context] {
+        QPalette colours = field->palette();
+        colours.setColor(QPalette::Base, Qt::transparent);
+        colours.setColor(QPalette::Text, context.color(context.palette().textPrimary));
+        colours.setColor(QPalette::PlaceholderText, context.color(context.palette().textTertiary));
+        colours.setColor(QPalette::Highlight, context.color(context.palette().accentPrimary));
+        field->setPalette(colours);
+    };
+    recolour();
+    QObject::connect(&context, &DesignContext::appearanceChanged, field, recolour);
+    return field;
+}
+
+}  // namespace wendril::goals

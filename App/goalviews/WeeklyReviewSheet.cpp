@@ -1,0 +1,692 @@
+#include "goalviews/WeeklyReviewSheet.h"
+
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Symbols.h"
+#include "goalviews/GoalWeekDotsView.h"
+#include "goalviews/GoalsKit.h"
+#include "planning/PastItsDay.h"
+#include "state/AppState.h"
+#include "stores/WeeklyReviewViewModel.h"
+#include "viewlogic/ToastManager.h"
+
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace wendril::goals {
+
+using design::DesignContext;
+using design::ElidedLabel;
+using design::SymbolButton;
+using design::SymbolView;
+namespace DSFont = design::DSFont;
+
+namespace {
+
+QString spoken(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QStringLiteral(". "));
+}
+
+QString hex(const QColor& colour)
+{
+    return colour.name(QColor::HexArgb);
+}
+
+// The hover highlight of day columns, pillar rows and focus dots.
+class HoverBox : public QWidget {
+public:
+    HoverBox(DesignContext& context, QWidget* parent) : QWidget(parent), context_(context)
+    {
+        setAttribute(Qt::WA_Hover);
+    }
+    bool isHovered() const { return hovered_; }
+
+protected:
+    void enterEvent(QEnterEvent*) override
+    {
+        hovered_ = true;
+        update();
+    }
+    void leaveEvent(QEvent*) override
+    {
+        hovered_ = false;
+        update();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!hovered_)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        QColor fill = context_.color(context_.palette().bgElevated);
+        fill.setAlphaF(fill.alphaF() * 0.3);
+        painter.fillPath(shape, fill);
+    }
+
+    DesignContext& context_;
+
+private:
+    bool hovered_ = false;
+};
+
+// One day of the Big 3 strip: its letter over one dot per slot.
+class DayColumn final : public HoverBox {
+public:
+    DayColumn(DesignContext& context, const QString& letter, bool counted, std::vector<std::optional<WeekReview::Mark>> marks,
+        QWidget* parent)
+        : HoverBox(context, parent), letter_(letter), counted_(counted), marks_(std::move(marks))
+    {
+        setFixedSize(30, 4 + 14 + int(marks_.size()) * (8 + 6) + 6);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        HoverBox::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto& palette = context_.palette();
+        painter.setFont(DSFont::xsMedium());
+        painter.setPen(context_.color(counted_ ? palette.textTertiary : palette.textDisabled));
+        painter.drawText(QRectF(0, 4, width(), 14), Qt::AlignCenter, letter_);
+        double y = 4 + 14 + 6;
+        for (const std::optional<WeekReview::Mark>& mark : marks_) {
+            const QRectF dot((width() - 8) / 2.0, y, 8, 8);
+            if (mark == WeekReview::Mark::Done) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(context_.color(palette.textSecondary));
+                painter.drawEllipse(dot);
+            } else if (mark == WeekReview::Mark::Missed) {
+                QColor ring = context_.color(palette.textTertiary);
+                ring.setAlphaF(ring.alphaF() * 0.6);
+                painter.setPen(QPen(ring, 1.25));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawEllipse(dot.adjusted(0.625, 0.625, -0.625, -0.625));
+            } else if (mark == WeekReview::Mark::LetGo) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(context_.color(palette.textTertiary));
+                painter.drawRoundedRect(QRectF(dot.left(), dot.center().y() - 0.75, 8, 1.5), 0.75, 0.75);
+            }
+            y += 8 + 6;
+        }
+    }
+
+private:
+    QString letter_;
+    bool counted_;
+    std::vector<std::optional<WeekReview::Mark>> marks_;
+};
+
+// A pillar's share of the week, with its target as a mark.
+class ShareBar final : public QWidget {
+public:
+    ShareBar(DesignContext& context, double share, std::optional<double> target, QWidget* parent)
+        : QWidget(parent), context_(context), share_(share), target_(target)
+    {
+        setFixedHeight(14);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    double markerOffset() const
+    {
+        const double w = width();
+        return target_ ? std::min(w - 2, std::max(0.0, *target_ * w - 1)) : -1;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto& palette = context_.palette();
+        const double w = width();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(context_.color(palette.bgElevated));
+        painter.drawRoundedRect(QRectF(0, 4, w, 6), 3, 3);
+        if (share_ > 0) {
+            painter.setBrush(context_.color(palette.textSecondary));
+            painter.drawRoundedRect(QRectF(0, 4, w * share_, 6), 3, 3);
+        }
+        if (target_) {
+            painter.setBrush(context_.color(palette.textPrimary));
+            painter.drawRoundedRect(QRectF(markerOffset(), 0, 2, 14), 1, 1);
+        }
+    }
+
+private:
+    DesignContext& context_;
+    double share_;
+    std::optional<double> target_;
+};
+
+// The placeholder over the weekly review until the past-its-day sheet comes:
+// it names the count and closes back to the review.
+QDialog* placeholderPastItsDaySheet(AppState& state, QWidget* parent)
+{
+    auto* sheet = new QDialog(parent);
+    sheet->setWindowTitle(QStringLiteral("Past its day"));
+    sheet->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(sheet);
+    auto* text = new QLabel(PastItsDay::summary(int(state.pastItsDay().tasks().size())), sheet);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    layout->addWidget(buttons);
+    return sheet;
+}
+
+}  // namespace
+
+WeeklyReviewSheet::WeeklyReviewSheet(
+    AppState& state, stores::WeeklyReviewViewModel& model, DesignContext& context, QWidget* parent)
+    : QDialog(parent), state_(state), model_(&model), context_(context)
+{
+    setWindowTitle(QStringLiteral("Weekly review"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(sheetWidth);
+    setAutoFillBackground(true);
+    pastItsDayFactory_ = [&state](QWidget* over) { return placeholderPastItsDaySheet(state, over); };
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The header.
+    header_ = new QWidget(this);
+    auto* headerRow = new QHBoxLayout(header_);
+    headerRow->setContentsMargins(24, 20, 24, 12);
+    headerRow->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* eyebrow = label(context_, {}, DSFont::editorialEyebrow(), role(context_, &ThemePalette::textTertiary), 1, header_);
+    eyebrowLabel_ = eyebrow;
+    auto* title = label(context_, {}, DSFont::editorialTitle(), role(context_, &ThemePalette::textPrimary), 1, header_);
+    title->setAccessibleDescription(QStringLiteral("heading"));
+    titleLabel_ = title;
+    texts->addWidget(eyebrow);
+    texts->addWidget(title);
+    headerRow->addLayout(texts, 1);
+    auto* close = new SymbolButton(QStringLiteral("xmark"), 14, role(context_, &ThemePalette::textSecondary), header_);
+    close->setFixedSize(28, 28);
+    connect(close, &QAbstractButton::clicked, this, [this] { state_.closeWeeklyReview(); });
+    close_ = close;
+    headerRow->addWidget(close, 0, Qt::AlignTop);
+    column->addWidget(header_);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFixedWidth(sheetWidth);
+    scroll_->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll_);
+
+    // The footer.
+    footer_ = new QWidget(this);
+    footer_->setAutoFillBackground(true);
+    auto* footerRow = new QHBoxLayout(footer_);
+    footerRow->setContentsMargins(24, 16, 24, 16);
+    footerRow->setSpacing(16);
+    footerRow->addStretch(1);
+    if (state_.isPemmoEnabled()) {
+        auto* pemmo = new FaceButton(footer_);
+        pemmo->row()->setSpacing(4);
+        pemmo->add(new SymbolView(QStringLiteral("sparkle"), 12, role(context_, &ThemePalette::accentText), pemmo));
+        pemmo->add(label(context_, QStringLiteral("Review with Pemmo"), DSFont::baseMedium(), role(context_, &ThemePalette::accentText), 1, pemmo));
+        pemmo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        pemmo->setAccessibleName(QStringLiteral("Review with Pemmo"));
+        connect(pemmo, &QAbstractButton::clicked, this, [this] { state_.reviewWeekWithPemmo(); });
+        pemmo_ = pemmo;
+        footerRow->addWidget(pemmo);
+    }
+    done_ = new QPushButton(QStringLiteral("Done"), footer_);
+    done_->setAutoDefault(false);
+    done_->setMinimumWidth(56 + 24);
+    connect(done_, &QPushButton::clicked, this, [this] { state_.finishWeeklyReview(); });
+    footerRow->addWidget(done_);
+    column->addWidget(footer_);
+
+    auto recolour = [this] {
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, context_.color(context_.palette().bgPrimary));
+        setPalette(colours);
+        QPalette footerColours = footer_->palette();
+        footerColours.setColor(QPalette::Window, context_.color(context_.palette().bgSecondary));
+        footer_->setPalette(footerColours);
+        done_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
+                                            "padding: 5px 12px; font-weight: 500; }")
+                                 .arg(hex(context_.color(context_.palette().accentPrimary))));
+        scheduleRebuild();
+    };
+    recolour();
+    connect(&context_, &DesignContext::appearanceChanged, this, recolour);
+    connect(&model, &stores::WeeklyReviewViewModel::reviewChanged, this, &WeeklyReviewSheet::scheduleRebuild);
+    connect(&state_, &AppState::weeklyReviewChanged, this, [this] {
+        if (!model_ || state_.weeklyReview() != model_.data())
+            done(QDialog::Accepted);
+    });
+    connect(&state_, &AppState::isPastItsDayPresentedChanged, this, &WeeklyReviewSheet::updatePastItsDaySheet);
+    if (parent) {
+        parentWindow_ = parent->window();
+        parentWindow_->installEventFilter(this);
+    }
+    rebuild();
+}
+
+WeeklyReviewSheet::~WeeklyReviewSheet()
+{
+    commitRename();
+}
+
+void WeeklyReviewSheet::setPastItsDaySheetFactory(PastItsDaySheetFactory factory)
+{
+    pastItsDayFactory_ = std::move(factory);
+}
+
+void WeeklyReviewSheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    updateSizes();
+    updatePastItsDaySheet();
+}
+
+// --- Building -------------------------------------------------------------------
+
+void WeeklyReviewSheet::scheduleRebuild()
+{
+    if (rebuildPending_)
+        return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildPending_ = false;
+        rebuild();
+    });
+}
+
+void WeeklyReviewSheet::rebuild()
+{
+    if (!model_ || !model_->review())
+        return;
+    const WeekReview& week = *model_->review();
+    rebuilding_ = true;
+    eyebrow_ = week.eyebrow();
+    title_ = week.title();
+    static_cast<ElidedLabel*>(eyebrowLabel_)->setText(eyebrow_.toUpper());
+    static_cast<ElidedLabel*>(titleLabel_)->setText(title_);
+    const QString closeHelp = state_.todayVM().isWeeklyReviewPending() ? QStringLiteral("Close. The review stays due")
+                                                                       : QStringLiteral("Close");
+    tip(close_, closeHelp);
+    close_->setAccessibleName(closeHelp);
+
+    blockTitles_.clear();
+    pillarNames_.clear();
+    dayColumns_.clear();
+    pillarBars_.clear();
+    focusRows_.clear();
+    pastItsDay_ = nullptr;
+    renameField_ = nullptr;
+    receipt_.clear();
+    showsEmpty_ = false;
+    content_ = new QWidget;
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(24, 0, 24, 16);
+    column->setSpacing(12);
+    buildContent(column, week);
+    column->addStretch(1);
+    scroll_->setWidget(content_);  // the old content goes
+    rebuilding_ = false;
+    if (renameField_) {
+        QPointer<QLineEdit> field = renameField_;
+        QTimer::singleShot(0, this, [field] {
+            if (field)
+                field->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    updateShortcuts();
+    updateSizes();
+}
+
+QWidget* WeeklyReviewSheet::sectionTitle(const QString& text)
+{
+    blockTitles_ << text;
+    auto* header = new design::SectionHeader(context_, text, content_);
+    header->setAccessibleDescription(QStringLiteral("heading"));
+    return header;
+}
+
+void WeeklyReviewSheet::buildContent(QVBoxLayout* column, const WeekReview& week)
+{
+    if (week.isEmpty()) {
+        showsEmpty_ = true;
+        auto* empty = new QWidget(content_);
+        auto* lines = new QVBoxLayout(empty);
+        lines->setContentsMargins(0, 32, 0, 32);
+        lines->setSpacing(8);
+        lines->addWidget(new SymbolView(QStringLiteral("moon.zzz"), 28, role(context_, &ThemePalette::textTertiary), empty), 0, Qt::AlignHCenter);
+        lines->addWidget(label(context_, QStringLiteral("Nothing planned"), DSFont::mdMedium(), role(context_, &ThemePalette::textSecondary), 1, empty), 0, Qt::AlignHCenter);
+        column->addWidget(empty);
+    } else {
+        if (week.showsBig3())
+            column->addWidget(big3Block(week));
+        if (week.showsPillars())
+            column->addWidget(pillarsBlock(week));
+    }
+    if (const std::optional<QString> line = week.pastItsDayLine())
+        column->addWidget(pastItsDayRow(*line, week.pastItsDayCount));
+    if (week.showsFocus())
+        column->addWidget(focusBlock(week));
+}
+
+QWidget* WeeklyReviewSheet::big3Block(const WeekReview& week)
+{
+    auto* block = new QWidget(content_);
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(0);
+    lines->addWidget(sectionTitle(QStringLiteral("Big 3")));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto* receipt = new QWidget(block);
+    receipt->setFixedWidth(116);
+    auto* receiptRow = new QHBoxLayout(receipt);
+    receiptRow->setContentsMargins(0, 0, 0, 2);
+    receiptRow->setSpacing(4);
+    receiptRow->addWidget(label(context_, QString::number(week.big3Done()), DSFont::editorialNumeral(), role(context_, &ThemePalette::textPrimary), 1, receipt), 0, Qt::AlignBottom);
+    receiptRow->addWidget(label(context_, QStringLiteral("of %1 done").arg(week.big3Counted()), DSFont::baseRegular(), role(context_, &ThemePalette::textSecondary), 1, receipt), 0, Qt::AlignBottom);
+    receiptRow->addStretch(1);
+    receipt_ = QStringLiteral("%1 of %2 done").arg(week.big3Done()).arg(week.big3Counted());
+    tip(receipt, week.receiptTooltip());
+    receipt->setAccessibleName(spoken(week.receiptTooltip()));
+    row->addWidget(receipt, 0, Qt::AlignBottom);
+    auto* strip = new QHBoxLayout;
+    strip->setSpacing(4);
+    const int slots = week.big3Slots();
+    for (const WeekReview::Day& day : week.days) {
+        std::vector<std::optional<WeekReview::Mark>> marks;
+        for (int i = 0; i < slots; ++i)
+            marks.push_back(i < int(day.big3.size()) ? std::optional(day.big3[size_t(i)].mark) : std::nullopt);
+        auto* column = new DayColumn(context_, week.dayLetter(day), day.isCounted, std::move(marks), block);
+        tip(column, week.dayTooltip(day));
+        column->setAccessibleName(spoken(week.dayTooltip(day)));
+        dayColumns_.push_back(column);
+        strip->addWidget(column);
+    }
+    row->addLayout(strip);
+    row->addStretch(1);
+    lines->addLayout(row);
+    return block;
+}
+
+QWidget* WeeklyReviewSheet::pillarsBlock(const WeekReview& week)
+{
+    auto* block = new QWidget(content_);
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(0);
+    lines->addWidget(sectionTitle(QStringLiteral("Pillars")));
+    auto pillarRow = [&](const QString& name, int count, bool isNoPillar, QWidget* middle, const QString& help) {
+        auto* row = new HoverBox(context_, block);
+        row->setFixedHeight(26);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(4, 0, 4, 0);
+        line->setSpacing(12);
+        auto* nameLabel = label(context_, name, DSFont::baseRegular(),
+            isNoPillar ? role(context_, &ThemePalette::textTertiary) : role(context_, &ThemePalette::textPrimary), 1, row);
+        nameLabel->setFixedWidth(116);
+        line->addWidget(nameLabel);
+        middle->setParent(row);
+        line->addWidget(middle, 1);
+        auto* countLabel = label(context_, QString::number(count), DSFont::smRegular(), role(context_, &ThemePalette::textTertiary), 1, row);
+        countLabel->setFixedWidth(30);
+        countLabel->setTextAlignment(Qt::AlignRight);
+        line->addWidget(countLabel);
+        tip(row, help);
+        row->setAccessibleName(help);
+        pillarNames_ << name;
+        lines->addWidget(row);
+    };
+    for (const WeekReview::Pillar& pillar : week.pillars) {
+        auto* bar = new ShareBar(context_, pillar.share, pillar.target, nullptr);
+        pillarBars_.push_back(bar);
+        pillarRow(pillar.name, pillar.count, false, bar, week.pillarTooltip(pillar));
+    }
+    if (week.noPillarCount >= 1) {
+        auto* blank = new QWidget;
+        blank->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        pillarRow(WeekReview::noPillarTitle, week.noPillarCount, true, blank, week.noPillarTooltip());
+    }
+    return block;
+}
+
+QWidget* WeeklyReviewSheet::pastItsDayRow(const QString& line, int count)
+{
+    auto* button = new FaceButton(content_);
+    button->setFixedHeight(32);
+    button->row()->setContentsMargins(0, 0, 0, 0);
+    button->row()->setSpacing(8);
+    button->add(new SymbolView(QStringLiteral("calendar.badge.exclamationmark"), 14, role(context_, &ThemePalette::textTertiary), button));
+    button->add(label(context_, line, DSFont::baseRegular(), role(context_, &ThemePalette::textPrimary), 1, button), 1);
+    button->add(new SymbolView(QStringLiteral("chevron.right"), 10, role(context_, &ThemePalette::textTertiary), button));
+    const QString summary = PastItsDay::summary(count);
+    tip(button, summary);
+    button->setAccessibleName(summary);
+    button->setAccessibleDescription(QStringLiteral("Opens the Past its day list"));
+    connect(button, &QAbstractButton::clicked, this, [this] { openPastItsDay(); });
+    pastItsDay_ = button;
+    return button;
+}
+
+QWidget* WeeklyReviewSheet::focusBlock(const WeekReview& week)
+{
+    auto* block = new QWidget(content_);
+    auto* lines = new QVBoxLayout(block);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(0);
+    lines->addWidget(sectionTitle(QStringLiteral("Focus")));
+    for (const WeekReview::FocusGoal& goal : week.focus) {
+        auto* row = new QWidget(block);
+        row->setFixedHeight(26);
+        row->setContextMenuPolicy(Qt::CustomContextMenu);
+        row->setAccessibleName(goal.title);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        auto* star = new SymbolView(QStringLiteral("star.fill"), 12, role(context_, &ThemePalette::accentStar), row);
+        line->addWidget(star);
+        if (rename_ && rename_->goalId == goal.id) {
+            QLineEdit* field = plainField(context_, {}, DSFont::baseRegular(), row);
+            field->setText(rename_->draft);
+            field->setAccessibleName(QStringLiteral("Goal title"));
+            field->installEventFilter(this);
+            connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
+                if (rename_)
+                    rename_->draft = text;
+            });
+            connect(field, &QLineEdit::returnPressed, this, [this] { commitRename(); });
+            renameField_ = field;
+            line->addWidget(field, 1);
+        } else {
+            line->addWidget(label(context_, goal.title, DSFont::baseRegular(), role(context_, &ThemePalette::textPrimary), 1, row), 1);
+        }
+        line->addSpacing(8);
+        auto* dotsBox = new HoverBox(context_, row);
+        auto* dotsLine = new QHBoxLayout(dotsBox);
+        dotsLine->setContentsMargins(4, 2, 4, 2);
+        auto* dots = new GoalWeekDotsView(context_, goal.dots, goal.title, week.focusTooltip(goal), goal.title,
+            week.uncountedDays(), dotsBox);
+        dotsLine->addWidget(dots);
+        tip(dotsBox, week.focusTooltip(goal));
+        line->addWidget(dotsBox);
+        line->addSpacing(-4);
+        connect(row, &QWidget::customContextMenuRequested, this, [this, row, goal](const QPoint& at) {
+            QMenu* menu = buildFocusMenu(goal, row);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(row->mapToGlobal(at));
+        });
+        focusRows_.push_back(row);
+        lines->addWidget(row);
+    }
+    return block;
+}
+
+QMenu* WeeklyReviewSheet::buildFocusMenu(const WeekReview::FocusGoal& goal, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    QPointer<WeeklyReviewSheet> self(this);
+    connect(menu->addAction(QStringLiteral("Rename")), &QAction::triggered, menu, [self, goal] {
+        if (self)
+            self->beginRename(goal);
+    });
+    connect(menu->addAction(QStringLiteral("Remove from focus")), &QAction::triggered, menu, [self, id = goal.id] {
+        if (!self)
+            return;
+        if (const std::optional<GoalStore::Failure> failure = self->state_.goalStore().setFocus(id, false))
+            self->state_.toastManager().show(failure->reason);
+    });
+    connect(menu->addAction(QStringLiteral("Done")), &QAction::triggered, menu, [self, goal] {
+        if (self)
+            self->complete(goal);
+    });
+    return menu;
+}
+
+// --- Actions --------------------------------------------------------------------
+
+void WeeklyReviewSheet::beginRename(const WeekReview::FocusGoal& goal)
+{
+    commitRename();
+    rename_ = Rename{goal.id, goal.title, goal.title};
+    scheduleRebuild();
+}
+
+void WeeklyReviewSheet::commitRename()
+{
+    if (!rename_)
+        return;
+    const Rename ended = *rename_;
+    rename_.reset();
+    if (!rebuilding_)
+        scheduleRebuild();
+    const QString title = ended.draft.trimmed();
+    if (title.isEmpty() || title == ended.original)
+        return;
+    GoalChange change;
+    change.description = title;
+    const GoalStore::Result result = state_.goalStore().update(ended.goalId, change);
+    if (const auto* failure = std::get_if<GoalStore::Failure>(&result))
+        state_.toastManager().show(failure->reason);
+}
+
+void WeeklyReviewSheet::complete(const WeekReview::FocusGoal& goal)
+{
+    for (const Goal& stored : state_.goalStore().goals()) {
+        if (stored.id == goal.id) {
+            state_.completeGoal(stored);
+            return;
+        }
+    }
+}
+
+void WeeklyReviewSheet::openPastItsDay()
+{
+    state_.pastItsDay().markNoticeDone();
+    state_.deselectTask();
+    // The Inbox sorting pass ends here too, once the state runs one.
+    state_.setPastItsDayPresented(true);
+}
+
+void WeeklyReviewSheet::updatePastItsDaySheet()
+{
+    if (!isVisible())
+        return;
+    const bool wanted = state_.isPastItsDayPresented();
+    if (wanted && !pastItsDaySheet_ && pastItsDayFactory_) {
+        QDialog* sheet = pastItsDayFactory_(this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(sheet, &QDialog::finished, this, [this] { state_.setPastItsDayPresented(false); });
+        pastItsDaySheet_ = sheet;
+        sheet->open();
+    } else if (!wanted && pastItsDaySheet_) {
+        pastItsDaySheet_->close();
+    }
+}
+
+void WeeklyReviewSheet::reject()
+{
+    // Escape during a rename only drops the rename.
+    if (rename_) {
+        rename_.reset();
+        scheduleRebuild();
+        return;
+    }
+    if (model_ && state_.weeklyReview() == model_.data()) {
+        state_.closeWeeklyReview();
+        return;
+    }
+    QDialog::reject();
+}
+
+bool WeeklyReviewSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWindow_ && event->type() == QEvent::Resize)
+        updateSizes();
+    if (watched == renameField_ && renameField_) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            rename_.reset();
+            scheduleRebuild();
+            return true;
+        }
+        if (event->type() == QEvent::FocusOut && !rebuilding_) {
+            QPointer<QLineEdit> field = renameField_;
+            QTimer::singleShot(0, this, [this, field] {
+                if (field && !field->hasFocus())
+                    commitRename();
+            });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// --- Sizes and keys -------------------------------------------------------------
+
+int WeeklyReviewSheet::bodyLimit() const
+{
+    const int parentHeight = parentWindow_ ? parentWindow_->height() : 0;
+    return std::max(parentHeight - header_->sizeHint().height() - footer_->sizeHint().height() - 64, minimumBody);
+}
+
+int WeeklyReviewSheet::scrollHeight() const
+{
+    return scroll_->height();
+}
+
+void WeeklyReviewSheet::updateSizes()
+{
+    const int contentHeight = content_ ? content_->sizeHint().height() : minimumBody;
+    scroll_->setFixedHeight(std::min(contentHeight, bodyLimit()));
+}
+
+void WeeklyReviewSheet::updateShortcuts()
+{
+    // While a rename runs, Return and Escape belong to its field.
+    done_->setDefault(!rename_);
+}
+
+}  // namespace wendril::goals

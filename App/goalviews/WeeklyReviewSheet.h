@@ -1,0 +1,138 @@
+#pragma once
+
+#include "reviews/WeekReview.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace wendril {
+class AppState;
+namespace stores {
+class WeeklyReviewViewModel;
+}
+}  // namespace wendril
+
+namespace wendril::design {
+class DesignContext;
+}
+
+namespace wendril::goals {
+
+// The weekly review, a window-modal sheet over one week: the Big 3 of each
+// day as dots, the tasks finished per pillar against its target, the tasks
+// that passed their day, and the focus goals (renamed, unstarred or
+// completed from here). "Done" marks the week reviewed; the close button
+// leaves it due. The sheet follows its model and closes itself when the
+// state lets go of it; its scroll area grows with its content up to the
+// parent window's height.
+class WeeklyReviewSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int sheetWidth = 560;
+    static constexpr int minimumBody = 360;
+
+    // The sheet shown over this one while the past-its-day list is open;
+    // parented to the weekly review.
+    using PastItsDaySheetFactory = std::function<QDialog*(QWidget* parent)>;
+
+    WeeklyReviewSheet(AppState& state, stores::WeeklyReviewViewModel& model, design::DesignContext& context,
+        QWidget* parent = nullptr);
+    ~WeeklyReviewSheet() override;
+
+    void setPastItsDaySheetFactory(PastItsDaySheetFactory factory);
+    QDialog* pastItsDaySheet() const { return pastItsDaySheet_; }
+
+    // What is on screen, for those who look.
+    QString eyebrowText() const;
+    QString titleText() const;
+    QAbstractButton* closeButton() const { return close_; }
+    QPushButton* doneButton() const { return done_; }
+    QAbstractButton* pemmoButton() const { return pemmo_; }
+    QAbstractButton* pastItsDayButton() const { return pastItsDay_; }
+    QStringList blockTitles() const { return blockTitles_; }
+    QStringList pillarRowNames() const { return pillarNames_; }
+    QString receiptText() const { return receipt_; }
+    bool showsEmptyState() const { return showsEmpty_; }
+    std::vector<QWidget*> dayColumns() const { return dayColumns_; }
+    std::vector<QWidget*> pillarBars() const { return pillarBars_; }
+    std::vector<QWidget*> focusRows() const { return focusRows_; }
+    QLineEdit* renameField() const { return renameField_; }
+    QMenu* buildFocusMenu(const WeekReview::FocusGoal& goal, QWidget* parent);
+    int bodyLimit() const;
+    int scrollHeight() const;
+    void commitRename();
+
+protected:
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    struct Rename {
+        QString goalId;
+        QString original;
+        QString draft;
+    };
+
+    void scheduleRebuild();
+    void rebuild();
+    void buildContent(QVBoxLayout* column, const WeekReview& week);
+    QWidget* sectionTitle(const QString& text);
+    QWidget* big3Block(const WeekReview& week);
+    QWidget* pillarsBlock(const WeekReview& week);
+    QWidget* pastItsDayRow(const QString& line, int count);
+    QWidget* focusBlock(const WeekReview& week);
+    void openPastItsDay();
+    void updatePastItsDaySheet();
+    void updateSizes();
+    void updateShortcuts();
+    void beginRename(const WeekReview::FocusGoal& goal);
+    void complete(const WeekReview::FocusGoal& goal);
+
+    AppState& state_;
+    QPointer<stores::WeeklyReviewViewModel> model_;
+    design::DesignContext& context_;
+    PastItsDaySheetFactory pastItsDayFactory_;
+    QPointer<QDialog> pastItsDaySheet_;
+    QPointer<QWidget> parentWindow_;
+
+    std::optional<Rename> rename_;
+    bool rebuildPending_ = false;
+    bool rebuilding_ = false;
+
+    QWidget* header_ = nullptr;
+    QWidget* footer_ = nullptr;
+    QAbstractButton* close_ = nullptr;
+    QPushButton* done_ = nullptr;
+    QAbstractButton* pemmo_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
+    QString eyebrow_;
+    QString title_;
+    QString receipt_;
+    bool showsEmpty_ = false;
+    QStringList blockTitles_;
+    QStringList pillarNames_;
+    QAbstractButton* pastItsDay_ = nullptr;
+    std::vector<QWidget*> dayColumns_;
+    std::vector<QWidget*> pillarBars_;
+    std::vector<QWidget*> focusRows_;
+    QLineEdit* renameField_ = nullptr;
+    QWidget* eyebrowLabel_ = nullptr;
+    QWidget* titleLabel_ = nullptr;
+};
+
+}  // namespace wendril::goals

@@ -1,0 +1,249 @@
+#include "goalviews/GoalsPanelView.h"
+
+#include "app/goalviews/GoalsFixture.h"
+#include "goalviews/GoalWeekDotsView.h"
+#include "goals/GoalReviewSchedule.h"
+
+#include <QLineEdit>
+
+namespace wendril::test {
+namespace {
+
+using goals::GoalRowView;
+using goals::GoalsPanelView;
+
+class GoalsPanel : public GoalsFixture {
+protected:
+    std::unique_ptr<GoalsPanelView> open()
+    {
+        auto panel = std::make_unique<GoalsPanelView>(*state, design.context, dialogs);
+        panel->resize(420, 700);
+        panel->show();
+        panel->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+        until([&] { return panel->viewModel().hasAnswered(); });
+        QTest::qWait(1);
+        return panel;
+    }
+    // Three focus goals, one more this year, one for later and one done.
+    void insertFullYear()
+    {
+        Goal later = goal(QStringLiteral("later"));
+        later.description = QStringLiteral("Sail the coast");
+        Goal done = goal(QStringLiteral("done"), GoalStatus::Done);
+        done.description = QStringLiteral("Read 10 books");
+        insert(yearGoal("f1", "Run a marathon", true, 1), yearGoal("f2", "Ship 4 releases", true, 2),
+            yearGoal("f3", "Learn 300 words", true, 3), yearGoal("open", "Paint the house", false, 4), later, done);
+    }
+    void keyOn(QWidget* widget, Qt::Key key)
+    {
+        QTest::keyClick(widget, key);
+        QTest::qWait(1);
+    }
+};
+
+TEST_F(GoalsPanel, AnEmptyPanelLeadsToTheFirstGoal)
+{
+    const auto panel = open();
+    EXPECT_EQ(panel->emptyStateText(), QStringLiteral("No goals yet"));
+    EXPECT_TRUE(panel->footerText().isEmpty());
+    ASSERT_TRUE(panel->emptyStateAction());
+    QTest::mouseClick(panel->emptyStateAction(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return panel->addGoalField() != nullptr; }));
+    EXPECT_EQ(panel->sectionTitles(), QStringList{"Also this year"});
+    ASSERT_TRUE(until([&] { return panel->addGoalField()->hasFocus(); }));
+
+    QTest::keyClicks(panel->addGoalField(), QStringLiteral("Get fit"));
+    EXPECT_TRUE(panel->addGoalHint()->isVisibleTo(panel.get())) << "no number or date in the title";
+    QTest::keyClicks(panel->addGoalField(), QStringLiteral(" by June"));
+    EXPECT_FALSE(panel->addGoalHint()->isVisibleTo(panel.get()));
+    QTest::keyClick(panel->addGoalField(), Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return panel->rows().size() == 1; }));
+    EXPECT_EQ(panel->sectionTitles(), (QStringList{"Focus", "Also this year"}));
+    EXPECT_TRUE(panel->showsFocusHint()) << "Star up to 3 goals.";
+    EXPECT_EQ(panel->footerText(), QStringLiteral("Next review 1 August · "));
+    EXPECT_EQ(events("goal_created").size(), 1);
+    const Goal created = panel->rows().front()->goal();
+    EXPECT_EQ(created.description, QStringLiteral("Get fit by June"));
+    EXPECT_EQ(created.year, 2026);
+    EXPECT_FALSE(created.isFocus);
+    EXPECT_EQ(created.folderId, std::nullopt);
+}
+
+TEST_F(GoalsPanel, EscapeOrABlankTitleAddsNothing)
+{
+    insert(yearGoal("open", "Paint the house"));
+    const auto panel = open();
+    for (const char* typed : {"Write a book", "   "}) {
+        SCOPED_TRACE(typed);
+        QTest::mouseClick(panel->addGoalButton(), Qt::LeftButton);
+        ASSERT_TRUE(until([&] { return panel->addGoalField() && panel->addGoalField()->hasFocus(); }));
+        QTest::keyClicks(panel->addGoalField(), QString::fromUtf8(typed));
+        QTest::keyClick(panel->addGoalField(), QString::fromUtf8(typed).trimmed().isEmpty() ? Qt::Key_Return : Qt::Key_Escape);
+        ASSERT_TRUE(until([&] { return panel->addGoalButton() != nullptr; }));
+    }
+    QTest::qWait(20);
+    EXPECT_EQ(panel->rows().size(), 1u);
+    EXPECT_TRUE(events("goal_created").isEmpty());
+}
+
+TEST_F(GoalsPanel, AtMostThreeStarsAndTheRefusalSaysWhy)
+{
+    insertFullYear();
+    const auto panel = open();
+    EXPECT_EQ(panel->sectionTitles(), (QStringList{"Focus", "Also this year"}));
+    EXPECT_FALSE(panel->showsFocusHint());
+    GoalRowView* open = panel->row(QStringLiteral("open"));
+    ASSERT_TRUE(open);
+    const QString limit = QStringLiteral("You already have 3 focus goals. Unstar one first.");
+    EXPECT_EQ(open->starButton()->property("tooltipLabel").toString(), limit);
+    EXPECT_FALSE(open->isStarVisible()) << "an outline star waits for the pointer";
+    QTest::mouseClick(open->starButton(), Qt::LeftButton);
+    EXPECT_EQ(toasts(), QStringList{limit});
+    EXPECT_FALSE(storedGoal(QStringLiteral("open"))->isFocus);
+
+    GoalRowView* focus = panel->row(QStringLiteral("f2"));
+    EXPECT_TRUE(focus->isStarVisible());
+    EXPECT_EQ(focus->starButton()->accessibleName(), QStringLiteral("Remove from focus: Ship 4 releases"));
+    QTest::mouseClick(focus->starButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("open")) && panel->rows().size() == 4; }));
+    ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("open"))->starButton()->property("tooltipLabel").toString() == QStringLiteral("Focus"); }));
+    QTest::mouseClick(panel->row(QStringLiteral("open"))->starButton(), Qt::LeftButton);
+    EXPECT_TRUE(storedGoal(QStringLiteral("open"))->isFocus);
+}
+
+TEST_F(GoalsPanel, RenamingInPlaceSavesATrimmedChangedTitleOnly)
+{
+    insert(yearGoal("g", "Paint the house"));
+    const auto panel = open();
+    auto startRename = [&] {
+        GoalRowView* row = panel->row(QStringLiteral("g"));
+        QTest::mouseClick(row->titleButton(), Qt::LeftButton);
+        return until([&] {
+            GoalRowView* now = panel->row(QStringLiteral("g"));
+            return now && now->renameField() && now->renameField()->hasFocus();
+        });
+    };
+    struct Case {
+        const char* name;
+        QString typed;
+        Qt::Key key;
+        QString stored;
+    };
+    const std::vector<Case> cases = {
+        {"Escape drops the edit", QStringLiteral("Nope"), Qt::Key_Escape, QStringLiteral("Paint the house")},
+        {"an empty title keeps the old", QString(), Qt::Key_Return, QStringLiteral("Paint the house")},
+        {"Return saves it trimmed", QStringLiteral("  Paint 3 rooms "), Qt::Key_Return, QStringLiteral("Paint 3 rooms")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(startRename());
+        QLineEdit* field = panel->row(QStringLiteral("g"))->renameField();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, c.key);
+        ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("g")) && !panel->row(QStringLiteral("g"))->renameField(); }));
+        QTest::qWait(5);
+        EXPECT_EQ(storedGoal(QStringLiteral("g"))->description, c.stored);
+    }
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(GoalsPanel, TheMenusOfOpenAndClosedGoals)
+{
+    insertFullYear();
+    const auto panel = open();
+    std::unique_ptr<QMenu> menu(panel->row(QStringLiteral("open"))->buildMenu(nullptr));
+    EXPECT_EQ(items(menu.get()), (QStringList{"Rename", "Focus", "Pillar", "-", "Done", "Drop", "Move to Later", "-", "Delete…"}));
+    trigger(menu.get(), QStringLiteral("Move to Later"));
+    EXPECT_EQ(storedGoal(QStringLiteral("open"))->year, std::nullopt);
+
+    ASSERT_TRUE(until([&] { return panel->closedLine() != nullptr; }));
+    EXPECT_EQ(panel->closedLine()->accessibleName(), QStringLiteral("Closed, 1 goals"));
+    EXPECT_EQ(panel->closedLine()->accessibleDescription(), QStringLiteral("Collapsed"));
+    QTest::mouseClick(panel->closedLine(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("done")) != nullptr; }));
+    EXPECT_EQ(panel->closedLine()->accessibleDescription(), QStringLiteral("Expanded"));
+    GoalRowView* done = panel->row(QStringLiteral("done"));
+    EXPECT_EQ(done->trailingText(), QStringLiteral("Done"));
+    EXPECT_EQ(done->starButton(), nullptr);
+    menu.reset(done->buildMenu(nullptr));
+    EXPECT_EQ(items(menu.get()), (QStringList{"Reopen", "Pillar", "-", "Delete…"}));
+
+    dialogs.confirms = false;
+    trigger(menu.get(), QStringLiteral("Delete…"));
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].title, QStringLiteral("Delete Goal?"));
+    EXPECT_EQ(dialogs.asked[0].message, QStringLiteral("“Read 10 books” will be removed. Its tasks stay, without a goal."));
+    EXPECT_EQ(dialogs.asked[0].button, QStringLiteral("Delete"));
+    EXPECT_FALSE(storedGoal(QStringLiteral("done"))->deletedAt);
+    dialogs.confirms = true;
+    trigger(menu.get(), QStringLiteral("Delete…"));
+    EXPECT_TRUE(storedGoal(QStringLiteral("done"))->deletedAt);
+    ASSERT_TRUE(until([&] { return panel->closedLine() == nullptr; }));
+}
+
+TEST_F(GoalsPanel, UpAndDownWalkTheListedRowsOnly)
+{
+    insertFullYear();
+    const auto panel = open();
+    EXPECT_EQ(panel->keyOrder(), (QStringList{"f1", "f2", "f3", "open"}));
+    panel->row(QStringLiteral("f3"))->setFocus();
+    EXPECT_TRUE(state->isGoalRowKeyFocused());
+    keyOn(panel->row(QStringLiteral("f3")), Qt::Key_Down);
+    EXPECT_TRUE(panel->row(QStringLiteral("open"))->hasFocus());
+    keyOn(panel->row(QStringLiteral("open")), Qt::Key_Down);
+    EXPECT_TRUE(panel->row(QStringLiteral("open"))->hasFocus()) << "Later is collapsed";
+
+    QTest::mouseClick(panel->laterLine(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("later")) != nullptr; }));
+    panel->row(QStringLiteral("open"))->setFocus();
+    keyOn(panel->row(QStringLiteral("open")), Qt::Key_Down);
+    EXPECT_TRUE(panel->row(QStringLiteral("later"))->hasFocus());
+    keyOn(panel->row(QStringLiteral("later")), Qt::Key_Up);
+    keyOn(panel->row(QStringLiteral("open")), Qt::Key_Up);
+    EXPECT_TRUE(panel->row(QStringLiteral("f3"))->hasFocus());
+
+    // Return renames an open goal.
+    keyOn(panel->row(QStringLiteral("f3")), Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("f3"))->renameField() != nullptr; }));
+    panel->hide();
+    EXPECT_FALSE(state->isGoalRowKeyFocused());
+}
+
+TEST_F(GoalsPanel, TheFooterSaysWhenTheReviewIsAndStartsIt)
+{
+    insert(yearGoal("g", "Paint 3 rooms"));
+    const auto panel = open();
+    EXPECT_EQ(panel->footerText(), QStringLiteral("Next review 1 August · "));
+    preferences.setValue(GoalReviewSchedule::secondDateKey, QStringLiteral("03-01"));
+    state->goalReviewStore().refresh();
+    ASSERT_TRUE(until([&] { return panel->footerText() == QStringLiteral("Goal review is open · "); }));
+    QTest::mouseClick(panel->startReviewButton(), Qt::LeftButton);
+    ASSERT_TRUE(state->goalReview());
+    const GoalReviewViewModel* review = state->goalReview();
+    QTest::mouseClick(panel->startReviewButton(), Qt::LeftButton);
+    EXPECT_EQ(state->goalReview(), review) << "one review at a time";
+}
+
+TEST(GoalWeekDots, TheTooltipNamesWhatMovedTheGoal)
+{
+    design::test::Design design;
+    std::vector<GoalDot> dots;
+    for (int day = 4; day <= 10; ++day)
+        dots.push_back({QStringLiteral("2026-03-%1").arg(day, 2, 10, QLatin1Char('0')), day == 10, {}});
+    dots.front().taskTitles = {QStringLiteral("Run 5 km")};
+    dots.back().taskTitles = {QStringLiteral("Stretch"), QStringLiteral("Swim")};
+    goals::GoalWeekDotsView view(design.context, dots, QStringLiteral("Get fit"));
+    EXPECT_EQ(view.toolTip(), QStringLiteral("Wed 4 Mar: Run 5 km\nToday: Stretch, Swim"));
+    EXPECT_EQ(view.accessibleName(), QStringLiteral("Last 7 days for Get fit"));
+    EXPECT_EQ(view.sizeHint(), QSize(7 * 5 + 6 * 4, 13));
+
+    goals::GoalWeekDotsView quiet(design.context, {}, QStringLiteral("Get fit"), std::nullopt, QStringLiteral("Get fit"));
+    EXPECT_EQ(quiet.toolTip(), QStringLiteral("Nothing finished in the last 7 days"));
+    EXPECT_EQ(quiet.accessibleName(), QStringLiteral("Get fit"));
+}
+
+}  // namespace
+}  // namespace wendril::test

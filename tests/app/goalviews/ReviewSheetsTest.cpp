@@ -1,0 +1,252 @@
+#include "goalviews/GoalReviewSheet.h"
+#include "goalviews/WeeklyReviewSheet.h"
+
+#include "app/goalviews/GoalsFixture.h"
+#include "goals/GoalQueries.h"
+#include "planning/PastItsDay.h"
+#include "stores/WeeklyReviewViewModel.h"
+#include "window/MainView.h"
+#include "window/PanelCard.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace wendril::test {
+namespace {
+
+using goals::GoalReviewSheet;
+using HalfYearReview::Choice;
+
+class GoalReviewSheetTest : public GoalsFixture {
+protected:
+    void SetUp() override
+    {
+        GoalsFixture::SetUp();
+        Goal someday = goal(QStringLiteral("someday"));
+        someday.description = QStringLiteral("Sail the coast");
+        insert(yearGoal("run", "Run a marathon", true, 1), yearGoal("read", "Read 12 books", false, 2), someday);
+    }
+
+    std::unique_ptr<GoalReviewSheet> start()
+    {
+        state->startGoalReview();
+        EXPECT_TRUE(state->goalReview());
+        auto sheet = std::make_unique<GoalReviewSheet>(*state, *state->goalReview(), design.context);
+        sheet->show();
+        sheet->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+        sheet->setFocus();
+        QTest::qWait(1);
+        return sheet;
+    }
+    static void press(QWidget* sheet, Qt::Key key)
+    {
+        QTest::keyClick(sheet, key);
+        QTest::qWait(1);
+    }
+};
+
+TEST_F(GoalReviewSheetTest, StepsKeepTheirAnswersAcrossClosingAndStartingAgain)
+{
+    auto sheet = start();
+    EXPECT_EQ(sheet->counterText(), QStringLiteral("1 of 3"));
+    EXPECT_EQ(sheet->stepTitleText(), QStringLiteral("What happened to each goal?"));
+    EXPECT_EQ(sheet->hintText(), QString());
+    EXPECT_EQ(sheet->leadingButton()->text(), QStringLiteral("Not this time"));
+    EXPECT_EQ(sheet->primaryButton()->text(), QStringLiteral("Next"));
+    ASSERT_EQ(sheet->choiceBars().size(), 3u);
+    EXPECT_EQ(sheet->choiceBars()[2]->selection(), Choice::Later) << "no year and no star";
+    EXPECT_EQ(sheet->choiceBars()[1]->button(Choice::Done)->accessibleName(), QStringLiteral("Done: Read 12 books"));
+    QTest::mouseClick(sheet->choiceBars()[1]->button(Choice::Done), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->choiceBars().size() == 3 && sheet->choiceBars()[1]->selection() == Choice::Done; }));
+
+    press(sheet.get(), Qt::Key_Return);
+    EXPECT_EQ(sheet->counterText(), QStringLiteral("2 of 3"));
+    EXPECT_EQ(sheet->hintText(), QStringLiteral("Star up to 3 to focus on."));
+    EXPECT_EQ(sheet->leadingButton()->text(), QStringLiteral("Back"));
+    ASSERT_TRUE(sheet->starButton(QStringLiteral("run")));
+    EXPECT_TRUE(sheet->starButton(QStringLiteral("run"))->isChecked());
+    EXPECT_EQ(sheet->starButton(QStringLiteral("read")), nullptr) << "a goal done is not offered";
+
+    // A goal typed and not yet added joins when the sheet closes on Escape.
+    QTest::mouseClick(sheet->addGoalButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->newGoalField() && sheet->newGoalField()->hasFocus(); }));
+    EXPECT_FALSE(sheet->primaryButton()->isDefault()) << "Return belongs to the field";
+    QTest::keyClicks(sheet->newGoalField(), QStringLiteral("Learn Spanish"));
+    EXPECT_TRUE(sheet->titleHint()->isVisibleTo(sheet.get()));
+    press(sheet->newGoalField(), Qt::Key_Escape);
+    EXPECT_EQ(state->goalReview(), nullptr);
+    EXPECT_FALSE(sheet->isVisible());
+
+    sheet = start();
+    EXPECT_EQ(sheet->counterText(), QStringLiteral("2 of 3"));
+    ASSERT_EQ(state->goalReview()->newGoals.size(), 1u);
+    const QString key = state->goalReview()->newGoals[0].key;
+    EXPECT_TRUE(sheet->removeButton(key));
+    EXPECT_EQ(state->goalReview()->choices.at(QStringLiteral("read")), Choice::Done);
+    press(sheet.get(), Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return sheet->nextStepFields().size() == 1; }));
+    EXPECT_EQ(sheet->emptyLineText(), QString());
+    press(sheet.get(), Qt::Key_Escape);
+}
+
+TEST_F(GoalReviewSheetTest, StarsStopAtThreeAndNextStepsBecomeLinkedTasks)
+{
+    auto sheet = start();
+    press(sheet.get(), Qt::Key_Return);
+    for (const char* title : {"Learn Spanish", "Write a novel", "Visit Kyoto"}) {
+        if (!sheet->newGoalField()) {
+            QTest::mouseClick(sheet->addGoalButton(), Qt::LeftButton);
+            ASSERT_TRUE(until([&] { return sheet->newGoalField() && sheet->newGoalField()->hasFocus(); }));
+        }
+        QTest::keyClicks(sheet->newGoalField(), QString::fromUtf8(title));
+        QTest::keyClick(sheet->newGoalField(), Qt::Key_Return);
+        ASSERT_TRUE(until([&] { return sheet->newGoalField() && sheet->newGoalField()->text().isEmpty(); }));
+    }
+    ASSERT_EQ(state->goalReview()->newGoals.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const QString key = state->goalReview()->newGoals[size_t(i)].key;
+        ASSERT_TRUE(until([&] { return sheet->starButton(key) != nullptr; }));
+        QTest::mouseClick(sheet->starButton(key), Qt::LeftButton);
+        QTest::qWait(1);
+    }
+    const QString limit = QStringLiteral("You already have 3 focus goals. Unstar one first.");
+    EXPECT_EQ(sheet->capReasonText(), limit);
+    EXPECT_EQ(state->goalReview()->starred.size(), 3u);
+    EXPECT_EQ(sheet->starButton(QStringLiteral("read"))->property("tooltipLabel").toString(), limit);
+
+    sheet->setFocus();
+    press(sheet.get(), Qt::Key_Return);
+    EXPECT_EQ(sheet->primaryButton()->text(), QStringLiteral("Finish"));
+    const std::vector<QLineEdit*> fields = sheet->nextStepFields();
+    ASSERT_EQ(fields.size(), 3u);
+    ASSERT_TRUE(until([&] { return sheet->nextStepFields().front()->hasFocus(); }));
+    QTest::keyClicks(sheet->nextStepFields()[0], QStringLiteral("Book the first run"));
+    QTest::keyClick(sheet->nextStepFields()[0], Qt::Key_Return);
+    EXPECT_TRUE(sheet->nextStepFields()[1]->hasFocus());
+    QTest::keyClick(sheet->nextStepFields()[1], Qt::Key_Return);
+    QTest::keyClicks(sheet->nextStepFields()[2], QStringLiteral("   "));
+    QTest::keyClick(sheet->nextStepFields()[2], Qt::Key_Return);
+
+    EXPECT_EQ(state->goalReview(), nullptr) << "Return in the last field finishes";
+    const auto linked = state->db().dbWriter().read([](Database& db) {
+        return wendril::Records::fetchAll<WendrilTask>(db, QStringLiteral("WHERE title = 'Book the first run'"));
+    });
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_EQ(linked[0].goalId, QStringLiteral("run"));
+    EXPECT_EQ(events("task_created").size(), 1);
+}
+
+TEST_F(GoalReviewSheetTest, AFinishThatFailsKeepsTheSheetAndItsAnswers)
+{
+    state->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON goal_review BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    });
+    auto sheet = start();
+    press(sheet.get(), Qt::Key_Return);
+    press(sheet.get(), Qt::Key_Return);
+    ASSERT_EQ(sheet->primaryButton()->text(), QStringLiteral("Finish"));
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    EXPECT_EQ(toasts(), QStringList{"Couldn't save the review. Nothing was changed."});
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(state->goalReview()->step(), GoalReviewViewModel::Step::NextSteps);
+}
+
+TEST_F(GoalReviewSheetTest, TheMainWindowShowsThePanelAndPresentsTheReview)
+{
+    window::MainView view(*state, design.context);
+    view.resize(1280, 800);
+    view.show();
+    state->setGoalsOpen(true);
+    ASSERT_TRUE(until([&] { return qobject_cast<goals::GoalsPanelView*>(view.panelCard()->contentView()) != nullptr; }));
+    state->startGoalReview();
+    ASSERT_TRUE(until([&] { return view.goalReviewSheet() && view.goalReviewSheet()->isVisible(); }));
+    state->closeGoalReview();
+    ASSERT_TRUE(until([&] { return !view.goalReviewSheet() || !view.goalReviewSheet()->isVisible(); }));
+    EXPECT_TRUE(state->isGoalsOpen());
+}
+
+class WeeklyReviewSheetTest : public GoalsFixture {};
+
+TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
+{
+    WendrilTask loose = completed(task(QStringLiteral("loose"), QStringLiteral("Call the bank")), utc(2026, 3, 5, 8, 0, 0));
+    WendrilTask left = task(QStringLiteral("left"), QStringLiteral("File the taxes"));
+    left.plannedAt = utc(2026, 3, 9, 9, 0, 0);
+    insert(loose, left);
+    historyFrom(QStringLiteral("loose"));
+    state->openWeeklyReview();
+    ASSERT_TRUE(until([&] { return state->isWeeklyReviewPresented(); }));
+    const std::optional<WeekReview> week = state->weeklyReview()->review();
+    ASSERT_TRUE(week);
+
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    auto* sheet = new goals::WeeklyReviewSheet(*state, *state->weeklyReview(), design.context, &window);
+    QPointer<goals::WeeklyReviewSheet> alive(sheet);
+    sheet->show();
+    sheet->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QTest::qWait(1);
+    EXPECT_EQ(sheet->blockTitles().contains(QStringLiteral("Pillars")), week->showsPillars());
+    EXPECT_EQ(sheet->blockTitles().contains(QStringLiteral("Big 3")), week->showsBig3());
+    EXPECT_TRUE(sheet->pillarRowNames().contains(QStringLiteral("No pillar")));
+    // The scroll area grows with the parent window, but never below 360.
+    window.resize(900, 900);
+    const int tall = sheet->bodyLimit();
+    window.resize(900, 1000);
+    EXPECT_EQ(sheet->bodyLimit(), tall + 100);
+    window.resize(900, 300);
+    EXPECT_EQ(sheet->bodyLimit(), 360);
+    EXPECT_LE(sheet->scrollHeight(), 360);
+
+    ASSERT_TRUE(sheet->pastItsDayButton());
+    EXPECT_EQ(sheet->pastItsDayButton()->accessibleName(), PastItsDay::summary(week->pastItsDayCount));
+    EXPECT_EQ(sheet->pastItsDayButton()->accessibleDescription(), QStringLiteral("Opens the Past its day list"));
+    QTest::mouseClick(sheet->pastItsDayButton(), Qt::LeftButton);
+    EXPECT_TRUE(state->isPastItsDayPresented());
+    ASSERT_TRUE(sheet->pastItsDaySheet());
+    EXPECT_EQ(sheet->pastItsDaySheet()->parentWidget(), sheet) << "on top of the weekly review";
+    sheet->pastItsDaySheet()->reject();
+    EXPECT_FALSE(state->isPastItsDayPresented());
+
+    sheet->setFocus();
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_EQ(state->weeklyReview(), nullptr);
+    EXPECT_EQ(state->lastWeeklyReviewDate, QStringLiteral("2026-03-10"));
+    EXPECT_FALSE(alive && alive->isVisible());
+    delete alive.data();
+}
+
+TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)
+{
+    Goal focus = yearGoal("run", "Run a marathon", true, 1);
+    WendrilTask ran = completed(task(QStringLiteral("ran"), QStringLiteral("Run 5 km")), utc(2026, 3, 6, 18, 0, 0));
+    ran.goalId = QStringLiteral("run");
+    insert(focus, ran);
+    historyFrom(QStringLiteral("ran"));
+    state->openWeeklyReview();
+    ASSERT_TRUE(until([&] { return state->isWeeklyReviewPresented(); }));
+    goals::WeeklyReviewSheet sheet(*state, *state->weeklyReview(), design.context);
+    sheet.show();
+    sheet.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    QTest::qWait(1);
+    ASSERT_TRUE(sheet.blockTitles().contains(QStringLiteral("Focus")));
+    ASSERT_EQ(sheet.focusRows().size(), 1u);
+    std::unique_ptr<QMenu> menu(sheet.buildFocusMenu(state->weeklyReview()->review()->focus[0], nullptr));
+    EXPECT_EQ(items(menu.get()), (QStringList{"Rename", "Remove from focus", "Done"}));
+    trigger(menu.get(), QStringLiteral("Rename"));
+    ASSERT_TRUE(until([&] { return sheet.renameField() && sheet.renameField()->hasFocus(); }));
+    EXPECT_FALSE(sheet.doneButton()->isDefault()) << "Return belongs to the rename";
+    sheet.renameField()->selectAll();
+    QTest::keyClicks(sheet.renameField(), QStringLiteral(" Run 2 marathons "));
+    QTest::keyClick(sheet.renameField(), Qt::Key_Return);
+    EXPECT_EQ(storedGoal(QStringLiteral("run"))->description, QStringLiteral("Run 2 marathons"));
+    EXPECT_TRUE(state->weeklyReview()) << "Return only ended the rename";
+    state->closeWeeklyReview();
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -7,6 +7,7 @@
 #include "viewlogic/ToastManager.h"
 
 #include <QEnterEvent>
+#include <QResizeEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -69,6 +70,14 @@ void IntegrationCardButton::leaveEvent(QEvent* event)
     card_.setHovered(false);
 }
 
+void IntegrationCardButton::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    // The spinner stays in the middle of the icon zone.
+    for (auto* spinner : findChildren<Spinner*>(Qt::FindDirectChildrenOnly))
+        spinner->setGeometry(width() / 2 - 7, 12 + 24 - 7, 14, 14);
+}
+
 void IntegrationCardButton::paintEvent(QPaintEvent*)
 {
     DesignContext& context = card_.context();
@@ -128,8 +137,9 @@ IntegrationCardView::IntegrationCardView(DesignContext& context, const Integrati
     auto* slotColumn = new QVBoxLayout(slot_);
     slotColumn->setContentsMargins(0, 0, 0, 0);
     slotColumn->setSpacing(0);
-    slotLine_ = new RoleLabel(context, QString(), DSFont::xsRegular(), context.roleColor(&ThemePalette::textTertiary), slot_);
-    slotLine_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    slotColor_ = context.roleColor(&ThemePalette::textTertiary);
+    slotLine_ = new ElidedLabel(QString(), DSFont::xsRegular(), [this] { return slotColor_(); }, slot_);
+    slotLine_->setTextAlignment(Qt::AlignHCenter);
     slotLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     slotColumn->addWidget(slotLine_);
     reconnectRow_ = new QWidget(slot_);
@@ -263,7 +273,7 @@ std::optional<QString> IntegrationCardView::badgeSymbol() const
 
 QString IntegrationCardView::slotText() const
 {
-    return slotLine_->isVisible() ? slotLine_->text() : QString();
+    return slotLine_->isHidden() ? QString() : slotLine_->text();
 }
 
 bool IntegrationCardView::showsReconnectRow() const
@@ -291,7 +301,7 @@ void IntegrationCardView::refresh()
     reconnectRow_->hide();
     slotLine_->show();
     if (!available) {
-        slotLine_->setColor(context_.roleColor(&ThemePalette::textTertiary));
+        slotColor_ = context_.roleColor(&ThemePalette::textTertiary);
         slotLine_->setText(unavailableMessage());
     } else if (isBroken()) {
         slotLine_->hide();
@@ -301,20 +311,17 @@ void IntegrationCardView::refresh()
         reconnect_->setVisible(info_.provider != IntegrationProviders::ticktick);
         reconnectRow_->setToolTip(error.value_or(QStringLiteral("Session expired \u2014 reconnect to resume syncing")));
     } else if (error) {
-        slotLine_->setColor(context_.roleColor(&ThemePalette::dangerText));
+        slotColor_ = context_.roleColor(&ThemePalette::dangerText);
         slotLine_->setText(*error);
         slotLine_->setToolTip(*error);
     } else if (problem) {
-        slotLine_->setColor(context_.roleColor(&ThemePalette::warningText));
+        slotColor_ = context_.roleColor(&ThemePalette::warningText);
         slotLine_->setText(QStringLiteral("\u26a0 ") + *problem);
         slotLine_->setToolTip(QStringLiteral("Sync error: ") + *problem);
     } else {
         slotLine_->setText(QString());
     }
-    if (!slotLine_->text().isEmpty()) {
-        const QString full = slotLine_->text();
-        slotLine_->setText(QFontMetrics(slotLine_->font()).elidedText(full, Qt::ElideRight, std::max(10, slot_->width())));
-    }
+    slotLine_->update();
 
     const bool loading = isLoading();
     spinner_->setVisible(loading);

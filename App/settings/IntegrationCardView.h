@@ -56,6 +56,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
 
@@ -118,7 +119,8 @@ private:
     IntegrationCardButton* button_;
     design::Spinner* spinner_;
     QWidget* slot_;
-    RoleLabel* slotLine_;
+    design::ElidedLabel* slotLine_;
+    ColorFn slotColor_;
     QWidget* reconnectRow_;
     design::TextButton* reconnect_;
     design::SymbolButton* remove_;

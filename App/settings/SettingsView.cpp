@@ -238,6 +238,11 @@ void SettingsView::scrollToSection(const QString& id)
     isRestoringSection_ = false;
     if (!target)
         return;
+    // The sections' places as laid out now, also right after the first show.
+    if (layout())
+        layout()->activate();
+    if (QWidget* content = page_->widget(); content && content->layout())
+        content->layout()->activate();
     QScrollBar* bar = page_->verticalScrollBar();
     const int y = std::min(target->mapTo(page_->widget(), QPoint(0, 0)).y(), bar->maximum());
     scroll_->stop();

@@ -94,6 +94,9 @@ SettingsView::SettingsView(AppState& state, DesignContext& context, SettingsEnvi
     page_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     page_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page_->setAccessibleName(QStringLiteral("Settings"));
+    // The page shows the window's own background.
+    page_->viewport()->setAutoFillBackground(false);
+    page_->setAutoFillBackground(false);
     row->addWidget(page_, 1);
 
     auto* content = new QWidget;
@@ -154,6 +157,8 @@ SettingsView::SettingsView(AppState& state, DesignContext& context, SettingsEnvi
     }
     column->addStretch(1);
     page_->setWidget(content);
+    // (The scroll area fills its widget's background; the window draws it.)
+    content->setAutoFillBackground(false);
 
     toastView_ = new ToastContainerView(context, *toasts_, this);
 

@@ -102,6 +102,8 @@ WhatsNewSheet::WhatsNewSheet(DesignContext& context, const std::vector<WhatsNewE
     }
     list->addStretch(1);
     notes_->setWidget(content);
+    content->setAutoFillBackground(false);
+    notes_->viewport()->setAutoFillBackground(false);
     column->addWidget(notes_, 1);
 
     footer_ = new Footer(context, this);

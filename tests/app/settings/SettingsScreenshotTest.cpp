@@ -56,7 +56,7 @@ TEST_P(SettingsScreenshots, GeneralAndIntegrations)
     ASSERT_TRUE(view.grab().toImage().save(shotFolder() + QStringLiteral("/settings-general-%1.png").arg(suffix())));
     // The page's background behind the sections.
     const QImage general = view.grab().toImage();
-    EXPECT_EQ(general.pixelColor(view.width() - 40, view.height() - 4).rgb(),
+    EXPECT_EQ(general.pixelColor(settings::SettingsSidebarView::width + 8, view.height() / 2).rgb(),
         design.context.color(design.context.palette().bgSecondary).rgb());
 
     view.scrollToSection(QStringLiteral("integrations"));

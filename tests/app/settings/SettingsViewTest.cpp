@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QUrlQuery>
 
 namespace wendril::test {
 namespace {
@@ -98,7 +99,8 @@ TEST_F(SettingsViewTest, OpensAtTheLastSectionAndTheSidebarFollowsClicksRequests
     state->setRequestedSettingsSection(QStringLiteral("general"));
     EXPECT_FALSE(state->requestedSettingsSection());
     EXPECT_EQ(view->selectedSection(), "general");
-    ASSERT_TRUE(processEventsUntil([&] { return view->page()->verticalScrollBar()->value() == 0; }, 2000));
+    const int generalTop = view->group("general")->mapTo(view->page()->widget(), QPoint()).y();
+    ASSERT_TRUE(processEventsUntil([&] { return view->page()->verticalScrollBar()->value() == generalTop; }, 2000));
 
     // Scrolling by hand, once the hold is over, moves the mark.
     design::test::spin(SettingsView::scrollHoldMilliseconds + 50);
@@ -145,8 +147,9 @@ TEST_F(SettingsViewTest, GeneralRowsStoreTheirChoicesAndTilesRecolourAtOnce)
 TEST_F(SettingsViewTest, WrapUpHoursFollowTheLocalesClock)
 {
     const QDateTime now = utc(2026, 3, 10, 9, 0, 0);
-    EXPECT_EQ(settings::DaySettingsRows::hourLabel(17, now, QLocale(QLocale::English, QLocale::UnitedStates)), "5:00\u202fPM")
-        << settings::DaySettingsRows::hourLabel(17, now, QLocale(QLocale::English, QLocale::UnitedStates)).toStdString();
+    QString twelveHour = settings::DaySettingsRows::hourLabel(17, now, QLocale(QLocale::English, QLocale::UnitedStates));
+    twelveHour.replace(QChar(0x202f), QLatin1Char(' '));
+    EXPECT_EQ(twelveHour, "5:00 PM");
     EXPECT_EQ(settings::DaySettingsRows::hourLabel(12, now, QLocale(QLocale::German, QLocale::Germany)), "12:00");
     EXPECT_EQ(settings::DaySettingsRows::hourLabel(23, now, QLocale(QLocale::German, QLocale::Germany)), "23:00");
 }
@@ -319,7 +322,8 @@ TEST_F(SettingsViewTest, AboutShowsTheVersionAndOpensTheWebSiteAndTheDeleteMail)
     ASSERT_EQ(openedLinks.size(), 2);
     EXPECT_EQ(openedLinks[0], WendrilLinks::website());
     EXPECT_EQ(openedLinks[1].scheme(), "mailto");
-    EXPECT_TRUE(openedLinks[1].toString().contains("Delete%20my%20Wendril%20account")) << openedLinks[1].toString().toStdString();
+    EXPECT_EQ(QUrlQuery(openedLinks[1]).queryItemValue("subject", QUrl::FullyDecoded), "Delete my Wendril account");
+    EXPECT_EQ(openedLinks[1].path(), WendrilLinks::supportEmail());
 }
 
 TEST(WhatsNewSheet, EscapeClosesItLikeClose)

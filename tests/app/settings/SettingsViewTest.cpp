@@ -1,5 +1,6 @@
 #include "settings/SettingsView.h"
 #include "settings/WhatsNewSheet.h"
+#include "window/MainView.h"
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
@@ -324,6 +325,18 @@ TEST_F(SettingsViewTest, AboutShowsTheVersionAndOpensTheWebSiteAndTheDeleteMail)
     EXPECT_EQ(openedLinks[1].scheme(), "mailto");
     EXPECT_EQ(QUrlQuery(openedLinks[1]).queryItemValue("subject", QUrl::FullyDecoded), "Delete my Wendril account");
     EXPECT_EQ(openedLinks[1].path(), WendrilLinks::supportEmail());
+}
+
+TEST_F(SettingsViewTest, TheMainWindowPresentsTheReleaseNotesAndEscapeClosesThem)
+{
+    MainView main(*state, design.context);
+    main.resize(1000, 700);
+    main.show();
+    state->setShowWhatsNew(true);
+    settings::WhatsNewSheet* sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (sheet = main.findChild<settings::WhatsNewSheet*>()) && sheet->isVisible(); }, 2000));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(state->showWhatsNew());
 }
 
 TEST(WhatsNewSheet, EscapeClosesItLikeClose)

@@ -12,7 +12,7 @@
 #include "sync/ErrorTracker.h"
 #include "viewlogic/WhatsNew.h"
 #include "shell/QuitCoordinator.h"
-#include "shell/ShellViews.h"
+#include "settings/SettingsView.h"
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
 #include "window/MainView.h"
@@ -134,7 +134,7 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent) : QObject(paren
     settingsWindow_->setObjectName(QStringLiteral("settings"));
     settingsWindow_->setWindowTitle(QStringLiteral("Settings"));
     settingsWindow_->resize(560, 680);
-    new QVBoxLayout(settingsWindow_.get());
+    (new QVBoxLayout(settingsWindow_.get()))->setContentsMargins(0, 0, 0, 0);
     applyAppearance();
 
     connect(authManager_.get(), &AuthManager::isAuthenticatedChanged, this, [this] {
@@ -243,6 +243,7 @@ void WendrilMainApp::setAppearance(const QString& appearance)
 void WendrilMainApp::applyAppearance()
 {
     const std::optional<design::ColorScheme> scheme = resolvedColorScheme(options_.preferences.string(appearanceKey));
+    design_->setScheme(scheme.value_or(design::ColorSchemes::system()));
     // Windows take no palette from their parent: the alert is set too.
     for (QWidget* window : {static_cast<QWidget*>(mainWindow_.get()), settingsWindow_.get(),
              static_cast<QWidget*>(updateAlert_.data())}) {
@@ -355,7 +356,14 @@ void WendrilMainApp::updateSettings()
         return;
     }
     if (!settingsContent_) {
-        settingsContent_ = new SettingsView(*appState_, settingsWindow_.get());
+        settings::SettingsEnvironment environment = settings::SettingsEnvironment::standard();
+        environment.setAppearance = [this](const QString& appearance) { setAppearance(appearance); };
+        environment.showMainWindow = [this] {
+            mainWindow_->show();
+            mainWindow_->raise();
+            mainWindow_->activateWindow();
+        };
+        settingsContent_ = new settings::SettingsView(*appState_, *design_, std::move(environment), settingsWindow_.get());
         settingsWindow_->layout()->addWidget(settingsContent_);
     }
 }
@@ -396,7 +404,11 @@ void WendrilMainApp::setAppState(std::unique_ptr<AppState> state)
     quit_->setAppState(appState_.get());
     if (appState_) {
         MainView::Options viewOptions;
-        viewOptions.openSettings = [this](const QString&) { showSettings(); };
+        viewOptions.openSettings = [this](const QString& section) {
+            if (!section.isEmpty() && appState_)
+                appState_->setRequestedSettingsSection(section);
+            showSettings();
+        };
         auto* view = new MainView(*appState_, *design_, viewOptions, pages_);
         pages_->addWidget(view);
         mainView_ = view;
@@ -435,6 +447,14 @@ bool WendrilMainApp::eventFilter(QObject* watched, QEvent* event)
 
 void WendrilMainApp::handleLink(const QUrl& link)
 {
+    // A browser sign-in of an integration ends on the program's link.
+    if (appState_ && appState_->integrationManager().completeSignIn(link)) {
+        if (settingsWindow_->isVisible()) {
+            settingsWindow_->raise();
+            settingsWindow_->activateWindow();
+        }
+        return;
+    }
     const QStringList parts = link.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QStringList withHost = parts;
     if (!link.host().isEmpty())
@@ -452,8 +472,9 @@ void WendrilMainApp::handleLink(const QUrl& link)
                 [[maybe_unused]] auto refresh = appState_->integrationManager().refreshSessions();
             }
         } else {
-            // An integration's sign-in callback: its manager finishes it.
-            qCInfo(logAppUI) << "Integration link handed to the integration manager";
+            // A callback with no sign-in waiting (it ended or was given up):
+            // the sessions may still have changed.
+            qCInfo(logAppUI) << "Integration link without a waiting sign-in";
             if (appState_) {
                 [[maybe_unused]] auto refresh = appState_->integrationManager().refreshSessions();
             }

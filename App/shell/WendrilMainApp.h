@@ -8,7 +8,8 @@
 #include "design/DesignContext.h"
 #include "services/Analytics.h"
 #include "services/AppUpdater.h"
-#include "state/SessionServices.h"
+#include "integrations/IntegrationManager.h"
+#include "providers/MCPServerRegistry.h"
 
 #include <QMainWindow>
 #include <QMessageBox>

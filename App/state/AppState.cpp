@@ -54,7 +54,13 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
     buildLaunchServices();
 
     isDayOne_ = decideDayOne(environment_.preferences, parts_.whatsNew->hasRunBefore());
-    integrationManager_ = std::make_unique<IntegrationManager>(environment_.api);
+    // --- Integrations ---
+    IntegrationManager::Options integrations;
+    integrations.analytics = [this] { return environment_.analytics; };
+    // The bridge shares the state's preference store, which outlives it.
+    integrations.thingsDefaults = std::shared_ptr<PreferenceStore>(std::shared_ptr<void>(), &environment_.preferences);
+    integrations.clock = &environment_.clock;
+    integrationManager_ = std::make_unique<IntegrationManager>(environment_.api, std::move(integrations));
     parts_.aiSessionManager->appState = this;
     buildPemmoServices();
 

@@ -510,7 +510,7 @@ void AppState::commandSyncNow()
         const bool ran = co_await syncing;
         if (!weak || !ran)
             co_return;
-        if (QPointer<ThingsBridge> things = weak->integrationManager_->thingsBridge) {
+        if (QPointer<ThingsBridge> things = weak->integrationManager_->thingsBridge()) {
             auto thingsPass = things->triggerSyncNow();
             co_await thingsPass;
         }

@@ -121,12 +121,7 @@ bool AppState::weeklyReviewPending() const
 
 QStringList AppState::brokenIntegrationProviders() const
 {
-    QStringList broken;
-    for (const IntegrationSession& session : integrationManager_->sessions()) {
-        if (session.status == QStringLiteral("broken") || session.status == QStringLiteral("expired"))
-            broken << session.provider;
-    }
-    return broken;
+    return integrationManager_->brokenProviders();
 }
 
 std::optional<BriefMarkerPayload> AppState::briefMarker() const

@@ -5,7 +5,8 @@
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 #include "services/DayBoundaryMonitor.h"
-#include "state/SessionServices.h"
+#include "integrations/IntegrationManager.h"
+#include "providers/MCPServerRegistry.h"
 #include "sync/PollScheduler.h"
 
 #include <QObject>

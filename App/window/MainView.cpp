@@ -1,5 +1,7 @@
 #include "window/MainView.h"
 
+#include "settings/WhatsNewSheet.h"
+
 #include "chrome/Banners.h"
 #include "chrome/ToastViews.h"
 #include "design/Controls.h"
@@ -314,17 +316,20 @@ void MainView::updateSheets()
         return;
     if (sheet_)
         sheet_->close();
-    auto* sheet = new QDialog(this);
+    const bool whatsNew = wanted->title == QLatin1String("What's New");
+    QDialog* sheet = whatsNew ? new settings::WhatsNewSheet(context_, state_.whatsNew().entries(), this) : new QDialog(this);
     sheet->setWindowTitle(wanted->title);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(sheet);
-    auto* text = new QLabel(wanted->text, sheet);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    if (!whatsNew) {
+        auto* layout = new QVBoxLayout(sheet);
+        auto* text = new QLabel(wanted->text, sheet);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    }
     connect(sheet, &QDialog::finished, this, [close = wanted->close] { close(); });
     sheet_ = sheet;
     sheet->open();

@@ -4,7 +4,7 @@
 #include "platform/MemoryKeychain.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "shell/QuitCoordinator.h"
-#include "shell/ShellViews.h"
+#include "settings/SettingsView.h"
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
 #include "window/MainView.h"

@@ -1,0 +1,339 @@
+#include "settings/AccountSettingsSection.h"
+
+#include "feedback/FeedbackSheet.h"
+#include "state/AppState.h"
+#include "state/AuthManager.h"
+
+#include "api/KeychainHelper.h"
+#include "database/UnsyncedTasks.h"
+#include "design/DesignTokens.h"
+#include "services/Analytics.h"
+#include "services/DataExport.h"
+#include "viewlogic/ToastManager.h"
+#include "viewlogic/WendrilLinks.h"
+
+#include <QHBoxLayout>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+namespace wendril::settings {
+
+using namespace design;
+
+namespace {
+
+Q_LOGGING_CATEGORY(logSettingsExport, "wendril.app.DB.settings")
+
+RoleLabel* title(DesignContext& context, const QString& text, QWidget* parent)
+{
+    return new RoleLabel(context, text, DSFont::mdSemibold(), context.roleColor(&ThemePalette::textPrimary), parent);
+}
+
+// A row button in the section's link look.
+RowButton* linkRow(DesignContext& context, const QString& text, const QString& symbol, QWidget* parent)
+{
+    return new RowButton(context, text, DSFont::baseRegular(), context.roleColor(&ThemePalette::accentText), symbol, 12,
+        context.roleColor(&ThemePalette::textTertiary), parent);
+}
+
+}  // namespace
+
+// --- Account ---------------------------------------------------------------
+
+AccountSettingsSection::AccountSettingsSection(
+    DesignContext& context, AppState& state, ToastManager& toasts, SettingsEnvironment environment, QWidget* parent)
+    : QWidget(parent), context_(context), state_(state), toasts_(toasts), environment_(std::move(environment))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(title(context, QStringLiteral("Account"), this));
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(12);
+
+    emailRow_ = new QWidget(this);
+    auto* emailLine = new QHBoxLayout(emailRow_);
+    emailLine->setContentsMargins(0, 0, 0, 0);
+    emailLine->addWidget(new RoleLabel(context, QStringLiteral("Email"), DSFont::baseRegular(),
+        context.roleColor(&ThemePalette::textSecondary), emailRow_));
+    emailLine->addStretch(1);
+    email_ = new RoleLabel(context, QString(), DSFont::smRegular(), context.roleColor(&ThemePalette::textTertiary), emailRow_);
+    emailLine->addWidget(email_);
+    rows->addWidget(emailRow_);
+
+    auto* exportRow = new QVBoxLayout;
+    exportRow->setSpacing(4);
+    export_ = linkRow(context, QStringLiteral("Export your data"), QStringLiteral("square.and.arrow.up"), this);
+    exportRow->addWidget(export_);
+    progress_ = new QWidget(this);
+    auto* progressLine = new QHBoxLayout(progress_);
+    progressLine->setContentsMargins(0, 0, 0, 0);
+    progressLine->setSpacing(8);
+    progressLine->addWidget(new Spinner(context, context.roleColor(&ThemePalette::textTertiary), progress_));
+    progressLine->addWidget(new RoleLabel(context, QStringLiteral("Exporting\u2026"), DSFont::smRegular(),
+        context.roleColor(&ThemePalette::textTertiary), progress_));
+    progressLine->addStretch(1);
+    exportRow->addWidget(progress_);
+    failure_ = new RoleLabel(context, QString(), DSFont::smRegular(), context.roleColor(&ThemePalette::dangerText), this);
+    failure_->setWordWrap(true);
+    exportRow->addWidget(failure_);
+    rows->addLayout(exportRow);
+
+    auto* logOut = new RowButton(context, QStringLiteral("Log out"), DSFont::baseMedium(),
+        context.roleColor(&ThemePalette::dangerText), QStringLiteral("rectangle.portrait.and.arrow.right"), 14,
+        context.roleColor(&ThemePalette::dangerText), this);
+    logOut->setSymbolLeading(true);
+    logOut->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    logOut_ = logOut;
+    rows->addWidget(logOut, 0, Qt::AlignLeft);
+
+    auto* deleteLine = new QPushButton(this);
+    deleteLine->setFlat(true);
+    deleteLine->setCursor(Qt::PointingHandCursor);
+    deleteLine->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; text-align: left; }"));
+    auto* deleteText = new QLabel(deleteLine);
+    deleteText->setTextFormat(Qt::RichText);
+    deleteText->setFont(DSFont::smRegular());
+    deleteText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const auto restyleDelete = [this, deleteText, deleteLine] {
+        const auto& palette = context_.palette();
+        const QString text = QStringLiteral("To delete your account, email ") + WendrilLinks::supportEmail();
+        deleteLine->setAccessibleName(text);
+        deleteText->setText(QStringLiteral("<span style=\"color:%1\">To delete your account, email </span>"
+                                           "<span style=\"color:%2\">%3</span>")
+                                .arg(cssColor(context_.color(palette.textTertiary)),
+                                    cssColor(context_.color(palette.accentText)),
+                                    WendrilLinks::supportEmail().toHtmlEscaped()));
+        deleteText->adjustSize();
+        deleteLine->setMinimumSize(deleteText->sizeHint());
+    };
+    restyleDelete();
+    QObject::connect(&context_, &DesignContext::appearanceChanged, deleteLine, restyleDelete);
+    deleteLine_ = deleteLine;
+    rows->addWidget(deleteLine, 0, Qt::AlignLeft);
+    column->addLayout(rows);
+
+    QObject::connect(export_, &QAbstractButton::clicked, this, &AccountSettingsSection::exportData);
+    QObject::connect(logOut_, &QAbstractButton::clicked, this, &AccountSettingsSection::checkUnsyncedAndLogout);
+    QObject::connect(deleteLine, &QAbstractButton::clicked, this, [this] {
+        if (environment_.openURL)
+            environment_.openURL(WendrilLinks::deleteAccountMail());
+    });
+    refreshEmail();
+    showExportState();
+}
+
+void AccountSettingsSection::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refreshEmail();
+}
+
+void AccountSettingsSection::refreshEmail()
+{
+    const std::optional<QString> address = KeychainHelper::loadEmail();
+    email_->setText(address.value_or(QString()));
+    emailRow_->setVisible(address.has_value());
+}
+
+void AccountSettingsSection::showExportState()
+{
+    export_->setEnabled(!isExporting_);
+    progress_->setVisible(showsProgress_);
+    failure_->setText(exportFailure_.value_or(QString()));
+    failure_->setVisible(!showsProgress_ && exportFailure_.has_value());
+}
+
+void AccountSettingsSection::checkUnsyncedAndLogout()
+{
+    std::optional<qint64> count;
+    try {
+        count = state_.db().dbWriter().read([](Database& db) { return UnsyncedTasks::count(db); });
+    } catch (...) {
+        // Unknown is treated as unsent: the warning is the safe side.
+        count.reset();
+    }
+    auto* dialog = new QMessageBox(window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* confirm = nullptr;
+    if (count && *count < 1) {
+        dialog->setWindowTitle(QStringLiteral("Log out?"));
+        dialog->setText(QStringLiteral("Log out?"));
+        dialog->setInformativeText(QStringLiteral("You will need to log in again to access your tasks."));
+        confirm = dialog->addButton(QStringLiteral("Log out"), QMessageBox::DestructiveRole);
+    } else {
+        dialog->setWindowTitle(QStringLiteral("Unsynced Changes"));
+        dialog->setText(QStringLiteral("Unsynced Changes"));
+        dialog->setInformativeText(count ? QStringLiteral("You have %1 unsynced change%2. Log out anyway?")
+                                               .arg(*count)
+                                               .arg(*count == 1 ? QString() : QStringLiteral("s"))
+                                         : QStringLiteral("Some changes may not have been sent yet. Log out anyway?"));
+        confirm = dialog->addButton(QStringLiteral("Log Out Anyway"), QMessageBox::DestructiveRole);
+    }
+    dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPointer<AppState> state(&state_);
+    QObject::connect(confirm, &QPushButton::clicked, this, [state] {
+        if (state && state->authManager())
+            state->authManager()->logout();
+    });
+    dialog_ = dialog;
+    dialog->open();
+}
+
+void AccountSettingsSection::exportData()
+{
+    if (isExporting_)
+        return;
+    const QString suggested = DataExport::defaultFileName(state_.clock().now(), state_.calendar());
+    const QString path = environment_.chooseExportFile ? environment_.chooseExportFile(this, suggested) : QString();
+    if (path.isEmpty())
+        return;
+    const ExportJSON settings = DataExport::settings(state_.preferences());
+    const QString version = environment_.appVersion;
+    DatabaseWriter& writer = state_.db().dbWriter();
+    const QDateTime now = state_.clock().now();
+    exportFailure_.reset();
+    isExporting_ = true;
+    showExportState();
+
+    auto run = [](QPointer<AccountSettingsSection> self, ToastManager* toasts, DatabaseWriter* writer, QString path,
+                   ExportJSON settings, QString version, QDateTime now) -> QCoro::Task<> {
+        QTimer reveal;
+        reveal.setSingleShot(true);
+        QObject::connect(&reveal, &QTimer::timeout, [self] {
+            if (self) {
+                self->showsProgress_ = true;
+                self->showExportState();
+            }
+        });
+        reveal.start(progressDelayMilliseconds);
+        QFuture<QString> written = QtConcurrent::run([writer, path, settings, version, now]() -> QString {
+            try {
+                DataExport::write(path, *writer, settings, version, now);
+                return QString();
+            } catch (const std::exception& error) {
+                return DataExport::failureLine(error);
+            } catch (...) {
+                return DataExport::failureLine(std::runtime_error("Unknown error."));
+            }
+        });
+        const QString failure = co_await written;
+        reveal.stop();
+        if (self) {
+            self->showsProgress_ = false;
+            self->isExporting_ = false;
+        }
+        if (!failure.isEmpty()) {
+            qCCritical(logSettingsExport).noquote() << "Export failed:" << failure;
+            if (self)
+                self->exportFailure_ = failure;
+        } else {
+            toasts->show(QStringLiteral("Exported"));
+        }
+        if (self)
+            self->showExportState();
+    };
+    [[maybe_unused]] auto started = run(this, &toasts_, &writer, path, settings, version, now);
+}
+
+// --- Privacy ---------------------------------------------------------------
+
+PrivacySettingsSection::PrivacySettingsSection(DesignContext& context, PreferenceStore& preferences,
+    std::function<void(bool granted)> consentChanged, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(title(context, QStringLiteral("Privacy"), this));
+    auto* group = new QVBoxLayout;
+    group->setSpacing(4);
+    auto* line = new QHBoxLayout;
+    line->addWidget(new RoleLabel(context, AnalyticsConsent::toggleLabel, DSFont::baseRegular(),
+        context.roleColor(&ThemePalette::textPrimary), this));
+    line->addStretch(1);
+    switch_ = new ToggleSwitch(context, this);
+    switch_->setAccessibleName(AnalyticsConsent::toggleLabel);
+    switch_->setChecked(AnalyticsConsent::isGranted(preferences));
+    line->addWidget(switch_);
+    group->addLayout(line);
+    auto* disclosure = new RoleLabel(context, AnalyticsConsent::disclosure, DSFont::smRegular(),
+        context.roleColor(&ThemePalette::textTertiary), this);
+    disclosure->setWordWrap(true);
+    group->addWidget(disclosure);
+    column->addLayout(group);
+    QObject::connect(switch_, &QAbstractButton::toggled, this,
+        [&preferences, consentChanged = std::move(consentChanged)](bool granted) {
+            preferences.setValue(AnalyticsConsent::storageKey, granted);
+            if (consentChanged)
+                consentChanged(granted);
+        });
+}
+
+// --- About -----------------------------------------------------------------
+
+AboutSettingsSection::AboutSettingsSection(
+    DesignContext& context, AppState& state, SettingsEnvironment environment, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(title(context, QStringLiteral("About"), this));
+    auto* group = new QVBoxLayout;
+    group->setSpacing(12);
+    auto* versionLine = new QHBoxLayout;
+    versionLine->addWidget(new RoleLabel(context, QStringLiteral("Version"), DSFont::baseRegular(),
+        context.roleColor(&ThemePalette::textSecondary), this));
+    versionLine->addStretch(1);
+    version_ = new RoleLabel(context, environment.appVersion, DSFont::monoSm(), context.roleColor(&ThemePalette::textTertiary), this);
+    versionLine->addWidget(version_);
+    group->addLayout(versionLine);
+    auto* divider = new FilledBox(context, context.roleColor(&ThemePalette::borderSubtle), 0, this);
+    divider->setFixedHeight(1);
+    group->addWidget(divider);
+    feedback_ = linkRow(context, QStringLiteral("Send Feedback\u2026"), QStringLiteral("paperplane"), this);
+    website_ = linkRow(context, QStringLiteral("Website"), QStringLiteral("arrow.up.right.square"), this);
+    group->addWidget(feedback_);
+    group->addWidget(website_);
+    column->addLayout(group);
+
+    QPointer<AppState> app(&state);
+    QObject::connect(website_, &QAbstractButton::clicked, this, [open = environment.openURL] {
+        if (open)
+            open(WendrilLinks::website());
+    });
+    QObject::connect(feedback_, &QAbstractButton::clicked, this, [this, &context, app] {
+        if (!app || sheet_)
+            return;
+        // The thank-you goes to the main window's toasts.
+        auto* sheet = new feedback::FeedbackSheet(context, app->feedbackSubmitter(), app->clock(),
+            [app](const QString& thanks) {
+                if (app)
+                    app->toastManager().show(thanks);
+            },
+            window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet_ = sheet;
+        sheet->open();
+    });
+}
+
+QString AboutSettingsSection::versionText() const
+{
+    return version_->text();
+}
+
+feedback::FeedbackSheet* AboutSettingsSection::feedbackSheet() const
+{
+    return qobject_cast<feedback::FeedbackSheet*>(sheet_.data());
+}
+
+}  // namespace wendril::settings

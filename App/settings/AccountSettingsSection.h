@@ -1,0 +1,110 @@
+#pragma once
+
+// The account part of the settings page: the signed-in e-mail, the JSON
+// export of all the user's data (written off the main thread), logging out
+// (warning first when task changes still wait to be pushed), the line that
+// says how to ask for the account's deletion; then the analytics consent and
+// the About block (version, feedback, web site).
+
+#include "settings/SettingsEnvironment.h"
+#include "settings/SettingsKit.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+#include <QMessageBox>
+
+namespace wendril {
+class AppState;
+class ToastManager;
+}  // namespace wendril
+
+namespace wendril::feedback {
+class FeedbackSheet;
+}
+
+namespace wendril::settings {
+
+class AccountSettingsSection : public QWidget {
+    Q_OBJECT
+
+public:
+    // How long an export runs before its progress line shows.
+    static constexpr int progressDelayMilliseconds = 400;
+
+    AccountSettingsSection(design::DesignContext& context, AppState& state, ToastManager& toasts,
+        SettingsEnvironment environment, QWidget* parent = nullptr);
+
+    QAbstractButton* exportButton() const { return export_; }
+    QAbstractButton* logOutButton() const { return logOut_; }
+    QAbstractButton* deleteAccountLine() const { return deleteLine_; }
+    // The e-mail row, hidden without an address in the keychain.
+    QWidget* emailRow() const { return emailRow_; }
+    bool isExporting() const { return isExporting_; }
+    bool showsExportProgress() const { return showsProgress_; }
+    const std::optional<QString>& exportFailure() const { return exportFailure_; }
+    // The "Log out?" question or the unsynced-changes warning while open.
+    QMessageBox* logoutDialog() const { return dialog_; }
+
+    void checkUnsyncedAndLogout();
+    void exportData();
+    // Reads the keychain's address again.
+    void refreshEmail();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showExportState();
+
+    design::DesignContext& context_;
+    AppState& state_;
+    ToastManager& toasts_;
+    SettingsEnvironment environment_;
+    QWidget* emailRow_;
+    RoleLabel* email_;
+    QAbstractButton* export_;
+    QWidget* progress_;
+    RoleLabel* failure_;
+    QAbstractButton* logOut_;
+    QAbstractButton* deleteLine_;
+    QPointer<QMessageBox> dialog_;
+    bool isExporting_ = false;
+    bool showsProgress_ = false;
+    std::optional<QString> exportFailure_;
+};
+
+class PrivacySettingsSection : public QWidget {
+    Q_OBJECT
+
+public:
+    // `consentChanged` hears every change of the switch after it was stored.
+    PrivacySettingsSection(design::DesignContext& context, PreferenceStore& preferences,
+        std::function<void(bool granted)> consentChanged, QWidget* parent = nullptr);
+    ToggleSwitch* shareSwitch() const { return switch_; }
+
+private:
+    ToggleSwitch* switch_;
+};
+
+class AboutSettingsSection : public QWidget {
+    Q_OBJECT
+
+public:
+    AboutSettingsSection(design::DesignContext& context, AppState& state, SettingsEnvironment environment,
+        QWidget* parent = nullptr);
+    QString versionText() const;
+    QAbstractButton* feedbackRow() const { return feedback_; }
+    QAbstractButton* websiteRow() const { return website_; }
+    feedback::FeedbackSheet* feedbackSheet() const;
+
+private:
+    QAbstractButton* feedback_;
+    QAbstractButton* website_;
+    RoleLabel* version_;
+    QPointer<QWidget> sheet_;
+};
+
+}  // namespace wendril::settings

@@ -1,0 +1,416 @@
+#include "settings/IntegrationCardView.h"
+
+#include "integrations/IntegrationManager.h"
+
+#include "design/DesignTokens.h"
+#include "design/Symbols.h"
+#include "viewlogic/ToastManager.h"
+
+#include <QEnterEvent>
+#include <QResizeEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace wendril::settings {
+
+using namespace design;
+
+const std::vector<IntegrationCardInfo>& integrationCards()
+{
+    static const std::vector<IntegrationCardInfo> cards = {
+        {IntegrationProviders::things, QStringLiteral("Things 3"), QStringLiteral("cube.box"), QStringLiteral("ThingsGlyph")},
+        {IntegrationProviders::todoist, QStringLiteral("Todoist"), QStringLiteral("checkmark.circle"),
+            QStringLiteral("TodoistGlyph")},
+        {IntegrationProviders::ticktick, QStringLiteral("TickTick"), QStringLiteral("checklist"),
+            QStringLiteral("TickTickLogo")},
+        {IntegrationProviders::linear, QStringLiteral("Linear"), QStringLiteral("line.3.horizontal"),
+            QStringLiteral("LinearLogo")},
+        {IntegrationProviders::trello, QStringLiteral("Trello"), QStringLiteral("rectangle.split.3x3"),
+            QStringLiteral("TrelloLogo")},
+        {IntegrationProviders::googleCalendar, QStringLiteral("Google Calendar"), QStringLiteral("calendar"),
+            QStringLiteral("GoogleCalendarLogo")},
+    };
+    return cards;
+}
+
+namespace {
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+}  // namespace
+
+IntegrationCardButton::IntegrationCardButton(IntegrationCardView& card, QWidget* parent)
+    : QAbstractButton(parent), card_(card)
+{
+    setText(card.info().name);
+    setAccessibleName(card.info().name);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+}
+
+void IntegrationCardButton::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    card_.setHovered(true);
+}
+
+void IntegrationCardButton::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    card_.setHovered(false);
+}
+
+void IntegrationCardButton::resizeEvent(QResizeEvent* event)
+{
+    QAbstractButton::resizeEvent(event);
+    // The spinner stays in the middle of the icon zone.
+    for (auto* spinner : findChildren<Spinner*>(Qt::FindDirectChildrenOnly))
+        spinner->setGeometry(width() / 2 - 7, 12 + 24 - 7, 14, 14);
+}
+
+void IntegrationCardButton::paintEvent(QPaintEvent*)
+{
+    DesignContext& context = card_.context();
+    const auto& palette = context.palette();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 8, 8);
+    painter.fillPath(shape, context.color(card_.isHovered() ? palette.bgElevated : palette.bgInput));
+
+    const bool loading = card_.isLoading();
+    const bool showsRemove = !loading && card_.isConnected() && card_.isHovered();
+    const QRectF iconZone(width() / 2.0 - 24, 12, 48, 48);
+    if (!loading && !showsRemove)
+        Symbols::paint(painter, iconZone, card_.info().brandImage, card_.iconColor(), 28);
+    if (showsRemove)
+        Symbols::paint(painter, iconZone, QStringLiteral("xmark.circle.fill"), context.color(palette.accentDanger), 24);
+
+    painter.setFont(DSFont::smMedium());
+    painter.setPen(context.color(palette.textPrimary));
+    const QRectF nameRect(4, 12 + 48 + 8, width() - 8, 16);
+    painter.drawText(nameRect, Qt::AlignHCenter | Qt::AlignVCenter,
+        QFontMetrics(DSFont::smMedium()).elidedText(text(), Qt::ElideRight, int(nameRect.width())));
+
+    if (const std::optional<QString> badge = card_.badgeSymbol()) {
+        painter.save();
+        painter.setClipPath(shape);
+        const QColor color = context.color(*badge == QLatin1String("checkmark.circle.fill") ? palette.accentSuccess
+                                                                                            : palette.accentWarning);
+        const QRectF circle(width() - 22 + 4 - 4, -4 + 4 - 4, 22, 22);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(context.color(palette.bgTertiary));
+        painter.drawEllipse(circle);
+        Symbols::paint(painter, circle, *badge, color, 14);
+        painter.restore();
+    }
+    painter.setPen(QPen(card_.borderColor(), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+}
+
+IntegrationCardView::IntegrationCardView(DesignContext& context, const IntegrationCardInfo& info,
+    IntegrationManager& manager, ToastManager& toasts, QWidget* parent)
+    : QWidget(parent), context_(context), info_(info), manager_(manager), toasts_(toasts)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    button_ = new IntegrationCardButton(*this, this);
+    column->addWidget(button_);
+    spinner_ = new Spinner(context, context.roleColor(&ThemePalette::textSecondary), button_);
+    spinner_->hide();
+
+    slot_ = new QWidget(this);
+    slot_->setFixedHeight(32);
+    auto* slotColumn = new QVBoxLayout(slot_);
+    slotColumn->setContentsMargins(0, 0, 0, 0);
+    slotColumn->setSpacing(0);
+    slotColor_ = context.roleColor(&ThemePalette::textTertiary);
+    slotLine_ = new ElidedLabel(QString(), DSFont::xsRegular(), [this] { return slotColor_(); }, slot_);
+    slotLine_->setTextAlignment(Qt::AlignHCenter);
+    slotLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    slotColumn->addWidget(slotLine_);
+    reconnectRow_ = new QWidget(slot_);
+    auto* row = new QHBoxLayout(reconnectRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    reconnect_ = new TextButton(QStringLiteral("Reconnect"), DSFont::xsMedium(), context.roleColor(&ThemePalette::accentText), reconnectRow_);
+    reconnect_->setAccessibleName(QStringLiteral("Reconnect"));
+    remove_ = new SymbolButton(QStringLiteral("xmark"), 12, context.roleColor(&ThemePalette::textTertiary), reconnectRow_);
+    remove_->setAccessibleName(QStringLiteral("Remove connection"));
+    remove_->setToolTip(QStringLiteral("Remove connection"));
+    row->addStretch(1);
+    row->addWidget(reconnect_);
+    row->addWidget(remove_);
+    row->addStretch(1);
+    slotColumn->addWidget(reconnectRow_);
+    slotColumn->addStretch(1);
+    column->addWidget(slot_);
+
+    QObject::connect(button_, &QAbstractButton::clicked, this, &IntegrationCardView::click);
+    QObject::connect(reconnect_, &QAbstractButton::clicked, this, &IntegrationCardView::reconnect);
+    QObject::connect(remove_, &QAbstractButton::clicked, this, &IntegrationCardView::askToDisconnect);
+    for (auto changed : {&IntegrationManager::connectingChanged, &IntegrationManager::errorsChanged}) {
+        QObject::connect(&manager_, changed, this, [this](const QString& provider) {
+            if (provider == info_.provider)
+                refresh();
+        });
+    }
+    QObject::connect(&manager_, &IntegrationManager::sessionsChanged, this, &IntegrationCardView::refresh);
+    QObject::connect(&manager_, &IntegrationManager::thingsBridgeChanged, this, [this] {
+        if (ThingsBridge* bridge = manager_.thingsBridge()) {
+            QObject::connect(bridge, &ThingsBridge::statusChanged, this, &IntegrationCardView::refresh, Qt::UniqueConnection);
+            QObject::connect(bridge, &ThingsBridge::writeProblemChanged, this, &IntegrationCardView::refresh,
+                Qt::UniqueConnection);
+        }
+        refresh();
+    });
+    QObject::connect(&context_, &DesignContext::appearanceChanged, this, &IntegrationCardView::refresh);
+    refresh();
+}
+
+IntegrationCardView::State IntegrationCardView::state() const
+{
+    const auto session = manager_.session(info_.provider);
+    if (!session)
+        return State::NotConnected;
+    if (IntegrationManager::isConnectedStatus(session->status))
+        return State::Connected;
+    if (IntegrationManager::isBrokenStatus(session->status))
+        return State::Broken;
+    return State::NotConnected;
+}
+
+bool IntegrationCardView::isLoading() const
+{
+    return manager_.isConnecting(info_.provider);
+}
+
+bool IntegrationCardView::isAvailable() const
+{
+    if (info_.provider == IntegrationProviders::things)
+        return manager_.isThingsInstalled();
+    if (info_.provider == IntegrationProviders::ticktick)
+        return manager_.session(info_.provider).has_value();
+    return true;
+}
+
+QString IntegrationCardView::unavailableMessage() const
+{
+    if (info_.provider == IntegrationProviders::things)
+        return QStringLiteral("Not installed");
+    if (info_.provider == IntegrationProviders::ticktick)
+        return QStringLiteral("Not available on this computer");
+    return QString();
+}
+
+void IntegrationCardView::setHovered(bool hovered)
+{
+    if (hovered && !isAvailable())
+        return;
+    if (hovered_ == hovered)
+        return;
+    hovered_ = hovered;
+    button_->update();
+}
+
+std::optional<QString> IntegrationCardView::thingsSyncProblem() const
+{
+    if (info_.provider != IntegrationProviders::things)
+        return std::nullopt;
+    const ThingsBridge* bridge = manager_.thingsBridge();
+    if (!bridge)
+        return std::nullopt;
+    if (bridge->status().kind == ThingsSyncStatus::Kind::Error)
+        return bridge->status().message;
+    return bridge->writeProblem();
+}
+
+QColor IntegrationCardView::iconColor() const
+{
+    const auto& palette = context_.palette();
+    if (isConnected())
+        return context_.color(hovered_ ? palette.accentDanger : palette.accentSuccess);
+    if (isBroken())
+        return context_.color(palette.accentWarning);
+    return context_.color(palette.textSecondary);
+}
+
+QColor IntegrationCardView::borderColor() const
+{
+    const auto& palette = context_.palette();
+    if (manager_.error(info_.provider))
+        return withAlpha(context_.color(palette.accentDanger), 0.5);
+    if (thingsSyncProblem())
+        return withAlpha(context_.color(palette.accentWarning), 0.5);
+    if (isBroken())
+        return withAlpha(context_.color(palette.accentWarning), 0.5);
+    if (isConnected())
+        return withAlpha(context_.color(palette.accentSuccess), 0.4);
+    return context_.color(palette.borderSubtle);
+}
+
+std::optional<QString> IntegrationCardView::badgeSymbol() const
+{
+    if (isConnected() && !hovered_)
+        return QStringLiteral("checkmark.circle.fill");
+    if (isBroken())
+        return QStringLiteral("exclamationmark.triangle.fill");
+    return std::nullopt;
+}
+
+QString IntegrationCardView::slotText() const
+{
+    return slotLine_->isHidden() ? QString() : slotLine_->text();
+}
+
+bool IntegrationCardView::showsReconnectRow() const
+{
+    return !reconnectRow_->isHidden();
+}
+
+QAbstractButton* IntegrationCardView::reconnectButton() const
+{
+    return reconnect_;
+}
+
+QAbstractButton* IntegrationCardView::removeButton() const
+{
+    return remove_;
+}
+
+void IntegrationCardView::refresh()
+{
+    const auto& palette = context_.palette();
+    const bool available = isAvailable();
+    const std::optional<QString> error = manager_.error(info_.provider);
+    const std::optional<QString> problem = thingsSyncProblem();
+    slotLine_->setToolTip(QString());
+    reconnectRow_->hide();
+    slotLine_->show();
+    if (!available) {
+        slotColor_ = context_.roleColor(&ThemePalette::textTertiary);
+        slotLine_->setText(unavailableMessage());
+    } else if (isBroken()) {
+        slotLine_->hide();
+        slotLine_->setText(QString());
+        reconnectRow_->show();
+        // TickTick cannot sign in here: only its removal is offered.
+        reconnect_->setVisible(info_.provider != IntegrationProviders::ticktick);
+        reconnectRow_->setToolTip(error.value_or(QStringLiteral("Session expired \u2014 reconnect to resume syncing")));
+    } else if (error) {
+        slotColor_ = context_.roleColor(&ThemePalette::dangerText);
+        slotLine_->setText(*error);
+        slotLine_->setToolTip(*error);
+    } else if (problem) {
+        slotColor_ = context_.roleColor(&ThemePalette::warningText);
+        slotLine_->setText(QStringLiteral("\u26a0 ") + *problem);
+        slotLine_->setToolTip(QStringLiteral("Sync error: ") + *problem);
+    } else {
+        slotLine_->setText(QString());
+    }
+    slotLine_->update();
+
+    const bool loading = isLoading();
+    spinner_->setVisible(loading);
+    spinner_->setGeometry(button_->width() / 2 - 7, 12 + 24 - 7, 14, 14);
+    button_->setEnabled(available);
+    if (!available) {
+        auto* dim = qobject_cast<QGraphicsOpacityEffect*>(button_->graphicsEffect());
+        if (!dim) {
+            dim = new QGraphicsOpacityEffect(button_);
+            button_->setGraphicsEffect(dim);
+        }
+        dim->setOpacity(0.4);
+        hovered_ = false;
+    } else if (button_->graphicsEffect()) {
+        button_->setGraphicsEffect(nullptr);
+    }
+    QString description;
+    switch (state()) {
+    case State::Connected: description = QStringLiteral("Connected"); break;
+    case State::Broken: description = QStringLiteral("Needs reconnecting"); break;
+    case State::NotConnected: description = QStringLiteral("Not connected"); break;
+    }
+    if (!available)
+        description = unavailableMessage();
+    button_->setAccessibleDescription(description);
+    Q_UNUSED(palette);
+    button_->update();
+}
+
+void IntegrationCardView::click()
+{
+    if (isLoading()) {
+        // The browser sign-in has no cancel of its own: asking again ends it.
+        manager_.cancelSignIn(info_.provider);
+        return;
+    }
+    if (!isAvailable())
+        return;
+    if (isConnected()) {
+        if (hovered_)
+            askToDisconnect();
+        return;
+    }
+    auto run = [](QPointer<IntegrationCardView> self, IntegrationManager* manager, ToastManager* toasts,
+                   QString provider, QString name) -> QCoro::Task<> {
+        auto connecting = manager->connect(provider);
+        co_await connecting;
+        if (manager->isConnected(provider))
+            toasts->show(name + QStringLiteral(" connected"));
+        Q_UNUSED(self);
+    };
+    [[maybe_unused]] auto started = run(this, &manager_, &toasts_, info_.provider, info_.name);
+}
+
+void IntegrationCardView::reconnect()
+{
+    if (isLoading())
+        return;
+    auto run = [](IntegrationManager* manager, ToastManager* toasts, QString provider, QString name) -> QCoro::Task<> {
+        auto connecting = manager->connect(provider);
+        co_await connecting;
+        if (manager->isConnected(provider))
+            toasts->show(name + QStringLiteral(" reconnected"));
+    };
+    [[maybe_unused]] auto started = run(&manager_, &toasts_, info_.provider, info_.name);
+}
+
+void IntegrationCardView::askToDisconnect()
+{
+    if (dialog_)
+        return;
+    auto* dialog = new QMessageBox(window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Disconnect %1?").arg(info_.name));
+    dialog->setText(QStringLiteral("Disconnect %1?").arg(info_.name));
+    dialog->setInformativeText(QStringLiteral("Your tasks will remain but won't sync."));
+    QPushButton* disconnect = dialog->addButton(QStringLiteral("Disconnect"), QMessageBox::DestructiveRole);
+    dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    dialog_ = dialog;
+    QObject::connect(disconnect, &QPushButton::clicked, this, [this] {
+        auto run = [](IntegrationManager* manager, ToastManager* toasts, QString provider, QString name) -> QCoro::Task<> {
+            auto disconnecting = manager->disconnect(provider);
+            co_await disconnecting;
+            if (!manager->error(provider))
+                toasts->show(name + QStringLiteral(" disconnected"));
+        };
+        [[maybe_unused]] auto started = run(&manager_, &toasts_, info_.provider, info_.name);
+    });
+    dialog->open();
+}
+
+}  // namespace wendril::settings

@@ -1,0 +1,131 @@
+#pragma once
+
+// One outside service's tile in the settings window: its logo and name, a
+// status badge, a border that tells the state at a glance, and under it a
+// one-line slot for an error, a Things 3 sync problem, the reconnect
+// controls of a broken connection, or why the service cannot be used here.
+// Everything is read from the integration manager at each refresh; every
+// action is a call into it. The card only adds the confirmation before a
+// disconnect and the toasts that confirm success.
+
+#include "settings/SettingsKit.h"
+
+#include "design/DesignContext.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+#include <QMessageBox>
+
+namespace wendril {
+class IntegrationManager;
+class ToastManager;
+}  // namespace wendril
+
+namespace wendril::design {
+class Spinner;
+class TextButton;
+class SymbolButton;
+}  // namespace wendril::design
+
+namespace wendril::settings {
+
+struct IntegrationCardInfo {
+    QString provider;
+    QString name;
+    QString icon;
+    QString brandImage;
+};
+
+// The six cards, in grid order.
+const std::vector<IntegrationCardInfo>& integrationCards();
+
+class IntegrationCardView;
+
+// The tile itself: the whole rounded rectangle takes clicks and hovering.
+class IntegrationCardButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    IntegrationCardButton(IntegrationCardView& card, QWidget* parent);
+    QSize sizeHint() const override { return {120, 12 + 48 + 8 + 16 + 12}; }
+    QSize minimumSizeHint() const override { return {10, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    IntegrationCardView& card_;
+};
+
+class IntegrationCardView : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class State { NotConnected, Connected, Broken };
+
+    IntegrationCardView(design::DesignContext& context, const IntegrationCardInfo& info, IntegrationManager& manager,
+        ToastManager& toasts, QWidget* parent = nullptr);
+
+    const QString& provider() const { return info_.provider; }
+    IntegrationCardButton* cardButton() const { return button_; }
+
+    // --- What the card shows now ---
+    State state() const;
+    bool isConnected() const { return state() == State::Connected; }
+    bool isBroken() const { return state() == State::Broken; }
+    bool isLoading() const;
+    // The service can be used here (Things 3 installed; TickTick only for a
+    // session made elsewhere).
+    bool isAvailable() const;
+    QString unavailableMessage() const;
+    bool isHovered() const { return hovered_; }
+    void setHovered(bool hovered);
+    QColor iconColor() const;
+    QColor borderColor() const;
+    // The badge's symbol, none when the card has no badge.
+    std::optional<QString> badgeSymbol() const;
+    // The text slot's line as drawn (the message, or empty) and whether its
+    // reconnect row shows.
+    QString slotText() const;
+    bool showsReconnectRow() const;
+    QAbstractButton* reconnectButton() const;
+    QAbstractButton* removeButton() const;
+    // The disconnect question while it is open.
+    QMessageBox* disconnectDialog() const { return dialog_; }
+
+    // --- What the user does ---
+    void click();
+    void reconnect();
+    void askToDisconnect();
+
+    design::DesignContext& context() const { return context_; }
+    const IntegrationCardInfo& info() const { return info_; }
+
+private:
+    void refresh();
+    std::optional<QString> thingsSyncProblem() const;
+
+    design::DesignContext& context_;
+    IntegrationCardInfo info_;
+    IntegrationManager& manager_;
+    ToastManager& toasts_;
+    IntegrationCardButton* button_;
+    design::Spinner* spinner_;
+    QWidget* slot_;
+    design::ElidedLabel* slotLine_;
+    ColorFn slotColor_;
+    QWidget* reconnectRow_;
+    design::TextButton* reconnect_;
+    design::SymbolButton* remove_;
+    QPointer<QMessageBox> dialog_;
+    bool hovered_ = false;
+};
+
+}  // namespace wendril::settings

@@ -1,0 +1,39 @@
+#include "settings/SettingsEnvironment.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+
+#ifndef WENDRIL_APP_VERSION
+#define WENDRIL_APP_VERSION "1.0"
+#endif
+#ifndef WENDRIL_APP_BUILD
+#define WENDRIL_APP_BUILD "1"
+#endif
+
+namespace wendril::settings {
+
+QString buildVersionText()
+{
+    return QStringLiteral("%1 (%2)").arg(QStringLiteral(WENDRIL_APP_VERSION), QStringLiteral(WENDRIL_APP_BUILD));
+}
+
+SettingsEnvironment SettingsEnvironment::standard()
+{
+    SettingsEnvironment environment;
+    environment.openURL = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    environment.chooseExportFile = [](QWidget* parent, const QString& suggestedName) {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilter(QStringLiteral("JSON (*.json)"));
+        dialog.setDefaultSuffix(QStringLiteral("json"));
+        dialog.selectFile(suggestedName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    };
+    environment.appVersion = buildVersionText();
+    return environment;
+}
+
+}  // namespace wendril::settings

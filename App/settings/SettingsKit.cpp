@@ -1,0 +1,267 @@
+#include "settings/SettingsKit.h"
+
+#include "design/DesignTokens.h"
+#include "design/Symbols.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace wendril::settings {
+
+QString cssColor(const QColor& color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+QString cssRgba(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(QString::number(color.alphaF(), 'f', 3));
+}
+
+RoleLabel::RoleLabel(
+    design::DesignContext& context, const QString& text, const QFont& font, ColorFn color, QWidget* parent)
+    : QLabel(text, parent), color_(std::move(color))
+{
+    setFont(font);
+    setTextFormat(Qt::PlainText);
+    restyle();
+    QObject::connect(&context, &design::DesignContext::appearanceChanged, this, &RoleLabel::restyle);
+}
+
+void RoleLabel::setColor(ColorFn color)
+{
+    color_ = std::move(color);
+    restyle();
+}
+
+void RoleLabel::restyle()
+{
+    setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssRgba(color_())));
+}
+
+ToggleSwitch::ToggleSwitch(design::DesignContext& context, QWidget* parent) : QAbstractButton(parent), context_(context)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(sizeHint());
+    QObject::connect(&context_, &design::DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+void ToggleSwitch::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto& palette = context_.palette();
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fill = isChecked() ? context_.color(palette.accentPrimary) : context_.color(palette.borderStrong);
+    if (!isEnabled())
+        fill.setAlphaF(fill.alphaF() * 0.5f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const qreal knob = track.height() - 4;
+    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (hasFocus()) {
+        QPen ring(context_.color(palette.accentPrimary));
+        ring.setWidthF(1);
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(track.adjusted(-0.5, -0.5, 0.5, 0.5), track.height() / 2, track.height() / 2);
+    }
+}
+
+namespace {
+
+class Segment : public QAbstractButton {
+public:
+    Segment(design::DesignContext& context, const QString& text, QWidget* parent)
+        : QAbstractButton(parent), context_(context)
+    {
+        setText(text);
+        setCheckable(true);
+        setFont(design::DSFont::smMedium());
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 20, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto& palette = context_.palette();
+        if (isChecked()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(context_.color(palette.bgElevated));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
+        }
+        painter.setPen(context_.color(isChecked() ? palette.textPrimary : palette.textSecondary));
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    design::DesignContext& context_;
+};
+
+}  // namespace
+
+SegmentedControl::SegmentedControl(design::DesignContext& context, const QStringList& titles, QWidget* parent)
+    : QWidget(parent), context_(context)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (int i = 0; i < titles.size(); ++i) {
+        auto* segment = new Segment(context, titles[i], this);
+        group_.addButton(segment, i);
+        row->addWidget(segment);
+    }
+    group_.setExclusive(true);
+    QObject::connect(&group_, &QButtonGroup::idClicked, this, &SegmentedControl::activated);
+    QObject::connect(&context_, &design::DesignContext::appearanceChanged, this, [this] {
+        update();
+        for (QAbstractButton* button : group_.buttons())
+            button->update();
+    });
+}
+
+int SegmentedControl::currentIndex() const
+{
+    return group_.checkedId();
+}
+
+void SegmentedControl::setCurrentIndex(int index)
+{
+    if (QAbstractButton* button = group_.button(index)) {
+        button->setChecked(true);
+    } else if (QAbstractButton* checked = group_.checkedButton()) {
+        group_.setExclusive(false);
+        checked->setChecked(false);
+        group_.setExclusive(true);
+    }
+}
+
+QAbstractButton* SegmentedControl::segment(int index) const
+{
+    return group_.button(index);
+}
+
+void SegmentedControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(context_.color(context_.palette().bgInput));
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+}
+
+RowButton::RowButton(design::DesignContext& context, const QString& text, const QFont& font, ColorFn textColor,
+    const QString& symbol, int symbolSize, ColorFn symbolColor, QWidget* parent)
+    : QAbstractButton(parent)
+    , context_(context)
+    , font_(font)
+    , textColor_(std::move(textColor))
+    , symbol_(symbol)
+    , symbolSize_(symbolSize)
+    , symbolColor_(std::move(symbolColor))
+{
+    setText(text);
+    setAccessibleName(text);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QObject::connect(&context_, &design::DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize RowButton::sizeHint() const
+{
+    const QFontMetrics metrics(font_);
+    return {metrics.horizontalAdvance(text()) + symbolSize_ + 16, std::max(metrics.height(), symbolSize_) + 6};
+}
+
+void RowButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? (isDown() ? 0.7 : 1.0) : 0.5);
+    painter.setFont(font_);
+    painter.setPen(textColor_());
+    const QRect area = rect();
+    if (symbolLeading_) {
+        const QRectF symbolRect(0, 0, symbolSize_, area.height());
+        design::Symbols::paint(painter, symbolRect, symbol_, symbolColor_(), symbolSize_);
+        painter.drawText(area.adjusted(symbolSize_ + 8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+        return;
+    }
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text());
+    const QRectF symbolRect(area.right() - symbolSize_, 0, symbolSize_, area.height());
+    design::Symbols::paint(painter, symbolRect, symbol_, symbolColor_(), symbolSize_);
+}
+
+FilledBox::FilledBox(design::DesignContext& context, ColorFn fill, qreal radius, QWidget* parent)
+    : QWidget(parent), fill_(std::move(fill)), radius_(radius)
+{
+    QObject::connect(&context, &design::DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+void FilledBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(stroke_ ? QPen(stroke_(), 1) : QPen(Qt::NoPen));
+    painter.setBrush(fill_ ? QBrush(fill_()) : QBrush(Qt::NoBrush));
+    painter.drawRoundedRect(box, radius_, radius_);
+}
+
+void stylePopUp(design::DesignContext& context, QComboBox* menu)
+{
+    const auto apply = [&context, menu] {
+        const auto& palette = context.palette();
+        menu->setStyleSheet(QStringLiteral("QComboBox { color: %1; background: %2; border: 1px solid %3; "
+                                           "border-radius: 5px; padding: 2px 8px; }"
+                                           "QComboBox::drop-down { border: none; width: 16px; }"
+                                           "QComboBox QAbstractItemView { color: %1; background: %4; "
+                                           "selection-background-color: %5; selection-color: %6; }")
+                                .arg(cssRgba(context.color(palette.textPrimary)), cssRgba(context.color(palette.bgInput)),
+                                    cssRgba(context.color(palette.borderSubtle)),
+                                    cssColor(context.color(palette.bgPrimary)),
+                                    cssColor(context.color(palette.accentPrimary)),
+                                    cssColor(context.color(palette.textOnAccent))));
+    };
+    menu->setFont(design::DSFont::baseRegular());
+    apply();
+    QObject::connect(&context, &design::DesignContext::appearanceChanged, menu, apply);
+}
+
+void styleField(design::DesignContext& context, QLineEdit* field, bool monospaced)
+{
+    const auto apply = [&context, field] {
+        const auto& palette = context.palette();
+        field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; border: none; border-radius: 4px; "
+                                            "padding: 4px 8px; }"
+                                            "QLineEdit:disabled { color: %3; }")
+                                 .arg(cssRgba(context.color(palette.textPrimary)),
+                                     cssRgba(context.color(palette.bgInput)),
+                                     cssRgba(context.color(palette.textTertiary))));
+        QPalette colors = field->palette();
+        colors.setColor(QPalette::PlaceholderText, context.color(palette.textTertiary));
+        field->setPalette(colors);
+    };
+    field->setFont(monospaced ? design::DSFont::monoBase() : design::DSFont::baseRegular());
+    apply();
+    QObject::connect(&context, &design::DesignContext::appearanceChanged, field, apply);
+}
+
+}  // namespace wendril::settings

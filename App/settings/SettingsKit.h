@@ -1,0 +1,131 @@
+#pragma once
+
+// The small pieces the settings window's sections are built of: a label in a
+// palette role, the on/off switch, the segmented control, a full-width row
+// button with a trailing symbol, a filled rounded box, and the look of the
+// platform's pop-up menus and text fields in the theme's colours. Every piece
+// restyles itself when the design context's appearance changes.
+
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QStringList>
+
+class QComboBox;
+class QLineEdit;
+
+namespace wendril::settings {
+
+using design::ColorFn;
+
+// A text in one font and a colour read at each restyle.
+class RoleLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    RoleLabel(design::DesignContext& context, const QString& text, const QFont& font, ColorFn color,
+        QWidget* parent = nullptr);
+    void setColor(ColorFn color);
+    QColor color() const { return color_(); }
+
+private:
+    void restyle();
+
+    ColorFn color_;
+};
+
+// The on/off switch: a rounded track in the accent when on, a white knob.
+class ToggleSwitch : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    ToggleSwitch(design::DesignContext& context, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {32, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    design::DesignContext& context_;
+};
+
+// One choice out of a few, side by side; `currentIndex` is -1 for none.
+class SegmentedControl : public QWidget {
+    Q_OBJECT
+
+public:
+    SegmentedControl(design::DesignContext& context, const QStringList& titles, QWidget* parent = nullptr);
+    int currentIndex() const;
+    void setCurrentIndex(int index);
+    QAbstractButton* segment(int index) const;
+
+Q_SIGNALS:
+    // The user chose a segment.
+    void activated(int index);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    design::DesignContext& context_;
+    QButtonGroup group_;
+};
+
+// A plain full-width row: the text at the leading edge and a symbol at the
+// trailing edge; the whole row takes the click.
+class RowButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    RowButton(design::DesignContext& context, const QString& text, const QFont& font, ColorFn textColor,
+        const QString& symbol, int symbolSize, ColorFn symbolColor, QWidget* parent = nullptr);
+    // The symbol before the text instead (Log out).
+    void setSymbolLeading(bool leading) { symbolLeading_ = leading; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    design::DesignContext& context_;
+    QFont font_;
+    ColorFn textColor_;
+    QString symbol_;
+    int symbolSize_;
+    ColorFn symbolColor_;
+    bool symbolLeading_ = false;
+};
+
+// A rounded rectangle filled (and optionally stroked) in palette colours,
+// as the background of the widgets laid in it.
+class FilledBox : public QWidget {
+    Q_OBJECT
+
+public:
+    FilledBox(design::DesignContext& context, ColorFn fill, qreal radius, QWidget* parent = nullptr);
+    void setStroke(ColorFn stroke) { stroke_ = std::move(stroke); update(); }
+    void setFill(ColorFn fill) { fill_ = std::move(fill); update(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    ColorFn fill_;
+    ColorFn stroke_;
+    qreal radius_;
+};
+
+// The theme's look on a pop-up menu and on a borderless text field; both
+// follow later appearance changes.
+void stylePopUp(design::DesignContext& context, QComboBox* menu);
+void styleField(design::DesignContext& context, QLineEdit* field, bool monospaced);
+
+// "#RRGGBB" of a colour, alpha dropped, for style sheets.
+QString cssColor(const QColor& color);
+// "rgba(…)" with its alpha.
+QString cssRgba(const QColor& color);
+
+}  // namespace wendril::settings

@@ -1,0 +1,298 @@
+#include "settings/SettingsView.h"
+
+#include "chrome/ToastViews.h"
+#include "state/AppState.h"
+
+#include "api/KeychainHelper.h"
+#include "database/FolderQueries.h"
+#include "design/DesignTokens.h"
+#include "services/Analytics.h"
+#include "sync/PollScheduler.h"
+
+#include <QHBoxLayout>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace wendril::settings {
+
+using namespace design;
+
+namespace {
+
+Q_LOGGING_CATEGORY(logSettingsFolders, "wendril.app.DB.settings")
+
+QWidget* sectionDivider(DesignContext& context, QWidget* parent)
+{
+    auto* line = new FilledBox(context, context.roleColor(&ThemePalette::borderSubtle), 0, parent);
+    line->setFixedHeight(1);
+    return line;
+}
+
+// A group of sections stacked 20 apart.
+QWidget* groupOf(QWidget* parent, std::initializer_list<QWidget*> sections)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+    for (QWidget* section : sections) {
+        section->setParent(box);
+        column->addWidget(section);
+    }
+    return box;
+}
+
+// The column background of the sidebar.
+class SidebarColumn : public QWidget {
+public:
+    SidebarColumn(DesignContext& context, QWidget* parent) : QWidget(parent), context_(context)
+    {
+        QObject::connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), context_.color(context_.palette().bgPrimary));
+        painter.fillRect(QRect(width() - 1, 0, 1, height()), context_.color(context_.palette().borderSubtle));
+    }
+
+private:
+    DesignContext& context_;
+};
+
+}  // namespace
+
+SettingsView::SettingsView(AppState& state, DesignContext& context, SettingsEnvironment environment, QWidget* parent)
+    : QWidget(parent), state_(state), context_(context), environment_(std::move(environment))
+{
+    setMinimumSize(660, 500);
+    if (environment_.appVersion.isEmpty())
+        environment_.appVersion = buildVersionText();
+    toasts_ = std::make_unique<ToastManager>(ToastManager::Dependencies{PollScheduler::mainLoop(), state.clock(),
+        [&context] { return context.reducesMotion(); }, [this](const QString& text) { context_.announce(this, text); }});
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* sidebarColumn = new SidebarColumn(context, this);
+    auto* sidebarLayout = new QVBoxLayout(sidebarColumn);
+    sidebarLayout->setContentsMargins(0, 0, 1, 0);
+    sidebar_ = new SettingsSidebarView(context, sidebarColumn);
+    sidebarLayout->addWidget(sidebar_);
+    row->addWidget(sidebarColumn);
+
+    page_ = new QScrollArea(this);
+    page_->setWidgetResizable(true);
+    page_->setFrameShape(QFrame::NoFrame);
+    page_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    page_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page_->setAccessibleName(QStringLiteral("Settings"));
+    // The page shows the window's own background.
+    page_->viewport()->setAutoFillBackground(false);
+    page_->setAutoFillBackground(false);
+    row->addWidget(page_, 1);
+
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* centre = new QHBoxLayout(content);
+    centre->setContentsMargins(0, 0, 0, 0);
+    auto* columnWidget = new QWidget(content);
+    columnWidget->setMaximumWidth(columnWidth);
+    auto* column = new QVBoxLayout(columnWidget);
+    column->setContentsMargins(24, 8, 24, 32);
+    column->setSpacing(20);
+    centre->addStretch(0);
+    centre->addWidget(columnWidget, 1);
+    centre->addStretch(0);
+
+    const auto now = [&state] { return state.clock().now().toTimeZone(state.calendar().timeZone()); };
+    SettingsEnvironment sections = environment_;
+    general_ = new GeneralSection(context, state.preferences(), sections, now, columnWidget);
+    pillars_ = new PillarSettingsSection(context, state.folderStore(), pillarFields_);
+    goals_ = new GoalsSettingsSection(context, state.preferences(), state.goalReviewStore(),
+        [this] {
+            state_.openGoals();
+            if (environment_.showMainWindow)
+                environment_.showMainWindow();
+        });
+    integrations_ = new IntegrationsSettingsSection(context, state.integrationManager(), state.toastManager());
+    calendars_ = new CalendarManagementSection(context, state.integrationManager(), state.toastManager());
+    auto* pemmo = new QWidget;
+    {
+        auto* pemmoColumn = new QVBoxLayout(pemmo);
+        pemmoColumn->setContentsMargins(0, 0, 0, 0);
+        pemmoColumn->setSpacing(12);
+        pemmoColumn->addWidget(new RoleLabel(
+            context, QStringLiteral("Pemmo"), DSFont::mdSemibold(), context.roleColor(&ThemePalette::textPrimary), pemmo));
+        auto* note = new RoleLabel(context, QStringLiteral("The assistant's settings come here."), DSFont::smRegular(),
+            context.roleColor(&ThemePalette::textTertiary), pemmo);
+        note->setWordWrap(true);
+        pemmoColumn->addWidget(note);
+    }
+    account_ = new AccountSettingsSection(context, state, *toasts_, environment_);
+    privacy_ = new PrivacySettingsSection(context, state.preferences(), [this](bool granted) {
+        if (Analytics* analytics = state_.analytics())
+            analytics->consentChanged(granted, KeychainHelper::loadUserId());
+    });
+    about_ = new AboutSettingsSection(context, state, environment_);
+
+    groups_[QStringLiteral("general")] = general_;
+    groups_[QStringLiteral("pillarsGoals")] = groupOf(columnWidget, {pillars_, goals_});
+    groups_[QStringLiteral("integrations")] = groupOf(columnWidget, {integrations_, calendars_});
+    groups_[QStringLiteral("pemmo")] = groupOf(columnWidget, {pemmo});
+    groups_[QStringLiteral("account")] = groupOf(columnWidget, {account_, privacy_, about_});
+    bool first = true;
+    for (const SettingsSectionInfo& section : settingsSections()) {
+        if (!first)
+            column->addWidget(sectionDivider(context, columnWidget));
+        first = false;
+        column->addWidget(groups_.at(section.id));
+    }
+    column->addStretch(1);
+    page_->setWidget(content);
+    // (The scroll area fills its widget's background; the window draws it.)
+    content->setAutoFillBackground(false);
+
+    toastView_ = new ToastContainerView(context, *toasts_, this);
+
+    scroll_ = new QVariantAnimation(this);
+    scroll_->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(scroll_, &QVariantAnimation::valueChanged, this,
+        [this](const QVariant& value) { page_->verticalScrollBar()->setValue(value.toInt()); });
+    scrollHold_.setSingleShot(true);
+    scrollHold_.setInterval(scrollHoldMilliseconds);
+
+    QObject::connect(sidebar_, &SettingsSidebarView::scrollTargetRequested, this, &SettingsView::scrollToSection);
+    QObject::connect(page_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SettingsView::trackSection);
+    QObject::connect(&state_, &AppState::requestedSettingsSectionChanged, this, [this] {
+        if (isVisible())
+            consumeRequestedSection();
+    });
+    QObject::connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+    sidebar_->setSelectedSection(selectedSection_);
+}
+
+SettingsView::~SettingsView() = default;
+
+QWidget* SettingsView::group(const QString& id) const
+{
+    const auto found = groups_.find(id);
+    return found == groups_.end() ? nullptr : found->second;
+}
+
+void SettingsView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), context_.color(context_.palette().bgSecondary));
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    startObservingFolders();
+    if (Analytics* analytics = state_.analytics())
+        analytics->track(QStringLiteral("settings_opened"));
+    if (state_.requestedSettingsSection()) {
+        consumeRequestedSection();
+        return;
+    }
+    QString last = state_.preferences().string(lastSectionKey).value_or(QStringLiteral("general"));
+    if (last == QLatin1String("appearance"))
+        last = QStringLiteral("general");
+    if (last == QLatin1String("general"))
+        return;
+    isRestoringSection_ = true;
+    // After the first layout, so that the page knows its sections' places.
+    QTimer::singleShot(0, this, [this, last] { scrollToSection(last); });
+}
+
+void SettingsView::consumeRequestedSection()
+{
+    const std::optional<QString> requested = state_.requestedSettingsSection();
+    if (!requested)
+        return;
+    state_.setRequestedSettingsSection(std::nullopt);
+    scrollToSection(*requested);
+}
+
+void SettingsView::setSelectedSection(const QString& id)
+{
+    if (selectedSection_ == id)
+        return;
+    selectedSection_ = id;
+    sidebar_->setSelectedSection(id);
+    state_.preferences().setValue(lastSectionKey, id);
+}
+
+void SettingsView::scrollToSection(const QString& id)
+{
+    scrollHold_.start();
+    selectedSection_.clear();
+    setSelectedSection(id);
+    QWidget* target = group(id);
+    const bool instant = isRestoringSection_ || context_.reducesMotion();
+    isRestoringSection_ = false;
+    if (!target)
+        return;
+    // The sections' places as laid out now, also right after the first show.
+    if (layout())
+        layout()->activate();
+    if (QWidget* content = page_->widget(); content && content->layout())
+        content->layout()->activate();
+    QScrollBar* bar = page_->verticalScrollBar();
+    const int y = std::min(target->mapTo(page_->widget(), QPoint(0, 0)).y(), bar->maximum());
+    scroll_->stop();
+    if (instant) {
+        bar->setValue(y);
+        return;
+    }
+    scroll_->setDuration(DSAnimation::slowAnimation.milliseconds);
+    scroll_->setStartValue(bar->value());
+    scroll_->setEndValue(y);
+    scroll_->start();
+}
+
+void SettingsView::trackSection()
+{
+    if (scrollHold_.isActive())
+        return;
+    std::optional<std::pair<QString, int>> chosen;
+    for (const auto& [id, widget] : groups_) {
+        const int y = widget->mapTo(page_->viewport(), QPoint(0, 0)).y();
+        if (y <= trackingLine && (!chosen || y > chosen->second))
+            chosen = std::make_pair(id, y);
+    }
+    if (chosen)
+        setSelectedSection(chosen->first);
+}
+
+void SettingsView::startObservingFolders()
+{
+    QPointer<SettingsView> self(this);
+    folderObservation_ = state_.db().dbWriter().observe<std::vector<Folder>>(
+        [](Database& db) { return Folder::excludingInboxLike(FolderQueries::livePillarsInOrder(db)); },
+        [self](const std::vector<Folder>& folders) {
+            if (!self)
+                return;
+            for (const Folder& folder : folders) {
+                if (!self->pillarFields_->edited.contains(folder.id))
+                    self->pillarFields_->percentages.insert(folder.id, PillarPercentageField::text(folder.percentage));
+            }
+            self->pillars_->setFolders(folders);
+        },
+        [](const DatabaseError& error) {
+            qCCritical(logSettingsFolders).noquote() << "Settings: folder observation error:" << error.what();
+        },
+        this);
+}
+
+}  // namespace wendril::settings

@@ -1,0 +1,127 @@
+#include "settings/WhatsNewSheet.h"
+
+#include "settings/SettingsKit.h"
+
+#include "design/Controls.h"
+#include "design/DesignTokens.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace wendril::settings {
+
+using namespace design;
+
+namespace {
+
+class Footer : public QWidget {
+public:
+    Footer(DesignContext& context, QWidget* parent) : QWidget(parent), context_(context) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), context_.color(context_.palette().bgSecondary));
+    }
+
+private:
+    DesignContext& context_;
+};
+
+}  // namespace
+
+WhatsNewSheet::WhatsNewSheet(DesignContext& context, const std::vector<WhatsNewEntry>& entries, QWidget* parent)
+    : QDialog(parent), context_(context)
+{
+    setWindowTitle(QStringLiteral("What's New"));
+    setFixedSize(side, side);
+    setWindowModality(Qt::WindowModal);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* title = new RoleLabel(context, QStringLiteral("What's New"), DSFont::lgSemibold(),
+        context.roleColor(&ThemePalette::textPrimary), this);
+    title->setAccessibleName(QStringLiteral("What's New"));
+    title->setContentsMargins(24, 24, 24, 8);
+    column->addWidget(title);
+
+    notes_ = new QScrollArea(this);
+    notes_->setFrameShape(QFrame::NoFrame);
+    notes_->setWidgetResizable(true);
+    notes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notes_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* content = new QWidget;
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(24, 8, 24, 16);
+    list->setSpacing(24);
+    for (const WhatsNewEntry& entry : entries) {
+        auto* box = new QWidget(content);
+        auto* entryColumn = new QVBoxLayout(box);
+        entryColumn->setContentsMargins(0, 0, 0, 0);
+        entryColumn->setSpacing(0);
+        auto* heading = new RoleLabel(context, entry.heading(), DSFont::mdSemibold(),
+            context.roleColor(&ThemePalette::textPrimary), box);
+        heading->setWordWrap(true);
+        entryColumn->addWidget(heading);
+        for (const WhatsNewSection& section : entry.sections()) {
+            entryColumn->addWidget(new SectionHeader(context, section.label(), box));
+            auto* lines = new QVBoxLayout;
+            lines->setSpacing(8);
+            for (const QString& line : section.lines) {
+                auto* row = new QHBoxLayout;
+                row->setSpacing(8);
+                auto* bullet = new RoleLabel(context, QStringLiteral("\u2022"), DSFont::baseRegular(),
+                    context.roleColor(&ThemePalette::textTertiary), box);
+                bullet->setAlignment(Qt::AlignTop);
+                bullet->setAccessibleName(QString());
+                auto* text = new QLabel(box);
+                text->setTextFormat(Qt::RichText);
+                text->setText(WhatsNew::render(line).toHtml());
+                text->setWordWrap(true);
+                text->setFont(DSFont::baseRegular());
+                text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+                text->setOpenExternalLinks(true);
+                text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+                const auto restyle = [&context, text] {
+                    text->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                            .arg(cssRgba(context.color(context.palette().textPrimary))));
+                };
+                restyle();
+                QObject::connect(&context, &DesignContext::appearanceChanged, text, restyle);
+                row->addWidget(bullet, 0, Qt::AlignTop);
+                row->addWidget(text, 1);
+                lines->addLayout(row);
+            }
+            entryColumn->addLayout(lines);
+        }
+        list->addWidget(box);
+    }
+    list->addStretch(1);
+    notes_->setWidget(content);
+    content->setAutoFillBackground(false);
+    notes_->viewport()->setAutoFillBackground(false);
+    column->addWidget(notes_, 1);
+
+    footer_ = new Footer(context, this);
+    auto* footerRow = new QHBoxLayout(footer_);
+    footerRow->setContentsMargins(24, 16, 24, 16);
+    footerRow->addStretch(1);
+    close_ = new QPushButton(QStringLiteral("Close"), footer_);
+    close_->setAutoDefault(false);
+    footerRow->addWidget(close_);
+    column->addWidget(footer_);
+    // Escape rejects the dialog, which closes it like Close.
+    QObject::connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    QObject::connect(&context, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+void WhatsNewSheet::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), context_.color(context_.palette().bgPrimary));
+}
+
+}  // namespace wendril::settings

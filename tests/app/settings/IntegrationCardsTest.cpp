@@ -1,0 +1,204 @@
+#include "settings/IntegrationsSettingsSection.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/integrations/IntegrationFixture.h"
+#include "viewlogic/ToastManager.h"
+
+#include <QEnterEvent>
+#include <QMessageBox>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+using settings::IntegrationCardView;
+
+// The integrations section over a manager with its own browser and a toast
+// manager standing in for the main window's.
+class IntegrationCards : public IntegrationFixture {
+protected:
+    void SetUp() override
+    {
+        IntegrationFixture::SetUp();
+        section = std::make_unique<settings::IntegrationsSettingsSection>(design.context, *manager, toastManager);
+        calendars = std::make_unique<settings::CalendarManagementSection>(design.context, *manager, toastManager);
+        section->resize(540, 300);
+        section->show();
+    }
+    void showSessions(const QJsonArray& sessions)
+    {
+        sessionList = sessions;
+        runTask(manager->refreshSessions());
+    }
+    IntegrationCardView* card(const QString& provider) const { return section->card(provider); }
+    void hover(IntegrationCardView* card)
+    {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(card->cardButton(), &enter);
+    }
+    QStringList shownToasts() const
+    {
+        QStringList messages;
+        for (const Toast& toast : toastManager.toasts())
+            messages.append(toast.message);
+        return messages;
+    }
+
+    design::test::Design design;
+    ManualPollScheduler timers;
+    ToastManager toastManager{ToastManager::Dependencies{timers, clock, [] { return true; }, [](const QString&) {}}};
+    std::unique_ptr<settings::IntegrationsSettingsSection> section;
+    std::unique_ptr<settings::CalendarManagementSection> calendars;
+};
+
+TEST_F(IntegrationCards, EachCardDrawsTheStateOfItsProvidersFirstSession)
+{
+    showSessions({session("t", "todoist", "active"), session("l", "linear", "expired"), session("r", "trello", "pending"),
+        session("g1", "google_calendar", "broken"), session("g2", "google_calendar", "connected")});
+    const auto& palette = design.context.palette();
+
+    IntegrationCardView* todoist = card("todoist");
+    EXPECT_EQ(todoist->state(), IntegrationCardView::State::Connected);
+    EXPECT_EQ(todoist->badgeSymbol(), "checkmark.circle.fill");
+    QColor success = design.context.color(palette.accentSuccess);
+    success.setAlphaF(0.4f);
+    EXPECT_EQ(todoist->borderColor(), success);
+
+    IntegrationCardView* linear = card("linear");
+    EXPECT_EQ(linear->state(), IntegrationCardView::State::Broken);
+    EXPECT_TRUE(linear->showsReconnectRow());
+    EXPECT_EQ(linear->reconnectButton()->accessibleName(), "Reconnect");
+    EXPECT_EQ(linear->removeButton()->accessibleName(), "Remove connection");
+
+    EXPECT_EQ(card("trello")->state(), IntegrationCardView::State::NotConnected);
+    EXPECT_FALSE(card("trello")->badgeSymbol());
+    EXPECT_EQ(card("trello")->borderColor(), design.context.color(palette.borderSubtle));
+    EXPECT_EQ(card("google_calendar")->state(), IntegrationCardView::State::Broken);
+
+    // Things 3 is not on this computer; TickTick cannot sign in here.
+    for (const auto& [provider, message] : {std::pair{"things", "Not installed"}, std::pair{"ticktick", "Not available on this computer"}}) {
+        IntegrationCardView* dimmed = card(provider);
+        EXPECT_FALSE(dimmed->cardButton()->isEnabled()) << provider;
+        EXPECT_EQ(dimmed->slotText(), message);
+        EXPECT_EQ(dimmed->cardButton()->accessibleDescription(), message);
+    }
+    EXPECT_EQ(card("todoist")->cardButton()->accessibleName(), "Todoist");
+}
+
+TEST_F(IntegrationCards, AClickConnectsThroughTheBrowserAndASecondClickCancels)
+{
+    IntegrationCardView* todoist = card("todoist");
+    QTest::mouseClick(todoist->cardButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForSignIn("todoist"));
+    EXPECT_TRUE(todoist->isLoading());
+    QTest::mouseClick(todoist->cardButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !todoist->isLoading(); }, 2000));
+    EXPECT_TRUE(shownToasts().isEmpty());
+    EXPECT_TRUE(todoist->slotText().isEmpty());
+
+    QTest::mouseClick(todoist->cardButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForSignIn("todoist"));
+    sessionList = {session("t", "todoist", "connected")};
+    manager->completeSignIn(QUrl("wendrilapp://integrations/refetch"));
+    ASSERT_TRUE(processEventsUntil([&] { return !shownToasts().isEmpty(); }, 2000));
+    EXPECT_EQ(shownToasts(), QStringList{"Todoist connected"});
+    EXPECT_TRUE(todoist->isConnected());
+}
+
+TEST_F(IntegrationCards, DisconnectAsksFirstAndConfirmsOrShowsTheFailure)
+{
+    showSessions({session("t", "todoist", "connected"), session("l", "linear", "connected")});
+    backend.route("DELETE", "/api/v1/integrations/todoist/sessions", [this](const RecordedRequest&) {
+        sessionList.removeAt(0);
+        return FakeResponse::empty(204);
+    });
+    backend.route("DELETE", "/api/v1/integrations/linear/sessions", FakeResponse::empty(500));
+
+    IntegrationCardView* todoist = card("todoist");
+    QTest::mouseClick(todoist->cardButton(), Qt::LeftButton);  // not hovered: nothing
+    EXPECT_FALSE(todoist->disconnectDialog());
+    hover(todoist);
+    EXPECT_FALSE(todoist->badgeSymbol());
+    QTest::mouseClick(todoist->cardButton(), Qt::LeftButton);
+    QMessageBox* dialog = todoist->disconnectDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->text(), "Disconnect Todoist?");
+    EXPECT_EQ(dialog->informativeText(), "Your tasks will remain but won't sync.");
+    for (QAbstractButton* button : dialog->buttons())
+        if (button->text() == "Disconnect")
+            button->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !shownToasts().isEmpty(); }, 2000));
+    EXPECT_EQ(shownToasts(), QStringList{"Todoist disconnected"});
+    EXPECT_EQ(todoist->state(), IntegrationCardView::State::NotConnected);
+
+    IntegrationCardView* linear = card("linear");
+    hover(linear);
+    QTest::mouseClick(linear->cardButton(), Qt::LeftButton);
+    ASSERT_TRUE(linear->disconnectDialog());
+    for (QAbstractButton* button : linear->disconnectDialog()->buttons())
+        if (button->text() == "Disconnect")
+            button->click();
+    ASSERT_TRUE(processEventsUntil([&] { return manager->error("linear").has_value(); }, 2000));
+    design::test::spin(10);
+    EXPECT_EQ(linear->slotText(), "Failed to disconnect. Please try again.");
+    EXPECT_TRUE(linear->isConnected());
+    EXPECT_EQ(shownToasts().size(), 1);
+}
+
+TEST_F(IntegrationCards, GoogleAccountsShowOnlyOnceThereIsOneAndSwitchTheirCalendars)
+{
+    EXPECT_TRUE(calendars->isHidden());
+    showSessions({session("g1", "google_calendar", "connected", QStringLiteral("ann@example.com"),
+                      {calendar("work", true), calendar("home", std::nullopt)}),
+        session("g2", "google_calendar", "expired")});
+    EXPECT_FALSE(calendars->isHidden());
+    const auto rows = calendars->accountRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->accountName(), "ann@example.com");
+    EXPECT_TRUE(rows[0]->disconnectButton());
+    EXPECT_EQ(rows[1]->accountName(), "Unknown account");
+    EXPECT_EQ(rows[1]->reconnectButton()->accessibleName(), "Reconnect Unknown account");
+    EXPECT_EQ(rows[1]->removeButton()->accessibleName(), "Remove Unknown account");
+
+    rows[0]->toggleExpand();
+    const auto calendarsOfAnn = rows[0]->calendarRows();
+    ASSERT_EQ(calendarsOfAnn.size(), 2u);
+    EXPECT_TRUE(calendarsOfAnn[0]->toggle()->isChecked());
+    EXPECT_FALSE(calendarsOfAnn[1]->toggle()->isChecked());
+
+    backend.route("PATCH", "/api/v1/integrations/google_calendar/sessions/g1", [this](const RecordedRequest&) {
+        QJsonObject account = sessionList[0].toObject();
+        account["integration_calendars"] = QJsonArray{calendar("work", true), calendar("home", true)};
+        sessionList[0] = account;
+        return FakeResponse::empty(204);
+    });
+    QTest::mouseClick(calendarsOfAnn[1]->toggle(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto shown = calendars->accountRows();
+        return !shown.empty() && shown[0]->isExpanded() && shown[0]->calendarRows().size() == 2
+            && shown[0]->calendarRows()[1]->toggle()->isChecked();
+    }, 2000));
+
+    backend.route("DELETE", "/api/v1/integrations/google_calendar/sessions/g2", [this](const RecordedRequest&) {
+        sessionList.removeAt(1);
+        return FakeResponse::empty(204);
+    });
+    calendars->accountRows()[1]->disconnect();
+    ASSERT_TRUE(processEventsUntil([&] { return !shownToasts().isEmpty(); }, 2000));
+    EXPECT_EQ(shownToasts(), QStringList{"Unknown account disconnected"});
+    EXPECT_EQ(calendars->accountRows().size(), 1u);
+    EXPECT_EQ(calendars->connectAnotherButton()->accessibleName(), "Connect another Google account");
+}
+
+TEST(GoogleCalendarColours, SixHexDigitsWithAtMostOneHashGiveAColour)
+{
+    using settings::GoogleCalendarCalendarRow;
+    EXPECT_EQ(GoogleCalendarCalendarRow::color(QStringLiteral("#1a2B3c")), QColor(0x1a, 0x2b, 0x3c));
+    EXPECT_EQ(GoogleCalendarCalendarRow::color(QStringLiteral("1A2B3C")), QColor(0x1a, 0x2b, 0x3c));
+    for (const char* bad : {"#abc", "#11223344", "", "#", "##112233", "12345g"})
+        EXPECT_FALSE(GoogleCalendarCalendarRow::color(QString::fromLatin1(bad))) << bad;
+    EXPECT_FALSE(GoogleCalendarCalendarRow::color(std::nullopt));
+}
+
+}  // namespace
+}  // namespace wendril::test

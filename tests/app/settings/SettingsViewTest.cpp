@@ -1,0 +1,361 @@
+#include "settings/SettingsView.h"
+#include "settings/WhatsNewSheet.h"
+#include "window/MainView.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/state/AppStateFixture.h"
+#include "goals/GoalReviewSchedule.h"
+#include "models/Folder.h"
+#include "viewlogic/WendrilLinks.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QUrlQuery>
+
+namespace wendril::test {
+namespace {
+
+using settings::SettingsView;
+
+// The settings window over a published state, with the export's save panel
+// and the opened links answered by the test.
+class SettingsViewTest : public AppStateFixture {
+protected:
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        environment.chooseExportFile = [this](QWidget*, const QString& suggested) {
+            suggestedName = suggested;
+            return exportPath;
+        };
+        environment.openURL = [this](const QUrl& url) {
+            openedLinks.append(url);
+            return true;
+        };
+        environment.appVersion = QStringLiteral("0.1.0 (7)");
+    }
+
+    SettingsView& open()
+    {
+        view = std::make_unique<SettingsView>(*state, design.context, environment);
+        view->resize(720, 640);
+        view->show();
+        design::test::spin(30);
+        return *view;
+    }
+
+    // The open question box, pressed by the text of one of its buttons.
+    static void press(QMessageBox* box, const QString& text)
+    {
+        ASSERT_TRUE(box);
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == text) {
+                button->click();
+                return;
+            }
+        }
+        FAIL() << "no button " << text.toStdString();
+    }
+
+    QStringList windowToasts() const
+    {
+        QStringList messages;
+        for (const Toast& toast : view->toasts().toasts())
+            messages.append(toast.message);
+        return messages;
+    }
+
+    design::test::Design design{true};
+    settings::SettingsEnvironment environment;
+    QString exportPath;
+    QString suggestedName;
+    QList<QUrl> openedLinks;
+    std::unique_ptr<SettingsView> view;
+};
+
+TEST_F(SettingsViewTest, OpensAtTheLastSectionAndTheSidebarFollowsClicksRequestsAndScrolling)
+{
+    preferences.setValue(SettingsView::lastSectionKey, QStringLiteral("account"));
+    open();
+    ASSERT_TRUE(processEventsUntil([&] { return view->page()->verticalScrollBar()->value() > 0; }, 2000));
+    EXPECT_EQ(view->selectedSection(), "account");
+    EXPECT_TRUE(view->sidebar()->row("account")->isSelected());
+    EXPECT_EQ(view->sidebar()->row("pillarsGoals")->accessibleName(), "Pillars & Goals section");
+    EXPECT_EQ(events("settings_opened").size(), 1);
+
+    // A sidebar click marks at once and scrolls there; the choice is kept.
+    QTest::mouseClick(view->sidebar()->row("integrations"), Qt::LeftButton);
+    EXPECT_EQ(view->selectedSection(), "integrations");
+    EXPECT_EQ(preferences.string(SettingsView::lastSectionKey), "integrations");
+    const int integrationsTop = view->group("integrations")->mapTo(view->page()->widget(), QPoint()).y();
+    ASSERT_TRUE(processEventsUntil([&] { return view->page()->verticalScrollBar()->value() == std::min(integrationsTop, view->page()->verticalScrollBar()->maximum()); }, 2000));
+
+    // Another part asks for a section: taken and cleared.
+    state->setRequestedSettingsSection(QStringLiteral("general"));
+    EXPECT_FALSE(state->requestedSettingsSection());
+    EXPECT_EQ(view->selectedSection(), "general");
+    const int generalTop = view->group("general")->mapTo(view->page()->widget(), QPoint()).y();
+    ASSERT_TRUE(processEventsUntil([&] { return view->page()->verticalScrollBar()->value() == generalTop; }, 2000));
+
+    // Scrolling by hand, once the hold is over, moves the mark.
+    design::test::spin(SettingsView::scrollHoldMilliseconds + 50);
+    const int pillarsTop = view->group("pillarsGoals")->mapTo(view->page()->widget(), QPoint()).y();
+    view->page()->verticalScrollBar()->setValue(pillarsTop - 10);
+    EXPECT_EQ(view->selectedSection(), "pillarsGoals");
+    EXPECT_TRUE(view->sidebar()->row("pillarsGoals")->isSelected());
+    EXPECT_FALSE(view->sidebar()->row("general")->isSelected());
+}
+
+TEST_F(SettingsViewTest, GeneralRowsStoreTheirChoicesAndTilesRecolourAtOnce)
+{
+    open();
+    settings::GeneralSection* general = view->generalSection();
+    settings::AppearanceTile* dark = general->appearancePicker()->tile("dark");
+    settings::AppearanceTile* automatic = general->appearancePicker()->tile("auto");
+    EXPECT_TRUE(automatic->isSelected());
+    const QColor before = dark->strokeColor();
+    QTest::mouseClick(dark, Qt::LeftButton);
+    EXPECT_EQ(preferences.string("appearance"), "dark");
+    EXPECT_TRUE(dark->isSelected());
+    EXPECT_FALSE(automatic->isSelected());
+    EXPECT_NE(dark->strokeColor(), before);
+    EXPECT_EQ(dark->strokeColor(), design.context.color(design.context.palette().accentPrimary));
+
+    QTest::mouseClick(general->themeRow()->control()->segment(1), Qt::LeftButton);
+    EXPECT_EQ(design.themes.theme(), Theme::Classic);
+    EXPECT_EQ(design.defaults.string("theme"), "classic");
+
+    QComboBox* weekly = general->dayRows()->weeklyReviewMenu();
+    QComboBox* wrapUp = general->dayRows()->wrapUpMenu();
+    EXPECT_EQ(weekly->currentData().toInt(), 2);
+    EXPECT_EQ(wrapUp->currentData().toInt(), 17);
+    EXPECT_EQ(weekly->accessibleName(), "Weekly review");
+    EXPECT_EQ(wrapUp->accessibleName(), "Wrap-up time");
+    weekly->activated(4);
+    EXPECT_EQ(preferences.value("settings.weeklyReviewDay").toInt(), 5);
+    EXPECT_FALSE(preferences.value("settings.wrapUpTimeAsked").isValid());
+    wrapUp->activated(wrapUp->currentIndex());  // the hour already shown
+    EXPECT_EQ(preferences.value("settings.wrapUpHour").toInt(), 17);
+    EXPECT_TRUE(preferences.value("settings.wrapUpTimeAsked").toBool());
+}
+
+TEST_F(SettingsViewTest, WrapUpHoursFollowTheLocalesClock)
+{
+    const QDateTime now = utc(2026, 3, 10, 9, 0, 0);
+    QString twelveHour = settings::DaySettingsRows::hourLabel(17, now, QLocale(QLocale::English, QLocale::UnitedStates));
+    twelveHour.replace(QChar(0x202f), QLatin1Char(' '));
+    EXPECT_EQ(twelveHour, "5:00 PM");
+    EXPECT_EQ(settings::DaySettingsRows::hourLabel(12, now, QLocale(QLocale::German, QLocale::Germany)), "12:00");
+    EXPECT_EQ(settings::DaySettingsRows::hourLabel(23, now, QLocale(QLocale::German, QLocale::Germany)), "23:00");
+}
+
+TEST_F(SettingsViewTest, PillarSharesSaveHalfASecondAfterTheLastKeyAndLockPastFive)
+{
+    std::vector<Folder> pillars;
+    for (int i = 1; i <= 6; ++i) {
+        Folder folder = pillar(QStringLiteral("p%1").arg(i), QStringLiteral("Pillar %1").arg(i), i);
+        if (i <= 4)
+            folder.percentage = 10;
+        pillars.push_back(folder);
+    }
+    for (const Folder& folder : pillars)
+        insert(folder);
+    // The sample pillars hold no share here.
+    state->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("UPDATE folder SET percentage = NULL WHERE id NOT LIKE 'p%'"));
+    });
+    open();
+    settings::PillarSettingsSection* section = view->pillarSection();
+    QLineEdit* fifth = section->field("p5");
+    ASSERT_TRUE(fifth);
+    EXPECT_EQ(section->field("p1")->text(), "10");
+    EXPECT_EQ(fifth->accessibleName(), "Pillar 5 percentage");
+
+    fifth->setFocus();
+    QTest::keyClicks(fifth, "1a2");  // the letter adds nothing
+    EXPECT_EQ(view->pillarFields().percentages.value("p5"), "12");
+    // Five shares: the sixth field locks and says why.
+    EXPECT_TRUE(section->isLocked("p6"));
+    EXPECT_FALSE(section->field("p6")->isEnabled());
+    EXPECT_EQ(section->field("p6")->accessibleDescription(), "Up to 5 pillars can have a share. Clear one first.");
+
+    const auto stored = [this](const QString& id) {
+        return state->db().dbWriter().read([&](Database& db) { return wendril::Records::fetchByKey<Folder>(db, id); })->percentage;
+    };
+    design::test::spin(200);
+    QTest::keyClicks(fifth, "5");
+    design::test::spin(300);
+    EXPECT_FALSE(stored("p5"));  // still within the quiet time of the last key
+    ASSERT_TRUE(processEventsUntil([&] { return stored("p5") == 125.0; }, 2000));
+
+    // Clearing one share unlocks the others before its save has run.
+    section->field("p1")->selectAll();
+    QTest::keyClick(section->field("p1"), Qt::Key_Backspace);
+    EXPECT_TRUE(section->field("p6")->isEnabled());
+    ASSERT_TRUE(processEventsUntil([&] { return !stored("p1").has_value(); }, 2000));
+}
+
+TEST_F(SettingsViewTest, APillarSaveThatFailsKeepsTheTextAndSaysWhy)
+{
+    insert(pillar(QStringLiteral("p1"), QStringLiteral("Health")));
+    open();
+    QLineEdit* field = view->pillarSection()->field("p1");
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "30");
+    // Deleted elsewhere while the save waits.
+    state->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("UPDATE folder SET deleted_at = '2026-03-10 09:00:00.000' WHERE id = 'p1'"));
+    });
+    design::test::spin(700);
+    EXPECT_EQ(view->pillarFields().percentages.value("p1"), "30");
+    EXPECT_EQ(view->pillarFields().failures.value("p1"), "Not found.");
+}
+
+TEST_F(SettingsViewTest, ReviewDatesFallBackFromMalformedTextsAndClampWhenTheMonthChanges)
+{
+    preferences.setValue(GoalReviewSchedule::firstDateKey, QStringLiteral("02-30"));
+    preferences.setValue(GoalReviewSchedule::secondDateKey, QStringLiteral("1-8"));
+    open();
+    settings::ReviewDatePicker* first = view->goalsSection()->firstPicker();
+    settings::ReviewDatePicker* second = view->goalsSection()->secondPicker();
+    EXPECT_EQ(first->date(), GoalReviewSchedule::defaultFirstDate);
+    EXPECT_EQ(second->date(), GoalReviewSchedule::defaultSecondDate);
+    EXPECT_EQ(preferences.string(GoalReviewSchedule::firstDateKey), "02-30");  // untouched until chosen
+    EXPECT_EQ(first->dayMenu()->accessibleName(), "First goal review day");
+    EXPECT_EQ(second->monthMenu()->accessibleName(), "Second goal review month");
+
+    first->monthMenu()->activated(1);  // 31 December to February
+    EXPECT_EQ(preferences.string(GoalReviewSchedule::firstDateKey), "02-28");
+    EXPECT_EQ(first->dayMenu()->count(), 28);
+    first->monthMenu()->activated(3);
+    EXPECT_EQ(preferences.string(GoalReviewSchedule::firstDateKey), "04-28");
+    second->dayMenu()->activated(0);
+    EXPECT_EQ(preferences.string(GoalReviewSchedule::secondDateKey), "08-01");
+}
+
+TEST_F(SettingsViewTest, TheExportWritesToTheChosenFileOrShowsItsFailureLine)
+{
+    insertTasks({QStringLiteral("t1")});
+    open();
+    settings::AccountSettingsSection* account = view->accountSection();
+    exportPath = folder.filePath(QStringLiteral("export.json"));
+    account->exportButton()->click();
+    EXPECT_EQ(suggestedName, "Wendril export 2026-03-10.json");
+    ASSERT_TRUE(processEventsUntil([&] { return !account->isExporting(); }, 5000));
+    EXPECT_EQ(windowToasts(), QStringList{"Exported"});
+    EXPECT_TRUE(toasts().isEmpty());  // not in the main window
+    QFile written(exportPath);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("\"t1\""));
+
+    exportPath = folder.filePath(QStringLiteral("missing/folder/export.json"));
+    account->exportButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !account->isExporting(); }, 5000));
+    ASSERT_TRUE(account->exportFailure());
+    EXPECT_TRUE(account->exportFailure()->startsWith("Couldn't export. ")) << account->exportFailure()->toStdString();
+    EXPECT_EQ(windowToasts().size(), 1);
+
+    // A cancelled panel keeps the line.
+    exportPath.clear();
+    account->exportButton()->click();
+    EXPECT_TRUE(account->exportFailure());
+}
+
+TEST_F(SettingsViewTest, LogOutWarnsAboutUnsyncedTaskChanges)
+{
+    open();
+    settings::AccountSettingsSection* account = view->accountSection();
+    account->logOutButton()->click();
+    ASSERT_TRUE(account->logoutDialog());
+    EXPECT_EQ(account->logoutDialog()->text(), "Log out?");
+    EXPECT_EQ(account->logoutDialog()->informativeText(), "You will need to log in again to access your tasks.");
+    press(account->logoutDialog(), "Cancel");
+    design::test::spin(10);
+
+    for (const auto& [ids, sentence] : std::vector<std::pair<QStringList, QString>>{
+             {{"d1"}, "You have 1 unsynced change. Log out anyway?"},
+             {{"d2", "d3"}, "You have 3 unsynced changes. Log out anyway?"}}) {
+        state->db().dbWriter().write([&](Database& db) {
+            for (const QString& id : ids) {
+                WendrilTask dirty = task(id);
+                dirty.isDirty = true;
+                wendril::Records::save(db, dirty);
+            }
+        });
+        account->logOutButton()->click();
+        ASSERT_TRUE(account->logoutDialog());
+        EXPECT_EQ(account->logoutDialog()->text(), "Unsynced Changes");
+        EXPECT_EQ(account->logoutDialog()->informativeText(), sentence);
+        press(account->logoutDialog(), "Cancel");
+        design::test::spin(10);
+    }
+}
+
+TEST_F(SettingsViewTest, TheConsentSwitchReportsEachChangeButNotTheOpening)
+{
+    LogCapture& analyticsLog = eventLog;
+    open();
+    settings::ToggleSwitch* share = view->privacySection()->shareSwitch();
+    EXPECT_TRUE(share->isChecked());
+    EXPECT_FALSE(preferences.value(AnalyticsConsent::storageKey).isValid());
+    EXPECT_TRUE(analyticsLog.matching("Turned off").isEmpty());
+    QTest::mouseClick(share, Qt::LeftButton);
+    EXPECT_EQ(preferences.value(AnalyticsConsent::storageKey), QVariant(false));
+    EXPECT_EQ(analyticsLog.matching("Turned off in Settings").size(), 1);
+    QTest::mouseClick(share, Qt::LeftButton);
+    EXPECT_EQ(preferences.value(AnalyticsConsent::storageKey), QVariant(true));
+    EXPECT_EQ(preferences.value("crashReporter.lastSeenDate").isValid(), true);
+    EXPECT_EQ(share->accessibleName(), "Share usage and crash reports");
+}
+
+TEST_F(SettingsViewTest, AboutShowsTheVersionAndOpensTheWebSiteAndTheDeleteMail)
+{
+    open();
+    EXPECT_EQ(view->aboutSection()->versionText(), "0.1.0 (7)");
+    view->aboutSection()->websiteRow()->click();
+    view->accountSection()->deleteAccountLine()->click();
+    ASSERT_EQ(openedLinks.size(), 2);
+    EXPECT_EQ(openedLinks[0], WendrilLinks::website());
+    EXPECT_EQ(openedLinks[1].scheme(), "mailto");
+    EXPECT_EQ(QUrlQuery(openedLinks[1]).queryItemValue("subject", QUrl::FullyDecoded), "Delete my Wendril account");
+    EXPECT_EQ(openedLinks[1].path(), WendrilLinks::supportEmail());
+}
+
+TEST_F(SettingsViewTest, TheMainWindowPresentsTheReleaseNotesAndEscapeClosesThem)
+{
+    MainView main(*state, design.context);
+    main.resize(1000, 700);
+    main.show();
+    state->setShowWhatsNew(true);
+    settings::WhatsNewSheet* sheet = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] { return (sheet = main.findChild<settings::WhatsNewSheet*>()) && sheet->isVisible(); }, 2000));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_FALSE(state->showWhatsNew());
+}
+
+TEST(WhatsNewSheet, EscapeClosesItLikeClose)
+{
+    design::test::Design design;
+    WhatsNewSection fixed;
+    fixed.kind = WhatsNewSection::Kind::Other;
+    fixed.otherName = QStringLiteral("Under the hood");
+    fixed.lines = {QStringLiteral("Faster **sync**")};
+    settings::WhatsNewSheet sheet(design.context, {WhatsNewEntry(QStringLiteral("Version 0.2"), {fixed})});
+    int finished = 0;
+    QObject::connect(&sheet, &QDialog::finished, [&] { ++finished; });
+    sheet.open();
+    design::test::spin(10);
+    EXPECT_EQ(sheet.windowTitle(), "What's New");
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(finished, 1);
+}
+
+}  // namespace
+}  // namespace wendril::test

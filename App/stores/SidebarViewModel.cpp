@@ -62,10 +62,16 @@ SidebarViewModel::Fetched SidebarViewModel::fetchAfter(Database& db, const QDate
     static const QSet<QString> listTables{QStringLiteral("folder"), QStringLiteral("project")};
     std::optional<Fetched> last = std::exchange(following.last, std::nullopt);
     Fetched fetched;
-    if (last && changes.complete && !changes.tables.intersects(listTables))
+    if (last && changes.complete && !changes.tables.intersects(listTables)) {
         fetched = std::move(*last);
-    else
+        // The lists kept still come from their tables: reading them by name
+        // keeps them among what the observation watches.
+        static const QString listsRead = QStringLiteral(
+            "SELECT rowid FROM folder WHERE 0 UNION ALL SELECT rowid FROM project WHERE 0");
+        db.fetchAll(listsRead);
+    } else {
         fetchLists(db, fetched);
+    }
     fetched.inboxCount = following.inbox.update(db, now, changes);
     fetchCounts(db, DayNavigation::activeDay(now, calendar), calendar, fetched);
     following.last = fetched;

@@ -198,10 +198,15 @@ TEST(SidebarViewModel, AfterEachWriteShowsWhatAFullReadShows)
 TEST(SidebarViewModel, TheFetchReadsOnlyTheTablesItsPartialReadKnows)
 {
     SidebarFixture s;
-    const QSet<QString> read = s.f.db.dbWriter().read([&](Database& db) {
+    QSet<QString> read = s.f.db.dbWriter().read([&](Database& db) {
         db.startReadTracking();
         SidebarViewModel::fetch(db, s.f.clock.now(), s.f.calendar);
         return db.stopReadTracking();
+    });
+    // Besides the schema and the id lists, which no write changes.
+    read.removeIf([](const QString& table) {
+        return table.startsWith(QLatin1String("sqlite_")) || table.startsWith(QLatin1String("pragma_"))
+            || table == QLatin1String("json_each");
     });
     EXPECT_EQ(read, (QSet<QString>{"folder", "project", "task", "follow_up", "activity_log"}));
 }

@@ -64,11 +64,9 @@ SidebarViewModel::Fetched SidebarViewModel::fetchAfter(Database& db, const QDate
     Fetched fetched;
     if (last && changes.complete && !changes.tables.intersects(listTables)) {
         fetched = std::move(*last);
-        // The lists kept still come from their tables: reading them by name
-        // keeps them among what the observation watches.
-        static const QString listsRead = QStringLiteral(
-            "SELECT rowid FROM folder WHERE 0 UNION ALL SELECT rowid FROM project WHERE 0");
-        db.fetchAll(listsRead);
+        // The lists kept still come from their tables, which the
+        // observation must go on watching.
+        FolderQueries::touchPillarsAndProjects(db);
     } else {
         fetchLists(db, fetched);
     }

@@ -11,20 +11,23 @@
 
 namespace wendril::stores {
 
-SidebarViewModel::Fetched SidebarViewModel::fetch(Database& db, const QDateTime& now, const Calendar& calendar)
+namespace {
+
+void fetchLists(Database& db, SidebarViewModel::Fetched& fetched)
 {
-    Fetched fetched;
     const std::vector<Folder> live = FolderQueries::livePillarsInOrder(db);
     fetched.folders = Folder::excludingInboxLike(live);
+    fetched.inboxFolderIds.clear();
     for (const Folder& folder : live) {
         if (folder.isInboxLike())
             fetched.inboxFolderIds.insert(folder.id);
     }
     fetched.projects = FolderQueries::openProjectsInOrder(db);
+}
 
-    const QDateTime dayStart = DayNavigation::activeDay(now, calendar);
-    // Staleness too goes by the given time, not the database's clock.
-    fetched.inboxCount = TaskRequests::inboxActiveCountRequest(dayStart, now).fetchCount(db);
+// Every count but the Inbox's.
+void fetchCounts(Database& db, const QDateTime& dayStart, const Calendar& calendar, SidebarViewModel::Fetched& fetched)
+{
     fetched.todayCount =
         TaskRequests::todayBadgeRequest(dayStart, DayNavigation::dayWindowEnd(dayStart, calendar)).fetchCount(db);
     fetched.trashCount = TaskRequests::trashRequest().fetchCount(db);
@@ -33,10 +36,43 @@ SidebarViewModel::Fetched SidebarViewModel::fetch(Database& db, const QDateTime&
     for (const Project& project : fetched.projects)
         projectIds.insert(project.id);
     fetched.projectTaskCounts = ProjectTaskCounts::fetch(db, projectIds);
+    fetched.hiddenProjectIds.clear();
     for (const Project& project : fetched.projects) {
         if (project.integrationType && fetched.projectTaskCounts.value(project.id) == 0)
             fetched.hiddenProjectIds.insert(project.id);
     }
+}
+
+}  // namespace
+
+SidebarViewModel::Fetched SidebarViewModel::fetch(Database& db, const QDateTime& now, const Calendar& calendar)
+{
+    Fetched fetched;
+    fetchLists(db, fetched);
+    const QDateTime dayStart = DayNavigation::activeDay(now, calendar);
+    // Staleness too goes by the given time, not the database's clock.
+    fetched.inboxCount = TaskRequests::inboxActiveCountRequest(dayStart, now).fetchCount(db);
+    fetchCounts(db, dayStart, calendar, fetched);
+    return fetched;
+}
+
+SidebarViewModel::Fetched SidebarViewModel::fetchAfter(Database& db, const QDateTime& now, const Calendar& calendar,
+    const DatabaseChanges& changes, Following& following)
+{
+    static const QSet<QString> listTables{QStringLiteral("folder"), QStringLiteral("project")};
+    std::optional<Fetched> last = std::exchange(following.last, std::nullopt);
+    Fetched fetched;
+    if (last && changes.complete && !changes.tables.intersects(listTables)) {
+        fetched = std::move(*last);
+        // The lists kept still come from their tables, which the
+        // observation must go on watching.
+        FolderQueries::touchPillarsAndProjects(db);
+    } else {
+        fetchLists(db, fetched);
+    }
+    fetched.inboxCount = following.inbox.update(db, now, changes);
+    fetchCounts(db, DayNavigation::activeDay(now, calendar), calendar, fetched);
+    following.last = fetched;
     return fetched;
 }
 
@@ -55,9 +91,12 @@ void SidebarViewModel::restartObserving()
     observation_.reset();
     // The clock is read at every fetch; only a new day needs a restart,
     // because no commit tells the observation that the day moved on.
+    auto following = std::make_shared<Following>();
     observation_ = observeFor<Fetched, SidebarViewModel>(
         this, db_.dbWriter(),
-        [&clock = clock_, calendar = calendar_](Database& db) { return fetch(db, clock.now(), calendar()); },
+        [&clock = clock_, calendar = calendar_, following](Database& db) {
+            return fetchAfter(db, clock.now(), calendar(), DatabaseChanges::sinceLastFetch(), *following);
+        },
         [](SidebarViewModel& model, const Fetched& fetched) { model.apply(fetched); },
         "SidebarVM observation error");
 }

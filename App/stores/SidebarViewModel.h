@@ -9,6 +9,7 @@
 // the owner restarts the observation on a new day. Main thread; no writes.
 
 #include "database/DatabaseManager.h"
+#include "database/InboxCount.h"
 #include "models/Folder.h"
 #include "models/Project.h"
 #include "platform/Calendar.h"
@@ -47,6 +48,20 @@ public:
 
     // The badges count for the active day of `now`.
     static Fetched fetch(Database& db, const QDateTime& now, const Calendar& calendar);
+
+    // What the observation keeps from one fetch to the next.
+    struct Following {
+        std::optional<Fetched> last;
+        InboxCount inbox;
+    };
+    // The same value as `fetch`, after `changes` (everything committed since
+    // the last call with `following`): the pillars and projects are read
+    // again only when they changed, and the Inbox count looks again only at
+    // the tasks a change can have moved. A task written, the most common
+    // change, so costs a few index searches instead of a walk of every open
+    // task.
+    static Fetched fetchAfter(Database& db, const QDateTime& now, const Calendar& calendar,
+        const DatabaseChanges& changes, Following& following);
 
     // Filled when it returns.
     SidebarViewModel(

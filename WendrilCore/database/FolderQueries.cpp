@@ -18,4 +18,11 @@ std::vector<Project> openProjectsInOrder(Database& db)
     return Records::fetchAll<Project>(db, tail);
 }
 
+void touchPillarsAndProjects(Database& db)
+{
+    static const QString sql =
+        QStringLiteral("SELECT rowid FROM folder WHERE 0 UNION ALL SELECT rowid FROM project WHERE 0");
+    db.fetchAll(sql);
+}
+
 }  // namespace wendril::FolderQueries

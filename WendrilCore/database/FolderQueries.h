@@ -20,6 +20,10 @@ std::vector<Folder> livePillarsInOrder(Database& db);
 // The projects not deleted, completed or archived, by `sort_index`.
 std::vector<Project> openProjectsInOrder(Database& db);
 
+// Reads no row, but names the pillar and project tables: an observation
+// that keeps lists it read earlier goes on watching their tables.
+void touchPillarsAndProjects(Database& db);
+
 }  // namespace FolderQueries
 
 }  // namespace wendril

@@ -178,15 +178,15 @@ TaskRequest inboxRequest(const QDateTime& todayStart)
         .filtered(excludingWaitingSQL());
 }
 
-TaskRequest inboxActiveCountRequest(const QDateTime&, const std::optional<QDateTime>& now)
+namespace {
+
+TaskRequest inboxActive(const TaskPredicate& recent)
 {
     // The Inbox's rows that are open, unplanned and not stale. Being open
     // already keeps out what was finished today, so the day start changes
     // nothing. Every column read is in the partial index of open unplanned
     // tasks, and staleness reads only the recent activity: the count never
     // touches the history of finished or planned tasks.
-    const TaskPredicate recent = now ? TaskStaleness::recentlyActiveSQL(*now)
-                                     : TaskPredicate{TaskStaleness::recentlyActiveSQL(), {}};
     return TaskRequest{
         {QStringLiteral("someday = 0"), QStringLiteral("archived = 0"), QStringLiteral("pinned_type IS NULL"),
             QStringLiteral("planned_at IS NULL"), QStringLiteral("completed = 0"), QStringLiteral("canceled = 0"),
@@ -198,6 +198,19 @@ TaskRequest inboxActiveCountRequest(const QDateTime&, const std::optional<QDateT
         .filtered(inboxParentablePredicate())
         .filtered(excludingWaitingSQL())
         .filtered(recent);
+}
+
+}  // namespace
+
+TaskRequest inboxActiveCountRequest(const QDateTime&, const std::optional<QDateTime>& now)
+{
+    return inboxActive(now ? TaskStaleness::recentlyActiveSQL(*now)
+                           : TaskPredicate{TaskStaleness::recentlyActiveSQL(), {}});
+}
+
+TaskRequest inboxActiveRowsRequest(const QDateTime& now)
+{
+    return inboxActive(TaskStaleness::recentlyActiveRowSQL(now));
 }
 
 TaskRequest planBacklogRequest()

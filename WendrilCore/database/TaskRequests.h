@@ -72,6 +72,9 @@ TaskRequest upcomingRequest(const QDateTime& from);
 TaskRequest inboxRequest(const QDateTime& todayStart);
 // Without `now`, staleness goes by the database's clock.
 TaskRequest inboxActiveCountRequest(const QDateTime& todayStart, const std::optional<QDateTime>& now = std::nullopt);
+// The same rows, for checking a few rows at a time (see InboxCount): each
+// row probes its own recent activity.
+TaskRequest inboxActiveRowsRequest(const QDateTime& now);
 TaskRequest planBacklogRequest();
 // The tasks in the trash, in no set order (the sidebar counts them).
 TaskRequest trashRequest();

@@ -301,6 +301,16 @@ TaskPredicate recentlyActiveSQL(const QDateTime& now)
     return TaskPredicate{recentlyActiveSince(QStringLiteral("?")), {cutoff, cutoff, cutoff}};
 }
 
+TaskPredicate recentlyActiveRowSQL(const QDateTime& now)
+{
+    // task_id is NOT NULL, so the probe answers exactly as the IN list does.
+    const SqlValue cutoff = RowTimestamp::bound(now.toUTC().addDays(-staleAfterDays));
+    return TaskPredicate{
+        QStringLiteral("created_at >= ? OR updated_at >= ? OR EXISTS (SELECT 1 FROM activity_log "
+                       "WHERE activity_log.task_id = task.id AND activity_log.timestamp >= ?)"),
+        {cutoff, cutoff, cutoff}};
+}
+
 QString staleIdsSQL()
 {
     return staleIdsBefore(databaseClockCutoff());

@@ -96,6 +96,9 @@ QSet<QString> staleIds(Database& db, const QDateTime& now);
 QString recentlyActiveSQL();
 // The same, the cutoff bound `staleAfterDays` days before `now`.
 TaskPredicate recentlyActiveSQL(const QDateTime& now);
+// The same condition probing each row's own activity instead of listing the
+// recent activity first: cheaper for a few rows, dearer for many.
+TaskPredicate recentlyActiveRowSQL(const QDateTime& now);
 
 }  // namespace TaskStaleness
 

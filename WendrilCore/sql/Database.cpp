@@ -1,5 +1,6 @@
 #include "sql/Database.h"
 
+#include "sql/DatabaseChanges.h"
 #include "sql/RememberedValues.h"
 
 #include <QMutex>
@@ -139,11 +140,16 @@ std::unique_ptr<Database> Database::open(const QString& path, Mode mode, Creatio
     return database;
 }
 
+namespace {
+void forgetRows(const Database* database);
+}  // namespace
+
 Database::Database(sqlite3* handle, Mode mode) : handle_(handle), mode_(mode) {}
 
 Database::~Database()
 {
     forgetAll(this);
+    forgetRows(this);
     statementCache_.clear();
     sqlite3_finalize(schemaVersionStatement_);
     sqlite3_close_v2(handle_);
@@ -188,10 +194,59 @@ int Database::authorize(void* self, int action, const char* a, const char*, cons
     return SQLITE_OK;
 }
 
-void Database::didUpdate(void* self, int, const char*, const char* table, qint64)
+namespace {
+
+// The rows each connection changed since its last take, kept beside the
+// connection: at most `DatabaseChanges::rowLimit` of them.
+struct RowTracking {
+    struct Seen {
+        std::size_t table;  // in `tables`
+        ChangedRow::Kind kind;
+        qint64 rowid;
+    };
+    std::vector<QByteArray> tables;
+    std::vector<Seen> rows;
+    bool tooMany = false;
+};
+
+QMutex rowTrackingMutex;
+QHash<const Database*, RowTracking> rowTracking;
+
+void trackRow(const Database* database, int operation, const char* table, qint64 rowid)
+{
+    QMutexLocker lock(&rowTrackingMutex);
+    RowTracking& tracking = rowTracking[database];
+    if (tracking.tooMany)
+        return;
+    if (tracking.rows.size() == DatabaseChanges::rowLimit) {
+        tracking.tooMany = true;
+        tracking.rows.clear();
+        return;
+    }
+    const ChangedRow::Kind kind = operation == SQLITE_INSERT ? ChangedRow::Kind::Inserted
+        : operation == SQLITE_DELETE                         ? ChangedRow::Kind::Deleted
+                                                             : ChangedRow::Kind::Updated;
+    std::size_t index = 0;
+    while (index < tracking.tables.size() && tracking.tables[index] != table)
+        ++index;
+    if (index == tracking.tables.size())
+        tracking.tables.emplace_back(table);
+    tracking.rows.push_back({index, kind, rowid});
+}
+
+void forgetRows(const Database* database)
+{
+    QMutexLocker lock(&rowTrackingMutex);
+    rowTracking.remove(database);
+}
+
+}  // namespace
+
+void Database::didUpdate(void* self, int operation, const char*, const char* table, qint64 rowid)
 {
     auto* database = static_cast<Database*>(self);
     forgetTable(database, table);
+    trackRow(database, operation, table, rowid);
     // Called for every changed row: a short scan of the few tables already
     // seen in this transaction costs no allocation.
     for (const QByteArray& seen : database->seenChangedTables_) {
@@ -406,8 +461,42 @@ QSet<QString> Database::takeChangedTables()
 
 void Database::discardChangedTables()
 {
+    forgetRows(this);
     seenChangedTables_.clear();
     changedTables_.clear();
 }
+
+void DatabaseChanges::add(const DatabaseChanges& later)
+{
+    tables.unite(later.tables);
+    complete = complete && later.complete && rows.size() + later.rows.size() <= rowLimit;
+    if (complete)
+        rows.insert(rows.end(), later.rows.begin(), later.rows.end());
+    else
+        rows.clear();
+}
+
+namespace DatabaseChangeTracking {
+
+DatabaseChanges take(Database& db)
+{
+    RowTracking tracking;
+    {
+        QMutexLocker lock(&rowTrackingMutex);
+        tracking = rowTracking.take(&db);
+    }
+    DatabaseChanges changes;
+    changes.tables = db.takeChangedTables();
+    changes.complete = !tracking.tooMany;
+    std::vector<QString> names;
+    for (const QByteArray& table : tracking.tables)
+        names.push_back(QString::fromUtf8(table));
+    changes.rows.reserve(tracking.rows.size());
+    for (const RowTracking::Seen& row : tracking.rows)
+        changes.rows.push_back({names[row.table], row.kind, row.rowid});
+    return changes;
+}
+
+}  // namespace DatabaseChangeTracking
 
 }  // namespace wendril

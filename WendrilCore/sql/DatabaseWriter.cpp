@@ -1,5 +1,7 @@
 #include "sql/DatabaseWriter.h"
 
+#include "sql/DatabaseChanges.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -23,6 +25,7 @@ struct ObservationState {
     bool fetching = false;
     QSet<QString> changedDuringFetch; // commits that landed while fetching
     bool changedElsewhereDuringFetch = false;
+    DatabaseChanges sinceFetch = DatabaseChanges::unknown();  // every commit since the last fetch began
 };
 
 class ObservationRegistry {
@@ -51,6 +54,14 @@ private:
 };
 
 namespace {
+
+// What the fetch running on this thread is told (see
+// DatabaseChanges::sinceLastFetch).
+thread_local const DatabaseChanges* changesOfThisFetch = nullptr;
+
+// What the last write on this thread changed, from `performWrite` to the
+// `didCommit` its writer calls next on the same thread.
+thread_local DatabaseChanges changesOfThisWrite;
 
 void fetchAndDeliver(const std::shared_ptr<ObservationState>& state, bool deliverNow);
 
@@ -83,17 +94,27 @@ void fetchAndDeliver(const std::shared_ptr<ObservationState>& state, bool delive
         state->changedDuringFetch.clear();
         state->changedElsewhereDuringFetch = false;
     }
+    // Taken before the read begins: a commit after this point is in the
+    // next fetch's changes, even when this read already sees it.
+    DatabaseChanges changes;
+    {
+        std::lock_guard lock(state->mutex);
+        changes = std::exchange(state->sinceFetch, DatabaseChanges{});
+    }
     QSet<QString> region;
     std::optional<DatabaseError> failure;
     try {
         state->writer->read([&](Database& db) {
             db.startReadTracking();
+            const DatabaseChanges* outer = std::exchange(changesOfThisFetch, &changes);
             try {
                 state->fetch(db);
             } catch (...) {
+                changesOfThisFetch = outer;
                 db.stopReadTracking();
                 throw;
             }
+            changesOfThisFetch = outer;
             region = db.stopReadTracking();
         });
     } catch (const DatabaseError& error) {
@@ -101,6 +122,8 @@ void fetchAndDeliver(const std::shared_ptr<ObservationState>& state, bool delive
     }
     {
         std::lock_guard lock(state->mutex);
+        if (failure)
+            state->sinceFetch = DatabaseChanges::unknown();
         state->fetching = false;
         if (!failure)
             state->region = region;
@@ -151,7 +174,8 @@ QSet<QString> DatabaseWriter::performWrite(
             throw;
         }
     }
-    return db.takeChangedTables();
+    changesOfThisWrite = DatabaseChangeTracking::take(db);
+    return changesOfThisWrite.tables;
 }
 
 void DatabaseWriter::performRead(Database& db, const std::function<void(Database&)>& body)
@@ -177,10 +201,14 @@ void AccessGuard::refuseReentry(const std::atomic<std::thread::id>& owner)
 
 void DatabaseWriter::didCommit(const QSet<QString>& changedTables)
 {
+    DatabaseChanges changes = std::exchange(changesOfThisWrite, DatabaseChanges{});
+    if (changes.tables != changedTables)
+        changes = DatabaseChanges::unknown();
     if (changedTables.isEmpty())
         return;
     for (const auto& state : observations_->live()) {
         std::lock_guard lock(state->mutex);
+        state->sinceFetch.add(changes);
         if (state->fetching)
             state->changedDuringFetch.unite(changedTables);
         else if (state->region.intersects(changedTables))
@@ -192,6 +220,7 @@ void DatabaseWriter::didCommitElsewhere()
 {
     for (const auto& state : observations_->live()) {
         std::lock_guard lock(state->mutex);
+        state->sinceFetch = DatabaseChanges::unknown();
         if (state->fetching)
             state->changedElsewhereDuringFetch = true;
         else
@@ -218,6 +247,12 @@ Observation DatabaseWriter::startObservation(std::function<void(Database&)> fetc
     fetchAndDeliver(state, true);
     observationStarted();
     return Observation(state);
+}
+
+const DatabaseChanges& DatabaseChanges::sinceLastFetch()
+{
+    static const DatabaseChanges nothingKnown = unknown();
+    return changesOfThisFetch ? *changesOfThisFetch : nothingKnown;
 }
 
 }  // namespace wendril

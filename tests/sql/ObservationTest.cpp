@@ -1,3 +1,4 @@
+#include "sql/DatabaseChanges.h"
 #include "sql/DatabasePool.h"
 #include "sql/DatabaseQueue.h"
 #include "support/TestDatabase.h"
@@ -115,6 +116,63 @@ TEST_P(ObservationTest, FullTextTablesAndErrorsAreObserved)
         [](const qint64&) { ADD_FAILURE() << "delivered a value of a failing fetch"; },
         [&](const DatabaseError& error) { failure = error.message(); });
     EXPECT_TRUE(failure.contains(QStringLiteral("nowhere")));
+}
+
+TEST_P(ObservationTest, AFetchIsToldTheRowsChangedSinceItsLastRun)
+{
+    std::vector<DatabaseChanges> told;
+    Observation observation = writer_->observe<qint64>(
+        [&](Database& db) {
+            told.push_back(DatabaseChanges::sinceLastFetch());
+            return countOf("task")(db);
+        },
+        [](const qint64&) {});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(told[0].complete) << "nothing is known before the first fetch";
+
+    const auto fetchAfter = [&](const std::function<void(Database&)>& write) {
+        const std::size_t before = told.size();
+        writer_->write(write);
+        EXPECT_TRUE(test::processEventsUntil([&] { return told.size() > before; }));
+        return told.back();
+    };
+    using Kind = ChangedRow::Kind;
+    // A commit the fetch did not read is told with the next one it did.
+    writer_->write([](Database& db) { db.execute(QStringLiteral("INSERT INTO other VALUES (1)")); });
+    DatabaseChanges changes = fetchAfter([](Database& db) { db.execute(QStringLiteral("INSERT INTO task VALUES ('a', 'a')")); });
+    EXPECT_TRUE(changes.complete);
+    EXPECT_EQ(changes.tables, (QSet<QString>{"other", "task"}));
+    EXPECT_EQ(changes.rows, (std::vector<ChangedRow>{{"other", Kind::Inserted, 1}, {"task", Kind::Inserted, 1}}));
+
+    changes = fetchAfter([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO task VALUES ('b', 'b')"));
+        db.execute(QStringLiteral("UPDATE task SET title = 'x' WHERE id = 'a'"));
+        db.execute(QStringLiteral("DELETE FROM task WHERE id = 'b'"));
+    });
+    EXPECT_EQ(changes.rows, (std::vector<ChangedRow>{{"task", Kind::Inserted, 2}, {"task", Kind::Updated, 1},
+                                {"task", Kind::Deleted, 2}}));
+
+    // Past the limit only the tables are told.
+    changes = fetchAfter([](Database& db) {
+        for (std::size_t i = 0; i <= DatabaseChanges::rowLimit; ++i)
+            db.execute(QStringLiteral("INSERT INTO task VALUES (?, 'x')"), {QStringLiteral("many%1").arg(i)});
+    });
+    EXPECT_FALSE(changes.complete);
+    EXPECT_EQ(changes.tables, QSet<QString>{"task"});
+    EXPECT_TRUE(fetchAfter([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 'a'")); })
+                    .complete)
+        << "the next commit is known again";
+
+    EXPECT_FALSE(DatabaseChanges::sinceLastFetch().complete) << "outside a fetch nothing is known";
+
+    if (GetParam()) {
+        // Another connection's commit: nothing is known.
+        auto other = Database::open(folder_.filePath(QStringLiteral("observed.sqlite3")), Database::Mode::ReadWrite);
+        const std::size_t before = told.size();
+        other->execute(QStringLiteral("INSERT INTO task VALUES ('c', 'c')"));
+        ASSERT_TRUE(test::processEventsUntil([&] { return told.size() > before; }));
+        EXPECT_FALSE(told.back().complete);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ObservationTest, ::testing::Values(false, true),

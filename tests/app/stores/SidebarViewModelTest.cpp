@@ -151,5 +151,65 @@ TEST(SidebarViewModel, AFailedFetchKeepsTheBadges)
     EXPECT_EQ(log.matching(QStringLiteral("SidebarVM observation error: ")).size(), 1);
 }
 
+// After a task write the model reads again only the counts, and the Inbox
+// count only for the tasks the write can have moved: after every kind of
+// write it shows what a model starting afresh (one full read) shows.
+TEST(SidebarViewModel, AfterEachWriteShowsWhatAFullReadShows)
+{
+    SidebarFixture s;
+    SidebarViewModel model(s.f.db, s.f.clock, s.f.calendarSource());
+    const auto sameAsAFullRead = [&] {
+        const SidebarViewModel fresh(s.f.db, s.f.clock, s.f.calendarSource());
+        return model.folders() == fresh.folders() && model.unassignedProjects() == fresh.unassignedProjects()
+            && model.inboxFolderIds() == fresh.inboxFolderIds() && model.inboxCount() == fresh.inboxCount()
+            && model.todayCount() == fresh.todayCount() && model.trashCount() == fresh.trashCount()
+            && model.projectTaskCounts() == fresh.projectTaskCounts()
+            && model.hiddenProjectIds() == fresh.hiddenProjectIds();
+    };
+    const auto sql = [](const char* text) {
+        return [text](Database& db) { db.executeScript(QString::fromLatin1(text)); };
+    };
+    const std::vector<std::pair<const char*, std::function<void(Database&)>>> writes = {
+        {"today's task completed", sql("UPDATE task SET completed = 1 WHERE id = 'today'")},
+        {"an Inbox task completed", sql("UPDATE task SET completed = 1 WHERE id = 'inbox1'")},
+        {"a stale task edited", sql("UPDATE task SET updated_at = '2026-03-10 08:00:00.000' WHERE id = 'staleInbox'")},
+        {"a task filed under a project",
+            sql("UPDATE task SET parentable_id = 'quietApp', parentable_type = 'Project' WHERE id = 'inbox2'")},
+        {"activity of a stale task", sql("UPDATE task SET updated_at = NULL WHERE id = 'staleInbox';"
+                                         "INSERT INTO activity_log (id, task_id, action, timestamp) VALUES "
+                                         "('a1', 'staleInbox', 'updated', '2026-03-10 08:30:00.000')")},
+        {"a task trashed", sql("UPDATE task SET trashed_at = '2026-03-10 09:00:00.000' WHERE id = 'appTask'")},
+        {"a project renamed and one finished",
+            sql("UPDATE project SET name = 'Renamed' WHERE id = 'loose';"
+                "UPDATE project SET completed = 1 WHERE id = 'work1'")},
+        {"a pillar added", sql("INSERT INTO folder (id, name, created_at, sort_index) VALUES "
+                               "('later', 'Later', '2026-03-10 09:00:00.000', 5)")},
+        {"a task deleted", sql("DELETE FROM task WHERE id = 'inbox2'")},
+    };
+    for (const auto& [name, write] : writes) {
+        s.f.clock.set(s.f.clock.now().addSecs(60));
+        s.f.db.dbWriter().write(write);
+        EXPECT_TRUE(test::processEventsUntil(sameAsAFullRead)) << name;
+    }
+}
+
+// What a task write leaves unread must be all the fetch reads besides the
+// task rows and their activity.
+TEST(SidebarViewModel, TheFetchReadsOnlyTheTablesItsPartialReadKnows)
+{
+    SidebarFixture s;
+    QSet<QString> read = s.f.db.dbWriter().read([&](Database& db) {
+        db.startReadTracking();
+        SidebarViewModel::fetch(db, s.f.clock.now(), s.f.calendar);
+        return db.stopReadTracking();
+    });
+    // Besides the schema and the id lists, which no write changes.
+    read.removeIf([](const QString& table) {
+        return table.startsWith(QLatin1String("sqlite_")) || table.startsWith(QLatin1String("pragma_"))
+            || table == QLatin1String("json_each");
+    });
+    EXPECT_EQ(read, (QSet<QString>{"folder", "project", "task", "follow_up", "activity_log"}));
+}
+
 }  // namespace
 }  // namespace wendril::stores

@@ -340,14 +340,7 @@ void GoalReviewSheet::buildFocus(QVBoxLayout* column)
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* plus = new design::SymbolView(QStringLiteral("plus"), 12,
-        isAddingGoal_ ? role(context_, &ThemePalette::textTertiary) : role(context_, &ThemePalette::accentPrimary), line);
-    auto* plusBox = new QWidget(line);
-    plusBox->setFixedWidth(20);
-    auto* plusLayout = new QHBoxLayout(plusBox);
-    plusLayout->setContentsMargins(0, 0, 0, 0);
-    plusLayout->addWidget(plus, 0, Qt::AlignCenter);
-    row->addWidget(plusBox);
+    row->addWidget(addGoalMark(context_, isAddingGoal_, line));
     if (isAddingGoal_) {
         QLineEdit* field = plainField(context_, GoalTitleHint::fieldPlaceholder, DSFont::baseRegular(), line);
         field->setAccessibleName(QStringLiteral("New goal"));

@@ -1,7 +1,9 @@
 #include "goalviews/GoalsKit.h"
 
+#include "design/Controls.h"
 #include "design/Tooltip.h"
 
+#include <QHBoxLayout>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -94,6 +96,18 @@ QLineEdit* plainField(DesignContext& context, const QString& placeholder, const 
     recolour();
     QObject::connect(&context, &DesignContext::appearanceChanged, field, recolour);
     return field;
+}
+
+QWidget* addGoalMark(DesignContext& context, bool typing, QWidget* parent)
+{
+    auto* plus = new design::SymbolView(QStringLiteral("plus"), 12,
+        typing ? role(context, &ThemePalette::textTertiary) : role(context, &ThemePalette::accentPrimary));
+    auto* box = new QWidget(parent);
+    box->setFixedWidth(20);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(plus, 0, Qt::AlignCenter);
+    return box;
 }
 
 }  // namespace wendril::goals

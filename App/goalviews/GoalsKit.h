@@ -59,4 +59,8 @@ void tip(QWidget* control, const QString& label);
 QLineEdit* plainField(design::DesignContext& context, const QString& placeholder, const QFont& font,
     QWidget* parent = nullptr);
 
+// The "+" at the head of an add-a-goal line, centred in a 20-point column;
+// dimmed while the line is being typed into.
+QWidget* addGoalMark(design::DesignContext& context, bool typing, QWidget* parent);
+
 }  // namespace wendril::goals

@@ -2,7 +2,9 @@
 
 #include "design/DesignContext.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -202,6 +204,164 @@ QWidget* crossfade(QWidget* host, const QRect& area, const QPixmap& before, Desi
     QObject::connect(animation, &QVariantAnimation::finished, picture, &QObject::deleteLater);
     animation->start();
     return picture;
+}
+
+ShiftFadeEffect::ShiftFadeEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+void ShiftFadeEffect::setOffset(QPointF offset)
+{
+    if (offset_ == offset)
+        return;
+    offset_ = offset;
+    update();
+}
+
+void ShiftFadeEffect::setOpacity(double opacity)
+{
+    if (opacity_ == opacity)
+        return;
+    opacity_ = opacity;
+    update();
+}
+
+void ShiftFadeEffect::draw(QPainter* painter)
+{
+    QPoint at;
+    const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::NoPad);
+    if (picture.isNull())
+        return;
+    // The paint system's clip still holds: what moves past the widget's
+    // edge is cut there.
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    painter->setOpacity(painter->opacity() * opacity_);
+    painter->drawPixmap(QPointF(at) + offset_ * picture.devicePixelRatio(), picture);
+    painter->restore();
+}
+
+SlidingColumn::SlidingColumn(DesignContext& context, AnimationToken token, bool fadesWhenReduced, QWidget* parent)
+    : QWidget(parent), context_(context), token_(token), fadesWhenReduced_(fadesWhenReduced),
+      slide_(new QVariantAnimation(this)), fade_(new QVariantAnimation(this))
+{
+    for (QVariantAnimation* animation : {slide_, fade_})
+        animation->setEasingCurve(QEasingCurve(token.curve));
+    // A stopped animation reports a value when its ends are set anew.
+    connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (slide_->state() != QAbstractAnimation::Running)
+            return;
+        openness_ = value.toDouble();
+        place();
+    });
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        if (fade_->state() == QAbstractAnimation::Running)
+            applyOpacity(value.toDouble());
+    });
+    connect(slide_, &QVariantAnimation::finished, this, &SlidingColumn::settle);
+    connect(fade_, &QVariantAnimation::finished, this, &SlidingColumn::settle);
+    setFixedWidth(0);
+}
+
+void SlidingColumn::setContent(QWidget* content)
+{
+    content_ = content;
+    content->setParent(this);
+    content->installEventFilter(this);
+    place();
+}
+
+bool SlidingColumn::isMoving() const
+{
+    return slide_->state() == QAbstractAnimation::Running || fade_->state() == QAbstractAnimation::Running;
+}
+
+void SlidingColumn::setOpen(bool open, bool animated)
+{
+    if (open == open_ && (animated || !isMoving()))
+        return;
+    open_ = open;
+    const double target = open ? 1 : 0;
+    const bool wasShut = openness_ == 0;
+    slide_->stop();
+    fade_->stop();
+    const int length = context_.duration(token_.milliseconds);
+    if (!animated || !content_ || (length <= 0 && !fadesWhenReduced_)) {
+        openness_ = target;
+        applyOpacity(1);
+        place();
+        settle();
+        return;
+    }
+    if (length > 0) {
+        applyOpacity(1);
+        slide_->setStartValue(openness_);
+        slide_->setEndValue(target);
+        slide_->setDuration(length);
+        slide_->start();
+        return;
+    }
+    // Reduced: in place at full width, fading.
+    const double from = open && wasShut ? 0 : opacity_;
+    openness_ = 1;
+    applyOpacity(from);
+    place();
+    fade_->setStartValue(from);
+    fade_->setEndValue(target);
+    fade_->setDuration(token_.milliseconds);
+    fade_->start();
+}
+
+void SlidingColumn::settle()
+{
+    if (isMoving())
+        return;
+    applyOpacity(1);
+    if (open_)
+        return;
+    openness_ = 0;
+    place();
+    Q_EMIT closed();
+}
+
+void SlidingColumn::place()
+{
+    const int full = content_ ? content_->width() : 0;
+    const int shown = int(std::lround(openness_ * full));
+    setFixedWidth(shown);
+    if (content_)
+        content_->setGeometry(shown - full, 0, full, height());
+}
+
+void SlidingColumn::applyOpacity(double opacity)
+{
+    opacity_ = opacity;
+    if (!content_)
+        return;
+    // Only our own effect: the content may fade by itself too.
+    auto* effect = qobject_cast<ShiftFadeEffect*>(content_->graphicsEffect());
+    if (opacity >= 1) {
+        if (effect)
+            content_->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new ShiftFadeEffect(content_);
+        content_->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+void SlidingColumn::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+bool SlidingColumn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == content_ && event->type() == QEvent::Resize
+        && static_cast<QResizeEvent*>(event)->oldSize().width() != content_->width())
+        place();
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace wendril::design::Motion

@@ -8,16 +8,17 @@
 #include "design/DesignTokens.h"
 
 #include <QEasingCurve>
+#include <QGraphicsEffect>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QVariant>
+#include <QWidget>
 
 #include <functional>
 
 class QVariantAnimation;
-class QWidget;
 
 namespace wendril::design {
 
@@ -81,6 +82,77 @@ private:
 // faded.
 QWidget* crossfade(QWidget* host, const QRect& area, const QPixmap& before, DesignContext& context,
     AnimationToken token);
+
+
+// Draws its widget moved by an offset and at an opacity: a slide and a fade
+// in one effect. Set it only while the widget moves; at rest it costs an
+// off-screen pass for nothing.
+class ShiftFadeEffect : public QGraphicsEffect {
+    Q_OBJECT
+
+public:
+    explicit ShiftFadeEffect(QObject* parent = nullptr);
+    void setOffset(QPointF offset);
+    QPointF offset() const { return offset_; }
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    QPointF offset_;
+    double opacity_ = 1;
+};
+
+// A column whose width glides between nothing and its content's width,
+// the content pinned to the column's trailing edge: opening, the content
+// comes in from the column's leading edge and the columns beside it make
+// room as it goes. Closing, `closed()` is emitted once it is shut. With
+// motion reduced it opens and shuts at once or, with `fadesWhenReduced`,
+// at full width fading over the same length (a fade is what reduce
+// motion keeps).
+class SlidingColumn : public QWidget {
+    Q_OBJECT
+
+public:
+    SlidingColumn(DesignContext& context, AnimationToken token, bool fadesWhenReduced, QWidget* parent = nullptr);
+
+    // The content (shown by the caller); its own width is the open
+    // column's width.
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+    // Opens or shuts from wherever the column stands; not `animated`, at once.
+    void setOpen(bool open, bool animated = true);
+    bool isOpen() const { return open_; }
+    // 0 shut, 1 open; between while moving.
+    double openness() const { return openness_; }
+    // The content's opacity (below 1 only while it fades).
+    double contentOpacity() const { return opacity_; }
+    bool isMoving() const;
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+    void applyOpacity(double opacity);
+    void settle();
+
+    DesignContext& context_;
+    AnimationToken token_;
+    bool fadesWhenReduced_;
+    QPointer<QWidget> content_;
+    QVariantAnimation* slide_;
+    QVariantAnimation* fade_;
+    bool open_ = false;
+    double openness_ = 0;
+    double opacity_ = 1;
+};
 
 }  // namespace Motion
 

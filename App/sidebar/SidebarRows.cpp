@@ -37,6 +37,32 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
+// The collapse chevron: "chevron.right" turned about its centre by the
+// row's angle, so the turn can be shown between its two ends.
+class ChevronButton : public SymbolButton {
+public:
+    ChevronButton(ColorFn color, std::function<double()> angle, QWidget* parent)
+        : SymbolButton(QStringLiteral("chevron.right"), 10, color, parent), color_(std::move(color)), angle_(std::move(angle))
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.rotate(angle_());
+        painter.translate(-centre);
+        Symbols::paint(painter, rect(), symbol(), color_(), 10);
+    }
+
+private:
+    ColorFn color_;
+    std::function<double()> angle_;
+};
+
 }  // namespace
 
 bool DropHandlers::accepts(const QMimeData* data) const
@@ -360,8 +386,9 @@ PillarFolderRow::PillarFolderRow(DesignContext& context, Options options, QWidge
             options_.onRename();
     });
 
-    chevron_ = new SymbolButton(options_.isCollapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"), 10,
-        [this] { return withAlpha(context_.color(context_.palette().textTertiary), chevronOpacity_); }, this);
+    chevron_ = new ChevronButton(
+        [this] { return withAlpha(context_.color(context_.palette().textTertiary), chevronOpacity_); },
+        [this] { return chevronAngle_; }, this);
     chevron_->setObjectName(QStringLiteral("collapse"));
     chevron_->setFixedSize(20, 20);
     chevron_->setAccessibleName((options_.isCollapsed ? QStringLiteral("Expand ") : QStringLiteral("Collapse "))
@@ -375,6 +402,14 @@ PillarFolderRow::PillarFolderRow(DesignContext& context, Options options, QWidge
         chevronOpacity_ = value;
         chevron_->update();
     });
+    // A quarter turn clockwise while expanded.
+    const double turned = options_.isCollapsed ? 0 : 90;
+    chevronAngle_ = options_.chevronTurnsFrom.value_or(turned);
+    chevronTurn_ = new Motion::Glide(this, context_, chevronAngle_, DSAnimation::normalAnimation, [this](double angle) {
+        chevronAngle_ = angle;
+        chevron_->update();
+    });
+    chevronTurn_->to(turned);
 
     addProject_ = new SymbolButton(QStringLiteral("plus"), 12,
         [this] { return withAlpha(context_.color(context_.palette().textTertiary), addProjectOpacity_); }, this);
@@ -416,6 +451,11 @@ PillarFolderRow::PillarFolderRow(DesignContext& context, Options options, QWidge
         addAccessibilityAction(this, QAccessible::Button, QStringLiteral("Move down"), [this] { options_.onMove(1); });
     }
     layoutChildren();
+}
+
+bool PillarFolderRow::isChevronTurning() const
+{
+    return chevronTurn_->isRunning();
 }
 
 QSize PillarFolderRow::sizeHint() const

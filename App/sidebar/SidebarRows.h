@@ -159,6 +159,9 @@ public:
         QString renameText;
         std::optional<QString> renameRefusal;
         std::optional<QString> deleteRefusal;
+        // The chevron's angle to turn from (0 pointing right, 90 down): the
+        // row built after a collapse turns from where the old one stood.
+        std::optional<double> chevronTurnsFrom;
         std::function<void()> onSelect;
         std::function<void()> onToggleCollapse;
         std::function<void()> onRename;
@@ -179,6 +182,10 @@ public:
     design::SymbolButton* collapseButton() const { return chevron_; }
     design::SymbolButton* addProjectButton() const { return addProject_; }
     double chevronOpacity() const { return chevronOpacity_; }
+    // 90 while expanded (pointing down), 0 while collapsed; between while
+    // turning.
+    double chevronAngle() const { return chevronAngle_; }
+    bool isChevronTurning() const;
     // The add-project button fades in under the pointer and out after it.
     double addProjectOpacity() const { return addProjectOpacity_; }
     // Builds the context menu as shown (Rename, a divider, Delete).
@@ -202,8 +209,10 @@ private:
     design::SymbolButton* chevron_;
     design::SymbolButton* addProject_;
     double chevronOpacity_ = 0;
+    double chevronAngle_ = 0;
     double addProjectOpacity_ = 0;
     design::Motion::Glide* chevronFade_;
+    design::Motion::Glide* chevronTurn_;
     design::Motion::Glide* addProjectFade_;
 };
 

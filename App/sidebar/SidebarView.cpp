@@ -501,6 +501,8 @@ void SidebarView::buildPillar(QVBoxLayout* column, const Folder& folder, bool fi
     options.isCollapsed = state_.collapsedFolderIDs().contains(folder.id);
     options.isRenaming = renamingFolderId_ == folder.id;
     options.renameText = renameText_;
+    if (chevronAngles_.contains(folder.id))
+        options.chevronTurnsFrom = chevronAngles_.value(folder.id);
     if (const auto refusal = policy.renameFolderRefusal(folder, std::nullopt))
         options.renameRefusal = refusal->reason();
     if (const auto refusal = policy.deleteFolderRefusal(folder))
@@ -586,6 +588,15 @@ void SidebarView::rebuild()
     if (content_ && pillarIds != shownPillarIds_ && context_.duration(DSAnimation::normalAnimation.milliseconds) > 0)
         before = scroll_->viewport()->grab();
     shownPillarIds_ = pillarIds;
+    // A toggled pillar's chevron turns from where it stood, also when it
+    // is toggled again mid-turn.
+    chevronAngles_.clear();
+    if (content_)
+        for (const PillarFolderRow* row : content_->findChildren<PillarFolderRow*>()) {
+            const QString& id = row->options().folder.id;
+            if (row->isChevronTurning() || collapseMotion_ == id)
+                chevronAngles_.insert(id, row->chevronAngle());
+        }
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("sidebarList"));
     content->setAutoFillBackground(false);

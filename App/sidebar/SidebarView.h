@@ -14,6 +14,7 @@
 #include "viewlogic/SidebarPage.h"
 #include "writes/TaskMoves.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -144,6 +145,8 @@ private:
     std::vector<QString> shownPillarIds_;
     // The pillar whose projects open or close with the next rebuild.
     std::optional<QString> collapseMotion_;
+    // Where each turning chevron stood when its row was built again.
+    QHash<QString, double> chevronAngles_;
 };
 
 }  // namespace sidebar

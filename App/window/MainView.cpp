@@ -7,6 +7,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Motion.h"
 #include "design/Tooltip.h"
 #include "goalviews/GoalReviewSheet.h"
 #include "goalviews/WeeklyReviewSheet.h"
@@ -132,6 +133,18 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     columns_->setSpacing(0);
     root->addLayout(columns_, 1);
 
+    // The sidebar comes in from the leading edge (a fade while motion is
+    // reduced) and goes once it has slid out.
+    sidebarColumn_ = new Motion::SlidingColumn(context_, DSAnimation::panelAnimation, true, this);
+    sidebarColumn_->setObjectName(QStringLiteral("sidebarColumn"));
+    columns_->addWidget(sidebarColumn_);
+    connect(sidebarColumn_, &Motion::SlidingColumn::closed, this, [this] {
+        if (!state_.isSidebarVisible() && sidebar_) {
+            delete sidebar_;
+            sidebar_ = nullptr;
+        }
+    });
+
     pageColumn_ = new QWidget(this);
     pageColumn_->setObjectName(QStringLiteral("pageColumn"));
     pageColumn_->setMinimumWidth(int(PanelLayout::minimumPageWidth));
@@ -144,8 +157,13 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     router_ = new ContentRouter(state_, context_, pageColumn_);
     pageLayout_->addWidget(router_, 1);
     columns_->addWidget(pageColumn_, 1);
-    panel_ = new PanelCard(state_, context_, std::nullopt, this);
-    columns_->addWidget(panel_);
+    // The panel's column opens and shuts with the row (the card fades in
+    // it); nothing moves while motion is reduced.
+    panelColumn_ = new Motion::SlidingColumn(context_, DSAnimation::normalAnimation, false, this);
+    panelColumn_->setObjectName(QStringLiteral("panelColumn"));
+    panel_ = new PanelCard(state_, context_, std::nullopt, panelColumn_);
+    panelColumn_->setContent(panel_);
+    columns_->addWidget(panelColumn_);
     plannerPanel_ = new PanelCard(state_, context_, PanelLayout::plannerPanelWidth, this);
     plannerPanel_->hide();
 
@@ -224,17 +242,24 @@ int MainView::toolbarInset() const
     return state_.isSidebarVisible() ? 0 : toolbarInsetWithoutSidebar;
 }
 
+bool MainView::movesColumns() const
+{
+    return shownOnce_ && isVisible();
+}
+
 void MainView::updateColumns()
 {
-    if (state_.isSidebarVisible() && !sidebar_) {
-        sidebar_ = new sidebar::SidebarView(state_, context_, this);
-        connect(sidebar_, &sidebar::SidebarView::searchRequested, this, [this] { state_.setCommandBarOpen(true); });
-        connect(sidebar_, &sidebar::SidebarView::settingsRequested, this, [this] { options_.openSettings(QString()); });
-        columns_->insertWidget(0, sidebar_);
-        sidebar_->show();
-    } else if (!state_.isSidebarVisible() && sidebar_) {
-        delete sidebar_;
-        sidebar_ = nullptr;
+    if (state_.isSidebarVisible()) {
+        if (!sidebar_) {
+            sidebar_ = new sidebar::SidebarView(state_, context_, sidebarColumn_);
+            connect(sidebar_, &sidebar::SidebarView::searchRequested, this, [this] { state_.setCommandBarOpen(true); });
+            connect(sidebar_, &sidebar::SidebarView::settingsRequested, this, [this] { options_.openSettings(QString()); });
+            sidebarColumn_->setContent(sidebar_);
+            sidebar_->show();
+        }
+        sidebarColumn_->setOpen(true, movesColumns());
+    } else if (sidebar_) {
+        sidebarColumn_->setOpen(false, movesColumns());
     }
     const SidebarSelection& selection = state_.sidebarSelection();
     const bool dayPage = selection.isPage(SidebarPage::Today) || selection.isPage(SidebarPage::Planner);
@@ -260,14 +285,22 @@ void MainView::updatePanel()
         panel_->show(*content, selectedCount);
         panel_->fitTo(width());
         panel_->setShown(true);
+        panelColumn_->setOpen(true, movesColumns());
     } else {
         panel_->setShown(false, !planner);
+        panelColumn_->setOpen(false, movesColumns());
     }
+    QWidget* plannerPage = router_->page();
+    const bool inPlannerPage = plannerPage && plannerPanel_->parentWidget() == plannerPage;
     if (content && planner) {
         plannerPanel_->show(*content, selectedCount);
         plannerPanel_->fitTo(width());
-        router_->setPlannerPanel(plannerPanel_);
+        if (!inPlannerPage)
+            router_->setPlannerPanel(plannerPanel_);
         plannerPanel_->setShown(true);
+    } else if (planner && inPlannerPage && plannerPanel_->isVisible()) {
+        // It slides out of its page and stays there hidden.
+        plannerPanel_->setShown(false);
     } else {
         router_->setPlannerPanel(nullptr);
         plannerPanel_->setParent(this);
@@ -402,6 +435,7 @@ void MainView::showEvent(QShowEvent* event)
     keys_->start();
     updateColumns();
     QWidget::showEvent(event);
+    shownOnce_ = true;
 }
 
 void MainView::hideEvent(QHideEvent* event)

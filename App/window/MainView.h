@@ -25,6 +25,9 @@ class AppState;
 
 namespace design {
 class DesignContext;
+namespace Motion {
+class SlidingColumn;
+}
 class PastItsDayBanner;
 class SyncErrorBanner;
 class SyncQuarantineNotice;
@@ -70,7 +73,11 @@ public:
     bool isSystemBannerShowing() const;
     bool isPastItsDayBannerVisible() const;
 
+    // The sidebar, also while it slides out.
     sidebar::SidebarView* sidebarView() const { return sidebar_; }
+    // The columns that slide open and shut: the sidebar's and the panel's.
+    design::Motion::SlidingColumn* sidebarColumn() const { return sidebarColumn_; }
+    design::Motion::SlidingColumn* panelColumn() const { return panelColumn_; }
     sidebar::ToolbarView* toolbar() const { return toolbar_; }
     ContentRouter* router() const { return router_; }
     PanelCard* panelCard() const { return panel_; }
@@ -106,6 +113,7 @@ private:
     void updateReviewSheets();
     void openPastItsDay();
     void updateCommandBar();
+    bool movesColumns() const;
 
     AppState& state_;
     design::DesignContext& context_;
@@ -121,6 +129,8 @@ private:
     design::WhatsNewBanner* whatsNew_;
     design::PastItsDayBanner* pastItsDay_;
     QHBoxLayout* columns_;
+    design::Motion::SlidingColumn* sidebarColumn_;
+    design::Motion::SlidingColumn* panelColumn_;
     sidebar::SidebarView* sidebar_ = nullptr;
     QWidget* pageColumn_;
     QVBoxLayout* pageLayout_;
@@ -137,6 +147,8 @@ private:
     std::unique_ptr<StorageMirror> mirror_;
     std::unique_ptr<WindowKeys> keys_;
     bool copiedIn_ = false;
+    // Columns move only once the window has been shown with its choices.
+    bool shownOnce_ = false;
 };
 
 }  // namespace window

@@ -111,9 +111,19 @@ PanelCard::PanelCard(AppState& state, DesignContext& context, std::optional<doub
 
 void PanelCard::applyOpacity(double opacity)
 {
-    // The effect draws the card off screen: only while it fades.
+    // The effect draws the card off screen: only while it fades. The
+    // planner's card also comes in from the page's trailing edge as it
+    // fades in, and goes back there.
     if (opacity >= 1) {
         setGraphicsEffect(nullptr);
+    } else if (fixedWidth_) {
+        auto* effect = qobject_cast<Motion::ShiftFadeEffect*>(graphicsEffect());
+        if (!effect) {
+            effect = new Motion::ShiftFadeEffect(this);
+            setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
+        effect->setOffset(QPointF((1 - opacity) * width(), 0));
     } else {
         auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
         if (!effect) {
@@ -146,6 +156,12 @@ void PanelCard::setShown(bool shown, bool animated)
 double PanelCard::opacity() const
 {
     return fade_->value();
+}
+
+double PanelCard::slideOffset() const
+{
+    const auto* effect = qobject_cast<const Motion::ShiftFadeEffect*>(graphicsEffect());
+    return effect ? effect->offset().x() : 0;
 }
 
 void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)

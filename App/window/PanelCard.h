@@ -81,11 +81,15 @@ public:
     // fades in over the old one.
     void show(const PanelVisibility::Content& content, int selectedCount);
     // The card comes and goes with a fade (at once while motion is reduced,
-    // or when not `animated`); hidden until first shown.
+    // or when not `animated`); the planner's card also slides in from the
+    // trailing edge and out to it. Hidden until first shown.
     void setShown(bool shown, bool animated = true);
     bool isShown() const { return shown_; }
     // 1 at rest; between 0 and 1 while fading.
     double opacity() const;
+    // How far the card is drawn from its place towards the trailing edge
+    // (the planner's card while it slides); 0 at rest.
+    double slideOffset() const;
     const std::optional<PanelVisibility::Content>& content() const { return content_; }
     QString identity() const { return identity_; }
     QWidget* contentView() const { return view_; }

@@ -357,6 +357,41 @@ TEST_F(SidebarViewTest, CollapsingAndNewPillarsGlideUnlessMotionIsReduced)
     EXPECT_FALSE(sidebar->findChild<QWidget*>("crossfade"));
 }
 
+TEST_F(SidebarViewTest, ThePillarChevronTurnsAQuarterAndTurnsBackWhenToggledMidTurn)
+{
+    design.reduceMotion = false;
+    makeSidebar();
+    const Folder work = state->sidebarVM().folders().front();
+    auto row = [&] { return sidebar->pillarRow(work.id); };
+    EXPECT_EQ(row()->chevronAngle(), 90) << "expanded points down";
+
+    // Collapsing turns it towards pointing right, through the angles between.
+    row()->collapseButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return row()->isChevronTurning() && row()->chevronAngle() < 85; }, 2000));
+    ASSERT_GT(row()->chevronAngle(), 0);
+
+    // Expanded again mid-turn: the new row turns back from where it stood.
+    const PillarFolderRow* turning = row();
+    row()->collapseButton()->click();
+    ASSERT_TRUE(processEventsUntil([&] { return row() != turning; }, 2000));
+    EXPECT_GT(row()->chevronAngle(), 0);
+    EXPECT_LT(row()->chevronAngle(), 90);
+    ASSERT_TRUE(processEventsUntil([&] { return !row()->isChevronTurning(); }, 2000));
+    EXPECT_EQ(row()->chevronAngle(), 90);
+    EXPECT_FALSE(state->collapsedFolderIDs().contains(work.id));
+    EXPECT_EQ(row()->collapseButton()->accessibleName(), "Collapse " + work.name);
+
+    // Reduced: the chevron stands at its end at once.
+    design.reduceMotion = true;
+    row()->collapseButton()->click();
+    settle();
+    EXPECT_FALSE(row()->isChevronTurning());
+    EXPECT_EQ(row()->chevronAngle(), 0);
+    row()->collapseButton()->click();
+    settle();
+    EXPECT_EQ(row()->chevronAngle(), 90);
+}
+
 TEST_F(SidebarViewTest, TheAddProjectButtonFadesInAndOutWithThePointer)
 {
     design.reduceMotion = false;

@@ -7,6 +7,7 @@
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
 #include "chrome/Banners.h"
+#include "design/Motion.h"
 #include "sidebar/SidebarRows.h"
 #include "sidebar/SidebarView.h"
 #include "sidebar/ToolbarView.h"
@@ -170,6 +171,136 @@ TEST_F(MainWindow, ThePanelFadesInAndOutAndANewPanelFadesOverTheOld)
     EXPECT_FALSE(card->findChild<QWidget*>("crossfade"));
     state->deselectTask();
     EXPECT_FALSE(card->isVisible());
+}
+
+TEST_F(MainWindow, TheSidebarSlidesInFromTheLeadingEdgeOrFadesWithMotionReduced)
+{
+    design.reduceMotion = false;
+    auto view = makeView();
+    design::test::spin(30);
+    design::Motion::SlidingColumn* column = view->sidebarColumn();
+    ASSERT_EQ(column->width(), 240) << "a launch shows it in place";
+    EXPECT_FALSE(column->isMoving());
+
+    // Hidden: it slides out towards the leading edge and goes once out.
+    state->setSidebarVisible(false);
+    EXPECT_TRUE(view->sidebarView()) << "still there while it slides out";
+    ASSERT_TRUE(processEventsUntil([&] { return column->width() > 0 && column->width() < 220; }, 2000));
+    const sidebar::SidebarView* sliding = view->sidebarView();
+    EXPECT_EQ(sliding->x(), column->width() - 240) << "pinned to the column's trailing edge";
+    // Shown again mid-slide: the same sidebar slides back from there.
+    state->setSidebarVisible(true);
+    EXPECT_EQ(view->sidebarView(), sliding);
+    EXPECT_GT(column->width(), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }, 2000));
+    EXPECT_EQ(column->width(), 240);
+    EXPECT_EQ(view->sidebarView()->x(), 0);
+    state->setSidebarVisible(false);
+    ASSERT_TRUE(processEventsUntil([&] { return !view->sidebarView(); }, 2000));
+    EXPECT_EQ(column->width(), 0);
+
+    // Reduced: in place at full width, fading; hidden mid-fade, it fades
+    // out from where it stood.
+    design.reduceMotion = true;
+    state->setSidebarVisible(true);
+    ASSERT_TRUE(view->sidebarView());
+    EXPECT_EQ(column->width(), 240);
+    EXPECT_LT(column->contentOpacity(), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return column->contentOpacity() > 0.2; }, 2000));
+    state->setSidebarVisible(false);
+    EXPECT_GT(column->contentOpacity(), 0.1);
+    EXPECT_EQ(column->width(), 240) << "no slide";
+    ASSERT_TRUE(processEventsUntil([&] { return !view->sidebarView(); }, 2000));
+    EXPECT_EQ(column->width(), 0);
+    state->setSidebarVisible(true);
+    ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }, 2000));
+    EXPECT_EQ(column->contentOpacity(), 1);
+    EXPECT_FALSE(view->sidebarView()->graphicsEffect()) << "drawn directly once in place";
+    EXPECT_EQ(view->toolbarInset(), 0);
+}
+
+TEST_F(MainWindow, ThePanelColumnOpensAndShutsWithTheRowUnlessMotionIsReduced)
+{
+    design.reduceMotion = false;
+    insertTasks({"t-1"});
+    auto view = makeView(1280);
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    design::test::spin(30);
+    design::Motion::SlidingColumn* column = view->panelColumn();
+    PanelCard* card = view->panelCard();
+    EXPECT_EQ(column->width(), 0);
+
+    // The page column makes room as the panel's column opens.
+    state->selectTask(QStringLiteral("t-1"));
+    ASSERT_TRUE(processEventsUntil([&] { return column->width() > 20 && column->width() < 500; }, 2000));
+    EXPECT_EQ(card->width(), 520) << "the card keeps its width, pinned to the trailing edge";
+    // Deselected mid-way: it shuts from there.
+    state->deselectTask();
+    EXPECT_GT(column->width(), 0);
+    ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving() && !card->isVisible(); }, 2000));
+    EXPECT_EQ(column->width(), 0);
+
+    state->selectTask(QStringLiteral("t-1"));
+    ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }, 2000));
+    EXPECT_EQ(column->width(), 520);
+    EXPECT_EQ(card->x(), 0);
+    // The planner shows the card in its page; the row's third column shuts.
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Planner));
+    EXPECT_TRUE(column->isMoving());
+    ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }, 2000));
+    EXPECT_EQ(column->width(), 0);
+
+    // Reduced: the row does not move.
+    design.reduceMotion = true;
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    EXPECT_FALSE(column->isMoving());
+    EXPECT_EQ(column->width(), 520);
+    state->deselectTask();
+    EXPECT_FALSE(column->isMoving());
+    EXPECT_EQ(column->width(), 0);
+}
+
+TEST_F(MainWindow, ThePlannersPanelSlidesInFromTheTrailingEdgeAndBackOut)
+{
+    design.reduceMotion = false;
+    insertTasks({"t-1"});
+    auto view = makeView(1280);
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Planner));
+    design::test::spin(30);
+    state->selectTask(QStringLiteral("t-1"));
+    auto* planner = view->router()->page()->findChild<PanelCard*>();
+    ASSERT_TRUE(planner);
+    EXPECT_TRUE(planner->isVisible());
+    EXPECT_GT(planner->slideOffset(), 100) << "it starts out at the trailing edge";
+    ASSERT_TRUE(processEventsUntil([&] { return planner->opacity() > 0.3 && planner->opacity() < 0.9; }, 2000));
+    EXPECT_NEAR(planner->slideOffset(), (1 - planner->opacity()) * 360, 1);
+
+    // Deselected mid-way: it goes back out from there and stays hidden in
+    // its page.
+    state->deselectTask();
+    EXPECT_GT(planner->opacity(), 0.2);
+    EXPECT_TRUE(planner->isVisible());
+    ASSERT_TRUE(processEventsUntil([&] { return !planner->isVisible(); }, 2000));
+
+    state->selectTask(QStringLiteral("t-1"));
+    EXPECT_EQ(view->router()->page()->findChild<PanelCard*>(), planner);
+    ASSERT_TRUE(processEventsUntil([&] { return planner->opacity() == 1; }, 2000));
+    EXPECT_EQ(planner->slideOffset(), 0);
+    EXPECT_FALSE(planner->graphicsEffect());
+    EXPECT_EQ(planner->width(), 360);
+
+    // Reduced: at once both ways.
+    design.reduceMotion = true;
+    state->deselectTask();
+    EXPECT_FALSE(planner->isVisible());
+    state->selectTask(QStringLiteral("t-1"));
+    EXPECT_TRUE(planner->isVisible());
+    EXPECT_EQ(planner->opacity(), 1);
+    EXPECT_EQ(planner->slideOffset(), 0);
+    // Leaving the planner takes the card with its page.
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    EXPECT_FALSE(planner->isVisible());
+    EXPECT_TRUE(view->isPanelShown());
 }
 
 TEST_F(MainWindow, TabWalksTheSidebarThenTheToolbarAndKeysOpenRows)

@@ -8,10 +8,10 @@
 #include "design/Popover.h"
 #include "design/Shortcuts.h"
 #include "design/Tooltip.h"
+#include "pickers/SharedCalendarView.h"
 #include "planning/TodayHeader.h"
 #include "state/AppState.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -261,21 +261,12 @@ void DayHeaderView::toggleCalendar()
     // A fresh month calendar each time it opens.
     if (calendar_)
         calendar_->deleteLater();
-    auto* month = new QCalendarWidget;
+    pickers::SharedCalendarView::Options options;
+    options.selectedDate = date_;
+    options.keyboardNavEnabled = true;
+    auto* month = new pickers::SharedCalendarView(*state_, context_, options);
     month->setObjectName(QStringLiteral("monthCalendar"));
-    month->setFixedSize(320, 380);
-    month->setGridVisible(false);
-    month->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    month->setFirstDayOfWeek(calendar_zone_.firstWeekday());
-    const QDate shown = date_.toTimeZone(calendar_zone_.timeZone()).date();
-    const QDate active = state_->todayVM().todayAnchor().toTimeZone(calendar_zone_.timeZone()).date();
-    const QDate firstMonth(active.year(), active.month(), 1);
-    month->setMinimumDate(firstMonth.addMonths(-6));
-    month->setMaximumDate(firstMonth.addMonths(61).addDays(-1));
-    month->setSelectedDate(shown);
-    connect(month, &QCalendarWidget::clicked, this, [this](const QDate& day) {
-        pick(QDateTime(day, QTime(0, 0), calendar_zone_.timeZone()));
-    });
+    month->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers) { pick(day); };
     calendar_ = new Popover(context_, month, window());
     calendar_->open(titleElement_, Popover::Edge::Bottom);
 }

@@ -7,6 +7,7 @@
 #include "design/DragPayloads.h"
 #include "design/Motion.h"
 #include "models/TaskMarkers.h"
+#include "rows/RowMarks.h"
 #include "state/AppState.h"
 #include "viewlogic/MarkerFilter.h"
 #include "viewlogic/WaitingList.h"
@@ -23,6 +24,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace wendril::daypage {
 
@@ -154,18 +157,25 @@ QString FirstPageLine::shownTitle() const
     return display.isEmpty() ? task_->title : display;
 }
 
+std::vector<MarkerChip> FirstPageLine::markerChips() const
+{
+    if (!task_)
+        return {};
+    const auto& open = state_.followUpStore().openByTaskId();
+    const auto follow = open.find(task_->id);
+    const std::optional<QString> waitingOn
+        = follow == open.end() ? std::nullopt : std::optional<QString>(follow->second.personName);
+    const bool due = state_.followUpStore().dueEntry(task_->id).has_value();
+    return MarkerChip::chips(TaskMarkers::parse(task_->title), waitingOn, due);
+}
+
 QString FirstPageLine::accessibilityText() const
 {
     const QString label = TodayHeader::lineLabel(number_);
     if (!task_)
         return label + QStringLiteral(", empty");
     QString text = label + QStringLiteral(": ") + shownTitle();
-    const auto& open = state_.followUpStore().openByTaskId();
-    const auto follow = open.find(task_->id);
-    const std::optional<QString> waitingOn
-        = follow == open.end() ? std::nullopt : std::optional<QString>(follow->second.personName);
-    const bool due = state_.followUpStore().dueEntry(task_->id).has_value();
-    for (const MarkerChip& chip : MarkerChip::chips(TaskMarkers::parse(task_->title), waitingOn, due)) {
+    for (const MarkerChip& chip : markerChips()) {
         switch (chip.kind) {
         case MarkerChip::Kind::Waiting: text += QStringLiteral(", waiting on ") + chip.name; break;
         case MarkerChip::Kind::FollowUp:
@@ -336,6 +346,18 @@ void FirstPageLine::mouseReleaseEvent(QMouseEvent* event)
     if (!task_ || !pressAt_ || event->button() != Qt::LeftButton)
         return;
     pressAt_.reset();
+    // A due follow-up's chip offers its answers.
+    for (size_t i = 0; i < chipRects_.size() && i < shownChips_.size(); ++i) {
+        if (shownChips_[i].kind != MarkerChip::Kind::FollowUp || !chipRects_[i].contains(event->position()))
+            continue;
+        if (const std::optional<WaitingEntry> entry = state_.followUpStore().dueEntry(task_->id)) {
+            const WaitingEntry answered = *entry;
+            followUpMenu_ = rows::openFollowUpMenu(this, chipRects_[i], [this, answered](FollowUpRowAction action) {
+                state_.answerFollowUp(action, answered, std::nullopt);
+            });
+            return;
+        }
+    }
     // Ctrl before Shift.
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (modifiers & Qt::ControlModifier)
@@ -432,9 +454,28 @@ void FirstPageLine::paintEvent(QPaintEvent*)
         painter.setFont(font);
         painter.setPen(withOpacity(isDone() ? context_.color(palette.textTertiary) : context_.color(palette.textPrimary),
             contentOpacity_));
-        const QRect titleRect(x, 0, std::max(0, right - x), lineHeight);
-        painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            QFontMetrics(font).elidedText(shownTitle(), Qt::ElideRight, titleRect.width()));
+        // The chips follow the title and keep their room; the title elides.
+        shownChips_ = markerChips();
+        const rows::ChipsLayout chips = rows::layoutChips(shownChips_);
+        const int chipsRoom = shownChips_.empty() ? 0 : int(std::ceil(chips.width)) + 8;
+        const QFontMetrics metrics(font);
+        const int titleRoom = std::max(0, right - x - chipsRoom);
+        const QString title = metrics.elidedText(shownTitle(), Qt::ElideRight, titleRoom);
+        const QRect titleRect(x, 0, titleRoom, lineHeight);
+        painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+        chipRects_.clear();
+        if (!shownChips_.empty()) {
+            const QPointF origin(x + std::min(titleRoom, metrics.horizontalAdvance(title)) + 8, lineHeight / 2.0);
+            painter.save();
+            painter.setOpacity(contentOpacity_);
+            rows::paintChips(painter, origin, shownChips_, context_);
+            painter.restore();
+            for (const QRectF& chip : chips.chips)
+                chipRects_.push_back(chip.translated(origin));
+        }
+    } else {
+        chipRects_.clear();
+        shownChips_.clear();
     }
 
     // The rule: a base hairline, and the stronger accent drawn from the left.

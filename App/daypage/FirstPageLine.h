@@ -9,9 +9,12 @@
 
 #include "models/WendrilTask.h"
 #include "planning/TodayHeaderRows.h"
+#include "viewlogic/MarkerFilter.h"
 
 #include <QDateTime>
+#include <QMenu>
 #include <QPointer>
+#include <QRectF>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -67,6 +70,12 @@ public:
     // else is left.
     QString shownTitle() const;
     QString accessibilityText() const;
+    // The marker chips drawn after the title ("#call", "@Ann", "Waiting · Ann").
+    std::vector<MarkerChip> markerChips() const;
+    // Where the first chips were last drawn (none before a paint).
+    const std::vector<QRectF>& chipRects() const { return chipRects_; }
+    // The due follow-up's answers while their menu is open.
+    QMenu* followUpMenu() const { return followUpMenu_; }
     design::SymbolButton* removeButton() const { return remove_; }
 
     // The display state the animations move; at rest 1, 1, 1, 0, 0.
@@ -96,6 +105,9 @@ protected:
     void dropEvent(QDropEvent*) override;
 
 private:
+    std::vector<QRectF> chipRects_;
+    std::vector<MarkerChip> shownChips_;
+    QPointer<QMenu> followUpMenu_;
     void land();
     void animateField(double& field, QPointer<QVariantAnimation>& running, double to, int milliseconds,
         const QEasingCurve& curve);

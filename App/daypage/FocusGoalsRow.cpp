@@ -158,9 +158,7 @@ FocusGoalsRow::~FocusGoalsRow()
         if (!draft.isEmpty() && draft != edit.original) {
             GoalChange change;
             change.description = draft;
-            const QDateTime now = state_.clock().now();
-            state_.goalStore().perform(QStringLiteral("update"),
-                [&](Database& db) { return GoalWrites::update(db, edit.goalId, change, now); });
+            state_.goalStore().update(edit.goalId, change);
         }
     }
 }
@@ -279,9 +277,7 @@ void FocusGoalsRow::commitRename()
         return;
     GoalChange change;
     change.description = draft;
-    const QDateTime now = state_.clock().now();
-    const GoalStore::Result result = state_.goalStore().perform(
-        QStringLiteral("update"), [&](Database& db) { return GoalWrites::update(db, edit.goalId, change, now); });
+    const GoalStore::Result result = state_.goalStore().update(edit.goalId, change);
     if (const auto* failure = std::get_if<GoalStore::Failure>(&result))
         state_.toastManager().show(failure->reason);
 }
@@ -297,12 +293,7 @@ void FocusGoalsRow::cancelRename()
 
 void FocusGoalsRow::removeFromFocus(const Goal& goal)
 {
-    GoalChange change;
-    change.isFocus = false;
-    const QDateTime now = state_.clock().now();
-    const GoalStore::Result result = state_.goalStore().perform(
-        QStringLiteral("setFocus"), [&](Database& db) { return GoalWrites::update(db, goal.id, change, now); });
-    if (const auto* failure = std::get_if<GoalStore::Failure>(&result))
+    if (const std::optional<GoalStore::Failure> failure = state_.goalStore().setFocus(goal.id, false))
         state_.toastManager().show(failure->reason);
 }
 

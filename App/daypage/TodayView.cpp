@@ -7,11 +7,15 @@
 #include "design/DesignContext.h"
 #include "design/EmptyStateViews.h"
 #include "design/SectionHeaderView.h"
+#include "database/TaskRequests.h"
+#include "integrations/IntegrationManager.h"
 #include "state/AppState.h"
 #include "stores/FollowUpStore.h"
 #include "stores/GoalStore.h"
 #include "stores/PastItsDayStore.h"
+#include "stores/StoreSupport.h"
 #include "stores/TodayViewModel.h"
+#include "sync/SyncEngine.h"
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/FocusGoals.h"
 
@@ -83,8 +87,13 @@ DayPlanPage::DayPlanPage(AppState& state, DesignContext& context, DayChrome chro
     , chrome_(std::move(chrome))
     , options_(std::move(options))
     , arrival_(state.clock().now())
+    , goalsModel_(state.db(), [&state] { return state.calendar(); }, state.clock().now())
 {
     setObjectName(QStringLiteral("DayPlanPage"));
+    goalsModel_.start(state_.todayVM().todayAnchor());
+    connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this,
+        [this] { goalsModel_.start(state_.todayVM().todayAnchor()); });
+    connect(&goalsModel_, &stores::GoalsPanelViewModel::changed, this, &DayPlanPage::refreshGoalsRow);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
@@ -104,6 +113,13 @@ DayPlanPage::DayPlanPage(AppState& state, DesignContext& context, DayChrome chro
     connect(&state_, &AppState::focusGoalArmChanged, this, &DayPlanPage::refreshLines);
     connect(&state_, &AppState::isDayOneChanged, this, &DayPlanPage::refreshLines);
     connect(&state_.goalStore(), &GoalStore::goalsChanged, this, &DayPlanPage::refreshLines);
+    connect(&state_, &AppState::isDayOneChanged, this, &DayPlanPage::refreshDayOne);
+    connect(&state_, &AppState::isAwaitingFirstPullChanged, this, &DayPlanPage::refreshDayOne);
+    connect(&state_, &AppState::dayOneImportChanged, this, &DayPlanPage::countImport);
+    connect(&state_.integrationManager(), &IntegrationManager::sessionsChanged, this, &DayPlanPage::refreshDayOne);
+    connect(&state_.syncEngine(), &SyncEngine::isSyncingChanged, this, &DayPlanPage::refreshDayOne);
+    connect(&state_.syncEngine(), &SyncEngine::lastSyncDateChanged, this, &DayPlanPage::refreshDayOne);
+    countImport();
 }
 
 TodayHeader::Stage DayPlanPage::resolveStage() const
@@ -125,6 +141,7 @@ void DayPlanPage::setData(const DayPageData& data)
         rebuild();
     else {
         refreshLines();
+        refreshDayOne();
         refreshPrompt();
     }
     // Shift-click ranges run over the page's order.
@@ -176,6 +193,7 @@ void DayPlanPage::rebuild()
         auto* promptRow = new QVBoxLayout(promptSlot_);
         promptRow->setContentsMargins(12, 8, 24, 0);
         content->addWidget(promptSlot_);
+        refreshDayOne();
         refreshPrompt();
         content->addStretch(1);
     } else {
@@ -241,13 +259,17 @@ void DayPlanPage::refreshGoalsRow()
         for (int line : lines)
             key << id + QLatin1Char('@') + QString::number(line);
     key << QString::number(hasEmptyLine);
+    const std::map<QString, int>& daysSinceMoved = goalsModel_.daysSinceMovedByGoal();
+    for (const Goal& goal : row)
+        if (daysSinceMoved.count(goal.id))
+            key << goal.id + QLatin1Char('~') + QString::number(daysSinceMoved.at(goal.id));
     if (hero_->goalsRow() && key == goalsRowKey_)
         return;
     if (!hero_->goalsRow() && row.empty())
         return;
     goalsRowKey_ = key;
     hero_->setGoalsRow(row.empty() ? nullptr
-                                   : new FocusGoalsRow(state_, context_, data_.day, row, served, hasEmptyLine));
+                                   : new FocusGoalsRow(state_, context_, data_.day, row, served, hasEmptyLine, daysSinceMoved));
 }
 
 void DayPlanPage::refreshPrompt()
@@ -275,6 +297,74 @@ void DayPlanPage::refreshPrompt()
         prompt_ = new DayPromptLine(state_, context_, *prompt, fades, promptSlot_);
         promptSlot_->layout()->addWidget(prompt_);
     }
+}
+
+TodayHeader::DayOne::Slot DayPlanPage::resolveDayOneSlot() const
+{
+    const Calendar calendar = state_.calendar();
+    const bool isActive = calendar.startOfDay(data_.day) == calendar.startOfDay(state_.todayVM().todayAnchor());
+    const std::optional<AppState::DayOneImport>& running = state_.dayOneImport();
+    // An import has settled once a sync that began after it has ended.
+    bool isImportSettled = true;
+    if (running) {
+        const SyncEngine& sync = state_.syncEngine();
+        const std::optional<QDateTime>& last = sync.lastSyncDate();
+        isImportSettled = !sync.isSyncing() && last && *last > running->startedAt;
+    }
+    bool hasConnectedApp = false;
+    for (IntegrationProvider provider : TodayHeader::DayOne::providers)
+        hasConnectedApp = hasConnectedApp
+            || state_.integrationManager().isConnected(IntegrationProviders::rawValue(provider));
+    const int suggestionCount = data_.isDayClosed
+        ? int(data_.candidates.size())
+        : int(data_.leftovers.size() + data_.candidates.size() + data_.followUps.size());
+    return TodayHeader::DayOne::slot(state_.isDayOne() && isActive, state_.isAwaitingFirstPull(),
+        running ? std::optional(running->provider) : std::nullopt, importedCount_, isImportSettled, hasConnectedApp,
+        !data_.plan.big3.empty(), suggestionCount);
+}
+
+void DayPlanPage::refreshDayOne()
+{
+    if (!promptSlot_ || !hasData_)
+        return;
+    const TodayHeader::DayOne::Slot slot = resolveDayOneSlot();
+    if (dayOne_ && dayOne_->slot() == slot)
+        return;
+    // Later: the change may come from a click inside the old slot.
+    if (dayOne_) {
+        dayOne_->hide();
+        dayOne_->deleteLater();
+        dayOne_ = nullptr;
+    }
+    if (slot.kind == TodayHeader::DayOne::Slot::Kind::Suggestions)
+        return;
+    dayOne_ = new DayOneSlotView(state_, context_, slot, promptSlot_);
+    static_cast<QVBoxLayout*>(promptSlot_->layout())->insertWidget(0, dayOne_);
+}
+
+void DayPlanPage::countImport()
+{
+    // One count per running import's service; none while no import runs.
+    const std::optional<AppState::DayOneImport>& running = state_.dayOneImport();
+    const std::optional<IntegrationProvider> provider
+        = running ? std::optional(running->provider) : std::nullopt;
+    if (provider != countedProvider_ || !importCount_) {
+        countedProvider_ = provider;
+        importCount_.reset();
+        importedCount_ = 0;
+        if (provider) {
+            const QString type = IntegrationProviders::rawValue(*provider);
+            importCount_ = stores::observeFor<qint64, DayPlanPage>(
+                this, state_.db().dbWriter(),
+                [type](Database& db) { return TaskRequests::importedTaskCount(db, type); },
+                [](DayPlanPage& page, const qint64& count) {
+                    page.importedCount_ = int(count);
+                    page.refreshDayOne();
+                },
+                "Day one import count error");
+        }
+    }
+    refreshDayOne();
 }
 
 void DayPlanPage::pulse()

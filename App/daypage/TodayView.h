@@ -6,11 +6,14 @@
 // the day toolbar above the settled plan.
 
 #include "daypage/DayFirstPageHero.h"
+#include "daypage/DayOneSlotView.h"
 #include "daypage/DayPageData.h"
 #include "daypage/DayPromptLine.h"
 #include "daypage/DayToolbarView.h"
 #include "daypage/FirstPageLine.h"
 #include "planning/TodayHeader.h"
+#include "sql/DatabaseWriter.h"
+#include "stores/GoalsPanelViewModel.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -70,6 +73,10 @@ public:
     QScrollArea* list() const { return list_; }
     // The day-state line under the lines, when the day has one.
     DayPromptLine* promptLine() const { return prompt_; }
+    // The first day's import slot under the lines, while it shows.
+    DayOneSlotView* dayOneSlot() const { return dayOne_; }
+    // What that slot shows now.
+    TodayHeader::DayOne::Slot resolveDayOneSlot() const;
     int pulseTrigger() const { return pulseTrigger_; }
     // Draws the eye to the numerals.
     void pulse();
@@ -80,6 +87,8 @@ private:
     void refreshLines();
     void refreshPrompt();
     void refreshGoalsRow();
+    void refreshDayOne();
+    void countImport();
     std::optional<QString> armedGoalTitle() const;
 
     AppState& state_;
@@ -100,6 +109,12 @@ private:
     QPointer<FirstPageLines> lines_;
     QPointer<QWidget> settled_;
     QPointer<DayPromptLine> prompt_;
+    QPointer<DayOneSlotView> dayOne_;
+    // Days since each focus goal last moved, for the goal chips.
+    stores::GoalsPanelViewModel goalsModel_;
+    std::optional<Observation> importCount_;
+    std::optional<IntegrationProvider> countedProvider_;
+    int importedCount_ = 0;
     QStringList goalsRowKey_;
     QWidget* promptSlot_ = nullptr;
     std::optional<bool> wasFinished_;

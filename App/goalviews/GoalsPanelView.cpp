@@ -1,6 +1,7 @@
 #include "goalviews/GoalsPanelView.h"
 
 #include "design/DesignTokens.h"
+#include "design/EmptyStateViews.h"
 #include "goals/GoalReviewSchedule.h"
 #include "goals/GoalTitleHint.h"
 #include "goalviews/GoalsKit.h"
@@ -195,30 +196,21 @@ void GoalsPanelView::rebuild()
             column->addWidget(footer);
         }
     } else if (!viewModel_.hasAnswered() || state_.isAwaitingFirstPull()) {
-        auto* loading = label(context_, QStringLiteral("Getting your tasks…"), DSFont::smRegular(),
-            role(context_, &ThemePalette::textTertiary), 1, content_);
+        auto* loading = new design::LoadingLineView(context_, EmptyStateCopy::gettingTasks, content_);
         emptyText_ = loading;
         column->addSpacing(24);
         column->addWidget(loading, 0, Qt::AlignHCenter);
         column->addStretch(1);
     } else {
         // The empty state: centred, 48 clear below it.
-        column->addStretch(1);
-        auto* symbol = new SymbolView(QStringLiteral("scope"), 28, role(context_, &ThemePalette::textTertiary), content_);
-        column->addWidget(symbol, 0, Qt::AlignHCenter);
-        column->addSpacing(12);
-        auto* title = label(context_, QStringLiteral("No goals yet"), DSFont::mdMedium(),
-            role(context_, &ThemePalette::textSecondary), 1, content_);
-        emptyText_ = title;
-        column->addWidget(title, 0, Qt::AlignHCenter);
-        column->addSpacing(8);
-        auto* add = new design::TextButton(QStringLiteral("Add a goal"), DSFont::baseRegular(),
-            role(context_, &ThemePalette::accentText), content_);
-        connect(add, &QAbstractButton::clicked, this, [this] { beginAddingGoal(); });
-        emptyAction_ = add;
-        column->addWidget(add, 0, Qt::AlignHCenter);
-        column->addStretch(1);
-        column->addSpacing(48);
+        design::EmptyStateView::Options options;
+        options.action = [this] { beginAddingGoal(); };
+        options.fillsSpace = true;
+        options.bottomInset = 48;
+        auto* empty = new design::EmptyStateView(context_, EmptyState::goals(), options, content_);
+        emptyText_ = empty;
+        emptyAction_ = empty->actionButton();
+        column->addWidget(empty, 1);
     }
     body_->addWidget(content_);
     content_->show();
@@ -640,7 +632,11 @@ GoalRowView* GoalsPanelView::row(const QString& key) const
 
 QString GoalsPanelView::emptyStateText() const
 {
-    return emptyText_ ? static_cast<ElidedLabel*>(emptyText_)->text() : QString();
+    if (const auto* empty = qobject_cast<design::EmptyStateView*>(emptyText_))
+        return empty->state().title;
+    if (const auto* loading = qobject_cast<design::LoadingLineView*>(emptyText_))
+        return loading->text();
+    return {};
 }
 
 QString GoalsPanelView::footerText() const

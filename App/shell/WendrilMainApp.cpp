@@ -409,6 +409,11 @@ void WendrilMainApp::setAppState(std::unique_ptr<AppState> state)
                 appState_->setRequestedSettingsSection(section);
             showSettings();
         };
+        // A request for a section from anywhere (the day's status icons) opens the window there.
+        connect(appState_.get(), &AppState::requestedSettingsSectionChanged, this, [this] {
+            if (appState_ && appState_->requestedSettingsSection())
+                showSettings();
+        });
         auto* view = new MainView(*appState_, *design_, viewOptions, pages_);
         pages_->addWidget(view);
         mainView_ = view;

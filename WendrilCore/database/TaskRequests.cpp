@@ -141,6 +141,12 @@ TaskRequest plannedBetweenRequest(const QDateTime& start, const QDateTime& end)
     };
 }
 
+qint64 importedTaskCount(Database& db, const QString& integrationType)
+{
+    return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM task WHERE integration_type = ?"), {integrationType})
+        .value_or(0);
+}
+
 std::vector<WendrilTask> tasksWithIds(Database& db, const QStringList& ids)
 {
     if (ids.isEmpty())

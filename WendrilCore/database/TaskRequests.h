@@ -85,6 +85,9 @@ TaskRequest plannedBetweenRequest(const QDateTime& start, const QDateTime& end);
 // empty list reads nothing. The ids go in as one bound JSON array, so the
 // statement text never changes.
 std::vector<WendrilTask> tasksWithIds(Database& db, const QStringList& ids);
+// Every task row imported from the service of `integrationType` ("todoist",
+// ...), whatever its state, the Trash included (the first day's import count).
+qint64 importedTaskCount(Database& db, const QString& integrationType);
 // Open tasks planned inside the day but not placed, and with `includeDue`
 // also tasks due in the due window that are not placed on this day.
 TaskRequest candidatesRequest(

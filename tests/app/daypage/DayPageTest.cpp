@@ -1,5 +1,6 @@
 #include "daypage/DayFirstPageHero.h"
 #include "daypage/DayHeaderView.h"
+#include "daypage/DayOneSlotView.h"
 #include "daypage/DayPageData.h"
 #include "daypage/DayToolbarView.h"
 #include "daypage/FirstPageLine.h"
@@ -14,6 +15,9 @@
 #include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DragPayloads.h"
+#include "design/Popover.h"
+#include "pickers/SharedCalendarView.h"
+#include "rows/RowMarks.h"
 #include "stores/FollowUpStore.h"
 #include "stores/TodayViewModel.h"
 #include "support/Printers.h"
@@ -568,6 +572,99 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
         (QStringList{"Rename", "Remove from focus", "Done", "Open Goals"}));
     EXPECT_TRUE(design::runAccessibilityAction(row->chip("g-2"), "Done"));
     EXPECT_EQ(toasts().value(0), "Done: Goal g-2");
+}
+
+TEST_F(DayPage, TheMonthCalendarPicksADayAndClosesFirst)
+{
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    DayToolbarView toolbar(*state, design.context, DayChrome{}, {});
+    toolbar.resize(900, 48);
+    toolbar.show();
+    QTest::mouseClick(toolbar.header()->titleElement(), Qt::LeftButton);
+    ASSERT_TRUE(toolbar.header()->isCalendarOpen());
+    auto* month = qobject_cast<pickers::SharedCalendarView*>(toolbar.header()->calendarPopover()->content());
+    ASSERT_TRUE(month);
+    const QDate target = day(4).toTimeZone(calendar.timeZone()).date();
+    month->choose(target, Qt::NoModifier);
+    EXPECT_FALSE(toolbar.header()->isCalendarOpen());
+    EXPECT_EQ(state->viewedDay(), day(4));
+}
+
+TEST_F(DayPage, TheDayOneSlotAsksWhereTasksLiveAndCountsTheImport)
+{
+    if (!state->isDayOne()) {
+        preferences.remove(TodayHeader::DayOne::doneDefaultsKey);
+        preferences.setValue(TodayHeader::DayOne::startedDefaultsKey, true);
+        start();
+    }
+    ASSERT_TRUE(state->isDayOne());
+    ASSERT_FALSE(state->isAwaitingFirstPull());
+    auto view = showToday();
+    DayOneSlotView* slot = view->page()->dayOneSlot();
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->slot(), TodayHeader::DayOne::Slot::connect());
+    // Things 3 is not on this computer: three services, in order.
+    QStringList names;
+    for (DayOneProviderButton* button : slot->buttons())
+        names << button->accessibleName();
+    EXPECT_EQ(names, QStringList({"Connect TickTick", "Connect Todoist", "Connect Linear"}));
+
+    // A click records the import; the slot counts what arrives from it.
+    QTest::mouseClick(slot->buttons().front(), Qt::LeftButton);
+    ASSERT_TRUE(state->dayOneImport());
+    EXPECT_EQ(state->dayOneImport()->provider, IntegrationProvider::TickTick);
+    EXPECT_EQ(state->dayOneImport()->startedAt, clock.now());
+    // Syncs are stamped by the system clock: the import runs until a sync
+    // after its start has ended.
+    state->setDayOneImport(
+        AppState::DayOneImport{IntegrationProvider::TickTick, QDateTime::currentDateTimeUtc().addSecs(3600)});
+    settle();
+    ASSERT_TRUE(view->page()->dayOneSlot());
+    EXPECT_EQ(view->page()->dayOneSlot()->importLine(), "0 tasks from TickTick");
+    WendrilTask first = task("i-1");
+    first.integrationType = QStringLiteral("ticktick");
+    WendrilTask other = task("i-2");
+    other.integrationType = QStringLiteral("todoist");
+    insert(first, other);
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return view->page()->dayOneSlot() && view->page()->dayOneSlot()->importLine() == "1 task from TickTick";
+    }));
+
+    // A failed connection ends its own import and asks again.
+    view->page()->dayOneSlot()->connectProvider(IntegrationProvider::Things);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->dayOneImport(); }));
+    settle();
+    ASSERT_TRUE(view->page()->dayOneSlot());
+    EXPECT_EQ(view->page()->dayOneSlot()->slot(), TodayHeader::DayOne::Slot::connect());
+    EXPECT_TRUE(toasts().isEmpty());
+
+    // A task on the first line steps the slot aside.
+    insertTasks({"a"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitForBig3(1));
+    settle();
+    EXPECT_FALSE(view->page()->dayOneSlot());
+}
+
+TEST_F(DayPage, AFilledLineShowsItsMarkerChipsAfterTheTitle)
+{
+    insert(task("m", "Call the bank #call @Ann"));
+    state->taskStore().place(QStringLiteral("m"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitForBig3(1));
+    auto view = showToday();
+    FirstPageLine* line = view->page()->lines()->line(0);
+    EXPECT_EQ(line->shownTitle(), "Call the bank");
+    ASSERT_EQ(line->markerChips().size(), 2u);
+    line->grab();
+    ASSERT_EQ(line->chipRects().size(), 2u);
+    // After the title, inside the line, one after the other.
+    const QRectF first = line->chipRects()[0];
+    const QRectF second = line->chipRects()[1];
+    EXPECT_GT(first.left(), 40);
+    EXPECT_GT(second.left(), first.right());
+    EXPECT_LT(second.right(), line->width());
+    EXPECT_EQ(rows::chipLabel(line->markerChips()[0]), "#call");
 }
 
 }  // namespace

@@ -373,14 +373,14 @@ TEST_F(MainWindow, TabWalksTheSidebarThenTheToolbarAndKeysOpenRows)
     sidebar->pageRow(SidebarPage::Someday)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Someday));
-    design::test::spin(20);
-    EXPECT_EQ(QApplication::focusWidget(), sidebar->pageRow(SidebarPage::Someday)) << "the rebuilt row has the focus";
+    // The rows are rebuilt on the next turns; a loaded machine may take a while.
+    EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == sidebar->pageRow(SidebarPage::Someday); }, 2000))
+        << "the rebuilt row has the focus";
     sidebar->pillarRow(work.id)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(state->sidebarSelection(), SidebarSelection::folder(work.id));
-    design::test::spin(20);
-    ASSERT_TRUE(QApplication::focusWidget());
-    EXPECT_EQ(QApplication::focusWidget(), sidebar->pillarRow(work.id));
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == sidebar->pillarRow(work.id); }, 2000))
+        << "the rebuilt pillar row has the focus";
     QTest::keyClick(sidebar->pillarRow(work.id)->collapseButton(), Qt::Key_Space);
     EXPECT_TRUE(state->collapsedFolderIDs().contains(work.id));
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace wendril {
 
@@ -234,6 +235,20 @@ void trackRow(const Database* database, int operation, const char* table, qint64
     tracking.rows.push_back({index, kind, rowid});
 }
 
+// Whether the table is one of the tables FTS5 keeps its index in (see
+// owningTable), told from its name without making a string.
+bool isShadowTable(const char* table)
+{
+    static const char* const shadowSuffixes[] = {"_data", "_idx", "_content", "_docsize", "_config"};
+    const std::size_t length = std::strlen(table);
+    for (const char* suffix : shadowSuffixes) {
+        const std::size_t suffixLength = std::strlen(suffix);
+        if (length > suffixLength && std::memcmp(table + length - suffixLength, suffix, suffixLength) == 0)
+            return true;
+    }
+    return false;
+}
+
 void forgetRows(const Database* database)
 {
     QMutexLocker lock(&rowTrackingMutex);
@@ -246,7 +261,10 @@ void Database::didUpdate(void* self, int operation, const char*, const char* tab
 {
     auto* database = static_cast<Database*>(self);
     forgetTable(database, table);
-    trackRow(database, operation, table, rowid);
+    // Most rows a task write changes are the full-text index's own: no
+    // reader follows them, so they are not worth the lock.
+    if (!isShadowTable(table))
+        trackRow(database, operation, table, rowid);
     // Called for every changed row: a short scan of the few tables already
     // seen in this transaction costs no allocation.
     for (const QByteArray& seen : database->seenChangedTables_) {

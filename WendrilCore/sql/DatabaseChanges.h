@@ -26,7 +26,9 @@ struct ChangedRow {
 // The tables one or more commits changed and, while there are few enough of
 // them, the rows. A row deleted to make room for a REPLACE is not among the
 // rows (SQLite does not report it): a reader that follows rows looks again
-// at the rows it holds instead of trusting a missing delete.
+// at the rows it holds instead of trusting a missing delete. Rows of the
+// tables a full-text index keeps itself in are not among them either (their
+// full-text table is among the tables).
 struct DatabaseChanges {
     static constexpr std::size_t rowLimit = 64;
 

@@ -12,6 +12,7 @@
 #include "sql/SqlTraits.h"
 #include "support/FakeBackend.h"
 #include "support/SyncFixtures.h"
+#include "sync/PullStage.h"
 #include "sync/SyncEngine.h"
 
 #include <QCoreApplication>
@@ -83,11 +84,11 @@ QHash<QString, QByteArray> taskPages(int count)
 {
     const QStringList words = benchmarks::vocabulary();
     QHash<QString, QByteArray> pages;
-    for (int start = 0; start < count; start += int(SyncEngine::corePageSize)) {
+    for (int start = 0; start < count; start += int(PullStage::corePageSize)) {
         QJsonArray list;
-        for (int index = start; index < qMin(count, start + int(SyncEngine::corePageSize)); ++index)
+        for (int index = start; index < qMin(count, start + int(PullStage::corePageSize)); ++index)
             list.append(accountTask(index, words));
-        const int next = start + int(SyncEngine::corePageSize);
+        const int next = start + int(PullStage::corePageSize);
         const bool more = next < count;
         const QJsonObject page{{"list", list}, {"has_more", more}, {"before", QJsonValue::Null},
             {"after", more ? QJsonValue(QStringLiteral("cursor-%1").arg(next)) : QJsonValue(QJsonValue::Null)}};
@@ -119,7 +120,7 @@ struct Account {
     {
         auto engine = std::make_unique<BenchEngine>(api, db, mcp, 10, 60, nullptr, tracker, clock,
             [] { return Calendar(QTimeZone::utc()); }, scheduler);
-        engine->pullRetryDelay = [](int) { return 0.0; };
+        engine->pull().pullRetryDelay = [](int) { return 0.0; };
         return engine;
     }
 };

@@ -171,13 +171,7 @@ GoalReviewSheet::GoalReviewSheet(AppState& state, GoalReviewViewModel& review, D
 
 void GoalReviewSheet::scheduleRebuild()
 {
-    if (rebuildPending_)
-        return;
-    rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
+    rebuildOnNextTurn(this, rebuildPending_, [this] { rebuild(); });
 }
 
 void GoalReviewSheet::rebuild()

@@ -119,13 +119,7 @@ void GoalsPanelView::paintEvent(QPaintEvent*) {}
 
 void GoalsPanelView::scheduleRebuild()
 {
-    if (rebuildPending_)
-        return;
-    rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
+    rebuildOnNextTurn(this, rebuildPending_, [this] { rebuild(); });
 }
 
 // --- Building -------------------------------------------------------------------

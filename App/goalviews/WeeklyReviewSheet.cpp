@@ -311,13 +311,7 @@ void WeeklyReviewSheet::showEvent(QShowEvent* event)
 
 void WeeklyReviewSheet::scheduleRebuild()
 {
-    if (rebuildPending_)
-        return;
-    rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
+    rebuildOnNextTurn(this, rebuildPending_, [this] { rebuild(); });
 }
 
 void WeeklyReviewSheet::rebuild()

@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace wendril::suggestions {
@@ -68,6 +69,13 @@ private:
     design::ElidedLabel* label_;
 };
 
+QColor mix(const QColor& from, const QColor& to, double amount)
+{
+    const auto lerp = [amount](double a, double b) { return a + (b - a) * amount; };
+    return QColor::fromRgbF(float(lerp(from.redF(), to.redF())), float(lerp(from.greenF(), to.greenF())),
+        float(lerp(from.blueF(), to.blueF())), float(lerp(from.alphaF(), to.alphaF())));
+}
+
 InboxSortQueue::Action actionOf(Picker picker)
 {
     switch (picker) {
@@ -92,6 +100,12 @@ QString notesText(const WendrilTask& task)
     return task.description.value_or(QString()).trimmed();
 }
 
+// The notes' own line breaks, kept in the wrapped preview.
+QString withLineBreaks(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+}
+
 }  // namespace
 
 // --- SortChip --------------------------------------------------------------------------
@@ -106,6 +120,12 @@ SortChip::SortChip(DesignContext& context, const std::optional<QString>& symbol,
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_Hover);
+    fade_ = new QVariantAnimation(this);
+    fade_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        amount_ = value.toDouble();
+        update();
+    });
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -125,9 +145,9 @@ void SortChip::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const auto& palette = context_.palette();
-    const QColor ink = context_.color(hovered_ ? palette.textPrimary : palette.textSecondary);
+    const QColor ink = mix(context_.color(palette.textSecondary), context_.color(palette.textPrimary), amount_);
     const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(context_.color(hovered_ ? palette.borderDefault : palette.borderSubtle), 1));
+    painter.setPen(QPen(mix(context_.color(palette.borderSubtle), context_.color(palette.borderDefault), amount_), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
 
@@ -149,20 +169,35 @@ void SortChip::paintEvent(QPaintEvent*)
 
 void SortChip::enterEvent(QEnterEvent*)
 {
-    hovered_ = true;
-    update();
+    setHovered(true);
 }
 
 void SortChip::leaveEvent(QEvent*)
 {
-    hovered_ = false;
-    update();
+    setHovered(false);
+}
+
+void SortChip::setHovered(bool hovered)
+{
+    hovered_ = hovered;
+    const int duration = context_.duration(100);
+    if (duration == 0) {
+        fade_->stop();
+        amount_ = hovered ? 1 : 0;
+        update();
+        return;
+    }
+    fade_->stop();
+    fade_->setDuration(duration);
+    fade_->setStartValue(amount_);
+    fade_->setEndValue(hovered ? 1.0 : 0.0);
+    fade_->start();
 }
 
 // --- The card --------------------------------------------------------------------------
 
 InboxSortCard::InboxSortCard(InboxSortSession& session, AppState& state, DesignContext& design, QWidget* parent)
-    : QWidget(parent), session_(session), state_(state), design_(design)
+    : QWidget(parent), session_(&session), state_(state), design_(design)
 {
     setAccessibleName(accessibleTitle);
     setAttribute(Qt::WA_StyledBackground, false);
@@ -183,8 +218,11 @@ InboxSortCard::InboxSortCard(InboxSortSession& session, AppState& state, DesignC
     header->addWidget(progress_);
     header->addStretch(1);
     back_ = new SortChip(design, std::nullopt, QStringLiteral("Back"), QStringLiteral("←"),
-        QStringLiteral("Key Left Arrow, or Command-Z"), this);
-    connect(back_, &QAbstractButton::clicked, this, [this] { session_.back(); });
+        QStringLiteral("Key Left Arrow, or Ctrl+Z"), this);
+    connect(back_, &QAbstractButton::clicked, this, [this] {
+        if (InboxSortSession* pass = live())
+            pass->back();
+    });
     header->addWidget(back_);
     skip_ = new SortChip(design, std::nullopt, InboxSortQueue::label(Action::Skip), QStringLiteral("→"),
         QStringLiteral("Key Right Arrow"), this);
@@ -206,7 +244,7 @@ InboxSortCard::InboxSortCard(InboxSortSession& session, AppState& state, DesignC
     taskLayout_->setContentsMargins(24, 0, 24, 0);
     taskLayout_->setSpacing(8);
     titleText_ = new design::ElidedLabel(QString(), design::DSFont::lgSemibold(), [this] {
-        const auto task = session_.currentTask();
+        const auto task = currentTask();
         const bool empty = !task || task->title.isEmpty();
         return design_.color(empty ? design_.palette().textTertiary : design_.palette().textPrimary);
     });
@@ -233,15 +271,22 @@ InboxSortCard::InboxSortCard(InboxSortSession& session, AppState& state, DesignC
     column->addWidget(taskBlock_);
 
     // The answers.
+    auto* answersPadding = new QVBoxLayout;
+    answersPadding->setContentsMargins(24, 16, 24, 20);
     answersBox_ = new QWidget(this);
-    auto* flow = new rows::ChipFlow(8, answersBox_);
-    flow->setContentsMargins(24, 16, 24, 20);
-    column->addWidget(answersBox_);
+    answersFlow_ = new rows::ChipFlow(8, answersBox_);
+    answersPadding->addWidget(answersBox_);
+    column->addLayout(answersPadding);
 
-    connect(&session_, &InboxSortSession::queueChanged, this, &InboxSortCard::refresh);
-    connect(&session_, &InboxSortSession::toSortChanged, this, &InboxSortCard::refresh);
-    connect(&session_, &InboxSortSession::pickerChanged, this, &InboxSortCard::refresh);
+    connect(&session, &InboxSortSession::queueChanged, this, &InboxSortCard::refresh);
+    connect(&session, &InboxSortSession::toSortChanged, this, &InboxSortCard::refresh);
+    connect(&session, &InboxSortSession::pickerChanged, this, &InboxSortCard::refresh);
     connect(&state_, &AppState::taskIdRedirectsChanged, this, &InboxSortCard::refresh);
+    connect(&state_, &AppState::inboxSortChanged, this, [this] {
+        if (!live())
+            stopKeyMonitor();
+        refresh();
+    });
     connect(&design_, &DesignContext::appearanceChanged, this, [this] {
         refresh();
         update();
@@ -290,8 +335,8 @@ std::vector<InboxSortCard::Action> InboxSortCard::answers(const WendrilTask& tas
 
 QString InboxSortCard::progressText() const
 {
-    const std::optional<WendrilTask> task = session_.currentTask();
-    QString text = session_.queue().progressLabel(session_.openIds()).value_or(QString());
+    const std::optional<WendrilTask> task = currentTask();
+    QString text = progress().value_or(QString());
     if (task && task->isNote())
         text += QStringLiteral(" · Note");
     return text;
@@ -299,11 +344,11 @@ QString InboxSortCard::progressText() const
 
 std::optional<QString> InboxSortCard::announcement() const
 {
-    const std::optional<WendrilTask> task = session_.currentTask();
-    const std::optional<QString> progress = session_.queue().progressLabel(session_.openIds());
-    if (!task || !progress)
+    const std::optional<WendrilTask> task = currentTask();
+    const std::optional<QString> position = progress();
+    if (!task || !position)
         return std::nullopt;
-    return (task->title.isEmpty() ? untitled : task->title) + QStringLiteral(", ") + *progress;
+    return (task->title.isEmpty() ? untitled : task->title) + QStringLiteral(", ") + *position;
 }
 
 QWidget* InboxSortCard::notesPreview() const
@@ -325,6 +370,25 @@ SortChip* InboxSortCard::chip(Action action) const
     return found == chips_.end() ? nullptr : found->second;
 }
 
+InboxSortSession* InboxSortCard::live() const
+{
+    // A pass that was stopped or ended is gone from the state at once and
+    // deleted soon after: the card then shows nothing and takes no keys.
+    return session_ && state_.inboxSort() == session_ ? session_.data() : nullptr;
+}
+
+std::optional<WendrilTask> InboxSortCard::currentTask() const
+{
+    InboxSortSession* pass = live();
+    return pass ? pass->currentTask() : std::nullopt;
+}
+
+std::optional<QString> InboxSortCard::progress() const
+{
+    InboxSortSession* pass = live();
+    return pass ? pass->queue().progressLabel(pass->openIds()) : std::nullopt;
+}
+
 QString InboxSortCard::resolved(const QString& id) const
 {
     return state_.taskIdRedirects().resolve(id);
@@ -337,6 +401,22 @@ QSize InboxSortCard::sizeHint() const
     if (!shownTaskId_)
         return {0, 0};
     return QWidget::sizeHint();
+}
+
+// The wrapped title, notes and chips take the height they need at this
+// width.
+void InboxSortCard::fitHeights()
+{
+    const int inner = std::max(0, width() - 48);
+    titleButton_->setFixedHeight(std::max(titleText_->heightForWidth(inner), 1));
+    notes_->setFixedHeight(std::max(notes_->heightForWidth(inner), 1));
+    answersBox_->setFixedHeight(answersFlow_->heightForWidth(inner));
+}
+
+void InboxSortCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitHeights();
 }
 
 void InboxSortCard::paintEvent(QPaintEvent*)
@@ -352,7 +432,7 @@ void InboxSortCard::paintEvent(QPaintEvent*)
 
 void InboxSortCard::refresh()
 {
-    const std::optional<WendrilTask> task = session_.currentTask();
+    const std::optional<WendrilTask> task = currentTask();
     const std::optional<QString> previous = shownTaskId_;
     const std::optional<QString> now = task ? std::optional<QString>(task->id) : std::nullopt;
     if (previous != now) {
@@ -387,16 +467,17 @@ void InboxSortCard::refresh()
     ink.setColor(QPalette::WindowText, design_.color(palette.textTertiary));
     progress_->setPalette(ink);
     progress_->setAccessibleName((task->isNote() ? QStringLiteral("Note ") : QStringLiteral("Task "))
-        + session_.queue().progressLabel(session_.openIds()).value_or(QString()));
-    back_->setVisible(session_.queue().canGoBack());
+        + progress().value_or(QString()));
+    back_->setVisible(live() && live()->queue().canGoBack());
 
     showTitle(*task);
     const QString notes = notesText(*task);
-    notes_->setText(notes);
+    notes_->setText(withLineBreaks(notes));
     notes_->setVisible(!notes.isEmpty());
     notes_->setAccessibleName(QStringLiteral("Notes: ") + notes);
 
     rebuildAnswers(*task);
+    fitHeights();
     presentPicker();
     updateGeometry();
     update();
@@ -426,7 +507,7 @@ void InboxSortCard::rebuildAnswers(const WendrilTask& task)
         chip->deleteLater();
     }
     chips_.clear();
-    QLayout* flow = answersBox_->layout();
+    QLayout* flow = answersFlow_;
     while (QLayoutItem* item = flow->takeAt(0))
         delete item;
     for (Action action : wanted) {
@@ -443,14 +524,15 @@ void InboxSortCard::rebuildAnswers(const WendrilTask& task)
 void InboxSortCard::answer(Action action)
 {
     commitTitleEdit();
-    session_.perform(action);
+    if (InboxSortSession* pass = live())
+        pass->perform(action);
 }
 
 // The open picker follows the session: shown below its chip while the
 // session has it open, gone when it closes.
 void InboxSortCard::presentPicker()
 {
-    const std::optional<Picker> wanted = session_.currentTask() ? session_.picker() : std::nullopt;
+    const std::optional<Picker> wanted = currentTask() ? live()->picker() : std::nullopt;
     if (popover_ && popoverKind_ == wanted)
         return;
     if (popover_) {
@@ -462,14 +544,14 @@ void InboxSortCard::presentPicker()
     if (!wanted)
         return;
     SortChip* anchor = chip(actionOf(*wanted));
-    const std::optional<WendrilTask> task = session_.pickerTask() ? session_.pickerTask() : session_.currentTask();
+    const std::optional<WendrilTask> task = live() && live()->pickerTask() ? live()->pickerTask() : currentTask();
     if (!anchor || !task || !isVisible())
         return;
     AppState* state = &state_;
     DesignContext* design = &design_;
     const Picker kind = *wanted;
     const WendrilTask shown = *task;
-    QPointer<InboxSortSession> session(&session_);
+    QPointer<InboxSortSession> session(session_);
     popover_ = pickers::presentPicker(design_, anchor, [=](std::function<void()>) -> QWidget* {
         auto closed = [session] {
             if (session)
@@ -500,7 +582,7 @@ void InboxSortCard::presentPicker()
 
 void InboxSortCard::beginTitleEdit()
 {
-    const std::optional<WendrilTask> task = session_.currentTask();
+    const std::optional<WendrilTask> task = currentTask();
     if (!task)
         return;
     titleField_->setText(task->title);
@@ -526,7 +608,7 @@ void InboxSortCard::commitTitleEdit()
     const TitleCommit::Outcome outcome = TitleCommit::resolve(draft, editingOriginalTitle_);
     if (const auto* save = std::get_if<TitleCommit::Save>(&outcome))
         state_.taskStore().updateTitle(id, save->title, ActivityLog::Actor::user);
-    if (const std::optional<WendrilTask> task = session_.currentTask())
+    if (const std::optional<WendrilTask> task = currentTask())
         showTitle(*task);
 }
 
@@ -535,7 +617,7 @@ void InboxSortCard::cancelTitleEdit()
     if (!editingTaskId_)
         return;
     editingTaskId_.reset();
-    if (const std::optional<WendrilTask> task = session_.currentTask())
+    if (const std::optional<WendrilTask> task = currentTask())
         showTitle(*task);
 }
 
@@ -560,13 +642,13 @@ QWidget* InboxSortCard::keyboardFocus() const
 
 bool InboxSortCard::handleKey(QKeyEvent* event, QWidget* window)
 {
-    const std::optional<WendrilTask> task = session_.currentTask();
+    const std::optional<WendrilTask> task = currentTask();
     if (!task)
         return false;
     QWidget* main = state_.mainWindow();
     if (!main || window != main->window())
         return false;
-    if (session_.picker() || state_.isCommandBarOpen())
+    if (live()->picker() || state_.isCommandBarOpen())
         return false;
     if (state_.selectedTaskId() || state_.selectedTaskIds().size() > 1)
         return false;
@@ -593,7 +675,7 @@ bool InboxSortCard::handleKey(QKeyEvent* event, QWidget* window)
             state_.stopInboxSort();
             return true;
         case Qt::Key_Left:
-            session_.back();
+            live()->back();
             return true;
         case Qt::Key_Right:
             answer(Action::Skip);

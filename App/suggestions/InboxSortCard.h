@@ -28,6 +28,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace wendril {
 class AppState;
@@ -61,10 +62,14 @@ protected:
     void leaveEvent(QEvent*) override;
 
 private:
+    void setHovered(bool hovered);
+
     design::DesignContext& context_;
     std::optional<QString> symbol_;
     QString key_;
     bool hovered_ = false;
+    double amount_ = 0;  // 0 at rest, 1 under the pointer
+    QVariantAnimation* fade_ = nullptr;
 };
 
 class InboxSortCard : public QWidget {
@@ -116,19 +121,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
 
 private:
     void refresh();
+    void fitHeights();
     void rebuildAnswers(const WendrilTask& task);
     void showTitle(const WendrilTask& task);
     void answer(Action action);
     void presentPicker();
+    InboxSortSession* live() const;
+    std::optional<WendrilTask> currentTask() const;
+    std::optional<QString> progress() const;
     QString resolved(const QString& id) const;
     QWidget* keyboardFocus() const;
 
-    InboxSortSession& session_;
+    QPointer<InboxSortSession> session_;
     AppState& state_;
     design::DesignContext& design_;
 
@@ -143,6 +153,7 @@ private:
     QLineEdit* titleField_ = nullptr;
     design::ElidedLabel* notes_ = nullptr;
     QWidget* answersBox_ = nullptr;
+    QLayout* answersFlow_ = nullptr;
     std::map<Action, SortChip*> chips_;
     std::vector<Action> shownAnswers_;
     QPointer<design::Popover> popover_;

@@ -145,6 +145,10 @@ TEST_F(SortCard, KeysPassOnWhileSomethingElseHasTheKeyboard)
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(state->inboxSort()) << "Escape stops the pass";
     EXPECT_TRUE(announced.isEmpty()) << "stopping announces nothing";
+    design::test::spin(10);  // the stopped pass goes away
+    EXPECT_FALSE(shown.hasKeyMonitor());
+    QTest::keyClick(&window, Qt::Key_T);
+    EXPECT_FALSE(stored("a")->plannedAt);
 }
 
 TEST_F(SortCard, ANoteOffersMoveAloneAndIgnoresTheOtherLetters)

@@ -129,7 +129,7 @@ TEST_P(SuggestionScreenshots, SuggestionRows)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     design::test::spin(50);
-    SuggestionRow* hovered = list->row("d");
+    SuggestionRow* hovered = list->row("t");
     QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
     QApplication::sendEvent(hovered, &enter);
     design::test::spin(100);

@@ -249,6 +249,22 @@ TEST_F(InboxSortPass, ARekeyedTaskKeepsItsPlaceAndItsOpenPicker)
     EXPECT_EQ(front(), "b");
 }
 
+TEST_F(InboxSortPass, ARekeyNeverShowsAnotherTaskInFront)
+{
+    insertInbox({"a", "b"});
+    InboxSortSession& pass = start();
+    QStringList seen;
+    const auto look = [&] { seen << front(); };
+    QObject::connect(&pass, &InboxSortSession::queueChanged, look);
+    QObject::connect(&pass, &InboxSortSession::toSortChanged, look);
+
+    WendrilTask renamed = *stored("a");
+    renamed.id = "a2";
+    insert(renamed);
+    state->syncEngine().onTaskIdRekeyed("a", "a2");
+    EXPECT_EQ(seen, (QStringList{"a2", "a2"})) << "readers are told once both the queue and the tasks moved";
+}
+
 TEST_F(InboxSortPass, PastItsDayDropsThePassWithoutAnEnding)
 {
     insertInbox({"a", "b"});

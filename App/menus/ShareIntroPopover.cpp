@@ -24,7 +24,7 @@ ShareIntroPopover::ShareIntroPopover(AppState& state, DesignContext& design, Wen
     : QWidget(parent), state_(&state), design_(design), task_(std::move(task)), onDismiss_(std::move(onDismiss))
 {
     setAccessibleName(ShareIntro::copyButton);
-    setFixedWidth(width);
+    setFixedWidth(popoverWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);

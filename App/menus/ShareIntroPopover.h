@@ -38,7 +38,7 @@ class ShareIntroPopover : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int width = 280;
+    static constexpr int popoverWidth = 280;
 
     // `onDismiss` closes the popover; it runs before the link is asked for.
     ShareIntroPopover(AppState& state, design::DesignContext& design, WendrilTask task,

@@ -37,6 +37,28 @@ enum class ShortcutId {
     NextDay,
     SelectAll,
     Quit,
+    // The menu bar's own chords.
+    Find,
+    SyncNow,
+    GoInbox,
+    GoToday,
+    GoPlanner,
+    GoAll,
+    GoUpcoming,
+    GoSomeday,
+    GoWaiting,
+    GoNotes,
+    GoLogbook,
+    GoTrash,
+    GoGoals,
+    MarkComplete,
+    LetGo,
+    TrashSelection,
+    AddToToday,
+    ShowRitual,
+    ToggleBig3,
+    ToggleEvening,
+    SendFeedback,
 };
 
 struct Shortcut {

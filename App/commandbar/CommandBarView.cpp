@@ -124,7 +124,8 @@ CommandBarView::CommandBarView(AppState& state, DesignContext& context, QWidget*
     panel_ = new PanelCard(context_, this);
     dsShadow(panel_, DSShadow::modal());
     auto* column = new QVBoxLayout(panel_);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Room below the list, so no row runs into the rounded corners.
+    column->setContentsMargins(0, 0, 0, 6);
     column->setSpacing(0);
 
     auto* header = new QWidget(panel_);
@@ -171,6 +172,17 @@ CommandBarView::CommandBarView(AppState& state, DesignContext& context, QWidget*
         palette.setColor(QPalette::Text, context_.color(context_.palette().textPrimary));
         palette.setColor(QPalette::PlaceholderText, context_.color(context_.palette().textTertiary));
         field_->setPalette(palette);
+        // A thin scroll indicator without arrows, in the tertiary text colour.
+        const QColor handle = context_.color(context_.palette().textTertiary);
+        list_->verticalScrollBar()->setStyleSheet(
+            QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 2px 4px 0; }"
+                           "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 110); border-radius: 3px;"
+                           " min-height: 24px; }"
+                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+                .arg(handle.red())
+                .arg(handle.green())
+                .arg(handle.blue()));
         update();
     };
     applyColors();
@@ -416,6 +428,7 @@ void CommandBarView::rebuildRows()
     stack->addStretch(1);
     content_ = content;
     list_->setWidget(content);  // deletes the previous rows
+    content->setAutoFillBackground(false);
     list_->verticalScrollBar()->setValue(0);
 }
 

@@ -11,6 +11,8 @@
 namespace wendril::test {
 namespace {
 
+using commandbar::CommandBarRow;
+
 // The command bar over the main window on a real X server, light and dark
 // (the run sets WENDRIL_SCREENSHOT_DIR); the pictures stay in the build
 // folder for a person to look at, and a few pixels are checked here.
@@ -66,6 +68,10 @@ TEST_P(CommandBarScreenshots, CommandBar)
     const QPoint inPanel = panel->mapTo(view, QPoint(panel->width() - 8, 24));
     EXPECT_PRED3(near, shot.pixelColor(inPanel), design.context.color(palette.bgSecondary), 4)
         << shot.pixelColor(inPanel).name().toStdString();
+    // The results show the panel's background too, below the rows.
+    const QPoint belowRows = panel->mapTo(view, QPoint(60, panel->height() - 3));
+    EXPECT_PRED3(near, shot.pixelColor(belowRows), design.context.color(palette.bgSecondary), 4)
+        << shot.pixelColor(belowRows).name().toStdString();
     // The highlighted row's fill.
     CommandBarRow* highlighted = nullptr;
     for (CommandBarRow* row : bar->rows())

@@ -8,6 +8,7 @@
 #include "app/state/AppStateFixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>

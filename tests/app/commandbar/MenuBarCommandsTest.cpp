@@ -105,9 +105,9 @@ TEST_F(MenuBar, WithoutAFocusedWindowOnlySettingsWorks)
     state->selectTask(QStringLiteral("z-open"));
     open("Task");
     open("Edit");
-    for (const QString& name : {"newTask", "undo", "redo", "selectAllTasks", "find", "commandBar", "toggleSidebar",
+    for (const char* name : {"newTask", "undo", "redo", "selectAllTasks", "find", "commandBar", "toggleSidebar",
              "syncNow", "go:Inbox", "task:0", "task:6", "showRitual", "sendFeedback"})
-        EXPECT_FALSE(item(name)->isEnabled()) << name.toStdString();
+        EXPECT_FALSE(item(name)->isEnabled()) << name;
     EXPECT_EQ(item("undo")->text(), "Undo");
     EXPECT_EQ(item("redo")->text(), "Redo");
     EXPECT_TRUE(item("settings")->isEnabled());

@@ -40,9 +40,29 @@ const std::vector<Shortcut>& all()
         {NextDay, QStringLiteral("Next Day"), chord(Qt::ControlModifier, Qt::Key_Right)},
         {SelectAll, QStringLiteral("Select All"), chord(Qt::ControlModifier, Qt::Key_A)},
         {Quit, QStringLiteral("Quit"), chord(Qt::ControlModifier, Qt::Key_Q)},
-        // The task context menu (the menu bar binds the same chords).
+        // The menu bar's own chords. Mark Complete's Alt+Space belongs to the
+        // window manager, so it moves to Ctrl+Shift+Space.
+        {Find, QStringLiteral("Find"), chord(Qt::ControlModifier, Qt::Key_F)},
+        {SyncNow, QStringLiteral("Sync Now"), chord(Qt::ControlModifier, Qt::Key_R)},
+        {GoInbox, QStringLiteral("Inbox"), chord(Qt::ControlModifier, Qt::Key_1)},
+        {GoToday, QStringLiteral("Today"), chord(Qt::ControlModifier, Qt::Key_2)},
+        {GoPlanner, QStringLiteral("Planner"), chord(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_2)},
+        {GoAll, QStringLiteral("All"), chord(Qt::ControlModifier, Qt::Key_3)},
+        {GoUpcoming, QStringLiteral("Upcoming"), chord(Qt::ControlModifier, Qt::Key_4)},
+        {GoSomeday, QStringLiteral("Someday"), chord(Qt::ControlModifier, Qt::Key_5)},
+        {GoWaiting, QStringLiteral("Waiting"), chord(Qt::ControlModifier, Qt::Key_6)},
+        {GoNotes, QStringLiteral("Notes"), chord(Qt::ControlModifier, Qt::Key_7)},
+        {GoLogbook, QStringLiteral("Logbook"), chord(Qt::ControlModifier, Qt::Key_8)},
+        {GoTrash, QStringLiteral("Trash"), chord(Qt::ControlModifier, Qt::Key_9)},
+        {GoGoals, QStringLiteral("Goals"), chord(Qt::ControlModifier, Qt::Key_0)},
+        {MarkComplete, QStringLiteral("Mark Complete"), chord(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Space)},
+        {LetGo, QStringLiteral("Let Go"), chord(Qt::ControlModifier, Qt::Key_Period)},
         {TrashSelection, QStringLiteral("Move to Trash"), chord(Qt::ControlModifier, Qt::Key_Delete)},
         {AddToToday, QStringLiteral("Add to Today"), chord(Qt::ControlModifier, Qt::Key_Up)},
+        {ShowRitual, QStringLiteral("Show Ritual"), chord(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_R)},
+        {ToggleBig3, QStringLiteral("Toggle Big 3"), chord(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_P)},
+        {ToggleEvening, QStringLiteral("Toggle Evening"), chord(Qt::ControlModifier | Qt::AltModifier, Qt::Key_E)},
+        {SendFeedback, QStringLiteral("Send Feedback"), chord(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Slash)},
     };
     return table;
 }

@@ -37,9 +37,28 @@ enum class ShortcutId {
     NextDay,
     SelectAll,
     Quit,
-    // The task context menu (the menu bar binds the same chords).
+    // The menu bar's own chords.
+    Find,
+    SyncNow,
+    GoInbox,
+    GoToday,
+    GoPlanner,
+    GoAll,
+    GoUpcoming,
+    GoSomeday,
+    GoWaiting,
+    GoNotes,
+    GoLogbook,
+    GoTrash,
+    GoGoals,
+    MarkComplete,
+    LetGo,
     TrashSelection,
     AddToToday,
+    ShowRitual,
+    ToggleBig3,
+    ToggleEvening,
+    SendFeedback,
 };
 
 struct Shortcut {

@@ -109,6 +109,8 @@ public:
     std::vector<AISession> recentSessions(int limit) const;
     void createConversationSession();
     void loadSession(const QString& sessionId);
+    // The session's reply has been seen.
+    void markRead(const QString& sessionId);
     void loadOrCreateTaskSession(const QString& taskId);
     bool navigateBack(const std::optional<QString>& selectedTaskId);
 
@@ -188,7 +190,6 @@ private:
     void setMessages(QList<AIMessage> messages);
     void appendMessage(const AIMessage& message);
     void markUnread(const QString& sessionId);
-    void markRead(const QString& sessionId);
     void setContextTask(const std::optional<WendrilTask>& task);
     void recordError(const QString& text, const QString& sessionId);
     void clearError(const QString& sessionId);

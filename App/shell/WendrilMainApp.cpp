@@ -12,6 +12,7 @@
 #include "sync/ErrorTracker.h"
 #include "viewlogic/WhatsNew.h"
 #include "shell/QuitCoordinator.h"
+#include "commandbar/MenuBarCommands.h"
 #include "settings/SettingsView.h"
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
@@ -112,22 +113,17 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent) : QObject(paren
     pages_->addWidget(initialSync_);
     mainWindow_->setCentralWidget(pages_);
 
-    QMenu* fileMenu = mainWindow_->menuBar()->addMenu(QStringLiteral("&Wendril"));
-    checkForUpdates_ = fileMenu->addAction(QStringLiteral("Check for Updates…"));
+    menus_ = new commandbar::MenuBarCommands(mainWindow_->menuBar(),
+        {[this] { return focusedAppState(); }, [this] { showSettings(); }, [this] { quit_->requestQuit(); }},
+        mainWindow_->menuBar());
+    checkForUpdates_ = new QAction(QStringLiteral("Check for Updates…"), this);
     checkForUpdates_->setMenuRole(QAction::ApplicationSpecificRole);
     checkForUpdates_->setEnabled(appUpdater_->canCheckForUpdates());
     connect(checkForUpdates_, &QAction::triggered, appUpdater_.get(), &AppUpdater::checkForUpdates);
     connect(appUpdater_.get(), &AppUpdater::canCheckForUpdatesChanged, this,
         [this] { checkForUpdates_->setEnabled(appUpdater_->canCheckForUpdates()); });
     connect(appUpdater_.get(), &AppUpdater::checkAnswerChanged, this, &WendrilMainApp::showUpdateAnswer);
-    fileMenu->addSeparator();
-    QAction* settings = fileMenu->addAction(QStringLiteral("Settings…"));
-    settings->setShortcut(QKeySequence::Preferences);
-    connect(settings, &QAction::triggered, this, &WendrilMainApp::showSettings);
-    QAction* quitAction = fileMenu->addAction(QStringLiteral("Quit Wendril"));
-    quitAction->setShortcut(QKeySequence::Quit);
-    quitAction->setMenuRole(QAction::QuitRole);
-    connect(quitAction, &QAction::triggered, quit_.get(), &QuitCoordinator::requestQuit);
+    menus_->addApplicationItem(checkForUpdates_);
     connect(mainWindow_.get(), &MainWindow::closeRequested, quit_.get(), &QuitCoordinator::requestQuit);
 
     settingsWindow_ = std::make_unique<QWidget>();
@@ -269,6 +265,17 @@ void WendrilMainApp::hideSmallWindows(const QWidgetList& windows)
         if (size.width() <= 600 && size.height() <= 600 && size.height() > 50)
             window->hide();
     }
+}
+
+AppState* WendrilMainApp::focusedAppState() const
+{
+    if (!appState_)
+        return nullptr;
+    // The main window or a sheet over it.
+    for (QWidget* at = QApplication::activeWindow(); at; at = at->parentWidget())
+        if (at == mainWindow_.get())
+            return appState_.get();
+    return nullptr;
 }
 
 void WendrilMainApp::showUpdateAnswer()
@@ -419,6 +426,8 @@ void WendrilMainApp::setAppState(std::unique_ptr<AppState> state)
         mainView_ = view;
     }
     updateContent();
+    if (menus_)
+        menus_->refresh();
     Q_EMIT appStateChanged();
 }
 
@@ -433,6 +442,8 @@ void WendrilMainApp::endSession()
     delete settingsContent_;
     quit_->setAppState(nullptr);
     appState_.reset();
+    if (menus_)
+        menus_->refresh();
     Q_EMIT appStateChanged();
 }
 

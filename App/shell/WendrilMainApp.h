@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/WendrilAPI.h"
+#include "commandbar/MenuBarCommands.h"
 #include "design/DesignPlatform.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
@@ -108,6 +109,10 @@ public:
     // Stores the appearance and applies it to both windows.
     void setAppearance(const QString& appearance);
     MainWindow& mainWindow() const { return *mainWindow_; }
+    commandbar::MenuBarCommands& menus() const { return *menus_; }
+    // The state the menus act on: the session's while the main window (or a
+    // sheet over it) is in front.
+    AppState* focusedAppState() const;
     design::DesignContext& designContext() const { return *design_; }
     QWidget& settingsWindow() const { return *settingsWindow_; }
     InitialSyncView& initialSyncView() const { return *initialSync_; }
@@ -142,6 +147,7 @@ private:
     std::unique_ptr<Analytics> analytics_;
     std::unique_ptr<AppUpdater> appUpdater_;
     QAction* checkForUpdates_ = nullptr;
+    QPointer<commandbar::MenuBarCommands> menus_;
     QPointer<QMessageBox> updateAlert_;
     bool launched_ = false;
     std::unique_ptr<QuitCoordinator> quit_;

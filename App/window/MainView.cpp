@@ -2,6 +2,8 @@
 
 #include "settings/WhatsNewSheet.h"
 
+#include "commandbar/CommandBarView.h"
+
 #include "chrome/Banners.h"
 #include "chrome/ToastViews.h"
 #include "design/Controls.h"
@@ -42,42 +44,6 @@ public:
     bool updateReady() const override { return false; }
     std::optional<QString> readyVersion() const override { return std::nullopt; }
     void installNow() override {}
-};
-
-// The command bar's place over the window until the command bar comes:
-// a search field that Escape closes.
-class CommandBarPlaceholder : public QWidget {
-public:
-    CommandBarPlaceholder(DesignContext& context, QWidget* parent) : QWidget(parent), context_(context)
-    {
-        setObjectName(QStringLiteral("commandBar"));
-        setAccessibleName(QStringLiteral("Command bar"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(16, 16, 16, 16);
-        field = new QLineEdit(this);
-        field->setPlaceholderText(QStringLiteral("Search"));
-        field->setAccessibleName(QStringLiteral("Search"));
-        field->setFrame(false);
-        field->setFont(DSFont::lgRegular());
-        layout->addWidget(field);
-        dsShadow(this, DSShadow::modal());
-    }
-    QLineEdit* field;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath body;
-        body.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        painter.fillPath(body, context_.color(context_.palette().bgElevated));
-        painter.setPen(QPen(context_.color(context_.palette().borderDefault), 1));
-        painter.drawPath(body);
-    }
-
-private:
-    DesignContext& context_;
 };
 
 }  // namespace
@@ -169,13 +135,11 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
 
     tooltips_ = new TooltipLayer(context_, this);
     toasts_ = new ToastContainerView(context_, state_.toastManager(), this);
-    commandBar_ = new CommandBarPlaceholder(context_, this);
-    commandBar_->hide();
+    commandBar_ = new commandbar::CommandBarView(state_, context_, this);
 
     state_.announce = [this](const QString& text) { context_.announce(this, text); };
     mirror_ = std::make_unique<StorageMirror>(state_, state_.preferences());
     keys_ = std::make_unique<WindowKeys>(state_);
-    connect(&state_, &AppState::isCommandBarOpenChanged, this, &MainView::updateCommandBar);
     connect(sync_.get(), &SyncStatus::changed, this, &MainView::updateBanners);
     connect(updates_, &UpdateStatus::changed, this, &MainView::updateBanners);
     connect(&state_.whatsNew(), &WhatsNewStore::hasUnseenChanged, this, &MainView::updateBanners);
@@ -308,18 +272,6 @@ void MainView::updatePanel()
     }
 }
 
-void MainView::updateCommandBar()
-{
-    const bool open = state_.isCommandBarOpen();
-    commandBar_->setVisible(open);
-    if (open) {
-        const int w = std::min(640, width() - 80);
-        commandBar_->setGeometry((width() - w) / 2, std::max(60, height() / 6), w, 64);
-        commandBar_->raise();
-        static_cast<CommandBarPlaceholder*>(commandBar_)->field->setFocus();
-    }
-}
-
 void MainView::updateSheets()
 {
     struct Wanted {
@@ -448,11 +400,6 @@ void MainView::resizeEvent(QResizeEvent* event)
 {
     tooltips_->setGeometry(rect());
     tooltips_->raise();
-    if (state_.isCommandBarOpen()) {
-        const int w = std::min(640, width() - 80);
-        commandBar_->setGeometry((width() - w) / 2, std::max(60, height() / 6), w, 64);
-        commandBar_->raise();
-    }
     panel_->fitTo(event->size().width());
     plannerPanel_->fitTo(event->size().width());
     QWidget::resizeEvent(event);

@@ -112,7 +112,6 @@ private:
     void updateSheets();
     void updateReviewSheets();
     void openPastItsDay();
-    void updateCommandBar();
     bool movesColumns() const;
 
     AppState& state_;

@@ -142,19 +142,27 @@ QString CommandBarListBuilder::fold(const QString& text)
     return folded.normalized(QString::NormalizationForm_C);
 }
 
-std::vector<TaskInput> CommandBarListBuilder::taskInputs(Database& db, const QString& query)
+std::vector<WendrilTask> CommandBarListBuilder::tasks(Database& db, const QString& query)
 {
     const QString text = trimmedQuery(query);
-    const bool searching = !text.isEmpty();
     static const QString recentTail = QStringLiteral(
         "WHERE trashed_at IS NULL AND completed = 0 AND canceled = 0 AND archived = 0 ORDER BY created_at DESC LIMIT ?");
-    const std::vector<WendrilTask> tasks = searching ? TaskSearch::commandBar(text, db)
-                                                     : Records::fetchAll<WendrilTask>(db, recentTail, {recentTaskLimit});
+    return text.isEmpty() ? Records::fetchAll<WendrilTask>(db, recentTail, {recentTaskLimit})
+                          : TaskSearch::commandBar(text, db);
+}
+
+std::vector<TaskInput> CommandBarListBuilder::taskInputs(const std::vector<WendrilTask>& tasks, bool foundBySearch)
+{
     std::vector<TaskInput> inputs;
     inputs.reserve(tasks.size());
     for (const WendrilTask& task : tasks)
-        inputs.push_back({task.id, task.title, task.isTerminal(), searching});
+        inputs.push_back({task.id, task.title, task.isTerminal(), foundBySearch});
     return inputs;
+}
+
+std::vector<TaskInput> CommandBarListBuilder::taskInputs(Database& db, const QString& query)
+{
+    return taskInputs(tasks(db, query), !trimmedQuery(query).isEmpty());
 }
 
 std::vector<ResultItem> CommandBarListBuilder::build(const std::vector<SessionInput>& sessions,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/WendrilTask.h"
 #include "viewlogic/FrecencyTracker.h"
 
 #include <QDateTime>
@@ -70,6 +71,9 @@ inline constexpr int recentTaskLimit = 30;
 // of the task search (found by search); without, the newest open tasks not
 // in the Trash. Runs in the caller's read; throws the database's errors.
 std::vector<TaskInput> taskInputs(Database& db, const QString& query);
+// The same tasks as records, for a caller that shows their state too.
+std::vector<WendrilTask> tasks(Database& db, const QString& query);
+std::vector<TaskInput> taskInputs(const std::vector<WendrilTask>& tasks, bool foundBySearch);
 
 // A typed query as the searches read it: without spaces and tabs at either
 // end (other white space, such as a line break, stays).

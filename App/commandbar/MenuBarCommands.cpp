@@ -1,0 +1,344 @@
+#include "commandbar/MenuBarCommands.h"
+
+#include "state/AppState.h"
+#include "viewlogic/InboxLetGo.h"
+
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace wendril::commandbar {
+
+using design::ShortcutId;
+using TaskCommand = TaskMenuAvailability::Command;
+
+namespace {
+
+bool isTextField(QWidget* widget)
+{
+    return qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)
+        || qobject_cast<QAbstractSpinBox*>(widget);
+}
+
+// Chords a text field answers itself while it has the focus: selecting
+// all, moving and deleting by words and lines.
+bool fieldKeeps(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (modifiers != Qt::ControlModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_A:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace: return true;
+    default: return false;
+    }
+}
+
+// Chords the main window's key monitor answers itself (a text field first,
+// the pickers through the detail panel): their items show the chord, and
+// the key press goes on to the monitor.
+bool monitorOwns(ShortcutId id)
+{
+    switch (id) {
+    case ShortcutId::Undo:
+    case ShortcutId::Redo:
+    case ShortcutId::SelectAll:
+    case ShortcutId::SchedulePicker:
+    case ShortcutId::MovePicker:
+    case ShortcutId::DeadlinePicker:
+    case ShortcutId::WaitingPicker: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+std::optional<ShortcutId> goShortcut(const GoMenu::Command& command)
+{
+    using Kind = GoMenu::Command::Kind;
+    switch (command.kind) {
+    case Kind::SortInbox: return ShortcutId::SortInbox;
+    case Kind::Goals: return ShortcutId::GoGoals;
+    case Kind::PastItsDay:
+    case Kind::WeeklyReview: return std::nullopt;
+    case Kind::Page: break;
+    }
+    switch (command.page) {
+    case SidebarPage::Inbox: return ShortcutId::GoInbox;
+    case SidebarPage::Today: return ShortcutId::GoToday;
+    case SidebarPage::Planner: return ShortcutId::GoPlanner;
+    case SidebarPage::All: return ShortcutId::GoAll;
+    case SidebarPage::Upcoming: return ShortcutId::GoUpcoming;
+    case SidebarPage::Someday: return ShortcutId::GoSomeday;
+    case SidebarPage::Waiting: return ShortcutId::GoWaiting;
+    case SidebarPage::Notes: return ShortcutId::GoNotes;
+    case SidebarPage::Logbook: return ShortcutId::GoLogbook;
+    case SidebarPage::Trash: return ShortcutId::GoTrash;
+    }
+    return std::nullopt;
+}
+
+std::optional<ShortcutId> taskShortcut(TaskCommand command)
+{
+    switch (command) {
+    case TaskCommand::Complete: return ShortcutId::MarkComplete;
+    case TaskCommand::Cancel: return ShortcutId::LetGo;
+    case TaskCommand::Delete: return ShortcutId::TrashSelection;
+    case TaskCommand::AddToToday: return ShortcutId::AddToToday;
+    case TaskCommand::ToggleBig3: return ShortcutId::ToggleBig3;
+    case TaskCommand::ToggleEvening: return ShortcutId::ToggleEvening;
+    case TaskCommand::When: return ShortcutId::SchedulePicker;
+    case TaskCommand::Move: return ShortcutId::MovePicker;
+    case TaskCommand::Deadline: return ShortcutId::DeadlinePicker;
+    case TaskCommand::WaitingOn: return ShortcutId::WaitingPicker;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+QString taskTitle(TaskCommand command)
+{
+    switch (command) {
+    case TaskCommand::Complete: return QStringLiteral("Mark Complete");
+    case TaskCommand::Cancel: return LetGoWording::menuItem;
+    case TaskCommand::Delete: return QStringLiteral("Delete");
+    case TaskCommand::AddToToday: return QStringLiteral("Add to Today");
+    case TaskCommand::ToggleBig3: return QStringLiteral("Toggle Big 3");
+    case TaskCommand::ToggleEvening: return QStringLiteral("Toggle Evening");
+    case TaskCommand::When: return QStringLiteral("When…");
+    case TaskCommand::Move: return QStringLiteral("Move…");
+    case TaskCommand::Deadline: return QStringLiteral("Deadline…");
+    case TaskCommand::WaitingOn: return QStringLiteral("Waiting on…");
+    }
+    return {};
+}
+
+}  // namespace
+
+MenuBarCommands::MenuBarCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
+    : QObject(parent), bar_(bar), hooks_(std::move(hooks))
+{
+    auto always = [](const AppState&) { return true; };
+
+    applicationMenu_ = bar_->addMenu(QStringLiteral("&Wendril"));
+    QAction* settings = add(applicationMenu_, QStringLiteral("settings"), QStringLiteral("Settings…"),
+        ShortcutId::Settings, nullptr, nullptr);
+    settings->setMenuRole(QAction::PreferencesRole);
+    connect(settings, &QAction::triggered, this, [this] {
+        if (hooks_.openSettings)
+            hooks_.openSettings();
+    });
+    applicationTop_ = settings;
+    applicationMenu_->addSeparator();
+    QAction* quit = add(applicationMenu_, QStringLiteral("quit"), QStringLiteral("Quit Wendril"), ShortcutId::Quit, nullptr, nullptr);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, [this] {
+        if (hooks_.quit)
+            hooks_.quit();
+    });
+
+    QMenu* file = bar_->addMenu(QStringLiteral("&File"));
+    add(file, QStringLiteral("newTask"), QStringLiteral("New Task"), ShortcutId::NewTask,
+                [](AppState& s) { s.commandCreateNewTask(); }, always);
+
+    QMenu* edit = bar_->addMenu(QStringLiteral("&Edit"));
+    add(edit, QStringLiteral("undo"), undoTitle, ShortcutId::Undo, [](AppState& s) { s.commandUndo(); }, [](const AppState& s) { return s.undoMenuEnabled(); });
+    add(edit, QStringLiteral("redo"), redoTitle, ShortcutId::Redo, [](AppState& s) { s.commandRedo(); }, [](const AppState& s) { return s.redoMenuEnabled(); });
+    edit->addSeparator();
+    add(edit, QStringLiteral("selectAllTasks"), QStringLiteral("Select All Tasks"), ShortcutId::SelectAll,
+                [](AppState& s) { s.selectAll(); }, always);
+    add(edit, QStringLiteral("find"), QStringLiteral("Find…"), ShortcutId::Find,
+                [](AppState& s) { s.commandOpenCommandBar(); }, always);
+    add(edit, QStringLiteral("commandBar"), QStringLiteral("Command Bar"), ShortcutId::Search,
+                [](AppState& s) { s.commandToggleCommandBar(); }, always);
+
+    QMenu* view = bar_->addMenu(QStringLiteral("&View"));
+    add(view, QStringLiteral("toggleSidebar"), QStringLiteral("Toggle Sidebar"), ShortcutId::ToggleSidebar,
+                [](AppState& s) { s.toggleSidebar(); }, always);
+    view->addSeparator();
+    add(view, QStringLiteral("syncNow"), QStringLiteral("Sync Now"), ShortcutId::SyncNow,
+                [](AppState& s) { s.commandSyncNow(); }, always);
+
+    QMenu* go = bar_->addMenu(QStringLiteral("&Go"));
+    bool firstSection = true;
+    for (const std::vector<GoMenu::Item>& section : GoMenu::sections()) {
+        if (!firstSection)
+            go->addSeparator();
+        firstSection = false;
+        for (const GoMenu::Item& item : section) {
+            const GoMenu::Command command = item.command;
+            add(go, QStringLiteral("go:") + item.title, item.title, goShortcut(command),
+                        [command](AppState& s) { s.commandGo(command); }, [command](const AppState& s) { return s.isGoCommandEnabled(command); });
+        }
+    }
+
+    QMenu* task = bar_->addMenu(QStringLiteral("&Task"));
+    auto addTask = [&](TaskCommand command, std::function<void(AppState&)> perform) {
+        const int index = int(std::find(TaskMenuAvailability::allCommands.begin(),
+                                  TaskMenuAvailability::allCommands.end(), command)
+            - TaskMenuAvailability::allCommands.begin());
+        add(task, QStringLiteral("task:%1").arg(index), taskTitle(command), taskShortcut(command),
+                    std::move(perform), [command](const AppState& s) { return s.isTaskCommandEnabled(command); });
+    };
+    addTask(TaskCommand::Complete, [](AppState& s) { s.commandToggleComplete(); });
+    addTask(TaskCommand::Cancel, [](AppState& s) { s.commandToggleCanceled(); });
+    addTask(TaskCommand::Delete, [](AppState& s) { s.commandDeleteTask(); });
+    task->addSeparator();
+    addTask(TaskCommand::AddToToday, [](AppState& s) { s.commandScheduleToday(); });
+    addTask(TaskCommand::When, [](AppState& s) { s.setTriggerSchedulePicker(true); });
+    addTask(TaskCommand::Move, [](AppState& s) { s.setTriggerMovePicker(true); });
+    addTask(TaskCommand::Deadline, [](AppState& s) { s.setTriggerDeadlinePicker(true); });
+    addTask(TaskCommand::WaitingOn, [](AppState& s) { s.setTriggerWaitingPicker(true); });
+    task->addSeparator();
+    auto pemmoOn = [](const AppState& s) { return s.isPemmoEnabled(); };
+    add(task, QStringLiteral("showRitual"), QStringLiteral("Show Ritual"), ShortcutId::ShowRitual,
+                [](AppState& s) { s.commandSwitchToRitualView(); }, pemmoOn);
+    task->addSeparator();
+    addTask(TaskCommand::ToggleBig3, [](AppState& s) { s.commandToggleDayPin(); });
+    addTask(TaskCommand::ToggleEvening, [](AppState& s) { s.commandToggleEveningPin(); });
+    add(task, QStringLiteral("togglePemmo"), QStringLiteral("Toggle Pemmo"), ShortcutId::OpenPemmo,
+                [](AppState& s) { s.commandTogglePemmo(); }, pemmoOn);
+
+    QMenu* help = bar_->addMenu(QStringLiteral("&Help"));
+    add(help, QStringLiteral("whatsNew"), QStringLiteral("What's New"), std::nullopt,
+                [](AppState& s) { s.commandShowWhatsNew(); }, [](const AppState& s) { return !s.whatsNew().entries().empty(); });
+    help->addSeparator();
+    add(help, QStringLiteral("sendFeedback"), QStringLiteral("Send Feedback…"), ShortcutId::SendFeedback,
+                [](AppState& s) { s.setShowFeedbackSheet(true); }, always);
+
+    for (QMenu* menu : bar_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        connect(menu, &QMenu::aboutToShow, this, &MenuBarCommands::refresh);
+    qApp->installEventFilter(this);
+    refresh();
+}
+
+MenuBarCommands::~MenuBarCommands()
+{
+    if (auto* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+QAction* MenuBarCommands::add(QMenu* menu, const QString& name, const QString& title,
+    std::optional<ShortcutId> chord, std::function<void(AppState&)> perform, EnabledRule enabled)
+{
+    QAction* action = menu->addAction(title);
+    action->setObjectName(name);
+    if (chord) {
+        action->setShortcut(design::Shortcuts::keys(*chord));
+        // The menu shows the chord either way; only the window's own chords
+        // fire from here.
+        action->setShortcutContext(monitorOwns(*chord) ? Qt::WidgetShortcut : Qt::WindowShortcut);
+    }
+    if (perform) {
+        connect(action, &QAction::triggered, this, [this, perform = std::move(perform)] {
+            // The focused window may have changed since the menu was built.
+            if (AppState* state = hooks_.focusedAppState ? hooks_.focusedAppState() : nullptr)
+                perform(*state);
+        });
+    }
+    actions_.append(action);
+    if (enabled)
+        rules_.insert(action, std::move(enabled));
+    return action;
+}
+
+void MenuBarCommands::addApplicationItem(QAction* action)
+{
+    applicationMenu_->insertAction(applicationTop_, action);
+    applicationMenu_->insertSeparator(applicationTop_);
+    applicationTop_ = action;
+}
+
+void MenuBarCommands::refresh()
+{
+    AppState* state = hooks_.focusedAppState ? hooks_.focusedAppState() : nullptr;
+    watch(state);
+    for (QAction* action : std::as_const(actions_)) {
+        if (const auto rule = rules_.constFind(action); rule != rules_.constEnd())
+            action->setEnabled(state && (*rule)(*state));
+    }
+    action(QStringLiteral("undo"))->setText(state ? state->undoMenuTitle() : undoTitle);
+    action(QStringLiteral("redo"))->setText(state ? state->redoMenuTitle() : redoTitle);
+}
+
+void MenuBarCommands::watch(AppState* state)
+{
+    if (watched_ == state)
+        return;
+    for (const QMetaObject::Connection& connection : watches_)
+        disconnect(connection);
+    watches_.clear();
+    watched_ = state;
+    if (!state)
+        return;
+    // What the titles and enabled states read, besides the opening of a menu
+    // and the chords themselves.
+    for (auto signal : {&AppState::menuValidationTickChanged, &AppState::selectedTaskIdChanged,
+             &AppState::selectedTaskIdsChanged, &AppState::selectionIncludesNoteChanged,
+             &AppState::isPemmoEnabledChanged, &AppState::inboxSortChanged})
+        watches_.push_back(connect(state, signal, this, &MenuBarCommands::refresh));
+    watches_.push_back(connect(&state->followUpStore(), &stores::FollowUpStore::entriesChanged, this,
+        &MenuBarCommands::refresh));
+}
+
+QMenu* MenuBarCommands::menu(const QString& title) const
+{
+    for (QMenu* menu : bar_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+        QString plain = menu->title();
+        plain.remove(QLatin1Char('&'));
+        if (plain == title)
+            return menu;
+    }
+    return nullptr;
+}
+
+QAction* MenuBarCommands::action(const QString& name) const
+{
+    for (QAction* action : actions_)
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
+QList<QAction*> MenuBarCommands::actionsWithChords() const
+{
+    QList<QAction*> result;
+    for (QAction* action : actions_)
+        if (!action->shortcut().isEmpty())
+            result.append(action);
+    return result;
+}
+
+bool MenuBarCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    // A text field keeps its own editing chords.
+    if (isTextField(static_cast<QWidget*>(watched)) && fieldKeeps(key)) {
+        event->accept();
+        return true;
+    }
+    // A chord is about to be matched against the items: their enabled
+    // states must be the state's now.
+    refresh();
+    return false;
+}
+
+}  // namespace wendril::commandbar

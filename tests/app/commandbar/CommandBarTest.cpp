@@ -1,0 +1,293 @@
+#include "commandbar/CommandBarItems.h"
+#include "commandbar/CommandBarRow.h"
+#include "commandbar/CommandBarView.h"
+
+#include "app/commandbar/CommandFixture.h"
+#include "design/Controls.h"
+#include "design/Symbols.h"
+#include "viewlogic/FrecencyTracker.h"
+
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace wendril::test {
+namespace {
+
+using commandbar::CommandBarItem;
+using commandbar::CommandBarRow;
+using Kind = CommandBarItem::Kind;
+
+AISession session(const QString& id, const QString& type, std::optional<QString> name, std::optional<QString> taskId,
+    const QDateTime& updatedAt)
+{
+    AISession s;
+    s.id = id;
+    s.type = type;
+    s.name = std::move(name);
+    s.taskId = std::move(taskId);
+    s.createdAt = updatedAt.addDays(-1);
+    s.updatedAt = updatedAt;
+    return s;
+}
+
+class CommandBar : public CommandFixture {
+protected:
+    int indexOf(const QString& itemId) const
+    {
+        const auto& items = bar->items();
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].id() == itemId)
+                return int(i);
+        return -1;
+    }
+    void highlight(const QString& itemId)
+    {
+        const int index = indexOf(itemId);
+        ASSERT_GE(index, 0) << itemId.toStdString();
+        while (bar->highlightedIndex() != index)
+            press(Qt::Key_Down);
+    }
+    bool taskTitled(const QString& title)
+    {
+        return state->db().dbWriter().read([&](Database& db) {
+            return db.fetchValue<int>("SELECT count(*) FROM task WHERE title = ?", {title}).value_or(0) > 0;
+        });
+    }
+};
+
+TEST_F(CommandBar, EscapeClearsThenClosesAndTheBackdropCloses)
+{
+    openBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry(), view->rect()) << "the backdrop covers the window's content";
+    EXPECT_EQ(bar->panel()->width(), commandbar::CommandBarView::panelWidth);
+    EXPECT_EQ(bar->searchField()->placeholderText(), "Search or go to…");
+    EXPECT_FALSE(bar->clearButton()->isVisible());
+    type("zebra");
+    EXPECT_TRUE(bar->clearButton()->isVisible());
+    press(Qt::Key_Escape);
+    EXPECT_EQ(bar->searchText(), "");
+    EXPECT_TRUE(state->isCommandBarOpen());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(state->isCommandBarOpen());
+    EXPECT_FALSE(bar->isVisible());
+
+    // A click on the panel keeps it; one on the backdrop closes it.
+    openBar();
+    QTest::mouseClick(bar->panel(), Qt::LeftButton, {}, QPoint(250, 300));
+    EXPECT_TRUE(state->isCommandBarOpen());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(state->isCommandBarOpen());
+
+    // Each opening starts afresh; Ctrl+K in the bar's own field closes it.
+    openBar();
+    type("zeb");
+    press(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_FALSE(state->isCommandBarOpen());
+    openBar();
+    EXPECT_EQ(bar->searchText(), "");
+    EXPECT_EQ(bar->highlightedIndex(), 0);
+}
+
+TEST_F(CommandBar, TypedTextFindsPlacesAndTasksOrOffersToCreate)
+{
+    openBar();
+    type("inb");
+    ASSERT_FALSE(bar->items().empty());
+    EXPECT_EQ(bar->items().front().id(), "place_inbox");
+    EXPECT_EQ(bar->layoutOutline().value(0), "label: GO TO");
+    press(Qt::Key_Return);
+    EXPECT_FALSE(state->isCommandBarOpen());
+    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Inbox));
+
+    // A finished task after an open one gets a divider above it; the create
+    // entry comes last, after its own divider.
+    openBar();
+    type("zebra report");
+    const QStringList outline = bar->layoutOutline();
+    const qsizetype open = outline.indexOf("row: Zebra report draft");
+    const qsizetype done = outline.indexOf("row: Zebra report final");
+    ASSERT_GE(open, 0) << outline.join(" | ").toStdString();
+    ASSERT_GT(done, open);
+    EXPECT_EQ(outline.mid(open + 1, done - open - 1).count("divider"), 1);
+    EXPECT_EQ(outline.value(outline.size() - 2), "divider");
+    EXPECT_TRUE(outline.back() == "row: Create \"zebra report\"" || outline.back() == "row: New task");
+    CommandBarRow* finished = bar->rowFor("task_z-done");
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->state().stateLabel, "Done");
+    EXPECT_EQ(finished->accessibleName(), "Zebra report final, task, Done");
+
+    // Nothing found: the no-results row, then the create entry, which
+    // Return performs.
+    press(Qt::Key_Escape);
+    type("Buy qqzx");
+    EXPECT_TRUE(bar->showsNoResults());
+    EXPECT_EQ(bar->layoutOutline(), (QStringList{"no results", "divider", "row: Create \"Buy qqzx\""}));
+    EXPECT_EQ(bar->items().at(size_t(bar->highlightedIndex())).kind, Kind::CreateWithTitle);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(state->isCommandBarOpen());
+    EXPECT_TRUE(taskTitled("Buy qqzx"));
+    EXPECT_TRUE(state->selectedTaskId().has_value());
+}
+
+TEST_F(CommandBar, ArrowsWrapAndThePointerTakesTheHighlightOnlyOnceItMoves)
+{
+    openBar();
+    const int count = int(bar->items().size());
+    ASSERT_GT(count, 3);
+    press(Qt::Key_Up);
+    EXPECT_EQ(bar->highlightedIndex(), count - 1) << "Up from the first wraps to the last";
+    press(Qt::Key_Down);
+    EXPECT_EQ(bar->highlightedIndex(), 0);
+
+    // The pointer rests where it was at the last key: a row sliding under
+    // it stays unhighlighted.
+    press(Qt::Key_Down);
+    ASSERT_EQ(bar->pointerAtLastKey(), pointer);
+    bar->hoverHighlight(2);
+    EXPECT_EQ(bar->highlightedIndex(), 1);
+    pointer += QPoint(0, 7);
+    const int scrolled = bar->resultsList()->verticalScrollBar()->value();
+    bar->hoverHighlight(2);
+    EXPECT_EQ(bar->highlightedIndex(), 2);
+    EXPECT_FALSE(bar->pointerAtLastKey());
+    EXPECT_EQ(bar->resultsList()->verticalScrollBar()->value(), scrolled) << "the pointer's highlight never scrolls";
+    EXPECT_TRUE(bar->rowFor(bar->items()[2].id())->isHighlighted());
+    EXPECT_FALSE(bar->rowFor(bar->items()[1].id())->isHighlighted());
+    // Out of range: nothing.
+    bar->hoverHighlight(count + 4);
+    EXPECT_EQ(bar->highlightedIndex(), 2);
+
+    // Typing puts the highlight back on the first entry.
+    type("z");
+    EXPECT_EQ(bar->highlightedIndex(), 0);
+}
+
+TEST_F(CommandBar, MarkerCompletionTakesTheKeysAndEscapeClosesOnlyIt)
+{
+    openBar();
+    type("Call #");
+    ASSERT_TRUE(bar->areCompletionsShown());
+    EXPECT_TRUE(bar->completionList()->isVisible());
+    EXPECT_FALSE(bar->resultsList()->isVisible());
+    const int resultHighlight = bar->highlightedIndex();
+    press(Qt::Key_Down);
+    EXPECT_EQ(bar->markerAutocomplete().highlighted, 1);
+    EXPECT_EQ(bar->highlightedIndex(), resultHighlight);
+    for (int i = 0; i < 20; ++i)
+        press(Qt::Key_Down);
+    EXPECT_EQ(bar->markerAutocomplete().highlighted, int(bar->markerAutocomplete().items.size()) - 1)
+        << "the completions stop at the end";
+
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(bar->areCompletionsShown());
+    EXPECT_EQ(bar->searchText(), "Call #");
+    EXPECT_TRUE(state->isCommandBarOpen());
+    EXPECT_TRUE(bar->resultsList()->isVisible());
+    // Typing on in the marker brings them back; Tab picks.
+    type("ca");
+    ASSERT_TRUE(bar->areCompletionsShown());
+    EXPECT_EQ(bar->markerAutocomplete().items.front().name, "call");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(bar->searchText(), "Call #call ");
+    EXPECT_FALSE(bar->areCompletionsShown());
+    EXPECT_TRUE(bar->searchField()->hasFocus());
+
+    press(Qt::Key_Escape);
+    EXPECT_EQ(bar->searchText(), "");
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(state->isCommandBarOpen());
+}
+
+TEST_F(CommandBar, SessionsLeadTheEmptyListAndCtrlReturnOpensTheTask)
+{
+    const QDateTime now = clock.now();
+    insert(session("s-conv", AISession::SessionType::conversation, QStringLiteral("Trip planning"), std::nullopt,
+               now.addSecs(-7200)),
+        session("s-ritual", AISession::SessionType::ritual, QStringLiteral("Morning"), std::nullopt, now.addSecs(-60)),
+        session("s-task", AISession::SessionType::task, std::nullopt, QStringLiteral("z-open"), now.addSecs(-59)),
+        session("s-gone", AISession::SessionType::task, std::nullopt, QStringLiteral("missing"), now.addDays(-8)));
+    openBar();
+    const QStringList outline = bar->layoutOutline();
+    ASSERT_EQ(outline.value(0), "label: SESSIONS");
+    for (const char* row : {"row: Pemmo", "row: Trip planning", "row: Zebra report draft", "row: Task Session",
+             "row: New conversation", "label: TASKS", "row: Goals", "row: New task"})
+        EXPECT_TRUE(outline.contains(row)) << row << " in " << outline.join(" | ").toStdString();
+    EXPECT_EQ(outline.mid(outline.size() - 3), (QStringList{"divider", "row: Goals", "row: New task"}));
+    EXPECT_TRUE(bar->model().resolvedTaskSessionIds().contains("s-task"));
+    EXPECT_FALSE(bar->model().resolvedTaskSessionIds().contains("s-gone"));
+
+    // Times: under a minute "now"; the ritual none.
+    EXPECT_EQ(bar->rowFor("session_s-task")->trailingTexts(), QStringList{"now"});
+    EXPECT_FALSE(bar->rowFor("session_s-ritual")->state().updatedAt);
+    EXPECT_EQ(bar->rowFor("session_s-ritual")->accessibleName(), "Pemmo");
+    EXPECT_TRUE(bar->rowFor("session_s-conv")->accessibleName().startsWith("Trip planning, "));
+
+    // Highlighted, a task session whose task exists offers both keys.
+    highlight("session_s-gone");
+    EXPECT_EQ(bar->rowFor("session_s-gone")->trailingTexts(), QStringList{"⏎"});
+    highlight("session_s-task");
+    EXPECT_EQ(bar->rowFor("session_s-task")->trailingTexts(), (QStringList{"⏎ session", "Ctrl ⏎ task"}));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(state->isCommandBarOpen());
+    EXPECT_EQ(state->panelModeRaw(), "detail");
+    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("z-open"));
+    EXPECT_GT(FrecencyTracker(preferences, clock).score("s-task"), 0) << "opening records frecency";
+
+    // With the assistant off no session is offered.
+    state->setPemmoEnabled(false);
+    openBar();
+    EXPECT_FALSE(bar->layoutOutline().contains("label: SESSIONS"));
+    EXPECT_EQ(indexOf("action_new_conversation"), -1);
+}
+
+TEST(CommandBarItems, LabelsAndSymbolsByKind)
+{
+    WendrilTask both = task("t", "Pay rent");
+    both.completed = true;
+    both.canceled = true;
+    WendrilTask letGo = task("u", "Old plan");
+    letGo.canceled = true;
+    letGo.archived = true;
+    EXPECT_EQ(commandbar::stateLabel(CommandBarItem::ofTask(both)), "Done");
+    EXPECT_EQ(commandbar::stateLabel(CommandBarItem::ofTask(letGo)), "Let go");
+    EXPECT_EQ(commandbar::stateLabel(CommandBarItem::ofTask(task("v"))), std::nullopt);
+
+    const QDateTime now = utc(2026, 3, 10, 9, 0, 0);
+    AISession chat;
+    chat.id = "c";
+    chat.type = AISession::SessionType::conversation;
+    auto titled = [](const QString& title) {
+        commandbar::RowFacts facts;
+        facts.title = title;
+        return facts;
+    };
+    commandbar::RowFacts chatFacts = titled("Chat");
+    chatFacts.isStreaming = chatFacts.isUnread = chatFacts.isActiveItem = true;
+    chatFacts.updatedAt = now.addSecs(-120);
+    struct Case {
+        CommandBarItem item;
+        commandbar::RowFacts facts;
+        QString spoken;
+    };
+    const std::vector<Case> cases = {
+        {CommandBarItem::ofSession(chat), chatFacts, "Chat, streaming, active, 2 minutes ago"},
+        {CommandBarItem::ofPlace({SidebarSelection::folder("f"), "Work"}), titled("Work"), "Work, pillar"},
+        {CommandBarItem::ofPlace({SidebarSelection::project("p"), "Move"}), titled("Move"), "Move, project"},
+        {CommandBarItem::ofPlace({SidebarPage::Logbook, "Logbook"}), titled("Logbook"), "Logbook, list"},
+        {CommandBarItem::createWithTitle("Milk"), titled("Create \"Milk\""), "Create \"Milk\", action"},
+        {CommandBarItem::ofKind(Kind::WeeklyReview), titled("Weekly Review"), "Weekly Review, opens the weekly review"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spoken.toStdString());
+        EXPECT_EQ(commandbar::spokenLabel(c.item, c.facts, now, QTimeZone::utc()), c.spoken);
+    }
+    EXPECT_EQ(commandbar::titleFor(CommandBarItem::createWithTitle("Milk"), {}), "Create \"Milk\"");
+    for (SidebarPage page : SidebarPages::allCases())
+        EXPECT_TRUE(design::Symbols::exists(commandbar::placeSymbol(page))) << SidebarPages::rawValue(page).toStdString();
+    EXPECT_TRUE(design::Symbols::exists(*commandbar::leadingSymbol(CommandBarItem::ofKind(Kind::NewConversation))));
+}
+
+}  // namespace
+}  // namespace wendril::test

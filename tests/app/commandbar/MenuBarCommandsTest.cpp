@@ -1,0 +1,250 @@
+#include "commandbar/MenuBarCommands.h"
+
+#include "app/commandbar/CommandFixture.h"
+#include "design/Shortcuts.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <set>
+
+namespace wendril::test {
+namespace {
+
+using commandbar::MenuBarCommands;
+using design::ShortcutId;
+using TaskCommand = TaskMenuAvailability::Command;
+
+// A menu's items as shown: titles, "—" for a divider.
+QStringList titles(QMenu* menu)
+{
+    QStringList shown;
+    for (QAction* action : menu->actions())
+        shown << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    return shown;
+}
+
+TEST(MenuShortcuts, EveryChordComesFromTheTableAndMatchesTheGoMenu)
+{
+    QMainWindow window;
+    MenuBarCommands menus(window.menuBar(), {[] { return nullptr; }, {}, {}});
+    std::set<QString> chords;
+    for (QAction* action : menus.actionsWithChords()) {
+        const auto row = std::find_if(design::Shortcuts::all().begin(), design::Shortcuts::all().end(),
+            [&](const design::Shortcut& s) { return s.keys == action->shortcut(); });
+        EXPECT_NE(row, design::Shortcuts::all().end()) << action->text().toStdString() << " has a chord of its own";
+        EXPECT_TRUE(chords.insert(action->shortcut().toString()).second) << action->text().toStdString();
+        EXPECT_FALSE(design::Shortcuts::isReservedByDesktop(action->shortcut())) << action->text().toStdString();
+    }
+    // The Go menu's digits, with Shift where the core says so.
+    for (const auto& section : GoMenu::sections()) {
+        for (const GoMenu::Item& item : section) {
+            SCOPED_TRACE(item.title.toStdString());
+            QAction* action = menus.action(QStringLiteral("go:") + item.title);
+            ASSERT_TRUE(action);
+            if (!item.shortcut) {
+                EXPECT_TRUE(action->shortcut().isEmpty());
+                continue;
+            }
+            Qt::KeyboardModifiers modifiers = Qt::ControlModifier;
+            if (item.shortcut->shift)
+                modifiers |= Qt::ShiftModifier;
+            EXPECT_EQ(action->shortcut(),
+                QKeySequence(QKeyCombination(modifiers, Qt::Key(Qt::Key_0 + item.shortcut->key.digitValue()))));
+        }
+    }
+    // The chords this desktop moves or keeps.
+    EXPECT_EQ(design::Shortcuts::caps(ShortcutId::MarkComplete), (QStringList{"Ctrl", "Shift", "Space"}));
+    EXPECT_EQ(menus.action("task:9")->shortcut(), QKeySequence("Ctrl+Alt+W"));
+    EXPECT_EQ(menus.action("task:2")->shortcut(), QKeySequence("Ctrl+Del"));
+    EXPECT_EQ(menus.action("selectAllTasks")->shortcut(), QKeySequence("Ctrl+A"));
+}
+
+TEST(MenuShortcuts, MenusHoldTheirItemsInOrder)
+{
+    QMainWindow window;
+    MenuBarCommands menus(window.menuBar(), {[] { return nullptr; }, {}, {}});
+    QStringList bar;
+    for (QAction* action : window.menuBar()->actions())
+        bar << action->text().remove('&');
+    EXPECT_EQ(bar, (QStringList{"Wendril", "File", "Edit", "View", "Go", "Task", "Help"}));
+    struct Case {
+        const char* menu;
+        QStringList items;
+    };
+    const std::vector<Case> cases = {
+        {"Edit", {"Undo", "Redo", "—", "Select All Tasks", "Find…", "Command Bar"}},
+        {"View", {"Toggle Sidebar", "—", "Sync Now"}},
+        {"Go", {"Inbox", "Sort Inbox", "Today", "Planner", "Past Its Day", "All", "Upcoming", "Someday", "Waiting",
+                   "Notes", "Logbook", "Trash", "—", "Goals", "Weekly Review"}},
+        {"Task", {"Mark Complete", "Let Go", "Delete", "—", "Add to Today", "When…", "Move…", "Deadline…",
+                     "Waiting on…", "—", "Show Ritual", "—", "Toggle Big 3", "Toggle Evening", "Toggle Pemmo"}},
+        {"Help", {"What's New", "—", "Send Feedback…"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        ASSERT_TRUE(menus.menu(c.menu));
+        EXPECT_EQ(titles(menus.menu(c.menu)), c.items);
+    }
+    // The program's own item goes on top of the application menu.
+    QAction updates("Check for Updates…");
+    menus.addApplicationItem(&updates);
+    EXPECT_EQ(titles(menus.menu("Wendril")), (QStringList{"Check for Updates…", "—", "Settings…", "—", "Quit Wendril"}));
+}
+
+class MenuBar : public CommandFixture {
+protected:
+    QAction* item(const QString& name) { return menus->action(name); }
+    void open(const QString& menu) { Q_EMIT menus->menu(menu)->aboutToShow(); }
+};
+
+TEST_F(MenuBar, WithoutAFocusedWindowOnlySettingsWorks)
+{
+    focused = false;
+    state->selectTask(QStringLiteral("z-open"));
+    open("Task");
+    open("Edit");
+    for (const char* name : {"newTask", "undo", "redo", "selectAllTasks", "find", "commandBar", "toggleSidebar",
+             "syncNow", "go:Inbox", "task:0", "task:6", "showRitual", "sendFeedback"})
+        EXPECT_FALSE(item(name)->isEnabled()) << name;
+    EXPECT_EQ(item("undo")->text(), "Undo");
+    EXPECT_EQ(item("redo")->text(), "Redo");
+    EXPECT_TRUE(item("settings")->isEnabled());
+    item("settings")->trigger();
+    EXPECT_EQ(settingsOpened, 1);
+    // An item run without a focused state does nothing.
+    item("go:Trash")->trigger();
+    EXPECT_FALSE(state->sidebarSelection().isPage(SidebarPage::Trash));
+}
+
+TEST_F(MenuBar, TaskItemsFollowTheSelection)
+{
+    WendrilTask note = task(QStringLiteral("z-note"), QStringLiteral("A note"));
+    note.taskType = 0;
+    insert(note);
+    struct Case {
+        const char* name;
+        std::function<void()> select;
+        std::set<int> enabled;  // task menu indexes
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [this] { state->deselectTask(); }, {}},
+        {"one task in the panel", [this] { state->selectTask("z-open"); }, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"two tasks with a note", [this] { selectRows({"z-open", "z-note"}); }, {2, 3, 4, 5}},
+        {"one id without a shown task",
+            [this] {
+                state->deselectTask();
+                state->setSelectedTaskIds({"z-open"});
+            },
+            {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.select();
+        open("Task");
+        std::set<int> enabled;
+        for (int i = 0; i < 10; ++i)
+            if (item(QStringLiteral("task:%1").arg(i))->isEnabled())
+                enabled.insert(i);
+        EXPECT_EQ(enabled, c.enabled);
+    }
+    // The assistant's items need it switched on, whatever the selection.
+    state->selectTask("z-open");
+    state->setPemmoEnabled(false);
+    open("Task");
+    EXPECT_FALSE(item("showRitual")->isEnabled());
+    EXPECT_FALSE(item("togglePemmo")->isEnabled());
+    // Waiting needs a follow-up; What's New a release note.
+    open("Go");
+    EXPECT_EQ(item("go:Waiting")->isEnabled(), !state->followUpStore().entries().empty());
+    open("Help");
+    EXPECT_EQ(item("whatsNew")->isEnabled(), !state->whatsNew().entries().empty());
+}
+
+TEST_F(MenuBar, UndoNamesTheStepAfterAChordCompletesATask)
+{
+    state->selectTask(QStringLiteral("z-open"));
+    window.setFocus();
+    press(Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(stored("z-open")->completed) << "Ctrl+Shift+Space marks the task complete";
+    open("Edit");
+    EXPECT_TRUE(item("undo")->text().startsWith("Undo ")) << item("undo")->text().toStdString();
+    EXPECT_EQ(item("undo")->text(), state->undoMenuTitle());
+    EXPECT_TRUE(item("undo")->isEnabled());
+    item("undo")->trigger();
+    EXPECT_FALSE(stored("z-open")->completed);
+    open("Edit");
+    EXPECT_EQ(item("redo")->text(), state->redoMenuTitle());
+    EXPECT_TRUE(item("redo")->text().startsWith("Redo "));
+}
+
+TEST_F(MenuBar, CtrlAInATextFieldSelectsItsTextElsewhereEveryTask)
+{
+    auto* field = new QLineEdit(QStringLiteral("Zebra title"), view);
+    field->move(400, 300);
+    field->show();
+    state->setVisibleTaskIds({"z-open", "z-done"});
+    field->setFocus();
+    field->deselect();
+    press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(field->selectedText(), "Zebra title");
+    EXPECT_TRUE(state->selectedTaskIds().isEmpty());
+
+    window.setFocus();
+    press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"z-open", "z-done"}));
+
+    // Ctrl+Delete: the field deletes a word; on the list the selection goes
+    // to the Trash.
+    state->selectTask("z-open");
+    field->setFocus();
+    field->setCursorPosition(0);
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_FALSE(stored("z-open")->trashedAt);
+    EXPECT_NE(field->text(), "Zebra title");
+    window.setFocus();
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_TRUE(stored("z-open")->trashedAt);
+}
+
+TEST_F(MenuBar, GoChordsSwitchPagesAndPanels)
+{
+    window.setFocus();
+    press(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Inbox));
+    press(Qt::Key_9, Qt::ControlModifier);
+    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Trash));
+    if (state->followUpStore().entries().empty()) {
+        press(Qt::Key_6, Qt::ControlModifier);
+        EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Trash)) << "no follow-up: Waiting stays shut";
+    }
+    press(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_TRUE(state->isGoalsOpen());
+    press(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_FALSE(state->isGoalsOpen());
+    // The picker items only set their flag once.
+    state->selectTask("z-open");
+    int notices = 0;
+    QObject::connect(state.get(), &AppState::triggerSchedulePickerChanged, [&] { ++notices; });
+    open("Task");
+    item("task:6")->trigger();
+    item("task:6")->trigger();
+    EXPECT_TRUE(state->triggerSchedulePicker());
+    EXPECT_EQ(notices, 1);
+}
+
+TEST_F(MenuBar, FindOpensAndCommandBarToggles)
+{
+    window.setFocus();
+    press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(state->isCommandBarOpen());
+    open("Edit");
+    item("find")->trigger();
+    EXPECT_TRUE(state->isCommandBarOpen());
+    item("commandBar")->trigger();
+    EXPECT_FALSE(state->isCommandBarOpen());
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -98,8 +98,9 @@ DayPlanPage::DayPlanPage(AppState& state, DesignContext& context, DayChrome chro
     scroller_ = new ScrollsSelectionIntoView(list_, state_.selectedTaskId());
     connect(&state_, &AppState::selectedTaskIdChanged, this,
         [this] { scroller_->setSelectedTaskId(state_.selectedTaskId()); });
+    // A hidden page catches up when it is shown again.
     const auto restage = [this] {
-        if (hasData_ && resolveStage() != stage_)
+        if (hasData_ && isVisible() && resolveStage() != stage_)
             rebuild();
     };
     connect(&state_, &AppState::settledDaysChanged, this, restage);

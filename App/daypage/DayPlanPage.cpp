@@ -12,11 +12,13 @@
 #include "integrations/IntegrationManager.h"
 #include "state/AppState.h"
 #include "stores/GoalStore.h"
+#include "stores/SuggestionStore.h"
 #include "stores/StoreSupport.h"
 #include "stores/TodayViewModel.h"
 #include "sync/SyncEngine.h"
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/FocusGoals.h"
+#include "viewlogic/LeftoversBulk.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -179,6 +181,7 @@ void DayPlanPage::setData(const DayPageData& data)
     else {
         refreshLines();
         refreshDayOne();
+        refreshSuggestions();
         refreshSections();
         refreshPrompt();
         publishVisibleIds();
@@ -188,10 +191,20 @@ void DayPlanPage::setData(const DayPageData& data)
 void DayPlanPage::publishVisibleIds()
 {
     // Keyboard steps and Shift-click ranges run over the page's order.
+    QStringList suggested;
+    for (const TodayHeader::Suggestion& row : header().rows)
+        if (row.task && !std::holds_alternative<TodayHeader::Suggestion::FollowUpKind>(row.kind))
+            suggested.append(row.task->id);
     QStringList visible;
-    for (const auto* section : {&data_.plan.big3, &data_.plan.other, &data_.plan.evening})
+    for (const WendrilTask& task : data_.plan.big3)
+        visible.append(task.id);
+    if (stage_ == TodayHeader::Stage::FirstPage)
+        visible << suggested;
+    for (const auto* section : {&data_.plan.other, &data_.plan.evening})
         for (const WendrilTask& task : *section)
             visible.append(task.id);
+    if (stage_ == TodayHeader::Stage::Settled)
+        visible << suggested;
     state_.setVisibleTaskIds(visible);
 }
 
@@ -231,6 +244,7 @@ void DayPlanPage::rebuild()
         promptRow->setContentsMargins(12, 8, 24, 0);
         content->addWidget(promptSlot_);
         refreshDayOne();
+        refreshSuggestions();
         refreshPrompt();
         buildSections(content);
     } else {
@@ -307,15 +321,147 @@ void DayPlanPage::refreshSections()
         sections_->setAboveBig3(promptSlot_);
         refreshPrompt();
     }
-    if (suggestions_)
-        sections_->setAfterEvening(suggestions_(data_, stage_, sections_));
+    if (settled)
+        sections_->setAfterEvening(settledList());
 }
 
-void DayPlanPage::setSuggestionsBuilder(SuggestionsBuilder builder)
+std::vector<TodayHeader::Suggestion> DayPlanPage::suggestionRows() const
 {
-    suggestions_ = std::move(builder);
-    if (hasData_)
-        rebuild();
+    const std::vector<Goal> goals = state_.goalStore().goals();
+    const QHash<QString, QString> projectGoalIds = data_.projectGoalIds;
+    const TodayHeader::FocusGoalTitle focusGoal = [goals, projectGoalIds](const WendrilTask& task) {
+        return TodayHeader::focusGoalTitle(task, projectGoalIds, goals);
+    };
+    // A closed day offers no leftovers and no follow-ups.
+    return TodayHeader::suggestions(data_.isDayClosed ? std::vector<TodayHeader::Leftover>{} : data_.leftovers,
+        data_.candidates, data_.isDayClosed ? std::vector<WaitingEntry>{} : data_.followUps, focusGoal, data_.day,
+        state_.todayVM().todayAnchor(), state_.calendar());
+}
+
+TodayHeader::Header DayPlanPage::header() const
+{
+    TodayHeader::ListState list = TodayHeader::ListState::AtRest;
+    if (stage_ == TodayHeader::Stage::Settled)
+        list = !isListOpen_ ? TodayHeader::ListState::AtRest
+            : isListExpanded_ ? TodayHeader::ListState::Expanded
+                              : TodayHeader::ListState::Open;
+    else if (isListExpanded_)
+        list = TodayHeader::ListState::Expanded;
+    return TodayHeader::resolve(stage_, data_.day, state_.todayVM().todayAnchor(), data_.hasEvents, dueCount(),
+        suggestionRows(), list, std::nullopt, data_.isDayClosed ? 0 : data_.pastItsDayCount, state_.calendar());
+}
+
+suggestions::SuggestionListContent DayPlanPage::listContent(const TodayHeader::Header& header, bool withSettle)
+{
+    suggestions::SuggestionListContent content;
+    content.day = data_.day;
+    content.rows = header.rows;
+    content.foot = header.foot;
+    content.showsPastItsDayRow = header.showsPastItsDayRow;
+    content.pastItsDayCount = data_.pastItsDayCount;
+    content.dropRefusedIds = data_.dropRefusedIds;
+    if (const std::optional<QString> label
+        = TodayHeader::bringAllLabel(int(data_.leftovers.size()), data_.carrySourcePhrase)) {
+        std::vector<TaskSuggestion> carries;
+        for (const TodayHeader::Leftover& leftover : data_.leftovers)
+            carries.push_back(leftover.suggestion);
+        AppState* state = &state_;
+        content.bringAll = suggestions::SuggestionBringAll{*label, [state, carries] {
+            if (const std::optional<QString> toast = LeftoversBulk::bringToast(state->suggestionStore().acceptAll(carries)))
+                state->toastManager().show(*toast);
+        }};
+    }
+    if (withSettle)
+        content.settle = suggestions::SettleAction{
+            TodayHeader::settleLabel(int(data_.plan.big3.size())), [this] { settle(); }};
+    return content;
+}
+
+void DayPlanPage::setListExpanded(bool expanded)
+{
+    isListExpanded_ = expanded;
+    // Later: the change comes from a click inside the list.
+    QTimer::singleShot(0, this, [this] {
+        refreshSuggestions();
+        publishVisibleIds();
+    });
+}
+
+void DayPlanPage::refreshSuggestions()
+{
+    const TodayHeader::Header resolved = header();
+    if (stage_ == TodayHeader::Stage::FirstPage) {
+        if (!promptSlot_)
+            return;
+        const bool shows = !dayOne_;
+        if (!shows) {
+            delete suggestionList_;
+            // The Day One slot keeps the settle button under it.
+            if (!footLine_) {
+                footLine_ = new suggestions::SuggestionFootLine(context_, std::nullopt, listContent(resolved, true).settle,
+                    [] {}, [] {}, promptSlot_);
+                static_cast<QVBoxLayout*>(promptSlot_->layout())->insertWidget(1, footLine_);
+            }
+            return;
+        }
+        delete footLine_;
+        if (suggestionList_) {
+            suggestionList_->setExpanded(isListExpanded_);
+            suggestionList_->setContent(listContent(resolved, true));
+        } else {
+            suggestionList_ = new suggestions::SuggestionListView(state_, context_, listContent(resolved, true),
+                isListExpanded_, [this](bool expanded) { setListExpanded(expanded); }, promptSlot_);
+            static_cast<QVBoxLayout*>(promptSlot_->layout())->insertWidget(0, suggestionList_);
+        }
+        return;
+    }
+    if (!settledLine_)
+        return;
+    if (resolved.settledLine)
+        settledLine_->setText(*resolved.settledLine);
+    settledLine_->setOpen(isListOpen_);
+    if (isListOpen_) {
+        if (suggestionList_) {
+            suggestionList_->setExpanded(isListExpanded_);
+            suggestionList_->setContent(listContent(resolved, false));
+        } else {
+            QWidget* box = settledLine_->parentWidget();
+            suggestionList_ = new suggestions::SuggestionListView(state_, context_, listContent(resolved, false),
+                isListExpanded_, [this](bool expanded) { setListExpanded(expanded); }, box);
+            box->layout()->addWidget(suggestionList_);
+        }
+    } else {
+        delete suggestionList_;
+    }
+}
+
+QWidget* DayPlanPage::settledList()
+{
+    const TodayHeader::Header resolved = header();
+    if (!resolved.settledLine)
+        return nullptr;
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("day-page-suggestions"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    settledLine_ = new suggestions::SettledSuggestionsLine(context_, *resolved.settledLine, isListOpen_, [this] {
+        isListOpen_ = !isListOpen_;
+        // Closing also folds the list.
+        if (!isListOpen_)
+            isListExpanded_ = false;
+        QTimer::singleShot(0, this, [this] {
+            refreshSuggestions();
+            publishVisibleIds();
+        });
+    }, box);
+    column->addWidget(settledLine_);
+    if (isListOpen_) {
+        suggestionList_ = new suggestions::SuggestionListView(state_, context_, listContent(resolved, false),
+            isListExpanded_, [this](bool expanded) { setListExpanded(expanded); }, box);
+        column->addWidget(suggestionList_);
+    }
+    return box;
 }
 
 bool DayPlanPage::eventFilter(QObject* watched, QEvent* event)
@@ -386,6 +532,8 @@ void DayPlanPage::arrive()
     if (const std::optional<FocusGoalArm>& arm = state_.focusGoalArm(); arm && arm->day != dayString)
         state_.setFocusGoalArm(std::nullopt);
     arrival_ = state_.clock().now();
+    isListExpanded_ = false;
+    isListOpen_ = false;
     beatDone_ = false;
     cancelBeat();
     shownStage_.reset();
@@ -461,6 +609,8 @@ void DayPlanPage::settleWithMotion(const std::function<void()>& body)
     delete glide_;
     glide_ = SettleGlide::run(this, context_.reducesMotion(), [this, &body] {
         body();
+        // A list the user expanded on the first page stays open once settled.
+        isListOpen_ = isListExpanded_;
         if (hasData_ && resolveStage() != stage_)
             rebuild();
     });
@@ -590,11 +740,17 @@ TodayHeader::DayOne::Slot DayPlanPage::resolveDayOneSlot() const
 
 void DayPlanPage::refreshDayOne()
 {
-    if (!promptSlot_ || !hasData_)
+    if (!promptSlot_ || !hasData_ || stage_ != TodayHeader::Stage::FirstPage)
         return;
     const TodayHeader::DayOne::Slot slot = resolveDayOneSlot();
     if (dayOne_ && dayOne_->slot() == slot)
         return;
+    refreshDayOneSlot(slot);
+    refreshSuggestions();
+}
+
+void DayPlanPage::refreshDayOneSlot(const TodayHeader::DayOne::Slot& slot)
+{
     // Later: the change may come from a click inside the old slot.
     if (dayOne_) {
         dayOne_->hide();

@@ -19,6 +19,7 @@
 #include "planning/TodayHeader.h"
 #include "sql/DatabaseWriter.h"
 #include "stores/GoalsPanelViewModel.h"
+#include "suggestions/SuggestionListView.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -107,9 +108,14 @@ public:
     void settle();
     // The glide of the last settle, while it runs.
     SettleGlide* glide() const { return glide_; }
-    // The settled page's suggestions go after Evening (built by the caller).
-    using SuggestionsBuilder = std::function<QWidget*(const DayPageData& data, TodayHeader::Stage stage, QWidget* parent)>;
-    void setSuggestionsBuilder(SuggestionsBuilder builder);
+    // The day's header as the page resolves it now.
+    TodayHeader::Header header() const;
+    // The suggestion list, where it shows (first page, or opened settled).
+    suggestions::SuggestionListView* suggestionList() const { return suggestionList_; }
+    // The settled page's "N more for today" line.
+    suggestions::SettledSuggestionsLine* settledLine() const { return settledLine_; }
+    bool isListOpen() const { return isListOpen_; }
+    bool isListExpanded() const { return isListExpanded_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -125,8 +131,14 @@ private:
     void refreshPrompt();
     void refreshGoalsRow();
     void refreshDayOne();
+    void refreshDayOneSlot(const TodayHeader::DayOne::Slot& slot);
     void countImport();
     void publishVisibleIds();
+    std::vector<TodayHeader::Suggestion> suggestionRows() const;
+    suggestions::SuggestionListContent listContent(const TodayHeader::Header& header, bool withSettle);
+    void refreshSuggestions();
+    QWidget* settledList();
+    void setListExpanded(bool expanded);
     std::optional<QString> armedGoalTitle() const;
     std::optional<QString> motion() const;
     int dueCount() const;
@@ -170,7 +182,11 @@ private:
     QPointer<DayPromptLine> prompt_;
     QPointer<DayOneSlotView> dayOne_;
     QPointer<SettleGlide> glide_;
-    SuggestionsBuilder suggestions_;
+    QPointer<suggestions::SuggestionListView> suggestionList_;
+    QPointer<suggestions::SuggestionFootLine> footLine_;
+    QPointer<suggestions::SettledSuggestionsLine> settledLine_;
+    bool isListExpanded_ = false;
+    bool isListOpen_ = false;
     // Days since each focus goal last moved, for the goal chips.
     stores::GoalsPanelViewModel goalsModel_;
     std::optional<Observation> importCount_;

@@ -251,8 +251,10 @@ void DayPlanPage::rebuild()
         promptSlot_ = nullptr;
         toolbar_ = options_.toolbar ? options_.toolbar(motion(), this) : nullptr;
         int at = 0;
-        if (toolbar_)
+        if (toolbar_) {
             column_->insertWidget(at++, toolbar_);
+            toolbar_->show();
+        }
         const TodayHeader::Header header = TodayHeader::resolve(stage_, data_.day, state_.todayVM().todayAnchor(),
             data_.hasEvents, dueCount(), {}, TodayHeader::ListState::AtRest, std::nullopt, 0, state_.calendar());
         if (header.status) {
@@ -270,6 +272,7 @@ void DayPlanPage::rebuild()
             if (const std::optional<QString> ns = motion())
                 strip_->setProperty("sharedFrame", *ns + QLatin1Char('/') + bandFrameId);
             column_->insertWidget(at, strip_);
+            strip_->show();
         }
         buildSections(content);
     }

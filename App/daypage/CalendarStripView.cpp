@@ -290,7 +290,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const QColor solid = context_.color(context_.palette().bgPrimary);
+        const QColor solid = context_.color(context_.palette().bgSecondary);
         QColor clear = solid;
         clear.setAlpha(0);
         QLinearGradient lead(0, 0, 12, 0);
@@ -434,6 +434,7 @@ void CalendarStripView::rebuildPills()
     row->addWidget(trailing_);
     pillsRow_->adjustSize();
     band_->setWidget(pillsRow_);
+    pillsRow_->setAutoFillBackground(false);
     if (dueSeparator_)
         dueSeparator_->setVisible(!events_.empty());
     setVisible(!events_.empty() || inputs_.dueCount >= 1);
@@ -475,6 +476,13 @@ void CalendarStripView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     scrolledTo_.reset();
     scrollToCurrent();
+}
+
+void CalendarStripView::paintEvent(QPaintEvent*)
+{
+    // The band continues the toolbar above it.
+    QPainter painter(this);
+    painter.fillRect(rect(), context_.color(context_.palette().bgSecondary));
 }
 
 QSize CalendarStripView::sizeHint() const

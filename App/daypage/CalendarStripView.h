@@ -113,6 +113,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
 
 private:
     void observeEvents();

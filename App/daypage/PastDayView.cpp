@@ -280,6 +280,8 @@ void PastDayView::rebuild()
         stack->addWidget(footer);
         stack->addStretch(1);
         scroll->setWidget(inner);
+        inner->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
         content_ = scroll;
     } else {
         const bool degraded = record && record->isDegraded;

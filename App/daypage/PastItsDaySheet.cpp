@@ -356,6 +356,9 @@ void PastItsDaySheet::rebuildList()
     }
     column->addStretch(1);
     list_->setWidget(content);
+    // The sheet's own background shows through.
+    content->setAutoFillBackground(false);
+    list_->viewport()->setAutoFillBackground(false);
     body_->addWidget(list_);
     if (scroll > 0) {
         content->adjustSize();

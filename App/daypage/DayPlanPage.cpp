@@ -263,9 +263,15 @@ void DayPlanPage::rebuild()
                 inputs.day = data_.day;
             inputs.dueCount = header.status->dueCount;
             inputs.onDueTap = [this] {
-                // The due tasks are listed under Evening.
-                if (sections_)
-                    list_->ensureWidgetVisible(sections_, 0, 0);
+                // The due tasks are listed in the suggestions under Evening:
+                // open them, then bring them into view once they exist.
+                isListOpen_ = true;
+                refreshSuggestions();
+                publishVisibleIds();
+                QTimer::singleShot(0, this, [this] {
+                    if (settledLine_)
+                        list_->ensureWidgetVisible(settledLine_->parentWidget(), 0, list_->height() / 2);
+                });
             };
             strip_ = new CalendarStripView(state_, context_, inputs, this);
             strip_->setContentsMargins(12, 0, 12, 0);

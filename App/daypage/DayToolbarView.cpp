@@ -90,8 +90,13 @@ DayToolbarView::DayToolbarView(AppState& state, DesignContext& context, DayChrom
 
     // The "+" adds an untitled task where the user is: the shown day's Other.
     indicators_ = new DayStatusIndicators(state_, context_, chrome_,
-        [this] { state_.createTask(QString(), std::nullopt, QStringLiteral("toolbar_plus")); }, this);
+        options_.onAddTask ? options_.onAddTask
+                           : std::function<void()>(
+                               [this] { state_.createTask(QString(), std::nullopt, QStringLiteral("toolbar_plus")); }),
+        this);
     row_->addWidget(indicators_);
+    // An earlier day's page is read only: no indicators, nothing to add.
+    indicators_->setVisible(options_.showsIndicators);
 
     rebuildHeader();
     refreshSidebar();

@@ -73,6 +73,9 @@ public:
         bool isForwardOnly = false;
         std::optional<QString> subtitle;
         std::optional<QString> titleNamespace;
+        // The "+" button's action; by default an untitled task where the user is.
+        std::function<void()> onAddTask;
+        bool showsIndicators = true;
     };
 
     DayToolbarView(AppState& state, design::DesignContext& context, DayChrome chrome, Options options,

@@ -1,7 +1,7 @@
 #include "window/ContentRouter.h"
 
 #include "chrome/ChromeSources.h"
-#include "daypage/TodayView.h"
+#include "daypage/DayView.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "sidebar/PemmoSparkleButton.h"
@@ -96,7 +96,7 @@ void ContentRouter::route()
         chrome.connections = new sidebar::AppStateConnections(state_, today);
         chrome.openSettings = [this](const QString& section) { state_.setRequestedSettingsSection(section); };
         chrome.assistantButton = [this](QWidget* parent) { return new sidebar::PemmoSparkleButton(state_, context_, {}, parent); };
-        page_ = new daypage::TodayView(state_, context_, chrome, this);
+        page_ = new daypage::DayView(state_, context_, chrome, this);
         today->setParent(page_);
         layout()->addWidget(page_);
         return;

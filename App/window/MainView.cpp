@@ -11,6 +11,7 @@
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
 #include "design/Tooltip.h"
+#include "daypage/PastItsDaySheet.h"
 #include "goalviews/GoalReviewSheet.h"
 #include "goalviews/WeeklyReviewSheet.h"
 #include "sidebar/SidebarView.h"
@@ -302,11 +303,14 @@ void MainView::updateSheets()
     if (sheet_)
         sheet_->close();
     const bool whatsNew = wanted->title == QLatin1String("What's New");
-    QDialog* sheet = whatsNew ? new settings::WhatsNewSheet(context_, state_.whatsNew().entries(), this) : new QDialog(this);
+    const bool pastItsDay = wanted->title == PastItsDay::title;
+    QDialog* sheet = whatsNew ? new settings::WhatsNewSheet(context_, state_.whatsNew().entries(), this)
+        : pastItsDay          ? new daypage::PastItsDaySheet(state_, context_, this)
+                              : new QDialog(this);
     sheet->setWindowTitle(wanted->title);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    if (!whatsNew) {
+    if (!whatsNew && !pastItsDay) {
         auto* layout = new QVBoxLayout(sheet);
         auto* text = new QLabel(wanted->text, sheet);
         text->setWordWrap(true);
@@ -368,6 +372,8 @@ void MainView::updateReviewSheets()
         week && state_.isWeeklyReviewPresented() && !(weeklyReviewSheet_ && weeklyReviewSheet_->isVisible())) {
         auto* sheet = new goals::WeeklyReviewSheet(state_, *week, context_, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setPastItsDaySheetFactory(
+            [this](QWidget* parent) { return new daypage::PastItsDaySheet(state_, context_, parent); });
         weeklyReviewSheet_ = sheet;
         sheet->open();
     }

@@ -1,0 +1,807 @@
+#include "daypage/DayPlanPage.h"
+
+#include "daypage/CalendarStripView.h"
+#include "daypage/DayPlanSectionsView.h"
+#include "daypage/FocusGoalsRow.h"
+#include "daypage/SettleGlide.h"
+#include "database/TaskRequests.h"
+#include "days/DayNavigation.h"
+#include "design/DesignContext.h"
+#include "design/EmptyStateViews.h"
+#include "design/SectionHeaderView.h"
+#include "integrations/IntegrationManager.h"
+#include "state/AppState.h"
+#include "stores/GoalStore.h"
+#include "stores/SuggestionStore.h"
+#include "stores/StoreSupport.h"
+#include "stores/TodayViewModel.h"
+#include "sync/SyncEngine.h"
+#include "viewlogic/EmptyState.h"
+#include "viewlogic/FocusGoals.h"
+#include "viewlogic/LeftoversBulk.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace wendril::daypage {
+
+using namespace design;
+
+bool DayStage::isHolding(std::optional<TodayHeader::Stage> shown, int big3Rows, bool isSettled, bool beatDone)
+{
+    return shown == TodayHeader::Stage::FirstPage && big3Rows > 2 && !isSettled && !beatDone;
+}
+
+namespace {
+
+class PageBackground : public QWidget {
+public:
+    PageBackground(DesignContext& context, QWidget* parent)
+        : QWidget(parent)
+        , context_(context)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), context_.color(context_.palette().bgPrimary));
+    }
+
+private:
+    DesignContext& context_;
+};
+
+}  // namespace
+
+// --- DayPlanPage ------------------------------------------------------------------
+
+DayPlanPage::DayPlanPage(AppState& state, DesignContext& context, DayChrome chrome, Options options, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , context_(context)
+    , chrome_(std::move(chrome))
+    , options_(std::move(options))
+    , arrival_(state.clock().now())
+    , goalsModel_(state.db(), [&state] { return state.calendar(); }, state.clock().now())
+{
+    setObjectName(QStringLiteral("DayPlanPage"));
+    goalsModel_.start(state_.todayVM().todayAnchor());
+    connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this,
+        [this] { goalsModel_.start(state_.todayVM().todayAnchor()); });
+    connect(&goalsModel_, &stores::GoalsPanelViewModel::changed, this, &DayPlanPage::refreshGoalsRow);
+    beat_ = new QTimer(this);
+    beat_->setSingleShot(true);
+    connect(beat_, &QTimer::timeout, this, [this] {
+        // Each step may queue the next one on the same timer.
+        const std::function<void()> step = std::move(beatStep_);
+        beatStep_ = nullptr;
+        if (step)
+            step();
+    });
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    list_ = new QScrollArea(this);
+    list_->setObjectName(QStringLiteral("dayPageScroll"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setWidgetResizable(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tasks dropped anywhere on the page outside the sections' own targets.
+    list_->viewport()->setAcceptDrops(true);
+    list_->viewport()->installEventFilter(this);
+    column_->addWidget(list_, 1);
+    scroller_ = new ScrollsSelectionIntoView(list_, state_.selectedTaskId());
+    connect(&state_, &AppState::selectedTaskIdChanged, this,
+        [this] { scroller_->setSelectedTaskId(state_.selectedTaskId()); });
+    // A hidden page catches up when it is shown again.
+    const auto restage = [this] {
+        if (hasData_ && isVisible() && resolveStage() != stage_)
+            rebuild();
+    };
+    connect(&state_, &AppState::settledDaysChanged, this, restage);
+    connect(&state_, &AppState::focusGoalArmChanged, this, &DayPlanPage::refreshLines);
+    connect(&state_, &AppState::isDayOneChanged, this, &DayPlanPage::refreshLines);
+    connect(&state_.goalStore(), &GoalStore::goalsChanged, this, &DayPlanPage::refreshLines);
+    connect(&state_, &AppState::isDayOneChanged, this, &DayPlanPage::refreshDayOne);
+    connect(&state_, &AppState::isAwaitingFirstPullChanged, this, &DayPlanPage::refreshDayOne);
+    connect(&state_, &AppState::dayOneImportChanged, this, &DayPlanPage::countImport);
+    connect(&state_.integrationManager(), &IntegrationManager::sessionsChanged, this, &DayPlanPage::refreshDayOne);
+    connect(&state_.syncEngine(), &SyncEngine::isSyncingChanged, this, &DayPlanPage::refreshDayOne);
+    connect(&state_.syncEngine(), &SyncEngine::lastSyncDateChanged, this, &DayPlanPage::refreshDayOne);
+    countImport();
+}
+
+DayPlanPage::~DayPlanPage()
+{
+    // A beat cut short by leaving still settles the day.
+    if (beat_->isActive())
+        leave();
+}
+
+bool DayPlanPage::isActiveDay() const
+{
+    const Calendar calendar = state_.calendar();
+    return calendar.startOfDay(data_.day) == calendar.startOfDay(state_.todayVM().todayAnchor());
+}
+
+bool DayPlanPage::isHoldingSettle() const
+{
+    const QString dayString = DayNavigation::dayString(data_.day, state_.calendar());
+    return DayStage::isHolding(shownStage_, int(data_.plan.big3.size()), state_.settledDays().contains(dayString), beatDone_);
+}
+
+bool DayPlanPage::isBeatRunning() const
+{
+    return beat_->isActive();
+}
+
+TodayHeader::Stage DayPlanPage::resolveStage() const
+{
+    const Calendar calendar = state_.calendar();
+    const QString dayString = DayNavigation::dayString(data_.day, calendar);
+    const int wrapUp = TodayHeader::wrapUpHour(state_.preferences().integer(TodayHeader::wrapUpHourKey));
+    return TodayHeader::stage(data_.day, state_.todayVM().todayAnchor(), int(data_.plan.big3.size()),
+        state_.settledDays().contains(dayString), isHoldingSettle(), arrival_, wrapUp, calendar);
+}
+
+std::optional<QString> DayPlanPage::motion() const
+{
+    if (context_.reducesMotion())
+        return std::nullopt;
+    return motionNamespace;
+}
+
+int DayPlanPage::dueCount() const
+{
+    return isActiveDay() ? TodayHeader::dueCount(data_.candidates, data_.day, state_.calendar()) : 0;
+}
+
+void DayPlanPage::setData(const DayPageData& data)
+{
+    const bool newDay = !hasData_ || builtDay_ != data.day;
+    data_ = data;
+    const bool first = !hasData_;
+    hasData_ = true;
+    if (newDay && isVisible())
+        arrive();
+    const int count = int(data_.plan.big3.size());
+    if (!first && !newDay && count != big3Count_)
+        big3RowsChanged(count);
+    big3Count_ = count;
+    const TodayHeader::Stage stage = resolveStage();
+    if (first || stage != stage_ || builtDay_ != data_.day)
+        rebuild();
+    else {
+        refreshLines();
+        refreshDayOne();
+        refreshSuggestions();
+        refreshSections();
+        refreshPrompt();
+        publishVisibleIds();
+    }
+}
+
+void DayPlanPage::publishVisibleIds()
+{
+    // Keyboard steps and Shift-click ranges run over the page's order.
+    QStringList suggested;
+    for (const TodayHeader::Suggestion& row : header().rows)
+        if (row.task && !std::holds_alternative<TodayHeader::Suggestion::FollowUpKind>(row.kind))
+            suggested.append(row.task->id);
+    QStringList visible;
+    for (const WendrilTask& task : data_.plan.big3)
+        visible.append(task.id);
+    if (stage_ == TodayHeader::Stage::FirstPage)
+        visible << suggested;
+    for (const auto* section : {&data_.plan.other, &data_.plan.evening})
+        for (const WendrilTask& task : *section)
+            visible.append(task.id);
+    if (stage_ == TodayHeader::Stage::Settled)
+        visible << suggested;
+    state_.setVisibleTaskIds(visible);
+}
+
+void DayPlanPage::rebuild()
+{
+    const TodayHeader::Stage stage = resolveStage();
+    const bool stageChanged = stage != stage_;
+    stage_ = stage;
+    builtDay_ = data_.day;
+    const int scroll = stageChanged ? 0 : list_->verticalScrollBar()->value();
+    delete toolbar_;
+    delete strip_;
+    delete listContent_;
+    prompt_ = nullptr;
+    sectionsHost_ = nullptr;
+    listContent_ = new PageBackground(context_, list_);
+    auto* content = new QVBoxLayout(listContent_);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(0);
+    if (stage_ == TodayHeader::Stage::FirstPage) {
+        DayFirstPageHero::Options hero;
+        hero.day = data_.day;
+        hero.hasEvents = data_.hasEvents;
+        hero.motion = motion();
+        hero.onAddTask = options_.onAddTask;
+        hero_ = new DayFirstPageHero(state_, context_, chrome_, hero, listContent_);
+        content->addWidget(hero_);
+        lines_ = new FirstPageLines(state_, context_, data_.day, motion(), listContent_);
+        auto* linesRow = new QHBoxLayout;
+        linesRow->setContentsMargins(12, 8, 24, 0);
+        linesRow->addWidget(lines_);
+        content->addLayout(linesRow);
+        refreshLines();
+        // The first page's lower slot (Day One, suggestions) goes here.
+        promptSlot_ = new QWidget(listContent_);
+        auto* promptRow = new QVBoxLayout(promptSlot_);
+        promptRow->setContentsMargins(12, 8, 24, 0);
+        content->addWidget(promptSlot_);
+        refreshDayOne();
+        refreshSuggestions();
+        refreshPrompt();
+        buildSections(content);
+    } else {
+        promptSlot_ = nullptr;
+        toolbar_ = options_.toolbar ? options_.toolbar(motion(), this) : nullptr;
+        int at = 0;
+        if (toolbar_) {
+            column_->insertWidget(at++, toolbar_);
+            toolbar_->show();
+        }
+        const TodayHeader::Header header = TodayHeader::resolve(stage_, data_.day, state_.todayVM().todayAnchor(),
+            data_.hasEvents, dueCount(), {}, TodayHeader::ListState::AtRest, std::nullopt, 0, state_.calendar());
+        if (header.status) {
+            CalendarStripView::Inputs inputs;
+            if (!isActiveDay())
+                inputs.day = data_.day;
+            inputs.dueCount = header.status->dueCount;
+            inputs.onDueTap = [this] {
+                // The due tasks are listed in the suggestions under Evening:
+                // open them, then bring them into view once they exist.
+                isListOpen_ = true;
+                refreshSuggestions();
+                publishVisibleIds();
+                QTimer::singleShot(0, this, [this] {
+                    if (settledLine_)
+                        list_->ensureWidgetVisible(settledLine_->parentWidget(), 0, list_->height() / 2);
+                });
+            };
+            strip_ = new CalendarStripView(state_, context_, inputs, this);
+            strip_->setContentsMargins(12, 0, 12, 0);
+            if (const std::optional<QString> ns = motion())
+                strip_->setProperty("sharedFrame", *ns + QLatin1Char('/') + bandFrameId);
+            column_->insertWidget(at, strip_);
+            strip_->show();
+        }
+        buildSections(content);
+    }
+    content->addStretch(1);
+    list_->setWidget(listContent_);
+    if (scroll > 0) {
+        listContent_->adjustSize();
+        list_->verticalScrollBar()->setValue(scroll);
+    }
+    publishVisibleIds();
+    if (shownStage_ != stage_ && isVisible())
+        shownStage_ = stage_;
+}
+
+void DayPlanPage::buildSections(QVBoxLayout* content)
+{
+    sectionsHost_ = new QWidget(listContent_);
+    auto* row = new QHBoxLayout(sectionsHost_);
+    row->setContentsMargins(12, stage_ == TodayHeader::Stage::Settled ? 8 : 16, 12, 24);
+    content->addWidget(sectionsHost_);
+    refreshSections();
+}
+
+void DayPlanPage::refreshSections()
+{
+    if (!sectionsHost_)
+        return;
+    delete sections_;
+    const bool settled = stage_ == TodayHeader::Stage::Settled;
+    DayPlanSectionsView::Inputs inputs;
+    inputs.day = data_.day;
+    inputs.plan = data_.plan;
+    inputs.projectNames = data_.projectNames;
+    inputs.folderNames = data_.folderNames;
+    const std::vector<Goal> goals = state_.goalStore().goals();
+    const QHash<QString, QString> projectGoalIds = data_.projectGoalIds;
+    inputs.focusGoalTitle = [goals, projectGoalIds](const WendrilTask& task) {
+        return TodayHeader::focusGoalTitle(task, projectGoalIds, goals);
+    };
+    inputs.showsBig3 = settled;
+    inputs.rowNamespace = motion();
+    sections_ = new DayPlanSectionsView(state_, context_, inputs, sectionsHost_);
+    sectionsHost_->layout()->addWidget(sections_);
+    if (settled) {
+        // The day's sentence stands above the Big 3.
+        promptSlot_ = new QWidget;
+        auto* promptRow = new QVBoxLayout(promptSlot_);
+        promptRow->setContentsMargins(0, 0, 0, 8);
+        sections_->setAboveBig3(promptSlot_);
+        refreshPrompt();
+    }
+    if (settled)
+        sections_->setAfterEvening(settledList());
+}
+
+std::vector<TodayHeader::Suggestion> DayPlanPage::suggestionRows() const
+{
+    const std::vector<Goal> goals = state_.goalStore().goals();
+    const QHash<QString, QString> projectGoalIds = data_.projectGoalIds;
+    const TodayHeader::FocusGoalTitle focusGoal = [goals, projectGoalIds](const WendrilTask& task) {
+        return TodayHeader::focusGoalTitle(task, projectGoalIds, goals);
+    };
+    // A closed day offers no leftovers and no follow-ups.
+    return TodayHeader::suggestions(data_.isDayClosed ? std::vector<TodayHeader::Leftover>{} : data_.leftovers,
+        data_.candidates, data_.isDayClosed ? std::vector<WaitingEntry>{} : data_.followUps, focusGoal, data_.day,
+        state_.todayVM().todayAnchor(), state_.calendar());
+}
+
+TodayHeader::Header DayPlanPage::header() const
+{
+    TodayHeader::ListState list = TodayHeader::ListState::AtRest;
+    if (stage_ == TodayHeader::Stage::Settled)
+        list = !isListOpen_ ? TodayHeader::ListState::AtRest
+            : isListExpanded_ ? TodayHeader::ListState::Expanded
+                              : TodayHeader::ListState::Open;
+    else if (isListExpanded_)
+        list = TodayHeader::ListState::Expanded;
+    return TodayHeader::resolve(stage_, data_.day, state_.todayVM().todayAnchor(), data_.hasEvents, dueCount(),
+        suggestionRows(), list, std::nullopt, data_.isDayClosed ? 0 : data_.pastItsDayCount, state_.calendar());
+}
+
+suggestions::SuggestionListContent DayPlanPage::listContent(const TodayHeader::Header& header, bool withSettle)
+{
+    suggestions::SuggestionListContent content;
+    content.day = data_.day;
+    content.rows = header.rows;
+    content.foot = header.foot;
+    content.showsPastItsDayRow = header.showsPastItsDayRow;
+    content.pastItsDayCount = data_.pastItsDayCount;
+    content.dropRefusedIds = data_.dropRefusedIds;
+    if (const std::optional<QString> label
+        = TodayHeader::bringAllLabel(int(data_.leftovers.size()), data_.carrySourcePhrase)) {
+        std::vector<TaskSuggestion> carries;
+        for (const TodayHeader::Leftover& leftover : data_.leftovers)
+            carries.push_back(leftover.suggestion);
+        AppState* state = &state_;
+        content.bringAll = suggestions::SuggestionBringAll{*label, [state, carries] {
+            if (const std::optional<QString> toast = LeftoversBulk::bringToast(state->suggestionStore().acceptAll(carries)))
+                state->toastManager().show(*toast);
+        }};
+    }
+    if (withSettle)
+        content.settle = suggestions::SettleAction{
+            TodayHeader::settleLabel(int(data_.plan.big3.size())), [this] { settle(); }};
+    return content;
+}
+
+void DayPlanPage::setListExpanded(bool expanded)
+{
+    isListExpanded_ = expanded;
+    // Later: the change comes from a click inside the list.
+    QTimer::singleShot(0, this, [this] {
+        refreshSuggestions();
+        publishVisibleIds();
+    });
+}
+
+void DayPlanPage::refreshSuggestions()
+{
+    const TodayHeader::Header resolved = header();
+    if (stage_ == TodayHeader::Stage::FirstPage) {
+        if (!promptSlot_)
+            return;
+        const bool shows = !dayOne_;
+        if (!shows) {
+            delete suggestionList_;
+            // The Day One slot keeps the settle button under it.
+            if (!footLine_) {
+                footLine_ = new suggestions::SuggestionFootLine(context_, std::nullopt, listContent(resolved, true).settle,
+                    [] {}, [] {}, promptSlot_);
+                static_cast<QVBoxLayout*>(promptSlot_->layout())->insertWidget(1, footLine_);
+            }
+            return;
+        }
+        delete footLine_;
+        if (suggestionList_) {
+            suggestionList_->setExpanded(isListExpanded_);
+            suggestionList_->setContent(listContent(resolved, true));
+        } else {
+            suggestionList_ = new suggestions::SuggestionListView(state_, context_, listContent(resolved, true),
+                isListExpanded_, [this](bool expanded) { setListExpanded(expanded); }, promptSlot_);
+            static_cast<QVBoxLayout*>(promptSlot_->layout())->insertWidget(0, suggestionList_);
+        }
+        return;
+    }
+    if (!settledLine_)
+        return;
+    if (resolved.settledLine)
+        settledLine_->setText(*resolved.settledLine);
+    settledLine_->setOpen(isListOpen_);
+    if (isListOpen_) {
+        if (suggestionList_) {
+            suggestionList_->setExpanded(isListExpanded_);
+            suggestionList_->setContent(listContent(resolved, false));
+        } else {
+            QWidget* box = settledLine_->parentWidget();
+            suggestionList_ = new suggestions::SuggestionListView(state_, context_, listContent(resolved, false),
+                isListExpanded_, [this](bool expanded) { setListExpanded(expanded); }, box);
+            box->layout()->addWidget(suggestionList_);
+        }
+    } else {
+        delete suggestionList_;
+    }
+}
+
+QWidget* DayPlanPage::settledList()
+{
+    const TodayHeader::Header resolved = header();
+    if (!resolved.settledLine)
+        return nullptr;
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("day-page-suggestions"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    settledLine_ = new suggestions::SettledSuggestionsLine(context_, *resolved.settledLine, isListOpen_, [this] {
+        isListOpen_ = !isListOpen_;
+        // Closing also folds the list.
+        if (!isListOpen_)
+            isListExpanded_ = false;
+        QTimer::singleShot(0, this, [this] {
+            refreshSuggestions();
+            publishVisibleIds();
+        });
+    }, box);
+    column->addWidget(settledLine_);
+    if (isListOpen_) {
+        suggestionList_ = new suggestions::SuggestionListView(state_, context_, listContent(resolved, false),
+            isListExpanded_, [this](bool expanded) { setListExpanded(expanded); }, box);
+        column->addWidget(suggestionList_);
+    }
+    return box;
+}
+
+bool DayPlanPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == list_->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter: {
+            auto* drag = static_cast<QDragEnterEvent*>(event);
+            if (!drag->mimeData()->hasText())
+                return false;
+            drag->acceptProposedAction();
+            if (sections_)
+                sections_->setPageDropTargeted(true);
+            return true;
+        }
+        case QEvent::DragMove:
+            static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
+            return true;
+        case QEvent::DragLeave:
+            if (sections_)
+                sections_->setPageDropTargeted(false);
+            return true;
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (sections_)
+                sections_->setPageDropTargeted(false);
+            const QStringList payload = drop->mimeData()->hasText() ? QStringList{drop->mimeData()->text()} : QStringList{};
+            // Without a handler the page refuses the drop.
+            if (options_.onPageDrop && options_.onPageDrop(payload))
+                drop->acceptProposedAction();
+            else
+                drop->ignore();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- the stage: arriving, leaving, the beat ---------------------------------------------
+
+void DayPlanPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!arrived_ && hasData_) {
+        arrived_ = true;
+        arrive();
+        if (resolveStage() != stage_)
+            rebuild();
+    }
+    shownStage_ = stage_;
+}
+
+void DayPlanPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (arrived_ && !isVisible()) {
+        arrived_ = false;
+        leave();
+    }
+}
+
+void DayPlanPage::arrive()
+{
+    const QString dayString = DayNavigation::dayString(data_.day, state_.calendar());
+    if (const std::optional<FocusGoalArm>& arm = state_.focusGoalArm(); arm && arm->day != dayString)
+        state_.setFocusGoalArm(std::nullopt);
+    arrival_ = state_.clock().now();
+    isListExpanded_ = false;
+    isListOpen_ = false;
+    beatDone_ = false;
+    cancelBeat();
+    shownStage_.reset();
+    // A day that already holds its Big 3 opens settled.
+    state_.recordFullBig3(data_.day, int(data_.plan.big3.size()), std::nullopt);
+}
+
+void DayPlanPage::leave()
+{
+    const QString dayString = DayNavigation::dayString(data_.day, state_.calendar());
+    if (const std::optional<FocusGoalArm>& arm = state_.focusGoalArm(); arm && arm->day == dayString)
+        state_.setFocusGoalArm(std::nullopt);
+    if (beat_->isActive()) {
+        cancelBeat();
+        state_.recordFullBig3(data_.day, int(data_.plan.big3.size()), beatFillStep_);
+    }
+}
+
+void DayPlanPage::cancelBeat()
+{
+    beat_->stop();
+    beatStep_ = nullptr;
+}
+
+void DayPlanPage::big3RowsChanged(int count)
+{
+    if (state_.isDayOne() && isActiveDay() && count >= 3)
+        state_.endDayOne(true);
+    else if (count < 3) {
+        cancelBeat();
+        beatDone_ = false;
+        return;
+    }
+    const QString dayString = DayNavigation::dayString(data_.day, state_.calendar());
+    if (state_.settledDays().contains(dayString) || beat_->isActive() || beatDone_)
+        return;
+    if (shownStage_ == TodayHeader::Stage::FirstPage)
+        holdThenSettle();
+    else
+        state_.recordFullBig3(data_.day, count, std::nullopt);
+}
+
+void DayPlanPage::holdThenSettle()
+{
+    cancelBeat();
+    QStringList ids;
+    for (const WendrilTask& task : data_.plan.big3)
+        ids << task.id;
+    beatFillStep_ = state_.undoStep(ids);
+    const auto settleStep = [this] { settleWithMotion([this] { finishBeat(beatFillStep_); }); };
+    if (context_.reducesMotion()) {
+        beatStep_ = settleStep;
+        beat_->start(DayStage::reducedBeatMs);
+        return;
+    }
+    beatStep_ = [this, settleStep] {
+        pulse();
+        beatStep_ = settleStep;
+        beat_->start(DayStage::settleAfterPulseMs);
+    };
+    beat_->start(DayStage::pulseAfterMs);
+}
+
+void DayPlanPage::finishBeat(std::optional<int> step)
+{
+    beatDone_ = true;
+    state_.recordFullBig3(data_.day, int(data_.plan.big3.size()), step);
+}
+
+void DayPlanPage::settleWithMotion(const std::function<void()>& body)
+{
+    cancelBeat();
+    delete glide_;
+    glide_ = SettleGlide::run(this, context_.reducesMotion(), [this, &body] {
+        body();
+        // A list the user expanded on the first page stays open once settled.
+        isListOpen_ = isListExpanded_;
+        if (hasData_ && resolveStage() != stage_)
+            rebuild();
+    });
+}
+
+void DayPlanPage::settle()
+{
+    settleWithMotion([this] { state_.settleDay(data_.day); });
+}
+
+std::optional<QString> DayPlanPage::armedGoalTitle() const
+{
+    const std::optional<FocusGoalArm>& arm = state_.focusGoalArm();
+    if (!arm || arm->day != DayNavigation::dayString(data_.day, state_.calendar()))
+        return std::nullopt;
+    for (const Goal& goal : FocusGoals::goals(state_.goalStore().goals())) {
+        if (goal.id == arm->goalId)
+            return FocusGoals::title(goal);
+    }
+    return std::nullopt;
+}
+
+void DayPlanPage::refreshLines()
+{
+    if (!lines_)
+        return;
+    const Calendar calendar = state_.calendar();
+    const bool isActive = calendar.startOfDay(data_.day) == calendar.startOfDay(state_.todayVM().todayAnchor());
+    const bool hasSuggestions = !data_.leftovers.empty() || !data_.candidates.empty() || !data_.followUps.empty();
+    const FirstPageRules::Placeholder placeholder
+        = FirstPageRules::placeholder(armedGoalTitle(), state_.isDayOne(), isActive, hasSuggestions);
+    const QDateTime dayEnd = DayNavigation::dayWindowEnd(data_.day, calendar);
+    const std::vector<Goal> goals = FocusGoals::goals(state_.goalStore().goals());
+    const QHash<QString, QString> projectGoalIds = data_.projectGoalIds;
+    lines_->setTagFunction([dayEnd, projectGoalIds, goals](const WendrilTask& task) {
+        return FirstPageRules::lineTag(task, dayEnd, projectGoalIds, goals);
+    });
+    lines_->setRows(data_.plan.big3);
+    lines_->setPlaceholder(placeholder.text, placeholder.isArmed);
+    lines_->setPulseTrigger(pulseTrigger_);
+    refreshGoalsRow();
+}
+
+void DayPlanPage::refreshGoalsRow()
+{
+    if (!hero_)
+        return;
+    const std::vector<Goal> row = FocusGoals::row(state_.goalStore().goals(), stage_);
+    std::map<QString, QString> projectGoalIds;
+    for (auto it = data_.projectGoalIds.cbegin(); it != data_.projectGoalIds.cend(); ++it)
+        projectGoalIds[it.key()] = it.value();
+    std::vector<WendrilTask> firstLines(data_.plan.big3.begin(),
+        data_.plan.big3.begin() + std::min<size_t>(data_.plan.big3.size(), size_t(TodayHeader::lineCount)));
+    FocusGoals::ServedLines served = FocusGoals::servedLines(firstLines, projectGoalIds, row);
+    const bool hasEmptyLine = data_.plan.big3.size() < size_t(TodayHeader::lineCount);
+    // Rebuilt only when what it shows changes, so a chip keeps its focus.
+    QStringList key;
+    for (const Goal& goal : row)
+        key << goal.id + QLatin1Char('=') + FocusGoals::title(goal);
+    for (const auto& [id, lines] : served)
+        for (int line : lines)
+            key << id + QLatin1Char('@') + QString::number(line);
+    key << QString::number(hasEmptyLine);
+    const std::map<QString, int>& daysSinceMoved = goalsModel_.daysSinceMovedByGoal();
+    for (const Goal& goal : row)
+        if (daysSinceMoved.count(goal.id))
+            key << goal.id + QLatin1Char('~') + QString::number(daysSinceMoved.at(goal.id));
+    if (hero_->goalsRow() && key == goalsRowKey_)
+        return;
+    if (!hero_->goalsRow() && row.empty())
+        return;
+    goalsRowKey_ = key;
+    hero_->setGoalsRow(row.empty() ? nullptr
+                                   : new FocusGoalsRow(state_, context_, data_.day, row, served, hasEmptyLine, daysSinceMoved));
+}
+
+void DayPlanPage::refreshPrompt()
+{
+    if (!promptSlot_ || !isActiveDay())
+        return;
+    bool planned = false;
+    bool finished = true;
+    for (const auto* section : {&data_.plan.big3, &data_.plan.other, &data_.plan.evening}) {
+        for (const WendrilTask& task : *section) {
+            planned = true;
+            finished = finished && (task.completed || task.canceled);
+        }
+    }
+    finished = finished && planned;
+    const std::optional<DayStateSentence::Prompt> prompt
+        = DayStateSentence::resolve(state_.todayVM().isWeeklyReviewPending(), finished, data_.isDayClosed, false);
+    // The finish line fades in only when the day has just been finished here.
+    const bool fades = FinishFade::fadesIn(wasFinished_, finished, false);
+    wasFinished_ = finished;
+    if (prompt_ && prompt && prompt_->prompt() == *prompt)
+        return;
+    delete prompt_;
+    if (prompt) {
+        prompt_ = new DayPromptLine(state_, context_, *prompt, fades, promptSlot_);
+        promptSlot_->layout()->addWidget(prompt_);
+    }
+}
+
+TodayHeader::DayOne::Slot DayPlanPage::resolveDayOneSlot() const
+{
+    const Calendar calendar = state_.calendar();
+    const bool isActive = calendar.startOfDay(data_.day) == calendar.startOfDay(state_.todayVM().todayAnchor());
+    const std::optional<AppState::DayOneImport>& running = state_.dayOneImport();
+    // An import has settled once a sync that began after it has ended.
+    bool isImportSettled = true;
+    if (running) {
+        const SyncEngine& sync = state_.syncEngine();
+        const std::optional<QDateTime>& last = sync.lastSyncDate();
+        isImportSettled = !sync.isSyncing() && last && *last > running->startedAt;
+    }
+    bool hasConnectedApp = false;
+    for (IntegrationProvider provider : TodayHeader::DayOne::providers)
+        hasConnectedApp = hasConnectedApp
+            || state_.integrationManager().isConnected(IntegrationProviders::rawValue(provider));
+    const int suggestionCount = data_.isDayClosed
+        ? int(data_.candidates.size())
+        : int(data_.leftovers.size() + data_.candidates.size() + data_.followUps.size());
+    return TodayHeader::DayOne::slot(state_.isDayOne() && isActive, state_.isAwaitingFirstPull(),
+        running ? std::optional(running->provider) : std::nullopt, importedCount_, isImportSettled, hasConnectedApp,
+        !data_.plan.big3.empty(), suggestionCount);
+}
+
+void DayPlanPage::refreshDayOne()
+{
+    if (!promptSlot_ || !hasData_ || stage_ != TodayHeader::Stage::FirstPage)
+        return;
+    const TodayHeader::DayOne::Slot slot = resolveDayOneSlot();
+    if (dayOne_ && dayOne_->slot() == slot)
+        return;
+    refreshDayOneSlot(slot);
+    refreshSuggestions();
+}
+
+void DayPlanPage::refreshDayOneSlot(const TodayHeader::DayOne::Slot& slot)
+{
+    // Later: the change may come from a click inside the old slot.
+    if (dayOne_) {
+        dayOne_->hide();
+        dayOne_->deleteLater();
+        dayOne_ = nullptr;
+    }
+    if (slot.kind == TodayHeader::DayOne::Slot::Kind::Suggestions)
+        return;
+    dayOne_ = new DayOneSlotView(state_, context_, slot, promptSlot_);
+    static_cast<QVBoxLayout*>(promptSlot_->layout())->insertWidget(0, dayOne_);
+}
+
+void DayPlanPage::countImport()
+{
+    // One count per running import's service; none while no import runs.
+    const std::optional<AppState::DayOneImport>& running = state_.dayOneImport();
+    const std::optional<IntegrationProvider> provider
+        = running ? std::optional(running->provider) : std::nullopt;
+    if (provider != countedProvider_ || !importCount_) {
+        countedProvider_ = provider;
+        importCount_.reset();
+        importedCount_ = 0;
+        if (provider) {
+            const QString type = IntegrationProviders::rawValue(*provider);
+            importCount_ = stores::observeFor<qint64, DayPlanPage>(
+                this, state_.db().dbWriter(),
+                [type](Database& db) { return TaskRequests::importedTaskCount(db, type); },
+                [](DayPlanPage& page, const qint64& count) {
+                    page.importedCount_ = int(count);
+                    page.refreshDayOne();
+                },
+                "Day one import count error");
+        }
+    }
+    refreshDayOne();
+}
+
+void DayPlanPage::pulse()
+{
+    ++pulseTrigger_;
+    if (lines_)
+        lines_->setPulseTrigger(pulseTrigger_);
+}
+
+}  // namespace wendril::daypage

@@ -1,0 +1,48 @@
+#include "daypage/DayView.h"
+
+#include "daypage/FutureDayView.h"
+#include "daypage/PastDayView.h"
+#include "daypage/TodayView.h"
+#include "state/AppState.h"
+#include "stores/TodayViewModel.h"
+
+#include <QVBoxLayout>
+
+namespace wendril::daypage {
+
+DayView::DayView(AppState& state, design::DesignContext& context, DayChrome chrome, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , context_(context)
+    , chrome_(std::move(chrome))
+{
+    setObjectName(QStringLiteral("DayView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    connect(&state_, &AppState::viewedDayChanged, this, &DayView::route);
+    connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this, &DayView::route);
+    route();
+}
+
+void DayView::route()
+{
+    const Calendar calendar = state_.calendar();
+    const QDateTime viewed = state_.resolvedViewedDay();
+    const DayRelation relation = DayNavigation::relation(viewed, state_.todayVM().todayAnchor(), calendar);
+    const QDateTime day = calendar.startOfDay(viewed);
+    // Today's page stays while the viewed day is the active one; the other
+    // pages belong to their day.
+    if (page_ && relation == relation_ && (relation == DayRelation::Active || day == shownDay_))
+        return;
+    relation_ = relation;
+    shownDay_ = day;
+    delete page_;
+    switch (relation) {
+    case DayRelation::Active: page_ = new TodayView(state_, context_, chrome_, this); break;
+    case DayRelation::Past: page_ = new PastDayView(state_, context_, chrome_, viewed, this); break;
+    case DayRelation::Future: page_ = new FutureDayView(state_, context_, chrome_, viewed, this); break;
+    }
+    layout()->addWidget(page_);
+}
+
+}  // namespace wendril::daypage

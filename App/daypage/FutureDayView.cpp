@@ -1,0 +1,94 @@
+#include "daypage/FutureDayView.h"
+
+#include "daypage/DayPlanPage.h"
+#include "daypage/DayToolbarView.h"
+#include "state/AppState.h"
+#include "stores/FutureDayViewModel.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace wendril::daypage {
+
+FutureDayView::FutureDayView(AppState& state, design::DesignContext& context, const DayChrome& chrome,
+    const QDateTime& date, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , viewModel_(std::make_unique<stores::FutureDayViewModel>(state.db(), date, [&state] { return state.calendar(); }))
+{
+    setObjectName(QStringLiteral("FutureDayView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    DayPlanPage::Options options;
+    options.toolbar = [this, &context, chrome](const std::optional<QString>& motion, QWidget* parent) -> QWidget* {
+        DayToolbarView::Options toolbar;
+        toolbar.day = viewModel_->date();
+        toolbar.titleNamespace = motion;
+        toolbar.onAddTask = [this] { addTask(); };
+        return new DayToolbarView(state_, context, chrome, toolbar, parent);
+    };
+    options.onPageDrop = [this](const QStringList& payload) { return dropOnPage(payload); };
+    options.onAddTask = [this] { addTask(); };
+    page_ = new DayPlanPage(state_, context, chrome, std::move(options), this);
+    column->addWidget(page_);
+    const auto later = [this] {
+        if (refreshQueued_)
+            return;
+        refreshQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refreshQueued_ = false;
+            refresh();
+        });
+    };
+    using VM = stores::FutureDayViewModel;
+    for (auto signal : {&VM::candidatesChanged, &VM::planChanged, &VM::folderNamesChanged, &VM::projectNamesChanged,
+             &VM::projectGoalIdsChanged, &VM::hasEventsChanged})
+        connect(viewModel_.get(), signal, this, later);
+    refresh();
+}
+
+FutureDayView::~FutureDayView()
+{
+    // The page goes first: it still reads the model while it leaves.
+    delete page_;
+}
+
+DayPageData FutureDayView::record() const
+{
+    DayPageData data;
+    data.day = viewModel_->date();
+    data.plan = viewModel_->plan();
+    data.candidates = viewModel_->candidates();
+    data.projectNames = viewModel_->projectNames();
+    data.folderNames = viewModel_->folderNames();
+    data.projectGoalIds = viewModel_->projectGoalIds();
+    data.hasEvents = viewModel_->hasEvents();
+    data.carrySourcePhrase = QStringLiteral("from yesterday");
+    return data;
+}
+
+void FutureDayView::refresh()
+{
+    page_->setData(record());
+}
+
+bool FutureDayView::dropOnPage(const QStringList& payload)
+{
+    return state_.dropTasks(payload, DayPageSection::other, viewModel_->date());
+}
+
+void FutureDayView::addTask()
+{
+    const std::optional<QString> id
+        = state_.createTask(QString(), NewTaskPlace::onDay(viewModel_->date()), QStringLiteral("future_day"));
+    if (!id)
+        return;
+    AppState* state = &state_;
+    QTimer::singleShot(150, state, [state] {
+        if (!state->triggerFocusDetailTitle())
+            state->setTriggerFocusDetailTitle(true);
+    });
+}
+
+}  // namespace wendril::daypage

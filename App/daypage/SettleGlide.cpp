@@ -1,0 +1,175 @@
+#include "daypage/SettleGlide.h"
+
+#include "daypage/DayPlanPage.h"
+
+#include <QApplication>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QLayout>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace wendril::daypage {
+
+std::vector<std::pair<QString, QWidget*>> SettleGlide::tagged(QWidget* root)
+{
+    std::vector<std::pair<QString, QWidget*>> found;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        const QString frame = widget->property("sharedFrame").toString();
+        if (frame.isEmpty() || !widget->isVisibleTo(root))
+            continue;
+        found.emplace_back(frame.section(QLatin1Char('/'), 1), widget);
+    }
+    return found;
+}
+
+namespace {
+
+QRect frameIn(QWidget* page, QWidget* widget)
+{
+    return QRect(widget->mapTo(page, QPoint(0, 0)), widget->size());
+}
+
+void layOut(QWidget* page)
+{
+    // The new page's frames exist only once its layouts have run.
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (page->layout())
+            page->layout()->activate();
+        for (QWidget* child : page->findChildren<QWidget*>())
+            if (child->layout())
+                child->layout()->activate();
+    }
+}
+
+}  // namespace
+
+SettleGlide* SettleGlide::run(QWidget* page, bool reduceMotion, const std::function<void()>& change)
+{
+    auto* glide = new SettleGlide(page, reduceMotion);
+    if (reduceMotion) {
+        glide->before_ = page->grab();
+    } else {
+        for (const auto& [id, widget] : tagged(page))
+            glide->frames_.push_back({id, widget->grab(), frameIn(page, widget), {}, {}});
+    }
+    change();
+    layOut(page);
+    if (!reduceMotion) {
+        const auto after = tagged(page);
+        std::vector<Frame> kept;
+        for (Frame& frame : glide->frames_) {
+            for (const auto& [id, widget] : after) {
+                if (id != frame.id)
+                    continue;
+                frame.to = frameIn(page, widget);
+                frame.target = widget;
+                // The new view waits unseen until its picture arrives.
+                auto* hidden = new QGraphicsOpacityEffect(widget);
+                hidden->setOpacity(0);
+                widget->setGraphicsEffect(hidden);
+                kept.push_back(frame);
+                break;
+            }
+        }
+        glide->frames_ = kept;
+    }
+    glide->start();
+    return glide;
+}
+
+SettleGlide::SettleGlide(QWidget* page, bool reduced)
+    : QWidget(page)
+    , reduced_(reduced)
+{
+    setObjectName(QStringLiteral("settleGlide"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    animation_ = new QVariantAnimation(this);
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    if (reduced) {
+        animation_->setDuration(DayStage::reducedChangeMs);
+        animation_->setEasingCurve(QEasingCurve::InOutQuad);
+    } else {
+        animation_->setDuration(DayStage::glideMs);
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0.2, 0.8), QPointF(0.2, 1.0), QPointF(1.0, 1.0));
+        animation_->setEasingCurve(curve);
+    }
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        progress_ = value.toDouble();
+        update();
+    });
+    connect(animation_, &QVariantAnimation::finished, this, &SettleGlide::finish);
+}
+
+SettleGlide::~SettleGlide()
+{
+    for (Frame& frame : frames_)
+        if (frame.target)
+            frame.target->setGraphicsEffect(nullptr);
+}
+
+void SettleGlide::start()
+{
+    setGeometry(parentWidget()->rect());
+    raise();
+    show();
+    animation_->start();
+}
+
+void SettleGlide::finish()
+{
+    progress_ = 1;
+    for (Frame& frame : frames_)
+        if (frame.target)
+            frame.target->setGraphicsEffect(nullptr);
+    frames_.clear();
+    hide();
+    deleteLater();
+}
+
+QStringList SettleGlide::ids() const
+{
+    QStringList ids;
+    for (const Frame& frame : frames_)
+        ids << frame.id;
+    return ids;
+}
+
+int SettleGlide::duration() const
+{
+    return animation_->duration();
+}
+
+QRect SettleGlide::frameAt(const QString& id) const
+{
+    for (const Frame& frame : frames_) {
+        if (frame.id != id)
+            continue;
+        const auto mix = [this](int a, int b) { return int(std::lround(a + (b - a) * progress_)); };
+        // Size and position both move; the picture stays centred in its frame.
+        return QRect(QPoint(mix(frame.from.x(), frame.to.x()), mix(frame.from.y(), frame.to.y())),
+            QSize(mix(frame.from.width(), frame.to.width()), mix(frame.from.height(), frame.to.height())));
+    }
+    return {};
+}
+
+void SettleGlide::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (reduced_) {
+        painter.setOpacity(1 - progress_);
+        painter.drawPixmap(0, 0, before_);
+        return;
+    }
+    for (const Frame& frame : frames_) {
+        const QRect at = frameAt(frame.id);
+        QRect picture(QPoint(0, 0), frame.pixmap.size() / frame.pixmap.devicePixelRatio());
+        picture.moveCenter(at.center());
+        painter.drawPixmap(picture, frame.pixmap);
+    }
+}
+
+}  // namespace wendril::daypage

@@ -1,0 +1,621 @@
+#include "daypage/CalendarStripView.h"
+#include "daypage/DayPlanPage.h"
+#include "daypage/DayPlanSectionsView.h"
+#include "daypage/DayView.h"
+#include "daypage/FutureDayView.h"
+#include "daypage/PastDayView.h"
+#include "daypage/PastItsDaySheet.h"
+#include "daypage/TodayView.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/state/SessionFixture.h"
+#include "design/DragPayloads.h"
+#include "rows/CheckboxView.h"
+#include "rows/PastItsDayRow.h"
+#include "rows/TodayTaskRow.h"
+#include "stores/FutureDayViewModel.h"
+#include "stores/PastItsDayStore.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+#include "support/Printers.h"
+#include "support/WriteFixtures.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+using namespace daypage;
+
+// --- the pure rules -------------------------------------------------------------------
+
+TEST(DayPageRules, StageOverArrivalBig3SettledAndHolding)
+{
+    const Calendar calendar(QTimeZone::utc());
+    const QDateTime today = utc(2026, 3, 10, 5, 0, 0);
+    struct Case {
+        int hour, minute;
+        int big3;
+        bool settled;
+        std::optional<TodayHeader::Stage> shown;
+        bool beatDone;
+        TodayHeader::Stage expected;
+    };
+    using enum TodayHeader::Stage;
+    const Case cases[] = {
+        {10, 0, 0, false, std::nullopt, false, FirstPage},
+        {16, 59, 2, false, std::nullopt, false, FirstPage},
+        {17, 0, 0, false, std::nullopt, false, Settled},   // arrived after wrap-up
+        {4, 30, 0, false, std::nullopt, false, Settled},   // the day before's late night
+        {10, 0, 3, false, std::nullopt, false, Settled},   // a full Big 3 opens settled
+        {10, 0, 3, false, FirstPage, false, FirstPage},    // the beat holds the first page
+        {10, 0, 3, false, FirstPage, true, Settled},       // the beat is over
+        {10, 0, 3, true, FirstPage, false, Settled},       // already recorded
+        {10, 0, 1, true, std::nullopt, false, Settled},    // the settle button
+    };
+    for (const Case& c : cases) {
+        const QDateTime arrival = utc(2026, 3, c.hour < 5 ? 11 : 10, c.hour, c.minute, 0);
+        const bool holding = DayStage::isHolding(c.shown, c.big3, c.settled, c.beatDone);
+        EXPECT_EQ(TodayHeader::stage(today, today, c.big3, c.settled, holding, arrival, 17, calendar), c.expected)
+            << c.hour << ":" << c.minute << " big3 " << c.big3 << " settled " << c.settled;
+    }
+}
+
+TEST(DayPageRules, InsertionPointFromThePointersHeight)
+{
+    // Three rows 36 high from the top, then the 8-high tail strip.
+    const std::vector<PlanDrops::RowSpan> rows{{0, 36}, {36, 72}, {72, 108}};
+    const std::pair<int, std::optional<int>> cases[] = {
+        {0, 0}, {10, 0}, {17, 0}, {18, 1}, {35, 1}, {36, 1}, {80, 2}, {100, 3}, {107, 3}, {108, 3}, {115, 3},
+        {116, std::nullopt}, {-1, std::nullopt},
+    };
+    for (const auto& [y, index] : cases)
+        EXPECT_EQ(PlanDrops::insertionIndex(y, rows), index) << "y " << y;
+    // A tall row has no strip in its middle.
+    EXPECT_EQ(PlanDrops::insertionIndex(30, {{0, 60}}), std::nullopt);
+    EXPECT_EQ(PlanDrops::insertionIndex(45, {{0, 60}}), 1);
+    EXPECT_EQ(PlanDrops::insertionIndex(0, {}), std::nullopt);
+}
+
+TEST(DayPageRules, PillStateAndTheEventTheBandScrollsTo)
+{
+    const Calendar calendar(QTimeZone::utc());
+    const auto timed = [](const QString& id, int from, std::optional<int> to) {
+        CalendarEvent event;
+        event.id = id;
+        event.startAt = utc(2026, 3, 10, from, 0, 0);
+        if (to)
+            event.endAt = utc(2026, 3, 10, *to, 0, 0);
+        return event;
+    };
+    CalendarEvent allDay;
+    allDay.id = "all";
+    allDay.allDay = true;
+    allDay.startDate = "2026-03-10";
+    const QDateTime at1030 = utc(2026, 3, 10, 10, 30, 0);
+    struct Case {
+        CalendarEvent event;
+        QDateTime now;
+        EventPillState state;
+    };
+    CalendarEvent untimed;
+    untimed.id = "x";
+    const Case cases[] = {
+        {timed("a", 9, 10), at1030, EventPillState::Past},
+        {timed("b", 10, 11), at1030, EventPillState::Current},
+        {timed("c", 11, 12), at1030, EventPillState::Future},
+        {timed("d", 10, std::nullopt), at1030, EventPillState::Past},  // no end: over once started
+        {timed("e", 11, std::nullopt), at1030, EventPillState::Future},
+        {allDay, at1030, EventPillState::Future},  // never current
+        {allDay, utc(2026, 3, 11, 0, 0, 0), EventPillState::Past},
+        {untimed, at1030, EventPillState::Future},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EventStrip::pillState(c.event, c.now, calendar), c.state) << c.event.id.toStdString();
+
+    const std::vector<CalendarEvent> sorted
+        = EventStrip::sorted({timed("a", 9, 10), timed("c", 11, 12), allDay, timed("b", 10, 11)});
+    QStringList order;
+    for (const CalendarEvent& event : sorted)
+        order << event.id;
+    EXPECT_EQ(order, (QStringList{"all", "a", "b", "c"}));
+    EXPECT_EQ(EventStrip::currentOrNext(sorted, at1030), "b");
+    EXPECT_EQ(EventStrip::currentOrNext(sorted, utc(2026, 3, 10, 8, 0, 0)), "a");
+    EXPECT_EQ(EventStrip::currentOrNext(sorted, utc(2026, 3, 10, 12, 5, 0)), std::nullopt);
+    EXPECT_EQ(EventStrip::dueLabel(1), "1 deadline due, not planned");
+    EXPECT_EQ(EventStrip::dueLabel(2), "2 deadlines due, not planned");
+}
+
+TEST(DayPageRules, PastItsDayKeyMap)
+{
+    using Keys = PastItsDayKeys::Situation;
+    using E = PastItsDayKeys::Effect;
+    const Keys one{true, false, true, true};
+    const Keys none{true, false, false, true};
+    const Keys picker{true, true, true, true};
+    const Keys elsewhere{false, false, true, true};
+    const Keys noLetGo{true, false, true, false};
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        Keys situation;
+        E effect;
+        std::optional<PastItsDay::Action> action;
+    };
+    const Case cases[] = {
+        {Qt::Key_Down, {}, none, E::Move, {}},
+        {Qt::Key_Down, Qt::ShiftModifier, one, E::Extend, {}},
+        {Qt::Key_Down, Qt::AltModifier, one, E::PassOn, {}},
+        {Qt::Key_Up, Qt::ControlModifier, none, E::Today, PastItsDay::Action::Today},
+        {Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, one, E::PassOn, {}},
+        {Qt::Key_Escape, {}, none, E::Close, {}},
+        {Qt::Key_Escape, Qt::ShiftModifier | Qt::ControlModifier, none, E::Close, {}},
+        {Qt::Key_Z, Qt::ControlModifier, none, E::Undo, {}},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, none, E::Redo, {}},
+        {Qt::Key_A, Qt::ControlModifier, none, E::SelectAll, {}},
+        {Qt::Key_S, {}, one, E::Act, PastItsDay::Action::NewDay},
+        {Qt::Key_T, Qt::KeypadModifier, one, E::Act, PastItsDay::Action::Today},
+        {Qt::Key_O, {}, one, E::Act, PastItsDay::Action::Someday},
+        {Qt::Key_X, {}, one, E::Act, PastItsDay::Action::LetGo},
+        {Qt::Key_X, {}, noLetGo, E::PassOn, {}},
+        {Qt::Key_S, Qt::ShiftModifier, one, E::PassOn, {}},
+        {Qt::Key_S, {}, none, E::PassOn, {}},
+        {Qt::Key_Q, {}, one, E::PassOn, {}},
+        {Qt::Key_Escape, {}, picker, E::PassOn, {}},
+        {Qt::Key_S, {}, elsewhere, E::PassOn, {}},
+    };
+    for (const Case& c : cases) {
+        const PastItsDayKeys::Result result = PastItsDayKeys::resolve(c.key, c.mods, c.situation);
+        EXPECT_EQ(result.effect, c.effect) << QKeySequence(c.key | int(c.mods)).toString().toStdString();
+        EXPECT_EQ(result.action, c.action) << QKeySequence(c.key | int(c.mods)).toString().toStdString();
+    }
+}
+
+TEST(DayPageRules, PastRowsBadgesAndTheDaysCounts)
+{
+    design::test::Design design;
+    const struct {
+        DayOutcome outcome;
+        QString badge;
+        QString mark;
+    } cases[] = {
+        {DayOutcome::moved(utc(2026, 3, 3, 0, 0, 0)), "→ Mar 3", "arrow.right.circle"},
+        {DayOutcome::moved(std::nullopt), "→ unscheduled", "arrow.right.circle"},
+        {DayOutcome::completed(), "", "checkmark.circle.fill"},
+        {DayOutcome{DayOutcome::Kind::doneLate, {}}, "done later", "checkmark.circle.fill"},
+        {DayOutcome{DayOutcome::Kind::canceled, {}}, "", "xmark.circle"},
+        {DayOutcome{DayOutcome::Kind::carried, {}}, "carried", "circle"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PastDayRules::badge(c.outcome, QLocale(QLocale::English)), c.badge);
+        EXPECT_EQ(PastDayRules::markSymbol(c.outcome), c.mark);
+    }
+    PastDayRecord record;
+    for (const DayOutcome& outcome : {DayOutcome::completed(), DayOutcome::completed(),
+             DayOutcome{DayOutcome::Kind::doneLate, {}}, DayOutcome::moved(std::nullopt),
+             DayOutcome{DayOutcome::Kind::carried, {}}})
+        record.entries.push_back(PastDayEntry{"t", "T", outcome, DayPageSection::other, 0, false});
+    EXPECT_EQ(PastDayRules::footer(record), "Planned 5 · Done 3 · Moved 1");
+
+    // Only a carried task on the unresolved day before gets a checkbox; only
+    // moved and carried tasks have a menu.
+    int completed = 0;
+    PastTaskRow carried(design.context, {"c", "Carried", DayOutcome{DayOutcome::Kind::carried, {}}, {}, 0, false}, true,
+        [&] { ++completed; }, [] {});
+    ASSERT_TRUE(carried.checkbox());
+    QTest::mouseClick(carried.checkbox(), Qt::LeftButton);
+    EXPECT_EQ(completed, 1);
+    PastTaskRow otherDay(design.context, {"c", "Carried", DayOutcome{DayOutcome::Kind::carried, {}}, {}, 0, false},
+        false, [] {}, [] {});
+    EXPECT_FALSE(otherDay.checkbox());
+    PastTaskRow done(design.context, {"d", "Done", DayOutcome::completed(), {}, 0, false}, true, [] {}, {});
+    EXPECT_FALSE(done.checkbox());
+    EXPECT_FALSE(done.hasMenu());
+}
+
+// --- the pages, on a fresh session ------------------------------------------------------
+
+class DayPagePlan : public SessionFixture {
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        start();
+        ASSERT_TRUE(state);
+        settle();
+    }
+    void insertTasks(const QStringList& ids)
+    {
+        state->db().dbWriter().write([&](Database& db) {
+            for (const QString& id : ids)
+                wendril::Records::save(db, task(id, "Task " + id));
+        });
+    }
+    QDateTime day(int offset = 0) const { return *calendar.startOfDayAfter(state->todayVM().todayAnchor(), offset); }
+    void settle() { design::test::spin(20); }
+    std::vector<QString> ids(const std::vector<WendrilTask>& tasks) const
+    {
+        std::vector<QString> out;
+        for (const WendrilTask& t : tasks)
+            out.push_back(t.id);
+        return out;
+    }
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        return processEventsUntil([&] {
+            settle();
+            return condition();
+        });
+    }
+    std::unique_ptr<TodayView> showToday()
+    {
+        auto view = std::make_unique<TodayView>(*state, design.context, DayChrome{});
+        view->resize(900, 900);
+        view->show();
+        settle();
+        return view;
+    }
+    // Drags the task ids over a widget at a point and drops them there.
+    bool dragAndDrop(QWidget* target, QPoint at, const QStringList& ids, const std::function<void()>& whileOver = {})
+    {
+        std::unique_ptr<QMimeData> data(design::DragPayloads::tasks(ids));
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+        if (whileOver)
+            whileOver();
+        QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    }
+
+    design::test::Design design;
+};
+
+TEST_F(DayPagePlan, ADropBetweenRowsLandsThereAndTheLineShowsWhereWhileOver)
+{
+    insertTasks({"a", "b", "c", "n"});
+    for (const char* id : {"a", "b", "c"})
+        state->taskStore().place(QString::fromLatin1(id), DayPageSection::other, day());
+    state->settleDay(day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 3; }));
+    auto view = showToday();
+    ASSERT_EQ(view->page()->stage(), TodayHeader::Stage::Settled);
+    DayPlanSectionsView* sections = view->page()->sections();
+    ASSERT_TRUE(sections);
+    QWidget* list = sections->listOf(1);
+    ASSERT_TRUE(list);
+    const QList<rows::TodayTaskRow*> rows = sections->rowsOf(1);
+    ASSERT_EQ(rows.size(), 3);
+
+    // The upper strip of the third row: position 2, the line along its top.
+    const QPoint upper(list->width() / 2, rows[2]->geometry().top() + 4);
+    const bool taken = dragAndDrop(list, upper, {"n"}, [&] {
+        EXPECT_EQ(sections->dragInsertionPoint(), (InsertionPoint{1, 2}));
+        const QImage shot = list->grab().toImage();
+        const QColor accent = design.context.color(design.context.palette().accentPrimary);
+        EXPECT_EQ(shot.pixelColor(list->width() / 2, rows[2]->geometry().top()).rgb(), accent.rgb())
+            << "the insertion line is painted over the rows";
+    });
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(sections->dragInsertionPoint(), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 4; }));
+    EXPECT_EQ(ids(state->todayVM().plan().other), (std::vector<QString>{"a", "b", "n", "c"}));
+
+    // Ids of no task are refused and the line goes all the same.
+    sections = view->page()->sections();
+    list = sections->listOf(1);
+    EXPECT_FALSE(dragAndDrop(list, QPoint(10, 4), {"no-such-task"}));
+    EXPECT_EQ(sections->dragInsertionPoint(), std::nullopt);
+    EXPECT_EQ(sections->handleDrop({"n"}, 5, 0), false) << "an unknown section";
+}
+
+TEST_F(DayPagePlan, ADragShowsTheEmptySlotsAndTheOtherCountAimsForSix)
+{
+    QStringList others;
+    for (int i = 0; i < 8; ++i)
+        others << QString("o%1").arg(i);
+    insertTasks(others + QStringList{"big", "new"});
+    for (const QString& id : others)
+        state->taskStore().place(id, DayPageSection::other, day());
+    state->taskStore().place(QStringLiteral("big"), DayPageSection::big3, day());
+    state->taskStore().toggleCompleteById(QStringLiteral("o7"));
+    state->settleDay(day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 8; }));
+    auto view = showToday();
+    DayPlanSectionsView* sections = view->page()->sections();
+    ASSERT_TRUE(sections);
+    EXPECT_EQ(PlanDrops::otherCountLabel(state->todayVM().plan()), "7 · aim for 6") << "finished rows never count";
+    EXPECT_EQ(PlanDrops::big3CountLabel(state->todayVM().plan()), "0 of 1");
+
+    const QList<Big3DropSlot*> slots = sections->big3Slots();
+    ASSERT_EQ(slots.size(), 2);
+    EXPECT_EQ(slots[0]->accessibleName(), "Empty Big 3 slot, drop a task here");
+    EXPECT_FALSE(slots[0]->showsDropHere());
+    design::EmptySlotView* evening = sections->dropZoneOf(2);
+    ASSERT_TRUE(evening);
+    // A drag over the page: every empty place says it takes a drop.
+    std::unique_ptr<QMimeData> data(design::DragPayloads::tasks({"new"}));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->page()->list()->viewport(), &enter);
+    EXPECT_TRUE(slots[0]->showsDropHere());
+    EXPECT_TRUE(slots[1]->showsDropHere());
+    EXPECT_TRUE(evening->showsDropHere());
+    // Over the evening zone: it is the target and stops saying "Drop here".
+    QDragEnterEvent overZone(QPoint(5, 5), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(evening, &overZone);
+    EXPECT_TRUE(evening->isDropTarget());
+    EXPECT_FALSE(evening->showsDropHere());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(evening, &leave);
+    EXPECT_EQ(sections->dragInsertionPoint(), std::nullopt);
+
+    // Today's page refuses what lands outside the sections' targets, and
+    // the empty places stop asking.
+    EXPECT_FALSE(dragAndDrop(view->page()->list()->viewport(), QPoint(5, 5), {"new"}));
+    EXPECT_FALSE(sections->isDragSessionActive());
+    EXPECT_FALSE(slots[0]->showsDropHere());
+    // The second slot takes it into the Big 3 like the first.
+    EXPECT_TRUE(dragAndDrop(slots[1], QPoint(5, 5), {"new"}));
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 2; }));
+    EXPECT_EQ(ids(state->todayVM().plan().big3), (std::vector<QString>{"big", "new"}));
+}
+
+TEST_F(DayPagePlan, TheThirdBig3TaskSettlesThePageAndUndoReturnsTheFirstPage)
+{
+    insertTasks({"a", "b", "c"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    state->taskStore().place(QStringLiteral("b"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 2; }));
+    auto view = showToday();
+    state->setMainWindow(view.get());
+    state->keyWindow = [&] { return view.get(); };
+    DayPlanPage* page = view->page();
+    ASSERT_EQ(page->stage(), TodayHeader::Stage::FirstPage);
+    // The third line through the page's own drop: one undo step.
+    ASSERT_TRUE(state->dropTasks({"c"}, DayPageSection::big3, day()));
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 3; }));
+    EXPECT_EQ(page->stage(), TodayHeader::Stage::FirstPage) << "the beat holds the first page";
+    EXPECT_TRUE(page->isBeatRunning());
+    EXPECT_EQ(page->pulseTrigger(), 0) << "no pulse with reduce motion";
+    ASSERT_TRUE(waitFor([&] { return page->stage() == TodayHeader::Stage::Settled; }));
+    EXPECT_EQ(page->pulseTrigger(), 0);
+    ASSERT_TRUE(page->glide());
+    EXPECT_TRUE(page->glide()->isReduced()) << "a plain change, nothing glides";
+    EXPECT_EQ(page->glide()->duration(), DayStage::reducedChangeMs);
+    ASSERT_TRUE(page->sections());
+    EXPECT_EQ(page->sections()->rowsOf(0).size(), 3);
+    EXPECT_EQ(state->visibleTaskIds().mid(0, 3), (QStringList{"a", "b", "c"}));
+
+    // Ctrl+Z takes the task off and drops the settled record.
+    state->commandUndo();
+    ASSERT_TRUE(waitFor([&] { return page->stage() == TodayHeader::Stage::FirstPage; }));
+    EXPECT_EQ(state->todayVM().plan().big3.size(), 2u);
+}
+
+TEST_F(DayPagePlan, WithMotionTheBeatPulsesAndTheSharedViewsGlide)
+{
+    design.reduceMotion = false;
+    insertTasks({"a", "b", "c"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    state->taskStore().place(QStringLiteral("b"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 2; }));
+    auto view = showToday();
+    DayPlanPage* page = view->page();
+    ASSERT_TRUE(state->dropTasks({"c"}, DayPageSection::big3, day()));
+    ASSERT_TRUE(waitFor([&] { return page->pulseTrigger() == 1; })) << "the lines pulse after 0.64 s";
+    EXPECT_EQ(page->stage(), TodayHeader::Stage::FirstPage);
+    ASSERT_TRUE(waitFor([&] { return page->stage() == TodayHeader::Stage::Settled; }));
+    ASSERT_TRUE(page->glide());
+    EXPECT_FALSE(page->glide()->isReduced());
+    EXPECT_EQ(page->glide()->duration(), DayStage::glideMs);
+    const QStringList gliding = page->glide()->ids();
+    for (const char* id : {"day-page-date", "day-page-big3-a", "day-page-big3-b", "day-page-big3-c"})
+        EXPECT_TRUE(gliding.contains(QString::fromLatin1(id))) << id << " in " << gliding.join(", ").toStdString();
+}
+
+TEST_F(DayPagePlan, LeavingDuringTheBeatRecordsTheDayAndTheSettleButtonSettlesAtOnce)
+{
+    insertTasks({"a", "b", "c"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    state->taskStore().place(QStringLiteral("b"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 2; }));
+    {
+        auto view = showToday();
+        ASSERT_TRUE(state->dropTasks({"c"}, DayPageSection::big3, day()));
+        ASSERT_TRUE(waitFor([&] { return view->page()->isBeatRunning(); }));
+        view->hide();
+    }
+    EXPECT_TRUE(state->settledDays().contains(DayNavigation::dayString(day(), calendar)));
+
+    // A later day with one line: the settle button settles it whatever it holds.
+    state->setViewedDay(day(2));
+    DayView router(*state, design.context, DayChrome{});
+    router.resize(900, 800);
+    router.show();
+    settle();
+    auto* future = qobject_cast<FutureDayView*>(router.page());
+    ASSERT_TRUE(future);
+    ASSERT_EQ(future->page()->stage(), TodayHeader::Stage::FirstPage);
+    future->page()->settle();
+    ASSERT_TRUE(waitFor([&] { return future->page()->stage() == TodayHeader::Stage::Settled; }));
+    EXPECT_TRUE(future->page()->toolbar());
+}
+
+TEST_F(DayPagePlan, TheRouterShowsTheViewedDaysPageAndAFutureDayTakesPageDrops)
+{
+    insertTasks({"x"});
+    DayView router(*state, design.context, DayChrome{});
+    router.resize(900, 800);
+    router.show();
+    settle();
+    QPointer<QWidget> today = router.page();
+    EXPECT_TRUE(qobject_cast<TodayView*>(today));
+    // A later time on the active day keeps today's page.
+    state->setViewedDay(day().addSecs(15 * 3600));
+    settle();
+    EXPECT_EQ(router.page(), today.data());
+
+    state->setViewedDay(day(1));
+    settle();
+    auto* future = qobject_cast<FutureDayView*>(router.page());
+    ASSERT_TRUE(future);
+    EXPECT_FALSE(today) << "today's page goes with its branch";
+    EXPECT_FALSE(future->dropOnPage({"nothing"}));
+    // Dropped on the page: the end of that day's Other section.
+    EXPECT_TRUE(future->dropOnPage({"x"}));
+    ASSERT_TRUE(waitFor([&] { return future->viewModel().plan().other.size() == 1; }));
+    QPointer<QWidget> tomorrow = router.page();
+    state->setViewedDay(day(2));
+    settle();
+    EXPECT_FALSE(tomorrow) << "each later day gets a page of its own";
+    EXPECT_TRUE(qobject_cast<FutureDayView*>(router.page()));
+
+    state->setViewedDay(day(-1));
+    settle();
+    auto* past = qobject_cast<PastDayView*>(router.page());
+    ASSERT_TRUE(past);
+    EXPECT_TRUE(state->visibleTaskIds().isEmpty());
+    state->setViewedDay(std::nullopt);
+    settle();
+    EXPECT_TRUE(qobject_cast<TodayView*>(router.page()));
+}
+
+TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)
+{
+    CalendarEvent meeting;
+    meeting.id = "m";
+    meeting.summary = "Standup";
+    meeting.startAt = utc(2026, 3, 10, 8, 30, 0);
+    meeting.endAt = utc(2026, 3, 10, 9, 30, 0);
+    meeting.htmlLink = "https://example.com/standup";
+    CalendarEvent lunch = meeting;
+    lunch.id = "l";
+    lunch.summary = "Lunch";
+    lunch.startAt = utc(2026, 3, 10, 12, 0, 0);
+    lunch.endAt = utc(2026, 3, 10, 13, 0, 0);
+    lunch.htmlLink.reset();
+    state->db().dbWriter().write([&](Database& db) {
+        wendril::Records::save(db, meeting);
+        wendril::Records::save(db, lunch);
+    });
+    CalendarStripView::Inputs inputs;
+    inputs.dueCount = 2;
+    int dueTaps = 0;
+    inputs.onDueTap = [&] { ++dueTaps; };
+    CalendarStripView strip(*state, design.context, inputs);
+    QList<QUrl> opened;
+    strip.setOpenUrl([&](const QUrl& url) { opened << url; });
+    strip.resize(700, 30);
+    strip.show();
+    ASSERT_TRUE(waitFor([&] { return strip.pills().size() == 2; }));
+    ASSERT_TRUE(strip.dueChip());
+    EXPECT_EQ(strip.dueChip()->text(), "2 due");
+    EXPECT_EQ(strip.dueChip()->accessibleName(), "2 deadlines due, not planned");
+    QTest::mouseClick(strip.dueChip(), Qt::LeftButton);
+    EXPECT_EQ(dueTaps, 1);
+    CalendarEventPill* standup = strip.pills()[0];
+    EXPECT_EQ(standup->titleText(), "Standup");
+    EXPECT_EQ(standup->state(), EventPillState::Current);
+    EXPECT_TRUE(standup->isPulsing()) << "the pulse stays under reduce motion";
+    EXPECT_FALSE(strip.pills()[1]->isPulsing());
+    QTest::mouseClick(standup, Qt::LeftButton);
+    QTest::mouseClick(strip.pills()[1], Qt::LeftButton);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/standup")}) << "an event without a link opens nothing";
+}
+
+TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        for (const char* id : {"p1", "p2", "p3"}) {
+            WendrilTask t = task(QString::fromLatin1(id), QString("Passed ") + id);
+            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
+            wendril::Records::save(db, t);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == 3; }));
+    QWidget window;
+    state->setMainWindow(&window);
+    state->setPastItsDayPresented(true);
+    PastItsDaySheet sheet(*state, design.context, &window);
+    state->keyWindow = [&] { return &sheet; };
+    sheet.show();
+    settle();
+    EXPECT_EQ(sheet.size(), PastItsDaySheet::sheetSize);
+    const QStringList order = state->pastItsDay().orderedIds();
+    ASSERT_EQ(sheet.rows().size(), 3);
+    EXPECT_EQ(sheet.footerStatusShort(), "Click a task, or Ctrl+A for all.");
+    EXPECT_FALSE(sheet.chip(PastItsDay::Action::Today)->isEnabled());
+
+    // Keys from another window are left alone.
+    QWidget other;
+    EXPECT_FALSE(sheet.handleKey(Qt::Key_Down, {}, &other));
+    EXPECT_TRUE(sheet.handleKey(Qt::Key_Down, {}, &sheet));
+    EXPECT_EQ(sheet.selection().ordered(order), QStringList{order[0]});
+    EXPECT_TRUE(sheet.handleKey(Qt::Key_O, {}, &sheet));
+    EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::Someday, 1));
+    EXPECT_EQ(sheet.footerStatus(), *sheet.receipt() + " Ctrl+Z undoes it.");
+    EXPECT_EQ(sheet.selection().ordered(order), QStringList{order[1]}) << "the next row takes the selection";
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == 2; }));
+
+    // Ctrl+Z takes it back in one step and clears the receipt.
+    EXPECT_TRUE(sheet.handleKey(Qt::Key_Z, Qt::ControlModifier, &sheet));
+    EXPECT_FALSE(sheet.receipt());
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == 3; }));
+
+    // All of them let go at once: one receipt, the finish state fades in and
+    // the footer keeps the receipt.
+    EXPECT_TRUE(sheet.handleKey(Qt::Key_A, Qt::ControlModifier, &sheet));
+    EXPECT_EQ(sheet.footerStatusShort(), "3 selected");
+    EXPECT_TRUE(sheet.chip(PastItsDay::Action::LetGo)->isEnabled());
+    QTest::mouseClick(sheet.chip(PastItsDay::Action::LetGo), Qt::LeftButton);
+    EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::LetGo, 3));
+    ASSERT_TRUE(waitFor([&] { return sheet.finishState() != nullptr; }));
+    EXPECT_TRUE(sheet.finishState()->state().title == EmptyState::pastItsDayClear().title);
+    EXPECT_FALSE(sheet.footer()->isHidden());
+    EXPECT_TRUE(sheet.isVisible()) << "an empty list does not close the sheet";
+
+    // Escape closes it through the state's flag only.
+    EXPECT_TRUE(sheet.handleKey(Qt::Key_Escape, Qt::ShiftModifier, &sheet));
+    EXPECT_FALSE(state->isPastItsDayPresented());
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(DayPagePlan, SOpensOneRowsPickerOrTheBatchPickerAndAnOpenPickerPassesKeysOn)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        for (const char* id : {"p1", "p2"}) {
+            WendrilTask t = task(QString::fromLatin1(id));
+            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
+            wendril::Records::save(db, t);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == 2; }));
+    state->setPastItsDayPresented(true);
+    PastItsDaySheet sheet(*state, design.context);
+    sheet.show();
+    settle();
+    const QStringList order = state->pastItsDay().orderedIds();
+    sheet.tap(order[0], {});
+    EXPECT_TRUE(sheet.handleKey(Qt::Key_S, {}, &sheet));
+    EXPECT_EQ(sheet.pickerTaskId(), order[0]);
+    EXPECT_TRUE(sheet.row(order[0])->isPickerPresented());
+    EXPECT_FALSE(sheet.handleKey(Qt::Key_Escape, {}, &sheet)) << "an open picker gets the keys";
+    sheet.row(order[0])->setPickerPresented(false);
+    EXPECT_FALSE(sheet.pickerTaskId());
+
+    sheet.tap(order[1], Qt::ShiftModifier);
+    EXPECT_TRUE(sheet.handleKey(Qt::Key_S, {}, &sheet));
+    ASSERT_TRUE(sheet.batchPicker());
+    sheet.pickBatchDay(day(3));
+    EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::NewDay, 2));
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().isEmpty(); }));
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -673,10 +673,11 @@ void ConnectorsSettingsSection::requestDisconnect(const MCPConnector& connector)
     QPushButton* confirm = dialog->addButton(QStringLiteral("Disconnect"), QMessageBox::DestructiveRole);
     dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     dialog_ = dialog;
-    QObject::connect(confirm, &QPushButton::clicked, this, [this] {
-        if (disconnectTarget_)
-            disconnectConnector(*disconnectTarget_);
+    // The box closes (and forgets the target) before this runs: the
+    // connector confirmed is the one it was opened for.
+    QObject::connect(confirm, &QPushButton::clicked, this, [this, connector] {
         disconnectTarget_.reset();
+        disconnectConnector(connector);
     });
     // Any other way out forgets the target.
     QObject::connect(dialog, &QDialog::finished, this, [this] { disconnectTarget_.reset(); });
@@ -723,8 +724,9 @@ void ConnectorsSettingsSection::updateCategoryPermission(
             std::optional<MCPConnector> stored = AssistantRows::connector(db, connector.id);
             if (!stored)
                 throw DatabaseError(1, QStringLiteral("no connector with id ") + connector.id);
+            // Unreadable choices start again from none.
             std::optional<QString> text = stored->toolPermissions;
-            if (text && !QJsonDocument::fromJson(text->toUtf8()).isObject())
+            if (text && storedChoices(*stored).isEmpty())
                 text.reset();
             for (const QString& tool : toolNames)
                 text = MCPConnectorRules::withToolPermission(text, tool, *chosen);

@@ -171,8 +171,10 @@ void SkillsSettingsSection::render()
 {
     rows_.clear();
     while (QLayoutItem* item = listLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     for (const SkillSource& source : sources_) {

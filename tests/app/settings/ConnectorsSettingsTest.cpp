@@ -205,7 +205,10 @@ TEST_F(ConnectorsSettingsTest, TheCustomFormValidatesTestsThroughARealClientAndS
 
     section->customCommandField()->clear();
     QTest::keyClicks(section->customCommandField(), node());
-    QTest::keyClicks(section->customArgsField(), "  " + threeToolServer() + "  --require\tX  SECRET ");
+    // A pasted line: only spaces separate arguments, a tab stays inside one.
+    const QString pasted = "  " + threeToolServer() + "  --require\tX  SECRET ";
+    section->customArgsField()->setText(pasted);
+    section->customArgsField()->textEdited(pasted);
     EXPECT_EQ(section->customArguments(), (QStringList{threeToolServer(), "--require\tX", "SECRET"}));
     // The exact program and arguments, as started (no shell).
     EXPECT_EQ(section->commandPreview()->text(),
@@ -253,28 +256,28 @@ TEST_F(ConnectorsSettingsTest, ToolPermissionsAreSplitByNameAndStoredPerTool)
     EXPECT_EQ(row->groups[1].menu->currentText(), "Needs approval");
     EXPECT_EQ(row->groups[1].menu->accessibleName(), "Permission level for Write/delete tools (1)");
     EXPECT_EQ(row->chevron->accessibleName(), "Collapse Three tool list");
-    QAbstractButton* readNote = row->groups[0].checkboxes.at("read_note");
-    EXPECT_EQ(readNote->accessibleName(), "read_note enabled");
+    QAbstractButton* readNote = row->groups[0].checkboxes.at("fetch_page");
+    EXPECT_EQ(readNote->accessibleName(), "fetch_page enabled");
 
     // Switching a tool off stores "deny"; on again stores its group's default.
     QTest::mouseClick(readNote, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return storedConnector("three")->toolPermissions == R"({"read_note":"deny"})"; }));
-    ASSERT_TRUE(waitFor([&] { return section->row("three")->groups[0].checkboxes.at("read_note")->accessibleName() == "read_note disabled"; }));
-    QTest::mouseClick(section->row("three")->groups[0].checkboxes.at("read_note"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return parsedObject(storedConnector("three")->toolPermissions).value("read_note") == "allow"; }));
+    ASSERT_TRUE(waitFor([&] { return storedConnector("three")->toolPermissions == R"({"fetch_page":"deny"})"; }));
+    ASSERT_TRUE(waitFor([&] { return section->row("three")->groups[0].checkboxes.at("fetch_page")->accessibleName() == "fetch_page disabled"; }));
+    QTest::mouseClick(section->row("three")->groups[0].checkboxes.at("fetch_page"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return parsedObject(storedConnector("three")->toolPermissions).value("fetch_page") == "allow"; }));
 
     QComboBox* writes = section->row("three")->groups[1].menu;
     writes->activated(writes->findData("allow"));
-    ASSERT_TRUE(waitFor([&] { return parsedObject(storedConnector("three")->toolPermissions).value("create_note") == "allow"; }));
-    EXPECT_EQ(parsedObject(storedConnector("three")->toolPermissions).value("read_note"), "allow") << "other members stay";
+    ASSERT_TRUE(waitFor([&] { return parsedObject(storedConnector("three")->toolPermissions).value("create_page") == "allow"; }));
+    EXPECT_EQ(parsedObject(storedConnector("three")->toolPermissions).value("fetch_page"), "allow") << "other members stay";
 
     // Two changes before the section sees the first both land.
     const MCPConnector held = section->connectors().front();
-    section->updateToolPermission(held, "search_notes", "deny");
-    section->updateToolPermission(held, "create_note", "deny");
+    section->updateToolPermission(held, "lookup_pages", "deny");
+    section->updateToolPermission(held, "create_page", "deny");
     const QJsonObject both = parsedObject(storedConnector("three")->toolPermissions);
-    EXPECT_EQ(both.value("search_notes"), "deny");
-    EXPECT_EQ(both.value("create_note"), "deny");
+    EXPECT_EQ(both.value("lookup_pages"), "deny");
+    EXPECT_EQ(both.value("create_page"), "deny");
 }
 
 TEST(ConnectorPermissions, EffectiveAndGroupValuesFollowTheStoredChoices)

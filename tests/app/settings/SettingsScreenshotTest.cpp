@@ -103,7 +103,7 @@ TEST_P(SettingsScreenshots, PemmoInPowerModeWithAConnectorExpanded)
     notes.args = QString::fromUtf8(
         QJsonDocument(QJsonArray{QStringLiteral(WENDRIL_SETTINGS_FAKES "/three-tool-server.mjs")}).toJson(QJsonDocument::Compact));
     notes.enabled = true;
-    notes.toolPermissions = QStringLiteral(R"({"read_note":"deny"})");
+    notes.toolPermissions = QStringLiteral(R"({"fetch_page":"deny"})");
     notes.createdAt = clock.now();
     notes.updatedAt = clock.now();
     MCPConnector offline = notes;

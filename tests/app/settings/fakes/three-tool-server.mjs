@@ -1,5 +1,5 @@
 // A small MCP server on standard input and output with three tools
-// (search_notes, read_note, create_note) for the connector settings tests.
+// (lookup_pages, fetch_page, create_page) for the connector settings tests.
 // With the flag "hung-ping" it answers everything but ping; the variable
 // named by the flag "--require VAR" must be set, else it exits at once.
 import { createInterface } from 'node:readline';
@@ -10,7 +10,7 @@ if (required >= 0 && !process.env[args[required + 1]]) process.exit(4);
 const hungPing = args.includes('hung-ping');
 
 const send = (message) => process.stdout.write(JSON.stringify(message) + '\n');
-const tools = ['search_notes', 'read_note', 'create_note'].map((name) => ({
+const tools = ['lookup_pages', 'fetch_page', 'create_page'].map((name) => ({
   name,
   description: `The ${name} tool`,
   inputSchema: { type: 'object', properties: {} },

@@ -19,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QShowEvent>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace wendril::settings {
@@ -268,6 +269,8 @@ void PemmoSettingsSection::showEvent(QShowEvent* event)
 void PemmoSettingsSection::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        editor_->document()->clearUndoRedoStacks();
     // Leaving writes a change still waiting, or one that failed before.
     if (!event->spontaneous() && !loadingInstructions_ && instructionsToStore() != savedInstructions_) {
         saveTimer_.stop();

@@ -88,7 +88,7 @@ QString AIMessageStore::loadCustomInstructions() const
     return defaultPersona();
 }
 
-void AIMessageStore::replaceCustomInstructions(const QString& text) const
+bool AIMessageStore::replaceCustomInstructions(const QString& text) const
 {
     try {
         const QDateTime now = clock_.now();
@@ -97,8 +97,10 @@ void AIMessageStore::replaceCustomInstructions(const QString& text) const
             if (!text.trimmed().isEmpty())
                 Records::insert(db, memory(AIMemory::MemoryType::user, text, now));
         });
+        return true;
     } catch (const std::exception& error) {
         qCCritical(logAI).noquote() << "Failed to replace custom instructions:" << describe(error);
+        return false;
     }
 }
 

@@ -27,7 +27,8 @@ public:
     bool saveMessage(const AIMessage& message) const;
 
     QString loadCustomInstructions() const;
-    void replaceCustomInstructions(const QString& text) const;
+    // False (and a log line) when the text could not be stored.
+    bool replaceCustomInstructions(const QString& text) const;
     // The newest five summaries, then up to three planning preferences,
     // separated by blank lines.
     QString loadCompactedSummaries() const;

@@ -32,6 +32,9 @@ SettingsEnvironment SettingsEnvironment::standard()
             return QString();
         return dialog.selectedFiles().constFirst();
     };
+    environment.chooseFolder = [](QWidget* parent, const QString& message) {
+        return QFileDialog::getExistingDirectory(parent, message);
+    };
     environment.appVersion = buildVersionText();
     return environment;
 }

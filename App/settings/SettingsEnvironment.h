@@ -1,8 +1,9 @@
 #pragma once
 
 // What the settings window's sections take from the program around them:
-// the system's opening of links, the save panel of the export, the main
-// window, the appearance switch and the version. Tests replace them.
+// the system's opening of links, the save panel of the export, the folder
+// panel, the main window, the appearance switch and the version. Tests
+// replace them.
 
 #include <QString>
 #include <QUrl>
@@ -18,6 +19,9 @@ struct SettingsEnvironment {
     std::function<bool(const QUrl&)> openURL;
     // Asks where the export goes; empty for a cancelled panel.
     std::function<QString(QWidget* parent, const QString& suggestedName)> chooseExportFile;
+    // Asks for one folder, with the message as the panel's title; empty for
+    // a cancelled panel.
+    std::function<QString(QWidget* parent, const QString& message)> chooseFolder;
     // Brings the main window forward (opens it when closed).
     std::function<void()> showMainWindow;
     // Stores the "appearance" preference and applies it to both windows

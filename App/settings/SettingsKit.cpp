@@ -4,6 +4,7 @@
 #include "design/Symbols.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -243,6 +244,71 @@ void stylePopUp(design::DesignContext& context, QComboBox* menu)
     menu->setFont(design::DSFont::baseRegular());
     apply();
     QObject::connect(&context, &design::DesignContext::appearanceChanged, menu, apply);
+}
+
+KitButton::KitButton(design::DesignContext& context, const QString& text, Look look, QWidget* parent)
+    : QPushButton(text, parent), context_(context), look_(look), textColor_(context.roleColor(&ThemePalette::accentText))
+{
+    setCursor(Qt::PointingHandCursor);
+    setFont(look == Look::Filled ? design::DSFont::smMedium() : design::DSFont::smRegular());
+    restyle();
+    QObject::connect(&context_, &design::DesignContext::appearanceChanged, this, &KitButton::restyle);
+}
+
+void KitButton::setTextColor(ColorFn color)
+{
+    textColor_ = std::move(color);
+    restyle();
+}
+
+void KitButton::setTextFont(const QFont& font)
+{
+    setFont(font);
+}
+
+void KitButton::changeEvent(QEvent* event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        restyle();
+}
+
+void KitButton::restyle()
+{
+    const auto& palette = context_.palette();
+    const QColor accent = context_.color(palette.accentPrimary);
+    QString css;
+    switch (look_) {
+    case Look::Bordered:
+        css = QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 4px;"
+                             " padding: 3px 10px; } QPushButton:disabled { color: %3; }")
+                  .arg(cssRgba(context_.color(palette.textPrimary)), cssRgba(context_.color(palette.borderDefault)),
+                      cssRgba(context_.color(palette.textTertiary)));
+        break;
+    case Look::Filled: {
+        QColor fill = accent;
+        if (!isEnabled())
+            fill.setAlphaF(fill.alphaF() * 0.4);
+        css = QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 4px;"
+                             " padding: 4px 12px; }")
+                  .arg(cssRgba(context_.color(palette.textOnAccent)), cssRgba(fill));
+        break;
+    }
+    case Look::AccentOutline: {
+        QColor stroke = accent;
+        stroke.setAlphaF(stroke.alphaF() * 0.5);
+        css = QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 4px;"
+                             " padding: 4px 8px; }")
+                  .arg(cssRgba(context_.color(palette.accentText)), cssRgba(stroke));
+        break;
+    }
+    case Look::Plain:
+        css = QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 2px 0px; }"
+                             " QPushButton:disabled { color: %2; }")
+                  .arg(cssRgba(textColor_()), cssRgba(context_.color(palette.textTertiary)));
+        break;
+    }
+    setStyleSheet(css);
 }
 
 void styleField(design::DesignContext& context, QLineEdit* field, bool monospaced)

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QLabel>
+#include <QPushButton>
 #include <QStringList>
 
 class QComboBox;
@@ -116,6 +117,30 @@ private:
     ColorFn fill_;
     ColorFn stroke_;
     qreal radius_;
+};
+
+// A small push button in one of the kit's looks: bordered (a hairline in
+// borderDefault), filled with the accent (dimmed while disabled), outlined
+// in the accent, or plain text. Restyles on appearance changes.
+class KitButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    enum class Look { Bordered, Filled, AccentOutline, Plain };
+    KitButton(design::DesignContext& context, const QString& text, Look look, QWidget* parent = nullptr);
+    // The colour of a plain button's text (accentText unless set).
+    void setTextColor(ColorFn color);
+    void setTextFont(const QFont& font);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+
+    design::DesignContext& context_;
+    Look look_;
+    ColorFn textColor_;
 };
 
 // The theme's look on a pop-up menu and on a borderless text field; both

@@ -124,18 +124,7 @@ SettingsView::SettingsView(AppState& state, DesignContext& context, SettingsEnvi
         });
     integrations_ = new IntegrationsSettingsSection(context, state.integrationManager(), state.toastManager());
     calendars_ = new CalendarManagementSection(context, state.integrationManager(), state.toastManager());
-    auto* pemmo = new QWidget;
-    {
-        auto* pemmoColumn = new QVBoxLayout(pemmo);
-        pemmoColumn->setContentsMargins(0, 0, 0, 0);
-        pemmoColumn->setSpacing(12);
-        pemmoColumn->addWidget(new RoleLabel(
-            context, QStringLiteral("Pemmo"), DSFont::mdSemibold(), context.roleColor(&ThemePalette::textPrimary), pemmo));
-        auto* note = new RoleLabel(context, QStringLiteral("The assistant's settings come here."), DSFont::smRegular(),
-            context.roleColor(&ThemePalette::textTertiary), pemmo);
-        note->setWordWrap(true);
-        pemmoColumn->addWidget(note);
-    }
+    pemmo_ = new PemmoSettingsSection(context, state, environment_);
     account_ = new AccountSettingsSection(context, state, *toasts_, environment_);
     privacy_ = new PrivacySettingsSection(context, state.preferences(), [this](bool granted) {
         if (Analytics* analytics = state_.analytics())
@@ -146,7 +135,7 @@ SettingsView::SettingsView(AppState& state, DesignContext& context, SettingsEnvi
     groups_[QStringLiteral("general")] = general_;
     groups_[QStringLiteral("pillarsGoals")] = groupOf(columnWidget, {pillars_, goals_});
     groups_[QStringLiteral("integrations")] = groupOf(columnWidget, {integrations_, calendars_});
-    groups_[QStringLiteral("pemmo")] = groupOf(columnWidget, {pemmo});
+    groups_[QStringLiteral("pemmo")] = groupOf(columnWidget, {pemmo_});
     groups_[QStringLiteral("account")] = groupOf(columnWidget, {account_, privacy_, about_});
     bool first = true;
     for (const SettingsSectionInfo& section : settingsSections()) {

@@ -10,6 +10,7 @@
 #include "settings/GeneralSection.h"
 #include "settings/GoalsSettingsSection.h"
 #include "settings/IntegrationsSettingsSection.h"
+#include "settings/PemmoSettingsSection.h"
 #include "settings/PillarSettingsSection.h"
 #include "settings/SettingsEnvironment.h"
 #include "settings/SettingsSidebarView.h"
@@ -69,6 +70,7 @@ public:
     GoalsSettingsSection* goalsSection() const { return goals_; }
     IntegrationsSettingsSection* integrationsSection() const { return integrations_; }
     CalendarManagementSection* calendarSection() const { return calendars_; }
+    PemmoSettingsSection* pemmoSection() const { return pemmo_; }
     AccountSettingsSection* accountSection() const { return account_; }
     PrivacySettingsSection* privacySection() const { return privacy_; }
     AboutSettingsSection* aboutSection() const { return about_; }
@@ -95,6 +97,7 @@ private:
     GoalsSettingsSection* goals_;
     IntegrationsSettingsSection* integrations_;
     CalendarManagementSection* calendars_;
+    PemmoSettingsSection* pemmo_;
     AccountSettingsSection* account_;
     PrivacySettingsSection* privacy_;
     AboutSettingsSection* about_;

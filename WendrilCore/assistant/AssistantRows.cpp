@@ -3,6 +3,7 @@
 #include "assistant/ActionHistory.h"
 #include "coding/Records.h"
 #include "sql/Database.h"
+#include "sql/DatabaseError.h"
 #include "sql/SqlTraits.h"
 
 namespace wendril::AssistantRows {
@@ -95,6 +96,27 @@ void deleteLoopPreferences(Database& db)
 std::vector<MCPConnector> enabledConnectors(Database& db)
 {
     return Records::fetchAll<MCPConnector>(db, QStringLiteral("WHERE enabled = 1 ORDER BY rowid"));
+}
+
+std::vector<MCPConnector> allConnectors(Database& db)
+{
+    return Records::fetchAll<MCPConnector>(db, QStringLiteral("ORDER BY rowid"));
+}
+
+std::optional<MCPConnector> connector(Database& db, const QString& id)
+{
+    return Records::fetchByKey<MCPConnector>(db, id);
+}
+
+void insertConnector(Database& db, const MCPConnector& connector)
+{
+    Records::insert(db, connector);
+}
+
+void updateConnector(Database& db, const MCPConnector& connector)
+{
+    if (!Records::update(db, connector))
+        throw DatabaseError(1, QStringLiteral("no connector with id ") + connector.id);
 }
 
 std::vector<WendrilTask> sectionedTasks(Database& db, const QDateTime& start, const QDateTime& end)

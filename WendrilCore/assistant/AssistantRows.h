@@ -49,6 +49,14 @@ void deleteLoopPreferences(Database& db);
 
 // The connectors switched on, in table order.
 std::vector<MCPConnector> enabledConnectors(Database& db);
+// Every connector, in the order they were added.
+std::vector<MCPConnector> allConnectors(Database& db);
+std::optional<MCPConnector> connector(Database& db, const QString& id);
+// A plain insert: a connector with the same id makes it throw.
+void insertConnector(Database& db, const MCPConnector& connector);
+// Rewrites every column of the row with the connector's id; throws when
+// there is none.
+void updateConnector(Database& db, const MCPConnector& connector);
 
 // Tasks placed into a section of the day [start, end), not trashed, by
 // section and then position.

@@ -16,6 +16,8 @@ constexpr std::array<const char*, 50> writeVerbPrefixes = {"create_", "update_",
     "complete_", "mark_", "archive_", "restore_", "install_", "uninstall_", "register_", "start_", "stop_", "kill_",
     "close_", "merge_", "push_", "commit_", "revert_", "enable_", "disable_", "toggle_", "grant_", "revoke_",
     "invite_", "assign_"};
+// A first word that runs something: such a tool asks first like a write.
+constexpr std::array<const char*, 7> executionVerbs = {"exec", "execute", "run", "eval", "shell", "spawn", "kill"};
 }  // namespace
 
 QString rawValue(Permission permission)
@@ -65,6 +67,11 @@ Permission classify(const QString& toolName)
     const QString words = snakeCased(toolName);
     for (const char* prefix : writeVerbPrefixes) {
         if (words.startsWith(QLatin1String(prefix)))
+            return Permission::Approval;
+    }
+    const QString firstWord = words.section(QLatin1Char('_'), 0, 0);
+    for (const char* verb : executionVerbs) {
+        if (firstWord == QLatin1String(verb))
             return Permission::Approval;
     }
     return Permission::Allow;

@@ -31,7 +31,9 @@ QString snakeCased(const QString& toolName);
 
 // The permission of a tool the user has not decided on: approval when its
 // name, in snake_case words, begins with a write verb ("create_", "delete_",
-// "send_", ...), else allow. Never deny: only the user denies.
+// "send_", ...) or its first word is one that runs something ("exec",
+// "run", "shell", "spawn", ...), else allow. Never deny: only the user
+// denies.
 Permission classify(const QString& toolName);
 
 // The description, cut to `descriptionLimit` characters with nothing added.

@@ -47,7 +47,16 @@ INSTANTIATE_TEST_SUITE_P(MCPPermissions, Classify,
         ClassifyRow{"VerbLast", "settings_get", Permission::Allow},
         ClassifyRow{"CamelCaseRead", "getCreatedItems", Permission::Allow},
         ClassifyRow{"KebabCaseRead", "list-files", Permission::Allow},
-        ClassifyRow{"Empty", "", Permission::Allow}),
+        ClassifyRow{"Empty", "", Permission::Allow},
+        // A first word that runs something asks, also on its own.
+        ClassifyRow{"ExecCommand", "exec_command", Permission::Approval},
+        ClassifyRow{"EvalCamelCase", "evalExpression", Permission::Approval},
+        ClassifyRow{"ShellAlone", "shell", Permission::Approval},
+        ClassifyRow{"SpawnKebab", "spawn-process", Permission::Approval},
+        ClassifyRow{"RunAlone", "Run", Permission::Approval},
+        ClassifyRow{"KillAlone", "kill", Permission::Approval},
+        ClassifyRow{"ExecutionVerbInsideAWord", "shellcheck_report", Permission::Allow},
+        ClassifyRow{"ExecutionVerbLast", "get_eval", Permission::Allow}),
     test::RowName());
 
 TEST(MCPPermissions, SnakeCasedSplitsCamelAcronymsAndHyphens)

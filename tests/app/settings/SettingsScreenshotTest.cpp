@@ -1,11 +1,18 @@
 #include "settings/SettingsView.h"
 
+#include "settings/ConnectorsSettingsSection.h"
+
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "assistant/AssistantRows.h"
+#include "pemmo/AISessionManager.h"
+#include "pemmo/AIToolExecutor.h"
+#include "providers/MCPServerRegistry.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -18,6 +25,17 @@ namespace {
 // stay in the build folder for a person to look at.
 class SettingsScreenshots : public AppStateFixture, public ::testing::WithParamInterface<design::ColorScheme> {
 protected:
+    void SetUp() override
+    {
+        makeRegistry = [] { return std::make_unique<MCPServerRegistry>(); };
+        AppStateFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        if (MCPServerRegistry* registry = state->aiSessionManager().toolExecutor().mcpRegistry)
+            runTask(registry->disconnectAll());
+        AppStateFixture::TearDown();
+    }
     QString shotFolder() const { return qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR"); }
     QString suffix() const { return GetParam() == design::ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light"); }
 };
@@ -69,6 +87,60 @@ TEST_P(SettingsScreenshots, GeneralAndIntegrations)
     view.scrollToSection(QStringLiteral("account"));
     QTest::qWait(300);
     ASSERT_TRUE(view.grab().toImage().save(shotFolder() + QStringLiteral("/settings-account-%1.png").arg(suffix())));
+}
+
+TEST_P(SettingsScreenshots, PemmoInPowerModeWithAConnectorExpanded)
+{
+    if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    preferences.setValue(QStringLiteral("settings.powerMode"), true);
+    preferences.setValue(QStringLiteral("settings.lastSection"), QStringLiteral("pemmo"));
+    MCPConnector notes;
+    notes.id = QStringLiteral("notes-server");
+    notes.name = QStringLiteral("Notes Server");
+    notes.transport = MCPConnector::stdioTransport;
+    notes.command = QStringLiteral(WENDRIL_NODE);
+    notes.args = QString::fromUtf8(
+        QJsonDocument(QJsonArray{QStringLiteral(WENDRIL_SETTINGS_FAKES "/three-tool-server.mjs")}).toJson(QJsonDocument::Compact));
+    notes.enabled = true;
+    notes.toolPermissions = QStringLiteral(R"({"fetch_page":"deny"})");
+    notes.createdAt = clock.now();
+    notes.updatedAt = clock.now();
+    MCPConnector offline = notes;
+    offline.id = QStringLiteral("offline");
+    offline.name = QStringLiteral("Old Tracker");
+    offline.enabled = false;
+    state->db().dbWriter().write([&](Database& db) {
+        AssistantRows::insertConnector(db, notes);
+        AssistantRows::insertConnector(db, offline);
+    });
+    runTask(state->aiSessionManager().toolExecutor().mcpRegistry->connectSingle(notes));
+
+    design::test::Design design(true, GetParam());
+    settings::SettingsEnvironment environment;
+    environment.appVersion = QStringLiteral("0.1.0 (1)");
+    settings::SettingsView view(*state, design.context, environment);
+    view.resize(720, 1500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    settings::ConnectorsSettingsSection* connectors = view.pemmoSection()->connectorsSection();
+    ASSERT_TRUE(connectors);
+    ASSERT_TRUE(processEventsUntil([&] { return connectors->connectedIds().size() == 1; }, 5000));
+    connectors->toggleExpand(QStringLiteral("notes-server"));
+    QTest::qWait(200);
+    view.scrollToSection(QStringLiteral("pemmo"));
+    QTest::qWait(300);
+    QDir().mkpath(shotFolder());
+    ASSERT_TRUE(view.grab().toImage().save(shotFolder() + QStringLiteral("/settings-pemmo-%1.png").arg(suffix())));
+    view.page()->verticalScrollBar()->setValue(view.page()->verticalScrollBar()->maximum());
+    QTest::mouseClick(connectors->customConnectorButton(), Qt::LeftButton);
+    QTest::keyClicks(connectors->customNameField(), QStringLiteral("Notes"));
+    QTest::keyClicks(connectors->customCommandField(), QStringLiteral("npx"));
+    QTest::keyClicks(connectors->customArgsField(), QStringLiteral("-y @acme/notes-mcp --port 3000"));
+    QTest::qWait(300);
+    view.page()->verticalScrollBar()->setValue(view.page()->verticalScrollBar()->maximum());
+    QTest::qWait(100);
+    ASSERT_TRUE(view.grab().toImage().save(shotFolder() + QStringLiteral("/settings-connectors-%1.png").arg(suffix())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, SettingsScreenshots,

@@ -1,0 +1,375 @@
+#include "settings/ConnectorsSettingsSection.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/state/AppStateFixture.h"
+#include "assistant/AssistantRows.h"
+#include "pemmo/AISessionManager.h"
+#include "pemmo/AIToolExecutor.h"
+#include "providers/MCPServerRegistry.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+using settings::ConnectorsSettingsSection;
+
+QString node() { return QStringLiteral(WENDRIL_NODE); }
+QString threeToolServer() { return QStringLiteral(WENDRIL_SETTINGS_FAKES "/three-tool-server.mjs"); }
+
+QJsonObject parsedObject(const std::optional<QString>& text)
+{
+    return text ? QJsonDocument::fromJson(text->toUtf8()).object() : QJsonObject();
+}
+
+// The connectors section over a published state whose registry runs real
+// servers (the small Node server beside this test) with short deadlines.
+class ConnectorsSettingsTest : public AppStateFixture {
+protected:
+    void SetUp() override
+    {
+        makeRegistry = [] {
+            MCPStdioClient::Deadlines deadlines;
+            deadlines.connect = 5;
+            deadlines.listTools = 5;
+            deadlines.probe = 0.5;
+            deadlines.transport.terminateGrace = 0.5;
+            deadlines.transport.pollInterval = 0.05;
+            return std::make_unique<MCPServerRegistry>(deadlines);
+        };
+        AppStateFixture::SetUp();
+        writeCatalog(QJsonArray{
+            QJsonObject{{"id", "notes"}, {"name", "Notes"}, {"icon", "note.text"}, {"command", node()},
+                {"args", QJsonArray{threeToolServer()}}, {"description", "Your notes"}},
+            QJsonObject{{"id", "keyed"}, {"name", "Keyed"}, {"icon", "brain"}, {"command", node()},
+                {"args", QJsonArray{threeToolServer(), "--require", "API_TOKEN"}}, {"description", "Needs a token"},
+                {"env_keys", QJsonArray{"API_TOKEN"}}, {"arg_keys", QJsonArray{"Workspace"}}},
+            QJsonObject{{"id", "signin"}, {"name", "Sign In"}, {"icon", "link"}, {"command", "npx"},
+                {"description", "Browser sign-in"}, {"auth_type", "oauth"}},
+            QJsonObject{{"id", "bare"}, {"name", "Bare"}, {"icon", "link"}, {"description", "No program"}}});
+    }
+    void TearDown() override
+    {
+        section.reset();
+        if (MCPServerRegistry* registry = state->aiSessionManager().toolExecutor().mcpRegistry) {
+            auto stopping = registry->disconnectAll();
+            runTask(std::move(stopping));
+        }
+        AppStateFixture::TearDown();
+    }
+
+    void writeCatalog(const QJsonArray& entries)
+    {
+        QFile file(catalogFolder.filePath(QStringLiteral("catalog.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(entries).toJson());
+    }
+
+    ConnectorsSettingsSection& open()
+    {
+        section = std::make_unique<ConnectorsSettingsSection>(design.context, *state);
+        section->setCatalogPath(catalogFolder.filePath(QStringLiteral("catalog.json")));
+        MCPStdioClient::Deadlines quick;
+        quick.connect = 5;
+        quick.listTools = 5;
+        quick.transport.terminateGrace = 0.5;
+        section->setTestDeadlines(quick);
+        section->resize(520, 900);
+        section->show();
+        design::test::spin(20);
+        return *section;
+    }
+
+    MCPServerRegistry& registry() { return *state->aiSessionManager().toolExecutor().mcpRegistry; }
+    std::optional<MCPConnector> storedConnector(const QString& id)
+    {
+        return state->db().dbWriter().read([&](Database& db) { return AssistantRows::connector(db, id); });
+    }
+    MCPConnector serverRow(const QString& id, const QString& name, const QStringList& flags = {})
+    {
+        MCPConnector connector;
+        connector.id = id;
+        connector.name = name;
+        connector.transport = MCPConnector::stdioTransport;
+        connector.command = node();
+        connector.args
+            = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(QStringList{threeToolServer()} + flags)).toJson(QJsonDocument::Compact));
+        connector.enabled = true;
+        connector.createdAt = clock.now();
+        connector.updatedAt = clock.now();
+        return connector;
+    }
+    // Stores the row and connects it through the registry.
+    void addConnected(const MCPConnector& connector)
+    {
+        state->db().dbWriter().write([&](Database& db) { AssistantRows::insertConnector(db, connector); });
+        auto connecting = registry().connectSingle(connector);
+        runTask(std::move(connecting));
+    }
+    bool waitFor(const std::function<bool()>& condition, int milliseconds = 8000)
+    {
+        return processEventsUntil(condition, milliseconds);
+    }
+
+    QTemporaryDir catalogFolder;
+    design::test::Design design{true};
+    std::unique_ptr<ConnectorsSettingsSection> section;
+};
+
+TEST_F(ConnectorsSettingsTest, CatalogEntriesAreAddedOrConfiguredWithSecretsInTheKeychain)
+{
+    open();
+    EXPECT_EQ(section->availableIds(), (QStringList{"notes", "keyed", "signin", "bare"}));
+    for (const QString& id : {QStringLiteral("signin"), QStringLiteral("bare")}) {
+        ASSERT_TRUE(section->availableRow(id));
+        EXPECT_FALSE(section->availableRow(id)->add) << id.toStdString();
+        ASSERT_TRUE(section->availableRow(id)->comingSoon);
+        EXPECT_EQ(section->availableRow(id)->comingSoon->text(), "Coming soon");
+    }
+    EXPECT_EQ(section->availableRow("signin")->comingSoon->accessibleName(), "Sign In coming soon");
+    EXPECT_EQ(section->availableRow("notes")->add->accessibleName(), "Add Notes connector");
+
+    // No configuration: stored and connected at the first press.
+    QTest::mouseClick(section->availableRow("notes")->add, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return toasts().contains("Notes connected"); }));
+    ASSERT_TRUE(waitFor([&] { return section->connectedIds() == QStringList{"notes"}; }));
+    EXPECT_FALSE(section->availableIds().contains("notes"));
+    const std::optional<MCPConnector> notes = storedConnector("notes");
+    ASSERT_TRUE(notes);
+    EXPECT_TRUE(notes->isPrebuilt);
+    EXPECT_EQ(notes->args, "[\"" + threeToolServer() + "\"]");
+    EXPECT_FALSE(notes->envVars);
+
+    // Values to fill in: Connect waits for every one.
+    QTest::mouseClick(section->availableRow("keyed")->add, Qt::LeftButton);
+    const ConnectorsSettingsSection::AvailableRowParts* keyed = section->availableRow("keyed");
+    ASSERT_TRUE(keyed && keyed->connect);
+    EXPECT_FALSE(keyed->connect->isEnabled());
+    QLineEdit* workspace = keyed->argFields.at("Workspace");
+    QLineEdit* token = keyed->envFields.at("API_TOKEN");
+    EXPECT_EQ(token->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(token->accessibleName(), "API_TOKEN value");
+    QTest::keyClicks(workspace, QStringLiteral("  team-one "));
+    QTest::keyClicks(token, QStringLiteral("   "));
+    EXPECT_FALSE(keyed->connect->isEnabled()) << "blanks are no value";
+    token->clear();
+    QTest::keyClicks(token, QStringLiteral(" tok-123 "));
+    EXPECT_TRUE(keyed->connect->isEnabled());
+    QTest::mouseClick(keyed->connect, Qt::LeftButton);
+    EXPECT_FALSE(section->availableRow("keyed") && section->availableRow("keyed")->connect) << "the form closes at once";
+    // The server refuses to start without the variable: connecting proves it came from the keychain.
+    ASSERT_TRUE(waitFor([&] { return toasts().contains("Keyed connected"); })) << toasts().join(" | ").toStdString();
+    const std::optional<MCPConnector> stored = storedConnector("keyed");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(QJsonDocument::fromJson(stored->args->toUtf8()).array(),
+        (QJsonArray{threeToolServer(), "--require", "API_TOKEN", "team-one"}));
+    EXPECT_EQ(stored->envVars, R"({"API_TOKEN":"__keychain__"})");
+    EXPECT_EQ(keychain->loadValue("mcp_env_keyed_API_TOKEN"), " tok-123 ") << "kept as typed";
+}
+
+TEST_F(ConnectorsSettingsTest, TheCustomFormValidatesTestsThroughARealClientAndSaves)
+{
+    open();
+    EXPECT_FALSE(section->customConnectorForm()->isVisible());
+    EXPECT_EQ(section->customConnectorButton()->accessibleName(), "Add custom connector");
+    QTest::mouseClick(section->customConnectorButton(), Qt::LeftButton);
+    ASSERT_TRUE(section->customConnectorForm()->isVisible());
+    EXPECT_EQ(section->customConnectorButton()->accessibleName(), "Cancel custom connector");
+    EXPECT_FALSE(section->testButton()->isEnabled());
+    EXPECT_FALSE(section->saveButton()->isEnabled());
+    EXPECT_TRUE(section->stdioOption()->isChecked());
+    EXPECT_FALSE(section->urlOption()->isEnabled());
+    EXPECT_EQ(section->envRows().size(), 1u);
+    // The example splits into the program and its arguments as the form does.
+    EXPECT_EQ(section->customCommandField()->placeholderText(), "e.g. npx");
+
+    QTest::keyClicks(section->customNameField(), QStringLiteral("Three"));
+    EXPECT_FALSE(section->saveButton()->isEnabled());
+    QTest::keyClicks(section->customCommandField(), QStringLiteral("/nonexistent/mcp-program"));
+    EXPECT_TRUE(section->testButton()->isEnabled());
+    EXPECT_TRUE(section->saveButton()->isEnabled());
+    QTest::mouseClick(section->testButton(), Qt::LeftButton);
+    EXPECT_FALSE(section->testButton()->isEnabled());
+    EXPECT_EQ(section->testButton()->text(), "Testing...");
+    ASSERT_TRUE(waitFor([&] { return !section->isTestingConnection(); }));
+    ASSERT_TRUE(section->testResult());
+    EXPECT_TRUE(section->testResult()->startsWith("Error: ")) << section->testResult()->toStdString();
+    EXPECT_EQ(section->testResultLabel()->color(), design.context.color(design.context.palette().dangerText));
+
+    section->customCommandField()->clear();
+    QTest::keyClicks(section->customCommandField(), node());
+    // A pasted line: only spaces separate arguments, a tab stays inside one.
+    const QString pasted = "  " + threeToolServer() + "  --require\tX  SECRET ";
+    section->customArgsField()->setText(pasted);
+    section->customArgsField()->textEdited(pasted);
+    EXPECT_EQ(section->customArguments(), (QStringList{threeToolServer(), "--require\tX", "SECRET"}));
+    // The exact program and arguments, as started (no shell).
+    EXPECT_EQ(section->commandPreview()->text(),
+        "Runs: " + node() + " " + threeToolServer() + " \"--require\\tX\" SECRET");
+    section->customArgsField()->clear();
+    QTest::keyClicks(section->customArgsField(), threeToolServer() + " --require SECRET");
+    QTest::keyClicks(section->envRows().at(0).key, QStringLiteral("SECRET"));
+    QTest::keyClicks(section->envRows().at(0).value, QStringLiteral("s3cr3t"));
+    QTest::mouseClick(section->addVariableButton(), Qt::LeftButton);
+    ASSERT_EQ(section->envRows().size(), 2u);
+    EXPECT_EQ(section->envRows().at(0).key->text(), "SECRET") << "rows keep what was typed";
+    EXPECT_EQ(section->buildEnvJSON(), R"({"SECRET":"s3cr3t"})");
+    QTest::mouseClick(section->testButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !section->isTestingConnection(); }));
+    EXPECT_EQ(section->testResult(), "3 tools found");
+    EXPECT_EQ(section->testResultLabel()->color(), design.context.color(design.context.palette().successText));
+    EXPECT_TRUE(section->connectors().empty()) << "a test stores nothing";
+
+    QTest::mouseClick(section->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return toasts().contains("Three connected"); })) << toasts().join(" | ").toStdString();
+    EXPECT_FALSE(section->customConnectorForm()->isVisible());
+    EXPECT_EQ(section->customNameField()->text(), "");
+    ASSERT_TRUE(waitFor([&] { return section->connectedIds().size() == 1; }));
+    const MCPConnector saved = section->connectors().front();
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(saved.id).hasMatch())
+        << saved.id.toStdString();
+    EXPECT_FALSE(saved.isPrebuilt);
+    EXPECT_FALSE(saved.url);
+    EXPECT_FALSE(saved.toolPermissions);
+    EXPECT_EQ(saved.envVars, R"({"SECRET":"__keychain__"})");
+    EXPECT_EQ(keychain->loadValue("mcp_env_" + saved.id + "_SECRET"), "s3cr3t");
+}
+
+TEST_F(ConnectorsSettingsTest, ToolPermissionsAreSplitByNameAndStoredPerTool)
+{
+    addConnected(serverRow("three", "Three"));
+    open();
+    ASSERT_TRUE(waitFor([&] { return section->connectedIds() == QStringList{"three"}; }));
+    QTest::mouseClick(section->row("three")->chevron, Qt::LeftButton);
+    const auto* row = section->row("three");
+    ASSERT_EQ(row->groups.size(), 2u);
+    EXPECT_EQ(row->groups[0].label->text(), "Read-only tools (2)");
+    EXPECT_EQ(row->groups[1].label->text(), "Write/delete tools (1)");
+    EXPECT_EQ(row->groups[0].menu->currentText(), "Always allow");
+    EXPECT_EQ(row->groups[1].menu->currentText(), "Needs approval");
+    EXPECT_EQ(row->groups[1].menu->accessibleName(), "Permission level for Write/delete tools (1)");
+    EXPECT_EQ(row->chevron->accessibleName(), "Collapse Three tool list");
+    QAbstractButton* readNote = row->groups[0].checkboxes.at("fetch_page");
+    EXPECT_EQ(readNote->accessibleName(), "fetch_page enabled");
+
+    // Switching a tool off stores "deny"; on again stores its group's default.
+    QTest::mouseClick(readNote, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return storedConnector("three")->toolPermissions == R"({"fetch_page":"deny"})"; }));
+    ASSERT_TRUE(waitFor([&] { return section->row("three")->groups[0].checkboxes.at("fetch_page")->accessibleName() == "fetch_page disabled"; }));
+    QTest::mouseClick(section->row("three")->groups[0].checkboxes.at("fetch_page"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return parsedObject(storedConnector("three")->toolPermissions).value("fetch_page") == "allow"; }));
+
+    QComboBox* writes = section->row("three")->groups[1].menu;
+    writes->activated(writes->findData("allow"));
+    ASSERT_TRUE(waitFor([&] { return parsedObject(storedConnector("three")->toolPermissions).value("create_page") == "allow"; }));
+    EXPECT_EQ(parsedObject(storedConnector("three")->toolPermissions).value("fetch_page"), "allow") << "other members stay";
+
+    // Two changes before the section sees the first both land.
+    const MCPConnector held = section->connectors().front();
+    section->updateToolPermission(held, "lookup_pages", "deny");
+    section->updateToolPermission(held, "create_page", "deny");
+    const QJsonObject both = parsedObject(storedConnector("three")->toolPermissions);
+    EXPECT_EQ(both.value("lookup_pages"), "deny");
+    EXPECT_EQ(both.value("create_page"), "deny");
+}
+
+TEST(ConnectorPermissions, EffectiveAndGroupValuesFollowTheStoredChoices)
+{
+    const auto with = [](std::optional<QString> text) {
+        MCPConnector connector;
+        connector.id = "c";
+        connector.toolPermissions = std::move(text);
+        return connector;
+    };
+    using Section = ConnectorsSettingsSection;
+    EXPECT_EQ(Section::effectivePermission("list_items", with(std::nullopt)), "allow");
+    EXPECT_EQ(Section::effectivePermission("create_item", with(std::nullopt)), "approval");
+    EXPECT_EQ(Section::effectivePermission("run_query", with(std::nullopt)), "approval");
+    EXPECT_EQ(Section::effectivePermission("exec", with(std::nullopt)), "approval");
+    EXPECT_EQ(Section::effectivePermission("list_items", with(R"({"list_items":"deny"})")), "deny");
+    EXPECT_EQ(Section::effectivePermission("list_items", with("not json")), "allow");
+    EXPECT_EQ(Section::effectivePermission("list_items", with(R"({"list_items":"deny","x":1})")), "allow")
+        << "an object with a number counts as no choices";
+    EXPECT_EQ(Section::effectivePermission("list_items", with(R"({"list_items":"sometimes"})")), "sometimes");
+
+    const QStringList group{"a_list", "b_list"};
+    EXPECT_EQ(Section::categoryPermissionValue(with(std::nullopt), group, "allow"), "allow");
+    EXPECT_EQ(Section::categoryPermissionValue(with(R"({"a_list":"approval","b_list":"approval"})"), group, "allow"), "approval");
+    EXPECT_EQ(Section::categoryPermissionValue(with(R"({"a_list":"approval","b_list":"allow"})"), group, "allow"), "allow");
+    EXPECT_EQ(Section::categoryPermissionValue(with(R"({"a_list":"deny","b_list":"deny"})"), group, "approval"), "approval");
+}
+
+TEST_F(ConnectorsSettingsTest, DisconnectAsksFirstKeepsTheRowAndReconnectBringsItBack)
+{
+    addConnected(serverRow("three", "Three"));
+    open();
+    ASSERT_TRUE(waitFor([&] { return section->connectedIds() == QStringList{"three"}; }));
+    EXPECT_EQ(section->row("three")->dot->accessibleName(), "Connected");
+    EXPECT_EQ(section->row("three")->disconnect->accessibleName(), "Disconnect Three");
+
+    QTest::mouseClick(section->row("three")->disconnect, Qt::LeftButton);
+    ASSERT_TRUE(section->disconnectDialog());
+    EXPECT_EQ(section->disconnectDialog()->text(), "Disconnect Three?");
+    EXPECT_EQ(section->disconnectDialog()->informativeText(), "Pemmo will no longer have access to this connector's tools.");
+    section->disconnectDialog()->reject();
+    design::test::spin(50);
+    EXPECT_TRUE(storedConnector("three")->enabled) << "dismissing disconnects nothing";
+
+    QTest::mouseClick(section->row("three")->disconnect, Qt::LeftButton);
+    ASSERT_TRUE(section->disconnectDialog());
+    for (QAbstractButton* button : section->disconnectDialog()->buttons()) {
+        if (button->text() == "Disconnect")
+            button->click();
+    }
+    ASSERT_TRUE(waitFor([&] { return toasts().contains("Three disconnected"); }));
+    const std::optional<MCPConnector> kept = storedConnector("three");
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->enabled);
+    ASSERT_TRUE(waitFor([&] { return section->notConnectedIds() == QStringList{"three"} && section->row("three")->reconnect; }));
+    EXPECT_FALSE(section->row("three")->disconnect);
+    EXPECT_EQ(section->row("three")->dot->accessibleName(), "Disconnected");
+    EXPECT_FALSE(section->availableIds().contains("three"));
+
+    QTest::mouseClick(section->row("three")->reconnect, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return toasts().count("Three connected") == 1; }));
+    EXPECT_TRUE(storedConnector("three")->enabled);
+    ASSERT_TRUE(waitFor([&] { return section->connectedIds() == QStringList{"three"}; }));
+}
+
+TEST_F(ConnectorsSettingsTest, AServerThatStopsAnsweringTurnsNotRespondingOnTheProbeAndOffersRetry)
+{
+    addConnected(serverRow("hung", "Hung", {"hung-ping"}));
+    ASSERT_TRUE(registry().connectionStatus().value("hung", MCPConnectionStatus::disconnected()).isConnected());
+    open();
+    ASSERT_TRUE(waitFor([&] { return section->notConnectedIds() == QStringList{"hung"}; }));
+    const auto* row = section->row("hung");
+    ASSERT_TRUE(row->failure);
+    EXPECT_EQ(row->failure->text(), "Connection failed: Not responding \u2014 use Retry to reconnect");
+    EXPECT_EQ(row->dot->accessibleName(), "Connection failed: Not responding \u2014 use Retry to reconnect");
+    ASSERT_TRUE(row->retry);
+    EXPECT_EQ(row->retry->accessibleName(), "Retry connecting Hung");
+    QTest::mouseClick(row->retry, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return toasts().contains("Hung connected"); }));
+    EXPECT_TRUE(storedConnector("hung")->enabled) << "retry writes nothing";
+}
+
+TEST_F(ConnectorsSettingsTest, WithoutCatalogOrConnectorsOnlyTheHeadingAndTheButtonShow)
+{
+    writeCatalog(QJsonArray{QJsonObject{{"id", "broken"}}});
+    open();
+    EXPECT_TRUE(section->catalog().isEmpty());
+    EXPECT_TRUE(section->availableIds().isEmpty());
+    EXPECT_TRUE(section->connectedIds().isEmpty());
+    EXPECT_TRUE(section->notConnectedIds().isEmpty());
+    EXPECT_TRUE(section->customConnectorButton()->isVisible());
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -1,0 +1,190 @@
+#include "settings/SkillsSettingsSection.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/state/AppStateFixture.h"
+#include "design/Controls.h"
+#include "pemmo/AISessionManager.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+using settings::SkillsSettingsSection;
+
+// The skills section with a home folder of its own: the agent's skills
+// folder with one skill, the default folder with two, and folders of the
+// user's own elsewhere.
+class SkillsSettingsTest : public AppStateFixture {
+protected:
+    void SetUp() override
+    {
+        savedHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        writeSkill(agentFolder(), "planner.md", "Planner", "Plans the week");
+        writeSkill(defaultFolder(), "brief.md", "Brief", "Short answers");
+        writeSkill(defaultFolder(), "coach.md", "Coach", "");
+        writeSkill(ownFolder(), "review.md", "Review", "Reviews the day");
+        QDir().mkpath(emptyFolder());
+        AppStateFixture::SetUp();
+        environment.chooseFolder = [this](QWidget*, const QString& message) {
+            panelMessage = message;
+            return chosenFolder;
+        };
+    }
+    void TearDown() override
+    {
+        section.reset();
+        AppStateFixture::TearDown();
+        qputenv("HOME", savedHome);
+    }
+
+    QString agentFolder() const { return home.filePath(QStringLiteral(".claude/skills")); }
+    QString defaultFolder() const { return home.filePath(QStringLiteral("Documents/Wendril/skills")); }
+    QString ownFolder() const { return elsewhere.filePath(QStringLiteral("own")); }
+    QString emptyFolder() const { return elsewhere.filePath(QStringLiteral("empty")); }
+
+    static void writeSkill(const QString& folder, const QString& file, const QString& name, const QString& description)
+    {
+        QDir().mkpath(folder);
+        QFile out(folder + QLatin1Char('/') + file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        QString text = QStringLiteral("---\nname: %1\n").arg(name);
+        text += QStringLiteral("description: %1\n").arg(description.isEmpty() ? QStringLiteral("Helps") : description);
+        text += QStringLiteral("---\nBody of %1\n").arg(name);
+        out.write(text.toUtf8());
+    }
+
+    SkillsSettingsSection& open()
+    {
+        section = std::make_unique<SkillsSettingsSection>(design.context, *state, environment);
+        section->resize(520, 700);
+        section->show();
+        EXPECT_TRUE(processEventsUntil([&] { return section->isLoaded(); }, 5000));
+        return *section;
+    }
+    QStringList paths() const
+    {
+        QStringList list;
+        for (const SkillSource& source : section->sources())
+            list << source.path;
+        return list;
+    }
+    QStringList enabledSkillNames() const
+    {
+        QStringList names;
+        for (const SkillLoader::DiscoveredSkill& skill : state->aiSessionManager().enabledSkills())
+            names << skill.name;
+        return names;
+    }
+    QJsonArray stored(const QString& key) const
+    {
+        return QJsonDocument::fromJson(preferences.value(key).toString().toUtf8()).array();
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir elsewhere;
+    QByteArray savedHome;
+    design::test::Design design{true};
+    settings::SettingsEnvironment environment;
+    QString chosenFolder;
+    QString panelMessage;
+    std::unique_ptr<SkillsSettingsSection> section;
+};
+
+TEST_F(SkillsSettingsTest, DetectedFoldersAreListedWithCountsAndSwitchesReachTheAssistant)
+{
+    open();
+    EXPECT_EQ(paths(), (QStringList{agentFolder(), defaultFolder()}));
+    const SkillsSettingsSection::SourceRow* agent = section->sourceRow(agentFolder());
+    const SkillsSettingsSection::SourceRow* standard = section->sourceRow(defaultFolder());
+    ASSERT_TRUE(agent && standard);
+    EXPECT_EQ(agent->path->text(), "~/.claude/skills");
+    EXPECT_EQ(agent->count->text(), "1 skill");
+    EXPECT_EQ(standard->count->text(), "2 skills");
+    EXPECT_EQ(standard->toggle->accessibleName(), "skills source enabled");
+    EXPECT_EQ(standard->chevron->accessibleName(), "Expand skills skills list");
+    EXPECT_FALSE(agent->remove) << "a detected folder cannot be removed";
+
+    // A folder switched off: stored, its skills leave the assistant, and they stay listed greyed.
+    QTest::mouseClick(section->sourceRow(defaultFolder())->toggle, Qt::LeftButton);
+    EXPECT_FALSE(section->sources().at(1).enabled);
+    const QJsonArray sources = stored(SkillsSettingsSection::sourcesKey);
+    ASSERT_EQ(sources.size(), 2);
+    EXPECT_EQ(sources.at(1).toObject().value("enabled"), false);
+    EXPECT_EQ(enabledSkillNames(), QStringList{"Planner"});
+    QTest::mouseClick(section->sourceRow(defaultFolder())->path, Qt::LeftButton);
+    ASSERT_EQ(section->sourceRow(defaultFolder())->skillBoxes.size(), 2u);
+    for (QCheckBox* box : section->sourceRow(defaultFolder())->skillBoxes) {
+        EXPECT_FALSE(box->isEnabled());
+        EXPECT_TRUE(box->isChecked());
+    }
+    EXPECT_EQ(section->sourceRow(defaultFolder())->chevron->accessibleName(), "Collapse skills skills list");
+
+    // Still off after the settings are opened again.
+    section.reset();
+    open();
+    EXPECT_FALSE(section->sources().at(1).enabled);
+    QTest::mouseClick(section->sourceRow(defaultFolder())->toggle, Qt::LeftButton);
+    EXPECT_EQ(enabledSkillNames(), (QStringList{"Planner", "Brief", "Coach"}));
+
+    // A single skill off.
+    QTest::mouseClick(section->sourceRow(agentFolder())->chevron, Qt::LeftButton);
+    QCheckBox* planner = section->sourceRow(agentFolder())->skillBoxes.at(0);
+    EXPECT_EQ(planner->accessibleName(), "Planner skill");
+    planner->click();
+    EXPECT_EQ(stored(SkillsSettingsSection::disabledKey), QJsonArray{agentFolder() + ":Planner"});
+    EXPECT_EQ(enabledSkillNames(), (QStringList{"Brief", "Coach"}));
+}
+
+TEST_F(SkillsSettingsTest, OwnFoldersAreAddedLastOnceAndRemovedThroughTheRowMenu)
+{
+    open();
+    chosenFolder = ownFolder();
+    QTest::mouseClick(section->addFolderButton(), Qt::LeftButton);
+    EXPECT_EQ(panelMessage, "Select a folder containing skill .md files");
+    EXPECT_EQ(paths(), (QStringList{agentFolder(), defaultFolder(), ownFolder()}));
+    EXPECT_EQ(section->sourceRow(ownFolder())->count->text(), "1 skill");
+    EXPECT_EQ(section->sourceRow(ownFolder())->path->text(), ownFolder()) << "outside the home folder: unchanged";
+    EXPECT_TRUE(enabledSkillNames().contains("Review"));
+    QTest::mouseClick(section->addFolderButton(), Qt::LeftButton);
+    EXPECT_EQ(paths().size(), 3) << "a listed folder is not added twice";
+
+    chosenFolder = emptyFolder();
+    QTest::mouseClick(section->addFolderButton(), Qt::LeftButton);
+    EXPECT_EQ(section->sourceRow(emptyFolder())->count->text(), "0 skills");
+    QTest::mouseClick(section->sourceRow(emptyFolder())->chevron, Qt::LeftButton);
+    ASSERT_TRUE(section->sourceRow(emptyFolder())->empty);
+    EXPECT_EQ(section->sourceRow(emptyFolder())->empty->text(),
+        QStringLiteral("(no skills found \u2014 add .md files with YAML frontmatter)"));
+
+    chosenFolder.clear();
+    QTest::mouseClick(section->addFolderButton(), Qt::LeftButton);
+    EXPECT_EQ(paths().size(), 4) << "a cancelled panel changes nothing";
+
+    ASSERT_TRUE(section->sourceRow(ownFolder())->remove);
+    EXPECT_EQ(section->sourceRow(ownFolder())->remove->text(), "Remove Folder");
+    section->sourceRow(ownFolder())->remove->trigger();
+    EXPECT_EQ(paths(), (QStringList{agentFolder(), defaultFolder(), emptyFolder()}));
+    EXPECT_FALSE(enabledSkillNames().contains("Review"));
+    QStringList storedPaths;
+    for (const QJsonValue& value : stored(SkillsSettingsSection::sourcesKey))
+        storedPaths << value.toObject().value("path").toString();
+    EXPECT_EQ(storedPaths, (QStringList{agentFolder(), defaultFolder(), emptyFolder()}));
+}
+
+TEST(SkillSourceLabels, PluginFoldersAreNamedByTheirPlugin)
+{
+    EXPECT_EQ(SkillsSettingsSection::sourceLabel("/h/.claude/plugins/cache/market/toolkit/1.0/skills"), "toolkit (plugin)");
+    EXPECT_EQ(SkillsSettingsSection::sourceLabel("/h/.claude/plugins/cache/market"), "market");
+    EXPECT_EQ(SkillsSettingsSection::sourceLabel("/h/Documents/Wendril/skills"), "skills");
+}
+
+}  // namespace
+}  // namespace wendril::test

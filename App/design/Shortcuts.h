@@ -37,6 +37,8 @@ enum class ShortcutId {
     NextDay,
     SelectAll,
     Quit,
+    // The detail panel.
+    DeselectTask,
 };
 
 struct Shortcut {

@@ -271,6 +271,11 @@ QStringList BatchActionsPanel::buttonTitles() const
     return titles;
 }
 
+Popover* BatchActionsPanel::popover() const
+{
+    return popover_;
+}
+
 void BatchActionsPanel::serveRequest()
 {
     const auto request = state_.batchPickerRequest();

@@ -35,7 +35,7 @@ public:
     QAbstractButton* button(const QString& title) const;
     QStringList buttonTitles() const;
     // The open popover and which one it is.
-    design::Popover* popover() const { return popover_; }
+    design::Popover* popover() const;
     std::optional<AppState::BatchPicker> presentedPicker() const { return presented_; }
     void present(AppState::BatchPicker picker);
 

@@ -631,8 +631,12 @@ void DetailPanelView::focusMoved(QWidget* old, QWidget* now)
 
 void DetailPanelView::cycleFocus(bool reverse)
 {
+    cycleFrom(focusedField(), reverse);
+}
+
+void DetailPanelView::cycleFrom(std::optional<Field> current, bool reverse)
+{
     static constexpr Field order[] = {Field::Title, Field::Move, Field::When, Field::Deadline, Field::Description};
-    const std::optional<Field> current = focusedField();
     if (!current) {
         focusTitle();
         return;
@@ -642,6 +646,7 @@ void DetailPanelView::cycleFocus(bool reverse)
     const Field target = order[(index + (reverse ? count - 1 : 1)) % count];
     switch (target) {
     case Field::Title:
+        closePicker();
         focusTitle();
         break;
     case Field::Move:
@@ -654,13 +659,22 @@ void DetailPanelView::cycleFocus(bool reverse)
         presentPicker(DetailPicker::Deadline);
         break;
     case Field::Description:
+        closePicker();
         focusNotes();
         break;
     }
+    if (target == Field::Move || target == Field::When || target == Field::Deadline)
+        cycleStop_ = presented_ ? std::optional(target) : std::nullopt;
 }
 
 bool DetailPanelView::handleKey(QKeyEvent* event, QWidget* window)
 {
+    // Tab goes on from a picker that Tab opened to the next stop.
+    if (popover_ && window == popover_ && cycleStop_
+        && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+        cycleFrom(cycleStop_, event->key() == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier));
+        return true;
+    }
     if (window != this->window() || !isVisible())
         return false;
     if (releaseTitleAfterPicker_ && !presented_) {
@@ -791,6 +805,7 @@ void DetailPanelView::presentPicker(DetailPicker picker)
     middle_->ensureWidgetVisible(anchor);
     releaseTitleAfterPicker_ = false;
     closingClick_.reset();
+    cycleStop_.reset();
     presented_ = picker;
     const WendrilTask task = *task_;
     popover_ = pickers::presentPicker(context_, anchor, [this, picker, task](std::function<void()> dismiss) -> QWidget* {
@@ -816,9 +831,15 @@ void DetailPanelView::presentPicker(DetailPicker picker)
             return;
         presented_.reset();
         popover_ = nullptr;
+        cycleStop_.reset();
         releaseTitleAfterPicker_ = true;
         QTimer::singleShot(0, this, &DetailPanelView::releaseTitleIfRefocused);
     });
+}
+
+Popover* DetailPanelView::pickerPopover() const
+{
+    return popover_;
 }
 
 void DetailPanelView::closePicker()
@@ -826,6 +847,7 @@ void DetailPanelView::closePicker()
     if (QPointer<Popover> open = popover_) {
         popover_ = nullptr;
         presented_.reset();
+        cycleStop_.reset();
         open->hide();
     }
 }

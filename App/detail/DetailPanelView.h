@@ -89,11 +89,13 @@ public:
 
     std::optional<Field> focusedField() const;
     void cycleFocus(bool reverse);
+    // The stop Tab last reached, while its picker is open.
+    std::optional<Field> cycleStop() const { return cycleStop_; }
     // Opens a property's picker under its row or chip; none to show it on
     // drops the request.
     void presentPicker(DetailPicker picker);
     std::optional<DetailPicker> presentedPicker() const { return presented_; }
-    design::Popover* pickerPopover() const { return popover_; }
+    design::Popover* pickerPopover() const;
     bool isAnyPickerPresented() const { return presented_.has_value(); }
     void checkPendingPickerTriggers();
 
@@ -171,6 +173,8 @@ private:
     std::optional<TaskMarkerVocabulary::Words> markerWords_;
 
     std::optional<Field> lastField_;
+    std::optional<Field> cycleStop_;
+    void cycleFrom(std::optional<Field> current, bool reverse);
     std::optional<DetailPicker> presented_;
     QPointer<design::Popover> popover_;
     bool releaseTitleAfterPicker_ = false;

@@ -63,7 +63,8 @@ TEST_F(BatchPanelTest, CompleteAllIsOneStepWithItsToast)
     for (const QString id : {"a", "b", "c"})
         EXPECT_TRUE(stored(id)->completed);
     EXPECT_TRUE(state->selectedTaskIds().isEmpty());
-    state->commandUndo();
+    // One step takes all three back.
+    ASSERT_TRUE(state->undoHistory().undo());
     for (const QString id : {"a", "b", "c"})
         EXPECT_FALSE(stored(id)->completed) << id.toStdString();
 }
@@ -109,10 +110,6 @@ TEST_F(BatchPanelTest, ARequestFromTheMenuOpensItsPickerOnce)
 
 TEST_F(BatchPanelTest, MovePickerOffersOnlyPlacesThatTakeATask)
 {
-    state->db().dbWriter().write([](Database& db) {
-        db.execute(QStringLiteral("DELETE FROM project"));
-        db.execute(QStringLiteral("DELETE FROM folder"));
-    });
     Folder home = pillar("p-home", "Home", 1);
     Project own = project("pr-own", std::nullopt);
     own.name = "Garden";
@@ -129,7 +126,12 @@ TEST_F(BatchPanelTest, MovePickerOffersOnlyPlacesThatTakeATask)
     b.integrationType = "linear";
     b.integrationId = "L-2";
     insert(home, own, todoist, a, b);
-    ASSERT_TRUE(processEventsUntil([&] { return !state->sidebarVM().folders().empty(); }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (const Folder& folder : state->sidebarVM().folders())
+            if (folder.id == "p-home")
+                return true;
+        return false;
+    }));
     selectRows({"a", "b"});
     int moved = 0;
     BatchMovePickerView picker(*state, design.context, state->selectedTaskIds(), [&] { ++moved; });

@@ -209,8 +209,10 @@ void BatchActionsPanel::rebuildButtons()
         boxColumn->setContentsMargins(0, 0, 0, 0);
         boxColumn->setSpacing(4);
         auto* label = new ElidedLabel(title, DSFont::xsMedium(), context_.roleColor(&ThemePalette::textTertiary), box);
-        label->setContentsMargins(16, 0, 16, 0);
-        boxColumn->addWidget(label);
+        auto* labelRow = new QHBoxLayout;
+        labelRow->setContentsMargins(16, 0, 16, 0);
+        labelRow->addWidget(label);
+        boxColumn->addLayout(labelRow);
         column->addWidget(box);
         return boxColumn;
     };

@@ -71,8 +71,10 @@ BatchMovePickerView::BatchMovePickerView(AppState& state, DesignContext& context
     column->setSpacing(0);
     auto* header = new ElidedLabel(QStringLiteral("Move to..."), DSFont::baseSemibold(),
         context_.roleColor(&ThemePalette::textPrimary), this);
-    header->setContentsMargins(12, 8, 12, 8);
-    column->addWidget(header);
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setContentsMargins(12, 8, 12, 8);
+    headerRow->addWidget(header);
+    column->addLayout(headerRow);
     column->addWidget(new pickers::PickerDivider(context_, this));
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);

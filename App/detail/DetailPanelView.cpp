@@ -13,6 +13,8 @@
 #include "detail/DetailPropertiesSection.h"
 #include "detail/DetailTitleField.h"
 #include "editor/NotesNSTextView.h"
+#include "menus/ContextMenuContent.h"
+#include "menus/ShareIntroPopover.h"
 #include "models/TaskHome.h"
 #include "models/TaskMarkers.h"
 #include "notes/NotesPalette.h"
@@ -137,9 +139,11 @@ void DetailPanelView::build()
     row->setContentsMargins(20, 0, 20, 12);
     row->setSpacing(8);
     leading_ = new QWidget(titleRow_);
-    leading_->setFixedSize(16, 16);
+    // The glyph sits on the title's first line.
+    const int glyphTop = std::max(0, (QFontMetrics(DSFont::xlSemibold()).height() - 16) / 2);
+    leading_->setFixedSize(16, 16 + glyphTop);
     new QHBoxLayout(leading_);
-    leading_->layout()->setContentsMargins(0, 0, 0, 0);
+    leading_->layout()->setContentsMargins(0, glyphTop, 0, 0);
     row->addWidget(leading_, 0, Qt::AlignTop);
     titleColumn_ = new QVBoxLayout;
     titleColumn_->setSpacing(4);
@@ -213,6 +217,7 @@ void DetailPanelView::build()
     insideColumn->setSpacing(0);
     properties_ = new DetailPropertiesSection(state_, context_, [this](DetailPicker picker) { presentPicker(picker); }, inside);
     insideColumn->addWidget(properties_);
+    shareIntro_ = new menus::ShareIntroHost(state_, context_, properties_, this);
     connect(properties_, &DetailPropertiesSection::rebuilt, this, [this] { QTimer::singleShot(0, this, &DetailPanelView::fitNotesHeight); });
 
     notesSection_ = new QWidget(inside);
@@ -362,6 +367,7 @@ void DetailPanelView::deliver(const std::optional<WendrilTask>& row)
 {
     if (!row) {
         task_.reset();
+        shareIntro_->setTask(std::nullopt);
         pages_->setCurrentIndex(0);
         return;
     }
@@ -391,6 +397,7 @@ void DetailPanelView::deliver(const std::optional<WendrilTask>& row)
     refreshTitleRow();
     refreshNotes();
     properties_->setTask(*row);
+    shareIntro_->setTask(*row);
     footer_->setTask(*row);
     if (isInitialLoad && row->title.isEmpty() && title_->text().isEmpty())
         QTimer::singleShot(newTaskFocusDelay, this, [this] { focusTitle(); });
@@ -949,10 +956,58 @@ void DetailPanelView::fitNotesHeight()
 
 // --- The actions menu ----------------------------------------------------------
 
+menus::ContextMenuActions DetailPanelView::detailPanelActions(const WendrilTask& task)
+{
+    menus::ContextMenuActions a = menus::ContextMenuActions::standard(task, state_);
+    const bool open = !task.completed && !task.canceled && !task.archived && !task.trashedAt;
+    const QPointer<DetailPanelView> panel(this);
+    const auto picker = [panel](DetailPicker which) -> menus::MenuAction {
+        return [panel, which] {
+            if (panel)
+                panel->presentPicker(which);
+        };
+    };
+    // The panel's own rows take the pickers.
+    a.onWhen = open ? picker(DetailPicker::When) : nullptr;
+    a.onMove = open ? picker(DetailPicker::Move) : nullptr;
+    a.onDeadline = open ? picker(DetailPicker::Deadline) : nullptr;
+    a.onRepeat = open && !task.isNote() && !TaskHome::answerFor(TaskHome::Field::RepeatRule, task).isRefused()
+        ? picker(DetailPicker::Repeat)
+        : nullptr;
+    a.onWaitingOn = TaskPropertyLayout::canWait(task) ? picker(DetailPicker::Waiting) : nullptr;
+    a.onChaseAgain = nullptr;
+    AppState* state = &state_;
+    const menus::MenuAction toggle = [state, task] {
+        state->taskStore().completionFeedback(state->taskStore().toggleComplete(task, ActivityLog::Actor::user));
+    };
+    a.onMarkCompleted = task.completed ? nullptr : toggle;
+    a.onUncomplete = task.completed ? toggle : nullptr;
+    if (task.canceled)
+        a.onMarkCancelled = nullptr;
+    if (!open) {
+        a.onToday = nullptr;
+        a.onThisEvening = nullptr;
+        a.onSomeday = nullptr;
+    }
+    if (!task.plannedAt && !task.someday)
+        a.onClearSchedule = nullptr;
+    a.onUnarchive = nullptr;
+    a.onRemoveFromParent = nullptr;
+    a.parentName.reset();
+    a.onOpenInIntegration = nullptr;
+    a.integrationName.reset();
+    a.bringAllLabel.reset();
+    a.onBringAll = nullptr;
+    a.onDropLeftover = nullptr;
+    return a;
+}
+
 QMenu* DetailPanelView::makeActionsMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->setAccessibleName(QStringLiteral("Task actions"));
+    if (task_)
+        menus::ContextMenuContent(*task_, detailPanelActions(*task_), menus::ContextMenuStyle::Full).build(*menu, &context_);
     return menu;
 }
 

@@ -11,6 +11,7 @@
 // rows, also when a command asks for them.
 
 #include "design/EventMonitors.h"
+#include "menus/ContextMenuActions.h"
 #include "detail/DetailPicker.h"
 #include "models/WendrilTask.h"
 #include "rows/MarkerAutocompleteView.h"
@@ -40,6 +41,9 @@ class DesignContext;
 class Popover;
 class SymbolButton;
 }  // namespace design
+namespace menus {
+class ShareIntroHost;
+}
 namespace rows {
 class CheckboxView;
 class NoteIconView;
@@ -81,6 +85,7 @@ public:
     QWidget* notesSection() const { return notesSection_; }
     DetailPropertiesSection* properties() const { return properties_; }
     DetailMetadataFooter* footer() const { return footer_; }
+    menus::ShareIntroHost* shareIntro() const { return shareIntro_; }
     QAbstractButton* pemmoButton() const;
     QAbstractButton* actionsButton() const;
     QAbstractButton* closeButton() const;
@@ -102,6 +107,8 @@ public:
     // Saves the title and notes buffers into `into`, or into the shown task.
     void saveCurrentEdits(const std::optional<QString>& into);
 
+    // What the actions menu offers for the task: its pickers open here.
+    menus::ContextMenuActions detailPanelActions(const WendrilTask& task);
     // The actions menu of the shown task, as the "…" icon opens it.
     QMenu* makeActionsMenu(QWidget* parent);
 
@@ -168,6 +175,7 @@ private:
     editor::NotesNSTextView* notesEditor_ = nullptr;
     bool loadingNotes_ = false;
     DetailMetadataFooter* footer_ = nullptr;
+    menus::ShareIntroHost* shareIntro_ = nullptr;
     rows::MarkerAutocompleteList* markerList_ = nullptr;
     rows::MarkerAutocomplete marker_;
     std::optional<TaskMarkerVocabulary::Words> markerWords_;

@@ -4,6 +4,9 @@
 #include "detail/IntegrationSourceLink.h"
 #include "design/Controls.h"
 #include "design/Shortcuts.h"
+#include "menus/ContextMenuContent.h"
+
+#include <QMenu>
 #include "pickers/DeadlinePickerView.h"
 #include "stores/FollowUpStore.h"
 
@@ -392,6 +395,56 @@ TEST_F(DetailPanelTest, FooterTellsOverdueAgeAndSource)
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.front().toString().contains("8841"));
+}
+
+}  // namespace
+}  // namespace wendril::test
+
+namespace wendril::test {
+namespace {
+
+using namespace ::wendril::detail;
+
+class DetailActionsMenuTest : public DetailFixture {};
+
+QAction* actionNamed(QMenu& menu, const QString& text)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu())
+            if (QAction* inner = actionNamed(*action->menu(), text))
+                return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(DetailActionsMenuTest, MenuOffersWhatTheTaskAllowsAndOpensThePanelsPickers)
+{
+    WendrilTask done = completed(task("done", "Filed"), utc(2026, 3, 9, 9, 0, 0));
+    WendrilTask planned = task("planned", "Taxes");
+    planned.plannedAt = utc(2026, 3, 12, 0, 0, 0);
+    insert(done, planned);
+
+    show("done");
+    const menus::ContextMenuActions finished = panel->detailPanelActions(*panel->task());
+    EXPECT_TRUE(finished.onUncomplete);
+    EXPECT_FALSE(finished.onMarkCompleted);
+    EXPECT_FALSE(finished.onWhen || finished.onMove || finished.onDeadline || finished.onRepeat || finished.onToday
+        || finished.onThisEvening || finished.onSomeday);
+    EXPECT_TRUE(finished.onCopyTitle && finished.onDelete && finished.onConvertToNote);
+
+    show("planned");
+    const menus::ContextMenuActions open = panel->detailPanelActions(*panel->task());
+    EXPECT_TRUE(open.onMarkCompleted && open.onRepeat && open.onClearSchedule && open.onWaitingOn);
+    EXPECT_FALSE(open.onUncomplete);
+    std::unique_ptr<QMenu> menu(panel->makeActionsMenu(nullptr));
+    QAction* when = actionNamed(*menu, menus::ContextMenuText::when);
+    ASSERT_TRUE(when);
+    when->trigger();
+    EXPECT_EQ(panel->presentedPicker(), DetailPicker::When);
+    open.onClearSchedule();
+    EXPECT_FALSE(stored("planned")->plannedAt);
 }
 
 }  // namespace

@@ -64,7 +64,6 @@ TEST_P(DetailPanelScreenshots, TaskWithEveryProperty)
 {
     if (skipped())
         GTEST_SKIP() << "screenshots run under xvfb-run only";
-    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM folder")); });
     Folder work = pillar("p-work", "Work", 1);
     Goal launch = goal("g-launch");
     launch.description = "Launch the new website";
@@ -80,10 +79,16 @@ TEST_P(DetailPanelScreenshots, TaskWithEveryProperty)
     t.integrationRecurring = true;
     insert(work, launch, t);
     state->followUpStore().setWaiting("t", "Sam", "2026-03-11");
-    ASSERT_TRUE(processEventsUntil([&] { return !state->sidebarVM().folders().empty(); }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (const Folder& folder : state->sidebarVM().folders())
+            if (folder.id == "p-work")
+                return true;
+        return false;
+    }));
     show("t");
     paintCard();
     window->resize(520, 640);
+    panel->titleField()->clearFocus();
     design::test::spin(50);
     EXPECT_TRUE(panel->properties()->row(TaskProperty::Goal));
     EXPECT_TRUE(panel->properties()->row(TaskProperty::Waiting));

@@ -13,6 +13,12 @@
 #include "detail/DetailPropertiesSection.h"
 #include "detail/DetailTitleField.h"
 #include "editor/NotesNSTextView.h"
+#include "notes/CommentFiles.h"
+#include "notes/NoteFileOpener.h"
+#include "notes/NoteFileUploads.h"
+#include "projects/CommentFilesRow.h"
+#include "projects/NoteUploadStatusLine.h"
+#include "services/IntegrationLinks.h"
 #include "menus/ContextMenuContent.h"
 #include "menus/ShareIntroPopover.h"
 #include "models/TaskHome.h"
@@ -225,22 +231,40 @@ void DetailPanelView::build()
     auto* notesColumn = new QVBoxLayout(notesSection_);
     notesColumn->setContentsMargins(15, 16, 20, 12);
     notesColumn->setSpacing(0);
-    notesEditor_ = editor::NotesNSTextView::make(
-        notesPalette(context_.palette(), context_.isDark() ? NotesAppearance::Dark : NotesAppearance::Light), notesSection_);
+    projects::NotesTextView::Inputs notesInputs;
+    notesInputs.placeholder = QStringLiteral("Notes");
+    notesView_ = new projects::NotesTextView(context_, notesInputs, &notesHandle_, notesSection_);
+    notesEditor_ = notesView_->editor();
     notesEditor_->setAccessibleName(QStringLiteral("Notes"));
-    notesEditor_->setPlaceholder(QStringLiteral("Notes"));
     notesEditor_->setFrameShape(QFrame::NoFrame);
-    notesEditor_->onTextChange = [this](const QString& text) {
+    notesView_->onTextChange = [this](const QString& text) {
         if (loadingNotes_ || !notesEditable())
             return;
         notes_->edit(text);
     };
-    notesEditor_->onCompositionEnd = [this] { notesCompositionEnded(); };
+    notesView_->onCompositionEnd = [this] {
+        if (notesEditable())
+            notesCompositionEnded();
+    };
+    notesView_->onOpenFileReference = [this](const FileReference& reference) { openFileReference(reference); };
     notesEditor_->onOpenURL = [this](const QUrl& url) {
         if (openURL)
             openURL(url);
     };
-    notesColumn->addWidget(notesEditor_);
+    notesColumn->addWidget(notesView_);
+    uploadLine_ = new projects::NoteUploadStatusLine(context_, state_.noteFiles(), taskId_, notesSection_);
+    uploadLine_->setContentsMargins(5, 8, 0, 0);
+    uploadLine_->hide();
+    notesColumn->addWidget(uploadLine_);
+    commentFiles_ = new projects::CommentFilesRow(context_, [this](const FileReference& reference) { openFileReference(reference); }, notesSection_);
+    commentFiles_->setContentsMargins(5, 8, 0, 0);
+    commentFiles_->hide();
+    notesColumn->addWidget(commentFiles_);
+    connect(&state_.noteFiles(), &NoteFileUploads::uploadsChanged, this, &DetailPanelView::refreshNotesExtras);
+    connect(&state_.commentFiles(), &CommentFiles::changed, this, [this](const QString& id) {
+        if (id == taskId_)
+            refreshNotesExtras();
+    });
     insideColumn->addWidget(notesSection_);
     insideColumn->addStretch(1);
     middle_->setWidget(inside);
@@ -384,12 +408,8 @@ void DetailPanelView::deliver(const std::optional<WendrilTask>& row)
                 title_->restoreUnsaved(*pending->title);
                 titleField_->load(*pending->title);
             }
-            if (pending->notes) {
+            if (pending->notes)
                 notes_->restoreUnsaved(*pending->notes);
-                loadingNotes_ = true;
-                notesEditor_->replaceText(*pending->notes);
-                loadingNotes_ = false;
-            }
             state_.toastManager().show(pending->message);
         }
     }
@@ -448,16 +468,85 @@ void DetailPanelView::refreshNotes()
 {
     const QString stored = task_->description.value_or(QString());
     const bool editable = notesEditable();
-    notesEditor_->setEditable(editable);
     notesSection_->setVisible(editable || !stored.trimmed().isEmpty());
-    const QString shown = editable ? notes_->text() : stored;
-    if (notesEditor_->text() != shown) {
-        loadingNotes_ = true;
-        if (notesEditor_->text().isEmpty())
-            notesEditor_->load(shown);
-        else
-            notesEditor_->replaceText(shown);
-        loadingNotes_ = false;
+    pushNotes();
+    uploadLine_->setTaskId(task_->id);
+    if (commentFilesFor_ != task_->id) {
+        // The comments' files are fetched again for each task shown.
+        commentFilesFor_ = task_->id;
+        if (CommentFiles::applies(*task_)) {
+            QCoro::Task<> refreshing = state_.commentFiles().refresh(*task_);
+            Q_UNUSED(refreshing);
+        }
+    }
+    refreshNotesExtras();
+}
+
+void DetailPanelView::pushNotes()
+{
+    if (!task_)
+        return;
+    const bool editable = notesEditable();
+    projects::NotesTextView::Inputs inputs = notesView_->inputs();
+    inputs.text = editable ? notes_->text() : task_->description.value_or(QString());
+    inputs.isEditable = editable;
+    inputs.isFocused = focusedField() == Field::Description;
+    inputs.provider = task_->integrationProvider();
+    inputs.placeholder = QStringLiteral("Notes");
+    inputs.taskId = task_->id;
+    inputs.files = &state_.noteFiles();
+    loadingNotes_ = true;
+    notesView_->setInputs(inputs);
+    loadingNotes_ = false;
+}
+
+void DetailPanelView::refreshNotesExtras()
+{
+    if (!task_)
+        return;
+    uploadLine_->setVisible(state_.noteFiles().hasStatus(task_->id));
+    const std::vector<CommentFile> files =
+        CommentFiles::applies(*task_) ? state_.commentFiles().files(task_->id) : std::vector<CommentFile>();
+    commentFiles_->setFiles(files);
+    commentFiles_->setVisible(!files.empty());
+    QTimer::singleShot(0, this, &DetailPanelView::fitNotesHeight);
+}
+
+void DetailPanelView::openFileReference(const FileReference& reference)
+{
+    using Kind = FileReference::Opens::Kind;
+    switch (reference.opens.kind) {
+    case Kind::Url:
+        if (openURL)
+            openURL(reference.opens.url);
+        return;
+    case Kind::Task:
+        if (task_)
+            if (const auto url = IntegrationLinks::taskURL(*task_, state_.db().dbWriter()); url && openURL)
+                openURL(*url);
+        return;
+    case Kind::WendrilFile: {
+        QCoro::Task<> opening = openAttachment(reference.opens.id);
+        Q_UNUSED(opening);
+        return;
+    }
+    case Kind::Nothing:
+        return;
+    }
+}
+
+QCoro::Task<> DetailPanelView::openAttachment(QString id)
+{
+    const QPointer<DetailPanelView> self(this);
+    AppState* state = &state_;
+    QCoro::Task<NoteFileOpener::Result> copying = state->noteFileOpener().localCopy(id);
+    const NoteFileOpener::Result result = co_await copying;
+    if (const auto* path = std::get_if<QString>(&result)) {
+        // The preview opens only while the editor it came from is there.
+        if (self && self->notesHandle_.textView)
+            self->notesHandle_.textView->showQuickLook(QUrl::fromLocalFile(*path));
+    } else if (const auto message = NoteFileOpener::message(std::get<NoteFileOpener::Failure>(result))) {
+        state->toastManager().show(*message);
     }
 }
 
@@ -951,7 +1040,12 @@ void DetailPanelView::fitNotesHeight()
 {
     const int middleHeight = middle_->viewport()->height();
     const int editorHeight = std::max(middleHeight - properties_->sizeHint().height() - 28, minimumNotesHeight);
-    notesEditor_->setFixedHeight(editorHeight);
+    int notesHeight = editorHeight;
+    if (uploadLine_->isVisible())
+        notesHeight -= uploadLine_->sizeHint().height() + 8;
+    if (commentFiles_->isVisible())
+        notesHeight -= commentFiles_->sizeHint().height() + 8;
+    notesView_->setFixedHeight(std::max(notesHeight, minimumNotesHeight));
 }
 
 // --- The actions menu ----------------------------------------------------------

@@ -12,6 +12,9 @@
 
 #include "design/EventMonitors.h"
 #include "menus/ContextMenuActions.h"
+#include "projects/NotesTextView.h"
+
+#include <qcoro/qcorotask.h>
 #include "detail/DetailPicker.h"
 #include "models/WendrilTask.h"
 #include "rows/MarkerAutocompleteView.h"
@@ -44,6 +47,11 @@ class SymbolButton;
 namespace menus {
 class ShareIntroHost;
 }
+namespace projects {
+class CommentFilesRow;
+class NoteUploadStatusLine;
+}
+struct FileReference;
 namespace rows {
 class CheckboxView;
 class NoteIconView;
@@ -83,6 +91,11 @@ public:
     QWidget* readOnlyTitle() const { return readOnlyTitle_; }
     editor::NotesNSTextView* notesEditor() const { return notesEditor_; }
     QWidget* notesSection() const { return notesSection_; }
+    projects::NotesTextView* notesView() const { return notesView_; }
+    projects::NoteUploadStatusLine* uploadLine() const { return uploadLine_; }
+    projects::CommentFilesRow* commentFilesRow() const { return commentFiles_; }
+    // Opens a link, an imported item or an attachment a notes chip names.
+    void openFileReference(const FileReference& reference);
     DetailPropertiesSection* properties() const { return properties_; }
     DetailMetadataFooter* footer() const { return footer_; }
     menus::ShareIntroHost* shareIntro() const { return shareIntro_; }
@@ -173,6 +186,14 @@ private:
     DetailPropertiesSection* properties_ = nullptr;
     QWidget* notesSection_ = nullptr;
     editor::NotesNSTextView* notesEditor_ = nullptr;
+    projects::NotesTextView* notesView_ = nullptr;
+    projects::NotesEditorHandle notesHandle_;
+    projects::NoteUploadStatusLine* uploadLine_ = nullptr;
+    projects::CommentFilesRow* commentFiles_ = nullptr;
+    std::optional<QString> commentFilesFor_;
+    void pushNotes();
+    void refreshNotesExtras();
+    QCoro::Task<> openAttachment(QString id);
     bool loadingNotes_ = false;
     DetailMetadataFooter* footer_ = nullptr;
     menus::ShareIntroHost* shareIntro_ = nullptr;

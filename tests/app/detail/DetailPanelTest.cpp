@@ -449,3 +449,63 @@ TEST_F(DetailActionsMenuTest, MenuOffersWhatTheTaskAllowsAndOpensThePanelsPicker
 
 }  // namespace
 }  // namespace wendril::test
+
+namespace wendril::test {
+namespace {
+
+using namespace ::wendril::detail;
+
+class DetailNotesTest : public DetailFixture {};
+
+TEST_F(DetailNotesTest, NotesTheirAppOwnsAreReadOnlyOrAbsent)
+{
+    WendrilTask empty = task("gc-empty", "Standup");
+    empty.integrationType = "google_calendar";
+    empty.integrationId = "event-1";
+    WendrilTask written = task("gc-notes", "Review");
+    written.integrationType = "google_calendar";
+    written.integrationId = "event-2";
+    written.description = "Room 4";
+    insert(empty, written);
+    show("gc-empty");
+    EXPECT_FALSE(panel->notesSection()->isVisible());
+    show("gc-notes");
+    ASSERT_TRUE(panel->notesSection()->isVisible());
+    EXPECT_FALSE(panel->notesEditor()->isEditable());
+    EXPECT_EQ(panel->notesEditor()->text(), "Room 4");
+}
+
+TEST_F(DetailNotesTest, ChipsOpenLinksAndTheImportedItem)
+{
+    WendrilTask imported = task("td", "Invoice");
+    imported.integrationType = "todoist";
+    imported.integrationId = "5150";
+    insert(imported);
+    show("td");
+    FileReference link;
+    link.label = "brief";
+    link.opens = FileReference::Opens::link(QUrl("https://example.com/brief"));
+    panel->openFileReference(link);
+    FileReference item;
+    item.label = "Todoist";
+    item.opens = FileReference::Opens::task(IntegrationProvider::Todoist);
+    panel->openFileReference(item);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], QUrl("https://example.com/brief"));
+    EXPECT_TRUE(opened[1].toString().contains("5150"));
+}
+
+TEST_F(DetailNotesTest, TheNotesFillTheRestOfTheMiddle)
+{
+    insert(task("t", "Plan"));
+    show("t");
+    spin(30);
+    const int height = panel->notesView()->height();
+    EXPECT_GE(height, ::wendril::detail::DetailPanelView::minimumNotesHeight);
+    window->resize(520, 300);
+    ASSERT_TRUE(processEventsUntil([&] { return panel->notesView()->height() == ::wendril::detail::DetailPanelView::minimumNotesHeight; }));
+    EXPECT_LT(panel->notesView()->height(), height);
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -63,6 +63,8 @@ const std::vector<Shortcut>& all()
         {ToggleBig3, QStringLiteral("Toggle Big 3"), chord(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_P)},
         {ToggleEvening, QStringLiteral("Toggle Evening"), chord(Qt::ControlModifier | Qt::AltModifier, Qt::Key_E)},
         {SendFeedback, QStringLiteral("Send Feedback"), chord(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Slash)},
+        // The detail panel.
+        {DeselectTask, QStringLiteral("Close"), chord(Qt::NoModifier, Qt::Key_Escape)},
     };
     return table;
 }

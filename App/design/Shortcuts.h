@@ -59,6 +59,8 @@ enum class ShortcutId {
     ToggleBig3,
     ToggleEvening,
     SendFeedback,
+    // The detail panel.
+    DeselectTask,
 };
 
 struct Shortcut {

@@ -4,6 +4,8 @@
 #include "design/DesignTokens.h"
 #include "goalviews/GoalsPanelView.h"
 #include "design/Motion.h"
+#include "detail/BatchActionsPanel.h"
+#include "detail/DetailPanelView.h"
 #include "state/AppState.h"
 #include "window/ContentRouter.h"
 
@@ -201,6 +203,10 @@ void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
     static const char* types[] = {"DetailPanelView", "BatchActionsPanel", "PemmoPanelView", "GoalsPanelView"};
     if (content.kind == PanelVisibility::Content::Kind::Goals)
         view_ = new goals::GoalsPanelView(state_, context_, design::BannerDialogs::messageBoxes(), this);
+    else if (content.kind == PanelVisibility::Content::Kind::Detail)
+        view_ = new detail::DetailPanelView(state_, context_, content.taskId, this);
+    else if (content.kind == PanelVisibility::Content::Kind::Batch)
+        view_ = new detail::BatchActionsPanel(state_, context_, this);
     else
         view_ = new PlaceholderPage(context_, QString::fromLatin1(types[int(content.kind)]), title, this);
     view_->setProperty("identity", identity);

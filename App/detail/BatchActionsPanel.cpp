@@ -1,0 +1,336 @@
+#include "detail/BatchActionsPanel.h"
+
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Hover.h"
+#include "design/Popover.h"
+#include "design/Symbols.h"
+#include "design/Tooltip.h"
+#include "detail/BatchMovePickerView.h"
+#include "detail/DetailTexts.h"
+#include "days/DayNavigation.h"
+#include "pickers/PickerFrame.h"
+#include "pickers/SharedCalendarView.h"
+#include "planning/BatchSelectionRules.h"
+#include "stores/TaskStore.h"
+#include "viewlogic/InboxLetGo.h"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace wendril::detail {
+
+using namespace design;
+
+namespace {
+
+// One batch button: symbol, title, and the whole row takes the click.
+class BatchButton : public QAbstractButton {
+public:
+    BatchButton(DesignContext& context, const QString& title, const QString& symbol, ColorFn color, QWidget* parent)
+        : QAbstractButton(parent), context_(context), symbol_(symbol), color_(std::move(color))
+    {
+        setText(title);
+        setAccessibleName(title);
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {240, int(QFontMetricsF(DSFont::baseMedium()).height()) + 16}; }
+    QString symbol() const { return symbol_; }
+
+protected:
+    void enterEvent(QEnterEvent* event) override
+    {
+        hovered_ = true;
+        update();
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        hovered_ = false;
+        update();
+        QAbstractButton::leaveEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor color = color_();
+        if (hovered_)
+            color = color.darker(context_.isDark() ? 80 : 120);
+        Symbols::paint(painter, QRectF(16, (height() - 14) / 2.0, 20, 14), symbol_, color, 14);
+        painter.setFont(DSFont::baseMedium());
+        painter.setPen(context_.color(context_.palette().textPrimary));
+        painter.drawText(QRectF(16 + 20 + 8, 0, width() - 44 - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    DesignContext& context_;
+    QString symbol_;
+    ColorFn color_;
+    bool hovered_ = false;
+};
+
+class Rule : public QWidget {
+public:
+    Rule(DesignContext& context, QWidget* parent) : QWidget(parent), context_(context) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), context_.color(context_.palette().borderSubtle));
+    }
+
+private:
+    DesignContext& context_;
+};
+
+// "ESC" on its key cap.
+class KeyCap : public QWidget {
+public:
+    KeyCap(DesignContext& context, const QString& text, QWidget* parent) : QWidget(parent), context_(context), text_(text)
+    {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(DSFont::smMedium());
+        return {int(std::ceil(metrics.horizontalAdvance(text_))) + 8, int(std::ceil(metrics.height())) + 4};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 3, 3);
+        painter.fillPath(path, context_.color(context_.palette().bgTertiary));
+        painter.setFont(DSFont::smMedium());
+        painter.setPen(context_.color(context_.palette().textSecondary));
+        painter.drawText(QRectF(rect()), Qt::AlignCenter, text_);
+    }
+
+private:
+    DesignContext& context_;
+    QString text_;
+};
+
+}  // namespace
+
+BatchActionsPanel::BatchActionsPanel(AppState& state, DesignContext& context, QWidget* parent)
+    : QWidget(parent), state_(state), context_(context)
+{
+    setObjectName(QStringLiteral("BatchActionsPanel"));
+    setAccessibleName(QStringLiteral("Batch actions"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(0);
+
+    auto* top = new QWidget(this);
+    top->setFixedHeight(48);
+    auto* headerRow = new QHBoxLayout(top);
+    headerRow->setContentsMargins(16, 0, 16, 0);
+    header_ = new ElidedLabel(QString(), DSFont::xlSemibold(), context_.roleColor(&ThemePalette::textPrimary), top);
+    headerRow->addWidget(header_, 1, Qt::AlignTop);
+    auto* close = new SymbolButton(QStringLiteral("xmark"), 14, context_.roleColor(&ThemePalette::textSecondary), top);
+    close->setAccessibleName(QStringLiteral("Clear selection"));
+    close->setFocusPolicy(Qt::NoFocus);
+    tooltip(close, QStringLiteral("Close"));
+    iconButtonHover(close, context_);
+    connect(close, &QAbstractButton::clicked, this, [this] { state_.clearSelection(); });
+    close_ = close;
+    headerRow->addWidget(close, 0, Qt::AlignTop);
+    column->addWidget(top);
+    column->addWidget(new Rule(context_, this));
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    sections_ = new QWidget(scroll);
+    sections_->setAutoFillBackground(false);
+    new QVBoxLayout(sections_);
+    scroll->setWidget(sections_);
+    column->addWidget(scroll, 1);
+
+    auto* foot = new QHBoxLayout;
+    foot->setSpacing(4);
+    foot->addStretch(1);
+    foot->addWidget(new ElidedLabel(QStringLiteral("Press"), DSFont::smRegular(), context_.roleColor(&ThemePalette::textTertiary), this));
+    foot->addWidget(new KeyCap(context_, QStringLiteral("ESC"), this));
+    foot->addWidget(new ElidedLabel(QStringLiteral("to clear selection"), DSFont::smRegular(), context_.roleColor(&ThemePalette::textTertiary), this));
+    foot->addStretch(1);
+    column->addLayout(foot);
+
+    connect(&state_, &AppState::selectedTaskIdsChanged, this, &BatchActionsPanel::rebuildButtons);
+    connect(&state_, &AppState::selectionIncludesNoteChanged, this, &BatchActionsPanel::rebuildButtons);
+    connect(&state_, &AppState::selectionIsAllNotesChanged, this, &BatchActionsPanel::rebuildButtons);
+    connect(&state_, &AppState::batchPickerRequestChanged, this, &BatchActionsPanel::serveRequest);
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+    rebuildButtons();
+}
+
+void BatchActionsPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A request made before the panel came serves once it is on screen.
+    QTimer::singleShot(0, this, &BatchActionsPanel::serveRequest);
+}
+
+void BatchActionsPanel::rebuildButtons()
+{
+    header_->setText(QStringLiteral("%1 tasks selected").arg(state_.selectedTaskIds().size()));
+    auto* column = static_cast<QVBoxLayout*>(sections_->layout());
+    QLayoutItem* item;
+    while ((item = column->takeAt(0))) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    buttons_.clear();
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(8);
+    const bool includesNote = state_.selectionIncludesNote();
+    const bool allNotes = state_.selectionIsAllNotes();
+    const auto section = [&](const QString& title) {
+        auto* box = new QWidget(sections_);
+        auto* boxColumn = new QVBoxLayout(box);
+        boxColumn->setContentsMargins(0, 0, 0, 0);
+        boxColumn->setSpacing(4);
+        auto* label = new ElidedLabel(title, DSFont::xsMedium(), context_.roleColor(&ThemePalette::textTertiary), box);
+        auto* labelRow = new QHBoxLayout;
+        labelRow->setContentsMargins(16, 0, 16, 0);
+        labelRow->addWidget(label);
+        boxColumn->addLayout(labelRow);
+        column->addWidget(box);
+        return boxColumn;
+    };
+    const auto add = [&](QVBoxLayout* into, const QString& title, const QString& symbol, ColorFn color,
+                         std::function<void()> action) {
+        auto* button = new BatchButton(context_, title, symbol, std::move(color), sections_);
+        connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
+        into->addWidget(button);
+        buttons_.append(button);
+    };
+    QVBoxLayout* actions = section(QStringLiteral("ACTIONS"));
+    if (!includesNote)
+        add(actions, QStringLiteral("Complete All"), QStringLiteral("checkmark.circle"),
+            context_.roleColor(&ThemePalette::accentSuccess), [this] { state_.batchComplete(state_.selectedTaskIds()); });
+    add(actions, QStringLiteral("Add to Today"), QStringLiteral("star.fill"), context_.roleColor(&ThemePalette::accentStar),
+        [this] { state_.batchAddToToday(state_.selectedTaskIds()); });
+    add(actions, QStringLiteral("This Evening"), QStringLiteral("moon.fill"), context_.roleColor(&ThemePalette::accentPrimary),
+        [this] { state_.batchThisEvening(state_.selectedTaskIds()); });
+    add(actions, QStringLiteral("Move to Someday"), QStringLiteral("archivebox"), context_.roleColor(&ThemePalette::textSecondary),
+        [this] { state_.batchSomeday(state_.selectedTaskIds()); });
+    if (!includesNote)
+        add(actions, LetGoWording::menuItem + QStringLiteral(" of All"), QStringLiteral("xmark.circle"),
+            context_.roleColor(&ThemePalette::textSecondary), [this] { state_.batchCancel(state_.selectedTaskIds()); });
+    add(actions, QStringLiteral("Delete All"), QStringLiteral("trash"), context_.roleColor(&ThemePalette::accentDanger), [this] {
+        state_.deleteTasks(state_.selectedTaskIds());
+        state_.clearSelection();
+    });
+    auto* divider = new QWidget(sections_);
+    auto* dividerRow = new QHBoxLayout(divider);
+    dividerRow->setContentsMargins(12, 0, 12, 0);
+    dividerRow->addWidget(new Rule(context_, divider));
+    column->addWidget(divider);
+    QVBoxLayout* properties = section(QStringLiteral("SET PROPERTY"));
+    add(properties, QStringLiteral("Move..."), QStringLiteral("folder"), context_.roleColor(&ThemePalette::textSecondary),
+        [this] { present(AppState::BatchPicker::Move); });
+    if (!allNotes) {
+        add(properties, QStringLiteral("Schedule..."), QStringLiteral("calendar"), context_.roleColor(&ThemePalette::textSecondary),
+            [this] { present(AppState::BatchPicker::When); });
+        add(properties, QStringLiteral("Deadline..."), QStringLiteral("flag"), context_.roleColor(&ThemePalette::textSecondary),
+            [this] { present(AppState::BatchPicker::Deadline); });
+    }
+    column->addStretch(1);
+}
+
+QAbstractButton* BatchActionsPanel::button(const QString& title) const
+{
+    for (QAbstractButton* button : buttons_)
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
+QStringList BatchActionsPanel::buttonTitles() const
+{
+    QStringList titles;
+    for (QAbstractButton* button : buttons_)
+        titles.append(button->text());
+    return titles;
+}
+
+Popover* BatchActionsPanel::popover() const
+{
+    return popover_;
+}
+
+void BatchActionsPanel::serveRequest()
+{
+    const auto request = state_.batchPickerRequest();
+    if (!request || !isVisible())
+        return;
+    state_.setBatchPickerRequest(std::nullopt);
+    present(*request);
+}
+
+void BatchActionsPanel::present(AppState::BatchPicker picker)
+{
+    if (popover_)
+        popover_->hide();
+    presented_ = picker;
+    popover_ = pickers::presentPicker(context_, this, [this, picker](std::function<void()> dismiss) -> QWidget* {
+        if (picker == AppState::BatchPicker::Move)
+            return new BatchMovePickerView(state_, context_, state_.selectedTaskIds(), std::move(dismiss));
+        auto* box = new QWidget;
+        box->setFixedSize(280, 400);
+        box->setAccessibleName(picker == AppState::BatchPicker::When ? QStringLiteral("Schedule") : QStringLiteral("Deadline"));
+        auto* boxColumn = new QVBoxLayout(box);
+        boxColumn->setContentsMargins(0, 0, 0, 0);
+        pickers::SharedCalendarView::Options options;
+        options.isDeadlineMode = picker == AppState::BatchPicker::Deadline;
+        options.keyboardNavEnabled = true;
+        auto* calendar = new pickers::SharedCalendarView(state_, context_, options, box);
+        calendar->onSelectDate = [this, picker](const QDateTime& day, Qt::KeyboardModifiers) { pickedDay(picker, day); };
+        boxColumn->addWidget(calendar);
+        return box;
+    });
+    const QPointer<Popover> shown = popover_;
+    connect(popover_, &Popover::closed, this, [this, shown] {
+        if (popover_ == shown) {
+            popover_ = nullptr;
+            presented_.reset();
+        }
+    });
+}
+
+void BatchActionsPanel::pickedDay(AppState::BatchPicker picker, const QDateTime& day)
+{
+    const QSet<QString> selected = state_.selectedTaskIds();
+    const QStringList ids(selected.begin(), selected.end());
+    const bool when = picker == AppState::BatchPicker::When;
+    const int changed = when ? state_.taskStore().batchNominate(ids, day) : state_.taskStore().batchSetDeadline(ids, day);
+    if (popover_)
+        popover_->hide();
+    const QString message = BatchSelectionRules::pickerToast(
+        when ? BatchSelectionRules::Picker::When : BatchSelectionRules::Picker::Deadline, changed, state_.selectionIsAllNotes());
+    if (state_.playCompletion)
+        state_.playCompletion();
+    state_.toastManager().show(message);
+    state_.clearSelection();
+}
+
+}  // namespace wendril::detail

@@ -1,0 +1,60 @@
+#pragma once
+
+// The right-hand panel while several tasks are selected: how many, one
+// column of actions on all of them (complete, today, evening, someday, let
+// go, delete) and of properties to set (move, schedule, deadline, each in a
+// popover). Every action ends with the selection cleared; the popovers can
+// also be asked for from outside (the multi-selection menu).
+
+#include "state/AppState.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QAbstractButton;
+
+namespace wendril::design {
+class DesignContext;
+class ElidedLabel;
+class Popover;
+}  // namespace wendril::design
+
+namespace wendril::detail {
+
+class BatchActionsPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    BatchActionsPanel(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+
+    design::ElidedLabel* header() const { return header_; }
+    QAbstractButton* closeButton() const { return close_; }
+    // The button titled so, when shown.
+    QAbstractButton* button(const QString& title) const;
+    QStringList buttonTitles() const;
+    // The open popover and which one it is.
+    design::Popover* popover() const;
+    std::optional<AppState::BatchPicker> presentedPicker() const { return presented_; }
+    void present(AppState::BatchPicker picker);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuildButtons();
+    void serveRequest();
+    void pickedDay(AppState::BatchPicker picker, const QDateTime& day);
+
+    AppState& state_;
+    design::DesignContext& context_;
+    design::ElidedLabel* header_ = nullptr;
+    QAbstractButton* close_ = nullptr;
+    QWidget* sections_ = nullptr;
+    QList<QAbstractButton*> buttons_;
+    QPointer<design::Popover> popover_;
+    std::optional<AppState::BatchPicker> presented_;
+};
+
+}  // namespace wendril::detail

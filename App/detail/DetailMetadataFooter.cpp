@@ -1,0 +1,104 @@
+#include "detail/DetailMetadataFooter.h"
+
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "detail/DetailTexts.h"
+#include "detail/IntegrationSourceLink.h"
+#include "integrations/IntegrationManager.h"
+#include "models/IntegrationProvider.h"
+#include "state/AppState.h"
+#include "things/ThingsBridge.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace wendril::detail {
+
+using namespace design;
+
+DetailMetadataFooter::DetailMetadataFooter(
+    AppState& state, DesignContext& context, std::function<void(const QUrl&)> openURL, QWidget* parent)
+    : QWidget(parent), state_(state), context_(context), openURL_(std::move(openURL))
+{
+    setObjectName(QStringLiteral("detailFooter"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 8, 24, 16);
+    column->setSpacing(4);
+    problem_ = new ElidedLabel(QString(), DSFont::smRegular(), context_.roleColor(&ThemePalette::warningText), this);
+    problem_->setMaxLines(64);
+    problem_->hide();
+    column->addWidget(problem_);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    status_ = new ElidedLabel(QString(), DSFont::smRegular(), [this] {
+        return context_.color(statusIsDanger_ ? context_.palette().dangerText : context_.palette().warningText);
+    }, this);
+    status_->hide();
+    row->addWidget(status_);
+    row->addStretch(1);
+    created_ = new ElidedLabel(QString(), DSFont::smRegular(), context_.roleColor(&ThemePalette::textTertiary), this);
+    row->addWidget(created_);
+    column->addLayout(row);
+    watchBridge();
+    connect(&state_.integrationManager(), &IntegrationManager::thingsBridgeChanged, this, [this] {
+        watchBridge();
+        refresh();
+    });
+}
+
+void DetailMetadataFooter::watchBridge()
+{
+    disconnect(bridgeWatch_);
+    if (ThingsBridge* bridge = state_.integrationManager().thingsBridge())
+        bridgeWatch_ = connect(bridge, &ThingsBridge::failedWritesChanged, this, &DetailMetadataFooter::refresh);
+}
+
+std::optional<QString> DetailMetadataFooter::thingsWriteProblem(const WendrilTask& task) const
+{
+    if (task.integrationProvider() != IntegrationProvider::Things || !task.integrationId)
+        return std::nullopt;
+    const ThingsBridge* bridge = state_.integrationManager().thingsBridge();
+    if (!bridge)
+        return std::nullopt;
+    const auto found = bridge->failedWrites().find(*task.integrationId);
+    if (found == bridge->failedWrites().end())
+        return std::nullopt;
+    return *found;
+}
+
+void DetailMetadataFooter::setTask(const WendrilTask& task)
+{
+    const bool linkChanged = !task_ || task_->integrationType != task.integrationType
+        || task_->integrationId != task.integrationId;
+    task_ = task;
+    if (linkChanged) {
+        delete link_;
+        link_ = nullptr;
+        if (task.integrationType) {
+            link_ = new IntegrationSourceLink(state_, context_, task,
+                QStringLiteral("From ") + DetailTexts::providerName(task.integrationType), true, openURL_, this);
+            static_cast<QHBoxLayout*>(static_cast<QVBoxLayout*>(layout())->itemAt(1)->layout())->addWidget(link_);
+        }
+    }
+    refresh();
+}
+
+void DetailMetadataFooter::refresh()
+{
+    if (!task_)
+        return;
+    const QDateTime now = state_.clock().now();
+    const Calendar calendar = state_.calendar();
+    const auto problem = thingsWriteProblem(*task_);
+    problem_->setText(problem.value_or(QString()));
+    problem_->setAccessibleName(problem ? QStringLiteral("Not in Things 3: ") + *problem : QString());
+    problem_->setVisible(problem.has_value());
+    const auto status = DetailTexts::deadlineStatus(*task_, now, calendar);
+    statusIsDanger_ = !status || status->tone == DetailTexts::DeadlineStatus::Tone::Danger;
+    status_->setText(status ? status->text : QString());
+    status_->setVisible(status.has_value());
+    created_->setText(DetailTexts::created(task_->createdAt, now));
+}
+
+}  // namespace wendril::detail

@@ -1,0 +1,449 @@
+#include "detail/DetailPropertiesSection.h"
+
+#include "coding/Records.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Symbols.h"
+#include "detail/DetailTexts.h"
+#include "detail/PropertyRowButton.h"
+#include "goals/EffectiveGoal.h"
+#include "goals/GoalRules.h"
+#include "models/Folder.h"
+#include "models/Project.h"
+#include "models/TaskHome.h"
+#include "state/AppState.h"
+#include "stores/FollowUpStore.h"
+#include "stores/GoalStore.h"
+#include "stores/ProjectStore.h"
+#include "stores/RecurrenceStore.h"
+#include "stores/SidebarViewModel.h"
+#include "stores/TaskStore.h"
+#include "sync/TaskSharing.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace wendril::detail {
+
+using namespace design;
+
+namespace {
+
+// The plain Repeat line: the row's metrics without any action.
+class StaticRepeatLine : public QWidget {
+public:
+    StaticRepeatLine(DesignContext& context, const QString& text, bool accent, QWidget* parent)
+        : QWidget(parent), context_(context), text_(text), accent_(accent)
+    {
+        setFixedHeight(PropertyRowButton::rowHeight);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAccessibleName(QStringLiteral("Repeat: ") + text);
+    }
+    QString text() const { return text_; }
+    bool isAccent() const { return accent_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto& palette = context_.palette();
+        const QColor icon = accent_ ? context_.color(palette.accentPrimary) : context_.color(palette.textTertiary);
+        Symbols::paint(painter, QRectF(4, (height() - 14) / 2.0, 20, 14), QStringLiteral("repeat"), icon, 14);
+        painter.setFont(DSFont::mdRegular());
+        painter.setPen(accent_ ? context_.color(palette.textPrimary) : context_.color(palette.textTertiary));
+        painter.drawText(QRectF(32, 0, width() - 36, height()), Qt::AlignVCenter | Qt::AlignLeft, text_);
+    }
+
+private:
+    DesignContext& context_;
+    QString text_;
+    bool accent_;
+};
+
+struct ChipKind {
+    TaskProperty property;
+    const char* symbol;
+    const char* label;
+    DetailPicker picker;
+};
+constexpr ChipKind chipKinds[] = {
+    {TaskProperty::Deadline, "flag", "Deadline", DetailPicker::Deadline},
+    {TaskProperty::Repeat, "repeat", "Repeat", DetailPicker::Repeat},
+    {TaskProperty::Goal, "scope", "Goal", DetailPicker::Goal},
+    {TaskProperty::Waiting, "person.badge.clock", "Waiting", DetailPicker::Waiting},
+};
+
+bool contains(const std::vector<TaskProperty>& list, TaskProperty property)
+{
+    return std::find(list.begin(), list.end(), property) != list.end();
+}
+
+bool hasHome(const WendrilTask& task)
+{
+    return task.parentableId && !task.parentableId->isEmpty();
+}
+
+}  // namespace
+
+DetailPropertiesSection::DetailPropertiesSection(
+    AppState& state, DesignContext& context, std::function<void(DetailPicker)> openPicker, QWidget* parent)
+    : QWidget(parent), state_(state), context_(context), openPicker_(std::move(openPicker))
+{
+    setObjectName(QStringLiteral("detailProperties"));
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(16, 0, 16, 0);
+    column_->setSpacing(0);
+    const auto later = [this] { scheduleRebuild(); };
+    connect(&state_.goalStore(), &GoalStore::goalsChanged, this, later);
+    connect(&state_.followUpStore(), &stores::FollowUpStore::openByTaskIdChanged, this, later);
+    connect(&state_.sharing(), &TaskSharing::liveChanged, this, later);
+    connect(&state_.recurrenceStore(), &stores::RecurrenceStore::rulesByIdChanged, this, later);
+    connect(&state_.sidebarVM(), &stores::SidebarViewModel::foldersChanged, this, later);
+    connect(&state_.projectStore(), &stores::ProjectStore::projectsChanged, this, later);
+    connect(&state_, &AppState::isOfflineChanged, this, later);
+    connect(&context_, &DesignContext::appearanceChanged, this, [this] { update(); });
+}
+
+void DetailPropertiesSection::setTask(const WendrilTask& task)
+{
+    task_ = task;
+    rebuild();
+}
+
+void DetailPropertiesSection::scheduleRebuild()
+{
+    // Several stores change after one write: one rebuild on the next turn.
+    if (rebuildPending_)
+        return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildPending_ = false;
+        rebuild();
+    });
+}
+
+PropertyRowButton* DetailPropertiesSection::row(TaskProperty property) const
+{
+    const auto found = rows_.find(property);
+    return found == rows_.end() ? nullptr : found->second.data();
+}
+
+PropertyAddChip* DetailPropertiesSection::chip(TaskProperty property) const
+{
+    const auto found = chips_.find(property);
+    return found == chips_.end() ? nullptr : found->second.data();
+}
+
+QWidget* DetailPropertiesSection::anchor(DetailPicker picker) const
+{
+    const TaskProperty property = [picker] {
+        switch (picker) {
+        case DetailPicker::Move:
+            return TaskProperty::Move;
+        case DetailPicker::When:
+            return TaskProperty::When;
+        case DetailPicker::Deadline:
+            return TaskProperty::Deadline;
+        case DetailPicker::Repeat:
+            return TaskProperty::Repeat;
+        case DetailPicker::Goal:
+            return TaskProperty::Goal;
+        case DetailPicker::Waiting:
+            break;
+        }
+        return TaskProperty::Waiting;
+    }();
+    if (QWidget* found = row(property))
+        return found;
+    return chip(property);
+}
+
+void DetailPropertiesSection::rebuild()
+{
+    if (!task_)
+        return;
+    const WendrilTask& task = *task_;
+    const bool isWaiting = state_.followUpStore().openByTaskId().contains(task.id);
+    const bool isShared = state_.sharing().rowText(task).has_value();
+    layout_ = TaskPropertyLayout::resolve(task, state_.goalStore().goals(), isWaiting, isShared);
+
+    // The old rows go on the next turn: one of them may be running its click.
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
+    rows_.clear();
+    chips_.clear();
+    staticRepeat_ = nullptr;
+    content_ = new QWidget(this);
+    auto* stack = new QVBoxLayout(content_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    column_->addWidget(content_);
+
+    stack->addWidget(addRow(TaskProperty::Move, moveRow(task)));
+    stack->addWidget(addRow(TaskProperty::When, whenRow(task)));
+    if (contains(layout_.rows, TaskProperty::Deadline))
+        stack->addWidget(addRow(TaskProperty::Deadline, deadlineRow(task)));
+    if (contains(layout_.rows, TaskProperty::Repeat))
+        stack->addWidget(repeatRow(task));
+    if (contains(layout_.rows, TaskProperty::Goal))
+        if (auto* goal = goalRow(task))
+            stack->addWidget(addRow(TaskProperty::Goal, goal));
+    if (contains(layout_.rows, TaskProperty::Waiting))
+        if (auto* waiting = waitingRow(task))
+            stack->addWidget(addRow(TaskProperty::Waiting, waiting));
+    if (contains(layout_.rows, TaskProperty::Shared))
+        if (auto* shared = sharedRow(task))
+            stack->addWidget(addRow(TaskProperty::Shared, shared));
+
+    if (!layout_.chips.empty()) {
+        auto* line = new QHBoxLayout;
+        line->setContentsMargins(4, 8, 0, 0);
+        line->setSpacing(4);
+        for (TaskProperty property : layout_.chips) {
+            for (const ChipKind& kind : chipKinds) {
+                if (kind.property != property)
+                    continue;
+                const DetailPicker picker = kind.picker;
+                auto* chip = new PropertyAddChip(context_, QLatin1String(kind.symbol), QLatin1String(kind.label),
+                    [this, picker] { openPicker_(picker); }, content_);
+                chips_[property] = chip;
+                line->addWidget(chip);
+            }
+        }
+        line->addStretch(1);
+        stack->addLayout(line);
+    }
+    content_->show();
+    Q_EMIT rebuilt();
+}
+
+PropertyRowButton* DetailPropertiesSection::addRow(TaskProperty property, PropertyRowButton* row)
+{
+    rows_[property] = row;
+    return row;
+}
+
+QString DetailPropertiesSection::folderDisplayName(const WendrilTask& task) const
+{
+    if (!hasHome(task))
+        return QStringLiteral("None");
+    const QString& id = *task.parentableId;
+    const auto& folders = state_.sidebarVM().folders();
+    for (const Folder& folder : folders)
+        if (folder.id == id)
+            return folder.name;
+    for (const Folder& folder : folders)
+        if (folder.projects)
+            for (const Project& project : *folder.projects)
+                if (project.id == id)
+                    return project.name;
+    for (const Project& project : state_.sidebarVM().unassignedProjects())
+        if (project.id == id)
+            return project.name;
+    try {
+        const auto names = state_.db().dbWriter().read([&](Database& db) {
+            std::optional<QString> name;
+            if (const auto folder = Records::fetchByKey<Folder>(db, id); folder && !folder->name.isEmpty())
+                name = folder->name;
+            else if (const auto project = Records::fetchByKey<Project>(db, id); project && !project->name.isEmpty())
+                name = project->name;
+            return name;
+        });
+        if (names)
+            return *names;
+    } catch (...) {
+        // A failed read counts as no row.
+    }
+    return task.parentableType.value_or(QStringLiteral("Folder"));
+}
+
+std::optional<Goal> DetailPropertiesSection::inheritedProjectGoal(const WendrilTask& task) const
+{
+    const auto projectId = EffectiveGoal::projectId(task);
+    if (!projectId)
+        return std::nullopt;
+    std::optional<QString> projectGoalId;
+    bool found = false;
+    for (const Project& project : state_.projectStore().projects()) {
+        if (project.id == *projectId) {
+            projectGoalId = project.goalId;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        try {
+            projectGoalId = state_.db().dbWriter().read([&](Database& db) -> std::optional<QString> {
+                const auto project = Records::fetchByKey<Project>(db, *projectId);
+                return project ? project->goalId : std::nullopt;
+            });
+        } catch (...) {
+            projectGoalId.reset();
+        }
+    }
+    const auto effective = EffectiveGoal::resolve(task.goalId, projectGoalId, state_.goalStore().goals(), false);
+    if (effective && effective->source == EffectiveGoal::Source::Project)
+        return effective->goal;
+    return std::nullopt;
+}
+
+void DetailPropertiesSection::reportRefusal(const std::variant<TaskWrites::Change, WriteError>& result)
+{
+    if (const auto* error = std::get_if<WriteError>(&result))
+        state_.toastManager().show(error->reason());
+}
+
+PropertyRowButton* DetailPropertiesSection::moveRow(const WendrilTask& task)
+{
+    PropertyRowButton::Inputs in;
+    const bool home = hasHome(task);
+    in.icon = QStringLiteral("folder");
+    in.iconColor = home ? context_.roleColor(&ThemePalette::accentPrimary) : context_.roleColor(&ThemePalette::textSecondary);
+    in.label = QStringLiteral("Move");
+    in.value = folderDisplayName(task);
+    in.hasValue = home;
+    if (const auto goal = inheritedProjectGoal(task))
+        in.inheritedGoal = goal->description;
+    in.onTap = [this] { openPicker_(DetailPicker::Move); };
+    if (home && TaskHome::canMove(task, TaskHome::Place::inbox())) {
+        const QString id = task.id;
+        in.onClear = [this, id] { state_.taskStore().updateFolder(id, QString(), ActivityLog::Actor::user); };
+    }
+    return new PropertyRowButton(context_, std::move(in), content_);
+}
+
+PropertyRowButton* DetailPropertiesSection::whenRow(const WendrilTask& task)
+{
+    const auto when = DetailTexts::when(task, state_.clock().now(), state_.calendar());
+    PropertyRowButton::Inputs in;
+    in.icon = when.symbol;
+    in.iconColor = when.hasValue ? context_.roleColor(&ThemePalette::accentPrimary)
+                                 : context_.roleColor(&ThemePalette::textSecondary);
+    in.label = QStringLiteral("When");
+    in.value = when.text;
+    in.hasValue = when.hasValue;
+    in.onTap = [this] { openPicker_(DetailPicker::When); };
+    if (when.hasValue) {
+        const QString id = task.id;
+        in.onClear = [this, id] { state_.taskStore().unplan(id, true); };
+    }
+    return new PropertyRowButton(context_, std::move(in), content_);
+}
+
+PropertyRowButton* DetailPropertiesSection::deadlineRow(const WendrilTask& task)
+{
+    const QDateTime now = state_.clock().now();
+    const bool overdue = task.isOverdue(now, state_.calendar());
+    PropertyRowButton::Inputs in;
+    in.icon = QStringLiteral("flag.fill");
+    in.iconColor = overdue ? context_.roleColor(&ThemePalette::accentDanger)
+                           : context_.roleColor(&ThemePalette::accentPrimary);
+    in.label = QStringLiteral("Deadline");
+    in.value = DetailTexts::deadlineDate(*task.dueAt, now, state_.calendar());
+    if (overdue)
+        in.valueColor = context_.roleColor(&ThemePalette::dangerText);
+    in.hasValue = true;
+    in.onTap = [this] { openPicker_(DetailPicker::Deadline); };
+    const QString id = task.id;
+    in.onClear = [this, id] { reportRefusal(state_.taskStore().updateDueAt(id, std::nullopt, ActivityLog::Actor::user)); };
+    return new PropertyRowButton(context_, std::move(in), content_);
+}
+
+QWidget* DetailPropertiesSection::staticRepeatRow(const QString& text, bool accent)
+{
+    auto* line = new StaticRepeatLine(context_, text, accent, content_);
+    staticRepeat_ = line;
+    return line;
+}
+
+QWidget* DetailPropertiesSection::repeatRow(const WendrilTask& task)
+{
+    if (TaskHome::answerFor(TaskHome::Field::RepeatRule, task).isRefused())
+        return staticRepeatRow(QStringLiteral("Repeats in ") + DetailTexts::repeatSource(task), false);
+    const RecurrenceRule* rule = nullptr;
+    if (task.recurrenceRuleId) {
+        const auto& rules = state_.recurrenceStore().rulesById();
+        if (const auto found = rules.find(*task.recurrenceRuleId); found != rules.end())
+            rule = &found->second;
+    }
+    const bool editable = !task.completed && !task.canceled && !task.archived && !task.trashedAt && !task.isNote();
+    const std::optional<QString> summary = rule ? rule->summary() : std::nullopt;
+    if (!summary)
+        return staticRepeatRow(QStringLiteral("Repeats"), true);
+    if (!editable)
+        return staticRepeatRow(*summary, true);
+    PropertyRowButton::Inputs in;
+    in.icon = QStringLiteral("repeat");
+    in.iconColor = context_.roleColor(&ThemePalette::accentPrimary);
+    in.label = QStringLiteral("Repeat");
+    in.value = *summary;
+    in.hasValue = true;
+    in.onTap = [this] { openPicker_(DetailPicker::Repeat); };
+    const QString ruleId = rule->id;
+    const QString taskId = task.id;
+    in.onClear = [this, ruleId, taskId] {
+        QCoro::Task<> stopping = state_.recurrenceStore().stopRecurrence(ruleId, taskId);
+        Q_UNUSED(stopping);
+    };
+    return addRow(TaskProperty::Repeat, new PropertyRowButton(context_, std::move(in), content_));
+}
+
+PropertyRowButton* DetailPropertiesSection::goalRow(const WendrilTask& task)
+{
+    const auto goal = GoalRules::displayedGoal(task.goalId, state_.goalStore().goals());
+    if (!goal)
+        return nullptr;
+    PropertyRowButton::Inputs in;
+    in.icon = QStringLiteral("scope");
+    in.iconColor = context_.roleColor(&ThemePalette::accentPrimary);
+    in.label = QStringLiteral("Goal");
+    in.value = goal->description;
+    in.hasValue = true;
+    in.onTap = [this] { openPicker_(DetailPicker::Goal); };
+    const QString id = task.id;
+    in.onClear = [this, id] { state_.taskStore().setGoal(id, std::nullopt, ActivityLog::Actor::user); };
+    return new PropertyRowButton(context_, std::move(in), content_);
+}
+
+PropertyRowButton* DetailPropertiesSection::waitingRow(const WendrilTask& task)
+{
+    const auto& open = state_.followUpStore().openByTaskId();
+    const auto found = open.find(task.id);
+    if (found == open.end())
+        return nullptr;
+    PropertyRowButton::Inputs in;
+    in.icon = QStringLiteral("person.badge.clock");
+    in.iconColor = context_.roleColor(&ThemePalette::accentPrimary);
+    in.label = QStringLiteral("Waiting");
+    in.value = DetailTexts::waiting(found->second.personName, found->second.followUpOn, state_.clock().now(), state_.calendar());
+    in.hasValue = true;
+    in.onTap = [this] { openPicker_(DetailPicker::Waiting); };
+    const QString id = task.id;
+    in.onClear = [this, id] { state_.followUpStore().clearWaiting(id); };
+    return new PropertyRowButton(context_, std::move(in), content_);
+}
+
+PropertyRowButton* DetailPropertiesSection::sharedRow(const WendrilTask& task)
+{
+    const auto text = state_.sharing().rowText(task);
+    if (!text)
+        return nullptr;
+    PropertyRowButton::Inputs in;
+    in.icon = QStringLiteral("link");
+    in.iconColor = context_.roleColor(&ThemePalette::accentPrimary);
+    in.label = QStringLiteral("Shared");
+    in.value = *text;
+    in.hasValue = true;
+    const QString id = task.id;
+    in.onTap = [this, id] { state_.sharing().copyLink(id); };
+    if (!state_.isOffline())
+        in.onClear = [this, id] { state_.sharing().requestStop(id); };
+    return new PropertyRowButton(context_, std::move(in), content_);
+}
+
+}  // namespace wendril::detail

@@ -1,0 +1,119 @@
+#include "detail/DetailTitleField.h"
+
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace wendril::detail {
+
+using namespace design;
+
+DetailTitleField::DetailTitleField(DesignContext& context, QWidget* parent) : QPlainTextEdit(parent), context_(context)
+{
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setTabChangesFocus(true);
+    setPlaceholderText(QStringLiteral("Task title"));
+    setAccessibleName(QStringLiteral("Task title"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    document()->setDocumentMargin(0);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    refreshLook();
+    connect(&context_, &DesignContext::appearanceChanged, this, &DetailTitleField::refreshLook);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        fitHeight();
+        if (!loading_ && onEdit)
+            onEdit(toPlainText());
+    });
+}
+
+void DetailTitleField::load(const QString& text)
+{
+    if (text == toPlainText())
+        return;
+    loading_ = true;
+    const int caretAt = std::min<int>(textCursor().position(), int(text.size()));
+    setPlainText(text);
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(hasFocus() ? caretAt : int(text.size()));
+    setTextCursor(cursor);
+    loading_ = false;
+    fitHeight();
+}
+
+void DetailTitleField::setFinished(bool finished)
+{
+    if (finished == finished_)
+        return;
+    finished_ = finished;
+    refreshLook();
+}
+
+int DetailTitleField::caret() const
+{
+    return textCursor().position();
+}
+
+void DetailTitleField::refreshLook()
+{
+    QFont font = DSFont::xlSemibold();
+    font.setStrikeOut(finished_);
+    setFont(font);
+    document()->setDefaultFont(font);
+    const auto& palette = context_.palette();
+    const QColor text = context_.color(finished_ ? palette.textTertiary : palette.textPrimary);
+    QPalette colors = this->palette();
+    colors.setColor(QPalette::Text, text);
+    colors.setColor(QPalette::PlaceholderText, context_.color(palette.textTertiary));
+    colors.setColor(QPalette::Base, Qt::transparent);
+    colors.setColor(QPalette::Highlight, context_.color(palette.accentPrimary));
+    colors.setColor(QPalette::HighlightedText, Qt::white);
+    setPalette(colors);
+    fitHeight();
+}
+
+QSize DetailTitleField::sizeHint() const
+{
+    int lines = 0;
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    const int lineHeight = QFontMetrics(font()).lineSpacing();
+    const QMargins margins = contentsMargins();
+    return {200, std::max(1, lines) * lineHeight + margins.top() + margins.bottom() + 2};
+}
+
+void DetailTitleField::fitHeight()
+{
+    const int height = sizeHint().height();
+    if (height != this->height())
+        setFixedHeight(height);
+}
+
+void DetailTitleField::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    fitHeight();
+}
+
+void DetailTitleField::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        if (onSubmit)
+            onSubmit();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+}  // namespace wendril::detail

@@ -1,0 +1,219 @@
+#include "detail/PropertyRowButton.h"
+
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Symbols.h"
+#include "design/Tooltip.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace wendril::detail {
+
+using namespace design;
+
+namespace {
+
+constexpr int iconWidth = 20;
+constexpr int padding = 4;
+constexpr int textGap = 8;
+constexpr int clearSize = 20;
+
+// "Goal from project": the project's goal beside the Move row's value.
+class GoalBadge : public QWidget {
+public:
+    GoalBadge(DesignContext& context, const QString& title, QWidget* parent) : QWidget(parent), context_(context), title_(title)
+    {
+        setAccessibleName(QStringLiteral("Goal from project: ") + title);
+        tooltip(this, QStringLiteral("Goal from project"));
+    }
+    QSize sizeHint() const override
+    {
+        return {int(std::ceil(10 + 4 + QFontMetricsF(DSFont::smRegular()).horizontalAdvance(title_))) + 1, 20};
+    }
+    QSize minimumSizeHint() const override { return {24, 20}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QColor color = context_.color(context_.palette().textTertiary);
+        Symbols::paint(painter, QRectF(0, (height() - 10) / 2.0, 10, 10), QStringLiteral("scope"), color, 10);
+        painter.setFont(DSFont::smRegular());
+        painter.setPen(color);
+        const QRectF text(14, 0, width() - 14, height());
+        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+            QFontMetricsF(DSFont::smRegular()).elidedText(title_, Qt::ElideRight, text.width()));
+    }
+
+private:
+    DesignContext& context_;
+    QString title_;
+};
+
+}  // namespace
+
+PropertyRowButton::PropertyRowButton(DesignContext& context, Inputs inputs, QWidget* parent)
+    : QAbstractButton(parent), context_(context), inputs_(std::move(inputs))
+{
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedHeight(rowHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(inputs_.hasValue ? inputs_.label + QStringLiteral(": ") + inputs_.value : inputs_.label);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (inputs_.onTap)
+            inputs_.onTap();
+    });
+    if (inputs_.hasValue && inputs_.inheritedGoal)
+        badge_ = new GoalBadge(context_, *inputs_.inheritedGoal, this);
+    if (inputs_.hasValue && inputs_.onClear) {
+        clear_ = new SymbolButton(QStringLiteral("xmark"), 10, context_.roleColor(&ThemePalette::textTertiary), this);
+        clear_->setAccessibleName(QStringLiteral("Clear ") + inputs_.label);
+        clear_->setFocusPolicy(Qt::NoFocus);
+        clear_->hide();
+        connect(clear_, &QAbstractButton::clicked, this, [this] {
+            if (inputs_.onClear)
+                inputs_.onClear();
+        });
+    }
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+QString PropertyRowButton::shownText() const
+{
+    return inputs_.hasValue ? inputs_.value : inputs_.label + QStringLiteral("...");
+}
+
+QColor PropertyRowButton::shownTextColor() const
+{
+    if (!inputs_.hasValue)
+        return context_.color(context_.palette().textTertiary);
+    return inputs_.valueColor ? inputs_.valueColor() : context_.color(context_.palette().textPrimary);
+}
+
+QSize PropertyRowButton::sizeHint() const
+{
+    return {240, rowHeight};
+}
+
+void PropertyRowButton::setHovered(bool hovered)
+{
+    if (hovered == hovered_)
+        return;
+    hovered_ = hovered;
+    if (clear_)
+        clear_->setVisible(hovered_);
+    update();
+}
+
+void PropertyRowButton::enterEvent(QEnterEvent* event)
+{
+    setHovered(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void PropertyRowButton::leaveEvent(QEvent* event)
+{
+    setHovered(false);
+    QAbstractButton::leaveEvent(event);
+}
+
+void PropertyRowButton::resizeEvent(QResizeEvent* event)
+{
+    place();
+    QAbstractButton::resizeEvent(event);
+}
+
+void PropertyRowButton::place()
+{
+    const int right = width() - padding;
+    if (clear_)
+        clear_->setGeometry(right - clearSize, (height() - clearSize) / 2, clearSize, clearSize);
+    if (badge_) {
+        // The value keeps its width; the badge takes what is left.
+        const QFontMetricsF metrics(DSFont::mdRegular());
+        const int valueEnd = padding + iconWidth + textGap + int(std::ceil(metrics.horizontalAdvance(inputs_.value)));
+        const int start = valueEnd + textGap;
+        const int end = right - clearSize;
+        const int w = std::max(0, std::min(badge_->sizeHint().width(), end - start));
+        badge_->setGeometry(start, (height() - 20) / 2, w, 20);
+        badge_->setVisible(w >= 24);
+    }
+}
+
+void PropertyRowButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (hovered_) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 4, 4);
+        painter.fillPath(path, context_.color(context_.palette().bgElevated));
+    }
+    const QColor iconColor = inputs_.iconColor ? inputs_.iconColor() : context_.color(context_.palette().textSecondary);
+    Symbols::paint(painter, QRectF(padding, (height() - 14) / 2.0, iconWidth, 14), inputs_.icon, iconColor, 14);
+    const QFont& font = inputs_.hasValue ? DSFont::mdRegular() : DSFont::baseRegular();
+    painter.setFont(font);
+    painter.setPen(shownTextColor());
+    const double left = padding + iconWidth + textGap;
+    double right = width() - padding - (clear_ && hovered_ ? clearSize : 0);
+    if (badge_ && badge_->isVisible())
+        right = std::min(right, double(badge_->x() - textGap));
+    const QRectF textRect(left, 0, std::max(0.0, right - left), height());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+        QFontMetricsF(font).elidedText(shownText(), Qt::ElideRight, textRect.width()));
+}
+
+PropertyAddChip::PropertyAddChip(DesignContext& context, const QString& icon, const QString& label,
+    std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), context_(context), icon_(icon), label_(label)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QStringLiteral("Add ") + label.toLower());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize PropertyAddChip::sizeHint() const
+{
+    const QFontMetricsF metrics(DSFont::smRegular());
+    return {int(std::ceil(8 + 10 + 4 + metrics.horizontalAdvance(label_) + 8)), int(std::ceil(metrics.height() + 4))};
+}
+
+void PropertyAddChip::enterEvent(QEnterEvent* event)
+{
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void PropertyAddChip::leaveEvent(QEvent* event)
+{
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void PropertyAddChip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto& palette = context_.palette();
+    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(context_.color(hovered_ ? palette.borderDefault : palette.borderSubtle), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    const QColor color = context_.color(hovered_ ? palette.textSecondary : palette.textTertiary);
+    Symbols::paint(painter, QRectF(8, (height() - 10) / 2.0, 10, 10), icon_, color, 10);
+    painter.setFont(DSFont::smRegular());
+    painter.setPen(color);
+    painter.drawText(QRectF(22, 0, width() - 22 - 8, height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
+}
+
+}  // namespace wendril::detail

@@ -1,0 +1,155 @@
+#include "app/detail/DetailFixture.h"
+
+#include "detail/BatchMovePickerView.h"
+#include "models/Folder.h"
+#include "models/Project.h"
+#include "pickers/SharedCalendarView.h"
+#include "stores/SidebarViewModel.h"
+
+#include <QAbstractButton>
+
+namespace wendril::test {
+namespace {
+
+using namespace ::wendril::detail;
+using design::test::spin;
+
+class BatchPanelTest : public DetailFixture {};
+
+WendrilTask note(const QString& id)
+{
+    WendrilTask t = task(id, "Note " + id);
+    t.taskType = 0;
+    return t;
+}
+
+TEST_F(BatchPanelTest, ButtonsFollowWhatIsSelected)
+{
+    insert(task("a"), task("b"), note("n1"), note("n2"));
+    const QStringList all = {"Complete All", "Add to Today", "This Evening", "Move to Someday", "Let Go of All",
+        "Delete All", "Move...", "Schedule...", "Deadline..."};
+    struct Case {
+        QStringList selected;
+        QStringList hidden;
+    };
+    const Case cases[] = {
+        {{"a", "b"}, {}},
+        {{"a", "n1"}, {"Complete All", "Let Go of All"}},
+        {{"n1", "n2"}, {"Complete All", "Let Go of All", "Schedule...", "Deadline..."}},
+    };
+    for (const Case& c : cases) {
+        showBatch(c.selected);
+        QStringList expected = all;
+        for (const QString& hidden : c.hidden)
+            expected.removeAll(hidden);
+        EXPECT_EQ(batch->buttonTitles(), expected) << c.selected.join(',').toStdString();
+    }
+    // The header counts in the plural, and follows the selection.
+    EXPECT_EQ(batch->header()->text(), "2 tasks selected");
+    state->toggleTaskInSelection("a");
+    spin(10);
+    EXPECT_EQ(batch->header()->text(), "3 tasks selected");
+    EXPECT_EQ(batch->closeButton()->accessibleName(), "Clear selection");
+    batch->closeButton()->click();
+    EXPECT_TRUE(state->selectedTaskIds().isEmpty());
+}
+
+TEST_F(BatchPanelTest, CompleteAllIsOneStepWithItsToast)
+{
+    insert(task("a"), task("b"), task("c"));
+    showBatch({"a", "b", "c"});
+    batch->button("Complete All")->click();
+    EXPECT_EQ(toasts().front(), "Completed 3 tasks");
+    for (const QString id : {"a", "b", "c"})
+        EXPECT_TRUE(stored(id)->completed);
+    EXPECT_TRUE(state->selectedTaskIds().isEmpty());
+    // One step takes all three back.
+    ASSERT_TRUE(state->undoHistory().undo());
+    for (const QString id : {"a", "b", "c"})
+        EXPECT_FALSE(stored(id)->completed) << id.toStdString();
+}
+
+TEST_F(BatchPanelTest, DayPickersSayWhenNothingChanged)
+{
+    WendrilTask a = task("a");
+    a.dueAt = utc(2026, 3, 12, 0, 0, 0);
+    WendrilTask b = task("b");
+    b.dueAt = utc(2026, 3, 12, 0, 0, 0);
+    insert(a, b);
+    showBatch({"a", "b"});
+    batch->button("Deadline...")->click();
+    ASSERT_EQ(batch->presentedPicker(), AppState::BatchPicker::Deadline);
+    auto* calendar = batch->popover()->findChild<pickers::SharedCalendarView*>();
+    ASSERT_TRUE(calendar);
+    calendar->onSelectDate(utc(2026, 3, 12, 0, 0, 0), {});
+    EXPECT_EQ(toasts().front(), "Already due that day");
+    EXPECT_TRUE(state->selectedTaskIds().isEmpty());
+
+    showBatch({"a", "b"});
+    batch->button("Schedule...")->click();
+    calendar = batch->popover()->findChild<pickers::SharedCalendarView*>();
+    ASSERT_TRUE(calendar);
+    calendar->onSelectDate(utc(2026, 3, 13, 0, 0, 0), {});
+    EXPECT_EQ(toasts().front(), "Scheduled 2 tasks");
+    EXPECT_EQ(stored("a")->plannedAt.has_value(), true);
+}
+
+TEST_F(BatchPanelTest, ARequestFromTheMenuOpensItsPickerOnce)
+{
+    insert(note("n1"), note("n2"));
+    selectRows({"n1", "n2"});
+    state->setBatchPickerRequest(AppState::BatchPicker::When);
+    showBatch({"n1", "n2"});
+    ASSERT_TRUE(processEventsUntil([&] { return batch->presentedPicker() == AppState::BatchPicker::When; }));
+    EXPECT_FALSE(state->batchPickerRequest());
+    auto* calendar = batch->popover()->findChild<pickers::SharedCalendarView*>();
+    ASSERT_TRUE(calendar);
+    calendar->onSelectDate(utc(2026, 3, 13, 0, 0, 0), {});
+    EXPECT_EQ(toasts().front(), "Notes have no day");
+}
+
+TEST_F(BatchPanelTest, MovePickerOffersOnlyPlacesThatTakeATask)
+{
+    Folder home = pillar("p-home", "Home", 1);
+    Project own = project("pr-own", std::nullopt);
+    own.name = "Garden";
+    own.folderId = home.id;
+    Project todoist = project("pr-td", std::nullopt);
+    todoist.name = "Todoist list";
+    todoist.folderId = home.id;
+    todoist.integrationType = "todoist";
+    todoist.integrationId = "td-1";
+    WendrilTask a = task("a");
+    a.integrationType = "linear";
+    a.integrationId = "L-1";
+    WendrilTask b = task("b");
+    b.integrationType = "linear";
+    b.integrationId = "L-2";
+    insert(home, own, todoist, a, b);
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (const Folder& folder : state->sidebarVM().folders())
+            if (folder.id == "p-home")
+                return true;
+        return false;
+    }));
+    selectRows({"a", "b"});
+    int moved = 0;
+    BatchMovePickerView picker(*state, design.context, state->selectedTaskIds(), [&] { ++moved; });
+    picker.show();
+    spin(20);
+    QStringList titles;
+    for (QAbstractButton* row : picker.rows())
+        titles.append(row->text());
+    EXPECT_TRUE(titles.contains("Garden"));
+    EXPECT_TRUE(titles.contains("Home"));
+    EXPECT_FALSE(titles.contains("Todoist list")) << "a Linear issue never goes into a Todoist list";
+    picker.row("Garden")->click();
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(stored("a")->parentableId, "pr-own");
+    EXPECT_EQ(stored("b")->parentableId, "pr-own");
+    ASSERT_FALSE(toasts().isEmpty());
+    EXPECT_TRUE(toasts().front().startsWith("Moved 2 tasks")) << toasts().front().toStdString();
+}
+
+}  // namespace
+}  // namespace wendril::test

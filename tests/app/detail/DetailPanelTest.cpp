@@ -1,0 +1,511 @@
+#include "app/detail/DetailFixture.h"
+
+#include "detail/DetailMetadataFooter.h"
+#include "detail/IntegrationSourceLink.h"
+#include "design/Controls.h"
+#include "design/Shortcuts.h"
+#include "menus/ContextMenuContent.h"
+
+#include <QMenu>
+#include "pickers/DeadlinePickerView.h"
+#include "stores/FollowUpStore.h"
+
+#include <QElapsedTimer>
+
+namespace wendril::test {
+namespace {
+
+using namespace ::wendril::detail;
+using design::test::spin;
+
+class DetailPanelTest : public DetailFixture {};
+
+QStringList chipNames(const DetailPropertiesSection& section)
+{
+    QStringList names;
+    for (TaskProperty property : section.propertyLayout().chips)
+        if (const auto* chip = section.chip(property))
+            names.append(chip->accessibleName());
+    return names;
+}
+
+TEST_F(DetailPanelTest, PropertiesFollowTheKindOfTask)
+{
+    WendrilTask note = task("note", "Packing list");
+    note.taskType = 0;
+    WendrilTask done = completed(task("done", "Filed"), utc(2026, 3, 9, 9, 0, 0));
+    WendrilTask waiting = task("waiting", "Contract");
+    insert(task("plain", "Book the dentist"), note, done, waiting);
+    ASSERT_FALSE(std::holds_alternative<FollowUpWrites::WriteError>(state->followUpStore().setWaiting("waiting", "Sam", "2026-03-10")));
+    ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().openByTaskId().contains("waiting"); }));
+
+    struct Case {
+        QString id;
+        QStringList chips;
+        bool waitingRow;
+    };
+    const Case cases[] = {
+        {"plain", {"Add deadline", "Add repeat", "Add goal", "Add waiting"}, false},
+        {"note", {"Add deadline", "Add goal"}, false},
+        {"done", {"Add deadline", "Add goal"}, false},
+        {"waiting", {"Add deadline", "Add repeat", "Add goal"}, true},
+    };
+    for (const Case& c : cases) {
+        show(c.id);
+        const DetailPropertiesSection& section = *panel->properties();
+        EXPECT_TRUE(section.row(TaskProperty::Move)) << c.id.toStdString();
+        EXPECT_TRUE(section.row(TaskProperty::When)) << c.id.toStdString();
+        EXPECT_EQ(chipNames(section), c.chips) << c.id.toStdString();
+        EXPECT_EQ(section.row(TaskProperty::Waiting) != nullptr, c.waitingRow) << c.id.toStdString();
+        if (c.waitingRow) {
+            EXPECT_EQ(section.row(TaskProperty::Waiting)->inputs().value, QStringLiteral("Sam \u00B7 today"));
+        }
+        // Without a value the rows show their placeholders.
+        EXPECT_EQ(section.row(TaskProperty::Move)->shownText(), "Move...");
+        EXPECT_EQ(section.row(TaskProperty::When)->shownText(), "When...");
+    }
+}
+
+TEST_F(DetailPanelTest, RowsShowValuesAndClearWhileHovered)
+{
+    WendrilTask t = task("t", "Taxes");
+    t.dueAt = utc(2026, 3, 7, 0, 0, 0);
+    t.plannedAt = utc(2026, 3, 10, 0, 0, 0);
+    t.pinnedType = 2;
+    insert(t);
+    show("t");
+    PropertyRowButton* deadline = panel->properties()->row(TaskProperty::Deadline);
+    ASSERT_TRUE(deadline);
+    EXPECT_EQ(deadline->shownText(), "Saturday");
+    EXPECT_EQ(deadline->shownTextColor(), design.context.color(design.context.palette().dangerText));
+    EXPECT_EQ(panel->properties()->row(TaskProperty::When)->shownText(), "This Evening");
+    EXPECT_TRUE(chipNames(*panel->properties()).indexOf("Add deadline") < 0);
+
+    ASSERT_TRUE(deadline->clearButton());
+    EXPECT_FALSE(deadline->clearButton()->isVisible());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), deadline->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(deadline, &enter);
+    EXPECT_TRUE(deadline->clearButton()->isVisible());
+    EXPECT_EQ(deadline->clearButton()->accessibleName(), "Clear Deadline");
+    deadline->clearButton()->click();
+    EXPECT_FALSE(stored("t")->dueAt);
+    // The row gives way to the chip once the task row comes back.
+    ASSERT_TRUE(processEventsUntil([&] { return panel->properties()->chip(TaskProperty::Deadline) != nullptr; }));
+    EXPECT_FALSE(panel->properties()->row(TaskProperty::Deadline));
+}
+
+TEST_F(DetailPanelTest, TypingSavesHalfASecondAfterTheLastKey)
+{
+    insert(task("t", "Book the dentist"));
+    show("t");
+    typeInTitle(" today");
+    spin(250);
+    QTest::keyClicks(panel->titleField(), "!");
+    spin(300);
+    EXPECT_EQ(storedTitle("t"), "Book the dentist") << "saved before the pause ran out";
+    ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Book the dentist today!"; }, 2000));
+    EXPECT_FALSE(panel->titleBuffer().hasUnsavedEdit());
+
+    // Surrounding spaces are saved trimmed; the row coming back leaves the
+    // field as typed.
+    QTest::keyClicks(panel->titleField(), "  ");
+    ASSERT_TRUE(processEventsUntil([&] { return !panel->titleBuffer().isPausePending(); }, 2000));
+    spin(50);
+    EXPECT_EQ(storedTitle("t"), "Book the dentist today!");
+    EXPECT_EQ(panel->titleField()->toPlainText(), "Book the dentist today!  ");
+}
+
+TEST_F(DetailPanelTest, ReturnSavesAtOnceAndMovesIntoTheNotes)
+{
+    insert(task("t", "Call"));
+    show("t");
+    typeInTitle(" Sam");
+    QTest::keyClick(panel->titleField(), Qt::Key_Return);
+    EXPECT_EQ(storedTitle("t"), "Call Sam");
+    EXPECT_EQ(panel->titleField()->toPlainText(), "Call Sam") << "Return adds no line";
+    EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Description);
+
+    // Notes save after the pause too, and at once when left.
+    QTest::keyClicks(panel->notesEditor(), "Ask about Friday");
+    spin(200);
+    EXPECT_EQ(storedNotes("t"), "");
+    ASSERT_TRUE(processEventsUntil([&] { return storedNotes("t") == "Ask about Friday"; }, 2000));
+    QTest::keyClicks(panel->notesEditor(), ".");
+    focusTitle();
+    EXPECT_EQ(storedNotes("t"), "Ask about Friday.");
+}
+
+TEST_F(DetailPanelTest, AnEmptiedTitleRevertsWhenLeft)
+{
+    insert(task("t", "Water the plants"));
+    show("t");
+    focusTitle();
+    panel->titleField()->selectAll();
+    QTest::keyClick(panel->titleField(), Qt::Key_Backspace);
+    spin(700);
+    EXPECT_EQ(storedTitle("t"), "Water the plants");
+    EXPECT_EQ(panel->titleField()->toPlainText(), "") << "a pause leaves the field empty";
+    QTest::keyClick(panel->titleField(), Qt::Key_Return);
+    EXPECT_EQ(panel->titleField()->toPlainText(), "Water the plants");
+    EXPECT_EQ(storedTitle("t"), "Water the plants");
+}
+
+TEST_F(DetailPanelTest, ATitleItsAppOwnsIsReadOnly)
+{
+    WendrilTask imported = task("gc", "Standup");
+    imported.integrationType = "google_calendar";
+    imported.integrationId = "event-1";
+    insert(imported);
+    show("gc");
+    EXPECT_FALSE(panel->titleField()->isVisible());
+    ASSERT_TRUE(panel->readOnlyTitle()->isVisible());
+    EXPECT_EQ(static_cast<design::ElidedLabel*>(panel->readOnlyTitle())->text(), "Standup");
+    // Its source shows as plain text, without a link.
+    ASSERT_TRUE(panel->footer()->sourceLink());
+    EXPECT_EQ(panel->footer()->sourceLink()->label(), "From Google Calendar");
+    EXPECT_FALSE(panel->footer()->sourceLink()->isClickable());
+}
+
+TEST_F(DetailPanelTest, SelectingAnotherTaskMidEditSavesIntoTheFirst)
+{
+    insert(task("a", "Plan trip"), task("b", "Pay rent"));
+    show("a");
+    typeInTitle(" to Oslo");
+    QTest::keyClicks(panel->notesEditor(), "");
+    state->selectTask("b");
+    EXPECT_EQ(storedTitle("a"), "Plan trip to Oslo");
+    EXPECT_EQ(storedTitle("b"), "Pay rent");
+}
+
+TEST_F(DetailPanelTest, AFailedSaveKeepsTheTextAndTriesAgain)
+{
+    insert(task("t", "Renew passport"));
+    show("t");
+    breakTitleWrites();
+    typeInTitle(" now");
+    ASSERT_TRUE(processEventsUntil([&] { return !toasts().isEmpty(); }, 2000));
+    EXPECT_EQ(toasts().front(), WriteError::failedReason);
+    EXPECT_EQ(storedTitle("t"), "Renew passport");
+    EXPECT_EQ(panel->titleField()->toPlainText(), "Renew passport now");
+    EXPECT_TRUE(panel->titleBuffer().hasUnsavedEdit());
+
+    // A row arriving from elsewhere does not undo the typing.
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("UPDATE task SET priority = 3 WHERE id = 't'")); });
+    ASSERT_TRUE(processEventsUntil([&] { return panel->task() && panel->task()->priority == 3; }));
+    EXPECT_EQ(panel->titleField()->toPlainText(), "Renew passport now");
+
+    mendTitleWrites();
+    QTest::keyClicks(panel->titleField(), "!");
+    ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Renew passport now!"; }, 2000));
+    EXPECT_FALSE(panel->titleBuffer().hasUnsavedEdit());
+}
+
+TEST_F(DetailPanelTest, AFailedFlushCarriesTheTextToTheTasksNextPanel)
+{
+    insert(task("a", "Renew passport"), task("b", "Other"));
+    show("a");
+    breakTitleWrites();
+    typeInTitle(" now");
+    QTest::keyClicks(panel->notesEditor(), "");
+    state->selectTask("b");
+    EXPECT_EQ(storedTitle("a"), "Renew passport");
+    ASSERT_FALSE(toasts().isEmpty());
+    EXPECT_EQ(toasts().front(), WriteError::failedReason);
+    window.reset();
+    panel = nullptr;
+    mendTitleWrites();
+    state->toastManager().dismiss(state->toastManager().toasts().front().id);
+
+    show("a");
+    EXPECT_EQ(panel->titleField()->toPlainText(), "Renew passport now");
+    EXPECT_TRUE(panel->titleBuffer().hasUnsavedEdit());
+    ASSERT_FALSE(toasts().isEmpty());
+    EXPECT_EQ(toasts().front(), WriteError::failedReason);
+    panel->saveCurrentEdits(std::nullopt);
+    EXPECT_EQ(storedTitle("a"), "Renew passport now");
+}
+
+TEST_F(DetailPanelTest, ABlankNewTaskGoesShortlyAfterItsPanelCloses)
+{
+    const auto blank = state->createTask(QString(), std::nullopt, QStringLiteral("test"));
+    ASSERT_TRUE(blank);
+    show(*blank);
+    // A new task opens with its title focused.
+    ASSERT_TRUE(processEventsUntil([&] { return panel->titleField()->hasFocus(); }));
+    state->deselectTask();
+    window.reset();
+    panel = nullptr;
+    EXPECT_TRUE(stored(*blank)) << "not before 0.3 s";
+    ASSERT_TRUE(processEventsUntil([&] { return !stored(*blank) || stored(*blank)->trashedAt; }, 2000));
+
+    insert(task("kept", ""));
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("UPDATE task SET description = 'notes' WHERE id = 'kept'")); });
+    show("kept");
+    state->deselectTask();
+    window.reset();
+    panel = nullptr;
+    spin(450);
+    EXPECT_TRUE(stored("kept"));
+    EXPECT_FALSE(stored("kept")->trashedAt);
+}
+
+TEST_F(DetailPanelTest, TabWalksMoveWhenDeadlineAndTheNotes)
+{
+    insert(task("t", "Book the dentist"));
+    show("t");
+    focusTitle();
+    QTest::keyClick(panel->titleField(), Qt::Key_Tab);
+    ASSERT_EQ(panel->presentedPicker(), DetailPicker::Move);
+    EXPECT_FALSE(panel->titleField()->hasFocus());
+    const auto tabInPicker = [&] {
+        QWidget* popover = panel->pickerPopover();
+        ASSERT_TRUE(popover);
+        QWidget* target = QApplication::focusWidget() && popover->isAncestorOf(QApplication::focusWidget())
+            ? QApplication::focusWidget()
+            : popover;
+        QTest::keyClick(target, Qt::Key_Tab);
+        spin(10);
+    };
+    tabInPicker();
+    EXPECT_EQ(panel->presentedPicker(), DetailPicker::When);
+    tabInPicker();
+    EXPECT_EQ(panel->presentedPicker(), DetailPicker::Deadline);
+    tabInPicker();
+    EXPECT_FALSE(panel->presentedPicker());
+    EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Description);
+    // Tab in the notes comes back to the title; Shift-Tab there opens the
+    // Deadline picker.
+    QTest::keyClick(panel->notesEditor(), Qt::Key_Tab);
+    EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Title);
+    QTest::keyClick(panel->titleField(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Description);
+    QTest::keyClick(panel->notesEditor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(panel->presentedPicker(), DetailPicker::Deadline);
+}
+
+TEST_F(DetailPanelTest, ArrowsMoveBetweenTitleAndNotes)
+{
+    insert(task("t", "Call"));
+    show("t");
+    focusTitle();
+    QTest::keyClick(panel->titleField(), Qt::Key_Down);
+    EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Description);
+    QTest::keyClicks(panel->notesEditor(), "one");
+    QTest::keyClick(panel->notesEditor(), Qt::Key_Return);
+    QTest::keyClicks(panel->notesEditor(), "two");
+    QTest::keyClick(panel->notesEditor(), Qt::Key_Up);
+    EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Description) << "a later line moves the caret";
+    QTest::keyClick(panel->notesEditor(), Qt::Key_Up);
+    EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Title);
+}
+
+TEST_F(DetailPanelTest, IconsAskPemmoAndClose)
+{
+    insert(task("t", "Call"));
+    show("t");
+    EXPECT_EQ(panel->pemmoButton()->accessibleName(), "Switch to Pemmo AI");
+    EXPECT_EQ(panel->actionsButton()->accessibleName(), "Task actions menu");
+    EXPECT_EQ(panel->closeButton()->accessibleName(), "Deselect task");
+    EXPECT_EQ(design::Shortcuts::caps(design::ShortcutId::DeselectTask), QStringList{"Esc"});
+    focusTitle();
+    QTest::keyClick(panel->titleField(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(state->panelModeRaw(), "pemmo");
+    EXPECT_EQ(panel->titleField()->toPlainText(), "Call");
+
+    state->setPemmoEnabled(false);
+    EXPECT_FALSE(panel->pemmoButton()->isVisible());
+    panel->closeButton()->click();
+    EXPECT_FALSE(state->selectedTaskId());
+}
+
+TEST_F(DetailPanelTest, MarkerListCompletesAndEscapeClosesIt)
+{
+    insert(task("t", "Ask"), task("o", "Lunch with @Sam"));
+    show("t");
+    typeInTitle(" @Sa");
+    ASSERT_TRUE(panel->markerAutocomplete().isOpen());
+    EXPECT_TRUE(panel->markerList()->isVisible());
+    spin(700);
+    EXPECT_EQ(storedTitle("t"), "Ask") << "nothing saves while a marker is typed";
+    QTest::keyClick(panel->titleField(), Qt::Key_Escape);
+    EXPECT_FALSE(panel->markerAutocomplete().isOpen());
+    EXPECT_TRUE(panel->titleField()->hasFocus());
+    QTest::keyClick(panel->titleField(), Qt::Key_Backspace);
+    QTest::keyClicks(panel->titleField(), "a");
+    ASSERT_TRUE(panel->markerAutocomplete().isOpen());
+    const QString first = panel->markerAutocomplete().items.front().name;
+    QTest::keyClick(panel->titleField(), Qt::Key_Return);
+    EXPECT_EQ(panel->titleField()->toPlainText(), "Ask @" + first + " ");
+    ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Ask @" + first; }, 2000));
+}
+
+TEST_F(DetailPanelTest, AChipOpensItsPickerAndBecomesARow)
+{
+    insert(task("t", "Taxes"));
+    show("t");
+    PropertyAddChip* chip = panel->properties()->chip(TaskProperty::Deadline);
+    ASSERT_TRUE(chip);
+    chip->click();
+    ASSERT_EQ(panel->presentedPicker(), DetailPicker::Deadline);
+    auto* picker = panel->pickerPopover()->findChild<pickers::DeadlinePickerView*>();
+    ASSERT_TRUE(picker);
+    picker->setDeadline(utc(2026, 3, 12, 0, 0, 0));
+    ASSERT_TRUE(processEventsUntil([&] { return panel->properties()->row(TaskProperty::Deadline) != nullptr; }));
+    EXPECT_EQ(panel->properties()->row(TaskProperty::Deadline)->shownText(), "Thursday");
+    EXPECT_FALSE(panel->properties()->chip(TaskProperty::Deadline));
+    ASSERT_TRUE(processEventsUntil([&] { return !panel->presentedPicker(); }));
+}
+
+TEST_F(DetailPanelTest, CommandsOpenPickersAlsoBeforeThePanelAppears)
+{
+    insert(task("t", "Taxes"));
+    state->setTriggerSchedulePicker(true);
+    show("t");
+    ASSERT_TRUE(processEventsUntil([&] { return panel->presentedPicker() == DetailPicker::When; }, 2000));
+    EXPECT_FALSE(state->triggerSchedulePicker());
+    state->setTriggerWaitingPicker(true);
+    EXPECT_EQ(panel->presentedPicker(), DetailPicker::Waiting);
+    EXPECT_FALSE(state->triggerWaitingPicker());
+    // A picker with nowhere to open is dropped: notes take no repeat.
+    WendrilTask note = task("n", "List");
+    note.taskType = 0;
+    insert(note);
+    show("n");
+    spin(300);
+    state->setTriggerRepeatPicker(true);
+    EXPECT_FALSE(panel->presentedPicker());
+    EXPECT_FALSE(state->triggerRepeatPicker());
+}
+
+TEST_F(DetailPanelTest, FooterTellsOverdueAgeAndSource)
+{
+    WendrilTask t = task("t", "Invoice", utc(2026, 3, 8, 9, 0, 0));
+    t.dueAt = utc(2026, 2, 26, 0, 0, 0);
+    t.integrationType = "todoist";
+    t.integrationId = "8841";
+    insert(t);
+    show("t");
+    DetailMetadataFooter* footer = panel->footer();
+    EXPECT_EQ(footer->statusLabel()->text(), "Overdue by 12 days");
+    EXPECT_EQ(footer->createdLabel()->text(), "Created 2 days ago");
+    IntegrationSourceLink* link = footer->sourceLink();
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->isClickable());
+    EXPECT_EQ(link->accessibleName(), "Open in Todoist");
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.front().toString().contains("8841"));
+}
+
+}  // namespace
+}  // namespace wendril::test
+
+namespace wendril::test {
+namespace {
+
+using namespace ::wendril::detail;
+
+class DetailActionsMenuTest : public DetailFixture {};
+
+QAction* actionNamed(QMenu& menu, const QString& text)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu())
+            if (QAction* inner = actionNamed(*action->menu(), text))
+                return inner;
+    }
+    return nullptr;
+}
+
+TEST_F(DetailActionsMenuTest, MenuOffersWhatTheTaskAllowsAndOpensThePanelsPickers)
+{
+    WendrilTask done = completed(task("done", "Filed"), utc(2026, 3, 9, 9, 0, 0));
+    WendrilTask planned = task("planned", "Taxes");
+    planned.plannedAt = utc(2026, 3, 12, 0, 0, 0);
+    insert(done, planned);
+
+    show("done");
+    const menus::ContextMenuActions finished = panel->detailPanelActions(*panel->task());
+    EXPECT_TRUE(finished.onUncomplete);
+    EXPECT_FALSE(finished.onMarkCompleted);
+    EXPECT_FALSE(finished.onWhen || finished.onMove || finished.onDeadline || finished.onRepeat || finished.onToday
+        || finished.onThisEvening || finished.onSomeday);
+    EXPECT_TRUE(finished.onCopyTitle && finished.onDelete && finished.onConvertToNote);
+
+    show("planned");
+    const menus::ContextMenuActions open = panel->detailPanelActions(*panel->task());
+    EXPECT_TRUE(open.onMarkCompleted && open.onRepeat && open.onClearSchedule && open.onWaitingOn);
+    EXPECT_FALSE(open.onUncomplete);
+    std::unique_ptr<QMenu> menu(panel->makeActionsMenu(nullptr));
+    QAction* when = actionNamed(*menu, menus::ContextMenuText::when);
+    ASSERT_TRUE(when);
+    when->trigger();
+    EXPECT_EQ(panel->presentedPicker(), DetailPicker::When);
+    open.onClearSchedule();
+    EXPECT_FALSE(stored("planned")->plannedAt);
+}
+
+}  // namespace
+}  // namespace wendril::test
+
+namespace wendril::test {
+namespace {
+
+using namespace ::wendril::detail;
+
+class DetailNotesTest : public DetailFixture {};
+
+TEST_F(DetailNotesTest, NotesTheirAppOwnsAreReadOnlyOrAbsent)
+{
+    WendrilTask empty = task("gc-empty", "Standup");
+    empty.integrationType = "google_calendar";
+    empty.integrationId = "event-1";
+    WendrilTask written = task("gc-notes", "Review");
+    written.integrationType = "google_calendar";
+    written.integrationId = "event-2";
+    written.description = "Room 4";
+    insert(empty, written);
+    show("gc-empty");
+    EXPECT_FALSE(panel->notesSection()->isVisible());
+    show("gc-notes");
+    ASSERT_TRUE(panel->notesSection()->isVisible());
+    EXPECT_FALSE(panel->notesEditor()->isEditable());
+    EXPECT_EQ(panel->notesEditor()->text(), "Room 4");
+}
+
+TEST_F(DetailNotesTest, ChipsOpenLinksAndTheImportedItem)
+{
+    WendrilTask imported = task("td", "Invoice");
+    imported.integrationType = "todoist";
+    imported.integrationId = "5150";
+    insert(imported);
+    show("td");
+    FileReference link;
+    link.label = "brief";
+    link.opens = FileReference::Opens::link(QUrl("https://example.com/brief"));
+    panel->openFileReference(link);
+    FileReference item;
+    item.label = "Todoist";
+    item.opens = FileReference::Opens::task(IntegrationProvider::Todoist);
+    panel->openFileReference(item);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], QUrl("https://example.com/brief"));
+    EXPECT_TRUE(opened[1].toString().contains("5150"));
+}
+
+TEST_F(DetailNotesTest, TheNotesFillTheRestOfTheMiddle)
+{
+    insert(task("t", "Plan"));
+    show("t");
+    spin(30);
+    const int height = panel->notesView()->height();
+    EXPECT_GE(height, ::wendril::detail::DetailPanelView::minimumNotesHeight);
+    window->resize(520, 300);
+    ASSERT_TRUE(processEventsUntil([&] { return panel->notesView()->height() == ::wendril::detail::DetailPanelView::minimumNotesHeight; }));
+    EXPECT_LT(panel->notesView()->height(), height);
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -114,7 +114,11 @@ void AllView::rebuild()
         publishVisible({});
         return;
     }
-    const std::vector<WendrilTask> shown = index_.filter(tasks_, filter_);
+    // An empty filter keeps every task: no copy of the list then.
+    std::vector<WendrilTask> filtered;
+    if (!filter_.isEmpty())
+        filtered = index_.filter(tasks_, filter_);
+    const std::vector<WendrilTask>& shown = filter_.isEmpty() ? tasks_ : filtered;
     if (shown.empty()) {
         showEmptyState(EmptyState::noMatchingTasks());
         publishVisible({});
@@ -122,12 +126,14 @@ void AllView::rebuild()
     }
     const QDateTime now = this->now();
     const Calendar calendar = appState().calendar();
-    std::map<AddedBucket, std::vector<WendrilTask>> groups;
+    std::map<AddedBucket, std::vector<const WendrilTask*>> groups;
     for (const WendrilTask& task : shown)
-        groups[AddedBuckets::bucket(task.createdAt, now, calendar)].push_back(task);
+        groups[AddedBuckets::bucket(task.createdAt, now, calendar)].push_back(&task);
 
     std::vector<LazyTaskList::Item> items;
+    items.reserve(shown.size() + groups.size());
     QStringList visible;
+    visible.reserve(qsizetype(shown.size()));
     const rows::TaskRowConfiguration configuration{rows::TaskRowHeight::Md, true, false, false,
         rows::TimelineDirection::Forward};
     for (const AddedBucket bucket : AddedBuckets::allCases) {
@@ -136,7 +142,8 @@ void AllView::rebuild()
             continue;
         items.push_back(headerItem(AddedBuckets::title(bucket), AddedBuckets::title(bucket),
             SectionHeaderView::Options{int(group->second.size()), {}, {}, {}, false, false}, {}, true));
-        for (const WendrilTask& task : group->second) {
+        for (const WendrilTask* shownTask : group->second) {
+            const WendrilTask& task = *shownTask;
             RowOptions options;
             options.projectName = names_.projectName(task);
             options.folderName = names_.folderName(task);

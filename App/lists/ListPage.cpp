@@ -179,9 +179,11 @@ LazyTaskList::Item ListPage::taskItem(const WendrilTask& task, const rows::TaskR
                     .arg(int(configuration.timelineDirection))
                     .arg(options.dayMarker.value_or(QString()))
                     .arg(bool(options.onRestore));
-    item.make = [this, task, configuration, restore = options.onRestore, dimmed = options.dimmed](QWidget* parent) {
+    // One copy of the task serves the item's make and bind.
+    const auto shared = std::make_shared<const WendrilTask>(task);
+    item.make = [this, shared, configuration, restore = options.onRestore, dimmed = options.dimmed](QWidget* parent) {
         rows::TaskRowView::Inputs inputs;
-        inputs.task = task;
+        inputs.task = *shared;
         inputs.configuration = configuration;
         auto shown = std::make_shared<QPointer<rows::TaskRowView>>();
         if (restore)
@@ -198,7 +200,8 @@ LazyTaskList::Item ListPage::taskItem(const WendrilTask& task, const rows::TaskR
         }
         return row;
     };
-    item.bind = [this, task, options](QWidget* widget) {
+    item.bind = [this, shared, options = std::move(options)](QWidget* widget) {
+        const WendrilTask& task = *shared;
         auto* row = static_cast<rows::TaskRowView*>(widget);
         row->setTask(task);
         row->setProperty(ScrollsSelectionIntoView::taskIdProperty, task.id);
@@ -209,9 +212,9 @@ LazyTaskList::Item ListPage::taskItem(const WendrilTask& task, const rows::TaskR
         if (options.onRestore)
             row->setOnToggle([] {});
         else if (options.onToggle)
-            row->setOnToggle([toggle = options.onToggle, task] { toggle(task); });
+            row->setOnToggle([toggle = options.onToggle, shared] { toggle(*shared); });
         else
-            row->setOnToggle([this, task] { toggleComplete(task); });
+            row->setOnToggle([this, shared] { toggleComplete(*shared); });
         row->setContextMenuProvider(options.menu ? options.menu : sharedMenu());
         if (options.accessory) {
             row->setHoverAccessory(options.accessory(task));

@@ -459,6 +459,8 @@ TEST_F(ListPages, BenchmarkAllPageOver10000TasksFirstResultToFirstPaint)
             wendril::Records::save(db, task(QStringLiteral("bulk-%1").arg(i), QStringLiteral("Bulk task #tag%1 @p%2").arg(i % 40).arg(i % 25),
                                            clock.now().addSecs(-600 * i)));
     });
+    // The stores' own answers to the insert are over before the clock starts.
+    design::test::spin(1500);
     QElapsedTimer timer;
     timer.start();
     auto page = std::make_unique<AllView>(*state, design.context);

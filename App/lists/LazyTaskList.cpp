@@ -40,8 +40,9 @@ LazyTaskList::LazyTaskList(QWidget* parent) : QScrollArea(parent), content_(new 
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(false);
     content_->setObjectName(QStringLiteral("lazyListContent"));
-    content_->setAutoFillBackground(false);
     setWidget(content_);
+    // The page's own background shows through (setWidget turns filling on).
+    content_->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(16);
 }
@@ -173,7 +174,9 @@ void LazyTaskList::scrollContentsBy(int dx, int dy)
 
 void LazyTaskList::relayout()
 {
-    const int top = verticalScrollBar()->value();
+    // Where the content stands now, which is the bar's value once it has
+    // moved the content.
+    const int top = -content_->y();
     const int bottom = top + viewport()->height();
     const int from = top - overscan;
     const int to = bottom + overscan;

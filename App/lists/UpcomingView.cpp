@@ -236,6 +236,8 @@ void UpcomingView::rebuild()
             row.outline = group.label.toUpper();
             row.kind = QStringLiteral("emptyDay");
             row.height = 24;
+            // It ends the section above it, as any day does.
+            row.isHeader = true;
             row.make = [this](QWidget* parent) { return new EmptyDayRow(design(), parent); };
             row.bind = dayTarget([label = group.label](QWidget* widget) { static_cast<EmptyDayRow*>(widget)->setLabel(label); },
                 group.day);

@@ -54,6 +54,15 @@ int distance(const QColor& a, const QColor& b)
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
 
+// A colour at its own alpha over another, as the painter blends it.
+QColor over(const QColor& top, const QColor& bottom)
+{
+    QImage blend(1, 1, QImage::Format_RGB32);
+    blend.fill(bottom);
+    QPainter(&blend).fillRect(0, 0, 1, 1, top);
+    return blend.pixelColor(0, 0);
+}
+
 // The pixel of the area closest to the colour, for strokes whose edges blend.
 QColor closest(const QImage& image, const QRect& area, const QColor& wanted)
 {
@@ -92,7 +101,7 @@ TEST_P(ListPageScreenshots, InboxAndUpcoming)
     auto* row = qobject_cast<rows::TaskRowView*>(inbox->list()->widgetFor(state->visibleTaskIds().front()));
     ASSERT_TRUE(row);
     const QRect box = row->leadingRect().toAlignedRect().translated(row->mapTo(&view, QPoint(0, 0)));
-    const QColor stroke = design.context.color(palette.borderStrong);
+    const QColor stroke = over(design.context.color(palette.borderStrong), design.context.color(palette.bgPrimary));
     EXPECT_LE(distance(closest(crowdedInbox, box, stroke), stroke), 60)
         << closest(crowdedInbox, box, stroke).name().toStdString();
 
@@ -102,7 +111,9 @@ TEST_P(ListPageScreenshots, InboxAndUpcoming)
     ASSERT_TRUE(upcoming);
     save(view.grab().toImage(), "upcoming");
     // Scrolled into the list, the day at the top keeps its header pinned.
-    upcoming->list()->verticalScrollBar()->setValue(upcoming->list()->offsetOf(3) + 10);
+    const std::optional<int> friday = upcoming->list()->indexOf(QStringLiteral("header:Friday"));
+    ASSERT_TRUE(friday);
+    upcoming->list()->verticalScrollBar()->setValue(upcoming->list()->offsetOf(*friday) + 5);
     QTest::qWait(200);
     QWidget* pinned = upcoming->list()->pinnedHeader();
     ASSERT_TRUE(pinned);

@@ -37,6 +37,8 @@ enum class ShortcutId {
     NextDay,
     SelectAll,
     Quit,
+    // The task context menu.
+    AddToToday,
 };
 
 struct Shortcut {

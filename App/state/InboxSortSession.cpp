@@ -275,22 +275,29 @@ void InboxSortSession::remapTaskId(const QString& from, const QString& to)
 {
     InboxSortQueue next = queue_;
     next.remapTaskId(from, to);
-    setQueue(std::move(next));
     if (pickerStart_ && pickerStart_->taskId == from)
         pickerStart_->taskId = to;
-    if (toSort_.find(from) == toSort_.end())
-        return;
     std::map<QString, WendrilTask> keyed = toSort_;
-    keyed.erase(from);
-    try {
-        const std::optional<WendrilTask> task = services_.db.dbWriter().read(
-            [&](Database& db) { return Records::fetchByKey<WendrilTask>(db, to); });
-        if (task)
-            keyed.emplace(to, *task);
-    } catch (const std::exception&) {
-        // Missing until the next Inbox change brings it back under its new id.
+    if (keyed.erase(from) != 0) {
+        try {
+            const std::optional<WendrilTask> task = services_.db.dbWriter().read(
+                [&](Database& db) { return Records::fetchByKey<WendrilTask>(db, to); });
+            if (task)
+                keyed.emplace(to, *task);
+        } catch (const std::exception&) {
+            // Missing until the next Inbox change brings it back under its new id.
+        }
     }
-    publish(this, toSort_, std::move(keyed), &InboxSortSession::toSortChanged);
+    // Both change before either is told, so no reader sees the queue under
+    // the new id while the task is still under the old one.
+    const bool queueMoved = !(next == queue_);
+    const bool sortMoved = keyed != toSort_;
+    queue_ = std::move(next);
+    toSort_ = std::move(keyed);
+    if (queueMoved)
+        Q_EMIT queueChanged();
+    if (sortMoved)
+        Q_EMIT toSortChanged();
 }
 
 // --- Reads and writes -------------------------------------------------------------------

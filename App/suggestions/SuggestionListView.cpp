@@ -1,0 +1,422 @@
+#include "suggestions/SuggestionListView.h"
+
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Symbols.h"
+#include "state/AppState.h"
+#include "stores/PastItsDayStore.h"
+
+#include "planning/PastItsDay.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace wendril::suggestions {
+
+using design::DesignContext;
+using Foot = TodayHeader::Foot;
+
+namespace {
+
+const QString angle = QStringLiteral(" ›");
+
+// The settle button: its label on a rounded wash that shows under the pointer.
+class SettleButton : public QAbstractButton {
+public:
+    SettleButton(DesignContext& design, const QString& label, QWidget* parent) : QAbstractButton(parent), design_(design)
+    {
+        setText(label);
+        setAccessibleName(label);
+        setAccessibleDescription(QStringLiteral("Ends the morning: the plan for the rest of the day"));
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(design::DSFont::smMedium());
+        return {metrics.horizontalAdvance(text()) + 16, metrics.height() + 4};
+    }
+    bool isHot() const { return hot_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto& palette = design_.palette();
+        if (hot_) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), 6, 6);
+            painter.fillPath(shape, design_.color(palette.borderSubtle));
+        }
+        painter.setFont(design::DSFont::smMedium());
+        painter.setPen(design_.color(hot_ ? palette.textPrimary : palette.textTertiary));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+    void enterEvent(QEnterEvent*) override
+    {
+        hot_ = true;
+        update();
+    }
+    void leaveEvent(QEvent*) override
+    {
+        hot_ = false;
+        update();
+    }
+
+private:
+    DesignContext& design_;
+    bool hot_ = false;
+};
+
+// The line that opens the past-its-day sheet.
+class PastItsDayRowLine : public QAbstractButton {
+public:
+    PastItsDayRowLine(DesignContext& design, const QString& text, QWidget* parent) : QAbstractButton(parent), design_(design)
+    {
+        setText(text);
+        setAccessibleName(text);
+        setAccessibleDescription(QStringLiteral("Opens the Past its day list"));
+        setFixedHeight(32);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto& palette = design_.palette();
+        if (hot_) {
+            QColor wash = design_.color(palette.bgElevated);
+            wash.setAlphaF(wash.alphaF() * 0.3);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), 6, 6);
+            painter.fillPath(shape, wash);
+        }
+        painter.setFont(design::DSFont::smRegular());
+        painter.setPen(design_.color(hot_ ? palette.textPrimary : palette.textSecondary));
+        const QFontMetricsF metrics(design::DSFont::smRegular());
+        const qreal x = 50;
+        painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        const qreal chevron = x + metrics.horizontalAdvance(text()) + 2;
+        design::Symbols::paint(painter, QRectF(chevron, (height() - 10) / 2.0, 10, 10), QStringLiteral("chevron.right"),
+            design_.color(palette.textTertiary), 10);
+    }
+    void enterEvent(QEnterEvent*) override
+    {
+        hot_ = true;
+        update();
+    }
+    void leaveEvent(QEvent*) override
+    {
+        hot_ = false;
+        update();
+    }
+
+private:
+    DesignContext& design_;
+    bool hot_ = false;
+};
+
+}  // namespace
+
+// --- The foot line --------------------------------------------------------------------------
+
+SuggestionFootLine::SuggestionFootLine(DesignContext& design, const std::optional<Foot>& foot,
+    const std::optional<SettleAction>& settle, std::function<void()> onToggleMore, std::function<void()> onPlanner,
+    QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedHeight(32);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(50, 0, 12, 0);
+    row->setSpacing(4);
+
+    const auto addPlanner = [&](const QString& title) {
+        auto* link = new design::TextButton(title, design::DSFont::smRegular(), design.roleColor(&ThemePalette::accentText), this);
+        link->setAccessibleName(QString(title).remove(angle));
+        link->setAccessibleDescription(QStringLiteral("Opens the Planner on this day"));
+        connect(link, &QAbstractButton::clicked, this, [onPlanner] {
+            if (onPlanner)
+                onPlanner();
+        });
+        row->addWidget(link);
+        planner_ = link;
+    };
+    const auto addMore = [&](const Foot& shown) {
+        auto* more = new design::TextButton(
+            shown.label().value_or(QString()), design::DSFont::smRegular(), design.roleColor(&ThemePalette::textSecondary), this);
+        more->setAccessibleDescription(shown.kind == Foot::Kind::Fewer ? QStringLiteral("Shows four suggestions")
+                                                                        : QStringLiteral("Shows every suggestion"));
+        connect(more, &QAbstractButton::clicked, this, [onToggleMore] {
+            if (onToggleMore)
+                onToggleMore();
+        });
+        row->addWidget(more);
+        more_ = more;
+        auto* dot = new QLabel(QStringLiteral("·"), this);
+        dot->setFont(design::DSFont::smRegular());
+        QPalette ink = dot->palette();
+        ink.setColor(QPalette::WindowText, design.color(design.palette().textTertiary));
+        dot->setPalette(ink);
+        dot->setAccessibleName(QString());
+        row->addWidget(dot);
+    };
+    if (foot) {
+        switch (foot->kind) {
+        case Foot::Kind::PickFromPlanner:
+            addPlanner(QStringLiteral("Pick from the Planner ›"));
+            break;
+        case Foot::Kind::PlannerOnly:
+            addPlanner(QStringLiteral("Planner ›"));
+            break;
+        case Foot::Kind::More:
+        case Foot::Kind::Fewer:
+            addMore(*foot);
+            addPlanner(QStringLiteral("Planner ›"));
+            break;
+        }
+    }
+    row->addStretch(1);
+    row->addSpacing(8);
+    if (settle) {
+        auto* button = new SettleButton(design, settle->label, this);
+        const std::function<void()> action = settle->action;
+        connect(button, &QAbstractButton::clicked, this, [action] {
+            if (action)
+                action();
+        });
+        row->addWidget(button);
+        settle_ = button;
+    }
+}
+
+QStringList SuggestionFootLine::texts() const
+{
+    QStringList shown;
+    QLayout* row = layout();
+    for (int i = 0; i < row->count(); ++i) {
+        QWidget* part = row->itemAt(i)->widget();
+        if (auto* button = qobject_cast<QAbstractButton*>(part))
+            shown << button->text();
+        else if (auto* label = qobject_cast<QLabel*>(part))
+            shown << label->text();
+    }
+    return shown;
+}
+
+// --- The settled line -----------------------------------------------------------------------
+
+SettledSuggestionsLine::SettledSuggestionsLine(
+    DesignContext& design, const QString& text, bool isOpen, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), design_(design), open_(isOpen)
+{
+    setText(text);
+    setFixedHeight(32);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QAbstractButton::clicked, this, [action] {
+        if (action)
+            action();
+    });
+    updateAccessibility();
+}
+
+void SettledSuggestionsLine::setOpen(bool open)
+{
+    open_ = open;
+    updateAccessibility();
+    update();
+}
+
+void SettledSuggestionsLine::setText(const QString& text)
+{
+    QAbstractButton::setText(text);
+    updateAccessibility();
+    update();
+}
+
+QString SettledSuggestionsLine::accessibleValue() const
+{
+    return open_ ? QStringLiteral("open") : QStringLiteral("folded");
+}
+
+void SettledSuggestionsLine::updateAccessibility()
+{
+    setAccessibleName(text());
+    setAccessibleDescription(open_ ? QStringLiteral("Folds the list") : QStringLiteral("Shows what else could go in the plan"));
+}
+
+QSize SettledSuggestionsLine::sizeHint() const
+{
+    const QFontMetrics metrics(design::DSFont::smRegular());
+    return {metrics.horizontalAdvance(text()) + 80, 32};
+}
+
+void SettledSuggestionsLine::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto& palette = design_.palette();
+    const QFontMetricsF regular(design::DSFont::smRegular());
+    const QFontMetricsF medium(design::DSFont::smMedium());
+    qreal x = 12;
+    painter.setFont(design::DSFont::smRegular());
+    painter.setPen(design_.color(hovered_ ? palette.textPrimary : palette.textSecondary));
+    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    x += regular.horizontalAdvance(text()) + 4;
+    if (open_) {
+        painter.setPen(design_.color(palette.textTertiary));
+        painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("·"));
+        x += regular.horizontalAdvance(QStringLiteral("·")) + 4;
+        painter.setFont(design::DSFont::smMedium());
+        painter.setPen(design_.color(palette.accentText));
+        painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Hide"));
+    } else {
+        painter.setFont(design::DSFont::smMedium());
+        painter.setPen(design_.color(palette.accentText));
+        painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("›"));
+    }
+    (void)medium;
+}
+
+void SettledSuggestionsLine::enterEvent(QEnterEvent*)
+{
+    hovered_ = true;
+    update();
+}
+
+void SettledSuggestionsLine::leaveEvent(QEvent*)
+{
+    hovered_ = false;
+    update();
+}
+
+// --- The list -------------------------------------------------------------------------------
+
+SuggestionListView::SuggestionListView(AppState& state, DesignContext& design, SuggestionListContent content,
+    bool isExpanded, std::function<void(bool)> setExpanded, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , design_(design)
+    , content_(std::move(content))
+    , isExpanded_(isExpanded)
+    , setExpanded_(std::move(setExpanded))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    rebuild();
+}
+
+bool SuggestionListView::canDrop(const TodayHeader::Suggestion& suggestion, const QSet<QString>& dropRefusedIds)
+{
+    const auto* leftover = std::get_if<TodayHeader::Suggestion::LeftoverKind>(&suggestion.kind);
+    return !leftover || !dropRefusedIds.contains(leftover->suggestion.id);
+}
+
+void SuggestionListView::setContent(SuggestionListContent content)
+{
+    content_ = std::move(content);
+    rebuild();
+}
+
+void SuggestionListView::setMenuProvider(SuggestionRow::MenuProvider provider)
+{
+    menuProvider_ = std::move(provider);
+    for (SuggestionRow* row : rows_)
+        row->setMenuProvider(menuProvider_);
+}
+
+QList<SuggestionRow*> SuggestionListView::rows() const
+{
+    return QList<SuggestionRow*>(rows_.begin(), rows_.end());
+}
+
+SuggestionRow* SuggestionListView::row(const QString& id) const
+{
+    for (SuggestionRow* row : rows_)
+        if (row->suggestion().id() == id)
+            return row;
+    return nullptr;
+}
+
+void SuggestionListView::toggleMore()
+{
+    isExpanded_ = !isExpanded_;
+    if (setExpanded_)
+        setExpanded_(isExpanded_);
+}
+
+void SuggestionListView::openPastItsDay()
+{
+    state_.pastItsDay().markNoticeDone();
+    state_.deselectTask();
+    state_.stopInboxSort();
+    state_.setPastItsDayPresented(true);
+}
+
+void SuggestionListView::rebuild()
+{
+    // Rows are kept by their suggestion's id, so a row's hover, open picker
+    // and chase day survive a redraw.
+    std::vector<SuggestionRow*> kept;
+    std::vector<SuggestionRow*> old = rows_;
+    for (const TodayHeader::Suggestion& suggestion : content_.rows) {
+        const bool leftover = std::holds_alternative<TodayHeader::Suggestion::LeftoverKind>(suggestion.kind);
+        const bool drop = canDrop(suggestion, content_.dropRefusedIds);
+        const std::optional<SuggestionBringAll> bringAll = leftover ? content_.bringAll : std::nullopt;
+        const QString id = suggestion.id();
+        auto found = std::find_if(old.begin(), old.end(), [&](SuggestionRow* row) { return row->suggestion().id() == id; });
+        SuggestionRow* row = nullptr;
+        if (found != old.end()) {
+            row = *found;
+            old.erase(found);
+            row->setSuggestion(suggestion, content_.day, drop, bringAll);
+        } else {
+            row = new SuggestionRow(state_, design_, suggestion, content_.day, drop, bringAll, this);
+            row->setMenuProvider(menuProvider_);
+        }
+        kept.push_back(row);
+    }
+    for (SuggestionRow* gone : old) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    rows_ = kept;
+
+    while (QLayoutItem* item = column_->takeAt(0))
+        delete item;
+    for (SuggestionRow* row : rows_) {
+        column_->addWidget(row);
+        row->show();
+    }
+    if (pastItsDay_) {
+        pastItsDay_->hide();
+        pastItsDay_->deleteLater();
+        pastItsDay_ = nullptr;
+    }
+    if (content_.showsPastItsDayRow)
+        if (const std::optional<QString> line = PastItsDay::countLine(content_.pastItsDayCount)) {
+            pastItsDay_ = new PastItsDayRowLine(design_, *line, this);
+            connect(pastItsDay_, &QAbstractButton::clicked, this, &SuggestionListView::openPastItsDay);
+            column_->addWidget(pastItsDay_);
+        }
+    if (foot_) {
+        foot_->hide();
+        foot_->deleteLater();
+    }
+    foot_ = new SuggestionFootLine(design_, content_.foot, content_.settle, [this] { toggleMore(); },
+        [this] { state_.selectSidebarItem(SidebarPage::Planner); }, this);
+    column_->addWidget(foot_);
+    updateGeometry();
+}
+
+}  // namespace wendril::suggestions

@@ -1,0 +1,623 @@
+#include "suggestions/SuggestionRow.h"
+
+#include "suggestions/FollowUpChasePicker.h"
+#include "suggestions/SuggestionTagView.h"
+
+#include "design/AccessibilityActions.h"
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Popover.h"
+#include "design/Symbols.h"
+#include "design/Tooltip.h"
+#include "pickers/DeadlinePickerView.h"
+#include "pickers/PickerFrame.h"
+#include "pickers/SchedulePickerView.h"
+#include "pickers/SharedCalendarView.h"
+#include "rows/CapsuleChip.h"
+#include "rows/CheckboxView.h"
+#include "state/AppState.h"
+#include "stores/SuggestionStore.h"
+#include "stores/TaskStore.h"
+
+#include "models/ActivityLog.h"
+#include "models/FollowUp.h"
+#include "viewlogic/InboxLetGo.h"
+#include "viewlogic/ToastManager.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace wendril::suggestions {
+
+using design::DesignContext;
+using Suggestion = TodayHeader::Suggestion;
+using TagKind = TodayHeader::Tag::Kind;
+
+namespace {
+
+const QString ellipsis = QString(QChar(0x2026));
+const QString xmarkLabel = QStringLiteral("xmark");
+
+// The star at the row's end: dim at rest, full under the pointer.
+class StarButton : public QAbstractButton {
+public:
+    StarButton(DesignContext& design, std::function<bool()> active, std::function<void(bool)> hovered, QWidget* parent)
+        : QAbstractButton(parent), design_(design), active_(std::move(active)), hovered_(std::move(hovered))
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setFixedSize(22, 22);
+    }
+    bool isHot() const { return hot_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(active_() ? 1.0 : 0.45);
+        const QColor star = design_.color(design_.palette().accentStar);
+        if (hot_) {
+            QColor wash = star;
+            wash.setAlphaF(0.18);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), 6, 6);
+            painter.fillPath(shape, wash);
+        }
+        design::Symbols::paint(painter, QRectF(rect()).adjusted(4, 4, -4, -4),
+            hot_ ? QStringLiteral("star.fill") : QStringLiteral("star"),
+            hot_ ? star : design_.color(design_.palette().textTertiary), 14);
+    }
+    void enterEvent(QEnterEvent*) override { setHot(true); }
+    void leaveEvent(QEvent*) override { setHot(false); }
+
+private:
+    void setHot(bool hot)
+    {
+        hot_ = hot;
+        hovered_(hot);
+        update();
+    }
+
+    DesignContext& design_;
+    std::function<bool()> active_;
+    std::function<void(bool)> hovered_;
+    bool hot_ = false;
+};
+
+// The dismiss pill: an "xmark" on the chips' capsule.
+class DismissPill : public QAbstractButton {
+public:
+    DismissPill(DesignContext& design, QWidget* parent) : QAbstractButton(parent), design_(design)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setText(xmarkLabel);
+        setAccessibleName(QStringLiteral("Dismiss"));
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(design::DSFont::xsMedium());
+        return {10 + 16, metrics.height() + 4};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF capsule(rect());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(design_.color(design_.palette().bgTertiary));
+        painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        design::Symbols::paint(painter, capsule, xmarkLabel, design_.color(design_.palette().textTertiary), 10);
+    }
+    bool hitButton(const QPoint& pos) const override
+    {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        return shape.contains(pos);
+    }
+
+private:
+    DesignContext& design_;
+};
+
+}  // namespace
+
+SuggestionRow::SuggestionRow(AppState& state, DesignContext& design, Suggestion suggestion, QDateTime day, bool canDrop,
+    std::optional<SuggestionBringAll> bringAll, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , design_(design)
+    , suggestion_(std::move(suggestion))
+    , day_(std::move(day))
+    , canDrop_(canDrop)
+    , bringAll_(std::move(bringAll))
+{
+    setFixedHeight(40);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMouseTracking(true);
+    layout_ = new QHBoxLayout(this);
+    layout_->setContentsMargins(12, 0, 12, 0);
+    layout_->setSpacing(12);
+
+    auto* box = new QWidget(this);
+    box->setFixedWidth(26);
+    auto* boxLayout = new QHBoxLayout(box);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    checkbox_ = new rows::CheckboxView(design, rows::CheckboxState::Unchecked, [this] { complete(); }, {}, box);
+    boxLayout->addWidget(checkbox_, 0, Qt::AlignCenter);
+    layout_->addWidget(box);
+
+    title_ = new design::ElidedLabel(QString(), design::DSFont::mdRegular(), design.roleColor(&ThemePalette::textSecondary), this);
+    title_->setHelpWhenTruncated(true);
+    title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    layout_->addWidget(title_, 1);
+    layout_->addSpacing(8);
+
+    trailing_ = new QWidget(this);
+    auto* trailingLayout = new QHBoxLayout(trailing_);
+    trailingLayout->setContentsMargins(0, 0, 0, 0);
+    trailingLayout->setSpacing(4);
+    layout_->addWidget(trailing_, 0, Qt::AlignVCenter);
+
+    star_ = new StarButton(design, [this] { return showsActions(); }, [this](bool hot) { starHovered_ = hot; }, this);
+    design::tooltip(star_, QStringLiteral("Add to Big 3"));
+    connect(star_, &QAbstractButton::clicked, this, [this] { addToBig3(); });
+    layout_->addWidget(star_, 0, Qt::AlignVCenter);
+
+    behaviour_ = new TaskBehaviour(this, state, design, std::nullopt, std::nullopt, {});
+    connect(&state_, &AppState::selectedTaskIdChanged, this, qOverload<>(&QWidget::update));
+    connect(&state_, &AppState::selectedTaskIdsChanged, this, qOverload<>(&QWidget::update));
+    connect(&design_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+    rebuild();
+}
+
+SuggestionRow::~SuggestionRow()
+{
+    for (design::Popover* open : {datePopover_.data(), chasePopover_.data()})
+        if (open) {
+            open->disconnect(this);
+            open->hide();
+        }
+}
+
+void SuggestionRow::setSuggestion(
+    Suggestion suggestion, QDateTime day, bool canDrop, std::optional<SuggestionBringAll> bringAll)
+{
+    suggestion_ = std::move(suggestion);
+    day_ = std::move(day);
+    canDrop_ = canDrop;
+    bringAll_ = std::move(bringAll);
+    rebuild();
+}
+
+void SuggestionRow::setMenuProvider(MenuProvider provider)
+{
+    menuProvider_ = std::move(provider);
+    if (!menuProvider_) {
+        behaviour_->setMenuProvider({});
+        return;
+    }
+    behaviour_->setMenuProvider([this](QMenu& menu, const WendrilTask& task) { menuProvider_(menu, task, menuEdits()); });
+}
+
+void SuggestionRow::rebuild()
+{
+    title_->setText(suggestion_.title());
+    star_->setVisible(!isFollowUp());
+    const std::optional<WaitingEntry> entry = waitingEntry();
+    behaviour_->setTask(suggestion_.task, entry ? std::optional<QString>(entry->followUp.taskId) : std::nullopt);
+    setAccessibleName(accessibilityText());
+    for (auto& [name, run] : accessibilityActions())
+        design::addAccessibilityAction(this, QAccessible::Button, name, run);
+    rebuildTrailing();
+    refreshShown();
+}
+
+// The tag at rest, the action cluster while the actions show.
+void SuggestionRow::rebuildTrailing()
+{
+    QLayout* layout = trailing_->layout();
+    while (QLayoutItem* item = layout->takeAt(0))
+        delete item;
+    for (QWidget* old : {static_cast<QWidget*>(tag_), cluster_})
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+    tag_ = nullptr;
+    cluster_ = nullptr;
+    if (showsActions()) {
+        cluster_ = makeCluster();
+        if (cluster_)
+            layout->addWidget(cluster_);
+    } else if (suggestion_.tag) {
+        tag_ = new SuggestionTagView(design_, *suggestion_.tag, trailing_);
+        layout->addWidget(tag_);
+    }
+    trailing_->updateGeometry();
+}
+
+QWidget* SuggestionRow::makeCluster()
+{
+    const auto makeChip = [this](const QString& label, QWidget* parent) {
+        return new rows::CapsuleChip(label, design::DSFont::xsMedium(), design_.roleColor(&ThemePalette::textSecondary),
+            design_.roleColor(&ThemePalette::bgTertiary), QSize(8, 2), parent);
+    };
+    const std::optional<WaitingEntry> entry = waitingEntry();
+    if (!entry && !suggestion_.task)
+        return nullptr;
+    auto* cluster = new QWidget(trailing_);
+    auto* row = new QHBoxLayout(cluster);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    if (entry) {
+        const WaitingEntry answered = *entry;
+        auto* chase = makeChip(QStringLiteral("Chase again") + ellipsis, cluster);
+        connect(chase, &QAbstractButton::clicked, this, [this] { chaseAgain(); });
+        row->addWidget(chase);
+        for (FollowUpRowAction action : {FollowUpRowAction::TakeItBack, FollowUpRowAction::Drop}) {
+            auto* chip = makeChip(FollowUpRowActions::label(action), cluster);
+            connect(chip, &QAbstractButton::clicked, this, [this, action, answered] { answer(action, answered); });
+            row->addWidget(chip);
+        }
+        return cluster;
+    }
+    auto* add = makeChip(QStringLiteral("Add"), cluster);
+    add->setToolTip(addHelp);
+    connect(add, &QAbstractButton::clicked, this, [this] { place(DayPageSection::other); });
+    row->addWidget(add);
+    auto* date = makeChip(dateLabel(), cluster);
+    connect(date, &QAbstractButton::clicked, this, [this] { setDatePickerPresented(true); });
+    row->addWidget(date);
+    if (TodayHeader::canDismiss(suggestion_, day_, state_.calendar())) {
+        auto* pill = new DismissPill(design_, cluster);
+        pill->setToolTip(dismissHelp);
+        connect(pill, &QAbstractButton::clicked, this, [this] { dismiss(); });
+        row->addWidget(pill);
+    }
+    return cluster;
+}
+
+void SuggestionRow::refreshShown()
+{
+    const bool actions = showsActions();
+    checkbox_->setVisible(actions);
+    if ((cluster_ != nullptr) != actions || (!actions && (tag_ != nullptr) != suggestion_.tag.has_value()))
+        rebuildTrailing();
+    star_->update();
+    update();
+}
+
+// --- Derived state -------------------------------------------------------------------------
+
+std::optional<TaskSuggestion> SuggestionRow::carrySuggestion() const
+{
+    return suggestion_.carryRow();
+}
+
+std::optional<WaitingEntry> SuggestionRow::waitingEntry() const
+{
+    if (const auto* followUp = std::get_if<Suggestion::FollowUpKind>(&suggestion_.kind))
+        return followUp->entry;
+    return std::nullopt;
+}
+
+bool SuggestionRow::isFollowUp() const
+{
+    return std::holds_alternative<Suggestion::FollowUpKind>(suggestion_.kind);
+}
+
+std::optional<QString> SuggestionRow::taskId() const
+{
+    if (suggestion_.task)
+        return suggestion_.task->id;
+    if (const std::optional<WaitingEntry> entry = waitingEntry())
+        return entry->followUp.taskId;
+    return std::nullopt;
+}
+
+bool SuggestionRow::isSelected() const
+{
+    const std::optional<QString> id = taskId();
+    if (!id)
+        return false;
+    return state_.selectedTaskIds().contains(*id) || state_.selectedTaskId() == *id;
+}
+
+QString SuggestionRow::dateLabel() const
+{
+    const bool due = suggestion_.tag && suggestion_.tag->kind == TagKind::Due;
+    return (due ? QStringLiteral("New deadline") : QStringLiteral("Another day")) + ellipsis;
+}
+
+QString SuggestionRow::accessibilityText() const
+{
+    QStringList parts{QStringLiteral("Suggested: ") + suggestion_.title()};
+    if (suggestion_.tag) {
+        switch (suggestion_.tag->kind) {
+        case TagKind::Since:
+            parts << QStringLiteral("from ") + suggestion_.tag->text;
+            break;
+        case TagKind::Goal:
+            parts << QStringLiteral("serves ") + suggestion_.tag->text;
+            break;
+        case TagKind::Due:
+            parts << QStringLiteral("due");
+            break;
+        case TagKind::FollowUp:
+            parts << QStringLiteral("follow up");
+            break;
+        }
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+std::vector<std::pair<QString, std::function<void()>>> SuggestionRow::accessibilityActions()
+{
+    std::vector<std::pair<QString, std::function<void()>>> list;
+    if (const std::optional<WaitingEntry> entry = waitingEntry()) {
+        for (FollowUpRowAction action : FollowUpRowActions::allCases) {
+            const WaitingEntry answered = *entry;
+            list.emplace_back(FollowUpRowActions::label(action), [this, action, answered] { answer(action, answered); });
+        }
+        return list;
+    }
+    const bool leftover = std::holds_alternative<Suggestion::LeftoverKind>(suggestion_.kind);
+    list.emplace_back(QStringLiteral("Add to Big 3"), [this] { addToBig3(); });
+    list.emplace_back(QStringLiteral("Add to Other"), [this] { place(DayPageSection::other); });
+    list.emplace_back(dateLabel(), [this] { setDatePickerPresented(true); });
+    if (leftover) {
+        list.emplace_back(QStringLiteral("Someday"), [this] { someday(); });
+        if (canDrop_)
+            list.emplace_back(LetGoWording::menuItem, [this] { letGo(); });
+    }
+    if (TodayHeader::canDismiss(suggestion_, day_, state_.calendar()))
+        list.emplace_back(QStringLiteral("Dismiss"), [this] { dismiss(); });
+    list.emplace_back(QStringLiteral("Mark done"), [this] { complete(); });
+    return list;
+}
+
+QStringList SuggestionRow::accessibilityActionNames() const
+{
+    QStringList names;
+    for (const auto& [name, run] : const_cast<SuggestionRow*>(this)->accessibilityActions())
+        names << name;
+    return names;
+}
+
+bool SuggestionRow::runAccessibilityAction(const QString& name)
+{
+    for (auto& [named, run] : accessibilityActions())
+        if (named == name) {
+            run();
+            return true;
+        }
+    return false;
+}
+
+SuggestionMenuEdits SuggestionRow::menuEdits() const
+{
+    SuggestionMenuEdits edits;
+    if (!std::holds_alternative<Suggestion::LeftoverKind>(suggestion_.kind))
+        return edits;
+    edits.changesMenu = true;
+    if (bringAll_) {
+        edits.bringAllLabel = bringAll_->label;
+        edits.onBringAll = bringAll_->action;
+    }
+    QPointer<SuggestionRow> self(const_cast<SuggestionRow*>(this));
+    edits.onSomeday = [self] {
+        if (self)
+            self->someday();
+    };
+    if (canDrop_)
+        edits.onDropLeftover = [self] {
+            if (self)
+                self->letGo();
+        };
+    return edits;
+}
+
+QStringList SuggestionRow::actionLabels() const
+{
+    QStringList labels;
+    if (!cluster_)
+        return labels;
+    for (auto* button : cluster_->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        labels << button->text();
+    return labels;
+}
+
+QAbstractButton* SuggestionRow::actionChip(const QString& label) const
+{
+    if (!cluster_)
+        return nullptr;
+    for (auto* button : cluster_->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        if (button->text() == label)
+            return button;
+    return nullptr;
+}
+
+QColor SuggestionRow::backgroundColor() const
+{
+    if (isSelected()) {
+        QColor fill = design_.color(design_.palette().accentPrimary);
+        fill.setAlphaF(0.12);
+        return fill;
+    }
+    if (hovered_) {
+        QColor fill = design_.color(design_.palette().bgElevated);
+        fill.setAlphaF(fill.alphaF() * 0.3);
+        return fill;
+    }
+    return Qt::transparent;
+}
+
+// --- Operations -------------------------------------------------------------------------------
+
+stores::TaskStore::PlaceResult SuggestionRow::place(DayPageSection section)
+{
+    if (const std::optional<TaskSuggestion> carry = carrySuggestion())
+        return state_.suggestionStore().accept(*carry, section, day_);
+    if (!suggestion_.task)
+        return stores::TaskStore::PlaceResult::Failed;
+    return state_.taskStore().place(suggestion_.task->id, section, day_);
+}
+
+void SuggestionRow::addToBig3()
+{
+    if (isFollowUp())
+        return;
+    const auto result = place(DayPageSection::big3);
+    if (result == stores::TaskStore::PlaceResult::Overflowed)
+        state_.toastManager().show(big3FullMessage);
+}
+
+void SuggestionRow::complete()
+{
+    if (const std::optional<WaitingEntry> entry = waitingEntry()) {
+        answer(FollowUpRowAction::Done, *entry);
+        return;
+    }
+    if (const std::optional<TaskSuggestion> carry = carrySuggestion()) {
+        state_.suggestionStore().accept(*carry, CarryOverAction::Done);
+        return;
+    }
+    if (suggestion_.task)
+        state_.taskStore().toggleComplete(*suggestion_.task, ActivityLog::Actor::user);
+}
+
+void SuggestionRow::dismiss()
+{
+    if (const std::optional<TaskSuggestion> carry = carrySuggestion())
+        state_.suggestionStore().decline(*carry);
+}
+
+void SuggestionRow::answer(FollowUpRowAction action, const WaitingEntry& entry)
+{
+    state_.answerFollowUp(action, entry, std::nullopt);
+}
+
+void SuggestionRow::someday()
+{
+    if (const std::optional<TaskSuggestion> carry = carrySuggestion())
+        state_.suggestionStore().accept(*carry, CarryOverAction::Someday);
+}
+
+void SuggestionRow::letGo()
+{
+    if (const std::optional<TaskSuggestion> carry = carrySuggestion())
+        state_.suggestionStore().accept(*carry, CarryOverAction::Drop);
+}
+
+void SuggestionRow::setDatePickerPresented(bool presented)
+{
+    if (datePickerPresented_ == presented)
+        return;
+    if (presented && !suggestion_.task)
+        return;
+    datePickerPresented_ = presented;
+    refreshShown();
+    if (!presented) {
+        if (design::Popover* open = datePopover_) {
+            datePopover_ = nullptr;
+            open->hide();
+        }
+        return;
+    }
+    QWidget* anchor = actionChip(dateLabel());
+    AppState* state = &state_;
+    DesignContext* design = &design_;
+    const WendrilTask task = *suggestion_.task;
+    const bool due = suggestion_.tag && suggestion_.tag->kind == TagKind::Due;
+    datePopover_ = pickers::presentPicker(design_, anchor ? anchor : this, [=](std::function<void()> dismiss) -> QWidget* {
+        if (due)
+            return new pickers::DeadlinePickerView(*state, *design, task, std::move(dismiss));
+        return new pickers::SchedulePickerView(*state, *design, task, std::move(dismiss));
+    });
+    connect(datePopover_, &design::Popover::closed, this, [this] {
+        datePopover_ = nullptr;
+        setDatePickerPresented(false);
+    });
+}
+
+void SuggestionRow::chaseAgain()
+{
+    const std::optional<WaitingEntry> entry = waitingEntry();
+    if (!entry)
+        return;
+    chaseDay_ = FollowUpRules::chaseDay(entry->followUp.followUpOn, std::nullopt, state_.clock().now(), state_.calendar());
+    setChasePickerPresented(true);
+}
+
+void SuggestionRow::setChasePickerPresented(bool presented)
+{
+    const std::optional<WaitingEntry> entry = waitingEntry();
+    if (chasePickerPresented_ == presented || (presented && !entry))
+        return;
+    chasePickerPresented_ = presented;
+    refreshShown();
+    if (!presented) {
+        if (design::Popover* open = chasePopover_) {
+            chasePopover_ = nullptr;
+            open->hide();
+        }
+        return;
+    }
+    QWidget* anchor = actionChip(QStringLiteral("Chase again") + ellipsis);
+    AppState* state = &state_;
+    DesignContext* design = &design_;
+    const WaitingEntry chased = *entry;
+    QPointer<SuggestionRow> self(this);
+    const QString startDay = chaseDay_;
+    chasePopover_ = pickers::presentPicker(design_, anchor ? anchor : this,
+        [state, design, chased, startDay, self](std::function<void()> dismiss) -> QWidget* {
+        return new FollowUpChasePicker(chased, *state, *design, startDay,
+            [self](const QString& day) {
+                if (self)
+                    self->chaseDay_ = day;
+            },
+            std::move(dismiss));
+    });
+    connect(chasePopover_, &design::Popover::closed, this, [this] {
+        chasePopover_ = nullptr;
+        setChasePickerPresented(false);
+    });
+}
+
+// --- Pointer and drawing ---------------------------------------------------------------------
+
+void SuggestionRow::setHovered(bool hovered)
+{
+    if (hovered_ == hovered)
+        return;
+    hovered_ = hovered;
+    refreshShown();
+}
+
+void SuggestionRow::enterEvent(QEnterEvent*)
+{
+    setHovered(true);
+}
+
+void SuggestionRow::leaveEvent(QEvent*)
+{
+    setHovered(false);
+}
+
+void SuggestionRow::paintEvent(QPaintEvent*)
+{
+    const QColor fill = backgroundColor();
+    if (fill.alpha() == 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.fillPath(shape, fill);
+}
+
+}  // namespace wendril::suggestions

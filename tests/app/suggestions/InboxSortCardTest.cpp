@@ -1,0 +1,256 @@
+#include "suggestions/InboxSortCard.h"
+
+#include "app/suggestions/SuggestionFixtures.h"
+#include "database/FollowUpQueries.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace wendril::test {
+namespace {
+
+using suggestions::InboxSortCard;
+using Action = InboxSortQueue::Action;
+using Picker = InboxSortSession::Picker;
+
+// The card over a pass started the user's way (Go > Sort Inbox), shown in
+// the main window.
+class SortCard : public SuggestionViews {
+protected:
+    InboxSortCard& show()
+    {
+        state->commandSortInbox();
+        EXPECT_TRUE(state->inboxSort());
+        card = new InboxSortCard(*state->inboxSort(), *state, design.context, &window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(card);
+        layout->addStretch(1);
+        window.show();
+        design::test::spin(20);
+        return *card;
+    }
+    QString front() const
+    {
+        const auto task = state->inboxSort() ? state->inboxSort()->currentTask() : std::nullopt;
+        return task ? task->id : QString();
+    }
+    QStringList chipLabels() const
+    {
+        QStringList labels;
+        for (auto* chip : card->answerChips())
+            labels << chip->label();
+        return labels;
+    }
+
+    QPointer<InboxSortCard> card;
+};
+
+TEST_F(SortCard, LettersAnswerArrowsStepAndTheLastAnswerEndsThePass)
+{
+    insertInbox({"a", "b", "c"});
+    InboxSortCard& shown = show();
+    EXPECT_EQ(shown.progressText(), "1 of 3");
+    EXPECT_EQ(shown.progressLabel()->accessibleName(), "Task 1 of 3");
+    EXPECT_EQ(chipLabels(), (QStringList{"Add to Today", "Schedule", "Move", "Someday", "Waiting", "Done", "Let go"}));
+    EXPECT_FALSE(shown.backChip()->isVisible()) << "nothing to go back to yet";
+    EXPECT_TRUE(shown.hasKeyMonitor());
+    EXPECT_TRUE(design.announcements.contains("Task a, 1 of 3"));
+
+    QTest::keyClick(&window, Qt::Key_T);
+    EXPECT_TRUE(stored("a")->plannedAt) << "T plans the task for today";
+    EXPECT_EQ(front(), "b");
+    EXPECT_EQ(shown.progressText(), "2 of 3");
+    EXPECT_TRUE(shown.backChip()->isVisible());
+    EXPECT_TRUE(design.announcements.contains("Task b, 2 of 3"));
+
+    QTest::keyClick(&window, Qt::Key_Left);
+    EXPECT_EQ(front(), "a");
+    EXPECT_FALSE(stored("a")->plannedAt) << "Back undoes the answer's change";
+    state->commandRedo();
+    EXPECT_EQ(front(), "b") << "Forward replays it";
+    EXPECT_TRUE(stored("a")->plannedAt);
+    state->commandUndo();
+    EXPECT_EQ(front(), "a") << "Ctrl+Z steps the pass back too";
+    state->commandUndo();
+    EXPECT_EQ(front(), "a") << "never below where the pass began";
+    EXPECT_FALSE(state->undoMenuEnabled());
+
+    QTest::keyClick(&window, Qt::Key_Right);
+    EXPECT_EQ(front(), "b") << "Right skips";
+    shown.chip(Action::Someday)->click();
+    EXPECT_TRUE(stored("b")->someday);
+    QTest::keyClick(&window, Qt::Key_D, Qt::ShiftModifier);
+    EXPECT_TRUE(stored("c")->completed) << "Shift with a letter answers like the letter";
+    EXPECT_FALSE(state->inboxSort()) << "the last answer ends the pass";
+    EXPECT_EQ(announced, QStringList{"1 task left to sort"});
+}
+
+TEST_F(SortCard, KeysPassOnWhileSomethingElseHasTheKeyboard)
+{
+    insertInbox({"a", "b"});
+    insertTasks({"x", "y"});
+    InboxSortCard& shown = show();
+    QLineEdit field(&window);
+    QWidget settings;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+        QWidget* target;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    const std::vector<Case> cases = {
+        {"a task selected elsewhere", [&] { state->selectTask("x"); }, [&] { state->deselectTask(); }, &window},
+        {"two tasks selected", [&] { selectRows({"x", "y"}); }, [&] { state->deselectTask(); }, &window},
+        {"the command bar open", [&] { state->setCommandBarOpen(true); }, [&] { state->setCommandBarOpen(false); }, &window},
+        {"a text field with the keyboard", [&] { state->focusWidget = [&] { return &field; }; },
+            [&] { state->focusWidget = [] { return nullptr; }; }, &field},
+        {"another window", [] {}, [] {}, &settings},
+        {"Ctrl with a letter", [] {}, [] {}, &window, Qt::ControlModifier},
+        {"Alt with a letter", [] {}, [] {}, &window, Qt::AltModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        QTest::keyClick(c.target, Qt::Key_T, c.modifiers);
+        QTest::keyClick(c.target, Qt::Key_Return, c.modifiers);
+        c.undo();
+        EXPECT_EQ(front(), "a");
+        EXPECT_FALSE(stored("a")->plannedAt);
+        EXPECT_FALSE(shown.editingTaskId());
+    }
+
+    // An open picker keeps every key.
+    QTest::keyClick(&window, Qt::Key_S);
+    ASSERT_EQ(state->inboxSort()->picker(), Picker::Schedule);
+    ASSERT_TRUE(shown.pickerPopover());
+    EXPECT_EQ(shown.pickerPopover()->anchor(), shown.chip(Action::Schedule)) << "below its chip";
+    QTest::keyClick(&window, Qt::Key_T);
+    EXPECT_FALSE(stored("a")->plannedAt);
+    // Closed by a click elsewhere: the session hears it once, nothing changed.
+    shown.pickerPopover()->hide();
+    design::test::spin(10);
+    EXPECT_FALSE(state->inboxSort()->picker());
+    EXPECT_EQ(front(), "a");
+    EXPECT_FALSE(state->inboxSort()->queue().canGoBack());
+
+    // Ctrl+Alt+W is Waiting on…
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(state->inboxSort()->picker(), Picker::Waiting);
+    ASSERT_TRUE(shown.pickerPopover());
+    shown.pickerPopover()->hide();
+    design::test::spin(10);
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(state->inboxSort()) << "Escape stops the pass";
+    EXPECT_TRUE(announced.isEmpty()) << "stopping announces nothing";
+    design::test::spin(10);  // the stopped pass goes away
+    EXPECT_FALSE(shown.hasKeyMonitor());
+    QTest::keyClick(&window, Qt::Key_T);
+    EXPECT_FALSE(stored("a")->plannedAt);
+}
+
+TEST_F(SortCard, ANoteOffersMoveAloneAndIgnoresTheOtherLetters)
+{
+    WendrilTask note = task("n", "Meeting notes", utc(2026, 3, 9, 9, 40, 0));
+    note.taskType = 0;
+    insert(note);
+    insertInbox({"a"});
+    InboxSortCard& shown = show();
+    EXPECT_EQ(shown.progressText(), "1 of 2 · Note");
+    EXPECT_EQ(shown.progressLabel()->accessibleName(), "Note 1 of 2");
+    EXPECT_EQ(chipLabels(), QStringList{"Move"});
+    for (int key : {Qt::Key_T, Qt::Key_D, Qt::Key_X, Qt::Key_O})
+        QTest::keyClick(&window, Qt::Key(key));
+    EXPECT_EQ(front(), "n");
+    QTest::keyClick(&window, Qt::Key_M);
+    EXPECT_EQ(state->inboxSort()->picker(), Picker::Move);
+}
+
+TEST_F(SortCard, TheTitleIsEditedInPlace)
+{
+    insertInbox({"a", "b"});
+    WendrilTask blank = task("u", "", utc(2026, 3, 9, 9, 50, 0));
+    blank.description = QStringLiteral("  \n ");
+    insert(blank);
+    InboxSortCard& shown = show();
+    EXPECT_EQ(shown.titleButton()->accessibleName(), "Untitled");
+    EXPECT_TRUE(design.announcements.contains("Untitled, 1 of 3"));
+    EXPECT_FALSE(shown.notesPreview()->isVisible()) << "white-space notes show no preview";
+    EXPECT_GE(shown.titleButton()->parentWidget()->height(), 104);
+    QTest::keyClick(&window, Qt::Key_Right);
+    ASSERT_EQ(front(), "a");
+
+    QTest::keyClick(&window, Qt::Key_Return);
+    design::test::spin(10);
+    ASSERT_EQ(shown.editingTaskId(), "a");
+    ASSERT_TRUE(shown.titleField()->isVisible());
+    shown.titleField()->setText("  Call the bank  ");
+    QTest::keyClick(shown.titleField(), Qt::Key_T);  // goes to the field, not the pass
+    EXPECT_EQ(front(), "a");
+    QTest::keyClick(shown.titleField(), Qt::Key_Return);
+    EXPECT_FALSE(shown.editingTaskId());
+    EXPECT_EQ(stored("a")->title, "Call the bank  t");
+
+    // Emptied: nothing written, the old title back.
+    shown.titleButton()->click();
+    design::test::spin(10);
+    shown.titleField()->clear();
+    QTest::keyClick(shown.titleField(), Qt::Key_Return);
+    EXPECT_EQ(stored("a")->title, "Call the bank  t");
+
+    // Escape cancels the edit, not the pass.
+    shown.titleButton()->click();
+    design::test::spin(10);
+    shown.titleField()->setText("Dropped");
+    QTest::keyClick(shown.titleField(), Qt::Key_Escape);
+    EXPECT_FALSE(shown.editingTaskId());
+    EXPECT_TRUE(state->inboxSort());
+    EXPECT_EQ(stored("a")->title, "Call the bank  t");
+
+    // An answer commits an open edit first.
+    shown.titleButton()->click();
+    design::test::spin(10);
+    shown.titleField()->setText("Pay the rent");
+    shown.skipChip()->click();
+    EXPECT_EQ(stored("a")->title, "Pay the rent");
+    EXPECT_EQ(front(), "b");
+}
+
+TEST_F(SortCard, AServerRekeyMidPassKeepsTheCardAndTheEdit)
+{
+    insertInbox({"a", "b"});
+    InboxSortCard& shown = show();
+    shown.beginTitleEdit();
+    const int announcements = int(design.announcements.size());
+
+    WendrilTask renamed = *stored("a");
+    renamed.id = "a2";
+    insert(renamed);
+    state->syncEngine().onTaskIdRekeyed("a", "a2");
+    design::test::spin(10);
+    ASSERT_EQ(front(), "a2");
+    EXPECT_EQ(shown.editingTaskId(), "a2") << "the edit follows the new id";
+    EXPECT_EQ(design.announcements.size(), announcements) << "the same task is not announced again";
+    shown.titleField()->setText("Renamed");
+    shown.commitTitleEdit();
+    EXPECT_EQ(stored("a2")->title, "Renamed");
+}
+
+TEST_F(SortCard, ComingOnScreenTwiceInstallsOneMonitorAndLeavingRemovesIt)
+{
+    insertInbox({"a"});
+    InboxSortCard& shown = show();
+    shown.startKeyMonitor();
+    window.hide();
+    EXPECT_FALSE(shown.hasKeyMonitor());
+    window.show();
+    design::test::spin(10);
+    EXPECT_TRUE(shown.hasKeyMonitor());
+    QTest::keyClick(&window, Qt::Key_T);
+    EXPECT_FALSE(state->inboxSort()) << "one key, one answer";
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -1,0 +1,370 @@
+#include "suggestions/FollowUpChasePicker.h"
+#include "suggestions/SuggestionListView.h"
+#include "suggestions/SuggestionRow.h"
+#include "suggestions/SuggestionTagView.h"
+
+#include "app/suggestions/SuggestionFixtures.h"
+#include "database/FollowUpQueries.h"
+#include "pickers/DeadlinePickerView.h"
+#include "pickers/SchedulePickerView.h"
+#include "pickers/SharedCalendarView.h"
+#include "design/Controls.h"
+#include "rows/CheckboxView.h"
+#include "rows/FollowUpDayPicker.h"
+
+#include <QDrag>
+#include <QVBoxLayout>
+
+namespace wendril::test {
+namespace {
+
+using namespace suggestions;
+using Suggestion = TodayHeader::Suggestion;
+using Tag = TodayHeader::Tag;
+using Place = stores::TaskStore::PlaceResult;
+
+// Suggestions of every kind over real rows: a leftover carried from
+// yesterday with its pending carry suggestion, a due task, a dated task and
+// a follow-up on Sam.
+class SuggestionRows : public SuggestionViews {
+protected:
+    void SetUp() override
+    {
+        SuggestionViews::SetUp();
+        WendrilTask carried = task("l", "Write the report");
+        carried.plannedAt = utc(2026, 3, 9, 9, 0, 0);
+        WendrilTask due = task("d", "Renew the passport");
+        due.dueAt = utc(2026, 3, 10, 0, 0, 0);
+        insert(carried, due, task("t", "Water the plants"), task("w", "Contract back"), carry("s-l", "l"));
+        const auto waiting = state->followUpStore().setWaiting("w", "Sam", "2026-03-09");
+        ASSERT_TRUE(std::holds_alternative<FollowUp>(waiting));
+        entry = WaitingEntry{std::get<FollowUp>(waiting), "Contract back", std::nullopt};
+    }
+
+    static TaskSuggestion carry(const QString& id, const QString& ref)
+    {
+        TaskSuggestion s;
+        s.id = id;
+        s.date = QStringLiteral("2026-03-10");
+        s.title = QStringLiteral("Write the report");
+        s.source = SuggestionSource::carryOver().rawValue();
+        s.sourceRef = ref;
+        s.createdAt = utc(2026, 3, 10, 6, 0, 0);
+        return s;
+    }
+    Suggestion leftover(std::optional<int> carriedDays = 1)
+    {
+        return {stored("l"), Suggestion::LeftoverKind{carry("s-l", "l"), carriedDays}, Tag::since("yesterday")};
+    }
+    Suggestion dueRow() { return {stored("d"), Suggestion::DueKind{}, Tag::due()}; }
+    Suggestion datedRow(std::optional<Tag> tag = std::nullopt) { return {stored("t"), Suggestion::DatedKind{}, tag}; }
+    Suggestion followUpRow() { return {std::nullopt, Suggestion::FollowUpKind{entry}, Tag::followUp()}; }
+
+    SuggestionRow& row(const Suggestion& suggestion, bool canDrop = true,
+        std::optional<SuggestionBringAll> bringAll = std::nullopt)
+    {
+        shown = std::make_unique<SuggestionRow>(*state, design.context, suggestion, day ? *day : today(), canDrop, bringAll, &window);
+        shown->resize(560, 40);
+        window.show();
+        shown->show();
+        return *shown;
+    }
+    void hover(QWidget* widget)
+    {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(widget, &enter);
+    }
+    void leave(QWidget* widget)
+    {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(widget, &event);
+    }
+    std::optional<FollowUp> openFollowUp(const QString& taskId)
+    {
+        return state->db().dbWriter().read([&](Database& db) { return FollowUpQueries::open(db, taskId); });
+    }
+    SuggestionStatus statusOf(const QString& id)
+    {
+        return state->db().dbWriter().read(
+            [&](Database& db) { return wendril::Records::fetchByKey<TaskSuggestion>(db, id)->status; });
+    }
+
+    WaitingEntry entry;
+    std::optional<QDateTime> day;  // the row's day; today when unset
+    std::unique_ptr<SuggestionRow> shown;
+};
+
+TEST_F(SuggestionRows, EachKindOffersItsActionsToTheHandAndToAssistiveTechnology)
+{
+    struct Case {
+        const char* name;
+        Suggestion suggestion;
+        bool canDrop;
+        QString label;
+        QStringList spoken;
+        QStringList chips;
+        bool star;
+    };
+    const QString more = QString(QChar(0x2026));
+    const std::vector<Case> cases = {
+        {"leftover", leftover(), true, "Suggested: Write the report, from yesterday",
+            {"Add to Big 3", "Add to Other", "Another day" + more, "Someday", "Let Go", "Dismiss", "Mark done"},
+            {"Add", "Another day" + more, "xmark"}, true},
+        {"leftover whose home refuses letting go", leftover(), false, "Suggested: Write the report, from yesterday",
+            {"Add to Big 3", "Add to Other", "Another day" + more, "Someday", "Dismiss", "Mark done"},
+            {"Add", "Another day" + more, "xmark"}, true},
+        {"leftover carried long", leftover(4), true, "Suggested: Write the report, from yesterday",
+            {"Add to Big 3", "Add to Other", "Another day" + more, "Someday", "Let Go", "Mark done"},
+            {"Add", "Another day" + more}, true},
+        {"due", dueRow(), true, "Suggested: Renew the passport, due",
+            {"Add to Big 3", "Add to Other", "New deadline" + more, "Mark done"}, {"Add", "New deadline" + more}, true},
+        {"dated with a goal", datedRow(Tag::goal("Get fit")), true, "Suggested: Water the plants, serves Get fit",
+            {"Add to Big 3", "Add to Other", "Another day" + more, "Mark done"}, {"Add", "Another day" + more}, true},
+        {"follow-up", followUpRow(), true, "Suggested: " + entry.rowTitle() + ", follow up",
+            {"Done", "Chase again", "Take it back", "Let go"},
+            {"Chase again" + more, "Take it back", "Let go"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SuggestionRow& r = row(c.suggestion, c.canDrop);
+        EXPECT_EQ(r.accessibleName(), c.label);
+        EXPECT_EQ(r.accessibilityActionNames(), c.spoken);
+        EXPECT_EQ(r.star()->isVisible(), c.star);
+        // At rest: the tag, a dim star, no checkbox.
+        EXPECT_FALSE(r.checkbox()->isVisible());
+        EXPECT_TRUE(r.tagView());
+        EXPECT_EQ(r.starOpacity(), 0.45);
+        hover(&r);
+        EXPECT_TRUE(r.checkbox()->isVisible());
+        EXPECT_FALSE(r.tagView()) << "the chips take the tag's place";
+        EXPECT_EQ(r.actionLabels(), c.chips);
+        EXPECT_EQ(r.starOpacity(), 1.0);
+        leave(&r);
+        EXPECT_FALSE(r.actionCluster());
+    }
+}
+
+TEST_F(SuggestionRows, TheStarPlacesIntoTheBig3OrSaysItWasFull)
+{
+    day = calendar.startOfDayAfter(today(), 7);  // a day with an empty plan
+    SuggestionRow& dated = row(datedRow());
+    dated.star()->click();
+    EXPECT_EQ(state->taskStore().place("t", DayPageSection::big3, *day), Place::Unchanged) << "already in the Big 3";
+    EXPECT_TRUE(toasts().isEmpty());
+
+    state->taskStore().place("t", DayPageSection::other, *day);
+    for (const char* id : {"f1", "f2", "f3"}) {
+        insertTasks({QString(id)});
+        ASSERT_EQ(state->taskStore().place(id, DayPageSection::big3, *day), Place::Big3);
+    }
+    SuggestionRow& due = row(dueRow());
+    hover(&due);
+    due.actionChip("Add")->click();
+    EXPECT_TRUE(toasts().isEmpty()) << "Add never speaks";
+    state->taskStore().unplace("d");
+    due.star()->click();
+    EXPECT_EQ(toasts(), QStringList{"Big 3 is full — moved to Other"});
+}
+
+TEST_F(SuggestionRows, ALeftoverAnswersThroughItsCarrySuggestion)
+{
+    SuggestionRow& r = row(leftover());
+    EXPECT_EQ(r.place(DayPageSection::other), Place::Other);
+    EXPECT_EQ(statusOf("s-l"), SuggestionStatus::Accepted);
+
+    insert(carry("s-l2", "l"));
+    SuggestionRow& again = row({stored("l"), Suggestion::LeftoverKind{carry("s-l2", "l"), 1}, Tag::since("yesterday")});
+    ASSERT_TRUE(again.runAccessibilityAction("Dismiss"));
+    EXPECT_EQ(statusOf("s-l2"), SuggestionStatus::Declined);
+
+    // The menu's edits: Someday and let-go answer the suggestion; bring-all
+    // comes from the list.
+    int broughtAll = 0;
+    SuggestionRow& menu = row(leftover(), false, SuggestionBringAll{"Bring All 2 from Yesterday", [&] { ++broughtAll; }});
+    const SuggestionMenuEdits edits = menu.menuEdits();
+    EXPECT_TRUE(edits.changesMenu);
+    EXPECT_EQ(edits.bringAllLabel, "Bring All 2 from Yesterday");
+    EXPECT_FALSE(edits.onDropLeftover) << "refused: no let-go";
+    edits.onBringAll();
+    EXPECT_EQ(broughtAll, 1);
+    EXPECT_FALSE(row(dueRow()).menuEdits().changesMenu);
+}
+
+TEST_F(SuggestionRows, FollowUpsAreAnsweredAndChasedOnAPickedDay)
+{
+    SuggestionRow& r = row(followUpRow());
+    hover(&r);
+    r.actionChip("Chase again" + QString(QChar(0x2026)))->click();
+    ASSERT_TRUE(r.chasePopover());
+    auto* picker = r.chasePopover()->findChild<FollowUpChasePicker*>();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->titleText(), "Chase Sam again");
+    EXPECT_EQ(r.chaseDay(), "2026-03-17") << "a week after the later of its day and today";
+    leave(&r);
+    EXPECT_TRUE(r.actionCluster()) << "an open picker keeps the chips";
+
+    // A day changed without saving starts afresh next time.
+    picker->dayPicker()->quickRowButton(2)->click();
+    EXPECT_EQ(r.chaseDay(), "2026-03-24");
+    r.chasePopover()->hide();
+    design::test::spin(10);
+    EXPECT_EQ(openFollowUp("w")->followUpOn, "2026-03-09") << "closing writes nothing";
+    r.chaseAgain();
+    EXPECT_EQ(r.chaseDay(), "2026-03-17");
+    picker = r.chasePopover()->findChild<FollowUpChasePicker*>();
+    picker->dayPicker()->quickRowButton(0)->click();
+    picker->saveButton()->click();
+    design::test::spin(10);
+    EXPECT_EQ(openFollowUp("w")->followUpOn, "2026-03-13");
+    EXPECT_FALSE(r.isChasePickerPresented());
+
+    ASSERT_TRUE(r.runAccessibilityAction("Take it back"));
+    EXPECT_FALSE(openFollowUp("w"));
+    EXPECT_FALSE(stored("w")->completed) << "only the waiting state changes";
+}
+
+TEST_F(SuggestionRows, TheDateChipOpensTheDeadlineOrTheWhenPicker)
+{
+    SuggestionRow& due = row(dueRow());
+    ASSERT_TRUE(due.runAccessibilityAction("New deadline" + QString(QChar(0x2026))));
+    ASSERT_TRUE(due.datePopover());
+    EXPECT_TRUE(due.datePopover()->findChild<pickers::DeadlinePickerView*>());
+    EXPECT_TRUE(due.actionCluster()) << "shown while the picker is open";
+    due.datePopover()->hide();
+    design::test::spin(10);
+    EXPECT_FALSE(due.isDatePickerPresented());
+
+    SuggestionRow& dated = row(datedRow(Tag::since("Monday")));
+    hover(&dated);
+    dated.actionChip("Another day" + QString(QChar(0x2026)))->click();
+    ASSERT_TRUE(dated.datePopover());
+    EXPECT_TRUE(dated.datePopover()->findChild<pickers::SchedulePickerView*>());
+}
+
+TEST_F(SuggestionRows, ATaskRowSelectsAndDragsLikeATaskAndAFollowUpSelectsItsTask)
+{
+    SuggestionRow& dated = row(datedRow());
+    QTest::mouseClick(dated.titleLabel(), Qt::LeftButton);
+    EXPECT_EQ(state->selectedTaskId(), "t");
+    EXPECT_TRUE(dated.isSelected());
+    EXPECT_NEAR(dated.backgroundColor().alphaF(), 0.12, 0.01) << "the selection fill, not the hover one";
+    QTest::mouseClick(dated.titleLabel(), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_FALSE(dated.isSelected()) << "Ctrl toggles it out";
+    selectRows({"t", "d", "l"});
+    EXPECT_EQ(dated.behaviour()->dragIds().size(), 3);
+    EXPECT_EQ(dated.behaviour()->dragLabel(), "3 tasks");
+    state->deselectTask();
+    EXPECT_EQ(dated.behaviour()->dragIds(), QStringList{"t"});
+
+    SuggestionRow& followUp = row(followUpRow());
+    QTest::mouseClick(followUp.titleLabel(), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(state->selectedTaskId(), "w") << "a follow-up row selects its task, whatever the keys";
+    EXPECT_TRUE(followUp.isSelected());
+    EXPECT_TRUE(followUp.behaviour()->dragIds().isEmpty());
+}
+
+TEST(SuggestionTagView, DrawsTheTagsText)
+{
+    design::test::Design design;
+    SuggestionTagView since(design.context, Tag::since("3 days"));
+    EXPECT_EQ(since.text(), "3 days");
+    EXPECT_FALSE(since.isChip());
+    SuggestionTagView due(design.context, Tag::due());
+    EXPECT_EQ(due.text(), "Due");
+    EXPECT_TRUE(due.isChip());
+    SuggestionTagView followUp(design.context, Tag::followUp());
+    EXPECT_EQ(followUp.text(), "follow up");
+    SuggestionTagView goal(design.context, Tag::goal("Get fit"));
+    EXPECT_EQ(goal.text(), "");
+    const QColor light = since.textColor();
+    const QColor chip = due.chipFill();
+    design.context.setScheme(design::ColorScheme::Dark);
+    EXPECT_NE(since.textColor(), light) << "plain text follows the scheme";
+    EXPECT_EQ(due.chipFill(), chip) << "the chip's fill is fixed";
+}
+
+class SuggestionList : public SuggestionRows {
+protected:
+    SuggestionListView& list(SuggestionListContent content)
+    {
+        view = std::make_unique<SuggestionListView>(*state, design.context, std::move(content), expanded,
+            [this](bool on) { expanded = on; }, &window);
+        view->resize(560, 300);
+        view->show();
+        return *view;
+    }
+    bool expanded = false;
+    std::unique_ptr<SuggestionListView> view;
+};
+
+TEST_F(SuggestionList, TheFootOffersThePlannerMoreOrFewerAndTheSettleButton)
+{
+    int settled = 0;
+    SuggestionListContent content{today(), {leftover(), dueRow()}, TodayHeader::Foot::more(3), false, 0, {"s-l"},
+        SuggestionBringAll{"Bring All 2 from Yesterday", [] {}}, SettleAction{"Start with 1", [&] { ++settled; }}};
+    SuggestionListView& shown = list(content);
+    ASSERT_EQ(shown.rows().size(), 2);
+    EXPECT_FALSE(shown.row("l")->canDrop()) << "its carry suggestion is refused";
+    EXPECT_TRUE(shown.row("l")->bringAll());
+    EXPECT_TRUE(shown.row("d")->canDrop());
+    EXPECT_FALSE(shown.row("d")->bringAll()) << "only leftovers bring all";
+    EXPECT_EQ(shown.footLine()->texts(), (QStringList{"3 more", "·", "Planner ›", "Start with 1"}));
+    EXPECT_EQ(shown.footLine()->plannerLink()->accessibleName(), "Planner");
+    shown.footLine()->moreControl()->click();
+    EXPECT_TRUE(expanded);
+    shown.footLine()->settleButton()->click();
+    EXPECT_EQ(settled, 1);
+
+    // A row that stays keeps its state across new content.
+    SuggestionRow* kept = shown.row("d");
+    kept->setDatePickerPresented(true);
+    content.foot = TodayHeader::Foot::fewer();
+    content.rows = {dueRow()};
+    content.settle.reset();
+    shown.setContent(content);
+    EXPECT_EQ(shown.row("d"), kept);
+    EXPECT_TRUE(kept->isDatePickerPresented());
+    EXPECT_EQ(shown.footLine()->texts(), (QStringList{"Fewer", "·", "Planner ›"}));
+    kept->setDatePickerPresented(false);
+
+    shown.setContent({today(), {}, TodayHeader::Foot::pickFromPlanner(), false, 0, {}, std::nullopt, std::nullopt});
+    EXPECT_EQ(shown.footLine()->plannerLink()->accessibleName(), "Pick from the Planner");
+    shown.footLine()->plannerLink()->click();
+    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Planner));
+}
+
+TEST_F(SuggestionList, ThePastItsDayLineEndsASortingPassAndOpensTheSheet)
+{
+    insertInbox({"a"});
+    state->commandSortInbox();
+    ASSERT_TRUE(state->inboxSort());
+    state->selectTask("t");
+    SuggestionListView& shown =
+        list({today(), {datedRow()}, TodayHeader::Foot::plannerOnly(), true, 2, {}, std::nullopt, std::nullopt});
+    ASSERT_TRUE(shown.pastItsDayLine());
+    EXPECT_EQ(shown.pastItsDayLine()->accessibleName(), "2 passed without a plan");
+    shown.pastItsDayLine()->click();
+    EXPECT_FALSE(state->selectedTaskId());
+    EXPECT_FALSE(state->inboxSort());
+    EXPECT_TRUE(state->isPastItsDayPresented());
+
+    shown.setContent({today(), {}, std::nullopt, true, 0, {}, std::nullopt, std::nullopt});
+    EXPECT_FALSE(shown.pastItsDayLine()) << "no line for a count of 0";
+}
+
+TEST(SettledSuggestionsLine, SaysWhetherItIsOpen)
+{
+    design::test::Design design;
+    int clicks = 0;
+    SettledSuggestionsLine line(design.context, "3 more for today", false, [&] { ++clicks; });
+    EXPECT_EQ(line.accessibleValue(), "folded");
+    EXPECT_EQ(line.accessibleDescription(), "Shows what else could go in the plan");
+    line.click();
+    EXPECT_EQ(clicks, 1);
+    line.setOpen(true);
+    EXPECT_EQ(line.accessibleValue(), "open");
+    EXPECT_EQ(line.accessibleDescription(), "Folds the list");
+}
+
+}  // namespace
+}  // namespace wendril::test

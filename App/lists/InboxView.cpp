@@ -9,6 +9,7 @@
 #include "stores/StoreSupport.h"
 #include "stores/SuggestionStore.h"
 #include "stores/TodayViewModel.h"
+#include "suggestions/InboxSortCard.h"
 
 #include "database/TaskSearch.h"
 #include "sync/SyncEngine.h"
@@ -116,12 +117,6 @@ InboxView::InboxView(AppState& state, DesignContext& context, QWidget* parent)
     showGatedEmptyState(EmptyState::inbox());
 }
 
-void InboxView::setSortCardFactory(SortCardFactory factory)
-{
-    sortCardFactory_ = std::move(factory);
-    refreshSorting();
-}
-
 bool InboxView::isSorting() const
 {
     return appState().inboxSort() != nullptr;
@@ -216,13 +211,15 @@ void InboxView::updateFinish()
 void InboxView::refreshSorting()
 {
     const bool sorting = isSorting() && appState().inboxSort()->currentTask().has_value();
-    if (sorting && !sortCard_ && sortCardFactory_) {
-        sortCard_ = sortCardFactory_(appState(), this);
-        if (sortCard_) {
-            sortCard_->setObjectName(QStringLiteral("sortCard"));
-            sortCard_->setContentsMargins(12, 12, 12, 8);
-            addTop(sortCard_);
-        }
+    if (sorting && !sortCard_) {
+        // The card above the list, 12 pixels in from the sides and the top
+        // and 8 above the list.
+        sortCard_ = new QWidget(this);
+        sortCard_->setObjectName(QStringLiteral("sortCard"));
+        auto* frame = new QVBoxLayout(sortCard_);
+        frame->setContentsMargins(12, 12, 12, 8);
+        frame->addWidget(new suggestions::InboxSortCard(*appState().inboxSort(), appState(), design(), sortCard_));
+        addTop(sortCard_);
     } else if (!isSorting() && sortCard_) {
         sortCard_->deleteLater();
         sortCard_ = nullptr;

@@ -38,10 +38,6 @@ public:
     QWidget* sortCard() const { return sortCard_; }
     bool isListDimmed() const;
 
-    // Builds the sorting card for the running pass.
-    using SortCardFactory = std::function<QWidget*(AppState& state, QWidget* parent)>;
-    void setSortCardFactory(SortCardFactory factory);
-
 protected:
     void startObserving() override;
     void stopObserving() override;
@@ -69,7 +65,6 @@ private:
     bool completedCollapsed_ = true;
     std::optional<bool> wasFinished_;
     bool finishFades_ = false;
-    SortCardFactory sortCardFactory_;
     QPointer<QWidget> sortCard_;
     QGraphicsOpacityEffect* dim_ = nullptr;
 };

@@ -223,7 +223,7 @@ LazyTaskList::Item ListPage::taskItem(const WendrilTask& task, const rows::TaskR
             row->setOnToggle([toggle = options.onToggle, shared] { toggle(*shared); });
         else
             row->setOnToggle([this, shared] { toggleComplete(*shared); });
-        row->setContextMenuProvider(options.menu ? options.menu : sharedMenu());
+        row->setContextMenuProvider(options.menu ? options.menu : sharedMenu(options.configure));
         if (options.accessory) {
             row->setHoverAccessory(options.accessory(task));
             row->setKeepsAccessoryVisible(options.keepsAccessoryVisible);
@@ -308,10 +308,9 @@ void ListPage::toggleComplete(const WendrilTask& task)
     state_.taskStore().toggleComplete(task, ActivityLog::Actor::user);
 }
 
-rows::TaskRowView::ContextMenuProvider ListPage::sharedMenu() const
+rows::TaskRowView::ContextMenuProvider ListPage::sharedMenu(menus::ConfigureMenu configure) const
 {
-    // The shared task menu arrives with the menus; until then rows offer none.
-    return {};
+    return menus::MultiSelectContextMenu::provider(state_, context_, std::move(configure));
 }
 
 QDateTime ListPage::now() const

@@ -8,6 +8,7 @@
 // into view, and the page shows either its lazy list or one placeholder.
 
 #include "lists/LazyTaskList.h"
+#include "menus/TaskContextMenu.h"
 #include "rows/TaskRowView.h"
 
 #include "database/ListPageRequests.h"
@@ -82,8 +83,10 @@ protected:
         std::function<void(const WendrilTask&)> onRestore;
         // The checkbox's action; none: complete or reopen.
         std::function<void(const WendrilTask&)> onToggle;
-        // The page's own menu; none: the shared one.
+        // The page's own menu; none: the shared one, after `configure` has
+        // adjusted the single-task record.
         rows::TaskRowView::ContextMenuProvider menu;
+        menus::ConfigureMenu configure;
         // A widget shown at the row's trailing edge, made for each binding.
         std::function<QWidget*(const WendrilTask&)> accessory;
         bool keepsAccessoryVisible = false;
@@ -103,7 +106,7 @@ protected:
     // when the page is first shown.
     void publishVisible(const QStringList& ids);
     void toggleComplete(const WendrilTask& task);
-    rows::TaskRowView::ContextMenuProvider sharedMenu() const;
+    rows::TaskRowView::ContextMenuProvider sharedMenu(menus::ConfigureMenu configure = {}) const;
     QDateTime now() const;
 
     std::vector<Observation> observations_;

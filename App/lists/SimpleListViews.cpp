@@ -210,6 +210,15 @@ void LogbookView::rebuild()
             options.onRestore = [this](const WendrilTask& shown) {
                 appState().taskStore().restoreFromLogbook(shown, appState().todayVM().todayAnchor());
             };
+            // The menu's ways back all restore, each only where it is offered.
+            options.configure = [this, task](menus::ContextMenuActions& actions) {
+                const auto restore = [this, task] {
+                    appState().taskStore().restoreFromLogbook(task, appState().todayVM().todayAnchor());
+                };
+                for (menus::MenuAction* action : {&actions.onUncomplete, &actions.onUncancel, &actions.onUnarchive})
+                    if (*action)
+                        *action = restore;
+            };
             items.push_back(taskItem(task, configuration, options));
         }
     }

@@ -3,6 +3,8 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Popover.h"
+#include "suggestions/FollowUpChasePicker.h"
 #include "rows/FollowUpDayPicker.h"
 #include "state/AppState.h"
 #include "stores/FollowUpStore.h"
@@ -13,7 +15,6 @@
 #include "models/TaskHome.h"
 #include "viewlogic/InboxLetGo.h"
 
-#include <QMenu>
 
 namespace wendril::lists {
 
@@ -67,13 +68,26 @@ void WaitingView::chaseAgain(const WaitingEntry& entry)
 {
     chaseDay_ = FollowUpRules::chaseDay(entry.followUpOn(), std::nullopt, now(), appState().calendar());
     chasingId_ = entry.id();
-    if (!chasePopover_)
-        return;
+    // One popover at a time: choosing another row moves it there.
+    if (chasePopover_)
+        chasePopover_->close();
+    const QString id = entry.id();
+    auto* picker = new suggestions::FollowUpChasePicker(
+        entry, appState(), design(), chaseDay_, [this](const QString& day) { chaseDay_ = day; },
+        [this, id] {
+            if (chasePopover_ && chasingId_ == id)
+                chasePopover_->close();
+            chaseClosed(id);
+        });
+    auto* popover = new Popover(design(), picker, window());
+    chasePopover_ = popover;
+    connect(popover, &Popover::closed, this, [this, id, popover] {
+        chaseClosed(id);
+        popover->deleteLater();
+    });
+    list()->scrollToKey(entry.taskId());
     QWidget* row = list()->widgetFor(entry.taskId());
-    if (QWidget* popover = chasePopover_(*this, entry, row ? row : this)) {
-        const QString id = entry.id();
-        connect(popover, &QObject::destroyed, this, [this, id] { chaseClosed(id); });
-    }
+    popover->open(row ? row : this, Popover::Edge::Bottom);
 }
 
 void WaitingView::chaseClosed(const QString& followUpId)
@@ -119,13 +133,12 @@ void WaitingView::rebuild()
             RowOptions options;
             options.accessory = [this, entry](const WendrilTask&) { return dayLabel(entry); };
             options.keepsAccessoryVisible = true;
-            options.menu = [this, entry](QMenu& menu, const WendrilTask& task) {
-                QAction* chase = menu.addAction(FollowUpRowActions::label(FollowUpRowAction::ChaseAgain) + QStringLiteral("\u2026"));
-                connect(chase, &QAction::triggered, this, [this, entry] { chaseAgain(entry); });
-                if (canLetGo(task)) {
-                    QAction* drop = menu.addAction(LetGoWording::menuItem);
-                    connect(drop, &QAction::triggered, this, [this, task] { letGo(task); });
-                }
+            options.configure = [this, entry, task = *entry.task](menus::ContextMenuActions& actions) {
+                actions.onChaseAgain = [this, entry] { chaseAgain(entry); };
+                if (canLetGo(task))
+                    actions.onDropLeftover = [this, task] { letGo(task); };
+                else
+                    actions.onDropLeftover = nullptr;
             };
             items.push_back(taskItem(*entry.task, configuration, options));
         }

@@ -31,10 +31,8 @@ public:
     // The popover closed; only the entry it was opened for is cleared.
     void chaseClosed(const QString& followUpId);
 
-    // Builds the chase popover for an entry; without one the chase only
-    // keeps its day.
-    using ChasePopover = std::function<QWidget*(WaitingView& page, const WaitingEntry& entry, QWidget* row)>;
-    void setChasePopover(ChasePopover popover) { chasePopover_ = std::move(popover); }
+    // The chase popover while open.
+    QWidget* chasePopover() const { return chasePopover_; }
 
 protected:
     void startObserving() override;
@@ -47,7 +45,7 @@ private:
     std::vector<WaitingGroup> groups_;
     std::optional<QString> chasingId_;
     QString chaseDay_;
-    ChasePopover chasePopover_;
+    QPointer<QWidget> chasePopover_;
     bool observing_ = false;
 };
 

@@ -18,10 +18,13 @@
 #include "stores/FollowUpStore.h"
 #include "stores/TodayViewModel.h"
 #include "support/Printers.h"
+#include "suggestions/InboxSortCard.h"
 #include "support/WriteFixtures.h"
 #include "viewlogic/InboxLetGo.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
@@ -291,6 +294,8 @@ TEST_F(ListPages, SortingTheInboxDimsTheListAndIgnoresItsClicks)
     settle();
     ASSERT_TRUE(state->inboxSort());
     EXPECT_TRUE(page->isListDimmed());
+    ASSERT_TRUE(page->sortCard());
+    EXPECT_TRUE(page->sortCard()->findChild<suggestions::InboxSortCard*>());
     EXPECT_TRUE(state->visibleTaskIds().isEmpty());
     EXPECT_TRUE(page->list()->testAttribute(Qt::WA_TransparentForMouseEvents));
     // The card's task leaves the list while it is on the card.
@@ -298,6 +303,7 @@ TEST_F(ListPages, SortingTheInboxDimsTheListAndIgnoresItsClicks)
     state->stopInboxSort();
     settle();
     EXPECT_FALSE(page->isListDimmed());
+    EXPECT_FALSE(page->sortCard());
     EXPECT_EQ(state->visibleTaskIds(), (QStringList{"b", "a"}));
 }
 
@@ -448,6 +454,47 @@ TEST_F(ListPages, APageStopsObservingWhenHiddenAndStartsAgainWhenShown)
     EXPECT_TRUE(page->tasks().empty()) << "nothing is read while hidden";
     page->show();
     EXPECT_EQ(page->tasks().size(), 1u) << "the first value comes at once";
+}
+
+TEST_F(ListPages, RowMenusFitTheirPage)
+{
+    const auto openedOn = [](QWidget* row) -> QMenu* {
+        const QPoint point(row->width() / 2, row->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, row->mapToGlobal(point));
+        QApplication::sendEvent(row, &event);
+        return qobject_cast<rows::TaskRowView*>(row)->openMenu();
+    };
+    const auto texts = [](const QMenu* menu) {
+        QStringList shown;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                shown << action->text();
+        return shown;
+    };
+    WendrilTask trashed = task("trashed");
+    trashed.trashedAt = at(9);
+    insert(trashed, completed(task("done"), at(10, 8)));
+    {
+        auto trash = show(std::make_unique<TrashView>(*state, design.context));
+        QMenu* menu = openedOn(trash->list()->widgetFor("trashed"));
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(texts(menu), QStringList{"Restore"}) << "no way to delete for good";
+        menu->close();
+    }
+    auto logbook = show(std::make_unique<LogbookView>(*state, design.context));
+    QMenu* menu = openedOn(logbook->list()->widgetFor("done"));
+    ASSERT_TRUE(menu);
+    // The way back sits in the Complete submenu and restores the task.
+    QAction* back = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->menu())
+            for (QAction* inner : action->menu()->actions())
+                if (inner->text() == "Uncomplete")
+                    back = inner;
+    ASSERT_TRUE(back) << texts(menu).join(", ").toStdString();
+    back->trigger();
+    menu->close();
+    ASSERT_TRUE(processEventsUntil([&] { return !stored("done")->completed; }));
 }
 
 // Not a timed test: the figure is printed (and recorded) for the reader,

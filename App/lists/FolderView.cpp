@@ -176,6 +176,7 @@ void FolderView::apply(const ListPageRequests::PillarPage& page)
 {
     setHasAnswered(true);
     folder_ = page.folder;
+    setAccessibleName(folder_ ? folder_->name : QStringLiteral("Folder"));
     projects_ = page.projects;
     counts_.clear();
     for (const WendrilTask& task : page.tasks)
@@ -274,8 +275,14 @@ void FolderView::rebuild()
                 auto* row = new ProjectRowButton(design(), project, count, parent);
                 // The row's project is read at the click and the drop, so a
                 // reused row serves its new project.
-                connect(row, &QAbstractButton::clicked, this,
-                    [this, row] { appState().selectSidebarItem(SidebarSelection::project(row->project().id)); });
+                // On the next turn: the new selection replaces this page, the
+                // row's click included.
+                connect(row, &QAbstractButton::clicked, this, [this, row] {
+                    const QString id = row->project().id;
+                    QMetaObject::invokeMethod(
+                        this, [this, id] { appState().selectSidebarItem(SidebarSelection::project(id)); },
+                        Qt::QueuedConnection);
+                });
                 rows::taskDropTarget(row, design(), [this, row](const QStringList& texts) {
                     return appState().dropTasks(texts, TaskWrites::MoveTarget::project(row->project().id));
                 });

@@ -36,12 +36,16 @@ private:
 LazyTaskList::LazyTaskList(QWidget* parent) : QScrollArea(parent), content_(new LazyListContent(this))
 {
     setFrameShape(QFrame::NoFrame);
+    // The keyboard walks the rows through the selection, not the scroll area.
+    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(false);
     content_->setObjectName(QStringLiteral("lazyListContent"));
     setWidget(content_);
-    // The page's own background shows through (setWidget turns filling on).
+    // The page column's background shows through (setWidget turns filling
+    // on); section headers draw the same colour, so a pinned one hides the
+    // rows beneath it.
     content_->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(16);

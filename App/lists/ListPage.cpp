@@ -8,7 +8,6 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHideEvent>
-#include <QPainter>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -32,7 +31,6 @@ ListPage::ListPage(AppState& state, DesignContext& context, const QString& pageT
     list_->setObjectName(QStringLiteral("taskList"));
     stack_->addWidget(list_);
     column_->addWidget(stack_, 1);
-    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this, [this] {
         if (isObserving())
             dayChanged();
@@ -81,12 +79,6 @@ void ListPage::selectionChanged()
     for (QWidget* widget : list_->liveWidgets())
         if (auto* row = qobject_cast<rows::TaskRowView*>(widget))
             row->setSelected(isSelected(row->task().id));
-}
-
-void ListPage::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), context_.color(context_.palette().bgPrimary));
 }
 
 void ListPage::showEvent(QShowEvent* event)

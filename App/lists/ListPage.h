@@ -59,7 +59,6 @@ protected:
     // The selection changed: the rows redraw their selected look.
     virtual void selectionChanged();
 
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

@@ -16,16 +16,19 @@ QWidget* makeListPage(AppState& state, design::DesignContext& context, const Sid
         return new FolderView(selection.id, state, context, parent);
     if (selection.kind != SidebarSelection::Kind::Page)
         return nullptr;
+    QWidget* page = nullptr;
     switch (selection.page) {
-    case SidebarPage::Inbox: return new InboxView(state, context, parent);
-    case SidebarPage::All: return new AllView(state, context, parent);
-    case SidebarPage::Upcoming: return new UpcomingView(state, context, parent);
-    case SidebarPage::Someday: return new SomedayView(state, context, parent);
-    case SidebarPage::Waiting: return new WaitingView(state, context, parent);
-    case SidebarPage::Logbook: return new LogbookView(state, context, parent);
-    case SidebarPage::Trash: return new TrashView(state, context, parent);
+    case SidebarPage::Inbox: page = new InboxView(state, context, parent); break;
+    case SidebarPage::All: page = new AllView(state, context, parent); break;
+    case SidebarPage::Upcoming: page = new UpcomingView(state, context, parent); break;
+    case SidebarPage::Someday: page = new SomedayView(state, context, parent); break;
+    case SidebarPage::Waiting: page = new WaitingView(state, context, parent); break;
+    case SidebarPage::Logbook: page = new LogbookView(state, context, parent); break;
+    case SidebarPage::Trash: page = new TrashView(state, context, parent); break;
     default: return nullptr;
     }
+    page->setAccessibleName(SidebarPages::title(selection.page));
+    return page;
 }
 
 }  // namespace wendril::lists

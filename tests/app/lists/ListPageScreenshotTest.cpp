@@ -101,7 +101,7 @@ TEST_P(ListPageScreenshots, InboxAndUpcoming)
     auto* row = qobject_cast<rows::TaskRowView*>(inbox->list()->widgetFor(state->visibleTaskIds().front()));
     ASSERT_TRUE(row);
     const QRect box = row->leadingRect().toAlignedRect().translated(row->mapTo(&view, QPoint(0, 0)));
-    const QColor stroke = over(design.context.color(palette.borderStrong), design.context.color(palette.bgPrimary));
+    const QColor stroke = over(design.context.color(palette.borderStrong), design.context.color(palette.bgSecondary));
     EXPECT_LE(distance(closest(crowdedInbox, box, stroke), stroke), 60)
         << closest(crowdedInbox, box, stroke).name().toStdString();
 

@@ -253,7 +253,7 @@ TEST_F(ListPages, DroppingThreeTasksOnAProjectRowMovesThemInOneUndoStep)
     EXPECT_EQ(toasts().size(), 1);
     ASSERT_TRUE(processEventsUntil([&] { return page->projectRow("p-own")->countText() == "3"; }));
     QTest::mouseClick(page->projectRow("p-own"), Qt::LeftButton, Qt::NoModifier, QPoint(200, 20));
-    EXPECT_EQ(state->sidebarSelection(), SidebarSelection::project("p-own"));
+    EXPECT_TRUE(processEventsUntil([&] { return state->sidebarSelection() == SidebarSelection::project("p-own"); }));
 }
 
 TEST_F(ListPages, TheInboxSortsItsSectionsAndLetsTheUntouchedGoInOneStep)

@@ -37,7 +37,8 @@ enum class ShortcutId {
     NextDay,
     SelectAll,
     Quit,
-    // The task context menu.
+    // The task context menu (the menu bar binds the same chords).
+    TrashSelection,
     AddToToday,
 };
 

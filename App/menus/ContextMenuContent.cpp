@@ -118,7 +118,7 @@ std::vector<MenuItem> ContextMenuContent::rightClickItems() const
     items.push_back(MenuItem::divider());
     addOpenInGroup(items);
     if (a.onDelete)
-        items.push_back(deleteItem(Text::remove, a.onDelete, ShortcutId::DeleteTask));
+        items.push_back(deleteItem(Text::remove, a.onDelete, ShortcutId::TrashSelection));
     return items;
 }
 
@@ -132,7 +132,7 @@ std::vector<MenuItem> ContextMenuContent::noteRightClickItems() const
     items.push_back(MenuItem::divider());
     addOpenInGroup(items);
     if (a.onDelete)
-        items.push_back(deleteItem(Text::remove, a.onDelete, ShortcutId::DeleteTask));
+        items.push_back(deleteItem(Text::remove, a.onDelete, ShortcutId::TrashSelection));
     return items;
 }
 

@@ -10,6 +10,7 @@
 #include "sync/TaskSharing.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
@@ -29,10 +30,10 @@ ShareIntroPopover::ShareIntroPopover(AppState& state, DesignContext& design, Wen
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
 
-    auto* explanation = new ElidedLabel(ShareIntro::explanation, DSFont::baseRegular(),
-        design.roleColor(&ThemePalette::textSecondary), this);
-    explanation->setMaxLines(6);
-    column->addWidget(explanation);
+    explanation_ = new QLabel(ShareIntro::explanation, this);
+    explanation_->setWordWrap(true);
+    explanation_->setFont(DSFont::baseRegular());
+    column->addWidget(explanation_);
 
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(8);
@@ -51,6 +52,9 @@ ShareIntroPopover::ShareIntroPopover(AppState& state, DesignContext& design, Wen
         p.setColor(QPalette::Text, design_.color(design_.palette().textPrimary));
         p.setColor(QPalette::Base, Qt::transparent);
         name_->setPalette(p);
+        QPalette text = explanation_->palette();
+        text.setColor(QPalette::WindowText, design_.color(design_.palette().textSecondary));
+        explanation_->setPalette(text);
     };
     tint();
     connect(&design, &DesignContext::appearanceChanged, this, tint);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 
 namespace wendril {
@@ -58,6 +59,7 @@ private:
     design::DesignContext& design_;
     WendrilTask task_;
     std::function<void()> onDismiss_;
+    QLabel* explanation_;
     QLineEdit* name_;
     design::TextButton* copy_;
 };

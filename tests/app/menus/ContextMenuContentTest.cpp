@@ -199,7 +199,7 @@ TEST(ContextMenuContent, KeyCapsOnlyWhereTheRightClickMenuShowsThem)
     EXPECT_EQ(shortcutsOf(ContextMenuStyle::RightClick),
         (std::map<QString, ShortcutId>{{"Add to Today", ShortcutId::AddToToday}, {"When...", ShortcutId::SchedulePicker},
             {"Move...", ShortcutId::MovePicker}, {"Deadline...", ShortcutId::DeadlinePicker},
-            {"Waiting on Ann...", ShortcutId::WaitingPicker}, {"Delete", ShortcutId::DeleteTask}}));
+            {"Waiting on Ann...", ShortcutId::WaitingPicker}, {"Delete", ShortcutId::TrashSelection}}));
     EXPECT_EQ(shortcutsOf(ContextMenuStyle::Full),
         (std::map<QString, ShortcutId>{{"Waiting on Ann...", ShortcutId::WaitingPicker}}));
 }

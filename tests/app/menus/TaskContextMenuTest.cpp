@@ -117,7 +117,7 @@ TEST_F(TaskRowMenus, DeleteIsDrawnInTheDangerColour)
     ASSERT_TRUE(menu);
     QAction* remove = menu->actions().last();
     ASSERT_EQ(remove->text(), "Delete");
-    EXPECT_EQ(remove->shortcut(), design::Shortcuts::keys(design::ShortcutId::DeleteTask));
+    EXPECT_EQ(remove->shortcut(), design::Shortcuts::keys(design::ShortcutId::TrashSelection));
     const QImage picture = menu->grab().toImage();
     const auto reddish = [&](const QRect& area) {
         int count = 0;

@@ -4,6 +4,7 @@
 #include "daypage/DayView.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "lists/ListPages.h"
 #include "sidebar/PemmoSparkleButton.h"
 #include "sidebar/ToolbarView.h"
 #include "state/AppState.h"
@@ -99,6 +100,11 @@ void ContentRouter::route()
         page_ = new daypage::DayView(state_, context_, chrome, this);
         today->setParent(page_);
         layout()->addWidget(page_);
+        return;
+    }
+    if (QWidget* list = lists::makeListPage(state_, context_, selection, this)) {
+        page_ = list;
+        layout()->addWidget(list);
         return;
     }
     auto* page = new PlaceholderPage(context_, pageType(selection), title, this);

@@ -1,0 +1,359 @@
+#include "lists/FolderView.h"
+
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/IntegrationIcons.h"
+#include "design/Symbols.h"
+#include "rows/MarkerFilterBar.h"
+#include "rows/TaskDropTarget.h"
+#include "state/AppState.h"
+#include "stores/PastItsDayStore.h"
+#include "stores/StoreSupport.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+
+#include "days/DayNavigation.h"
+#include "planning/DayFirstOrder.h"
+
+#include <QHideEvent>
+#include <QPainter>
+#include <QShowEvent>
+
+#include <algorithm>
+#include <limits>
+
+namespace wendril::lists {
+
+using namespace design;
+
+namespace {
+
+const QString folderType = QStringLiteral("Folder");
+const QString projectType = QStringLiteral("Project");
+
+bool isOpen(const WendrilTask& task)
+{
+    return !task.completed && !task.canceled && !task.archived && !task.trashedAt;
+}
+
+QDateTime farPast()
+{
+    return QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2, QTimeZone::utc());
+}
+
+}  // namespace
+
+ProjectRowButton::ProjectRowButton(DesignContext& context, const Project& project, int taskCount, QWidget* parent)
+    : QAbstractButton(parent), context_(context), project_(project), taskCount_(taskCount)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(40);
+    setAccessibleName(project.name);
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+void ProjectRowButton::setProject(const Project& project, int taskCount)
+{
+    project_ = project;
+    taskCount_ = taskCount;
+    setAccessibleName(project.name);
+    update();
+}
+
+QString ProjectRowButton::countText() const
+{
+    return taskCount_ >= 1 ? QString::number(taskCount_) : QString();
+}
+
+QString ProjectRowButton::iconSymbol() const
+{
+    return project_.integrationType ? IntegrationIcon::symbol(project_.integrationType)
+                                    : QStringLiteral("rectangle.stack");
+}
+
+void ProjectRowButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ThemePalette& palette = context_.palette();
+    const QRectF icon(12, (height() - 14) / 2.0, 14, 14);
+    Symbols::paint(painter, icon, iconSymbol(), context_.color(palette.textSecondary), 14);
+    qreal right = width() - 12;
+    const QString count = countText();
+    if (!count.isEmpty()) {
+        painter.setFont(DSFont::smRegular());
+        const qreal countWidth = QFontMetricsF(DSFont::smRegular()).horizontalAdvance(count);
+        painter.setPen(context_.color(palette.textTertiary));
+        painter.drawText(QRectF(right - countWidth, 0, countWidth, height()), Qt::AlignVCenter | Qt::AlignRight, count);
+        right -= countWidth + 8;
+    }
+    const qreal left = icon.right() + 8;
+    painter.setFont(DSFont::baseMedium());
+    painter.setPen(context_.color(palette.textPrimary));
+    const QString name = QFontMetricsF(DSFont::baseMedium()).elidedText(project_.name, Qt::ElideRight, right - left);
+    painter.drawText(QRectF(left, 0, right - left, height()), Qt::AlignVCenter | Qt::AlignLeft, name);
+}
+
+FolderView::FolderView(const QString& folderId, AppState& state, DesignContext& context, QWidget* parent)
+    : ListPage(state, context, QStringLiteral("FolderView"), parent), folderId_(folderId)
+{
+    setProperty("identity", folderId);
+    filterBar_ = new rows::MarkerFilterBar(context, [this](const MarkerFilter& filter) { setMarkerFilter(filter); }, this);
+    addTop(filterBar_);
+    filterBar_->hide();
+    connect(&state.pastItsDay(), &stores::PastItsDayStore::idsChanged, this, &FolderView::rebuild);
+    showGatedEmptyState(EmptyState::pillar(QStringLiteral("Folder")));
+}
+
+QString FolderView::collapseKey(const QString& folderId, Section section)
+{
+    static const char* const suffixes[] = {".upcoming.collapsed", ".someday.collapsed", ".completed.collapsed"};
+    return QStringLiteral("folder.") + folderId + QLatin1String(suffixes[int(section)]);
+}
+
+bool FolderView::isCollapsed(Section section) const
+{
+    switch (section) {
+    case Section::Upcoming: return upcomingCollapsed_;
+    case Section::Someday: return somedayCollapsed_;
+    case Section::Completed: return completedCollapsed_;
+    }
+    return false;
+}
+
+void FolderView::setCollapsed(Section section, bool collapsed)
+{
+    bool& flag = section == Section::Upcoming ? upcomingCollapsed_
+        : section == Section::Someday         ? somedayCollapsed_
+                                              : completedCollapsed_;
+    if (flag == collapsed)
+        return;
+    flag = collapsed;
+    appState().preferences().setValue(collapseKey(folderId_, section), collapsed);
+    rebuild();
+}
+
+void FolderView::loadCollapseState()
+{
+    for (const Section section : {Section::Upcoming, Section::Someday, Section::Completed})
+        if (const std::optional<bool> stored = appState().preferences().boolean(collapseKey(folderId_, section)))
+            setCollapsed(section, *stored);
+}
+
+void FolderView::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        loadCollapseState();
+    ListPage::showEvent(event);
+}
+
+ProjectRowButton* FolderView::projectRow(const QString& projectId) const
+{
+    return qobject_cast<ProjectRowButton*>(list()->widgetFor(QStringLiteral("project:") + projectId));
+}
+
+void FolderView::setMarkerFilter(const MarkerFilter& filter)
+{
+    if (filter == filter_)
+        return;
+    filter_ = filter;
+    filterBar_->set(index_.available, filter_);
+    rebuild();
+}
+
+void FolderView::startObserving()
+{
+    const QDateTime todayStart = appState().todayVM().todayAnchor();
+    const QString folderId = folderId_;
+    observations_.push_back(stores::observeFor<ListPageRequests::PillarPage, FolderView>(
+        this, appState().db().dbWriter(),
+        [folderId, todayStart](Database& db) { return ListPageRequests::pillarPage(db, folderId, todayStart); },
+        [](FolderView& page, const ListPageRequests::PillarPage& result) { page.apply(result); },
+        "FolderView observation error"));
+}
+
+void FolderView::apply(const ListPageRequests::PillarPage& page)
+{
+    setHasAnswered(true);
+    folder_ = page.folder;
+    setAccessibleName(folder_ ? folder_->name : QStringLiteral("Folder"));
+    projects_ = page.projects;
+    counts_.clear();
+    for (const WendrilTask& task : page.tasks)
+        if (task.parentableType == projectType && task.parentableId && isOpen(task))
+            ++counts_[*task.parentableId];
+    visibleProjects_.clear();
+    for (const Project& project : projects_) {
+        const auto count = counts_.find(project.id);
+        if (!project.integrationType || (count != counts_.end() && count->second != 0))
+            visibleProjects_.push_back(project);
+    }
+    const Calendar calendar = appState().calendar();
+    const QDateTime boundary =
+        calendar.startOfDayAfter(DayNavigation::activeDay(now(), calendar), 1).value_or(QDateTime());
+    const auto openAndShown = [](const WendrilTask& task) { return isOpen(task) && !task.someday; };
+    folderTasks_.clear();
+    upcomingTasks_.clear();
+    somedayTasks_.clear();
+    completedTasks_.clear();
+    for (const WendrilTask& task : page.tasks) {
+        const bool inPillar = task.parentableType == folderType && task.parentableId == folderId_;
+        if (openAndShown(task)) {
+            if (task.plannedAt && *task.plannedAt >= boundary)
+                upcomingTasks_.push_back(task);
+            else if (inPillar)
+                folderTasks_.push_back(task);
+        }
+        if (task.someday && !task.completed && !task.canceled)
+            somedayTasks_.push_back(task);
+        if (task.completed || task.canceled)
+            completedTasks_.push_back(task);
+    }
+    std::stable_sort(folderTasks_.begin(), folderTasks_.end(),
+        [](const WendrilTask& a, const WendrilTask& b) { return a.createdAt > b.createdAt; });
+    std::stable_sort(upcomingTasks_.begin(), upcomingTasks_.end(),
+        [](const WendrilTask& a, const WendrilTask& b) { return *a.plannedAt < *b.plannedAt; });
+    std::stable_sort(somedayTasks_.begin(), somedayTasks_.end(), [](const WendrilTask& a, const WendrilTask& b) {
+        return a.somedayAt.value_or(farPast()) > b.somedayAt.value_or(farPast());
+    });
+    const auto finished = [](const WendrilTask& task) {
+        return task.completedAt ? *task.completedAt : task.canceledAt.value_or(farPast());
+    };
+    std::stable_sort(completedTasks_.begin(), completedTasks_.end(),
+        [&](const WendrilTask& a, const WendrilTask& b) { return finished(a) > finished(b); });
+    index_ = MarkerIndex(std::vector<std::vector<WendrilTask>>{folderTasks_, upcomingTasks_, somedayTasks_,
+                             completedTasks_},
+        calendar.locale());
+    const MarkerFilter pruned = filter_.pruned(index_.available);
+    if (pruned != filter_)
+        filter_ = pruned;
+    filterBar_->set(index_.available, filter_);
+    rebuild();
+}
+
+std::vector<WendrilTask> FolderView::orderedFolderTasks() const
+{
+    const QDateTime day = appState().todayVM().todayAnchor();
+    return DayFirstOrder::ordered(
+        index_.filter(folderTasks_, filter_), day, appState().pastItsDay().ids(), appState().calendar());
+}
+
+void FolderView::rebuild()
+{
+    if (visibleProjects_.empty() && folderTasks_.empty() && upcomingTasks_.empty() && somedayTasks_.empty()
+        && completedTasks_.empty()) {
+        filterBar_->hide();
+        showGatedEmptyState(EmptyState::pillar(folder_ ? folder_->name : QStringLiteral("Folder")));
+        publishVisible({});
+        return;
+    }
+    filterBar_->show();
+    const std::vector<std::vector<WendrilTask>> sections{folderTasks_, upcomingTasks_, somedayTasks_, completedTasks_};
+    if (index_.showsNothing(sections, filter_)) {
+        showEmptyState(EmptyState::noMatchingTasks());
+        publishVisible({});
+        return;
+    }
+    const QDateTime day = appState().todayVM().todayAnchor();
+    const Calendar calendar = appState().calendar();
+    std::vector<LazyTaskList::Item> items;
+    QStringList visible;
+
+    if (!visibleProjects_.empty()) {
+        items.push_back(headerItem(QStringLiteral("projects"), QStringLiteral("Projects"),
+            SectionHeaderView::Options{int(visibleProjects_.size()), {}, {}, {}, false, false}));
+        for (const Project& project : visibleProjects_) {
+            const auto found = counts_.find(project.id);
+            const int count = found == counts_.end() ? 0 : found->second;
+            LazyTaskList::Item item;
+            item.key = QStringLiteral("project:") + project.id;
+            item.outline = item.key;
+            item.kind = QStringLiteral("project");
+            item.height = 40;
+            const QString projectId = project.id;
+            item.make = [this, project, count](QWidget* parent) {
+                auto* row = new ProjectRowButton(design(), project, count, parent);
+                // The row's project is read at the click and the drop, so a
+                // reused row serves its new project.
+                // On the next turn: the new selection replaces this page, the
+                // row's click included.
+                connect(row, &QAbstractButton::clicked, this, [this, row] {
+                    const QString id = row->project().id;
+                    QMetaObject::invokeMethod(
+                        this, [this, id] { appState().selectSidebarItem(SidebarSelection::project(id)); },
+                        Qt::QueuedConnection);
+                });
+                rows::taskDropTarget(row, design(), [this, row](const QStringList& texts) {
+                    return appState().dropTasks(texts, TaskWrites::MoveTarget::project(row->project().id));
+                });
+                return row;
+            };
+            item.bind = [project, count](QWidget* widget) { static_cast<ProjectRowButton*>(widget)->setProject(project, count); };
+            items.push_back(std::move(item));
+        }
+    }
+
+    const std::vector<WendrilTask> ordered = orderedFolderTasks();
+    if (!ordered.empty()) {
+        items.push_back(headerItem(QStringLiteral("tasks"), QStringLiteral("Tasks"),
+            SectionHeaderView::Options{int(ordered.size()), {}, {}, {}, false, false}));
+        const rows::TaskRowConfiguration small{rows::TaskRowHeight::Sm, false, false, false,
+            rows::TimelineDirection::Forward};
+        for (const WendrilTask& task : ordered) {
+            RowOptions options;
+            options.dayMarker = DayFirstOrder::marker(task, day, day, calendar);
+            items.push_back(taskItem(task, small, options));
+            visible << task.id;
+        }
+    }
+
+    const rows::TaskRowConfiguration medium{rows::TaskRowHeight::Md, false, true, false,
+        rows::TimelineDirection::Forward};
+    const auto projectName = [this](const WendrilTask& task) -> std::optional<QString> {
+        if (task.parentableType != projectType || !task.parentableId)
+            return std::nullopt;
+        for (const Project& project : projects_)
+            if (project.id == *task.parentableId)
+                return project.name;
+        return std::nullopt;
+    };
+    const auto section = [&](Section which, const QString& key, const QString& title,
+                             const std::vector<WendrilTask>& tasks) {
+        const std::vector<WendrilTask> shown = index_.filter(tasks, filter_);
+        if (shown.empty())
+            return;
+        const bool collapsed = isCollapsed(which);
+        items.push_back(headerItem(key, title, SectionHeaderView::Options{int(shown.size()), {}, {}, {}, true, collapsed},
+            [this, which](bool isCollapsed) {
+                // After the header's own turn, so the header is not rebuilt under it.
+                QMetaObject::invokeMethod(
+                    this, [this, which, isCollapsed] { setCollapsed(which, isCollapsed); }, Qt::QueuedConnection);
+            }));
+        if (collapsed)
+            return;
+        for (const WendrilTask& task : shown) {
+            RowOptions options;
+            options.projectName = projectName(task);
+            // A task let go today comes back open from its checkbox; it is
+            // never marked done from here.
+            if (which == Section::Completed)
+                options.onToggle = [this](const WendrilTask& shown) {
+                    if (shown.canceled && !shown.completed)
+                        appState().taskStore().uncancelTask(shown.id, ActivityLog::Actor::user);
+                    else
+                        toggleComplete(shown);
+                };
+            items.push_back(taskItem(task, medium, options));
+            visible << task.id;
+        }
+    };
+    section(Section::Upcoming, QStringLiteral("upcoming"), QStringLiteral("Upcoming"), upcomingTasks_);
+    section(Section::Someday, QStringLiteral("someday"), QStringLiteral("Someday"), somedayTasks_);
+    section(Section::Completed, QStringLiteral("completed"), QStringLiteral("Completed"), completedTasks_);
+
+    list()->setItems(std::move(items));
+    showList();
+    publishVisible(visible);
+}
+
+}  // namespace wendril::lists

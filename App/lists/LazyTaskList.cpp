@@ -1,0 +1,286 @@
+#include "lists/LazyTaskList.h"
+
+#include <QMetaObject>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSet>
+
+#include <algorithm>
+
+namespace wendril::lists {
+
+// The content draws the band behind the items.
+class LazyListContent : public QWidget {
+public:
+    explicit LazyListContent(LazyTaskList* list) : list_(list) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const std::optional<QRect> band = list_->bandRect();
+        if (!band)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(*band), 6, 6);
+        painter.fillPath(path, list_->bandColor_);
+    }
+
+private:
+    LazyTaskList* list_;
+};
+
+LazyTaskList::LazyTaskList(QWidget* parent) : QScrollArea(parent), content_(new LazyListContent(this))
+{
+    setFrameShape(QFrame::NoFrame);
+    // The keyboard walks the rows through the selection, not the scroll area.
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(false);
+    content_->setObjectName(QStringLiteral("lazyListContent"));
+    setWidget(content_);
+    // The page column's background shows through (setWidget turns filling
+    // on); section headers draw the same colour, so a pinned one hides the
+    // rows beneath it.
+    content_->setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(16);
+}
+
+void LazyTaskList::setItems(std::vector<Item> items)
+{
+    items_ = std::move(items);
+    offsets_.assign(items_.size(), 0);
+    indexByKey_.clear();
+    int y = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        offsets_[i] = y;
+        y += items_[i].height;
+        indexByKey_.insert(items_[i].key, int(i));
+    }
+    total_ = y;
+    // Widgets of items still listed keep their place and take the new data;
+    // the rest go back to their pools.
+    const QStringList keys = live_.keys();
+    for (const QString& key : keys) {
+        const auto found = indexByKey_.constFind(key);
+        QWidget* widget = live_.value(key);
+        const Item* item = found == indexByKey_.constEnd() ? nullptr : &items_[size_t(*found)];
+        // A widget of no kind without a bind is made afresh for its new data.
+        if (!item || item->kind != kindOf_.value(widget) || (item->kind.isEmpty() && !item->bind)) {
+            release(key);
+            continue;
+        }
+        if (const auto& bind = items_[size_t(*found)].bind)
+            bind(widget);
+    }
+    endSignalled_ = false;
+    content_->resize(viewport()->width(), std::max(total_, viewport()->height()));
+    relayout();
+}
+
+void LazyTaskList::setPinsHeaders(bool pins)
+{
+    pinsHeaders_ = pins;
+    relayout();
+}
+
+QWidget* LazyTaskList::widgetFor(const QString& key) const
+{
+    return live_.value(key, nullptr);
+}
+
+std::optional<int> LazyTaskList::indexOf(const QString& key) const
+{
+    const auto found = indexByKey_.constFind(key);
+    if (found == indexByKey_.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void LazyTaskList::scrollToKey(const QString& key)
+{
+    const std::optional<int> index = indexOf(key);
+    if (!index)
+        return;
+    const int top = offsets_[size_t(*index)];
+    const int bottom = top + items_[size_t(*index)].height;
+    // A pinned header covers the top of the viewport: keep the row below it.
+    const int covered = pinsHeaders_ && pinned_ ? pinned_->height() : 0;
+    QScrollBar* bar = verticalScrollBar();
+    const int shownTop = bar->value() + covered;
+    const int shownBottom = bar->value() + viewport()->height();
+    if (top < shownTop)
+        bar->setValue(top - covered);
+    else if (bottom > shownBottom)
+        bar->setValue(bottom - viewport()->height());
+    relayout();
+}
+
+QStringList LazyTaskList::outline() const
+{
+    QStringList lines;
+    for (const Item& item : items_)
+        lines << item.outline;
+    return lines;
+}
+
+QList<QWidget*> LazyTaskList::liveWidgets() const
+{
+    return live_.values();
+}
+
+void LazyTaskList::rebindAll()
+{
+    for (auto it = live_.constBegin(); it != live_.constEnd(); ++it) {
+        const std::optional<int> index = indexOf(it.key());
+        if (index && items_[size_t(*index)].bind)
+            items_[size_t(*index)].bind(it.value());
+    }
+}
+
+void LazyTaskList::setBand(const std::optional<std::pair<QString, QString>>& keys, const QColor& color)
+{
+    band_ = keys;
+    bandColor_ = color;
+    content_->update();
+}
+
+std::optional<QRect> LazyTaskList::bandRect() const
+{
+    if (!band_)
+        return std::nullopt;
+    const std::optional<int> first = indexOf(band_->first);
+    const std::optional<int> last = indexOf(band_->second);
+    if (!first || !last)
+        return std::nullopt;
+    const int top = offsets_[size_t(*first)];
+    const int bottom = offsets_[size_t(*last)] + items_[size_t(*last)].height;
+    return QRect(sideInset, top, std::max(0, content_->width() - 2 * sideInset), bottom - top);
+}
+
+void LazyTaskList::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    content_->resize(viewport()->width(), std::max(total_, viewport()->height()));
+    relayout();
+}
+
+void LazyTaskList::scrollContentsBy(int dx, int dy)
+{
+    QScrollArea::scrollContentsBy(dx, dy);
+    relayout();
+}
+
+void LazyTaskList::relayout()
+{
+    // Where the content stands now, which is the bar's value once it has
+    // moved the content.
+    const int top = -content_->y();
+    const int bottom = top + viewport()->height();
+    const int from = top - overscan;
+    const int to = bottom + overscan;
+    const int width = content_->width();
+
+    // The first item whose bottom lies below `from`, then on while items
+    // start above `to`.
+    const auto first = std::upper_bound(offsets_.begin(), offsets_.end(), from) - offsets_.begin();
+    int begin = std::max<int>(0, int(first) - 1);
+    QSet<int> wanted;
+    for (int i = begin; i < int(items_.size()) && offsets_[size_t(i)] < to; ++i)
+        if (offsets_[size_t(i)] + items_[size_t(i)].height > from)
+            wanted.insert(i);
+
+    // The header of the section at the top, when its own place has scrolled
+    // out of view.
+    std::optional<int> pinnedIndex;
+    if (pinsHeaders_ && !items_.empty()) {
+        const auto at = std::upper_bound(offsets_.begin(), offsets_.end(), top) - offsets_.begin() - 1;
+        for (int i = int(at); i >= 0; --i)
+            if (items_[size_t(i)].isHeader) {
+                if (offsets_[size_t(i)] < top)
+                    pinnedIndex = i;
+                break;
+            }
+        if (pinnedIndex)
+            wanted.insert(*pinnedIndex);
+    }
+
+    const QStringList keys = live_.keys();
+    for (const QString& key : keys) {
+        const std::optional<int> index = indexOf(key);
+        if (!index || !wanted.contains(*index))
+            release(key);
+    }
+    QWidget* pinned = nullptr;
+    for (const int i : wanted) {
+        const Item& item = items_[size_t(i)];
+        QWidget* widget = acquire(i);
+        int y = offsets_[size_t(i)];
+        if (pinnedIndex && i == *pinnedIndex) {
+            int sectionEnd = total_;
+            for (size_t next = size_t(i) + 1; next < items_.size(); ++next)
+                if (items_[next].isHeader) {
+                    sectionEnd = offsets_[next];
+                    break;
+                }
+            y = std::min(top, sectionEnd - item.height);
+            pinned = widget;
+        }
+        const int x = item.fullWidth ? 0 : sideInset;
+        widget->setGeometry(x, y, std::max(0, width - 2 * x), item.height);
+        if (!widget->isVisibleTo(content_))
+            widget->show();
+    }
+    pinned_ = pinned;
+    if (pinned)
+        pinned->raise();
+
+    if (!endSignalled_ && !items_.empty() && offsets_.back() < bottom) {
+        endSignalled_ = true;
+        QMetaObject::invokeMethod(this, &LazyTaskList::reachedEnd, Qt::QueuedConnection);
+    }
+}
+
+QWidget* LazyTaskList::acquire(int index)
+{
+    const Item& item = items_[size_t(index)];
+    if (QWidget* widget = live_.value(item.key, nullptr))
+        return widget;
+    QWidget* widget = nullptr;
+    if (!item.kind.isEmpty()) {
+        QList<QWidget*>& pool = pool_[item.kind];
+        if (!pool.isEmpty())
+            widget = pool.takeLast();
+    }
+    if (!widget) {
+        widget = item.make(content_);
+        kindOf_.insert(widget, item.kind);
+    }
+    if (item.bind)
+        item.bind(widget);
+    live_.insert(item.key, widget);
+    return widget;
+}
+
+void LazyTaskList::release(const QString& key)
+{
+    QWidget* widget = live_.take(key);
+    if (!widget)
+        return;
+    const QString kind = kindOf_.value(widget);
+    if (kind.isEmpty()) {
+        kindOf_.remove(widget);
+        widget->hide();
+        widget->deleteLater();
+        return;
+    }
+    widget->hide();
+    pool_[kind].append(widget);
+}
+
+}  // namespace wendril::lists

@@ -1,0 +1,107 @@
+#pragma once
+
+// The scrolling list every task page draws its rows in. The page hands it a
+// flat list of items (section headers, task rows, anything of a fixed
+// height); the list builds widgets only for the items near the viewport and
+// hands widgets leaving it to the next item of the same kind, so a list of
+// ten thousand tasks holds a screenful of rows. A header stays pinned to the
+// top while its section is in view, when the page asks for it. Reaching the
+// end says so once per set of items, which is how a page grows its window.
+
+#include <QHash>
+#include <QPointer>
+#include <QScrollArea>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace wendril::lists {
+
+class LazyTaskList : public QScrollArea {
+    Q_OBJECT
+
+public:
+    struct Item {
+        // Unique within the list: a task row uses its task id.
+        QString key;
+        // Widgets of one kind are interchangeable: a widget that scrolls out
+        // is rebound to the next item of its kind. Empty: never reused.
+        QString kind;
+        int height = 32;
+        // Starts a section; pinned while that section is in view.
+        bool isHeader = false;
+        // Full width, without the list's side insets.
+        bool fullWidth = false;
+        std::function<QWidget*(QWidget* parent)> make;
+        // Fills a made or reused widget with this item.
+        std::function<void(QWidget*)> bind;
+        // The item in a plain reading of the list: a header's title and
+        // count, a row's task id.
+        QString outline;
+    };
+
+    static inline constexpr int sideInset = 12;
+    // Rows built beyond each edge of the viewport.
+    static inline constexpr int overscan = 240;
+
+    explicit LazyTaskList(QWidget* parent = nullptr);
+
+    // Replaces the items. Widgets of items still present are rebound in
+    // place, the others go back to their kind's pool.
+    void setItems(std::vector<Item> items);
+    const std::vector<Item>& items() const { return items_; }
+    QStringList outline() const;
+    void setPinsHeaders(bool pins);
+
+    // The widget built for an item now, if any.
+    QWidget* widgetFor(const QString& key) const;
+    std::optional<int> indexOf(const QString& key) const;
+    // The item's top in the list's content.
+    int offsetOf(int index) const { return offsets_.at(size_t(index)); }
+    int contentHeight() const { return total_; }
+    // Scrolls just far enough to show the item; nothing for an unknown key.
+    void scrollToKey(const QString& key);
+    // The header drawn at the top in place of its own position, if any.
+    QWidget* pinnedHeader() const { return pinned_; }
+    // Every widget built now, for rebinding selection and the like.
+    QList<QWidget*> liveWidgets() const;
+    int builtCount() const { return int(live_.size()); }
+    // Calls each live item's bind again.
+    void rebindAll();
+    // A rounded band behind the items from `first` to `last` (a drop target
+    // spanning several items); none clears it.
+    void setBand(const std::optional<std::pair<QString, QString>>& keys, const QColor& color = {});
+    std::optional<QRect> bandRect() const;
+
+Q_SIGNALS:
+    // The last item came into view; once per `setItems`.
+    void reachedEnd();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void relayout();
+    QWidget* acquire(int index);
+    void release(const QString& key);
+
+    std::vector<Item> items_;
+    std::vector<int> offsets_;
+    QHash<QString, int> indexByKey_;
+    int total_ = 0;
+    QWidget* content_;
+    QHash<QString, QWidget*> live_;
+    QHash<QWidget*, QString> kindOf_;
+    QHash<QString, QList<QWidget*>> pool_;
+    QPointer<QWidget> pinned_;
+    bool pinsHeaders_ = false;
+    std::optional<std::pair<QString, QString>> band_;
+    QColor bandColor_;
+    friend class LazyListContent;
+    bool endSignalled_ = false;
+};
+
+}  // namespace wendril::lists

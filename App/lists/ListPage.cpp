@@ -1,0 +1,313 @@
+#include "lists/ListPage.h"
+
+#include "design/DesignContext.h"
+#include "design/EmptyStateViews.h"
+#include "state/AppState.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHideEvent>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace wendril::lists {
+
+using namespace design;
+
+ListPage::ListPage(AppState& state, DesignContext& context, const QString& pageType, QWidget* parent)
+    : QWidget(parent), state_(state), context_(context)
+{
+    setObjectName(pageType);
+    setAccessibleName(pageType);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    stack_ = new QStackedWidget(this);
+    list_ = new LazyTaskList(stack_);
+    list_->setObjectName(QStringLiteral("taskList"));
+    stack_->addWidget(list_);
+    column_->addWidget(stack_, 1);
+    connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this, [this] {
+        if (isObserving())
+            dayChanged();
+    });
+    connect(&state_, &AppState::selectedTaskIdsChanged, this, &ListPage::selectionChanged);
+    connect(&state_, &AppState::selectedTaskIdChanged, this, [this] {
+        selectionChanged();
+        if (const std::optional<QString>& id = state_.selectedTaskId())
+            list_->scrollToKey(*id);
+    });
+}
+
+QWidget* ListPage::placeholder() const
+{
+    return isShowingList() ? nullptr : placeholder_.data();
+}
+
+bool ListPage::isShowingList() const
+{
+    return stack_->currentWidget() == list_;
+}
+
+bool ListPage::isObserving() const
+{
+    for (const Observation& observation : observations_)
+        if (observation.isActive())
+            return true;
+    return false;
+}
+
+void ListPage::stopObserving()
+{
+    for (Observation& observation : observations_)
+        observation.cancel();
+    observations_.clear();
+}
+
+void ListPage::dayChanged()
+{
+    stopObserving();
+    startObserving();
+}
+
+void ListPage::selectionChanged()
+{
+    for (QWidget* widget : list_->liveWidgets())
+        if (auto* row = qobject_cast<rows::TaskRowView*>(widget))
+            row->setSelected(isSelected(row->task().id));
+}
+
+void ListPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    stopObserving();
+    startObserving();
+    if (!hasPublished_) {
+        hasPublished_ = true;
+        state_.setVisibleTaskIds(published_);
+    }
+}
+
+void ListPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        stopObserving();
+}
+
+void ListPage::addTop(QWidget* widget)
+{
+    column_->insertWidget(column_->count() - 1, widget);
+}
+
+void ListPage::showList()
+{
+    stack_->setCurrentWidget(list_);
+    if (placeholder_) {
+        stack_->removeWidget(placeholder_);
+        placeholder_->deleteLater();
+        placeholder_ = nullptr;
+        placeholderKey_.clear();
+    }
+}
+
+void ListPage::showPlaceholder(const QString& key, const std::function<QWidget*()>& build)
+{
+    if (placeholder_ && placeholderKey_ == key) {
+        stack_->setCurrentWidget(placeholder_);
+        return;
+    }
+    if (placeholder_) {
+        stack_->removeWidget(placeholder_);
+        placeholder_->deleteLater();
+    }
+    placeholder_ = build();
+    placeholderKey_ = key;
+    stack_->addWidget(placeholder_);
+    stack_->setCurrentWidget(placeholder_);
+}
+
+void ListPage::showGatedEmptyState(const EmptyState& empty, bool fadesIn)
+{
+    showPlaceholder(QStringLiteral("gated:") + empty.title, [this, empty, fadesIn] {
+        auto* gate = new GatedEmptyState(context_, [this, empty, fadesIn] {
+            return new EmptyStateView(context_, empty, EmptyStateView::Options{{}, fadesIn, true, 48});
+        });
+        gate->setObjectName(QStringLiteral("emptyGate"));
+        gate->followFirstPull(state_);
+        gate->setHasAnswered(hasAnswered_);
+        return gate;
+    });
+    if (auto* gate = qobject_cast<GatedEmptyState*>(placeholder_.data()))
+        gate->setHasAnswered(hasAnswered_);
+}
+
+void ListPage::showEmptyState(const EmptyState& empty)
+{
+    showPlaceholder(QStringLiteral("plain:") + empty.title, [this, empty] {
+        return new EmptyStateView(context_, empty, EmptyStateView::Options{{}, false, true, 48});
+    });
+}
+
+void ListPage::setHasAnswered(bool answered)
+{
+    hasAnswered_ = hasAnswered_ || answered;
+    if (auto* gate = qobject_cast<GatedEmptyState*>(placeholder_.data()))
+        gate->setHasAnswered(hasAnswered_);
+}
+
+LazyTaskList::Item ListPage::taskItem(const WendrilTask& task, const rows::TaskRowConfiguration& configuration,
+    RowOptions options)
+{
+    LazyTaskList::Item item;
+    item.key = task.id;
+    item.outline = task.id;
+    item.height = configuration.height == rows::TaskRowHeight::Md ? 40 : 32;
+    // Rows built alike are interchangeable; what the constructor fixes
+    // names the kind.
+    item.kind = QStringLiteral("task/%1/%2/%3/%4/%5/%6/%7")
+                    .arg(int(configuration.height))
+                    .arg(configuration.showIntegrationIcon)
+                    .arg(configuration.mdShowProjectOnly)
+                    .arg(configuration.mdHideDate)
+                    .arg(int(configuration.timelineDirection))
+                    .arg(options.dayMarker.value_or(QString()))
+                    .arg(bool(options.onRestore));
+    // One copy of the task serves the item's make and bind.
+    const auto shared = std::make_shared<const WendrilTask>(task);
+    item.make = [this, shared, configuration, restore = options.onRestore, dimmed = options.dimmed](QWidget* parent) {
+        rows::TaskRowView::Inputs inputs;
+        inputs.task = *shared;
+        inputs.configuration = configuration;
+        auto shown = std::make_shared<QPointer<rows::TaskRowView>>();
+        if (restore)
+            inputs.onRestore = [shown, restore] {
+                if (*shown)
+                    restore((*shown)->task());
+            };
+        auto* row = new rows::TaskRowView(rows::RowContext::of(state_, context_), std::move(inputs), parent);
+        *shown = row;
+        if (dimmed) {
+            auto* faint = new QGraphicsOpacityEffect(row);
+            faint->setOpacity(0.55);
+            row->setGraphicsEffect(faint);
+        }
+        return row;
+    };
+    item.bind = [this, shared, options = std::move(options)](QWidget* widget) {
+        const WendrilTask& task = *shared;
+        auto* row = static_cast<rows::TaskRowView*>(widget);
+        row->setTask(task);
+        row->setProperty(ScrollsSelectionIntoView::taskIdProperty, task.id);
+        row->setNames(options.projectName, options.folderName);
+        row->setSelected(isSelected(task.id));
+        const QString id = task.id;
+        row->setOnTap([this, id](Qt::KeyboardModifiers modifiers) { tap(id, modifiers); });
+        if (options.onRestore)
+            row->setOnToggle([] {});
+        else if (options.onToggle)
+            row->setOnToggle([toggle = options.onToggle, shared] { toggle(*shared); });
+        else
+            row->setOnToggle([this, shared] { toggleComplete(*shared); });
+        row->setContextMenuProvider(options.menu ? options.menu : sharedMenu(options.configure));
+        if (options.accessory) {
+            row->setHoverAccessory(options.accessory(task));
+            row->setKeepsAccessoryVisible(options.keepsAccessoryVisible);
+        }
+    };
+    return item;
+}
+
+LazyTaskList::Item ListPage::taskItem(const WendrilTask& task, const rows::TaskRowConfiguration& configuration)
+{
+    return taskItem(task, configuration, RowOptions());
+}
+
+LazyTaskList::Item ListPage::headerItem(const QString& key, const QString& title, SectionHeaderView::Options options,
+    std::function<void(bool)> onCollapse, bool onBackground)
+{
+    LazyTaskList::Item item;
+    item.key = QStringLiteral("header:") + key;
+    item.outline = options.countLabel ? title + QLatin1Char(' ') + *options.countLabel
+        : options.count                ? QStringLiteral("%1 (%2)").arg(title).arg(*options.count)
+                                       : title;
+    item.height = 32;
+    item.isHeader = true;
+    options.isCollapsible = bool(onCollapse);
+    item.make = [this, title, options, onCollapse, onBackground](QWidget* parent) {
+        auto* header = new SectionHeaderView(context_, title, options, parent);
+        if (onBackground) {
+            header->setAutoFillBackground(true);
+            const auto paintBackground = [this, header] {
+                QPalette palette = header->palette();
+                palette.setColor(header->backgroundRole(), context_.color(context_.palette().bgSecondary));
+                header->setPalette(palette);
+            };
+            paintBackground();
+            connect(&context_, &DesignContext::appearanceChanged, header, paintBackground);
+        }
+        if (onCollapse)
+            connect(header, &SectionHeaderView::collapsedChanged, header, onCollapse);
+        return header;
+    };
+    item.bind = [options](QWidget* widget) {
+        auto* header = static_cast<SectionHeaderView*>(widget);
+        if (options.countLabel)
+            header->setCountLabel(options.countLabel);
+        else
+            header->setCount(options.count);
+        if (header->isCollapsible() && header->isCollapsed() != options.isCollapsed)
+            header->setCollapsed(options.isCollapsed);
+    };
+    return item;
+}
+
+void ListPage::tap(const QString& taskId, Qt::KeyboardModifiers modifiers)
+{
+    // Ctrl is looked at first, so Ctrl-Shift toggles.
+    if (modifiers & Qt::ControlModifier)
+        state_.toggleTaskInSelection(taskId);
+    else if (modifiers & Qt::ShiftModifier)
+        state_.selectRange(taskId);
+    else
+        state_.selectTask(taskId);
+}
+
+bool ListPage::isSelected(const QString& taskId) const
+{
+    return state_.selectedTaskIds().contains(taskId) || state_.selectedTaskId() == taskId;
+}
+
+void ListPage::publishVisible(const QStringList& ids)
+{
+    if (hasPublished_ && ids == published_)
+        return;
+    published_ = ids;
+    if (!isVisible() && !hasPublished_)
+        return;  // published when first shown
+    hasPublished_ = true;
+    state_.setVisibleTaskIds(ids);
+}
+
+void ListPage::toggleComplete(const WendrilTask& task)
+{
+    state_.taskStore().toggleComplete(task, ActivityLog::Actor::user);
+}
+
+rows::TaskRowView::ContextMenuProvider ListPage::sharedMenu(menus::ConfigureMenu configure) const
+{
+    return menus::MultiSelectContextMenu::provider(state_, context_, std::move(configure));
+}
+
+QDateTime ListPage::now() const
+{
+    return state_.clock().now();
+}
+
+}  // namespace wendril::lists

@@ -1,0 +1,133 @@
+#include "lists/InboxView.h"
+#include "lists/UpcomingView.h"
+#include "window/MainView.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/state/SessionFixture.h"
+#include "coding/Records.h"
+#include "rows/TaskRowView.h"
+#include "support/WriteFixtures.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+// The Inbox and Upcoming pages in the main window on a real X server, light
+// and dark (the run sets WENDRIL_SCREENSHOT_DIR), empty and then crowded.
+// The pictures stay in the build folder for a person to look at; a pinned
+// header and a row's checkbox are checked here.
+class ListPageScreenshots : public SessionFixture, public ::testing::WithParamInterface<design::ColorScheme> {
+protected:
+    QString shotFolder() const { return qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR"); }
+    QString suffix() const { return GetParam() == design::ColorScheme::Dark ? "dark" : "light"; }
+    void save(const QImage& image, const QString& name) const
+    {
+        ASSERT_TRUE(image.save(shotFolder() + QStringLiteral("/%1-%2.png").arg(name, suffix())));
+    }
+    void crowd()
+    {
+        state->db().dbWriter().write([&](Database& db) {
+            const QStringList titles = {"Renew the passport #errand", "Call Ana about the lease @ana",
+                "Draft the quarterly report", "Book flights for the conference", "Water the plants",
+                "Reply to the school newsletter", "Fix the bike's back brake #errand", "Plan the garden beds"};
+            for (int i = 0; i < 40; ++i) {
+                WendrilTask t = task(QStringLiteral("t-%1").arg(i, 2, 10, QLatin1Char('0')), titles[i % titles.size()],
+                    utc(2026, 3, 9, 9, i, 0));
+                if (i % 3 == 0)
+                    t.plannedAt = utc(2026, 3, 11 + i / 3, 10, 0, 0);
+                if (i >= 36)
+                    t.createdAt = utc(2025, 12, 1, 9, i, 0);
+                Records::save(db, t);
+            }
+            Records::save(db, completed(task("done", "Send the invoice"), utc(2026, 3, 10, 8, 0, 0)));
+        });
+    }
+};
+
+int distance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// A colour at its own alpha over another, as the painter blends it.
+QColor over(const QColor& top, const QColor& bottom)
+{
+    QImage blend(1, 1, QImage::Format_RGB32);
+    blend.fill(bottom);
+    QPainter(&blend).fillRect(0, 0, 1, 1, top);
+    return blend.pixelColor(0, 0);
+}
+
+// The pixel of the area closest to the colour, for strokes whose edges blend.
+QColor closest(const QImage& image, const QRect& area, const QColor& wanted)
+{
+    QColor best = image.pixelColor(area.topLeft());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (distance(image.pixelColor(x, y), wanted) < distance(best, wanted))
+                best = image.pixelColor(x, y);
+    return best;
+}
+
+TEST_P(ListPageScreenshots, InboxAndUpcoming)
+{
+    if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    start();
+    ASSERT_TRUE(state);
+    design::test::Design design(true, GetParam());
+    preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("inbox"));
+    MainView view(*state, design.context);
+    view.resize(1280, 800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(1300);
+    QDir().mkpath(shotFolder());
+    save(view.grab().toImage(), "inbox-empty");
+
+    crowd();
+    ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().size() >= 20; }));
+    QTest::qWait(300);
+    auto* inbox = view.findChild<lists::InboxView*>();
+    ASSERT_TRUE(inbox);
+    const QImage crowdedInbox = view.grab().toImage();
+    save(crowdedInbox, "inbox");
+    const auto& palette = design.context.palette();
+    auto* row = qobject_cast<rows::TaskRowView*>(inbox->list()->widgetFor(state->visibleTaskIds().front()));
+    ASSERT_TRUE(row);
+    const QRect box = row->leadingRect().toAlignedRect().translated(row->mapTo(&view, QPoint(0, 0)));
+    const QColor stroke = over(design.context.color(palette.borderStrong), design.context.color(palette.bgSecondary));
+    EXPECT_LE(distance(closest(crowdedInbox, box, stroke), stroke), 60)
+        << closest(crowdedInbox, box, stroke).name().toStdString();
+
+    state->setSidebarSelection(SidebarPage::Upcoming);
+    QTest::qWait(300);
+    auto* upcoming = view.findChild<lists::UpcomingView*>();
+    ASSERT_TRUE(upcoming);
+    save(view.grab().toImage(), "upcoming");
+    // Scrolled into the list, the day at the top keeps its header pinned.
+    const std::optional<int> friday = upcoming->list()->indexOf(QStringLiteral("header:Friday"));
+    ASSERT_TRUE(friday);
+    upcoming->list()->verticalScrollBar()->setValue(upcoming->list()->offsetOf(*friday) + 5);
+    QTest::qWait(200);
+    QWidget* pinned = upcoming->list()->pinnedHeader();
+    ASSERT_TRUE(pinned);
+    const QImage scrolled = view.grab().toImage();
+    save(scrolled, "upcoming-scrolled");
+    const QPoint inHeader = pinned->mapTo(&view, QPoint(pinned->width() - 20, pinned->height() / 2));
+    const QColor header = design.context.color(palette.bgSecondary);
+    EXPECT_LE(distance(scrolled.pixelColor(inHeader), header), 12) << scrolled.pixelColor(inHeader).name().toStdString();
+    EXPECT_EQ(pinned->mapTo(upcoming->list()->viewport(), QPoint(0, 0)).y(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, ListPageScreenshots,
+    ::testing::Values(design::ColorScheme::Light, design::ColorScheme::Dark),
+    [](const auto& info) { return info.param == design::ColorScheme::Dark ? std::string("Dark") : std::string("Light"); });
+
+}  // namespace
+}  // namespace wendril::test

@@ -1,0 +1,577 @@
+#include "lists/AllView.h"
+#include "lists/FolderView.h"
+#include "lists/InboxView.h"
+#include "lists/LazyTaskList.h"
+#include "lists/SimpleListViews.h"
+#include "lists/UpcomingView.h"
+#include "lists/WaitingView.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/state/SessionFixture.h"
+#include "coding/Records.h"
+#include "design/Controls.h"
+#include "design/DragPayloads.h"
+#include "design/EmptyStateViews.h"
+#include "rows/MarkerFilterBar.h"
+#include "rows/TaskRowView.h"
+#include "sql/DatabasePool.h"
+#include "stores/FollowUpStore.h"
+#include "stores/TodayViewModel.h"
+#include "support/Printers.h"
+#include "suggestions/InboxSortCard.h"
+#include "support/WriteFixtures.h"
+#include "viewlogic/InboxLetGo.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+
+#include <iostream>
+
+namespace wendril::test {
+namespace {
+
+using namespace lists;
+
+// A signed-in session over an empty account, its clock standing at
+// Tuesday 10 March 2026 09:00 UTC.
+class ListPages : public SessionFixture {
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        start();
+        ASSERT_TRUE(state);
+        settle();
+    }
+    template <class... Records>
+    void insert(const Records&... records)
+    {
+        state->db().dbWriter().write([&](Database& db) { (wendril::Records::save(db, records), ...); });
+    }
+    std::optional<WendrilTask> stored(const QString& id)
+    {
+        return state->db().dbWriter().read(
+            [&](Database& db) { return wendril::Records::fetchByKey<WendrilTask>(db, id); });
+    }
+    QStringList toasts() const
+    {
+        QStringList messages;
+        for (const Toast& toast : state->toastManager().toasts())
+            messages.append(toast.message);
+        return messages;
+    }
+    void settle() { design::test::spin(20); }
+    template <class Page>
+    std::unique_ptr<Page> show(std::unique_ptr<Page> page)
+    {
+        page->resize(700, 600);
+        page->show();
+        settle();
+        return page;
+    }
+    QDateTime at(int day, int hour = 9, int minute = 0) const { return utc(2026, 3, day, hour, minute, 0); }
+    WendrilTask planned(const QString& id, const QDateTime& day)
+    {
+        WendrilTask t = task(id, QStringLiteral("Task ") + id);
+        t.plannedAt = day;
+        return t;
+    }
+    // Clicks a built row with the modifiers held.
+    void click(ListPage& page, const QString& id, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        page.list()->scrollToKey(id);
+        auto* row = qobject_cast<rows::TaskRowView*>(page.list()->widgetFor(id));
+        ASSERT_TRUE(row) << id.toStdString();
+        QTest::mouseClick(row, Qt::LeftButton, modifiers, row->titleRect().center().toPoint());
+    }
+    // Drops the task ids on a widget, as a drag would end there.
+    bool drop(QWidget* target, const QStringList& ids)
+    {
+        std::unique_ptr<QMimeData> data(design::DragPayloads::tasks(ids));
+        const QPointF point(target->width() / 2.0, target->height() / 2.0);
+        QDragEnterEvent enter(point.toPoint(), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent event(point, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    }
+    QString placeholderTitle(ListPage& page)
+    {
+        QWidget* shown = page.placeholder();
+        if (auto* gate = qobject_cast<design::GatedEmptyState*>(shown))
+            shown = gate->isOpen() ? gate->shown() : nullptr;
+        auto* empty = qobject_cast<design::EmptyStateView*>(shown);
+        return empty ? empty->state().title : QString();
+    }
+
+    design::test::Design design;
+};
+
+TEST_F(ListPages, AllGroupsOpenTasksByWhenTheyWereAddedWithAgesAndTheOrderForTheKeyboard)
+{
+    auto page = show(std::make_unique<AllView>(*state, design.context));
+    EXPECT_EQ(placeholderTitle(*page), "All clear");
+
+    WendrilTask parked = task("parked", "Parked", at(10, 8));
+    parked.someday = true;
+    WendrilTask note = task("note", "A note", at(10, 8));
+    note.taskType = 0;
+    insert(task("today-early", "Early", at(10, 0)), task("today-late", "Late", at(10, 8)),
+        task("week", "A week back", at(3, 0)), task("older", "Older", utc(2026, 2, 26, 9, 0, 0)),
+        completed(task("done", "Done", at(10, 1)), at(10, 2)), parked, note);
+    ASSERT_TRUE(processEventsUntil([&] { return page->isShowingList(); }));
+    EXPECT_EQ(page->list()->outline(), (QStringList{"Added today (2)", "today-late", "today-early",
+                                          "Added this week (1)", "week", "Older (1)", "older"}));
+    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"today-late", "today-early", "week", "older"}));
+    EXPECT_EQ(AllView::ageText(*stored("older"), clock.now(), calendar), "12d");
+    auto* olderRow = page->list()->widgetFor("older");
+    ASSERT_TRUE(olderRow);
+    auto* age = olderRow->findChild<design::ElidedLabel*>("age");
+    ASSERT_TRUE(age);
+    EXPECT_EQ(age->text(), "12d");
+
+    // A commit from another connection to the same file redraws the page.
+    {
+        DatabasePool other(databasePath());
+        other.write([](Database& db) { wendril::Records::save(db, task("elsewhere", "Elsewhere", utc(2026, 3, 10, 8, 30, 0))); });
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().contains("elsewhere"); }));
+    EXPECT_EQ(state->visibleTaskIds().mid(0, 2), (QStringList{"elsewhere", "today-late"}));
+}
+
+TEST_F(ListPages, TheMarkerFilterKeepsTasksWithEveryChosenMarker)
+{
+    insert(task("a", "Call #phone @ana"), task("b", "Write #phone"), task("c", "Plain"));
+    auto page = show(std::make_unique<AllView>(*state, design.context));
+    page->setMarkerFilter(MarkerFilter({"phone"}, {}));
+    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"a", "b"}));
+    page->setMarkerFilter(MarkerFilter({"phone"}, {"ana"}));
+    EXPECT_EQ(state->visibleTaskIds(), QStringList{"a"});
+    // Ana leaves the only task that named her: the filter lets her go.
+    state->db().dbWriter().write([](Database& db) {
+        WendrilTask changed = test::stored(db, "a");
+        changed.title = "Call #phone";
+        wendril::Records::save(db, changed);
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return page->markerFilter() == MarkerFilter({"phone"}, {}); }));
+    page->setMarkerFilter(MarkerFilter({}, {"nobody"}));
+    EXPECT_EQ(placeholderTitle(*page), "No matching tasks");
+    EXPECT_TRUE(page->filterBar()->isVisible()) << "the bar stays so the filter can be cleared";
+}
+
+TEST_F(ListPages, ClicksSelectByTheModifiersOverThePublishedOrder)
+{
+    insert(task("a", "A", at(10, 4)), task("b", "B", at(10, 3)), task("c", "C", at(10, 2)), task("d", "D", at(10, 1)));
+    auto page = show(std::make_unique<AllView>(*state, design.context));
+    ASSERT_EQ(state->visibleTaskIds(), (QStringList{"a", "b", "c", "d"}));
+    click(*page, "b");
+    EXPECT_EQ(state->selectedTaskId(), "b");
+    click(*page, "d", Qt::ShiftModifier);
+    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"b", "c", "d"}));
+    click(*page, "c", Qt::ControlModifier);
+    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"b", "d"}));
+    click(*page, "a", Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"a", "b", "d"})) << "Ctrl is looked at before Shift";
+    auto* row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor("a"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isSelected());
+}
+
+TEST_F(ListPages, APillarListsItsProjectsAndSectionsAndRemembersWhatIsFolded)
+{
+    Project own = project("p-own", std::nullopt);
+    own.folderId = "f-work";
+    own.sortIndex = 1;
+    Project imported = project("p-imported", std::nullopt);
+    imported.folderId = "f-work";
+    imported.integrationType = "todoist";
+    imported.sortIndex = 2;
+    const auto inPillar = [](WendrilTask t) {
+        t.parentableType = "Folder";
+        t.parentableId = "f-work";
+        return t;
+    };
+    WendrilTask parked = inProject(task("parked", "Parked"), "p-own");
+    parked.someday = true;
+    WendrilTask letGo = inPillar(task("let-go", "Let go"));
+    letGo.canceled = true;
+    letGo.canceledAt = at(10, 8);
+    insert(pillar("f-work", "Work"), own, imported, inPillar(task("loose", "Loose", at(9))),
+        inPillar(planned("today", at(10, 12))), inPillar(planned("later", at(12))),
+        inProject(planned("project-later", at(11)), "p-own"), inProject(task("project-open", "Open"), "p-own"), parked,
+        letGo, inPillar(completed(task("done-before", "Old"), at(9, 20))));
+    auto page = show(std::make_unique<FolderView>("f-work", *state, design.context));
+    ASSERT_TRUE(processEventsUntil([&] { return page->isShowingList(); }));
+    EXPECT_EQ(page->list()->outline(),
+        (QStringList{"Projects (1)", "project:p-own", "Tasks (2)", "today", "loose", "Upcoming (2)", "project-later",
+            "later", "Someday (1)", "parked", "Completed (1)"}));
+    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"today", "loose", "project-later", "later", "parked"}))
+        << "folded sections stay out of the keyboard's walk";
+    EXPECT_EQ(page->projectTaskCounts().at("p-own"), 3);
+
+    page->setCollapsed(FolderView::Section::Completed, false);
+    page->setCollapsed(FolderView::Section::Upcoming, true);
+    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"today", "loose", "parked", "let-go"}));
+    EXPECT_EQ(preferences.boolean(FolderView::collapseKey("f-work", FolderView::Section::Upcoming)), true);
+    // Its checkbox brings a task let go today back; it never marks it done.
+    auto* row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor("let-go"));
+    ASSERT_TRUE(row);
+    row->inputs().onToggle();
+    ASSERT_TRUE(processEventsUntil([&] { return !stored("let-go")->canceled; }));
+    EXPECT_FALSE(stored("let-go")->completed);
+
+    page.reset();
+    auto again = show(std::make_unique<FolderView>("f-work", *state, design.context));
+    EXPECT_TRUE(again->isCollapsed(FolderView::Section::Upcoming));
+    EXPECT_FALSE(again->isCollapsed(FolderView::Section::Completed));
+    auto other = show(std::make_unique<FolderView>("f-home", *state, design.context));
+    EXPECT_FALSE(other->isCollapsed(FolderView::Section::Upcoming)) << "each pillar keeps its own";
+    EXPECT_TRUE(other->isCollapsed(FolderView::Section::Completed));
+    EXPECT_EQ(placeholderTitle(*other), "Nothing in Folder yet");
+}
+
+TEST_F(ListPages, DroppingThreeTasksOnAProjectRowMovesThemInOneUndoStep)
+{
+    Project own = project("p-own", std::nullopt);
+    own.folderId = "f-work";
+    insert(pillar("f-work", "Work"), own, task("a"), task("b"), task("c"));
+    auto page = show(std::make_unique<FolderView>("f-work", *state, design.context));
+    ProjectRowButton* row = page->projectRow("p-own");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->countText(), "");
+    const int depth = state->undoHistory().depth();
+    EXPECT_TRUE(drop(row, {"a", "b", "c"}));
+    for (const QString id : {"a", "b", "c"})
+        EXPECT_EQ(stored(id)->parentableId, "p-own");
+    EXPECT_EQ(state->undoHistory().depth(), depth + 1);
+    EXPECT_EQ(toasts().size(), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return page->projectRow("p-own")->countText() == "3"; }));
+    QTest::mouseClick(page->projectRow("p-own"), Qt::LeftButton, Qt::NoModifier, QPoint(200, 20));
+    EXPECT_TRUE(processEventsUntil([&] { return state->sidebarSelection() == SidebarSelection::project("p-own"); }));
+}
+
+TEST_F(ListPages, TheInboxSortsItsSectionsAndLetsTheUntouchedGoInOneStep)
+{
+    auto page = show(std::make_unique<InboxView>(*state, design.context));
+    EXPECT_EQ(page->layout(), InboxEmptyLayout::InboxZero);
+    EXPECT_EQ(placeholderTitle(*page), EmptyState::inbox().title);
+
+    WendrilTask old1 = task("old-1", "Old one", utc(2025, 12, 1, 9, 0, 0));
+    WendrilTask old2 = task("old-2", "Old two", utc(2025, 12, 2, 9, 0, 0));
+    WendrilTask old3 = task("old-3", "Old three", utc(2025, 12, 3, 9, 0, 0));
+    insert(task("fresh", "Fresh", at(9)), planned("dated", at(14)), old1, old2, old3,
+        completed(task("finished", "Finished", at(9)), at(10, 7)));
+    ASSERT_TRUE(processEventsUntil([&] { return page->groups().stale.size() == 3; }));
+    EXPECT_EQ(page->list()->outline(), (QStringList{"To sort", "fresh", "Scheduled", "dated",
+                                          "Untouched 60+ days (3)", "Finished today (1)"}));
+    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"fresh", "dated"}));
+    page->setCompletedCollapsed(false);
+    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"fresh", "dated", "finished"}));
+    EXPECT_EQ(preferences.boolean(InboxGroups::finishedFoldedKey), false);
+
+    QAbstractButton* pill = page->letGoPill();
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(pill->toolTip(), "Let go of all 3");
+    const int depth = state->undoHistory().depth();
+    QTest::mouseClick(pill, Qt::LeftButton);
+    for (const QString id : {"old-1", "old-2", "old-3"})
+        EXPECT_TRUE(stored(id)->canceled) << id.toStdString();
+    EXPECT_EQ(state->undoHistory().depth(), depth + 1);
+    EXPECT_EQ(toasts().front(), "Let go of 3 tasks");
+}
+
+TEST_F(ListPages, SortingTheInboxDimsTheListAndIgnoresItsClicks)
+{
+    insert(task("a", "A", at(9, 1)), task("b", "B", at(9, 2)));
+    auto page = show(std::make_unique<InboxView>(*state, design.context));
+    state->commandSortInbox();
+    settle();
+    ASSERT_TRUE(state->inboxSort());
+    EXPECT_TRUE(page->isListDimmed());
+    ASSERT_TRUE(page->sortCard());
+    EXPECT_TRUE(page->sortCard()->findChild<suggestions::InboxSortCard*>());
+    EXPECT_TRUE(state->visibleTaskIds().isEmpty());
+    EXPECT_TRUE(page->list()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // The card's task leaves the list while it is on the card.
+    EXPECT_EQ(page->list()->outline().size(), 1);
+    state->stopInboxSort();
+    settle();
+    EXPECT_FALSE(page->isListDimmed());
+    EXPECT_FALSE(page->sortCard());
+    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"b", "a"}));
+}
+
+TEST_F(ListPages, UpcomingShowsAWeekAlwaysThenUsedDaysMonthsAndYears)
+{
+    auto page = show(std::make_unique<UpcomingView>(*state, design.context));
+    EXPECT_EQ(page->list()->outline(), (QStringList{"TOMORROW", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY",
+                                          "MONDAY", "TUESDAY"}));
+    EXPECT_TRUE(state->visibleTaskIds().isEmpty());
+
+    insert(planned("tomorrow", at(11, 15)), planned("day-12", at(22)), planned("month", at(31)),
+        planned("next-year", utc(2027, 1, 5, 9, 0, 0)));
+    ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().size() == 4; }));
+    const QStringList outline = page->list()->outline();
+    EXPECT_EQ(outline.mid(0, 2), (QStringList{"Tomorrow", "tomorrow"}));
+    EXPECT_TRUE(outline.contains("22 Sunday")) << outline.join(", ").toStdString();
+    EXPECT_FALSE(outline.contains("21 SATURDAY")) << "an unused later day gets no group";
+    EXPECT_TRUE(outline.contains("2027"));
+    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"tomorrow", "day-12", "month", "next-year"}));
+}
+
+TEST_F(ListPages, AnUpcomingDayTakesDroppedTasksInOneStepAndAMonthRefuses)
+{
+    insert(task("a"), task("b"), task("c"), planned("month", utc(2026, 4, 25, 9, 0, 0)));
+    auto page = show(std::make_unique<UpcomingView>(*state, design.context));
+    const QDateTime friday = *calendar.startOfDayAfter(state->todayVM().todayAnchor(), 3);
+    QWidget* fridayRow = page->list()->widgetFor("header:Friday");
+    ASSERT_TRUE(fridayRow);
+    const int depth = state->undoHistory().depth();
+    // Over the day: its band lights up.
+    std::unique_ptr<QMimeData> data(design::DragPayloads::tasks({"a"}));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(fridayRow, &enter);
+    EXPECT_EQ(page->targetedDay(), friday);
+    EXPECT_TRUE(page->list()->bandRect().has_value());
+    EXPECT_TRUE(drop(fridayRow, {"a", "b", "c"}));
+    EXPECT_FALSE(page->targetedDay());
+    EXPECT_EQ(state->undoHistory().depth(), depth + 1);
+    EXPECT_EQ(toasts(), QStringList{"Scheduled 3 tasks"});
+    for (const QString id : {"a", "b", "c"})
+        EXPECT_EQ(calendar.day(*stored(id)->plannedAt), calendar.day(friday)) << id.toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().size() == 4; }));
+
+    const QString monthKey = page->groups().back().label;
+    QWidget* month = page->list()->widgetFor("header:" + monthKey);
+    ASSERT_TRUE(month);
+    EXPECT_FALSE(month->acceptDrops()) << "a month is no day to plan on";
+}
+
+TEST_F(ListPages, WaitingGroupsByPersonWithTheDayToFollowUp)
+{
+    WendrilTask waitingA = task("t-a", "Contract");
+    WendrilTask waitingB = task("t-b", "Invoice");
+    FollowUp a;
+    a.id = "f-a";
+    a.taskId = "t-a";
+    a.personName = "ana";
+    a.followUpOn = "2026-03-10";
+    a.createdAt = at(1);
+    FollowUp b = a;
+    b.id = "f-b";
+    b.taskId = "t-b";
+    b.personName = "Ana";
+    b.followUpOn = "2026-03-11";
+    insert(waitingA, waitingB, a, b);
+    ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().entries().size() == 2; }));
+    auto page = show(std::make_unique<WaitingView>(*state, design.context));
+    EXPECT_EQ(page->list()->outline(), (QStringList{"ANA (2)", "t-b", "t-a"}));
+    auto* row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor("t-a"));
+    ASSERT_TRUE(row);
+    auto* label = row->findChild<design::ElidedLabel*>("followUpDay");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "today");
+    EXPECT_EQ(label->accessibleName(), "follow up today");
+    page->chaseAgain(state->followUpStore().entries().front());
+    EXPECT_TRUE(page->chasingId().has_value());
+}
+
+TEST_F(ListPages, TheLogbookGrowsAtItsEndAndRestores)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        for (int i = 0; i < 201; ++i)
+            wendril::Records::save(db, completed(task(QStringLiteral("done-%1").arg(i, 3, 10, QLatin1Char('0'))),
+                                           clock.now().addSecs(-60 * (i + 1))));
+    });
+    auto page = show(std::make_unique<LogbookView>(*state, design.context));
+    EXPECT_EQ(page->tasks().size(), 200u);
+    EXPECT_TRUE(page->hasMore());
+    EXPECT_EQ(page->list()->outline().front(), "Today");
+    EXPECT_LT(page->list()->builtCount(), 40) << "rows only near the viewport";
+    page->list()->verticalScrollBar()->setValue(page->list()->verticalScrollBar()->maximum());
+    ASSERT_TRUE(processEventsUntil([&] { return page->tasks().size() == 201u; }));
+    EXPECT_EQ(page->limit(), 400);
+    EXPECT_FALSE(page->hasMore());
+
+    page->list()->scrollToKey("done-000");
+    auto* row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor("done-000"));
+    ASSERT_TRUE(row);
+    row->inputs().onRestore();
+    ASSERT_TRUE(processEventsUntil([&] { return page->tasks().size() == 200u; }));
+    EXPECT_FALSE(stored("done-000")->completed);
+}
+
+TEST_F(ListPages, TrashAndSomedayListTheirTasksAndSayWhenEmpty)
+{
+    auto trash = show(std::make_unique<TrashView>(*state, design.context));
+    EXPECT_EQ(placeholderTitle(*trash), "Trash is empty");
+    EXPECT_FALSE(TrashView::offersPermanentDelete());
+    WendrilTask first = task("first");
+    first.trashedAt = at(9);
+    WendrilTask second = task("second");
+    second.trashedAt = at(10);
+    insert(first, second);
+    ASSERT_TRUE(processEventsUntil([&] { return trash->tasks().size() == 2; }));
+    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"second", "first"}));
+    auto* row = qobject_cast<rows::TaskRowView*>(trash->list()->widgetFor("second"));
+    ASSERT_TRUE(row);
+    row->inputs().onRestore();
+    ASSERT_TRUE(processEventsUntil([&] { return trash->tasks().size() == 1; }));
+    EXPECT_FALSE(stored("second")->trashedAt);
+    trash.reset();
+
+    auto someday = show(std::make_unique<SomedayView>(*state, design.context));
+    EXPECT_EQ(placeholderTitle(*someday), "Nothing parked");
+    WendrilTask parked = inProject(task("parked"), "p-1");
+    parked.someday = true;
+    parked.somedayAt = at(9);
+    Project named = project("p-1", std::nullopt);
+    named.folderId = "f-1";
+    insert(pillar("f-1", "Home"), named, parked);
+    ASSERT_TRUE(processEventsUntil([&] { return someday->tasks().size() == 1; }));
+    auto* parkedRow = qobject_cast<rows::TaskRowView*>(someday->list()->widgetFor("parked"));
+    ASSERT_TRUE(parkedRow);
+    EXPECT_EQ(parkedRow->secondLineText(), "Project p-1 / Home");
+}
+
+TEST_F(ListPages, APageStopsObservingWhenHiddenAndStartsAgainWhenShown)
+{
+    auto page = show(std::make_unique<SomedayView>(*state, design.context));
+    EXPECT_TRUE(page->isObserving());
+    page->hide();
+    EXPECT_FALSE(page->isObserving());
+    WendrilTask parked = task("parked");
+    parked.someday = true;
+    parked.somedayAt = at(9);
+    insert(parked);
+    settle();
+    EXPECT_TRUE(page->tasks().empty()) << "nothing is read while hidden";
+    page->show();
+    EXPECT_EQ(page->tasks().size(), 1u) << "the first value comes at once";
+}
+
+TEST_F(ListPages, RowMenusFitTheirPage)
+{
+    const auto openedOn = [](QWidget* row) -> QMenu* {
+        const QPoint point(row->width() / 2, row->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, row->mapToGlobal(point));
+        QApplication::sendEvent(row, &event);
+        return qobject_cast<rows::TaskRowView*>(row)->openMenu();
+    };
+    const auto texts = [](const QMenu* menu) {
+        QStringList shown;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator())
+                shown << action->text();
+        return shown;
+    };
+    WendrilTask trashed = task("trashed");
+    trashed.trashedAt = at(9);
+    insert(trashed, completed(task("done"), at(10, 8)));
+    {
+        auto trash = show(std::make_unique<TrashView>(*state, design.context));
+        QMenu* menu = openedOn(trash->list()->widgetFor("trashed"));
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(texts(menu), QStringList{"Restore"}) << "no way to delete for good";
+        menu->close();
+    }
+    auto logbook = show(std::make_unique<LogbookView>(*state, design.context));
+    QMenu* menu = openedOn(logbook->list()->widgetFor("done"));
+    ASSERT_TRUE(menu);
+    // The way back sits in the Complete submenu and restores the task.
+    QAction* back = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->menu())
+            for (QAction* inner : action->menu()->actions())
+                if (inner->text() == "Uncomplete")
+                    back = inner;
+    ASSERT_TRUE(back) << texts(menu).join(", ").toStdString();
+    back->trigger();
+    menu->close();
+    ASSERT_TRUE(processEventsUntil([&] { return !stored("done")->completed; }));
+}
+
+// Not a timed test: the figure is printed (and recorded) for the reader,
+// with no limit a loaded machine could break.
+TEST_F(ListPages, BenchmarkAllPageOver10000TasksFirstResultToFirstPaint)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        for (int i = 0; i < 10000; ++i)
+            wendril::Records::save(db, task(QStringLiteral("bulk-%1").arg(i), QStringLiteral("Bulk task #tag%1 @p%2").arg(i % 40).arg(i % 25),
+                                           clock.now().addSecs(-600 * i)));
+    });
+    // The stores' own answers to the insert are over before the clock starts.
+    design::test::spin(1500);
+    QElapsedTimer timer;
+    timer.start();
+    auto page = std::make_unique<AllView>(*state, design.context);
+    page->resize(700, 600);
+    page->show();
+    const qint64 firstResult = timer.elapsed();
+    page->repaint();
+    const qint64 firstPaint = timer.elapsed();
+    EXPECT_EQ(state->visibleTaskIds().size(), 10000);
+    EXPECT_LT(page->list()->builtCount(), 40);
+    std::cout << "[ figure ] All page over 10,000 tasks: first result " << firstResult << " ms, first paint "
+              << firstPaint << " ms" << std::endl;
+    RecordProperty("firstPaintMs", int(firstPaint));
+}
+
+// The list itself, over plain items.
+TEST(LazyTaskListTest, BuildsOnlyRowsNearTheViewportReusesThemAndPinsTheHeader)
+{
+    design::test::Design design;
+    LazyTaskList list;
+    list.resize(400, 300);
+    list.setPinsHeaders(true);
+    int made = 0;
+    std::vector<LazyTaskList::Item> items;
+    for (int section = 0; section < 3; ++section) {
+        LazyTaskList::Item header;
+        header.key = QStringLiteral("h%1").arg(section);
+        header.isHeader = true;
+        header.make = [](QWidget* parent) { return new QWidget(parent); };
+        items.push_back(header);
+        for (int i = 0; i < 200; ++i) {
+            LazyTaskList::Item row;
+            row.key = QStringLiteral("r%1-%2").arg(section).arg(i);
+            row.kind = "row";
+            row.make = [&made](QWidget* parent) {
+                ++made;
+                return new QWidget(parent);
+            };
+            row.bind = [key = row.key](QWidget* widget) { widget->setObjectName(key); };
+            items.push_back(row);
+        }
+    }
+    list.setItems(items);
+    list.show();
+    design::test::spin(10);
+    EXPECT_LT(list.builtCount(), 40);
+    const int madeAtFirst = made;
+    list.scrollToKey("r1-100");
+    design::test::spin(10);
+    ASSERT_TRUE(list.widgetFor("r1-100"));
+    EXPECT_EQ(list.widgetFor("r1-100")->objectName(), "r1-100");
+    EXPECT_LT(made - madeAtFirst, 10) << "rows scrolled out are reused";
+    ASSERT_TRUE(list.pinnedHeader());
+    EXPECT_EQ(list.pinnedHeader(), list.widgetFor("h1"));
+    EXPECT_EQ(list.pinnedHeader()->y(), list.verticalScrollBar()->value());
+    int ends = 0;
+    QObject::connect(&list, &LazyTaskList::reachedEnd, [&] { ++ends; });
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    design::test::spin(10);
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum() - 50);
+    list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+    design::test::spin(10);
+    EXPECT_EQ(ends, 1);
+}
+
+}  // namespace
+}  // namespace wendril::test

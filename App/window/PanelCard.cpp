@@ -1,5 +1,6 @@
 #include "window/PanelCard.h"
 
+#include "chat/PemmoPanelView.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "goalviews/GoalsPanelView.h"
@@ -201,6 +202,8 @@ void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
     static const char* types[] = {"DetailPanelView", "BatchActionsPanel", "PemmoPanelView", "GoalsPanelView"};
     if (content.kind == PanelVisibility::Content::Kind::Goals)
         view_ = new goals::GoalsPanelView(state_, context_, design::BannerDialogs::messageBoxes(), this);
+    else if (content.kind == PanelVisibility::Content::Kind::Pemmo)
+        view_ = new chat::PemmoPanelView(state_, state_.aiSessionManager(), context_, {}, this);
     else
         view_ = new PlaceholderPage(context_, QString::fromLatin1(types[int(content.kind)]), title, this);
     view_->setProperty("identity", identity);

@@ -9,6 +9,9 @@
 #include "design/Controls.h"
 #include "design/Symbols.h"
 
+#include "assistant/ModelChoice.h"
+#include "assistant/RecommendedModels.h"
+
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>

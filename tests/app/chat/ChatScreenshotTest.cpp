@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 
 namespace wendril::test {
 namespace {
@@ -96,8 +97,9 @@ TEST_P(ChatScreenshots, Panel)
             user = row;
     ASSERT_TRUE(user);
     QLabel* bubble = user->bubble()->userText();
-    if (bubble->isVisible() && bubble->visibleRegion().contains(QPoint(4, bubble->height() / 2)))
+    if (!bubble->visibleRegion().isEmpty()) {
         EXPECT_TRUE(near(pixel(bubble, QPoint(4, bubble->height() / 2)), c.color(c.palette().bgElevated)));
+    }
     // The error banner is filled with bgTertiary.
     chat::InlineErrorBanner* banner = list.errorBanner();
     ASSERT_TRUE(banner->isVisible());

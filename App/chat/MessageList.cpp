@@ -338,14 +338,20 @@ void PemmoMessageList::rebuildRows()
     const bool running = manager_.currentActiveQuery() != nullptr;
 
     if (ids != shownIds_) {
+        // New messages at the end keep the rows already drawn.
+        qsizetype first = 0;
+        if (shownIds_.size() <= ids.size() && ids.mid(0, shownIds_.size()) == shownIds_ && !shownIds_.isEmpty()) {
+            first = shownIds_.size();
+        } else {
+            hovered_.reset();
+            rows_.clear();
+            separators_.clear();
+            clearLayout(rowsLayout_);
+        }
         shownIds_ = ids;
-        hovered_.reset();
-        rows_.clear();
-        separators_.clear();
-        clearLayout(rowsLayout_);
         const Calendar calendar = state_.calendar();
         const QDateTime now = state_.clock().now();
-        for (qsizetype i = 0; i < visible.size(); ++i) {
+        for (qsizetype i = first; i < visible.size(); ++i) {
             const AIMessage& message = visible[i];
             if (shouldShowDaySeparator(i, visible, calendar)) {
                 auto* separator = new DaySeparator(context_, formatDaySeparator(message.timestamp, now, calendar), rowsHost_);

@@ -17,6 +17,7 @@
 #include "pickers/MovePickerView.h"
 #include "pickers/PickerFrame.h"
 #include "pickers/SchedulePickerView.h"
+#include "pickers/SharedCalendarView.h"
 #include "state/AppState.h"
 
 #include <QHBoxLayout>

@@ -82,7 +82,6 @@ TEST_P(ChatScreenshots, Panel)
     list.errorBanner()->setError(QStringLiteral("Pemmo couldn't reach the assistant. Check your connection."));
     list.scrollToBottom(false);
     const QImage shot = save(panel.get(), QStringLiteral("chat-panel"));
-    manager->stopStreaming();
 
     const qreal ratio = shot.devicePixelRatio();
     const auto pixel = [&](QWidget* widget, QPoint at) {
@@ -104,10 +103,10 @@ TEST_P(ChatScreenshots, Panel)
     chat::InlineErrorBanner* banner = list.errorBanner();
     ASSERT_TRUE(banner->isVisible());
     EXPECT_TRUE(near(pixel(banner, QPoint(banner->width() - 4, banner->height() / 2)), c.color(c.palette().bgTertiary)));
-    // The message box's border runs along its edge.
-    chat::PemmoInputArea* input = panel->inputArea();
-    const QColor border = pixel(input, QPoint(input->width() / 2, 0));
-    EXPECT_FALSE(near(border, c.color(c.palette().bgSecondary), 2));
+    // While the reply streams the send button is the stop square in accentDanger.
+    chat::SendButton* stop = panel->inputArea()->sendButton();
+    EXPECT_TRUE(near(pixel(stop, QPoint(stop->width() / 2, stop->height() / 2)), c.color(c.palette().accentDanger), 40));
+    manager->stopStreaming();
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, ChatScreenshots,

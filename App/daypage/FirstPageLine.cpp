@@ -6,6 +6,7 @@
 #include "design/DesignTokens.h"
 #include "design/DragPayloads.h"
 #include "design/Motion.h"
+#include "menus/TaskContextMenu.h"
 #include "models/TaskMarkers.h"
 #include "rows/RowMarks.h"
 #include "state/AppState.h"
@@ -544,6 +545,7 @@ FirstPageLines::FirstPageLines(AppState& state, DesignContext& context, const QD
             const std::optional<int> index = lines_[size_t(i)]->task() ? std::optional<int>(i) : std::nullopt;
             return state_.dropTasks(ids, DayPageSection::big3, day_, index);
         };
+        menus::MultiSelectContextMenu::attach(line, [line] { return line->task(); }, state_, context_);
         lines_.push_back(line);
         column->addWidget(line);
     }

@@ -40,6 +40,9 @@ const std::vector<Shortcut>& all()
         {NextDay, QStringLiteral("Next Day"), chord(Qt::ControlModifier, Qt::Key_Right)},
         {SelectAll, QStringLiteral("Select All"), chord(Qt::ControlModifier, Qt::Key_A)},
         {Quit, QStringLiteral("Quit"), chord(Qt::ControlModifier, Qt::Key_Q)},
+        // The task context menu (the menu bar binds the same chords).
+        {TrashSelection, QStringLiteral("Move to Trash"), chord(Qt::ControlModifier, Qt::Key_Delete)},
+        {AddToToday, QStringLiteral("Add to Today"), chord(Qt::ControlModifier, Qt::Key_Up)},
     };
     return table;
 }

@@ -37,6 +37,9 @@ enum class ShortcutId {
     NextDay,
     SelectAll,
     Quit,
+    // The task context menu (the menu bar binds the same chords).
+    TrashSelection,
+    AddToToday,
 };
 
 struct Shortcut {

@@ -59,6 +59,10 @@ TEST(ViewKit, KeyCapsSayWhatTheBindingIs)
                 cap = "Left";
             else if (cap == "→")
                 cap = "Right";
+            else if (cap == "↑")
+                cap = "Up";
+            else if (cap == "↓")
+                cap = "Down";
         }
         EXPECT_EQ(QKeySequence(caps.join('+')), shortcut.keys) << shortcut.name.toStdString();
     }

@@ -1,0 +1,218 @@
+#include "menus/ContextMenuActions.h"
+
+#include "state/AppState.h"
+#include "stores/FollowUpStore.h"
+#include "stores/TaskStore.h"
+
+#include "days/DayNavigation.h"
+#include "models/IntegrationProvider.h"
+#include "models/TaskHome.h"
+#include "services/IntegrationLinks.h"
+#include "sync/TaskSharing.h"
+#include "viewlogic/TaskMenuAvailability.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace wendril::menus {
+
+namespace {
+
+const QString userActor = QStringLiteral("user");
+const QString detailPanel = QStringLiteral("detail");
+
+// A write the store refused (or could not make) tells the user why; the
+// store has logged it already.
+void showRefusal(AppState& state, const stores::TaskStore::TaskResult& result)
+{
+    if (const auto* error = std::get_if<WriteError>(&result))
+        state.toastManager().show(error->reason());
+}
+
+// The callbacks hold the state weakly: a menu left open across a sign-out
+// does nothing.
+template <class Body>
+MenuAction onState(AppState& state, Body body)
+{
+    return [weak = QPointer<AppState>(&state), body = std::move(body)] {
+        if (weak)
+            body(*weak);
+    };
+}
+
+// Select the task, show its details, then raise the picker flag, so the
+// panel already shows the task when it sees the flag.
+MenuAction pickerRequest(AppState& state, const QString& id, void (AppState::*trigger)(bool))
+{
+    return onState(state, [id, trigger](AppState& s) {
+        s.selectTask(id);
+        s.setPanelModeRaw(detailPanel);
+        (s.*trigger)(true);
+    });
+}
+
+bool homeAllows(TaskHome::Field field, const WendrilTask& task)
+{
+    return TaskHome::canEdit(field, task);
+}
+
+// An app this computer can open a task in: Google Calendar events have no
+// task page and Things 3 is never installed here.
+std::optional<IntegrationProvider> openableProvider(const WendrilTask& task)
+{
+    if (!task.integrationType || !task.integrationId)
+        return std::nullopt;
+    const std::optional<IntegrationProvider> provider = IntegrationProviders::fromRawValue(*task.integrationType);
+    if (!provider || *provider == IntegrationProvider::GoogleCalendar || *provider == IntegrationProvider::Things)
+        return std::nullopt;
+    return provider;
+}
+
+}  // namespace
+
+MenuSystem MenuSystem::standard()
+{
+    return {[](const QUrl& url) { QDesktopServices::openUrl(url); },
+        [](const QString& text) {
+            if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+                clipboard->clear();
+                clipboard->setText(text);
+            }
+        }};
+}
+
+ContextMenuActions ContextMenuActions::standard(const WendrilTask& task, AppState& state, const MenuSystem& system)
+{
+    const QString id = task.id;
+    const bool open = !task.completed && !task.canceled && !task.archived;
+    const bool editable = open && !task.trashedAt;
+    const bool note = task.isNote();
+
+    ContextMenuActions a;
+    if (editable) {
+        a.onWhen = pickerRequest(state, id, &AppState::setTriggerSchedulePicker);
+        a.onMove = pickerRequest(state, id, &AppState::setTriggerMovePicker);
+        a.onDeadline = pickerRequest(state, id, &AppState::setTriggerDeadlinePicker);
+        if (!note && homeAllows(TaskHome::Field::RepeatRule, task))
+            a.onRepeat = pickerRequest(state, id, &AppState::setTriggerRepeatPicker);
+    }
+    if (TaskPropertyLayout::canWait(task))
+        a.onWaitingOn = pickerRequest(state, id, &AppState::setTriggerWaitingPicker);
+
+    const auto& waiting = state.followUpStore().openByTaskId();
+    if (const auto found = waiting.find(id); found != waiting.end()) {
+        a.waitingPersonName = found->second.personName;
+        a.onTakeItBack = onState(state, [id](AppState& s) {
+            const stores::FollowUpStore::Result result = s.followUpStore().clearWaiting(id);
+            if (const auto* error = std::get_if<stores::FollowUpStore::WriteError>(&result))
+                s.toastManager().show(error->reason());
+        });
+    }
+
+    a.onMarkCompleted = onState(state, [task](AppState& s) { showRefusal(s, s.taskStore().toggleComplete(task, userActor)); });
+    if (homeAllows(TaskHome::Field::Cancel, task))
+        a.onMarkCancelled = onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().cancelTask(id, userActor)); });
+    if (task.completed)
+        a.onUncomplete = a.onMarkCompleted;
+    if (task.canceled && homeAllows(TaskHome::Field::Uncancel, task))
+        a.onUncancel = onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().uncancelTask(id, userActor)); });
+
+    a.onToday = onState(state, [id](AppState& s) { s.taskStore().addToToday(id); });
+    a.onThisEvening = onState(state, [id](AppState& s) {
+        s.taskStore().place(id, DayPageSection::evening, DayNavigation::activeDay(s.clock().now(), s.calendar()));
+    });
+    a.onSomeday = onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().moveToSomeday(id, userActor)); });
+    a.onClearSchedule = onState(state, [id](AppState& s) { s.taskStore().unplan(id, true); });
+
+    const MenuAction convert =
+        onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().convertTaskType(id, userActor)); });
+    if (note)
+        a.onConvertToTask = convert;
+    else
+        a.onConvertToNote = convert;
+    if (task.archived)
+        a.onUnarchive = onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().unarchiveTask(id)); });
+
+    if (const std::optional<IntegrationProvider> provider = openableProvider(task)) {
+        a.integrationName = IntegrationProviders::displayName(*provider);
+        a.onOpenInIntegration = onState(state, [task, open = system.openUrl](AppState& s) {
+            if (const std::optional<QUrl> url = IntegrationLinks::taskURL(task, s.db().dbWriter()); url && open)
+                open(*url);
+        });
+    }
+    a.onCopyTitle = [title = task.title, copy = system.copyText] {
+        if (copy)
+            copy(title);
+    };
+    a.onDelete = onState(state, [id](AppState& s) { s.deleteTasks({id}); });
+
+    a.shareMenu = [weak = QPointer<AppState>(&state), task]() -> std::optional<ShareMenu> {
+        if (!weak)
+            return std::nullopt;
+        return weak->sharing().menu(task);
+    };
+    a.onShare = [weak = QPointer<AppState>(&state), task](ShareMenu::Entry entry) {
+        if (weak)
+            weak->performShare(entry, task);
+    };
+    return a;
+}
+
+ContextMenuActions ContextMenuActions::forPemmoPanel(const WendrilTask& task, AppState& state,
+    MenuAction onShowMovePicker, MenuAction onShowSchedulePicker, MenuAction onShowDeadlinePicker,
+    const MenuSystem& system)
+{
+    ContextMenuActions a = standard(task, state, system);
+    const QString id = task.id;
+    const auto selectThen = [&state, id](MenuAction show) {
+        return onState(state, [id, show = std::move(show)](AppState& s) {
+            s.selectTask(id);
+            if (show)
+                show();
+        });
+    };
+    if (a.onWhen)
+        a.onWhen = selectThen(std::move(onShowSchedulePicker));
+    if (a.onMove)
+        a.onMove = selectThen(std::move(onShowMovePicker));
+    if (a.onDeadline)
+        a.onDeadline = selectThen(std::move(onShowDeadlinePicker));
+    a.onRepeat = nullptr;
+    return a;
+}
+
+BatchContextMenuActions BatchContextMenuActions::standard(AppState& state)
+{
+    const QSet<QString> ids = state.selectedTaskIds();
+    const bool allNotes = state.selectionIsAllNotes();
+    const bool anyNote = state.selectionIncludesNote();
+    const auto request = [&state](AppState::BatchPicker picker) {
+        return onState(state, [picker](AppState& s) { s.setBatchPickerRequest(picker); });
+    };
+
+    BatchContextMenuActions a;
+    if (!allNotes) {
+        a.onWhen = request(AppState::BatchPicker::When);
+        a.onDeadline = request(AppState::BatchPicker::Deadline);
+    }
+    a.onMove = request(AppState::BatchPicker::Move);
+    if (!anyNote) {
+        a.onMarkCompleted = onState(state, [ids](AppState& s) { s.batchComplete(ids); });
+        a.onMarkCancelled = onState(state, [ids](AppState& s) { s.batchCancel(ids); });
+    }
+    a.onToday = onState(state, [ids](AppState& s) { s.batchAddToToday(ids); });
+    a.onThisEvening = onState(state, [ids](AppState& s) { s.batchThisEvening(ids); });
+    a.onSomeday = onState(state, [ids](AppState& s) { s.batchSomeday(ids); });
+    a.onClearSchedule = onState(state, [ids](AppState& s) {
+        s.taskStore().batchUnplan(QStringList(ids.begin(), ids.end()), true);
+        if (s.playCompletion)
+            s.playCompletion();
+        s.clearSelection();
+    });
+    a.onDelete = onState(state, [ids](AppState& s) { s.deleteTasks(ids); });
+    return a;
+}
+
+}  // namespace wendril::menus

@@ -1,0 +1,96 @@
+#pragma once
+
+// Under a task's notes editor: one line for the task's files on their way
+// up ("Uploading report.pdf" or "Uploading 3 files", with a ring filling as
+// the bytes go), and one line per file that failed ("<name> didn't
+// upload.", Retry, dismiss). Everything it shows is the upload queue's and
+// follows it; with nothing going and nothing failed it takes no room.
+
+#include "notes/NoteFileUploads.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace wendril {
+
+namespace design {
+class DesignContext;
+class ElidedLabel;
+class SymbolButton;
+class TextButton;
+}  // namespace design
+
+namespace projects {
+
+// The progress ring: a faint track and the accent arc from the top,
+// clockwise; a new fraction glides in over 0.15 s (jumps while motion is
+// reduced).
+class UploadProgressRing : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int side = 12;
+
+    UploadProgressRing(design::DesignContext& design, double fraction, QWidget* parent = nullptr);
+    void setFraction(double fraction);
+    // The fraction drawn now (moving while it glides).
+    double shownFraction() const { return shown_; }
+    QSize sizeHint() const override { return {side, side}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    design::DesignContext& design_;
+    double target_ = 0;
+    double shown_ = 0;
+    QVariantAnimation* glide_;
+};
+
+class NoteUploadStatusLine : public QWidget {
+    Q_OBJECT
+
+public:
+    NoteUploadStatusLine(design::DesignContext& design, NoteFileUploads& files, const QString& taskId,
+        QWidget* parent = nullptr);
+
+    void setTaskId(const QString& taskId);
+    const NoteFileUploads::Status& status() const { return status_; }
+
+    // "42%": the progress line's value for assistive technology.
+    static QString percentText(double fraction);
+
+    // What is on screen now (none when absent).
+    QWidget* progressLine() const { return progressLine_; }
+    UploadProgressRing* ring() const { return ring_; }
+    struct FailureLine {
+        QUuid id;
+        QWidget* line;
+        design::TextButton* retry;
+        design::SymbolButton* dismiss;
+    };
+    const std::vector<FailureLine>& failureLines() const { return failureLines_; }
+
+private:
+    void refresh();
+    void rebuild();
+
+    design::DesignContext& design_;
+    QPointer<NoteFileUploads> files_;
+    QString taskId_;
+    NoteFileUploads::Status status_;
+    QVBoxLayout* column_;
+    QWidget* progressLine_ = nullptr;
+    UploadProgressRing* ring_ = nullptr;
+    design::ElidedLabel* progressText_ = nullptr;
+    std::vector<FailureLine> failureLines_;
+    bool built_ = false;
+};
+
+}  // namespace projects
+}  // namespace wendril

@@ -12,6 +12,8 @@
 #include "design/StreamingDot.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
+#include "menus/ContextMenuActions.h"
+#include "menus/ContextMenuContent.h"
 #include "pemmo/AISessionManager.h"
 #include "pickers/DeadlinePickerView.h"
 #include "pickers/MovePickerView.h"
@@ -300,12 +302,15 @@ QMenu* PemmoPanelView::buildTaskMenu(QWidget* parent)
     const auto move = [this] { presentPicker(Picker::Move); };
     const auto schedule = [this] { presentPicker(Picker::Schedule); };
     const auto deadline = [this] { presentPicker(Picker::Deadline); };
+    const WendrilTask& task = *manager_.contextTask();
     if (taskMenuContent_) {
-        taskMenuContent_(menu, *manager_.contextTask(), move, schedule, deadline);
+        taskMenuContent_(menu, task, move, schedule, deadline);
     } else {
-        connect(menu->addAction(QStringLiteral("When…")), &QAction::triggered, this, schedule);
-        connect(menu->addAction(QStringLiteral("Move…")), &QAction::triggered, this, move);
-        connect(menu->addAction(QStringLiteral("Deadline…")), &QAction::triggered, this, deadline);
+        menus::MenuSystem system{environment_.openUrl, environment_.copyText};
+        menus::ContextMenuContent(task,
+            menus::ContextMenuActions::forPemmoPanel(task, state_, move, schedule, deadline, system),
+            menus::ContextMenuStyle::Full)
+            .build(*menu, &context_);
     }
     return menu;
 }

@@ -67,7 +67,7 @@ class PemmoPanelView : public QWidget {
 
 public:
     // Fills the task actions menu for `task`; the three callbacks open the
-    // Move, When and Deadline pickers. Empty: the menu offers the pickers.
+    // Move, When and Deadline pickers. Empty: the task menus' full layout.
     using TaskMenuContent = std::function<void(QMenu* menu, const WendrilTask& task, std::function<void()> move,
         std::function<void()> schedule, std::function<void()> deadline)>;
 

@@ -609,10 +609,21 @@ TEST_F(ChatPanelTest, TheHeaderNamesTheSessionAndSwitchesWithTheSelection)
     EXPECT_TRUE(list().taskCard()->isVisible());
     EXPECT_EQ(list().taskCard()->titleText(), manager->contextTask()->title);
 
-    // A picker request opens the picker on the task actions button.
-    state->setTriggerSchedulePicker(true);
-    EXPECT_FALSE(state->triggerSchedulePicker());
+    // The task actions menu is the task menus' full layout; its When item opens the panel's picker.
+    std::unique_ptr<QMenu> menu(panel->buildTaskMenu(nullptr));
+    ASSERT_TRUE(menu);
+    QAction* when = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().startsWith(QStringLiteral("When")))
+            when = action;
+    ASSERT_TRUE(when);
+    when->trigger();
     EXPECT_EQ(panel->presentedPicker(), chat::PemmoPanelView::Picker::Schedule);
+
+    // A picker request opens the picker on the task actions button.
+    state->setTriggerMovePicker(true);
+    EXPECT_FALSE(state->triggerMovePicker());
+    EXPECT_EQ(panel->presentedPicker(), chat::PemmoPanelView::Picker::Move);
 
     type(QStringLiteral("draft"));
     QTest::mouseClick(panel->closeButton(), Qt::LeftButton);

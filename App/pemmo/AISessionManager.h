@@ -102,6 +102,8 @@ public:
     bool isCurrentSessionStreaming() const;
     std::shared_ptr<ActiveQuery> currentActiveQuery() const;
     std::shared_ptr<ActiveQuery> activeQuery(const QString& sessionId) const { return activeQueries_[sessionId]; }
+    // Some session has a reply in flight.
+    bool hasActiveQueries() const { return !activeQueries_.isEmpty(); }
     std::optional<QString> errorMessage() const;
 
     // --- Sessions -----------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "window/PanelCard.h"
 
+#include "chat/PemmoPanelView.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "goalviews/GoalsPanelView.h"
@@ -169,24 +170,11 @@ double PanelCard::slideOffset() const
 void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
 {
     QString identity;
-    QString title;
     switch (content.kind) {
-    case PanelVisibility::Content::Kind::Detail:
-        identity = content.taskId;
-        title = QStringLiteral("Task details");
-        break;
-    case PanelVisibility::Content::Kind::Batch:
-        identity = QStringLiteral("batch-%1").arg(selectedCount);
-        title = QStringLiteral("%1 tasks selected").arg(selectedCount);
-        break;
-    case PanelVisibility::Content::Kind::Pemmo:
-        identity = QStringLiteral("pemmo");
-        title = QStringLiteral("Pemmo");
-        break;
-    case PanelVisibility::Content::Kind::Goals:
-        identity = QStringLiteral("goals");
-        title = QStringLiteral("Goals");
-        break;
+    case PanelVisibility::Content::Kind::Detail: identity = content.taskId; break;
+    case PanelVisibility::Content::Kind::Batch: identity = QStringLiteral("batch-%1").arg(selectedCount); break;
+    case PanelVisibility::Content::Kind::Pemmo: identity = QStringLiteral("pemmo"); break;
+    case PanelVisibility::Content::Kind::Goals: identity = QStringLiteral("goals"); break;
     }
     content_ = content;
     if (view_ && identity == identity_)
@@ -200,15 +188,18 @@ void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
         area = view_->geometry();
     }
     delete view_;
-    static const char* types[] = {"DetailPanelView", "BatchActionsPanel", "PemmoPanelView", "GoalsPanelView"};
-    if (content.kind == PanelVisibility::Content::Kind::Goals)
-        view_ = new goals::GoalsPanelView(state_, context_, design::BannerDialogs::messageBoxes(), this);
-    else if (content.kind == PanelVisibility::Content::Kind::Detail)
+    switch (content.kind) {
+    case PanelVisibility::Content::Kind::Detail:
         view_ = new detail::DetailPanelView(state_, context_, content.taskId, this);
-    else if (content.kind == PanelVisibility::Content::Kind::Batch)
-        view_ = new detail::BatchActionsPanel(state_, context_, this);
-    else
-        view_ = new PlaceholderPage(context_, QString::fromLatin1(types[int(content.kind)]), title, this);
+        break;
+    case PanelVisibility::Content::Kind::Batch: view_ = new detail::BatchActionsPanel(state_, context_, this); break;
+    case PanelVisibility::Content::Kind::Pemmo:
+        view_ = new chat::PemmoPanelView(state_, state_.aiSessionManager(), context_, {}, this);
+        break;
+    case PanelVisibility::Content::Kind::Goals:
+        view_ = new goals::GoalsPanelView(state_, context_, design::BannerDialogs::messageBoxes(), this);
+        break;
+    }
     view_->setProperty("identity", identity);
     static_cast<QVBoxLayout*>(layout())->addWidget(view_);
     view_->show();

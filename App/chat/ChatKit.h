@@ -1,0 +1,102 @@
+#pragma once
+
+// What the chat views share: the environment they reach the world through
+// (clipboard, browser, settings window, timers, the model catalog, the Codex
+// login), the chips' colour, accessible text and action, and the chip
+// button both the welcome state and the nudge bar draw.
+
+#include "assistant/ChipEngine.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QVariantAnimation;
+
+namespace wendril {
+
+class AISessionManager;
+class AppState;
+class ModelCatalog;
+
+namespace design {
+class DesignContext;
+}
+
+namespace chat {
+
+struct ChatEnvironment {
+    // Puts plain text on the clipboard, replacing what was there.
+    std::function<void(const QString& text)> copyText;
+    // Opens an address in the user's browser or mail program.
+    std::function<void(const QUrl& url)> openUrl;
+    // Brings the settings window forward; the requested section is already set.
+    std::function<void()> openSettings;
+    // Runs `work` after `milliseconds` unless `context` is gone by then.
+    std::function<void(int milliseconds, QObject* context, std::function<void()> work)> after;
+    // The picker's model lists; none: the built-in Claude list and no Codex list.
+    ModelCatalog* modelCatalog = nullptr;
+    // Whether the Codex command-line login is there.
+    std::function<bool()> hasCodexLogin;
+
+    // Every empty member gets the platform's behaviour.
+    static ChatEnvironment withDefaults(ChatEnvironment environment);
+};
+
+inline const QString weeklyReviewDayKey = QStringLiteral("settings.weeklyReviewDay");
+
+// The chips' inputs as the state holds them.
+ChipContext chipContext(AppState& state);
+// The stored weekly review day; below 1 (or absent) counts as 2.
+int weeklyReviewDay(AppState& state);
+ChipEngine chipEngine(AppState& state);
+
+std::optional<QColor> chipAccentColor(ChipEngine::ChipAccent accent, const design::DesignContext& context);
+QString chipAccessibilityText(const ChipEngine::ChipState& chip);
+
+// A chip's tap. `ensureSession`: a message chip first opens the selected
+// task's session, or the day's ritual session, when none is current; a
+// ritual chip with no session open starts the ritual's session first.
+void performChipAction(const ChipEngine::ChipState& chip, AppState& state, AISessionManager& manager,
+    const ChatEnvironment& environment, bool ensureSession);
+
+// A suggestion chip: an accent dot and the label. The welcome state's is a
+// rounded outline washed under the pointer; the nudge bar's a filled capsule.
+class ChipButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    enum class Style { Welcome, Nudge };
+
+    ChipButton(design::DesignContext& context, const ChipEngine::ChipState& chip, Style style,
+        QWidget* parent = nullptr);
+
+    const ChipEngine::ChipState& chip() const { return chip_; }
+    std::optional<QColor> accentColor() const;
+    bool isHovered() const { return hovered_; }
+    // 0 at rest, 1 under the pointer.
+    double hoverAmount() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    void setHovered(bool hovered);
+
+    design::DesignContext& context_;
+    ChipEngine::ChipState chip_;
+    Style style_;
+    bool hovered_ = false;
+    QVariantAnimation* fade_;
+};
+
+}  // namespace chat
+}  // namespace wendril

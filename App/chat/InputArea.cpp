@@ -1,0 +1,592 @@
+#include "chat/InputArea.h"
+
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Hover.h"
+#include "design/Shortcuts.h"
+#include "design/Symbols.h"
+#include "design/Tooltip.h"
+#include "pemmo/AISessionManager.h"
+#include "providers/ModelCatalog.h"
+#include "state/AppState.h"
+
+#include "assistant/ModelChoice.h"
+#include "assistant/RecommendedModels.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace wendril::chat {
+
+using namespace design;
+
+// --- Field -------------------------------------------------------------------------------
+
+ComposerEdit::ComposerEdit(DesignContext& context, QWidget* parent)
+    : QPlainTextEdit(parent)
+    , context_(context)
+{
+    setFrameShape(QFrame::NoFrame);
+    setFont(DSFont::lgRegular());
+    setTabChangesFocus(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    document()->setDocumentMargin(0);
+    setAccessibleName(QStringLiteral("Message"));
+    const auto colours = [this] {
+        QPalette p = palette();
+        p.setColor(QPalette::Text, context_.color(context_.palette().textPrimary));
+        p.setColor(QPalette::PlaceholderText, context_.color(context_.palette().textSecondary));
+        p.setColor(QPalette::Base, Qt::transparent);
+        setPalette(p);
+    };
+    colours();
+    connect(&context_, &DesignContext::appearanceChanged, this, colours);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { fitHeight(); });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+        [this] { fitHeight(); });
+    fitHeight();
+}
+
+int ComposerEdit::shownLines() const
+{
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    return std::clamp(lines, 1, maximumLines);
+}
+
+QSize ComposerEdit::sizeHint() const
+{
+    const int lineHeight = QFontMetrics(font()).lineSpacing();
+    return {200, std::max(28, shownLines() * lineHeight + 8)};
+}
+
+QSize ComposerEdit::minimumSizeHint() const
+{
+    return {50, sizeHint().height()};
+}
+
+void ComposerEdit::fitHeight()
+{
+    const int wanted = sizeHint().height();
+    if (wanted != height())
+        setFixedHeight(wanted);
+}
+
+bool ComposerEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The field keeps Ctrl+Left/Right (by word) and Return from the window's keys.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool wordMove = (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)
+            && key->modifiers().testFlag(Qt::ControlModifier);
+        if (wordMove || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab) {
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
+        // Tab never leaves the field and never types.
+        event->accept();
+        return true;
+    }
+    return QPlainTextEdit::event(event);
+}
+
+void ComposerEdit::keyPressEvent(QKeyEvent* event)
+{
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && !composing_) {
+        if (event->modifiers().testFlag(Qt::ShiftModifier)) {
+            QTextCursor end(document());
+            end.movePosition(QTextCursor::End);
+            end.insertText(QStringLiteral("\n"));
+            setTextCursor(end);
+        } else {
+            Q_EMIT sendRequested();
+        }
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Backtab) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void ComposerEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    composing_ = !event->preeditString().isEmpty();
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void ComposerEdit::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    Q_EMIT focusChanged(true);
+}
+
+void ComposerEdit::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    Q_EMIT focusChanged(false);
+}
+
+void ComposerEdit::paintEvent(QPaintEvent* event)
+{
+    QPlainTextEdit::paintEvent(event);
+}
+
+// --- Send button ----------------------------------------------------------------------------
+
+SendButton::SendButton(DesignContext& context, QWidget* parent)
+    : QAbstractButton(parent)
+    , context_(context)
+{
+    setFixedSize(28, 28);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    connect(&context_, &DesignContext::appearanceChanged, this, [this] { update(); });
+    setMode(Mode::Empty);
+}
+
+void SendButton::setMode(Mode mode)
+{
+    mode_ = mode;
+    setEnabled(mode != Mode::Empty);
+    setAccessibleName(mode == Mode::Stop ? QStringLiteral("Stop generating") : QStringLiteral("Send message"));
+    update();
+}
+
+QString SendButton::symbol() const
+{
+    return mode_ == Mode::Stop ? QStringLiteral("stop.fill") : QStringLiteral("arrow.up");
+}
+
+QColor SendButton::glyphColor() const
+{
+    switch (mode_) {
+    case Mode::Stop:
+        return context_.color(context_.palette().accentDanger);
+    case Mode::Send:
+        return Qt::white;
+    case Mode::Empty:
+        return context_.color(context_.palette().textTertiary);
+    }
+    return {};
+}
+
+QColor SendButton::circleColor() const
+{
+    return mode_ == Mode::Send ? context_.color(context_.palette().accentPrimary) : QColor(Qt::transparent);
+}
+
+void SendButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(circleColor());
+    painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    Symbols::paint(painter, QRectF(rect()), symbol(), glyphColor(), 14);
+}
+
+// --- Model picker pill ----------------------------------------------------------------------
+
+namespace {
+
+const QList<CatalogModel>& noModels()
+{
+    static const QList<CatalogModel> none;
+    return none;
+}
+
+// The Claude list is fetched with the key in use, which takes a wait.
+QCoro::Task<> refreshClaudeList(QPointer<AISessionManager> manager, QPointer<ModelCatalog> catalog)
+{
+    if (!manager)
+        co_return;
+    QCoro::Task<std::optional<QString>> keyTask = manager->currentClaudeKey();
+    const std::optional<QString> key = co_await std::move(keyTask);
+    if (catalog)
+        catalog->refreshClaudeIfNeeded(key, false);
+}
+
+}  // namespace
+
+PemmoModelPickerPill::PemmoModelPickerPill(
+    AppState& state, AISessionManager& manager, DesignContext& context, const ChatEnvironment& environment, QWidget* parent)
+    : QAbstractButton(parent)
+    , state_(state)
+    , manager_(manager)
+    , context_(context)
+    , environment_(environment)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFont(DSFont::smRegular());
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("Model"));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        QMenu* menu = buildMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(mapToGlobal(QPoint(0, 0)) - QPoint(0, menu->sizeHint().height()));
+    });
+    connect(&context_, &DesignContext::appearanceChanged, this, [this] { update(); });
+    connect(&manager_.anthropicClient(), &AIAnthropicClient::recommendedChanged, this, [this] { changed(); });
+    if (ModelCatalog* catalog = environment_.modelCatalog) {
+        connect(catalog, &ModelCatalog::codexChanged, this, [this] { changed(); });
+        connect(catalog, &ModelCatalog::claudeChanged, this, [this] { changed(); });
+    }
+    changed();
+    refreshCatalog();
+}
+
+QString PemmoModelPickerPill::text(const QString& key) const
+{
+    return state_.preferences().string(key).value_or(QString());
+}
+
+void PemmoModelPickerPill::setText(const QString& key, const QString& value)
+{
+    state_.preferences().setValue(key, value);
+}
+
+bool PemmoModelPickerPill::isCodex() const
+{
+    return text(providerKey) == QLatin1String("openai");
+}
+
+QString PemmoModelPickerPill::effectiveModel() const
+{
+    if (isCodex()) {
+        const QList<CatalogModel>& codex = environment_.modelCatalog ? environment_.modelCatalog->codex() : noModels();
+        return PemmoRecommendedModels::codexSelection(state_.preferences().boolean(PemmoRecommendedModels::pickedKey).value_or(false),
+            text(PemmoRecommendedModels::codexModelKey), text(PemmoRecommendedModels::codexEffortKey),
+            manager_.anthropicClient().recommended(), codex)
+            .model;
+    }
+    const QString picked = text(claudeModelKey);
+    return picked.isEmpty() ? manager_.defaultClaudeModel() : picked;
+}
+
+QString PemmoModelPickerPill::modelLabel() const
+{
+    const QString model = effectiveModel();
+    if (environment_.modelCatalog)
+        if (const std::optional<CatalogModel> entry = environment_.modelCatalog->model(model, isCodex()))
+            return entry->name;
+    if (const std::optional<QString> known = ModelCatalog::knownName(model))
+        return *known;
+    return model;
+}
+
+QStringList PemmoModelPickerPill::efforts() const
+{
+    if (isCodex()) {
+        const QList<CatalogModel>& codex = environment_.modelCatalog ? environment_.modelCatalog->codex() : noModels();
+        const QString model = effectiveModel();
+        for (const CatalogModel& entry : codex)
+            if (entry.id == model)
+                return PemmoRecommendedModels::codexEfforts(&entry);
+        return PemmoRecommendedModels::standardCodexEfforts;
+    }
+    if (PemmoModelChoice::takesAdaptiveThinking(effectiveModel()))
+        return {QString(), QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high"), QStringLiteral("xhigh")};
+    return {QString()};
+}
+
+QString PemmoModelPickerPill::currentEffort() const
+{
+    if (isCodex()) {
+        const QList<CatalogModel>& codex = environment_.modelCatalog ? environment_.modelCatalog->codex() : noModels();
+        return PemmoRecommendedModels::codexSelection(state_.preferences().boolean(PemmoRecommendedModels::pickedKey).value_or(false),
+            text(PemmoRecommendedModels::codexModelKey), text(PemmoRecommendedModels::codexEffortKey),
+            manager_.anthropicClient().recommended(), codex)
+            .effort;
+    }
+    const QString stored = text(claudeEffortKey);
+    return efforts().contains(stored) ? stored : QString();
+}
+
+QString PemmoModelPickerPill::effortName(const QString& effort)
+{
+    if (effort.isEmpty())
+        return QStringLiteral("Auto");
+    if (effort == QLatin1String("xhigh"))
+        return QStringLiteral("Extra");
+    QString name = effort.toLower();
+    bool start = true;
+    for (QChar& c : name) {
+        if (c.isSpace()) {
+            start = true;
+        } else {
+            if (start)
+                c = c.toUpper();
+            start = false;
+        }
+    }
+    return name;
+}
+
+QString PemmoModelPickerPill::effortLabel() const
+{
+    return effortName(currentEffort());
+}
+
+QMenu* PemmoModelPickerPill::buildMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const bool codex = isCodex();
+    menu->addSection(codex ? QStringLiteral("Codex · your subscription") : QStringLiteral("Claude"));
+    const QList<CatalogModel> models = environment_.modelCatalog
+        ? (codex ? environment_.modelCatalog->codex() : environment_.modelCatalog->claude())
+        : (codex ? QList<CatalogModel>() : ModelCatalog::fallbackClaude());
+    const QString model = effectiveModel();
+    const QString effort = currentEffort();
+    for (const CatalogModel& entry : models) {
+        QAction* row = menu->addAction(entry.name);
+        row->setData(entry.id);
+        if (entry.id == model)
+            row->setIcon(QIcon(Symbols::pixmap(QStringLiteral("checkmark"), palette().color(QPalette::Text), 12, 2)));
+        connect(row, &QAction::triggered, this, [this, id = entry.id, codex, effort] {
+            if (codex) {
+                setText(PemmoRecommendedModels::codexEffortKey, effort);
+                setText(PemmoRecommendedModels::codexModelKey, id);
+                state_.preferences().setValue(PemmoRecommendedModels::pickedKey, true);
+            } else {
+                setText(claudeModelKey, id);
+            }
+            changed();
+        });
+    }
+    menu->addSeparator();
+    const QStringList choices = efforts();
+    if (choices.size() >= 2) {
+        QMenu* submenu = menu->addMenu(QStringLiteral("Effort · ") + effortName(effort));
+        for (const QString& value : choices) {
+            QAction* row = submenu->addAction(effortName(value));
+            row->setData(value);
+            if (value == effort)
+                row->setIcon(QIcon(Symbols::pixmap(QStringLiteral("checkmark"), palette().color(QPalette::Text), 12, 2)));
+            connect(row, &QAction::triggered, this, [this, value, codex, model] {
+                if (codex) {
+                    setText(PemmoRecommendedModels::codexModelKey, model);
+                    state_.preferences().setValue(PemmoRecommendedModels::pickedKey, true);
+                    setText(PemmoRecommendedModels::codexEffortKey, value);
+                } else {
+                    setText(claudeEffortKey, value);
+                }
+                changed();
+            });
+        }
+        menu->addSeparator();
+    }
+    if (codex) {
+        QAction* toClaude = menu->addAction(QStringLiteral("Use Claude instead"));
+        connect(toClaude, &QAction::triggered, this, [this] {
+            setText(providerKey, QString());
+            changed();
+            refreshCatalog();
+        });
+    } else {
+        QAction* toCodex = menu->addAction(QStringLiteral("Use Codex instead"));
+        toCodex->setEnabled(environment_.hasCodexLogin());
+        connect(toCodex, &QAction::triggered, this, [this] {
+            setText(providerKey, QStringLiteral("openai"));
+            changed();
+            refreshCatalog();
+        });
+    }
+    return menu;
+}
+
+void PemmoModelPickerPill::refreshCatalog()
+{
+    ModelCatalog* catalog = environment_.modelCatalog;
+    if (!catalog)
+        return;
+    catalog->refreshCodexIfNeeded(false);
+    QCoro::Task<> task = refreshClaudeList(QPointer<AISessionManager>(&manager_), QPointer<ModelCatalog>(catalog));
+    (void)task;
+}
+
+void PemmoModelPickerPill::changed()
+{
+    const QString tip = isCodex()
+        ? QStringLiteral("Pemmo runs on your ChatGPT subscription. Model + effort apply on your next message.")
+        : QStringLiteral("Pemmo runs on Claude. Model + effort apply on your next message.");
+    if (tip != tooltipText_) {
+        delete tip_;
+        tooltipText_ = tip;
+        tip_ = tooltip(this, tip);
+    }
+    setAccessibleName(QStringLiteral("Model: %1, effort: %2").arg(modelLabel(), effortLabel()));
+    updateGeometry();
+    update();
+}
+
+QSize PemmoModelPickerPill::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int width = 8 + metrics.horizontalAdvance(modelLabel()) + 4 + metrics.horizontalAdvance(effortLabel()) + 4 + 10 + 8;
+    return {width, metrics.height() + 8};
+}
+
+void PemmoModelPickerPill::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ThemePalette& palette = context_.palette();
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    painter.fillPath(capsule, context_.color(palette.bgTertiary));
+    const QFontMetrics metrics(font());
+    painter.setFont(font());
+    double x = 8;
+    const QString model = modelLabel();
+    painter.setPen(context_.color(palette.textSecondary));
+    painter.drawText(QRectF(x, 0, metrics.horizontalAdvance(model) + 1, height()), Qt::AlignVCenter, model);
+    x += metrics.horizontalAdvance(model) + 4;
+    const QString effort = effortLabel();
+    painter.setPen(context_.color(palette.textTertiary));
+    painter.drawText(QRectF(x, 0, metrics.horizontalAdvance(effort) + 1, height()), Qt::AlignVCenter, effort);
+    x += metrics.horizontalAdvance(effort) + 4;
+    Symbols::paint(painter, QRectF(x, (height() - 10) / 2.0, 10, 10), QStringLiteral("chevron.up.chevron.down"),
+        context_.color(palette.textTertiary), 10);
+}
+
+// --- Input area ------------------------------------------------------------------------------
+
+PemmoInputArea::PemmoInputArea(
+    AppState& state, AISessionManager& manager, DesignContext& context, const ChatEnvironment& environment, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , manager_(manager)
+    , context_(context)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16 + 16, 0 + 12, 16 + 16, 16 + 12);
+    outer->setSpacing(0);
+    field_ = new ComposerEdit(context, this);
+    field_->setPlaceholderText(QStringLiteral("Message Pemmo..."));
+    outer->addWidget(field_);
+    auto* buttons = new QHBoxLayout();
+    buttons->setContentsMargins(0, 8, 0, 0);
+    pill_ = new PemmoModelPickerPill(state, manager, context, environment, this);
+    buttons->addWidget(pill_);
+    buttons->addStretch(1);
+    send_ = new SendButton(context, this);
+    iconButtonHover(send_, context);
+    buttons->addWidget(send_);
+    outer->addLayout(buttons);
+
+    connect(field_, &ComposerEdit::sendRequested, this, [this] { sendCurrentMessage(); });
+    connect(field_, &ComposerEdit::focusChanged, this, [this] { update(); });
+    connect(field_, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
+    connect(send_, &QAbstractButton::clicked, this, [this] {
+        if (manager_.isCurrentSessionStreaming())
+            manager_.stopStreaming();
+        else
+            sendCurrentMessage();
+    });
+    connect(&manager_, &AISessionManager::activeQueriesChanged, this, [this] { refresh(); });
+    connect(&manager_, &AISessionManager::currentSessionChanged, this, [this] { refresh(); });
+    connect(&state_, &AppState::isPowerModeChanged, this, [this] { refresh(); });
+    connect(&context_, &DesignContext::appearanceChanged, this, [this] { update(); });
+    refresh();
+}
+
+void PemmoInputArea::setTaskMode(bool taskMode)
+{
+    field_->setPlaceholderText(taskMode ? QStringLiteral("Ask about this task...") : QStringLiteral("Message Pemmo..."));
+}
+
+QString PemmoInputArea::text() const
+{
+    return field_->toPlainText();
+}
+
+void PemmoInputArea::setText(const QString& text)
+{
+    if (field_->toPlainText() != text)
+        field_->setPlainText(text);
+}
+
+void PemmoInputArea::focusField()
+{
+    field_->setFocus(Qt::OtherFocusReason);
+}
+
+bool PemmoInputArea::isFieldFocused() const
+{
+    return field_->hasFocus();
+}
+
+void PemmoInputArea::sendCurrentMessage()
+{
+    const QString trimmed = field_->toPlainText().trimmed();
+    if (trimmed.isEmpty())
+        return;
+    if (!manager_.currentSession()) {
+        if (const std::optional<QString> taskId = state_.selectedTaskId())
+            manager_.loadOrCreateTaskSession(*taskId);
+        else
+            manager_.loadOrCreateRitualSession();
+    }
+    // The text stays in the field unless the message was stored.
+    if (manager_.currentSession() && manager_.sendMessageCancellable(trimmed, false))
+        field_->clear();
+}
+
+void PemmoInputArea::refresh()
+{
+    const bool streaming = manager_.isCurrentSessionStreaming();
+    const bool hasText = !field_->toPlainText().trimmed().isEmpty();
+    send_->setMode(streaming ? SendButton::Mode::Stop : hasText ? SendButton::Mode::Send : SendButton::Mode::Empty);
+    const QString tip = streaming ? QStringLiteral("Stop Generating") : QStringLiteral("Send Message");
+    if (tip != sendTooltip_) {
+        delete sendTip_;
+        sendTooltip_ = tip;
+        sendTip_ = streaming ? tooltip(send_, tip) : tooltip(send_, tip, Shortcuts::caps(QKeySequence(Qt::Key_Return)));
+    }
+    pill_->setVisible(state_.isPowerMode());
+}
+
+QColor PemmoInputArea::borderColor() const
+{
+    return field_->hasFocus() ? context_.color(context_.palette().accentPrimary)
+                              : context_.color(context_.palette().borderSubtle);
+}
+
+void PemmoInputArea::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()).adjusted(16.5, 0.5, -16.5, -16.5), 12, 12);
+    painter.setPen(QPen(borderColor(), 1));
+    painter.drawPath(box);
+}
+
+void PemmoInputArea::mousePressEvent(QMouseEvent* event)
+{
+    focusField();
+    QWidget::mousePressEvent(event);
+}
+
+}  // namespace wendril::chat

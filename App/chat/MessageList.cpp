@@ -1,0 +1,623 @@
+#include "chat/MessageList.h"
+
+#include "chat/ChatRows.h"
+#include "chat/MessageBubble.h"
+
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Hover.h"
+#include "design/Tooltip.h"
+#include "pemmo/AISessionManager.h"
+#include "pemmo/ChipContextStore.h"
+#include "state/AppOpenSequence.h"
+#include "state/AppState.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace wendril::chat {
+
+using namespace design;
+
+namespace {
+
+void setTextColor(QLabel* label, const QColor& color)
+{
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, color);
+    label->setPalette(colours);
+}
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        // A view may be going while its own click is still being handled.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        else if (QLayout* child = item->layout())
+            clearLayout(child);
+        delete item;
+    }
+}
+
+// The round button's circle: bgElevated with a soft shadow below.
+class RoundBottomButton : public SymbolButton {
+public:
+    RoundBottomButton(DesignContext& context, QWidget* parent)
+        : SymbolButton(QStringLiteral("arrow.down"), 12, context.roleColor(&ThemePalette::textSecondary), parent)
+        , context_(context)
+    {
+        setFixedSize(32, 32);
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(QColor(0, 0, 0, 38));
+        shadow->setBlurRadius(8);
+        shadow->setOffset(0, 2);
+        setGraphicsEffect(shadow);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(context_.color(context_.palette().bgElevated));
+            painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        SymbolButton::paintEvent(event);
+    }
+
+private:
+    DesignContext& context_;
+};
+
+}  // namespace
+
+// --- Message row ------------------------------------------------------------------------
+
+MessageRow::MessageRow(DesignContext& context, const AIMessage& message, const ChatEnvironment& environment,
+    QWidget* parent)
+    : QWidget(parent)
+    , message_(message)
+{
+    setAttribute(Qt::WA_Hover);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    bubble_ = new PemmoMessageBubble(context, message, std::nullopt, std::nullopt, environment.openUrl, this);
+    column->addWidget(bubble_);
+    actionBar_ = new PemmoMessageActionBar(
+        context, message, message.role == AIMessage::Role::assistant, environment.copyText, environment.after, this);
+    column->addWidget(actionBar_);
+}
+
+void MessageRow::enterEvent(QEnterEvent* event)
+{
+    Q_EMIT hoverChanged(message_.id, true);
+    QWidget::enterEvent(event);
+}
+
+void MessageRow::leaveEvent(QEvent* event)
+{
+    Q_EMIT hoverChanged(message_.id, false);
+    QWidget::leaveEvent(event);
+}
+
+// --- List ------------------------------------------------------------------------------
+
+PemmoMessageList::PemmoMessageList(
+    AppState& state, AISessionManager& manager, DesignContext& context, const ChatEnvironment& environment, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , manager_(manager)
+    , context_(context)
+    , environment_(environment)
+    , scrollGlide_(new QVariantAnimation(this))
+{
+    setAccessibleName(QStringLiteral("Conversation"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->installEventFilter(this);
+    outer->addWidget(scroll_);
+
+    content_ = new QWidget();
+    content_->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(content_);
+    stack->setContentsMargins(12, 8, 12, 8);
+    stack->setSpacing(0);
+    taskCard_ = new TaskContextCard(context, state, content_);
+    stack->addWidget(taskCard_);
+    welcome_ = new QWidget(content_);
+    welcome_->setAccessibleName(QStringLiteral("Welcome"));
+    new QVBoxLayout(welcome_);
+    stack->addWidget(welcome_, 1);
+    rowsHost_ = new QWidget(content_);
+    rowsLayout_ = new QVBoxLayout(rowsHost_);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(0);
+    stack->addWidget(rowsHost_);
+    streamHost_ = new QWidget(content_);
+    auto* streamLayout = new QVBoxLayout(streamHost_);
+    streamLayout->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(streamHost_);
+    toolsHost_ = new QWidget(content_);
+    auto* toolsLayout = new QVBoxLayout(toolsHost_);
+    toolsLayout->setContentsMargins(0, 0, 0, 0);
+    toolsLayout->setSpacing(0);
+    stack->addWidget(toolsHost_);
+    errorBanner_ = new InlineErrorBanner(context, [this] { manager_.retryLastMessageCancellable(); }, content_);
+    stack->addWidget(errorBanner_);
+    stack->addStretch(0);
+    scroll_->setWidget(content_);
+    content_->installEventFilter(this);
+
+    bottomButton_ = new RoundBottomButton(context, this);
+    bottomButton_->setAccessibleName(QStringLiteral("Scroll to bottom"));
+    iconButtonOpacityHover(bottomButton_, context);
+    tooltip(bottomButton_, QStringLiteral("Scroll to Bottom"));
+    bottomButton_->hide();
+    connect(bottomButton_, &QAbstractButton::clicked, this, [this] {
+        scrollToBottom(true);
+        setAtBottom(true);
+    });
+
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        // New content while the user is at the end keeps the end in view.
+        if (atBottom_ && !gliding_)
+            bar->setValue(maximum);
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (gliding_)
+            return;
+        setAtBottom(value >= bar->maximum() - 20 || bar->maximum() <= 0);
+    });
+    connect(scrollGlide_, &QVariantAnimation::valueChanged, this,
+        [bar](const QVariant& value) { bar->setValue(value.toInt()); });
+    connect(scrollGlide_, &QVariantAnimation::finished, this, [this, bar] {
+        gliding_ = false;
+        bar->setValue(bar->maximum());
+        setAtBottom(true);
+    });
+
+    connect(&manager_, &AISessionManager::messagesChanged, this, [this] {
+        rebuildRows();
+        refreshWelcome();
+        messageCountChanged();
+    });
+    connect(&manager_, &AISessionManager::currentSessionChanged, this, [this] {
+        const std::optional<QString> id
+            = manager_.currentSession() ? std::optional<QString>(manager_.currentSession()->id) : std::nullopt;
+        rebuildRows();
+        refreshWelcome();
+        watchQuery();
+        refreshError();
+        if (id != sessionId_) {
+            sessionId_ = id;
+            // Late layout of a long transcript: land at its end twice.
+            for (int delay : {50, 300})
+                environment_.after(delay, this, [this] {
+                    scrollToBottom(false);
+                    setAtBottom(true);
+                });
+        }
+    });
+    connect(&manager_, &AISessionManager::activeQueriesChanged, this, [this] { watchQuery(); });
+    connect(&manager_, &AISessionManager::sessionErrorsChanged, this, [this] { refreshError(); });
+    connect(&manager_, &AISessionManager::contextTaskChanged, this, [this] { refreshCard(); });
+    for (auto signal : {&AppState::isOfflineChanged, &AppState::isDayStaleChanged, &AppState::lastClosedDateChanged,
+             &AppState::lastMorningPlanDateChanged, &AppState::lastWeeklyReviewDateChanged,
+             &AppState::selectedTaskIdChanged})
+        connect(&state_, signal, this, [this] { refreshWelcome(); });
+    connect(&state_.appOpenSequence(), &AppOpenSequence::detectedStateChanged, this, [this] { refreshWelcome(); });
+    connect(&state_.chipContextStore(), &ChipContextStore::snapshotChanged, this, [this] { refreshWelcome(); });
+    connect(&state_.chipContextStore(), &ChipContextStore::nowChanged, this, [this] { refreshWelcome(); });
+    connect(&context_, &DesignContext::appearanceChanged, this, [this] { refreshWelcome(); });
+
+    sessionId_ = manager_.currentSession() ? std::optional<QString>(manager_.currentSession()->id) : std::nullopt;
+    messageCount_ = manager_.messages().size();
+    rebuildRows();
+    refreshWelcome();
+    watchQuery();
+    refreshError();
+    refreshCard();
+    environment_.after(100, this, [this] {
+        scrollToBottom(false);
+        setAtBottom(true);
+    });
+}
+
+PemmoMessageList::~PemmoMessageList()
+{
+    for (const QMetaObject::Connection& connection : queryConnections_)
+        disconnect(connection);
+}
+
+void PemmoMessageList::setTaskMode(bool taskMode)
+{
+    if (taskMode_ == taskMode)
+        return;
+    taskMode_ = taskMode;
+    refreshCard();
+    refreshWelcome();
+}
+
+bool PemmoMessageList::isWelcomeShown() const
+{
+    return !welcome_->isHidden();
+}
+
+QString PemmoMessageList::welcomeMessage() const
+{
+    const std::optional<AISession>& session = manager_.currentSession();
+    if (!session)
+        return taskMode_ ? QStringLiteral("Ask me anything about this task.")
+                         : QStringLiteral("What would make today feel complete?");
+    if (session->type == AISession::SessionType::ritual) {
+        const auto& detected = state_.appOpenSequence().detectedState();
+        return detected && detected->kind == AppOpenState::Kind::FirstRun ? QStringLiteral("Hi! I'm Pemmo, your planning assistant.")
+                                                               : QStringLiteral("What would make today feel complete?");
+    }
+    if (session->type == AISession::SessionType::task)
+        return QStringLiteral("Ask me anything about this task.");
+    if (session->type == AISession::SessionType::conversation)
+        return QStringLiteral("What's on your mind?");
+    return QStringLiteral("How can I help?");
+}
+
+std::vector<ChipEngine::ChipState> PemmoMessageList::suggestedChips() const
+{
+    const std::optional<AISession>& session = manager_.currentSession();
+    QString type;
+    bool firstRun = false;
+    ChipContext context;
+    if (!session && taskMode_) {
+        type = AISession::SessionType::task;
+    } else {
+        context = chipContext(state_);
+        if (!session) {
+            type = AISession::SessionType::ritual;
+        } else {
+            type = session->type;
+            const auto& detected = state_.appOpenSequence().detectedState();
+            firstRun = detected && detected->kind == AppOpenState::Kind::FirstRun;
+        }
+    }
+    return chipEngine(state_).welcomeChips(type, firstRun, context, state_.lastMorningPlanDate, state_.lastClosedDate,
+        state_.lastWeeklyReviewDate, weeklyReviewDay(state_), state_.clock().now());
+}
+
+void PemmoMessageList::handleChipTap(const ChipEngine::ChipState& chip)
+{
+    performChipAction(chip, state_, manager_, environment_, /*ensureSession=*/true);
+}
+
+void PemmoMessageList::sendGenericPrompt(const QString& text)
+{
+    if (!manager_.currentSession()) {
+        if (const std::optional<QString> taskId = state_.selectedTaskId())
+            manager_.loadOrCreateTaskSession(*taskId);
+        else
+            manager_.loadOrCreateRitualSession();
+    }
+    manager_.sendMessageCancellable(text, false);
+}
+
+void PemmoMessageList::rebuildRows()
+{
+    QList<AIMessage> visible;
+    for (const AIMessage& message : manager_.messages())
+        if (message.role != AIMessage::Role::system)
+            visible.append(message);
+    QStringList ids;
+    for (const AIMessage& message : visible)
+        ids << message.id + QLatin1Char('|') + QString::number(message.content.size());
+
+    qsizetype lastAssistant = -1;
+    for (qsizetype i = 0; i < visible.size(); ++i)
+        if (visible[i].role == AIMessage::Role::assistant)
+            lastAssistant = i;
+    const bool running = manager_.currentActiveQuery() != nullptr;
+
+    if (ids != shownIds_) {
+        // New messages at the end keep the rows already drawn.
+        qsizetype first = 0;
+        if (shownIds_.size() <= ids.size() && ids.mid(0, shownIds_.size()) == shownIds_ && !shownIds_.isEmpty()) {
+            first = shownIds_.size();
+        } else {
+            hovered_.reset();
+            rows_.clear();
+            separators_.clear();
+            clearLayout(rowsLayout_);
+        }
+        shownIds_ = ids;
+        const Calendar calendar = state_.calendar();
+        const QDateTime now = state_.clock().now();
+        for (qsizetype i = first; i < visible.size(); ++i) {
+            const AIMessage& message = visible[i];
+            if (shouldShowDaySeparator(i, visible, calendar)) {
+                auto* separator = new DaySeparator(context_, formatDaySeparator(message.timestamp, now, calendar), rowsHost_);
+                rowsLayout_->addWidget(separator);
+                separators_.append(separator);
+            }
+            if (message.role != AIMessage::Role::assistant && message.role != AIMessage::Role::user)
+                continue;
+            auto* row = new MessageRow(context_, message, environment_, rowsHost_);
+            connect(row, &MessageRow::hoverChanged, this, [this](const QString& id, bool hovered) {
+                if (hovered)
+                    hovered_ = id;
+                else if (hovered_ == id)
+                    hovered_.reset();
+                for (MessageRow* each : rows_)
+                    each->actionBar()->setHovered(hovered_ == each->message().id);
+            });
+            rowsLayout_->addWidget(row);
+            rows_.append(row);
+        }
+    }
+    // The last reply shows the thinking of the turn that made it, once the
+    // turn is over.
+    qsizetype index = 0;
+    for (qsizetype i = 0; i < visible.size(); ++i) {
+        if (visible[i].role != AIMessage::Role::assistant && visible[i].role != AIMessage::Role::user)
+            continue;
+        if (index < rows_.size())
+            rows_[index]->bubble()->setThinkingText(
+                i == lastAssistant && !running ? lastThinking_ : std::optional<QString>());
+        ++index;
+    }
+    rowsHost_->setVisible(!manager_.messages().isEmpty());
+}
+
+void PemmoMessageList::messageCountChanged()
+{
+    const qsizetype count = manager_.messages().size();
+    if (count == messageCount_)
+        return;
+    messageCount_ = count;
+    scrollToBottom(true);
+    setAtBottom(true);
+}
+
+void PemmoMessageList::refreshWelcome()
+{
+    const bool empty = manager_.messages().isEmpty();
+    welcome_->setVisible(empty);
+    if (!empty)
+        return;
+    auto* column = static_cast<QVBoxLayout*>(welcome_->layout());
+    clearLayout(column);
+    column->setContentsMargins(0, 16, 0, 16);
+    column->setSpacing(16);
+    column->addStretch(1);
+    const ThemePalette& palette = context_.palette();
+    const auto centred = [&](const QString& text, const QFont& font, const QColor& color) {
+        auto* label = new QLabel(text, welcome_);
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(font);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignHCenter);
+        setTextColor(label, color);
+        return label;
+    };
+    if (state_.isOffline()) {
+        auto* header = new QWidget(welcome_);
+        header->setObjectName(QStringLiteral("offline"));
+        auto* headerColumn = new QVBoxLayout(header);
+        headerColumn->setContentsMargins(0, 0, 0, 0);
+        headerColumn->setSpacing(12);
+        headerColumn->addWidget(new SymbolView(QStringLiteral("cloud.slash"), 48,
+                                    context_.roleColor(&ThemePalette::textTertiary), header),
+            0, Qt::AlignHCenter);
+        headerColumn->addWidget(
+            centred(QStringLiteral("You're offline"), DSFont::lgSemibold(), context_.color(palette.textSecondary)));
+        header->setAccessibleName(QStringLiteral("You're offline"));
+        column->addWidget(header);
+        column->addSpacing(4 - 16);
+        column->addWidget(centred(QStringLiteral("Pemmo needs internet to help plan your day. You can still manage your "
+                                                 "tasks manually."),
+            DSFont::baseRegular(), context_.color(palette.textSecondary)));
+    } else {
+        auto* header = new QWidget(welcome_);
+        header->setObjectName(QStringLiteral("greeting"));
+        auto* headerColumn = new QVBoxLayout(header);
+        headerColumn->setContentsMargins(0, 0, 0, 0);
+        headerColumn->setSpacing(12);
+        headerColumn->addWidget(new SymbolView(QStringLiteral("sparkle"), 48,
+                                    context_.roleColor(&ThemePalette::accentPrimary), header),
+            0, Qt::AlignHCenter);
+        const QString greeting = welcomeMessage();
+        headerColumn->addWidget(centred(greeting, DSFont::lgSemibold(), context_.color(palette.textSecondary)));
+        header->setAccessibleName(greeting);
+        column->addWidget(header);
+        const std::vector<ChipEngine::ChipState> chips = suggestedChips();
+        if (!chips.empty()) {
+            auto* chipColumn = new QVBoxLayout();
+            chipColumn->setSpacing(8);
+            for (const ChipEngine::ChipState& chip : chips) {
+                auto* button = new ChipButton(context_, chip, ChipButton::Style::Welcome, welcome_);
+                connect(button, &QAbstractButton::clicked, this, [this, chip] { handleChipTap(chip); });
+                chipColumn->addWidget(button, 0, Qt::AlignHCenter);
+            }
+            column->addLayout(chipColumn);
+        }
+    }
+    column->addStretch(1);
+}
+
+void PemmoMessageList::watchQuery()
+{
+    const std::shared_ptr<ActiveQuery> query = manager_.currentActiveQuery();
+    if (query != query_.lock()) {
+        for (const QMetaObject::Connection& connection : queryConnections_)
+            disconnect(connection);
+        queryConnections_.clear();
+        query_ = query;
+        if (query) {
+            const auto refresh = [this] { refreshStream(); };
+            queryConnections_ << connect(query.get(), &ActiveQuery::displayTextChanged, this, refresh)
+                              << connect(query.get(), &ActiveQuery::stateChanged, this, refresh)
+                              << connect(query.get(), &ActiveQuery::toolProgressChanged, this, refresh)
+                              << connect(query.get(), &ActiveQuery::thinkingTextChanged, this, [this] {
+                                     if (const auto running = query_.lock()) {
+                                         if (running->thinkingText().isEmpty())
+                                             lastThinking_.reset();
+                                         else
+                                             lastThinking_ = running->thinkingText();
+                                     }
+                                     refreshStream();
+                                 });
+            // A new reply starts without thinking.
+            if (query->thinkingText().isEmpty())
+                lastThinking_.reset();
+            else
+                lastThinking_ = query->thinkingText();
+        }
+        rebuildRows();
+    }
+    refreshStream();
+}
+
+void PemmoMessageList::refreshStream()
+{
+    const std::shared_ptr<ActiveQuery> query = query_.lock();
+    const bool hasMessages = !manager_.messages().isEmpty();
+    std::optional<QString> bubbleText;
+    std::optional<QString> thinking;
+    bool indicator = false;
+    if (query && hasMessages) {
+        if (!query->thinkingText().isEmpty())
+            thinking = query->thinkingText();
+        if (query->state() == ChatState::streaming && !query->displayText().isEmpty())
+            bubbleText = query->displayText();
+        else if (thinking)
+            bubbleText = QStringLiteral(" ");
+        else
+            indicator = true;
+    }
+    if (bubbleText) {
+        if (!streamingBubble_) {
+            AIMessage placeholder;
+            placeholder.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            placeholder.sessionId = manager_.currentSession() ? manager_.currentSession()->id : QString();
+            placeholder.role = AIMessage::Role::assistant;
+            placeholder.timestamp = state_.clock().now();
+            streamingBubble_
+                = new PemmoMessageBubble(context_, placeholder, bubbleText, thinking, environment_.openUrl, streamHost_);
+            streamHost_->layout()->addWidget(streamingBubble_);
+        } else {
+            streamingBubble_->setStreamingText(bubbleText);
+            streamingBubble_->setThinkingText(thinking);
+        }
+    } else if (streamingBubble_) {
+        delete streamingBubble_;
+        streamingBubble_ = nullptr;
+    }
+    if (indicator && !indicator_) {
+        indicator_ = new PemmoStreamingIndicator(context_, streamHost_);
+        streamHost_->layout()->addWidget(indicator_);
+    } else if (!indicator && indicator_) {
+        delete indicator_;
+        indicator_ = nullptr;
+    }
+
+    const QList<ToolProgress> progress = query && hasMessages ? query->toolProgress() : QList<ToolProgress>();
+    while (toolRows_.size() > progress.size())
+        delete toolRows_.takeLast();
+    for (qsizetype i = 0; i < progress.size(); ++i) {
+        if (i < toolRows_.size()) {
+            toolRows_[i]->setProgress(progress[i]);
+        } else {
+            auto* row = new PemmoToolProgressRow(context_, progress[i], toolsHost_);
+            toolsHost_->layout()->addWidget(row);
+            toolRows_.append(row);
+        }
+    }
+}
+
+void PemmoMessageList::refreshError()
+{
+    const std::optional<QString> error = manager_.errorMessage();
+    errorBanner_->setError(error);
+    if (error && error != lastError_) {
+        environment_.after(0, this, [this] {
+            if (errorBanner_->isVisible())
+                scroll_->ensureWidgetVisible(errorBanner_, 0, 0);
+        });
+    }
+    lastError_ = error;
+}
+
+void PemmoMessageList::refreshCard()
+{
+    taskCard_->setTask(taskMode_ ? manager_.contextTask() : std::nullopt);
+}
+
+void PemmoMessageList::scrollToBottom(bool animated)
+{
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    content_->adjustSize();
+    scrollGlide_->stop();
+    gliding_ = false;
+    const int duration = animated ? context_.duration(DSAnimation::fastAnimation.milliseconds) : 0;
+    if (duration <= 0 || bar->value() == bar->maximum()) {
+        bar->setValue(bar->maximum());
+        return;
+    }
+    gliding_ = true;
+    scrollGlide_->setStartValue(bar->value());
+    scrollGlide_->setEndValue(bar->maximum());
+    scrollGlide_->setDuration(duration);
+    scrollGlide_->setEasingCurve(DSAnimation::fastAnimation.curve);
+    scrollGlide_->start();
+}
+
+void PemmoMessageList::setAtBottom(bool atBottom)
+{
+    if (atBottom_ == atBottom && bottomButton_->isHidden() == atBottom)
+        return;
+    atBottom_ = atBottom;
+    bottomButton_->setVisible(!atBottom);
+    if (!atBottom) {
+        placeBottomButton();
+        bottomButton_->raise();
+    }
+}
+
+void PemmoMessageList::placeBottomButton()
+{
+    bottomButton_->move((width() - bottomButton_->width()) / 2, height() - bottomButton_->height() - 8);
+}
+
+void PemmoMessageList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeBottomButton();
+}
+
+bool PemmoMessageList::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == content_ || watched == scroll_->viewport()) && event->type() == QEvent::MouseButtonRelease)
+        Q_EMIT clicked();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace wendril::chat

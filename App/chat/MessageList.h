@@ -1,0 +1,156 @@
+#pragma once
+
+// The transcript of the current assistant session: the task card of a task
+// session, the stored messages with a separator before each new day, the
+// reply streaming now (its text, thinking and tool rows), the error banner,
+// or the welcome state while the session has no messages. It follows the
+// end while the user is there and offers a round button back when not.
+
+#include "chat/ChatKit.h"
+
+#include "models/AIMessage.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+class QVariantAnimation;
+
+namespace wendril {
+
+class ActiveQuery;
+class AISessionManager;
+class AppState;
+
+namespace design {
+class DesignContext;
+class SymbolButton;
+}
+
+namespace chat {
+
+class DaySeparator;
+class InlineErrorBanner;
+class PemmoMessageActionBar;
+class PemmoMessageBubble;
+class PemmoStreamingIndicator;
+class PemmoToolProgressRow;
+class TaskContextCard;
+
+// One stored message: its bubble over its action bar.
+class MessageRow : public QWidget {
+    Q_OBJECT
+
+public:
+    MessageRow(design::DesignContext& context, const AIMessage& message, const ChatEnvironment& environment,
+        QWidget* parent = nullptr);
+    const AIMessage& message() const { return message_; }
+    PemmoMessageBubble* bubble() const { return bubble_; }
+    PemmoMessageActionBar* actionBar() const { return actionBar_; }
+
+Q_SIGNALS:
+    void hoverChanged(const QString& messageId, bool hovered);
+
+protected:
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    AIMessage message_;
+    PemmoMessageBubble* bubble_;
+    PemmoMessageActionBar* actionBar_;
+};
+
+class PemmoMessageList : public QWidget {
+    Q_OBJECT
+
+public:
+    PemmoMessageList(AppState& state, AISessionManager& manager, design::DesignContext& context,
+        const ChatEnvironment& environment, QWidget* parent = nullptr);
+    ~PemmoMessageList() override;
+
+    void setTaskMode(bool taskMode);
+    bool isTaskMode() const { return taskMode_; }
+
+    // --- What is shown (for the panel and tests) ---
+    bool isWelcomeShown() const;
+    QString welcomeMessage() const;
+    std::vector<ChipEngine::ChipState> suggestedChips() const;
+    QList<MessageRow*> rows() const { return rows_; }
+    QList<DaySeparator*> separators() const { return separators_; }
+    PemmoMessageBubble* streamingBubble() const { return streamingBubble_; }
+    PemmoStreamingIndicator* streamingIndicator() const { return indicator_; }
+    QList<PemmoToolProgressRow*> toolRows() const { return toolRows_; }
+    InlineErrorBanner* errorBanner() const { return errorBanner_; }
+    TaskContextCard* taskCard() const { return taskCard_; }
+    QWidget* welcomeState() const { return welcome_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    design::SymbolButton* scrollToBottomButton() const { return bottomButton_; }
+    bool isAtBottom() const { return atBottom_; }
+    const std::optional<QString>& lastThinkingText() const { return lastThinking_; }
+    const std::optional<QString>& hoveredMessageId() const { return hovered_; }
+
+    void handleChipTap(const ChipEngine::ChipState& chip);
+    void sendGenericPrompt(const QString& text);
+    void scrollToBottom(bool animated);
+
+Q_SIGNALS:
+    // A click on the transcript's empty space: the panel focuses the input.
+    void clicked();
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuildRows();
+    void refreshWelcome();
+    void refreshStream();
+    void refreshError();
+    void refreshCard();
+    void watchQuery();
+    void setAtBottom(bool atBottom);
+    void placeBottomButton();
+    void messageCountChanged();
+
+    AppState& state_;
+    AISessionManager& manager_;
+    design::DesignContext& context_;
+    const ChatEnvironment& environment_;
+    bool taskMode_ = false;
+
+    QScrollArea* scroll_;
+    QWidget* content_;
+    TaskContextCard* taskCard_;
+    QWidget* welcome_;
+    QWidget* rowsHost_;
+    QVBoxLayout* rowsLayout_;
+    QWidget* streamHost_;
+    PemmoMessageBubble* streamingBubble_ = nullptr;
+    PemmoStreamingIndicator* indicator_ = nullptr;
+    QWidget* toolsHost_;
+    QList<PemmoToolProgressRow*> toolRows_;
+    InlineErrorBanner* errorBanner_;
+    design::SymbolButton* bottomButton_;
+    QVariantAnimation* scrollGlide_;
+
+    QList<MessageRow*> rows_;
+    QList<DaySeparator*> separators_;
+    QStringList shownIds_;
+    qsizetype messageCount_ = 0;
+    std::optional<QString> sessionId_;
+    std::optional<QString> lastError_;
+    std::optional<QString> hovered_;
+    std::optional<QString> lastThinking_;
+    std::weak_ptr<ActiveQuery> query_;
+    QList<QMetaObject::Connection> queryConnections_;
+    bool atBottom_ = true;
+    bool gliding_ = false;
+};
+
+}  // namespace chat
+}  // namespace wendril

@@ -1,0 +1,150 @@
+#include "chat/NudgeChipBar.h"
+
+#include "design/DesignContext.h"
+#include "pemmo/AISessionManager.h"
+#include "pemmo/ChipContextStore.h"
+#include "state/AppState.h"
+
+#include "assistant/ActionHistory.h"
+
+#include <QTimer>
+#include <QVariantAnimation>
+
+namespace wendril::chat {
+
+using namespace design;
+
+PemmoNudgeChipBar::PemmoNudgeChipBar(
+    AppState& state, AISessionManager& manager, DesignContext& context, const ChatEnvironment& environment, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , manager_(manager)
+    , context_(context)
+    , environment_(environment)
+    , bounce_(new QTimer(this))
+    , spring_(new QVariantAnimation(this))
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    bounce_->setSingleShot(true);
+    connect(bounce_, &QTimer::timeout, this, [this] { setLifted(!lifted_); });
+    spring_->setEasingCurve(QEasingCurve::OutBack);
+    spring_->setDuration(400);
+    connect(spring_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        offset_ = value.toDouble();
+        placeChip();
+    });
+    const auto again = [this] { refresh(); };
+    connect(&manager_, &AISessionManager::currentSessionChanged, this, again);
+    connect(&manager_, &AISessionManager::messagesChanged, this, again);
+    connect(&manager_, &AISessionManager::contextTaskChanged, this, again);
+    connect(&manager_, &AISessionManager::activeQueriesChanged, this, again);
+    for (auto signal : {&AppState::isDayStaleChanged, &AppState::lastClosedDateChanged,
+             &AppState::lastMorningPlanDateChanged, &AppState::lastWeeklyReviewDateChanged})
+        connect(&state_, signal, this, again);
+    connect(&state_.chipContextStore(), &ChipContextStore::snapshotChanged, this, again);
+    connect(&state_.chipContextStore(), &ChipContextStore::nowChanged, this, again);
+    refresh();
+}
+
+std::optional<ChipEngine::ChipState> PemmoNudgeChipBar::activeChip() const
+{
+    const std::optional<AISession>& session = manager_.currentSession();
+    if (!session)
+        return std::nullopt;
+    const QList<AIMessage>& messages = manager_.messages();
+    const bool hasMessages = !messages.isEmpty();
+    const AIMessage* last = nullptr;
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        if (!PemmoActionHistory::isActionRow(messages[i])) {
+            last = &messages[i];
+            break;
+        }
+    }
+    const QDateTime now = state_.clock().now();
+    const std::optional<double> age
+        = last ? std::optional<double>(last->timestamp.msecsTo(now) / 1000.0) : std::nullopt;
+    const std::optional<QString> pending
+        = last && last->role == AIMessage::Role::user ? std::optional<QString>(last->content) : std::nullopt;
+    const ChipEngine engine = chipEngine(state_);
+    if (session->type == AISession::SessionType::ritual)
+        return engine.floatingNudgeChip(session->type, hasMessages, age, pending, chipContext(state_),
+            state_.lastMorningPlanDate, state_.lastClosedDate, state_.lastWeeklyReviewDate, weeklyReviewDay(state_), now);
+    if (session->type == AISession::SessionType::task) {
+        const bool overdue = manager_.contextTask() && manager_.contextTask()->isOverdue(now, state_.calendar());
+        return engine.taskSessionChip(hasMessages, age, overdue);
+    }
+    return std::nullopt;
+}
+
+void PemmoNudgeChipBar::handleChipTap(const ChipEngine::ChipState& chip)
+{
+    performChipAction(chip, state_, manager_, environment_, /*ensureSession=*/false);
+}
+
+bool PemmoNudgeChipBar::isBouncing() const
+{
+    return bounce_->isActive() || lifted_;
+}
+
+void PemmoNudgeChipBar::refresh()
+{
+    std::optional<ChipEngine::ChipState> chip = activeChip();
+    if (manager_.isCurrentSessionStreaming())
+        chip.reset();
+    const bool same = chip && button_ && button_->chip().label == chip->label && button_->chip().accent == chip->accent
+        && button_->chip().isInsistent == chip->isInsistent && button_->chip().action == chip->action;
+    if (same)
+        return;
+    if (button_) {
+        // The chip may be going while its own click is still being handled.
+        button_->hide();
+        button_->setParent(nullptr);
+        button_->deleteLater();
+        button_ = nullptr;
+    }
+    bounce_->stop();
+    spring_->stop();
+    lifted_ = false;
+    offset_ = 0;
+    if (!chip) {
+        setFixedHeight(0);
+        hide();
+        return;
+    }
+    button_ = new ChipButton(context_, *chip, ChipButton::Style::Nudge, this);
+    connect(button_, &QAbstractButton::clicked, this, [this, tapped = *chip] { handleChipTap(tapped); });
+    setFixedHeight(button_->sizeHint().height() + 16);
+    show();
+    button_->show();
+    placeChip();
+    // The bounce reads reduce motion when it starts.
+    if (chip->isInsistent && !context_.reducesMotion())
+        setLifted(true);
+}
+
+void PemmoNudgeChipBar::setLifted(bool lifted)
+{
+    lifted_ = lifted;
+    spring_->stop();
+    spring_->setStartValue(offset_);
+    spring_->setEndValue(lifted ? -4.0 : 0.0);
+    spring_->start();
+    bounce_->start(lifted ? liftMs : restMs);
+}
+
+void PemmoNudgeChipBar::placeChip()
+{
+    if (!button_)
+        return;
+    const QSize size = button_->sizeHint();
+    const int x = std::max(12, (width() - size.width()) / 2);
+    button_->setGeometry(x, 8 + int(std::lround(offset_)), std::min(size.width(), std::max(0, width() - 24)), size.height());
+}
+
+void PemmoNudgeChipBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeChip();
+}
+
+}  // namespace wendril::chat

@@ -1,0 +1,66 @@
+#pragma once
+
+// At most one floating chip between the transcript and the message box,
+// nudging toward the ritual or follow-up that is due. Hidden while the
+// current session streams; an insistent chip hops every few seconds unless
+// motion is reduced.
+
+#include "chat/ChatKit.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QTimer;
+class QVariantAnimation;
+
+namespace wendril {
+
+class AISessionManager;
+class AppState;
+
+namespace design {
+class DesignContext;
+}
+
+namespace chat {
+
+class PemmoNudgeChipBar : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int liftMs = 600;
+    static constexpr int restMs = 5000;
+
+    PemmoNudgeChipBar(AppState& state, AISessionManager& manager, design::DesignContext& context,
+        const ChatEnvironment& environment, QWidget* parent = nullptr);
+
+    std::optional<ChipEngine::ChipState> activeChip() const;
+    void handleChipTap(const ChipEngine::ChipState& chip);
+    ChipButton* chipButton() const { return button_; }
+    bool isBouncing() const;
+    double chipOffset() const { return offset_; }
+    // Looks again (the views' observed values changed).
+    void refresh();
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void placeChip();
+    void setLifted(bool lifted);
+
+    AppState& state_;
+    AISessionManager& manager_;
+    design::DesignContext& context_;
+    const ChatEnvironment& environment_;
+    ChipButton* button_ = nullptr;
+    std::optional<QString> shownLabel_;
+    QTimer* bounce_;
+    QVariantAnimation* spring_;
+    bool lifted_ = false;
+    double offset_ = 0;
+};
+
+}  // namespace chat
+}  // namespace wendril

@@ -1,0 +1,362 @@
+#include "chat/PemmoPanelView.h"
+
+#include "chat/InputArea.h"
+#include "chat/MessageList.h"
+#include "chat/NudgeChipBar.h"
+
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Hover.h"
+#include "design/Popover.h"
+#include "design/StreamingDot.h"
+#include "design/Symbols.h"
+#include "design/Tooltip.h"
+#include "menus/ContextMenuActions.h"
+#include "menus/ContextMenuContent.h"
+#include "pemmo/AISessionManager.h"
+#include "pickers/DeadlinePickerView.h"
+#include "pickers/MovePickerView.h"
+#include "pickers/PickerFrame.h"
+#include "pickers/SchedulePickerView.h"
+#include "pickers/SharedCalendarView.h"
+#include "state/AppState.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace wendril::chat {
+
+using namespace design;
+
+// --- Session button -------------------------------------------------------------------------
+
+SessionButton::SessionButton(DesignContext& context, QWidget* parent)
+    : QAbstractButton(parent)
+    , context_(context)
+    , streamingDot_(new StreamingDot(context, /*standalone=*/true, this))
+{
+    setFont(DSFont::mdSemibold());
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    streamingDot_->setState(true, false);
+    streamingDot_->hide();
+    connect(&context_, &DesignContext::appearanceChanged, this, [this] { update(); });
+}
+
+void SessionButton::setTitle(const QString& title)
+{
+    setText(title);
+    setAccessibleName(title);
+    updateGeometry();
+    update();
+}
+
+void SessionButton::setDot(Dot dot)
+{
+    dot_ = dot;
+    streamingDot_->setVisible(dot == Dot::Streaming);
+    resizeEvent(nullptr);
+    update();
+}
+
+QSize SessionButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {4 + 14 + 4 + metrics.horizontalAdvance(text()) + 4 + 10 + 4 + 4, 28};
+}
+
+QSize SessionButton::minimumSizeHint() const
+{
+    return {4 + 14 + 4 + 40 + 4 + 10 + 8, 28};
+}
+
+QRectF SessionButton::chevronRect() const
+{
+    return {double(width() - 4 - 10 - 2), (height() - 10) / 2.0, 10, 10};
+}
+
+void SessionButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const ThemePalette& palette = context_.palette();
+    Symbols::paint(painter, QRectF(4, (height() - 14) / 2.0, 14, 14), QStringLiteral("sparkle"),
+        context_.color(palette.accentPrimary), 14);
+    const QRectF chevron = chevronRect();
+    const QRectF title(4 + 14 + 4, 0, chevron.left() - 4 - (4 + 14 + 4), height());
+    painter.setFont(font());
+    painter.setPen(context_.color(palette.textPrimary));
+    painter.drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
+        QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(title.width())));
+    Symbols::paint(painter, chevron, QStringLiteral("chevron.down"), context_.color(palette.textTertiary), 10);
+    if (dot_ == Dot::Unread) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(context_.color(palette.accentPrimary));
+        painter.drawEllipse(QRectF(chevron.right() + 3 - 3, chevron.top() - 3 - 3, 6, 6));
+    }
+}
+
+void SessionButton::resizeEvent(QResizeEvent* event)
+{
+    if (event)
+        QAbstractButton::resizeEvent(event);
+    const QRectF chevron = chevronRect();
+    const QSize dot = streamingDot_->sizeHint();
+    streamingDot_->setGeometry(int(chevron.right() + 3 - dot.width() / 2.0), int(chevron.top() - 3 - dot.height() / 2.0),
+        dot.width(), dot.height());
+}
+
+// --- Panel ----------------------------------------------------------------------------------
+
+PemmoPanelView::PemmoPanelView(
+    AppState& state, AISessionManager& manager, DesignContext& context, ChatEnvironment environment, QWidget* parent)
+    : QWidget(parent)
+    , state_(state)
+    , manager_(manager)
+    , context_(context)
+    , environment_(ChatEnvironment::withDefaults(std::move(environment)))
+{
+    setAccessibleName(QStringLiteral("Pemmo"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setFixedHeight(48);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(20, 8, 20, 8);
+    row->setSpacing(4);
+    const ColorFn secondary = context.roleColor(&ThemePalette::textSecondary);
+    sessionButton_ = new SessionButton(context, header);
+    tooltip(sessionButton_, QStringLiteral("Switch Session"));
+    connect(sessionButton_, &QAbstractButton::clicked, this, [this] { state_.setCommandBarOpen(true); });
+    row->addWidget(sessionButton_, 1, Qt::AlignLeft);
+    const auto iconButton = [&](const QString& symbol, int size, const QString& name, const QString& tip) {
+        auto* button = new SymbolButton(symbol, size, secondary, header);
+        button->setAccessibleName(name);
+        iconButtonHover(button, context_);
+        tooltip(button, tip);
+        row->addWidget(button);
+        return button;
+    };
+    newConversation_ = iconButton(QStringLiteral("square.and.pencil"), 16, QStringLiteral("New conversation"),
+        QStringLiteral("New Conversation"));
+    connect(newConversation_, &QAbstractButton::clicked, this, [this] { manager_.createConversationSession(); });
+    taskDetails_ = iconButton(QStringLiteral("doc.text"), 16, QStringLiteral("Switch to task detail"),
+        QStringLiteral("Task Details"));
+    connect(taskDetails_, &QAbstractButton::clicked, this, [this] {
+        state_.setPanelModeRaw(QStringLiteral("detail"));
+        state_.setPemmoOpen(false);
+    });
+    taskActions_ = new SymbolButton(QStringLiteral("ellipsis"), 16, secondary, header);
+    taskActions_->setFixedSize(28, 28);
+    taskActions_->setAccessibleName(QStringLiteral("Task actions"));
+    menuIconButtonHover(taskActions_, context_);
+    tooltip(taskActions_, QStringLiteral("More Actions"));
+    row->addWidget(taskActions_);
+    connect(taskActions_, &QAbstractButton::clicked, this, [this] {
+        QMenu* menu = buildTaskMenu(this);
+        if (!menu)
+            return;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(taskActions_->mapToGlobal(QPoint(0, taskActions_->height())));
+    });
+    close_ = new SymbolButton(QStringLiteral("xmark"), 14, secondary, header);
+    close_->setAccessibleName(QStringLiteral("Close Pemmo"));
+    iconButtonHover(close_, context_);
+    // The Escape key itself belongs to the main window; the cap is a hint.
+    closeTip_ = tooltip(close_, QStringLiteral("Close"), {QStringLiteral("Esc")});
+    row->addWidget(close_);
+    connect(close_, &QAbstractButton::clicked, this, [this] {
+        if (isTaskSession()) {
+            state_.deselectTask();
+        } else {
+            state_.setPemmoOpen(false);
+            if (state_.selectedTaskId())
+                state_.setPanelModeRaw(QStringLiteral("detail"));
+        }
+    });
+    column->addWidget(header);
+
+    list_ = new PemmoMessageList(state, manager, context, environment_, this);
+    connect(list_, &PemmoMessageList::clicked, this, [this] { input_->focusField(); });
+    column->addWidget(list_, 1);
+    nudge_ = new PemmoNudgeChipBar(state, manager, context, environment_, this);
+    column->addWidget(nudge_);
+    column->addSpacing(24);
+    input_ = new PemmoInputArea(state, manager, context, environment_, this);
+    column->addWidget(input_);
+
+    connect(&manager_, &AISessionManager::currentSessionChanged, this, [this] {
+        const std::optional<QString> id
+            = manager_.currentSession() ? std::optional<QString>(manager_.currentSession()->id) : std::nullopt;
+        if (id != sessionId_) {
+            sessionId_ = id;
+            input_->setText(QString());
+        }
+        refreshHeader();
+    });
+    for (auto signal : {&AISessionManager::contextTaskChanged, &AISessionManager::activeQueriesChanged,
+             &AISessionManager::unreadSessionIdsChanged})
+        connect(&manager_, signal, this, [this] { refreshHeader(); });
+    connect(&state_, &AppState::selectedTaskIdChanged, this, [this] { selectionChanged(); });
+    connect(&state_, &AppState::triggerFocusPemmoComposerChanged, this, [this] { consumeComposerFocusTrigger(); });
+    connect(&state_, &AppState::triggerMovePickerChanged, this, [this] { consumePickerTrigger(Picker::Move); });
+    connect(&state_, &AppState::triggerSchedulePickerChanged, this, [this] { consumePickerTrigger(Picker::Schedule); });
+    connect(&state_, &AppState::triggerDeadlinePickerChanged, this, [this] { consumePickerTrigger(Picker::Deadline); });
+
+    selectedTaskId_ = state_.selectedTaskId();
+    initializeSession();
+    sessionId_ = manager_.currentSession() ? std::optional<QString>(manager_.currentSession()->id) : std::nullopt;
+    refreshHeader();
+    consumeComposerFocusTrigger();
+}
+
+PemmoPanelView::~PemmoPanelView()
+{
+    if (popover_)
+        popover_->deleteLater();
+}
+
+bool PemmoPanelView::isTaskSession() const
+{
+    return manager_.currentSession() && manager_.currentSession()->type == AISession::SessionType::task;
+}
+
+QString PemmoPanelView::headerTitle() const
+{
+    const std::optional<AISession>& session = manager_.currentSession();
+    if (!session)
+        return state_.selectedTaskId() ? QStringLiteral("Task Session") : QStringLiteral("Pemmo");
+    if (session->type == AISession::SessionType::ritual)
+        return QStringLiteral("Pemmo");
+    if (session->type == AISession::SessionType::task) {
+        if (const std::optional<WendrilTask>& task = manager_.contextTask())
+            return QStringLiteral("Task: ") + task->title;
+        return session->name && !session->name->isEmpty() ? *session->name : QStringLiteral("Task Session");
+    }
+    if (session->type == AISession::SessionType::conversation)
+        return session->name && !session->name->isEmpty() ? *session->name : QStringLiteral("New Conversation");
+    return QStringLiteral("Pemmo");
+}
+
+void PemmoPanelView::initializeSession()
+{
+    const std::optional<AISession>& session = manager_.currentSession();
+    if (const std::optional<QString> taskId = state_.selectedTaskId()) {
+        if (session && session->type == AISession::SessionType::task && session->taskId == taskId)
+            return;
+        manager_.loadOrCreateTaskSession(*taskId);
+        return;
+    }
+    if (!session || session->type == AISession::SessionType::task)
+        manager_.loadOrCreateRitualSession();
+}
+
+void PemmoPanelView::selectionChanged()
+{
+    const std::optional<QString> now = state_.selectedTaskId();
+    const std::optional<QString> before = selectedTaskId_;
+    if (now == before)
+        return;
+    selectedTaskId_ = now;
+    if (now)
+        manager_.loadOrCreateTaskSession(*now);
+    else if (before)
+        manager_.loadOrCreateRitualSession();
+    input_->setText(QString());
+}
+
+void PemmoPanelView::consumeComposerFocusTrigger()
+{
+    if (!state_.triggerFocusPemmoComposer())
+        return;
+    state_.setTriggerFocusPemmoComposer(false);
+    environment_.after(100, this, [this] { input_->focusField(); });
+}
+
+void PemmoPanelView::refreshHeader()
+{
+    const bool task = isTaskSession();
+    sessionButton_->setTitle(headerTitle());
+    const bool streamingElsewhere = manager_.hasActiveQueries() && !manager_.isCurrentSessionStreaming();
+    sessionButton_->setDot(streamingElsewhere               ? SessionButton::Dot::Streaming
+            : !manager_.unreadSessionIds().isEmpty() ? SessionButton::Dot::Unread
+                                                     : SessionButton::Dot::None);
+    taskDetails_->setVisible(task);
+    taskActions_->setVisible(task && manager_.contextTask().has_value());
+    close_->setAccessibleName(task ? QStringLiteral("Deselect task") : QStringLiteral("Close Pemmo"));
+    list_->setTaskMode(task);
+    input_->setTaskMode(task);
+}
+
+QMenu* PemmoPanelView::buildTaskMenu(QWidget* parent)
+{
+    if (!isTaskSession() || !manager_.contextTask())
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    const auto move = [this] { presentPicker(Picker::Move); };
+    const auto schedule = [this] { presentPicker(Picker::Schedule); };
+    const auto deadline = [this] { presentPicker(Picker::Deadline); };
+    const WendrilTask& task = *manager_.contextTask();
+    if (taskMenuContent_) {
+        taskMenuContent_(menu, task, move, schedule, deadline);
+    } else {
+        menus::MenuSystem system{environment_.openUrl, environment_.copyText};
+        menus::ContextMenuContent(task,
+            menus::ContextMenuActions::forPemmoPanel(task, state_, move, schedule, deadline, system),
+            menus::ContextMenuStyle::Full)
+            .build(*menu, &context_);
+    }
+    return menu;
+}
+
+void PemmoPanelView::consumePickerTrigger(Picker picker)
+{
+    const bool raised = picker == Picker::Move ? state_.triggerMovePicker()
+        : picker == Picker::Schedule           ? state_.triggerSchedulePicker()
+                                               : state_.triggerDeadlinePicker();
+    if (!raised || !state_.selectedTaskId())
+        return;
+    if (picker == Picker::Move)
+        state_.setTriggerMovePicker(false);
+    else if (picker == Picker::Schedule)
+        state_.setTriggerSchedulePicker(false);
+    else
+        state_.setTriggerDeadlinePicker(false);
+    // The pickers hang on the task actions menu: without it the request is dropped.
+    if (isTaskSession() && manager_.contextTask())
+        presentPicker(picker);
+}
+
+std::optional<PemmoPanelView::Picker> PemmoPanelView::presentedPicker() const
+{
+    return popover_ ? presented_ : std::nullopt;
+}
+
+void PemmoPanelView::presentPicker(Picker picker)
+{
+    if (!manager_.contextTask())
+        return;
+    if (popover_)
+        popover_->close();
+    const WendrilTask task = *manager_.contextTask();
+    presented_ = picker;
+    popover_ = pickers::presentPicker(context_, taskActions_, [this, picker, task](std::function<void()> dismiss) -> QWidget* {
+        switch (picker) {
+        case Picker::Move:
+            return new pickers::MovePickerView(state_, context_, task, dismiss);
+        case Picker::Schedule:
+            return new pickers::SchedulePickerView(state_, context_, task, dismiss);
+        case Picker::Deadline:
+            return new pickers::DeadlinePickerView(state_, context_, task, dismiss);
+        }
+        return nullptr;
+    });
+}
+
+}  // namespace wendril::chat

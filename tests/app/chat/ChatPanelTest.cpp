@@ -1,0 +1,669 @@
+#include "ChatFixture.h"
+
+#include "chat/ChatRows.h"
+#include "chat/InputArea.h"
+#include "chat/MessageBubble.h"
+#include "chat/MessageList.h"
+#include "chat/NudgeChipBar.h"
+
+#include "design/Controls.h"
+#include "design/Symbols.h"
+
+#include "assistant/ModelChoice.h"
+#include "assistant/RecommendedModels.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace wendril::test {
+namespace {
+
+using chat::SendButton;
+
+class ChatPanelTest : public ChatFixture {
+protected:
+    chat::PemmoInputArea& input() { return *panel->inputArea(); }
+    chat::PemmoMessageList& list() { return *panel->messageList(); }
+
+    void type(const QString& text)
+    {
+        input().field()->setFocus();
+        QTest::keyClicks(input().field(), text);
+    }
+    // Two open tasks of our own.
+    QStringList someTasks()
+    {
+        insertTasks({QStringLiteral("chat-t1"), QStringLiteral("chat-t2")});
+        return {QStringLiteral("chat-t1"), QStringLiteral("chat-t2")};
+    }
+    QStringList storedRoles() const
+    {
+        QStringList roles;
+        for (const AIMessage& message : manager->messages())
+            roles << message.role;
+        return roles;
+    }
+};
+
+// --- The message box ----------------------------------------------------------------------------
+
+TEST_F(ChatPanelTest, ReturnSendsTheTrimmedTextAndClearsTheField)
+{
+    open();
+    ASSERT_TRUE(manager->currentSession());
+    EXPECT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
+    replies = {sse::text(QStringLiteral("Sure."))};
+
+    // Spaces and line breaks only: nothing is sent, the text stays.
+    type(QStringLiteral("   "));
+    press(input().field(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(input().sendButton()->mode(), SendButton::Mode::Empty);
+    EXPECT_FALSE(input().sendButton()->isEnabled());
+    press(input().field(), Qt::Key_Return);
+    EXPECT_EQ(input().text(), QStringLiteral("   \n"));
+    EXPECT_TRUE(manager->messages().isEmpty());
+
+    input().setText(QString());
+    type(QStringLiteral("  Plan my morning  "));
+    EXPECT_EQ(input().sendButton()->mode(), SendButton::Mode::Send);
+    EXPECT_EQ(input().sendButton()->circleColor(), design.context.color(design.context.palette().accentPrimary));
+    press(input().field(), Qt::Key_Return);
+    EXPECT_TRUE(input().text().isEmpty());
+    ASSERT_TRUE(waitForTurns(1));
+    EXPECT_EQ(storedRoles(), (QStringList{"user", "assistant"}));
+    EXPECT_EQ(manager->messages()[0].content, QStringLiteral("Plan my morning"));
+    ASSERT_TRUE(processEventsUntil([&] { return list().rows().size() == 2; }));
+    EXPECT_EQ(list().rows()[1]->bubble()->shownText(), QStringLiteral("Sure."));
+}
+
+TEST_F(ChatPanelTest, ShiftReturnAddsALineBreakAtTheEndWhereverTheCaretIs)
+{
+    open();
+    type(QStringLiteral("first"));
+    QTextCursor cursor = input().field()->textCursor();
+    cursor.setPosition(2);
+    input().field()->setTextCursor(cursor);
+    press(input().field(), Qt::Key_Return, Qt::ShiftModifier);
+    press(input().field(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(input().text(), QStringLiteral("first\n\n"));
+    EXPECT_TRUE(manager->messages().isEmpty());
+    // Tab neither types nor leaves the field.
+    press(input().field(), Qt::Key_Tab);
+    EXPECT_TRUE(input().field()->hasFocus());
+    EXPECT_EQ(input().text(), QStringLiteral("first\n\n"));
+}
+
+TEST_F(ChatPanelTest, TheFieldGrowsToSixLinesThenScrolls)
+{
+    open();
+    const int one = input().field()->height();
+    input().setText(QStringLiteral("1\n2\n3"));
+    EXPECT_EQ(input().field()->shownLines(), 3);
+    EXPECT_GT(input().field()->height(), one);
+    input().setText(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+    EXPECT_EQ(input().field()->shownLines(), 6);
+}
+
+TEST_F(ChatPanelTest, ACompositionInProgressIsNeverSent)
+{
+    open();
+    type(QStringLiteral("ni"));
+    QInputMethodEvent composing(QStringLiteral("hao"), {});
+    QApplication::sendEvent(input().field(), &composing);
+    EXPECT_TRUE(input().field()->isComposing());
+    press(input().field(), Qt::Key_Return);
+    EXPECT_TRUE(manager->messages().isEmpty());
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("hao"));
+    QApplication::sendEvent(input().field(), &commit);
+    EXPECT_FALSE(input().field()->isComposing());
+}
+
+TEST_F(ChatPanelTest, ReturnWhileStreamingReplacesTheReplyAndTheStopButtonKeepsTheText)
+{
+    open();
+    replies = {sse::hanging(QStringLiteral("Thinking about")), sse::hanging(QStringLiteral("Second"))};
+    type(QStringLiteral("First"));
+    press(input().field(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return manager->isCurrentSessionStreaming(); }));
+    EXPECT_EQ(input().sendButton()->mode(), SendButton::Mode::Stop);
+    EXPECT_EQ(input().sendButton()->accessibleName(), QStringLiteral("Stop generating"));
+    EXPECT_EQ(input().sendTooltip(), QStringLiteral("Stop Generating"));
+    const auto first = manager->currentActiveQuery();
+
+    type(QStringLiteral("Instead this"));
+    press(input().field(), Qt::Key_Return);
+    EXPECT_TRUE(input().text().isEmpty());
+    EXPECT_TRUE(first->isCancelled());
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto query = manager->currentActiveQuery();
+        return query && query != first;
+    }));
+    EXPECT_EQ(manager->messages().last().content, QStringLiteral("Instead this"));
+
+    type(QStringLiteral("keep me"));
+    QTest::mouseClick(input().sendButton(), Qt::LeftButton);
+    EXPECT_FALSE(manager->isCurrentSessionStreaming());
+    EXPECT_EQ(input().text(), QStringLiteral("keep me"));
+    EXPECT_EQ(input().sendButton()->mode(), SendButton::Mode::Send);
+}
+
+TEST_F(ChatPanelTest, ARefusedSendKeepsTheText)
+{
+    open();
+    state->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse_user BEFORE INSERT ON ai_message WHEN NEW.role = 'user' "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    type(QStringLiteral("Don't lose me"));
+    press(input().field(), Qt::Key_Return);
+    EXPECT_EQ(input().text(), QStringLiteral("Don't lose me"));
+    ASSERT_TRUE(manager->errorMessage());
+    ASSERT_TRUE(processEventsUntil([&] { return list().errorBanner()->isVisible(); }));
+    EXPECT_EQ(list().errorBanner()->text(), *manager->errorMessage());
+}
+
+// --- The transcript ----------------------------------------------------------------------------
+
+TEST_F(ChatPanelTest, DaySeparatorsSplitCalendarDaysAndSystemRowsAreNotShown)
+{
+    open();
+    const QDateTime now = clock.now();  // Tuesday 10 March 2026, 09:00
+    storeMessage(AIMessage::Role::user, QStringLiteral("old"), utc(2026, 3, 2, 23, 59, 0));
+    storeMessage(AIMessage::Role::system, QStringLiteral("[ritual]"), utc(2026, 3, 3, 0, 1, 0));
+    storeMessage(AIMessage::Role::assistant, QStringLiteral("after midnight"), utc(2026, 3, 3, 0, 1, 0));
+    storeMessage(AIMessage::Role::user, QStringLiteral("yesterday"), now.addDays(-1));
+    storeMessage(AIMessage::Role::assistant, QStringLiteral("today"), now);
+    reload();
+    QStringList labels;
+    for (chat::DaySeparator* separator : list().separators())
+        labels << separator->text();
+    EXPECT_EQ(labels, (QStringList{"MONDAY, MAR 2", "TUESDAY, MAR 3", "YESTERDAY", "TODAY"}));
+    EXPECT_EQ(list().rows().size(), 4);
+    EXPECT_FALSE(list().isWelcomeShown());
+
+    // Only system rows: no rows, no separator, and no welcome either.
+    manager->createConversationSession();
+    storeMessage(AIMessage::Role::system, QStringLiteral("[ritual]"), now);
+    reload();
+    EXPECT_TRUE(list().rows().isEmpty());
+    EXPECT_TRUE(list().separators().isEmpty());
+    EXPECT_FALSE(list().isWelcomeShown());
+}
+
+TEST_F(ChatPanelTest, NewMessagesScrollToTheEndButStreamedTextDoesNotPullAScrolledUpList)
+{
+    open(420, 420);
+    design::test::spin(350);  // the landing scrolls of the session opened on appear
+    for (int i = 0; i < 12; ++i)
+        storeMessage(i % 2 ? AIMessage::Role::assistant : AIMessage::Role::user,
+            QStringLiteral("Message %1 with enough words to take a line or two of the panel").arg(i), clock.now());
+    reload();
+    QScrollBar* bar = list().scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    EXPECT_TRUE(list().isAtBottom());
+    EXPECT_FALSE(list().scrollToBottomButton()->isVisible());
+
+    bar->setValue(0);
+    EXPECT_FALSE(list().isAtBottom());
+    EXPECT_TRUE(list().scrollToBottomButton()->isVisible());
+    EXPECT_EQ(list().scrollToBottomButton()->accessibleName(), QStringLiteral("Scroll to bottom"));
+
+    replies = {sse::hanging(QStringLiteral("A long streamed answer"))};
+    manager->sendMessageCancellable(QStringLiteral("Question"));  // a new stored message pulls the list down
+    ASSERT_TRUE(processEventsUntil([&] { return list().rows().size() == 13; }));
+    design::test::spin(50);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(list().isAtBottom());
+
+    bar->setValue(0);
+    ASSERT_FALSE(list().isAtBottom());
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto query = manager->currentActiveQuery();
+        return query && !query->displayText().isEmpty() && list().streamingBubble();
+    }));
+    design::test::spin(50);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(list().isAtBottom());
+
+    QTest::mouseClick(list().scrollToBottomButton(), Qt::LeftButton);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(list().isAtBottom());
+    manager->stopStreaming();
+}
+
+TEST_F(ChatPanelTest, CopyPutsTheTextOnTheClipboardAndShowsACheckmarkForTwoSeconds)
+{
+    open();
+    storeMessage(AIMessage::Role::assistant, QStringLiteral("**Copy** me"), clock.now());
+    reload();
+    ASSERT_EQ(list().rows().size(), 1);
+    chat::MessageRow* row = list().rows()[0];
+    chat::PemmoMessageActionBar* bar = row->actionBar();
+    EXPECT_EQ(bar->barOpacity(), 0);
+    EXPECT_TRUE(bar->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(row, &enter);
+    EXPECT_EQ(list().hoveredMessageId(), row->message().id);
+    EXPECT_EQ(bar->barOpacity(), 1);
+    EXPECT_EQ(bar->copyButton()->accessibleName(), QStringLiteral("Copy message"));
+    EXPECT_EQ(bar->copyButton()->symbol(), QStringLiteral("doc.on.doc"));
+    // The assistant's Copy sits at the leading edge.
+    EXPECT_LT(bar->copyButton()->x(), bar->width() / 2);
+
+    QTest::mouseClick(bar->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(copied, QStringList{QStringLiteral("**Copy** me")});
+    EXPECT_TRUE(bar->isConfirmed());
+    EXPECT_EQ(bar->copyButton()->accessibleName(), QStringLiteral("Copied"));
+    EXPECT_EQ(bar->copyButton()->symbol(), QStringLiteral("checkmark"));
+    // A second press during the confirmation does not restart it.
+    QTest::mouseClick(bar->copyButton(), Qt::LeftButton);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].ms, 2000);
+    runHeldTimers();
+    EXPECT_FALSE(bar->isConfirmed());
+    EXPECT_EQ(bar->copyButton()->accessibleName(), QStringLiteral("Copy message"));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(row, &leave);
+    EXPECT_EQ(bar->barOpacity(), 0);
+}
+
+TEST_F(ChatPanelTest, ToolRowsReadQueuedRunningAndDone)
+{
+    struct Case {
+        ToolProgress progress;
+        QString label;
+        QString symbol;
+    };
+    const std::vector<Case> cases{
+        {ToolProgress::queued("create_task"), "Queued: create task", "sparkle"},
+        {ToolProgress::executing("create_task"), "Create Task...", "sparkle"},
+        {ToolProgress::completed("create_task", "{\"id\":1}"), "Create Task done", "checkmark"},
+        {ToolProgress::executing("get_TODAY"), "Get Today...", "sparkle"},
+        {ToolProgress::queued("a__b"), "Queued: a  b", "sparkle"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chat::toolProgressLabel(c.progress), c.label);
+
+    design.reduceMotion = false;
+    chat::PemmoToolProgressRow row(design.context, cases[0].progress);
+    row.show();
+    EXPECT_FALSE(row.isPulsing());
+    EXPECT_DOUBLE_EQ(row.iconOpacity(), 0.4);
+    row.setProgress(cases[1].progress);
+    EXPECT_TRUE(row.isPulsing());
+    row.setProgress(cases[2].progress);
+    EXPECT_FALSE(row.isPulsing());
+    EXPECT_EQ(row.symbol(), QStringLiteral("checkmark"));
+    EXPECT_DOUBLE_EQ(row.iconOpacity(), 1.0);
+    EXPECT_EQ(row.label(), QStringLiteral("Create Task done"));
+
+    // Reduce motion: a running call rests at 0.4, and so does the indicator.
+    design.reduceMotion = true;
+    chat::PemmoToolProgressRow still(design.context, cases[1].progress);
+    still.show();
+    EXPECT_FALSE(still.isPulsing());
+    EXPECT_DOUBLE_EQ(still.iconOpacity(), 0.4);
+    chat::PemmoStreamingIndicator indicator(design.context);
+    indicator.show();
+    EXPECT_FALSE(indicator.isPulsing());
+    EXPECT_DOUBLE_EQ(indicator.iconOpacity(), 0.4);
+}
+
+TEST_F(ChatPanelTest, TheRunningTurnShowsTheIndicatorThenItsTextAndToolRows)
+{
+    open();
+    replies = {sse::toolCall(QStringLiteral("create_task"), R"({"title":"Buy milk"})"), sse::hanging(QStringLiteral("Added"))};
+    manager->sendMessageCancellable(QStringLiteral("Add buy milk"));
+    ASSERT_TRUE(list().streamingIndicator() || list().streamingBubble());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !list().toolRows().isEmpty() && list().streamingBubble()
+            && list().streamingBubble()->shownText() == QStringLiteral("Added");
+    }));
+    EXPECT_EQ(list().toolRows()[0]->label(), QStringLiteral("Create Task done"));
+    EXPECT_FALSE(list().streamingIndicator());
+    manager->stopStreaming();
+    ASSERT_TRUE(processEventsUntil([&] { return !list().streamingBubble(); }));
+    EXPECT_TRUE(list().toolRows().isEmpty());
+}
+
+TEST_F(ChatPanelTest, TheErrorBannersTryAgainResends)
+{
+    open();
+    StreamScript refused;
+    refused.status = 400;
+    refused.headers = {{"Content-Type", "application/json"}};
+    refused.pieces = {R"({"type":"error","error":{"type":"invalid_request_error","message":"bad"}})"};
+    replies = {refused, sse::text(QStringLiteral("Hello."))};
+    type(QStringLiteral("Hi"));
+    press(input().field(), Qt::Key_Return);
+    ASSERT_TRUE(waitForTurns(1));
+    ASSERT_TRUE(processEventsUntil([&] { return list().errorBanner()->isVisible(); }));
+    EXPECT_FALSE(list().errorBanner()->text().isEmpty());
+
+    QTest::mouseClick(list().errorBanner()->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForTurns(2));
+    EXPECT_EQ(storedRoles(), (QStringList{"user", "assistant"}));
+    EXPECT_FALSE(list().errorBanner()->isVisible());
+    EXPECT_EQ(server.requests().size(), 2);
+}
+
+// --- Welcome state and chips --------------------------------------------------------------------
+
+TEST_F(ChatPanelTest, TheGreetingFollowsTheKindOfSessionAndOfflineReplacesIt)
+{
+    open();
+    EXPECT_TRUE(list().isWelcomeShown());
+    EXPECT_EQ(list().welcomeMessage(), QStringLiteral("What would make today feel complete?"));
+    manager->createConversationSession();
+    EXPECT_EQ(list().welcomeMessage(), QStringLiteral("What's on your mind?"));
+    EXPECT_TRUE(list().suggestedChips().empty());
+    const QStringList tasks = someTasks();
+    state->setSelectedTaskId(tasks[0]);
+    EXPECT_EQ(manager->currentSession()->type, AISession::SessionType::task);
+    EXPECT_EQ(list().welcomeMessage(), QStringLiteral("Ask me anything about this task."));
+    const std::vector<ChipEngine::ChipState> chips = list().suggestedChips();
+    ASSERT_EQ(chips.size(), 3u);
+    QList<chat::ChipButton*> buttons = list().welcomeState()->findChildren<chat::ChipButton*>();
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(buttons[0]->accessibleName(), chips[0].label);
+
+    // A message chip is sent as its label, a first send.
+    replies = {sse::text(QStringLiteral("Here are subtasks."))};
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    ASSERT_TRUE(waitForTurns(1));
+    EXPECT_EQ(manager->messages().first().content, chips[0].label);
+    EXPECT_FALSE(list().isWelcomeShown());
+
+    state->deselectTask();
+    EXPECT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
+    state->networkPathUpdated(false);
+    EXPECT_TRUE(list().welcomeState()->findChild<QWidget*>(QStringLiteral("offline")));
+    EXPECT_FALSE(list().welcomeState()->findChild<QWidget*>(QStringLiteral("greeting")));
+    EXPECT_TRUE(list().welcomeState()->findChildren<chat::ChipButton*>().isEmpty());
+}
+
+TEST_F(ChatPanelTest, ChipAccentsGiveADotAndASpokenSuffix)
+{
+    struct Case {
+        ChipEngine::ChipAccent accent;
+        QString spoken;
+        bool dot;
+    };
+    for (const Case& c : {Case{ChipEngine::ChipAccent::None, "Plan today", false},
+             Case{ChipEngine::ChipAccent::DayStale, "Plan today — new day available", true},
+             Case{ChipEngine::ChipAccent::WeeklyPending, "Plan today — weekly review pending", true},
+             Case{ChipEngine::ChipAccent::Attention, "Plan today — integration needs reconnecting", true}}) {
+        ChipEngine::ChipState chip{QStringLiteral("Plan today"), ChipEngine::ChipAction::message(), false, c.accent};
+        chat::ChipButton button(design.context, chip, chat::ChipButton::Style::Welcome);
+        EXPECT_EQ(button.accessibleName(), c.spoken);
+        EXPECT_EQ(button.accentColor().has_value(), c.dot);
+    }
+    preferences.setValue(chat::weeklyReviewDayKey, 0);
+    EXPECT_EQ(chat::weeklyReviewDay(*state), 2);
+    preferences.setValue(chat::weeklyReviewDayKey, 5);
+    EXPECT_EQ(chat::weeklyReviewDay(*state), 5);
+}
+
+TEST_F(ChatPanelTest, ARitualChipWithNoSessionOpenStartsTheRitualSession)
+{
+    ChipEngine::ChipState morning{QStringLiteral("Plan today"),
+        ChipEngine::ChipAction::ritual(AISessionType::MorningPlanning, RitualChipPayload()), false,
+        ChipEngine::ChipAccent::None};
+    replies = {sse::hanging(QStringLiteral("Good morning"))};
+    ASSERT_FALSE(manager->currentSession());
+    chat::performChipAction(morning, *state, *manager, chat::ChatEnvironment::withDefaults(environment), true);
+    ASSERT_TRUE(manager->currentSession());
+    EXPECT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
+    EXPECT_TRUE(manager->activeRitual());
+    EXPECT_FALSE(manager->messages().isEmpty());
+    manager->stopStreaming();
+
+    ChipEngine::ChipState settings{QStringLiteral("Reconnect"), ChipEngine::ChipAction::openIntegrationSettings(),
+        false, ChipEngine::ChipAccent::Attention};
+    chat::performChipAction(settings, *state, *manager, chat::ChatEnvironment::withDefaults(environment), true);
+    EXPECT_EQ(state->requestedSettingsSection(), QStringLiteral("integrations"));
+    EXPECT_EQ(settingsOpened, 1);
+}
+
+// --- Nudge chip ------------------------------------------------------------------------------------
+
+TEST_F(ChatPanelTest, TheNudgeChipHidesWhileStreamingAndStaysStillUnderReduceMotion)
+{
+    const QStringList tasks = someTasks();
+    state->setSelectedTaskId(tasks[0]);
+    open();
+    ASSERT_EQ(manager->currentSession()->type, AISession::SessionType::task);
+    storeMessage(AIMessage::Role::assistant, QStringLiteral("How is it going?"), clock.now().addDays(-2));
+    reload();
+    chat::PemmoNudgeChipBar& bar = *panel->nudgeBar();
+    ASSERT_TRUE(bar.chipButton());
+    EXPECT_FALSE(bar.isBouncing());
+    EXPECT_EQ(bar.chipOffset(), 0);
+
+    replies = {sse::hanging(QStringLiteral("..."))};
+    ASSERT_TRUE(manager->sendMessageCancellable(QStringLiteral("Update")));
+    EXPECT_FALSE(bar.chipButton());
+    EXPECT_TRUE(bar.isHidden());
+    manager->stopStreaming();
+    // The last message is now minutes old at most: no nudge yet.
+    EXPECT_FALSE(bar.chipButton());
+    clock.set(clock.now().addDays(2));
+    bar.refresh();
+    ASSERT_TRUE(bar.chipButton());
+    EXPECT_EQ(bar.chipButton()->accessibleName(), bar.activeChip()->label);
+}
+
+// --- Markdown --------------------------------------------------------------------------------------
+
+TEST_F(ChatPanelTest, AReplyWithATableCodeAndAnImageRendersWithoutFetchingAnything)
+{
+    int requestsBefore = server.requests().size();
+    const QString image = server.baseURL().toString() + QStringLiteral("/x.png");
+    AIMessage reply;
+    reply.id = QStringLiteral("m1");
+    reply.role = AIMessage::Role::assistant;
+    reply.content = QStringLiteral("| A | B |\n|---|---|\n| 1 | 2 |\n\n```\ncode();\n```\n\n![x](%1) [site](https://a.org) "
+                                   "[file](file:///etc/passwd)")
+                        .arg(image);
+    QList<QUrl> openedLinks;
+    chat::PemmoMessageBubble bubble(design.context, reply, std::nullopt, std::nullopt,
+        [&](const QUrl& url) { openedLinks << url; });
+    bubble.resize(400, 300);
+    bubble.show();
+    design::test::spin(100);
+    chat::MarkdownView* view = bubble.markdownView();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(server.requests().size(), requestsBefore);
+    for (const QUrl& url : view->refusedResources())
+        EXPECT_NE(url.toString(), image);
+    EXPECT_TRUE(view->toHtml().contains(QLatin1String("code();")));
+    EXPECT_TRUE(view->document()->toPlainText().contains(QLatin1String("x")));
+    EXPECT_GT(view->height(), 60);
+    EXPECT_TRUE(view->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+
+    Q_EMIT view->anchorClicked(QUrl(image));
+    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("https://a.org")));
+    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+    EXPECT_EQ(openedLinks, (QList<QUrl>{QUrl(image), QUrl(QStringLiteral("https://a.org"))}));
+    EXPECT_EQ(server.requests().size(), requestsBefore);
+}
+
+TEST_F(ChatPanelTest, TheThinkingBlockShowsClosedAndUserTextIsPlain)
+{
+    AIMessage reply;
+    reply.id = QStringLiteral("m1");
+    reply.role = AIMessage::Role::assistant;
+    reply.content = QStringLiteral("Answer");
+    chat::PemmoMessageBubble bubble(design.context, reply, std::nullopt, QStringLiteral("hmm"), [](const QUrl&) {});
+    bubble.show();
+    EXPECT_TRUE(bubble.isThinkingShown());
+    EXPECT_FALSE(bubble.isThinkingExpanded());
+    QTest::mouseClick(bubble.thinkingToggle(), Qt::LeftButton);
+    EXPECT_TRUE(bubble.isThinkingExpanded());
+    bubble.setThinkingText(QString());
+    EXPECT_FALSE(bubble.isThinkingShown());
+    bubble.setStreamingText(QString());
+    EXPECT_EQ(bubble.shownText(), QString());
+
+    AIMessage mine;
+    mine.role = QStringLiteral("system");
+    mine.content = QStringLiteral("**not bold**");
+    chat::PemmoMessageBubble user(design.context, mine, std::nullopt, std::nullopt, [](const QUrl&) {});
+    ASSERT_TRUE(user.userText());
+    EXPECT_EQ(user.userText()->text(), QStringLiteral("**not bold**"));
+    EXPECT_EQ(user.userText()->textFormat(), Qt::PlainText);
+}
+
+// --- The model picker --------------------------------------------------------------------------------
+
+TEST_F(ChatPanelTest, TheModelMenuOffersModelsEffortAndTheProviderSwitch)
+{
+    state->setPowerMode(true);
+    open();
+    chat::PemmoModelPickerPill& pill = *input().modelPill();
+    EXPECT_TRUE(pill.isVisible());
+    EXPECT_FALSE(pill.isCodex());
+    EXPECT_EQ(pill.effectiveModel(), manager->defaultClaudeModel());
+    EXPECT_EQ(pill.effortLabel(), QStringLiteral("Auto"));
+
+    std::unique_ptr<QMenu> menu(pill.buildMenu(nullptr));
+    QStringList texts;
+    QMenu* effort = nullptr;
+    QAction* useCodex = nullptr;
+    for (QAction* action : menu->actions()) {
+        texts << (action->isSeparator() && action->text().isEmpty() ? QStringLiteral("-") : action->text());
+        if (action->menu())
+            effort = action->menu();
+        if (action->text() == QLatin1String("Use Codex instead"))
+            useCodex = action;
+    }
+    EXPECT_EQ(texts.first(), QStringLiteral("Claude"));
+    ASSERT_TRUE(useCodex);
+    EXPECT_FALSE(useCodex->isEnabled());
+    if (PemmoModelChoice::takesAdaptiveThinking(pill.effectiveModel())) {
+        ASSERT_TRUE(effort);
+        QStringList efforts;
+        for (QAction* action : effort->actions())
+            efforts << action->text();
+        EXPECT_EQ(efforts, (QStringList{"Auto", "Low", "Medium", "High", "Extra"}));
+        effort->actions()[3]->trigger();
+        EXPECT_EQ(preferences.string(chat::PemmoModelPickerPill::claudeEffortKey), QStringLiteral("high"));
+        EXPECT_EQ(pill.effortLabel(), QStringLiteral("High"));
+    }
+
+    codexLogin = true;
+    menu.reset(pill.buildMenu(nullptr));
+    for (QAction* action : menu->actions())
+        if (action->text() == QLatin1String("Use Codex instead")) {
+            EXPECT_TRUE(action->isEnabled());
+            action->trigger();
+        }
+    EXPECT_TRUE(pill.isCodex());
+    EXPECT_EQ(pill.efforts(), PemmoRecommendedModels::standardCodexEfforts);
+    menu.reset(pill.buildMenu(nullptr));
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Codex · your subscription"));
+    for (QAction* action : menu->actions())
+        if (action->text() == QLatin1String("Use Claude instead"))
+            action->trigger();
+    EXPECT_EQ(preferences.string(chat::PemmoModelPickerPill::providerKey), QString());
+
+    state->setPowerMode(false);
+    EXPECT_FALSE(pill.isVisible());
+}
+
+// --- The panel ---------------------------------------------------------------------------------------
+
+TEST_F(ChatPanelTest, TheHeaderNamesTheSessionAndSwitchesWithTheSelection)
+{
+    open();
+    EXPECT_EQ(panel->headerTitle(), QStringLiteral("Pemmo"));
+    EXPECT_TRUE(panel->taskDetailsButton()->isHidden());
+    EXPECT_TRUE(panel->taskActionsButton()->isHidden());
+    EXPECT_EQ(panel->closeButton()->accessibleName(), QStringLiteral("Close Pemmo"));
+    EXPECT_EQ(panel->newConversationButton()->accessibleName(), QStringLiteral("New conversation"));
+    EXPECT_EQ(input().sendButton()->accessibleName(), QStringLiteral("Send message"));
+    EXPECT_EQ(input().field()->placeholderText(), QStringLiteral("Message Pemmo..."));
+
+    QTest::mouseClick(panel->newConversationButton(), Qt::LeftButton);
+    EXPECT_EQ(manager->currentSession()->type, AISession::SessionType::conversation);
+    EXPECT_EQ(panel->headerTitle(), QStringLiteral("New Conversation"));
+
+    const QStringList tasks = someTasks();
+    type(QStringLiteral("draft"));
+    state->setSelectedTaskId(tasks[0]);
+    EXPECT_TRUE(input().text().isEmpty());
+    EXPECT_EQ(manager->currentSession()->taskId, tasks[0]);
+    ASSERT_TRUE(processEventsUntil([&] { return manager->contextTask().has_value(); }));
+    EXPECT_EQ(panel->headerTitle(), QStringLiteral("Task: ") + manager->contextTask()->title);
+    EXPECT_FALSE(panel->taskDetailsButton()->isHidden());
+    EXPECT_FALSE(panel->taskActionsButton()->isHidden());
+    EXPECT_EQ(panel->closeButton()->accessibleName(), QStringLiteral("Deselect task"));
+    EXPECT_EQ(panel->taskActionsButton()->accessibleName(), QStringLiteral("Task actions"));
+    EXPECT_EQ(panel->taskDetailsButton()->accessibleName(), QStringLiteral("Switch to task detail"));
+    EXPECT_EQ(input().field()->placeholderText(), QStringLiteral("Ask about this task..."));
+    EXPECT_TRUE(list().taskCard()->isVisible());
+    EXPECT_EQ(list().taskCard()->titleText(), manager->contextTask()->title);
+
+    // The task actions menu is the task menus' full layout; its When item opens the panel's picker.
+    std::unique_ptr<QMenu> menu(panel->buildTaskMenu(nullptr));
+    ASSERT_TRUE(menu);
+    QAction* when = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().startsWith(QStringLiteral("When")))
+            when = action;
+    ASSERT_TRUE(when);
+    when->trigger();
+    EXPECT_EQ(panel->presentedPicker(), chat::PemmoPanelView::Picker::Schedule);
+
+    // A picker request opens the picker on the task actions button.
+    state->setTriggerMovePicker(true);
+    EXPECT_FALSE(state->triggerMovePicker());
+    EXPECT_EQ(panel->presentedPicker(), chat::PemmoPanelView::Picker::Move);
+
+    type(QStringLiteral("draft"));
+    QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(state->selectedTaskId());
+    EXPECT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
+    EXPECT_TRUE(input().text().isEmpty());
+
+    // With no task selected a picker request stays raised.
+    state->setTriggerMovePicker(true);
+    EXPECT_TRUE(state->triggerMovePicker());
+}
+
+TEST_F(ChatPanelTest, APickerRequestWithoutTheTaskMenuIsDropped)
+{
+    const QStringList tasks = someTasks();
+    state->setSelectedTaskId(tasks[0]);
+    open();
+    manager->createConversationSession();
+    state->setTriggerDeadlinePicker(true);
+    EXPECT_FALSE(state->triggerDeadlinePicker());
+    EXPECT_FALSE(panel->presentedPicker());
+}
+
+TEST_F(ChatPanelTest, TheComposerFocusRequestFocusesTheField)
+{
+    state->setTriggerFocusPemmoComposer(true);
+    open();
+    EXPECT_FALSE(state->triggerFocusPemmoComposer());
+    panel->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return input().field()->hasFocus() || QApplication::focusWidget() == input().field(); }));
+}
+
+TEST(ChatSymbols, EveryNameTheChatDrawsIsBundled)
+{
+    for (const char* name : {"arrow.up", "stop.fill", "arrow.down", "sparkle", "square.and.pencil", "doc.text",
+             "doc.on.doc", "checkmark", "brain", "chevron.up.chevron.down", "chevron.down", "chevron.right", "ellipsis",
+             "xmark", "cloud.slash", "exclamationmark.triangle.fill", "circle", "checkmark.circle.fill", "calendar",
+             "archivebox.fill", "flag.fill"})
+        EXPECT_TRUE(design::Symbols::exists(QString::fromLatin1(name))) << name;
+}
+
+}  // namespace
+}  // namespace wendril::test

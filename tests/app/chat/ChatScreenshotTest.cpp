@@ -1,0 +1,117 @@
+#include "ChatFixture.h"
+
+#include "chat/ChatRows.h"
+#include "chat/InputArea.h"
+#include "chat/MessageBubble.h"
+#include "chat/MessageList.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+
+namespace wendril::test {
+namespace {
+
+// The assistant panel on a real X server, light and dark: the welcome state,
+// and a conversation with a user bubble, a Markdown reply, a running turn
+// with its tool row and the error banner. The pictures stay in the build
+// folder for a person to look at; a few pixels are checked here.
+class ChatScreenshots : public ChatFixture, public ::testing::WithParamInterface<design::ColorScheme> {
+protected:
+    void SetUp() override
+    {
+        ChatFixture::SetUp();
+        design.context.setScheme(GetParam());
+    }
+    QString shotFolder() const { return qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR"); }
+    bool skipped() const
+    {
+        return shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen");
+    }
+    QString suffix() const { return GetParam() == design::ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light"); }
+    QImage save(QWidget* widget, const QString& name)
+    {
+        QTest::qWait(200);
+        const QImage shot = widget->grab().toImage();
+        QDir().mkpath(shotFolder());
+        EXPECT_TRUE(shot.save(shotFolder() + QStringLiteral("/%1-%2.png").arg(name, suffix())));
+        return shot;
+    }
+    static bool near(const QColor& a, const QColor& b, int tolerance = 12)
+    {
+        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+            && std::abs(a.blue() - b.blue()) <= tolerance;
+    }
+    // The panel on its card's colour.
+    void paintCard()
+    {
+        panel->setAutoFillBackground(true);
+        QPalette colours = panel->palette();
+        colours.setColor(QPalette::Window, design.context.color(design.context.palette().bgSecondary));
+        panel->setPalette(colours);
+    }
+};
+
+TEST_P(ChatScreenshots, Welcome)
+{
+    if (skipped())
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    open(420, 640);
+    paintCard();
+    const QImage shot = save(panel.get(), QStringLiteral("chat-welcome"));
+    ASSERT_FALSE(shot.isNull());
+}
+
+TEST_P(ChatScreenshots, Panel)
+{
+    if (skipped())
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    open(420, 760);
+    paintCard();
+    storeMessage(AIMessage::Role::user, QStringLiteral("What should I focus on today?"), clock.now().addSecs(-120));
+    storeMessage(AIMessage::Role::assistant,
+        QStringLiteral("Here's a plan.**Big 3** first:\n\n| Task | When |\n|---|---|\n| Draft the report | 9:00 |\n"
+                       "| Call the bank | 11:30 |\n\n- [x] Inbox sorted\n- [ ] Review the budget\n\n"
+                       "```\nfocus(90);\n```\n\nSee [the guide](https://example.org)."),
+        clock.now().addSecs(-60));
+    reload();
+    replies = {sse::toolCall(QStringLiteral("create_task"), R"({"title":"Buy milk"})"), sse::hanging(QStringLiteral("Adding it now"))};
+    manager->sendMessageCancellable(QStringLiteral("Add buy milk"));
+    chat::PemmoMessageList& list = *panel->messageList();
+    ASSERT_TRUE(processEventsUntil([&] { return !list.toolRows().isEmpty() && list.streamingBubble(); }));
+    list.errorBanner()->setError(QStringLiteral("Pemmo couldn't reach the assistant. Check your connection."));
+    list.scrollToBottom(false);
+    const QImage shot = save(panel.get(), QStringLiteral("chat-panel"));
+
+    const qreal ratio = shot.devicePixelRatio();
+    const auto pixel = [&](QWidget* widget, QPoint at) {
+        const QPoint p = widget->mapTo(panel.get(), at) * ratio;
+        return shot.pixelColor(p);
+    };
+    const design::DesignContext& c = design.context;
+    // The user's bubble is filled with bgElevated.
+    chat::MessageRow* user = nullptr;
+    for (chat::MessageRow* row : list.rows())
+        if (row->message().role == AIMessage::Role::user)
+            user = row;
+    ASSERT_TRUE(user);
+    QLabel* bubble = user->bubble()->userText();
+    if (!bubble->visibleRegion().isEmpty()) {
+        EXPECT_TRUE(near(pixel(bubble, QPoint(4, bubble->height() / 2)), c.color(c.palette().bgElevated)));
+    }
+    // The error banner is filled with bgTertiary.
+    chat::InlineErrorBanner* banner = list.errorBanner();
+    ASSERT_TRUE(banner->isVisible());
+    EXPECT_TRUE(near(pixel(banner, QPoint(banner->width() - 4, banner->height() / 2)), c.color(c.palette().bgTertiary)));
+    // While the reply streams the send button is the stop square in accentDanger.
+    chat::SendButton* stop = panel->inputArea()->sendButton();
+    EXPECT_TRUE(near(pixel(stop, QPoint(stop->width() / 2, stop->height() / 2)), c.color(c.palette().accentDanger), 40));
+    manager->stopStreaming();
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, ChatScreenshots,
+    ::testing::Values(design::ColorScheme::Light, design::ColorScheme::Dark),
+    [](const auto& info) { return info.param == design::ColorScheme::Dark ? std::string("Dark") : std::string("Light"); });
+
+}  // namespace
+}  // namespace wendril::test

@@ -49,7 +49,7 @@ EventPillState EventStrip::pillState(const CalendarEvent& event, const QDateTime
         return EventPillState::Future;
     if (CalendarEventDisplay::isCurrent(event, now))
         return EventPillState::Current;
-    if (CalendarEventDisplay::isPast(event, now, calendar) || (!event.endAt && *event.startAt < now))
+    if (CalendarEventDisplay::isPast(event, now, calendar))
         return EventPillState::Past;
     return EventPillState::Future;
 }
@@ -164,13 +164,8 @@ QColor CalendarEventPill::dotColor() const
 {
     if (!event_.calendarColor || event_.calendarColor->trimmed().isEmpty())
         return context_.color(context_.palette().accentPrimary);
-    QString hex = event_.calendarColor->trimmed();
-    hex.remove(QLatin1Char('#'));
-    bool ok = false;
-    const uint value = hex.size() == 6 ? hex.toUInt(&ok, 16) : 0;
-    if (!ok)
-        return QColor(142, 142, 147);
-    return QColor((value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
+    const CalendarEventDisplay::Rgb rgb = CalendarEventDisplay::dotColor(event_.calendarColor);
+    return QColor(rgb.red, rgb.green, rgb.blue);
 }
 
 QColor CalendarEventPill::titleColor() const

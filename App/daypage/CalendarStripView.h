@@ -39,9 +39,10 @@ enum class EventPillState { Current, Future, Past };
 
 namespace EventStrip {
 
-// Against the strip's clock: an all-day event is past once its day is over,
-// never current; a timed event without a start is future; one with a start
-// and no end is past once the start has gone by.
+// Against the strip's clock, by the rules every event view shares
+// (CalendarEventDisplay): an all-day event is past once its day is over,
+// never current; a timed event without a start is future; one without an end
+// is never current nor past.
 EventPillState pillState(const CalendarEvent& event, const QDateTime& now, const Calendar& calendar);
 // All-day events first, then by start (no start last); ties keep their order.
 std::vector<CalendarEvent> sorted(std::vector<CalendarEvent> events);

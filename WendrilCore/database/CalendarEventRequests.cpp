@@ -48,8 +48,17 @@ CalendarEventRequest between(const QDateTime& start, const QDateTime& end, const
 
 CalendarEventRequest on(const QDateTime& day, const Calendar& calendar)
 {
+    // A timed event that began on an earlier day shows on every later day it
+    // still covers; one that ends at the day's first moment does not.
+    static const QString condition = QStringLiteral(
+        "(all_day = 0 AND ((start_at >= ? AND start_at < ?) OR (start_at < ? AND end_at > ?)))\n"
+        "   OR (all_day = 1 AND start_date >= ? AND start_date < ?)");
     const QDateTime start = calendar.startOfDay(day);
-    return between(start, DayNavigation::nextDayStart(start, calendar).value_or(start), calendar);
+    const QDateTime end = DayNavigation::nextDayStart(start, calendar).value_or(start);
+    const QString from = RowTimestamp::format(start);
+    const QString to = RowTimestamp::format(end);
+    return {condition,
+        {from, to, from, from, DayNavigation::dayString(start, calendar), DayNavigation::dayString(end, calendar)}, {}};
 }
 
 CalendarEventRequest onOrAfter(const QDateTime& date, const Calendar& calendar)

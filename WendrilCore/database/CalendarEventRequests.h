@@ -42,8 +42,9 @@ inline const QString byStart = QStringLiteral("start_at ASC");
 // `end`.
 CalendarEventRequest between(const QDateTime& start, const QDateTime& end, const Calendar& calendar);
 
-// The timed events that start within the day and the all-day events of that
-// day; none when the calendar cannot produce the next day.
+// The timed events that start within the day or began earlier and end after
+// its start, and the all-day events of that day; none when the calendar
+// cannot produce the next day.
 CalendarEventRequest on(const QDateTime& day, const Calendar& calendar);
 
 // The events of the day of `date` and of every later day.

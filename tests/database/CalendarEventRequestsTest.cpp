@@ -88,6 +88,25 @@ TEST_F(CalendarEventRequestsTest, OnIsOneDayWhateverTheEventsStatus)
     });
 }
 
+TEST_F(CalendarEventRequestsTest, OnShowsAnEventOnEveryDayItCovers)
+{
+    CalendarEvent overnight = timed("overnight", at(10, 22));
+    overnight.endAt = at(12, 2);
+    CalendarEvent toMidnight = timed("to-midnight", at(10, 23));
+    toMidnight.endAt = at(11, 0);
+    queue->write([&](Database& db) {
+        Records::save(db, overnight);
+        Records::save(db, toMidnight);
+    });
+    EXPECT_EQ(ids(CalendarEventRequests::on(at(10), newYork)),
+        (QStringList{"all-day-d", "cancelled-noon", "d-midnight", "overnight", "to-midnight"}));
+    EXPECT_EQ(ids(CalendarEventRequests::on(at(11), newYork)), (QStringList{"all-day-d-plus-1", "overnight"}))
+        << "an event ending at the day's first moment stays on its own day";
+    EXPECT_EQ(ids(CalendarEventRequests::on(at(12), newYork)),
+        (QStringList{"all-day-d-plus-2", "d-plus-2-early", "d-plus-2-end", "overnight"}));
+    EXPECT_EQ(ids(CalendarEventRequests::on(at(13), newYork)), (QStringList{"d-plus-3"}));
+}
+
 TEST_F(CalendarEventRequestsTest, OnOrAfterHasNoEnd)
 {
     EXPECT_EQ(ids(CalendarEventRequests::onOrAfter(at(11, 20), newYork)),

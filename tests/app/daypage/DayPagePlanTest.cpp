@@ -108,7 +108,7 @@ TEST(DayPageRules, PillStateAndTheEventTheBandScrollsTo)
         {timed("a", 9, 10), at1030, EventPillState::Past},
         {timed("b", 10, 11), at1030, EventPillState::Current},
         {timed("c", 11, 12), at1030, EventPillState::Future},
-        {timed("d", 10, std::nullopt), at1030, EventPillState::Past},  // no end: over once started
+        {timed("d", 10, std::nullopt), at1030, EventPillState::Future},  // no end: never over
         {timed("e", 11, std::nullopt), at1030, EventPillState::Future},
         {allDay, at1030, EventPillState::Future},  // never current
         {allDay, utc(2026, 3, 11, 0, 0, 0), EventPillState::Past},

@@ -9,6 +9,7 @@
 #include "design/DesignContext.h"
 #include "design/EmptyStateViews.h"
 #include "design/SectionHeaderView.h"
+#include "menus/TaskContextMenu.h"
 #include "integrations/IntegrationManager.h"
 #include "state/AppState.h"
 #include "stores/GoalStore.h"
@@ -418,8 +419,7 @@ void DayPlanPage::refreshSuggestions()
             suggestionList_->setExpanded(isListExpanded_);
             suggestionList_->setContent(listContent(resolved, true));
         } else {
-            suggestionList_ = new suggestions::SuggestionListView(state_, context_, listContent(resolved, true),
-                isListExpanded_, [this](bool expanded) { setListExpanded(expanded); }, promptSlot_);
+            suggestionList_ = newSuggestionList(listContent(resolved, true), promptSlot_);
             static_cast<QVBoxLayout*>(promptSlot_->layout())->insertWidget(0, suggestionList_);
         }
         return;
@@ -435,13 +435,32 @@ void DayPlanPage::refreshSuggestions()
             suggestionList_->setContent(listContent(resolved, false));
         } else {
             QWidget* box = settledLine_->parentWidget();
-            suggestionList_ = new suggestions::SuggestionListView(state_, context_, listContent(resolved, false),
-                isListExpanded_, [this](bool expanded) { setListExpanded(expanded); }, box);
+            suggestionList_ = newSuggestionList(listContent(resolved, false), box);
             box->layout()->addWidget(suggestionList_);
         }
     } else {
         delete suggestionList_;
     }
+}
+
+suggestions::SuggestionListView* DayPlanPage::newSuggestionList(suggestions::SuggestionListContent content, QWidget* parent)
+{
+    auto* list = new suggestions::SuggestionListView(state_, context_, std::move(content), isListExpanded_,
+        [this](bool expanded) { setListExpanded(expanded); }, parent);
+    // A leftover's menu adds its own ways out to its task's menu.
+    list->setMenuProvider([this](QMenu& menu, const WendrilTask& task, const suggestions::SuggestionMenuEdits& edits) {
+        menus::MultiSelectContextMenu::fill(menu, task, state_, &context_, [edits](menus::ContextMenuActions& actions) {
+            if (!edits.changesMenu)
+                return;
+            if (edits.bringAllLabel) {
+                actions.bringAllLabel = edits.bringAllLabel;
+                actions.onBringAll = edits.onBringAll;
+            }
+            actions.onSomeday = edits.onSomeday;
+            actions.onDropLeftover = edits.onDropLeftover;
+        });
+    });
+    return list;
 }
 
 QWidget* DayPlanPage::settledList()
@@ -466,8 +485,7 @@ QWidget* DayPlanPage::settledList()
     }, box);
     column->addWidget(settledLine_);
     if (isListOpen_) {
-        suggestionList_ = new suggestions::SuggestionListView(state_, context_, listContent(resolved, false),
-            isListExpanded_, [this](bool expanded) { setListExpanded(expanded); }, box);
+        suggestionList_ = newSuggestionList(listContent(resolved, false), box);
         column->addWidget(suggestionList_);
     }
     return box;

@@ -136,6 +136,8 @@ private:
     void publishVisibleIds();
     std::vector<TodayHeader::Suggestion> suggestionRows() const;
     suggestions::SuggestionListContent listContent(const TodayHeader::Header& header, bool withSettle);
+    // The suggestion list, its rows opening their task's menu.
+    suggestions::SuggestionListView* newSuggestionList(suggestions::SuggestionListContent content, QWidget* parent);
     void refreshSuggestions();
     QWidget* settledList();
     void setListExpanded(bool expanded);

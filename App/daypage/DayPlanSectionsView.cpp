@@ -5,6 +5,7 @@
 #include "design/DesignTokens.h"
 #include "design/SectionHeaderView.h"
 #include "design/Symbols.h"
+#include "menus/TaskContextMenu.h"
 #include "rows/TodayTaskRow.h"
 #include "state/AppState.h"
 
@@ -425,7 +426,8 @@ QWidget* DayPlanSectionsView::section(int number, const std::vector<WendrilTask>
                 return names.contains(task.id) ? std::optional(names.value(task.id)) : std::nullopt;
             };
             auto* row = new rows::TodayTaskRow(state_, context_, task, lookup(inputs_.projectNames),
-                lookup(inputs_.folderNames), inputs_.day, inputs_.focusGoalTitle ? inputs_.focusGoalTitle(task) : std::nullopt, {}, list);
+                lookup(inputs_.folderNames), inputs_.day, inputs_.focusGoalTitle ? inputs_.focusGoalTitle(task) : std::nullopt,
+                menus::MultiSelectContextMenu::provider(state_, context_), list);
             row->setProperty(ScrollsSelectionIntoView::taskIdProperty, task.id);
             if (number == 0 && inputs_.rowNamespace)
                 row->setProperty("sharedFrame", *inputs_.rowNamespace + QLatin1Char('/') + FirstPageLine::frameIdPrefix + task.id);

@@ -21,7 +21,9 @@
 #include "support/WriteFixtures.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QTest>
@@ -313,6 +315,40 @@ TEST_F(DayPagePlan, ADropBetweenRowsLandsThereAndTheLineShowsWhereWhileOver)
     EXPECT_FALSE(dragAndDrop(list, QPoint(10, 4), {"no-such-task"}));
     EXPECT_EQ(sections->dragInsertionPoint(), std::nullopt);
     EXPECT_EQ(sections->handleDrop({"n"}, 5, 0), false) << "an unknown section";
+}
+
+TEST_F(DayPagePlan, APlanRowOpensItsTasksMenuAndTheMenuActsOnIt)
+{
+    insertTasks({"a", "b"});
+    for (const char* id : {"a", "b"})
+        state->taskStore().place(QString::fromLatin1(id), DayPageSection::other, day());
+    state->settleDay(day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 2; }));
+    auto view = showToday();
+    DayPlanSectionsView* sections = view->page()->sections();
+    ASSERT_TRUE(sections);
+    const QList<rows::TodayTaskRow*> rows = sections->rowsOf(1);
+    ASSERT_EQ(rows.size(), 2);
+
+    const QPoint point(rows[0]->width() / 2, rows[0]->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, rows[0]->mapToGlobal(point));
+    QApplication::sendEvent(rows[0], &event);
+    QMenu* menu = rows[0]->openMenu();
+    ASSERT_TRUE(menu) << "a plan row has its task's menu";
+    QAction* someday = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "Someday")
+            someday = action;
+        if (action->menu())
+            for (QAction* inner : action->menu()->actions())
+                if (inner->text() == "Someday")
+                    someday = inner;
+    }
+    ASSERT_TRUE(someday);
+    someday->trigger();
+    menu->close();
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 1; }));
+    EXPECT_EQ(ids(state->todayVM().plan().other), (std::vector<QString>{"b"}));
 }
 
 TEST_F(DayPagePlan, ADragShowsTheEmptySlotsAndTheOtherCountAimsForSix)

@@ -116,19 +116,7 @@ QString placeSymbol(const SidebarSelection& selection)
     case SidebarSelection::Kind::Project: return QStringLiteral("rectangle.stack");
     case SidebarSelection::Kind::Page: break;
     }
-    switch (selection.page) {
-    case SidebarPage::Inbox: return QStringLiteral("tray.fill");
-    case SidebarPage::Today: return QStringLiteral("star.fill");
-    case SidebarPage::Planner: return QStringLiteral("rectangle.split.3x3");
-    case SidebarPage::All: return QStringLiteral("square.stack.fill");
-    case SidebarPage::Upcoming: return QStringLiteral("calendar");
-    case SidebarPage::Someday: return QStringLiteral("archivebox.fill");
-    case SidebarPage::Waiting: return QStringLiteral("person.badge.clock");
-    case SidebarPage::Notes: return QStringLiteral("note.text");
-    case SidebarPage::Logbook: return QStringLiteral("book.closed.fill");
-    case SidebarPage::Trash: return QStringLiteral("trash");
-    }
-    return {};
+    return SidebarPages::symbol(selection.page);
 }
 
 std::optional<QString> leadingSymbol(const CommandBarItem& item)

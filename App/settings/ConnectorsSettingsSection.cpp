@@ -147,26 +147,6 @@ private:
     Mark mark_;
 };
 
-// A stretch of a row that answers one click (a connector's name).
-class ClickArea : public QWidget {
-public:
-    ClickArea(std::function<void()> clicked, QWidget* parent) : QWidget(parent), clicked_(std::move(clicked))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            clicked_();
-    }
-
-private:
-    std::function<void()> clicked_;
-};
-
 QString compact(const QJsonObject& object)
 {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -328,6 +329,22 @@ void styleField(design::DesignContext& context, QLineEdit* field, bool monospace
     field->setFont(monospaced ? design::DSFont::monoBase() : design::DSFont::baseRegular());
     apply();
     QObject::connect(&context, &design::DesignContext::appearanceChanged, field, apply);
+}
+
+ClickArea::ClickArea(std::function<void()> clicked, QWidget* parent) : QWidget(parent), clicked_(std::move(clicked))
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ClickArea::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void ClickArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        clicked_();
 }
 
 }  // namespace wendril::settings

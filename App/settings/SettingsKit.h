@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include <functional>
+
 class QComboBox;
 class QLineEdit;
 
@@ -141,6 +143,19 @@ private:
     design::DesignContext& context_;
     Look look_;
     ColorFn textColor_;
+};
+
+// A stretch of a row that answers one click (a name, a path and its count).
+class ClickArea : public QWidget {
+public:
+    ClickArea(std::function<void()> clicked, QWidget* parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> clicked_;
 };
 
 // The theme's look on a pop-up menu and on a borderless text field; both

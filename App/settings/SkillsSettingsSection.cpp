@@ -39,26 +39,6 @@ QJsonArray storedArray(const PreferenceStore& preferences, const QString& key, b
     return document.array();
 }
 
-// A stretch of a row that answers one click (the path and its count).
-class ClickArea : public QWidget {
-public:
-    ClickArea(std::function<void()> clicked, QWidget* parent) : QWidget(parent), clicked_(std::move(clicked))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            clicked_();
-    }
-
-private:
-    std::function<void()> clicked_;
-};
-
 }  // namespace
 
 SkillsSettingsSection::SkillsSettingsSection(

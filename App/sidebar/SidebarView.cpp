@@ -225,23 +225,6 @@ private:
     bool targeted_ = false;
 };
 
-QString pageIcon(SidebarPage page)
-{
-    switch (page) {
-    case SidebarPage::Inbox: return QStringLiteral("tray.fill");
-    case SidebarPage::Today: return QStringLiteral("star.fill");
-    case SidebarPage::Planner: return QStringLiteral("rectangle.split.3x3");
-    case SidebarPage::All: return QStringLiteral("square.stack.fill");
-    case SidebarPage::Upcoming: return QStringLiteral("calendar");
-    case SidebarPage::Someday: return QStringLiteral("archivebox.fill");
-    case SidebarPage::Waiting: return QStringLiteral("person.badge.clock");
-    case SidebarPage::Notes: return QStringLiteral("note.text");
-    case SidebarPage::Logbook: return QStringLiteral("book.closed.fill");
-    case SidebarPage::Trash: return QStringLiteral("trash");
-    }
-    return {};
-}
-
 }  // namespace
 
 // --- Frame ---------------------------------------------------------------------
@@ -402,7 +385,7 @@ SidebarItem* SidebarView::buildPageRow(SidebarPage page)
 {
     const stores::SidebarViewModel& vm = state_.sidebarVM();
     SidebarItem::Options options;
-    options.icon = pageIcon(page);
+    options.icon = SidebarPages::symbol(page);
     options.label = SidebarPages::title(page);
     options.labelFont = DSFont::mdMedium();
     options.isSelected = state_.sidebarSelection().isPage(page);

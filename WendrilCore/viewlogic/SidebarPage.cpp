@@ -10,19 +10,20 @@ struct PageRow {
     SidebarPage page;
     const char* raw;
     const char* title;
+    const char* symbol;
 };
 
 constexpr std::array<PageRow, 10> pageRows = {{
-    {SidebarPage::Inbox, "inbox", "Inbox"},
-    {SidebarPage::Today, "today", "Today"},
-    {SidebarPage::Planner, "planner", "Planner"},
-    {SidebarPage::All, "all", "All"},
-    {SidebarPage::Upcoming, "upcoming", "Upcoming"},
-    {SidebarPage::Someday, "someday", "Someday"},
-    {SidebarPage::Waiting, "waiting", "Waiting"},
-    {SidebarPage::Notes, "notes", "Notes"},
-    {SidebarPage::Logbook, "logbook", "Logbook"},
-    {SidebarPage::Trash, "trash", "Trash"},
+    {SidebarPage::Inbox, "inbox", "Inbox", "tray.fill"},
+    {SidebarPage::Today, "today", "Today", "star.fill"},
+    {SidebarPage::Planner, "planner", "Planner", "rectangle.split.3x3"},
+    {SidebarPage::All, "all", "All", "square.stack.fill"},
+    {SidebarPage::Upcoming, "upcoming", "Upcoming", "calendar"},
+    {SidebarPage::Someday, "someday", "Someday", "archivebox.fill"},
+    {SidebarPage::Waiting, "waiting", "Waiting", "person.badge.clock"},
+    {SidebarPage::Notes, "notes", "Notes", "note.text"},
+    {SidebarPage::Logbook, "logbook", "Logbook", "book.closed.fill"},
+    {SidebarPage::Trash, "trash", "Trash", "trash"},
 }};
 
 const PageRow& rowOf(SidebarPage page)
@@ -49,6 +50,11 @@ std::optional<SidebarPage> SidebarPages::fromRawValue(const QString& raw)
 QString SidebarPages::title(SidebarPage page)
 {
     return QString::fromLatin1(rowOf(page).title);
+}
+
+QString SidebarPages::symbol(SidebarPage page)
+{
+    return QString::fromLatin1(rowOf(page).symbol);
 }
 
 bool SidebarPages::isShown(SidebarPage page, bool hasWaiting)

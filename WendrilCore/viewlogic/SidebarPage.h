@@ -18,6 +18,8 @@ QString rawValue(SidebarPage page);
 // Exactly the ten raw values, case-sensitive.
 std::optional<SidebarPage> fromRawValue(const QString& raw);
 QString title(SidebarPage page);
+// The name of the page's symbol, the same in the sidebar and the command bar.
+QString symbol(SidebarPage page);
 // Waiting shows only while some task waits on someone; the rest always.
 bool isShown(SidebarPage page, bool hasWaiting);
 

@@ -223,15 +223,18 @@ TEST_F(MenuBar, GoChordsSwitchPagesAndPanels)
     EXPECT_TRUE(state->isGoalsOpen());
     press(Qt::Key_0, Qt::ControlModifier);
     EXPECT_FALSE(state->isGoalsOpen());
-    // The picker items only set their flag once.
+    // A picker item raises its flag once per choice, and the task's detail
+    // panel on screen takes it at once.
     state->selectTask("z-open");
-    int notices = 0;
-    QObject::connect(state.get(), &AppState::triggerSchedulePickerChanged, [&] { ++notices; });
+    int raised = 0;
+    QObject::connect(state.get(), &AppState::triggerSchedulePickerChanged, [&] {
+        if (state->triggerSchedulePicker())
+            ++raised;
+    });
     open("Task");
     item("task:6")->trigger();
-    item("task:6")->trigger();
-    EXPECT_TRUE(state->triggerSchedulePicker());
-    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(raised, 1);
+    EXPECT_TRUE(processEventsUntil([&] { return !state->triggerSchedulePicker(); }));
 }
 
 TEST_F(MenuBar, FindOpensAndCommandBarToggles)

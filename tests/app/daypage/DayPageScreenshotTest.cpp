@@ -6,6 +6,7 @@
 #include "window/MainView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
 #include "design/DragPayloads.h"
@@ -69,21 +70,6 @@ protected:
         state->settleDay(day);
     }
 };
-
-int distance(const QColor& a, const QColor& b)
-{
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
-
-QColor closest(const QImage& image, const QRect& area, const QColor& wanted)
-{
-    QColor best = image.pixelColor(area.topLeft());
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.rect().contains(x, y) && distance(image.pixelColor(x, y), wanted) < distance(best, wanted))
-                best = image.pixelColor(x, y);
-    return best;
-}
 
 TEST_P(DayPageScreenshots, SettledPageAndPastItsDaySheet)
 {

@@ -3,6 +3,7 @@
 #include "window/MainView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
 #include "rows/TaskRowView.h"
@@ -48,31 +49,6 @@ protected:
         });
     }
 };
-
-int distance(const QColor& a, const QColor& b)
-{
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
-
-// A colour at its own alpha over another, as the painter blends it.
-QColor over(const QColor& top, const QColor& bottom)
-{
-    QImage blend(1, 1, QImage::Format_RGB32);
-    blend.fill(bottom);
-    QPainter(&blend).fillRect(0, 0, 1, 1, top);
-    return blend.pixelColor(0, 0);
-}
-
-// The pixel of the area closest to the colour, for strokes whose edges blend.
-QColor closest(const QImage& image, const QRect& area, const QColor& wanted)
-{
-    QColor best = image.pixelColor(area.topLeft());
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (distance(image.pixelColor(x, y), wanted) < distance(best, wanted))
-                best = image.pixelColor(x, y);
-    return best;
-}
 
 TEST_P(ListPageScreenshots, InboxAndUpcoming)
 {

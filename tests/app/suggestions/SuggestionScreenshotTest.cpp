@@ -1,6 +1,7 @@
 #include "suggestions/InboxSortCard.h"
 #include "suggestions/SuggestionListView.h"
 
+#include "app/design/ScreenshotPixels.h"
 #include "app/suggestions/SuggestionFixtures.h"
 
 #include <QDir>
@@ -36,19 +37,6 @@ protected:
         page.setAutoFillBackground(true);
     }
 };
-
-int distance(const QColor& a, const QColor& b)
-{
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-}
-
-QColor over(const QColor& top, const QColor& bottom)
-{
-    QImage blend(1, 1, QImage::Format_RGB32);
-    blend.fill(bottom);
-    QPainter(&blend).fillRect(0, 0, 1, 1, top);
-    return blend.pixelColor(0, 0);
-}
 
 TEST_P(SuggestionScreenshots, SortCard)
 {

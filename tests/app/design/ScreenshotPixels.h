@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+
+#include <cstdlib>
+
+// Pixel reading for the screenshot tests, which check a few pixels of each
+// picture they save.
+namespace wendril::test {
+
+// The sum of the three channels' differences.
+inline int distance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// A colour at its own alpha over another, as the painter blends it.
+inline QColor over(const QColor& top, const QColor& bottom)
+{
+    QImage blend(1, 1, QImage::Format_RGB32);
+    blend.fill(bottom);
+    QPainter(&blend).fillRect(0, 0, 1, 1, top);
+    return blend.pixelColor(0, 0);
+}
+
+// The pixel of the area closest to the colour, for strokes and glyphs whose
+// edges blend; the part of the area outside the image is left out.
+inline QColor closest(const QImage& image, const QRect& area, const QColor& wanted)
+{
+    QColor best = image.pixelColor(area.topLeft());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.rect().contains(x, y) && distance(image.pixelColor(x, y), wanted) < distance(best, wanted))
+                best = image.pixelColor(x, y);
+    return best;
+}
+
+}  // namespace wendril::test

@@ -274,9 +274,10 @@ private:
 // Pills fade out over the band's first and last 12 points.
 class EdgeFades : public QWidget {
 public:
-    EdgeFades(DesignContext& context, QWidget* parent)
+    EdgeFades(DesignContext& context, SchemePair ThemePalette::* surface, QWidget* parent)
         : QWidget(parent)
         , context_(context)
+        , surface_(surface)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -285,7 +286,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        const QColor solid = context_.color(context_.palette().bgSecondary);
+        const QColor solid = context_.color(context_.palette().*surface_);
         QColor clear = solid;
         clear.setAlpha(0);
         QLinearGradient lead(0, 0, 12, 0);
@@ -300,6 +301,7 @@ protected:
 
 private:
     DesignContext& context_;
+    SchemePair ThemePalette::* surface_;
 };
 
 QLabel* separator(QWidget* parent, DesignContext& context)
@@ -349,7 +351,7 @@ CalendarStripView::CalendarStripView(AppState& state, DesignContext& context, In
     band_->viewport()->setAutoFillBackground(false);
     row_->addWidget(band_, 1);
     row_->addStretch(0);
-    fades_ = new EdgeFades(context_, band_);
+    fades_ = new EdgeFades(context_, inputs_.surface, band_);
     timer_ = new QTimer(this);
     timer_->setInterval(60 * 1000);
     connect(timer_, &QTimer::timeout, this, &CalendarStripView::tick);
@@ -475,9 +477,8 @@ void CalendarStripView::resizeEvent(QResizeEvent* event)
 
 void CalendarStripView::paintEvent(QPaintEvent*)
 {
-    // The band continues the toolbar above it.
     QPainter painter(this);
-    painter.fillRect(rect(), context_.color(context_.palette().bgSecondary));
+    painter.fillRect(rect(), context_.color(context_.palette().*inputs_.surface));
 }
 
 QSize CalendarStripView::sizeHint() const

@@ -8,6 +8,7 @@
 
 #include "sql/DatabaseWriter.h"
 #include "models/CalendarEvent.h"
+#include "models/Theme.h"
 #include "platform/Calendar.h"
 
 #include <QAbstractButton>
@@ -96,6 +97,9 @@ public:
         std::optional<QDateTime> day;
         int dueCount = 0;
         std::function<void()> onDueTap;
+        // The surface the strip sits on, which its fill and edge fades
+        // continue: the toolbar above the settled plan, the page in the hero.
+        SchemePair ThemePalette::* surface = &ThemePalette::bgSecondary;
     };
 
     CalendarStripView(AppState& state, design::DesignContext& context, Inputs inputs, QWidget* parent = nullptr);

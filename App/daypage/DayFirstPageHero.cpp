@@ -1,6 +1,8 @@
 #include "daypage/DayFirstPageHero.h"
 
+#include "daypage/CalendarStripView.h"
 #include "daypage/DayHeaderView.h"
+#include "daypage/DayPlanPage.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -21,6 +23,9 @@ DayFirstPageHero::DayFirstPageHero(
     AppState& state, DesignContext& context, const DayChrome& chrome, Options options, QWidget* parent)
     : QWidget(parent)
     , state_(state)
+    , context_(context)
+    , day_(options.day)
+    , motion_(options.motion)
 {
     setObjectName(QStringLiteral("DayFirstPageHero"));
     const Calendar calendar = state.calendar();
@@ -52,8 +57,12 @@ DayFirstPageHero::DayFirstPageHero(
     row->addWidget(indicators_, 0, Qt::AlignTop);
     column->addWidget(topRow_);
 
-    // The calendar strip of a day with events comes with the settled plan's
-    // sections; it takes its place here, under the shared id "day-page-band".
+    // The day's calendar band; the settled page shows the same band above
+    // its plan, so it glides there when the page settles.
+    stripLine_ = new QHBoxLayout;
+    stripLine_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(stripLine_);
+    setHasEvents(options.hasEvents);
 
     question_ = new ElidedLabel(TodayHeader::question(options.day, anchor, calendar), DSFont::editorialQuestion(),
         context.roleColor(&ThemePalette::textSecondary), this);
@@ -83,6 +92,29 @@ void DayFirstPageHero::setGoalsRow(QWidget* row)
         goalsLine_->addWidget(row);
         row->show();
     }
+}
+
+void DayFirstPageHero::setHasEvents(bool hasEvents)
+{
+    if (hasEvents == bool(strip_))
+        return;
+    delete strip_;
+    strip_ = nullptr;
+    stripLine_->setContentsMargins(0, hasEvents ? 2 : 0, 0, 0);
+    if (!hasEvents)
+        return;
+    // No due chip here: the deadlines are on the lines' tags.
+    CalendarStripView::Inputs inputs;
+    const Calendar calendar = state_.calendar();
+    if (calendar.startOfDay(day_) != calendar.startOfDay(state_.todayVM().todayAnchor()))
+        inputs.day = day_;
+    inputs.surface = &ThemePalette::bgPrimary;
+    strip_ = new CalendarStripView(state_, context_, inputs, this);
+    strip_->setContentsMargins(12, 0, 12, 0);
+    if (motion_)
+        strip_->setProperty("sharedFrame", *motion_ + QLatin1Char('/') + DayPlanPage::bandFrameId);
+    stripLine_->addWidget(strip_);
+    strip_->show();
 }
 
 void DayFirstPageHero::refreshSidebar()

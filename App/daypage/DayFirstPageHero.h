@@ -2,8 +2,9 @@
 
 // The top of the day's first page: the sidebar button while the sidebar is
 // hidden, the day header in its hero layout, the status indicators, and
-// under them the day's question ("What would make today a win?") and, when
-// the day has focus goals, their row.
+// under them the day's calendar band (when it has events), the day's
+// question ("What would make today a win?") and, when the day has focus
+// goals, their row.
 
 #include "daypage/DayToolbarView.h"
 
@@ -25,6 +26,7 @@ class SymbolButton;
 
 namespace daypage {
 
+class CalendarStripView;
 class DayHeaderView;
 
 class DayFirstPageHero : public QWidget {
@@ -46,8 +48,12 @@ public:
     DayHeaderView* header() const { return header_; }
     design::SymbolButton* sidebarButton() const { return sidebarButton_; }
     DayStatusIndicators* indicators() const { return indicators_; }
+    // The day's calendar band, when the day has events.
+    CalendarStripView* strip() const { return strip_; }
     design::ElidedLabel* question() const { return question_; }
     QWidget* goalsRow() const { return goalsRow_; }
+    // Shows or drops the calendar band as the day gains or loses events.
+    void setHasEvents(bool hasEvents);
     // Replaces the focus goals row (none: no row).
     void setGoalsRow(QWidget* row);
 
@@ -55,10 +61,15 @@ private:
     void refreshSidebar();
 
     AppState& state_;
+    design::DesignContext& context_;
+    QDateTime day_;
+    std::optional<QString> motion_;
     QWidget* topRow_;
     design::SymbolButton* sidebarButton_;
     DayHeaderView* header_;
     DayStatusIndicators* indicators_;
+    CalendarStripView* strip_ = nullptr;
+    class QHBoxLayout* stripLine_ = nullptr;
     design::ElidedLabel* question_;
     QWidget* goalsRow_ = nullptr;
     class QHBoxLayout* goalsLine_ = nullptr;

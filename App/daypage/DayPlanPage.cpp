@@ -110,6 +110,7 @@ DayPlanPage::DayPlanPage(AppState& state, DesignContext& context, DayChrome chro
     connect(&state_, &AppState::focusGoalArmChanged, this, &DayPlanPage::refreshLines);
     connect(&state_, &AppState::isDayOneChanged, this, &DayPlanPage::refreshLines);
     connect(&state_.goalStore(), &GoalStore::goalsChanged, this, &DayPlanPage::refreshLines);
+    connect(&state_.goalStore(), &GoalStore::goalsChanged, this, &DayPlanPage::focusGoalsChanged);
     connect(&state_, &AppState::isDayOneChanged, this, &DayPlanPage::refreshDayOne);
     connect(&state_, &AppState::isAwaitingFirstPullChanged, this, &DayPlanPage::refreshDayOne);
     connect(&state_, &AppState::dayOneImportChanged, this, &DayPlanPage::countImport);
@@ -185,6 +186,7 @@ void DayPlanPage::setData(const DayPageData& data)
         refreshSuggestions();
         refreshSections();
         refreshPrompt();
+        refreshBand();
         publishVisibleIds();
     }
 }
@@ -218,6 +220,7 @@ void DayPlanPage::rebuild()
     const int scroll = stageChanged ? 0 : list_->verticalScrollBar()->value();
     delete toolbar_;
     delete strip_;
+    bandDue_.reset();
     delete listContent_;
     prompt_ = nullptr;
     sectionsHost_ = nullptr;
@@ -251,36 +254,12 @@ void DayPlanPage::rebuild()
     } else {
         promptSlot_ = nullptr;
         toolbar_ = options_.toolbar ? options_.toolbar(motion(), this) : nullptr;
-        int at = 0;
         if (toolbar_) {
-            column_->insertWidget(at++, toolbar_);
+            column_->insertWidget(0, toolbar_);
             toolbar_->show();
         }
-        const TodayHeader::Header header = TodayHeader::resolve(stage_, data_.day, state_.todayVM().todayAnchor(),
-            data_.hasEvents, dueCount(), {}, TodayHeader::ListState::AtRest, std::nullopt, 0, state_.calendar());
-        if (header.status) {
-            CalendarStripView::Inputs inputs;
-            if (!isActiveDay())
-                inputs.day = data_.day;
-            inputs.dueCount = header.status->dueCount;
-            inputs.onDueTap = [this] {
-                // The due tasks are listed in the suggestions under Evening:
-                // open them, then bring them into view once they exist.
-                isListOpen_ = true;
-                refreshSuggestions();
-                publishVisibleIds();
-                QTimer::singleShot(0, this, [this] {
-                    if (settledLine_)
-                        list_->ensureWidgetVisible(settledLine_->parentWidget(), 0, list_->height() / 2);
-                });
-            };
-            strip_ = new CalendarStripView(state_, context_, inputs, this);
-            strip_->setContentsMargins(12, 0, 12, 0);
-            if (const std::optional<QString> ns = motion())
-                strip_->setProperty("sharedFrame", *ns + QLatin1Char('/') + bandFrameId);
-            column_->insertWidget(at, strip_);
-            strip_->show();
-        }
+        bandDue_.reset();
+        refreshBand();
         buildSections(content);
     }
     content->addStretch(1);
@@ -290,6 +269,7 @@ void DayPlanPage::rebuild()
         list_->verticalScrollBar()->setValue(scroll);
     }
     publishVisibleIds();
+    focusGoalsChanged();
     if (shownStage_ != stage_ && isVisible())
         shownStage_ = stage_;
 }
@@ -301,6 +281,47 @@ void DayPlanPage::buildSections(QVBoxLayout* content)
     row->setContentsMargins(12, stage_ == TodayHeader::Stage::Settled ? 8 : 16, 12, 24);
     content->addWidget(sectionsHost_);
     refreshSections();
+}
+
+void DayPlanPage::refreshBand()
+{
+    if (stage_ == TodayHeader::Stage::FirstPage) {
+        if (hero_)
+            hero_->setHasEvents(data_.hasEvents);
+        return;
+    }
+    // The band shows while the day has events or deadlines due; it is
+    // rebuilt only when that or the due count changes.
+    const TodayHeader::Header header = TodayHeader::resolve(stage_, data_.day, state_.todayVM().todayAnchor(),
+        data_.hasEvents, dueCount(), {}, TodayHeader::ListState::AtRest, std::nullopt, 0, state_.calendar());
+    const int due = header.status ? header.status->dueCount : -1;
+    if (bandDue_ == due)
+        return;
+    bandDue_ = due;
+    delete strip_;
+    if (header.status) {
+        CalendarStripView::Inputs inputs;
+        if (!isActiveDay())
+            inputs.day = data_.day;
+        inputs.dueCount = header.status->dueCount;
+        inputs.onDueTap = [this] {
+            // The due tasks are listed in the suggestions under Evening:
+            // open them, then bring them into view once they exist.
+            isListOpen_ = true;
+            refreshSuggestions();
+            publishVisibleIds();
+            QTimer::singleShot(0, this, [this] {
+                if (settledLine_)
+                    list_->ensureWidgetVisible(settledLine_->parentWidget(), 0, list_->height() / 2);
+            });
+        };
+        strip_ = new CalendarStripView(state_, context_, inputs, this);
+        strip_->setContentsMargins(12, 0, 12, 0);
+        if (const std::optional<QString> ns = motion())
+            strip_->setProperty("sharedFrame", *ns + QLatin1Char('/') + bandFrameId);
+        column_->insertWidget(toolbar_ ? 1 : 0, strip_);
+        strip_->show();
+    }
 }
 
 void DayPlanPage::refreshSections()
@@ -646,6 +667,26 @@ void DayPlanPage::settleWithMotion(const std::function<void()>& body)
 void DayPlanPage::settle()
 {
     settleWithMotion([this] { state_.settleDay(data_.day); });
+}
+
+void DayPlanPage::focusGoalsChanged()
+{
+    if (!hasData_)
+        return;
+    const std::vector<Goal> row = FocusGoals::row(state_.goalStore().goals(), stage_);
+    QStringList ids;
+    for (const Goal& goal : row)
+        ids << goal.id;
+    const bool first = !focusGoalIds_;
+    if (!first && *focusGoalIds_ == ids)
+        return;
+    focusGoalIds_ = ids;
+    // The day's arm goes with its goal: finished, unstarred, deleted, or the
+    // row gone once the day settled.
+    const std::optional<FocusGoalArm>& arm = state_.focusGoalArm();
+    if (!first && arm && arm->day == DayNavigation::dayString(data_.day, state_.calendar())
+        && !FocusGoalArm::kept(arm, row))
+        state_.setFocusGoalArm(std::nullopt);
 }
 
 std::optional<QString> DayPlanPage::armedGoalTitle() const

@@ -127,9 +127,12 @@ private:
     void rebuild();
     void buildSections(QVBoxLayout* content);
     void refreshSections();
+    void refreshBand();
     void refreshLines();
     void refreshPrompt();
     void refreshGoalsRow();
+    // Clears this day's focus-goal arm when its goal leaves the goals row.
+    void focusGoalsChanged();
     void refreshDayOne();
     void refreshDayOneSlot(const TodayHeader::DayOne::Slot& slot);
     void countImport();
@@ -177,6 +180,8 @@ private:
     QWidget* listContent_ = nullptr;
     QPointer<QWidget> toolbar_;
     QPointer<CalendarStripView> strip_;
+    // The due count the settled band was built with (-1: no band).
+    std::optional<int> bandDue_;
     QPointer<DayFirstPageHero> hero_;
     QPointer<FirstPageLines> lines_;
     QPointer<DayPlanSectionsView> sections_;
@@ -195,6 +200,8 @@ private:
     std::optional<IntegrationProvider> countedProvider_;
     int importedCount_ = 0;
     QStringList goalsRowKey_;
+    // The ids of the goals row as last seen; none before the first look.
+    std::optional<QStringList> focusGoalIds_;
     QWidget* promptSlot_ = nullptr;
     std::optional<bool> wasFinished_;
     design::ScrollsSelectionIntoView* scroller_;

@@ -14,10 +14,12 @@
 #include "rows/PastItsDayRow.h"
 #include "rows/TodayTaskRow.h"
 #include "stores/FutureDayViewModel.h"
+#include "stores/GoalStore.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 #include "support/Printers.h"
+#include "viewlogic/FocusGoals.h"
 #include "support/WriteFixtures.h"
 
 #include <QApplication>
@@ -453,6 +455,101 @@ TEST_F(DayPagePlan, WithMotionTheBeatPulsesAndTheSharedViewsGlide)
     const QStringList gliding = page->glide()->ids();
     for (const char* id : {"day-page-date", "day-page-big3-a", "day-page-big3-b", "day-page-big3-c"})
         EXPECT_TRUE(gliding.contains(QString::fromLatin1(id))) << id << " in " << gliding.join(", ").toStdString();
+}
+
+TEST_F(DayPagePlan, TheFirstPagesCalendarBandGlidesIntoTheSettledPage)
+{
+    design.reduceMotion = false;
+    insertTasks({"a", "b", "c"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    state->taskStore().place(QStringLiteral("b"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 2; }));
+    auto view = showToday();
+    DayPlanPage* page = view->page();
+    ASSERT_EQ(page->stage(), TodayHeader::Stage::FirstPage);
+    ASSERT_TRUE(page->hero());
+    EXPECT_FALSE(page->hero()->strip()) << "a day without events has no band";
+
+    // An event synced in while the first page is up brings the band, under
+    // the header and above the day's question, without a due chip.
+    CalendarEvent standup;
+    standup.id = "m";
+    standup.summary = "Standup";
+    standup.startAt = utc(2026, 3, 10, 11, 0, 0);
+    standup.endAt = utc(2026, 3, 10, 11, 30, 0);
+    state->db().dbWriter().write([&](Database& db) { wendril::Records::save(db, standup); });
+    ASSERT_TRUE(waitFor([&] { return page->hero() && page->hero()->strip() && page->hero()->strip()->pills().size() == 1; }));
+    CalendarStripView* band = page->hero()->strip();
+    EXPECT_TRUE(band->isVisible());
+    EXPECT_EQ(band->pills()[0]->titleText(), "Standup");
+    EXPECT_FALSE(band->dueChip());
+    const auto top = [&](QWidget* w) { return w->mapTo(page, QPoint(0, 0)).y(); };
+    EXPECT_GT(top(band), top(page->hero()->header()));
+    EXPECT_LT(top(band), top(page->hero()->question()));
+
+    // The third line settles the page and the band glides to its place above the plan.
+    ASSERT_TRUE(state->dropTasks({"c"}, DayPageSection::big3, day()));
+    ASSERT_TRUE(waitFor([&] { return page->stage() == TodayHeader::Stage::Settled; }));
+    ASSERT_TRUE(page->glide());
+    EXPECT_TRUE(page->glide()->ids().contains("day-page-band")) << page->glide()->ids().join(", ").toStdString();
+    ASSERT_TRUE(page->strip());
+    EXPECT_EQ(page->strip()->pills().size(), 1);
+
+    // A later day's first page shows that day's events, not today's.
+    CalendarEvent review = standup;
+    review.id = "r";
+    review.summary = "Review";
+    review.startAt = utc(2026, 3, 12, 15, 0, 0);
+    review.endAt = utc(2026, 3, 12, 16, 0, 0);
+    state->db().dbWriter().write([&](Database& db) { wendril::Records::save(db, review); });
+    state->setViewedDay(day(2));
+    DayView router(*state, design.context, DayChrome{});
+    router.resize(900, 800);
+    router.show();
+    auto* future = qobject_cast<FutureDayView*>(router.page());
+    ASSERT_TRUE(future);
+    ASSERT_TRUE(waitFor([&] {
+        DayFirstPageHero* hero = future->page()->hero();
+        return hero && hero->strip() && hero->strip()->pills().size() == 1;
+    }));
+    EXPECT_EQ(future->page()->hero()->strip()->pills()[0]->titleText(), "Review");
+}
+
+TEST_F(DayPagePlan, TheDaysFocusArmEndsWhenItsGoalLeavesTheGoalsRow)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        for (const char* id : {"g-1", "g-2", "g-3"})
+            wendril::Records::save(db, goal(QString::fromLatin1(id), GoalStatus::Open, true));
+    });
+    ASSERT_TRUE(waitFor([&] { return state->goalStore().goals().size() == 3; }));
+    auto view = showToday();
+    DayPlanPage* page = view->page();
+    ASSERT_EQ(page->stage(), TodayHeader::Stage::FirstPage);
+    const QString today = DayNavigation::dayString(day(), calendar);
+    const auto rowSize = [&] { return FocusGoals::row(state->goalStore().goals(), page->stage()).size(); };
+
+    // Another goal leaving the row keeps the arm.
+    state->setFocusGoalArm(FocusGoalArm{"g-1", today});
+    ASSERT_FALSE(state->goalStore().setFocus(QStringLiteral("g-2"), false));
+    ASSERT_TRUE(waitFor([&] { return rowSize() == 2; }));
+    EXPECT_EQ(state->focusGoalArm(), (FocusGoalArm{"g-1", today}));
+    EXPECT_TRUE(page->lines()->isPlaceholderArmed());
+
+    // An arm for another day is not this page's to end.
+    const FocusGoalArm tomorrow{"g-3", DayNavigation::dayString(day(1), calendar)};
+    state->setFocusGoalArm(tomorrow);
+    ASSERT_FALSE(state->goalStore().setFocus(QStringLiteral("g-3"), false));
+    ASSERT_TRUE(waitFor([&] { return rowSize() == 1; }));
+    EXPECT_EQ(state->focusGoalArm(), tomorrow);
+
+    // Unstarring the armed goal takes it off the row and ends the arm.
+    state->setFocusGoalArm(FocusGoalArm{"g-1", today});
+    settle();
+    ASSERT_TRUE(page->lines()->isPlaceholderArmed());
+    ASSERT_FALSE(state->goalStore().setFocus(QStringLiteral("g-1"), false));
+    ASSERT_TRUE(waitFor([&] { return rowSize() == 0; }));
+    EXPECT_EQ(state->focusGoalArm(), std::nullopt);
+    EXPECT_EQ(page->lines()->placeholder(), "Type a task");
 }
 
 TEST_F(DayPagePlan, LeavingDuringTheBeatRecordsTheDayAndTheSettleButtonSettlesAtOnce)

@@ -1,3 +1,4 @@
+#include "daypage/CalendarStripView.h"
 #include "daypage/FirstPageLine.h"
 #include "daypage/TodayView.h"
 #include "window/MainView.h"
@@ -62,7 +63,26 @@ TEST_P(FirstPageScreenshots, EmptyAndWritten)
     for (const QString& title : {QStringLiteral("Write the quarterly brief"), QStringLiteral("Call the bank about the loan")})
         state->taskStore().createUndoably(title, std::nullopt, std::nullopt, std::nullopt,
             stores::TaskStore::Placing{DayPageSection::big3, state->todayVM().todayAnchor()}, "first_page_line");
+    // The day's calendar band comes in above the question.
+    CalendarEvent standup;
+    standup.id = QStringLiteral("standup");
+    standup.summary = QStringLiteral("Standup");
+    standup.startAt = utc(2026, 3, 10, 8, 30, 0);
+    standup.endAt = utc(2026, 3, 10, 9, 30, 0);
+    CalendarEvent lunch = standup;
+    lunch.id = QStringLiteral("lunch");
+    lunch.summary = QStringLiteral("Lunch with Sam");
+    lunch.startAt = utc(2026, 3, 10, 12, 0, 0);
+    lunch.endAt = utc(2026, 3, 10, 13, 0, 0);
+    state->db().dbWriter().write([&](Database& db) {
+        wendril::Records::save(db, standup);
+        wendril::Records::save(db, lunch);
+    });
     ASSERT_TRUE(processEventsUntil([&] { return !lines->line(1)->task() ? false : true; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto* hero = today->page()->hero();
+        return hero && hero->strip() && hero->strip()->pills().size() == 2;
+    }));
     QTest::qWait(1200);
     const QImage written = view.grab().toImage();
     ASSERT_TRUE(written.save(shotFolder() + QStringLiteral("/first-page-written-%1.png").arg(suffix())));
@@ -74,6 +94,9 @@ TEST_P(FirstPageScreenshots, EmptyAndWritten)
     const QRect numeral(lines->line(0)->mapTo(&view, QPoint(12, 8)), QSize(26, 32));
     const QColor ink = design.context.color(palette.textPrimary);
     EXPECT_LE(distance(closest(written, numeral, ink), ink), 40) << closest(written, numeral, ink).name().toStdString();
+    // The band sits on the page's own surface.
+    daypage::CalendarStripView* band = today->page()->hero()->strip();
+    EXPECT_LE(distance(written.pixelColor(band->mapTo(&view, QPoint(4, band->height() / 2))), page), 6);
     // The empty third line keeps its faint rule.
     EXPECT_LE(distance(written.pixelColor(ruleAt(lines->line(2))), over(design.context.color(palette.borderDefault), page)), 12);
 }

@@ -387,6 +387,7 @@ void WendrilMainApp::startSession()
     startupOptions.isAppFrontmost = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     startupOptions.whatsNewPath = options_.whatsNewPath;
     startupOptions.makeRegistry = options_.makeRegistry;
+    startupOptions.modelCatalog = options_.modelCatalog;
     startupOptions.analytics = analytics_.get();
     startupOptions.crashReportsFolder = options_.crashReportsFolder;
     startupOptions.crashBreadcrumbPath = options_.crashBreadcrumbPath;

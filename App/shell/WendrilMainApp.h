@@ -11,6 +11,7 @@
 #include "services/AppUpdater.h"
 #include "integrations/IntegrationManager.h"
 #include "providers/MCPServerRegistry.h"
+#include "providers/ModelCatalog.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -70,6 +71,8 @@ public:
         std::function<void()> terminate{};
         // Replaces the assistant's connector registry (tests).
         std::function<std::unique_ptr<MCPServerRegistry>()> makeRegistry{};
+        // Where the assistant's model lists are fetched from (tests: a local server).
+        ModelCatalogSettings modelCatalog{};
 
         // --- Launch services ---
         // Usage analytics as the build and launch allow (off without a key).

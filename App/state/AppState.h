@@ -26,6 +26,7 @@
 #include "integrations/IntegrationManager.h"
 #include "pemmo/AIToolExecutor.h"
 #include "providers/MCPServerRegistry.h"
+#include "providers/ModelCatalog.h"
 #include "stores/GoalStore.h"
 #include "state/MenuRules.h"
 #include "state/NewTaskPlace.h"
@@ -100,6 +101,9 @@ public:
         std::unique_ptr<stores::ProjectStore> projectStore;
         std::unique_ptr<stores::SidebarViewModel> sidebarVM;
         std::unique_ptr<stores::TodayViewModel> todayVM;
+        // The assistant's model lists; built before the session manager that
+        // reads it, so released after it. None: the built-in Claude list.
+        std::unique_ptr<ModelCatalog> modelCatalog;
         std::unique_ptr<AISessionManager> aiSessionManager;
         std::unique_ptr<WhatsNewStore> whatsNew;
         std::unique_ptr<stores::PastItsDayStore> pastItsDay;
@@ -152,6 +156,7 @@ public:
     stores::SidebarViewModel& sidebarVM() const { return *parts_.sidebarVM; }
     stores::TodayViewModel& todayVM() const { return *parts_.todayVM; }
     AISessionManager& aiSessionManager() const { return *parts_.aiSessionManager; }
+    ModelCatalog* modelCatalog() const { return parts_.modelCatalog.get(); }
     AppOpenSequence& appOpenSequence() const { return *parts_.appOpenSequence; }
     ToastManager& toastManager() const { return *parts_.toastManager; }
     NoteFileOpener& noteFileOpener() const { return *noteFileOpener_; }

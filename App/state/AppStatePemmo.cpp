@@ -23,6 +23,7 @@ void AppState::buildPemmoServices()
     briefDeps.calendar = environment_.calendar;
     briefDeps.preferences = &environment_.preferences;
     briefDeps.network = network;
+    briefDeps.modelCatalog = parts_.modelCatalog.get();
     briefEngine_ = std::make_unique<BriefEngine>(db, *briefGatherer_, manager.anthropicClient(), today, briefDeps);
     QPointer<AppState> weak(this);
     briefEngine_->isNetworkReachable = [weak] { return !weak || !weak->isOffline_; };
@@ -57,6 +58,7 @@ void AppState::buildPemmoServices()
     SuggestionLearningLoop::Dependencies loopDeps;
     loopDeps.clock = &environment_.clock;
     loopDeps.network = network;
+    loopDeps.modelCatalog = parts_.modelCatalog.get();
     learningLoop_ = std::make_unique<SuggestionLearningLoop>(
         db, manager.anthropicClient(), environment_.preferences, loopDeps);
 }

@@ -109,12 +109,15 @@ QCoro::Task<> Startup::run()
     parts.projectStore = std::make_unique<ProjectStore>(*db, parts.undoHistory.get(), o.clock, o.analytics);
     parts.sidebarVM = std::make_unique<SidebarViewModel>(*db, o.clock, o.calendar);
     parts.todayVM = std::make_unique<TodayViewModel>(*db, o.clock, o.calendar, o.preferences);
+    if (QNetworkAccessManager* network = o.api.session())
+        parts.modelCatalog = std::make_unique<ModelCatalog>(*network, o.preferences, o.clock, o.modelCatalog);
     AISessionManager::Dependencies pemmo;
     pemmo.clock = &o.clock;
     pemmo.calendar = o.calendar;
     pemmo.preferences = &o.preferences;
     pemmo.network = o.api.session();
     pemmo.backendBaseURL = o.api.baseURL();
+    pemmo.modelCatalog = parts.modelCatalog.get();
     if (QPointer<Analytics> analytics = o.analytics) {
         pemmo.analytics = [analytics](const QString& event, const QJsonObject& properties) {
             if (analytics)

@@ -7,6 +7,7 @@
 #include "services/DayBoundaryMonitor.h"
 #include "integrations/IntegrationManager.h"
 #include "providers/MCPServerRegistry.h"
+#include "providers/ModelCatalog.h"
 #include "sync/PollScheduler.h"
 
 #include <QObject>
@@ -49,6 +50,8 @@ public:
         WakeSource* wake = nullptr;
         // Replaces the assistant's connector registry (tests).
         std::function<std::unique_ptr<MCPServerRegistry>()> makeRegistry{};
+        // Where the assistant's model lists are fetched from.
+        ModelCatalogSettings modelCatalog{};
 
         // --- Launch reporting ---
         // The process's usage analytics, started after the first sync (none:

@@ -193,9 +193,12 @@ void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
         view_ = new detail::DetailPanelView(state_, context_, content.taskId, this);
         break;
     case PanelVisibility::Content::Kind::Batch: view_ = new detail::BatchActionsPanel(state_, context_, this); break;
-    case PanelVisibility::Content::Kind::Pemmo:
-        view_ = new chat::PemmoPanelView(state_, state_.aiSessionManager(), context_, {}, this);
+    case PanelVisibility::Content::Kind::Pemmo: {
+        chat::ChatEnvironment environment;
+        environment.modelCatalog = state_.modelCatalog();
+        view_ = new chat::PemmoPanelView(state_, state_.aiSessionManager(), context_, std::move(environment), this);
         break;
+    }
     case PanelVisibility::Content::Kind::Goals:
         view_ = new goals::GoalsPanelView(state_, context_, design::BannerDialogs::messageBoxes(), this);
         break;

@@ -54,6 +54,8 @@ protected:
             [] { return Calendar(QTimeZone::utc()); }};
         options.terminate = [this] { ++terminations; };
         options.makeUpdateFramework = makeUpdateFramework;
+        options.modelCatalog.codexOrigin = backend.baseURL();
+        options.modelCatalog.anthropicOrigin = backend.baseURL();
         app = std::make_unique<WendrilMainApp>(std::move(options));
         app->show();
     }

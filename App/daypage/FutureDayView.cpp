@@ -4,6 +4,7 @@
 #include "daypage/DayToolbarView.h"
 #include "state/AppState.h"
 #include "stores/FutureDayViewModel.h"
+#include "utilities/NextTurn.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -32,15 +33,7 @@ FutureDayView::FutureDayView(AppState& state, design::DesignContext& context, co
     options.onAddTask = [this] { addTask(); };
     page_ = new DayPlanPage(state_, context, chrome, std::move(options), this);
     column->addWidget(page_);
-    const auto later = [this] {
-        if (refreshQueued_)
-            return;
-        refreshQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
-            refreshQueued_ = false;
-            refresh();
-        });
-    };
+    const auto later = [this] { utilities::onNextTurn(this, refreshQueued_, [this] { refresh(); }); };
     using VM = stores::FutureDayViewModel;
     for (auto signal : {&VM::candidatesChanged, &VM::planChanged, &VM::folderNamesChanged, &VM::projectNamesChanged,
              &VM::projectGoalIdsChanged, &VM::hasEventsChanged})

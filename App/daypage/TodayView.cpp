@@ -1,5 +1,6 @@
 #include "daypage/TodayView.h"
 
+#include "database/TaskRequests.h"
 #include "daypage/DayFirstPageHero.h"
 #include "daypage/FirstPageLine.h"
 #include "daypage/FocusGoalsRow.h"
@@ -7,7 +8,6 @@
 #include "design/DesignContext.h"
 #include "design/EmptyStateViews.h"
 #include "design/SectionHeaderView.h"
-#include "database/TaskRequests.h"
 #include "integrations/IntegrationManager.h"
 #include "state/AppState.h"
 #include "stores/FollowUpStore.h"
@@ -16,6 +16,7 @@
 #include "stores/StoreSupport.h"
 #include "stores/TodayViewModel.h"
 #include "sync/SyncEngine.h"
+#include "utilities/NextTurn.h"
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/FocusGoals.h"
 
@@ -49,15 +50,7 @@ TodayView::TodayView(AppState& state, DesignContext& context, DayChrome chrome, 
     column->addWidget(page_);
 
     // Everything the record reads redraws the page, once per turn.
-    const auto later = [this] {
-        if (refreshQueued_)
-            return;
-        refreshQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
-            refreshQueued_ = false;
-            refresh();
-        });
-    };
+    const auto later = [this] { utilities::onNextTurn(this, refreshQueued_, [this] { refresh(); }); };
     using VM = stores::TodayViewModel;
     for (auto signal : {&VM::todayAnchorChanged, &VM::planChanged, &VM::candidatesChanged,
              &VM::carrySuggestionsChanged, &VM::carryTasksChanged, &VM::carriedDaysChanged, &VM::projectNamesChanged,

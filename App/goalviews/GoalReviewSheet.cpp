@@ -7,6 +7,7 @@
 #include "goals/GoalTitleHint.h"
 #include "goalviews/GoalsKit.h"
 #include "state/AppState.h"
+#include "utilities/NextTurn.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -171,7 +172,7 @@ GoalReviewSheet::GoalReviewSheet(AppState& state, GoalReviewViewModel& review, D
 
 void GoalReviewSheet::scheduleRebuild()
 {
-    rebuildOnNextTurn(this, rebuildPending_, [this] { rebuild(); });
+    utilities::onNextTurn(this, rebuildPending_, [this] { rebuild(); });
 }
 
 void GoalReviewSheet::rebuild()

@@ -5,7 +5,6 @@
 
 #include <QHBoxLayout>
 #include <QPalette>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace wendril::goals {
@@ -109,17 +108,6 @@ QWidget* addGoalMark(DesignContext& context, bool typing, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(plus, 0, Qt::AlignCenter);
     return box;
-}
-
-void rebuildOnNextTurn(QObject* owner, bool& pending, std::function<void()> rebuild)
-{
-    if (pending)
-        return;
-    pending = true;
-    QTimer::singleShot(0, owner, [&pending, rebuild = std::move(rebuild)] {
-        pending = false;
-        rebuild();
-    });
 }
 
 }  // namespace wendril::goals

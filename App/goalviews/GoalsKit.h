@@ -61,11 +61,6 @@ void tip(QWidget* control, const QString& label);
 QLineEdit* plainField(design::DesignContext& context, const QString& placeholder, const QFont& font,
     QWidget* parent = nullptr);
 
-// Runs `rebuild` once on the next turn of the event loop however many times
-// it is asked for before then (`pending` is the owner's flag); nothing runs
-// once `owner` is gone.
-void rebuildOnNextTurn(QObject* owner, bool& pending, std::function<void()> rebuild);
-
 // The "+" at the head of an add-a-goal line, centred in a 20-point column;
 // dimmed while the line is being typed into.
 QWidget* addGoalMark(design::DesignContext& context, bool typing, QWidget* parent);

@@ -7,6 +7,7 @@
 #include "goalviews/GoalsKit.h"
 #include "services/Analytics.h"
 #include "state/AppState.h"
+#include "utilities/NextTurn.h"
 #include "viewlogic/ToastManager.h"
 
 #include <QApplication>
@@ -119,7 +120,7 @@ void GoalsPanelView::paintEvent(QPaintEvent*) {}
 
 void GoalsPanelView::scheduleRebuild()
 {
-    rebuildOnNextTurn(this, rebuildPending_, [this] { rebuild(); });
+    utilities::onNextTurn(this, rebuildPending_, [this] { rebuild(); });
 }
 
 // --- Building -------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "planning/PastItsDay.h"
 #include "state/AppState.h"
 #include "stores/WeeklyReviewViewModel.h"
+#include "utilities/NextTurn.h"
 #include "viewlogic/ToastManager.h"
 
 #include <QContextMenuEvent>
@@ -311,7 +312,7 @@ void WeeklyReviewSheet::showEvent(QShowEvent* event)
 
 void WeeklyReviewSheet::scheduleRebuild()
 {
-    rebuildOnNextTurn(this, rebuildPending_, [this] { rebuild(); });
+    utilities::onNextTurn(this, rebuildPending_, [this] { rebuild(); });
 }
 
 void WeeklyReviewSheet::rebuild()

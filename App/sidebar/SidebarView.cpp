@@ -15,6 +15,7 @@
 #include "models/FolderProjectEditPolicy.h"
 #include "sidebar/SidebarRows.h"
 #include "state/AppState.h"
+#include "utilities/NextTurn.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -370,13 +371,7 @@ void SidebarView::showError(const QString& reason)
 
 void SidebarView::scheduleRebuild()
 {
-    if (rebuildQueued_)
-        return;
-    rebuildQueued_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-        rebuildQueued_ = false;
-        rebuild();
-    }, Qt::QueuedConnection);
+    utilities::onNextTurn(this, rebuildQueued_, [this] { rebuild(); });
 }
 
 // --- The list --------------------------------------------------------------------

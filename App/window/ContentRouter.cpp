@@ -5,6 +5,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "lists/ListPages.h"
+#include "projects/ProjectPages.h"
 #include "sidebar/PemmoSparkleButton.h"
 #include "sidebar/ToolbarView.h"
 #include "state/AppState.h"
@@ -105,6 +106,11 @@ void ContentRouter::route()
     if (QWidget* list = lists::makeListPage(state_, context_, selection, this)) {
         page_ = list;
         layout()->addWidget(list);
+        return;
+    }
+    if (QWidget* project = projects::makeProjectPage(state_, context_, selection, this)) {
+        page_ = project;
+        layout()->addWidget(project);
         return;
     }
     auto* page = new PlaceholderPage(context_, pageType(selection), title, this);

@@ -1,0 +1,25 @@
+#pragma once
+
+// Builds the project page or the Notes page a sidebar selection shows, if
+// it is one of them.
+
+#include "state/SidebarSelection.h"
+
+class QWidget;
+
+namespace wendril {
+
+class AppState;
+
+namespace design {
+class DesignContext;
+}
+
+namespace projects {
+
+// None for any other selection.
+QWidget* makeProjectPage(AppState& state, design::DesignContext& context, const SidebarSelection& selection,
+    QWidget* parent);
+
+}  // namespace projects
+}  // namespace wendril

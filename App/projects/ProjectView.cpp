@@ -1,0 +1,216 @@
+#include "projects/ProjectView.h"
+
+#include "rows/MarkerFilterBar.h"
+#include "state/AppState.h"
+#include "stores/PastItsDayStore.h"
+#include "stores/StoreSupport.h"
+#include "stores/TodayViewModel.h"
+
+#include "database/ProjectAndNotesPages.h"
+#include "days/DayNavigation.h"
+#include "planning/DayFirstOrder.h"
+
+#include <QShowEvent>
+
+#include <algorithm>
+#include <limits>
+
+namespace wendril::projects {
+
+using namespace design;
+using lists::LazyTaskList;
+
+namespace {
+
+bool isOpen(const WendrilTask& task)
+{
+    return !task.completed && !task.canceled && !task.archived && !task.trashedAt && !task.someday;
+}
+
+QDateTime farPast()
+{
+    return QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2, QTimeZone::utc());
+}
+
+}  // namespace
+
+ProjectView::ProjectView(const QString& projectId, AppState& state, DesignContext& context, QWidget* parent)
+    : ListPage(state, context, QStringLiteral("ProjectView"), parent), projectId_(projectId)
+{
+    setProperty("identity", projectId);
+    filterBar_ = new rows::MarkerFilterBar(context, [this](const MarkerFilter& filter) { setMarkerFilter(filter); }, this);
+    addTop(filterBar_);
+    filterBar_->hide();
+    connect(&state.pastItsDay(), &stores::PastItsDayStore::idsChanged, this, &ProjectView::rebuild);
+    showGatedEmptyState(EmptyState::project(QStringLiteral("Project")));
+}
+
+QString ProjectView::collapseKey(const QString& projectId, Section section)
+{
+    static const char* const suffixes[] = {".upcoming.collapsed", ".someday.collapsed", ".completed.collapsed"};
+    return QStringLiteral("project.") + projectId + QLatin1String(suffixes[int(section)]);
+}
+
+bool ProjectView::isCollapsed(Section section) const
+{
+    switch (section) {
+    case Section::Upcoming: return upcomingCollapsed_;
+    case Section::Someday: return somedayCollapsed_;
+    case Section::Completed: return completedCollapsed_;
+    }
+    return false;
+}
+
+void ProjectView::setCollapsed(Section section, bool collapsed)
+{
+    bool& flag = section == Section::Upcoming ? upcomingCollapsed_
+        : section == Section::Someday         ? somedayCollapsed_
+                                              : completedCollapsed_;
+    appState().preferences().setValue(collapseKey(projectId_, section), collapsed);
+    if (flag == collapsed)
+        return;
+    flag = collapsed;
+    rebuild();
+}
+
+void ProjectView::loadCollapseState()
+{
+    // Presence counts, so a stored false unfolds Completed.
+    for (const Section section : {Section::Upcoming, Section::Someday, Section::Completed})
+        if (const std::optional<bool> stored = appState().preferences().boolean(collapseKey(projectId_, section)))
+            setCollapsed(section, *stored);
+}
+
+void ProjectView::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous())
+        loadCollapseState();
+    ListPage::showEvent(event);
+}
+
+void ProjectView::setMarkerFilter(const MarkerFilter& filter)
+{
+    if (filter == filter_)
+        return;
+    filter_ = filter;
+    filterBar_->set(index_.available, filter_);
+    rebuild();
+}
+
+void ProjectView::startObserving()
+{
+    const QDateTime todayStart = appState().todayVM().todayAnchor();
+    const QString projectId = projectId_;
+    observations_.push_back(stores::observeFor<ListPageRequests::ProjectPage, ProjectView>(
+        this, appState().db().dbWriter(),
+        [projectId, todayStart](Database& db) { return ListPageRequests::projectPage(db, projectId, todayStart); },
+        [](ProjectView& page, const ListPageRequests::ProjectPage& result) { page.apply(result); },
+        "ProjectView observation error"));
+}
+
+void ProjectView::apply(const ListPageRequests::ProjectPage& page)
+{
+    setHasAnswered(true);
+    project_ = page.project;
+    setAccessibleName(project_ ? project_->name : QStringLiteral("Project"));
+    // Tomorrow from the clock at each result: the day flips at 05:00.
+    const Calendar calendar = appState().calendar();
+    const QDateTime tomorrow =
+        calendar.startOfDayAfter(DayNavigation::activeDay(now(), calendar), 1).value_or(QDateTime());
+    activeTasks_.clear();
+    upcomingTasks_.clear();
+    somedayTasks_.clear();
+    completedTasks_.clear();
+    for (const WendrilTask& task : page.tasks) {
+        if (isOpen(task)) {
+            if (task.plannedAt && *task.plannedAt >= tomorrow)
+                upcomingTasks_.push_back(task);
+            else
+                activeTasks_.push_back(task);
+        }
+        if (task.someday && !task.completed && !task.canceled)
+            somedayTasks_.push_back(task);
+        if (task.completed || task.canceled)
+            completedTasks_.push_back(task);
+    }
+    std::stable_sort(activeTasks_.begin(), activeTasks_.end(),
+        [](const WendrilTask& a, const WendrilTask& b) { return a.createdAt > b.createdAt; });
+    std::stable_sort(upcomingTasks_.begin(), upcomingTasks_.end(),
+        [](const WendrilTask& a, const WendrilTask& b) { return *a.plannedAt < *b.plannedAt; });
+    std::stable_sort(somedayTasks_.begin(), somedayTasks_.end(), [](const WendrilTask& a, const WendrilTask& b) {
+        return a.somedayAt.value_or(farPast()) > b.somedayAt.value_or(farPast());
+    });
+    const auto finished = [](const WendrilTask& task) {
+        return task.completedAt ? *task.completedAt : task.canceledAt.value_or(farPast());
+    };
+    std::stable_sort(completedTasks_.begin(), completedTasks_.end(),
+        [&](const WendrilTask& a, const WendrilTask& b) { return finished(a) > finished(b); });
+    index_ = MarkerIndex(
+        std::vector<std::vector<WendrilTask>>{activeTasks_, upcomingTasks_, somedayTasks_, completedTasks_},
+        calendar.locale());
+    const MarkerFilter pruned = filter_.pruned(index_.available);
+    if (pruned != filter_)
+        filter_ = pruned;
+    filterBar_->set(index_.available, filter_);
+    rebuild();
+}
+
+void ProjectView::rebuild()
+{
+    if (activeTasks_.empty() && upcomingTasks_.empty() && somedayTasks_.empty() && completedTasks_.empty()) {
+        filterBar_->hide();
+        showGatedEmptyState(EmptyState::project(project_ ? project_->name : QStringLiteral("Project")));
+        publishVisible({});
+        return;
+    }
+    filterBar_->show();
+    const std::vector<std::vector<WendrilTask>> sections{activeTasks_, upcomingTasks_, somedayTasks_, completedTasks_};
+    if (index_.showsNothing(sections, filter_)) {
+        showEmptyState(EmptyState::noMatchingTasks());
+        publishVisible({});
+        return;
+    }
+    const QDateTime day = appState().todayVM().todayAnchor();
+    const Calendar calendar = appState().calendar();
+    const rows::TaskRowConfiguration small{rows::TaskRowHeight::Sm, false, false, false,
+        rows::TimelineDirection::Forward};
+    std::vector<LazyTaskList::Item> items;
+    QStringList visible;
+
+    const std::vector<WendrilTask> active =
+        DayFirstOrder::ordered(index_.filter(activeTasks_, filter_), day, appState().pastItsDay().ids(), calendar);
+    for (const WendrilTask& task : active) {
+        RowOptions options;
+        options.dayMarker = DayFirstOrder::marker(task, day, day, calendar);
+        items.push_back(taskItem(task, small, options));
+        visible << task.id;
+    }
+    const auto section = [&](Section which, const QString& key, const QString& title,
+                             const std::vector<WendrilTask>& tasks) {
+        const std::vector<WendrilTask> shown = index_.filter(tasks, filter_);
+        if (shown.empty())
+            return;
+        const bool collapsed = isCollapsed(which);
+        items.push_back(headerItem(key, title, SectionHeaderView::Options{int(shown.size()), {}, {}, {}, true, collapsed},
+            [this, which](bool isCollapsed) {
+                // After the header's own turn, so the header is not rebuilt under it.
+                QMetaObject::invokeMethod(
+                    this, [this, which, isCollapsed] { setCollapsed(which, isCollapsed); }, Qt::QueuedConnection);
+            }));
+        if (collapsed)
+            return;
+        for (const WendrilTask& task : shown) {
+            items.push_back(taskItem(task, small));
+            visible << task.id;
+        }
+    };
+    section(Section::Upcoming, QStringLiteral("upcoming"), QStringLiteral("Upcoming"), upcomingTasks_);
+    section(Section::Someday, QStringLiteral("someday"), QStringLiteral("Someday"), somedayTasks_);
+    section(Section::Completed, QStringLiteral("completed"), QStringLiteral("Completed"), completedTasks_);
+
+    list()->setItems(std::move(items));
+    showList();
+    publishVisible(visible);
+}
+
+}  // namespace wendril::projects

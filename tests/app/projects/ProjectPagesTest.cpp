@@ -1,0 +1,392 @@
+#include "projects/NotesView.h"
+#include "projects/ProjectPages.h"
+#include "projects/ProjectView.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/state/SessionFixture.h"
+#include "coding/Records.h"
+#include "design/EmptyStateViews.h"
+#include "design/SectionHeaderView.h"
+#include "detail/DetailPanelView.h"
+#include "lists/LazyTaskList.h"
+#include "rows/MarkerFilterBar.h"
+#include "rows/TaskRowView.h"
+#include "sidebar/ToolbarView.h"
+#include "support/Printers.h"
+#include "support/WriteFixtures.h"
+#include "window/ContentRouter.h"
+#include "window/MainView.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+using projects::NotesView;
+using projects::ProjectView;
+using Section = ProjectView::Section;
+
+// A signed-in session over an empty account, its clock standing at
+// Tuesday 10 March 2026 09:00 UTC (the active day is the 10th).
+class ProjectPages : public SessionFixture {
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        start();
+        ASSERT_TRUE(state);
+        settle();
+    }
+    template <class... Records>
+    void insert(const Records&... records)
+    {
+        state->db().dbWriter().write([&](Database& db) { (wendril::Records::save(db, records), ...); });
+    }
+    void settle() { design::test::spin(20); }
+    template <class Page>
+    std::unique_ptr<Page> show(std::unique_ptr<Page> page)
+    {
+        page->resize(700, 600);
+        page->show();
+        settle();
+        return page;
+    }
+    QDateTime at(int day, int hour = 9) const { return utc(2026, 3, day, hour, 0, 0); }
+    WendrilTask inGarden(const QString& id, const QDateTime& createdAt = utc(2026, 3, 1, 9, 0, 0))
+    {
+        return inProject(task(id, QStringLiteral("Task ") + id, createdAt), "p-garden");
+    }
+    WendrilTask note(const QString& id, const QString& title, const QString& type = {}, const QString& home = {})
+    {
+        WendrilTask t = task(id, title);
+        t.taskType = 0;
+        if (!type.isEmpty()) {
+            t.parentableType = type;
+            t.parentableId = home;
+        }
+        return t;
+    }
+    Project named(const QString& id, const QString& name, const std::optional<QString>& folderId = std::nullopt)
+    {
+        Project p = project(id, std::nullopt);
+        p.name = name;
+        p.folderId = folderId;
+        return p;
+    }
+    static QWidget* emptyShown(lists::ListPage& page)
+    {
+        QWidget* shown = page.placeholder();
+        if (auto* gate = qobject_cast<design::GatedEmptyState*>(shown))
+            shown = gate->isOpen() ? gate->shown() : nullptr;
+        return shown;
+    }
+    static QString placeholderTitle(lists::ListPage& page)
+    {
+        auto* empty = qobject_cast<design::EmptyStateView*>(emptyShown(page));
+        return empty ? empty->state().title : QString();
+    }
+    static QString placeholderSymbol(lists::ListPage& page)
+    {
+        auto* empty = qobject_cast<design::EmptyStateView*>(emptyShown(page));
+        return empty ? empty->state().symbol : QString();
+    }
+    void click(lists::ListPage& page, const QString& id, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        page.list()->scrollToKey(id);
+        auto* row = qobject_cast<rows::TaskRowView*>(page.list()->widgetFor(id));
+        ASSERT_TRUE(row) << id.toStdString();
+        QTest::mouseClick(row, Qt::LeftButton, modifiers, row->titleRect().center().toPoint());
+    }
+    design::SectionHeaderView* header(lists::ListPage& page, const QString& key)
+    {
+        page.list()->scrollToKey(QStringLiteral("header:") + key);
+        return qobject_cast<design::SectionHeaderView*>(page.list()->widgetFor(QStringLiteral("header:") + key));
+    }
+
+    design::test::Design design;
+};
+
+TEST_F(ProjectPages, AProjectSplitsItsTasksIntoActiveThenUpcomingSomedayAndCompleted)
+{
+    WendrilTask today = inGarden("today", at(1));
+    today.plannedAt = at(10, 14);
+    WendrilTask passed = inGarden("passed", at(2));
+    passed.plannedAt = at(8);
+    WendrilTask later = inGarden("later");
+    later.plannedAt = at(20);
+    WendrilTask tomorrow = inGarden("tomorrow");
+    tomorrow.plannedAt = at(11, 0);
+    WendrilTask parked = inGarden("parked");
+    parked.someday = true;
+    parked.somedayAt = at(5);
+    WendrilTask parkedArchived = inGarden("parked-archived");
+    parkedArchived.someday = true;
+    parkedArchived.archived = true;
+    parkedArchived.somedayAt = at(7);
+    WendrilTask archived = inGarden("archived");
+    archived.archived = true;
+    WendrilTask letGo = inGarden("let-go");
+    letGo.canceled = true;
+    letGo.canceledAt = at(10, 8);
+    WendrilTask trashed = inGarden("trashed");
+    trashed.trashedAt = at(9);
+    insert(named("p-garden", "Garden"), named("p-other", "Other"), inGarden("new", at(9)), inGarden("old", at(3)),
+        today, passed, later, tomorrow, parked, parkedArchived, archived, letGo, trashed,
+        completed(inGarden("done-today"), at(10, 6)), completed(inGarden("done-yesterday"), at(9, 20)),
+        inProject(task("elsewhere"), "p-other"));
+
+    auto page = show(std::make_unique<ProjectView>("p-garden", *state, design.context));
+    ASSERT_TRUE(page->isShowingList());
+    EXPECT_EQ(page->accessibleName(), "Garden");
+    // Today's task first, then the newest; Completed starts folded.
+    EXPECT_EQ(page->list()->outline(),
+        (QStringList{"today", "new", "old", "passed", "Upcoming (2)", "tomorrow", "later", "Someday (2)",
+            "parked-archived", "parked", "Completed (2)"}));
+    EXPECT_EQ(state->visibleTaskIds(),
+        (QStringList{"today", "new", "old", "passed", "tomorrow", "later", "parked-archived", "parked"}));
+    auto* todayRow = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor("today"));
+    ASSERT_TRUE(todayRow);
+    EXPECT_EQ(todayRow->inputs().dayMarker, std::optional<QString>("today"));
+
+    // Unfolding Completed from its header lists the latest finished first
+    // and hands the rows to the keyboard at once.
+    design::SectionHeaderView* completedHeader = header(*page, "completed");
+    ASSERT_TRUE(completedHeader);
+    EXPECT_TRUE(completedHeader->isCollapsed());
+    QTest::mouseClick(completedHeader, Qt::LeftButton, Qt::NoModifier, QPoint(20, completedHeader->height() / 2));
+    ASSERT_TRUE(processEventsUntil([&] { return !page->isCollapsed(Section::Completed); }));
+    EXPECT_EQ(state->visibleTaskIds().mid(8), (QStringList{"let-go", "done-today"}));
+    page->setCollapsed(Section::Upcoming, true);
+    EXPECT_EQ(state->visibleTaskIds(),
+        (QStringList{"today", "new", "old", "passed", "parked-archived", "parked", "let-go", "done-today"}));
+    EXPECT_TRUE(page->list()->outline().contains("Upcoming (2)")) << "a folded section keeps its header";
+    EXPECT_EQ(preferences.boolean("project.p-garden.upcoming.collapsed"), true);
+    EXPECT_EQ(preferences.boolean("project.p-garden.completed.collapsed"), false);
+
+}
+
+TEST_F(ProjectPages, FoldsAreRememberedPerProjectAndAStoredFalseCounts)
+{
+    WendrilTask later = inGarden("later");
+    later.plannedAt = at(20);
+    insert(named("p-garden", "Garden"), named("p-empty", "Seeds"), later, completed(inGarden("done"), at(10, 6)));
+    preferences.setValue("project.p-garden.completed.collapsed", false);
+    preferences.setValue("project.p-garden.upcoming.collapsed", true);
+    {
+        auto page = show(std::make_unique<ProjectView>("p-garden", *state, design.context));
+        EXPECT_TRUE(page->isCollapsed(Section::Upcoming));
+        EXPECT_FALSE(page->isCollapsed(Section::Someday));
+        EXPECT_FALSE(page->isCollapsed(Section::Completed));
+        EXPECT_EQ(page->list()->outline(), (QStringList{"Upcoming (1)", "Completed (1)", "done"}));
+        page->setCollapsed(Section::Someday, true);
+    }
+    auto again = show(std::make_unique<ProjectView>("p-garden", *state, design.context));
+    EXPECT_TRUE(again->isCollapsed(Section::Someday));
+    auto other = show(std::make_unique<ProjectView>("p-empty", *state, design.context));
+    EXPECT_FALSE(other->isCollapsed(Section::Upcoming)) << "each project keeps its own";
+    EXPECT_TRUE(other->isCollapsed(Section::Completed));
+    EXPECT_EQ(placeholderTitle(*other), "Nothing in Seeds yet");
+    EXPECT_EQ(placeholderSymbol(*other), "rectangle.stack");
+    EXPECT_FALSE(other->filterBar()->isVisible());
+}
+
+TEST_F(ProjectPages, TheFilterNarrowsEveryGroupAndSaysWhenNothingMatches)
+{
+    WendrilTask later = inGarden("later");
+    later.title = "Order seeds #errand";
+    later.plannedAt = at(20);
+    WendrilTask call = inGarden("call");
+    call.title = "Call the nursery #phone @ana";
+    insert(named("p-garden", "Garden"), call, later, inGarden("plain"));
+    auto page = show(std::make_unique<ProjectView>("p-garden", *state, design.context));
+    page->setMarkerFilter(MarkerFilter({"errand"}, {}));
+    EXPECT_EQ(page->list()->outline(), (QStringList{"Upcoming (1)", "later"}));
+    EXPECT_EQ(state->visibleTaskIds(), QStringList{"later"});
+    page->setMarkerFilter(MarkerFilter({"errand"}, {"ana"}));
+    EXPECT_EQ(placeholderTitle(*page), "No matching tasks");
+    EXPECT_EQ(placeholderSymbol(*page), "line.3.horizontal.decrease");
+    EXPECT_TRUE(page->filterBar()->isVisible()) << "the bar stays so the filter can be cleared";
+    EXPECT_TRUE(state->visibleTaskIds().isEmpty());
+
+    // Ana leaves the only task that named her: the filter lets her go.
+    call.title = "Call the nursery #phone";
+    insert(call);
+    ASSERT_TRUE(processEventsUntil([&] { return page->markerFilter() == MarkerFilter({"errand"}, {}); }));
+    EXPECT_EQ(state->visibleTaskIds(), QStringList{"later"});
+}
+
+TEST_F(ProjectPages, ADeletedProjectIsNamedProjectAndAnotherIdBuildsAFreshPage)
+{
+    Project gone = named("p-gone", "Gone");
+    gone.deletedAt = at(9);
+    insert(gone, named("p-garden", "Garden"), inGarden("a"));
+    auto page = show(std::make_unique<ProjectView>("p-gone", *state, design.context));
+    EXPECT_FALSE(page->project());
+    EXPECT_EQ(placeholderTitle(*page), "Nothing in Project yet");
+
+    window::ContentRouter router(*state, design.context);
+    state->setSidebarSelection(SidebarSelection::project("p-garden"));
+    QPointer<QWidget> garden = router.page();
+    ASSERT_TRUE(qobject_cast<ProjectView*>(garden.data()));
+    EXPECT_EQ(garden->property("identity").toString(), "p-garden");
+    state->setSidebarSelection(SidebarSelection::project("p-gone"));
+    EXPECT_FALSE(garden) << "another project builds its page afresh";
+    state->setSidebarSelection(SidebarPage::Notes);
+    EXPECT_TRUE(qobject_cast<NotesView*>(router.page()));
+    EXPECT_EQ(router.page()->accessibleName(), "Notes");
+}
+
+TEST_F(ProjectPages, NotesGroupUnderTheInboxFirstThenEveryHomeByTitle)
+{
+    Folder inbox = pillar("f-inbox", "Inbox");
+    Folder alpha = pillar("f-alpha", "Alpha");
+    WendrilTask archived = note("n-archived", "Archived", "Folder", "f-admin");
+    archived.archived = true;
+    WendrilTask trashed = note("n-trashed", "Trashed");
+    trashed.trashedAt = at(9);
+    WendrilTask finished = completed(note("n-finished", "Finished", "Folder", "f-beta"), at(2));
+    insert(inbox, alpha, pillar("f-admin", "Admin"), pillar("f-beta", "Beta"), named("p-zeta", "Zeta", "f-alpha"),
+        note("n-homeless", "Homeless"), note("n-in-inbox", "Filed in the Inbox", "Folder", "f-inbox"),
+        note("n-lost", "Lost", "Project", "p-missing"), note("n-cherry", "cherry", "Folder", "f-admin"),
+        note("n-apple", "apple", "Folder", "f-admin"), note("n-banana", "Banana", "Folder", "f-admin"),
+        note("n-plan1", "Plan", "Project", "p-zeta"), note("n-plan2", "plan", "Project", "p-zeta"), finished,
+        archived, trashed, task("a-task", "Not a note"));
+
+    auto page = show(std::make_unique<NotesView>(*state, design.context));
+    ASSERT_TRUE(page->isShowingList());
+    const QStringList outline = page->list()->outline();
+    // The Inbox leads although Admin sorts first; Zeta sorts by its own
+    // title, not its pillar's; equal titles keep their order.
+    const QStringList headers = outline.filter("(");
+    EXPECT_EQ(headers, (QStringList{"Inbox (3)", "Admin (3)", "Beta (1)", "Zeta (2)"}));
+    EXPECT_EQ(outline.mid(4, 4), (QStringList{"Admin (3)", "n-apple", "n-banana", "n-cherry"}));
+    std::vector<QString> groupIds;
+    for (const NotesView::NoteGroup& group : page->groups())
+        groupIds.push_back(group.id);
+    EXPECT_EQ(groupIds, (std::vector<QString>{"inbox", "folder:f-admin", "folder:f-beta", "project:p-zeta"}));
+    QStringList rows = outline;
+    rows.removeIf([](const QString& line) { return line.contains('('); });
+    EXPECT_EQ(state->visibleTaskIds(), rows);
+    EXPECT_EQ(page->placement(*std::find_if(page->notes().begin(), page->notes().end(),
+                  [](const WendrilTask& n) { return n.id == "n-plan1"; })),
+        std::make_pair(QString("project:p-zeta"), QString("Zeta")));
+
+    // A renamed project takes its notes to its new place in the order.
+    Project renamed = named("p-zeta", "Almanac", "f-alpha");
+    insert(renamed);
+    ASSERT_TRUE(processEventsUntil([&] { return page->list()->outline().filter("(").value(1) == "Almanac (2)"; }));
+    EXPECT_EQ(state->visibleTaskIds().mid(3, 2), (QStringList{"n-plan1", "n-plan2"}));
+
+    // A note turned back into a task leaves the page.
+    state->db().dbWriter().write([](Database& db) {
+        WendrilTask changed = test::stored(db, "n-homeless");
+        changed.taskType.reset();
+        wendril::Records::save(db, changed);
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return !state->visibleTaskIds().contains("n-homeless"); }));
+
+    // Clicks select by the modifiers, over the published order.
+    click(*page, "n-apple");
+    EXPECT_EQ(state->selectedTaskId(), std::optional<QString>("n-apple"));
+    click(*page, "n-cherry", Qt::ShiftModifier);
+    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"n-apple", "n-banana", "n-cherry"}));
+    click(*page, "n-banana", Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"n-apple", "n-cherry"}));
+}
+
+// The first pull of an account that started empty is held back a moment.
+class ProjectPagesFirstPull : public ProjectPages {
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        backend.fault("GET", "/api/v1/tasks", FakeFault::delayed(1500).times(1));
+        start();
+        ASSERT_TRUE(state);
+    }
+};
+
+TEST_F(ProjectPagesFirstPull, EmptyPagesSayTheyAreGettingTasksUntilTheFirstPullEnds)
+{
+    ASSERT_TRUE(state->isAwaitingFirstPull());
+    NotesView notes(*state, design.context);
+    ProjectView project("p-garden", *state, design.context);
+    for (lists::ListPage* page : std::initializer_list<lists::ListPage*>{&notes, &project}) {
+        page->resize(700, 600);
+        page->show();
+    }
+    settle();
+    for (lists::ListPage* page : std::initializer_list<lists::ListPage*>{&notes, &project}) {
+        EXPECT_TRUE(page->hasAnswered());
+        auto* gate = qobject_cast<design::GatedEmptyState*>(page->placeholder());
+        ASSERT_TRUE(gate) << page->objectName().toStdString();
+        EXPECT_FALSE(gate->isOpen());
+        auto* loading = qobject_cast<design::LoadingLineView*>(gate->shown());
+        ASSERT_TRUE(loading);
+        EXPECT_EQ(loading->text(), QString::fromUtf8("Getting your tasks\xE2\x80\xA6"));
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return !state->isAwaitingFirstPull(); }, 5000));
+    settle();
+    EXPECT_EQ(placeholderTitle(notes), "No notes yet");
+    EXPECT_EQ(placeholderSymbol(notes), "note.text");
+    EXPECT_EQ(placeholderTitle(project), "Nothing in Project yet");
+}
+
+// The Notes page in the window: reached from the command bar, a new note
+// made from the toolbar by the keyboard, written in two lines, and still
+// there after the program starts again.
+TEST_F(ProjectPages, ANewNoteWrittenFromTheKeyboardStaysAfterARestart)
+{
+    {
+        MainView view(*state, design.context);
+        view.resize(1280, 800);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        state->setCommandBarOpen(true);
+        ASSERT_TRUE(processEventsUntil([] { return QApplication::focusWidget() != nullptr; }));
+        QTest::keyClicks(QApplication::focusWidget(), "Notes");
+        settle();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return view.findChild<NotesView*>() != nullptr; }));
+        auto* notes = view.findChild<NotesView*>();
+        EXPECT_EQ(placeholderTitle(*notes), "No notes yet");
+
+        auto* toolbar = view.findChild<sidebar::ToolbarView*>();
+        ASSERT_TRUE(toolbar);
+        QAbstractButton* newNote = toolbar->newItemButton();
+        EXPECT_EQ(newNote->accessibleName(), "New note");
+        EXPECT_NE(newNote->focusPolicy() & Qt::TabFocus, 0);
+        newNote->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(newNote, Qt::Key_Space);
+        ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().size() == 1; }));
+        const QString id = state->visibleTaskIds().front();
+        EXPECT_EQ(state->selectedTaskId(), std::optional<QString>(id));
+        ASSERT_TRUE(processEventsUntil([] {
+            return QApplication::focusWidget() && qobject_cast<detail::DetailTitleField*>(QApplication::focusWidget());
+        }, 3000));
+        QTest::keyClicks(QApplication::focusWidget(), "Seed order");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        QTest::keyClicks(QApplication::focusWidget(), "Tomatoes and beans");
+        // The panel saves after a short pause.
+        ASSERT_TRUE(processEventsUntil([&] {
+            return state->db().dbWriter().read([&](Database& db) {
+                const WendrilTask stored = test::stored(db, id);
+                return stored.title == "Seed order" && stored.description == std::optional<QString>("Tomatoes and beans");
+            });
+        }, 3000));
+        ASSERT_TRUE(processEventsUntil([&] { return notes->list()->outline() == QStringList({"Inbox (1)", id}); }));
+    }
+    start();
+    ASSERT_TRUE(state);
+    state->setSidebarSelection(SidebarPage::Notes);
+    auto page = show(std::make_unique<NotesView>(*state, design.context));
+    ASSERT_EQ(page->notes().size(), 1u);
+    EXPECT_EQ(page->notes().front().title, "Seed order");
+    EXPECT_EQ(page->notes().front().description, std::optional<QString>("Tomatoes and beans"));
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -181,10 +181,12 @@ LazyTaskList::Item ListPage::taskItem(const WendrilTask& task, const rows::TaskR
                     .arg(bool(options.onRestore));
     // One copy of the task serves the item's make and bind.
     const auto shared = std::make_shared<const WendrilTask>(task);
-    item.make = [this, shared, configuration, restore = options.onRestore, dimmed = options.dimmed](QWidget* parent) {
+    item.make = [this, shared, configuration, restore = options.onRestore, dimmed = options.dimmed,
+                    marker = options.dayMarker](QWidget* parent) {
         rows::TaskRowView::Inputs inputs;
         inputs.task = *shared;
         inputs.configuration = configuration;
+        inputs.dayMarker = marker;
         auto shown = std::make_shared<QPointer<rows::TaskRowView>>();
         if (restore)
             inputs.onRestore = [shown, restore] {

@@ -3,11 +3,13 @@
 #include "projects/ProjectView.h"
 
 #include "app/design/DesignFakes.h"
+#include "commandbar/CommandBarView.h"
+#include "commandbar/MenuBarCommands.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
 #include "design/EmptyStateViews.h"
 #include "design/SectionHeaderView.h"
-#include "detail/DetailPanelView.h"
+#include "detail/DetailTitleField.h"
 #include "lists/LazyTaskList.h"
 #include "rows/MarkerFilterBar.h"
 #include "rows/TaskRowView.h"
@@ -18,6 +20,9 @@
 #include "window/MainView.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QTest>
 
 namespace wendril::test {
@@ -139,12 +144,14 @@ TEST_F(ProjectPages, AProjectSplitsItsTasksIntoActiveThenUpcomingSomedayAndCompl
     auto page = show(std::make_unique<ProjectView>("p-garden", *state, design.context));
     ASSERT_TRUE(page->isShowingList());
     EXPECT_EQ(page->accessibleName(), "Garden");
-    // Today's task first, then the newest; Completed starts folded.
+    // Today's task first, then the one past its day, then the newest;
+    // Completed starts folded.
+    ASSERT_TRUE(state->pastItsDay().ids().contains("passed"));
     EXPECT_EQ(page->list()->outline(),
-        (QStringList{"today", "new", "old", "passed", "Upcoming (2)", "tomorrow", "later", "Someday (2)",
+        (QStringList{"today", "passed", "new", "old", "Upcoming (2)", "tomorrow", "later", "Someday (2)",
             "parked-archived", "parked", "Completed (2)"}));
     EXPECT_EQ(state->visibleTaskIds(),
-        (QStringList{"today", "new", "old", "passed", "tomorrow", "later", "parked-archived", "parked"}));
+        (QStringList{"today", "passed", "new", "old", "tomorrow", "later", "parked-archived", "parked"}));
     auto* todayRow = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor("today"));
     ASSERT_TRUE(todayRow);
     EXPECT_EQ(todayRow->inputs().dayMarker, std::optional<QString>("today"));
@@ -159,7 +166,7 @@ TEST_F(ProjectPages, AProjectSplitsItsTasksIntoActiveThenUpcomingSomedayAndCompl
     EXPECT_EQ(state->visibleTaskIds().mid(8), (QStringList{"let-go", "done-today"}));
     page->setCollapsed(Section::Upcoming, true);
     EXPECT_EQ(state->visibleTaskIds(),
-        (QStringList{"today", "new", "old", "passed", "parked-archived", "parked", "let-go", "done-today"}));
+        (QStringList{"today", "passed", "new", "old", "parked-archived", "parked", "let-go", "done-today"}));
     EXPECT_TRUE(page->list()->outline().contains("Upcoming (2)")) << "a folded section keeps its header";
     EXPECT_EQ(preferences.boolean("project.p-garden.upcoming.collapsed"), true);
     EXPECT_EQ(preferences.boolean("project.p-garden.completed.collapsed"), false);
@@ -273,9 +280,9 @@ TEST_F(ProjectPages, NotesGroupUnderTheInboxFirstThenEveryHomeByTitle)
         std::make_pair(QString("project:p-zeta"), QString("Zeta")));
 
     // A renamed project takes its notes to its new place in the order.
-    Project renamed = named("p-zeta", "Almanac", "f-alpha");
+    Project renamed = named("p-zeta", "Aardvark", "f-alpha");
     insert(renamed);
-    ASSERT_TRUE(processEventsUntil([&] { return page->list()->outline().filter("(").value(1) == "Almanac (2)"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return page->list()->outline().filter("(").value(1) == "Aardvark (2)"; }));
     EXPECT_EQ(state->visibleTaskIds().mid(3, 2), (QStringList{"n-plan1", "n-plan2"}));
 
     // A note turned back into a task leaves the page.
@@ -295,42 +302,43 @@ TEST_F(ProjectPages, NotesGroupUnderTheInboxFirstThenEveryHomeByTitle)
     EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"n-apple", "n-cherry"}));
 }
 
-// The first pull of an account that started empty is held back a moment.
+// An account that starts empty: its pages wait for the first pull.
 class ProjectPagesFirstPull : public ProjectPages {
 protected:
-    void SetUp() override
-    {
-        SessionFixture::SetUp();
-        backend.fault("GET", "/api/v1/tasks", FakeFault::delayed(1500).times(1));
-        start();
-        ASSERT_TRUE(state);
-    }
+    void SetUp() override { SessionFixture::SetUp(); }
 };
 
 TEST_F(ProjectPagesFirstPull, EmptyPagesSayTheyAreGettingTasksUntilTheFirstPullEnds)
 {
-    ASSERT_TRUE(state->isAwaitingFirstPull());
-    NotesView notes(*state, design.context);
-    ProjectView project("p-garden", *state, design.context);
-    for (lists::ListPage* page : std::initializer_list<lists::ListPage*>{&notes, &project}) {
-        page->resize(700, 600);
-        page->show();
-    }
-    settle();
-    for (lists::ListPage* page : std::initializer_list<lists::ListPage*>{&notes, &project}) {
-        EXPECT_TRUE(page->hasAnswered());
-        auto* gate = qobject_cast<design::GatedEmptyState*>(page->placeholder());
-        ASSERT_TRUE(gate) << page->objectName().toStdString();
-        EXPECT_FALSE(gate->isOpen());
-        auto* loading = qobject_cast<design::LoadingLineView*>(gate->shown());
-        ASSERT_TRUE(loading);
-        EXPECT_EQ(loading->text(), QString::fromUtf8("Getting your tasks\xE2\x80\xA6"));
-    }
+    std::unique_ptr<NotesView> notes;
+    std::unique_ptr<ProjectView> project;
+    QStringList whilePulling;
+    // The state is handed over before the first pull runs.
+    start(false, [&](AppState& published) {
+        ASSERT_TRUE(published.isAwaitingFirstPull());
+        notes = std::make_unique<NotesView>(published, design.context);
+        project = std::make_unique<ProjectView>("p-garden", published, design.context);
+        for (lists::ListPage* page : std::initializer_list<lists::ListPage*>{notes.get(), project.get()}) {
+            page->resize(700, 600);
+            page->show();
+            auto* gate = qobject_cast<design::GatedEmptyState*>(page->placeholder());
+            auto* loading = gate ? qobject_cast<design::LoadingLineView*>(gate->shown()) : nullptr;
+            whilePulling << QStringLiteral("%1 answered %2: %3")
+                                .arg(page->objectName())
+                                .arg(page->hasAnswered())
+                                .arg(loading ? loading->text() : QStringLiteral("no loading line"));
+        }
+    });
+    ASSERT_TRUE(state);
+    const QString loading = QString::fromUtf8("Getting your tasks\xE2\x80\xA6");
+    EXPECT_EQ(whilePulling, (QStringList{"NotesView answered 1: " + loading, "ProjectView answered 1: " + loading}));
     ASSERT_TRUE(processEventsUntil([&] { return !state->isAwaitingFirstPull(); }, 5000));
     settle();
-    EXPECT_EQ(placeholderTitle(notes), "No notes yet");
-    EXPECT_EQ(placeholderSymbol(notes), "note.text");
-    EXPECT_EQ(placeholderTitle(project), "Nothing in Project yet");
+    EXPECT_EQ(placeholderTitle(*notes), "No notes yet");
+    EXPECT_EQ(placeholderSymbol(*notes), "note.text");
+    EXPECT_EQ(placeholderTitle(*project), "Nothing in Project yet");
+    notes.reset();
+    project.reset();
 }
 
 // The Notes page in the window: reached from the command bar, a new note
@@ -339,21 +347,31 @@ TEST_F(ProjectPagesFirstPull, EmptyPagesSayTheyAreGettingTasksUntilTheFirstPullE
 TEST_F(ProjectPages, ANewNoteWrittenFromTheKeyboardStaysAfterARestart)
 {
     {
-        MainView view(*state, design.context);
-        view.resize(1280, 800);
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-        view.activateWindow();
-        state->setCommandBarOpen(true);
-        ASSERT_TRUE(processEventsUntil([] { return QApplication::focusWidget() != nullptr; }));
-        QTest::keyClicks(QApplication::focusWidget(), "Notes");
-        settle();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        ASSERT_TRUE(processEventsUntil([&] { return view.findChild<NotesView*>() != nullptr; }));
-        auto* notes = view.findChild<NotesView*>();
-        EXPECT_EQ(placeholderTitle(*notes), "No notes yet");
+        QMainWindow window;
+        window.resize(1280, 800);
+        auto* view = new MainView(*state, design.context);
+        window.setCentralWidget(view);
+        new commandbar::MenuBarCommands(window.menuBar(), {[this]() -> AppState* { return state.get(); }, [] {}, {}},
+            window.menuBar());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+            QTest::keyClick(to, Qt::Key(key), modifiers);
+        };
+        press(Qt::Key_K, Qt::ControlModifier);
+        auto* bar = view->findChild<commandbar::CommandBarView*>();
+        ASSERT_TRUE(bar);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->searchField()->hasFocus(); }, 1000));
+        QTest::keyClicks(bar->searchField(), "Notes");
+        press(Qt::Key_Return);
+        ASSERT_TRUE(processEventsUntil([&] { return view->findChild<NotesView*>() != nullptr; }));
+        auto* notes = view->findChild<NotesView*>();
+        EXPECT_TRUE(processEventsUntil([&] { return placeholderTitle(*notes) == "No notes yet"; }));
 
-        auto* toolbar = view.findChild<sidebar::ToolbarView*>();
+        auto* toolbar = view->findChild<sidebar::ToolbarView*>();
         ASSERT_TRUE(toolbar);
         QAbstractButton* newNote = toolbar->newItemButton();
         EXPECT_EQ(newNote->accessibleName(), "New note");
@@ -364,7 +382,7 @@ TEST_F(ProjectPages, ANewNoteWrittenFromTheKeyboardStaysAfterARestart)
         const QString id = state->visibleTaskIds().front();
         EXPECT_EQ(state->selectedTaskId(), std::optional<QString>(id));
         ASSERT_TRUE(processEventsUntil([] {
-            return QApplication::focusWidget() && qobject_cast<detail::DetailTitleField*>(QApplication::focusWidget());
+            return QApplication::focusWidget() && qobject_cast<wendril::detail::DetailTitleField*>(QApplication::focusWidget());
         }, 3000));
         QTest::keyClicks(QApplication::focusWidget(), "Seed order");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

@@ -52,11 +52,12 @@ MarkerFilterBar::MarkerFilterBar(DesignContext& context, std::function<void(cons
     setAutoFillBackground(false);
     setAccessibleName(QStringLiteral("Marker filters"));
     strip_ = new QWidget;
-    strip_->setAutoFillBackground(false);
     row_ = new QHBoxLayout(strip_);
     row_->setContentsMargins(12, 8, 12, 8);
     row_->setSpacing(8);
     setWidget(strip_);
+    // Set after `setWidget`, which turns the fill on: the bar shows the page behind it.
+    strip_->setAutoFillBackground(false);
     connect(&context_, &DesignContext::appearanceChanged, strip_, [this] { strip_->update(); });
     rebuild();
 }

@@ -20,7 +20,7 @@ namespace {
 // A crowded project page in the main window on a real X server, light and
 // dark (the run sets WENDRIL_SCREENSHOT_DIR): active tasks with today's
 // first, Upcoming and Someday open, Completed folded, the marker filter on
-// top. The pictures stay in the build folder for a person to look at; a
+// top; then the Notes page. The pictures stay in the build folder for a person to look at; a
 // row's checkbox, a section header's count and the filter bar are checked.
 class ProjectPageScreenshots : public SessionFixture {
 protected:
@@ -50,6 +50,20 @@ protected:
                     t.completedAt = utc(2026, 3, 10, 7, i, 0);
                 }
                 Records::save(db, t);
+            }
+            Folder home = pillar("f-home", "Home");
+            Records::save(db, home);
+            const QList<std::pair<QString, QString>> notes = {{"Bean varieties to try", "p-garden"},
+                {"Frost dates", "p-garden"}, {"Paint colours for the hall", "f-home"}, {"Ideas", ""},
+                {"Book list", ""}};
+            for (int i = 0; i < notes.size(); ++i) {
+                WendrilTask n = task(QStringLiteral("n-%1").arg(i), notes[i].first);
+                n.taskType = 0;
+                if (!notes[i].second.isEmpty()) {
+                    n.parentableType = notes[i].second.startsWith("p-") ? "Project" : "Folder";
+                    n.parentableId = notes[i].second;
+                }
+                Records::save(db, n);
             }
         });
     }
@@ -90,8 +104,18 @@ protected:
         const QColor title = upcoming->titleColor();
         EXPECT_LE(distance(closest(shot, headerArea, title), title), 80)
             << closest(shot, headerArea, title).name().toStdString();
-        EXPECT_TRUE(page->filterBar()->isVisible());
-        EXPECT_GT(page->filterBar()->height(), 0);
+        // The filter bar lets the page show through beside its chips.
+        rows::MarkerFilterBar* bar = page->filterBar();
+        ASSERT_TRUE(bar->isVisible());
+        const QPoint besideChips = bar->widget()->mapTo(&view, QPoint(4, bar->widget()->height() / 2));
+        EXPECT_LE(distance(shot.pixelColor(besideChips), background), 12)
+            << shot.pixelColor(besideChips).name().toStdString();
+
+        // The Notes page, grouped under the Inbox, a pillar and the project.
+        state->setSidebarSelection(SidebarPage::Notes);
+        ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().size() == 5; }));
+        QTest::qWait(300);
+        ASSERT_TRUE(view.grab().toImage().save(shotFolder() + QStringLiteral("/notes-page-%1.png").arg(name)));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "rows/TaskRowView.h"
 #include "support/WriteFixtures.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QTest>
@@ -80,6 +81,8 @@ protected:
         view.resize(1280, 800);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        // The pointer rests off the rows, so none shows its hover.
+        QCursor::setPos(view.mapToGlobal(QPoint(view.width() - 4, view.height() - 4)));
         auto* page = view.findChild<projects::ProjectView*>();
         ASSERT_TRUE(page);
         ASSERT_TRUE(processEventsUntil([&] { return page->isShowingList(); }));

@@ -182,10 +182,15 @@ void MoonButton::setState(bool evening, int eveningCount)
     setAccessibleName(evening ? QStringLiteral("Show day plan") : QStringLiteral("Show evening plan"));
     if (modeChanged) {
         delete tooltip_;
-        tooltip_ = design::tooltip(this, evening ? QStringLiteral("Back to the day") : QStringLiteral("Evening"));
+        tooltip_ = design::tooltip(this, tooltipLabel());
     }
     updateGeometry();
     update();
+}
+
+QString MoonButton::tooltipLabel() const
+{
+    return evening_ ? QStringLiteral("Back to the day") : QStringLiteral("Evening");
 }
 
 QString MoonButton::symbol() const

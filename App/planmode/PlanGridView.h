@@ -94,6 +94,8 @@ public:
     int eveningCount() const { return count_; }
     QString symbol() const;
     QColor color() const;
+    // "Evening", or "Back to the day" in the evening view.
+    QString tooltipLabel() const;
     QSize sizeHint() const override;
 
 protected:

@@ -37,8 +37,9 @@ BacklogColumnsView::BacklogColumnsView(AppState& state, DesignContext& context, 
     scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
     content_ = new QWidget();
-    content_->setAutoFillBackground(false);
     scroll_->setWidget(content_);
+    // The strip draws the page's surface and the drop tint behind it.
+    content_->setAutoFillBackground(false);
 
     // The area under the headers: a drop here takes tasks out of the plan.
     new PlanDropTarget(

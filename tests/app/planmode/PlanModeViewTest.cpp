@@ -18,9 +18,13 @@
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
 #include "viewlogic/ToastManager.h"
+#include "window/ContentRouter.h"
+#include "window/MainView.h"
+#include "window/PanelCard.h"
 #include "writes/TaskActionHistory.h"
 
 #include <QDragEnterEvent>
+#include <QHBoxLayout>
 #include <QMimeData>
 #include <QTest>
 
@@ -416,6 +420,25 @@ TEST_F(PlannerPage, MovingTheShownDayRestartsTheObservationOnce)
 
     page->hide();
     EXPECT_FALSE(view.model().isObserving());
+}
+
+TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklog)
+{
+    preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("planner"));
+    state->selectTask("walk");
+    MainView window(*state, design.context);
+    window.resize(1280, 800);
+    window.show();
+    settle();
+    auto* planner = qobject_cast<PlanModeView*>(window.router()->page());
+    ASSERT_TRUE(planner);
+    auto* panel = planner->findChild<window::PanelCard*>(QStringLiteral("plannerPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->parentWidget(), planner);
+    EXPECT_GE(planner->backlogRow()->indexOf(panel), 0);
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+    EXPECT_GE(panel->geometry().left(), planner->backlog()->geometry().right());
+    EXPECT_GT(panel->geometry().top(), planner->grid()->geometry().top());
 }
 
 }  // namespace

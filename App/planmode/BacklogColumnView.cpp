@@ -93,7 +93,8 @@ void BacklogColumnView::setColumn(const BacklogColumn& column)
     setObjectName(column.id());
     if (kindChanged) {
         plus_->setAccessibleName(QStringLiteral("New task in ") + column.title);
-        design::tooltip(plus_, QStringLiteral("New task in ") + column.title);
+        delete plusTooltip_;
+        plusTooltip_ = design::tooltip(plus_, QStringLiteral("New task in ") + column.title);
     }
     refresh();
 }

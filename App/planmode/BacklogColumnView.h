@@ -83,6 +83,7 @@ private:
     QHBoxLayout* headerRow_;
     design::SectionHeaderView* title_;
     QPointer<QWidget> dots_;
+    QPointer<QObject> plusTooltip_;
     design::SymbolButton* plus_;
     QGraphicsOpacityEffect* plusOpacity_;
     lists::LazyTaskList* list_;

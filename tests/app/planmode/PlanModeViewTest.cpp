@@ -24,6 +24,9 @@
 #include "writes/TaskActionHistory.h"
 
 #include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QTest>
@@ -420,6 +423,67 @@ TEST_F(PlannerPage, MovingTheShownDayRestartsTheObservationOnce)
 
     page->hide();
     EXPECT_FALSE(view.model().isObserving());
+}
+
+TEST_F(PlannerPage, TheHoveredColumnWidensAndTheOthersDimUnlessADragIsUnderWay)
+{
+    PlanModeView& view = show();
+    planmode::BacklogColumnsView* backlog = view.backlog();
+    ASSERT_TRUE(backlog->fits());
+    const std::vector<planmode::BacklogColumnView*> columns = backlog->columnViews();
+    ASSERT_EQ(columns.size(), 2u);  // the Inbox and Health
+    EXPECT_EQ(columns[0]->width(), columns[1]->width());
+    const auto opacity = [](QWidget* w) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+        return effect && effect->isEnabled() ? effect->opacity() : 1.0;
+    };
+
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(columns[1], &enter);
+    settle();
+    EXPECT_EQ(backlog->focusedColumnId(), QString("folder:health"));
+    EXPECT_NEAR(columns[1]->width(), 1.25 * columns[0]->width(), 2);
+    EXPECT_EQ(opacity(columns[1]), 1.0);
+    EXPECT_EQ(opacity(columns[0]), planmode::BacklogColumnsView::dimmedOpacity);
+
+    // A drag over the page: no column is focused and the hover is forgotten.
+    std::unique_ptr<QMimeData> data(design::DragPayloads::tasks({"walk"}));
+    QDragEnterEvent drag(QPoint(5, 5), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &drag);
+    settle();
+    EXPECT_FALSE(backlog->focusedColumnId());
+    EXPECT_FALSE(backlog->hoveredColumnId());
+    EXPECT_EQ(columns[0]->width(), columns[1]->width());
+    EXPECT_EQ(opacity(columns[0]), 1.0);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&view, &leave);
+}
+
+TEST_F(PlannerPage, SelectingATaskOutOfSightScrollsItsColumnIntoView)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        for (int i = 0; i < 4; ++i) {
+            Records::save(db, pillar(QString("p%1").arg(i), QString("Pillar %1").arg(i), 10 + i));
+            Records::save(db, filed(task(QString("in-p%1").arg(i), "Task"), QString("p%1").arg(i)));
+        }
+    });
+    PlanModeView& view = show();
+    view.resize(700, 800);
+    settle();
+    planmode::BacklogColumnsView* backlog = view.backlog();
+    ASSERT_TRUE(waitFor([&] { return backlog->columnViews().size() == 6; }));
+    ASSERT_FALSE(backlog->fits());
+    QScrollBar* bar = backlog->scrollArea()->horizontalScrollBar();
+    EXPECT_EQ(bar->value(), 0);
+
+    state->selectTask("in-p3");
+    settle();
+    planmode::BacklogColumnView* last = backlog->columnView("folder:p3");
+    ASSERT_TRUE(last);
+    EXPECT_GT(bar->value(), 0);
+    const int left = last->mapTo(backlog->scrollArea()->viewport(), QPoint(0, 0)).x();
+    EXPECT_GE(left, 0);
+    EXPECT_LE(left + last->width(), backlog->scrollArea()->viewport()->width());
 }
 
 TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklog)

@@ -5,6 +5,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "lists/ListPages.h"
+#include "planmode/PlanModeView.h"
 #include "projects/ProjectPages.h"
 #include "sidebar/PemmoSparkleButton.h"
 #include "sidebar/ToolbarView.h"
@@ -103,6 +104,24 @@ void ContentRouter::route()
         layout()->addWidget(page_);
         return;
     }
+    if (selection.isPage(SidebarPage::Planner)) {
+        auto* sources = new QObject(this);
+        daypage::DayChrome chrome;
+        chrome.sync = new EngineSyncStatus(state_.syncEngine(), sources);
+        chrome.connections = new sidebar::AppStateConnections(state_, sources);
+        chrome.openSettings = [this](const QString& section) { state_.setRequestedSettingsSection(section); };
+        chrome.assistantButton = [this](QWidget* parent) { return new sidebar::PemmoSparkleButton(state_, context_, {}, parent); };
+        page_ = new planmode::PlanModeView(state_, context_, chrome, this);
+        sources->setParent(page_);
+        layout()->addWidget(page_);
+        // The page puts the panel beside its backlog.
+        if (plannerPanel_) {
+            plannerPanel_->setParent(page_);
+            page_->layout()->addWidget(plannerPanel_);
+            plannerPanel_->show();
+        }
+        return;
+    }
     if (QWidget* list = lists::makeListPage(state_, context_, selection, this)) {
         page_ = list;
         layout()->addWidget(list);
@@ -117,12 +136,6 @@ void ContentRouter::route()
     page->setProperty("identity", selection.kind == SidebarSelection::Kind::Page ? QString() : selection.id);
     page_ = page;
     layout()->addWidget(page);
-    if (selection.isPage(SidebarPage::Planner) && plannerPanel_) {
-        plannerPanel_->setParent(page);
-        page->layout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding));
-        page->layout()->addWidget(plannerPanel_);
-        plannerPanel_->show();
-    }
 }
 
 }  // namespace wendril::window

@@ -57,4 +57,16 @@ TaskRequest datedRequest(const QDateTime& shownDay, const QDateTime& activeDay, 
         start, DayNavigation::dayWindowEnd(shownDay, calendar), isActiveDay, calendar);
 }
 
+TaskRequest weekTasksRequest(const QDateTime& weekStart)
+{
+    const SqlValue start = RowTimestamp::bound(weekStart);
+    return TaskRequest{
+        {QStringLiteral("trashed_at IS NULL"),
+            QStringLiteral("((completed_at >= ? OR canceled_at >= ?) OR (pinned_type IS NOT NULL AND planned_at >= ?))")},
+        {start, start, start},
+        QStringLiteral("created_at DESC"),
+        {},
+    };
+}
+
 }  // namespace wendril::PlannerDay

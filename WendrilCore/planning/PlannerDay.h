@@ -35,5 +35,9 @@ TaskRequest planRequest(const QDateTime& shownDay, const Calendar& calendar);
 // The shown day's dated candidates; recent deadlines count only for the
 // active day.
 TaskRequest datedRequest(const QDateTime& shownDay, const QDateTime& activeDay, const Calendar& calendar);
+// What the pillars' weekly progress counts from: tasks not in the Trash,
+// finished since `weekStart` or placed on a day since then. No upper bound:
+// `PillarProgress::counts` cuts the week's end.
+TaskRequest weekTasksRequest(const QDateTime& weekStart);
 
 }  // namespace wendril::PlannerDay

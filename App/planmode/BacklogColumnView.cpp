@@ -1,0 +1,249 @@
+#include "planmode/BacklogColumnView.h"
+
+#include "planmode/PlanDropTarget.h"
+
+#include "daypage/PillarProgressDots.h"
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/Hover.h"
+#include "design/SectionHeaderView.h"
+#include "design/Tooltip.h"
+#include "lists/LazyTaskList.h"
+#include "menus/TaskContextMenu.h"
+#include "rows/TaskRowView.h"
+#include "rows/TodayTaskRow.h"
+#include "state/AppState.h"
+#include "stores/PlanModeViewModel.h"
+#include "stores/TaskStore.h"
+
+#include "models/ActivityLog.h"
+#include "planning/DayFirstOrder.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace wendril::planmode {
+
+using design::DesignContext;
+using design::SectionHeaderView;
+
+namespace {
+
+const QString projectKeyPrefix = QStringLiteral("project:");
+
+}  // namespace
+
+BacklogColumnView::BacklogColumnView(
+    AppState& state, DesignContext& context, stores::PlanModeViewModel& model, Report report, QWidget* parent)
+    : QWidget(parent), state_(state), context_(context), model_(model), report_(std::move(report))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(0);
+
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("columnHeader"));
+    headerRow_ = new QHBoxLayout(header_);
+    headerRow_->setContentsMargins(0, 0, 4, 0);
+    headerRow_->setSpacing(4);
+    title_ = new SectionHeaderView(context_, QString(), header_);
+    headerRow_->addWidget(title_, 1);
+    plus_ = new design::SymbolButton(QStringLiteral("plus"), 12, context_.roleColor(&ThemePalette::textTertiary), header_);
+    design::iconButtonHover(plus_, context_);
+    QSizePolicy keepsPlace = plus_->sizePolicy();
+    keepsPlace.setRetainSizeWhenHidden(true);
+    plus_->setSizePolicy(keepsPlace);
+    plus_->hide();
+    headerRow_->addWidget(plus_);
+    connect(plus_, &QAbstractButton::clicked, this, &BacklogColumnView::createTask);
+    header_->setAttribute(Qt::WA_Hover);
+    header_->installEventFilter(this);
+    new PlanDropTarget(
+        header_, context_, 0.15, [this](bool targeted) { report_(column_.id(), targeted); },
+        [this](const QStringList& payload) { return dropOnHeader(payload); });
+    layout->addWidget(header_);
+
+    list_ = new lists::LazyTaskList(this);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setAutoFillBackground(false);
+    layout->addWidget(list_, 1);
+
+    const auto followSelection = [this] {
+        for (QWidget* widget : list_->liveWidgets()) {
+            if (auto* row = qobject_cast<rows::TaskRowView*>(widget))
+                row->setSelected(rows::TodayTaskRow::selects(state_, row->task().id));
+        }
+    };
+    connect(&state_, &AppState::selectedTaskIdsChanged, this, followSelection);
+    connect(&state_, &AppState::selectedTaskIdChanged, this, [this, followSelection] {
+        followSelection();
+        if (state_.selectedTaskId())
+            list_->scrollToKey(*state_.selectedTaskId());
+    });
+}
+
+void BacklogColumnView::setColumn(const BacklogColumn& column)
+{
+    const bool kindChanged = !(column.kind == column_.kind) || column.title != column_.title;
+    column_ = column;
+    setObjectName(column.id());
+    if (kindChanged) {
+        plus_->setAccessibleName(QStringLiteral("New task in ") + column.title);
+        delete plusTooltip_;
+        plusTooltip_ = design::tooltip(plus_, QStringLiteral("New task in ") + column.title);
+    }
+    refresh();
+}
+
+void BacklogColumnView::refresh()
+{
+    rebuildHeader();
+    rebuildList();
+}
+
+void BacklogColumnView::rebuildHeader()
+{
+    // The title header is rebuilt only when its title changes.
+    if (title_->title() != column_.title) {
+        auto* fresh = new SectionHeaderView(context_, column_.title, header_);
+        headerRow_->replaceWidget(title_, fresh);
+        delete title_;
+        title_ = fresh;
+    }
+    const int count = column_.taskCount();
+    title_->setCount(count > 0 ? std::optional<int>(count) : std::nullopt);
+    title_->setAccessibleName(count > 0 ? QStringLiteral("%1 (%2)").arg(column_.title).arg(count) : column_.title);
+
+    delete dots_;
+    if (column_.kind.folderId) {
+        const auto progress = model_.pillarProgress().constFind(*column_.kind.folderId);
+        if (progress != model_.pillarProgress().cend()) {
+            dots_ = new daypage::PillarProgressDots(
+                context_, progress->progress, progress->name, progress->percentage, header_);
+            headerRow_->insertWidget(1, dots_);
+        }
+    }
+}
+
+void BacklogColumnView::rebuildList()
+{
+    std::vector<lists::LazyTaskList::Item> items;
+    const Calendar calendar = state_.calendar();
+    const auto addRow = [&](const WendrilTask& task) {
+        const std::optional<QString> marker =
+            DayFirstOrder::marker(task, model_.shownDay(), model_.activeDay(), calendar);
+        lists::LazyTaskList::Item item;
+        item.key = task.id;
+        item.outline = task.id;
+        item.height = 32;
+        item.kind = QStringLiteral("task/") + marker.value_or(QString());
+        const auto shared = std::make_shared<const WendrilTask>(task);
+        item.make = [this, shared, marker](QWidget* parent) -> QWidget* {
+            rows::TaskRowView::Inputs inputs;
+            inputs.task = *shared;
+            inputs.configuration = rows::TaskRowConfiguration{
+                rows::TaskRowHeight::Sm, false, false, false, rows::TimelineDirection::Forward};
+            inputs.dayMarker = marker;
+            return new rows::TaskRowView(rows::RowContext::of(state_, context_), std::move(inputs), parent);
+        };
+        item.bind = [this, shared](QWidget* widget) {
+            auto* row = static_cast<rows::TaskRowView*>(widget);
+            row->setTask(*shared);
+            row->setProperty(design::ScrollsSelectionIntoView::taskIdProperty, shared->id);
+            row->setSelected(rows::TodayTaskRow::selects(state_, shared->id));
+            const QString id = shared->id;
+            row->setOnTap([this, id](Qt::KeyboardModifiers modifiers) { rows::TodayTaskRow::handleTap(state_, id, modifiers); });
+            row->setOnToggle([this, shared] { state_.taskStore().toggleComplete(*shared, ActivityLog::Actor::user); });
+            row->setContextMenuProvider(menus::MultiSelectContextMenu::provider(state_, context_));
+        };
+        items.push_back(std::move(item));
+    };
+
+    for (const WendrilTask& task : column_.folderTasks)
+        addRow(task);
+    for (const BacklogProjectGroup& group : column_.projectGroups) {
+        const QString projectId = group.project.id;
+        const bool collapsed = model_.collapsedProjectIDs().contains(projectId);
+        const int count = int(group.tasks.size());
+        lists::LazyTaskList::Item header;
+        header.key = projectKeyPrefix + projectId;
+        header.outline = QStringLiteral("%1 (%2)").arg(group.project.name).arg(count);
+        header.height = 32;
+        // Each project header is its own drop target: never handed on.
+        const QString name = group.project.name;
+        header.make = [this, projectId, name](QWidget* parent) -> QWidget* {
+            SectionHeaderView::Options options;
+            options.isCollapsible = true;
+            options.isCollapsed = model_.collapsedProjectIDs().contains(projectId);
+            auto* view = new SectionHeaderView(context_, name, options, parent);
+            view->setObjectName(projectKeyPrefix + projectId);
+            connect(view, &SectionHeaderView::collapsedChanged, this, [this, projectId](bool isCollapsed) {
+                if (model_.collapsedProjectIDs().contains(projectId) != isCollapsed)
+                    model_.toggleProject(projectId);
+            });
+            new PlanDropTarget(
+                view, context_, 0.15, [this, projectId](bool targeted) { report_(projectId, targeted); },
+                [this, projectId](const QStringList& payload) {
+                    return state_.dropTasks(payload, TaskWrites::MoveTarget::project(projectId));
+                });
+            return view;
+        };
+        header.bind = [collapsed, count](QWidget* widget) {
+            auto* view = static_cast<SectionHeaderView*>(widget);
+            view->setCount(count);
+            if (view->isCollapsed() != collapsed)
+                view->setCollapsed(collapsed);
+        };
+        items.push_back(std::move(header));
+        if (!collapsed) {
+            for (const WendrilTask& task : group.tasks)
+                addRow(task);
+        }
+    }
+    list_->setItems(std::move(items));
+}
+
+SectionHeaderView* BacklogColumnView::projectHeader(const QString& projectId) const
+{
+    return qobject_cast<SectionHeaderView*>(list_->widgetFor(projectKeyPrefix + projectId));
+}
+
+bool BacklogColumnView::dropOnHeader(const QStringList& payload)
+{
+    const TaskWrites::MoveTarget target = column_.kind.folderId
+        ? TaskWrites::MoveTarget::pillar(*column_.kind.folderId)
+        : TaskWrites::MoveTarget::inbox();
+    return state_.dropTasks(payload, target);
+}
+
+void BacklogColumnView::createTask()
+{
+    const NewTaskPlace place =
+        column_.kind.folderId ? NewTaskPlace::folder(*column_.kind.folderId) : NewTaskPlace::inbox();
+    state_.createTask(QString(), place, QStringLiteral("plan_column_plus"));
+}
+
+void BacklogColumnView::setHeaderHovered(bool hovered)
+{
+    if (headerHovered_ == hovered)
+        return;
+    headerHovered_ = hovered;
+    plus_->setVisible(hovered);
+}
+
+bool BacklogColumnView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == header_) {
+        if (event->type() == QEvent::Enter || event->type() == QEvent::HoverEnter)
+            setHeaderHovered(true);
+        else if (event->type() == QEvent::Leave || event->type() == QEvent::HoverLeave)
+            setHeaderHovered(false);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace wendril::planmode

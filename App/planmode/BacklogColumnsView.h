@@ -1,0 +1,105 @@
+#pragma once
+
+// The lower half of the Planner: the backlog columns side by side in a
+// horizontally scrolling strip, in the view model's order. They share the
+// room equally while they fit (the hovered one a quarter wider, the others
+// dimmed) and are 240 pixels wide in a scrolling row when they do not. A
+// drop anywhere on the strip but a header takes the dropped tasks out of the
+// shown day's plan; the selected task's column is scrolled into view.
+
+#include "planning/BacklogColumns.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QScrollArea;
+class QVariantAnimation;
+
+namespace wendril {
+
+class AppState;
+
+namespace design {
+class DesignContext;
+}
+
+namespace stores {
+class PlanModeViewModel;
+}
+
+namespace planmode {
+
+class BacklogColumnView;
+class PlanDropTarget;
+
+class BacklogColumnsView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int sideInset = 12;
+    static constexpr double dimmedOpacity = 0.2;
+
+    // `onUnpin` takes one dropped task out of the shown day's plan and says
+    // whether it was in it.
+    BacklogColumnsView(AppState& state, design::DesignContext& context, stores::PlanModeViewModel& model,
+        std::function<bool(const QString& taskId)> onUnpin, QWidget* parent = nullptr);
+
+    const std::optional<QString>& targetedHeaderId() const { return targetedHeaderId_; }
+    bool isAreaTargeted() const { return areaTargeted_; }
+    void setAreaTargeted(bool targeted);
+    void setDragSessionActive(bool active);
+
+    const std::optional<QString>& hoveredColumnId() const { return hoveredColumnId_; }
+    void setHoveredColumnId(const std::optional<QString>& id);
+    // None while a drag is under way or nothing is hovered.
+    std::optional<QString> focusedColumnId() const;
+    bool fits() const;
+    double availableWidth() const;
+    std::vector<double> targetWidths() const;
+
+    QScrollArea* scrollArea() const { return scroll_; }
+    std::vector<BacklogColumnView*> columnViews() const;
+    BacklogColumnView* columnView(const QString& columnId) const;
+
+Q_SIGNALS:
+    void targetedHeaderIdChanged();
+    void areaTargetedChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyColumns();
+    void refreshColumns();
+    void relayout();
+    void focusChanged();
+    void report(const QString& id, bool targeted);
+    void revealSelectedColumn();
+
+    AppState& state_;
+    design::DesignContext& context_;
+    stores::PlanModeViewModel& model_;
+    std::function<bool(const QString&)> onUnpin_;
+    QScrollArea* scroll_;
+    QWidget* content_;
+    std::vector<BacklogColumnView*> columns_;
+    std::optional<QString> targetedHeaderId_;
+    bool areaTargeted_ = false;
+    bool dragActive_ = false;
+    std::optional<QString> hoveredColumnId_;
+    std::optional<QString> revealedColumnId_;
+    // The widths drawn now, gliding towards the targets.
+    std::vector<double> shownWidths_;
+    std::vector<double> fromWidths_;
+    QVariantAnimation* glide_;
+};
+
+}  // namespace planmode
+}  // namespace wendril

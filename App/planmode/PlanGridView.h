@@ -1,0 +1,162 @@
+#pragma once
+
+// The upper half of the Planner: one day's plan as 3 by 3 slots, 40 pixels
+// high, under a header row. In the day view the first column holds the
+// Daily Big 3 and the other two the six places of Other; in the evening view
+// all nine hold the Evening. A slot shows the open task planned at that
+// place or an empty drop slot; the moon button switches the views. The grid
+// decides nothing: the page performs its drops, and the plan and the names
+// come from the view model.
+
+#include "models/WendrilTask.h"
+#include "planning/PlanGridLayout.h"
+
+#include "design/EmptyStateViews.h"
+#include "rows/TodayTaskRow.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+
+namespace wendril {
+
+class AppState;
+
+namespace design {
+class DesignContext;
+class SectionHeaderView;
+}  // namespace design
+
+namespace stores {
+class PlanModeViewModel;
+}
+
+namespace planmode {
+
+// One slot of the grid: the planned task's row or an empty drop slot, a
+// drop target either way.
+class PlanSlot : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int height = 40;
+
+    PlanSlot(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+
+    const PlanGridLayout::Cell& cell() const { return cell_; }
+    rows::TodayTaskRow* row() const { return row_; }
+    design::EmptySlotView* emptySlot() const { return empty_; }
+    bool isTargeted() const { return targeted_; }
+    // The insertion line over a filled slot under a drag.
+    QWidget* insertionMarker() const { return marker_; }
+
+    void showTask(const PlanGridLayout::Cell& cell, const WendrilTask& task, const std::optional<QString>& projectName,
+        const std::optional<QString>& folderName, const QDateTime& placementDay);
+    void showEmpty(const PlanGridLayout::Cell& cell);
+    void setTargeted(bool targeted);
+    void setDragActive(bool active);
+
+    // "Empty Big 3 slot, drop a task here" and the like.
+    static QString emptyLabel(int pinnedType);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    AppState& state_;
+    design::DesignContext& context_;
+    PlanGridLayout::Cell cell_;
+    QPointer<rows::TodayTaskRow> row_;
+    QDateTime rowDay_;
+    QPointer<design::EmptySlotView> empty_;
+    QWidget* marker_;
+    bool targeted_ = false;
+    bool dragActive_ = false;
+};
+
+// The moon: the evening view's switch, with the count of open Evening tasks.
+class MoonButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    MoonButton(design::DesignContext& context, QWidget* parent = nullptr);
+
+    void setState(bool evening, int eveningCount);
+    bool isEvening() const { return evening_; }
+    int eveningCount() const { return count_; }
+    QString symbol() const;
+    QColor color() const;
+    // "Evening", or "Back to the day" in the evening view.
+    QString tooltipLabel() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    design::DesignContext& context_;
+    QPointer<QObject> tooltip_;
+    bool evening_ = false;
+    int count_ = 0;
+};
+
+class PlanGridView : public QWidget {
+    Q_OBJECT
+
+public:
+    using DropHandler = std::function<bool(const QStringList& payload, const PlanGridLayout::Cell& cell)>;
+
+    PlanGridView(AppState& state, design::DesignContext& context, stores::PlanModeViewModel& model,
+        DropHandler onDrop, QWidget* parent = nullptr);
+
+    bool isEveningMode() const { return evening_; }
+    void setEveningMode(bool evening);
+    const std::optional<PlanGridLayout::Cell>& targetedCell() const { return targeted_; }
+    void setTargetedCell(const std::optional<PlanGridLayout::Cell>& cell);
+    void setDragSessionActive(bool active);
+
+    // Column 0..2 from the left, row 0..2 from the top.
+    PlanSlot* slotAt(int column, int row) const { return slots_.at(size_t(column * 3 + row)); }
+    PlanSlot* slotFor(const PlanGridLayout::Cell& cell) const;
+    MoonButton* moonButton() const { return moon_; }
+    design::SectionHeaderView* big3Header() const { return big3Header_; }
+    design::SectionHeaderView* otherHeader() const { return otherHeader_; }
+    design::SectionHeaderView* eveningHeader() const { return eveningHeader_; }
+
+Q_SIGNALS:
+    void eveningModeChanged(bool evening);
+    void targetedCellChanged();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void refresh();
+    void toggleEvening();
+
+    AppState& state_;
+    design::DesignContext& context_;
+    stores::PlanModeViewModel& model_;
+    DropHandler onDrop_;
+    bool evening_ = false;
+    bool dragActive_ = false;
+    std::optional<PlanGridLayout::Cell> targeted_;
+    std::array<PlanSlot*, 9> slots_{};
+    QHBoxLayout* headerRow_;
+    design::SectionHeaderView* big3Header_;
+    design::SectionHeaderView* otherHeader_;
+    design::SectionHeaderView* eveningHeader_;
+    QWidget* moonCell_;
+    MoonButton* moon_;
+};
+
+}  // namespace planmode
+}  // namespace wendril

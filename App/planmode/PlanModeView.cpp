@@ -1,0 +1,279 @@
+#include "planmode/PlanModeView.h"
+
+#include "planmode/BacklogColumnsView.h"
+#include "planmode/PlanGridView.h"
+
+#include "daypage/CalendarStripView.h"
+#include "design/DesignContext.h"
+#include "state/AppState.h"
+#include "stores/PlanModeViewModel.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+
+#include "planning/PlannerDay.h"
+#include "viewlogic/ToastManager.h"
+
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace wendril::planmode {
+
+using design::DesignContext;
+
+namespace {
+
+// The page's own column. The window hands its right-hand panel to the page
+// by adding it to the page's layout; from then on a widget added that way
+// goes beside the backlog, where the panel belongs.
+class PageLayout : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    QHBoxLayout* beside = nullptr;
+
+    void addItem(QLayoutItem* item) override
+    {
+        if (beside && item->widget())
+            beside->addItem(item);
+        else
+            QVBoxLayout::addItem(item);
+    }
+};
+
+}  // namespace
+
+PlanModeView::PlanModeView(AppState& state, DesignContext& context, daypage::DayChrome chrome, QWidget* parent)
+    : QWidget(parent), state_(state), context_(context), chrome_(std::move(chrome))
+{
+    setObjectName(QStringLiteral("PlanModeView"));
+    setAccessibleName(QStringLiteral("Planner"));
+    model_ = new stores::PlanModeViewModel(
+        state_.db(), state_.preferences(), [&state] { return state.calendar(); }, state_.clock().now(), this);
+
+    auto* layout = new PageLayout(this);
+    layout_ = layout;
+    layout_->setContentsMargins(0, topInset, 0, 0);
+    layout_->setSpacing(0);
+
+    stripHolder_ = new QWidget(this);
+    auto* stripRow = new QHBoxLayout(stripHolder_);
+    stripRow->setContentsMargins(12, 0, 12, 0);
+    stripRow->setSpacing(0);
+    rebuildDayChrome();
+    layout_->addWidget(stripHolder_);
+
+    grid_ = new PlanGridView(state_, context_, *model_,
+        [this](const QStringList& payload, const PlanGridLayout::Cell& cell) { return handleGridDrop(payload, cell); },
+        this);
+    layout_->addWidget(grid_);
+
+    backlogRow_ = new QHBoxLayout();
+    backlogRow_->setSpacing(0);
+    backlog_ = new BacklogColumnsView(
+        state_, context_, *model_, [this](const QString& id) { return handleUnpin(id); }, this);
+    backlogRow_->addWidget(backlog_, 1);
+    layout_->addLayout(backlogRow_, 1);
+    layout->beside = backlogRow_;
+
+    // The page notices a drag anywhere over it, only to show the hints.
+    setAcceptDrops(true);
+    installEventFilter(this);
+
+    connect(grid_, &PlanGridView::targetedCellChanged, this, &PlanModeView::dragStateChanged);
+    connect(backlog_, &BacklogColumnsView::targetedHeaderIdChanged, this, &PlanModeView::dragStateChanged);
+    connect(backlog_, &BacklogColumnsView::areaTargetedChanged, this, &PlanModeView::dragStateChanged);
+
+    connect(grid_, &PlanGridView::eveningModeChanged, this, &PlanModeView::updateVisibleTaskIds);
+    connect(model_, &stores::PlanModeViewModel::columnsChanged, this, &PlanModeView::updateVisibleTaskIds);
+    connect(model_, &stores::PlanModeViewModel::collapsedProjectIDsChanged, this, &PlanModeView::updateVisibleTaskIds);
+    connect(model_, &stores::PlanModeViewModel::dayPlanChanged, this, &PlanModeView::updateVisibleTaskIds);
+
+    connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this, &PlanModeView::daysMayHaveMoved);
+    connect(&state_, &AppState::viewedDayChanged, this, &PlanModeView::daysMayHaveMoved);
+    connect(&state_, &AppState::lastClosedDateChanged, this, &PlanModeView::daysMayHaveMoved);
+    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+PlanModeView::~PlanModeView()
+{
+    // The rows and drop targets below go before the model they read.
+    delete grid_;
+    delete backlog_;
+}
+
+PlanModeView::ObservedDays PlanModeView::observedDays() const
+{
+    return ObservedDays{state_.todayVM().todayAnchor(), state_.plannerDay(), state_.lastClosedDate};
+}
+
+void PlanModeView::startObserving()
+{
+    const ObservedDays days = observedDays();
+    observed_ = days;
+    ++starts_;
+    model_->start(days.activeDay, days.shownDay, days.lastClosedDate);
+}
+
+void PlanModeView::daysMayHaveMoved()
+{
+    const ObservedDays days = observedDays();
+    if (days.shownDay != chromeDay_ || (observed_ && days.activeDay != observed_->activeDay))
+        rebuildDayChrome();
+    if (!isVisible() || (observed_ && *observed_ == days))
+        return;
+    startObserving();
+}
+
+void PlanModeView::rebuildDayChrome()
+{
+    const ObservedDays days = observedDays();
+    chromeDay_ = days.shownDay;
+    const Calendar calendar = state_.calendar();
+    const bool isActiveDay = calendar.startOfDay(days.shownDay) == calendar.startOfDay(days.activeDay);
+
+    daypage::DayToolbarView::Options options;
+    options.day = isActiveDay ? std::nullopt : std::optional<QDateTime>(days.shownDay);
+    options.isForwardOnly = true;
+    options.subtitle = PlannerDay::subtitle(days.shownDay, days.activeDay, calendar);
+    auto* toolbar = new daypage::DayToolbarView(state_, context_, chrome_, options, this);
+    if (toolbar_) {
+        layout_->replaceWidget(toolbar_, toolbar);
+        delete toolbar_;
+    } else {
+        layout_->insertWidget(0, toolbar);
+    }
+    toolbar_ = toolbar;
+
+    daypage::CalendarStripView::Inputs inputs;
+    inputs.day = isActiveDay ? std::nullopt : std::optional<QDateTime>(days.shownDay);
+    auto* strip = new daypage::CalendarStripView(state_, context_, inputs, stripHolder_);
+    delete strip_;
+    stripHolder_->layout()->addWidget(strip);
+    strip_ = strip;
+}
+
+bool PlanModeView::isDragSessionActive() const
+{
+    return pageTargeted_ || backlog_->isAreaTargeted() || grid_->targetedCell().has_value()
+        || backlog_->targetedHeaderId().has_value();
+}
+
+void PlanModeView::dragStateChanged()
+{
+    const bool active = isDragSessionActive();
+    if (active == lastDragActive_)
+        return;
+    lastDragActive_ = active;
+    grid_->setDragSessionActive(active);
+    backlog_->setDragSessionActive(active);
+}
+
+bool PlanModeView::handleGridDrop(const QStringList& payload, const PlanGridLayout::Cell& cell)
+{
+    const std::optional<DayPageSection> section = pinnedSection(cell.pinnedType);
+    if (!section)
+        return false;
+    const int index = model_->dayPlan().insertionIndex(cell.position, *section);
+    const bool taken = state_.dropTasks(payload, *section, model_->shownDay(), index);
+    grid_->setTargetedCell(std::nullopt);
+    return taken;
+}
+
+bool PlanModeView::handleUnpin(const QString& taskId)
+{
+    const std::vector<WendrilTask> planned = model_->dayPlan().rows();
+    const bool inPlan =
+        std::any_of(planned.begin(), planned.end(), [&](const WendrilTask& task) { return task.id == taskId; });
+    if (!inPlan)
+        return false;
+    // The toast counts what the write changed; a failed write says so.
+    const bool changed = state_.taskStore().unplace(taskId);
+    if (!changed)
+        state_.toastManager().show(QStringLiteral("Couldn't take the task out of the plan"));
+    backlog_->setAreaTargeted(false);
+    return changed;
+}
+
+QStringList PlanModeView::visibleOrder() const
+{
+    QStringList ids;
+    const DayPlanBuckets& plan = model_->dayPlan();
+    const auto take = [&ids](const std::vector<WendrilTask>& tasks, size_t limit) {
+        for (size_t i = 0; i < tasks.size() && i < limit; ++i)
+            ids.append(tasks[i].id);
+    };
+    if (grid_->isEveningMode()) {
+        take(plan.openRows(DayPageSection::evening), 9);
+    } else {
+        const std::vector<WendrilTask> big3 = plan.openRows(DayPageSection::big3);
+        take(big3, big3.size());
+        take(plan.openRows(DayPageSection::other), 6);
+    }
+    ids.append(BacklogColumnBuilder::visibleTaskIds(model_->columns(), model_->collapsedProjectIDs()));
+    return ids;
+}
+
+void PlanModeView::updateVisibleTaskIds()
+{
+    if (!isVisible())
+        return;
+    state_.setVisibleTaskIds(visibleOrder());
+}
+
+void PlanModeView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (observedDays().shownDay != chromeDay_)
+        rebuildDayChrome();
+    startObserving();
+    updateVisibleTaskIds();
+}
+
+void PlanModeView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    model_->stop();
+    observed_.reset();
+}
+
+void PlanModeView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), context_.color(context_.palette().bgSecondary));
+}
+
+bool PlanModeView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != this)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter: {
+        auto* drag = static_cast<QDragEnterEvent*>(event);
+        if (!drag->mimeData() || !drag->mimeData()->hasText())
+            return false;
+        // Taken so the moves keep coming, though nothing drops here.
+        drag->acceptProposedAction();
+        pageTargeted_ = true;
+        dragStateChanged();
+        return true;
+    }
+    case QEvent::DragMove:
+        static_cast<QDragMoveEvent*>(event)->ignore();
+        return true;
+    case QEvent::DragLeave:
+        pageTargeted_ = false;
+        dragStateChanged();
+        return true;
+    case QEvent::Drop:
+        static_cast<QDropEvent*>(event)->ignore();
+        pageTargeted_ = false;
+        dragStateChanged();
+        return true;
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+}  // namespace wendril::planmode

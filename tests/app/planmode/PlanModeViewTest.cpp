@@ -1,0 +1,509 @@
+#include "planmode/BacklogColumnView.h"
+#include "planmode/BacklogColumnsView.h"
+#include "planmode/PlanGridView.h"
+#include "planmode/PlanModeView.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/state/SessionFixture.h"
+#include "coding/Records.h"
+#include "design/Controls.h"
+#include "design/DragPayloads.h"
+#include "design/EmptyStateViews.h"
+#include "design/SectionHeaderView.h"
+#include "lists/LazyTaskList.h"
+#include "services/Analytics.h"
+#include "stores/PlanModeViewModel.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+#include "support/Printers.h"
+#include "support/WriteFixtures.h"
+#include "viewlogic/ToastManager.h"
+#include "window/ContentRouter.h"
+#include "window/MainView.h"
+#include "window/PanelCard.h"
+#include "writes/TaskActionHistory.h"
+
+#include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+using planmode::PlanModeView;
+using planmode::PlanSlot;
+
+class PlannerPage : public SessionFixture {
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        analyticsService = std::make_unique<Analytics>(
+            Analytics::Configuration{}, preferences, clock, errors, nullptr);
+        analytics = analyticsService.get();
+        start();
+        ASSERT_TRUE(state);
+        Folder health = pillar("health", "Health", 5);
+        health.percentage = 30;
+        Project run = project("run", std::nullopt);
+        run.name = "Running";
+        run.folderId = QStringLiteral("health");
+        state->db().dbWriter().write([&](Database& db) {
+            Records::save(db, health);
+            Records::save(db, run);
+            Records::save(db, task("loose", "Sort the receipts"));
+            Records::save(db, inProject(filed(task("stretch", "Stretch"), "health"), "run"));
+            Records::save(db, filed(task("walk", "Walk the dog"), "health"));
+            Records::save(db, inProject(task("intervals", "Intervals"), "run"));
+        });
+        settle();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        SessionFixture::TearDown();
+    }
+    static WendrilTask filed(WendrilTask t, const QString& pillarId)
+    {
+        if (t.parentableType == QLatin1String("Project"))
+            return t;
+        t.parentableType = QStringLiteral("Folder");
+        t.parentableId = pillarId;
+        return t;
+    }
+    void settle() { design::test::spin(20); }
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        return processEventsUntil([&] {
+            settle();
+            return condition();
+        });
+    }
+    QDateTime today() const { return state->todayVM().todayAnchor(); }
+    PlanModeView& show()
+    {
+        page = std::make_unique<PlanModeView>(*state, design.context, daypage::DayChrome{});
+        page->resize(1200, 800);
+        page->show();
+        settle();
+        return *page;
+    }
+    void plan(const QStringList& ids, DayPageSection section)
+    {
+        for (const QString& id : ids)
+            state->taskStore().place(id, section, today());
+    }
+    void insertTasks(const QStringList& ids)
+    {
+        state->db().dbWriter().write([&](Database& db) {
+            for (const QString& id : ids)
+                Records::save(db, task(id, "Task " + id));
+        });
+    }
+    WendrilTask stored(const QString& id)
+    {
+        return state->db().dbWriter().read([&](Database& db) { return test::stored(db, id); });
+    }
+    // Drags the ids over a widget and drops them there; whether it was taken.
+    static bool dragAndDrop(QWidget* target, const QStringList& ids, const std::function<void()>& whileOver = {})
+    {
+        const QPoint at = target->rect().center();
+        std::unique_ptr<QMimeData> data(design::DragPayloads::tasks(ids));
+        QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+        if (whileOver)
+            whileOver();
+        QDropEvent drop(QPointF(at), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    }
+    static QStringList filledIds(planmode::PlanGridView* grid)
+    {
+        QStringList ids;
+        for (int column = 0; column < 3; ++column)
+            for (int row = 0; row < 3; ++row)
+                if (rows::TodayTaskRow* taskRow = grid->slotAt(column, row)->row())
+                    ids << taskRow->task().id;
+        return ids;
+    }
+    QStringList toastMessages() const
+    {
+        QStringList messages;
+        for (const auto& toast : state->toastManager().toasts())
+            messages << toast.message;
+        return messages;
+    }
+
+    design::test::Design design;
+    ErrorTracker errors;
+    std::unique_ptr<Analytics> analyticsService;
+    std::unique_ptr<PlanModeView> page;
+};
+
+TEST_F(PlannerPage, GridSlotsAndOverflowForZeroToTwelvePlannedTasks)
+{
+    PlanModeView& view = show();
+    planmode::PlanGridView* grid = view.grid();
+    struct Case {
+        int big3, other, evening;
+        int filledBig3, filledOther;
+        QString otherLabel;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, ""},
+        {2, 3, 0, 2, 3, ""},
+        {3, 6, 1, 3, 6, ""},
+        {3, 8, 0, 3, 6, "+2 more"},
+        {0, 12, 10, 0, 6, "+6 more"},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        state->db().dbWriter().write([](Database& db) { db.execute("UPDATE task SET pinned_type = NULL"); });
+        QStringList big3, other, evening;
+        for (int i = 0; i < c.big3; ++i)
+            big3 << QString("b%1").arg(made++);
+        for (int i = 0; i < c.other; ++i)
+            other << QString("o%1").arg(made++);
+        for (int i = 0; i < c.evening; ++i)
+            evening << QString("e%1").arg(made++);
+        insertTasks(big3 + other + evening);
+        plan(big3, DayPageSection::big3);
+        plan(other, DayPageSection::other);
+        plan(evening, DayPageSection::evening);
+        ASSERT_TRUE(waitFor([&] {
+            const DayPlanBuckets& p = view.model().dayPlan();
+            return int(p.big3.size() + p.other.size() + p.evening.size()) == c.big3 + c.other + c.evening;
+        })) << c.big3 << "/" << c.other;
+        const QString label = QString("%1 Big 3, %2 Other, %3 Evening").arg(c.big3).arg(c.other).arg(c.evening);
+
+        const QStringList filled = filledIds(grid);
+        EXPECT_EQ(filled.filter("b").size(), c.filledBig3) << label.toStdString();
+        EXPECT_EQ(filled.filter("o").size(), c.filledOther) << label.toStdString();
+        EXPECT_EQ(filled.mid(0, c.filledBig3), big3.mid(0, c.filledBig3)) << label.toStdString();
+        // Other fills column 1 top to bottom, then column 2.
+        if (c.other >= 4) {
+            EXPECT_EQ(grid->slotAt(2, 0)->row()->task().id, other[3]) << label.toStdString();
+        }
+        EXPECT_EQ(grid->big3Header()->countText(), "") << label.toStdString();
+        EXPECT_EQ(grid->otherHeader()->countText(), c.otherLabel) << label.toStdString();
+        EXPECT_EQ(grid->moonButton()->eveningCount(), c.evening) << label.toStdString();
+        EXPECT_EQ(grid->moonButton()->symbol(), "moon");
+        // Every slot without a task is an empty drop slot with its name.
+        for (int column = 0; column < 3; ++column)
+            for (int row = 0; row < 3; ++row) {
+                PlanSlot* slot = grid->slotAt(column, row);
+                if (slot->row())
+                    continue;
+                ASSERT_TRUE(slot->emptySlot());
+                EXPECT_EQ(slot->emptySlot()->accessibleName(), column == 0
+                        ? "Empty Big 3 slot, drop a task here"
+                        : "Empty Other slot, drop a task here");
+            }
+        EXPECT_EQ(view.visibleOrder().mid(0, filled.size()), filled) << label.toStdString();
+    }
+
+    // The last case in the evening view: nine of ten, "+1 more", the filled moon.
+    grid->setEveningMode(true);
+    EXPECT_EQ(filledIds(grid).size(), 9);
+    EXPECT_EQ(grid->slotAt(1, 0)->row()->task().id, grid->slotFor({2, 3})->row()->task().id);
+    EXPECT_EQ(grid->eveningHeader()->countText(), "+1 more");
+    EXPECT_TRUE(grid->eveningHeader()->isVisibleTo(grid));
+    EXPECT_FALSE(grid->otherHeader()->isVisibleTo(grid));
+    EXPECT_EQ(grid->moonButton()->symbol(), "moon.fill");
+    EXPECT_EQ(grid->moonButton()->eveningCount(), 10);
+    EXPECT_EQ(view.visibleOrder().mid(0, 9), filledIds(grid));
+    EXPECT_EQ(state->visibleTaskIds().mid(0, 9), filledIds(grid));
+}
+
+TEST_F(PlannerPage, TheMoonSwitchesToTheEveningAndBack)
+{
+    insertTasks({"e1"});
+    plan({"e1"}, DayPageSection::evening);
+    PlanModeView& view = show();
+    planmode::MoonButton* moon = view.grid()->moonButton();
+    EXPECT_EQ(moon->accessibleName(), "Show evening plan");
+    EXPECT_EQ(moon->tooltipLabel(), "Evening");
+    EXPECT_EQ(moon->color(), design.context.color(design.context.palette().textTertiary));
+    const int starts = view.observationStarts();
+
+    LogCapture log("com.wendril.deskapp.Analytics");
+    QTest::mouseClick(moon, Qt::LeftButton);
+    EXPECT_TRUE(view.grid()->isEveningMode());
+    EXPECT_EQ(moon->accessibleName(), "Show day plan");
+    EXPECT_EQ(moon->tooltipLabel(), "Back to the day");
+    EXPECT_EQ(moon->color(), design.context.color(design.context.palette().accentText));
+    EXPECT_EQ(view.grid()->slotAt(0, 0)->row()->task().id, "e1");
+    EXPECT_EQ(view.grid()->slotAt(0, 1)->emptySlot()->accessibleName(), "Empty Evening slot, drop a task here");
+    QTest::mouseClick(moon, Qt::LeftButton);
+    EXPECT_FALSE(view.grid()->isEveningMode());
+    EXPECT_EQ(log.matching("evening_toggled").size(), 2);
+    EXPECT_EQ(log.matching("evening_toggled [direction=on]").size(), 1);
+    EXPECT_EQ(log.matching("evening_toggled [direction=off]").size(), 1);
+    // The evening view is the page's own: the observation is not restarted.
+    EXPECT_EQ(view.observationStarts(), starts);
+}
+
+TEST_F(PlannerPage, ABacklogTaskDroppedOnAnEmptyBig3SlotIsPlannedThere)
+{
+    PlanModeView& view = show();
+    PlanSlot* slot = view.grid()->slotAt(0, 0);
+    ASSERT_TRUE(slot->emptySlot());
+    EXPECT_FALSE(slot->emptySlot()->showsOutline()) << "no drag, nothing drawn";
+    EXPECT_TRUE(dragAndDrop(slot, {"walk"}, [&] {
+        EXPECT_EQ(view.grid()->targetedCell(), (PlanGridLayout::Cell{0, 0}));
+        EXPECT_TRUE(view.isDragSessionActive());
+        EXPECT_TRUE(slot->emptySlot()->isDropTarget());
+        EXPECT_TRUE(view.grid()->slotAt(1, 0)->emptySlot()->showsDropHere());
+    }));
+    EXPECT_FALSE(view.grid()->targetedCell());
+    ASSERT_TRUE(waitFor([&] { return slot->row() && slot->row()->task().id == "walk"; }));
+    EXPECT_TRUE(stored("walk").pinnedType == qint64(0));
+    const BacklogColumn* health = nullptr;
+    for (const BacklogColumn& column : view.model().columns())
+        if (column.id() == "folder:health")
+            health = &column;
+    ASSERT_TRUE(health);
+    EXPECT_FALSE(health->contains("walk"));
+    EXPECT_FALSE(view.backlog()->columnView("folder:health")->list()->indexOf("walk"));
+
+    // A filled slot takes the drop before its task.
+    EXPECT_TRUE(dragAndDrop(slot, {"loose"}, [&] { EXPECT_TRUE(slot->insertionMarker()->isVisible()); }));
+    ASSERT_TRUE(waitFor([&] { return view.model().dayPlan().big3.size() == 2; }));
+    EXPECT_EQ(ids(view.model().dayPlan().big3), (QStringList{"loose", "walk"}));
+
+    // An id that names no task is ignored.
+    EXPECT_FALSE(dragAndDrop(view.grid()->slotAt(0, 2), {"no-such-task"}));
+    EXPECT_FALSE(view.grid()->targetedCell());
+    settle();
+    EXPECT_EQ(view.model().dayPlan().big3.size(), 2u);
+}
+
+TEST_F(PlannerPage, PlannedTasksDroppedOnTheBacklogLeaveThePlanInOneUndoStep)
+{
+    insertTasks({"a", "b", "c"});
+    plan({"a", "b", "c"}, DayPageSection::other);
+    PlanModeView& view = show();
+    ASSERT_EQ(view.model().dayPlan().other.size(), 3u);
+    const int depth = state->undoHistory().depth();
+
+    EXPECT_TRUE(dragAndDrop(view.backlog(), {"a", "b", "c"}, [&] {
+        EXPECT_TRUE(view.backlog()->isAreaTargeted());
+        EXPECT_TRUE(view.isDragSessionActive());
+    }));
+    EXPECT_FALSE(view.backlog()->isAreaTargeted());
+    ASSERT_TRUE(waitFor([&] { return view.model().dayPlan().other.empty(); }));
+    EXPECT_EQ(toastMessages(), QStringList{"Took 3 tasks out of the plan"});
+    EXPECT_EQ(state->undoHistory().depth(), depth + 1);
+    // Still planned for the day, only out of its section.
+    EXPECT_FALSE(stored("a").pinnedType.has_value());
+    EXPECT_TRUE(stored("a").plannedAt.has_value());
+
+    // A backlog task and an unknown id: nothing to take out, nothing said.
+    EXPECT_FALSE(dragAndDrop(view.backlog(), {"walk"}));
+    EXPECT_FALSE(dragAndDrop(view.backlog(), {"no-such-task"}));
+    EXPECT_EQ(toastMessages().size(), 1);
+    EXPECT_EQ(state->undoHistory().depth(), depth + 1);
+
+    state->setMainWindow(&view);
+    state->keyWindow = [&view] { return &view; };
+    state->commandUndo();
+    ASSERT_TRUE(waitFor([&] { return view.model().dayPlan().other.size() == 3; }));
+    state->setMainWindow(nullptr);
+}
+
+TEST_F(PlannerPage, DropsOnHeadersMoveTheTasks)
+{
+    PlanModeView& view = show();
+    planmode::BacklogColumnView* health = view.backlog()->columnView("folder:health");
+    planmode::BacklogColumnView* inbox = view.backlog()->columnView("inbox");
+    ASSERT_TRUE(health && inbox);
+
+    EXPECT_TRUE(dragAndDrop(health->header(), {"loose"}, [&] {
+        EXPECT_EQ(view.backlog()->targetedHeaderId(), QString("folder:health"));
+        EXPECT_TRUE(view.isDragSessionActive());
+    }));
+    EXPECT_FALSE(view.backlog()->targetedHeaderId());
+    ASSERT_TRUE(waitFor([&] { return stored("loose").parentableId == QString("health"); }));
+    EXPECT_EQ(stored("loose").parentableType, QString("Folder"));
+
+    ASSERT_TRUE(waitFor([&] { return health->projectHeader("run") != nullptr; }));
+    EXPECT_TRUE(dragAndDrop(health->projectHeader("run"), {"walk"}, [&] {
+        EXPECT_EQ(view.backlog()->targetedHeaderId(), QString("run"));
+    }));
+    ASSERT_TRUE(waitFor([&] { return stored("walk").parentableId == QString("run"); }));
+    EXPECT_EQ(stored("walk").parentableType, QString("Project"));
+
+    EXPECT_TRUE(dragAndDrop(inbox->header(), {"intervals"}));
+    ASSERT_TRUE(waitFor([&] { return inbox->column().contains("intervals"); }));
+    EXPECT_FALSE(dragAndDrop(inbox->header(), {"no-such-task"}));
+}
+
+TEST_F(PlannerPage, APlusCreatesATaskInItsColumn)
+{
+    PlanModeView& view = show();
+    planmode::BacklogColumnView* health = view.backlog()->columnView("folder:health");
+    ASSERT_TRUE(health);
+    design::SymbolButton* plus = health->newTaskButton();
+    EXPECT_EQ(plus->accessibleName(), "New task in Health");
+    EXPECT_FALSE(plus->isVisible()) << "shown only while the header is hovered";
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(health->header(), &enter);
+    EXPECT_TRUE(plus->isVisible());
+
+    LogCapture log("com.wendril.deskapp.Analytics");
+    QTest::mouseClick(plus, Qt::LeftButton);
+    ASSERT_TRUE(state->selectedTaskId());
+    const WendrilTask made = stored(*state->selectedTaskId());
+    EXPECT_EQ(made.title, "");
+    EXPECT_EQ(made.parentableId, QString("health"));
+    EXPECT_EQ(log.matching("task_created [source=plan_column_plus]").size(), 1);
+    EXPECT_EQ(view.backlog()->columnView("inbox")->newTaskButton()->accessibleName(), "New task in Inbox");
+}
+
+TEST_F(PlannerPage, ACollapsedProjectGroupStaysCollapsedWhenThePageIsBuiltAgain)
+{
+    PlanModeView& view = show();
+    planmode::BacklogColumnView* health = view.backlog()->columnView("folder:health");
+    ASSERT_TRUE(health);
+    ASSERT_TRUE(waitFor([&] { return health->projectHeader("run") != nullptr; }));
+    EXPECT_TRUE(health->list()->indexOf("intervals"));
+    EXPECT_TRUE(state->visibleTaskIds().contains("intervals"));
+
+    QTest::mouseClick(health->projectHeader("run"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !health->list()->indexOf("intervals"); }));
+    EXPECT_TRUE(health->projectHeader("run")->isCollapsed());
+    EXPECT_EQ(health->projectHeader("run")->countText(), "(2)");
+    EXPECT_FALSE(state->visibleTaskIds().contains("intervals"));
+    EXPECT_EQ(preferences.string(stores::PlanModeViewModel::collapsedKey), QString("[\"run\"]"));
+
+    page.reset();
+    PlanModeView& again = show();
+    planmode::BacklogColumnView* rebuilt = again.backlog()->columnView("folder:health");
+    ASSERT_TRUE(rebuilt);
+    ASSERT_TRUE(rebuilt->projectHeader("run"));
+    EXPECT_TRUE(rebuilt->projectHeader("run")->isCollapsed());
+    EXPECT_FALSE(rebuilt->list()->indexOf("intervals"));
+    EXPECT_FALSE(state->visibleTaskIds().contains("intervals"));
+}
+
+TEST_F(PlannerPage, DraggingOverThePageShowsTheHintsButItsBackgroundTakesNothing)
+{
+    PlanModeView& view = show();
+    EXPECT_FALSE(dragAndDrop(&view, {"walk"}, [&] {
+        EXPECT_TRUE(view.isPageTargeted());
+        EXPECT_TRUE(view.grid()->slotAt(0, 0)->emptySlot()->showsDropHere());
+        EXPECT_FALSE(view.grid()->targetedCell());
+    }));
+    EXPECT_FALSE(view.isDragSessionActive());
+    EXPECT_FALSE(view.grid()->slotAt(0, 0)->emptySlot()->showsOutline());
+    settle();
+    EXPECT_FALSE(stored("walk").pinnedType.has_value());
+}
+
+TEST_F(PlannerPage, MovingTheShownDayRestartsTheObservationOnce)
+{
+    insertTasks({"later"});
+    state->taskStore().place("later", DayPageSection::big3, *calendar.startOfDayAfter(today(), 1));
+    PlanModeView& view = show();
+    const int starts = view.observationStarts();
+    EXPECT_TRUE(view.model().dayPlan().big3.empty());
+    state->navigateDay(1);
+    settle();
+    EXPECT_EQ(view.observationStarts(), starts + 1);
+    EXPECT_EQ(view.model().shownDay(), *calendar.startOfDayAfter(today(), 1));
+    EXPECT_EQ(ids(view.model().dayPlan().big3), QStringList{"later"});
+    EXPECT_EQ(view.toolbar()->shownDay(), *calendar.startOfDayAfter(today(), 1));
+    ASSERT_TRUE(view.toolbar()->subtitle());
+
+    page->hide();
+    EXPECT_FALSE(view.model().isObserving());
+}
+
+TEST_F(PlannerPage, TheHoveredColumnWidensAndTheOthersDimUnlessADragIsUnderWay)
+{
+    PlanModeView& view = show();
+    planmode::BacklogColumnsView* backlog = view.backlog();
+    ASSERT_TRUE(backlog->fits());
+    const std::vector<planmode::BacklogColumnView*> columns = backlog->columnViews();
+    ASSERT_EQ(columns.size(), 2u);  // the Inbox and Health
+    EXPECT_EQ(columns[0]->width(), columns[1]->width());
+    const auto opacity = [](QWidget* w) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+        return effect && effect->isEnabled() ? effect->opacity() : 1.0;
+    };
+
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(columns[1], &enter);
+    settle();
+    EXPECT_EQ(backlog->focusedColumnId(), QString("folder:health"));
+    EXPECT_NEAR(columns[1]->width(), 1.25 * columns[0]->width(), 2);
+    EXPECT_EQ(opacity(columns[1]), 1.0);
+    EXPECT_EQ(opacity(columns[0]), planmode::BacklogColumnsView::dimmedOpacity);
+
+    // A drag over the page: no column is focused and the hover is forgotten.
+    std::unique_ptr<QMimeData> data(design::DragPayloads::tasks({"walk"}));
+    QDragEnterEvent drag(QPoint(5, 5), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &drag);
+    settle();
+    EXPECT_FALSE(backlog->focusedColumnId());
+    EXPECT_FALSE(backlog->hoveredColumnId());
+    EXPECT_EQ(columns[0]->width(), columns[1]->width());
+    EXPECT_EQ(opacity(columns[0]), 1.0);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&view, &leave);
+}
+
+TEST_F(PlannerPage, SelectingATaskOutOfSightScrollsItsColumnIntoView)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        for (int i = 0; i < 4; ++i) {
+            Records::save(db, pillar(QString("p%1").arg(i), QString("Pillar %1").arg(i), 10 + i));
+            Records::save(db, filed(task(QString("in-p%1").arg(i), "Task"), QString("p%1").arg(i)));
+        }
+    });
+    PlanModeView& view = show();
+    view.resize(700, 800);
+    settle();
+    planmode::BacklogColumnsView* backlog = view.backlog();
+    ASSERT_TRUE(waitFor([&] { return backlog->columnViews().size() == 6; }));
+    ASSERT_FALSE(backlog->fits());
+    QScrollBar* bar = backlog->scrollArea()->horizontalScrollBar();
+    EXPECT_EQ(bar->value(), 0);
+
+    state->selectTask("in-p3");
+    settle();
+    planmode::BacklogColumnView* last = backlog->columnView("folder:p3");
+    ASSERT_TRUE(last);
+    EXPECT_GT(bar->value(), 0);
+    const int left = last->mapTo(backlog->scrollArea()->viewport(), QPoint(0, 0)).x();
+    EXPECT_GE(left, 0);
+    EXPECT_LE(left + last->width(), backlog->scrollArea()->viewport()->width());
+}
+
+TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklog)
+{
+    preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("planner"));
+    state->selectTask("walk");
+    MainView window(*state, design.context);
+    window.resize(1280, 800);
+    window.show();
+    settle();
+    auto* planner = qobject_cast<PlanModeView*>(window.router()->page());
+    ASSERT_TRUE(planner);
+    auto* panel = planner->findChild<window::PanelCard*>(QStringLiteral("plannerPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->parentWidget(), planner);
+    EXPECT_GE(planner->backlogRow()->indexOf(panel), 0);
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+    EXPECT_GE(panel->geometry().left(), planner->backlog()->geometry().right());
+    EXPECT_GT(panel->geometry().top(), planner->grid()->geometry().top());
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -217,7 +217,6 @@ void DetailPanelView::build()
     middle_->viewport()->setAutoFillBackground(false);
     middle_->setFocusPolicy(Qt::NoFocus);
     auto* inside = new QWidget(middle_);
-    inside->setAutoFillBackground(false);
     auto* insideColumn = new QVBoxLayout(inside);
     insideColumn->setContentsMargins(0, 0, 0, 0);
     insideColumn->setSpacing(0);
@@ -268,6 +267,8 @@ void DetailPanelView::build()
     insideColumn->addWidget(notesSection_);
     insideColumn->addStretch(1);
     middle_->setWidget(inside);
+    // setWidget turns the fill back on; the card shows through instead.
+    inside->setAutoFillBackground(false);
     column->addWidget(middle_, 1);
 
     footer_ = new DetailMetadataFooter(state_, context_, [this](const QUrl& url) {

@@ -3,7 +3,6 @@
 #include "chrome/ChromeSources.h"
 #include "daypage/DayView.h"
 #include "design/DesignContext.h"
-#include "design/DesignTokens.h"
 #include "lists/ListPages.h"
 #include "planmode/PlanModeView.h"
 #include "projects/ProjectPages.h"
@@ -11,53 +10,29 @@
 #include "sidebar/ToolbarView.h"
 #include "state/AppState.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace wendril::window {
 
 using namespace design;
 
-PlaceholderPage::PlaceholderPage(DesignContext& context, const QString& pageType, const QString& title, QWidget* parent)
-    : QWidget(parent), context_(context), pageType_(pageType), title_(title)
+namespace {
+
+// The toolbar's sources and actions of a day page (Today and the Planner),
+// their objects owned by owner.
+daypage::DayChrome dayChrome(AppState& state, DesignContext& context, QObject* owner)
 {
-    setObjectName(pageType);
-    setAccessibleName(title);
-    new QHBoxLayout(this);
-    layout()->setContentsMargins(0, 0, 0, 0);
-    connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+    daypage::DayChrome chrome;
+    chrome.sync = new EngineSyncStatus(state.syncEngine(), owner);
+    chrome.connections = new sidebar::AppStateConnections(state, owner);
+    chrome.openSettings = [&state](const QString& section) { state.setRequestedSettingsSection(section); };
+    chrome.assistantButton = [&state, &context](QWidget* parent) {
+        return new sidebar::PemmoSparkleButton(state, context, {}, parent);
+    };
+    return chrome;
 }
 
-void PlaceholderPage::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setFont(DSFont::smRegular());
-    painter.setPen(context_.color(context_.palette().textTertiary));
-    painter.drawText(rect(), Qt::AlignCenter, title_);
-}
-
-QString ContentRouter::pageType(const SidebarSelection& selection)
-{
-    switch (selection.kind) {
-    case SidebarSelection::Kind::Folder: return QStringLiteral("FolderView");
-    case SidebarSelection::Kind::Project: return QStringLiteral("ProjectView");
-    case SidebarSelection::Kind::Page: break;
-    }
-    switch (selection.page) {
-    case SidebarPage::Inbox: return QStringLiteral("InboxView");
-    case SidebarPage::Today: return QStringLiteral("DayView");
-    case SidebarPage::Planner: return QStringLiteral("PlanModeView");
-    case SidebarPage::All: return QStringLiteral("AllView");
-    case SidebarPage::Upcoming: return QStringLiteral("UpcomingView");
-    case SidebarPage::Someday: return QStringLiteral("SomedayView");
-    case SidebarPage::Waiting: return QStringLiteral("WaitingView");
-    case SidebarPage::Notes: return QStringLiteral("NotesView");
-    case SidebarPage::Logbook: return QStringLiteral("LogbookView");
-    case SidebarPage::Trash: return QStringLiteral("TrashView");
-    }
-    return {};
-}
+}  // namespace
 
 ContentRouter::ContentRouter(AppState& state, DesignContext& context, QWidget* parent)
     : QWidget(parent), state_(state), context_(context)
@@ -89,29 +64,16 @@ void ContentRouter::route()
         plannerPanel_->setParent(nullptr);
     delete page_;
     shownRaw_ = selection.rawValue();
-    const QString title = selection.kind == SidebarSelection::Kind::Page
-        ? SidebarPages::title(selection.page)
-        : sidebar::ToolbarView::title(state_, selection);
     if (selection.isPage(SidebarPage::Today)) {
-        auto* today = new QWidget(this);
-        daypage::DayChrome chrome;
-        chrome.sync = new EngineSyncStatus(state_.syncEngine(), today);
-        chrome.connections = new sidebar::AppStateConnections(state_, today);
-        chrome.openSettings = [this](const QString& section) { state_.setRequestedSettingsSection(section); };
-        chrome.assistantButton = [this](QWidget* parent) { return new sidebar::PemmoSparkleButton(state_, context_, {}, parent); };
-        page_ = new daypage::DayView(state_, context_, chrome, this);
-        today->setParent(page_);
+        auto* sources = new QObject(this);
+        page_ = new daypage::DayView(state_, context_, dayChrome(state_, context_, sources), this);
+        sources->setParent(page_);
         layout()->addWidget(page_);
         return;
     }
     if (selection.isPage(SidebarPage::Planner)) {
         auto* sources = new QObject(this);
-        daypage::DayChrome chrome;
-        chrome.sync = new EngineSyncStatus(state_.syncEngine(), sources);
-        chrome.connections = new sidebar::AppStateConnections(state_, sources);
-        chrome.openSettings = [this](const QString& section) { state_.setRequestedSettingsSection(section); };
-        chrome.assistantButton = [this](QWidget* parent) { return new sidebar::PemmoSparkleButton(state_, context_, {}, parent); };
-        page_ = new planmode::PlanModeView(state_, context_, chrome, this);
+        page_ = new planmode::PlanModeView(state_, context_, dayChrome(state_, context_, sources), this);
         sources->setParent(page_);
         layout()->addWidget(page_);
         // The page puts the panel beside its backlog.
@@ -122,20 +84,14 @@ void ContentRouter::route()
         }
         return;
     }
-    if (QWidget* list = lists::makeListPage(state_, context_, selection, this)) {
-        page_ = list;
-        layout()->addWidget(list);
-        return;
-    }
-    if (QWidget* project = projects::makeProjectPage(state_, context_, selection, this)) {
-        page_ = project;
-        layout()->addWidget(project);
-        return;
-    }
-    auto* page = new PlaceholderPage(context_, pageType(selection), title, this);
-    page->setProperty("identity", selection.kind == SidebarSelection::Kind::Page ? QString() : selection.id);
-    page_ = page;
-    layout()->addWidget(page);
+    page_ = lists::makeListPage(state_, context_, selection, this);
+    if (!page_)
+        page_ = projects::makeProjectPage(state_, context_, selection, this);
+    // Every selection has its page; an empty one keeps the column whole if a
+    // new kind of selection ever arrives before its page does.
+    if (!page_)
+        page_ = new QWidget(this);
+    layout()->addWidget(page_);
 }
 
 }  // namespace wendril::window

@@ -3,8 +3,8 @@
 // The page column under the toolbar: exactly one page, the one the sidebar
 // selection names. A new selection (or another pillar or project id) builds
 // the page afresh, so no state of the old page survives; the same selection
-// keeps its page. The pages themselves come with their own views; until
-// then each is a quiet placeholder naming the page.
+// keeps its page. The Planner's page also holds the window's right-hand
+// panel, beside its backlog.
 
 #include "state/SidebarSelection.h"
 
@@ -22,31 +22,10 @@ class DesignContext;
 
 namespace window {
 
-// The page of one selection; the planner's page holds the right-hand panel
-// beside its grid when one resolves.
-class PlaceholderPage : public QWidget {
-    Q_OBJECT
-
-public:
-    PlaceholderPage(design::DesignContext& context, const QString& pageType, const QString& title, QWidget* parent = nullptr);
-    const QString& pageType() const { return pageType_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    design::DesignContext& context_;
-    QString pageType_;
-    QString title_;
-};
-
 class ContentRouter : public QWidget {
     Q_OBJECT
 
 public:
-    // The type name of each selection's page, as the pages will be named.
-    static QString pageType(const SidebarSelection& selection);
-
     ContentRouter(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
 
     QWidget* page() const { return page_; }

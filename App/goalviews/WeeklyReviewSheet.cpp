@@ -3,6 +3,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "daypage/PastItsDaySheet.h"
 #include "design/Symbols.h"
 #include "goalviews/GoalWeekDotsView.h"
 #include "goalviews/GoalsKit.h"
@@ -13,7 +14,6 @@
 #include "viewlogic/ToastManager.h"
 
 #include <QContextMenuEvent>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -176,23 +176,6 @@ private:
     std::optional<double> target_;
 };
 
-// The placeholder over the weekly review until the past-its-day sheet comes:
-// it names the count and closes back to the review.
-QDialog* placeholderPastItsDaySheet(AppState& state, QWidget* parent)
-{
-    auto* sheet = new QDialog(parent);
-    sheet->setWindowTitle(QStringLiteral("Past its day"));
-    sheet->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(sheet);
-    auto* text = new QLabel(PastItsDay::summary(int(state.pastItsDay().tasks().size())), sheet);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
-    layout->addWidget(buttons);
-    return sheet;
-}
-
 }  // namespace
 
 WeeklyReviewSheet::WeeklyReviewSheet(
@@ -203,7 +186,6 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     setWindowModality(Qt::WindowModal);
     setFixedWidth(sheetWidth);
     setAutoFillBackground(true);
-    pastItsDayFactory_ = [&state](QWidget* over) { return placeholderPastItsDaySheet(state, over); };
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -294,11 +276,6 @@ WeeklyReviewSheet::WeeklyReviewSheet(
 WeeklyReviewSheet::~WeeklyReviewSheet()
 {
     commitRename();
-}
-
-void WeeklyReviewSheet::setPastItsDaySheetFactory(PastItsDaySheetFactory factory)
-{
-    pastItsDayFactory_ = std::move(factory);
 }
 
 void WeeklyReviewSheet::showEvent(QShowEvent* event)
@@ -612,8 +589,9 @@ void WeeklyReviewSheet::updatePastItsDaySheet()
     if (!isVisible())
         return;
     const bool wanted = state_.isPastItsDayPresented();
-    if (wanted && !pastItsDaySheet_ && pastItsDayFactory_) {
-        QDialog* sheet = pastItsDayFactory_(this);
+    if (wanted && !pastItsDaySheet_) {
+        // The past-its-day list opens over the review, parented to it.
+        QDialog* sheet = new daypage::PastItsDaySheet(state_, context_, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         connect(sheet, &QDialog::finished, this, [this] { state_.setPastItsDayPresented(false); });
         pastItsDaySheet_ = sheet;

@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,15 +43,10 @@ public:
     static constexpr int sheetWidth = 560;
     static constexpr int minimumBody = 360;
 
-    // The sheet shown over this one while the past-its-day list is open;
-    // parented to the weekly review.
-    using PastItsDaySheetFactory = std::function<QDialog*(QWidget* parent)>;
-
     WeeklyReviewSheet(AppState& state, stores::WeeklyReviewViewModel& model, design::DesignContext& context,
         QWidget* parent = nullptr);
     ~WeeklyReviewSheet() override;
 
-    void setPastItsDaySheetFactory(PastItsDaySheetFactory factory);
     QDialog* pastItsDaySheet() const { return pastItsDaySheet_; }
 
     // What is on screen, for those who look.
@@ -105,7 +99,6 @@ private:
     AppState& state_;
     QPointer<stores::WeeklyReviewViewModel> model_;
     design::DesignContext& context_;
-    PastItsDaySheetFactory pastItsDayFactory_;
     QPointer<QDialog> pastItsDaySheet_;
     QPointer<QWidget> parentWindow_;
 

@@ -372,8 +372,6 @@ void MainView::updateReviewSheets()
         week && state_.isWeeklyReviewPresented() && !(weeklyReviewSheet_ && weeklyReviewSheet_->isVisible())) {
         auto* sheet = new goals::WeeklyReviewSheet(state_, *week, context_, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->setPastItsDaySheetFactory(
-            [this](QWidget* parent) { return new daypage::PastItsDaySheet(state_, context_, parent); });
         weeklyReviewSheet_ = sheet;
         sheet->open();
     }

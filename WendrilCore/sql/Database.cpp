@@ -470,15 +470,24 @@ QSet<QString> Database::stopReadTracking()
 
 QSet<QString> Database::takeChangedTables()
 {
-    for (const QByteArray& seen : seenChangedTables_) {
-        const QString name = QString::fromUtf8(seen);
-        const QString owner = owningTable(name);
-        if (!owner.isEmpty())
-            changedTables_.insert(owner);
-        changedTables_.insert(name);
+    // A stream of the same write (an agent creating tasks in a loop) changes
+    // the same tables each time: their names are made once for it.
+    thread_local std::vector<QByteArray> lastSeen;
+    thread_local QSet<QString> lastTables;
+    if (seenChangedTables_ != lastSeen) {
+        QSet<QString> tables;
+        for (const QByteArray& seen : seenChangedTables_) {
+            const QString name = QString::fromUtf8(seen);
+            const QString owner = owningTable(name);
+            if (!owner.isEmpty())
+                tables.insert(owner);
+            tables.insert(name);
+        }
+        lastSeen = seenChangedTables_;
+        lastTables = std::move(tables);
     }
     seenChangedTables_.clear();
-    return std::exchange(changedTables_, {});
+    return lastTables;
 }
 
 void Database::discardChangedTables()

@@ -10,8 +10,9 @@
 #   scripts/bench.sh write [OPTIONS]    only wendril-mcp's create_task against the SQLite floor,
 #                                       side by side (--calls N, --rounds R, --folder DIR ...)
 #   scripts/bench.sh app [ARGUMENTS]    only the application's models over 100,000 tasks
-#   scripts/bench.sh instructions [N]   instructions per create_task call, counted by callgrind
-#                                       over N calls (2000); needs valgrind
+#   scripts/bench.sh instructions [N]   instructions per create_task call beside the floor's per
+#                                       task, counted by callgrind over N calls (2000); needs
+#                                       valgrind
 #   scripts/bench.sh sync [ARGUMENTS]   only the sync engine's pull and push against the fake
 #                                       backend, on one core
 #   scripts/bench.sh ARGUMENTS          only Google Benchmark, e.g. --benchmark_filter=Server
@@ -22,7 +23,8 @@
 # WENDRIL_BENCH_MCP=PROGRAM measures another wendril-mcp (an older build, say)
 # in the write and read benchmarks, for before and after on one machine.
 # The machine's load average is printed first: on a shared machine the
-# figures of one run compare with each other, not with another run's.
+# figures of one run compare with each other, not with another run's. The
+# full run ends with every figure that has a target, each beside it.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -31,19 +33,25 @@ build="${WENDRIL_BUILD_DIR:-$root/build}"
 WENDRIL_BUILD_BENCHMARKS=ON "$root/scripts/setup.sh"
 
 # Instructions per call: the count for N calls less the count for none (the
-# start-up), over N. Debug information is stripped from a copy first:
-# valgrind does not read the split debug files of this build.
+# start-up), over N; the same for the floor program writing N tasks, and the
+# ratio of the two against its target. Debug information is stripped from a
+# copy first: valgrind does not read the split debug files of this build.
 instructions() {
   local calls="${1:-2000}"
   if ! command -v valgrind >/dev/null 2>&1; then
-    echo "valgrind is not installed (apt-get install valgrind)" >&2
+    echo "instructions: valgrind is not installed (apt-get install valgrind)" >&2
     return 1
   fi
-  local work
-  work="$(mktemp -d)"
+  local work parent=""
+  # On a tmpfs when there is one: the count is the same, the run shorter.
+  if [[ -d /dev/shm && -w /dev/shm ]]; then parent="/dev/shm"; fi
+  work="$(mktemp -d ${parent:+-p "$parent"})"
   trap 'rm -rf "$work"' RETURN
   objcopy --strip-debug "$build/wendril-mcp/wendril-mcp" "$work/wendril-mcp"
-  local counts=()
+  objcopy --strip-debug "$build/benchmarks/wendril-write-floor" "$work/wendril-write-floor"
+  # The instructions one run of a program counted.
+  counted() { sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$1"; }
+  local server=() floor=()
   for n in 0 "$calls"; do
     {
       echo '{"jsonrpc":"2.0","id":0,"method":"initialize"}'
@@ -54,10 +62,21 @@ instructions() {
     "$build/devtools/wendril-db" init "$work/db-$n.sqlite3" >/dev/null
     valgrind --tool=callgrind --callgrind-out-file="$work/callgrind-$n" "$work/wendril-mcp" \
       --db-path "$work/db-$n.sqlite3" <"$work/input-$n" >/dev/null 2>"$work/valgrind-$n"
-    counts+=("$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/valgrind-$n")")
+    server+=("$(counted "$work/valgrind-$n")")
+    "$build/devtools/wendril-db" init "$work/floor-$n.sqlite3" >/dev/null
+    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind-floor-$n" "$work/wendril-write-floor" \
+      "$work/floor-$n.sqlite3" "$n" >/dev/null 2>"$work/valgrind-floor-$n"
+    floor+=("$(counted "$work/valgrind-floor-$n")")
   done
-  echo "create_task: $(( (counts[1] - counts[0]) / calls )) instructions a call over $calls calls" \
-    "(start-up: ${counts[0]})"
+  local serverPerCall=$(((server[1] - server[0]) / calls))
+  local floorPerCall=$(((floor[1] - floor[0]) / calls))
+  echo "create_task: $serverPerCall instructions a call, the floor $floorPerCall a task, over $calls calls" \
+    "(start-up: ${server[0]} and ${floor[0]})"
+  awk -v server="$serverPerCall" -v floor="$floorPerCall" 'BEGIN {
+    ratio = server / floor
+    printf "  instructions: %.2f times the floor'"'"'s a call, target <= 1.2: %s\n", ratio,
+      ratio <= 1.2 ? "within target" : "OFF TARGET"
+  }'
 }
 
 case "${1:-}" in
@@ -66,12 +85,18 @@ case "${1:-}" in
   sync) shift; exec taskset -c 0 "$build/benchmarks/wendril-sync-benchmarks" "$@" ;;
   app) shift; exec "$build/benchmarks/wendril-app-benchmarks" "$@" ;;
   "")
+    # Every program's output is kept too, for the targets at the end.
+    output="$(mktemp)"
+    trap 'rm -f "$output"' EXIT
     echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-    "$build/benchmarks/wendril-write-bench"
-    "$build/benchmarks/wendril-benchmarks"
-    "$build/benchmarks/wendril-app-benchmarks"
+    "$build/benchmarks/wendril-write-bench" | tee -a "$output"
+    instructions | tee -a "$output" || true
+    "$build/benchmarks/wendril-benchmarks" | tee -a "$output"
+    "$build/benchmarks/wendril-app-benchmarks" | tee -a "$output"
     taskset -c 0 "$build/benchmarks/wendril-sync-benchmarks"
     echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "every figure beside its target (the floor's figures above, in the same run):"
+    grep -E "within target|OVER TARGET|OFF TARGET" "$output" | sed -E 's/^ *//; s/^/  /'
     ;;
   *) exec "$build/benchmarks/wendril-benchmarks" "$@" ;;
 esac

@@ -260,23 +260,20 @@ void forgetRows(const Database* database)
 void Database::didUpdate(void* self, int operation, const char*, const char* table, qint64 rowid)
 {
     auto* database = static_cast<Database*>(self);
-    forgetTable(database, table);
-    // Most rows a task write changes are the full-text index's own: no
-    // reader follows them, so they are not worth the lock.
-    if (!isShadowTable(table))
+    // Most rows a task write changes are the full-text index's own: nothing
+    // is remembered from them and no reader follows them, so they are not
+    // worth the locks.
+    if (!isShadowTable(table)) {
+        forgetTable(database, table);
         trackRow(database, operation, table, rowid);
+    }
     // Called for every changed row: a short scan of the few tables already
-    // seen in this transaction costs no allocation.
+    // seen in this transaction, kept as bytes until they are taken.
     for (const QByteArray& seen : database->seenChangedTables_) {
-        if (seen == table)
+        if (std::strcmp(seen.constData(), table) == 0)
             return;
     }
     database->seenChangedTables_.emplace_back(table);
-    const QString name = QString::fromUtf8(table);
-    database->changedTables_.insert(name);
-    const QString owner = owningTable(name);
-    if (!owner.isEmpty())
-        database->changedTables_.insert(owner);
 }
 
 void Database::check(int resultCode, const QString& sql) const
@@ -473,8 +470,24 @@ QSet<QString> Database::stopReadTracking()
 
 QSet<QString> Database::takeChangedTables()
 {
+    // A stream of the same write (an agent creating tasks in a loop) changes
+    // the same tables each time: their names are made once for it.
+    thread_local std::vector<QByteArray> lastSeen;
+    thread_local QSet<QString> lastTables;
+    if (seenChangedTables_ != lastSeen) {
+        QSet<QString> tables;
+        for (const QByteArray& seen : seenChangedTables_) {
+            const QString name = QString::fromUtf8(seen);
+            const QString owner = owningTable(name);
+            if (!owner.isEmpty())
+                tables.insert(owner);
+            tables.insert(name);
+        }
+        lastSeen = seenChangedTables_;
+        lastTables = std::move(tables);
+    }
     seenChangedTables_.clear();
-    return std::exchange(changedTables_, {});
+    return lastTables;
 }
 
 void Database::discardChangedTables()

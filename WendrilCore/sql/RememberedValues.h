@@ -33,7 +33,8 @@ void remember(Database& db, const void* owner, const std::vector<QByteArray>& ta
     const Versions& before);
 
 // The value under `owner` (the address of something that belongs to its
-// maker alone), made by `read` when none is remembered.
+// maker alone), made by `read` when none is remembered. `tables` are plain
+// tables: a full-text index's own tables are not followed.
 template <class T, class Read>
 T value(Database& db, const void* owner, std::initializer_list<const char*> tables, Read&& read)
 {

@@ -43,7 +43,7 @@ Statement::~Statement()
 void Statement::bind(const Arguments& arguments)
 {
     reset();
-    sqlite3_clear_bindings(handle_);
+    // Every parameter is bound below, so none keeps a value from before.
     const int expected = sqlite3_bind_parameter_count(handle_);
     if (expected != int(arguments.size())) {
         throw DatabaseError(SQLITE_RANGE,

@@ -33,6 +33,44 @@ std::optional<Parent> defaultParent(Database& db)
     return parent;
 }
 
+// Text as the row keeps it: stored as UTF-8, so a lone surrogate comes back
+// as U+FFFD.
+QString asStored(const QString& text)
+{
+    return QString::fromUtf8(text.toUtf8());
+}
+
+std::optional<QString> asStored(const std::optional<QString>& text)
+{
+    return text ? std::optional<QString>(asStored(*text)) : std::nullopt;
+}
+
+// The task `create` inserts, as reading its row back gives it: the columns
+// the insert names, every other one at its column default. Made here rather
+// than read, since every create_task call would read it again; a test holds
+// it equal to the stored row.
+std::optional<WendrilTask> insertedTask(const QString& id, const QString& title,
+    const std::optional<QString>& notes, bool isNote, const std::optional<Parent>& home, const QString& createdAt)
+{
+    const std::optional<QDateTime> created = RowTimestamp::parse(createdAt);
+    if (!created)
+        return std::nullopt;
+    WendrilTask task;
+    task.id = asStored(id);
+    task.title = asStored(title);
+    task.description = asStored(notes);
+    if (isNote)
+        task.taskType = 0;
+    if (home) {
+        task.parentableId = asStored(home->id);
+        task.parentableType = asStored(home->type);
+    }
+    task.createdAt = *created;
+    task.isDirty = true;
+    task.isNew = true;
+    return task;
+}
+
 bool endsLine(const QString& text)
 {
     switch (text.back().unicode()) {
@@ -58,14 +96,18 @@ WendrilTask create(Database& db, const QString& title, const std::optional<Paren
 
     // Only these columns: everything else keeps its column default, and the
     // new row is pushed whole, so it needs no dirty fields.
+    const QString createdAt = RowTimestamp::format(origin.now);
     db.execute(QStringLiteral("INSERT INTO task (id, title, description, task_type, parentable_id, parentable_type, "
                               "completed, archived, canceled, someday, is_dirty, is_new, created_at) "
                               "VALUES (?, ?, ?, ?, ?, ?, 0, 0, 0, 0, 1, 1, ?)"),
         {id, title, notes, options.isNote ? SqlValue(qint64(0)) : SqlValue(),
-            home ? SqlValue(home->id) : SqlValue(), home ? SqlValue(home->type) : SqlValue(),
-            RowTimestamp::format(origin.now)});
+            home ? SqlValue(home->id) : SqlValue(), home ? SqlValue(home->type) : SqlValue(), createdAt});
 
-    std::optional<WendrilTask> created = Records::fetchByKey<WendrilTask>(db, id);
+    // A moment the row cannot keep (an invalid one) is read back as the row
+    // has it, failing as a read of it fails.
+    std::optional<WendrilTask> created = insertedTask(id, title, notes, options.isNote, home, createdAt);
+    if (!created)
+        created = Records::fetchByKey<WendrilTask>(db, id);
     if (!created)
         throw WriteError::taskNotFound();
 

@@ -318,6 +318,38 @@ TEST(Database, RememberedValuesAreReadAgainOnlyWhenTheirTablesMayHaveChanged)
     EXPECT_EQ(reads, 5);
 }
 
+// What each write changed, told to observations: the plain tables by name,
+// and a full-text table whenever its index (its own tables) changed. The
+// same write again names the same tables; another write only its own.
+TEST(Database, ChangedTablesAreTheTablesOfEachWriteAlone)
+{
+    std::unique_ptr<Database> db =
+        Database::open(QStringLiteral(":memory:"), Database::Mode::ReadWrite, Database::Creation::CreateIfMissing);
+    db->executeScript(QStringLiteral("CREATE TABLE shelf (name TEXT); CREATE TABLE other (x); "
+                                     "CREATE VIRTUAL TABLE words USING fts5(text)"));
+    db->takeChangedTables();
+    const auto changed = [&](const char* sql) {
+        db->executeScript(QString::fromLatin1(sql));
+        return db->takeChangedTables();
+    };
+    using Tables = QSet<QString>;
+    EXPECT_EQ(changed("INSERT INTO shelf VALUES ('a')"), Tables{QStringLiteral("shelf")});
+    EXPECT_EQ(changed("INSERT INTO shelf VALUES ('b')"), Tables{QStringLiteral("shelf")});
+    EXPECT_EQ(changed("INSERT INTO other VALUES (1); INSERT INTO shelf VALUES ('c')"),
+        (Tables{QStringLiteral("other"), QStringLiteral("shelf")}));
+    const Tables indexed = changed("INSERT INTO words VALUES ('full text'); INSERT INTO shelf VALUES ('d')");
+    EXPECT_TRUE(indexed.contains(QStringLiteral("words")));
+    EXPECT_TRUE(indexed.contains(QStringLiteral("words_data")));
+    EXPECT_TRUE(indexed.contains(QStringLiteral("shelf")));
+    EXPECT_FALSE(indexed.contains(QStringLiteral("other")));
+    EXPECT_EQ(changed("SELECT count(*) FROM shelf"), Tables{});
+    EXPECT_EQ(changed("UPDATE other SET x = 2"), Tables{QStringLiteral("other")});
+
+    db->executeScript(QStringLiteral("INSERT INTO shelf VALUES ('dropped')"));
+    db->discardChangedTables();
+    EXPECT_EQ(db->takeChangedTables(), Tables{});
+}
+
 TEST(DatabasePool, OpensInWalModeWithForeignKeysOnEveryConnection)
 {
     test::TemporaryFolder folder;

@@ -70,6 +70,52 @@ TEST(TaskCreation, StoresOnlyTheCreationColumnsAndOneCreatedRow)
     });
 }
 
+// The task `create` answers with is made without reading the row back: it
+// must be what a read of the row gives, whatever the text, home and moment.
+TEST(TaskCreation, AnswersWithTheRowAsStored)
+{
+    auto db = test::migratedMemoryDatabase();
+    db->write([](Database& db) {
+        Records::insert(db, pillar(QStringLiteral("inbox"), QStringLiteral("Inbox")));
+        Records::insert(db, pillar(QStringLiteral("health"), QStringLiteral("Health")));
+        Records::insert(db, test::project(QStringLiteral("move"), std::nullopt));
+        const QDateTime berlin(QDate(2026, 3, 10), QTime(15, 30, 12, 345), QTimeZone("Europe/Berlin"));
+        struct Case {
+            const char* name;
+            QString title;
+            std::optional<QString> notes;
+            std::optional<Parent> parent;
+            TaskWrites::NewTaskOptions options;
+            QDateTime moment;
+        };
+        const Case cases[] = {
+            {"into the Inbox", QStringLiteral("Sort me"), std::nullopt, std::nullopt, {}, now},
+            {"into a pillar, with notes", QStringLiteral("Run"), QStringLiteral("5 km"),
+                Parent{QStringLiteral("health"), QStringLiteral("Folder")}, {}, now},
+            {"into a project", QStringLiteral("Pack"), std::nullopt,
+                Parent{QStringLiteral("move"), QStringLiteral("Project")}, {}, now},
+            {"a note", QStringLiteral("Idea"), QStringLiteral(""), std::nullopt, {.isNote = true}, now},
+            {"a blank draft", QString(), std::nullopt, std::nullopt, {.draft = true}, now},
+            {"text SQLite keeps as bytes", QStringLiteral("Caf\u00e9 \U0001F600 \u0451"),
+                QStringLiteral("a\nb\u0000c"), std::nullopt, {}, now},
+            {"a lone surrogate", QString(QChar(0xD800)) + QStringLiteral("x"), QString(QChar(0xDC00)), std::nullopt,
+                {}, now},
+            {"a waiting marker", QStringLiteral("Contract #waiting @Ana"), std::nullopt, std::nullopt, {}, now},
+            {"a moment in another zone, to the millisecond", QStringLiteral("Call"), std::nullopt, std::nullopt, {},
+                berlin},
+        };
+        int number = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString id = QStringLiteral("t%1").arg(++number);
+            const WendrilTask made = TaskWrites::create(
+                db, c.title, c.parent, c.notes, id, WriteOrigin::user(c.moment), calendar, c.options);
+            EXPECT_EQ(made, stored(db, id));
+            EXPECT_EQ(Coding::toJson(made), Coding::toJson(stored(db, id)));
+        }
+    });
+}
+
 TEST(TaskCreation, BlankTitleIsRefusedUnlessADraft)
 {
     auto db = test::migratedMemoryDatabase();

@@ -53,7 +53,7 @@ constexpr int startLimitMs = 60000;
 constexpr int endLimitMs = 10000;
 
 struct Options {
-    int starts = 20;
+    int starts = 30;
     QString folder;
     QString program = QStringLiteral(WENDRIL_BINARY);
 };

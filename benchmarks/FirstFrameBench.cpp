@@ -9,8 +9,10 @@
 // benchmark reads it, ends the program and prints the median and the 90th
 // percentile beside the target. A measurement, not a test.
 //
-//   wendril-first-frame-bench [--starts N] [--folder DIR] [--program PATH]
+//   wendril-first-frame-bench [--starts N] [--tasks N] [--folder DIR] [--program PATH]
 //
+// 30 starts by default; --tasks makes another number of tasks, to compare
+// with on the same machine under the same load.
 // The first start is a warm-up and not counted: it fills the home's font
 // cache, which every later start finds as a user's program does. Nothing
 // leaves the machine: the backend address is a closed port on 127.0.0.1,
@@ -46,7 +48,6 @@ namespace {
 
 using namespace wendril;
 
-constexpr int taskCount = 10000;
 constexpr double targetMs = 500;
 // How long one start may take to log its first frame, and to end.
 constexpr int startLimitMs = 60000;
@@ -54,6 +55,8 @@ constexpr int endLimitMs = 10000;
 
 struct Options {
     int starts = 30;
+    // Fewer for a comparison on the same machine at the same time.
+    int tasks = 10000;
     QString folder;
     QString program = QStringLiteral(WENDRIL_BINARY);
 };
@@ -70,17 +73,18 @@ Options parse(const QStringList& arguments)
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& name = arguments[i];
         const QString value = arguments.value(i + 1);
-        if (name == QLatin1String("--starts") && !value.isEmpty()) {
+        if ((name == QLatin1String("--starts") || name == QLatin1String("--tasks")) && !value.isEmpty()) {
             bool read = false;
-            options.starts = value.toInt(&read);
-            if (!read || options.starts < 1)
-                fail(QStringLiteral("--starts needs a positive number, not \"%1\"").arg(value));
+            const int number = value.toInt(&read);
+            if (!read || number < 1)
+                fail(QStringLiteral("%1 needs a positive number, not \"%2\"").arg(name, value));
+            (name == QLatin1String("--starts") ? options.starts : options.tasks) = number;
         } else if (name == QLatin1String("--folder") && !value.isEmpty()) {
             options.folder = value;
         } else if (name == QLatin1String("--program") && !value.isEmpty()) {
             options.program = value;
         } else {
-            fail(QStringLiteral("usage: wendril-first-frame-bench [--starts N] [--folder DIR] [--program PATH]"));
+            fail(QStringLiteral("usage: wendril-first-frame-bench [--starts N] [--tasks N] [--folder DIR] [--program PATH]"));
         }
         ++i;
     }
@@ -98,7 +102,7 @@ QString newId()
 // one a day done in the past, and three a day unplanned. A third sit in a
 // project, a third in a pillar, a third in the Inbox; notes on one in three,
 // a due date on one in thirteen.
-void makeDatabase(const QString& path)
+void makeDatabase(const QString& path, int taskCount)
 {
     const Calendar calendar = Calendar::current();
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -332,8 +336,8 @@ int main(int argc, char** argv)
         QFile::remove(prepared + QString::fromLatin1(suffix));
     QElapsedTimer making;
     making.start();
-    makeDatabase(prepared);
-    std::printf("first frame: made %d tasks in %.1f s; load average %s\n", taskCount, double(making.elapsed()) / 1000,
+    makeDatabase(prepared, options.tasks);
+    std::printf("first frame: made %d tasks in %.1f s; load average %s\n", options.tasks, double(making.elapsed()) / 1000,
         qPrintable(loadAverage()));
     std::fflush(stdout);
 
@@ -362,6 +366,6 @@ int main(int argc, char** argv)
     const auto beside = [](int figure) { return figure <= targetMs ? "within" : "over"; };
     std::printf("first frame over %d tasks: median %d ms (%s), 90th percentile %d ms (%s); target %.0f ms; "
                 "load average %s\n",
-        taskCount, median, beside(median), p90, beside(p90), targetMs, qPrintable(loadAverage()));
+        options.tasks, median, beside(median), p90, beside(p90), targetMs, qPrintable(loadAverage()));
     return 0;
 }

@@ -2,9 +2,10 @@
 // tasks. It makes one database of 10,000 tasks across pillars, projects and
 // two years of days through the record layer, starts its own X server
 // (Xvfb), then starts the real wendril on it again and again as a signed-in
-// development run with sample data (so no backend is asked: the sample-data
-// run never syncs), each on a fresh copy of that database in one home of
-// its own. Each start logs "First frame after N ms", the time from the
+// development run ("--seed-data": signed in with the development token, it
+// never syncs, so no backend is asked, and a database with tasks gets only
+// the sample calendar events), each on a fresh copy of that database in one
+// home of its own. Each start logs "First frame after N ms", the time from the
 // process's start to the first paint of the main view with its page; the
 // benchmark reads it, ends the program and prints the median and the 90th
 // percentile beside the target. A measurement, not a test.
@@ -13,6 +14,7 @@
 //
 // 30 starts by default; --tasks makes another number of tasks, to compare
 // with on the same machine under the same load.
+//
 // The first start is a warm-up and not counted: it fills the home's font
 // cache, which every later start finds as a user's program does. Nothing
 // leaves the machine: the backend address is a closed port on 127.0.0.1,

@@ -100,3 +100,10 @@ case "${1:-}" in
     ;;
   *) exec "$build/benchmarks/wendril-benchmarks" "$@" ;;
 esac
+
+# The desktop program's first frame over 10,000 tasks, last in a full run
+# (it needs Xvfb; alone: build/benchmarks/wendril-first-frame-bench
+# [--starts N]). Its figures are a measurement: the run goes on without them.
+if [ -z "${1:-}" ]; then
+  "$build/benchmarks/wendril-first-frame-bench" || echo "first frame: not measured (see above)"
+fi

@@ -14,6 +14,7 @@
 #include "shell/QuitCoordinator.h"
 #include "commandbar/MenuBarCommands.h"
 #include "settings/SettingsView.h"
+#include "window/ContentRouter.h"
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
 #include "window/MainView.h"
@@ -27,6 +28,8 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -38,9 +41,37 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <ctime>
+#include <unistd.h>
+
 namespace wendril {
 
 namespace {
+
+// Milliseconds since the kernel started this process: its start time in
+// /proc/self/stat (clock ticks after boot) against the boot clock now. A tick
+// is 10 ms, so the figure errs up to that much high. Where that cannot be read,
+// the time since this library was loaded.
+const QElapsedTimer libraryLoaded = [] {
+    QElapsedTimer timer;
+    timer.start();
+    return timer;
+}();
+qint64 processAgeMilliseconds()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    timespec now{};
+    if (stat.open(QIODevice::ReadOnly) && clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
+        // The command name in parentheses may hold spaces; the start time is
+        // the 20th field after it.
+        const QByteArray line = stat.readAll();
+        bool read = false;
+        const qint64 ticks = line.mid(line.lastIndexOf(')') + 2).split(' ').value(19).toLongLong(&read);
+        if (read)
+            return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 - ticks * 1000 / sysconf(_SC_CLK_TCK);
+    }
+    return libraryLoaded.elapsed();
+}
 
 // A forced scheme's palette for the plain views.
 QPalette schemePalette(design::ColorScheme scheme)
@@ -456,6 +487,21 @@ bool WendrilMainApp::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
         if (appState_)
             appState_->activityMonitor().recordActivity();
+        break;
+    case QEvent::Paint:
+        // The page paints in the pass that paints the window (a page that
+        // draws nothing itself gets no paint event, its contents do); the
+        // frame is on the screen once that pass has returned.
+        if (!firstFramePainted_ && mainView_ && watched->isWidgetType()) {
+            const QWidget* page = static_cast<MainView*>(mainView_.data())->router()->page();
+            auto* painted = static_cast<QWidget*>(watched);
+            if (page && (painted == page || page->isAncestorOf(painted))) {
+                firstFramePainted_ = true;
+                QTimer::singleShot(0, this, [] {
+                    qCInfo(logAppUI).noquote() << "First frame after" << processAgeMilliseconds() << "ms";
+                });
+            }
+        }
         break;
     default: break;
     }

@@ -166,6 +166,8 @@ private:
     std::unique_ptr<Startup> startup_;
     std::unique_ptr<AppState> appState_;
     bool starting_ = false;
+    // "First frame after N ms" is logged once, when the main view's page first reaches the screen.
+    bool firstFramePainted_ = false;
 };
 
 }  // namespace wendril

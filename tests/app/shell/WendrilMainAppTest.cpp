@@ -5,6 +5,7 @@
 #include "platform/MemoryPreferenceStore.h"
 #include "shell/QuitCoordinator.h"
 #include "settings/SettingsView.h"
+#include "window/ContentRouter.h"
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
 #include "window/MainView.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimeZone>
@@ -202,6 +204,62 @@ TEST_F(WendrilMainAppTest, SmallWindowsAreHiddenHalfASecondAfterLaunch)
         EXPECT_EQ(windows[i]->isVisible(), !cases[i].hidden);
     }
     EXPECT_TRUE(app->mainWindow().isVisible());
+}
+
+// The messages of the interface's log category while it lives.
+class InterfaceLogLines {
+public:
+    InterfaceLogLines()
+    {
+        lines_ = &collected_;
+        previous_ = qInstallMessageHandler(&InterfaceLogLines::handle);
+    }
+    ~InterfaceLogLines()
+    {
+        qInstallMessageHandler(previous_);
+        lines_ = nullptr;
+    }
+    QStringList matching(const QRegularExpression& pattern) const { return collected_.filter(pattern); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (lines_ && context.category == QByteArrayView("wendril.app.UI"))
+            lines_->append(message);
+        if (previous_)
+            previous_(type, context, message);
+    }
+    static inline QStringList* lines_ = nullptr;
+    static inline QtMessageHandler previous_ = nullptr;
+    QStringList collected_;
+};
+
+TEST_F(WendrilMainAppTest, TheFirstFrameOfTheMainViewIsLoggedOnceWithTheProcessAge)
+{
+    InterfaceLogLines log;
+    const QRegularExpression firstFrame(QStringLiteral("^First frame after (\\d+) ms$"));
+    makeApp(databasePath());
+    QWidget& window = app->mainWindow();
+    processEventsUntil([] { return false; }, 100);
+    EXPECT_TRUE(log.matching(firstFrame).isEmpty()) << "the sign-in screen is not the main view";
+
+    app->handleLink(QUrl(QStringLiteral("wendrilapp:///auth/user-1/tok-1")));
+    ASSERT_TRUE(processEventsUntil([&] { return !log.matching(firstFrame).isEmpty(); }, 10000));
+    auto* mainView = qobject_cast<MainView*>(currentPage());
+    ASSERT_TRUE(mainView);
+    EXPECT_TRUE(mainView->router()->page()->isVisible());
+    // The age of this test process: it started before the test did, and
+    // not a day ago (a time since boot or since 1970 would be).
+    const qint64 logged = firstFrame.match(log.matching(firstFrame).front()).captured(1).toLongLong();
+    EXPECT_GE(logged, 100);
+    EXPECT_LT(logged, 24 * 3600 * 1000);
+
+    // Later frames log nothing more.
+    window.resize(window.size() + QSize(40, 40));
+    window.repaint();
+    mainView->router()->page()->repaint();
+    processEventsUntil([] { return false; }, 100);
+    EXPECT_EQ(log.matching(firstFrame).size(), 1);
 }
 
 // An update framework that answers a user's check as told.

@@ -5,8 +5,9 @@
 #   scripts/bench.sh                    every figure in one run, each beside its target: the
 #                                       write benchmark (create_task against the SQLite floor,
 #                                       calls per second and CPU per call), the read tools over
-#                                       100,000 tasks, the application's first values, then the
-#                                       other Google Benchmark programs
+#                                       100,000 tasks, the application's first values, the
+#                                       other Google Benchmark programs, then the desktop
+#                                       program's first frame over 10,000 tasks (needs Xvfb)
 #   scripts/bench.sh write [OPTIONS]    only wendril-mcp's create_task against the SQLite floor,
 #                                       side by side (--calls N, --rounds R, --folder DIR ...)
 #   scripts/bench.sh app [ARGUMENTS]    only the application's models over 100,000 tasks

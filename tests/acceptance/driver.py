@@ -16,6 +16,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import time
 
 import gi
@@ -24,6 +25,7 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 import pyatspi  # noqa: E402
 
+from screen import xwd_to_png  # noqa: E402
 from xfocus import focus_window_of  # noqa: E402
 
 # The default limit of every wait, in seconds.
@@ -244,7 +246,13 @@ class Session:
         if screen_folder:
             screen = os.path.join(screen_folder, "Xvfb_screen0")
             if os.path.exists(screen):
-                shutil.copyfile(screen, os.path.join(self.out, "screen.xwd"))
+                kept = os.path.join(self.out, "screen.xwd")
+                shutil.copyfile(screen, kept)
+                try:
+                    xwd_to_png(kept, os.path.join(self.out, "screen.png"))
+                    os.remove(kept)
+                except (OSError, ValueError) as error:
+                    print("The screen stays in XWD format: %s" % error, file=sys.stderr)
         if getattr(self, "app", None) is not None:
             with open(os.path.join(self.out, "accessibility-tree.txt"), "w", encoding="utf-8") as dump:
                 for node, depth in self._walk_with_depth(self.app):

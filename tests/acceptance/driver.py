@@ -13,6 +13,7 @@ run-journey.sh sets that up.
 
 import json
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -65,6 +66,21 @@ def wait_until(predicate, what, timeout=WAIT, interval=0.1):
         if time.monotonic() >= deadline:
             raise AssertionError("gave up after %.1f s waiting for %s" % (timeout, what))
         time.sleep(interval)
+
+
+def read_line(pipe, what, timeout=WAIT):
+    """One line from a child's output, waiting at most `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    line = b""
+    while not line.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([pipe], [], [], left)[0]:
+            raise AssertionError("gave up after %.1f s waiting for %s" % (timeout, what))
+        byte = os.read(pipe.fileno(), 1)
+        if not byte:
+            raise AssertionError("%s: the program ended" % what)
+        line += byte
+    return line.decode()
 
 
 def end_process(process, timeout=10.0):
@@ -160,7 +176,7 @@ class Session:
         self.backend_log = os.path.join(self.out, "backend-requests.log")
         self.backend = self._start([os.environ["WENDRIL_FAKE_BACKEND"], "--log", self.backend_log],
                                    "backend.stderr", stdout=subprocess.PIPE)
-        line = self.backend.stdout.readline().decode().strip()
+        line = read_line(self.backend.stdout, "the fake backend's port").strip()
         if not line.startswith("port "):
             raise AssertionError("the fake backend did not start: %r" % line)
         self.backend_port = int(line.split()[1])

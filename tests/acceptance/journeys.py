@@ -7,7 +7,6 @@ backend address still on the fake. Run one with run-journey.sh, which gives
 it its home, buses, keyring and display.
 """
 
-import datetime
 import json
 import os
 import subprocess
@@ -20,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pyatspi  # noqa: E402
 
-from driver import Session, WAIT, children, is_showing, name_of, role_of, text_of, wait_until  # noqa: E402
+from driver import Session, WAIT, children, is_showing, name_of, read_line, role_of, text_of, wait_until  # noqa: E402
 
 NEW_TITLE = "Return the library books"
 
@@ -164,14 +163,8 @@ class Acceptance(unittest.TestCase):
                 server.stdin.flush()
                 if "id" not in message:
                     continue
-                deadline = time.monotonic() + WAIT
                 while message["id"] not in answers:
-                    if time.monotonic() > deadline:
-                        raise AssertionError("wendril-mcp did not answer %s" % message["method"])
-                    line = server.stdout.readline()
-                    if not line:
-                        raise AssertionError("wendril-mcp ended early")
-                    answer = json.loads(line)
+                    answer = json.loads(read_line(server.stdout, "wendril-mcp's answer to %s" % message["method"]))
                     if "id" in answer:
                         answers[answer["id"]] = answer
             server.stdin.close()
@@ -285,7 +278,13 @@ class Acceptance(unittest.TestCase):
         s = self.session
         self.start_seeded()
         s.do_action(s.wait_for(role="push button", contains="Inbox, "))
-        self.wait_for_row("Look into new CI pipeline")
+        # The Inbox's list of rows, read alone: a walk of the whole window
+        # takes too long to see a change within the second.
+        rows = self.wait_for_row("Look into new CI pipeline").parent
+
+        def shown_titles():
+            return [name_of(node).split(",", 1)[0] for node in children(rows) if is_showing(node)]
+
         database = os.path.join(os.environ["HOME"], ".local/share/WendrilApp-dev/wendril.sqlite3")
         self.assertTrue(os.path.exists(database))
         answers = self.run_server(database, [
@@ -296,10 +295,14 @@ class Acceptance(unittest.TestCase):
         for index in (10, 11):
             self.assertNotIn("error", answers[index])
             self.assertFalse(answers[index]["result"].get("isError", False), answers[index])
-        wait_until(lambda: self.row("Call the plumber") and self.row("Look into the new build machines"),
+        wait_until(lambda: {"Call the plumber", "Look into the new build machines"} <= set(shown_titles()),
                    "both changes in the window", timeout=1.0, interval=0.02)
-        self.assertLess(time.monotonic() - written, 1.0)
-        self.assertIsNone(self.row("Look into new CI pipeline"))
+        shown_after = time.monotonic() - written
+        print("Both changes showed %.0f ms after the last answer" % (shown_after * 1000), file=sys.stderr)
+        self.assertLess(shown_after, 1.0)
+        self.assertNotIn("Look into new CI pipeline", shown_titles())
+        # The rows are the ones the whole window shows.
+        self.assertTrue(self.row("Call the plumber") and self.row("Look into the new build machines"))
 
 if __name__ == "__main__":
     unittest.main()

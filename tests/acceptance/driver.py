@@ -59,6 +59,8 @@ def wait_until(predicate, what, timeout=WAIT, interval=0.1):
     while True:
         try:
             value = predicate()
+        except AssertionError:
+            raise
         except Exception:  # a node that went away while it was read
             value = None
         if value:
@@ -152,7 +154,9 @@ class Session:
         self.bus = None
         self.backend = None
         self.program = None
-        self.program_log = None
+        self.development = True
+        self.app = None
+        self.window = None
         self.backend_port = None
         self.backend_lines = []
         self.runs = 0
@@ -269,7 +273,7 @@ class Session:
                     os.remove(kept)
                 except (OSError, ValueError) as error:
                     print("The screen stays in XWD format: %s" % error, file=sys.stderr)
-        if getattr(self, "app", None) is not None:
+        if self.app is not None:
             with open(os.path.join(self.out, "accessibility-tree.txt"), "w", encoding="utf-8") as dump:
                 for node, depth in self._walk_with_depth(self.app):
                     dump.write("%s%s %r%s\n" % ("  " * depth, safe(lambda: node.getRoleName(), "?"),
@@ -337,31 +341,6 @@ class Session:
     def wait_for(self, role=None, name=None, contains=None, root=None, timeout=WAIT, showing=True):
         description = "%s %r" % (role or "a node", name if name is not None else contains)
         return wait_until(lambda: self.find(role, name, contains, root, showing), description, timeout)
-
-    def wait_gone(self, role=None, name=None, contains=None, timeout=WAIT):
-        description = "%s %r to go" % (role or "a node", name if name is not None else contains)
-        wait_until(lambda: self.find(role, name, contains) is None, description, timeout)
-
-    def texts(self, root=None):
-        """Every shown node's name and text, for "is it on screen" checks."""
-        seen = []
-        for node in walk(root or self.app):
-            if not is_showing(node):
-                continue
-            seen.append(name_of(node))
-            text = safe(lambda: node.queryText(), None)
-            if text is not None:
-                seen.append(safe(lambda: text.getText(0, -1), ""))
-        return seen
-
-    def shows_text(self, wanted, root=None):
-        return any(wanted in text for text in self.texts(root))
-
-    # --- acting ---------------------------------------------------------------
-
-    def action_names(self, node):
-        action = node.queryAction()
-        return [action.getName(index) for index in range(action.nActions)]
 
     def do_action(self, node, name="Press"):
         """Runs the node's named action (case-insensitive) through the Action

@@ -47,8 +47,8 @@ class Acceptance(unittest.TestCase):
     # --- what the window shows ------------------------------------------------
 
     def row(self, title):
-        """The shown task row whose title is `title` (its name starts with
-        the title, or "Completed: " and the title)."""
+        """The shown task row whose title is `title`: its name is the title,
+        then what the row says about the task after a comma."""
         for node in self.session.find_all(role="push button", contains=title):
             name = name_of(node)
             if name.startswith(title + ",") or name == title:
@@ -80,6 +80,13 @@ class Acceptance(unittest.TestCase):
                 return node
         return None
 
+    def wait_for_focus(self, name, what):
+        """The text field named `name` once it has the keyboard focus."""
+        def focused():
+            node = self.focused_text()
+            return node if node is not None and name_of(node) == name else None
+        return wait_until(focused, what)
+
     # --- steps shared by several journeys -------------------------------------
 
     def start_seeded(self):
@@ -92,8 +99,7 @@ class Acceptance(unittest.TestCase):
         show the task."""
         s = self.session
         s.chord("Ctrl", "n")
-        field = wait_until(lambda: self.focused_text() if name_of(self.focused_text()) == "Task title" else None,
-                           "the new task's title field")
+        field = self.wait_for_focus("Task title", "the new task's title field")
         s.type_text(title)
         wait_until(lambda: text_of(field) == title, "the typed title in the title field")
         s.key("Return")
@@ -127,7 +133,7 @@ class Acceptance(unittest.TestCase):
     def open_notes_with_the_command_bar(self):
         s = self.session
         s.chord("Ctrl", "k")
-        wait_until(lambda: name_of(self.focused_text()) == "Search", "the command bar's search field")
+        self.wait_for_focus("Search", "the command bar's search field")
         s.type_text("Notes")
         wait_until(lambda: s.find(name="Notes, list"), "the Notes page among the results")
         s.key("Return")
@@ -252,12 +258,10 @@ class Acceptance(unittest.TestCase):
         s.do_action(s.wait_for(role="push button", name="Notes"))
         self.wait_for_notes_page()
         s.do_action(s.find(role="push button", name="New note"))
-        title = wait_until(lambda: self.focused_text() if name_of(self.focused_text()) == "Task title" else None,
-                           "the new note's title field")
+        title = self.wait_for_focus("Task title", "the new note's title field")
         s.type_text("Paint colours for the hall")
         s.key("Return")
-        body = wait_until(lambda: self.focused_text() if name_of(self.focused_text()) == "Notes" else None,
-                          "the new note's text")
+        body = self.wait_for_focus("Notes", "the new note's text")
         s.type_text("Sage green, two coats")
         wait_until(lambda: text_of(title) == "Paint colours for the hall", "the note's first line")
         wait_until(lambda: text_of(body) == "Sage green, two coats", "the note's second line")

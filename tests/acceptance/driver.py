@@ -175,10 +175,11 @@ class Session:
              "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"], capture_output=True).stdout,
             "the accessibility bus")
 
-    def start_backend(self):
+    def start_backend(self, first_pull_delay_ms=0):
         """The fake backend; its requests go to backend-requests.log."""
         self.backend_log = os.path.join(self.out, "backend-requests.log")
-        self.backend = self._start([os.environ["WENDRIL_FAKE_BACKEND"], "--log", self.backend_log],
+        self.backend = self._start([os.environ["WENDRIL_FAKE_BACKEND"], "--log", self.backend_log,
+                                    "--first-pull-delay", str(first_pull_delay_ms)],
                                    "backend.stderr", stdout=subprocess.PIPE)
         line = read_line(self.backend.stdout, "the fake backend's port").strip()
         if not line.startswith("port "):

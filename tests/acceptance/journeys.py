@@ -33,7 +33,9 @@ class Acceptance(unittest.TestCase):
         self.session = Session(self.id().rsplit(".", 1)[-1][len("test_"):])
         self.addCleanup(self.session.close)
         self.session.start_accessibility_bus()
-        self.session.start_backend()
+        # The sign-in journey's first sync takes a while, so that its screen
+        # can be seen giving way to the main view.
+        self.session.start_backend(first_pull_delay_ms=4000 if self._testMethodName == "test_SignIn" else 0)
 
     def _callTestMethod(self, method):
         # The screen and the tree are kept the moment a journey fails, while
@@ -199,8 +201,10 @@ class Acceptance(unittest.TestCase):
         s.wait_for(role="push button", name="Use a different email")
 
         s.open_link(link)
-        # The first sync gives way to the main view: the fake's pillars in
-        # the sidebar, its tasks in today's plan.
+        # The first sync's screen gives way to the main view: the fake's
+        # pillars in the sidebar, its tasks in today's plan.
+        s.wait_for(name="Getting your tasks…")
+        wait_until(lambda: s.find(name="Getting your tasks…") is None, "the first sync's screen to go")
         s.wait_for(role="push button", name="Health", timeout=40)
         s.wait_for(role="push button", name="Craft")
         # A new account's first day: the Big 3 task on the page's first line,

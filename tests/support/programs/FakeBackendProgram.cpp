@@ -6,8 +6,10 @@
 // "link <url>" for every sign-in link it "mails"; appends every request to
 // the log file as one line ("<method> <target> <body>").
 //
-//   wendril-test-fake-backend [--log <file>]
+//   wendril-test-fake-backend [--log <file>] [--first-pull-delay <ms>]
 //
+// --first-pull-delay holds back the answer to the first task list, so that
+// the program's first sync is under way for that long.
 // Ends on SIGTERM or SIGINT.
 #include "support/FakeBackend.h"
 
@@ -117,11 +119,17 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     QString logPath;
+    int firstPullDelay = 0;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments.at(i) == QLatin1String("--log") && i + 1 < arguments.size()) {
+        bool valid = i + 1 < arguments.size();
+        if (valid && arguments.at(i) == QLatin1String("--log"))
             logPath = arguments.at(++i);
-        } else {
-            std::fputs("Usage: wendril-test-fake-backend [--log <file>]\n", stderr);
+        else if (valid && arguments.at(i) == QLatin1String("--first-pull-delay"))
+            firstPullDelay = arguments.at(++i).toInt(&valid);
+        else
+            valid = false;
+        if (!valid || firstPullDelay < 0) {
+            std::fputs("Usage: wendril-test-fake-backend [--log <file>] [--first-pull-delay <ms>]\n", stderr);
             return 1;
         }
     }
@@ -140,6 +148,8 @@ int main(int argc, char** argv)
         .append({plannedTask("fake-task-1", "Stretch for ten minutes", "fake-health", 0),
             plannedTask("fake-task-2", "Sand the oak shelf", "fake-craft", 1)});
     serveAccount(backend);
+    if (firstPullDelay > 0)
+        backend.fault("GET", "/api/v1/tasks", FakeFault::delayed(firstPullDelay).times(1));
     backend.onRequest = [&log](const RecordedRequest& request) {
         if (log.isOpen())
             log.write(logLine(request));

@@ -172,7 +172,7 @@ class Session:
         # would not know the display, and could not synthesize input.
         wait_until(lambda: b"true" in subprocess.run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-             "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"], capture_output=True).stdout,
+             "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"], capture_output=True, timeout=5).stdout,
             "the accessibility bus")
 
     def start_backend(self, first_pull_delay_ms=0):

@@ -22,6 +22,9 @@ packages=(
   xvfb xauth
   libhunspell-dev hunspell-en-us
   bootstrap-icons
+  # The acceptance journeys: Debian's Python with the accessibility client,
+  # and the accessibility bus.
+  python3 python3-gi python3-pyatspi gir1.2-atspi-2.0 at-spi2-core
 )
 
 missing=()

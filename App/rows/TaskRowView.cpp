@@ -58,11 +58,82 @@ double textWidth(const QFont& font, const QString& text)
     return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
 }
 
+// The painted check box as an element of its own, so that assistive
+// technology finds it and checks the task with its Press action, as a click
+// on the box does.
+class TaskRowCheckboxAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    explicit TaskRowCheckboxAccessible(TaskRowView* row) : row_(row) {}
+
+    bool isValid() const override { return row_ && row_->hasCheckbox(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return row_ ? row_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(row_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && row_ ? TaskRowText::checkboxLabel(row_->task()) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!row_)
+            return {};
+        const QRect local = row_->leadingRect().toAlignedRect();
+        return QRect(row_->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::CheckBox; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.checkable = true;
+        s.checked = row_ && TaskRowText::checkboxState(row_->task()) == CheckboxState::Checked;
+        s.invisible = !row_ || !row_->isVisible();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && row_)
+            row_->pressCheckbox();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<TaskRowView> row_;
+};
+
 // One accessible element per row: a button, selected or not, named by the
-// row's description, with the row's named actions.
+// row's description, with the row's named actions, and its check box.
 class TaskRowAccessible : public QAccessibleWidget {
 public:
     explicit TaskRowAccessible(TaskRowView* row) : QAccessibleWidget(row, QAccessible::Button) {}
+    ~TaskRowAccessible() override
+    {
+        if (checkboxId_)
+            QAccessible::deleteAccessibleInterface(checkboxId_);
+    }
+
+    int childCount() const override { return QAccessibleWidget::childCount() + (row()->hasCheckbox() ? 1 : 0); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == QAccessibleWidget::childCount() && row()->hasCheckbox())
+            return checkbox();
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (checkboxId_ && child == QAccessible::accessibleInterface(checkboxId_))
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
 
     TaskRowView* row() const { return static_cast<TaskRowView*>(widget()); }
 
@@ -88,6 +159,16 @@ public:
     QStringList actionNames() const override { return row()->accessibilityActionNames(); }
     void doAction(const QString& name) override { row()->runAccessibilityAction(name); }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QAccessibleInterface* checkbox() const
+    {
+        if (!checkboxId_)
+            checkboxId_ = QAccessible::registerAccessibleInterface(new TaskRowCheckboxAccessible(row()));
+        return QAccessible::accessibleInterface(checkboxId_);
+    }
+
+    mutable QAccessible::Id checkboxId_ = 0;
 };
 
 QAccessibleInterface* rowAccessibleFactory(const QString&, QObject* object)
@@ -469,6 +550,14 @@ std::optional<QString> TaskRowView::restingSymbol() const
     return std::nullopt;
 }
 
+void TaskRowView::pressCheckbox()
+{
+    if (inputs_.onRestore)
+        inputs_.onRestore();
+    else if (inputs_.onToggle)
+        inputs_.onToggle();
+}
+
 bool TaskRowView::hasCheckbox() const
 {
     return !inputs_.onRestore && !inputs_.task.isNote();
@@ -796,10 +885,7 @@ void TaskRowView::mouseReleaseEvent(QMouseEvent* event)
     case Part::None:
         return;
     case Part::Leading:
-        if (inputs_.onRestore)
-            inputs_.onRestore();
-        else if (inputs_.onToggle)
-            inputs_.onToggle();
+        pressCheckbox();
         return;
     case Part::FollowUpChip: {
         const Layout l = layout();

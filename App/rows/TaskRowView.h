@@ -160,6 +160,9 @@ public:
         extraActions_ = std::move(actions);
     }
     bool runAccessibilityAction(const QString& name);
+    // The leading box: a task with one, and what a click on it does.
+    bool hasCheckbox() const;
+    void pressCheckbox();
     bool isHovered() const { return hovered_; }
     double hoverAmount() const { return hoverAmount_; }
     QWidget* hoverAccessory() const { return inputs_.hoverAccessory; }
@@ -202,7 +205,6 @@ private:
     Part partAt(const QPointF& point) const;
     std::function<void(FollowUpRowAction)> followUpAnswer() const;
     std::optional<QString> restingSymbol() const;
-    bool hasCheckbox() const;
     void setHovered(bool hovered);
     void placeChildren();
     void startDrag();

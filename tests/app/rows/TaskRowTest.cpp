@@ -246,6 +246,52 @@ TEST(TaskRow, CheckboxClickIsNotARowClick)
     EXPECT_EQ(taps.size(), 2u);
 }
 
+TEST(TaskRow, CheckboxIsAnAccessibleElementThatPresses)
+{
+    PlainRows rows;
+    int toggled = 0;
+    int taps = 0;
+    TaskRowView::Inputs inputs;
+    inputs.task = task("t", "Book the dentist");
+    inputs.onToggle = [&] { ++toggled; };
+    inputs.onTap = [&](Qt::KeyboardModifiers) { ++taps; };
+    auto row = rows.row(inputs);
+    row->show();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row.get());
+    ASSERT_TRUE(accessible);
+    auto checkbox = [&]() -> QAccessibleInterface* {
+        for (int i = 0; i < accessible->childCount(); ++i) {
+            if (QAccessibleInterface* child = accessible->child(i); child && child->role() == QAccessible::CheckBox)
+                return child;
+        }
+        return nullptr;
+    };
+    QAccessibleInterface* box = checkbox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->parent(), accessible);
+    EXPECT_EQ(accessible->indexOfChild(box), accessible->childCount() - 1);
+    EXPECT_EQ(box->text(QAccessible::Name), "Mark as complete");
+    EXPECT_FALSE(box->state().checked);
+    EXPECT_TRUE(box->rect().contains(row->mapToGlobal(row->leadingRect().center().toPoint())));
+    ASSERT_TRUE(box->actionInterface());
+    EXPECT_EQ(box->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    box->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(toggled, 1);
+    EXPECT_EQ(taps, 0);
+
+    WendrilTask done = task("t", "Book the dentist");
+    done.completed = true;
+    row->setTask(done);
+    EXPECT_EQ(checkbox(), box) << "one element per row, kept";
+    EXPECT_TRUE(box->state().checked);
+    EXPECT_EQ(box->text(QAccessible::Name), "Completed, tap to uncomplete");
+
+    WendrilTask note = task("n");
+    note.taskType = 0;
+    row->setTask(note);
+    EXPECT_FALSE(checkbox()) << "a note has no checkbox";
+}
+
 TEST(TaskRow, HoverFadesUnlessMotionIsReduced)
 {
     for (const bool reduce : {true, false}) {

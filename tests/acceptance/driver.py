@@ -1,0 +1,391 @@
+"""Drives the real desktop program through its accessibility tree.
+
+One `Session` per journey: the accessibility bus, the fake backend and the
+program, all started here and ended here by their process ids. Controls are
+found by role and accessible name, pressed through their Action interface,
+clicked with synthesized mouse events and typed into with synthesized key
+events, as assistive technology would.
+
+The session runs inside a private home, D-Bus session and keyring
+(tests/keychain/with-secret-service.sh) on a virtual X server (xvfb-run);
+run-journey.sh sets that up.
+"""
+
+import json
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+import pyatspi  # noqa: E402
+
+from screen import xwd_to_png  # noqa: E402
+from xfocus import focus_window_of  # noqa: E402
+
+# The default limit of every wait, in seconds.
+WAIT = 20.0
+
+# X key codes of the server's keymap (evdev), for chords.
+KEYCODES = {
+    "Ctrl": 37, "Shift": 50, "Alt": 64, "Return": 36, "Escape": 9, "Tab": 23, "BackSpace": 22,
+    "a": 38, "k": 45, "n": 57, "p": 33, "z": 52,
+}
+
+ROLE_NAMES = {
+    "push button": pyatspi.ROLE_PUSH_BUTTON,
+    "check box": pyatspi.ROLE_CHECK_BOX,
+    "text": pyatspi.ROLE_TEXT,
+    "entry": pyatspi.ROLE_ENTRY,
+    "label": pyatspi.ROLE_LABEL,
+    "menu": pyatspi.ROLE_MENU,
+    "menu item": pyatspi.ROLE_MENU_ITEM,
+    "frame": pyatspi.ROLE_FRAME,
+    "filler": pyatspi.ROLE_FILLER,
+    "list item": pyatspi.ROLE_LIST_ITEM,
+}
+
+
+def wait_until(predicate, what, timeout=WAIT, interval=0.1):
+    """The predicate's first true value, asked until `timeout` seconds pass;
+    fails the journey naming `what` when it never comes."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            value = predicate()
+        except AssertionError:
+            raise
+        except Exception:  # a node that went away while it was read
+            value = None
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise AssertionError("gave up after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def read_line(pipe, what, timeout=WAIT):
+    """One line from a child's output, waiting at most `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    line = b""
+    while not line.endswith(b"\n"):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([pipe], [], [], left)[0]:
+            raise AssertionError("gave up after %.1f s waiting for %s" % (timeout, what))
+        byte = os.read(pipe.fileno(), 1)
+        if not byte:
+            raise AssertionError("%s: the program ended" % what)
+        line += byte
+    return line.decode()
+
+
+def end_process(process, timeout=10.0):
+    """Ends one process this session started: SIGTERM, then SIGKILL."""
+    if process is None or process.poll() is not None:
+        return
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout)
+
+
+def safe(read, fallback=""):
+    try:
+        return read()
+    except Exception:
+        return fallback
+
+
+def name_of(node):
+    return safe(lambda: node.name or "")
+
+
+def role_of(node):
+    return safe(lambda: node.getRole(), None)
+
+
+def children(node):
+    count = safe(lambda: node.childCount, 0)
+    for index in range(count):
+        child = safe(lambda: node.getChildAtIndex(index), None)
+        if child is not None:
+            yield child
+
+
+def walk(node, depth=0, limit=60):
+    """Every node under `node`, depth first, `node` included."""
+    yield node
+    if depth >= limit:
+        return
+    for child in children(node):
+        yield from walk(child, depth + 1, limit)
+
+
+def is_showing(node):
+    states = safe(lambda: node.getState(), None)
+    return states is not None and states.contains(pyatspi.STATE_SHOWING)
+
+
+def text_of(node):
+    """The node's text through the Text interface, else its name."""
+    text = safe(lambda: node.queryText(), None)
+    if text is not None:
+        return safe(lambda: text.getText(0, -1), "")
+    return name_of(node)
+
+
+class Session:
+    """The programs of one journey, and the means to drive the window."""
+
+    def __init__(self, journey):
+        self.journey = journey
+        self.out = os.path.join(os.environ["WENDRIL_ACCEPTANCE_OUT"], journey)
+        os.makedirs(self.out, exist_ok=True)
+        self.home = os.environ["HOME"]
+        self.processes = []
+        self.bus = None
+        self.backend = None
+        self.program = None
+        self.development = True
+        self.app = None
+        self.window = None
+        self.backend_port = None
+        self.backend_lines = []
+        self.runs = 0
+
+    # --- setup and teardown -------------------------------------------------
+
+    def start_accessibility_bus(self):
+        """The accessibility bus of this session's D-Bus session; the program
+        and this driver find it through org.a11y.Bus."""
+        self.bus = self._start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                               "at-spi-bus-launcher.log")
+        # Asked without activating it: a launcher started by the session bus
+        # would not know the display, and could not synthesize input.
+        wait_until(lambda: b"true" in subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+             "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"], capture_output=True, timeout=5).stdout,
+            "the accessibility bus")
+
+    def start_backend(self, first_pull_delay_ms=0):
+        """The fake backend; its requests go to backend-requests.log."""
+        self.backend_log = os.path.join(self.out, "backend-requests.log")
+        self.backend = self._start([os.environ["WENDRIL_FAKE_BACKEND"], "--log", self.backend_log,
+                                    "--first-pull-delay", str(first_pull_delay_ms)],
+                                   "backend.stderr", stdout=subprocess.PIPE)
+        line = read_line(self.backend.stdout, "the fake backend's port").strip()
+        if not line.startswith("port "):
+            raise AssertionError("the fake backend did not start: %r" % line)
+        self.backend_port = int(line.split()[1])
+        os.set_blocking(self.backend.stdout.fileno(), False)
+
+    def backend_output(self):
+        """Lines the fake backend printed since it started ("link …")."""
+        chunk = safe(lambda: self.backend.stdout.read(), None)
+        if chunk:
+            self.backend_lines.extend(chunk.decode().splitlines())
+        return self.backend_lines
+
+    def backend_requests(self):
+        with open(self.backend_log, encoding="utf-8", errors="replace") as log:
+            return log.read().splitlines()
+
+    def environment(self, development):
+        environment = dict(os.environ)
+        environment["API_BASE_URL"] = "http://127.0.0.1:%d" % self.backend_port
+        environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        environment["QT_QPA_PLATFORM"] = "xcb"
+        environment["TZ"] = environment.get("TZ", "UTC")
+        environment["WENDRIL_REDUCE_MOTION"] = "1"
+        for name in ("WENDRIL_ENVIRONMENT", "WENDRIL_SEED_TOKEN", "QT_ACCESSIBILITY"):
+            environment.pop(name, None)
+        if development:
+            environment["WENDRIL_ENVIRONMENT"] = "development"
+            environment["WENDRIL_SEED_TOKEN"] = "amber-otter-fig-sun"
+        return environment
+
+    def write_preferences(self, development):
+        """The assistant stays off: nothing is asked of a model."""
+        bundle = "com.wendril.deskapp.dev" if development else "com.wendril.deskapp"
+        folder = os.environ.get("XDG_CONFIG_HOME", os.path.join(self.home, ".config"))
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, bundle + ".json")
+        preferences = {}
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as existing:
+                preferences = json.load(existing)
+        preferences["settings.pemmoEnabled"] = False
+        with open(path, "w", encoding="utf-8") as file:
+            json.dump(preferences, file)
+
+    def start_program(self, development=True, seed=True, arguments=()):
+        """The desktop program; returns its application node once its window
+        is in the accessibility tree."""
+        self.development = development
+        self.write_preferences(development)
+        command = [os.environ["WENDRIL_BINARY"]]
+        if seed:
+            command.append("--seed-data")
+        command.extend(arguments)
+        self.runs += 1
+        self.program = self._start(command, "wendril-%d.log" % self.runs, env=self.environment(development))
+        self.app = wait_until(self._find_application, "the program in the accessibility tree", timeout=40)
+        self.window = wait_until(lambda: self._first_showing_frame(), "the program's window", timeout=40)
+        self.activate()
+        return self.app
+
+    def stop_program(self):
+        """Ends the program as the desktop does (SIGTERM) and waits for it."""
+        if self.program is not None:
+            end_process(self.program, timeout=20)
+            code = self.program.returncode
+            self.processes.remove(self.program)
+            self.program = None
+            return code
+        return None
+
+    def open_link(self, link):
+        """Opens a link as the desktop would: a second program with the link,
+        which hands it to the running one and exits."""
+        second = subprocess.run([os.environ["WENDRIL_BINARY"], link], env=self.environment(self.development),
+                                capture_output=True, timeout=WAIT)
+        if second.returncode != 0:
+            raise AssertionError("the second program failed (%d): %s" % (second.returncode, second.stderr))
+
+    def keep_evidence(self):
+        """After a failure: the screen as the virtual X server holds it, and
+        the accessibility tree."""
+        screen_folder = os.environ.get("WENDRIL_ACCEPTANCE_SCREEN")
+        if screen_folder:
+            screen = os.path.join(screen_folder, "Xvfb_screen0")
+            if os.path.exists(screen):
+                kept = os.path.join(self.out, "screen.xwd")
+                shutil.copyfile(screen, kept)
+                try:
+                    xwd_to_png(kept, os.path.join(self.out, "screen.png"))
+                    os.remove(kept)
+                except (OSError, ValueError) as error:
+                    print("The screen stays in XWD format: %s" % error, file=sys.stderr)
+        if self.app is not None:
+            with open(os.path.join(self.out, "accessibility-tree.txt"), "w", encoding="utf-8") as dump:
+                for node, depth in self._walk_with_depth(self.app):
+                    dump.write("%s%s %r%s\n" % ("  " * depth, safe(lambda: node.getRoleName(), "?"),
+                                                 name_of(node), "" if is_showing(node) else " (hidden)"))
+
+    def close(self):
+        for process in reversed(list(self.processes)):
+            end_process(process)
+        self.processes.clear()
+
+    def _start(self, command, log_name, stdout=None, env=None):
+        log = open(os.path.join(self.out, log_name), "wb")
+        process = subprocess.Popen(command, stdout=stdout if stdout is not None else log, stderr=log,
+                                   stdin=subprocess.DEVNULL, env=env)
+        log.close()
+        self.processes.append(process)
+        return process
+
+    def _find_application(self):
+        pid = self.program.pid
+        if self.program.poll() is not None:
+            raise AssertionError("the program ended early with status %d" % self.program.returncode)
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in children(desktop):
+            if safe(lambda: app.get_process_id(), -1) == pid:
+                return app
+        return None
+
+    def _first_showing_frame(self):
+        for child in children(self.app):
+            if role_of(child) in (pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW) and is_showing(child):
+                return child
+        return None
+
+    def _walk_with_depth(self, node, depth=0):
+        yield node, depth
+        if depth < 60:
+            for child in children(node):
+                yield from self._walk_with_depth(child, depth + 1)
+
+    # --- finding ------------------------------------------------------------
+
+    def find_all(self, role=None, name=None, contains=None, root=None, showing=True):
+        """Nodes under the application (or `root`) with that role and exact
+        name (or a name containing `contains`), shown ones only by default."""
+        role_value = ROLE_NAMES.get(role, role) if isinstance(role, str) else role
+        found = []
+        for node in walk(root or self.app):
+            if role_value is not None and role_of(node) != role_value:
+                continue
+            node_name = name_of(node)
+            if name is not None and node_name != name:
+                continue
+            if contains is not None and contains not in node_name:
+                continue
+            if showing and not is_showing(node):
+                continue
+            found.append(node)
+        return found
+
+    def find(self, role=None, name=None, contains=None, root=None, showing=True):
+        nodes = self.find_all(role, name, contains, root, showing)
+        return nodes[0] if nodes else None
+
+    def wait_for(self, role=None, name=None, contains=None, root=None, timeout=WAIT, showing=True):
+        description = "%s %r" % (role or "a node", name if name is not None else contains)
+        return wait_until(lambda: self.find(role, name, contains, root, showing), description, timeout)
+
+    def do_action(self, node, name="Press"):
+        """Runs the node's named action (case-insensitive) through the Action
+        interface."""
+        action = node.queryAction()
+        names = [action.getName(index) for index in range(action.nActions)]
+        for index, action_name in enumerate(names):
+            if action_name.lower() == name.lower():
+                if not action.doAction(index):
+                    raise AssertionError("the %r action of %r was refused" % (name, name_of(node)))
+                return
+        raise AssertionError("%r has no %r action, only %r" % (name_of(node), name, names))
+
+    def center(self, node):
+        extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+    def click(self, node):
+        x, y = self.center(node)
+        Atspi.generate_mouse_event(x, y, "b1c")
+        self.settle()
+
+    def activate(self):
+        """The window active, as a window manager would make it."""
+        wait_until(lambda: focus_window_of(self.program.pid), "the program's X window")
+        wait_until(lambda: safe(lambda: self.window.getState().contains(pyatspi.STATE_ACTIVE), False),
+                   "the window to become active")
+
+    def type_text(self, text):
+        Atspi.generate_keyboard_event(0, text, Atspi.KeySynthType.STRING)
+        self.settle()
+
+    def chord(self, *keys):
+        """Presses the keys in order and releases them in reverse: ("Ctrl",
+        "n") is Ctrl+N."""
+        codes = [KEYCODES[key] for key in keys]
+        for code in codes:
+            Atspi.generate_keyboard_event(code, None, Atspi.KeySynthType.PRESS)
+        for code in reversed(codes):
+            Atspi.generate_keyboard_event(code, None, Atspi.KeySynthType.RELEASE)
+        self.settle()
+
+    def key(self, name):
+        self.chord(name)
+
+    def settle(self, seconds=0.15):
+        time.sleep(seconds)

@@ -1,0 +1,316 @@
+"""The acceptance journeys: the real desktop program driven as a person
+would, through its accessibility tree, against the fake backend.
+
+Each journey starts from a fresh home. The first one starts signed out; the
+others are development runs with the sample data ("--seed-data"), the
+backend address still on the fake. Run one with run-journey.sh, which gives
+it its home, buses, keyring and display.
+"""
+
+import json
+import os
+import subprocess
+import sys
+import time
+import unittest
+import warnings
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import pyatspi  # noqa: E402
+
+from driver import Session, WAIT, children, is_showing, name_of, read_line, role_of, text_of, wait_until  # noqa: E402
+
+NEW_TITLE = "Return the library books"
+
+# pyatspi still calls the older names of a few Atspi functions.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+
+class Acceptance(unittest.TestCase):
+
+    def setUp(self):
+        self.session = Session(self.id().rsplit(".", 1)[-1][len("test_"):])
+        self.addCleanup(self.session.close)
+        self.session.start_accessibility_bus()
+        # The sign-in journey's first sync takes a while, so that its screen
+        # can be seen giving way to the main view.
+        self.session.start_backend(first_pull_delay_ms=4000 if self._testMethodName == "test_SignIn" else 0)
+
+    def _callTestMethod(self, method):
+        # The screen and the tree are kept the moment a journey fails, while
+        # the program still shows them.
+        try:
+            method()
+        except BaseException:
+            self.session.keep_evidence()
+            raise
+
+    # --- what the window shows ------------------------------------------------
+
+    def row(self, title):
+        """The shown task row whose title is `title`: its name is the title,
+        then what the row says about the task after a comma."""
+        for node in self.session.find_all(role="push button", contains=title):
+            name = name_of(node)
+            if name.startswith(title + ",") or name == title:
+                return node
+        return None
+
+    def wait_for_row(self, title, timeout=WAIT):
+        return wait_until(lambda: self.row(title), "the row of %r" % title, timeout)
+
+    def section_rows(self, header):
+        """The names of the rows listed under a day section's header
+        ("DAILY BIG 3", "OTHER", "EVENING")."""
+        heading = self.session.find(role="push button", name=header)
+        if heading is None:
+            return []
+        names = []
+        for sibling in children(heading.parent):
+            if role_of(sibling) == pyatspi.ROLE_FILLER:
+                names.extend(name_of(node) for node in children(sibling)
+                             if role_of(node) == pyatspi.ROLE_PUSH_BUTTON and is_showing(node))
+        return names
+
+    def stands_under(self, title, header):
+        return any(name.startswith(title + ",") for name in self.section_rows(header))
+
+    def focused_text(self):
+        for node in self.session.find_all(role="text"):
+            if node.getState().contains(pyatspi.STATE_FOCUSED):
+                return node
+        return None
+
+    def wait_for_focus(self, name, what):
+        """The text field named `name` once it has the keyboard focus."""
+        def focused():
+            node = self.focused_text()
+            return node if node is not None and name_of(node) == name else None
+        return wait_until(focused, what)
+
+    # --- steps shared by several journeys -------------------------------------
+
+    def start_seeded(self):
+        self.session.start_program(development=True, seed=True)
+        # Today with the sample data's plan.
+        wait_until(lambda: self.section_rows("DAILY BIG 3"), "Today's Big 3", timeout=40)
+
+    def add_task(self, title=NEW_TITLE):
+        """Ctrl+N on Today, the title, Return: the row and the detail panel
+        show the task."""
+        s = self.session
+        s.chord("Ctrl", "n")
+        field = self.wait_for_focus("Task title", "the new task's title field")
+        s.type_text(title)
+        wait_until(lambda: text_of(field) == title, "the typed title in the title field")
+        s.key("Return")
+        row = self.wait_for_row(title)
+        wait_until(lambda: any(text_of(node) == title for node in s.find_all(role="text", name="Task title")),
+                   "the detail panel's title")
+        return row
+
+    def select(self, title):
+        """A click on the row: it becomes the selection."""
+        row = self.wait_for_row(title)
+        self.session.click(row)
+        wait_until(lambda: self.row(title).getState().contains(pyatspi.STATE_SELECTED),
+                   "the row of %r selected" % title)
+
+    def complete(self, title):
+        """The row's check box, pressed through its Press action."""
+        box = self.session.find(role="check box", root=self.wait_for_row(title))
+        self.assertIsNotNone(box, "the row of %r has no check box" % title)
+        self.assertEqual(name_of(box), "Mark as complete")
+        self.session.do_action(box, "Press")
+        wait_until(lambda: ", completed," in name_of(self.row(title)), "the row of %r done" % title)
+        self.assertTrue(self.session.find(role="check box", root=self.row(title))
+                        .getState().contains(pyatspi.STATE_CHECKED))
+
+    def menu_items(self, menu):
+        bar_item = self.session.find(role="menu item", name=menu)
+        return [name_of(node) for node in self.session.find_all(role="menu item", root=bar_item, showing=False)
+                if node is not bar_item]
+
+    def open_notes_with_the_command_bar(self):
+        s = self.session
+        s.chord("Ctrl", "k")
+        self.wait_for_focus("Search", "the command bar's search field")
+        s.type_text("Notes")
+        wait_until(lambda: s.find(name="Notes, list"), "the Notes page among the results")
+        s.key("Return")
+        self.wait_for_notes_page()
+
+    def wait_for_notes_page(self):
+        s = self.session
+        # The sidebar's Notes item is the selection, the toolbar names the
+        # page and offers a new note.
+        wait_until(lambda: s.find(role="push button", name="New note"), "the Notes page's New note button")
+        wait_until(lambda: s.find(role="filler", name="Notes"), "the Notes page's title")
+
+    def run_server(self, database, calls):
+        """wendril-mcp on the database file: initialize, then each tool call
+        over standard input; returns the answers by id."""
+        messages = [
+            {"jsonrpc": "2.0", "id": 1, "method": "initialize",
+             "params": {"protocolVersion": "2025-03-26", "capabilities": {},
+                        "clientInfo": {"name": "acceptance", "version": "1"}}},
+            {"jsonrpc": "2.0", "method": "notifications/initialized"},
+        ]
+        for index, (tool, arguments) in enumerate(calls):
+            messages.append({"jsonrpc": "2.0", "id": 10 + index, "method": "tools/call",
+                             "params": {"name": tool, "arguments": arguments}})
+        server = subprocess.Popen([os.environ["WENDRIL_MCP_BINARY"], "--db-path", database],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=open(os.path.join(self.session.out, "wendril-mcp.log"), "wb"))
+        self.session.processes.append(server)
+        answers = {}
+        try:
+            for message in messages:
+                server.stdin.write((json.dumps(message) + "\n").encode())
+                server.stdin.flush()
+                if "id" not in message:
+                    continue
+                while message["id"] not in answers:
+                    answer = json.loads(read_line(server.stdout, "wendril-mcp's answer to %s" % message["method"]))
+                    if "id" in answer:
+                        answers[answer["id"]] = answer
+            server.stdin.close()
+            server.wait(WAIT)
+        finally:
+            self.session.processes.remove(server)
+            if server.poll() is None:
+                server.kill()
+                server.wait()
+        return answers
+
+    # --- the journeys -----------------------------------------------------------
+
+    def test_SignIn(self):
+        s = self.session
+        s.start_program(development=False, seed=False)
+        email = s.wait_for(role="text", name="Email", timeout=40)
+        s.click(email)
+        s.type_text("someone@example.com")
+        wait_until(lambda: text_of(email) == "someone@example.com", "the typed address")
+        s.do_action(s.wait_for(role="push button", name="Continue"))
+        link = wait_until(lambda: next((line.split(" ", 1)[1] for line in s.backend_output()
+                                        if line.startswith("link ")), None), "the mailed sign-in link")
+        self.assertIn('POST /api/v1/users/auth/generate_code {"email":"someone@example.com"}',
+                      s.backend_requests())
+        s.wait_for(role="push button", name="Use a different email")
+
+        s.open_link(link)
+        # The first sync's screen gives way to the main view: the fake's
+        # pillars in the sidebar, its tasks in today's plan.
+        s.wait_for(name="Getting your tasks…")
+        wait_until(lambda: s.find(name="Getting your tasks…") is None, "the first sync's screen to go")
+        s.wait_for(role="push button", name="Health", timeout=40)
+        s.wait_for(role="push button", name="Craft")
+        # A new account's first day: the Big 3 task on the page's first line,
+        # the other one under OTHER.
+        s.wait_for(contains="Stretch for ten minutes")
+        wait_until(lambda: self.stands_under("Sand the oak shelf", "OTHER"), "the fake's Other task")
+        self.assertIsNone(s.find(role="push button", name="Continue"))
+        requests = s.backend_requests()
+        self.assertIn("GET /api/v1/users/auth/fake-user-1/fake-link-token", requests)
+        self.assertTrue(any(line.startswith("GET /api/v1/tasks?") for line in requests))
+        self.assertTrue(any(line.startswith("GET /api/v1/folders?") for line in requests))
+
+    def test_AddTaskWithTheKeyboard(self):
+        self.start_seeded()
+        self.add_task()
+
+    def test_PlanIntoTheBigThree(self):
+        self.start_seeded()
+        self.add_task()
+        # The sample day's Big 3 is full: one of its tasks goes to Other
+        # first, the same way.
+        self.assertEqual(len(self.section_rows("DAILY BIG 3")), 3)
+        self.select("Morning run — 5K")
+        self.session.chord("Ctrl", "Shift", "p")
+        wait_until(lambda: self.stands_under("Morning run — 5K", "OTHER"), "the run moved to Other")
+        self.select(NEW_TITLE)
+        self.session.chord("Ctrl", "Shift", "p")
+        wait_until(lambda: self.stands_under(NEW_TITLE, "DAILY BIG 3"), "the new task under DAILY BIG 3")
+        self.assertFalse(self.stands_under(NEW_TITLE, "OTHER"))
+
+    def test_CompleteWithTheCheckbox(self):
+        self.start_seeded()
+        self.add_task()
+        self.complete(NEW_TITLE)
+
+    def test_UndoTheCompletion(self):
+        self.start_seeded()
+        self.add_task()
+        self.complete(NEW_TITLE)
+        self.assertIn("Undo Complete", self.menu_items("Edit"))
+        self.session.chord("Ctrl", "z")
+        wait_until(lambda: ", completed," not in name_of(self.row(NEW_TITLE)), "the task open again")
+        box = self.session.find(role="check box", root=self.row(NEW_TITLE))
+        self.assertEqual(name_of(box), "Mark as complete")
+        self.assertFalse(box.getState().contains(pyatspi.STATE_CHECKED))
+
+    def test_CommandBarOpensNotes(self):
+        self.start_seeded()
+        self.open_notes_with_the_command_bar()
+        self.assertIsNone(self.session.find(role="push button", name="DAILY BIG 3"))
+
+    def test_WriteANote(self):
+        s = self.session
+        self.start_seeded()
+        s.do_action(s.wait_for(role="push button", name="Notes"))
+        self.wait_for_notes_page()
+        s.do_action(s.find(role="push button", name="New note"))
+        title = self.wait_for_focus("Task title", "the new note's title field")
+        s.type_text("Paint colours for the hall")
+        s.key("Return")
+        body = self.wait_for_focus("Notes", "the new note's text")
+        s.type_text("Sage green, two coats")
+        wait_until(lambda: text_of(title) == "Paint colours for the hall", "the note's first line")
+        wait_until(lambda: text_of(body) == "Sage green, two coats", "the note's second line")
+        row = self.wait_for_row("Paint colours for the hall")
+
+        self.assertEqual(s.stop_program(), 0)
+        s.start_program(development=True, seed=True)
+        s.do_action(s.wait_for(role="push button", name="Notes", timeout=40))
+        self.wait_for_notes_page()
+        row = self.wait_for_row("Paint colours for the hall")
+        s.click(row)
+        wait_until(lambda: any(text_of(node) == "Paint colours for the hall"
+                               for node in s.find_all(role="text", name="Task title")), "the note's title kept")
+        wait_until(lambda: any(text_of(node) == "Sage green, two coats"
+                               for node in s.find_all(role="text", name="Notes")), "the note's text kept")
+
+    def test_OutsideChange(self):
+        s = self.session
+        self.start_seeded()
+        s.do_action(s.wait_for(role="push button", contains="Inbox, "))
+        # The Inbox's list of rows, read alone: a walk of the whole window
+        # takes too long to see a change within the second.
+        rows = self.wait_for_row("Look into new CI pipeline").parent
+
+        def shown_titles():
+            return [name_of(node).split(",", 1)[0] for node in children(rows) if is_showing(node)]
+
+        database = os.path.join(os.environ["HOME"], ".local/share/WendrilApp-dev/wendril.sqlite3")
+        self.assertTrue(os.path.exists(database))
+        answers = self.run_server(database, [
+            ("create_task", {"title": "Call the plumber"}),
+            ("update_title", {"task_id": "t-i1", "title": "Look into the new build machines"}),
+        ])
+        written = time.monotonic()
+        for index in (10, 11):
+            self.assertNotIn("error", answers[index])
+            self.assertFalse(answers[index]["result"].get("isError", False), answers[index])
+        wait_until(lambda: {"Call the plumber", "Look into the new build machines"} <= set(shown_titles()),
+                   "both changes in the window", timeout=1.0, interval=0.02)
+        shown_after = time.monotonic() - written
+        print("Both changes showed %.0f ms after the last answer" % (shown_after * 1000), file=sys.stderr)
+        self.assertLess(shown_after, 1.0)
+        self.assertNotIn("Look into new CI pipeline", shown_titles())
+        # The rows are the ones the whole window shows.
+        self.assertTrue(self.row("Call the plumber") and self.row("Look into the new build machines"))
+
+if __name__ == "__main__":
+    unittest.main()

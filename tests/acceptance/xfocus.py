@@ -1,0 +1,90 @@
+"""Gives the program's window the X input focus.
+
+A desktop's window manager activates a window when it appears; the virtual X
+server of the journeys runs none, so the driver does that one step itself
+(XSetInputFocus on the top-level window that carries the program's process
+id), with libX11 through ctypes.
+"""
+
+import ctypes
+import ctypes.util
+
+_x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+_x11.XOpenDisplay.restype = ctypes.c_void_p
+_x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+_x11.XDefaultRootWindow.restype = ctypes.c_ulong
+_x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_x11.XInternAtom.restype = ctypes.c_ulong
+_x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+_x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                            ctypes.POINTER(ctypes.c_uint)]
+_x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                    ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                    ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                    ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+_x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+_x11.XRaiseWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XFree.argtypes = [ctypes.c_void_p]
+_x11.XFlush.argtypes = [ctypes.c_void_p]
+_x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+_XA_CARDINAL = 6
+_REVERT_TO_PARENT = 2
+_CURRENT_TIME = 0
+
+
+def _pid_of(display, window, pid_atom):
+    actual_type = ctypes.c_ulong()
+    actual_format = ctypes.c_int()
+    count = ctypes.c_ulong()
+    after = ctypes.c_ulong()
+    data = ctypes.c_void_p()
+    status = _x11.XGetWindowProperty(display, window, pid_atom, 0, 1, 0, _XA_CARDINAL, ctypes.byref(actual_type),
+                                     ctypes.byref(actual_format), ctypes.byref(count), ctypes.byref(after),
+                                     ctypes.byref(data))
+    if status != 0 or not data.value:
+        return None
+    try:
+        if count.value < 1 or actual_format.value != 32:
+            return None
+        return ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0]
+    finally:
+        _x11.XFree(data)
+
+
+def focus_window_of(pid):
+    """Focuses and raises the top-level windows of the process; true when it
+    found one."""
+    display = _x11.XOpenDisplay(None)
+    if not display:
+        return False
+    try:
+        root = _x11.XDefaultRootWindow(display)
+        pid_atom = _x11.XInternAtom(display, b"_NET_WM_PID", 1)
+        if not pid_atom:
+            return False
+        root_return = ctypes.c_ulong()
+        parent_return = ctypes.c_ulong()
+        windows = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_uint()
+        if not _x11.XQueryTree(display, root, ctypes.byref(root_return), ctypes.byref(parent_return),
+                               ctypes.byref(windows), ctypes.byref(count)):
+            return False
+        found = None
+        try:
+            # Top-most last: the last match is the window on top.
+            for index in range(count.value):
+                if _pid_of(display, windows[index], pid_atom) == pid:
+                    found = windows[index]
+        finally:
+            if windows:
+                _x11.XFree(windows)
+        if found is None:
+            return False
+        _x11.XRaiseWindow(display, found)
+        _x11.XSetInputFocus(display, found, _REVERT_TO_PARENT, _CURRENT_TIME)
+        _x11.XFlush(display)
+        return True
+    finally:
+        _x11.XCloseDisplay(display)

@@ -371,7 +371,7 @@ ServerSession::Outcome ServerSession::handleLine(QByteArrayView line)
             std::nullopt, QJsonObject{{QStringLiteral("tools"), WendrilMCP::toolDefinitions()}});
     } else if (method == QLatin1String("tools/call")) {
         // A call sent as a notification still runs; only its reply is left out.
-        const ToolReply reply = callTool(params);
+        const WendrilMCP::ToolAnswer reply = callTool(params);
         if (!id)
             return {};
         if (const std::optional<QByteArrayView> written = writtenId(trimmed)) {
@@ -407,7 +407,7 @@ ServerSession::Outcome ServerSession::handleLine(QByteArrayView line)
     return {"{\"id\":" + written->toByteArray() + ',' + rest.sliced(1), std::nullopt};
 }
 
-ServerSession::ToolReply ServerSession::callTool(const QJsonObject& params)
+WendrilMCP::ToolAnswer ServerSession::callTool(const QJsonObject& params)
 {
     const QString name = stringMember(params, QStringLiteral("name"));
     const QJsonObject arguments = objectMember(params, QStringLiteral("arguments"));
@@ -425,7 +425,7 @@ ServerSession::ToolReply ServerSession::callTool(const QJsonObject& params)
         if (file && file->isDisplaced())
             answer = {errorObjectText(ServedDatabase::displacedDuringCallMessage(file->path())), true};
     }
-    return {answer.text, answer.isError};
+    return answer;
 }
 
 namespace ServerLoop {

@@ -90,11 +90,7 @@ public:
     static QString invalidJsonMessage(QByteArrayView trimmedLine);
 
 private:
-    struct ToolReply {
-        QString text;
-        bool isError = false;
-    };
-    ToolReply callTool(const QJsonObject& params);
+    WendrilMCP::ToolAnswer callTool(const QJsonObject& params);
 
     Dependencies dependencies_;
 };

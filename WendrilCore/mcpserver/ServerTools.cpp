@@ -9,7 +9,6 @@
 #include "sql/DatabaseWriter.h"
 #include "writetools/LocalMCPTools.h"
 #include "writetools/ToolCall.h"
-#include "writetools/ToolOutput.h"
 #include "writetools/ToolRegistry.h"
 #include "writetools/WaitingTools.h"
 
@@ -20,6 +19,7 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 
 namespace wendril {
 
@@ -304,8 +304,9 @@ ToolAnswer runTool(const QString& name, const QJsonObject& input, DatabaseWriter
 {
     const ToolContext context{
         writer, clock, DayNavigation::activeDay(clock.now(), calendar), std::nullopt, calendar.timeZone()};
-    if (std::optional<QString> answer = LocalMCPTools::run(name, input, context))
-        return {*answer, ToolJson::isFailure(*answer)};
+    // A write tool's answer comes flagged from the tool that wrote it.
+    if (std::optional<ToolResult> answer = LocalMCPTools::call(name, input, context))
+        return ToolAnswer{std::move(*answer)};
     if (std::optional<QString> refusal = LocalMCPTools::unknownArgumentsFailure(name, input))
         return {*refusal, true};
 

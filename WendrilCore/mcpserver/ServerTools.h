@@ -2,6 +2,7 @@
 
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
+#include "writetools/ToolCall.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -52,14 +53,11 @@ std::optional<QString> abstract(const QByteArray& body);
 // read tools read the database (or the web) here.
 namespace WendrilMCP {
 
-// One tool's answer. `isError` tells the protocol layer that the text is a
-// failure (a write refused or failed, a read that could not run, an unknown
-// tool), so it can flag the result; the text is the same either way.
-struct ToolAnswer {
-    QString text;
-    bool isError = false;
-    friend bool operator==(const ToolAnswer&, const ToolAnswer&) = default;
-};
+// One tool's answer, as every tool gives it. `isError` tells the protocol
+// layer that the text is a failure (a write refused or failed, a read that
+// could not run, an unknown tool), so it can flag the result; the text is
+// the same either way.
+struct ToolAnswer : ToolResult {};
 
 inline const QString taskNotFoundText = QStringLiteral(R"({"error":"Task not found"})");
 inline const QString unknownToolPrefix = QStringLiteral("Unknown tool: ");

@@ -152,29 +152,30 @@ using Write = std::function<DayPlanWrites::Change(Database&)>;
 
 // One tool write in one transaction: a throw anywhere rolls back the task
 // row and its history row together.
-QString dayPlanWrite(const ToolContext& context, bool pinning, const Write& body)
+ToolResult dayPlanWrite(const ToolContext& context, bool pinning, const Write& body)
 {
     try {
         const DayPlanWrites::Change change = context.writer.write([&](Database& db) { return body(db); });
-        return PemmoDayPlanToolOutput::json(pinning ? PemmoDayPlanToolOutput::pin(change, context.timeZone)
-                                                    : PemmoDayPlanToolOutput::schedule(change, context.timeZone));
+        return ToolJson::result(pinning ? PemmoDayPlanToolOutput::pin(change, context.timeZone)
+                                        : PemmoDayPlanToolOutput::schedule(change, context.timeZone),
+            change.skipped.has_value());
     } catch (const DayPlanWrites::WriteError& error) {
         if (error.kind() == WriteError::Kind::TaskNotFound)
-            return ToolJson::failure(WriteError::taskNotFoundReason, QStringLiteral("not_found"), false);
-        return ToolJson::failure(error.reason(), error.code(), error.retryable());
+            return ToolJson::failed(WriteError::taskNotFoundReason, QStringLiteral("not_found"), false);
+        return ToolJson::failed(error.reason(), error.code(), error.retryable());
     } catch (...) {
         return ToolJson::unexpectedFailure();
     }
 }
 
-QString validationFailure(const PemmoDayPlanToolInput::InputError& error)
+ToolResult validationFailure(const PemmoDayPlanToolInput::InputError& error)
 {
-    return ToolJson::failure(error.message, PemmoDayPlanToolInput::validationCode, false);
+    return ToolJson::failed(error.message, PemmoDayPlanToolInput::validationCode, false);
 }
 
 }  // namespace
 
-QString scheduleTask(const QJsonObject& input, const ToolContext& context)
+ToolResult scheduleTask(const QJsonObject& input, const ToolContext& context)
 {
     auto parsed = PemmoDayPlanToolInput::day(input.value(QStringLiteral("planned_at")), QStringLiteral("planned_at"),
         context.timeZone);
@@ -193,7 +194,7 @@ QString scheduleTask(const QJsonObject& input, const ToolContext& context)
     });
 }
 
-QString pinTask(const QJsonObject& input, const ToolContext& context)
+ToolResult pinTask(const QJsonObject& input, const ToolContext& context)
 {
     auto parsed = PemmoDayPlanToolInput::placement(input.value(QStringLiteral("section")),
         input.value(QStringLiteral("date")), context.today, context.timeZone);
@@ -211,7 +212,7 @@ QString pinTask(const QJsonObject& input, const ToolContext& context)
     });
 }
 
-QString unpinTask(const QJsonObject& input, const ToolContext& context)
+ToolResult unpinTask(const QJsonObject& input, const ToolContext& context)
 {
     const QString id = ToolArguments::requiredString(input, QStringLiteral("task_id"));
     const QDateTime now = context.clock.now();

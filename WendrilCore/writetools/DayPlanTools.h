@@ -91,11 +91,12 @@ QString json(const QJsonObject& dictionary);
 // The write tools that place tasks in days.
 namespace DayPlanTools {
 
-// The handlers the tool registry names, one per tool: the answer text of one
-// call, success or failure, in one write transaction.
-QString scheduleTask(const QJsonObject& input, const ToolContext& context);
-QString pinTask(const QJsonObject& input, const ToolContext& context);
-QString unpinTask(const QJsonObject& input, const ToolContext& context);
+// The handlers the tool registry names, one per tool: the answer of one
+// call, success or failure, in one write transaction. A skipped write
+// ("success" false) is a failure too.
+ToolResult scheduleTask(const QJsonObject& input, const ToolContext& context);
+ToolResult pinTask(const QJsonObject& input, const ToolContext& context);
+ToolResult unpinTask(const QJsonObject& input, const ToolContext& context);
 
 }  // namespace DayPlanTools
 

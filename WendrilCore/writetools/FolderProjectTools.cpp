@@ -19,7 +19,7 @@ const QString changedKey = QStringLiteral("changed");
 // One pillar or project write in one transaction. The write returns the
 // members it adds to the answer; its "changed" (absent: true) picks the
 // written flags.
-QString folderProjectWrite(const ToolContext& context, const QString& entity, const QString& id, const Write& write)
+ToolResult folderProjectWrite(const ToolContext& context, const QString& entity, const QString& id, const Write& write)
 {
     try {
         QJsonObject members = context.writer.write([&](Database& db) { return write(db); });
@@ -27,13 +27,13 @@ QString folderProjectWrite(const ToolContext& context, const QString& entity, co
         QJsonObject answer = TaskToolOutput::written(changed.isBool() ? changed.toBool() : true, entity);
         for (auto it = members.begin(); it != members.end(); ++it)
             answer.insert(it.key(), it.value());
-        return ToolJson::text(answer);
+        return ToolJson::result(answer, false);
     } catch (const FolderProjectWrites::WriteError& error) {
         switch (error.kind()) {
         case FolderProjectWrites::WriteError::Kind::Refused:
-            return ToolJson::failure(error.reason(), QStringLiteral("refused"), false);
+            return ToolJson::failed(error.reason(), QStringLiteral("refused"), false);
         case FolderProjectWrites::WriteError::Kind::NotFound:
-            return ToolJson::failure(
+            return ToolJson::failed(
                 QStringLiteral("No %1 found with id %2.").arg(entity, id), QStringLiteral("not_found"), false);
         case FolderProjectWrites::WriteError::Kind::Failed:
             break;
@@ -42,12 +42,12 @@ QString folderProjectWrite(const ToolContext& context, const QString& entity, co
         // The transaction is rolled back; the cause stays out of the answer.
         return ToolJson::unexpectedFailure();
     }
-    return ToolJson::failure(FolderProjectWrites::WriteError::failedReason, QStringLiteral("database"), true);
+    return ToolJson::failed(FolderProjectWrites::WriteError::failedReason, QStringLiteral("database"), true);
 }
 
-QString validationFailure(const QString& message)
+ToolResult validationFailure(const QString& message)
 {
-    return ToolJson::failure(message, QStringLiteral("validation"), false);
+    return ToolJson::failed(message, QStringLiteral("validation"), false);
 }
 
 // The "percentage" argument: a number rounded to a whole percentage, halves
@@ -76,7 +76,7 @@ Percentage readPercentage(const QJsonObject& input, bool nullClears)
 
 }  // namespace
 
-QString createFolder(const QJsonObject& input, const ToolContext& context)
+ToolResult createFolder(const QJsonObject& input, const ToolContext& context)
 {
     const QString name = ToolArguments::requiredString(input, QStringLiteral("name"));
     const Percentage percentage = readPercentage(input, false);
@@ -89,7 +89,7 @@ QString createFolder(const QJsonObject& input, const ToolContext& context)
     });
 }
 
-QString updateFolder(const QJsonObject& input, const ToolContext& context)
+ToolResult updateFolder(const QJsonObject& input, const ToolContext& context)
 {
     const QString id = ToolArguments::requiredString(input, QStringLiteral("folder_id"));
     if (id.isEmpty())
@@ -111,7 +111,7 @@ QString updateFolder(const QJsonObject& input, const ToolContext& context)
     });
 }
 
-QString deleteFolder(const QJsonObject& input, const ToolContext& context)
+ToolResult deleteFolder(const QJsonObject& input, const ToolContext& context)
 {
     const QString id = ToolArguments::requiredString(input, QStringLiteral("folder_id"));
     if (id.isEmpty())
@@ -123,7 +123,7 @@ QString deleteFolder(const QJsonObject& input, const ToolContext& context)
     });
 }
 
-QString createProject(const QJsonObject& input, const ToolContext& context)
+ToolResult createProject(const QJsonObject& input, const ToolContext& context)
 {
     const QString name = ToolArguments::requiredString(input, QStringLiteral("name"));
     const QString folderId = ToolArguments::requiredString(input, QStringLiteral("folder_id"));
@@ -135,7 +135,7 @@ QString createProject(const QJsonObject& input, const ToolContext& context)
     });
 }
 
-QString updateProject(const QJsonObject& input, const ToolContext& context)
+ToolResult updateProject(const QJsonObject& input, const ToolContext& context)
 {
     const QString id = ToolArguments::requiredString(input, QStringLiteral("project_id"));
     if (id.isEmpty())
@@ -162,7 +162,7 @@ QString updateProject(const QJsonObject& input, const ToolContext& context)
     });
 }
 
-QString deleteProject(const QJsonObject& input, const ToolContext& context)
+ToolResult deleteProject(const QJsonObject& input, const ToolContext& context)
 {
     const QString id = ToolArguments::requiredString(input, QStringLiteral("project_id"));
     if (id.isEmpty())

@@ -21,14 +21,14 @@ inline const QString percentageOutOfRangeMessage = QStringLiteral("percentage is
 inline const QString deletedFolderNote = QStringLiteral("Its projects moved to Unassigned and its tasks to Inbox.");
 inline const QString deletedProjectNote = QStringLiteral("Its tasks moved to Inbox.");
 
-// The handlers the tool registry names, one per tool: the answer text of one
+// The handlers the tool registry names, one per tool: the answer of one
 // call, success or failure, in one write transaction.
-QString createFolder(const QJsonObject& input, const ToolContext& context);
-QString updateFolder(const QJsonObject& input, const ToolContext& context);
-QString deleteFolder(const QJsonObject& input, const ToolContext& context);
-QString createProject(const QJsonObject& input, const ToolContext& context);
-QString updateProject(const QJsonObject& input, const ToolContext& context);
-QString deleteProject(const QJsonObject& input, const ToolContext& context);
+ToolResult createFolder(const QJsonObject& input, const ToolContext& context);
+ToolResult updateFolder(const QJsonObject& input, const ToolContext& context);
+ToolResult deleteFolder(const QJsonObject& input, const ToolContext& context);
+ToolResult createProject(const QJsonObject& input, const ToolContext& context);
+ToolResult updateProject(const QJsonObject& input, const ToolContext& context);
+ToolResult deleteProject(const QJsonObject& input, const ToolContext& context);
 
 }  // namespace FolderProjectTools
 

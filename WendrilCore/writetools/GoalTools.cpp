@@ -174,7 +174,7 @@ using Extra = std::function<QJsonObject(const GoalWrites::Change&)>;
 
 // One goal write in one transaction, answered as the goal tools answer:
 // the written flags, the goal after the write and any extra members.
-QString goalWrite(const ToolContext& context, const std::function<GoalWrites::Change(Database&)>& write,
+ToolResult goalWrite(const ToolContext& context, const std::function<GoalWrites::Change(Database&)>& write,
     const Extra& extra = {})
 {
     try {
@@ -185,18 +185,18 @@ QString goalWrite(const ToolContext& context, const std::function<GoalWrites::Ch
             for (auto it = members.begin(); it != members.end(); ++it)
                 answer.insert(it.key(), it.value());
         }
-        return ToolJson::text(answer);
+        return ToolJson::result(answer, false);
     } catch (const GoalWrites::WriteError& error) {
-        return ToolJson::text(TaskToolOutput::error(error));
+        return ToolJson::result(TaskToolOutput::error(error), true);
     } catch (...) {
         // The transaction is rolled back; the cause stays out of the answer.
         return ToolJson::unexpectedFailure();
     }
 }
 
-QString validationFailure(const QString& message)
+ToolResult validationFailure(const QString& message)
 {
-    return ToolJson::failure(message, QStringLiteral("validation"), false);
+    return ToolJson::failed(message, QStringLiteral("validation"), false);
 }
 
 bool changesNothing(const GoalChange& change)
@@ -206,7 +206,7 @@ bool changesNothing(const GoalChange& change)
 
 }  // namespace
 
-QString createGoal(const QJsonObject& input, const ToolContext& context)
+ToolResult createGoal(const QJsonObject& input, const ToolContext& context)
 {
     const auto parsed = PemmoGoalToolInput::change(input);
     if (const auto* error = std::get_if<PemmoGoalToolInput::InputError>(&parsed))
@@ -227,7 +227,7 @@ QString createGoal(const QJsonObject& input, const ToolContext& context)
         [](const GoalWrites::Change& written) { return QJsonObject{{QStringLiteral("goal_id"), written.after.id}}; });
 }
 
-QString updateGoal(const QJsonObject& input, const ToolContext& context)
+ToolResult updateGoal(const QJsonObject& input, const ToolContext& context)
 {
     const auto parsed = PemmoGoalToolInput::change(input);
     if (const auto* error = std::get_if<PemmoGoalToolInput::InputError>(&parsed))
@@ -243,7 +243,7 @@ QString updateGoal(const QJsonObject& input, const ToolContext& context)
     return goalWrite(context, [&](Database& db) { return GoalWrites::update(db, id, change, context.clock.now()); });
 }
 
-QString deleteGoal(const QJsonObject& input, const ToolContext& context)
+ToolResult deleteGoal(const QJsonObject& input, const ToolContext& context)
 {
     const QString id = ToolArguments::requiredString(input, QStringLiteral("goal_id"));
     if (id.isEmpty())

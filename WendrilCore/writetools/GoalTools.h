@@ -64,11 +64,11 @@ namespace GoalTools {
 inline const QString missingGoalIdMessage = QStringLiteral("Missing goal_id.");
 inline const QString nothingToUpdateMessage = QStringLiteral("Nothing to update. Send at least one goal field.");
 
-// The handlers the tool registry names, one per tool: the answer text of one
+// The handlers the tool registry names, one per tool: the answer of one
 // call, success or failure, in one write transaction.
-QString createGoal(const QJsonObject& input, const ToolContext& context);
-QString updateGoal(const QJsonObject& input, const ToolContext& context);
-QString deleteGoal(const QJsonObject& input, const ToolContext& context);
+ToolResult createGoal(const QJsonObject& input, const ToolContext& context);
+ToolResult updateGoal(const QJsonObject& input, const ToolContext& context);
+ToolResult deleteGoal(const QJsonObject& input, const ToolContext& context);
 
 }  // namespace GoalTools
 

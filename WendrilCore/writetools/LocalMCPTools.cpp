@@ -7,6 +7,7 @@
 #include "writetools/ToolRegistry.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace wendril::LocalMCPTools {
 
@@ -98,7 +99,7 @@ std::optional<FollowUp> openFollowUp(Database& db, const QString& taskId)
     return FollowUpQueries::open(db, taskId);
 }
 
-std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context)
+std::optional<ToolResult> call(const QString& tool, const QJsonObject& input, const ToolContext& context)
 {
     // Read tools and unknown names are the caller's: nothing is read here.
     if (!isWriteTool(tool))
@@ -106,7 +107,7 @@ std::optional<QString> run(const QString& tool, const QJsonObject& input, const 
     // A call with a name the tool does not know is refused before any read,
     // so it leaves no trace in the database.
     if (std::optional<QString> refusal = unknownArgumentsFailure(tool, input))
-        return refusal;
+        return ToolResult{std::move(*refusal), true};
 
     try {
         return ToolRegistry::find(tool)->handler(input, context);
@@ -115,6 +116,14 @@ std::optional<QString> run(const QString& tool, const QJsonObject& input, const 
         // that nothing escapes a tool call.
         return ToolJson::unexpectedFailure();
     }
+}
+
+std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context)
+{
+    std::optional<ToolResult> answer = call(tool, input, context);
+    if (!answer)
+        return std::nullopt;
+    return std::move(answer->text);
 }
 
 }  // namespace wendril::LocalMCPTools

@@ -49,9 +49,12 @@ QHash<QString, FollowUp> openFollowUpsByTaskId(Database& db);
 // The open follow-up of one task, or absent (also without a follow-up table).
 std::optional<FollowUp> openFollowUp(Database& db, const QString& taskId);
 
-// The answer text of a write tool, success or failure; absent for any other
-// name (read tools and unknown names), in which case nothing is read or
-// written. Never throws. Blocks while the writer runs the write.
+// The answer of a write tool, success or failure, with its failure flag;
+// absent for any other name (read tools and unknown names), in which case
+// nothing is read or written. Never throws. Blocks while the writer runs the
+// write.
+std::optional<ToolResult> call(const QString& tool, const QJsonObject& input, const ToolContext& context);
+// The text of that answer, for callers that pass the text on as it is.
 std::optional<QString> run(const QString& tool, const QJsonObject& input, const ToolContext& context);
 
 }  // namespace LocalMCPTools

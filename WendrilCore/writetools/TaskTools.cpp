@@ -55,9 +55,9 @@ using Body = std::function<TaskWrites::Change(Database&)>;
 
 // One task write in one transaction, answered as the task write object or
 // the failure of its error.
-QString taskWrite(const ToolContext& context, const Body& body)
+ToolResult taskWrite(const ToolContext& context, const Body& body)
 {
-    return TaskToolOutput::json(TaskWrites::run(context.writer, body), context.timeZone);
+    return TaskToolOutput::result(TaskWrites::run(context.writer, body), context.timeZone);
 }
 
 // Where create_task and move_task file a task.
@@ -67,21 +67,21 @@ std::optional<TaskWrites::Parent> parentArgument(const QJsonObject& input)
         ToolArguments::string(input, QStringLiteral("folder_id")));
 }
 
-QString validationFailure(const QString& message)
+ToolResult validationFailure(const QString& message)
 {
-    return ToolJson::failure(message, QStringLiteral("validation"), false);
+    return ToolJson::failed(message, QStringLiteral("validation"), false);
 }
 
 using DayArgument = std::variant<std::optional<QDateTime>, PemmoDayPlanToolInput::InputError>;
 
-QString dayFailure(const PemmoDayPlanToolInput::InputError& error)
+ToolResult dayFailure(const PemmoDayPlanToolInput::InputError& error)
 {
-    return ToolJson::failure(error.message, error.code, false);
+    return ToolJson::failed(error.message, error.code, false);
 }
 
 }  // namespace
 
-QString createTask(const QJsonObject& input, const ToolContext& context)
+ToolResult createTask(const QJsonObject& input, const ToolContext& context)
 {
     const std::optional<QString> titleArgument = ToolArguments::string(input, QStringLiteral("title"));
     if (std::optional<QString> refusal = TaskToolInput::titleRefusal(titleArgument))
@@ -112,9 +112,9 @@ QString createTask(const QJsonObject& input, const ToolContext& context)
     });
 
     if (const auto* error = std::get_if<WriteError>(&result))
-        return ToolJson::text(TaskToolOutput::error(*error));
+        return ToolJson::result(TaskToolOutput::error(*error), true);
     // A new task is always a change; it never carries "unchanged".
-    return TaskToolOutput::createdText(id, std::get<TaskWrites::Change>(result).after, context.timeZone);
+    return {TaskToolOutput::createdText(id, std::get<TaskWrites::Change>(result).after, context.timeZone), false};
 }
 
 namespace {
@@ -122,17 +122,17 @@ namespace {
 // The tools that act on one task by its id, given it and the moment of the
 // call. No tool checks the id itself: a missing or unknown one reaches the
 // write, which answers that no task has it.
-using OneTaskBody = QString (*)(
+using OneTaskBody = ToolResult (*)(
     const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context);
 
-QString oneTask(const QJsonObject& input, const ToolContext& context, OneTaskBody body)
+ToolResult oneTask(const QJsonObject& input, const ToolContext& context, OneTaskBody body)
 {
     const QString taskId = ToolArguments::requiredString(input, QStringLiteral("task_id"));
     const QDateTime now = context.clock.now();
     return body(taskId, now, input, context);
 }
 
-QString updateTitleBody(
+ToolResult updateTitleBody(
     const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
 {
     const std::optional<QString> titleArgument = ToolArguments::string(input, QStringLiteral("title"));
@@ -145,7 +145,7 @@ QString updateTitleBody(
     });
 }
 
-QString updateDescriptionBody(
+ToolResult updateDescriptionBody(
     const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
 {
     // Kept as given: a missing description empties the notes.
@@ -154,7 +154,7 @@ QString updateDescriptionBody(
         [=](Database& db) { return TaskWrites::setNotes(db, taskId, description, WriteOrigin::assistant(now)); });
 }
 
-QString setDeadlineBody(
+ToolResult setDeadlineBody(
     const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
 {
     const DayArgument day =
@@ -167,7 +167,7 @@ QString setDeadlineBody(
         [=](Database& db) { return TaskWrites::setDeadline(db, taskId, dueDay, WriteOrigin::assistant(now)); });
 }
 
-QString moveTaskBody(const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
+ToolResult moveTaskBody(const QString& taskId, const QDateTime& now, const QJsonObject& input, const ToolContext& context)
 {
     const std::optional<TaskWrites::Parent> target = parentArgument(input);
     if (!target)
@@ -176,7 +176,7 @@ QString moveTaskBody(const QString& taskId, const QDateTime& now, const QJsonObj
         [=](Database& db) { return TaskWrites::move(db, taskId, target, WriteOrigin::assistant(now)); });
 }
 
-QString completeTaskBody(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
+ToolResult completeTaskBody(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
     // A toggle: an open task is completed, a completed one reopened.
     return taskWrite(context, [=](Database& db) {
@@ -185,25 +185,25 @@ QString completeTaskBody(const QString& taskId, const QDateTime& now, const QJso
     });
 }
 
-QString cancelTaskBody(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
+ToolResult cancelTaskBody(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
     return taskWrite(context,
         [=](Database& db) { return TaskWrites::setCanceled(db, taskId, true, WriteOrigin::assistant(now)); });
 }
 
-QString convertTypeBody(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
+ToolResult convertTypeBody(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
     return taskWrite(context,
         [=](Database& db) { return TaskWrites::convertType(db, taskId, WriteOrigin::assistant(now)); });
 }
 
-QString deleteTaskBody(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
+ToolResult deleteTaskBody(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
     return taskWrite(context,
         [=](Database& db) { return TaskWrites::trash(db, taskId, WriteOrigin::assistant(now)); });
 }
 
-QString moveToSomedayBody(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
+ToolResult moveToSomedayBody(const QString& taskId, const QDateTime& now, const QJsonObject&, const ToolContext& context)
 {
     return taskWrite(context, [=](Database& db) {
         return TaskWrites::moveToSomeday(db, taskId, std::nullopt, WriteOrigin::assistant(now));
@@ -212,47 +212,47 @@ QString moveToSomedayBody(const QString& taskId, const QDateTime& now, const QJs
 
 }  // namespace
 
-QString completeTask(const QJsonObject& input, const ToolContext& context)
+ToolResult completeTask(const QJsonObject& input, const ToolContext& context)
 {
     return oneTask(input, context, completeTaskBody);
 }
 
-QString moveTask(const QJsonObject& input, const ToolContext& context)
+ToolResult moveTask(const QJsonObject& input, const ToolContext& context)
 {
     return oneTask(input, context, moveTaskBody);
 }
 
-QString moveToSomeday(const QJsonObject& input, const ToolContext& context)
+ToolResult moveToSomeday(const QJsonObject& input, const ToolContext& context)
 {
     return oneTask(input, context, moveToSomedayBody);
 }
 
-QString deleteTask(const QJsonObject& input, const ToolContext& context)
+ToolResult deleteTask(const QJsonObject& input, const ToolContext& context)
 {
     return oneTask(input, context, deleteTaskBody);
 }
 
-QString cancelTask(const QJsonObject& input, const ToolContext& context)
+ToolResult cancelTask(const QJsonObject& input, const ToolContext& context)
 {
     return oneTask(input, context, cancelTaskBody);
 }
 
-QString updateTitle(const QJsonObject& input, const ToolContext& context)
+ToolResult updateTitle(const QJsonObject& input, const ToolContext& context)
 {
     return oneTask(input, context, updateTitleBody);
 }
 
-QString updateDescription(const QJsonObject& input, const ToolContext& context)
+ToolResult updateDescription(const QJsonObject& input, const ToolContext& context)
 {
     return oneTask(input, context, updateDescriptionBody);
 }
 
-QString setDeadline(const QJsonObject& input, const ToolContext& context)
+ToolResult setDeadline(const QJsonObject& input, const ToolContext& context)
 {
     return oneTask(input, context, setDeadlineBody);
 }
 
-QString convertType(const QJsonObject& input, const ToolContext& context)
+ToolResult convertType(const QJsonObject& input, const ToolContext& context)
 {
     return oneTask(input, context, convertTypeBody);
 }

@@ -33,18 +33,18 @@ namespace TaskTools {
 
 inline const QString missingTargetMessage = QStringLiteral("Give a project_id or a folder_id.");
 
-// The handlers the tool registry names, one per tool: the answer text of one
+// The handlers the tool registry names, one per tool: the answer of one
 // call, success or failure, in one write transaction.
-QString createTask(const QJsonObject& input, const ToolContext& context);
-QString completeTask(const QJsonObject& input, const ToolContext& context);
-QString moveTask(const QJsonObject& input, const ToolContext& context);
-QString moveToSomeday(const QJsonObject& input, const ToolContext& context);
-QString deleteTask(const QJsonObject& input, const ToolContext& context);
-QString cancelTask(const QJsonObject& input, const ToolContext& context);
-QString updateTitle(const QJsonObject& input, const ToolContext& context);
-QString updateDescription(const QJsonObject& input, const ToolContext& context);
-QString setDeadline(const QJsonObject& input, const ToolContext& context);
-QString convertType(const QJsonObject& input, const ToolContext& context);
+ToolResult createTask(const QJsonObject& input, const ToolContext& context);
+ToolResult completeTask(const QJsonObject& input, const ToolContext& context);
+ToolResult moveTask(const QJsonObject& input, const ToolContext& context);
+ToolResult moveToSomeday(const QJsonObject& input, const ToolContext& context);
+ToolResult deleteTask(const QJsonObject& input, const ToolContext& context);
+ToolResult cancelTask(const QJsonObject& input, const ToolContext& context);
+ToolResult updateTitle(const QJsonObject& input, const ToolContext& context);
+ToolResult updateDescription(const QJsonObject& input, const ToolContext& context);
+ToolResult setDeadline(const QJsonObject& input, const ToolContext& context);
+ToolResult convertType(const QJsonObject& input, const ToolContext& context);
 
 }  // namespace TaskTools
 

@@ -29,6 +29,15 @@ struct ToolContext {
     Calendar calendar() const { return Calendar(timeZone); }
 };
 
+// One call's answer: the text the caller is sent and whether it says the
+// call failed. Whoever writes the text knows which, so no caller reads it
+// back to find out.
+struct ToolResult {
+    QString text;
+    bool isError = false;
+    friend bool operator==(const ToolResult&, const ToolResult&) = default;
+};
+
 // How every tool reads its arguments.
 namespace ToolArguments {
 

@@ -14,8 +14,8 @@ namespace wendril {
 // may carry, and what answers a call. The dispatcher's list is derived from
 // the tool registry.
 struct ToolDescriptor {
-    // The answer text of one call, success or failure.
-    using Handler = std::function<QString(const QJsonObject& input, const ToolContext& context)>;
+    // The answer of one call, success or failure, with its failure flag.
+    using Handler = std::function<ToolResult(const QJsonObject& input, const ToolContext& context)>;
 
     QString name;
     QStringList arguments;

@@ -3,12 +3,12 @@
 #include "coding/ApiDates.h"
 
 #include <QJsonDocument>
-#include <QSet>
 #include <QStringDecoder>
 #include <QStringView>
 
 #include <optional>
-#include <string_view>
+#include <utility>
+#include <variant>
 
 namespace wendril {
 
@@ -53,9 +53,22 @@ QString text(const QJsonObject& object)
     return result;
 }
 
+ToolResult result(const QJsonObject& object, bool isError)
+{
+    QString written = text(object);
+    // Compact text has no space after a colon: only the fallback matches.
+    const bool flagged = isError || written == fallbackText;
+    return {std::move(written), flagged};
+}
+
 QString failure(const QString& message, const QString& code, bool retryable)
 {
     return text(TaskToolOutput::failure(message, code, retryable));
+}
+
+ToolResult failed(const QString& message, const QString& code, bool retryable)
+{
+    return {failure(message, code, retryable), true};
 }
 
 void appendString(QString& out, QStringView text)
@@ -95,200 +108,10 @@ void appendString(QString& out, QStringView text)
     out += u'"';
 }
 
-QString unexpectedFailure()
+ToolResult unexpectedFailure()
 {
     const WriteError error = WriteError::unexpected();
-    return failure(error.reason(), error.code(), error.retryable());
-}
-
-namespace {
-
-// What the top level of an answer holds, read without building a document:
-// every call's answer is looked at, and only two keys matter. Absent when
-// the text is anything but a plain object this reading is sure of; the
-// full parser then decides.
-struct TopLevel {
-    bool hasSuccess = false;
-    std::optional<bool> success;
-    bool hasError = false;
-};
-
-class TopLevelReader {
-public:
-    explicit TopLevelReader(const QString& text) : p_(text.constData()), end_(p_ + text.size()) {}
-
-    std::optional<TopLevel> read()
-    {
-        TopLevel top;
-        QSet<QStringView> keys;
-        skipSpace();
-        if (!take(u'{'))
-            return std::nullopt;
-        skipSpace();
-        if (take(u'}'))
-            return finish(top);
-        for (;;) {
-            const std::optional<QStringView> key = plainString();
-            if (!key || keys.contains(*key))
-                return std::nullopt;  // escapes or a repeated key: let the parser judge
-            keys.insert(*key);
-            skipSpace();
-            if (!take(u':'))
-                return std::nullopt;
-            skipSpace();
-            if (*key == u"success") {
-                top.hasSuccess = true;
-                if (literal(u"true"))
-                    top.success = true;
-                else if (literal(u"false"))
-                    top.success = false;
-                else if (!skipValue())
-                    return std::nullopt;
-            } else {
-                top.hasError = top.hasError || *key == u"error";
-                if (!skipValue())
-                    return std::nullopt;
-            }
-            skipSpace();
-            if (take(u'}'))
-                return finish(top);
-            if (!take(u','))
-                return std::nullopt;
-            skipSpace();
-        }
-    }
-
-private:
-    std::optional<TopLevel> finish(const TopLevel& top)
-    {
-        skipSpace();
-        return p_ == end_ ? std::optional(top) : std::nullopt;
-    }
-
-    void skipSpace()
-    {
-        while (p_ < end_ && (*p_ == u' ' || *p_ == u'\n' || *p_ == u'\r' || *p_ == u'\t'))
-            ++p_;
-    }
-
-    bool take(char16_t c)
-    {
-        if (p_ < end_ && *p_ == c) {
-            ++p_;
-            return true;
-        }
-        return false;
-    }
-
-    bool literal(std::u16string_view word)
-    {
-        if (end_ - p_ < qsizetype(word.size()) || std::u16string_view(reinterpret_cast<const char16_t*>(p_), word.size()) != word)
-            return false;
-        p_ += word.size();
-        return true;
-    }
-
-    // A string without escapes, as keys are.
-    std::optional<QStringView> plainString()
-    {
-        if (!take(u'"'))
-            return std::nullopt;
-        const QChar* start = p_;
-        while (p_ < end_ && *p_ != u'"') {
-            if (*p_ == u'\\' || p_->unicode() < 0x20)
-                return std::nullopt;
-            ++p_;
-        }
-        if (p_ == end_)
-            return std::nullopt;
-        const QStringView text(start, p_);
-        ++p_;
-        return text;
-    }
-
-    bool skipString()
-    {
-        if (!take(u'"'))
-            return false;
-        while (p_ < end_ && *p_ != u'"') {
-            if (p_->unicode() < 0x20)
-                return false;
-            if (*p_ == u'\\' && ++p_ == end_)
-                return false;
-            ++p_;
-        }
-        return take(u'"');
-    }
-
-    bool skipValue(int depth = 0)
-    {
-        if (depth > 64 || p_ == end_)
-            return false;
-        switch (p_->unicode()) {
-        case u'"': return skipString();
-        case u'{':
-        case u'[': {
-            const char16_t close = *p_ == u'{' ? u'}' : u']';
-            const bool object = close == u'}';
-            ++p_;
-            skipSpace();
-            if (take(close))
-                return true;
-            for (;;) {
-                if (object) {
-                    if (!skipString())
-                        return false;
-                    skipSpace();
-                    if (!take(u':'))
-                        return false;
-                    skipSpace();
-                }
-                if (!skipValue(depth + 1))
-                    return false;
-                skipSpace();
-                if (take(close))
-                    return true;
-                if (!take(u','))
-                    return false;
-                skipSpace();
-            }
-        }
-        default:
-            if (literal(u"true") || literal(u"false") || literal(u"null"))
-                return true;
-            return skipNumber();
-        }
-    }
-
-    bool skipNumber()
-    {
-        const QChar* start = p_;
-        while (p_ < end_ && ((*p_ >= u'0' && *p_ <= u'9') || *p_ == u'-' || *p_ == u'+' || *p_ == u'.' || *p_ == u'e' || *p_ == u'E'))
-            ++p_;
-        return p_ != start;
-    }
-
-    const QChar* p_;
-    const QChar* end_;
-};
-
-}  // namespace
-
-bool isFailure(const QString& text)
-{
-    if (const std::optional<TopLevel> top = TopLevelReader(text).read()) {
-        if (top->success)
-            return !*top->success;
-        return !top->hasSuccess && top->hasError;
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    if (!document.isObject())
-        return false;
-    const QJsonObject object = document.object();
-    const QJsonValue success = object.value(QStringLiteral("success"));
-    if (success.isBool())
-        return !success.toBool();
-    return !object.contains(QStringLiteral("success")) && object.contains(QStringLiteral("error"));
+    return failed(error.reason(), error.code(), error.retryable());
 }
 
 }  // namespace ToolJson
@@ -345,6 +168,11 @@ QJsonObject answer(const TaskWrites::Result& result, const QTimeZone& timeZone)
 QString json(const TaskWrites::Result& result, const QTimeZone& timeZone)
 {
     return ToolJson::text(answer(result, timeZone));
+}
+
+ToolResult result(const TaskWrites::Result& result, const QTimeZone& timeZone)
+{
+    return ToolJson::result(answer(result, timeZone), std::holds_alternative<WriteError>(result));
 }
 
 QString createdText(const QString& taskId, const WendrilTask& task, const QTimeZone& timeZone)

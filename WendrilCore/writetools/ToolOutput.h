@@ -5,6 +5,7 @@
 #include "writes/GoalWrites.h"
 #include "writes/TaskWrites.h"
 #include "writes/WriteError.h"
+#include "writetools/ToolCall.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -13,6 +14,8 @@
 namespace wendril {
 
 // The text every tool answers with: compact JSON, keys sorted at every level.
+// A tool's answer says it failed when it carries "error" (and no "success")
+// or "success" false; the tool sets the flag of its result to match.
 namespace ToolJson {
 
 // Stands for any answer that cannot be written as JSON text.
@@ -20,18 +23,19 @@ inline const QString fallbackText = QStringLiteral("{\"success\": false}");
 
 // The object as compact JSON text, or the fallback text.
 QString text(const QJsonObject& object);
+// The object's text with the flag; the fallback text says the call failed,
+// so it is always flagged.
+ToolResult result(const QJsonObject& object, bool isError);
 // A failure answer as text: exactly "error", "code" and "retryable".
 QString failure(const QString& message, const QString& code, bool retryable);
-// The failure answer for the exception being handled, one no write named
-// (see `WriteError::unexpected`): only call it inside a catch block.
-QString unexpectedFailure();
+// The same answer, flagged.
+ToolResult failed(const QString& message, const QString& code, bool retryable);
+// The flagged failure answer for the exception being handled, one no write
+// named (see `WriteError::unexpected`): only call it inside a catch block.
+ToolResult unexpectedFailure();
 // Appends the text as a JSON string, quotes included, exactly as `text`
 // writes a string value.
 void appendString(QString& out, QStringView text);
-// Whether an answer text says the call failed: a failure carries "error" and
-// no "success", a skipped write carries "success" false; text that is not a
-// JSON object is no failure.
-bool isFailure(const QString& text);
 
 }  // namespace ToolJson
 
@@ -46,6 +50,8 @@ QJsonObject state(const WendrilTask& task, const QTimeZone& timeZone);
 QJsonObject answer(const TaskWrites::Change& change, const QTimeZone& timeZone);
 QJsonObject answer(const TaskWrites::Result& result, const QTimeZone& timeZone);
 QString json(const TaskWrites::Result& result, const QTimeZone& timeZone);
+// The same text, flagged when the write failed.
+ToolResult result(const TaskWrites::Result& result, const QTimeZone& timeZone);
 // create_task's answer for a new task ("success", "changed", "task" and
 // "task_id"), the same text as `ToolJson::text` of that object, written
 // without building one: every created task answers with it.

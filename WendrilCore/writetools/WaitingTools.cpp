@@ -123,7 +123,7 @@ using Write = std::function<Written(Database&)>;
 using Message = QString (*)(const FollowUp&);
 
 // One tool write in one transaction, rolled back on any throw.
-QString followUpWrite(const ToolContext& context, const Write& body, Message message)
+ToolResult followUpWrite(const ToolContext& context, const Write& body, Message message)
 {
     try {
         const Written written = context.writer.write([&](Database& db) { return body(db); });
@@ -131,22 +131,22 @@ QString followUpWrite(const ToolContext& context, const Write& body, Message mes
         answer.insert(QStringLiteral("follow_up"), PemmoWaitingToolOutput::dictionary(written.followUp));
         if (written.changed)
             answer.insert(QStringLiteral("message"), message(written.followUp));
-        return ToolJson::text(answer);
+        return ToolJson::result(answer, false);
     } catch (const FollowUpWrites::WriteError& error) {
-        return ToolJson::failure(error.reason(), error.code(), error.retryable());
+        return ToolJson::failed(error.reason(), error.code(), error.retryable());
     } catch (...) {
         return ToolJson::unexpectedFailure();
     }
 }
 
-QString inputFailure(const PemmoWaitingToolInput::InputError& error)
+ToolResult inputFailure(const PemmoWaitingToolInput::InputError& error)
 {
-    return ToolJson::failure(error.message, error.code, false);
+    return ToolJson::failed(error.message, error.code, false);
 }
 
 }  // namespace
 
-QString setWaitingOn(const QJsonObject& input, const ToolContext& context)
+ToolResult setWaitingOn(const QJsonObject& input, const ToolContext& context)
 {
     auto parsed = PemmoWaitingToolInput::setInput(input);
     if (const auto* error = std::get_if<PemmoWaitingToolInput::InputError>(&parsed))
@@ -167,7 +167,7 @@ QString setWaitingOn(const QJsonObject& input, const ToolContext& context)
         &PemmoWaitingToolOutput::setMessage);
 }
 
-QString clearWaitingOn(const QJsonObject& input, const ToolContext& context)
+ToolResult clearWaitingOn(const QJsonObject& input, const ToolContext& context)
 {
     auto parsed = PemmoWaitingToolInput::clearTaskId(input);
     if (const auto* error = std::get_if<PemmoWaitingToolInput::InputError>(&parsed))

@@ -68,10 +68,10 @@ QString clearMessage(const FollowUp& followUp);  // "No longer waiting on <perso
 // The write tools that make a task wait on someone and take it back.
 namespace WaitingTools {
 
-// The handlers the tool registry names, one per tool: the answer text of one
+// The handlers the tool registry names, one per tool: the answer of one
 // call, success or failure, in one write transaction.
-QString setWaitingOn(const QJsonObject& input, const ToolContext& context);
-QString clearWaitingOn(const QJsonObject& input, const ToolContext& context);
+ToolResult setWaitingOn(const QJsonObject& input, const ToolContext& context);
+ToolResult clearWaitingOn(const QJsonObject& input, const ToolContext& context);
 
 }  // namespace WaitingTools
 

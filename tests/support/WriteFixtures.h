@@ -20,12 +20,12 @@
 namespace wendril::test {
 
 // Whether the dispatcher answers `tool` with exactly this family handler.
-inline bool routedTo(const QString& tool, QString (*handler)(const QJsonObject&, const ToolContext&))
+inline bool routedTo(const QString& tool, ToolResult (*handler)(const QJsonObject&, const ToolContext&))
 {
     const RegisteredTool* row = ToolRegistry::find(tool);
     if (!row || !row->handler)
         return false;
-    const auto* target = row->handler.target<QString (*)(const QJsonObject&, const ToolContext&)>();
+    const auto* target = row->handler.target<ToolResult (*)(const QJsonObject&, const ToolContext&)>();
     return target && *target == handler;
 }
 

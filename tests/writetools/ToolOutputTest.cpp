@@ -234,38 +234,5 @@ TEST(ToolArguments, ReadOnlyValuesOfTheirOwnJsonType)
     }
 }
 
-// Every call's answer is judged without a second parse; the judgement must
-// be the parser's: only the top level counts, and whatever the quick reading
-// is unsure of goes to the parser.
-TEST(ToolOutput, FailureIsReadFromTheTopLevelOnly)
-{
-    const struct {
-        const char* text;
-        bool failure;
-    } cases[] = {
-        {R"({"changed":true,"success":true,"task":{"title":"error"}})", false},
-        {R"({"code":"validation","error":"A task needs a title.","retryable":false})", true},
-        {R"({"success": false})", true},
-        {R"({"success":false,"error":"x"})", true},
-        {R"({"error":"x","success":"no"})", false},
-        {R"({"result":{"error":"nested","success":false}})", false},
-        {R"({"items":[{"error":"a"},{"success":false}],"total":2})", false},
-        {R"({"title":"say \"error\": 1","n":-1.5e3,"ok":null})", false},
-        {R"({"err\u006fr":"escaped key"})", true},
-        {R"({"error":"a","error":"b"})", true},
-        {R"(  { "error" : [1, {"a":[true,false,null]}] }  )", true},
-        {R"({"error":"x"} trailing)", false},
-        {R"({"error":"x")", false},
-        {R"([{"error":"x"}])", false},
-        {"not json", false},
-        {"", false},
-        {"{}", false},
-    };
-    for (const auto& c : cases) {
-        const QString text = QString::fromUtf8(c.text);
-        EXPECT_EQ(ToolJson::isFailure(text), c.failure) << c.text;
-    }
-}
-
 }  // namespace
 }  // namespace wendril

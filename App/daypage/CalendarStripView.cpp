@@ -349,6 +349,8 @@ CalendarStripView::CalendarStripView(AppState& state, DesignContext& context, In
     band_->setWidgetResizable(false);
     band_->setFixedHeight(30);
     band_->viewport()->setAutoFillBackground(false);
+    // The band scrolls under the pointer only; it is no stop in the Tab walk.
+    band_->setFocusPolicy(Qt::NoFocus);
     row_->addWidget(band_, 1);
     row_->addStretch(0);
     fades_ = new EdgeFades(context_, inputs_.surface, band_);

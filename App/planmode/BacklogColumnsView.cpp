@@ -36,6 +36,9 @@ BacklogColumnsView::BacklogColumnsView(AppState& state, DesignContext& context, 
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
+    // The strip scrolls under the pointer and to the selected task's column;
+    // it is no stop in the Tab walk.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     content_ = new QWidget();
     scroll_->setWidget(content_);
     // The strip draws the page's surface and the drop tint behind it.

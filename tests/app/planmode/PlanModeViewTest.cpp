@@ -23,6 +23,7 @@
 #include "window/PanelCard.h"
 #include "writes/TaskActionHistory.h"
 
+#include <QAccessible>
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QScrollArea>
@@ -503,6 +504,21 @@ TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklog)
     ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
     EXPECT_GE(panel->geometry().left(), planner->backlog()->geometry().right());
     EXPECT_GT(panel->geometry().top(), planner->grid()->geometry().top());
+}
+
+TEST_F(PlannerPage, EveryStopOfTheTabWalkHasAName)
+{
+    insertTasks({"a", "b", "c"});
+    PlanModeView& planner = show();
+    QStringList unnamed;
+    for (QWidget* widget : planner.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+        if (!element || element->text(QAccessible::Name).isEmpty())
+            unnamed << QString::fromLatin1(widget->metaObject()->className()) + " " + widget->objectName();
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
 }
 
 }  // namespace

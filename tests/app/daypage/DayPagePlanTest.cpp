@@ -484,8 +484,12 @@ TEST_F(DayPagePlan, TheFirstPagesCalendarBandGlidesIntoTheSettledPage)
     EXPECT_EQ(band->pills()[0]->titleText(), "Standup");
     EXPECT_FALSE(band->dueChip());
     const auto top = [&](QWidget* w) { return w->mapTo(page, QPoint(0, 0)).y(); };
-    EXPECT_GT(top(band), top(page->hero()->header()));
-    EXPECT_LT(top(band), top(page->hero()->question()));
+    // The band's place comes with the next layout pass, however late that runs.
+    const auto placed = [&] {
+        return top(band) > top(page->hero()->header()) && top(band) < top(page->hero()->question());
+    };
+    EXPECT_TRUE(waitFor(placed)) << "band at " << top(band) << ", header at " << top(page->hero()->header())
+                                 << ", question at " << top(page->hero()->question());
 
     // The third line settles the page and the band glides to its place above the plan.
     ASSERT_TRUE(state->dropTasks({"c"}, DayPageSection::big3, day()));

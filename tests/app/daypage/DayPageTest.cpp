@@ -378,7 +378,9 @@ TEST_F(DayPage, TakeItOffKeepsTheTaskOnItsDay)
     ASSERT_TRUE(waitForBig3(0));
     EXPECT_EQ(stored("a")->pinnedType, std::nullopt);
     EXPECT_EQ(calendar.startOfDay(*stored("a")->plannedAt), day());
-    EXPECT_EQ(view->page()->lines()->line(0)->accessibilityText(), "Big 3, line 1, empty");
+    // The line redraws on the turn after the plan changes.
+    const auto lineText = [&] { return view->page()->lines()->line(0)->accessibilityText(); };
+    EXPECT_TRUE(processEventsUntil([&] { return lineText() == "Big 3, line 1, empty"; })) << lineText().toStdString();
 }
 
 TEST_F(DayPage, ALandingLineDrawsItsRuleAndOnlyFadesWithMotionReduced)

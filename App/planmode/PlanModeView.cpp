@@ -23,27 +23,6 @@ namespace wendril::planmode {
 
 using design::DesignContext;
 
-namespace {
-
-// The page's own column. The window hands its right-hand panel to the page
-// by adding it to the page's layout; from then on a widget added that way
-// goes beside the backlog, where the panel belongs.
-class PageLayout : public QVBoxLayout {
-public:
-    using QVBoxLayout::QVBoxLayout;
-    QHBoxLayout* beside = nullptr;
-
-    void addItem(QLayoutItem* item) override
-    {
-        if (beside && item->widget())
-            beside->addItem(item);
-        else
-            QVBoxLayout::addItem(item);
-    }
-};
-
-}  // namespace
-
 PlanModeView::PlanModeView(AppState& state, DesignContext& context, daypage::DayChrome chrome, QWidget* parent)
     : QWidget(parent), state_(state), context_(context), chrome_(std::move(chrome))
 {
@@ -52,8 +31,7 @@ PlanModeView::PlanModeView(AppState& state, DesignContext& context, daypage::Day
     model_ = new stores::PlanModeViewModel(
         state_.db(), state_.preferences(), [&state] { return state.calendar(); }, state_.clock().now(), this);
 
-    auto* layout = new PageLayout(this);
-    layout_ = layout;
+    layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, topInset, 0, 0);
     layout_->setSpacing(0);
 
@@ -75,7 +53,6 @@ PlanModeView::PlanModeView(AppState& state, DesignContext& context, daypage::Day
         state_, context_, *model_, [this](const QString& id) { return handleUnpin(id); }, this);
     backlogRow_->addWidget(backlog_, 1);
     layout_->addLayout(backlogRow_, 1);
-    layout->beside = backlogRow_;
 
     // The page notices a drag anywhere over it, only to show the hints.
     setAcceptDrops(true);
@@ -98,9 +75,38 @@ PlanModeView::PlanModeView(AppState& state, DesignContext& context, daypage::Day
 
 PlanModeView::~PlanModeView()
 {
+    // A lent panel is not the page's to delete.
+    releaseSidePanel();
     // The rows and drop targets below go before the model they read.
     delete grid_;
     delete backlog_;
+}
+
+void PlanModeView::setSidePanel(QWidget* panel)
+{
+    if (panel == sidePanel_)
+        return;
+    releaseSidePanel();
+    if (!panel)
+        return;
+    // Taking a new parent hides a widget; the panel keeps what its owner
+    // chose.
+    const bool hidden = panel->isHidden();
+    panel->setParent(this);
+    backlogRow_->addWidget(panel);
+    panel->setVisible(!hidden);
+    sidePanel_ = panel;
+}
+
+QWidget* PlanModeView::releaseSidePanel()
+{
+    QWidget* panel = sidePanel_;
+    sidePanel_ = nullptr;
+    if (!panel)
+        return nullptr;
+    backlogRow_->removeWidget(panel);
+    panel->setParent(nullptr);
+    return panel;
 }
 
 PlanModeView::ObservedDays PlanModeView::observedDays() const

@@ -58,8 +58,19 @@ public:
     BacklogColumnsView* backlog() const { return backlog_; }
     daypage::DayToolbarView* toolbar() const { return toolbar_; }
     daypage::CalendarStripView* strip() const { return strip_; }
-    // The right-hand panel's place: to the right of the backlog.
+    // The row under the grid: the backlog, then the side panel.
     QHBoxLayout* backlogRow() const { return backlogRow_; }
+
+    // The window lends its right-hand panel to the page while the page
+    // shows: it sits to the right of the backlog, under the grid, shown or
+    // hidden as its owner left it. The owner keeps it: lending another (or
+    // none) gives the first back as releaseSidePanel() does.
+    void setSidePanel(QWidget* panel);
+    // Takes the lent panel out of the page and hands it back, hidden and
+    // without a parent, for its owner to place; none when none was lent.
+    // The page gives it back by itself before it goes, so it never deletes it.
+    QWidget* releaseSidePanel();
+    QWidget* sidePanel() const { return sidePanel_; }
 
     bool isPageTargeted() const { return pageTargeted_; }
     bool isDragSessionActive() const;
@@ -106,6 +117,7 @@ private:
     PlanGridView* grid_;
     BacklogColumnsView* backlog_;
     QHBoxLayout* backlogRow_;
+    QPointer<QWidget> sidePanel_;
     std::optional<ObservedDays> observed_;
     QDateTime chromeDay_;
     bool pageTargeted_ = false;

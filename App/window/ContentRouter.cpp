@@ -44,24 +44,14 @@ ContentRouter::ContentRouter(AppState& state, DesignContext& context, QWidget* p
     route();
 }
 
-void ContentRouter::setPlannerPanel(QWidget* panel)
-{
-    plannerPanel_ = panel;
-    if (page_ && state_.sidebarSelection().isPage(SidebarPage::Planner) && panel) {
-        panel->setParent(page_);
-        page_->layout()->addWidget(panel);
-        panel->show();
-    }
-}
-
 void ContentRouter::route()
 {
     const SidebarSelection& selection = state_.sidebarSelection();
     // The same selection keeps its page; another id builds a new one.
     if (page_ && selection.rawValue() == shownRaw_)
         return;
-    if (page_ && plannerPanel_ && plannerPanel_->parent() == page_)
-        plannerPanel_->setParent(nullptr);
+    if (page_)
+        Q_EMIT pageLeaving(page_);
     delete page_;
     shownRaw_ = selection.rawValue();
     if (selection.isPage(SidebarPage::Today)) {
@@ -76,12 +66,6 @@ void ContentRouter::route()
         page_ = new planmode::PlanModeView(state_, context_, dayChrome(state_, context_, sources), this);
         sources->setParent(page_);
         layout()->addWidget(page_);
-        // The page puts the panel beside its backlog.
-        if (plannerPanel_) {
-            plannerPanel_->setParent(page_);
-            page_->layout()->addWidget(plannerPanel_);
-            plannerPanel_->show();
-        }
         return;
     }
     page_ = lists::makeListPage(state_, context_, selection, this);

@@ -3,8 +3,8 @@
 // The page column under the toolbar: exactly one page, the one the sidebar
 // selection names. A new selection (or another pillar or project id) builds
 // the page afresh, so no state of the old page survives; the same selection
-// keeps its page. The Planner's page also holds the window's right-hand
-// panel, beside its backlog.
+// keeps its page. The window lends its right-hand panel to the Planner's
+// page itself, and takes it back as the page goes (pageLeaving).
 
 #include "state/SidebarSelection.h"
 
@@ -29,8 +29,11 @@ public:
     ContentRouter(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
 
     QWidget* page() const { return page_; }
-    // The planner's panel: built by the window, shown inside the planner page.
-    void setPlannerPanel(QWidget* panel);
+
+Q_SIGNALS:
+    // Just before `page` is deleted for the next selection's page: what the
+    // window lent it is still there to take back.
+    void pageLeaving(QWidget* page);
 
 private:
     void route();
@@ -39,7 +42,6 @@ private:
     design::DesignContext& context_;
     QWidget* page_ = nullptr;
     QString shownRaw_;
-    QWidget* plannerPanel_ = nullptr;
 };
 
 }  // namespace window

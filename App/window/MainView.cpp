@@ -14,6 +14,7 @@
 #include "daypage/PastItsDaySheet.h"
 #include "goalviews/GoalReviewSheet.h"
 #include "goalviews/WeeklyReviewSheet.h"
+#include "planmode/PlanModeView.h"
 #include "sidebar/SidebarView.h"
 #include "sidebar/ToolbarView.h"
 #include "state/AppState.h"
@@ -48,6 +49,48 @@ public:
 };
 
 }  // namespace
+
+// The card's place in the window's third column. It is as wide as the card
+// and keeps that width while the card is lent to the Planner's page, so the
+// column shuts from where it stood.
+class PanelSlot final : public QWidget {
+public:
+    explicit PanelSlot(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("panelSlot")); }
+
+    void hold(QWidget* card)
+    {
+        card_ = card;
+        card->setParent(this);
+        card->installEventFilter(this);
+        follow();
+    }
+    // The card's width now, also after a fit while it is hidden.
+    void follow()
+    {
+        if (!holds())
+            return;
+        setFixedWidth(card_->width());
+        card_->setGeometry(0, 0, card_->width(), height());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == card_ && event->type() == QEvent::Resize && holds() && card_->width() != width())
+            follow();
+        return QWidget::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (holds())
+            card_->setGeometry(0, 0, card_->width(), height());
+    }
+
+private:
+    bool holds() const { return card_ && card_->parentWidget() == this; }
+    QPointer<QWidget> card_;
+};
 
 MainView::MainView(AppState& state, DesignContext& context, QWidget* parent)
     : MainView(state, context, Options{}, parent)
@@ -128,11 +171,17 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     // it); nothing moves while motion is reduced.
     panelColumn_ = new Motion::SlidingColumn(context_, DSAnimation::normalAnimation, false, this);
     panelColumn_->setObjectName(QStringLiteral("panelColumn"));
-    panel_ = new PanelCard(state_, context_, std::nullopt, panelColumn_);
-    panelColumn_->setContent(panel_);
+    panelSlot_ = new PanelSlot(panelColumn_);
+    panel_ = new PanelCard(state_, context_, std::nullopt, panelSlot_);
+    panelSlot_->hold(panel_);
+    panelColumn_->setContent(panelSlot_);
+    panelSlot_->show();
     columns_->addWidget(panelColumn_);
-    plannerPanel_ = new PanelCard(state_, context_, PanelLayout::plannerPanelWidth, this);
-    plannerPanel_->hide();
+    // A Planner page that goes gives the card back first.
+    connect(router_, &ContentRouter::pageLeaving, this, [this](QWidget* page) {
+        if (page->isAncestorOf(panel_))
+            bringPanelHome();
+    });
 
     tooltips_ = new TooltipLayer(context_, this);
     toasts_ = new ToastContainerView(context_, state_.toastManager(), this);
@@ -167,8 +216,8 @@ MainView::~MainView()
 {
     keys_->stop();
     state_.announce = {};
-    // The panel card may sit in the planner page; the page goes first.
-    plannerPanel_->setParent(this);
+    // The card may be lent to the Planner's page, which goes first.
+    bringPanelHome();
 }
 
 bool MainView::isSystemBannerShowing() const
@@ -239,38 +288,52 @@ bool MainView::isPanelShown() const
     return panel_->isShown();
 }
 
+void MainView::bringPanelHome()
+{
+    if (panel_->parentWidget() == panelSlot_)
+        return;
+    panel_->setShown(false, false);
+    if (auto* page = qobject_cast<planmode::PlanModeView*>(panel_->parentWidget()); page && page->sidePanel() == panel_)
+        page->releaseSidePanel();
+    // Its own width again first, so that the slot takes that width.
+    panel_->setFixedPanelWidth(std::nullopt);
+    panelSlot_->hold(panel_);
+}
+
+void MainView::placePanel()
+{
+    auto* planner = state_.sidebarSelection().isPage(SidebarPage::Planner)
+        ? qobject_cast<planmode::PlanModeView*>(router_->page())
+        : nullptr;
+    if (!planner) {
+        bringPanelHome();
+        return;
+    }
+    if (planner->sidePanel() == panel_)
+        return;
+    // Lent from the slot, which keeps its width while its column shuts.
+    panel_->setShown(false, false);
+    planner->setSidePanel(panel_);
+    panel_->setFixedPanelWidth(PanelLayout::plannerPanelWidth);
+}
+
 void MainView::updatePanel()
 {
     const std::optional<PanelVisibility::Content> content = resolvedPanelContent(state_);
-    const bool planner = state_.sidebarSelection().isPage(SidebarPage::Planner);
-    const int selectedCount = int(state_.selectedTaskIds().size());
-    // The planner shows the card inside its page, at a fixed width.
-    // The card fades in and out; on the planner it goes with its page.
-    if (content && !planner) {
-        panel_->show(*content, selectedCount);
+    placePanel();
+    const bool inPlanner = panel_->parentWidget() != panelSlot_;
+    if (content) {
+        // A card that has just moved enters its new place afresh (in the
+        // planner it slides in from the trailing edge); its content views
+        // stay as they were.
+        panel_->show(*content, int(state_.selectedTaskIds().size()));
         panel_->fitTo(width());
+        panelSlot_->follow();
         panel_->setShown(true);
-        panelColumn_->setOpen(true, movesColumns());
     } else {
-        panel_->setShown(false, !planner);
-        panelColumn_->setOpen(false, movesColumns());
+        panel_->setShown(false);
     }
-    QWidget* plannerPage = router_->page();
-    const bool inPlannerPage = plannerPage && plannerPanel_->parentWidget() == plannerPage;
-    if (content && planner) {
-        plannerPanel_->show(*content, selectedCount);
-        plannerPanel_->fitTo(width());
-        if (!inPlannerPage)
-            router_->setPlannerPanel(plannerPanel_);
-        plannerPanel_->setShown(true);
-    } else if (planner && inPlannerPage && plannerPanel_->isVisible()) {
-        // It slides out of its page and stays there hidden.
-        plannerPanel_->setShown(false);
-    } else {
-        router_->setPlannerPanel(nullptr);
-        plannerPanel_->setParent(this);
-        plannerPanel_->setShown(false, false);
-    }
+    panelColumn_->setOpen(content && !inPlanner, movesColumns());
 }
 
 void MainView::updateSheets()
@@ -331,12 +394,14 @@ QList<QWidget*> MainView::focusOrder() const
         groups << sidebar_;
     groups << toolbar_ << router_ << panel_;
     // Within a group the focus chain's own order holds (the sidebar keeps
-    // its rows between header and footer).
+    // its rows between header and footer). The panel may sit inside the
+    // Planner's page, where it still comes after the page: the innermost
+    // group (the later one) claims its stops.
     std::vector<QList<QWidget*>> stops(size_t(groups.size()));
     for (QWidget* at = nextInFocusChain(); at && at != this; at = at->nextInFocusChain()) {
         if (!(at->focusPolicy() & Qt::TabFocus) || !at->isVisibleTo(this) || !at->isEnabled())
             continue;
-        for (qsizetype i = 0; i < groups.size(); ++i)
+        for (qsizetype i = groups.size() - 1; i >= 0; --i)
             if (groups[i]->isAncestorOf(at)) {
                 stops[size_t(i)] << at;
                 break;
@@ -405,7 +470,7 @@ void MainView::resizeEvent(QResizeEvent* event)
     tooltips_->setGeometry(rect());
     tooltips_->raise();
     panel_->fitTo(event->size().width());
-    plannerPanel_->fitTo(event->size().width());
+    panelSlot_->follow();
     QWidget::resizeEvent(event);
 }
 

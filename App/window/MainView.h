@@ -47,6 +47,7 @@ namespace window {
 
 class ContentRouter;
 class PanelCard;
+class PanelSlot;
 class StorageMirror;
 class WindowKeys;
 
@@ -80,7 +81,10 @@ public:
     design::Motion::SlidingColumn* panelColumn() const { return panelColumn_; }
     sidebar::ToolbarView* toolbar() const { return toolbar_; }
     ContentRouter* router() const { return router_; }
+    // The one right-hand panel: in the window's third column, or lent to
+    // the Planner's page, beside its backlog, while that page shows.
     PanelCard* panelCard() const { return panel_; }
+    // Whether the card shows, wherever it is.
     bool isPanelShown() const;
     // The toolbar's leading inset now (76 while the sidebar is hidden).
     int toolbarInset() const;
@@ -109,6 +113,11 @@ private:
     void updateBanners();
     void updateColumns();
     void updatePanel();
+    // Puts the card in its place for the page shown: lent to the Planner's
+    // page, else in the slot of the third column. A card that moves comes
+    // hidden to its new place.
+    void placePanel();
+    void bringPanelHome();
     void updateSheets();
     void updateReviewSheets();
     void openPastItsDay();
@@ -135,8 +144,8 @@ private:
     QVBoxLayout* pageLayout_;
     sidebar::ToolbarView* toolbar_;
     ContentRouter* router_;
+    PanelSlot* panelSlot_;
     PanelCard* panel_;
-    PanelCard* plannerPanel_;
     design::TooltipLayer* tooltips_;
     design::ToastContainerView* toasts_;
     QWidget* commandBar_;

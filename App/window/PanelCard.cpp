@@ -91,25 +91,39 @@ void ResizeCursorArea::mouseReleaseEvent(QMouseEvent* event)
 PanelCard::PanelCard(AppState& state, DesignContext& context, std::optional<double> fixedWidth, QWidget* parent)
     : QWidget(parent), state_(state), context_(context), fixedWidth_(fixedWidth)
 {
-    setObjectName(fixedWidth ? QStringLiteral("plannerPanel") : QStringLiteral("panelCard"));
+    setObjectName(QStringLiteral("panelCard"));
     auto* layout = new QVBoxLayout(this);
     // Inside the card: 16 on top; outside it: 12 on the trailing edge and 12
     // above and below.
     layout->setContentsMargins(1, 12 + 16, 12 + 1, 12 + 1);
-    if (!fixedWidth) {
-        handle_ = new ResizeCursorArea(this);
-        connect(handle_, &ResizeCursorArea::dragStarted, this, [this] { dragStartWidth_ = width_; });
-        connect(handle_, &ResizeCursorArea::dragged, this, [this](double translation) {
-            const double ratio =
-                PanelLayout::ratioAfterDrag(dragStartWidth_, translation, windowWidth_, state_.isSidebarVisible());
-            state_.preferences().setValue(PanelLayout::ratioKey, ratio);
-            fitTo(windowWidth_);
-        });
-    }
+    handle_ = new ResizeCursorArea(this);
+    handle_->setVisible(!fixedWidth_);
+    connect(handle_, &ResizeCursorArea::dragStarted, this, [this] { dragStartWidth_ = width_; });
+    connect(handle_, &ResizeCursorArea::dragged, this, [this](double translation) {
+        if (fixedWidth_)
+            return;
+        const double ratio =
+            PanelLayout::ratioAfterDrag(dragStartWidth_, translation, windowWidth_, state_.isSidebarVisible());
+        state_.preferences().setValue(PanelLayout::ratioKey, ratio);
+        fitTo(windowWidth_);
+    });
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     fade_ = new Motion::Glide(
         this, context_, 0, DSAnimation::normalAnimation, [this](double opacity) { applyOpacity(opacity); });
     setVisible(false);
+}
+
+void PanelCard::setFixedPanelWidth(std::optional<double> fixedWidth)
+{
+    if (fixedWidth == fixedWidth_)
+        return;
+    fixedWidth_ = fixedWidth;
+    handle_->setVisible(!fixedWidth_);
+    // A fade under way goes on in the new place's manner.
+    if (graphicsEffect())
+        applyOpacity(fade_->value());
+    if (fixedWidth_ || windowWidth_ > 0)
+        fitTo(windowWidth_);
 }
 
 void PanelCard::applyOpacity(double opacity)
@@ -222,10 +236,8 @@ void PanelCard::fitTo(double windowWidth)
 
 void PanelCard::resizeEvent(QResizeEvent* event)
 {
-    if (handle_) {
-        handle_->setGeometry(0, 12 + 12, 12, std::max(0, height() - 24 - 24));
-        handle_->raise();
-    }
+    handle_->setGeometry(0, 12 + 12, 12, std::max(0, height() - 24 - 24));
+    handle_->raise();
     QWidget::resizeEvent(event);
 }
 

@@ -74,8 +74,14 @@ class PanelCard : public QWidget {
     Q_OBJECT
 
 public:
-    // `fixedWidth`: the planner's card, without a handle.
+    // `fixedWidth`: a card of that width, without a handle (the planner's).
     PanelCard(AppState& state, design::DesignContext& context, std::optional<double> fixedWidth, QWidget* parent = nullptr);
+
+    // The one card moves between the window's column and the planner page:
+    // there it is fixed at the planner's width, with no handle, and comes
+    // and goes by sliding from the trailing edge. Its content stays.
+    void setFixedPanelWidth(std::optional<double> fixedWidth);
+    std::optional<double> fixedPanelWidth() const { return fixedWidth_; }
 
     // Shows `content`; a new identity builds a fresh content view, which
     // fades in over the old one.
@@ -93,7 +99,8 @@ public:
     const std::optional<PanelVisibility::Content>& content() const { return content_; }
     QString identity() const { return identity_; }
     QWidget* contentView() const { return view_; }
-    ResizeCursorArea* handle() const { return handle_; }
+    // The divider handle; none while the width is fixed.
+    ResizeCursorArea* handle() const { return fixedWidth_ ? nullptr : handle_; }
     // Lays the card out for a window this wide (its own width included).
     void fitTo(double windowWidth);
     double panelWidth() const { return width_; }

@@ -29,7 +29,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 
 namespace wendril::test {
@@ -497,13 +499,65 @@ TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklog)
     settle();
     auto* planner = qobject_cast<PlanModeView*>(window.router()->page());
     ASSERT_TRUE(planner);
-    auto* panel = planner->findChild<window::PanelCard*>(QStringLiteral("plannerPanel"));
+    auto* panel = planner->findChild<window::PanelCard*>();
     ASSERT_TRUE(panel);
+    EXPECT_EQ(panel, window.panelCard()) << "the window's one card, lent to the page";
+    EXPECT_EQ(planner->sidePanel(), panel);
     EXPECT_EQ(panel->parentWidget(), planner);
     EXPECT_GE(planner->backlogRow()->indexOf(panel), 0);
     ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
     EXPECT_GE(panel->geometry().left(), planner->backlog()->geometry().right());
     EXPECT_GT(panel->geometry().top(), planner->grid()->geometry().top());
+}
+
+TEST_F(PlannerPage, ALentSidePanelSitsBesideTheBacklogAndIsGivenBackWhole)
+{
+    PlanModeView& view = show();
+    QWidget owner;
+    QPointer<QWidget> panel = new QWidget(&owner);
+    panel->setFixedWidth(300);
+    auto* inside = new QLabel(QStringLiteral("kept"), panel);
+
+    view.setSidePanel(panel);
+    EXPECT_EQ(view.sidePanel(), panel);
+    EXPECT_EQ(panel->parentWidget(), &view);
+    EXPECT_GE(view.backlogRow()->indexOf(panel), 0);
+    EXPECT_TRUE(panel->isVisible()) << "shown as its owner left it";
+    settle();
+    EXPECT_GE(panel->geometry().left(), view.backlog()->geometry().right());
+    EXPECT_GE(panel->geometry().top(), view.grid()->geometry().bottom());
+    // A widget added to the page's column later is no side panel.
+    auto* later = new QWidget(&view);
+    view.layout()->addWidget(later);
+    EXPECT_LT(view.backlogRow()->indexOf(later), 0);
+    EXPECT_EQ(view.sidePanel(), panel);
+
+    // Given back hidden and without a parent, its children intact; lending
+    // another gives the first back the same way.
+    EXPECT_EQ(view.releaseSidePanel(), panel);
+    EXPECT_FALSE(view.sidePanel());
+    EXPECT_FALSE(panel->parentWidget());
+    EXPECT_LT(view.backlogRow()->indexOf(panel), 0);
+    EXPECT_EQ(inside->parentWidget(), panel);
+    EXPECT_FALSE(view.releaseSidePanel()) << "nothing lent";
+    panel->setParent(&owner);
+    panel->hide();
+    view.setSidePanel(panel);
+    EXPECT_FALSE(panel->isVisible()) << "a hidden panel stays hidden";
+    QWidget other;
+    view.setSidePanel(&other);
+    EXPECT_FALSE(panel->parentWidget());
+    view.setSidePanel(nullptr);
+    EXPECT_FALSE(other.parentWidget());
+
+    // The page gives back what it holds before it goes.
+    panel->setParent(&owner);
+    view.setSidePanel(panel);
+    page.reset();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->parentWidget());
+    EXPECT_EQ(inside->text(), "kept");
+    panel->setParent(&owner);
 }
 
 TEST_F(PlannerPage, EveryStopOfTheTabWalkHasAName)

@@ -8,6 +8,10 @@
 #include "app/state/AppStateFixture.h"
 #include "chrome/Banners.h"
 #include "design/Motion.h"
+#include "detail/DetailPanelView.h"
+#include "detail/DetailTitleField.h"
+#include "planmode/BacklogColumnsView.h"
+#include "planmode/PlanModeView.h"
 #include "sidebar/SidebarRows.h"
 #include "sidebar/SidebarView.h"
 #include "sidebar/ToolbarView.h"
@@ -15,6 +19,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -125,12 +130,15 @@ TEST_F(MainWindow, TheBatchPanelIsBuiltAfreshForEachCount)
     EXPECT_EQ(view->panelCard()->identity(), "batch-3");
     EXPECT_NE(view->panelCard()->contentView(), two);
 
-    // The planner shows the panel inside its page, at 360, without a handle.
+    // The planner shows the panel inside its page, at 360, without a handle;
+    // the row's third column stays shut.
     state->selectSidebarItem(SidebarSelection(SidebarPage::Planner));
     state->selectTask(QStringLiteral("t-1"));
-    EXPECT_FALSE(view->isPanelShown());
+    EXPECT_TRUE(view->isPanelShown());
+    EXPECT_FALSE(view->panelColumn()->isOpen());
     auto* planner = view->router()->page()->findChild<PanelCard*>();
     ASSERT_TRUE(planner);
+    EXPECT_EQ(planner, view->panelCard());
     EXPECT_EQ(planner->width(), 360);
     EXPECT_FALSE(planner->handle());
 
@@ -297,10 +305,95 @@ TEST_F(MainWindow, ThePlannersPanelSlidesInFromTheTrailingEdgeAndBackOut)
     EXPECT_TRUE(planner->isVisible());
     EXPECT_EQ(planner->opacity(), 1);
     EXPECT_EQ(planner->slideOffset(), 0);
-    // Leaving the planner takes the card with its page.
+    // Leaving the planner brings the card back to the window's column.
     state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
-    EXPECT_FALSE(planner->isVisible());
+    EXPECT_TRUE(view->panelColumn()->isAncestorOf(planner));
+    EXPECT_TRUE(planner->isVisible());
     EXPECT_TRUE(view->isPanelShown());
+    EXPECT_EQ(planner->slideOffset(), 0);
+    EXPECT_EQ(planner->width(), 520);
+}
+
+TEST_F(MainWindow, OnePanelMovesToThePlannerAndBackWithItsContent)
+{
+    insertTasks({"t-1"});
+    auto view = makeView(1280);
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    state->selectTask(QStringLiteral("t-1"));
+    design::test::spin(20);
+    PanelCard* card = view->panelCard();
+    auto* detail = qobject_cast<wendril::detail::DetailPanelView*>(card->contentView());
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(detail->titleField());
+    QTest::keyClicks(detail->titleField(), "Typed");
+    const QString typed = detail->titleField()->toPlainText();
+    ASSERT_TRUE(typed.endsWith("Typed"));
+    EXPECT_EQ(view->findChildren<PanelCard*>().size(), 1);
+
+    struct Step {
+        SidebarPage page;
+        bool inPlanner;
+    };
+    for (const Step& step : {Step{SidebarPage::Planner, true}, Step{SidebarPage::Today, false},
+             Step{SidebarPage::Planner, true}, Step{SidebarPage::Inbox, false}}) {
+        SCOPED_TRACE(int(step.page));
+        state->selectSidebarItem(SidebarSelection(step.page));
+        design::test::spin(20);
+        EXPECT_EQ(view->panelCard(), card);
+        EXPECT_EQ(view->findChildren<PanelCard*>().size(), 1) << "the window has one card";
+        EXPECT_EQ(card->contentView(), detail) << "its content is not built again";
+        EXPECT_EQ(detail->titleField()->toPlainText(), typed);
+        EXPECT_EQ(card->identity(), "t-1");
+        EXPECT_TRUE(card->isVisible());
+        auto* planner = qobject_cast<planmode::PlanModeView*>(view->router()->page());
+        if (step.inPlanner) {
+            ASSERT_TRUE(planner);
+            EXPECT_EQ(planner->sidePanel(), card);
+            EXPECT_GE(planner->backlogRow()->indexOf(card), 0) << "beside the backlog";
+            EXPECT_GE(card->geometry().left(), planner->backlog()->geometry().right());
+            EXPECT_EQ(card->width(), 360);
+            EXPECT_FALSE(card->handle());
+            EXPECT_FALSE(view->panelColumn()->isOpen());
+        } else {
+            EXPECT_TRUE(view->panelColumn()->isAncestorOf(card));
+            EXPECT_EQ(card->width(), 520);
+            ASSERT_TRUE(card->handle());
+            EXPECT_TRUE(card->handle()->isVisible());
+            EXPECT_TRUE(view->panelColumn()->isOpen());
+            EXPECT_EQ(view->panelColumn()->width(), 520);
+        }
+    }
+
+    // Deselected on the planner, it stays hidden in the page; the next task
+    // shows in the same card there.
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Planner));
+    design::test::spin(20);
+    ASSERT_TRUE(card->isVisible());
+    state->deselectTask();
+    EXPECT_FALSE(card->isVisible());
+    state->selectTask(QStringLiteral("t-1"));
+    EXPECT_EQ(qobject_cast<planmode::PlanModeView*>(view->router()->page())->sidePanel(), card);
+    EXPECT_TRUE(card->isVisible());
+    // The window goes while the card is lent: the card goes with it, once.
+    QPointer<PanelCard> watched = card;
+    view.reset();
+    EXPECT_FALSE(watched);
+}
+
+TEST_F(MainWindow, TabReachesThePanelAfterThePlannersPage)
+{
+    insertTasks({"t-1"});
+    auto view = makeView(1280);
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Planner));
+    state->selectTask(QStringLiteral("t-1"));
+    design::test::spin(20);
+    const QList<QWidget*> order = view->focusOrder();
+    PanelCard* card = view->panelCard();
+    const auto inCard = [&](QWidget* w) { return card->isAncestorOf(w); };
+    const auto firstInCard = std::find_if(order.begin(), order.end(), inCard);
+    ASSERT_NE(firstInCard, order.end()) << "the panel has stops";
+    EXPECT_TRUE(std::all_of(firstInCard, order.end(), inCard)) << "the panel's stops come last";
+    EXPECT_TRUE(std::any_of(order.begin(), firstInCard, [&](QWidget* w) { return view->router()->isAncestorOf(w); }));
 }
 
 TEST_F(MainWindow, TabWalksTheSidebarThenTheToolbarAndKeysOpenRows)

@@ -21,6 +21,7 @@ packages=(
   gnome-keyring dbus-daemon dbus-bin
   xvfb xauth
   libhunspell-dev hunspell-en-us
+  libicu-dev
   bootstrap-icons
   # The acceptance journeys: Debian's Python with the accessibility client,
   # and the accessibility bus.

@@ -335,12 +335,14 @@ void DetailPanelView::appeared()
     });
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &DetailPanelView::focusMoved);
     state_.registerDetailEditsFlush(flushToken_, [this](const std::optional<QString>& into) { saveCurrentEdits(into); });
+    refreshCommentFiles();
     QTimer::singleShot(pickerTriggerDelay, this, &DetailPanelView::checkPendingPickerTriggers);
 }
 
 void DetailPanelView::disappeared()
 {
     appeared_ = false;
+    commentFilesFor_.reset();
     state_.unregisterDetailEditsFlush(flushToken_);
     keyMonitor_.reset();
     mouseMonitor_.reset();
@@ -469,18 +471,28 @@ void DetailPanelView::refreshNotes()
 {
     const QString stored = task_->description.value_or(QString());
     const bool editable = notesEditable();
-    notesSection_->setVisible(editable || !stored.trimmed().isEmpty());
+    const bool notesShown = editable || !stored.trimmed().isEmpty();
+    // The section coming back on screen fetches the comments' files again.
+    if (notesShown && notesSection_->isHidden())
+        commentFilesFor_.reset();
+    notesSection_->setVisible(notesShown);
     pushNotes();
     uploadLine_->setTaskId(task_->id);
-    if (commentFilesFor_ != task_->id) {
-        // The comments' files are fetched again for each task shown.
-        commentFilesFor_ = task_->id;
-        if (CommentFiles::applies(*task_)) {
-            QCoro::Task<> refreshing = state_.commentFiles().refresh(*task_);
-            Q_UNUSED(refreshing);
-        }
-    }
+    refreshCommentFiles();
     refreshNotesExtras();
+}
+
+void DetailPanelView::refreshCommentFiles()
+{
+    // Once for each task shown, and again each time the panel or its notes
+    // come back on screen.
+    if (!task_ || !appeared_ || notesSection_->isHidden() || commentFilesFor_ == task_->id)
+        return;
+    commentFilesFor_ = task_->id;
+    if (CommentFiles::applies(*task_)) {
+        QCoro::Task<> refreshing = state_.commentFiles().refresh(*task_);
+        Q_UNUSED(refreshing);
+    }
 }
 
 void DetailPanelView::pushNotes()
@@ -1041,11 +1053,18 @@ void DetailPanelView::fitNotesHeight()
 {
     const int middleHeight = middle_->viewport()->height();
     const int editorHeight = std::max(middleHeight - properties_->sizeHint().height() - 28, minimumNotesHeight);
+    // The lines under the editor, at the column's width (their heights
+    // count their top padding; the chips may wrap onto several lines).
+    const QMargins margins = notesSection_->layout()->contentsMargins();
+    const int columnWidth = std::max(0, middle_->viewport()->width() - margins.left() - margins.right());
+    const auto heightOf = [columnWidth](const QWidget* line) {
+        return line->hasHeightForWidth() ? line->heightForWidth(columnWidth) : line->sizeHint().height();
+    };
     int notesHeight = editorHeight;
-    if (uploadLine_->isVisible())
-        notesHeight -= uploadLine_->sizeHint().height() + 8;
-    if (commentFiles_->isVisible())
-        notesHeight -= commentFiles_->sizeHint().height() + 8;
+    if (!uploadLine_->isHidden())
+        notesHeight -= heightOf(uploadLine_);
+    if (!commentFiles_->isHidden())
+        notesHeight -= heightOf(commentFiles_);
     notesView_->setFixedHeight(std::max(notesHeight, minimumNotesHeight));
 }
 

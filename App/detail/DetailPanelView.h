@@ -193,6 +193,7 @@ private:
     std::optional<QString> commentFilesFor_;
     void pushNotes();
     void refreshNotesExtras();
+    void refreshCommentFiles();
     QCoro::Task<> openAttachment(QString id);
     bool loadingNotes_ = false;
     DetailMetadataFooter* footer_ = nullptr;

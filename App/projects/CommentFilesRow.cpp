@@ -5,7 +5,10 @@
 #include "design/Symbols.h"
 #include "rows/ChipFlow.h"
 
+#include <algorithm>
+
 #include <QFontMetricsF>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -25,17 +28,25 @@ constexpr qreal radius = 6;
 }  // namespace
 
 CommentFileChip::CommentFileChip(DesignContext& design, FileReference reference, QWidget* parent)
-    : QAbstractButton(parent), design_(design), reference_(std::move(reference))
+    : QAbstractButton(parent), design_(design)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setReference(std::move(reference));
+    connect(&design_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+void CommentFileChip::setReference(FileReference reference)
+{
+    reference_ = std::move(reference);
     const QString help = reference_.tooltip().value_or(QString());
     setToolTip(help);
     setAccessibleName(reference_.label);
     setAccessibleDescription(help);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&design_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+    updateGeometry();
+    update();
 }
 
 QString CommentFileChip::symbol() const
@@ -119,22 +130,45 @@ CommentFilesRow::CommentFilesRow(DesignContext& design, std::function<void(const
 
 void CommentFilesRow::setFiles(const std::vector<CommentFile>& files)
 {
-    // Later: a chip's own click may bring the new list.
-    for (CommentFileChip* chip : chips_) {
-        layout()->removeWidget(chip);
-        chip->hide();
-        chip->deleteLater();
-    }
+    if (files == files_)
+        return;
+    files_ = files;
+    // The chips there now, by file id; each is taken at most once.
+    std::vector<CommentFileChip*> old = chips_;
+    const auto take = [&old](const QString& id) -> CommentFileChip* {
+        const auto found = std::find_if(old.begin(), old.end(),
+            [&id](const CommentFileChip* chip) { return chip && chip->objectName() == id; });
+        if (found == old.end())
+            return nullptr;
+        CommentFileChip* chip = *found;
+        *found = nullptr;
+        return chip;
+    };
+    while (QLayoutItem* item = layout()->takeAt(0))
+        delete item;
     chips_.clear();
     for (const CommentFile& file : files) {
-        auto* chip = new CommentFileChip(design_, file.reference(), this);
-        chip->setObjectName(file.id);
-        connect(chip, &QAbstractButton::clicked, this, [this, chip] {
-            if (open_)
-                open_(chip->reference());
-        });
+        CommentFileChip* chip = take(file.id);
+        if (chip) {
+            if (!(chip->reference() == file.reference()))
+                chip->setReference(file.reference());
+        } else {
+            chip = new CommentFileChip(design_, file.reference(), this);
+            chip->setObjectName(file.id);
+            connect(chip, &QAbstractButton::clicked, this, [this, chip] {
+                if (open_)
+                    open_(chip->reference());
+            });
+        }
         layout()->addWidget(chip);
         chips_.push_back(chip);
+    }
+    // Later: a chip's own click may bring the new list.
+    for (CommentFileChip* chip : old) {
+        if (!chip)
+            continue;
+        chip->hide();
+        chip->deleteLater();
     }
     updateGeometry();
 }

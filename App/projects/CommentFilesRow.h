@@ -31,6 +31,8 @@ public:
     CommentFileChip(design::DesignContext& design, FileReference reference, QWidget* parent = nullptr);
 
     const FileReference& reference() const { return reference_; }
+    // The same file under a new name or type.
+    void setReference(FileReference reference);
     // "photo" for a picture, else "doc".
     QString symbol() const;
     // The name as drawn: cut in the middle past the widest name.
@@ -62,13 +64,16 @@ public:
     CommentFilesRow(design::DesignContext& design, std::function<void(const FileReference&)> open,
         QWidget* parent = nullptr);
 
-    // New files redraw the chips, in the order given.
+    // New files redraw the chips, in the order given. A file already shown
+    // keeps its chip (matched by id), and with it the pointer and the
+    // keyboard focus; an unchanged list changes nothing.
     void setFiles(const std::vector<CommentFile>& files);
     const std::vector<CommentFileChip*>& chips() const { return chips_; }
 
 private:
     design::DesignContext& design_;
     std::function<void(const FileReference&)> open_;
+    std::vector<CommentFile> files_;
     std::vector<CommentFileChip*> chips_;
 };
 

@@ -12,6 +12,9 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <unicode/uloc.h>
+#include <unicode/unum.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,18 +22,40 @@ namespace wendril::projects {
 
 using namespace design;
 
-UploadProgressRing::UploadProgressRing(DesignContext& design, double fraction, QWidget* parent)
-    : QWidget(parent), design_(design), target_(fraction), shown_(fraction), glide_(new QVariantAnimation(this))
+namespace {
+
+// The line of the files in flight: the ring painted at its leading edge,
+// the text beside it.
+class ProgressLine : public QWidget {
+public:
+    ProgressLine(UploadProgressRing* ring, QWidget* parent) : QWidget(parent), ring_(ring)
+    {
+        ring_->setParent(this);
+        connect(ring_, &UploadProgressRing::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        ring_->paint(painter, QPointF(0, (height() - UploadProgressRing::side) / 2.0));
+    }
+
+private:
+    UploadProgressRing* ring_;
+};
+
+}  // namespace
+
+UploadProgressRing::UploadProgressRing(DesignContext& design, double fraction, QObject* parent)
+    : QObject(parent), design_(design), target_(fraction), shown_(fraction), glide_(new QVariantAnimation(this))
 {
-    setFixedSize(side, side);
-    // The progress line carries the value.
-    setAccessibleName(QString());
     glide_->setEasingCurve(QEasingCurve::Linear);
     connect(glide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         shown_ = value.toDouble();
-        update();
+        Q_EMIT changed();
     });
-    connect(&design_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+    connect(&design_, &DesignContext::appearanceChanged, this, &UploadProgressRing::changed);
 }
 
 void UploadProgressRing::setFraction(double fraction)
@@ -42,7 +67,7 @@ void UploadProgressRing::setFraction(double fraction)
     const int duration = design_.duration(150);
     if (duration == 0) {
         shown_ = fraction;
-        update();
+        Q_EMIT changed();
         return;
     }
     glide_->setStartValue(shown_);
@@ -51,24 +76,25 @@ void UploadProgressRing::setFraction(double fraction)
     glide_->start();
 }
 
-void UploadProgressRing::paintEvent(QPaintEvent*)
+void UploadProgressRing::paint(QPainter& painter, const QPointF& topLeft) const
 {
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal line = 1.5;
-    const QRectF circle = QRectF(0, 0, side, side).adjusted(line / 2, line / 2, -line / 2, -line / 2);
+    const QRectF circle = QRectF(topLeft, QSizeF(side, side)).adjusted(line / 2, line / 2, -line / 2, -line / 2);
     painter.setPen(QPen(design_.color(design_.palette().borderSubtle), line));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle);
     const double fraction = std::clamp(shown_, 0.0, 1.0);
-    if (fraction <= 0)
-        return;
-    QPen arc(design_.color(design_.palette().accentPrimary), line);
-    arc.setCapStyle(Qt::RoundCap);
-    painter.setPen(arc);
-    // From twelve o'clock, clockwise (Qt counts sixteenths of a degree,
-    // counter-clockwise).
-    painter.drawArc(circle, 90 * 16, -int(std::lround(fraction * 360 * 16)));
+    if (fraction > 0) {
+        QPen arc(design_.color(design_.palette().accentPrimary), line);
+        arc.setCapStyle(Qt::RoundCap);
+        painter.setPen(arc);
+        // From twelve o'clock, clockwise (Qt counts sixteenths of a degree,
+        // counter-clockwise).
+        painter.drawArc(circle, 90 * 16, -int(std::lround(fraction * 360 * 16)));
+    }
+    painter.restore();
 }
 
 NoteUploadStatusLine::NoteUploadStatusLine(
@@ -93,7 +119,25 @@ void NoteUploadStatusLine::setTaskId(const QString& taskId)
 
 QString NoteUploadStatusLine::percentText(double fraction)
 {
-    return QLocale().toString(std::lround(std::max(0.0, fraction) * 100)) + QLatin1Char('%');
+    const double value = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    const QLocale locale;
+    // The locale's own pattern: where the sign goes and what space it takes.
+    UErrorCode error = U_ZERO_ERROR;
+    char name[ULOC_FULLNAME_CAPACITY] = {};
+    uloc_forLanguageTag(locale.bcp47Name().toLatin1().constData(), name, sizeof name, nullptr, &error);
+    if (U_SUCCESS(error)) {
+        UNumberFormat* format = unum_open(UNUM_PERCENT, nullptr, 0, name, nullptr, &error);
+        if (U_SUCCESS(error)) {
+            unum_setAttribute(format, UNUM_MAX_FRACTION_DIGITS, 0);
+            unum_setAttribute(format, UNUM_ROUNDING_MODE, UNUM_ROUND_HALFUP);
+            UChar text[64] = {};
+            const int32_t length = unum_formatDouble(format, value, text, 64, nullptr, &error);
+            unum_close(format);
+            if (U_SUCCESS(error) && length > 0 && length < 64)
+                return QString(reinterpret_cast<const QChar*>(text), length);
+        }
+    }
+    return locale.toString(std::lround(value * 100)) + locale.percent();
 }
 
 void NoteUploadStatusLine::refresh()
@@ -130,12 +174,13 @@ void NoteUploadStatusLine::rebuild()
 
     const ColorFn secondary = design_.roleColor(&ThemePalette::textSecondary);
     if (status_.uploadingText) {
-        progressLine_ = new QWidget(this);
+        ring_ = new UploadProgressRing(design_, status_.fraction);
+        progressLine_ = new ProgressLine(ring_, this);
         auto* row = new QHBoxLayout(progressLine_);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
-        ring_ = new UploadProgressRing(design_, status_.fraction, progressLine_);
-        row->addWidget(ring_, 0, Qt::AlignVCenter);
+        // Room for the ring, painted by the line itself.
+        row->setContentsMargins(UploadProgressRing::side + 8, 0, 0, 0);
+        row->setSpacing(0);
+        progressLine_->setMinimumHeight(UploadProgressRing::side);
         progressText_ = new ElidedLabel(*status_.uploadingText, DSFont::smRegular(), secondary, progressLine_);
         progressText_->setElideMode(Qt::ElideMiddle);
         row->addWidget(progressText_, 1, Qt::AlignVCenter);

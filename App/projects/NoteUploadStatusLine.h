@@ -8,11 +8,13 @@
 
 #include "notes/NoteFileUploads.h"
 
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
 #include <vector>
 
+class QPainter;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -29,21 +31,24 @@ namespace projects {
 
 // The progress ring: a faint track and the accent arc from the top,
 // clockwise; a new fraction glides in over 0.15 s (jumps while motion is
-// reduced).
-class UploadProgressRing : public QWidget {
+// reduced). It is drawn as part of the progress line, which carries the
+// value for assistive technology, so it is no element of its own there.
+class UploadProgressRing : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int side = 12;
 
-    UploadProgressRing(design::DesignContext& design, double fraction, QWidget* parent = nullptr);
+    UploadProgressRing(design::DesignContext& design, double fraction, QObject* parent = nullptr);
     void setFraction(double fraction);
     // The fraction drawn now (moving while it glides).
     double shownFraction() const { return shown_; }
-    QSize sizeHint() const override { return {side, side}; }
+    // Draws the ring in the square of `side` at `topLeft`.
+    void paint(QPainter& painter, const QPointF& topLeft) const;
 
-protected:
-    void paintEvent(QPaintEvent*) override;
+Q_SIGNALS:
+    // The picture changed: the line draws again.
+    void changed();
 
 private:
     design::DesignContext& design_;
@@ -62,7 +67,8 @@ public:
     void setTaskId(const QString& taskId);
     const NoteFileUploads::Status& status() const { return status_; }
 
-    // "42%": the progress line's value for assistive technology.
+    // The progress line's value for assistive technology, a whole
+    // percentage as the user's locale writes one ("42%", "42 %", "%42").
     static QString percentText(double fraction);
 
     // What is on screen now (none when absent).

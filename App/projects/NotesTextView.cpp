@@ -45,21 +45,29 @@ NotesTextView::NotesTextView(design::DesignContext& design, Inputs inputs, Notes
     attachFiles();
     QTimer::singleShot(0, this, [this] { syncFocus(); });
 
-    connect(&design_, &design::DesignContext::appearanceChanged, this, [this] { update(); });
+    connect(&design_, &design::DesignContext::appearanceChanged, this, [this] { syncEditor(); });
 }
 
 NotesTextView::~NotesTextView()
 {
+    // The editor goes after this object is gone: a focus change or an edit
+    // it reports on the way out reaches no one.
+    if (editor_) {
+        editor_->onTextChange = nullptr;
+        editor_->onFocusChange = nullptr;
+        editor_->onCompositionEnd = nullptr;
+        editor_->onOpenFileReference = nullptr;
+    }
     detachFiles();
 }
 
 void NotesTextView::setInputs(const Inputs& inputs)
 {
     inputs_ = inputs;
-    update();
+    syncEditor();
 }
 
-void NotesTextView::update()
+void NotesTextView::syncEditor()
 {
     if (!editor_)
         return;
@@ -102,24 +110,34 @@ void NotesTextView::focusChanged(bool isFocused)
     });
 }
 
+bool NotesTextView::editorIsFirst() const
+{
+    // The editor holds its window's focus, also while another window is
+    // active (it gets the keys again when its window comes back).
+    if (!editor_)
+        return false;
+    const QWidget* window = editor_->window();
+    return window && window->isVisible() && window->focusWidget() == editor_;
+}
+
 void NotesTextView::syncFocus()
 {
     if (!editor_ || !editor_->window())
         return;
-    const bool isFirst = editor_->hasFocus();
+    const bool isFirst = editorIsFirst();
     if (inputs_.isFocused && !isFirst) {
         QTimer::singleShot(0, this, [this] {
-            if (!editor_ || !inputs_.isFocused || editor_->hasFocus() || !editor_->isVisible())
+            if (!editor_ || !inputs_.isFocused || editorIsFirst() || !editor_->isVisible())
                 return;
             editor_->setFocus(Qt::OtherFocusReason);
-            if (editor_->hasFocus()) {
+            if (editorIsFirst()) {
                 editor_->setSelectedRange({0, 0});
                 editor_->ensureCursorVisible();
             }
         });
     } else if (isFirst && !inputs_.isFocused) {
         QTimer::singleShot(0, this, [this] {
-            if (editor_ && !inputs_.isFocused && editor_->hasFocus())
+            if (editor_ && !inputs_.isFocused && editorIsFirst())
                 editor_->clearFocus();
         });
     }

@@ -86,7 +86,10 @@ public:
     static NotesPalette palette(const design::DesignContext& design);
 
 private:
-    void update();
+    // Brings the editor in line with the inputs and the look.
+    void syncEditor();
+    // The editor is its shown window's focus widget.
+    bool editorIsFirst() const;
     void textChanged(const QString& text);
     void focusChanged(bool isFocused);
     void syncFocus();

@@ -5,12 +5,19 @@
 #include "design/Controls.h"
 #include "design/Shortcuts.h"
 #include "menus/ContextMenuContent.h"
+#include "notes/CommentFiles.h"
+#include "notes/NoteFileUploads.h"
+#include "projects/CommentFilesRow.h"
 
 #include <QMenu>
 #include "pickers/DeadlinePickerView.h"
 #include "stores/FollowUpStore.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace wendril::test {
 namespace {
@@ -505,6 +512,106 @@ TEST_F(DetailNotesTest, TheNotesFillTheRestOfTheMiddle)
     window->resize(520, 300);
     ASSERT_TRUE(processEventsUntil([&] { return panel->notesView()->height() == ::wendril::detail::DetailPanelView::minimumNotesHeight; }));
     EXPECT_LT(panel->notesView()->height(), height);
+}
+
+// The files of a Todoist task's comments under its notes, as the backend
+// lists them.
+class DetailCommentFilesTest : public DetailFixture {
+protected:
+    static constexpr const char* path = "/api/v1/tasks/td/comment_files";
+
+    void SetUp() override
+    {
+        DetailFixture::SetUp();
+        WendrilTask imported = task("td", "Invoice");
+        imported.integrationType = "todoist";
+        imported.integrationId = "5150";
+        insert(imported, task("other", "Other"));
+    }
+    void list(const QStringList& names)
+    {
+        QJsonArray files;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            files.append(QJsonObject{{"id", QStringLiteral("f%1").arg(i)}, {"file_name", names[i]}});
+        backend.route("GET", path, FakeResponse::json(200, files));
+    }
+    projects::CommentFilesRow* row() const { return panel->commentFilesRow(); }
+    QScrollArea* middle() const { return panel->findChild<QScrollArea*>(QStringLiteral("detailMiddle")); }
+};
+
+TEST_F(DetailCommentFilesTest, AnUploadElsewhereLeavesTheChipsAndTheirFocusAlone)
+{
+    list({"a.pdf", "b.pdf", "c.pdf"});
+    show("td");
+    ASSERT_TRUE(processEventsUntil([&] { return row()->chips().size() == 3; }));
+    ASSERT_TRUE(row()->isVisible());
+    const QPointer<projects::CommentFileChip> chip = row()->chips()[1];
+    chip->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(processEventsUntil([&] { return chip->hasFocus(); }));
+
+    // Some task's uploads moved on.
+    Q_EMIT state->noteFiles().uploadsChanged();
+    spin(5);
+    ASSERT_TRUE(chip) << "the chip under the user stays";
+    EXPECT_EQ(row()->chips()[1], chip);
+    EXPECT_TRUE(chip->hasFocus());
+
+    // The backend lists a new file too: the chips there stay.
+    list({"a.pdf", "b.pdf", "c.pdf", "d.pdf"});
+    WendrilTask shown = *panel->task();
+    runTask(state->commentFiles().refresh(shown));
+    ASSERT_EQ(row()->chips().size(), 4u);
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(row()->chips()[1], chip);
+    EXPECT_TRUE(chip->hasFocus());
+}
+
+TEST_F(DetailCommentFilesTest, WrappedChipsShortenTheEditorByTheirWholeHeight)
+{
+    QStringList names;
+    for (int i = 1; i <= 12; ++i)
+        names << QStringLiteral("quarterly-report-%1.pdf").arg(i);
+    list(names);
+    show("td");
+    window->resize(300, 720);
+    ASSERT_TRUE(processEventsUntil([&] { return row()->chips().size() == 12 && row()->isVisible(); }));
+    spin(30);
+    const int rows = row()->heightForWidth(row()->width());
+    ASSERT_GT(rows, 2 * row()->chips()[0]->height()) << "the chips wrap onto several lines";
+    EXPECT_GE(row()->height(), rows);
+    EXPECT_LE(panel->notesView()->geometry().bottom(), row()->geometry().top());
+    // Everything fits in the middle, with no room left over.
+    QWidget* notes = panel->notesSection();
+    const int bottom = notes->mapTo(middle()->viewport(), QPoint(0, notes->height())).y();
+    EXPECT_LE(bottom, middle()->viewport()->height());
+    EXPECT_EQ(middle()->verticalScrollBar()->maximum(), 0);
+    EXPECT_GT(bottom + 8, middle()->viewport()->height()) << "no gap left under the notes";
+}
+
+TEST_F(DetailCommentFilesTest, TheListIsFetchedEachTimeThePanelComesOnScreen)
+{
+    list({"a.pdf"});
+    show("td");
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo("GET", path) == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return row()->chips().size() == 1; }));
+
+    // A change to the task itself fetches nothing.
+    state->taskStore().updateTitle("td", "Invoice March", ActivityLog::Actor::user);
+    spin(20);
+    EXPECT_EQ(requestsTo("GET", path), 1);
+
+    list({"a.pdf", "b.pdf"});
+    panel->hide();
+    spin(5);
+    panel->show();
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo("GET", path) == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return row()->chips().size() == 2; }));
+
+    // Another task and back again.
+    panel->setTaskId("other");
+    ASSERT_TRUE(processEventsUntil([&] { return panel->task() && panel->task()->id == "other"; }));
+    panel->setTaskId("td");
+    ASSERT_TRUE(processEventsUntil([&] { return requestsTo("GET", path) == 3; }));
 }
 
 }  // namespace

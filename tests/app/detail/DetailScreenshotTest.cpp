@@ -3,11 +3,14 @@
 #include "design/Controls.h"
 #include "detail/DetailMetadataFooter.h"
 #include "models/Folder.h"
+#include "projects/CommentFilesRow.h"
 #include "stores/FollowUpStore.h"
 #include "stores/SidebarViewModel.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 
 namespace wendril::test {
 namespace {
@@ -79,6 +82,12 @@ TEST_P(DetailPanelScreenshots, TaskWithEveryProperty)
     t.integrationRecurring = true;
     insert(work, launch, t);
     state->followUpStore().setWaiting("t", "Sam", "2026-03-11");
+    // Files on the task's comments in Todoist, enough to wrap.
+    QJsonArray files;
+    for (const char* name : {"hours-march.xlsx", "receipt-train.jpg", "quarterly-invoice-draft-v3.pdf", "vat-summary.pdf",
+             "signed-contract.pdf"})
+        files.append(QJsonObject{{"id", QString::fromLatin1(name)}, {"file_name", QString::fromLatin1(name)}});
+    backend.route("GET", "/api/v1/tasks/t/comment_files", FakeResponse::json(200, files));
     ASSERT_TRUE(processEventsUntil([&] {
         for (const Folder& folder : state->sidebarVM().folders())
             if (folder.id == "p-work")
@@ -93,6 +102,8 @@ TEST_P(DetailPanelScreenshots, TaskWithEveryProperty)
     EXPECT_TRUE(panel->properties()->row(TaskProperty::Goal));
     EXPECT_TRUE(panel->properties()->row(TaskProperty::Waiting));
     EXPECT_TRUE(panel->properties()->staticRepeatLine());
+    ASSERT_TRUE(processEventsUntil([&] { return panel->commentFilesRow()->chips().size() == 5; }));
+    design::test::spin(20);
 
     const QImage shot = save(window.get(), "detail-panel");
     // The overdue status in the footer is red.

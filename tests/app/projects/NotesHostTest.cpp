@@ -8,9 +8,11 @@
 #include "notes/NoteUploadsFixture.h"
 #include "rows/ChipFlow.h"
 
+#include <QAccessible>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
 
 namespace wendril::test {
@@ -219,6 +221,42 @@ TEST_F(NotesHost, FocusFollowsThePageBothWays)
     EXPECT_EQ(events.last(), "blur");
 }
 
+TEST_F(NotesHost, FocusFollowsThePageInAWindowInTheBackground)
+{
+    QWidget window;
+    window.resize(400, 300);
+    QLineEdit other(&window);
+    auto view = std::make_unique<NotesTextView>(design.context, showing(QStringLiteral("0123456789")), nullptr, &window);
+    view->move(0, 40);
+    window.show();
+    QWidget front;
+    front.resize(100, 100);
+    front.show();
+    QApplication::setActiveWindow(&front);
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &front; }, 2000));
+    other.setFocus();
+    ASSERT_EQ(window.focusWidget(), &other);
+
+    // The editor becomes its window's focus, caret at the start, while
+    // another window has the keys.
+    view->editor()->setSelectedRange({5, 0});
+    NotesTextView::Inputs inputs = view->inputs();
+    inputs.isFocused = true;
+    view->setInputs(inputs);
+    ASSERT_TRUE(processEventsUntil([&] { return window.focusWidget() == view->editor(); }, 2000));
+    EXPECT_FALSE(window.isActiveWindow());
+    EXPECT_EQ(view->editor()->selectedRange(), (NotesRange{0, 0}));
+
+    // Let go in the background: coming to the front, the editor takes no keys.
+    inputs.isFocused = false;
+    view->setInputs(inputs);
+    ASSERT_TRUE(processEventsUntil([&] { return window.focusWidget() != view->editor(); }, 2000));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &window; }, 2000));
+    design::test::spin(5);
+    EXPECT_FALSE(view->editor()->hasFocus());
+}
+
 // --- The upload status line --------------------------------------------------
 
 class UploadLine : public ::testing::Test {
@@ -327,17 +365,77 @@ TEST_F(UploadLine, FailuresOfferRetryAndDismiss)
     EXPECT_EQ(uploads.queue->uploads().size(), 1);
 }
 
-TEST_F(UploadLine, PercentagesAndTheRingsEnds)
+TEST_F(UploadLine, PercentagesAsTheLocaleWritesThem)
 {
-    EXPECT_EQ(NoteUploadStatusLine::percentText(0.42), "42%");
-    EXPECT_EQ(NoteUploadStatusLine::percentText(0), "0%");
-    EXPECT_EQ(NoteUploadStatusLine::percentText(1), "100%");
-    EXPECT_EQ(NoteUploadStatusLine::percentText(-0.5), "0%");
+    struct Case {
+        const char* locale;
+        double fraction;
+        QString text;
+    };
+    const QString nbsp(QChar(0x00A0));
+    const Case cases[] = {
+        {"en_US", 0.42, "42%"},
+        {"en_US", 0, "0%"},
+        {"en_US", 1, "100%"},
+        {"en_US", -0.5, "0%"},
+        {"en_US", 0.999, "100%"},
+        {"en_US", std::nan(""), "0%"},
+        {"de_DE", 0.42, "42" + nbsp + "%"},
+        {"fr_FR", 0.05, "5" + nbsp + "%"},
+        {"tr_TR", 0.42, "%42"},
+    };
+    const QLocale before;
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(NoteUploadStatusLine::percentText(c.fraction), c.text) << c.locale << " " << c.fraction;
+    }
+    QLocale::setDefault(before);
+}
+
+TEST_F(UploadLine, TheRingIsNoElementOfItsOwnForAssistiveTechnology)
+{
+    NoteUploadStatusLine line(design.context, *uploads.queue, "T");
+    receive("report.pdf", "0123456789");
+    ASSERT_TRUE(processEventsUntil([&] { return held.held.size() == 1; }));
+    ASSERT_TRUE(line.progressLine());
+    QAccessibleInterface* progress = QAccessible::queryAccessibleInterface(line.progressLine());
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->text(QAccessible::Name), "Uploading report.pdf");
+    QList<QObject*> children;
+    for (int i = 0; i < progress->childCount(); ++i)
+        children << progress->child(i)->object();
+    const QList<QObject*> text{line.progressLine()->findChild<design::ElidedLabel*>()};
+    EXPECT_EQ(children, text) << "the text is the line's only part";
+
+    // The ring is drawn in the line all the same.
+    line.resize(300, line.sizeHint().height());
+    held.held[0]->progress(1.0);
+    ASSERT_TRUE(processEventsUntil([&] { return line.status().fraction == 1.0; }));
+    const QImage picture = line.progressLine()->grab().toImage();
+    const QColor accent = design.context.color(design.context.palette().accentPrimary);
+    int accentPixels = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < UploadProgressRing::side; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (std::abs(c.red() - accent.red()) < 40 && std::abs(c.green() - accent.green()) < 40
+                && std::abs(c.blue() - accent.blue()) < 40)
+                ++accentPixels;
+        }
+    }
+    EXPECT_GT(accentPixels, 10);
+}
+
+TEST_F(UploadLine, TheRingsEnds)
+{
 
     // The arc only where there is progress.
     const auto accentPixels = [&](double fraction) {
         UploadProgressRing ring(design.context, fraction);
-        const QImage picture = ring.grab().toImage();
+        QImage picture(UploadProgressRing::side, UploadProgressRing::side, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        ring.paint(painter, QPointF(0, 0));
+        painter.end();
         const QColor accent = design.context.color(design.context.palette().accentPrimary);
         int count = 0;
         for (int y = 0; y < picture.height(); ++y) {
@@ -432,6 +530,52 @@ TEST(CommentFilesRowTest, LongNamesAreCutInTheMiddleAndChipsWrap)
     EXPECT_EQ(frames[2].top(), frames[1].top());
     EXPECT_EQ(frames[2].left(), frames[1].right() + 1 + 4);
     EXPECT_EQ(flow->frames(10).front().left(), 0) << "a chip wider than the row stays on the first line";
+}
+
+TEST(CommentFilesRowTest, ANewListKeepsTheChipsOfTheFilesStillThere)
+{
+    Design design;
+    CommentFilesRow row(design.context, {});
+    row.setFiles({commentFile("a", "a.pdf"), commentFile("b", "b.pdf"), commentFile("c", "c.pdf")});
+    row.resize(600, 100);
+    row.show();
+    const std::vector<CommentFileChip*> before = row.chips();
+    const QPointer<CommentFileChip> a = before[0];
+    CommentFileChip* b = before[1];
+    CommentFileChip* c = before[2];
+    b->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(row.focusWidget(), b);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(b, &enter);
+
+    row.setFiles({commentFile("a", "a.pdf"), commentFile("b", "b.pdf"), commentFile("c", "c.pdf")});
+    EXPECT_EQ(row.chips(), before) << "the same list changes nothing";
+
+    // Another order, one file gone, one renamed, one new, one listed twice.
+    row.setFiles({commentFile("d", "d.png"), commentFile("c", "c-final.pdf"), commentFile("b", "b.pdf"),
+        commentFile("d", "d-again.png")});
+    ASSERT_EQ(row.chips().size(), 4u);
+    EXPECT_EQ(row.chips()[1], c);
+    EXPECT_EQ(row.chips()[2], b);
+    EXPECT_NE(row.chips()[0], row.chips()[3]);
+    EXPECT_EQ(c->reference().label, "c-final.pdf");
+    EXPECT_EQ(c->accessibleName(), "c-final.pdf");
+    EXPECT_EQ(row.chips()[3]->reference().label, "d-again.png");
+    EXPECT_EQ(row.focusWidget(), b) << "the focused chip keeps the focus";
+    EXPECT_TRUE(b->isHovered());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(a) << "the chip of a file gone goes too";
+    EXPECT_EQ(row.findChildren<CommentFileChip*>().size(), 4);
+
+    // The chips stand in the new order, the new ones shown.
+    QApplication::processEvents();
+    row.layout()->activate();
+    for (size_t i = 1; i < row.chips().size(); ++i)
+        EXPECT_LT(row.chips()[i - 1]->x(), row.chips()[i]->x()) << i;
+    EXPECT_TRUE(row.chips()[0]->isVisibleTo(&row));
+
+    row.setFiles({});
+    EXPECT_TRUE(row.chips().empty());
 }
 
 TEST(CommentFilesRowTest, HoverChangesTheFill)

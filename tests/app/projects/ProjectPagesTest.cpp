@@ -173,6 +173,44 @@ TEST_F(ProjectPages, AProjectSplitsItsTasksIntoActiveThenUpcomingSomedayAndCompl
 
 }
 
+// The same session woken at 03:00 on Wednesday 11 March: the active day is
+// still Tuesday the 10th until 05:00.
+class ProjectPagesSmallHours : public ProjectPages {
+protected:
+    void SetUp() override
+    {
+        clock.set(utc(2026, 3, 11, 3, 0, 0));
+        ProjectPages::SetUp();
+    }
+};
+
+TEST_F(ProjectPagesSmallHours, TheCalendarDaysTaskStaysUpcomingUntilTheDayFlipsAt5)
+{
+    WendrilTask active = inGarden("on-10", at(1));
+    active.plannedAt = at(10, 0);
+    WendrilTask calendarDay = inGarden("on-11", at(2));
+    calendarDay.plannedAt = at(11, 0);
+    WendrilTask later = inGarden("on-12", at(3));
+    later.plannedAt = at(12, 0);
+    insert(named("p-garden", "Garden"), active, calendarDay, later);
+    ASSERT_EQ(state->todayVM().todayAnchor(), at(10, 0));
+
+    auto page = show(std::make_unique<ProjectView>("p-garden", *state, design.context));
+    EXPECT_EQ(page->list()->outline(), (QStringList{"on-10", "Upcoming (2)", "on-11", "on-12"}));
+
+    // A change read at 04:59 still sorts against Tuesday.
+    clock.set(utc(2026, 3, 11, 4, 59, 59));
+    insert(inGarden("new", at(10, 20)));
+    ASSERT_TRUE(processEventsUntil([&] { return page->list()->outline().contains("new"); }));
+    EXPECT_EQ(page->list()->outline(), (QStringList{"on-10", "new", "Upcoming (2)", "on-11", "on-12"}));
+
+    // 05:00: Wednesday is the active day and its task comes up.
+    clock.set(utc(2026, 3, 11, 5, 0, 0));
+    state->dayDidChange();
+    ASSERT_TRUE(processEventsUntil([&] { return !page->list()->outline().contains("Upcoming (2)"); }));
+    EXPECT_EQ(page->list()->outline(), (QStringList{"on-11", "on-10", "new", "Upcoming (1)", "on-12"}));
+}
+
 TEST_F(ProjectPages, FoldsAreRememberedPerProjectAndAStoredFalseCounts)
 {
     WendrilTask later = inGarden("later");

@@ -82,6 +82,16 @@ int SectionHeaderView::titleX() const
     return x;
 }
 
+void SectionHeaderView::setTitle(const QString& title)
+{
+    if (title_ == title)
+        return;
+    title_ = title;
+    setAccessibleName(title);
+    updateGeometry();
+    update();
+}
+
 void SectionHeaderView::setCount(std::optional<int> count)
 {
     options_.count = count;

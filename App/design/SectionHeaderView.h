@@ -55,6 +55,8 @@ public:
     // Where the title starts, for the layout checks.
     int titleX() const;
 
+    // The new title, also as the accessible name.
+    void setTitle(const QString& title);
     void setCount(std::optional<int> count);
     void setCountLabel(std::optional<QString> label);
     void setCollapsed(bool collapsed);

@@ -20,6 +20,7 @@
 #include "planning/DayFirstOrder.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -51,11 +52,14 @@ BacklogColumnView::BacklogColumnView(
     headerRow_->addWidget(title_, 1);
     plus_ = new design::SymbolButton(QStringLiteral("plus"), 12, context_.roleColor(&ThemePalette::textTertiary), header_);
     design::iconButtonHover(plus_, context_);
-    QSizePolicy keepsPlace = plus_->sizePolicy();
-    keepsPlace.setRetainSizeWhenHidden(true);
-    plus_->setSizePolicy(keepsPlace);
-    plus_->hide();
+    // The button keeps its place, its Tab stop and its accessibility
+    // element; it is only drawn while the header is hovered or it has the
+    // keyboard focus.
+    plusOpacity_ = new QGraphicsOpacityEffect(plus_);
+    plus_->setGraphicsEffect(plusOpacity_);
+    plus_->installEventFilter(this);
     headerRow_->addWidget(plus_);
+    updatePlusOpacity();
     connect(plus_, &QAbstractButton::clicked, this, &BacklogColumnView::createTask);
     header_->setAttribute(Qt::WA_Hover);
     header_->installEventFilter(this);
@@ -107,13 +111,7 @@ void BacklogColumnView::refresh()
 
 void BacklogColumnView::rebuildHeader()
 {
-    // The title header is rebuilt only when its title changes.
-    if (title_->title() != column_.title) {
-        auto* fresh = new SectionHeaderView(context_, column_.title, header_);
-        headerRow_->replaceWidget(title_, fresh);
-        delete title_;
-        title_ = fresh;
-    }
+    title_->setTitle(column_.title);
     const int count = column_.taskCount();
     title_->setCount(count > 0 ? std::optional<int>(count) : std::nullopt);
     title_->setAccessibleName(count > 0 ? QStringLiteral("%1 (%2)").arg(column_.title).arg(count) : column_.title);
@@ -192,8 +190,10 @@ void BacklogColumnView::rebuildList()
                 });
             return view;
         };
-        header.bind = [collapsed, count](QWidget* widget) {
+        // A kept header takes the project's new name.
+        header.bind = [collapsed, count, name](QWidget* widget) {
             auto* view = static_cast<SectionHeaderView*>(widget);
+            view->setTitle(name);
             view->setCount(count);
             if (view->isCollapsed() != collapsed)
                 view->setCollapsed(collapsed);
@@ -232,7 +232,17 @@ void BacklogColumnView::setHeaderHovered(bool hovered)
     if (headerHovered_ == hovered)
         return;
     headerHovered_ = hovered;
-    plus_->setVisible(hovered);
+    updatePlusOpacity();
+}
+
+void BacklogColumnView::updatePlusOpacity()
+{
+    plusOpacity_->setOpacity(headerHovered_ || plusFocused_ ? 1.0 : 0.0);
+}
+
+double BacklogColumnView::newTaskButtonOpacity() const
+{
+    return plusOpacity_->opacity();
 }
 
 bool BacklogColumnView::eventFilter(QObject* watched, QEvent* event)
@@ -242,6 +252,9 @@ bool BacklogColumnView::eventFilter(QObject* watched, QEvent* event)
             setHeaderHovered(true);
         else if (event->type() == QEvent::Leave || event->type() == QEvent::HoverLeave)
             setHeaderHovered(false);
+    } else if (watched == plus_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        plusFocused_ = event->type() == QEvent::FocusIn;
+        updatePlusOpacity();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // One column of the Planner's backlog: a header (the title with its count,
-// the pillar's week dots, and a "+" shown while the header is hovered) over
+// the pillar's week dots, and a "+" drawn while the header is hovered) over
 // the column's tasks, its loose tasks first, then one collapsible group per
 // project. The header takes dropped tasks into its pillar or the Inbox, a
 // project header into its project. Rows drag the task or the selection it
@@ -59,6 +59,8 @@ public:
     QWidget* header() const { return header_; }
     design::SectionHeaderView* titleHeader() const { return title_; }
     design::SymbolButton* newTaskButton() const { return plus_; }
+    // 1 while the header is hovered or the "+" has the keyboard focus, else 0.
+    double newTaskButtonOpacity() const;
     lists::LazyTaskList* list() const { return list_; }
     bool isHeaderHovered() const { return headerHovered_; }
     // The header of a project group while it is built.
@@ -73,6 +75,7 @@ private:
     void createTask();
     bool dropOnHeader(const QStringList& payload);
     void setHeaderHovered(bool hovered);
+    void updatePlusOpacity();
 
     AppState& state_;
     design::DesignContext& context_;
@@ -88,6 +91,7 @@ private:
     QGraphicsOpacityEffect* plusOpacity_;
     lists::LazyTaskList* list_;
     bool headerHovered_ = false;
+    bool plusFocused_ = false;
 };
 
 }  // namespace planmode

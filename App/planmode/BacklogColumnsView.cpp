@@ -25,7 +25,7 @@ namespace wendril::planmode {
 using design::DesignContext;
 
 BacklogColumnsView::BacklogColumnsView(AppState& state, DesignContext& context, stores::PlanModeViewModel& model,
-    std::function<bool(const QString&)> onUnpin, QWidget* parent)
+    Unpin onUnpin, QWidget* parent)
     : QWidget(parent), state_(state), context_(context), model_(model), onUnpin_(std::move(onUnpin))
 {
     setObjectName(QStringLiteral("backlog"));
@@ -68,7 +68,10 @@ BacklogColumnsView::BacklogColumnsView(AppState& state, DesignContext& context, 
     connect(&model_, &stores::PlanModeViewModel::collapsedProjectIDsChanged, this, &BacklogColumnsView::refreshColumns);
     connect(&model_, &stores::PlanModeViewModel::pillarProgressChanged, this, &BacklogColumnsView::refreshColumns);
     connect(&model_, &stores::PlanModeViewModel::shownDayChanged, this, &BacklogColumnsView::refreshColumns);
+    // The selected task's column can change by the selection moving or by
+    // the task moving to another column; either reveals it.
     connect(&state_, &AppState::selectedTaskIdChanged, this, &BacklogColumnsView::revealSelectedColumn);
+    connect(&model_, &stores::PlanModeViewModel::columnsChanged, this, &BacklogColumnsView::revealSelectedColumn);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     applyColumns();
 }

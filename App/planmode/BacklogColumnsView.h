@@ -8,6 +8,7 @@
 // shown day's plan; the selected task's column is scrolled into view.
 
 #include "planning/BacklogColumns.h"
+#include "stores/TaskStore.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -44,10 +45,12 @@ public:
     static constexpr int sideInset = 12;
     static constexpr double dimmedOpacity = 0.2;
 
+    using Unpin = std::function<stores::TaskStore::UnplaceResult(const QString& taskId)>;
+
     // `onUnpin` takes one dropped task out of the shown day's plan and says
-    // whether it was in it.
+    // what the write did (nothing, for a task that was not in it).
     BacklogColumnsView(AppState& state, design::DesignContext& context, stores::PlanModeViewModel& model,
-        std::function<bool(const QString& taskId)> onUnpin, QWidget* parent = nullptr);
+        Unpin onUnpin, QWidget* parent = nullptr);
 
     const std::optional<QString>& targetedHeaderId() const { return targetedHeaderId_; }
     bool isAreaTargeted() const { return areaTargeted_; }
@@ -86,7 +89,7 @@ private:
     AppState& state_;
     design::DesignContext& context_;
     stores::PlanModeViewModel& model_;
-    std::function<bool(const QString&)> onUnpin_;
+    Unpin onUnpin_;
     QScrollArea* scroll_;
     QWidget* content_;
     std::vector<BacklogColumnView*> columns_;

@@ -17,9 +17,11 @@
 
 #include "services/Analytics.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace wendril::planmode {
@@ -135,6 +137,41 @@ void PlanSlot::setDragActive(bool active)
     dragActive_ = active;
     if (empty_)
         empty_->setDragActive(active);
+}
+
+void PlanSlot::easeIn(int milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    if (!fade_) {
+        fade_ = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(fade_);
+    }
+    if (!easing_) {
+        easing_ = new QVariantAnimation(this);
+        easing_->setStartValue(0.0);
+        easing_->setEndValue(1.0);
+        easing_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(easing_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            if (fade_)
+                fade_->setOpacity(value.toDouble());
+        });
+        // At rest the slot draws without the effect's extra picture.
+        connect(easing_, &QVariantAnimation::finished, this, [this] {
+            if (fade_)
+                fade_->setEnabled(false);
+        });
+    }
+    easing_->stop();
+    easing_->setDuration(milliseconds);
+    fade_->setOpacity(0);
+    fade_->setEnabled(true);
+    easing_->start();
+}
+
+bool PlanSlot::isEasingIn() const
+{
+    return easing_ && easing_->state() == QAbstractAnimation::Running;
 }
 
 void PlanSlot::resizeEvent(QResizeEvent*)
@@ -338,8 +375,22 @@ void PlanGridView::setDragSessionActive(bool active)
         slot->setDragActive(active);
 }
 
+void PlanGridView::easeInNextChange()
+{
+    if (context_.duration(design::DSAnimation::normalAnimation.milliseconds) <= 0) {
+        easeUntil_.reset();
+        return;
+    }
+    easeUntil_ = QDeadlineTimer(easeWindowMs);
+}
+
 void PlanGridView::refresh()
 {
+    // What each slot showed, to tell which ones a drop's change reached.
+    std::array<std::optional<QString>, 9> before;
+    for (size_t i = 0; i < slots_.size(); ++i)
+        before[i] = slots_[i]->row() ? std::optional<QString>(slots_[i]->row()->task().id) : std::nullopt;
+
     const DayPlanBuckets& plan = model_.dayPlan();
     const std::array<std::vector<WendrilTask>, 3> open{
         plan.openRows(DayPageSection::big3), plan.openRows(DayPageSection::other), plan.openRows(DayPageSection::evening)};
@@ -369,6 +420,27 @@ void PlanGridView::refresh()
             slot->setTargeted(targeted_ && *targeted_ == cell);
         }
     }
+
+    if (!easeUntil_)
+        return;
+    if (easeUntil_->hasExpired()) {
+        easeUntil_.reset();
+        return;
+    }
+    // A drop's change: the slots whose task came or went ease in, ease-out
+    // over 0.15 s; with motion reduced the change stands at once.
+    const int duration = context_.duration(design::DSAnimation::normalAnimation.milliseconds);
+    bool changed = false;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        const std::optional<QString> now =
+            slots_[i]->row() ? std::optional<QString>(slots_[i]->row()->task().id) : std::nullopt;
+        if (now == before[i])
+            continue;
+        changed = true;
+        slots_[i]->easeIn(duration);
+    }
+    if (changed)
+        easeUntil_.reset();
 }
 
 void PlanGridView::paintEvent(QPaintEvent*)

@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,7 +24,9 @@
 #include <functional>
 #include <optional>
 
+class QGraphicsOpacityEffect;
 class QHBoxLayout;
+class QVariantAnimation;
 
 namespace wendril {
 
@@ -62,6 +65,9 @@ public:
     void showEmpty(const PlanGridLayout::Cell& cell);
     void setTargeted(bool targeted);
     void setDragActive(bool active);
+    // Fades what the slot now shows in from nothing, over `milliseconds`.
+    void easeIn(int milliseconds);
+    bool isEasingIn() const;
 
     // "Empty Big 3 slot, drop a task here" and the like.
     static QString emptyLabel(int pinnedType);
@@ -78,6 +84,8 @@ private:
     QDateTime rowDay_;
     QPointer<design::EmptySlotView> empty_;
     QWidget* marker_;
+    QPointer<QGraphicsOpacityEffect> fade_;
+    QVariantAnimation* easing_ = nullptr;
     bool targeted_ = false;
     bool dragActive_ = false;
 };
@@ -122,6 +130,11 @@ public:
     const std::optional<PlanGridLayout::Cell>& targetedCell() const { return targeted_; }
     void setTargetedCell(const std::optional<PlanGridLayout::Cell>& cell);
     void setDragSessionActive(bool active);
+    // A drop is being made: the slots the plan's next change fills or
+    // empties ease their new content in, when that change comes within
+    // `easeWindowMs` and motion is not reduced.
+    void easeInNextChange();
+    static constexpr int easeWindowMs = 1000;
 
     // Column 0..2 from the left, row 0..2 from the top.
     PlanSlot* slotAt(int column, int row) const { return slots_.at(size_t(column * 3 + row)); }
@@ -150,6 +163,7 @@ private:
     bool dragActive_ = false;
     std::optional<PlanGridLayout::Cell> targeted_;
     std::array<PlanSlot*, 9> slots_{};
+    std::optional<QDeadlineTimer> easeUntil_;
     QHBoxLayout* headerRow_;
     design::SectionHeaderView* big3Header_;
     design::SectionHeaderView* otherHeader_;

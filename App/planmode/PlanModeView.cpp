@@ -182,24 +182,25 @@ bool PlanModeView::handleGridDrop(const QStringList& payload, const PlanGridLayo
     if (!section)
         return false;
     const int index = model_->dayPlan().insertionIndex(cell.position, *section);
+    grid_->easeInNextChange();
     const bool taken = state_.dropTasks(payload, *section, model_->shownDay(), index);
     grid_->setTargetedCell(std::nullopt);
     return taken;
 }
 
-bool PlanModeView::handleUnpin(const QString& taskId)
+stores::TaskStore::UnplaceResult PlanModeView::handleUnpin(const QString& taskId)
 {
     const std::vector<WendrilTask> planned = model_->dayPlan().rows();
     const bool inPlan =
         std::any_of(planned.begin(), planned.end(), [&](const WendrilTask& task) { return task.id == taskId; });
     if (!inPlan)
-        return false;
-    // The toast counts what the write changed; a failed write says so.
-    const bool changed = state_.taskStore().unplace(taskId);
-    if (!changed)
-        state_.toastManager().show(QStringLiteral("Couldn't take the task out of the plan"));
+        return {};
+    // What the write did goes back to the drop, which counts the changes and
+    // shows a failure once for all the tasks dropped.
+    grid_->easeInNextChange();
+    stores::TaskStore::UnplaceResult result = state_.taskStore().unplace(taskId);
     backlog_->setAreaTargeted(false);
-    return changed;
+    return result;
 }
 
 QStringList PlanModeView::visibleOrder() const

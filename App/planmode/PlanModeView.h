@@ -13,6 +13,7 @@
 #include "daypage/CalendarStripView.h"
 #include "daypage/DayToolbarView.h"
 #include "planning/PlanGridLayout.h"
+#include "stores/TaskStore.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -80,8 +81,8 @@ public:
     // A drop on a grid slot; whether it was taken.
     bool handleGridDrop(const QStringList& payload, const PlanGridLayout::Cell& cell);
     // One task dropped back on the backlog: taken out of the shown day's
-    // plan when it was in it; whether the write changed it.
-    bool handleUnpin(const QString& taskId);
+    // plan when it was in it; what the write did (nothing when it was not).
+    stores::TaskStore::UnplaceResult handleUnpin(const QString& taskId);
     // The ids of the rows shown, grid first, in screen order.
     QStringList visibleOrder() const;
 

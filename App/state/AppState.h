@@ -495,7 +495,10 @@ public:
     bool dropTasks(const QStringList& payload, DayPageSection section, const QDateTime& day,
         std::optional<int> index = std::nullopt);
     bool dropTasks(const QStringList& payload, const QDateTime& onDay);
-    bool dropTasksToUnplace(const QStringList& payload, const std::function<bool(const QString&)>& unplace);
+    // `unplace` takes one task out of its section; the toast counts only the
+    // tasks it changed, and a failed write's own sentence is shown once.
+    bool dropTasksToUnplace(const QStringList& payload,
+        const std::function<stores::TaskStore::UnplaceResult(const QString&)>& unplace);
 
     // --- Review flows (AppStateReviews.cpp) ----------------------------------
 

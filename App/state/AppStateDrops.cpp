@@ -218,24 +218,34 @@ bool AppState::dropTasks(const QStringList& payload, const QDateTime& onDay)
     return true;
 }
 
-bool AppState::dropTasksToUnplace(const QStringList& payload, const std::function<bool(const QString&)>& unplace)
+bool AppState::dropTasksToUnplace(
+    const QStringList& payload, const std::function<stores::TaskStore::UnplaceResult(const QString&)>& unplace)
 {
     const QStringList ids = parts_.taskStore->droppedTaskIds(payload);
     QStringList unplaced;
+    std::optional<WriteError> failure;
     // One Undo puts every task back.
     parts_.undoHistory->grouped([&] {
         for (const QString& id : ids) {
-            if (unplace(id))
+            const stores::TaskStore::UnplaceResult result = unplace(id);
+            if (result.changed)
                 unplaced.append(id);
+            else if (result.error && !failure)
+                failure = result.error;
         }
     });
+    if (unplaced.size() > 0 && ids.size() > 1)
+        parts_.toastManager->show(
+            QStringLiteral("Took ") + countedTasks(unplaced.size()) + QStringLiteral(" out of the plan"));
+    // However many writes failed, the drop says so once.
+    if (failure)
+        parts_.toastManager->show(failure->reason());
     if (unplaced.isEmpty())
         return false;
     if (ids.size() == 1) {
         playAlignment();
         return true;
     }
-    parts_.toastManager->show(QStringLiteral("Took ") + countedTasks(unplaced.size()) + QStringLiteral(" out of the plan"));
     if (playCompletion)
         playCompletion();
     clearSelection();

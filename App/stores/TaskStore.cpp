@@ -74,11 +74,22 @@ DayPlanWrites::Change TaskStore::dayPlanChange(const PlanBody& body)
 
 std::optional<DayPlanWrites::Change> TaskStore::planWrite(const PlanBody& body)
 {
+    std::variant<DayPlanWrites::Change, WriteError> result = planWriteOrError(body);
+    if (auto* change = std::get_if<DayPlanWrites::Change>(&result))
+        return std::move(*change);
+    return std::nullopt;
+}
+
+std::variant<DayPlanWrites::Change, WriteError> TaskStore::planWriteOrError(const PlanBody& body)
+{
     try {
         return dayPlanChange(body);
+    } catch (const WriteError& error) {
+        logStoreError("TaskStore day plan write error", std::current_exception());
+        return error;
     } catch (...) {
         logStoreError("TaskStore day plan write error", std::current_exception());
-        return std::nullopt;
+        return WriteError::unexpected();
     }
 }
 
@@ -481,12 +492,14 @@ TaskStore::PlaceResult TaskStore::place(const QString& id, DayPageSection sectio
     return placeResult(placeWrite(id, section, day, index, source));
 }
 
-bool TaskStore::unplace(const QString& id)
+TaskStore::UnplaceResult TaskStore::unplace(const QString& id)
 {
     const WriteOrigin by = origin(ActivityLog::Actor::user);
-    const std::optional<DayPlanWrites::Change> change =
-        planWrite([&](Database& db) { return DayPlanWrites::unplace(db, id, by); });
-    return change && change->changed;
+    const std::variant<DayPlanWrites::Change, WriteError> result =
+        planWriteOrError([&](Database& db) { return DayPlanWrites::unplace(db, id, by); });
+    if (const auto* error = std::get_if<WriteError>(&result))
+        return UnplaceResult{false, *error};
+    return UnplaceResult{std::get<DayPlanWrites::Change>(result).changed, std::nullopt};
 }
 
 bool TaskStore::nominate(const QString& id, const QDateTime& day)

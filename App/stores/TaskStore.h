@@ -74,6 +74,9 @@ public:
     DayPlanWrites::Change dayPlanChange(const PlanBody& body);
     // The same, logging a failure and answering none.
     std::optional<DayPlanWrites::Change> planWrite(const PlanBody& body);
+    // The same, logging a failure and answering the write's own error
+    // (anything that is not a WriteError comes back as `unexpected`).
+    std::variant<DayPlanWrites::Change, WriteError> planWriteOrError(const PlanBody& body);
     // Every id in one transaction: a task refused or missing is skipped and
     // logged, any other failure rolls the whole batch back (0). One undo
     // step; answers how many tasks changed.
@@ -143,11 +146,21 @@ public:
 
     enum class PlaceResult { Big3, Other, Evening, Overflowed, Unchanged, Failed };
     enum class ReorderResult { Moved, Unchanged, Finished, Overflowed };
+    // What taking a task out of its section did: changed it, found nothing
+    // to change (no error), or failed with the write's own error, which the
+    // store has logged. True only when it changed.
+    struct UnplaceResult {
+        bool changed = false;
+        std::optional<WriteError> error;
+
+        bool failed() const { return error.has_value(); }
+        explicit operator bool() const { return changed; }
+    };
 
     PlaceResult place(const QString& id, DayPageSection section, const QDateTime& day,
         std::optional<int> index = std::nullopt, const std::optional<QString>& source = std::nullopt);
-    // Out of its section, still planned for the day; whether it changed.
-    bool unplace(const QString& id);
+    // Out of its section, still planned for the day.
+    UnplaceResult unplace(const QString& id);
     // Planned for the day without a section; whether it changed.
     bool nominate(const QString& id, const QDateTime& day);
     // Takes the task off its day (and out of Someday when asked); whether it changed.

@@ -320,6 +320,90 @@ TEST_F(PlannerPage, PlannedTasksDroppedOnTheBacklogLeaveThePlanInOneUndoStep)
     state->setMainWindow(nullptr);
 }
 
+TEST_F(PlannerPage, AFailedUnplanSaysWhyOnceAndAStaleDropSaysNothing)
+{
+    insertTasks({"a", "b", "c", "d"});
+    plan({"a", "b", "c", "d"}, DayPageSection::other);
+    PlanModeView& view = show();
+    ASSERT_EQ(view.model().dayPlan().other.size(), 4u);
+    state->db().dbWriter().write([](Database& db) {
+        db.execute("CREATE TRIGGER refuse_ab BEFORE UPDATE ON task WHEN OLD.id IN ('a', 'b') "
+                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    });
+    const int depth = state->undoHistory().depth();
+    LogCapture log("wendril.app.DB");
+
+    // Two refused, one taken out: the count is of what changed, and the
+    // failure is told once for the drop.
+    EXPECT_TRUE(dragAndDrop(view.backlog(), {"a", "b", "c"}));
+    EXPECT_EQ(toastMessages(), (QStringList{"Couldn't save the change.", "Took 1 task out of the plan"}));
+    EXPECT_EQ(state->undoHistory().depth(), depth + 1);
+    EXPECT_EQ(log.matching("TaskStore day plan write error").size(), 2);
+    ASSERT_TRUE(waitFor([&] { return view.model().dayPlan().other.size() == 3; }));
+    EXPECT_TRUE(stored("a").pinnedType.has_value());
+
+    // One refused task alone: its error, and the drop is not taken.
+    EXPECT_FALSE(dragAndDrop(view.backlog(), {"a"}));
+    EXPECT_EQ(toastMessages().value(0), "Couldn't save the change.");
+    EXPECT_EQ(toastMessages().size(), 3);
+
+    // Out of its section already while the page still shows it planned: the
+    // write changes nothing, which is no failure.
+    state->taskStore().unplace("d");
+    ASSERT_EQ(view.model().dayPlan().other.size(), 3u) << "the page has not seen the change yet";
+    EXPECT_FALSE(dragAndDrop(view.backlog(), {"d"}));
+    EXPECT_EQ(toastMessages().size(), 3);
+    EXPECT_EQ(state->undoHistory().depth(), depth + 2);
+}
+
+TEST_F(PlannerPage, ADropEasesTheSlotsItChangesInUnlessMotionIsReduced)
+{
+    insertTasks({"p"});
+    PlanModeView& view = show();
+    planmode::PlanGridView* grid = view.grid();
+    // What each slot was doing the moment the grid took the plan's change.
+    QList<bool> easing;
+    QObject::connect(&view.model(), &stores::PlanModeViewModel::dayPlanChanged, &view, [&] {
+        easing.clear();
+        for (int column = 0; column < 3; ++column)
+            for (int row = 0; row < 3; ++row)
+                easing << grid->slotAt(column, row)->isEasingIn();
+    });
+    const auto easedSlots = [&] { return int(easing.count(true)); };
+
+    struct Case {
+        const char* name;
+        bool reduceMotion;
+        std::function<void()> change;
+        QString firstSlotTask;
+        int eased;
+    };
+    const Case cases[] = {
+        {"a drop, motion reduced", true, [&] { dragAndDrop(grid->slotAt(0, 0), {"walk"}); }, "walk", 0},
+        {"unplanned by a drop, motion reduced", true, [&] { dragAndDrop(view.backlog(), {"walk"}); }, "", 0},
+        {"a drop", false, [&] { dragAndDrop(grid->slotAt(0, 0), {"walk"}); }, "walk", 1},
+        // The new task goes in first: both filled slots change.
+        {"a drop before a task", false, [&] { dragAndDrop(grid->slotAt(0, 0), {"loose"}); }, "loose", 2},
+        {"unplanned by a drop", false, [&] { dragAndDrop(view.backlog(), {"loose", "walk"}); }, "", 2},
+        {"placed elsewhere, no drop", false, [&] { plan({"p"}, DayPageSection::big3); }, "p", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        design.reduceMotion = c.reduceMotion;
+        easing.clear();
+        c.change();
+        ASSERT_TRUE(waitFor([&] { return !easing.isEmpty(); }));
+        PlanSlot* first = grid->slotAt(0, 0);
+        EXPECT_EQ(first->row() ? first->row()->task().id : QString(), c.firstSlotTask);
+        EXPECT_EQ(easedSlots(), c.eased);
+        if (c.eased > 0) {
+            EXPECT_TRUE(easing.value(0));
+            ASSERT_TRUE(waitFor([&] { return !first->isEasingIn(); }));
+        }
+        EXPECT_TRUE(!first->graphicsEffect() || !first->graphicsEffect()->isEnabled()) << "at rest, drawn directly";
+    }
+}
+
 TEST_F(PlannerPage, DropsOnHeadersMoveTheTasks)
 {
     PlanModeView& view = show();
@@ -350,15 +434,31 @@ TEST_F(PlannerPage, DropsOnHeadersMoveTheTasks)
 TEST_F(PlannerPage, APlusCreatesATaskInItsColumn)
 {
     PlanModeView& view = show();
+    QApplication::setActiveWindow(&view);
     planmode::BacklogColumnView* health = view.backlog()->columnView("folder:health");
     ASSERT_TRUE(health);
     design::SymbolButton* plus = health->newTaskButton();
     EXPECT_EQ(plus->accessibleName(), "New task in Health");
-    EXPECT_FALSE(plus->isVisible()) << "shown only while the header is hovered";
+    // Always in its place, in the Tab walk and the accessibility tree; drawn
+    // only while the header is hovered or it has the keyboard focus.
+    EXPECT_TRUE(plus->isVisible());
+    EXPECT_TRUE(plus->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(health->newTaskButtonOpacity(), 0.0);
+    const QRect place = plus->geometry();
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(health->header(), &enter);
-    EXPECT_TRUE(plus->isVisible());
+    EXPECT_EQ(health->newTaskButtonOpacity(), 1.0);
+    EXPECT_EQ(plus->geometry(), place);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(health->header(), &leave);
+    EXPECT_EQ(health->newTaskButtonOpacity(), 0.0);
+    plus->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(plus->hasFocus());
+    EXPECT_EQ(health->newTaskButtonOpacity(), 1.0);
+    plus->clearFocus();
+    EXPECT_EQ(health->newTaskButtonOpacity(), 0.0);
 
+    QCoreApplication::sendEvent(health->header(), &enter);
     LogCapture log("com.wendril.deskapp.Analytics");
     QTest::mouseClick(plus, Qt::LeftButton);
     ASSERT_TRUE(state->selectedTaskId());
@@ -367,6 +467,25 @@ TEST_F(PlannerPage, APlusCreatesATaskInItsColumn)
     EXPECT_EQ(made.parentableId, QString("health"));
     EXPECT_EQ(log.matching("task_created [source=plan_column_plus]").size(), 1);
     EXPECT_EQ(view.backlog()->columnView("inbox")->newTaskButton()->accessibleName(), "New task in Inbox");
+}
+
+TEST_F(PlannerPage, RenamedPillarsAndProjectsShowTheirNewNames)
+{
+    PlanModeView& view = show();
+    planmode::BacklogColumnView* health = view.backlog()->columnView("folder:health");
+    ASSERT_TRUE(health);
+    ASSERT_TRUE(waitFor([&] { return health->projectHeader("run") != nullptr; }));
+    EXPECT_EQ(health->projectHeader("run")->title(), "Running");
+
+    ASSERT_FALSE(state->projectStore().renameProject("run", "Long runs"));
+    ASSERT_FALSE(state->folderStore().renameFolder("health", "Fitness"));
+    ASSERT_TRUE(waitFor([&] {
+        const design::SectionHeaderView* header = health->projectHeader("run");
+        return header && header->title() == "Long runs" && health->titleHeader()->title() == "Fitness";
+    }));
+    EXPECT_EQ(health->projectHeader("run")->accessibleName(), "Long runs");
+    EXPECT_TRUE(health->titleHeader()->accessibleName().startsWith("Fitness"));
+    EXPECT_EQ(health->newTaskButton()->accessibleName(), "New task in Fitness");
 }
 
 TEST_F(PlannerPage, ACollapsedProjectGroupStaysCollapsedWhenThePageIsBuiltAgain)
@@ -428,6 +547,44 @@ TEST_F(PlannerPage, MovingTheShownDayRestartsTheObservationOnce)
     EXPECT_FALSE(view.model().isObserving());
 }
 
+TEST_F(PlannerPage, MovingTheActiveDayRestartsTheObservationOnce)
+{
+    PlanModeView& view = show();
+    const QDateTime firstDay = today();
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+        int restarts;
+    };
+    const Case cases[] = {
+        {"the day turns", [&] { clock.advance(24 * 3600); state->dayDidChange(); }, 1},
+        {"the day is told again, unturned", [&] { state->dayDidChange(); }, 0},
+        {"the evening is closed", [&] { state->setLastClosedDate(QStringLiteral("2026-03-10")); }, 1},
+        {"the same evening again", [&] { state->setLastClosedDate(QStringLiteral("2026-03-10")); }, 0},
+        // The shown day was tomorrow and becomes the active day: one start
+        // for the step to it, one for the turn of the day.
+        {"the day turns onto the shown day",
+            [&] {
+                state->navigateDay(1);
+                settle();
+                clock.advance(24 * 3600);
+                state->dayDidChange();
+            },
+            2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int starts = view.observationStarts();
+        c.move();
+        settle();
+        EXPECT_EQ(view.observationStarts(), starts + c.restarts);
+        EXPECT_EQ(view.model().activeDay(), today());
+        EXPECT_EQ(view.model().shownDay(), state->plannerDay());
+    }
+    EXPECT_EQ(today(), *calendar.startOfDayAfter(firstDay, 2));
+    EXPECT_EQ(state->plannerDay(), today());
+}
+
 TEST_F(PlannerPage, TheHoveredColumnWidensAndTheOthersDimUnlessADragIsUnderWay)
 {
     PlanModeView& view = show();
@@ -487,6 +644,42 @@ TEST_F(PlannerPage, SelectingATaskOutOfSightScrollsItsColumnIntoView)
     const int left = last->mapTo(backlog->scrollArea()->viewport(), QPoint(0, 0)).x();
     EXPECT_GE(left, 0);
     EXPECT_LE(left + last->width(), backlog->scrollArea()->viewport()->width());
+}
+
+TEST_F(PlannerPage, TheSelectedTaskMovingToAColumnOutOfSightScrollsItIntoView)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        for (int i = 0; i < 4; ++i) {
+            Records::save(db, pillar(QString("p%1").arg(i), QString("Pillar %1").arg(i), 10 + i));
+            Records::save(db, filed(task(QString("in-p%1").arg(i), "Task"), QString("p%1").arg(i)));
+        }
+    });
+    PlanModeView& view = show();
+    view.resize(700, 800);
+    settle();
+    planmode::BacklogColumnsView* backlog = view.backlog();
+    ASSERT_TRUE(waitFor([&] { return backlog->columnViews().size() == 6; }));
+    ASSERT_FALSE(backlog->fits());
+    QScrollBar* bar = backlog->scrollArea()->horizontalScrollBar();
+    state->selectTask("loose");
+    settle();
+    EXPECT_EQ(bar->value(), 0) << "the Inbox is in sight";
+
+    // The selection stays; its task moves to the last column.
+    ASSERT_TRUE(std::holds_alternative<TaskWrites::Change>(state->taskStore().updateFolder("loose", "p3")));
+    ASSERT_TRUE(waitFor([&] { return backlog->columnView("folder:p3")->column().contains("loose"); }));
+    ASSERT_TRUE(waitFor([&] { return bar->value() > 0; }));
+    planmode::BacklogColumnView* last = backlog->columnView("folder:p3");
+    const int left = last->mapTo(backlog->scrollArea()->viewport(), QPoint(0, 0)).x();
+    EXPECT_GE(left, 0);
+    EXPECT_LE(left + last->width(), backlog->scrollArea()->viewport()->width());
+
+    // The columns change again but the task stays in its column: no scroll.
+    bar->setValue(0);
+    insertTasks({"another"});
+    ASSERT_TRUE(waitFor([&] { return backlog->columnView("inbox")->column().contains("another"); }));
+    settle();
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklog)

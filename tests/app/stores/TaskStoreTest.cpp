@@ -3,6 +3,7 @@
 #include "coding/Records.h"
 #include "sql/Database.h"
 #include "sql/DatabaseWriter.h"
+#include "support/SyncFixtures.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
 #include "writes/TaskStateWrites.h"
@@ -309,6 +310,48 @@ TEST(TaskStoreDayPlan, ACarriedLeftoverKeepsItsSection)
     EXPECT_EQ(f.store.carryToTodayPreservingSection("f"), CarryLanding::OtherOverflow);
     EXPECT_TRUE(f.store.nominate("b", f.clock.now().addDays(2)));
     EXPECT_TRUE(f.store.unplace("a"));
+}
+
+TEST(TaskStoreDayPlan, UnplaceTellsAChangeNothingToChangeAndAFailureApart)
+{
+    StoreFixture f;
+    f.store.place("a", DayPageSection::big3, f.clock.now());
+    f.store.place("b", DayPageSection::other, f.clock.now());
+    f.db.dbWriter().write([](Database& database) {
+        database.execute("CREATE TRIGGER refuse_b BEFORE UPDATE ON task WHEN OLD.id = 'b' "
+                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    });
+    const size_t steps = f.history.undoStack().size();
+    test::LogCapture log("wendril.app.DB");
+    struct Case {
+        const char* name;
+        QString id;
+        bool changed;
+        std::optional<WriteError::Kind> failure;
+        size_t logLines;
+    };
+    const Case cases[] = {
+        {"in a section", "a", true, std::nullopt, 0},
+        {"already out of it", "a", false, std::nullopt, 0},
+        {"never placed", "c", false, std::nullopt, 0},
+        {"refused by the database", "b", false, WriteError::Kind::Failed, 1},
+        {"no such task", "nope", false, WriteError::Kind::TaskNotFound, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TaskStore::UnplaceResult result = f.store.unplace(c.id);
+        EXPECT_EQ(result.changed, c.changed);
+        EXPECT_EQ(bool(result), c.changed);
+        EXPECT_EQ(result.failed(), c.failure.has_value());
+        if (c.failure && result.error) {
+            EXPECT_EQ(result.error->kind(), *c.failure);
+        }
+        EXPECT_EQ(size_t(log.lines().size()), c.logLines);
+    }
+    EXPECT_EQ(f.store.unplace("b").error->reason(), WriteError::failedReason);
+    EXPECT_EQ(f.history.undoStack().size(), steps + 1) << "only the change is an undo step";
+    EXPECT_TRUE(f.db.dbWriter().read([](Database& database) { return test::stored(database, "b"); }).pinnedType)
+        << "the refused write left the task where it was";
 }
 
 // --- Several tasks ------------------------------------------------------------------

@@ -118,10 +118,13 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
     QStringList sources{QStringLiteral("SELECT rowid FROM ") + QString::fromLatin1(ftsTable) + QStringLiteral(" WHERE ")
         + QString::fromLatin1(ftsTable) + QStringLiteral(" MATCH ?")};
     Arguments arguments{*query};
+    // A superset of the substring matches will do: `exact` decides.
+    const std::optional<QString> rare = rareWord(text, db);
+    const QString candidatePattern = rare ? QLatin1Char('%') + *rare + QLatin1Char('%') : pattern;
     for (const QString& column : substringColumns) {
         sources << QStringLiteral("SELECT rowid FROM ") + QString::fromLatin1(trigramTable) + QStringLiteral(" WHERE ")
                 + column + QStringLiteral(" LIKE ?");
-        arguments.push_back(pattern);
+        arguments.push_back(candidatePattern);
     }
     const TaskPredicate candidates{
         QStringLiteral("rowid IN (") + sources.join(QStringLiteral(" UNION ")) + QStringLiteral(")"), arguments};
@@ -165,6 +168,31 @@ bool TaskSearch::trigramCandidates(const QString& text)
         longest = std::max(longest, run);
     }
     return longest >= 3;
+}
+
+std::optional<QString> TaskSearch::rareWord(const QString& text, Database& db)
+{
+    const QStringList words = tokens(text);
+    if (words.size() < 2)
+        return std::nullopt;
+    const QString count = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + QString::fromLatin1(ftsTable)
+        + QStringLiteral(" WHERE ") + QString::fromLatin1(ftsTable) + QStringLiteral(" MATCH ? LIMIT ?)");
+    std::optional<QString> rarest;
+    qint64 fewest = rareWordTasks + 1;
+    for (const QString& word : words) {
+        // Shorter words are prefixes of too many index terms to count cheaply.
+        if (word.toUcs4().size() < 4 || word.contains(QLatin1Char('%')) || word.contains(QLatin1Char('_')))
+            continue;
+        const std::optional<QString> query = ftsQuery(word);
+        if (!query)
+            continue;
+        const qint64 tasks = db.fetchValue<qint64>(count, {*query, fewest}).value_or(0);
+        if (tasks < fewest) {
+            fewest = tasks;
+            rarest = word;
+        }
+    }
+    return rarest;
 }
 
 std::vector<WendrilTask> TaskSearch::commandBar(const QString& text, Database& db)

@@ -46,8 +46,20 @@ struct TaskSearch {
     // match.
     static constexpr const char* trigramTable = "task_trigram";
 
+    // A word whose tasks are at most this many narrows a substring match of
+    // several words on its own.
+    static constexpr qint64 rareWordTasks = 256;
+
     // Whether the trigram index can narrow the substring match of `text`.
     static bool trigramCandidates(const QString& text);
+    // Of a text of several words, the word of four characters or more,
+    // without wildcards, that the fewest tasks hold as a word (by the
+    // full-text index), when at most `rareWordTasks` do. Every task whose
+    // text is LIKE the whole text holds it, so its trigrams alone give the
+    // substring match's candidates: a word's trigrams are far fewer than the
+    // whole text's, whose common ones (those across the spaces among them)
+    // cost the most to intersect.
+    static std::optional<QString> rareWord(const QString& text, Database& db);
 
     // The search text with ё folded into е and Ё into Е, as the full-text
     // triggers fold stored titles and descriptions, so a word matches however

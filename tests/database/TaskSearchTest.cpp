@@ -244,6 +244,12 @@ TEST(TaskSearchTrigrams, AnswerEveryQueryOfACorpusAsTheScanDoes)
         });
     };
     const Answers indexed = answers();
+    const int throughARareWord = queue->read([&](Database& db) {
+        int rare = 0;
+        for (const QString& text : corpus)
+            rare += TaskSearch::trigramCandidates(text) && TaskSearch::rareWord(text, db).has_value();
+        return rare;
+    });
     queue->write([](Database& db) {
         db.executeScript(QStringLiteral("DROP TRIGGER task_trigram_ai; DROP TRIGGER task_trigram_ad; "
                                         "DROP TRIGGER task_trigram_au; DROP TABLE task_trigram;"));
@@ -262,6 +268,8 @@ TEST(TaskSearchTrigrams, AnswerEveryQueryOfACorpusAsTheScanDoes)
     }
     // The corpus goes mostly through the trigrams and finds rows.
     EXPECT_GT(narrowed, corpus.size() / 2);
+    // Some of it through the trigrams of one rare word of several.
+    EXPECT_GE(throughARareWord, 10);
     EXPECT_GT(found, 200u);
     // Part of it has twenty title word hits or more, where the server's
     // search walks the title's candidates in order instead of sorting all.
@@ -278,6 +286,35 @@ TEST(TaskSearchTrigrams, AnswerEveryQueryOfACorpusAsTheScanDoes)
         return many;
     });
     EXPECT_GT(walked, 5);
+}
+
+// A text of several words takes its substring candidates through the word
+// the fewest tasks hold, when few enough do; the answers are the scan's all
+// the same (the corpus test above holds them equal).
+TEST(TaskSearchTrigrams, SeveralWordsNarrowThroughTheirRarestWord)
+{
+    auto queue = test::migratedMemoryDatabase();
+    queue->write([](Database& db) {
+        for (int i = 0; i < 600; ++i)
+            db.execute(QStringLiteral("INSERT INTO task (id, title, created_at) VALUES (?, ?, '2026-03-01 09:00:00.000')"),
+                {QStringLiteral("c%1").arg(i), i < 3 ? QStringLiteral("zebra crossing paint") : QStringLiteral("paint the fence")});
+    });
+    const std::vector<std::pair<QString, std::optional<QString>>> cases = {
+        {QStringLiteral("paint zebra"), QStringLiteral("zebra")},
+        {QStringLiteral("ZEBRA paint"), QStringLiteral("ZEBRA")},
+        {QStringLiteral("zebra crossing"), QStringLiteral("zebra")},    // equally rare: the first typed
+        {QStringLiteral("paint fence"), std::nullopt},                  // 597 tasks each
+        {QStringLiteral("zebra"), std::nullopt},                        // one word: its own trigrams
+        {QStringLiteral("the zeb"), std::nullopt},                      // no word of four characters
+        {QStringLiteral("zeb%a paint"), std::nullopt},                  // a wildcard is no word
+        {QStringLiteral("paint quagga"), QStringLiteral("quagga")},     // held by no task
+    };
+    queue->read([&](Database& db) {
+        for (const auto& [text, word] : cases)
+            EXPECT_EQ(TaskSearch::rareWord(text, db), word) << text.toStdString();
+    });
+    EXPECT_EQ(queue->read([](Database& db) { return TaskSearch::localMCP(QStringLiteral("zebra cross"), db).size(); }),
+        3u);
 }
 
 TEST(TaskSearchTrigrams, NarrowOnlyThroughThreeCharactersBetweenWildcards)

@@ -95,7 +95,9 @@ void ProjectRowButton::paintEvent(QPaintEvent*)
 }
 
 FolderView::FolderView(const QString& folderId, AppState& state, DesignContext& context, QWidget* parent)
-    : ListPage(state, context, QStringLiteral("FolderView"), parent), folderId_(folderId)
+    : ListPage(state, context, QStringLiteral("FolderView"), parent)
+    , folderId_(folderId)
+    , collapse_(state.preferences(), QStringLiteral("folder"), folderId)
 {
     setProperty("identity", folderId);
     filterBar_ = new rows::MarkerFilterBar(context, [this](const MarkerFilter& filter) { setMarkerFilter(filter); }, this);
@@ -107,37 +109,19 @@ FolderView::FolderView(const QString& folderId, AppState& state, DesignContext& 
 
 QString FolderView::collapseKey(const QString& folderId, Section section)
 {
-    static const char* const suffixes[] = {".upcoming.collapsed", ".someday.collapsed", ".completed.collapsed"};
-    return QStringLiteral("folder.") + folderId + QLatin1String(suffixes[int(section)]);
-}
-
-bool FolderView::isCollapsed(Section section) const
-{
-    switch (section) {
-    case Section::Upcoming: return upcomingCollapsed_;
-    case Section::Someday: return somedayCollapsed_;
-    case Section::Completed: return completedCollapsed_;
-    }
-    return false;
+    return SectionCollapse::key(QStringLiteral("folder"), folderId, section);
 }
 
 void FolderView::setCollapsed(Section section, bool collapsed)
 {
-    bool& flag = section == Section::Upcoming ? upcomingCollapsed_
-        : section == Section::Someday         ? somedayCollapsed_
-                                              : completedCollapsed_;
-    if (flag == collapsed)
-        return;
-    flag = collapsed;
-    appState().preferences().setValue(collapseKey(folderId_, section), collapsed);
-    rebuild();
+    if (collapse_.set(section, collapsed))
+        rebuild();
 }
 
 void FolderView::loadCollapseState()
 {
-    for (const Section section : {Section::Upcoming, Section::Someday, Section::Completed})
-        if (const std::optional<bool> stored = appState().preferences().boolean(collapseKey(folderId_, section)))
-            setCollapsed(section, *stored);
+    if (collapse_.load())
+        rebuild();
 }
 
 void FolderView::showEvent(QShowEvent* event)

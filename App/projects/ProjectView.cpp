@@ -35,7 +35,9 @@ QDateTime farPast()
 }  // namespace
 
 ProjectView::ProjectView(const QString& projectId, AppState& state, DesignContext& context, QWidget* parent)
-    : ListPage(state, context, QStringLiteral("ProjectView"), parent), projectId_(projectId)
+    : ListPage(state, context, QStringLiteral("ProjectView"), parent)
+    , projectId_(projectId)
+    , collapse_(state.preferences(), QStringLiteral("project"), projectId)
 {
     setProperty("identity", projectId);
     filterBar_ = new rows::MarkerFilterBar(context, [this](const MarkerFilter& filter) { setMarkerFilter(filter); }, this);
@@ -47,38 +49,19 @@ ProjectView::ProjectView(const QString& projectId, AppState& state, DesignContex
 
 QString ProjectView::collapseKey(const QString& projectId, Section section)
 {
-    static const char* const suffixes[] = {".upcoming.collapsed", ".someday.collapsed", ".completed.collapsed"};
-    return QStringLiteral("project.") + projectId + QLatin1String(suffixes[int(section)]);
-}
-
-bool ProjectView::isCollapsed(Section section) const
-{
-    switch (section) {
-    case Section::Upcoming: return upcomingCollapsed_;
-    case Section::Someday: return somedayCollapsed_;
-    case Section::Completed: return completedCollapsed_;
-    }
-    return false;
+    return lists::SectionCollapse::key(QStringLiteral("project"), projectId, section);
 }
 
 void ProjectView::setCollapsed(Section section, bool collapsed)
 {
-    bool& flag = section == Section::Upcoming ? upcomingCollapsed_
-        : section == Section::Someday         ? somedayCollapsed_
-                                              : completedCollapsed_;
-    appState().preferences().setValue(collapseKey(projectId_, section), collapsed);
-    if (flag == collapsed)
-        return;
-    flag = collapsed;
-    rebuild();
+    if (collapse_.set(section, collapsed))
+        rebuild();
 }
 
 void ProjectView::loadCollapseState()
 {
-    // Presence counts, so a stored false unfolds Completed.
-    for (const Section section : {Section::Upcoming, Section::Someday, Section::Completed})
-        if (const std::optional<bool> stored = appState().preferences().boolean(collapseKey(projectId_, section)))
-            setCollapsed(section, *stored);
+    if (collapse_.load())
+        rebuild();
 }
 
 void ProjectView::showEvent(QShowEvent* event)

@@ -4,6 +4,7 @@
 #include "design/DesignTokens.h"
 #include "design/IntegrationIcons.h"
 #include "design/Symbols.h"
+#include "lists/TaskSections.h"
 #include "rows/MarkerFilterBar.h"
 #include "rows/TaskDropTarget.h"
 #include "state/AppState.h"
@@ -19,9 +20,6 @@
 #include <QPainter>
 #include <QShowEvent>
 
-#include <algorithm>
-#include <limits>
-
 namespace wendril::lists {
 
 using namespace design;
@@ -34,11 +32,6 @@ const QString projectType = QStringLiteral("Project");
 bool isOpen(const WendrilTask& task)
 {
     return !task.completed && !task.canceled && !task.archived && !task.trashedAt;
-}
-
-QDateTime farPast()
-{
-    return QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2, QTimeZone::utc());
 }
 
 }  // namespace
@@ -175,36 +168,14 @@ void FolderView::apply(const ListPageRequests::PillarPage& page)
     const Calendar calendar = appState().calendar();
     const QDateTime boundary =
         calendar.startOfDayAfter(DayNavigation::activeDay(now(), calendar), 1).value_or(QDateTime());
-    const auto openAndShown = [](const WendrilTask& task) { return isOpen(task) && !task.someday; };
-    folderTasks_.clear();
-    upcomingTasks_.clear();
-    somedayTasks_.clear();
-    completedTasks_.clear();
-    for (const WendrilTask& task : page.tasks) {
-        const bool inPillar = task.parentableType == folderType && task.parentableId == folderId_;
-        if (openAndShown(task)) {
-            if (task.plannedAt && *task.plannedAt >= boundary)
-                upcomingTasks_.push_back(task);
-            else if (inPillar)
-                folderTasks_.push_back(task);
-        }
-        if (task.someday && !task.completed && !task.canceled)
-            somedayTasks_.push_back(task);
-        if (task.completed || task.canceled)
-            completedTasks_.push_back(task);
-    }
-    std::stable_sort(folderTasks_.begin(), folderTasks_.end(),
-        [](const WendrilTask& a, const WendrilTask& b) { return a.createdAt > b.createdAt; });
-    std::stable_sort(upcomingTasks_.begin(), upcomingTasks_.end(),
-        [](const WendrilTask& a, const WendrilTask& b) { return *a.plannedAt < *b.plannedAt; });
-    std::stable_sort(somedayTasks_.begin(), somedayTasks_.end(), [](const WendrilTask& a, const WendrilTask& b) {
-        return a.somedayAt.value_or(farPast()) > b.somedayAt.value_or(farPast());
+    // The tasks of the pillar's projects only ever show further down.
+    TaskSections sections = TaskSections::of(page.tasks, boundary, [this](const WendrilTask& task) {
+        return task.parentableType == folderType && task.parentableId == folderId_;
     });
-    const auto finished = [](const WendrilTask& task) {
-        return task.completedAt ? *task.completedAt : task.canceledAt.value_or(farPast());
-    };
-    std::stable_sort(completedTasks_.begin(), completedTasks_.end(),
-        [&](const WendrilTask& a, const WendrilTask& b) { return finished(a) > finished(b); });
+    folderTasks_ = std::move(sections.active);
+    upcomingTasks_ = std::move(sections.upcoming);
+    somedayTasks_ = std::move(sections.someday);
+    completedTasks_ = std::move(sections.completed);
     index_ = MarkerIndex(std::vector<std::vector<WendrilTask>>{folderTasks_, upcomingTasks_, somedayTasks_,
                              completedTasks_},
         calendar.locale());

@@ -1,5 +1,6 @@
 #include "projects/ProjectView.h"
 
+#include "lists/TaskSections.h"
 #include "rows/MarkerFilterBar.h"
 #include "state/AppState.h"
 #include "stores/PastItsDayStore.h"
@@ -12,27 +13,10 @@
 
 #include <QShowEvent>
 
-#include <algorithm>
-#include <limits>
-
 namespace wendril::projects {
 
 using namespace design;
 using lists::LazyTaskList;
-
-namespace {
-
-bool isOpen(const WendrilTask& task)
-{
-    return !task.completed && !task.canceled && !task.archived && !task.trashedAt && !task.someday;
-}
-
-QDateTime farPast()
-{
-    return QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2, QTimeZone::utc());
-}
-
-}  // namespace
 
 ProjectView::ProjectView(const QString& projectId, AppState& state, DesignContext& context, QWidget* parent)
     : ListPage(state, context, QStringLiteral("ProjectView"), parent)
@@ -100,34 +84,12 @@ void ProjectView::apply(const ListPageRequests::ProjectPage& page)
     const Calendar calendar = appState().calendar();
     const QDateTime tomorrow =
         calendar.startOfDayAfter(DayNavigation::activeDay(now(), calendar), 1).value_or(QDateTime());
-    activeTasks_.clear();
-    upcomingTasks_.clear();
-    somedayTasks_.clear();
-    completedTasks_.clear();
-    for (const WendrilTask& task : page.tasks) {
-        if (isOpen(task)) {
-            if (task.plannedAt && *task.plannedAt >= tomorrow)
-                upcomingTasks_.push_back(task);
-            else
-                activeTasks_.push_back(task);
-        }
-        if (task.someday && !task.completed && !task.canceled)
-            somedayTasks_.push_back(task);
-        if (task.completed || task.canceled)
-            completedTasks_.push_back(task);
-    }
-    std::stable_sort(activeTasks_.begin(), activeTasks_.end(),
-        [](const WendrilTask& a, const WendrilTask& b) { return a.createdAt > b.createdAt; });
-    std::stable_sort(upcomingTasks_.begin(), upcomingTasks_.end(),
-        [](const WendrilTask& a, const WendrilTask& b) { return *a.plannedAt < *b.plannedAt; });
-    std::stable_sort(somedayTasks_.begin(), somedayTasks_.end(), [](const WendrilTask& a, const WendrilTask& b) {
-        return a.somedayAt.value_or(farPast()) > b.somedayAt.value_or(farPast());
-    });
-    const auto finished = [](const WendrilTask& task) {
-        return task.completedAt ? *task.completedAt : task.canceledAt.value_or(farPast());
-    };
-    std::stable_sort(completedTasks_.begin(), completedTasks_.end(),
-        [&](const WendrilTask& a, const WendrilTask& b) { return finished(a) > finished(b); });
+    lists::TaskSections sections =
+        lists::TaskSections::of(page.tasks, tomorrow, [](const WendrilTask&) { return true; });
+    activeTasks_ = std::move(sections.active);
+    upcomingTasks_ = std::move(sections.upcoming);
+    somedayTasks_ = std::move(sections.someday);
+    completedTasks_ = std::move(sections.completed);
     index_ = MarkerIndex(
         std::vector<std::vector<WendrilTask>>{activeTasks_, upcomingTasks_, somedayTasks_, completedTasks_},
         calendar.locale());

@@ -4,6 +4,7 @@
 #include "design/DesignTokens.h"
 #include "design/IntegrationIcons.h"
 #include "design/Symbols.h"
+#include "lists/TaskSections.h"
 #include "rows/MarkerFilterBar.h"
 #include "rows/TaskDropTarget.h"
 #include "state/AppState.h"
@@ -19,9 +20,6 @@
 #include <QPainter>
 #include <QShowEvent>
 
-#include <algorithm>
-#include <limits>
-
 namespace wendril::lists {
 
 using namespace design;
@@ -34,11 +32,6 @@ const QString projectType = QStringLiteral("Project");
 bool isOpen(const WendrilTask& task)
 {
     return !task.completed && !task.canceled && !task.archived && !task.trashedAt;
-}
-
-QDateTime farPast()
-{
-    return QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2, QTimeZone::utc());
 }
 
 }  // namespace
@@ -95,7 +88,9 @@ void ProjectRowButton::paintEvent(QPaintEvent*)
 }
 
 FolderView::FolderView(const QString& folderId, AppState& state, DesignContext& context, QWidget* parent)
-    : ListPage(state, context, QStringLiteral("FolderView"), parent), folderId_(folderId)
+    : ListPage(state, context, QStringLiteral("FolderView"), parent)
+    , folderId_(folderId)
+    , collapse_(state.preferences(), QStringLiteral("folder"), folderId)
 {
     setProperty("identity", folderId);
     filterBar_ = new rows::MarkerFilterBar(context, [this](const MarkerFilter& filter) { setMarkerFilter(filter); }, this);
@@ -107,37 +102,19 @@ FolderView::FolderView(const QString& folderId, AppState& state, DesignContext& 
 
 QString FolderView::collapseKey(const QString& folderId, Section section)
 {
-    static const char* const suffixes[] = {".upcoming.collapsed", ".someday.collapsed", ".completed.collapsed"};
-    return QStringLiteral("folder.") + folderId + QLatin1String(suffixes[int(section)]);
-}
-
-bool FolderView::isCollapsed(Section section) const
-{
-    switch (section) {
-    case Section::Upcoming: return upcomingCollapsed_;
-    case Section::Someday: return somedayCollapsed_;
-    case Section::Completed: return completedCollapsed_;
-    }
-    return false;
+    return SectionCollapse::key(QStringLiteral("folder"), folderId, section);
 }
 
 void FolderView::setCollapsed(Section section, bool collapsed)
 {
-    bool& flag = section == Section::Upcoming ? upcomingCollapsed_
-        : section == Section::Someday         ? somedayCollapsed_
-                                              : completedCollapsed_;
-    if (flag == collapsed)
-        return;
-    flag = collapsed;
-    appState().preferences().setValue(collapseKey(folderId_, section), collapsed);
-    rebuild();
+    if (collapse_.set(section, collapsed))
+        rebuild();
 }
 
 void FolderView::loadCollapseState()
 {
-    for (const Section section : {Section::Upcoming, Section::Someday, Section::Completed})
-        if (const std::optional<bool> stored = appState().preferences().boolean(collapseKey(folderId_, section)))
-            setCollapsed(section, *stored);
+    if (collapse_.load())
+        rebuild();
 }
 
 void FolderView::showEvent(QShowEvent* event)
@@ -191,36 +168,14 @@ void FolderView::apply(const ListPageRequests::PillarPage& page)
     const Calendar calendar = appState().calendar();
     const QDateTime boundary =
         calendar.startOfDayAfter(DayNavigation::activeDay(now(), calendar), 1).value_or(QDateTime());
-    const auto openAndShown = [](const WendrilTask& task) { return isOpen(task) && !task.someday; };
-    folderTasks_.clear();
-    upcomingTasks_.clear();
-    somedayTasks_.clear();
-    completedTasks_.clear();
-    for (const WendrilTask& task : page.tasks) {
-        const bool inPillar = task.parentableType == folderType && task.parentableId == folderId_;
-        if (openAndShown(task)) {
-            if (task.plannedAt && *task.plannedAt >= boundary)
-                upcomingTasks_.push_back(task);
-            else if (inPillar)
-                folderTasks_.push_back(task);
-        }
-        if (task.someday && !task.completed && !task.canceled)
-            somedayTasks_.push_back(task);
-        if (task.completed || task.canceled)
-            completedTasks_.push_back(task);
-    }
-    std::stable_sort(folderTasks_.begin(), folderTasks_.end(),
-        [](const WendrilTask& a, const WendrilTask& b) { return a.createdAt > b.createdAt; });
-    std::stable_sort(upcomingTasks_.begin(), upcomingTasks_.end(),
-        [](const WendrilTask& a, const WendrilTask& b) { return *a.plannedAt < *b.plannedAt; });
-    std::stable_sort(somedayTasks_.begin(), somedayTasks_.end(), [](const WendrilTask& a, const WendrilTask& b) {
-        return a.somedayAt.value_or(farPast()) > b.somedayAt.value_or(farPast());
+    // The tasks of the pillar's projects only ever show further down.
+    TaskSections sections = TaskSections::of(page.tasks, boundary, [this](const WendrilTask& task) {
+        return task.parentableType == folderType && task.parentableId == folderId_;
     });
-    const auto finished = [](const WendrilTask& task) {
-        return task.completedAt ? *task.completedAt : task.canceledAt.value_or(farPast());
-    };
-    std::stable_sort(completedTasks_.begin(), completedTasks_.end(),
-        [&](const WendrilTask& a, const WendrilTask& b) { return finished(a) > finished(b); });
+    folderTasks_ = std::move(sections.active);
+    upcomingTasks_ = std::move(sections.upcoming);
+    somedayTasks_ = std::move(sections.someday);
+    completedTasks_ = std::move(sections.completed);
     index_ = MarkerIndex(std::vector<std::vector<WendrilTask>>{folderTasks_, upcomingTasks_, somedayTasks_,
                              completedTasks_},
         calendar.locale());

@@ -8,6 +8,7 @@
 // folded.
 
 #include "lists/ListPage.h"
+#include "lists/SectionCollapse.h"
 
 #include "models/Project.h"
 #include "viewlogic/MarkerFilter.h"
@@ -53,7 +54,7 @@ class FolderView : public ListPage {
     Q_OBJECT
 
 public:
-    enum class Section { Upcoming, Someday, Completed };
+    using Section = SectionCollapse::Section;
 
     FolderView(const QString& folderId, AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
 
@@ -63,7 +64,8 @@ public:
     const QString& folderId() const { return folderId_; }
     rows::MarkerFilterBar* filterBar() const { return filterBar_; }
     void setMarkerFilter(const MarkerFilter& filter);
-    bool isCollapsed(Section section) const;
+    bool isCollapsed(Section section) const { return collapse_.isCollapsed(section); }
+    // A change is remembered under the section's key.
     void setCollapsed(Section section, bool collapsed);
     // The rows of the listed projects, built now.
     ProjectRowButton* projectRow(const QString& projectId) const;
@@ -91,9 +93,7 @@ private:
     std::map<QString, int> counts_;
     MarkerIndex index_;
     MarkerFilter filter_;
-    bool upcomingCollapsed_ = false;
-    bool somedayCollapsed_ = false;
-    bool completedCollapsed_ = true;
+    SectionCollapse collapse_;
 };
 
 }  // namespace lists

@@ -63,7 +63,7 @@ BacklogColumnView::BacklogColumnView(
     connect(plus_, &QAbstractButton::clicked, this, &BacklogColumnView::createTask);
     header_->setAttribute(Qt::WA_Hover);
     header_->installEventFilter(this);
-    new PlanDropTarget(
+    planDropTarget(
         header_, context_, 0.15, [this](bool targeted) { report_(column_.id(), targeted); },
         [this](const QStringList& payload) { return dropOnHeader(payload); });
     layout->addWidget(header_);
@@ -183,7 +183,7 @@ void BacklogColumnView::rebuildList()
                 if (model_.collapsedProjectIDs().contains(projectId) != isCollapsed)
                     model_.toggleProject(projectId);
             });
-            new PlanDropTarget(
+            planDropTarget(
                 view, context_, 0.15, [this, projectId](bool targeted) { report_(projectId, targeted); },
                 [this, projectId](const QStringList& payload) {
                     return state_.dropTasks(payload, TaskWrites::MoveTarget::project(projectId));

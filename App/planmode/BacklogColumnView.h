@@ -38,8 +38,6 @@ class PlanModeViewModel;
 
 namespace planmode {
 
-class PlanDropTarget;
-
 class BacklogColumnView : public QWidget {
     Q_OBJECT
 

@@ -45,7 +45,7 @@ BacklogColumnsView::BacklogColumnsView(AppState& state, DesignContext& context, 
     content_->setAutoFillBackground(false);
 
     // The area under the headers: a drop here takes tasks out of the plan.
-    new PlanDropTarget(
+    planDropTarget(
         this, context_, 0.05, [this](bool targeted) { setAreaTargeted(targeted); },
         [this](const QStringList& payload) { return state_.dropTasksToUnplace(payload, onUnpin_); });
 

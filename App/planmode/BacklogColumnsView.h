@@ -36,7 +36,6 @@ class PlanModeViewModel;
 namespace planmode {
 
 class BacklogColumnView;
-class PlanDropTarget;
 
 class BacklogColumnsView : public QWidget {
     Q_OBJECT

@@ -1,49 +1,17 @@
 #pragma once
 
 // The drop behaviour every Planner target shares (grid slots, column and
-// project headers, the backlog area): it takes drags that carry text, says
-// when one comes over it and when it goes, fills the target with the accent
-// at its own low opacity while one hovers, and hands the dropped texts (task
-// ids, one per line) to the owner, whose answer is the drop's.
+// project headers, the backlog area): the rows' task drop target, filled
+// with the accent at the target's own opacity while a drag hovers, telling
+// the owner when one comes over it and when it goes, and keeping the target
+// lit until the owner has answered the drop.
 
-#include <QObject>
-#include <QStringList>
-
-#include <functional>
-
-class QWidget;
-
-namespace wendril::design {
-class DesignContext;
-}
+#include "rows/TaskDropTarget.h"
 
 namespace wendril::planmode {
 
-class PlanDropTarget : public QObject {
-    Q_OBJECT
-
-public:
-    using Targeted = std::function<void(bool targeted)>;
-    using Drop = std::function<bool(const QStringList& texts)>;
-
-    // Owned by `target`. A `fillOpacity` of 0 leaves the drawing to the target.
-    PlanDropTarget(QWidget* target, design::DesignContext& context, double fillOpacity, Targeted onTargeted, Drop onDrop);
-
-    bool isTargeted() const { return targeted_; }
-    double fillOpacity() const { return fillOpacity_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void setTargeted(bool targeted);
-
-    QWidget* target_;
-    design::DesignContext& context_;
-    double fillOpacity_;
-    Targeted onTargeted_;
-    Drop onDrop_;
-    bool targeted_ = false;
-};
+// Owned by `target`. A `fillOpacity` of 0 leaves the drawing to the target.
+rows::TaskDropTarget* planDropTarget(QWidget* target, design::DesignContext& context, double fillOpacity,
+    rows::TaskDropTarget::Targeted onTargeted, rows::TaskDropTarget::Handler onDrop);
 
 }  // namespace wendril::planmode

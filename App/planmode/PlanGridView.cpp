@@ -305,7 +305,7 @@ PlanGridView::PlanGridView(AppState& state, DesignContext& context, stores::Plan
             stack->addWidget(slot);
             // The slot's cell is read at the moment of the event: the mode
             // may have changed since the slot was made.
-            new PlanDropTarget(
+            planDropTarget(
                 slot, context_, 0,
                 [this, slot](bool targeted) {
                     if (targeted)

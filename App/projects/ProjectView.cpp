@@ -1,5 +1,6 @@
 #include "projects/ProjectView.h"
 
+#include "lists/TaskSections.h"
 #include "rows/MarkerFilterBar.h"
 #include "state/AppState.h"
 #include "stores/PastItsDayStore.h"
@@ -12,30 +13,15 @@
 
 #include <QShowEvent>
 
-#include <algorithm>
-#include <limits>
-
 namespace wendril::projects {
 
 using namespace design;
 using lists::LazyTaskList;
 
-namespace {
-
-bool isOpen(const WendrilTask& task)
-{
-    return !task.completed && !task.canceled && !task.archived && !task.trashedAt && !task.someday;
-}
-
-QDateTime farPast()
-{
-    return QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min() / 2, QTimeZone::utc());
-}
-
-}  // namespace
-
 ProjectView::ProjectView(const QString& projectId, AppState& state, DesignContext& context, QWidget* parent)
-    : ListPage(state, context, QStringLiteral("ProjectView"), parent), projectId_(projectId)
+    : ListPage(state, context, QStringLiteral("ProjectView"), parent)
+    , projectId_(projectId)
+    , collapse_(state.preferences(), QStringLiteral("project"), projectId)
 {
     setProperty("identity", projectId);
     filterBar_ = new rows::MarkerFilterBar(context, [this](const MarkerFilter& filter) { setMarkerFilter(filter); }, this);
@@ -47,38 +33,19 @@ ProjectView::ProjectView(const QString& projectId, AppState& state, DesignContex
 
 QString ProjectView::collapseKey(const QString& projectId, Section section)
 {
-    static const char* const suffixes[] = {".upcoming.collapsed", ".someday.collapsed", ".completed.collapsed"};
-    return QStringLiteral("project.") + projectId + QLatin1String(suffixes[int(section)]);
-}
-
-bool ProjectView::isCollapsed(Section section) const
-{
-    switch (section) {
-    case Section::Upcoming: return upcomingCollapsed_;
-    case Section::Someday: return somedayCollapsed_;
-    case Section::Completed: return completedCollapsed_;
-    }
-    return false;
+    return lists::SectionCollapse::key(QStringLiteral("project"), projectId, section);
 }
 
 void ProjectView::setCollapsed(Section section, bool collapsed)
 {
-    bool& flag = section == Section::Upcoming ? upcomingCollapsed_
-        : section == Section::Someday         ? somedayCollapsed_
-                                              : completedCollapsed_;
-    appState().preferences().setValue(collapseKey(projectId_, section), collapsed);
-    if (flag == collapsed)
-        return;
-    flag = collapsed;
-    rebuild();
+    if (collapse_.set(section, collapsed))
+        rebuild();
 }
 
 void ProjectView::loadCollapseState()
 {
-    // Presence counts, so a stored false unfolds Completed.
-    for (const Section section : {Section::Upcoming, Section::Someday, Section::Completed})
-        if (const std::optional<bool> stored = appState().preferences().boolean(collapseKey(projectId_, section)))
-            setCollapsed(section, *stored);
+    if (collapse_.load())
+        rebuild();
 }
 
 void ProjectView::showEvent(QShowEvent* event)
@@ -117,34 +84,12 @@ void ProjectView::apply(const ListPageRequests::ProjectPage& page)
     const Calendar calendar = appState().calendar();
     const QDateTime tomorrow =
         calendar.startOfDayAfter(DayNavigation::activeDay(now(), calendar), 1).value_or(QDateTime());
-    activeTasks_.clear();
-    upcomingTasks_.clear();
-    somedayTasks_.clear();
-    completedTasks_.clear();
-    for (const WendrilTask& task : page.tasks) {
-        if (isOpen(task)) {
-            if (task.plannedAt && *task.plannedAt >= tomorrow)
-                upcomingTasks_.push_back(task);
-            else
-                activeTasks_.push_back(task);
-        }
-        if (task.someday && !task.completed && !task.canceled)
-            somedayTasks_.push_back(task);
-        if (task.completed || task.canceled)
-            completedTasks_.push_back(task);
-    }
-    std::stable_sort(activeTasks_.begin(), activeTasks_.end(),
-        [](const WendrilTask& a, const WendrilTask& b) { return a.createdAt > b.createdAt; });
-    std::stable_sort(upcomingTasks_.begin(), upcomingTasks_.end(),
-        [](const WendrilTask& a, const WendrilTask& b) { return *a.plannedAt < *b.plannedAt; });
-    std::stable_sort(somedayTasks_.begin(), somedayTasks_.end(), [](const WendrilTask& a, const WendrilTask& b) {
-        return a.somedayAt.value_or(farPast()) > b.somedayAt.value_or(farPast());
-    });
-    const auto finished = [](const WendrilTask& task) {
-        return task.completedAt ? *task.completedAt : task.canceledAt.value_or(farPast());
-    };
-    std::stable_sort(completedTasks_.begin(), completedTasks_.end(),
-        [&](const WendrilTask& a, const WendrilTask& b) { return finished(a) > finished(b); });
+    lists::TaskSections sections =
+        lists::TaskSections::of(page.tasks, tomorrow, [](const WendrilTask&) { return true; });
+    activeTasks_ = std::move(sections.active);
+    upcomingTasks_ = std::move(sections.upcoming);
+    somedayTasks_ = std::move(sections.someday);
+    completedTasks_ = std::move(sections.completed);
     index_ = MarkerIndex(
         std::vector<std::vector<WendrilTask>>{activeTasks_, upcomingTasks_, somedayTasks_, completedTasks_},
         calendar.locale());

@@ -8,6 +8,7 @@
 // their menus and the application state do the rest.
 
 #include "lists/ListPage.h"
+#include "lists/SectionCollapse.h"
 
 #include "models/Project.h"
 #include "viewlogic/MarkerFilter.h"
@@ -28,7 +29,7 @@ class ProjectView : public lists::ListPage {
     Q_OBJECT
 
 public:
-    enum class Section { Upcoming, Someday, Completed };
+    using Section = lists::SectionCollapse::Section;
 
     ProjectView(const QString& projectId, AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
 
@@ -40,8 +41,8 @@ public:
     rows::MarkerFilterBar* filterBar() const { return filterBar_; }
     const MarkerFilter& markerFilter() const { return filter_; }
     void setMarkerFilter(const MarkerFilter& filter);
-    bool isCollapsed(Section section) const;
-    // Remembers the flag under the section's key.
+    bool isCollapsed(Section section) const { return collapse_.isCollapsed(section); }
+    // A change is remembered under the section's key.
     void setCollapsed(Section section, bool collapsed);
 
 protected:
@@ -62,9 +63,7 @@ private:
     std::vector<WendrilTask> completedTasks_;
     MarkerIndex index_;
     MarkerFilter filter_;
-    bool upcomingCollapsed_ = false;
-    bool somedayCollapsed_ = false;
-    bool completedCollapsed_ = true;
+    lists::SectionCollapse collapse_;
 };
 
 }  // namespace projects

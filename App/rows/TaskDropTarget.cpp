@@ -12,7 +12,12 @@
 namespace wendril::rows {
 
 TaskDropTarget::TaskDropTarget(QWidget* target, design::DesignContext& context, Handler onDrop)
-    : QObject(target), target_(target), context_(context), onDrop_(std::move(onDrop))
+    : TaskDropTarget(target, context, Options{}, std::move(onDrop))
+{
+}
+
+TaskDropTarget::TaskDropTarget(QWidget* target, design::DesignContext& context, Options options, Handler onDrop)
+    : QObject(target), target_(target), context_(context), options_(std::move(options)), onDrop_(std::move(onDrop))
 {
     target->setAcceptDrops(true);
     target->installEventFilter(this);
@@ -24,6 +29,8 @@ void TaskDropTarget::setTargeted(bool targeted)
         return;
     targeted_ = targeted;
     target_->update();
+    if (options_.onTargeted)
+        options_.onTargeted(targeted);
 }
 
 bool TaskDropTarget::eventFilter(QObject* watched, QEvent* event)
@@ -47,8 +54,10 @@ bool TaskDropTarget::eventFilter(QObject* watched, QEvent* event)
         return true;
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        setTargeted(false);
-        if (!drop->mimeData() || !drop->mimeData()->hasText()) {
+        const bool withText = drop->mimeData() && drop->mimeData()->hasText();
+        if (!withText || options_.endsHover == EndsHover::BeforeDrop)
+            setTargeted(false);
+        if (!withText) {
             drop->ignore();
             return true;
         }
@@ -57,6 +66,8 @@ bool TaskDropTarget::eventFilter(QObject* watched, QEvent* event)
         const bool taken = onDrop_ && onDrop_(QStringList{drop->mimeData()->text()});
         if (!self)
             return true;
+        if (options_.endsHover == EndsHover::AfterDrop)
+            setTargeted(false);
         if (taken)
             drop->acceptProposedAction();
         else
@@ -64,14 +75,14 @@ bool TaskDropTarget::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     case QEvent::Paint:
-        if (targeted_) {
+        if (targeted_ && options_.fillOpacity > 0) {
             // Behind the target's own drawing, which follows.
             QPainter painter(target_);
             painter.setRenderHint(QPainter::Antialiasing);
             QPainterPath shape;
             shape.addRoundedRect(QRectF(target_->rect()), 6, 6);
             QColor fill = context_.color(context_.palette().accentPrimary);
-            fill.setAlphaF(0.15f);
+            fill.setAlphaF(float(options_.fillOpacity));
             painter.fillPath(shape, fill);
         }
         return false;

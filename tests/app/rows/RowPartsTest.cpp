@@ -6,6 +6,7 @@
 #include "app/design/DesignFakes.h"
 #include "design/DragPayloads.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -132,6 +133,75 @@ TEST(TaskDropTarget, LightsWhileATaskDragHoversAndHandsOverTheText)
     std::unique_ptr<QMimeData> pillar(design::DragPayloads::pillar("f-1"));
     EXPECT_FALSE(enter(pillar.get()));
     EXPECT_FALSE(drop->isTargeted()) << "a drag without text does not light the target";
+}
+
+// The Planner's targets: no fill of their own, the hover reported to the
+// owner once each way, and the target still lit while the owner takes the
+// drop, unlike the default target, which is dark by then.
+TEST(TaskDropTarget, AnOwnerCanHearTheHoverAndKeepItLitThroughTheDrop)
+{
+    design::test::Design design;
+    std::unique_ptr<QMimeData> tasks(design::DragPayloads::tasks({"a"}));
+    std::unique_ptr<QMimeData> pillar(design::DragPayloads::pillar("f-1"));
+    for (const TaskDropTarget::EndsHover ends : {TaskDropTarget::EndsHover::BeforeDrop, TaskDropTarget::EndsHover::AfterDrop}) {
+        const bool afterDrop = ends == TaskDropTarget::EndsHover::AfterDrop;
+        QWidget target;
+        target.resize(200, 32);
+        std::vector<bool> heard;
+        std::optional<bool> litAtDrop;
+        TaskDropTarget* drop = nullptr;
+        drop = new TaskDropTarget(&target, design.context,
+            TaskDropTarget::Options{0, [&](bool targeted) { heard.push_back(targeted); }, ends},
+            [&](const QStringList&) {
+                litAtDrop = drop->isTargeted();
+                return true;
+            });
+        EXPECT_EQ(drop->fillOpacity(), 0);
+        const auto enter = [&](QMimeData* data) {
+            QDragEnterEvent event(QPoint(10, 10), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&target, &event);
+            QDragMoveEvent move(QPoint(12, 10), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&target, &move);
+        };
+        enter(tasks.get());
+        QDropEvent dropped(QPointF(10, 10), Qt::MoveAction, tasks.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+        EXPECT_EQ(litAtDrop, afterDrop);
+        EXPECT_FALSE(drop->isTargeted());
+        EXPECT_EQ(heard, (std::vector<bool>{true, false})) << "once each way, the move included";
+
+        // A drop that carries no text darkens the target either way.
+        enter(tasks.get());
+        litAtDrop.reset();
+        QDropEvent refused(QPointF(10, 10), Qt::MoveAction, pillar.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&target, &refused);
+        EXPECT_FALSE(refused.isAccepted());
+        EXPECT_FALSE(litAtDrop);
+        EXPECT_FALSE(drop->isTargeted());
+        EXPECT_EQ(heard.size(), 4u);
+    }
+}
+
+TEST(TaskDropTarget, AHandlerThatTakesTheTargetDownEndsTheDrop)
+{
+    design::test::Design design;
+    std::unique_ptr<QMimeData> tasks(design::DragPayloads::tasks({"a"}));
+    QWidget host;
+    auto* target = new QWidget(&host);
+    int heard = 0;
+    new TaskDropTarget(target, design.context,
+        TaskDropTarget::Options{0.05, [&](bool) { ++heard; }, TaskDropTarget::EndsHover::AfterDrop},
+        [&](const QStringList&) {
+            delete target;
+            return true;
+        });
+    QDragEnterEvent enter(QPoint(1, 1), Qt::MoveAction, tasks.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent dropped(QPointF(1, 1), Qt::MoveAction, tasks.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    EXPECT_EQ(heard, 1) << "no word from a target that is gone";
+    EXPECT_TRUE(host.children().isEmpty());
 }
 
 TEST(RowMarks, FollowUpChipOpensTheAnswersInOrder)

@@ -24,6 +24,7 @@
 #include "writes/TaskActionHistory.h"
 
 #include <QAccessible>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QScrollArea>
@@ -598,6 +599,9 @@ TEST_F(PlannerPage, TheHoveredColumnWidensAndTheOthersDimUnlessADragIsUnderWay)
         return effect && effect->isEnabled() ? effect->opacity() : 1.0;
     };
 
+    // The pointer stands over the column too: a widget moved or resized
+    // under a pointer left elsewhere by an earlier test gets its leave.
+    QCursor::setPos(columns[1]->mapToGlobal(columns[1]->rect().center()));
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(columns[1], &enter);
     settle();

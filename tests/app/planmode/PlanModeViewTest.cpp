@@ -87,6 +87,30 @@ protected:
             return condition();
         });
     }
+    // Four more pillars with a task each, in a page too narrow for their
+    // columns: the backlog scrolls.
+    void showColumnsOutOfSight(planmode::BacklogColumnsView*& backlog, QScrollBar*& bar)
+    {
+        state->db().dbWriter().write([&](Database& db) {
+            for (int i = 0; i < 4; ++i) {
+                Records::save(db, pillar(QString("p%1").arg(i), QString("Pillar %1").arg(i), 10 + i));
+                Records::save(db, filed(task(QString("in-p%1").arg(i), "Task"), QString("p%1").arg(i)));
+            }
+        });
+        PlanModeView& view = show();
+        view.resize(700, 800);
+        settle();
+        backlog = view.backlog();
+        ASSERT_TRUE(waitFor([&] { return backlog->columnViews().size() == 6; }));
+        ASSERT_FALSE(backlog->fits());
+        bar = backlog->scrollArea()->horizontalScrollBar();
+    }
+    static void expectInSight(planmode::BacklogColumnsView& backlog, QWidget& column)
+    {
+        const int left = column.mapTo(backlog.scrollArea()->viewport(), QPoint(0, 0)).x();
+        EXPECT_GE(left, 0);
+        EXPECT_LE(left + column.width(), backlog.scrollArea()->viewport()->width());
+    }
     QDateTime today() const { return state->todayVM().todayAnchor(); }
     PlanModeView& show()
     {
@@ -625,19 +649,9 @@ TEST_F(PlannerPage, TheHoveredColumnWidensAndTheOthersDimUnlessADragIsUnderWay)
 
 TEST_F(PlannerPage, SelectingATaskOutOfSightScrollsItsColumnIntoView)
 {
-    state->db().dbWriter().write([&](Database& db) {
-        for (int i = 0; i < 4; ++i) {
-            Records::save(db, pillar(QString("p%1").arg(i), QString("Pillar %1").arg(i), 10 + i));
-            Records::save(db, filed(task(QString("in-p%1").arg(i), "Task"), QString("p%1").arg(i)));
-        }
-    });
-    PlanModeView& view = show();
-    view.resize(700, 800);
-    settle();
-    planmode::BacklogColumnsView* backlog = view.backlog();
-    ASSERT_TRUE(waitFor([&] { return backlog->columnViews().size() == 6; }));
-    ASSERT_FALSE(backlog->fits());
-    QScrollBar* bar = backlog->scrollArea()->horizontalScrollBar();
+    planmode::BacklogColumnsView* backlog = nullptr;
+    QScrollBar* bar = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showColumnsOutOfSight(backlog, bar));
     EXPECT_EQ(bar->value(), 0);
 
     state->selectTask("in-p3");
@@ -645,26 +659,14 @@ TEST_F(PlannerPage, SelectingATaskOutOfSightScrollsItsColumnIntoView)
     planmode::BacklogColumnView* last = backlog->columnView("folder:p3");
     ASSERT_TRUE(last);
     EXPECT_GT(bar->value(), 0);
-    const int left = last->mapTo(backlog->scrollArea()->viewport(), QPoint(0, 0)).x();
-    EXPECT_GE(left, 0);
-    EXPECT_LE(left + last->width(), backlog->scrollArea()->viewport()->width());
+    expectInSight(*backlog, *last);
 }
 
 TEST_F(PlannerPage, TheSelectedTaskMovingToAColumnOutOfSightScrollsItIntoView)
 {
-    state->db().dbWriter().write([&](Database& db) {
-        for (int i = 0; i < 4; ++i) {
-            Records::save(db, pillar(QString("p%1").arg(i), QString("Pillar %1").arg(i), 10 + i));
-            Records::save(db, filed(task(QString("in-p%1").arg(i), "Task"), QString("p%1").arg(i)));
-        }
-    });
-    PlanModeView& view = show();
-    view.resize(700, 800);
-    settle();
-    planmode::BacklogColumnsView* backlog = view.backlog();
-    ASSERT_TRUE(waitFor([&] { return backlog->columnViews().size() == 6; }));
-    ASSERT_FALSE(backlog->fits());
-    QScrollBar* bar = backlog->scrollArea()->horizontalScrollBar();
+    planmode::BacklogColumnsView* backlog = nullptr;
+    QScrollBar* bar = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showColumnsOutOfSight(backlog, bar));
     state->selectTask("loose");
     settle();
     EXPECT_EQ(bar->value(), 0) << "the Inbox is in sight";
@@ -674,9 +676,7 @@ TEST_F(PlannerPage, TheSelectedTaskMovingToAColumnOutOfSightScrollsItIntoView)
     ASSERT_TRUE(waitFor([&] { return backlog->columnView("folder:p3")->column().contains("loose"); }));
     ASSERT_TRUE(waitFor([&] { return bar->value() > 0; }));
     planmode::BacklogColumnView* last = backlog->columnView("folder:p3");
-    const int left = last->mapTo(backlog->scrollArea()->viewport(), QPoint(0, 0)).x();
-    EXPECT_GE(left, 0);
-    EXPECT_LE(left + last->width(), backlog->scrollArea()->viewport()->width());
+    expectInSight(*backlog, *last);
 
     // The columns change again but the task stays in its column: no scroll.
     bar->setValue(0);

@@ -9,6 +9,7 @@
 #include <QJsonParseError>
 #include <QStringDecoder>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -60,6 +61,21 @@ QJsonObject makeErrorResponse(const std::optional<QJsonValue>& id, int code, con
     return response;
 }
 
+namespace {
+
+// The bytes each ASCII character takes in a JSON string: one for itself, two
+// for a short escape, six for \u00XX.
+constexpr std::array<quint8, 0x80> asciiWidths = [] {
+    std::array<quint8, 0x80> widths{};
+    for (std::size_t code = 0; code < widths.size(); ++code)
+        widths[code] = code < 0x20 ? 6 : 1;
+    for (const char escaped : {'"', '\\', '\b', '\f', '\n', '\r', '\t'})
+        widths[std::size_t(escaped)] = 2;
+    return widths;
+}();
+
+}  // namespace
+
 void appendJsonString(QByteArray& out, QStringView text)
 {
     static constexpr char hex[] = "0123456789abcdef";
@@ -71,11 +87,7 @@ void appendJsonString(QByteArray& out, QStringView text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t code = text[i].unicode();
         if (code < 0x80)
-            length += code >= 0x20 && code != u'"' && code != u'\\' ? 1
-                : (code == u'"' || code == u'\\' || code == u'\b' || code == u'\f' || code == u'\n' || code == u'\r'
-                      || code == u'\t')
-                ? 2
-                : 6;
+            length += asciiWidths[code];
         else if (code < 0x800)
             length += 2;
         else if (!QChar::isSurrogate(code))
@@ -107,6 +119,10 @@ void appendJsonString(QByteArray& out, QStringView text)
     while (p < end) {
         const char16_t code = *p++;
         if (code < 0x80) {
+            if (asciiWidths[code] == 1) {
+                *cursor++ = char(code);
+                continue;
+            }
             switch (code) {
             case u'"': shortEscape('"'); break;
             case u'\\': shortEscape('\\'); break;
@@ -115,11 +131,7 @@ void appendJsonString(QByteArray& out, QStringView text)
             case u'\n': shortEscape('n'); break;
             case u'\r': shortEscape('r'); break;
             case u'\t': shortEscape('t'); break;
-            default:
-                if (code < 0x20)
-                    escape(code);
-                else
-                    *cursor++ = char(code);
+            default: escape(code);
             }
         } else if (code < 0x800) {
             *cursor++ = char(0xc0 | (code >> 6));

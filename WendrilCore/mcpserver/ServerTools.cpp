@@ -302,8 +302,9 @@ std::vector<ServerTool> makeTools()
 ToolAnswer runTool(const QString& name, const QJsonObject& input, DatabaseWriter& writer, const Clock& clock,
     const Calendar& calendar, WebSearch& service)
 {
-    const ToolContext context{
-        writer, clock, DayNavigation::activeDay(clock.now(), calendar), std::nullopt, calendar.timeZone()};
+    const ToolContext context{writer, clock,
+        ActiveDay([now = clock.now(), &calendar] { return DayNavigation::activeDay(now, calendar); }), std::nullopt,
+        calendar.timeZone()};
     // A write tool's answer comes flagged from the tool that wrote it.
     if (std::optional<ToolResult> answer = LocalMCPTools::call(name, input, context))
         return ToolAnswer{std::move(*answer)};

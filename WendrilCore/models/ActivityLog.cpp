@@ -16,7 +16,7 @@ namespace wendril {
 
 QString ActivityLog::newId()
 {
-    return ClientIds::newId().toUpper();
+    return ClientIds::newUppercaseId();
 }
 
 ActivityLog ActivityLog::makeLocal(const QString& taskId, const QString& action, const QString& actor,

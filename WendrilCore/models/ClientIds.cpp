@@ -84,6 +84,32 @@ QString newId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
+QString newUppercaseId()
+{
+    // Written digit by digit: a new task's id is made on every create_task
+    // call, and the text form followed by a case conversion costs several
+    // times as much.
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    const QUuid uuid = QUuid::createUuid();
+    QString id(36, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(id.data());
+    const auto hex = [&out](quint64 value, int count) {
+        for (int shift = 4 * (count - 1); shift >= 0; shift -= 4)
+            *out++ = digits[(value >> shift) & 0xf];
+    };
+    hex(uuid.data1, 8);
+    *out++ = u'-';
+    hex(uuid.data2, 4);
+    *out++ = u'-';
+    hex(uuid.data3, 4);
+    *out++ = u'-';
+    hex(quint64(uuid.data4[0]) << 8 | uuid.data4[1], 4);
+    *out++ = u'-';
+    for (int i = 2; i < 8; ++i)
+        hex(uuid.data4[i], 2);
+    return id;
+}
+
 bool isUUID(const QString& id)
 {
     if (id.size() != 36)

@@ -17,6 +17,9 @@ inline const QString collapsedProjectIdsKey = QStringLiteral("plan.collapsed.pro
 
 // A new random id in the backend's shape: a lowercase UUID.
 QString newId();
+// A new random UUID in capitals: the shape of task history event ids and of
+// the tasks the assistant's tools create.
+QString newUppercaseId();
 
 // True for the standard 36-character UUID text (8-4-4-4-12 hexadecimal
 // digits), letters in either case, and nothing else.

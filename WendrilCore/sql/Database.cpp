@@ -19,6 +19,7 @@ namespace {
 // connections rather than in them, and looked at by the update hook only
 // while some connection remembers anything.
 struct Remembered {
+    const void* owner;
     std::vector<QByteArray> tables;
     std::any value;
 };
@@ -26,7 +27,9 @@ struct Remembered {
 struct ConnectionMemory {
     qint64 dataVersion = -1;
     qint64 schemaVersion = -1;
-    QHash<const void*, Remembered> values;
+    // A few values at most, one for each owner: a list is the quickest to
+    // look through on every changed row.
+    std::vector<Remembered> values;
 };
 
 QMutex rememberedMutex;
@@ -50,13 +53,9 @@ void forgetTable(const Database* db, const char* table)
     const auto memory = rememberedByConnection.find(db);
     if (memory == rememberedByConnection.end())
         return;
-    for (auto value = memory->values.begin(); value != memory->values.end();) {
-        const std::vector<QByteArray>& tables = value->tables;
-        if (std::find(tables.cbegin(), tables.cend(), table) != tables.cend())
-            value = memory->values.erase(value);
-        else
-            ++value;
-    }
+    const auto isTable = [table](const QByteArray& name) { return std::strcmp(name.constData(), table) == 0; };
+    std::erase_if(memory->values,
+        [&isTable](const Remembered& value) { return std::any_of(value.tables.cbegin(), value.tables.cend(), isTable); });
 }
 
 }  // namespace
@@ -82,8 +81,9 @@ std::optional<std::any> find(Database& db, const void* owner, const Versions& no
         memory->values.clear();
         return std::nullopt;
     }
-    const auto found = memory->values.constFind(owner);
-    if (found == memory->values.constEnd())
+    const auto found = std::find_if(memory->values.cbegin(), memory->values.cend(),
+        [owner](const Remembered& value) { return value.owner == owner; });
+    if (found == memory->values.cend())
         return std::nullopt;
     return found->value;
 }
@@ -102,7 +102,12 @@ void remember(Database& db, const void* owner, const std::vector<QByteArray>& ta
         memory->dataVersion = before.data;
         memory->schemaVersion = before.schema;
     }
-    memory->values.insert(owner, Remembered{tables, std::move(value)});
+    const auto found = std::find_if(memory->values.begin(), memory->values.end(),
+        [owner](const Remembered& value) { return value.owner == owner; });
+    if (found == memory->values.end())
+        memory->values.push_back(Remembered{owner, tables, std::move(value)});
+    else
+        *found = Remembered{owner, tables, std::move(value)};
 }
 
 }  // namespace RememberedValues
@@ -143,6 +148,7 @@ std::unique_ptr<Database> Database::open(const QString& path, Mode mode, Creatio
 
 namespace {
 void forgetRows(const Database* database);
+void stopTrackingRows(const Database* database);
 }  // namespace
 
 Database::Database(sqlite3* handle, Mode mode) : handle_(handle), mode_(mode) {}
@@ -150,7 +156,7 @@ Database::Database(sqlite3* handle, Mode mode) : handle_(handle), mode_(mode) {}
 Database::~Database()
 {
     forgetAll(this);
-    forgetRows(this);
+    stopTrackingRows(this);
     statementCache_.clear();
     sqlite3_finalize(schemaVersionStatement_);
     sqlite3_close_v2(handle_);
@@ -198,14 +204,20 @@ int Database::authorize(void* self, int action, const char* a, const char*, cons
 namespace {
 
 // The rows each connection changed since its last take, kept beside the
-// connection: at most `DatabaseChanges::rowLimit` of them.
+// connection: at most `DatabaseChanges::rowLimit` of them. The names of the
+// tables stay from one take to the next (a connection changes the same few
+// tables again and again), and so does the room for the rows.
 struct RowTracking {
+    struct Table {
+        QByteArray utf8;  // as the update hook names it
+        QString name;
+    };
     struct Seen {
         std::size_t table;  // in `tables`
         ChangedRow::Kind kind;
         qint64 rowid;
     };
-    std::vector<QByteArray> tables;
+    std::vector<Table> tables;
     std::vector<Seen> rows;
     bool tooMany = false;
 };
@@ -228,10 +240,10 @@ void trackRow(const Database* database, int operation, const char* table, qint64
         : operation == SQLITE_DELETE                         ? ChangedRow::Kind::Deleted
                                                              : ChangedRow::Kind::Updated;
     std::size_t index = 0;
-    while (index < tracking.tables.size() && tracking.tables[index] != table)
+    while (index < tracking.tables.size() && std::strcmp(tracking.tables[index].utf8.constData(), table) != 0)
         ++index;
     if (index == tracking.tables.size())
-        tracking.tables.emplace_back(table);
+        tracking.tables.push_back({QByteArray(table), QString::fromUtf8(table)});
     tracking.rows.push_back({index, kind, rowid});
 }
 
@@ -249,7 +261,18 @@ bool isShadowTable(const char* table)
     return false;
 }
 
+// Drops the rows changed since the last take; the names stay.
 void forgetRows(const Database* database)
+{
+    QMutexLocker lock(&rowTrackingMutex);
+    const auto found = rowTracking.find(database);
+    if (found == rowTracking.end())
+        return;
+    found->rows.clear();
+    found->tooMany = false;
+}
+
+void stopTrackingRows(const Database* database)
 {
     QMutexLocker lock(&rowTrackingMutex);
     rowTracking.remove(database);
@@ -269,11 +292,20 @@ void Database::didUpdate(void* self, int operation, const char*, const char* tab
     }
     // Called for every changed row: a short scan of the few tables already
     // seen in this transaction, kept as bytes until they are taken.
-    for (const QByteArray& seen : database->seenChangedTables_) {
-        if (std::strcmp(seen.constData(), table) == 0)
+    std::vector<QByteArray>& seen = database->seenChangedTables_;
+    const std::size_t count = database->seenChangedCount_;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::strcmp(seen[i].constData(), table) == 0)
             return;
     }
-    database->seenChangedTables_.emplace_back(table);
+    if (count == seen.size()) {
+        seen.emplace_back(table);
+        database->seenChangedRenamed_ = true;
+    } else if (std::strcmp(seen[count].constData(), table) != 0) {
+        seen[count] = QByteArray(table);
+        database->seenChangedRenamed_ = true;
+    }
+    database->seenChangedCount_ = count + 1;
 }
 
 void Database::check(int resultCode, const QString& sql) const
@@ -472,28 +504,27 @@ QSet<QString> Database::takeChangedTables()
 {
     // A stream of the same write (an agent creating tasks in a loop) changes
     // the same tables each time: their names are made once for it.
-    thread_local std::vector<QByteArray> lastSeen;
-    thread_local QSet<QString> lastTables;
-    if (seenChangedTables_ != lastSeen) {
+    if (seenChangedRenamed_ || seenChangedCount_ != lastChangedCount_) {
         QSet<QString> tables;
-        for (const QByteArray& seen : seenChangedTables_) {
-            const QString name = QString::fromUtf8(seen);
+        for (std::size_t i = 0; i < seenChangedCount_; ++i) {
+            const QString name = QString::fromUtf8(seenChangedTables_[i]);
             const QString owner = owningTable(name);
             if (!owner.isEmpty())
                 tables.insert(owner);
             tables.insert(name);
         }
-        lastSeen = seenChangedTables_;
-        lastTables = std::move(tables);
+        lastChangedTables_ = std::move(tables);
+        lastChangedCount_ = seenChangedCount_;
+        seenChangedRenamed_ = false;
     }
-    seenChangedTables_.clear();
-    return lastTables;
+    seenChangedCount_ = 0;
+    return lastChangedTables_;
 }
 
 void Database::discardChangedTables()
 {
     forgetRows(this);
-    seenChangedTables_.clear();
+    seenChangedCount_ = 0;
     changedTables_.clear();
 }
 
@@ -511,20 +542,23 @@ namespace DatabaseChangeTracking {
 
 DatabaseChanges take(Database& db)
 {
-    RowTracking tracking;
-    {
-        QMutexLocker lock(&rowTrackingMutex);
-        tracking = rowTracking.take(&db);
-    }
     DatabaseChanges changes;
     changes.tables = db.takeChangedTables();
+    QMutexLocker lock(&rowTrackingMutex);
+    const auto found = rowTracking.find(&db);
+    if (found == rowTracking.end())
+        return changes;
+    RowTracking& tracking = *found;
     changes.complete = !tracking.tooMany;
-    std::vector<QString> names;
-    for (const QByteArray& table : tracking.tables)
-        names.push_back(QString::fromUtf8(table));
     changes.rows.reserve(tracking.rows.size());
     for (const RowTracking::Seen& row : tracking.rows)
-        changes.rows.push_back({names[row.table], row.kind, row.rowid});
+        changes.rows.push_back({tracking.tables[row.table].name, row.kind, row.rowid});
+    tracking.rows.clear();
+    tracking.tooMany = false;
+    // Many names means a connection that makes and drops tables: they are
+    // not kept for it.
+    if (tracking.tables.size() > DatabaseChanges::rowLimit)
+        tracking.tables.clear();
     return changes;
 }
 

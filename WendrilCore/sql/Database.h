@@ -146,7 +146,18 @@ private:
     QSet<QString> trackedReads_;
     bool trackingReads_ = false;
     QSet<QString> changedTables_;
+    // The tables changed since the last take, as the update hook names them,
+    // in the order first changed: the first `seenChangedCount_` slots. The
+    // slots after hold names from earlier writes, which a write changing the
+    // same tables in the same order (an agent creating task after task)
+    // takes up again without copying them.
     std::vector<QByteArray> seenChangedTables_;
+    std::size_t seenChangedCount_ = 0;
+    // What the last take made of its first `lastChangedCount_` slots, good
+    // for the next take while no slot took another name.
+    QSet<QString> lastChangedTables_;
+    std::size_t lastChangedCount_ = 0;
+    bool seenChangedRenamed_ = true;
 };
 
 }  // namespace wendril

@@ -50,6 +50,10 @@ void Statement::bind(const Arguments& arguments)
             QStringLiteral("wrong number of arguments: %1 expected, %2 given").arg(expected).arg(arguments.size()),
             sql_);
     }
+    // The texts bound before stay until every parameter has its new value;
+    // a failed bind leaves no parameter pointing at freed text.
+    std::vector<QByteArray> texts;
+    texts.reserve(arguments.size());
     for (int i = 0; i < expected; ++i) {
         const SqlValue& value = arguments[size_t(i)];
         int rc = SQLITE_OK;
@@ -58,9 +62,9 @@ void Statement::bind(const Arguments& arguments)
         case SqlValue::Type::Integer: rc = sqlite3_bind_int64(handle_, i + 1, value.toInteger()); break;
         case SqlValue::Type::Double: rc = sqlite3_bind_double(handle_, i + 1, value.toDouble()); break;
         case SqlValue::Type::Text: {
-            const QByteArray utf8 = value.toText().toUtf8();
+            const QByteArray& utf8 = texts.emplace_back(value.toText().toUtf8());
             rc = sqlite3_bind_text64(handle_, i + 1, utf8.constData(), sqlite3_uint64(utf8.size()),
-                SQLITE_TRANSIENT, SQLITE_UTF8);
+                SQLITE_STATIC, SQLITE_UTF8);
             break;
         }
         case SqlValue::Type::Blob: {
@@ -70,8 +74,11 @@ void Statement::bind(const Arguments& arguments)
             break;
         }
         }
+        if (rc != SQLITE_OK)
+            sqlite3_clear_bindings(handle_);
         database_.check(rc, sql_);
     }
+    boundTexts_.swap(texts);
 }
 
 bool Statement::step()

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -48,6 +49,9 @@ private:
     QString sql_;
     QSet<QString> readTables_;
     mutable std::shared_ptr<const QStringList> columnNames_;
+    // The UTF-8 of the bound texts, which SQLite reads in place until the
+    // next bind instead of copying each.
+    std::vector<QByteArray> boundTexts_;
 };
 
 }  // namespace wendril

@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace wendril::TaskWrites {
 
 namespace {
@@ -37,6 +39,10 @@ std::optional<Parent> defaultParent(Database& db)
 // as U+FFFD.
 QString asStored(const QString& text)
 {
+    // Below the surrogates every character comes back as it went, as nearly
+    // every title and id does: only other text makes the round trip.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0xD800; }))
+        return text;
     return QString::fromUtf8(text.toUtf8());
 }
 

@@ -10,7 +10,6 @@
 #include "writetools/DayPlanTools.h"
 #include "writetools/ToolOutput.h"
 
-#include <QUuid>
 
 #include <functional>
 #include <variant>
@@ -98,7 +97,7 @@ ToolResult createTask(const QJsonObject& input, const ToolContext& context)
         return dayFailure(*error);
     const std::optional<QDateTime> plannedDay = std::get<std::optional<QDateTime>>(day);
 
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString id = ClientIds::newUppercaseId();
     const QDateTime now = context.clock.now();
     const Calendar calendar = context.calendar();
     const TaskWrites::Result result = TaskWrites::run(context.writer, [=](Database& db) {

@@ -9,11 +9,35 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace wendril {
 
 class DatabaseWriter;
+
+// The start of the active day a call runs on. Given as a day, or as the
+// work that finds it, done when a tool first asks: most tools never do, and
+// finding it converts between time zones. One call's context is read on one
+// thread, so the first answer is kept without a lock.
+class ActiveDay {
+public:
+    ActiveDay(QDateTime day) : day_(std::move(day)) {}
+    explicit ActiveDay(std::function<QDateTime()> find) : find_(std::move(find)) {}
+
+    const QDateTime& get() const
+    {
+        if (!day_)
+            day_ = find_();
+        return *day_;
+    }
+    operator const QDateTime&() const { return get(); }
+
+private:
+    std::function<QDateTime()> find_;
+    mutable std::optional<QDateTime> day_;
+};
 
 // What one write tool call runs with: the database, the moment, the day a
 // day argument defaults to, the signed-in user and the caller's time zone.
@@ -21,7 +45,7 @@ class DatabaseWriter;
 struct ToolContext {
     DatabaseWriter& writer;
     const Clock& clock;
-    QDateTime today;                // the start of the active day
+    ActiveDay today;                // the start of the active day
     std::optional<QString> userId;  // stored on new follow-ups and goals
     QTimeZone timeZone;             // day arguments and day values in answers
 

@@ -81,30 +81,32 @@ void appendString(QString& out, QStringView text)
     };
     out.reserve(out.size() + text.size() + 2);
     out += u'"';
+    // Characters that need no escape go in a run at a time.
+    qsizetype runStart = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t code = text[i].unicode();
-        switch (code) {
-        case u'"': out += QLatin1String("\\\""); continue;
-        case u'\\': out += QLatin1String("\\\\"); continue;
-        case u'\b': out += QLatin1String("\\b"); continue;
-        case u'\f': out += QLatin1String("\\f"); continue;
-        case u'\n': out += QLatin1String("\\n"); continue;
-        case u'\r': out += QLatin1String("\\r"); continue;
-        case u'\t': out += QLatin1String("\\t"); continue;
-        default: break;
+        if (code >= 0x20 && code != u'"' && code != u'\\' && !QChar::isSurrogate(code))
+            continue;
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
         }
-        if (code < 0x20) {
-            escape(code);
-        } else if (!QChar::isSurrogate(code)) {
-            out += QChar(code);
-        } else if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            out += QChar(code);
-            out += text[++i];
-        } else {
-            // A lone surrogate has no UTF-8 form: the document writes it escaped.
-            escape(code);
+        out += text.sliced(runStart, i - runStart);
+        runStart = i + 1;
+        switch (code) {
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'\b': out += QLatin1String("\\b"); break;
+        case u'\f': out += QLatin1String("\\f"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
+        // Another control character, or a lone surrogate, which has no
+        // UTF-8 form: the document writes either escaped.
+        default: escape(code); break;
         }
     }
+    out += text.sliced(runStart);
     out += u'"';
 }
 
@@ -177,14 +179,11 @@ ToolResult result(const TaskWrites::Result& result, const QTimeZone& timeZone)
 
 QString createdText(const QString& taskId, const WendrilTask& task, const QTimeZone& timeZone)
 {
-    // The keys in the order a document writes them (sorted), as `state`.
+    // The keys in the order a document writes them (sorted), as `state`;
+    // each piece of fixed text goes in whole.
     QString out;
     out.reserve(320 + task.title.size());
-    const auto key = [&out](QLatin1String name) {
-        out += u'"';
-        out += name;
-        out += QLatin1String("\":");
-    };
+    const auto put = [&out](QStringView piece) { out += piece; };
     const auto boolean = [&out](bool value) { out += value ? QLatin1String("true") : QLatin1String("false"); };
     const auto text = [&out](const std::optional<QString>& value) {
         if (value)
@@ -193,43 +192,29 @@ QString createdText(const QString& taskId, const WendrilTask& task, const QTimeZ
             out += QLatin1String("null");
     };
     const auto day = [&](const QJsonValue& value) { text(value.isString() ? std::optional(value.toString()) : std::nullopt); };
-    out += QLatin1String("{\"changed\":true,\"success\":true,\"task\":{");
-    key(QLatin1String("canceled"));
+    put(u"{\"changed\":true,\"success\":true,\"task\":{\"canceled\":");
     boolean(task.canceled);
-    out += u',';
-    key(QLatin1String("completed"));
+    put(u",\"completed\":");
     boolean(task.completed);
-    out += u',';
-    key(QLatin1String("due_at"));
+    put(u",\"due_at\":");
     day(dayText(task.dueAt, timeZone));
-    out += u',';
-    key(QLatin1String("goal_id"));
+    put(u",\"goal_id\":");
     text(task.goalId);
-    out += u',';
-    key(QLatin1String("id"));
+    put(u",\"id\":");
     ToolJson::appendString(out, task.id);
-    out += u',';
-    key(QLatin1String("in_trash"));
+    put(u",\"in_trash\":");
     boolean(task.trashedAt.has_value());
-    out += u',';
-    key(QLatin1String("parentable_id"));
+    put(u",\"parentable_id\":");
     text(task.parentableId);
-    out += u',';
-    key(QLatin1String("parentable_type"));
+    put(u",\"parentable_type\":");
     text(task.parentableType);
-    out += u',';
-    key(QLatin1String("planned_at"));
+    put(u",\"planned_at\":");
     day(dayText(task.plannedAt, timeZone));
-    out += u',';
-    key(QLatin1String("someday"));
+    put(u",\"someday\":");
     boolean(task.someday);
-    out += u',';
-    key(QLatin1String("title"));
+    put(u",\"title\":");
     ToolJson::appendString(out, task.title);
-    out += u',';
-    key(QLatin1String("type"));
-    out += task.taskType == 0 ? QLatin1String("\"note\"") : QLatin1String("\"task\"");
-    out += QLatin1String("},\"task_id\":");
+    put(task.taskType == 0 ? u",\"type\":\"note\"},\"task_id\":" : u",\"type\":\"task\"},\"task_id\":");
     ToolJson::appendString(out, taskId);
     out += u'}';
     return out;

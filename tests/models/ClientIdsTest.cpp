@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,23 @@ TEST(ClientIds, NewIdsAreServerShapedAndDistinct)
     const QString first = ClientIds::newId();
     EXPECT_TRUE(ClientIds::isServerShaped(first)) << first.toStdString();
     EXPECT_NE(first, ClientIds::newId());
+}
+
+// The capital form is the lowercase one's letters raised: random version-4
+// UUIDs, each digit where its text form has it.
+TEST(ClientIds, NewUppercaseIdsAreVersionFourUuidsInCapitals)
+{
+    const QString first = ClientIds::newUppercaseId();
+    EXPECT_NE(first, ClientIds::newUppercaseId());
+    for (int i = 0; i < 200; ++i) {
+        const QString id = ClientIds::newUppercaseId();
+        ASSERT_TRUE(ClientIds::isUUID(id)) << id.toStdString();
+        EXPECT_EQ(id, id.toUpper()) << id.toStdString();
+        const QUuid parsed(id);
+        EXPECT_EQ(parsed.toString(QUuid::WithoutBraces).toUpper(), id);
+        EXPECT_EQ(parsed.version(), QUuid::Random) << id.toStdString();
+        EXPECT_EQ(parsed.variant(), QUuid::DCE) << id.toStdString();
+    }
 }
 
 QStringList storedList(const PreferenceStore& store, const QString& key)

@@ -64,6 +64,34 @@ TEST(Database, ValuesRoundTripThroughBoundArguments)
     EXPECT_EQ(row.get<std::optional<QString>>("a"), std::nullopt);
 }
 
+// SQLite reads bound texts where they are kept until the statement's next
+// bind: each run sees its own arguments, made and gone before it, and a bind
+// that fails part way leaves no parameter naming text that is gone.
+TEST(Database, BoundTextsLastUntilTheNextBindEvenOneThatFails)
+{
+    std::unique_ptr<Database> db =
+        Database::open(QStringLiteral(":memory:"), Database::Mode::ReadWrite, Database::Creation::CreateIfMissing);
+    db->execute(QStringLiteral("CREATE TABLE t (a TEXT, b TEXT)"));
+    sqlite3_limit(db->handle(), SQLITE_LIMIT_LENGTH, 100);
+    const QString insert = QStringLiteral("INSERT INTO t VALUES (?, ?)");
+    const auto insertMade = [&](const char* a, int bLength) {
+        db->execute(insert, {QString::fromUtf8(a), QString(bLength, u'x')});
+    };
+    insertMade("first", 10);
+    try {
+        insertMade("second", 200);
+        ADD_FAILURE() << "a text past the length limit was bound";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.primaryCode(), SQLITE_TOOBIG) << error.what();
+    }
+    insertMade("third é 🙂", 20);
+    EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("SELECT group_concat(a || ':' || length(b), ',') FROM t")),
+        QStringLiteral("first:10,third é 🙂:20"));
+    EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("SELECT group_concat(a) FROM t WHERE a = ?"),
+                  {QStringLiteral("third é 🙂")}),
+        QStringLiteral("third é 🙂"));
+}
+
 TEST(Database, ErrorsCarryCodeMessageAndSql)
 {
     DatabaseQueue queue;
@@ -289,6 +317,26 @@ TEST(Database, RememberedValuesAreReadAgainOnlyWhenTheirTablesMayHaveChanged)
 
     write("INSERT INTO other VALUES (1)");  // another table: still remembered
     EXPECT_EQ(value(), QStringLiteral("first"));
+    EXPECT_EQ(reads, 1);
+
+    // A value of another owner, from the other table, is kept beside it and
+    // forgotten alone.
+    static const char otherOwner = 0;
+    int otherReads = 0;
+    const auto otherValue = [&] {
+        return pool.write([&](Database& db) {
+            return RememberedValues::value<qint64>(db, &otherOwner, {"other"}, [&] {
+                ++otherReads;
+                return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM other")).value_or(-1);
+            });
+        });
+    };
+    EXPECT_EQ(otherValue(), 1);
+    EXPECT_EQ(otherValue(), 1);
+    write("INSERT INTO other VALUES (2)");
+    EXPECT_EQ(otherValue(), 2);
+    EXPECT_EQ(value(), QStringLiteral("first"));
+    EXPECT_EQ(otherReads, 2);
     EXPECT_EQ(reads, 1);
 
     write("UPDATE shelf SET name = 'renamed'");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace wendril {
 namespace {
 
@@ -151,6 +153,18 @@ TEST_P(ObservationTest, AFetchIsToldTheRowsChangedSinceItsLastRun)
     });
     EXPECT_EQ(changes.rows, (std::vector<ChangedRow>{{"task", Kind::Inserted, 2}, {"task", Kind::Updated, 1},
                                 {"task", Kind::Deleted, 2}}));
+
+    // A write undone tells nothing of its rows or tables: only the next one's.
+    EXPECT_THROW(writer_->write([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO other VALUES (2)"));
+        db.execute(QStringLiteral("UPDATE task SET title = 'undone' WHERE id = 'a'"));
+        throw std::runtime_error("undo");
+    }),
+        std::runtime_error);
+    changes = fetchAfter([](Database& db) { db.execute(QStringLiteral("UPDATE task SET title = 'y' WHERE id = 'a'")); });
+    EXPECT_TRUE(changes.complete);
+    EXPECT_EQ(changes.tables, QSet<QString>{"task"});
+    EXPECT_EQ(changes.rows, (std::vector<ChangedRow>{{"task", Kind::Updated, 1}}));
 
     // Past the limit only the tables are told.
     changes = fetchAfter([](Database& db) {

@@ -139,6 +139,11 @@ void PlanSlot::setDragActive(bool active)
         empty_->setDragActive(active);
 }
 
+std::optional<QString> PlanSlot::taskId() const
+{
+    return row_ ? std::optional<QString>(row_->task().id) : std::nullopt;
+}
+
 void PlanSlot::easeIn(int milliseconds)
 {
     if (milliseconds <= 0)
@@ -388,8 +393,10 @@ void PlanGridView::refresh()
 {
     // What each slot showed, to tell which ones a drop's change reached.
     std::array<std::optional<QString>, 9> before;
-    for (size_t i = 0; i < slots_.size(); ++i)
-        before[i] = slots_[i]->row() ? std::optional<QString>(slots_[i]->row()->task().id) : std::nullopt;
+    if (easeUntil_) {
+        for (size_t i = 0; i < slots_.size(); ++i)
+            before[i] = slots_[i]->taskId();
+    }
 
     const DayPlanBuckets& plan = model_.dayPlan();
     const std::array<std::vector<WendrilTask>, 3> open{
@@ -432,9 +439,7 @@ void PlanGridView::refresh()
     const int duration = context_.duration(design::DSAnimation::normalAnimation.milliseconds);
     bool changed = false;
     for (size_t i = 0; i < slots_.size(); ++i) {
-        const std::optional<QString> now =
-            slots_[i]->row() ? std::optional<QString>(slots_[i]->row()->task().id) : std::nullopt;
-        if (now == before[i])
+        if (slots_[i]->taskId() == before[i])
             continue;
         changed = true;
         slots_[i]->easeIn(duration);

@@ -55,6 +55,8 @@ public:
 
     const PlanGridLayout::Cell& cell() const { return cell_; }
     rows::TodayTaskRow* row() const { return row_; }
+    // The id of the task shown, none for an empty slot.
+    std::optional<QString> taskId() const;
     design::EmptySlotView* emptySlot() const { return empty_; }
     bool isTargeted() const { return targeted_; }
     // The insertion line over a filled slot under a drag.

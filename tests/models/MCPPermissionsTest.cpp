@@ -10,6 +10,29 @@ namespace {
 
 using MCPPermissions::Permission;
 
+// Each of the fifty verbs, written out here rather than read from the code,
+// so that a verb dropped from the list or misspelt there fails a row.
+class EveryWriteVerb : public testing::TestWithParam<const char*> {};
+
+TEST_P(EveryWriteVerb, AsksForApprovalInEveryCase)
+{
+    const QString prefix = QString::fromLatin1(GetParam());
+    for (const QString& tool : {prefix + "item", prefix.toUpper() + "ITEM", prefix + "a_b"})
+        EXPECT_EQ(MCPPermissions::classify(tool), Permission::Approval) << tool.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(MCPPermissions, EveryWriteVerb,
+    testing::Values("create_", "update_", "delete_", "send_", "post_", "write_", "remove_", "modify_", "add_", "set_",
+        "put_", "patch_", "edit_", "insert_", "append_", "move_", "copy_", "clear_", "reset_", "drop_", "save_",
+        "store_", "upload_", "publish_", "apply_", "execute_", "run_", "cancel_", "complete_", "mark_", "archive_",
+        "restore_", "install_", "uninstall_", "register_", "start_", "stop_", "kill_", "close_", "merge_", "push_",
+        "commit_", "revert_", "enable_", "disable_", "toggle_", "grant_", "revoke_", "invite_", "assign_"),
+    [](const testing::TestParamInfo<const char*>& info) {
+        std::string name = info.param;
+        name.pop_back();
+        return name;
+    });
+
 struct ClassifyRow {
     std::string name;
     QString tool;

@@ -128,6 +128,41 @@ INSTANTIATE_TEST_SUITE_P(Texts, NotesStylerGolden,
 // each would be retried from every opening marker by a naive scan, which
 // takes minutes at this length. They finish, with the spans a short line of
 // the same kind gets.
+// A bare link ends before the marks that close a sentence around it, one
+// row per mark, and keeps them where they stand inside the address.
+struct TrailingMarkRow {
+    std::string name;
+    QString mark;
+};
+
+class BareLinkTrailingMark : public testing::TestWithParam<TrailingMarkRow> {};
+
+TEST_P(BareLinkTrailingMark, StopsBeforeItAndKeepsItInside)
+{
+    const QString mark = GetParam().mark;
+    const auto links = [](const QString& text) {
+        Lines found;
+        for (const NotesSpan& span : NotesStyler::spans(text))
+            if (span.style.kind == NotesStyle::Kind::Link)
+                found.push_back(text.mid(span.range.location, span.range.length).toStdString());
+        return found;
+    };
+    EXPECT_EQ(links("see https://e.com/a" + mark + " then"), Lines{"https://e.com/a"});
+    EXPECT_EQ(links("see https://e.com/a" + mark), Lines{"https://e.com/a"}) << "at the end of the line";
+    EXPECT_EQ(links("see https://e.com/a" + mark + mark + mark), Lines{"https://e.com/a"}) << "repeated";
+    if (mark != ")" && mark != "]")
+        EXPECT_EQ(links("https://e.com/a" + mark + "b"), Lines{("https://e.com/a" + mark + "b").toStdString()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, BareLinkTrailingMark,
+    testing::Values(TrailingMarkRow{"FullStop", "."}, TrailingMarkRow{"Comma", ","},
+        TrailingMarkRow{"Semicolon", ";"}, TrailingMarkRow{"Colon", ":"}, TrailingMarkRow{"ExclamationMark", "!"},
+        TrailingMarkRow{"QuestionMark", "?"}, TrailingMarkRow{"Apostrophe", "'"},
+        TrailingMarkRow{"DoubleQuote", "\""}, TrailingMarkRow{"Asterisk", "*"}, TrailingMarkRow{"Underscore", "_"},
+        TrailingMarkRow{"Tilde", "~"}, TrailingMarkRow{"UnopenedParenthesis", ")"},
+        TrailingMarkRow{"UnopenedBracket", "]"}),
+    test::RowName());
+
 struct LongLineRow {
     std::string name;
     QString head;  // once at the start

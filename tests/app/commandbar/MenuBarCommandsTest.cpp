@@ -195,17 +195,29 @@ TEST_F(MenuBar, CtrlAInATextFieldSelectsItsTextElsewhereEveryTask)
     press(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"z-open", "z-done"}));
 
-    // Ctrl+Delete: the field deletes a word; on the list the selection goes
-    // to the Trash.
-    state->selectTask("z-open");
-    field->setFocus();
-    field->setCursorPosition(0);
-    press(Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_FALSE(stored("z-open")->trashedAt);
-    EXPECT_NE(field->text(), "Zebra title");
-    window.setFocus();
-    press(Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_TRUE(stored("z-open")->trashedAt);
+    // Ctrl+Backspace and Ctrl+Delete: the field deletes a word; on the list
+    // the selection goes to the Trash.
+    struct Chord {
+        Qt::Key key;
+        int caret;
+        QString left;
+    };
+    for (const Chord& chord : {Chord{Qt::Key_Backspace, 11, "Zebra "}, Chord{Qt::Key_Delete, 0, "title"}}) {
+        SCOPED_TRACE(QKeySequence(chord.key).toString().toStdString());
+        state->db().dbWriter().write([](Database& db) {
+            db.execute("UPDATE task SET trashed_at = NULL WHERE id = 'z-open'");
+        });
+        state->selectTask("z-open");
+        field->setText(QStringLiteral("Zebra title"));
+        field->setFocus();
+        field->setCursorPosition(chord.caret);
+        press(chord.key, Qt::ControlModifier);
+        EXPECT_EQ(field->text(), chord.left);
+        EXPECT_FALSE(stored("z-open")->trashedAt) << "a chord typed in a field deleted the selected task";
+        window.setFocus();
+        press(chord.key, Qt::ControlModifier);
+        EXPECT_TRUE(stored("z-open")->trashedAt);
+    }
 }
 
 TEST_F(MenuBar, GoChordsSwitchPagesAndPanels)

@@ -10,6 +10,7 @@
 #include "app/design/DesignFakes.h"
 #include "app/state/SessionFixture.h"
 #include "design/DragPayloads.h"
+#include "design/SectionHeaderView.h"
 #include "rows/CheckboxView.h"
 #include "rows/PastItsDayRow.h"
 #include "rows/TodayTaskRow.h"
@@ -402,6 +403,32 @@ TEST_F(DayPagePlan, ADragShowsTheEmptySlotsAndTheOtherCountAimsForSix)
     EXPECT_TRUE(dragAndDrop(slots[1], QPoint(5, 5), {"new"}));
     ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 2; }));
     EXPECT_EQ(ids(state->todayVM().plan().big3), (std::vector<QString>{"big", "new"}));
+}
+
+TEST_F(DayPagePlan, TheOtherHeaderCountsFromTheSeventhOpenRow)
+{
+    QStringList others;
+    for (int i = 0; i < 7; ++i)
+        others << QString("o%1").arg(i);
+    insertTasks(others + QStringList{"big"});
+    for (int i = 0; i < 6; ++i)
+        state->taskStore().place(others.at(i), DayPageSection::other, day());
+    state->taskStore().place(QStringLiteral("big"), DayPageSection::big3, day());
+    state->settleDay(day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 6; }));
+    auto view = showToday();
+    const auto otherHeader = [&]() -> design::SectionHeaderView* {
+        for (auto* header : view->findChildren<design::SectionHeaderView*>())
+            if (header->isVisible() && header->accessibleName() == "OTHER")
+                return header;
+        return nullptr;
+    };
+    ASSERT_TRUE(otherHeader());
+    EXPECT_EQ(otherHeader()->countText(), "") << "six open rows meet the aim";
+
+    state->taskStore().place(others.at(6), DayPageSection::other, day());
+    ASSERT_TRUE(waitFor([&] { return otherHeader() && otherHeader()->countText() == "7 · aim for 6"; }))
+        << (otherHeader() ? otherHeader()->countText().toStdString() : "no header");
 }
 
 TEST_F(DayPagePlan, TheThirdBig3TaskSettlesThePageAndUndoReturnsTheFirstPage)

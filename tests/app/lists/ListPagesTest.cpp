@@ -325,6 +325,28 @@ TEST_F(ListPages, UpcomingShowsAWeekAlwaysThenUsedDaysMonthsAndYears)
     EXPECT_EQ(state->visibleTaskIds(), (QStringList{"tomorrow", "day-12", "month", "next-year"}));
 }
 
+TEST_F(ListPages, AnUpcomingDayShowsItsPlanInSectionOrderThenTheRestByTime)
+{
+    const auto pinned = [&](const QString& id, int section, std::optional<double> index, int hour) {
+        WendrilTask t = planned(id, at(11, hour));
+        t.pinnedType = section;
+        t.sortIndexPinned = index;
+        return t;
+    };
+    // Stored in an order that matches neither the sections nor the times.
+    insert(planned("loose-early", at(11, 7)), pinned("evening", 2, 0, 8), pinned("other-second", 1, 1, 9),
+        pinned("other-unindexed", 1, std::nullopt, 6), pinned("big3", 0, 5, 20), pinned("other-first", 1, 0, 21),
+        planned("loose-late", at(11, 8)));
+    auto page = show(std::make_unique<UpcomingView>(*state, design.context));
+    const QStringList expected{"big3", "other-first", "other-second", "other-unindexed", "evening", "loose-early",
+        "loose-late"};
+    ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().size() == expected.size(); }));
+    EXPECT_EQ(state->visibleTaskIds(), expected);
+    const QStringList outline = page->list()->outline();
+    ASSERT_GE(outline.size(), expected.size() + 1);
+    EXPECT_EQ(outline.mid(1, expected.size()), expected) << "the rows as drawn under Tomorrow";
+}
+
 TEST_F(ListPages, AnUpcomingDayTakesDroppedTasksInOneStepAndAMonthRefuses)
 {
     insert(task("a"), task("b"), task("c"), planned("month", utc(2026, 4, 25, 9, 0, 0)));

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -137,6 +138,15 @@ TEST_F(SettingsViewTest, GeneralRowsStoreTheirChoicesAndTilesRecolourAtOnce)
     EXPECT_EQ(wrapUp->currentData().toInt(), 17);
     EXPECT_EQ(weekly->accessibleName(), "Weekly review");
     EXPECT_EQ(wrapUp->accessibleName(), "Wrap-up time");
+    // Every hour from noon to 23:00, both ends offered, in order.
+    std::vector<int> hours;
+    QStringList labels;
+    for (int i = 0; i < wrapUp->count(); ++i) {
+        hours.push_back(wrapUp->itemData(i).toInt());
+        labels << wrapUp->itemText(i);
+    }
+    EXPECT_EQ(hours, (std::vector<int>{12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}));
+    EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), 12) << "each hour has a label of its own";
     weekly->activated(4);
     EXPECT_EQ(preferences.value("settings.weeklyReviewDay").toInt(), 5);
     EXPECT_FALSE(preferences.value("settings.wrapUpTimeAsked").isValid());

@@ -37,7 +37,7 @@ struct UploadsFixture {
     bool offline = false;
     QList<double> waits;
     QList<QString> uploadedTo;
-    QDateTime now = QDateTime(QDate(2025, 3, 7), QTime(9, 5, 1));
+    QDateTime now = QDateTime(QDate(2025, 3, 7), QTime(9, 5, 1), QTimeZone::utc());
     test::MomentClock clock{now};
     // The upload operation; by default it stores the file at once.
     NoteFileUploads::UploadFunction upload;

@@ -1,6 +1,7 @@
 #include "editor/NotesFonts.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,12 @@ TEST(NotesFonts, SizesAreLogicalPixelsAndWeightsCarryOver)
 
     const QFont code = qtFont({.pointSize = 13, .monospaced = true});
     EXPECT_EQ(code.pixelSize(), 13);
-    EXPECT_TRUE(QFontInfo(code).fixedPitch()) << QFontInfo(code).family().toStdString();
+    // Code lines up whatever fonts are installed: narrow and wide glyphs
+    // advance alike.
+    const QFontMetricsF metrics(code);
+    EXPECT_NEAR(metrics.horizontalAdvance(QStringLiteral("iiii....")),
+        metrics.horizontalAdvance(QStringLiteral("MMMMWWWW")), 0.05)
+        << QFontInfo(code).family().toStdString();
 }
 
 TEST(NotesFonts, ColoursAreClampedIntoRange)

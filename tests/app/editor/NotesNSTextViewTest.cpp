@@ -3,6 +3,7 @@
 #include "app/editor/NotesViewFixture.h"
 #include "notes/NotesPrinters.h"
 
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QPaintEvent>
 #include <QScopeGuard>
@@ -443,7 +444,10 @@ TEST_F(NotesViewTest, TheBlinkingCaretRepaintsOnlyAroundItself)
     const QRect around(view->viewport()->mapTo(view->window(), caret.topLeft() - QPoint(4, 0)),
         QSize(8 + caret.width(), caret.height()));
     std::vector<QImage> seen;
-    for (int i = 0; i < 10; ++i) {
+    // Ten looks at least, and more until it has blinked on a slow machine.
+    QElapsedTimer sampling;
+    sampling.start();
+    for (int i = 0; i < 10 || (seen.size() < 2 && sampling.elapsed() < 5000); ++i) {
         QTest::qWait(20);
         const QImage shot = view->screen()
                                 ->grabWindow(view->window()->winId(), around.x(), around.y(), around.width(),

@@ -203,7 +203,8 @@ TEST_F(NotesTextStorageLooks, CodeQuotesDoneTasksAndStrikes)
 {
     const NotesPalette palette = fixture::palette();
     load("```\nlet x\n```\n> quoted\n- [x] finished\nsome `tick` ~~gone~~");
-    EXPECT_TRUE(QFontInfo(at("let").font()).fixedPitch());
+    const QFontMetricsF code(at("let").font());
+    EXPECT_NEAR(code.horizontalAdvance(QStringLiteral("iiii")), code.horizontalAdvance(QStringLiteral("MMMM")), 0.05);
     EXPECT_EQ(at("let").background().color(), color(palette.codeBackground));
     EXPECT_EQ(at("```").foreground().color(), color(palette.textTertiary));
     EXPECT_EQ(at("quoted").foreground().color(), color(palette.textSecondary));

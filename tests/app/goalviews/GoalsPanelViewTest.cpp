@@ -144,8 +144,8 @@ TEST_F(GoalsPanel, RenamingInPlaceSavesATrimmedChangedTitleOnly)
         QTest::keyClicks(field, c.typed);
         QTest::keyClick(field, c.key);
         ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("g")) && !panel->row(QStringLiteral("g"))->renameField(); }));
-        QTest::qWait(5);
-        EXPECT_EQ(storedGoal(QStringLiteral("g"))->description, c.stored);
+        EXPECT_TRUE(until([&] { return storedGoal(QStringLiteral("g"))->description == c.stored; }))
+            << storedGoal(QStringLiteral("g"))->description.toStdString();
     }
     EXPECT_TRUE(toasts().isEmpty());
 }

@@ -74,7 +74,7 @@ protected:
     void generate()
     {
         runTask(engine->generateIfNeeded(today));
-        processEventsUntil([this] { return !engine->isPipelineRunning() && !engine->hasPendingRetry(); }, 2000);
+        EXPECT_TRUE(processEventsUntil([this] { return !engine->isPipelineRunning() && !engine->hasPendingRetry(); }));
     }
 
     std::optional<DailyBrief> row()
@@ -196,9 +196,10 @@ TEST_F(BriefEngineTest, TheWakeGateCountsTheDay)
 
 TEST_F(BriefEngineTest, TheGathererReadsFindingsFromARealConnector)
 {
+    WENDRIL_SKIP_WITHOUT_MEMORY_SERVER();
     QTemporaryDir dir;
     MCPConnector memory = fakeConnector("memory");
-    memory.args = test::jsonText(QJsonArray{WENDRIL_E2E_MODULES "/@modelcontextprotocol/server-memory/dist/index.js"});
+    memory.args = test::jsonText(QJsonArray{memoryServerScript()});
     memory.envVars = test::jsonText(QJsonObject{{"MEMORY_FILE_PATH", dir.filePath("memory.jsonl")}});
     runTask(registry->connectAll({memory}));
     ASSERT_EQ(gatherer.wakeGateInput(today).connectedMCPCount, 1);

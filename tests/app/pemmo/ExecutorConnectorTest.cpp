@@ -18,9 +18,10 @@ protected:
 
 TEST_F(ExecutorConnectorTest, ANameNoBuiltInToolHasGoesToTheServerThatOwnsIt)
 {
+    WENDRIL_SKIP_WITHOUT_MEMORY_SERVER();
     QTemporaryDir dir;
     MCPConnector memory = test::fakeConnector("memory");
-    memory.args = test::jsonText(QJsonArray{WENDRIL_E2E_MODULES "/@modelcontextprotocol/server-memory/dist/index.js"});
+    memory.args = test::jsonText(QJsonArray{test::memoryServerScript()});
     memory.envVars = test::jsonText(QJsonObject{{"MEMORY_FILE_PATH", dir.filePath("memory.jsonl")}});
     test::runTask(registry.connectAll({memory}));
     ASSERT_TRUE(registry.hasTool("read_graph"));

@@ -21,6 +21,18 @@ inline QString fakeServerScript()
     return QStringLiteral(WENDRIL_PROVIDER_FAKES "/fake-mcp-server.mjs");
 }
 
+// The outside MCP server pinned in tests/e2e, run by Node. A checkout whose
+// npm packages were never installed has none: its tests skip, saying so.
+inline QString memoryServerScript()
+{
+    return QStringLiteral(WENDRIL_E2E_MODULES "/@modelcontextprotocol/server-memory/dist/index.js");
+}
+
+#define WENDRIL_SKIP_WITHOUT_MEMORY_SERVER()                                                           \
+    if (!QFile::exists(::wendril::test::memoryServerScript()))                                       \
+    GTEST_SKIP() << "The outside MCP server is not installed in tests/e2e/node_modules: run "        \
+                    "scripts/setup.sh (it runs \"npm ci --prefix tests/e2e\")"
+
 inline QString jsonText(const QJsonValue& value)
 {
     return value.isArray() ? QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact))
@@ -43,14 +55,17 @@ inline MCPConnector fakeConnector(const QString& id, const QStringList& flags = 
     return connector;
 }
 
-// Short deadlines, so that a silent server fails in a test's time.
+// Deadlines short enough that a silent server fails in a test's time, and
+// long enough that a live one answers within them on a loaded machine (where
+// Node alone can take seconds to start). A test of a deadline passing waits
+// far longer than it.
 inline MCPStdioClient::Deadlines quickDeadlines()
 {
     MCPStdioClient::Deadlines deadlines;
-    deadlines.connect = 4;
-    deadlines.listTools = 4;
-    deadlines.callTool = 1.5;
-    deadlines.probe = 0.5;
+    deadlines.connect = 15;
+    deadlines.listTools = 15;
+    deadlines.callTool = 5;
+    deadlines.probe = 3;
     deadlines.transport.terminateGrace = 0.5;
     deadlines.transport.pollInterval = 0.05;
     return deadlines;

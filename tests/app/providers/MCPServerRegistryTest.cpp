@@ -202,7 +202,7 @@ TEST_F(MCPServerRegistryTest, DispatchAnswersEveryFailureAsACompactErrorObject)
         "{\"code\":\"mcp_error\",\"error\":\"MCP tool 'fail' from the 'Alpha' connector failed: MCP error: "
         "first\\nsecond. Tell the user the Alpha connector had an error. They can retry, or reconnect it in "
         "Settings \u25B8 Pemmo \u25B8 Power Mode \u25B8 Connectors.\"}");
-    EXPECT_EQ(dispatch("slow", {{"ms", 5000}}),
+    EXPECT_EQ(dispatch("slow", {{"ms", 60000}}),
         "{\"code\":\"mcp_timeout\",\"error\":\"MCP tool 'slow' from the 'Alpha' connector stopped responding "
         "(timed out). Tell the user the Alpha connector isn't responding. They can retry it in "
         "Settings \u25B8 Pemmo \u25B8 Power Mode \u25B8 Connectors.\"}");
@@ -242,12 +242,13 @@ TEST_F(MCPServerRegistryTest, PermissionsFallBackToTheNameWhenNoneAreStored)
 
 TEST_F(MCPServerRegistryTest, RealServersOfferOnlyToolsThatAreNotBuiltIn)
 {
+    WENDRIL_SKIP_WITHOUT_MEMORY_SERVER();
     QTemporaryDir dir;
     MCPConnector planner = fakeConnector("planner");
     planner.command = QStringLiteral(WENDRIL_MCP_BINARY);
     planner.args = test::jsonText(QJsonArray{"--db-path", test::plannerDatabase(dir)});
     MCPConnector memory = fakeConnector("memory");
-    memory.args = test::jsonText(QJsonArray{WENDRIL_E2E_MODULES "/@modelcontextprotocol/server-memory/dist/index.js"});
+    memory.args = test::jsonText(QJsonArray{test::memoryServerScript()});
     memory.envVars = test::jsonText(QJsonObject{{"MEMORY_FILE_PATH", dir.filePath("memory.jsonl")}});
     test::runTask(registry.connectAll({planner, memory}));
 

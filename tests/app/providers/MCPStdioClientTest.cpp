@@ -243,7 +243,7 @@ TEST_F(MCPStdioClientTest, ADeadlinePassingDisconnectsTheClient)
 
     auto d = connected();
     test::runTask(d->listTools());
-    EXPECT_TRUE(isKind(failureOf(d->callTool("slow", R"({"ms":5000})")), MCPStdioError::Kind::timeout));
+    EXPECT_TRUE(isKind(failureOf(d->callTool("slow", R"({"ms":60000})")), MCPStdioError::Kind::timeout));
     EXPECT_FALSE(d->isConnected());
     EXPECT_TRUE(d->discoveredTools().empty());
     EXPECT_EQ(exits, 0);
@@ -288,7 +288,6 @@ TEST_F(MCPStdioClientTest, StoppingLeavesNoProcessOfTheServerBehind)
 {
     auto c = connected({"ignore-term", "grandchild"});
     const qint64 pid = *c->processId();
-    test::processEventsUntil([] { return false; }, 200);
     QDir proc(QStringLiteral("/proc"));
     const auto groupMembers = [&] {
         int members = 0;
@@ -300,7 +299,8 @@ TEST_F(MCPStdioClientTest, StoppingLeavesNoProcessOfTheServerBehind)
         }
         return members;
     };
-    EXPECT_EQ(groupMembers(), 2);
+    // The server and the child it started, once both run.
+    EXPECT_TRUE(test::processEventsUntil([&] { return groupMembers() == 2; }));
     test::runTask(c->disconnect());
     EXPECT_EQ(groupMembers(), 0);
     EXPECT_EQ(exits, 0);
@@ -329,9 +329,10 @@ TEST_F(MCPStdioClientTest, TalksToTheCommandLineServerOfThePlanner)
 
 TEST_F(MCPStdioClientTest, TalksToAnOutsideServerThatAnswersOutOfOrder)
 {
+    WENDRIL_SKIP_WITHOUT_MEMORY_SERVER();
     QTemporaryDir dir;
     MCPConnector row = fakeConnector("memory");
-    row.args = test::jsonText(QJsonArray{WENDRIL_E2E_MODULES "/@modelcontextprotocol/server-memory/dist/index.js"});
+    row.args = test::jsonText(QJsonArray{test::memoryServerScript()});
     row.envVars = test::jsonText(QJsonObject{{"MEMORY_FILE_PATH", dir.filePath("memory.jsonl")}});
     auto c = client(row);
     test::runTask(c->connect());

@@ -240,22 +240,22 @@ TEST_F(MainWindow, ThePanelColumnOpensAndShutsWithTheRowUnlessMotionIsReduced)
 
     // The page column makes room as the panel's column opens.
     state->selectTask(QStringLiteral("t-1"));
-    ASSERT_TRUE(processEventsUntil([&] { return column->width() > 20 && column->width() < 500; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return column->width() > 20 && column->width() < 500; }));
     EXPECT_EQ(card->width(), 520) << "the card keeps its width, pinned to the trailing edge";
     // Deselected mid-way: it shuts from there.
     state->deselectTask();
     EXPECT_GT(column->width(), 0);
-    ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving() && !card->isVisible(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving() && !card->isVisible(); }));
     EXPECT_EQ(column->width(), 0);
 
     state->selectTask(QStringLiteral("t-1"));
-    ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }));
     EXPECT_EQ(column->width(), 520);
     EXPECT_EQ(card->x(), 0);
     // The planner shows the card in its page; the row's third column shuts.
     state->selectSidebarItem(SidebarSelection(SidebarPage::Planner));
     EXPECT_TRUE(column->isMoving());
-    ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }));
     EXPECT_EQ(column->width(), 0);
 
     // Reduced: the row does not move.

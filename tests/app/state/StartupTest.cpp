@@ -1,6 +1,7 @@
 #include "state/Startup.h"
 
 #include "database/DatabaseManager.h"
+#include "database/DatabaseOpenFailure.h"
 #include "coding/Records.h"
 #include "models/TaskSuggestion.h"
 #include "services/Analytics.h"
@@ -87,6 +88,12 @@ TEST(Startup, SeedCredentialsOnlyForASeededDevelopmentRunWithATokenSetting)
 }
 
 class StartupTest : public SessionFixture {};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 TEST_F(StartupTest, PublishesTheStateBeforeTheFirstPullAnswers)
 {
@@ -211,8 +218,9 @@ TEST_F(StartupTest, AnUnopenableDatabaseSaysWhyAndOpensOnceFixed)
     startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
     runTask(startup->run());
     EXPECT_FALSE(state);
-    ASSERT_TRUE(startup->openFailure());
-    EXPECT_TRUE(startup->openFailure()->startsWith(QStringLiteral("Wendril couldn't open its database (")));
+    EXPECT_EQ(startup->openFailure(), Startup::openFailureSentence(DatabaseOpenFailure::Unreachable, o.databasePath));
+    EXPECT_EQ(startup->openFailure(), QStringLiteral("Wendril couldn't open its database at %1. Check that its data folder "
+                                                     "can be written, then try again.").arg(o.databasePath));
     EXPECT_TRUE(backend.requests().isEmpty());
 
     ASSERT_TRUE(QFile::remove(blocked));
@@ -220,6 +228,68 @@ TEST_F(StartupTest, AnUnopenableDatabaseSaysWhyAndOpensOnceFixed)
     runTask(startup->run());
     EXPECT_TRUE(state);
     EXPECT_FALSE(startup->openFailure());
+}
+
+// A file that is there but must not be opened: the session never starts,
+// the sentence names the cause and the place without SQLite's words, not a
+// byte of the file changes, and it opens once a good file takes its place.
+TEST_F(StartupTest, ADamagedOrNewerDatabaseIsRefusedUnchangedAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> spoil;
+        DatabaseOpenFailure cause;
+        const char* opening;
+    };
+    const std::vector<Case> cases{
+        {"a page overwritten",
+            [](const QString& path) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_GT(file.size(), 8 * 4096);
+                file.seek(3 * 4096);
+                file.write(QByteArray(5 * 4096, '\xa5'));
+            },
+            DatabaseOpenFailure::Damaged, "The database at "},
+        {"not a database at all",
+            [](const QString& path) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(QByteArray(8192, 'x'));
+            },
+            DatabaseOpenFailure::Damaged, "The database at "},
+        {"a migration this version does not know",
+            [](const QString& path) {
+                Database::open(path, Database::Mode::ReadWrite)
+                    ->execute(QStringLiteral("INSERT INTO schema_migrations (identifier) VALUES ('v999_from_the_future')"));
+            },
+            DatabaseOpenFailure::FromANewerVersion, "The database at "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Startup::Options o = options();
+        o.databasePath = folder.filePath(QString::fromLatin1(c.name).replace(u' ', u'-') + QStringLiteral(".sqlite3"));
+        DatabaseManager(o.databasePath, std::nullopt);
+        c.spoil(o.databasePath);
+        const QByteArray before = fileBytes(o.databasePath);
+
+        startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
+        runTask(startup->run());
+        EXPECT_FALSE(state);
+        EXPECT_EQ(startup->openFailure(), Startup::openFailureSentence(c.cause, o.databasePath));
+        ASSERT_TRUE(startup->openFailure());
+        EXPECT_TRUE(startup->openFailure()->startsWith(QLatin1String(c.opening)));
+        EXPECT_TRUE(startup->openFailure()->contains(QStringLiteral("Nothing was changed.")));
+        EXPECT_FALSE(startup->openFailure()->contains(QStringLiteral("malformed")));
+        EXPECT_EQ(fileBytes(o.databasePath), before);
+
+        ASSERT_TRUE(QFile::remove(o.databasePath));
+        QFile::remove(o.databasePath + QStringLiteral("-shm"));
+        runTask(startup->run());
+        EXPECT_TRUE(state);
+        EXPECT_FALSE(startup->openFailure());
+        state.reset();
+    }
 }
 
 // Planned yesterday in the Other section and left open.

@@ -87,9 +87,9 @@ DatabasePool::~DatabasePool()
     checkpointRequested_.notify_one();
     if (checkpointer_.joinable())
         checkpointer_.join();
+    LogOwnership::letGo(*identity_);
     if (isDisplaced())
         releaseDisplacedFile();
-    LogOwnership::letGo(*identity_);
 }
 
 bool DatabasePool::isDisplaced() const
@@ -182,6 +182,9 @@ void DatabasePool::releaseDisplacedFile()
     sqlite3_db_config(writer_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     idleReaders_.clear();
     writer_.reset();
+    // Another pool of this program on the same file still uses them.
+    if (LogOwnership::isHeld(*identity_))
+        return;
 
     // The log and index this pool opened, beside the path or where another
     // program set them aside: while they are open here no other file has

@@ -38,12 +38,6 @@ constexpr qint64 maximumFramesRead = 1 << 17;
 QMutex heldMutex;
 std::vector<FileIdentity> heldFiles;
 
-bool isHeld(const FileIdentity& file)
-{
-    const QMutexLocker lock(&heldMutex);
-    return std::find(heldFiles.begin(), heldFiles.end(), file) != heldFiles.end();
-}
-
 QByteArray ownerText(const FileIdentity& file)
 {
     return QByteArray::number(file.device) + ':' + QByteArray::number(file.inode);
@@ -207,6 +201,12 @@ void letGo(const FileIdentity& file)
     const auto held = std::find(heldFiles.begin(), heldFiles.end(), file);
     if (held != heldFiles.end())
         heldFiles.erase(held);
+}
+
+bool isHeld(const FileIdentity& file)
+{
+    const QMutexLocker lock(&heldMutex);
+    return std::find(heldFiles.begin(), heldFiles.end(), file) != heldFiles.end();
 }
 
 bool indexHeldElsewhere(const QString& indexPath)

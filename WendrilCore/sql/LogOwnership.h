@@ -54,6 +54,7 @@ void claim(const QString& path, const FileIdentity& file);
 // the log the pool's first one admitted, and `admit` leaves it alone.
 void hold(const FileIdentity& file);
 void letGo(const FileIdentity& file);
+bool isHeld(const FileIdentity& file);
 
 // The first 100 bytes of the main file as they are on disk, read through the
 // connection's own descriptor; empty when the file is shorter.

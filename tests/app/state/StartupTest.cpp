@@ -11,6 +11,7 @@
 #include "state/AppOpenSequence.h"
 #include "stores/PastItsDayStore.h"
 #include "app/state/SessionFixture.h"
+#include "support/SpoiledFiles.h"
 #include "support/WriteFixtures.h"
 
 #include <QDir>
@@ -88,12 +89,6 @@ TEST(Startup, SeedCredentialsOnlyForASeededDevelopmentRunWithATokenSetting)
 }
 
 class StartupTest : public SessionFixture {};
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 TEST_F(StartupTest, PublishesTheStateBeforeTheFirstPullAnswers)
 {
@@ -236,41 +231,19 @@ TEST_F(StartupTest, AnUnopenableDatabaseSaysWhyAndOpensOnceFixed)
 TEST_F(StartupTest, ADamagedOrNewerDatabaseIsRefusedUnchangedAndSaysWhy)
 {
     struct Case {
-        const char* name;
-        std::function<void(const QString& path)> spoil;
+        test::SpoiledFile file;
         DatabaseOpenFailure cause;
-        const char* opening;
     };
-    const std::vector<Case> cases{
-        {"a page overwritten",
-            [](const QString& path) {
-                QFile file(path);
-                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-                ASSERT_GT(file.size(), 8 * 4096);
-                file.seek(3 * 4096);
-                file.write(QByteArray(5 * 4096, '\xa5'));
-            },
-            DatabaseOpenFailure::Damaged, "The database at "},
-        {"not a database at all",
-            [](const QString& path) {
-                QFile file(path);
-                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                file.write(QByteArray(8192, 'x'));
-            },
-            DatabaseOpenFailure::Damaged, "The database at "},
-        {"a migration this version does not know",
-            [](const QString& path) {
-                Database::open(path, Database::Mode::ReadWrite)
-                    ->execute(QStringLiteral("INSERT INTO schema_migrations (identifier) VALUES ('v999_from_the_future')"));
-            },
-            DatabaseOpenFailure::FromANewerVersion, "The database at "},
-    };
+    std::vector<Case> cases;
+    for (const test::SpoiledFile& file : test::damagedFiles())
+        cases.push_back({file, DatabaseOpenFailure::Damaged});
+    cases.push_back({test::fileOfANewerVersion(), DatabaseOpenFailure::FromANewerVersion});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.file.name);
         Startup::Options o = options();
-        o.databasePath = folder.filePath(QString::fromLatin1(c.name).replace(u' ', u'-') + QStringLiteral(".sqlite3"));
+        o.databasePath = folder.filePath(QString::fromLatin1(c.file.name).replace(u' ', u'-') + QStringLiteral(".sqlite3"));
         DatabaseManager(o.databasePath, std::nullopt);
-        c.spoil(o.databasePath);
+        c.file.spoil(o.databasePath);
         const QByteArray before = fileBytes(o.databasePath);
 
         startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
@@ -278,7 +251,7 @@ TEST_F(StartupTest, ADamagedOrNewerDatabaseIsRefusedUnchangedAndSaysWhy)
         EXPECT_FALSE(state);
         EXPECT_EQ(startup->openFailure(), Startup::openFailureSentence(c.cause, o.databasePath));
         ASSERT_TRUE(startup->openFailure());
-        EXPECT_TRUE(startup->openFailure()->startsWith(QLatin1String(c.opening)));
+        EXPECT_TRUE(startup->openFailure()->startsWith(QStringLiteral("The database at ")));
         EXPECT_TRUE(startup->openFailure()->contains(QStringLiteral("Nothing was changed.")));
         EXPECT_FALSE(startup->openFailure()->contains(QStringLiteral("malformed")));
         EXPECT_EQ(fileBytes(o.databasePath), before);

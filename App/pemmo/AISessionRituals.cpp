@@ -301,9 +301,9 @@ void AISessionManager::startLifecycleTask(bool connect, qint64 generation)
                 step->finish();
                 co_return;
             }
-            std::vector<MCPConnector> rows;
+            AssistantRows::ConnectorRows rows;
             try {
-                QCoro::Task<std::vector<MCPConnector>> reading = stores::readInBackground<std::vector<MCPConnector>>(
+                QCoro::Task<AssistantRows::ConnectorRows> reading = stores::readInBackground<AssistantRows::ConnectorRows>(
                     *writer, [](Database& db) { return AssistantRows::enabledConnectors(db); });
                 rows = co_await reading;
             } catch (const std::exception& error) {
@@ -313,8 +313,13 @@ void AISessionManager::startLifecycleTask(bool connect, qint64 generation)
                 step->finish();
                 co_return;
             }
-            if (!rows.empty() && registry) {
-                QCoro::Task<> connecting = registry->connectAll(QList<MCPConnector>(rows.begin(), rows.end()));
+            if (registry) {
+                for (const AssistantRows::ConnectorRows::Unreadable& row : rows.unreadable)
+                    registry->markUnreadable(row.standIn.id);
+            }
+            if (!rows.readable.empty() && registry) {
+                QCoro::Task<> connecting
+                    = registry->connectAll(QList<MCPConnector>(rows.readable.begin(), rows.readable.end()));
                 co_await connecting;
             }
         } else if (registry) {

@@ -132,6 +132,11 @@ void MCPServerRegistry::setStatus(const QString& connectorId, const MCPConnectio
     Q_EMIT connectionStatusChanged();
 }
 
+void MCPServerRegistry::markUnreadable(const QString& connectorId)
+{
+    setStatus(connectorId, MCPConnectionStatus::failed(unreadableText));
+}
+
 void MCPServerRegistry::removeStatus(const QString& connectorId)
 {
     if (connectionStatus_.remove(connectorId) > 0)

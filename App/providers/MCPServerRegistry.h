@@ -62,6 +62,8 @@ public:
     virtual QCoro::Task<> disconnectAll();
     // Pings every connected server at once; those that do not answer fail.
     QCoro::Task<> probeLiveness();
+    // A connector whose saved row does not read: failed, and never started.
+    void markUnreadable(const QString& connectorId);
 
     bool hasTool(const QString& name) const { return toolOwnership_.contains(name); }
     QStringList toolNames(const QString& connectorId) const;
@@ -76,6 +78,8 @@ public:
 
     static QString errorJSON(const QString& message, const QString& code);
 
+    static inline const QString unreadableText
+        = QStringLiteral("Its saved settings can't be read \u2014 remove it and add it again");
     static inline const QString exitedText
         = QStringLiteral("Server exited unexpectedly \u2014 use Retry to reconnect");
 

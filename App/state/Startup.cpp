@@ -34,11 +34,23 @@ Startup::Startup(Options options, std::function<void(std::unique_ptr<AppState>)>
 {
 }
 
-QString Startup::openFailureSentence(const QString& reason)
+QString Startup::openFailureSentence(DatabaseOpenFailure cause, const QString& path)
 {
-    return QStringLiteral("Wendril couldn't open its database (%1). Check that its data folder can be written, then try "
-                          "again.")
-        .arg(reason);
+    switch (cause) {
+    case DatabaseOpenFailure::Damaged:
+        return QStringLiteral("The database at %1 is damaged, so Wendril couldn't open it. Nothing was changed. Put a "
+                              "backup in its place or move it away, then try again.")
+            .arg(path);
+    case DatabaseOpenFailure::FromANewerVersion:
+        return QStringLiteral("The database at %1 was last used by a newer version of Wendril, so this version can't "
+                              "open it. Nothing was changed. Install the newer version, then try again.")
+            .arg(path);
+    case DatabaseOpenFailure::Unreachable:
+        break;
+    }
+    return QStringLiteral("Wendril couldn't open its database at %1. Check that its data folder can be written, then "
+                          "try again.")
+        .arg(path);
 }
 
 QString Startup::seedFailureSentence()
@@ -69,7 +81,7 @@ QCoro::Task<> Startup::run()
         db = DatabaseManager::open(path, o.clock.now(), o.calendar());
     } catch (const std::exception& error) {
         qCCritical(logAppDB).noquote() << "Failed to initialize:" << error.what();
-        openFailure_ = openFailureSentence(QString::fromUtf8(error.what()));
+        openFailure_ = openFailureSentence(databaseOpenFailureOf(error), path);
         co_return;
     }
     qCInfo(logAppDB) << "DB initialized successfully";

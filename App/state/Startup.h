@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/WendrilAPI.h"
+#include "database/DatabaseOpenFailure.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
@@ -78,8 +79,9 @@ public:
     QCoro::Task<> run();
 
     const std::optional<QString>& openFailure() const { return openFailure_; }
-    // The sentence shown when the database cannot be opened.
-    static QString openFailureSentence(const QString& reason);
+    // The sentence shown when the database at `path` cannot be opened, one
+    // for each cause; SQLite's own text goes to the log only.
+    static QString openFailureSentence(DatabaseOpenFailure cause, const QString& path);
     // The toast of a sample-data launch whose seeding failed.
     static QString seedFailureSentence();
 

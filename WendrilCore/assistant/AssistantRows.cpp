@@ -2,6 +2,7 @@
 
 #include "assistant/ActionHistory.h"
 #include "coding/Records.h"
+#include "diagnostics/Logging.h"
 #include "sql/Database.h"
 #include "sql/DatabaseError.h"
 #include "sql/SqlTraits.h"
@@ -93,14 +94,57 @@ void deleteLoopPreferences(Database& db)
     db.execute(QStringLiteral("DELETE FROM ai_memory WHERE id LIKE ?"), {AIMemories::loopPreferenceIDPrefix + u'%'});
 }
 
-std::vector<MCPConnector> enabledConnectors(Database& db)
+namespace {
+
+// Each row on its own, so that one that does not decode spoils no other.
+// `order` receives every row's place: false for a readable one, true for a
+// stand-in.
+ConnectorRows readConnectors(Database& db, const QString& tail, std::vector<bool>* order = nullptr)
 {
-    return Records::fetchAll<MCPConnector>(db, QStringLiteral("WHERE enabled = 1 ORDER BY rowid"));
+    ConnectorRows rows;
+    for (const Row& row : db.fetchAll(Records::detail::selectSql<MCPConnector>(db, tail))) {
+        try {
+            rows.readable.push_back(Records::detail::decodeRow<MCPConnector>(row));
+            if (order)
+                order->push_back(false);
+        } catch (const DatabaseError& error) {
+            const auto text = [&row](const char* column) {
+                const SqlValue* value = row.find(QLatin1String(column));
+                return value ? value->toText() : QString();
+            };
+            MCPConnector standIn;
+            standIn.id = text("id");
+            standIn.name = text("name").isEmpty() ? standIn.id : text("name");
+            standIn.transport = MCPConnector::stdioTransport;
+            const SqlValue* enabled = row.find(QStringLiteral("enabled"));
+            standIn.enabled = enabled && enabled->toInteger() != 0;
+            qCWarning(logDatabase).noquote() << "Skipping the connector" << standIn.id << "-" << error.description();
+            rows.unreadable.push_back({std::move(standIn), error.description()});
+            if (order)
+                order->push_back(true);
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+ConnectorRows enabledConnectors(Database& db)
+{
+    return readConnectors(db, QStringLiteral("WHERE enabled = 1 ORDER BY rowid"));
 }
 
 std::vector<MCPConnector> allConnectors(Database& db)
 {
-    return Records::fetchAll<MCPConnector>(db, QStringLiteral("ORDER BY rowid"));
+    std::vector<bool> order;
+    ConnectorRows rows = readConnectors(db, QStringLiteral("ORDER BY rowid"), &order);
+    std::vector<MCPConnector> connectors;
+    connectors.reserve(order.size());
+    auto readable = rows.readable.begin();
+    auto unreadable = rows.unreadable.begin();
+    for (const bool standIn : order)
+        connectors.push_back(standIn ? std::move((unreadable++)->standIn) : std::move(*readable++));
+    return connectors;
 }
 
 std::optional<MCPConnector> connector(Database& db, const QString& id)

@@ -47,9 +47,21 @@ void deleteMemories(Database& db, const QString& type);
 // Deletes every row whose id starts with the planning-preference prefix.
 void deleteLoopPreferences(Database& db);
 
-// The connectors switched on, in table order.
-std::vector<MCPConnector> enabledConnectors(Database& db);
-// Every connector, in the order they were added.
+// The connector rows in table order. A row that does not read (a value of
+// the wrong kind, say) stops no other: it is told in the log and listed
+// apart, standing in with the id and name it has, switched on as it was.
+struct ConnectorRows {
+    struct Unreadable {
+        MCPConnector standIn;
+        QString problem;
+    };
+    std::vector<MCPConnector> readable;
+    std::vector<Unreadable> unreadable;
+};
+// The connectors switched on.
+ConnectorRows enabledConnectors(Database& db);
+// Every connector, in the order they were added; an unreadable one by its
+// stand-in, in its place.
 std::vector<MCPConnector> allConnectors(Database& db);
 std::optional<MCPConnector> connector(Database& db, const QString& id);
 // A plain insert: a connector with the same id makes it throw.

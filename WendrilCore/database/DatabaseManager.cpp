@@ -1,5 +1,6 @@
 #include "database/DatabaseManager.h"
 
+#include "database/DatabaseOpenFailure.h"
 #include "database/GoalsModelStart.h"
 #include "database/Migrations.h"
 #include "days/DayNavigation.h"
@@ -7,21 +8,69 @@
 #include "sql/DatabasePool.h"
 #include "sql/DatabaseQueue.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sqlite3.h>
+
 namespace wendril {
+
+namespace {
+
+// How long the check of an existing file at opening may take; a file too
+// large to check in that time is opened unchecked.
+constexpr int integrityCheckMilliseconds = 300;
+
+// Refuses a damaged file or one of a newer version, reading it only: a
+// damaged file is left as it was for whoever can mend it.
+void inspectBeforeOpening(const QString& path, const Migrator& migrator)
+{
+    if (!QFileInfo::exists(path))
+        return;  // made afresh
+    const std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
+
+    // Every page of a small file, as much of a large one as the time allows.
+    QDeadlineTimer deadline(integrityCheckMilliseconds);
+    sqlite3_progress_handler(db->handle(), 1000, [](void* timer) {
+        return static_cast<QDeadlineTimer*>(timer)->hasExpired() ? 1 : 0;
+    }, &deadline);
+    std::optional<QString> verdict;
+    try {
+        verdict = db->fetchValue<QString>(QStringLiteral("PRAGMA quick_check(1)"));
+    } catch (const DatabaseError& error) {
+        if (error.primaryCode() != SQLITE_INTERRUPT)
+            throw;
+        qCInfo(logDatabase).noquote() << "The database" << path << "is too large to check whole at opening";
+        verdict = QStringLiteral("ok");
+    }
+    sqlite3_progress_handler(db->handle(), 0, nullptr, nullptr);
+    if (verdict != QLatin1String("ok"))
+        throw DatabaseError(SQLITE_CORRUPT, QStringLiteral("%1 is damaged: %2").arg(path, verdict.value_or(QString())));
+
+    const QStringList known = migrator.identifiers();
+    for (const QString& applied : Migrator::appliedIdentifiers(*db)) {
+        if (!known.contains(applied))
+            throw NewerDatabaseError(SQLITE_ERROR,
+                QStringLiteral("%1 records the migration %2, which this version does not know").arg(path, applied));
+    }
+}
+
+}  // namespace
 
 DatabaseManager::DatabaseManager(
     const std::optional<QString>& path, const std::optional<QString>& goalsModelMigrationDay)
 {
-    if (path)
-        writer_ = std::make_unique<DatabasePool>(*path);
-    else
-        writer_ = std::make_unique<DatabaseQueue>();
-
     const Migrator migrator = buildMigrator();
+    if (path) {
+        inspectBeforeOpening(*path, migrator);
+        writer_ = std::make_unique<DatabasePool>(*path);
+    } else {
+        writer_ = std::make_unique<DatabaseQueue>();
+    }
+
     const bool goalsModelWasApplied =
         migrator.appliedIdentifiers(*writer_).contains(QString::fromLatin1(goalsModelMigration));
     migrator.migrate(*writer_);
@@ -65,6 +114,18 @@ bool DatabaseManager::holdsPlannerTables(const QString& path)
     } catch (const DatabaseError&) {
         return false;
     }
+}
+
+
+DatabaseOpenFailure databaseOpenFailureOf(const std::exception& error)
+{
+    if (dynamic_cast<const NewerDatabaseError*>(&error))
+        return DatabaseOpenFailure::FromANewerVersion;
+    if (const auto* database = dynamic_cast<const DatabaseError*>(&error)) {
+        if (database->primaryCode() == SQLITE_CORRUPT || database->primaryCode() == SQLITE_NOTADB)
+            return DatabaseOpenFailure::Damaged;
+    }
+    return DatabaseOpenFailure::Unreachable;
 }
 
 Migrator DatabaseManager::buildMigrator()

@@ -1,6 +1,7 @@
 #include "sql/Database.h"
 
 #include "sql/DatabaseChanges.h"
+#include "sql/LogOwnership.h"
 #include "sql/RememberedValues.h"
 
 #include <QMutex>
@@ -142,6 +143,8 @@ std::unique_ptr<Database> Database::open(const QString& path, Mode mode, Creatio
         throw DatabaseError(rc, QStringLiteral("cannot open %1: %2").arg(path, message));
     }
     std::unique_ptr<Database> database(new Database(handle, mode));
+    if (path != QLatin1String(":memory:"))
+        LogOwnership::admit(handle, path);
     database->configure();
     return database;
 }

@@ -1,7 +1,10 @@
 #include "sql/DatabasePool.h"
 
+#include "diagnostics/Logging.h"
+
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 
 #include <sqlite3.h>
 
@@ -10,10 +13,16 @@
 
 namespace wendril {
 
+using LogOwnership::identityOf;
+using LogOwnership::indexSuffix;
+using LogOwnership::logSuffix;
+
 namespace {
 
-const QString logSuffix = QStringLiteral("-wal");
-const QString indexSuffix = QStringLiteral("-shm");
+quint32 headerNumber(const QByteArray& header, int offset)
+{
+    return qFromBigEndian<quint32>(header.constData() + offset);
+}
 
 // Whether SQLite finds the connection's file gone from its path or another
 // file there.
@@ -33,11 +42,23 @@ DatabasePool::DatabasePool(const QString& path, Database::Creation creation, Che
     identity_ = identityOf(path_);
     if (!identity_ || hasMoved(*writer_))
         throw displacedError();
+    LogOwnership::hold(*identity_);
+    // Let go again if the rest of the opening fails.
+    struct Holding {
+        DatabasePool* pool;
+        ~Holding()
+        {
+            if (pool)
+                LogOwnership::letGo(*pool->identity_);
+        }
+    } holding{this};
     // journal_mode answers with a row; WAL must be set outside a transaction.
     const auto mode = writer_->fetchValue<QString>(QStringLiteral("PRAGMA journal_mode = WAL"));
     if (!mode || mode->compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw DatabaseError(SQLITE_ERROR, QStringLiteral("could not switch %1 to write-ahead logging").arg(path));
     rememberCompanions();
+    if (const std::optional<LogOwnership::PathState> state = LogOwnership::stateOf(path_))
+        seenOnDisk_ = {LogOwnership::fileHeader(writer_->handle()), state->size};
     writer_->executeScript(QStringLiteral("PRAGMA synchronous = NORMAL"));
     // Takes the place of SQLite's automatic checkpoint, which runs inside a
     // commit.
@@ -54,6 +75,7 @@ DatabasePool::DatabasePool(const QString& path, Database::Creation creation, Che
         }
         checkForExternalCommits();
     });
+    holding.pool = nullptr;
 }
 
 DatabasePool::~DatabasePool()
@@ -65,21 +87,39 @@ DatabasePool::~DatabasePool()
     checkpointRequested_.notify_one();
     if (checkpointer_.joinable())
         checkpointer_.join();
+    LogOwnership::letGo(*identity_);
     if (isDisplaced())
         releaseDisplacedFile();
 }
 
-std::optional<DatabasePool::FileIdentity> DatabasePool::identityOf(const QString& path)
-{
-    struct stat info {};
-    if (::stat(path.toUtf8().constData(), &info) != 0)
-        return std::nullopt;
-    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
-}
-
 bool DatabasePool::isDisplaced() const
 {
-    return identityOf(path_) != identity_;
+    return rewritten_ || identityOf(path_) != identity_;
+}
+
+bool DatabasePool::looksRewritten(const DiskState& seen, const DiskState& now)
+{
+    if (seen.header.isEmpty())
+        return false;  // a new file: its first pages are still in the log
+    if (now.header.isEmpty())
+        return true;
+    // The format's name and the page size never change.
+    constexpr int fixedBytes = 18;
+    if (now.header.first(fixedBytes) != seen.header.first(fixedBytes))
+        return true;
+    // A connection adds one to the change counter when it first writes after
+    // another did; only a vacuum, which these programs never run, makes a
+    // file smaller without a new counter; a checkpoint writes the header
+    // first and truncates the file last.
+    constexpr int changeCounter = 24;
+    constexpr int pageCount = 28;
+    const quint32 seenCounter = headerNumber(seen.header, changeCounter);
+    const quint32 counter = headerNumber(now.header, changeCounter);
+    if (counter < seenCounter)
+        return true;
+    if (counter == seenCounter && headerNumber(now.header, pageCount) < headerNumber(seen.header, pageCount))
+        return true;
+    return now.header == seen.header && now.size < seen.size;
 }
 
 void DatabasePool::rememberCompanions()
@@ -89,6 +129,8 @@ void DatabasePool::rememberCompanions()
     // they are this file's, for as long as the writer holds them open.
     logIdentity_ = identityOf(path_ + logSuffix);
     indexIdentity_ = identityOf(path_ + indexSuffix);
+    if (logIdentity_)
+        LogOwnership::claim(path_, *identity_);
 }
 
 DatabaseError DatabasePool::displacedError() const
@@ -105,28 +147,65 @@ std::unique_ptr<Database> DatabasePool::openConnection(Database::Mode mode) cons
     return connection;
 }
 
+void DatabasePool::refuseWriteToDisplacedFile()
+{
+    const std::optional<LogOwnership::PathState> state = LogOwnership::stateOf(path_);
+    if (rewritten_ || !state || state->identity != identity_)
+        throw displacedError();
+    const DiskState now{LogOwnership::fileHeader(writer_->handle()), state->size};
+    if (looksRewritten(seenOnDisk_, now)) {
+        rewritten_ = true;
+        qCWarning(logDatabase).noquote() << "The database file" << path_ << "was rewritten in place while it was open";
+        throw displacedError();
+    }
+    seenOnDisk_ = now;
+}
+
 void DatabasePool::releaseDisplacedFile()
 {
-    // SQLite leaves the log of a moved file where it is when the connection
-    // closes; the next connection by the path would read it as the log of
-    // whatever file is there now. So the log goes into this pool's own file
-    // first (through the open descriptor, wherever the file is now), and the
-    // log and index still beside the path are removed if they are the ones
-    // this pool holds: while they are held open, no other file can have
-    // their inode.
-    try {
-        writer_->fetchAll(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    } catch (const DatabaseError&) {
-        // Another connection still reading the old file: its pages stay in
-        // the log, which is removed below all the same.
+    // A moved file takes what its log holds along (through the open
+    // descriptor, wherever the file is now). A file rewritten in place gets
+    // nothing of the log: its pages belong to the file that was there before.
+    if (!rewritten_) {
+        try {
+            writer_->fetchAll(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        } catch (const DatabaseError&) {
+            // Another connection still reading the old file: its pages stay in
+            // the log, which is removed below all the same.
+        }
     }
-    for (const auto& [suffix, identity] : {std::pair(logSuffix, logIdentity_), std::pair(indexSuffix, indexIdentity_)}) {
-        const QString companion = path_ + suffix;
-        if (identity && identityOf(companion) == identity)
-            ::unlink(companion.toUtf8().constData());
-    }
+    // SQLite closing the last connection to a file checkpoints and removes
+    // the log and index by the path's name, which may be another file's by
+    // now.
+    for (const std::unique_ptr<Database>& connection : idleReaders_)
+        sqlite3_db_config(connection->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_db_config(writer_->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     idleReaders_.clear();
     writer_.reset();
+    // Another pool of this program on the same file still uses them.
+    if (LogOwnership::isHeld(*identity_))
+        return;
+
+    // The log and index this pool opened, beside the path or where another
+    // program set them aside: while they are open here no other file has
+    // their inode, and once another program has them open they are its.
+    std::vector<QString> opened;
+    bool heldElsewhere = false;
+    for (const auto& [suffix, identity] : {std::pair(logSuffix, logIdentity_), std::pair(indexSuffix, indexIdentity_)}) {
+        if (!identity)
+            continue;
+        for (const QString& name : {path_ + suffix, LogOwnership::setAsideName(path_ + suffix, *identity)}) {
+            if (identityOf(name) != identity)
+                continue;
+            opened.push_back(name);
+            if (suffix == indexSuffix)
+                heldElsewhere = LogOwnership::indexHeldElsewhere(name);
+        }
+    }
+    if (heldElsewhere)
+        return;
+    for (const QString& name : opened)
+        ::unlink(name.toUtf8().constData());
 }
 
 void DatabasePool::observationStarted()
@@ -171,8 +250,7 @@ void DatabasePool::runWrite(const std::function<void(Database&)>& body, bool inT
     {
         std::lock_guard lock(writerMutex_);
         AccessGuard guard(writingThread_);
-        if (isDisplaced())
-            throw displacedError();
+        refuseWriteToDisplacedFile();
         if (catchUpBeforeNextWrite_) {
             // Nothing is added to the log while this write waits, so the
             // copy takes every page and this write starts the log afresh.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sql/DatabaseWriter.h"
+#include "sql/LogOwnership.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -51,12 +52,25 @@ public:
 
     // Whether the path no longer names the file this pool opened: the file
     // was deleted, moved away, or replaced (another file renamed onto the
-    // path, or a new database made there). A displaced pool refuses writes,
-    // which would otherwise land in a file nobody will open again, and opens
-    // no further connection by the path. Destroying it copies its log into
-    // its own file and removes the log and index it left beside the path, so
-    // that they are never read as another file's.
+    // path, or a new database made there), or another file was copied over it
+    // in place, which a write notices by its header. A displaced pool refuses
+    // writes, which would otherwise land in a file nobody will open again or
+    // mix the old file's log into the new one, and opens no further
+    // connection by the path. Destroying it copies its log into its own file
+    // (not into one copied over it), closes without letting SQLite remove
+    // anything by the path, and removes the log and index it opened, wherever
+    // they are now, unless another program still has them open.
     bool isDisplaced() const;
+
+    // Whether the file on disk changed as no commit or checkpoint changes it,
+    // from what it was at the last write (`seen`) to what it is now: another
+    // header, a change counter gone back, fewer pages under the same counter,
+    // or a shorter file under the same header.
+    struct DiskState {
+        QByteArray header;  // the first 100 bytes, empty for a shorter file
+        qint64 size = 0;
+    };
+    static bool looksRewritten(const DiskState& seen, const DiskState& now);
 
     // Compares the file's data version with the last one seen and, when
     // another connection committed since, has the observations fetch again.
@@ -69,20 +83,15 @@ protected:
     void observationStarted() override;
 
 private:
-    // Which file a path names: its device and inode.
-    struct FileIdentity {
-        quint64 device = 0;
-        quint64 inode = 0;
-        friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-    };
-    static std::optional<FileIdentity> identityOf(const QString& path);
-
     // Another connection to this pool's file, refused before its first read
     // when the path names another file by now: that read would take up the
     // log at the path, which may belong to the other file.
     std::unique_ptr<Database> openConnection(Database::Mode mode) const;
     DatabaseError displacedError() const;
     void rememberCompanions();
+    // Under the writer lock, before a write: refuses it when the file left
+    // the path or was rewritten in place since the last one.
+    void refuseWriteToDisplacedFile();
     void releaseDisplacedFile();
 
     std::unique_ptr<Database> takeReader();
@@ -98,9 +107,13 @@ private:
 
     QString path_;
     // The opened file and the log and index SQLite keeps beside it.
-    std::optional<FileIdentity> identity_;
-    std::optional<FileIdentity> logIdentity_;
-    std::optional<FileIdentity> indexIdentity_;
+    std::optional<LogOwnership::FileIdentity> identity_;
+    std::optional<LogOwnership::FileIdentity> logIdentity_;
+    std::optional<LogOwnership::FileIdentity> indexIdentity_;
+    // Under the writer lock: the file as the last write found it; set for
+    // good once it was found rewritten.
+    DiskState seenOnDisk_;
+    std::atomic<bool> rewritten_ = false;
     CheckpointPolicy checkpointPolicy_;
     std::unique_ptr<Database> writer_;
     std::mutex writerMutex_;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -381,6 +382,12 @@ public:
         return QJsonDocument::fromJson(process_.readLine()).object();
     }
 
+    void kill()
+    {
+        process_.kill();
+        EXPECT_TRUE(process_.waitForFinished(10000));
+    }
+
     int finish()
     {
         process_.closeWriteChannel();
@@ -516,6 +523,101 @@ INSTANTIATE_TEST_SUITE_P(Swaps, ServerFileSwap,
                 ASSERT_EQ(std::rename(junk.fileName().toUtf8().constData(), path.toUtf8().constData()), 0);
             },
             PathHolds::Junk}),
+    test::RowName());
+
+// How a backup takes the place of the file a running server serves.
+struct SecondServerRow {
+    std::string name;
+    // Renamed onto the path (a new file there), or copied over the old one
+    // in place (the same file, other bytes).
+    bool inPlace = false;
+    // The first server killed at once, leaving its log and index behind.
+    bool firstKilled = false;
+
+    friend void PrintTo(const SecondServerRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class ServerBackupRestored : public ::testing::TestWithParam<SecondServerRow> {};
+
+// A backup put in the place of the file while a server holds it, then a
+// second server started on the path: neither reads the old file's log as the
+// backup's, the first refuses a write it cannot put into the file the path
+// names, and every write either answered as a success is in that file.
+TEST_P(ServerBackupRestored, EveryAnsweredWriteIsInTheFileThePathNames)
+{
+    const SecondServerRow& row = GetParam();
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    const QString backup = folder.filePath(QStringLiteral("backup.sqlite"));
+    auto first = std::make_unique<LiveServer>(path);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_FALSE(isError(first->ask(call(i + 1, "create_task", qPrintable(QStringLiteral(R"({"title":"First %1"})").arg(i))))));
+    Database::open(path, Database::Mode::ReadOnly)->execute(QStringLiteral("VACUUM INTO ?"), {backup});
+    // These stay in the write-ahead log beside the path.
+    for (int i = 0; i < 40; ++i)
+        ASSERT_FALSE(isError(first->ask(call(i + 10, "create_task", qPrintable(QStringLiteral(R"({"title":"Later %1"})").arg(i))))));
+
+    if (row.inPlace) {
+        QFile target(path);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write(fileBytes(backup));
+        target.close();
+    } else {
+        ASSERT_EQ(std::rename(backup.toUtf8().constData(), path.toUtf8().constData()), 0);
+    }
+    if (row.firstKilled)
+        first->kill();
+
+    int answeredByFirst = 0;
+    const auto writeWithTheFirst = [&] {
+        const QJsonObject afterSwap = first->ask(call(100, "create_task", R"({"title":"Restored 1"})"));
+        // Copied in place, the file is the same one: the write notices it
+        // was rewritten and is refused; a moved file is followed at once.
+        EXPECT_EQ(isError(afterSwap), row.inPlace) << toolText(afterSwap).toStdString();
+        if (row.inPlace) {
+            EXPECT_TRUE(toolText(afterSwap).contains(QStringLiteral("deleted, moved or replaced")))
+                << toolText(afterSwap).toStdString();
+        }
+        answeredByFirst += isError(afterSwap) ? 0 : 1;
+        const QJsonObject again = first->ask(call(101, "create_task", R"({"title":"Restored 2"})"));
+        EXPECT_FALSE(isError(again)) << toolText(again).toStdString();
+        answeredByFirst += isError(again) ? 0 : 1;
+    };
+    // A file rewritten in place is still the first server's (SQLite starts
+    // no fresh log beside a file another program has open) until its next
+    // write notices and lets it go.
+    if (row.inPlace && !row.firstKilled)
+        writeWithTheFirst();
+
+    LiveServer second(path);
+    const QString listed = toolText(second.ask(call(1, "list_tasks", "{}")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("First 0"))) << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QStringLiteral("Later 0"))) << listed.toStdString();
+    EXPECT_FALSE(isError(second.ask(call(2, "create_task", R"({"title":"Second 1"})"))));
+    if (!row.inPlace && !row.firstKilled)
+        writeWithTheFirst();
+    EXPECT_FALSE(isError(second.ask(call(3, "create_task", R"({"title":"Second 2"})"))));
+    if (!row.firstKilled) {
+        EXPECT_EQ(first->finish(), 0);
+    }
+    EXPECT_EQ(second.finish(), 0);
+
+    std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
+    EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(tasksTitled(path, QStringLiteral("First")), 3);
+    EXPECT_EQ(tasksTitled(path, QStringLiteral("Later")), 0);
+    EXPECT_EQ(tasksTitled(path, QStringLiteral("Second")), 2);
+    EXPECT_EQ(tasksTitled(path, QStringLiteral("Restored")), answeredByFirst);
+    // A log left by a server that was not there to take it away is kept
+    // aside; one whose server lived on is gone with it.
+    const QStringList setAside = QDir(folder.path()).entryList({QStringLiteral("*.set-aside-*")});
+    EXPECT_EQ(setAside.isEmpty(), !row.firstKilled) << setAside.join(u' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Restores, ServerBackupRestored,
+    ::testing::Values(SecondServerRow{"MovedOntoThePath", false, false}, SecondServerRow{"CopiedOverInPlace", true, false},
+        SecondServerRow{"MovedOntoThePathAndTheServerKilled", false, true},
+        SecondServerRow{"CopiedOverInPlaceAndTheServerKilled", true, true}),
     test::RowName());
 
 QByteArray createCalls(const QString& prefix, int count)

@@ -6,8 +6,10 @@
 #include "support/TestValues.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -501,6 +503,77 @@ TEST(DatabasePool, AFileMovedAwayTakesItsLogAlongAndRefusesLaterWrites)
     std::unique_ptr<Database> db = Database::open(moved, Database::Mode::ReadOnly);
     EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
     EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("SELECT group_concat(x) FROM t")), QStringLiteral("kept"));
+}
+
+// A backup renamed onto the path while a pool holds the old file: the old
+// file's log, still beside the path, is never read as the backup's, and the
+// old pool, going, takes only what it opened and leaves the new log alone.
+TEST(DatabasePool, ALogLeftBesideThePathIsNeverReadAsAnotherFilesLog)
+{
+    test::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("served.sqlite3"));
+    const QString backup = folder.filePath(QStringLiteral("backup.sqlite3"));
+    {
+        std::unique_ptr<Database> db = Database::open(backup, Database::Mode::ReadWrite);
+        db->executeScript(QStringLiteral("CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('backup')"));
+    }
+    const auto rows = [](DatabasePool& pool) {
+        return pool.read([](Database& db) { return db.fetchValue<QString>(QStringLiteral("SELECT group_concat(x) FROM t")); });
+    };
+    // No checkpoint: everything the old pool writes stays in its log.
+    auto old = std::make_unique<DatabasePool>(path, Database::Creation::CreateIfMissing, CheckpointPolicy{100000, 200000});
+    old->write([](Database& db) { db.executeScript(QStringLiteral("CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('old')")); });
+    ASSERT_TRUE(QFile::exists(path + QStringLiteral("-wal")));
+    ASSERT_EQ(std::rename(backup.toUtf8().constData(), path.toUtf8().constData()), 0);
+
+    {
+        DatabasePool restored(path);
+        EXPECT_EQ(rows(restored), QStringLiteral("backup"));
+        restored.write([](Database& db) { db.execute(QStringLiteral("INSERT INTO t VALUES ('new')")); });
+        EXPECT_TRUE(old->isDisplaced());
+        EXPECT_THROW(old->write([](Database& db) { db.execute(QStringLiteral("INSERT INTO t VALUES ('lost')")); }), DatabaseError);
+        old.reset();
+        EXPECT_EQ(rows(restored), QStringLiteral("backup,new"));
+        restored.write([](Database& db) { db.execute(QStringLiteral("INSERT INTO t VALUES ('newer')")); });
+    }
+    std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
+    EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("SELECT group_concat(x) FROM t")), QStringLiteral("backup,new,newer"));
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.set-aside-*")}), QStringList());
+}
+
+// The header a write finds against the one the write before it found.
+TEST(DatabasePool, AFileRewrittenInPlaceIsToldFromCommitsAndCheckpoints)
+{
+    const auto header = [](quint32 counter, quint32 pages, char pageSizeHigh = 0x10) {
+        QByteArray bytes(100, '\0');
+        bytes.replace(0, 16, QByteArray("SQLite format 3\0", 16));
+        bytes[16] = pageSizeHigh;
+        qToBigEndian(counter, bytes.data() + 24);
+        qToBigEndian(pages, bytes.data() + 28);
+        return bytes;
+    };
+    using State = DatabasePool::DiskState;
+    const State seen{header(7, 40), 40 * 4096};
+    struct Case {
+        const char* name;
+        State now;
+        bool rewritten;
+    };
+    const std::vector<Case> cases{
+        {"unchanged", seen, false},
+        {"a checkpoint grew the file", {header(7, 60), 60 * 4096}, false},
+        {"another connection wrote", {header(8, 40), 40 * 4096}, false},
+        {"another connection shrank it after writing", {header(9, 20), 20 * 4096}, false},
+        {"an older copy", {header(5, 40), 40 * 4096}, true},
+        {"fewer pages under the same counter", {header(7, 30), 30 * 4096}, true},
+        {"cut short under the same header", {header(7, 40), 20 * 4096}, true},
+        {"another page size", {header(7, 40, 0x20), 40 * 4096}, true},
+        {"emptied", {QByteArray(), 0}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DatabasePool::looksRewritten(seen, c.now), c.rewritten) << c.name;
+    EXPECT_FALSE(DatabasePool::looksRewritten(State{}, State{header(1, 2), 8192})) << "a new file";
 }
 
 // A commit never copies the log into the file: the pool's own thread does,

@@ -1,6 +1,7 @@
 #include "state/Startup.h"
 
 #include "database/DatabaseManager.h"
+#include "database/DatabaseOpenFailure.h"
 #include "coding/Records.h"
 #include "models/TaskSuggestion.h"
 #include "services/Analytics.h"
@@ -10,6 +11,7 @@
 #include "state/AppOpenSequence.h"
 #include "stores/PastItsDayStore.h"
 #include "app/state/SessionFixture.h"
+#include "support/SpoiledFiles.h"
 #include "support/WriteFixtures.h"
 
 #include <QDir>
@@ -211,8 +213,9 @@ TEST_F(StartupTest, AnUnopenableDatabaseSaysWhyAndOpensOnceFixed)
     startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
     runTask(startup->run());
     EXPECT_FALSE(state);
-    ASSERT_TRUE(startup->openFailure());
-    EXPECT_TRUE(startup->openFailure()->startsWith(QStringLiteral("Wendril couldn't open its database (")));
+    EXPECT_EQ(startup->openFailure(), Startup::openFailureSentence(DatabaseOpenFailure::Unreachable, o.databasePath));
+    EXPECT_EQ(startup->openFailure(), QStringLiteral("Wendril couldn't open its database at %1. Check that its data folder "
+                                                     "can be written, then try again.").arg(o.databasePath));
     EXPECT_TRUE(backend.requests().isEmpty());
 
     ASSERT_TRUE(QFile::remove(blocked));
@@ -220,6 +223,46 @@ TEST_F(StartupTest, AnUnopenableDatabaseSaysWhyAndOpensOnceFixed)
     runTask(startup->run());
     EXPECT_TRUE(state);
     EXPECT_FALSE(startup->openFailure());
+}
+
+// A file that is there but must not be opened: the session never starts,
+// the sentence names the cause and the place without SQLite's words, not a
+// byte of the file changes, and it opens once a good file takes its place.
+TEST_F(StartupTest, ADamagedOrNewerDatabaseIsRefusedUnchangedAndSaysWhy)
+{
+    struct Case {
+        test::SpoiledFile file;
+        DatabaseOpenFailure cause;
+    };
+    std::vector<Case> cases;
+    for (const test::SpoiledFile& file : test::damagedFiles())
+        cases.push_back({file, DatabaseOpenFailure::Damaged});
+    cases.push_back({test::fileOfANewerVersion(), DatabaseOpenFailure::FromANewerVersion});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.name);
+        Startup::Options o = options();
+        o.databasePath = folder.filePath(QString::fromLatin1(c.file.name).replace(u' ', u'-') + QStringLiteral(".sqlite3"));
+        DatabaseManager(o.databasePath, std::nullopt);
+        c.file.spoil(o.databasePath);
+        const QByteArray before = fileBytes(o.databasePath);
+
+        startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
+        runTask(startup->run());
+        EXPECT_FALSE(state);
+        EXPECT_EQ(startup->openFailure(), Startup::openFailureSentence(c.cause, o.databasePath));
+        ASSERT_TRUE(startup->openFailure());
+        EXPECT_TRUE(startup->openFailure()->startsWith(QStringLiteral("The database at ")));
+        EXPECT_TRUE(startup->openFailure()->contains(QStringLiteral("Nothing was changed.")));
+        EXPECT_FALSE(startup->openFailure()->contains(QStringLiteral("malformed")));
+        EXPECT_EQ(fileBytes(o.databasePath), before);
+
+        ASSERT_TRUE(QFile::remove(o.databasePath));
+        QFile::remove(o.databasePath + QStringLiteral("-shm"));
+        runTask(startup->run());
+        EXPECT_TRUE(state);
+        EXPECT_FALSE(startup->openFailure());
+        state.reset();
+    }
 }
 
 // Planned yesterday in the Other section and left open.

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "sql/DatabaseError.h"
+
+#include <exception>
+
+namespace wendril {
+
+// A planner database that records a migration this build does not know: a
+// newer version of the program made or last opened it.
+class NewerDatabaseError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
+// Why the planner's database could not be opened, as the person using the
+// program is told: SQLite's own words are for the log.
+enum class DatabaseOpenFailure { Unreachable, Damaged, FromANewerVersion };
+
+DatabaseOpenFailure databaseOpenFailureOf(const std::exception& error);
+
+}  // namespace wendril

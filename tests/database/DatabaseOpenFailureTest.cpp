@@ -1,0 +1,50 @@
+#include "database/DatabaseManager.h"
+#include "database/DatabaseOpenFailure.h"
+#include "sql/Database.h"
+#include "support/SpoiledFiles.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace wendril {
+namespace {
+
+// A planner file that must not be opened is refused for its cause before a
+// byte of it changes, and a good file opens.
+TEST(DatabaseOpenFailure, ADamagedOrNewerFileIsRefusedUnchanged)
+{
+    struct Case {
+        test::SpoiledFile file;
+        DatabaseOpenFailure cause;
+    };
+    std::vector<Case> cases;
+    for (const test::SpoiledFile& file : test::damagedFiles())
+        cases.push_back({file, DatabaseOpenFailure::Damaged});
+    cases.push_back({test::fileOfANewerVersion(), DatabaseOpenFailure::FromANewerVersion});
+    cases.push_back({{"nothing wrong", [](const QString&) {}}, DatabaseOpenFailure::Unreachable});
+    test::TemporaryFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.file.name).replace(u' ', u'-') + QStringLiteral(".sqlite3"));
+        DatabaseManager(path, std::nullopt);
+        c.file.spoil(path);
+        const QByteArray before = test::fileBytes(path);
+        std::optional<DatabaseOpenFailure> failure;
+        try {
+            DatabaseManager opened(path, std::nullopt);
+        } catch (const std::exception& error) {
+            failure = databaseOpenFailureOf(error);
+        }
+        if (c.cause == DatabaseOpenFailure::Unreachable) {
+            EXPECT_FALSE(failure);
+            continue;
+        }
+        EXPECT_EQ(failure, c.cause);
+        EXPECT_EQ(test::fileBytes(path), before);
+    }
+    EXPECT_EQ(databaseOpenFailureOf(DatabaseError(14, QStringLiteral("unable to open database file"))),
+        DatabaseOpenFailure::Unreachable);
+}
+
+}  // namespace
+}  // namespace wendril

@@ -27,7 +27,7 @@ daypage::DayChrome dayChrome(AppState& state, DesignContext& context, QObject* o
     chrome.connections = new sidebar::AppStateConnections(state, owner);
     chrome.openSettings = [&state](const QString& section) { state.setRequestedSettingsSection(section); };
     chrome.assistantButton = [&state, &context](QWidget* parent) {
-        return new sidebar::PemmoSparkleButton(state, context, {}, parent);
+        return new sidebar::PemmoSparkleButton(state, context, parent);
     };
     return chrome;
 }

@@ -14,9 +14,9 @@
 #include "sync/ErrorTracker.h"
 #include "viewlogic/WhatsNew.h"
 #include "shell/QuitCoordinator.h"
-#include "commandbar/MenuBarCommands.h"
+#include "commandbar/WendrilCommands.h"
 #include "settings/SettingsView.h"
-#include "window/ContentRouter.h"
+#include "window/MainContentRouter.h"
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
 #include "window/MainView.h"
@@ -150,7 +150,7 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
     pages_->addWidget(initialSync_);
     mainWindow_->setCentralWidget(pages_);
 
-    menus_ = new commandbar::MenuBarCommands(mainWindow_->menuBar(),
+    menus_ = new commandbar::WendrilCommands(mainWindow_->menuBar(),
         {[this] { return focusedAppState(); }, [this] { showSettings(); }, [this] { quit_->requestQuit(); }},
         mainWindow_->menuBar());
     checkForUpdates_ = new QAction(QStringLiteral("Check for Updates…"), this);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/WendrilAPI.h"
-#include "commandbar/MenuBarCommands.h"
+#include "commandbar/WendrilCommands.h"
 #include "design/DesignPlatform.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
@@ -123,7 +123,7 @@ public:
     // Stores the appearance and applies it to both windows.
     void setAppearance(const QString& appearance);
     MainWindow& mainWindow() const { return *mainWindow_; }
-    commandbar::MenuBarCommands& menus() const { return *menus_; }
+    commandbar::WendrilCommands& menus() const { return *menus_; }
     // The state the menus act on: the session's while the main window (or a
     // sheet over it) is in front.
     AppState* focusedAppState() const;
@@ -166,7 +166,7 @@ private:
     // What the main window's update banner reads.
     std::unique_ptr<design::AppUpdaterStatus> updateStatus_;
     QAction* checkForUpdates_ = nullptr;
-    QPointer<commandbar::MenuBarCommands> menus_;
+    QPointer<commandbar::WendrilCommands> menus_;
     QPointer<QMessageBox> updateAlert_;
     bool launched_ = false;
     std::unique_ptr<QuitCoordinator> quit_;

@@ -19,7 +19,7 @@
 #include "sidebar/SidebarView.h"
 #include "sidebar/ToolbarView.h"
 #include "state/AppState.h"
-#include "window/ContentRouter.h"
+#include "window/MainContentRouter.h"
 #include "window/PanelCard.h"
 #include "window/StorageMirror.h"
 #include "window/WindowKeys.h"
@@ -164,7 +164,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     toolbar_ = new sidebar::ToolbarView(
         state_, context_, {*sync_, *connections_, [this](const QString& section) { options_.openSettings(section); }}, pageColumn_);
     pageLayout_->addWidget(toolbar_);
-    router_ = new ContentRouter(state_, context_, pageColumn_);
+    router_ = new MainContentRouter(state_, context_, pageColumn_);
     pageLayout_->addWidget(router_, 1);
     columns_->addWidget(pageColumn_, 1);
     // The panel's column opens and shuts with the row (the card fades in
@@ -178,7 +178,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     panelSlot_->show();
     columns_->addWidget(panelColumn_);
     // A Planner page that goes gives the card back first.
-    connect(router_, &ContentRouter::pageLeaving, this, [this](QWidget* page) {
+    connect(router_, &MainContentRouter::pageLeaving, this, [this](QWidget* page) {
         if (page->isAncestorOf(panel_))
             bringPanelHome();
     });

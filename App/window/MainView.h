@@ -45,7 +45,7 @@ class ToolbarView;
 
 namespace window {
 
-class ContentRouter;
+class MainContentRouter;
 class PanelCard;
 class PanelSlot;
 class StorageMirror;
@@ -80,7 +80,7 @@ public:
     design::Motion::SlidingColumn* sidebarColumn() const { return sidebarColumn_; }
     design::Motion::SlidingColumn* panelColumn() const { return panelColumn_; }
     sidebar::ToolbarView* toolbar() const { return toolbar_; }
-    ContentRouter* router() const { return router_; }
+    MainContentRouter* router() const { return router_; }
     // The one right-hand panel: in the window's third column, or lent to
     // the Planner's page, beside its backlog, while that page shows.
     PanelCard* panelCard() const { return panel_; }
@@ -145,7 +145,7 @@ private:
     QWidget* pageColumn_;
     QVBoxLayout* pageLayout_;
     sidebar::ToolbarView* toolbar_;
-    ContentRouter* router_;
+    MainContentRouter* router_;
     PanelSlot* panelSlot_;
     PanelCard* panel_;
     design::TooltipLayer* tooltips_;

@@ -8,7 +8,7 @@
 #include "settings/GeneralSection.h"
 #include "settings/PemmoSettingsSection.h"
 #include "settings/SettingsView.h"
-#include "window/ContentRouter.h"
+#include "window/MainContentRouter.h"
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
 #include "window/MainView.h"

@@ -1,4 +1,4 @@
-#include "window/ContentRouter.h"
+#include "window/MainContentRouter.h"
 #include "window/MainView.h"
 #include "window/PanelCard.h"
 #include "window/StorageMirror.h"
@@ -35,7 +35,7 @@
 namespace wendril::test {
 namespace {
 
-using window::ContentRouter;
+using window::MainContentRouter;
 using window::PanelCard;
 using window::StorageMirror;
 using window::WindowKeys;
@@ -511,7 +511,7 @@ TEST_F(MainWindow, RouterBuildsEachSelectionsPage)
         {SidebarPage::All, "AllView"}, {SidebarPage::Upcoming, "UpcomingView"}, {SidebarPage::Someday, "SomedayView"},
         {SidebarPage::Waiting, "WaitingView"}, {SidebarPage::Notes, "NotesView"}, {SidebarPage::Logbook, "LogbookView"},
         {SidebarPage::Trash, "TrashView"}};
-    ContentRouter router(*state, design.context);
+    MainContentRouter router(*state, design.context);
     for (const auto& [selection, type] : table) {
         state->setSidebarSelection(selection);
         EXPECT_EQ(router.page()->objectName(), type) << selection.rawValue().toStdString();

@@ -1,4 +1,4 @@
-#include "window/ContentRouter.h"
+#include "window/MainContentRouter.h"
 
 #include "chrome/ChromeSources.h"
 #include "daypage/DayView.h"
@@ -34,17 +34,17 @@ daypage::DayChrome dayChrome(AppState& state, DesignContext& context, QObject* o
 
 }  // namespace
 
-ContentRouter::ContentRouter(AppState& state, DesignContext& context, QWidget* parent)
+MainContentRouter::MainContentRouter(AppState& state, DesignContext& context, QWidget* parent)
     : QWidget(parent), state_(state), context_(context)
 {
     setObjectName(QStringLiteral("router"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&state_, &AppState::sidebarSelectionChanged, this, &ContentRouter::route);
+    connect(&state_, &AppState::sidebarSelectionChanged, this, &MainContentRouter::route);
     route();
 }
 
-void ContentRouter::route()
+void MainContentRouter::route()
 {
     const SidebarSelection& selection = state_.sidebarSelection();
     // The same selection keeps its page; another id builds a new one.

@@ -1,4 +1,4 @@
-#include "commandbar/MenuBarCommands.h"
+#include "commandbar/WendrilCommands.h"
 
 #include "app/commandbar/CommandFixture.h"
 #include "design/Shortcuts.h"
@@ -16,7 +16,7 @@
 namespace wendril::test {
 namespace {
 
-using commandbar::MenuBarCommands;
+using commandbar::WendrilCommands;
 using design::ShortcutId;
 using TaskCommand = TaskMenuAvailability::Command;
 
@@ -32,7 +32,7 @@ QStringList titles(QMenu* menu)
 TEST(MenuShortcuts, EveryChordComesFromTheTableAndMatchesTheGoMenu)
 {
     QMainWindow window;
-    MenuBarCommands menus(window.menuBar(), {[] { return nullptr; }, {}, {}});
+    WendrilCommands menus(window.menuBar(), {[] { return nullptr; }, {}, {}});
     std::set<QString> chords;
     for (QAction* action : menus.actionsWithChords()) {
         const auto row = std::find_if(design::Shortcuts::all().begin(), design::Shortcuts::all().end(),
@@ -68,7 +68,7 @@ TEST(MenuShortcuts, EveryChordComesFromTheTableAndMatchesTheGoMenu)
 TEST(MenuShortcuts, MenusHoldTheirItemsInOrder)
 {
     QMainWindow window;
-    MenuBarCommands menus(window.menuBar(), {[] { return nullptr; }, {}, {}});
+    WendrilCommands menus(window.menuBar(), {[] { return nullptr; }, {}, {}});
     QStringList bar;
     for (QAction* action : window.menuBar()->actions())
         bar << action->text().remove('&');

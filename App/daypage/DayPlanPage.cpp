@@ -117,6 +117,10 @@ DayPlanPage::DayPlanPage(AppState& state, DesignContext& context, DayChrome chro
     connect(&state_.integrationManager(), &IntegrationManager::sessionsChanged, this, &DayPlanPage::refreshDayOne);
     connect(&state_.syncEngine(), &SyncEngine::isSyncingChanged, this, &DayPlanPage::refreshDayOne);
     connect(&state_.syncEngine(), &SyncEngine::lastSyncDateChanged, this, &DayPlanPage::refreshDayOne);
+    // What the day's sentence reads besides the page's data.
+    connect(&state_.todayVM(), &stores::TodayViewModel::lastWeeklyReviewDateChanged, this, &DayPlanPage::refreshPrompt);
+    connect(&state_.todayVM(), &stores::TodayViewModel::historyStartDayChanged, this, &DayPlanPage::refreshPrompt);
+    connect(&state_.goalReviewStore(), &GoalReviewStore::windowChanged, this, &DayPlanPage::refreshPrompt);
     countImport();
 }
 
@@ -757,7 +761,8 @@ void DayPlanPage::refreshGoalsRow()
 
 void DayPlanPage::refreshPrompt()
 {
-    if (!promptSlot_ || !isActiveDay())
+    // The day's sentence belongs to the settled page.
+    if (!promptSlot_ || !isActiveDay() || stage_ != TodayHeader::Stage::Settled)
         return;
     bool planned = false;
     bool finished = true;
@@ -768,10 +773,12 @@ void DayPlanPage::refreshPrompt()
         }
     }
     finished = finished && planned;
-    const std::optional<DayStateSentence::Prompt> prompt
-        = DayStateSentence::resolve(state_.todayVM().isWeeklyReviewPending(), finished, data_.isDayClosed, false);
-    // The finish line fades in only when the day has just been finished here.
-    const bool fades = FinishFade::fadesIn(wasFinished_, finished, false);
+    const std::optional<GoalReviewWindow>& window = state_.goalReviewStore().window();
+    const std::optional<DayStateSentence::Prompt> prompt = DayStateSentence::resolve(
+        state_.todayVM().isWeeklyReviewPending(), finished, data_.isDayClosed, window && window->showsDaySentence);
+    // The finish line fades in only when the day has just been finished
+    // here, and not by a sync that brought the last tick.
+    const bool fades = FinishFade::fadesIn(wasFinished_, finished, state_.syncEngine().isSyncing());
     wasFinished_ = finished;
     if (prompt_ && prompt && prompt_->prompt() == *prompt)
         return;

@@ -3,6 +3,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "chrome/ToastViews.h"
 #include "daypage/PastItsDaySheet.h"
 #include "design/Symbols.h"
 #include "goalviews/GoalWeekDotsView.h"
@@ -220,6 +221,9 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     scroll_->setFixedWidth(sheetWidth);
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_);
+    // Toasts raised while the sheet is up show over its content, where
+    // their actions can be pressed.
+    toasts_ = new design::ToastContainerView(context_, state_.toastManager(), scroll_);
 
     // The footer.
     footer_ = new QWidget(this);
@@ -580,7 +584,7 @@ void WeeklyReviewSheet::openPastItsDay()
 {
     state_.pastItsDay().markNoticeDone();
     state_.deselectTask();
-    // The Inbox sorting pass ends here too, once the state runs one.
+    state_.stopInboxSort();
     state_.setPastItsDayPresented(true);
 }
 

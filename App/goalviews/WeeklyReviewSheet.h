@@ -25,6 +25,7 @@ class WeeklyReviewViewModel;
 
 namespace wendril::design {
 class DesignContext;
+class ToastContainerView;
 }
 
 namespace wendril::goals {
@@ -48,6 +49,8 @@ public:
     ~WeeklyReviewSheet() override;
 
     QDialog* pastItsDaySheet() const { return pastItsDaySheet_; }
+    // The toasts shown inside the sheet.
+    design::ToastContainerView* toasts() const { return toasts_; }
 
     // What is on screen, for those who look.
     QString eyebrowText() const;
@@ -112,6 +115,7 @@ private:
     QPushButton* done_ = nullptr;
     QAbstractButton* pemmo_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    design::ToastContainerView* toasts_ = nullptr;
     QWidget* content_ = nullptr;
     QString eyebrow_;
     QString title_;

@@ -5,6 +5,7 @@
 #include "pemmo/ToolExecutorParts.h"
 
 #include "services/Analytics.h"
+#include "stores/GoalStore.h"
 #include "writes/GoalWrites.h"
 #include "writetools/DayPlanTools.h"
 #include "writetools/GoalTools.h"
@@ -46,19 +47,23 @@ QString writtenAnswer(bool changed, const QString& entity)
     return PemmoDayPlanToolOutput::json(TaskToolOutput::written(changed, entity));
 }
 
-// A goal write's refusal as the model reads it.
-QString goalFailure(const GoalWrites::WriteError& error, const QString& goalId)
+// A goal write's refusal as the model reads it. A goal that is missing is
+// named by its id, except in a creation, where the store's sentence says it.
+QString goalFailure(const GoalStore::Failure& failure, const std::optional<QString>& goalId)
 {
-    switch (error.kind()) {
-    case GoalWrites::WriteError::Kind::Rule: return validation(error.reason());
-    case GoalWrites::WriteError::Kind::PillarNotFound:
+    switch (failure.kind) {
+    case GoalStore::Failure::Kind::Rule: return validation(failure.reason);
+    case GoalStore::Failure::Kind::PillarNotFound:
         return AIToolExecutor::toolError(
-            QStringLiteral("No pillar with id %1.").arg(error.pillarId()), QStringLiteral("not_found"), false);
-    case GoalWrites::WriteError::Kind::NotFound:
+            QStringLiteral("No pillar with id %1.").arg(failure.pillarId), QStringLiteral("not_found"), false);
+    case GoalStore::Failure::Kind::NotFound:
+        if (goalId)
+            return AIToolExecutor::toolError(
+                QStringLiteral("No goal found with id %1.").arg(*goalId), QStringLiteral("not_found"), false);
         break;
+    case GoalStore::Failure::Kind::Database: break;
     }
-    return AIToolExecutor::toolError(
-        QStringLiteral("No goal found with id %1.").arg(goalId), QStringLiteral("not_found"), false);
+    return AIToolExecutor::toolError(failure.reason, QStringLiteral("database"), true);
 }
 
 QString createdAnswer(const QString& id, const QString& name)
@@ -81,17 +86,15 @@ QCoro::Task<QString> AIToolExecutor::Private::createGoal(AIToolExecutor& executo
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const std::optional<QString> user = userId(executor);
     const QDateTime moment = now(executor);
-    try {
-        executor.db_.dbWriter().write([&](Database& db) {
-            return GoalWrites::create(db, change.description.value_or(QString()), change.folderId.value_or(std::nullopt),
-                change.status.value_or(GoalStatus::Open), change.year.value_or(std::nullopt), change.isFocus.value_or(false),
-                change.notes.value_or(std::nullopt), change.sortIndex.value_or(std::nullopt), user, id, moment);
-        });
-    } catch (const GoalWrites::WriteError& error) {
-        co_return goalFailure(error, id);
-    } catch (...) {
-        co_return toolError(FolderProjectWrites::WriteError::failedReason, QStringLiteral("database"), true);
-    }
+    const std::variant<Goal, GoalStore::Failure> created
+        = executor.goalStoreRef->perform<Goal>(QStringLiteral("create"), [&](Database& db) {
+              return GoalWrites::create(db, change.description.value_or(QString()), change.folderId.value_or(std::nullopt),
+                  change.status.value_or(GoalStatus::Open), change.year.value_or(std::nullopt),
+                  change.isFocus.value_or(false), change.notes.value_or(std::nullopt),
+                  change.sortIndex.value_or(std::nullopt), user, id, moment);
+          });
+    if (const auto* failure = std::get_if<GoalStore::Failure>(&created))
+        co_return goalFailure(*failure, std::nullopt);
     if (executor.environment_.analytics)
         executor.environment_.analytics->track(QStringLiteral("goal_created"));
     if (std::optional<QString> json = goalJSON(executor, id))
@@ -113,16 +116,10 @@ QCoro::Task<QString> AIToolExecutor::Private::updateGoal(AIToolExecutor& executo
         co_return validation(GoalTools::nothingToUpdateMessage);
     if (executor.goalStoreRef.isNull())
         co_return toolError(goalStoreMissing, QStringLiteral("dependency"), false);
-    const QDateTime moment = now(executor);
-    try {
-        const GoalWrites::Change written
-            = executor.db_.dbWriter().write([&](Database& db) { return GoalWrites::update(db, id, change, moment); });
-        co_return PemmoDayPlanToolOutput::json(TaskToolOutput::answer(written));
-    } catch (const GoalWrites::WriteError& error) {
-        co_return goalFailure(error, id);
-    } catch (...) {
-        co_return toolError(FolderProjectWrites::WriteError::failedReason, QStringLiteral("database"), true);
-    }
+    const GoalStore::Result written = executor.goalStoreRef->update(id, change);
+    if (const auto* failure = std::get_if<GoalStore::Failure>(&written))
+        co_return goalFailure(*failure, id);
+    co_return PemmoDayPlanToolOutput::json(TaskToolOutput::answer(std::get<GoalWrites::Change>(written)));
 }
 
 QCoro::Task<QString> AIToolExecutor::Private::deleteGoal(AIToolExecutor& executor, ToolCallInput call)
@@ -131,20 +128,30 @@ QCoro::Task<QString> AIToolExecutor::Private::deleteGoal(AIToolExecutor& executo
     auto guard = executor.requireExistingGoal(id);
     if (std::optional<QString> failure = co_await guard)
         co_return *failure;
-    const QDateTime moment = now(executor);
-    try {
-        const Goal deleted
-            = executor.db_.dbWriter().write([&](Database& db) { return GoalWrites::remove(db, id, moment); });
-        co_return QStringLiteral("{\"success\": true, \"changed\": true, \"goal_id\": \"") + escapeJSON(deleted.id)
-            + QStringLiteral("\"}");
-    } catch (const GoalWrites::WriteError& error) {
-        if (error.kind() == GoalWrites::WriteError::Kind::NotFound)
-            co_return toolError(
-                QStringLiteral("No goal found with id %1.").arg(id), QStringLiteral("not_found"), false);
-        co_return toolError(error.reason(), QStringLiteral("database"), true);
-    } catch (...) {
-        co_return toolError(FolderProjectWrites::WriteError::failedReason, QStringLiteral("database"), true);
+    std::variant<Goal, GoalStore::Failure> deleted = GoalStore::Failure::database();
+    if (executor.goalStoreRef) {
+        deleted = executor.goalStoreRef->deleteGoal(id);
+    } else {
+        // The same write and the same failures as the store's, in a write
+        // of the tool's own.
+        const QDateTime moment = now(executor);
+        try {
+            deleted = executor.db_.dbWriter().write([&](Database& db) { return GoalWrites::remove(db, id, moment); });
+        } catch (const GoalWrites::WriteError& error) {
+            deleted = error.kind() == GoalWrites::WriteError::Kind::NotFound ? GoalStore::Failure::notFound()
+                : error.kind() == GoalWrites::WriteError::Kind::Rule     ? GoalStore::Failure::ruleFailure(*error.ruleError())
+                                                                         : GoalStore::Failure::database();
+        } catch (...) {
+            deleted = GoalStore::Failure::database();
+        }
     }
+    if (const auto* failure = std::get_if<GoalStore::Failure>(&deleted)) {
+        if (failure->kind == GoalStore::Failure::Kind::NotFound)
+            co_return goalFailure(*failure, id);
+        co_return toolError(failure->reason, QStringLiteral("database"), true);
+    }
+    co_return QStringLiteral("{\"success\": true, \"changed\": true, \"goal_id\": \"")
+        + escapeJSON(std::get<Goal>(deleted).id) + QStringLiteral("\"}");
 }
 
 QCoro::Task<QString> AIToolExecutor::Private::createFolder(AIToolExecutor& executor, ToolCallInput call)

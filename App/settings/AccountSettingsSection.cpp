@@ -12,6 +12,7 @@
 #include "viewlogic/ToastManager.h"
 #include "viewlogic/WendrilLinks.h"
 
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -275,6 +276,10 @@ PrivacySettingsSection::PrivacySettingsSection(DesignContext& context, Preferenc
             if (consentChanged)
                 consentChanged(granted);
         });
+    followPreferences(this, preferences, {AnalyticsConsent::storageKey}, [this, &preferences] {
+        const QSignalBlocker quiet(switch_);
+        switch_->setChecked(AnalyticsConsent::isGranted(preferences));
+    });
 }
 
 // --- About -----------------------------------------------------------------

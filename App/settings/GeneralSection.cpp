@@ -210,6 +210,13 @@ GeneralSection::GeneralSection(DesignContext& context, PreferenceStore& preferen
     rows->addWidget(appearance_);
     rows->addWidget(days_);
     column->addLayout(rows);
+    // A value written elsewhere (the assistant sets the wrap-up hour) shows
+    // at once.
+    followPreferences(this, preferences, {GeneralKeys::appearance, GeneralKeys::weeklyReviewDay, GeneralKeys::wrapUpHour},
+        [this] {
+            appearance_->refresh();
+            days_->refresh();
+        });
 }
 
 }  // namespace wendril::settings

@@ -135,6 +135,8 @@ GoalsSettingsSection::GoalsSettingsSection(DesignContext& context, PreferenceSto
         [this](const ReviewMonthDay& date) { store(GoalReviewSchedule::firstDateKey, date); });
     QObject::connect(second_, &ReviewDatePicker::dateChosen, this,
         [this](const ReviewMonthDay& date) { store(GoalReviewSchedule::secondDateKey, date); });
+    followPreferences(this, preferences_, {GoalReviewSchedule::firstDateKey, GoalReviewSchedule::secondDateKey},
+        [this] { refresh(); });
 }
 
 void GoalsSettingsSection::refresh()

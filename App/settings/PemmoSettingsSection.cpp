@@ -92,6 +92,12 @@ PemmoSettingsSection::PemmoSettingsSection(
         if (state_.isPemmoEnabled() != pemmoEnabled())
             setPemmoEnabled(state_.isPemmoEnabled());
     });
+    // The same choices written elsewhere show here at once.
+    followPreferences(this, state_.preferences(), {pemmoEnabledKey, powerModeKey, knowledgeFolderKey, providerKey},
+        [this] {
+            showPemmoState();
+            refreshCodexRow();
+        });
     showPemmoState();
 }
 

@@ -2,6 +2,7 @@
 
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
+#include "utilities/ObservedPreferences.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -225,6 +226,21 @@ void FilledBox::paintEvent(QPaintEvent*)
     painter.setPen(stroke_ ? QPen(stroke_(), 1) : QPen(Qt::NoPen));
     painter.setBrush(fill_ ? QBrush(fill_()) : QBrush(Qt::NoBrush));
     painter.drawRoundedRect(box, radius_, radius_);
+}
+
+void followPreferences(QObject* owner, PreferenceStore& preferences, QStringList keys, std::function<void()> refresh)
+{
+    // Only the program's shared store tells of its changes; a section built
+    // over another store shows what it read.
+    auto* observed = dynamic_cast<utilities::ObservedPreferences*>(&preferences);
+    if (!observed)
+        return;
+    QObject::connect(observed, &utilities::ObservedPreferences::changed, owner,
+        [keys = std::move(keys), refresh = std::move(refresh)](const QString& key) {
+            if (keys.contains(key))
+                refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void stylePopUp(design::DesignContext& context, QComboBox* menu)

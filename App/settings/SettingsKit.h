@@ -8,6 +8,7 @@
 
 #include "design/Controls.h"
 #include "design/DesignContext.h"
+#include "platform/PreferenceStore.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -162,6 +163,11 @@ private:
 // follow later appearance changes.
 void stylePopUp(design::DesignContext& context, QComboBox* menu);
 void styleField(design::DesignContext& context, QLineEdit* field, bool monospaced);
+
+// Runs `refresh` on the main thread, on its next turn, after any of `keys`
+// was written through the program's shared preferences (by this window or
+// by any other object of the program), for as long as `owner` lives.
+void followPreferences(QObject* owner, PreferenceStore& preferences, QStringList keys, std::function<void()> refresh);
 
 // "#RRGGBB" of a colour, alpha dropped, for style sheets.
 QString cssColor(const QColor& color);

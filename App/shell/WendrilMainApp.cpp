@@ -1,6 +1,8 @@
 #include "shell/WendrilMainApp.h"
 
 #include "api/KeychainHelper.h"
+#include "chrome/ChromeSources.h"
+#include "utilities/ObservedPreferences.h"
 #include "notes/NoteFileCache.h"
 #include "notes/NoteFileOpener.h"
 #include "platform/AppEnvironment.h"
@@ -12,9 +14,9 @@
 #include "sync/ErrorTracker.h"
 #include "viewlogic/WhatsNew.h"
 #include "shell/QuitCoordinator.h"
-#include "commandbar/MenuBarCommands.h"
+#include "commandbar/WendrilCommands.h"
 #include "settings/SettingsView.h"
-#include "window/ContentRouter.h"
+#include "window/MainContentRouter.h"
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
 #include "window/MainView.h"
@@ -109,26 +111,30 @@ void MainWindow::closeEvent(QCloseEvent* event)
     Q_EMIT closeRequested();
 }
 
-WendrilMainApp::WendrilMainApp(Options options, QObject* parent) : QObject(parent), options_(std::move(options))
+WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
+    : QObject(parent)
+    , options_(std::move(options))
+    , preferences_(std::make_unique<utilities::ObservedPreferences>(options_.preferences))
 {
     storeSeedCredentials();
 
     session_ = std::make_unique<QNetworkAccessManager>();
     api_ = std::make_unique<WendrilAPI>(options_.baseURL, session_.get(), WendrilAPI::defaultTokenProvider());
     const std::optional<QString> bundle = AppEnvironments::bundleIdentifier(AppEnvironments::current());
-    authManager_ = std::make_unique<AuthManager>(*api_, options_.preferences, options_.clock,
+    authManager_ = std::make_unique<AuthManager>(*api_, *preferences_, options_.clock,
         AuthManager::Options{options_.databasePath, options_.seedMode,
             [bundle] { NoteFileCache::forApp(bundle).clearAll(); }});
     api_->setAuthDelegate(authManager_.get());
     quit_ = std::make_unique<QuitCoordinator>(options_.terminate);
     analytics_ = std::make_unique<Analytics>(
-        options_.analytics, options_.preferences, options_.clock, ErrorTracker::shared(), session_.get());
+        options_.analytics, *preferences_, options_.clock, ErrorTracker::shared(), session_.get());
     appUpdater_ = std::make_unique<AppUpdater>(
         options_.makeUpdateFramework ? options_.makeUpdateFramework() : standardUpdateFramework(), options_.clock);
+    updateStatus_ = std::make_unique<design::AppUpdaterStatus>(*appUpdater_);
 
-    themes_ = std::make_unique<design::ThemeStore>(options_.preferences);
+    themes_ = std::make_unique<design::ThemeStore>(*preferences_);
     design_ = std::make_unique<design::DesignContext>(*themes_, design::ColorSchemes::system(),
-        design::DesignContext::Platform{[prefs = &options_.preferences] {
+        design::DesignContext::Platform{[prefs = preferences_.get()] {
             return design::MotionSetting(prefs).reducesMotion();
         }});
 
@@ -144,7 +150,7 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent) : QObject(paren
     pages_->addWidget(initialSync_);
     mainWindow_->setCentralWidget(pages_);
 
-    menus_ = new commandbar::MenuBarCommands(mainWindow_->menuBar(),
+    menus_ = new commandbar::WendrilCommands(mainWindow_->menuBar(),
         {[this] { return focusedAppState(); }, [this] { showSettings(); }, [this] { quit_->requestQuit(); }},
         mainWindow_->menuBar());
     checkForUpdates_ = new QAction(QStringLiteral("Check for Updates…"), this);
@@ -263,13 +269,13 @@ std::optional<design::ColorScheme> WendrilMainApp::resolvedColorScheme(const std
 
 void WendrilMainApp::setAppearance(const QString& appearance)
 {
-    options_.preferences.setValue(appearanceKey, appearance);
+    preferences_->setValue(appearanceKey, appearance);
     applyAppearance();
 }
 
 void WendrilMainApp::applyAppearance()
 {
-    const std::optional<design::ColorScheme> scheme = resolvedColorScheme(options_.preferences.string(appearanceKey));
+    const std::optional<design::ColorScheme> scheme = resolvedColorScheme(preferences_->string(appearanceKey));
     design_->setScheme(scheme.value_or(design::ColorSchemes::system()));
     // Windows take no palette from their parent: the alert is set too.
     for (QWidget* window : {static_cast<QWidget*>(mainWindow_.get()), settingsWindow_.get(),
@@ -413,7 +419,7 @@ void WendrilMainApp::startSession()
     starting_ = true;
     initialSync_->restart();
     Startup::Options startupOptions{options_.databasePath, *api_, authManager_.get(), options_.clock,
-        options_.calendar, options_.preferences};
+        options_.calendar, *preferences_};
     startupOptions.seedMode = options_.seedMode;
     startupOptions.isAppFrontmost = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     startupOptions.whatsNewPath = options_.whatsNewPath;
@@ -443,6 +449,7 @@ void WendrilMainApp::setAppState(std::unique_ptr<AppState> state)
     quit_->setAppState(appState_.get());
     if (appState_) {
         MainView::Options viewOptions;
+        viewOptions.updates = updateStatus_.get();
         viewOptions.openSettings = [this](const QString& section) {
             if (!section.isEmpty() && appState_)
                 appState_->setRequestedSettingsSection(section);
@@ -453,6 +460,8 @@ void WendrilMainApp::setAppState(std::unique_ptr<AppState> state)
             if (appState_ && appState_->requestedSettingsSection())
                 showSettings();
         });
+        // The network as it is at launch; its changes come from the system.
+        appState_->networkPathUpdated(isNetworkUsable());
         auto* view = new MainView(*appState_, *design_, viewOptions, pages_);
         pages_->addWidget(view);
         mainView_ = view;
@@ -461,6 +470,14 @@ void WendrilMainApp::setAppState(std::unique_ptr<AppState> state)
     if (menus_)
         menus_->refresh();
     Q_EMIT appStateChanged();
+}
+
+bool WendrilMainApp::isNetworkUsable() const
+{
+    if (options_.isNetworkUsable)
+        return options_.isNetworkUsable();
+    const QNetworkInformation* network = QNetworkInformation::instance();
+    return !network || network->reachability() != QNetworkInformation::Reachability::Disconnected;
 }
 
 void WendrilMainApp::endSession()
@@ -487,6 +504,15 @@ bool WendrilMainApp::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
         if (appState_)
             appState_->activityMonitor().recordActivity();
+        break;
+    case QEvent::Close:
+        // The settings page goes with its window, and with it whatever was
+        // typed and not saved; the next opening builds it afresh.
+        if (watched == settingsWindow_.get())
+            QTimer::singleShot(0, this, [this] {
+                if (settingsContent_ && !settingsWindow_->isVisible())
+                    delete settingsContent_;
+            });
         break;
     case QEvent::Paint:
         // The page paints in the pass that paints the window (a page that

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/WendrilAPI.h"
-#include "commandbar/MenuBarCommands.h"
+#include "commandbar/WendrilCommands.h"
 #include "design/DesignPlatform.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
@@ -34,6 +34,14 @@ class InitialSyncView;
 class LoginView;
 class QuitCoordinator;
 class Startup;
+
+namespace design {
+class AppUpdaterStatus;
+}
+
+namespace utilities {
+class ObservedPreferences;
+}
 
 // The main window: it never closes by itself, a close asks for the quit.
 class MainWindow : public QMainWindow {
@@ -82,6 +90,9 @@ public:
         QString crashBreadcrumbPath{};
         // The update framework (the signed feed of the build when unset).
         std::function<std::unique_ptr<UpdateFramework>()> makeUpdateFramework{};
+        // Whether the network is usable now (the system's network
+        // information when unset); read when a session starts.
+        std::function<bool()> isNetworkUsable{};
     };
 
     // The "appearance" preference: "light" or "dark" force that scheme,
@@ -112,7 +123,7 @@ public:
     // Stores the appearance and applies it to both windows.
     void setAppearance(const QString& appearance);
     MainWindow& mainWindow() const { return *mainWindow_; }
-    commandbar::MenuBarCommands& menus() const { return *menus_; }
+    commandbar::WendrilCommands& menus() const { return *menus_; }
     // The state the menus act on: the session's while the main window (or a
     // sheet over it) is in front.
     AppState* focusedAppState() const;
@@ -140,17 +151,22 @@ private:
     void storeSeedCredentials();
     void applyAppearance();
     void showUpdateAnswer();
+    bool isNetworkUsable() const;
     std::unique_ptr<UpdateFramework> standardUpdateFramework();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     Options options_;
+    // The given store, as every object of the program shares it.
+    std::unique_ptr<utilities::ObservedPreferences> preferences_;
     std::unique_ptr<QNetworkAccessManager> session_;
     std::unique_ptr<WendrilAPI> api_;
     std::unique_ptr<AuthManager> authManager_;
     std::unique_ptr<Analytics> analytics_;
     std::unique_ptr<AppUpdater> appUpdater_;
+    // What the main window's update banner reads.
+    std::unique_ptr<design::AppUpdaterStatus> updateStatus_;
     QAction* checkForUpdates_ = nullptr;
-    QPointer<commandbar::MenuBarCommands> menus_;
+    QPointer<commandbar::WendrilCommands> menus_;
     QPointer<QMessageBox> updateAlert_;
     bool launched_ = false;
     std::unique_ptr<QuitCoordinator> quit_;

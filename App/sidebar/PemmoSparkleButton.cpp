@@ -28,37 +28,116 @@ SparkleDot sparkleDot(bool hasActiveQueries, bool isCurrentSessionStreaming, boo
     return SparkleDot::None;
 }
 
-PemmoSparkleButton::PemmoSparkleButton(AppState& state, DesignContext& context, SessionActivity activity, QWidget* parent)
-    : QAbstractButton(parent), state_(state), context_(context), activity_(std::move(activity))
+namespace {
+
+// The button's dot, drawn in a widget of its own beside the button so that
+// it may reach past the button's edges.
+class SparkleBadge final : public QWidget {
+public:
+    SparkleBadge(DesignContext& context, QWidget* parent) : QWidget(parent), context_(context)
+    {
+        setObjectName(QStringLiteral("sparkleBadge"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(dotSide, dotSide);
+    }
+    void setDot(SparkleDot dot)
+    {
+        dot_ = dot;
+        update();
+    }
+
+    static constexpr int dotSide = 6;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (dot_ == SparkleDot::None || dot_ == SparkleDot::StreamingElsewhere)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const ThemePalette palette = context_.palette();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(context_.color(dot_ == SparkleDot::WeeklyReview ? palette.accentWarning : palette.accentPrimary));
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    DesignContext& context_;
+    SparkleDot dot_ = SparkleDot::None;
+};
+
+}  // namespace
+
+PemmoSparkleButton::PemmoSparkleButton(AppState& state, DesignContext& context, QWidget* parent)
+    : QAbstractButton(parent), state_(state), context_(context)
 {
     setAccessibleName(QStringLiteral("Pemmo"));
     setFixedSize(28, 28);
     setCursor(Qt::PointingHandCursor);
     iconButtonHover(this, context_);
     tooltip(this, QStringLiteral("Pemmo"), ShortcutId::OpenPemmo);
-    streaming_ = new StreamingDot(context_, true, this);
+    badge_ = new SparkleBadge(context_, parent);
+    streaming_ = new StreamingDot(context_, true, badge_);
     streaming_->setState(true, false);
+    streaming_->setGeometry(0, 0, SparkleBadge::dotSide, SparkleBadge::dotSide);
     streaming_->hide();
     connect(this, &QAbstractButton::clicked, this, [this] { state_.openPemmo(); });
     connect(&state_, &AppState::isPemmoEnabledChanged, this, &PemmoSparkleButton::refresh);
     connect(&state_, &AppState::isDayStaleChanged, this, &PemmoSparkleButton::refresh);
     connect(&state_.todayVM(), &stores::TodayViewModel::lastWeeklyReviewDateChanged, this, &PemmoSparkleButton::refresh);
+    AISessionManager& sessions = state_.aiSessionManager();
+    for (auto signal : {&AISessionManager::activeQueriesChanged, &AISessionManager::unreadSessionIdsChanged,
+             &AISessionManager::currentSessionChanged})
+        connect(&sessions, signal, this, &PemmoSparkleButton::refresh);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     refresh();
+}
+
+PemmoSparkleButton::~PemmoSparkleButton()
+{
+    delete badge_;
 }
 
 void PemmoSparkleButton::refresh()
 {
     // Switched off: no button and no room kept for it.
     setVisible(state_.isPemmoEnabled());
-    auto ask = [](const std::function<bool()>& source) { return source ? source() : false; };
-    dot_ = sparkleDot(ask(activity_.hasActiveQueries), ask(activity_.isCurrentSessionStreaming),
-        ask(activity_.hasUnreadSessions), state_.isDayStale(), state_.todayVM().isWeeklyReviewPending());
+    const AISessionManager& sessions = state_.aiSessionManager();
+    dot_ = sparkleDot(sessions.hasActiveQueries(), sessions.isCurrentSessionStreaming(),
+        !sessions.unreadSessionIds().isEmpty(), state_.isDayStale(), state_.todayVM().isWeeklyReviewPending());
+    if (badge_)
+        static_cast<SparkleBadge*>(badge_.data())->setDot(dot_);
     streaming_->setVisible(dot_ == SparkleDot::StreamingElsewhere);
-    const QSize dotSize = streaming_->sizeHint();
-    // Over the top-trailing corner, 3 out and 3 up.
-    streaming_->setGeometry(width() - dotSize.width(), 0, dotSize.width(), dotSize.height());
+    placeBadge();
     update();
+}
+
+bool PemmoSparkleButton::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        badge_->setParent(parentWidget());
+        placeBadge();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ZOrderChange: placeBadge(); break;
+    default: break;
+    }
+    return QAbstractButton::event(event);
+}
+
+void PemmoSparkleButton::placeBadge()
+{
+    if (!badge_)
+        return;
+    // The dot's trailing edge 3 past the button's, its top 3 above it.
+    const int side = SparkleBadge::dotSide;
+    badge_->move(x() + width() - side + 3, y() - 3);
+    badge_->setVisible(parentWidget() && isVisibleTo(parentWidget()) && dot_ != SparkleDot::None);
+    badge_->raise();
 }
 
 void PemmoSparkleButton::paintEvent(QPaintEvent*)
@@ -67,14 +146,6 @@ void PemmoSparkleButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const ThemePalette palette = context_.palette();
     Symbols::paint(painter, QRectF(rect()), QStringLiteral("sparkle"), context_.color(palette.accentPrimary), 16);
-    if (dot_ == SparkleDot::None || dot_ == SparkleDot::StreamingElsewhere)
-        return;
-    const QColor color = context_.color(dot_ == SparkleDot::WeeklyReview ? palette.accentWarning : palette.accentPrimary);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    // The dot overhangs the button's corner by 3 across and 3 up; the
-    // button's own area holds what stays inside it.
-    painter.drawEllipse(QRectF(width() - 6, 0, 6, 6));
 }
 
 }  // namespace wendril::sidebar

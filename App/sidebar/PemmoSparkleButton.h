@@ -7,8 +7,7 @@
 // switched off.
 
 #include <QAbstractButton>
-
-#include <functional>
+#include <QPointer>
 
 namespace wendril {
 
@@ -21,14 +20,6 @@ class StreamingDot;
 
 namespace sidebar {
 
-// What the assistant's sessions report to the button; each empty until the
-// session manager answers it.
-struct SessionActivity {
-    std::function<bool()> hasActiveQueries;
-    std::function<bool()> isCurrentSessionStreaming;
-    std::function<bool()> hasUnreadSessions;
-};
-
 enum class SparkleDot { None, StreamingElsewhere, Unread, StaleDay, WeeklyReview };
 
 // The first rule that holds wins, in this order.
@@ -39,22 +30,28 @@ class PemmoSparkleButton : public QAbstractButton {
     Q_OBJECT
 
 public:
-    PemmoSparkleButton(AppState& state, design::DesignContext& context, SessionActivity activity = {},
-        QWidget* parent = nullptr);
+    PemmoSparkleButton(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    ~PemmoSparkleButton() override;
 
     SparkleDot dot() const { return dot_; }
     design::StreamingDot* streamingDot() const { return streaming_; }
+    // The dot's own widget: over the button's top-trailing corner, 3 out
+    // and 3 up, so it overhangs the button; a sibling of the button.
+    QWidget* badge() const { return badge_; }
     QSize sizeHint() const override { return {28, 28}; }
-    // Asks the sources again (the session manager has no signals yet).
+    // Reads the assistant's sessions and the day again.
     void refresh();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void placeBadge();
+
     AppState& state_;
     design::DesignContext& context_;
-    SessionActivity activity_;
+    QPointer<QWidget> badge_;
     design::StreamingDot* streaming_;
     SparkleDot dot_ = SparkleDot::None;
 };

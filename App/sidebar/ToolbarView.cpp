@@ -175,7 +175,7 @@ ToolbarView::ToolbarView(AppState& state, DesignContext& context, Sources source
     iconButtonHover(newItem_, context_);
     connect(newItem_, &QAbstractButton::clicked, this, [this] { createTaskHere(); });
     trailing->addWidget(newItem_);
-    sparkle_ = new PemmoSparkleButton(state_, context_, {}, this);
+    sparkle_ = new PemmoSparkleButton(state_, context_, this);
     trailing->addWidget(sparkle_);
     row->addLayout(trailing);
 

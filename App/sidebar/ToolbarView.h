@@ -32,7 +32,6 @@ class ViewSubtitle;
 namespace sidebar {
 
 class PemmoSparkleButton;
-struct SessionActivity;
 
 // The app state's network flag and the integrations to reconnect, for the
 // status icons.

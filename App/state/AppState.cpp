@@ -109,6 +109,8 @@ AppState::~AppState()
         parts_.taskStore->onEnded = {};
         parts_.taskStore->onTitledWaiting = {};
     }
+    if (parts_.toastManager)
+        parts_.toastManager->willRunAction = {};
     // Background reads of the stores hold the database; they finish before
     // it is released.
     QThreadPool::globalInstance()->waitForDone();
@@ -122,8 +124,19 @@ void AppState::wireCallbacks()
             weak->moveSelection({taskId});
     };
     parts_.taskStore->onPlaced = [weak](const QStringList& taskIds) {
+        if (!weak)
+            return;
+        weak->linkArmedGoal(taskIds);
+        weak->suggestionStore_->resolveCarries(taskIds);
+    };
+    parts_.taskStore->onTitledWaiting = [weak](const QString& taskId, bool wasWaiting) {
         if (weak)
-            weak->linkArmedGoal(taskIds);
+            weak->announceWaitingQuiet(taskId, wasWaiting);
+    };
+    // A toast's action (an Undo) leaves the Inbox sort it would undercut.
+    parts_.toastManager->willRunAction = [weak] {
+        if (weak)
+            weak->stopInboxSort();
     };
     AIToolExecutor& executor = parts_.aiSessionManager->toolExecutor();
     executor.taskStoreRef = parts_.taskStore.get();

@@ -83,19 +83,21 @@ std::optional<QString> AppState::lastClosedDay() const
     return lastClosedDate;
 }
 
+// The assistant's ritual completions go through the setters, so that every
+// view of the marks and the stored-state mirror hear of them.
 void AppState::setLastMorningPlanDay(const QString& day)
 {
-    lastMorningPlanDate = day;
+    setLastMorningPlanDate(day);
 }
 
 void AppState::setLastClosedDay(const QString& day)
 {
-    lastClosedDate = day;
+    setLastClosedDate(day);
 }
 
 void AppState::setLastWeeklyReviewDay(const QString& day)
 {
-    lastWeeklyReviewDate = day;
+    setLastWeeklyReviewDate(day);
 }
 
 void AppState::acknowledgeStaleDay()

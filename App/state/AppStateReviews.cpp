@@ -169,11 +169,8 @@ void AppState::reviewWeekWithPemmo()
 {
     closeWeeklyReview();
     openPemmo();
-    // The counts come with the chip context once the assistant's chip
-    // store reads them; the ritual needs only the flags here.
-    ChipContext context;
-    context.isDayStale = isDayStale_;
-    context.isWeeklyReviewPending = parts_.todayVM->isWeeklyReviewPending();
+    const ChipContext context = chipContextStore_->context(
+        isDayStale_, parts_.todayVM->isWeeklyReviewPending(), integrationManager_->brokenProviders());
     const RitualChipPayload payload(context, false, 0, std::nullopt, true);
     triggerRitual(AISessionType::MorningPlanning, false, std::nullopt, payload);
 }

@@ -7,6 +7,7 @@
 #include "sync/ErrorDetails.h"
 #include "database/DatabaseManager.h"
 #include "database/LaunchQueries.h"
+#include "design/DesignPlatform.h"
 #include "models/ClientIds.h"
 #include "services/Analytics.h"
 #include "services/CrashReporter.h"
@@ -143,8 +144,15 @@ QCoro::Task<> Startup::run()
         hasRunBefore, WhatsNewStore::bundledEntries(o.whatsNewPath), o.preferences);
     parts.pastItsDay = std::make_unique<PastItsDayStore>(
         *db, parts.todayVM->todayAnchor(), hasRunBefore, o.preferences, o.calendar);
-    parts.toastManager = std::make_unique<ToastManager>(
-        ToastManager::Dependencies{o.timers, o.clock, [] { return false; }, [](const QString&) {}});
+    // A toast is read out through the main window's voice, which the state
+    // holds once the window is up.
+    auto reader = std::make_shared<QPointer<AppState>>();
+    parts.toastManager = std::make_unique<ToastManager>(ToastManager::Dependencies{o.timers, o.clock,
+        [preferences = &o.preferences] { return design::MotionSetting(preferences).reducesMotion(); },
+        [reader](const QString& text) {
+            if (AppState* state = *reader; state && state->announce)
+                state->announce(text);
+        }});
     parts.db = std::move(db);
 
     AppState::Environment environment{o.api, o.clock, o.calendar, o.preferences, o.timers, o.seedMode, o.wake};
@@ -155,6 +163,7 @@ QCoro::Task<> Startup::run()
     auto owned = std::make_unique<AppState>(std::move(parts), std::move(environment));
     owned->setAuthManager(o.authManager);
     QPointer<AppState> state = owned.get();
+    *reader = state;
     publish_(std::move(owned));
     if (!state)
         co_return;

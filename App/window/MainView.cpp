@@ -12,25 +12,24 @@
 #include "design/Motion.h"
 #include "design/Tooltip.h"
 #include "daypage/PastItsDaySheet.h"
+#include "feedback/FeedbackSheet.h"
 #include "goalviews/GoalReviewSheet.h"
 #include "goalviews/WeeklyReviewSheet.h"
 #include "planmode/PlanModeView.h"
 #include "sidebar/SidebarView.h"
 #include "sidebar/ToolbarView.h"
 #include "state/AppState.h"
-#include "window/ContentRouter.h"
+#include "window/MainContentRouter.h"
 #include "window/PanelCard.h"
 #include "window/StorageMirror.h"
 #include "window/WindowKeys.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -40,7 +39,8 @@ using namespace design;
 
 namespace {
 
-// No updater yet: never an update waiting.
+// A window built without the program's updater (its own tests): never an
+// update waiting.
 class NoUpdates final : public UpdateStatus {
 public:
     bool updateReady() const override { return false; }
@@ -164,7 +164,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     toolbar_ = new sidebar::ToolbarView(
         state_, context_, {*sync_, *connections_, [this](const QString& section) { options_.openSettings(section); }}, pageColumn_);
     pageLayout_->addWidget(toolbar_);
-    router_ = new ContentRouter(state_, context_, pageColumn_);
+    router_ = new MainContentRouter(state_, context_, pageColumn_);
     pageLayout_->addWidget(router_, 1);
     columns_->addWidget(pageColumn_, 1);
     // The panel's column opens and shuts with the row (the card fades in
@@ -178,7 +178,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     panelSlot_->show();
     columns_->addWidget(panelColumn_);
     // A Planner page that goes gives the card back first.
-    connect(router_, &ContentRouter::pageLeaving, this, [this](QWidget* page) {
+    connect(router_, &MainContentRouter::pageLeaving, this, [this](QWidget* page) {
         if (page->isAncestorOf(panel_))
             bringPanelHome();
     });
@@ -338,51 +338,50 @@ void MainView::updatePanel()
 
 void MainView::updateSheets()
 {
-    struct Wanted {
-        bool shown;
-        QString title;
-        QString text;
-        std::function<void()> close;
-    };
-    std::optional<Wanted> wanted;
+    enum class Sheet { Feedback, WhatsNew, PastItsDay };
+    std::optional<Sheet> wanted;
     if (state_.showFeedbackSheet())
-        wanted = Wanted{true, QStringLiteral("Feedback"), QStringLiteral("Tell us what happened."),
-            [this] { state_.setShowFeedbackSheet(false); }};
+        wanted = Sheet::Feedback;
     else if (state_.showWhatsNew())
-        wanted = Wanted{true, QStringLiteral("What's New"),
-            state_.whatsNew().entries().empty() ? QString() : state_.whatsNew().entries().front().heading(),
-            [this] { state_.setShowWhatsNew(false); }};
+        wanted = Sheet::WhatsNew;
     else if (state_.isPastItsDayPresented() && !state_.isWeeklyReviewPresented())
-        wanted = Wanted{true, QStringLiteral("Past its day"),
-            QStringLiteral("%1 tasks are past their day.").arg(state_.pastItsDay().tasks().size()),
-            [this] { state_.setPastItsDayPresented(false); }};
-    if (!wanted) {
-        if (sheet_)
-            sheet_->close();
-        return;
+        wanted = Sheet::PastItsDay;
+    if (sheet_ && (!wanted || sheet_->property("sheet").toInt() != int(*wanted))) {
+        // Closing writes the flag back; the flag of the sheet wanted now
+        // stays as it is.
+        QDialog* old = sheet_;
+        sheet_ = nullptr;
+        old->close();
     }
-    if (sheet_ && sheet_->windowTitle() == wanted->title)
+    if (!wanted || sheet_)
         return;
-    if (sheet_)
-        sheet_->close();
-    const bool whatsNew = wanted->title == QLatin1String("What's New");
-    const bool pastItsDay = wanted->title == PastItsDay::title;
-    QDialog* sheet = whatsNew ? new settings::WhatsNewSheet(context_, state_.whatsNew().entries(), this)
-        : pastItsDay          ? new daypage::PastItsDaySheet(state_, context_, this)
-                              : new QDialog(this);
-    sheet->setWindowTitle(wanted->title);
+    QDialog* sheet = nullptr;
+    std::function<void()> closed;
+    switch (*wanted) {
+    case Sheet::Feedback:
+        sheet = new feedback::FeedbackSheet(context_, state_.feedbackSubmitter(), state_.clock(),
+            [toasts = QPointer<QObject>(&state_), manager = &state_.toastManager()](const QString& thanks) {
+                if (toasts)
+                    manager->show(thanks);
+            },
+            this);
+        closed = [this] { state_.setShowFeedbackSheet(false); };
+        break;
+    case Sheet::WhatsNew:
+        sheet = new settings::WhatsNewSheet(context_, state_.whatsNew().entries(), this);
+        sheet->setWindowTitle(QStringLiteral("What's New"));
+        closed = [this] { state_.setShowWhatsNew(false); };
+        break;
+    case Sheet::PastItsDay:
+        sheet = new daypage::PastItsDaySheet(state_, context_, this);
+        sheet->setWindowTitle(PastItsDay::title);
+        closed = [this] { state_.setPastItsDayPresented(false); };
+        break;
+    }
+    sheet->setProperty("sheet", int(*wanted));
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    if (!whatsNew && !pastItsDay) {
-        auto* layout = new QVBoxLayout(sheet);
-        auto* text = new QLabel(wanted->text, sheet);
-        text->setWordWrap(true);
-        layout->addWidget(text);
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
-        layout->addWidget(buttons);
-        connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
-    }
-    connect(sheet, &QDialog::finished, this, [close = wanted->close] { close(); });
+    connect(sheet, &QDialog::finished, this, std::move(closed));
     sheet_ = sheet;
     sheet->open();
 }
@@ -463,6 +462,18 @@ void MainView::hideEvent(QHideEvent* event)
 {
     keys_->stop();
     QWidget::hideEvent(event);
+}
+
+void MainView::keyPressEvent(QKeyEvent* event)
+{
+    // An Escape that the focused field let go of (the assistant's composer
+    // has no use for it) is the window's: one step of its Escape chain.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        keys_->handleEscape();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainView::resizeEvent(QResizeEvent* event)

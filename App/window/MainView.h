@@ -45,7 +45,7 @@ class ToolbarView;
 
 namespace window {
 
-class ContentRouter;
+class MainContentRouter;
 class PanelCard;
 class PanelSlot;
 class StorageMirror;
@@ -60,7 +60,7 @@ public:
     static constexpr int toolbarInsetWithoutSidebar = 76;
 
     struct Options {
-        // The updater's state; none while the program has no updater.
+        // The updater's state; the program always hands its own in.
         design::UpdateStatus* updates = nullptr;
         // Opens (or brings forward) the settings window at a section.
         std::function<void(const QString& section)> openSettings = [](const QString&) {};
@@ -80,7 +80,7 @@ public:
     design::Motion::SlidingColumn* sidebarColumn() const { return sidebarColumn_; }
     design::Motion::SlidingColumn* panelColumn() const { return panelColumn_; }
     sidebar::ToolbarView* toolbar() const { return toolbar_; }
-    ContentRouter* router() const { return router_; }
+    MainContentRouter* router() const { return router_; }
     // The one right-hand panel: in the window's third column, or lent to
     // the Planner's page, beside its backlog, while that page shows.
     PanelCard* panelCard() const { return panel_; }
@@ -88,6 +88,7 @@ public:
     bool isPanelShown() const;
     // The toolbar's leading inset now (76 while the sidebar is hidden).
     int toolbarInset() const;
+    design::UpdateReadyBanner* updateReadyBanner() const { return updateReady_; }
     design::WhatsNewBanner* whatsNewBanner() const { return whatsNew_; }
     design::PastItsDayBanner* pastItsDayBanner() const { return pastItsDay_; }
     design::ToastContainerView* toasts() const { return toasts_; }
@@ -106,6 +107,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 
@@ -143,7 +145,7 @@ private:
     QWidget* pageColumn_;
     QVBoxLayout* pageLayout_;
     sidebar::ToolbarView* toolbar_;
-    ContentRouter* router_;
+    MainContentRouter* router_;
     PanelSlot* panelSlot_;
     PanelCard* panel_;
     design::TooltipLayer* tooltips_;

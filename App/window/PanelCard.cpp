@@ -8,7 +8,7 @@
 #include "detail/BatchActionsPanel.h"
 #include "detail/DetailPanelView.h"
 #include "state/AppState.h"
-#include "window/ContentRouter.h"
+#include "window/MainContentRouter.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>

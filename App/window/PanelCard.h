@@ -3,9 +3,8 @@
 // The right-hand panel: which panel shows (task detail, batch actions, the
 // assistant, goals), the rounded card that holds it, its width as a share of
 // the room beside the sidebar ("panel.ratio"), and the divider handle that
-// drags that share. The panels' own views come later; until then each is a
-// placeholder naming it, with the identity that rebuilds it (the task id,
-// the batch size).
+// drags that share. Each panel's view is built for its identity (the task
+// id, the batch size) and built again when that changes.
 
 #include "viewlogic/PanelRules.h"
 

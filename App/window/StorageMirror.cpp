@@ -4,15 +4,17 @@
 #include "state/AppState.h"
 
 #include <QJsonObject>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <utility>
 
 namespace wendril::window {
 
 StorageMirror::StorageMirror(AppState& state, PreferenceStore& preferences, QObject* parent)
     : QObject(parent), state_(state), preferences_(preferences)
 {
-    recorder_ = [this](Ritual ritual) { record(ritual); };
-    poll_.setInterval(250);
-    connect(&poll_, &QTimer::timeout, this, &StorageMirror::checkRitualMarks);
 }
 
 void StorageMirror::copyIntoState()
@@ -26,11 +28,12 @@ void StorageMirror::copyIntoState()
             return std::nullopt;
         return text;
     };
-    state_.lastClosedDate = day(lastClosedDateKey);
+    // Through the setters, so that a page built before the copy follows.
+    state_.setLastClosedDate(day(lastClosedDateKey));
     state_.todayVM().setLastClosedDate(state_.lastClosedDate);
-    state_.lastWeeklyReviewDate = day(lastWeeklyReviewDateKey);
+    state_.setLastWeeklyReviewDate(day(lastWeeklyReviewDateKey));
     state_.todayVM().setLastWeeklyReviewDate(state_.lastWeeklyReviewDate);
-    state_.lastMorningPlanDate = day(lastMorningPlanDateKey);
+    state_.setLastMorningPlanDate(day(lastMorningPlanDateKey));
     state_.todayVM().setLastMorningPlanDate(state_.lastMorningPlanDate);
     state_.setPowerMode(preferences_.boolean(powerModeKey).value_or(false));
     state_.setPemmoEnabled(preferences_.boolean(pemmoEnabledKey).value_or(true));
@@ -49,50 +52,67 @@ void StorageMirror::attach()
     seenMorning_ = state_.lastMorningPlanDate;
     seenEvening_ = state_.lastClosedDate;
     seenWeekly_ = state_.lastWeeklyReviewDate;
-    poll_.start();
+    takenOnScreen_ = state_.weekMarkedOnScreen();
+    connect(&state_, &AppState::lastMorningPlanDateChanged, this, [this] { ritualMarkChanged(Ritual::MorningPlan); });
+    connect(&state_, &AppState::lastClosedDateChanged, this, [this] { ritualMarkChanged(Ritual::EveningClose); });
+    connect(&state_, &AppState::lastWeeklyReviewDateChanged, this, [this] { ritualMarkChanged(Ritual::WeeklyReview); });
 }
 
-void StorageMirror::checkRitualMarks()
+void StorageMirror::ritualMarkChanged(Ritual ritual)
 {
-    if (!attached_)
-        return;
-    const struct {
-        Ritual ritual;
-        std::optional<QString>* seen;
-        const std::optional<QString>& now;
-    } marks[] = {
-        {Ritual::MorningPlan, &seenMorning_, state_.lastMorningPlanDate},
-        {Ritual::EveningClose, &seenEvening_, state_.lastClosedDate},
-        {Ritual::WeeklyReview, &seenWeekly_, state_.lastWeeklyReviewDate},
-    };
-    for (const auto& mark : marks) {
-        if (*mark.seen == mark.now)
-            continue;
-        const std::optional<QString> old = *mark.seen;
-        *mark.seen = mark.now;
-        ritualMarkChanged(mark.ritual, old, mark.now);
-    }
-}
-
-void StorageMirror::ritualMarkChanged(Ritual ritual, const std::optional<QString>& old, const std::optional<QString>& now)
-{
-    const QString text = now.value_or(QString());
+    std::optional<QString>* seen = nullptr;
+    std::optional<QString> now;
     switch (ritual) {
     case Ritual::MorningPlan:
-        preferences_.setValue(lastMorningPlanDateKey, text);
+        seen = &seenMorning_;
+        now = state_.lastMorningPlanDate;
+        preferences_.setValue(lastMorningPlanDateKey, now.value_or(QString()));
         state_.todayVM().setLastMorningPlanDate(now);
         break;
     case Ritual::EveningClose:
-        preferences_.setValue(lastClosedDateKey, text);
+        seen = &seenEvening_;
+        now = state_.lastClosedDate;
+        preferences_.setValue(lastClosedDateKey, now.value_or(QString()));
         state_.todayVM().setLastClosedDate(now);
         break;
     case Ritual::WeeklyReview:
-        preferences_.setValue(lastWeeklyReviewDateKey, text);
+        seen = &seenWeekly_;
+        now = state_.lastWeeklyReviewDate;
+        preferences_.setValue(lastWeeklyReviewDateKey, now.value_or(QString()));
         state_.todayVM().setLastWeeklyReviewDate(now);
         break;
     }
-    if (!text.isEmpty() && old != now && recorder_)
-        recorder_(ritual);
+    const std::optional<QString> old = std::exchange(*seen, now);
+    // The week handed over by the on-screen finish goes with this change,
+    // whether or not an event follows; a week already taken is no hand-over.
+    std::optional<WeekReview> onScreen;
+    if (ritual == Ritual::WeeklyReview && state_.weekMarkedOnScreen() != takenOnScreen_) {
+        onScreen = state_.weekMarkedOnScreen();
+        takenOnScreen_ = onScreen;
+    }
+    if (!now || now->isEmpty() || old == now)
+        return;
+    if (state_.playCompletion)
+        state_.playCompletion();
+    if (ritual != Ritual::WeeklyReview) {
+        record(ritual);
+        return;
+    }
+    Analytics* analytics = state_.analytics();
+    if (!analytics)
+        return;
+    if (onScreen) {
+        analytics->trackWeeklyReviewCompleted(0, 0, onScreen, QStringLiteral("screen"));
+        return;
+    }
+    // Marked by the assistant: the week is read first for the details.
+    auto report = [](QPointer<AppState> state) -> QCoro::Task<> {
+        auto loading = state->loadWeekReview();
+        const std::optional<WeekReview> review = co_await loading;
+        if (state && state->analytics())
+            state->analytics()->trackWeeklyReviewCompleted(0, 0, review, QStringLiteral("pemmo"));
+    };
+    [[maybe_unused]] auto reporting = report(QPointer<AppState>(&state_));
 }
 
 void StorageMirror::record(Ritual ritual)
@@ -106,11 +126,7 @@ void StorageMirror::record(Ritual ritual)
             QJsonObject{{QStringLiteral("big3_count"), 0}, {QStringLiteral("other_count"), 0}});
         break;
     case Ritual::EveningClose: analytics->trackEveningCloseConfirmed(0, 0, 0); break;
-    case Ritual::WeeklyReview:
-        // The review's details come with the weekly review's own flow; the
-        // mark alone says it was done.
-        analytics->trackWeeklyReviewCompleted(0, 0, std::nullopt, QStringLiteral("pemmo"));
-        break;
+    case Ritual::WeeklyReview: break;
     }
 }
 

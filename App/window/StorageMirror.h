@@ -5,15 +5,14 @@
 // state once (`copyIntoState`), then attaches the mirrors: from then on every
 // change of the state is written back, and when one of the day's ritual
 // marks (morning planning, evening close, weekly review) becomes a new day,
-// the completion is recorded. Attaching after the copy means a launch
-// records no ritual of its own.
+// the completion is played and recorded. Attaching after the copy means a
+// launch records no ritual of its own.
 
 #include "platform/PreferenceStore.h"
+#include "reviews/WeekReview.h"
 
 #include <QObject>
-#include <QTimer>
 
-#include <functional>
 #include <optional>
 
 namespace wendril {
@@ -34,12 +33,7 @@ public:
 
     enum class Ritual { MorningPlan, EveningClose, WeeklyReview };
 
-    // Where a completed ritual is recorded (the usage events by default).
-    using Recorder = std::function<void(Ritual ritual)>;
-
     StorageMirror(AppState& state, PreferenceStore& preferences, QObject* parent = nullptr);
-
-    void setRecorder(Recorder recorder) { recorder_ = std::move(recorder); }
 
     // The stored values into the state (run once, when the window shows).
     void copyIntoState();
@@ -47,22 +41,19 @@ public:
     void attach();
     bool isAttached() const { return attached_; }
 
-    // The ritual marks are plain values the rituals assign: the mirror looks
-    // at them on a short timer (and whenever asked) and acts on a change.
-    void checkRitualMarks();
-
 private:
-    void ritualMarkChanged(Ritual ritual, const std::optional<QString>& old, const std::optional<QString>& now);
+    void ritualMarkChanged(Ritual ritual);
     void record(Ritual ritual);
 
     AppState& state_;
     PreferenceStore& preferences_;
-    Recorder recorder_;
-    QTimer poll_;
     bool attached_ = false;
+    // Each mark as last mirrored, to tell a new day from the same one.
     std::optional<QString> seenMorning_;
     std::optional<QString> seenEvening_;
     std::optional<QString> seenWeekly_;
+    // The on-screen week last handed over with a weekly-review mark.
+    std::optional<WeekReview> takenOnScreen_;
 };
 
 }  // namespace window

@@ -14,10 +14,7 @@
 
 namespace wendril::window {
 
-WindowKeys::WindowKeys(AppState& state, QObject* parent) : WindowKeys(state, Hooks(), parent) {}
-
-WindowKeys::WindowKeys(AppState& state, Hooks hooks, QObject* parent)
-    : QObject(parent), state_(state), hooks_(std::move(hooks))
+WindowKeys::WindowKeys(AppState& state, QObject* parent) : QObject(parent), state_(state)
 {
 }
 
@@ -259,9 +256,11 @@ void WindowKeys::handleEscape()
         state_.setGoalsOpen(false);
         return;
     }
-    const auto [steppedBack, isRitual] = hooks_.pemmoNavigateBack();
-    if (steppedBack) {
-        if (isRitual)
+    // The assistant steps back from a task's or a conversation's thread
+    // towards the planning thread.
+    AISessionManager& sessions = state_.aiSessionManager();
+    if (sessions.navigateBack(state_.selectedTaskId())) {
+        if (sessions.currentSession() && sessions.currentSession()->type == AISession::SessionType::ritual)
             state_.deselectTask();
         return;
     }

@@ -12,8 +12,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
-
 class QKeyEvent;
 
 namespace wendril {
@@ -26,20 +24,11 @@ class WindowKeys : public QObject {
     Q_OBJECT
 
 public:
-    // What the keys ask of the assistant's sessions, which do not answer
-    // it yet.
-    struct Hooks {
-        // The assistant steps back a conversation; whether it did, and
-        // whether the one now shown is a ritual.
-        std::function<std::pair<bool, bool>()> pemmoNavigateBack = [] { return std::pair{false, false}; };
-    };
-
     // The delay of a picker request that first switches the panel to the
     // task's details.
     static constexpr int panelSwitchDelay = 150;
 
     explicit WindowKeys(AppState& state, QObject* parent = nullptr);
-    WindowKeys(AppState& state, Hooks hooks, QObject* parent = nullptr);
 
     void start();
     void stop();
@@ -62,7 +51,6 @@ private:
     void raisePicker(QChar key);
 
     AppState& state_;
-    Hooks hooks_;
     design::MonitorToken monitor_;
     QPointer<QWidget> hostWindow_;
 };

@@ -35,7 +35,7 @@ WAIT = 20.0
 # X key codes of the server's keymap (evdev), for chords.
 KEYCODES = {
     "Ctrl": 37, "Shift": 50, "Alt": 64, "Return": 36, "Escape": 9, "Tab": 23, "BackSpace": 22,
-    "a": 38, "k": 45, "n": 57, "p": 33, "z": 52,
+    "a": 38, "k": 45, "n": 57, "p": 33, "t": 28, "z": 52,
 }
 
 ROLE_NAMES = {

@@ -312,5 +312,44 @@ class Acceptance(unittest.TestCase):
         # The rows are the ones the whole window shows.
         self.assertTrue(self.row("Call the plumber") and self.row("Look into the new build machines"))
 
+    def test_EscapeInTheAssistant(self):
+        s = self.session
+        self.start_seeded()
+        self.select("Morning run — 5K")
+        # The assistant opens on the selected task's thread, its composer
+        # taking the keys.
+        s.chord("Ctrl", "t")
+        s.wait_for(role="push button", name="Task: Morning run — 5K")
+        self.wait_for_focus("Message", "the assistant's message field")
+        # Escape steps back to the planning thread and lets the task go.
+        s.key("Escape")
+        wait_until(lambda: s.find(role="push button", name="Task: Morning run — 5K") is None,
+                   "the task's thread to give way")
+        wait_until(lambda: not self.row("Morning run — 5K").getState().contains(pyatspi.STATE_SELECTED),
+                   "the task no longer selected")
+        self.assertIsNotNone(s.find(role="push button", name="Close Pemmo"))
+        # On the planning thread, the next Escape closes the assistant.
+        s.key("Escape")
+        wait_until(lambda: s.find(role="push button", name="Close Pemmo") is None, "the assistant to close")
+
+    def test_SendFeedback(self):
+        s = self.session
+        self.start_seeded()
+        # Help, then Send Feedback…, with the pointer.
+        s.click(s.wait_for(role="menu item", name="Help"))
+        s.click(s.wait_for(role="menu item", name="Send Feedback…"))
+        body = self.wait_for_focus("Feedback", "the feedback form's text")
+        s.type_text("The week view froze after a sync")
+        wait_until(lambda: text_of(body) == "The week view froze after a sync", "the typed feedback")
+        s.click(s.wait_for(role="push button", name="Send"))
+        sent = wait_until(lambda: next((line for line in s.backend_requests()
+                                        if line.startswith("POST /api/v1/feedback")), None),
+                          "the feedback at the backend")
+        self.assertIn("The week view froze after a sync", sent)
+        # The form goes and the window thanks the user.
+        wait_until(lambda: s.find(role="text", name="Feedback") is None, "the feedback form to close")
+        s.wait_for(contains="we read every one")
+
+
 if __name__ == "__main__":
     unittest.main()

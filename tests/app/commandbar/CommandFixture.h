@@ -1,7 +1,7 @@
 #pragma once
 
 #include "commandbar/CommandBarView.h"
-#include "commandbar/MenuBarCommands.h"
+#include "commandbar/WendrilCommands.h"
 #include "window/MainView.h"
 
 #include "app/design/DesignFakes.h"
@@ -33,7 +33,7 @@ protected:
         window.resize(1100, 760);
         view = new MainView(*state, design.context);
         window.setCentralWidget(view);
-        menus = new commandbar::MenuBarCommands(window.menuBar(),
+        menus = new commandbar::WendrilCommands(window.menuBar(),
             {[this]() -> AppState* { return focused ? state.get() : nullptr; }, [this] { ++settingsOpened; }, {}},
             window.menuBar());
         window.show();
@@ -67,7 +67,7 @@ protected:
     design::test::Design design;
     QMainWindow window;
     MainView* view = nullptr;
-    commandbar::MenuBarCommands* menus = nullptr;
+    commandbar::WendrilCommands* menus = nullptr;
     commandbar::CommandBarView* bar = nullptr;
     bool focused = true;
     int settingsOpened = 0;

@@ -6,6 +6,8 @@
 #include "planning/PastItsDay.h"
 #include "stores/WeeklyReviewViewModel.h"
 #include "window/MainView.h"
+#include "chrome/ToastViews.h"
+#include "design/Controls.h"
 #include "window/PanelCard.h"
 
 #include <QLineEdit>
@@ -166,7 +168,20 @@ TEST_F(GoalReviewSheetTest, TheMainWindowShowsThePanelAndPresentsTheReview)
     EXPECT_TRUE(state->isGoalsOpen());
 }
 
-class WeeklyReviewSheetTest : public GoalsFixture {};
+class WeeklyReviewSheetTest : public GoalsFixture {
+protected:
+    // Shows the main window and opens the weekly review over it; none when
+    // the sheet never came.
+    goals::WeeklyReviewSheet* openOver(window::MainView& view)
+    {
+        view.resize(1280, 800);
+        view.show();
+        state->openWeeklyReview();
+        if (!until([&] { return view.weeklyReviewSheet() && view.weeklyReviewSheet()->isVisible(); }))
+            return nullptr;
+        return qobject_cast<goals::WeeklyReviewSheet*>(view.weeklyReviewSheet());
+    }
+};
 
 TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
 {
@@ -217,6 +232,71 @@ TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
     EXPECT_EQ(state->lastWeeklyReviewDate, QStringLiteral("2026-03-10"));
     EXPECT_FALSE(alive && alive->isVisible());
     delete alive.data();
+}
+
+TEST_F(WeeklyReviewSheetTest, OverTheMainWindowItsToastsItsPastItsDayRowAndItsDone)
+{
+    Goal focus = yearGoal("run", "Run a marathon", true, 1);
+    WendrilTask ran = completed(task(QStringLiteral("ran"), QStringLiteral("Run 5 km")), utc(2026, 3, 6, 18, 0, 0));
+    ran.goalId = QStringLiteral("run");
+    WendrilTask left = task(QStringLiteral("left"), QStringLiteral("File the taxes"));
+    left.plannedAt = utc(2026, 3, 9, 9, 0, 0);
+    insert(focus, ran, left, task(QStringLiteral("inbox-1"), QStringLiteral("Sort me")));
+    historyFrom(QStringLiteral("ran"));
+    window::MainView view(*state, design.context);
+    goals::WeeklyReviewSheet* sheet = openOver(view);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(until([&] { return sheet->focusRows().size() == 1; }));
+
+    // A goal done from the sheet offers its Undo inside the sheet.
+    std::unique_ptr<QMenu> menu(sheet->buildFocusMenu(state->weeklyReview()->review()->focus[0], nullptr));
+    trigger(menu.get(), QStringLiteral("Done"));
+    ASSERT_TRUE(sheet->toasts());
+    ASSERT_TRUE(until([&] { return sheet->toasts()->items().size() == 1; }));
+    design::ToastItemView* toast = sheet->toasts()->items().front();
+    EXPECT_EQ(toast->message()->text(), QStringLiteral("Done: Run a marathon"));
+    EXPECT_TRUE(sheet->isAncestorOf(toast));
+    ASSERT_TRUE(until([&] { return toast->actionButton() && toast->actionButton()->isVisible(); }));
+    QTest::mouseClick(toast->actionButton(), Qt::LeftButton);
+    EXPECT_TRUE(until([&] { return storedGoal(QStringLiteral("run"))->status == GoalStatus::Open; }));
+
+    // The past-its-day row ends a running Inbox sort, as the banner does.
+    state->commandSortInbox();
+    ASSERT_TRUE(state->inboxSort());
+    ASSERT_TRUE(until([&] { return sheet->pastItsDayButton() != nullptr; }));
+    QTest::mouseClick(sheet->pastItsDayButton(), Qt::LeftButton);
+    EXPECT_FALSE(state->inboxSort());
+    ASSERT_TRUE(until([&] { return sheet->pastItsDaySheet() != nullptr; }));
+    sheet->pastItsDaySheet()->reject();
+
+    // Done on screen sends the week that was on screen.
+    QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return events(QStringLiteral("weekly_review_completed")).size() == 1; }));
+    EXPECT_TRUE(events(QStringLiteral("weekly_review_completed")).front().contains(QStringLiteral("source=screen")));
+}
+
+TEST_F(WeeklyReviewSheetTest, ReviewWithPemmoStartsTheMorningRitualWithTheDaysCounts)
+{
+    WendrilTask due = task(QStringLiteral("due"), QStringLiteral("Send the invoice"));
+    due.dueAt = utc(2026, 3, 10, 15, 0, 0);
+    WendrilTask late = task(QStringLiteral("late"), QStringLiteral("Renew the passport"));
+    late.dueAt = utc(2026, 3, 3, 12, 0, 0);
+    insert(due, late);
+    historyFrom(QStringLiteral("due"));
+    ChipContextStore& chips = state->chipContextStore();
+    ASSERT_TRUE(until([&] { return chips.snapshot().dueTodayCount > 0 && chips.snapshot().overdueCount > 0; }));
+    window::MainView view(*state, design.context);
+    goals::WeeklyReviewSheet* sheet = openOver(view);
+    ASSERT_TRUE(sheet && sheet->pemmoButton());
+    QTest::mouseClick(sheet->pemmoButton(), Qt::LeftButton);
+    EXPECT_TRUE(state->isPemmoOpen());
+    const QString counts = QStringLiteral("due today: %1, overdue: %2")
+                               .arg(chips.snapshot().dueTodayCount)
+                               .arg(chips.snapshot().overdueCount);
+    const QList<AIMessage>& shown = state->aiSessionManager().messages();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const AIMessage& m) { return m.content.contains(counts); }))
+        << "the ritual starts from the chip store's counts: " << counts.toStdString();
+    state->aiSessionManager().stopStreaming();
 }
 
 TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)

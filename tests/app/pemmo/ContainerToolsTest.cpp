@@ -1,6 +1,7 @@
 #include "app/pemmo/ExecutorFixture.h"
 
 #include "database/FolderQueries.h"
+#include "stores/GoalStore.h"
 
 namespace wendril {
 namespace {
@@ -111,6 +112,38 @@ TEST_F(ContainerToolsTest, GoalWritesWithoutTheGoalStore)
     confirmByUser({"delete_goal"});
     EXPECT_EQ(call("delete_goal", R"({"goal_id": "g", "confirmation_received": true})"),
         R"({"error": "No goal found with id g.", "code": "not_found", "retryable": false})");
+}
+
+TEST_F(ContainerToolsTest, GoalWritesGoThroughTheGoalStoreWithItsSentenceAndLogLine)
+{
+    GoalStore goals(db, clock);
+    executor.goalStoreRef = &goals;
+    const QJsonObject made = json(call("create_goal", R"({"description": " Run a marathon "})"));
+    const QString id = made.value("id").toString();
+    ASSERT_FALSE(id.isEmpty()) << made.value("error").toString().toStdString();
+    EXPECT_EQ(id, id.toUpper()) << "the assistant's goals take upper-case ids";
+    ASSERT_TRUE(test::processEventsUntil([&] { return goals.goals().size() == 1; }, 2000));
+    EXPECT_EQ(goals.goals().front().description, "Run a marathon");
+
+    EXPECT_EQ(json(call("update_goal", QJsonObject{{"goal_id", id}, {"status", "done"}})).value("changed"), true);
+    EXPECT_EQ(call("update_goal", R"({"goal_id": "missing", "status": "done"})"),
+        R"({"error": "No goal found with id missing.", "code": "not_found", "retryable": false})");
+
+    // A database that refuses the write: the store's sentence, and its log line.
+    db.dbWriter().write([](Database& d) {
+        d.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON goal BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        d.execute(QStringLiteral("CREATE TRIGGER refuseNew BEFORE INSERT ON goal BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    test::LogCapture log("wendril.app.DB");
+    const QString refused
+        = R"({"error": "The goal could not be saved.", "code": "database", "retryable": true})";
+    EXPECT_EQ(call("update_goal", QJsonObject{{"goal_id", id}, {"status", "open"}}), refused);
+    EXPECT_EQ(call("create_goal", R"({"description": "Read 12 books"})"), refused);
+    EXPECT_EQ(log.matching("GoalStore update error").size(), 1);
+    EXPECT_EQ(log.matching("GoalStore create error").size(), 1);
+    confirmByUser({"delete_goal"});
+    EXPECT_EQ(call("delete_goal", QJsonObject{{"goal_id", id}, {"confirmation_received", true}}), refused);
+    EXPECT_EQ(log.matching("GoalStore delete error").size(), 1);
 }
 
 }  // namespace

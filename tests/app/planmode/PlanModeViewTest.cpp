@@ -18,7 +18,7 @@
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
 #include "viewlogic/ToastManager.h"
-#include "window/ContentRouter.h"
+#include "window/MainContentRouter.h"
 #include "window/MainView.h"
 #include "window/PanelCard.h"
 #include "writes/TaskActionHistory.h"

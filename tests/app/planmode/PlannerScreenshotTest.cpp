@@ -3,7 +3,7 @@
 #include "planmode/PlanGridView.h"
 #include "planmode/PlanModeView.h"
 #include "window/MainView.h"
-#include "window/ContentRouter.h"
+#include "window/MainContentRouter.h"
 
 #include "app/design/DesignFakes.h"
 #include "app/design/ScreenshotPixels.h"

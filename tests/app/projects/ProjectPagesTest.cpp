@@ -4,7 +4,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "commandbar/CommandBarView.h"
-#include "commandbar/MenuBarCommands.h"
+#include "commandbar/WendrilCommands.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
 #include "design/EmptyStateViews.h"
@@ -16,7 +16,7 @@
 #include "sidebar/ToolbarView.h"
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
-#include "window/ContentRouter.h"
+#include "window/MainContentRouter.h"
 #include "window/MainView.h"
 
 #include <QApplication>
@@ -270,7 +270,7 @@ TEST_F(ProjectPages, ADeletedProjectIsNamedProjectAndAnotherIdBuildsAFreshPage)
     EXPECT_FALSE(page->project());
     EXPECT_EQ(placeholderTitle(*page), "Nothing in Project yet");
 
-    window::ContentRouter router(*state, design.context);
+    window::MainContentRouter router(*state, design.context);
     state->setSidebarSelection(SidebarSelection::project("p-garden"));
     QPointer<QWidget> garden = router.page();
     ASSERT_TRUE(qobject_cast<ProjectView*>(garden.data()));
@@ -389,7 +389,7 @@ TEST_F(ProjectPages, ANewNoteWrittenFromTheKeyboardStaysAfterARestart)
         window.resize(1280, 800);
         auto* view = new MainView(*state, design.context);
         window.setCentralWidget(view);
-        new commandbar::MenuBarCommands(window.menuBar(), {[this]() -> AppState* { return state.get(); }, [] {}, {}},
+        new commandbar::WendrilCommands(window.menuBar(), {[this]() -> AppState* { return state.get(); }, [] {}, {}},
             window.menuBar());
         window.show();
         QApplication::setActiveWindow(&window);

@@ -1,11 +1,14 @@
 #include "shell/WendrilMainApp.h"
 
 #include "api/KeychainHelper.h"
+#include "chrome/Banners.h"
 #include "platform/MemoryKeychain.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "shell/QuitCoordinator.h"
+#include "settings/GeneralSection.h"
+#include "settings/PemmoSettingsSection.h"
 #include "settings/SettingsView.h"
-#include "window/ContentRouter.h"
+#include "window/MainContentRouter.h"
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
 #include "window/MainView.h"
@@ -21,6 +24,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -56,6 +62,7 @@ protected:
             [] { return Calendar(QTimeZone::utc()); }};
         options.terminate = [this] { ++terminations; };
         options.makeUpdateFramework = makeUpdateFramework;
+        options.isNetworkUsable = isNetworkUsable;
         options.modelCatalog.codexOrigin = backend.baseURL();
         options.modelCatalog.anthropicOrigin = backend.baseURL();
         app = std::make_unique<WendrilMainApp>(std::move(options));
@@ -75,6 +82,7 @@ protected:
     std::unique_ptr<WendrilMainApp> app;
     int terminations = 0;
     std::function<std::unique_ptr<UpdateFramework>()> makeUpdateFramework;
+    std::function<bool()> isNetworkUsable = [] { return true; };
 };
 
 TEST_F(WendrilMainAppTest, SignInOpensTheSessionAndSignOutDropsIt)
@@ -290,6 +298,11 @@ public:
         canCheck = true;
         Q_EMIT canCheckForUpdatesChanged();
     }
+    // An update was fetched in the background; installing it counts.
+    void downloaded(int* installs)
+    {
+        driver()->updateDownloadedInBackground({QStringLiteral("1.8.0"), QStringLiteral("1.8")}, [installs] { ++*installs; });
+    }
 
     const Clock* clock = nullptr;
     std::optional<QDateTime> lastCheck;
@@ -346,6 +359,63 @@ TEST_F(WendrilMainAppTest, CheckForUpdatesAnswersInAnAlertThatClearsOnDismissal)
         ASSERT_TRUE(processEventsUntil([&] { return !alert->isVisible(); }));
         EXPECT_FALSE(app->appUpdater().checkAnswer());
     }
+}
+
+TEST_F(WendrilMainAppTest, TheSessionsWindowOffersAFetchedUpdateAndStartsFromTheNetworkAsItIs)
+{
+    FakeUpdates* updates = nullptr;
+    makeUpdateFramework = [&] {
+        auto made = std::make_unique<FakeUpdates>();
+        updates = made.get();
+        return made;
+    };
+    isNetworkUsable = [] { return false; };
+    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+    makeApp(databasePath());
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr; }, 10000));
+    EXPECT_TRUE(app->appState()->isOffline()) << "a launch without a network starts offline";
+    auto* view = qobject_cast<MainView*>(currentPage());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(updates);
+    EXPECT_FALSE(view->updateReadyBanner()->isVisibleTo(view));
+
+    int installs = 0;
+    updates->downloaded(&installs);
+    ASSERT_TRUE(processEventsUntil([&] { return view->updateReadyBanner()->isVisibleTo(view); }));
+    EXPECT_TRUE(view->isSystemBannerShowing());
+    EXPECT_FALSE(view->whatsNewBanner()->isVisibleTo(view)) << "a waiting update comes before What's New";
+    EXPECT_FALSE(view->pastItsDayBanner()->isVisibleTo(view));
+    QTest::mouseClick(view->updateReadyBanner()->updateButton(), Qt::LeftButton);
+    EXPECT_EQ(installs, 1);
+}
+
+TEST_F(WendrilMainAppTest, TheSettingsWindowShowsOutsideChangesAndForgetsUnsavedInputWhenClosed)
+{
+    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+    makeApp(databasePath());
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr; }, 10000));
+    app->showSettings();
+    auto* page = app->settingsWindow().findChild<settings::SettingsView*>();
+    ASSERT_TRUE(page);
+    QComboBox* wrapUp = page->generalSection()->dayRows()->wrapUpMenu();
+    EXPECT_EQ(wrapUp->currentData().toInt(), 17);
+
+    // The assistant sets the wrap-up hour while the window is open.
+    const QString answer = runTask(app->appState()->aiSessionManager().toolExecutor().executeTool(
+        QStringLiteral("set_wrap_up_time"), QJsonObject{{"hour", 20}}, std::nullopt));
+    EXPECT_TRUE(answer.contains(QStringLiteral("\"hour\": 20"))) << answer.toStdString();
+    EXPECT_TRUE(processEventsUntil([&] { return wrapUp->currentData().toInt() == 20; }));
+
+    // A key typed and not saved goes with the window.
+    QTest::keyClicks(page->pemmoSection()->apiKeyField(), QStringLiteral("sk-not-saved"));
+    QPointer<settings::SettingsView> shown(page);
+    app->settingsWindow().close();
+    ASSERT_TRUE(processEventsUntil([&] { return shown.isNull(); }));
+    app->showSettings();
+    auto* again = app->settingsWindow().findChild<settings::SettingsView*>();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->pemmoSection()->apiKeyField()->text().isEmpty());
+    EXPECT_EQ(again->generalSection()->dayRows()->wrapUpMenu()->currentData().toInt(), 20);
 }
 
 // The sign-in window and the update alert in both forced appearances, for

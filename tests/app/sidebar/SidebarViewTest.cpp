@@ -12,7 +12,9 @@
 #include "design/DragPayloads.h"
 #include "design/Popover.h"
 #include "design/Symbols.h"
+#include "design/StreamingDot.h"
 #include "design/ViewSubtitle.h"
+#include "window/MainView.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -565,6 +567,55 @@ TEST_F(SidebarViewTest, TheSparkleLeavesNoRoomWhileTheAssistantIsOff)
     EXPECT_TRUE(button.isVisible());
     button.click();
     EXPECT_TRUE(state->isPemmoOpen());
+}
+
+// The sample-data session with this week reviewed, so the weekly review
+// puts no dot of its own on the sparkle.
+class SparkleInTheWindow : public AppStateFixture {
+protected:
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        preferences.setValue(QStringLiteral("lastWeeklyReviewDate"), QStringLiteral("2026-03-10"));
+    }
+
+    design::test::Design design;
+};
+
+TEST_F(SparkleInTheWindow, AReplyStreamingInAnotherThreadPulsesOverTheButtonsCorner)
+{
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    MainView view(*state, design.context);
+    view.resize(1280, 800);
+    view.show();
+    PemmoSparkleButton* sparkle = view.toolbar()->sparkleButton();
+    ASSERT_TRUE(sparkle->isVisible());
+    EXPECT_EQ(sparkle->dot(), SparkleDot::None);
+
+    AISessionManager& sessions = state->aiSessionManager();
+    sessions.createConversationSession();
+    const QString first = sessions.currentSession()->id;
+    // The turn runs from here on (its first step asks the backend for the
+    // assistant's configuration).
+    ASSERT_TRUE(sessions.sendMessageCancellable(QStringLiteral("Work on it")));
+    ASSERT_TRUE(sessions.isCurrentSessionStreaming());
+    EXPECT_EQ(sparkle->dot(), SparkleDot::None) << "the reply streams where the panel looks";
+
+    sessions.createConversationSession();
+    EXPECT_EQ(sparkle->dot(), SparkleDot::StreamingElsewhere);
+    QWidget* badge = sparkle->badge();
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_TRUE(sparkle->streamingDot()->isVisible());
+    // The dot reaches 3 past the button's trailing edge and 3 above its top.
+    EXPECT_EQ(badge->parentWidget(), sparkle->parentWidget());
+    EXPECT_EQ(badge->geometry().right(), sparkle->geometry().right() + 3);
+    EXPECT_EQ(badge->geometry().top(), sparkle->geometry().top() - 3);
+
+    sessions.loadSession(first);
+    EXPECT_EQ(sparkle->dot(), SparkleDot::None);
+    EXPECT_FALSE(badge->isVisible());
+    sessions.stopStreaming();
+    EXPECT_TRUE(processEventsUntil([&] { return !sessions.hasActiveQueries(); }, 5000));
 }
 
 }  // namespace

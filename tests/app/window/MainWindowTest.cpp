@@ -1,4 +1,4 @@
-#include "window/ContentRouter.h"
+#include "window/MainContentRouter.h"
 #include "window/MainView.h"
 #include "window/PanelCard.h"
 #include "window/StorageMirror.h"
@@ -10,8 +10,16 @@
 #include "design/Motion.h"
 #include "detail/DetailPanelView.h"
 #include "detail/DetailTitleField.h"
+#include "brief/DayStateSentence.h"
+#include "days/DayNavigation.h"
+#include "goals/GoalReviewSchedule.h"
+#include "models/ActivityLog.h"
 #include "planmode/BacklogColumnsView.h"
 #include "planmode/PlanModeView.h"
+#include "chat/InputArea.h"
+#include "daypage/DayPlanPage.h"
+#include "daypage/DayPromptLine.h"
+#include "sidebar/PemmoSparkleButton.h"
 #include "sidebar/SidebarRows.h"
 #include "sidebar/SidebarView.h"
 #include "sidebar/ToolbarView.h"
@@ -27,7 +35,7 @@
 namespace wendril::test {
 namespace {
 
-using window::ContentRouter;
+using window::MainContentRouter;
 using window::PanelCard;
 using window::StorageMirror;
 using window::WindowKeys;
@@ -488,6 +496,13 @@ TEST_F(MainWindow, BannersGiveWayInOrder)
     EXPECT_EQ(view->whatsNewBanner()->isVisibleTo(view.get()), state->whatsNew().hasUnseen());
 }
 
+TEST_F(MainWindow, AToastIsReadOutThroughTheWindow)
+{
+    auto view = makeView();
+    state->toastManager().show(QStringLiteral("Moved to Someday"));
+    EXPECT_TRUE(design.announcements.contains(QStringLiteral("Moved to Someday")));
+}
+
 TEST_F(MainWindow, RouterBuildsEachSelectionsPage)
 {
     const std::vector<std::pair<SidebarSelection, QString>> table = {
@@ -496,7 +511,7 @@ TEST_F(MainWindow, RouterBuildsEachSelectionsPage)
         {SidebarPage::All, "AllView"}, {SidebarPage::Upcoming, "UpcomingView"}, {SidebarPage::Someday, "SomedayView"},
         {SidebarPage::Waiting, "WaitingView"}, {SidebarPage::Notes, "NotesView"}, {SidebarPage::Logbook, "LogbookView"},
         {SidebarPage::Trash, "TrashView"}};
-    ContentRouter router(*state, design.context);
+    MainContentRouter router(*state, design.context);
     for (const auto& [selection, type] : table) {
         state->setSidebarSelection(selection);
         EXPECT_EQ(router.page()->objectName(), type) << selection.rawValue().toStdString();
@@ -512,30 +527,27 @@ TEST_F(MainWindow, MirrorsWriteBackWithoutLoopsAndRecordEachRitualOnce)
 {
     preferences.setValue(StorageMirror::lastClosedDateKey, QStringLiteral("2026-03-08"));
     StorageMirror mirror(*state, preferences);
-    QList<StorageMirror::Ritual> recorded;
-    mirror.setRecorder([&](StorageMirror::Ritual ritual) { recorded << ritual; });
+    int closedChanges = 0;
+    QObject::connect(state.get(), &AppState::lastClosedDateChanged, [&] { ++closedChanges; });
     mirror.copyIntoState();
     mirror.attach();
-    mirror.checkRitualMarks();
-    EXPECT_TRUE(recorded.isEmpty()) << "the copy at launch is no completion";
+    EXPECT_EQ(closedChanges, 1) << "the copy tells the views";
+    EXPECT_EQ(state->pastItsDay().lastClosedDate(), QStringLiteral("2026-03-08"));
+    EXPECT_TRUE(events(QStringLiteral("evening_close_confirmed")).isEmpty()) << "the copy at launch is no completion";
 
-    state->lastClosedDate = QStringLiteral("2026-03-10");
-    mirror.checkRitualMarks();
-    mirror.checkRitualMarks();
-    EXPECT_EQ(recorded, QList{StorageMirror::Ritual::EveningClose});
+    state->setLastClosedDate(QStringLiteral("2026-03-10"));
+    state->setLastClosedDate(QStringLiteral("2026-03-10"));
+    EXPECT_EQ(events(QStringLiteral("evening_close_confirmed")).size(), 1);
     EXPECT_EQ(preferences.string(StorageMirror::lastClosedDateKey), QStringLiteral("2026-03-10"));
     EXPECT_EQ(state->todayVM().lastClosedDate(), QStringLiteral("2026-03-10"));
 
-    state->lastClosedDate.reset();
-    mirror.checkRitualMarks();
-    EXPECT_EQ(recorded.size(), 1) << "clearing a mark records nothing";
+    state->setLastClosedDate(std::nullopt);
+    EXPECT_EQ(events(QStringLiteral("evening_close_confirmed")).size(), 1) << "clearing a mark records nothing";
     EXPECT_EQ(preferences.string(StorageMirror::lastClosedDateKey), QString());
 
-    state->lastWeeklyReviewDate = QStringLiteral("2026-03-10");
-    state->lastMorningPlanDate = QStringLiteral("2026-03-10");
-    mirror.checkRitualMarks();
-    EXPECT_EQ(recorded, (QList{StorageMirror::Ritual::EveningClose, StorageMirror::Ritual::MorningPlan,
-                            StorageMirror::Ritual::WeeklyReview}));
+    state->setLastMorningPlanDate(QStringLiteral("2026-03-10"));
+    EXPECT_EQ(events(QStringLiteral("morning_start_confirmed")).size(), 1);
+    EXPECT_EQ(preferences.string(StorageMirror::lastMorningPlanDateKey), QStringLiteral("2026-03-10"));
 
     int pemmoChanges = 0;
     QObject::connect(state.get(), &AppState::isPemmoEnabledChanged, [&] { ++pemmoChanges; });
@@ -546,15 +558,135 @@ TEST_F(MainWindow, MirrorsWriteBackWithoutLoopsAndRecordEachRitualOnce)
     EXPECT_EQ(preferences.string(QStringLiteral("sidebar.selection")), QStringLiteral("folder:"));
 }
 
-TEST_F(MainWindow, TheDefaultRecorderSendsTheEveningCloseOnce)
+// A settled Today with a week of history behind it, in the real window.
+class TheDayInTheWindow : public MainWindow {
+protected:
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        ActivityLog log;
+        log.id = QStringLiteral("log-history");
+        log.taskId = QStringLiteral("first");
+        log.action = ActivityLog::Action::created;
+        log.timestamp = utc(2026, 2, 1, 9, 0, 0);
+        insertTasks({QStringLiteral("first")});
+        insert(log);
+        state->todayVM().setHistoryStartDay(QStringLiteral("2026-02-01"));
+        state->settleDay(state->todayVM().todayAnchor());
+    }
+    daypage::DayPlanPage* dayPage(const MainView& view) const { return view.findChild<daypage::DayPlanPage*>(); }
+    QString promptText(const MainView& view) const
+    {
+        daypage::DayPlanPage* page = dayPage(view);
+        return page && page->promptLine() ? page->promptLine()->text() : QString();
+    }
+    QString today() const { return DayNavigation::dayString(clock.now(), state->calendar()); }
+};
+
+TEST_F(TheDayInTheWindow, AWeeklyReviewDoneTodayIsNotDueWhenTheWindowOpens)
 {
-    StorageMirror mirror(*state, preferences);
-    mirror.copyIntoState();
-    mirror.attach();
-    state->lastClosedDate = QStringLiteral("2026-03-10");
-    mirror.checkRitualMarks();
-    mirror.checkRitualMarks();
+    preferences.setValue(StorageMirror::lastWeeklyReviewDateKey, today());
+    auto view = makeView();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return dayPage(*view) && dayPage(*view)->stage() == TodayHeader::Stage::Settled;
+    }));
+    design::test::spin(20);
+    EXPECT_NE(promptText(*view), DayStateSentence::weeklyReviewLabel);
+}
+
+TEST_F(TheDayInTheWindow, TheAssistantsWeeklyReviewReachesThePromptTheSparkleAndTheEvent)
+{
+    auto view = makeView();
+    ASSERT_TRUE(processEventsUntil([&] { return promptText(*view) == DayStateSentence::weeklyReviewLabel; }));
+    auto* sparkle = view->findChild<sidebar::PemmoSparkleButton*>();
+    ASSERT_TRUE(sparkle);
+    EXPECT_EQ(sparkle->dot(), sidebar::SparkleDot::WeeklyReview);
+
+    // The assistant marks the review done through its tool.
+    const QString answer = runTask(state->aiSessionManager().toolExecutor().executeTool(
+        QStringLiteral("mark_ritual_complete"), QJsonObject{{"ritual", "weekly_review"}}, std::nullopt));
+    EXPECT_TRUE(answer.contains(QStringLiteral("\"success\": true"))) << answer.toStdString();
+    EXPECT_EQ(state->lastWeeklyReviewDate, today());
+    EXPECT_EQ(preferences.string(StorageMirror::lastWeeklyReviewDateKey), today());
+    ASSERT_TRUE(processEventsUntil([&] { return promptText(*view) != DayStateSentence::weeklyReviewLabel; }));
+    EXPECT_EQ(sparkle->dot(), sidebar::SparkleDot::None);
+    // Marked elsewhere than on screen: the week is read first, then sent.
+    ASSERT_TRUE(processEventsUntil([&] { return events(QStringLiteral("weekly_review_completed")).size() == 1; }));
+    EXPECT_TRUE(events(QStringLiteral("weekly_review_completed")).front().contains(QStringLiteral("source=pemmo")));
+    EXPECT_TRUE(events(QStringLiteral("weekly_review_completed")).front().contains(QStringLiteral("big3_rows=")));
+
+    // The evening's close reaches the past-its-day list the same way.
+    runTask(state->aiSessionManager().toolExecutor().executeTool(
+        QStringLiteral("mark_ritual_complete"), QJsonObject{{"ritual", "evening_review"}}, std::nullopt));
+    EXPECT_EQ(state->pastItsDay().lastClosedDate(), today());
     EXPECT_EQ(events(QStringLiteral("evening_close_confirmed")).size(), 1);
+}
+
+TEST_F(TheDayInTheWindow, TheDaysSentenceIsTheSettledPagesAndAnOpenGoalReviewComesFirst)
+{
+    // A day not yet planned: no Big 3, not settled.
+    state->db().dbWriter().write([](Database& db) { db.execute("UPDATE task SET pinned_type = NULL"); });
+    state->setSettledDays({});
+    auto view = makeView();
+    ASSERT_TRUE(processEventsUntil([&] { return dayPage(*view) != nullptr; }));
+    design::test::spin(20);
+    ASSERT_EQ(dayPage(*view)->stage(), TodayHeader::Stage::FirstPage);
+    EXPECT_FALSE(dayPage(*view)->promptLine()) << "the first page asks its own question";
+
+    // The review window opens on its date: the settled page offers it.
+    preferences.setValue(GoalReviewSchedule::firstDateKey, ReviewMonthDay::create(3, 10)->storageValue());
+    state->settleDay(state->todayVM().todayAnchor());
+    insert(goal(QStringLiteral("g-open")));
+    state->goalReviewStore().refresh(state->todayVM().todayAnchor());
+    ASSERT_TRUE(processEventsUntil([&] { return dayPage(*view)->stage() == TodayHeader::Stage::Settled; }));
+    if (state->goalReviewStore().window() && state->goalReviewStore().window()->showsDaySentence)
+        EXPECT_TRUE(processEventsUntil([&] { return promptText(*view) == DayStateSentence::goalReviewLabel; }));
+    else
+        ADD_FAILURE() << "the review date opens no window";
+}
+
+TEST_F(MainWindow, EscapeStepsBackFromATasksThreadToThePlanningThread)
+{
+    insertTasks({"t-1"});
+    auto view = makeView();
+    QApplication::setActiveWindow(view.get());
+    state->selectTask(QStringLiteral("t-1"));
+    state->openPemmo();
+    AISessionManager& sessions = state->aiSessionManager();
+    sessions.loadOrCreateTaskSession(QStringLiteral("t-1"));
+    ASSERT_TRUE(sessions.currentSession());
+    ASSERT_EQ(sessions.currentSession()->type, AISession::SessionType::task);
+    auto escape = [&] {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QTest::keyClick(view.get(), Qt::Key_Escape);
+    };
+
+    // A conversation steps back to the selected task's thread first, also
+    // from the composer, which has no use for Escape.
+    sessions.createConversationSession();
+    ASSERT_EQ(sessions.currentSession()->type, AISession::SessionType::conversation);
+    chat::ComposerEdit* composer = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        composer = view->findChild<chat::ComposerEdit*>();
+        return composer && composer->isVisible();
+    }));
+    composer->setFocus();
+    ASSERT_TRUE(processEventsUntil([&] { return composer->hasFocus(); }));
+    QTest::keyClick(composer, Qt::Key_Escape);
+    ASSERT_TRUE(sessions.currentSession());
+    EXPECT_EQ(sessions.currentSession()->type, AISession::SessionType::task);
+    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("t-1"));
+
+    // The task's thread steps back to the planning thread, and lets the task go.
+    escape();
+    EXPECT_EQ(sessions.currentSession()->type, AISession::SessionType::ritual);
+    EXPECT_FALSE(state->selectedTaskId());
+    EXPECT_TRUE(state->isPemmoOpen());
+
+    // On the planning thread there is nothing to step back to: the panel shuts.
+    escape();
+    EXPECT_FALSE(state->isPemmoOpen());
 }
 
 class WindowKeysTest : public MainWindow {
@@ -579,7 +711,7 @@ protected:
         host.resize(400, 300);
         field = new QLineEdit(&host);
         host.show();
-        keys = std::make_unique<WindowKeys>(*state, hooks);
+        keys = std::make_unique<WindowKeys>(*state);
         keys->setHostWindow(&host);
         keys->start();
     }
@@ -598,7 +730,6 @@ protected:
         }
     }
 
-    WindowKeys::Hooks hooks;
     QWidget host;
     QLineEdit* field;
     std::unique_ptr<WindowKeys> keys;

@@ -1,18 +1,22 @@
-#include "commandbar/MenuBarCommands.h"
+#include "commandbar/WendrilCommands.h"
 
 #include "app/commandbar/CommandFixture.h"
 #include "design/Shortcuts.h"
+#include "feedback/FeedbackSheet.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <set>
 
 namespace wendril::test {
 namespace {
 
-using commandbar::MenuBarCommands;
+using commandbar::WendrilCommands;
 using design::ShortcutId;
 using TaskCommand = TaskMenuAvailability::Command;
 
@@ -28,7 +32,7 @@ QStringList titles(QMenu* menu)
 TEST(MenuShortcuts, EveryChordComesFromTheTableAndMatchesTheGoMenu)
 {
     QMainWindow window;
-    MenuBarCommands menus(window.menuBar(), {[] { return nullptr; }, {}, {}});
+    WendrilCommands menus(window.menuBar(), {[] { return nullptr; }, {}, {}});
     std::set<QString> chords;
     for (QAction* action : menus.actionsWithChords()) {
         const auto row = std::find_if(design::Shortcuts::all().begin(), design::Shortcuts::all().end(),
@@ -64,7 +68,7 @@ TEST(MenuShortcuts, EveryChordComesFromTheTableAndMatchesTheGoMenu)
 TEST(MenuShortcuts, MenusHoldTheirItemsInOrder)
 {
     QMainWindow window;
-    MenuBarCommands menus(window.menuBar(), {[] { return nullptr; }, {}, {}});
+    WendrilCommands menus(window.menuBar(), {[] { return nullptr; }, {}, {}});
     QStringList bar;
     for (QAction* action : window.menuBar()->actions())
         bar << action->text().remove('&');
@@ -256,6 +260,28 @@ TEST_F(MenuBar, FindOpensAndCommandBarToggles)
     EXPECT_TRUE(state->isCommandBarOpen());
     item("commandBar")->trigger();
     EXPECT_FALSE(state->isCommandBarOpen());
+}
+
+TEST_F(MenuBar, HelpSendFeedbackOpensTheFeedbackSheetOverTheWindow)
+{
+    // Help on the menu bar, then its last item, with the pointer.
+    QMenu* help = menus->menu("Help");
+    QMenuBar* bar = window.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(help->menuAction()).center());
+    ASSERT_TRUE(processEventsUntil([&] { return help->isVisible(); }));
+    QTest::mouseClick(help, Qt::LeftButton, {}, help->actionGeometry(item("sendFeedback")).center());
+    ASSERT_TRUE(processEventsUntil([&] { return view->openSheet() && view->openSheet()->isVisible(); }));
+    auto* sheet = qobject_cast<feedback::FeedbackSheet*>(view->openSheet());
+    ASSERT_TRUE(sheet) << "the real feedback form, not an empty box";
+    EXPECT_TRUE(state->showFeedbackSheet());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->parentWidget(), view);
+    QTest::keyClicks(sheet->editor(), QStringLiteral("The planner froze"));
+    EXPECT_TRUE(sheet->sendButton()->isEnabled());
+
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->showFeedbackSheet(); }));
+    EXPECT_FALSE(view->openSheet());
 }
 
 }  // namespace

@@ -22,11 +22,11 @@ class DesignContext;
 
 namespace window {
 
-class ContentRouter : public QWidget {
+class MainContentRouter : public QWidget {
     Q_OBJECT
 
 public:
-    ContentRouter(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    MainContentRouter(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
 
     QWidget* page() const { return page_; }
 

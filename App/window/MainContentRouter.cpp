@@ -1,4 +1,4 @@
-#include "window/ContentRouter.h"
+#include "window/MainContentRouter.h"
 
 #include "chrome/ChromeSources.h"
 #include "daypage/DayView.h"
@@ -27,24 +27,24 @@ daypage::DayChrome dayChrome(AppState& state, DesignContext& context, QObject* o
     chrome.connections = new sidebar::AppStateConnections(state, owner);
     chrome.openSettings = [&state](const QString& section) { state.setRequestedSettingsSection(section); };
     chrome.assistantButton = [&state, &context](QWidget* parent) {
-        return new sidebar::PemmoSparkleButton(state, context, {}, parent);
+        return new sidebar::PemmoSparkleButton(state, context, parent);
     };
     return chrome;
 }
 
 }  // namespace
 
-ContentRouter::ContentRouter(AppState& state, DesignContext& context, QWidget* parent)
+MainContentRouter::MainContentRouter(AppState& state, DesignContext& context, QWidget* parent)
     : QWidget(parent), state_(state), context_(context)
 {
     setObjectName(QStringLiteral("router"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&state_, &AppState::sidebarSelectionChanged, this, &ContentRouter::route);
+    connect(&state_, &AppState::sidebarSelectionChanged, this, &MainContentRouter::route);
     route();
 }
 
-void ContentRouter::route()
+void MainContentRouter::route()
 {
     const SidebarSelection& selection = state_.sidebarSelection();
     // The same selection keeps its page; another id builds a new one.

@@ -1,4 +1,4 @@
-#include "commandbar/MenuBarCommands.h"
+#include "commandbar/WendrilCommands.h"
 
 #include "state/AppState.h"
 #include "viewlogic/InboxLetGo.h"
@@ -129,7 +129,7 @@ QString taskTitle(TaskCommand command)
 
 }  // namespace
 
-MenuBarCommands::MenuBarCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
+WendrilCommands::WendrilCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
     : QObject(parent), bar_(bar), hooks_(std::move(hooks))
 {
     auto always = [](const AppState&) { return true; };
@@ -221,18 +221,18 @@ MenuBarCommands::MenuBarCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
                 [](AppState& s) { s.setShowFeedbackSheet(true); }, always);
 
     for (QMenu* menu : bar_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
-        connect(menu, &QMenu::aboutToShow, this, &MenuBarCommands::refresh);
+        connect(menu, &QMenu::aboutToShow, this, &WendrilCommands::refresh);
     qApp->installEventFilter(this);
     refresh();
 }
 
-MenuBarCommands::~MenuBarCommands()
+WendrilCommands::~WendrilCommands()
 {
     if (auto* app = QCoreApplication::instance())
         app->removeEventFilter(this);
 }
 
-QAction* MenuBarCommands::add(QMenu* menu, const QString& name, const QString& title,
+QAction* WendrilCommands::add(QMenu* menu, const QString& name, const QString& title,
     std::optional<ShortcutId> chord, std::function<void(AppState&)> perform, EnabledRule enabled)
 {
     QAction* action = menu->addAction(title);
@@ -256,14 +256,14 @@ QAction* MenuBarCommands::add(QMenu* menu, const QString& name, const QString& t
     return action;
 }
 
-void MenuBarCommands::addApplicationItem(QAction* action)
+void WendrilCommands::addApplicationItem(QAction* action)
 {
     applicationMenu_->insertAction(applicationTop_, action);
     applicationMenu_->insertSeparator(applicationTop_);
     applicationTop_ = action;
 }
 
-void MenuBarCommands::refresh()
+void WendrilCommands::refresh()
 {
     AppState* state = hooks_.focusedAppState ? hooks_.focusedAppState() : nullptr;
     watch(state);
@@ -275,7 +275,7 @@ void MenuBarCommands::refresh()
     action(QStringLiteral("redo"))->setText(state ? state->redoMenuTitle() : redoTitle);
 }
 
-void MenuBarCommands::watch(AppState* state)
+void WendrilCommands::watch(AppState* state)
 {
     if (watched_ == state)
         return;
@@ -290,12 +290,12 @@ void MenuBarCommands::watch(AppState* state)
     for (auto signal : {&AppState::menuValidationTickChanged, &AppState::selectedTaskIdChanged,
              &AppState::selectedTaskIdsChanged, &AppState::selectionIncludesNoteChanged,
              &AppState::isPemmoEnabledChanged, &AppState::inboxSortChanged})
-        watches_.push_back(connect(state, signal, this, &MenuBarCommands::refresh));
+        watches_.push_back(connect(state, signal, this, &WendrilCommands::refresh));
     watches_.push_back(connect(&state->followUpStore(), &stores::FollowUpStore::entriesChanged, this,
-        &MenuBarCommands::refresh));
+        &WendrilCommands::refresh));
 }
 
-QMenu* MenuBarCommands::menu(const QString& title) const
+QMenu* WendrilCommands::menu(const QString& title) const
 {
     for (QMenu* menu : bar_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
         QString plain = menu->title();
@@ -306,7 +306,7 @@ QMenu* MenuBarCommands::menu(const QString& title) const
     return nullptr;
 }
 
-QAction* MenuBarCommands::action(const QString& name) const
+QAction* WendrilCommands::action(const QString& name) const
 {
     for (QAction* action : actions_)
         if (action->objectName() == name)
@@ -314,7 +314,7 @@ QAction* MenuBarCommands::action(const QString& name) const
     return nullptr;
 }
 
-QList<QAction*> MenuBarCommands::actionsWithChords() const
+QList<QAction*> WendrilCommands::actionsWithChords() const
 {
     QList<QAction*> result;
     for (QAction* action : actions_)
@@ -323,7 +323,7 @@ QList<QAction*> MenuBarCommands::actionsWithChords() const
     return result;
 }
 
-bool MenuBarCommands::eventFilter(QObject* watched, QEvent* event)
+bool WendrilCommands::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
         return false;

@@ -34,7 +34,7 @@ std::optional<design::ShortcutId> goShortcut(const GoMenu::Command& command);
 // The task menu's chords, by command; none for the items without one.
 std::optional<design::ShortcutId> taskShortcut(TaskMenuAvailability::Command command);
 
-class MenuBarCommands : public QObject {
+class WendrilCommands : public QObject {
     Q_OBJECT
 
 public:
@@ -50,8 +50,8 @@ public:
     static inline const QString undoTitle = QStringLiteral("Undo");
     static inline const QString redoTitle = QStringLiteral("Redo");
 
-    MenuBarCommands(QMenuBar* bar, Hooks hooks, QObject* parent = nullptr);
-    ~MenuBarCommands() override;
+    WendrilCommands(QMenuBar* bar, Hooks hooks, QObject* parent = nullptr);
+    ~WendrilCommands() override;
 
     // Reads every title and enabled state again from the focused state.
     void refresh();

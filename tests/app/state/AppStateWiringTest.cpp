@@ -1,0 +1,66 @@
+#include "state/AppState.h"
+
+#include "app/state/AppStateFixture.h"
+#include "days/DayNavigation.h"
+#include "models/TaskSuggestion.h"
+#include "writes/WaitingMarkers.h"
+
+namespace wendril::test {
+namespace {
+
+// What the state wires between its stores when it is built, met the way the
+// pages meet it.
+class AppStateWiring : public AppStateFixture {
+protected:
+    QString today() const { return DayNavigation::dayString(clock.now(), state->calendar()); }
+    std::optional<TaskSuggestion> suggestionRow(const QString& id)
+    {
+        return state->db().dbWriter().read(
+            [&](Database& db) { return wendril::Records::fetchByKey<TaskSuggestion>(db, id); });
+    }
+};
+
+TEST_F(AppStateWiring, ACarriedTaskDroppedOnTodayResolvesItsCarryOverWithItsGoal)
+{
+    insert(goal(QStringLiteral("g-1")), task(QStringLiteral("carried"), QStringLiteral("Finish the deck")));
+    TaskSuggestion carry;
+    carry.id = QStringLiteral("s-carry");
+    carry.date = today();
+    carry.title = QStringLiteral("Finish the deck");
+    carry.source = SuggestionSource::carryOver().rawValue();
+    carry.sourceRef = QStringLiteral("carried");
+    carry.goalId = QStringLiteral("g-1");
+    carry.createdAt = utc(2026, 3, 10, 6, 0, 0);
+    insert(carry);
+
+    ASSERT_TRUE(state->dropTasksOnToday({QStringLiteral("carried")}));
+    const std::optional<TaskSuggestion> resolved = suggestionRow(QStringLiteral("s-carry"));
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->status, SuggestionStatus::Accepted);
+    EXPECT_EQ(stored(QStringLiteral("carried"))->goalId, QStringLiteral("g-1"));
+}
+
+TEST_F(AppStateWiring, ANewTaskTitledAsWaitedOnShowsTheWaitingNotice)
+{
+    const std::optional<QString> id = state->taskStore().createUndoably(QStringLiteral("Quote #waiting @Ana"),
+        std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("menu"));
+    ASSERT_TRUE(id);
+    ASSERT_FALSE(toasts().isEmpty());
+    EXPECT_TRUE(toasts().front().startsWith(WaitingQuiet::noticePrefix + QStringLiteral("Ana")))
+        << toasts().front().toStdString();
+}
+
+TEST_F(AppStateWiring, AToastsActionEndsARunningInboxSort)
+{
+    insertTasks({QStringLiteral("in-1"), QStringLiteral("in-2")});
+    state->commandSortInbox();
+    ASSERT_TRUE(state->inboxSort());
+    int ran = 0;
+    state->toastManager().show(QStringLiteral("Moved"), QStringLiteral("Undo"), [&] { ++ran; });
+    pressNewestToastAction();
+    EXPECT_EQ(ran, 1);
+    EXPECT_FALSE(state->inboxSort());
+}
+
+}  // namespace
+}  // namespace wendril::test

@@ -33,8 +33,9 @@ public:
     // later call tries again.
     std::optional<QString> follow();
 
-    // Whether the file served has left its path since the last `follow`; a
-    // write meanwhile may have gone to a file nobody will open again.
+    // Whether the file served has left its path since the last `follow`, or
+    // a write found it rewritten in place; a write meanwhile may have gone
+    // to a file nobody will open again.
     bool isDisplaced() const;
 
     static QString unavailableMessage(const QString& path);

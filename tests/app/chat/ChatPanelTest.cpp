@@ -6,6 +6,7 @@
 #include "chat/MessageList.h"
 #include "chat/NudgeChipBar.h"
 
+#include "coding/Records.h"
 #include "design/Controls.h"
 #include "design/Symbols.h"
 
@@ -362,6 +363,15 @@ TEST_F(ChatPanelTest, TheGreetingFollowsTheKindOfSessionAndOfflineReplacesIt)
     manager->createConversationSession();
     EXPECT_EQ(list().welcomeMessage(), QStringLiteral("What's on your mind?"));
     EXPECT_TRUE(list().suggestedChips().empty());
+    // An older kind of thread, as a backend may still send it, gets the plain greeting.
+    AISession older;
+    older.id = QStringLiteral("s-weekly");
+    older.type = AISession::SessionType::weekly;
+    older.createdAt = older.updatedAt = QDateTime::currentDateTimeUtc();
+    state->db().dbWriter().write([&](Database& db) { wendril::Records::save(db, older); });
+    manager->loadSession(older.id);
+    ASSERT_TRUE(processEventsUntil([&] { return manager->currentSession() && manager->currentSession()->id == older.id; }));
+    EXPECT_EQ(list().welcomeMessage(), QStringLiteral("How can I help?"));
     const QStringList tasks = someTasks();
     state->setSelectedTaskId(tasks[0]);
     EXPECT_EQ(manager->currentSession()->type, AISession::SessionType::task);

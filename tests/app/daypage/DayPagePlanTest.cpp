@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
@@ -129,6 +130,7 @@ TEST(DayPageRules, PillStateAndTheEventTheBandScrollsTo)
         order << event.id;
     EXPECT_EQ(order, (QStringList{"all", "a", "b", "c"}));
     EXPECT_EQ(EventStrip::currentOrNext(sorted, at1030), "b");
+    EXPECT_EQ(EventStrip::currentOrNext(sorted, utc(2026, 3, 10, 11, 0, 0)), "c") << "an event is over at its end";
     EXPECT_EQ(EventStrip::currentOrNext(sorted, utc(2026, 3, 10, 8, 0, 0)), "a");
     EXPECT_EQ(EventStrip::currentOrNext(sorted, utc(2026, 3, 10, 12, 5, 0)), std::nullopt);
     EXPECT_EQ(EventStrip::dueLabel(1), "1 deadline due, not planned");
@@ -691,6 +693,30 @@ TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)
     QTest::mouseClick(standup, Qt::LeftButton);
     QTest::mouseClick(strip.pills()[1], Qt::LeftButton);
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/standup")}) << "an event without a link opens nothing";
+}
+
+TEST_F(DayPagePlan, TheSheetSaysHowManyTasksPassedTheirDayFromTheFirstOne)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        WendrilTask t = task(QStringLiteral("p1"), QStringLiteral("Passed one"));
+        t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
+        wendril::Records::save(db, t);
+    });
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == 1; }));
+    QWidget window;
+    state->setMainWindow(&window);
+    state->setPastItsDayPresented(true);
+    PastItsDaySheet sheet(*state, design.context, &window);
+    sheet.show();
+    settle();
+    const QString expected
+        = QStringLiteral("1 task passed its day without a plan. Give each a new day, move it to Someday, or let it go.");
+    QLabel* shown = nullptr;
+    for (QLabel* label : sheet.findChildren<QLabel*>())
+        if (label->text() == expected)
+            shown = label;
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
 }
 
 TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)

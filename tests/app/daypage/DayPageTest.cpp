@@ -175,6 +175,29 @@ TEST_F(DayPage, ABig3OnAnEarlierDayEndsDayOneOnceWithoutAToast)
     EXPECT_TRUE(toasts().isEmpty());
 }
 
+TEST_F(DayPage, DayOneEndsWithTheThirdBig3TaskOfTheDayNotBefore)
+{
+    if (!state->isDayOne()) {
+        preferences.remove(TodayHeader::DayOne::doneDefaultsKey);
+        preferences.setValue(TodayHeader::DayOne::startedDefaultsKey, true);
+        start();
+    }
+    ASSERT_TRUE(state->isDayOne());
+    auto view = showToday();
+    insertTasks({"one", "two", "three"});
+    state->taskStore().place(QStringLiteral("one"), DayPageSection::big3, day());
+    state->taskStore().place(QStringLiteral("two"), DayPageSection::big3, day());
+    ASSERT_TRUE(processEventsUntil([&] { return state->todayVM().plan().big3.size() == 2; }));
+    settle();
+    EXPECT_TRUE(state->isDayOne()) << "two of three";
+    state->taskStore().place(QStringLiteral("three"), DayPageSection::big3, day());
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return !state->isDayOne();
+    }));
+    EXPECT_EQ(preferences.boolean(TodayHeader::DayOne::doneDefaultsKey), true);
+}
+
 TEST_F(DayPage, HeaderEyebrowsTitleAndPill)
 {
     struct Case {

@@ -33,6 +33,9 @@ TEST(DetailTexts, DaysReadFromTheActiveDay)
         {utc(2026, 3, 9, 0, 0, 0), tuesday, "Yesterday"},
         {utc(2026, 3, 7, 0, 0, 0), tuesday, "Saturday"},
         {utc(2026, 3, 16, 0, 0, 0), tuesday, "Monday"},
+        // A week away either way is no longer named by its weekday alone.
+        {utc(2026, 3, 17, 0, 0, 0), tuesday, "Tue, Mar 17"},
+        {utc(2026, 3, 3, 0, 0, 0), tuesday, "Tue, Mar 3"},
         {utc(2026, 3, 20, 0, 0, 0), tuesday, "Fri, Mar 20"},
         {utc(2027, 1, 4, 0, 0, 0), tuesday, "Mon, Jan 4, 2027"},
         // At 02:00 the active day is still the day before.
@@ -70,6 +73,8 @@ TEST(DetailTexts, FooterStatusAndAge)
     t.dueAt = utc(2026, 3, 9, 0, 0, 0);
     EXPECT_EQ(DetailTexts::deadlineStatus(t, tuesday, english()),
         (DetailTexts::DeadlineStatus{"Overdue by 1 day", DetailTexts::DeadlineStatus::Tone::Danger}));
+    t.dueAt = utc(2026, 3, 8, 0, 0, 0);
+    EXPECT_EQ(DetailTexts::deadlineStatus(t, tuesday, english())->text, "Overdue by 2 days");
     t.dueAt = utc(2026, 2, 26, 0, 0, 0);
     EXPECT_EQ(DetailTexts::deadlineStatus(t, tuesday, english())->text, "Overdue by 12 days");
     t.dueAt = utc(2026, 3, 10, 0, 0, 0);

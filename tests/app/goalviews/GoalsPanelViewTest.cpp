@@ -189,6 +189,12 @@ TEST_F(GoalsPanel, UpAndDownWalkTheListedRowsOnly)
     insertFullYear();
     const auto panel = open();
     EXPECT_EQ(panel->keyOrder(), (QStringList{"f1", "f2", "f3", "open"}));
+    // From the first row down, and no further up than it.
+    panel->row(QStringLiteral("f1"))->setFocus();
+    keyOn(panel->row(QStringLiteral("f1")), Qt::Key_Up);
+    EXPECT_TRUE(panel->row(QStringLiteral("f1"))->hasFocus());
+    keyOn(panel->row(QStringLiteral("f1")), Qt::Key_Down);
+    EXPECT_TRUE(panel->row(QStringLiteral("f2"))->hasFocus());
     panel->row(QStringLiteral("f3"))->setFocus();
     EXPECT_TRUE(state->isGoalRowKeyFocused());
     keyOn(panel->row(QStringLiteral("f3")), Qt::Key_Down);

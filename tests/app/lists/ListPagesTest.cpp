@@ -278,6 +278,7 @@ TEST_F(ListPages, TheInboxSortsItsSectionsAndLetsTheUntouchedGoInOneStep)
     QAbstractButton* pill = page->letGoPill();
     ASSERT_TRUE(pill);
     EXPECT_EQ(pill->toolTip(), "Let go of all 3");
+    EXPECT_EQ(pill->accessibleName(), "Let go of 3 untouched tasks");
     const int depth = state->undoHistory().depth();
     QTest::mouseClick(pill, Qt::LeftButton);
     for (const QString id : {"old-1", "old-2", "old-3"})

@@ -299,6 +299,11 @@ TEST_F(SchedulePickersTest, DeadlineQuickOptionsTypedDaysAndClear)
 
     auto picker = deadlinePicker("due");
     EXPECT_EQ(picker->headerText(), "Overdue by 1 day");
+    QStringList offered;
+    for (DeadlinePickerFocus focus : {DeadlinePickerFocus::Today, DeadlinePickerFocus::Tomorrow,
+             DeadlinePickerFocus::NextWeek, DeadlinePickerFocus::InTwoWeeks, DeadlinePickerFocus::Clear})
+        offered << (picker->row(focus) ? picker->row(focus)->text() : QString());
+    EXPECT_EQ(offered, (QStringList{"Today", "Tomorrow", "Next week", "In 2 weeks", "Clear deadline"}));
     key(picker->searchField(), Qt::Key_Down);
     key(picker->searchField(), Qt::Key_Down);
     key(picker->searchField(), Qt::Key_Return);  // Next week: the next Monday

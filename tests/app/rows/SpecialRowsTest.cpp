@@ -87,6 +87,8 @@ TEST(GhostTaskRow, HoverShowsTheAnswersAndEachGoesToTheOwner)
     QTest::mouseClick(row.chipButtons()[1], Qt::LeftButton);
     EXPECT_EQ(answers.back(), CarryOverAction::ThisEvening);
     ASSERT_TRUE(row.dismissButton());
+    EXPECT_EQ(row.dismissButton()->accessibleName(), "Dismiss suggestion");
+    EXPECT_EQ(row.dismissButton()->toolTip(), "Dismiss \u2014 won't be suggested again");
     QTest::mouseClick(row.dismissButton(), Qt::LeftButton);
     EXPECT_EQ(declined, 1);
 
@@ -187,6 +189,7 @@ TEST_F(PastItsDayRows, ChipsMenuAndActionsReportToTheHost)
     row.show();
     EXPECT_EQ(PastItsDayRow::menuItems(*stored("p-1"), 1),
         (QStringList{"New Day\u2026", "Add to Today", "Move to Someday", "-", "Let Go"}));
+    EXPECT_EQ(PastItsDayRow::menuItems(*stored("p-1"), 2).front(), "New Day\u2026 (2)") << "counted from two";
     EXPECT_EQ(PastItsDayRow::menuItems(*stored("p-1"), 3),
         (QStringList{"New Day\u2026 (3)", "Add to Today (3)", "Move to Someday (3)", "-", "Let Go (3)"}));
     EXPECT_EQ(row.accessibilityActionNames(), (QStringList{"New day", "Add to Today", "Someday", "Let go"}));

@@ -294,6 +294,9 @@ TEST_F(SidebarViewTest, PillarsReorderByDropAndByAccessibilityAction)
     const std::vector<QString> moved = pillarOrder();
     EXPECT_TRUE(design::runAccessibilityAction(sidebar->pillarRow(moved[0]), "Move down"));
     ASSERT_TRUE(processEventsUntil([&] { return pillarOrder()[1] == moved[0]; }, 3000));
+    settle();
+    EXPECT_TRUE(design::runAccessibilityAction(sidebar->pillarRow(moved[0]), "Move up"));
+    ASSERT_TRUE(processEventsUntil([&] { return pillarOrder() == moved; }, 3000)) << "up undoes down";
     // A project is not a pillar: dropped on a project row inside a pillar it is refused.
     settle();
     const Folder first = state->sidebarVM().folders().front();
@@ -398,8 +401,10 @@ TEST_F(SidebarViewTest, TheAddProjectButtonFadesInAndOutWithThePointer)
 {
     design.reduceMotion = false;
     makeSidebar();
-    PillarFolderRow* row = sidebar->pillarRow(state->sidebarVM().folders().front().id);
+    const Folder pillar = state->sidebarVM().folders().front();
+    PillarFolderRow* row = sidebar->pillarRow(pillar.id);
     ASSERT_TRUE(row);
+    EXPECT_EQ(row->addProjectButton()->accessibleName(), "Add project to " + pillar.name);
     QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
     QCoreApplication::sendEvent(row, &enter);
     EXPECT_TRUE(row->addProjectButton()->isVisible()) << "clickable while it fades in";

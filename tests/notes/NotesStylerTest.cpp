@@ -142,7 +142,7 @@ TEST_P(BareLinkTrailingMark, StopsBeforeItAndKeepsItInside)
     const QString mark = GetParam().mark;
     const auto links = [](const QString& text) {
         Lines found;
-        for (const NotesSpan& span : NotesStyler::spans(text))
+        for (const NotesSpan& span : NotesStyler::spans(text, std::nullopt))
             if (span.style.kind == NotesStyle::Kind::Link)
                 found.push_back(text.mid(span.range.location, span.range.length).toStdString());
         return found;

@@ -150,8 +150,9 @@ TEST_P(BareLinkTrailingMark, StopsBeforeItAndKeepsItInside)
     EXPECT_EQ(links("see https://e.com/a" + mark + " then"), Lines{"https://e.com/a"});
     EXPECT_EQ(links("see https://e.com/a" + mark), Lines{"https://e.com/a"}) << "at the end of the line";
     EXPECT_EQ(links("see https://e.com/a" + mark + mark + mark), Lines{"https://e.com/a"}) << "repeated";
-    if (mark != ")" && mark != "]")
+    if (mark != ")" && mark != "]") {
         EXPECT_EQ(links("https://e.com/a" + mark + "b"), Lines{("https://e.com/a" + mark + "b").toStdString()});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Marks, BareLinkTrailingMark,

@@ -57,8 +57,9 @@ TEST_P(PageWalkStops, StopsWhereTheServerOrTheLimitSays)
     // The first request has no cursor; each later one carries the previous reply's.
     ASSERT_FALSE(cursors.empty());
     EXPECT_FALSE(cursors.front().has_value());
-    if (cursors.size() > 1)
+    if (cursors.size() > 1) {
         EXPECT_EQ(cursors.at(1), QStringLiteral("c1"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PageWalkers, PageWalkStops,

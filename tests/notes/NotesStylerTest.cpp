@@ -150,7 +150,8 @@ TEST_P(BareLinkTrailingMark, StopsBeforeItAndKeepsItInside)
     EXPECT_EQ(links("see https://e.com/a" + mark + " then"), Lines{"https://e.com/a"});
     EXPECT_EQ(links("see https://e.com/a" + mark), Lines{"https://e.com/a"}) << "at the end of the line";
     EXPECT_EQ(links("see https://e.com/a" + mark + mark + mark), Lines{"https://e.com/a"}) << "repeated";
-    if (mark != ")" && mark != "]") {
+    // A quote is no part of an address, and a lone closing bracket ends one.
+    if (mark != "\"" && mark != ")" && mark != "]") {
         EXPECT_EQ(links("https://e.com/a" + mark + "b"), Lines{("https://e.com/a" + mark + "b").toStdString()});
     }
 }

@@ -354,7 +354,9 @@ void MainView::updateSheets()
             [this] { state_.setShowWhatsNew(false); }};
     else if (state_.isPastItsDayPresented() && !state_.isWeeklyReviewPresented())
         wanted = Wanted{true, QStringLiteral("Past its day"),
-            QStringLiteral("%1 tasks are past their day.").arg(state_.pastItsDay().tasks().size()),
+            state_.pastItsDay().tasks().size() == 1
+                ? QStringLiteral("1 task is past its day.")
+                : QStringLiteral("%1 tasks are past their day.").arg(state_.pastItsDay().tasks().size()),
             [this] { state_.setPastItsDayPresented(false); }};
     if (!wanted) {
         if (sheet_)

@@ -119,7 +119,7 @@ QString formatDaySeparator(const QDateTime& date, const QDateTime& now, const Ca
         return QStringLiteral("Today");
     if (day == today.addDays(-1))
         return QStringLiteral("Yesterday");
-    return QLocale(QLocale::English).toString(day, QStringLiteral("dddd, MMM d"));
+    return calendar.locale().toString(day, QStringLiteral("dddd, MMM d"));
 }
 
 QString formatContextDate(const QDateTime& date, const QDateTime& now, const Calendar& calendar)
@@ -132,7 +132,7 @@ QString formatContextDate(const QDateTime& date, const QDateTime& now, const Cal
     case 1:
         return QStringLiteral("Tomorrow");
     default:
-        return QLocale(QLocale::English).toString(calendar.day(date), QStringLiteral("MMM d"));
+        return calendar.locale().toString(calendar.day(date), QStringLiteral("MMM d"));
     }
 }
 
@@ -571,6 +571,11 @@ InlineErrorBanner::InlineErrorBanner(DesignContext& context, std::function<void(
         context.roleColor(&ThemePalette::accentDanger), this));
     label_ = new ElidedLabel(QString(), DSFont::smRegular(), context.roleColor(&ThemePalette::textSecondary), this);
     label_->setMaxLines(2);
+    // Up to two lines: the label may be as tall as its text needs at its
+    // width, not one line's height.
+    QSizePolicy twoLines(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    twoLines.setHeightForWidth(true);
+    label_->setSizePolicy(twoLines);
     row->addWidget(label_, 1);
     retry_ = new TextButton(QStringLiteral("Try again"), DSFont::smMedium(), context.roleColor(&ThemePalette::accentText), this);
     retry_->setLinkCursor(true);

@@ -37,9 +37,11 @@ namespace chat {
 QString toolProgressLabel(const ToolProgress& progress);
 // Separators split calendar days (midnight, not the planner's 05:00 flip).
 bool shouldShowDaySeparator(qsizetype index, const QList<AIMessage>& visible, const Calendar& calendar);
-// "Today", "Yesterday", else "Monday, Mar 2" (shown upper-cased).
+// "Today", "Yesterday", else "Monday, Mar 2" in the calendar's locale (shown
+// upper-cased).
 QString formatDaySeparator(const QDateTime& date, const QDateTime& now, const Calendar& calendar);
-// "Yesterday", "Today", "Tomorrow" by the planner's active day, else "Mar 2".
+// "Yesterday", "Today", "Tomorrow" by the planner's active day, else "Mar 2"
+// in the calendar's locale.
 QString formatContextDate(const QDateTime& date, const QDateTime& now, const Calendar& calendar);
 // The name of a task's pillar or project; "Project" when it is found nowhere.
 QString resolveFolderName(AppState& state, const QString& homeId);

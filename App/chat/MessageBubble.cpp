@@ -3,20 +3,14 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
-#include "viewlogic/ChatMarkdown.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
-#include <QTextDocument>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace wendril::chat {
 
@@ -82,93 +76,6 @@ void setTextColor(QLabel* label, const QColor& color)
 }
 
 }  // namespace
-
-// --- Markdown view ---------------------------------------------------------------
-
-MarkdownView::MarkdownView(DesignContext& context, std::function<void(const QUrl&)> openUrl, QWidget* parent)
-    : QTextBrowser(parent)
-    , context_(context)
-    , openUrl_(std::move(openUrl))
-{
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
-    setContextMenuPolicy(Qt::DefaultContextMenu);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
-    document()->setDocumentMargin(0);
-    document()->setDefaultFont(DSFont::lgRegular());
-    setFont(DSFont::lgRegular());
-    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        if (ChatMarkdown::opensInBrowser(url))
-            openUrl_(url);
-    });
-    connect(&context_, &DesignContext::appearanceChanged, this, [this] { render(); });
-}
-
-void MarkdownView::setMarkdown(const QString& text)
-{
-    if (text == markdown_ && !document()->isEmpty())
-        return;
-    markdown_ = text;
-    render();
-}
-
-void MarkdownView::render()
-{
-    QPalette colours = palette();
-    colours.setColor(QPalette::Text, context_.color(context_.palette().textPrimary));
-    colours.setColor(QPalette::Link, context_.color(context_.palette().accentText));
-    colours.setColor(QPalette::Base, Qt::transparent);
-    setPalette(colours);
-    setHtml(ChatMarkdown::document(markdown_, context_.palette(), context_.isDark()));
-    fitHeight();
-}
-
-QVariant MarkdownView::loadResource(int, const QUrl& name)
-{
-    refused_.append(name);
-    return {};
-}
-
-int MarkdownView::heightForWidth(int width) const
-{
-    QTextDocument* measured = document()->clone();
-    measured->setTextWidth(std::max(1, width));
-    const int height = int(std::ceil(measured->size().height()));
-    delete measured;
-    return height;
-}
-
-void MarkdownView::fitHeight()
-{
-    const int wanted = heightForWidth(std::max(width(), 200)) + 2;
-    if (wanted != height())
-        setFixedHeight(wanted);
-}
-
-QSize MarkdownView::sizeHint() const
-{
-    const int width = std::max(this->width(), 200);
-    return {width, heightForWidth(width)};
-}
-
-QSize MarkdownView::minimumSizeHint() const
-{
-    return {50, heightForWidth(std::max(width(), 50))};
-}
-
-void MarkdownView::resizeEvent(QResizeEvent* event)
-{
-    QTextBrowser::resizeEvent(event);
-    fitHeight();
-    verticalScrollBar()->setValue(0);
-}
 
 // --- Bubble ----------------------------------------------------------------------
 

@@ -4,9 +4,9 @@
 // the width, after a collapsible block of its thinking; anyone else's as
 // plain selectable text in a rounded bubble at the trailing edge.
 
+#include "chat/MarkdownView.h"
 #include "models/AIMessage.h"
 
-#include <QTextBrowser>
 #include <QWidget>
 
 #include <functional>
@@ -22,40 +22,6 @@ class SymbolView;
 }
 
 namespace chat {
-
-// A read-only, selectable rich-text view of a reply that is as tall as its
-// text. It loads no resource of any kind (so no image is ever fetched) and
-// hands a clicked http, https or mailto link to `openUrl`; other links do
-// nothing.
-class MarkdownView : public QTextBrowser {
-    Q_OBJECT
-
-public:
-    MarkdownView(design::DesignContext& context, std::function<void(const QUrl&)> openUrl, QWidget* parent = nullptr);
-
-    // Shows `text` (Markdown) in the context's colours.
-    void setMarkdown(const QString& text);
-    const QString& markdown() const { return markdown_; }
-    // Every resource the document asked for, answered with nothing.
-    const QList<QUrl>& refusedResources() const { return refused_; }
-
-    QVariant loadResource(int type, const QUrl& name) override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    int heightForWidth(int width) const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void render();
-    void fitHeight();
-
-    design::DesignContext& context_;
-    std::function<void(const QUrl&)> openUrl_;
-    QString markdown_;
-    QList<QUrl> refused_;
-};
 
 class PemmoMessageBubble : public QWidget {
     Q_OBJECT

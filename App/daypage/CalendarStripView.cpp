@@ -106,13 +106,14 @@ CalendarEventPill::CalendarEventPill(DesignContext& context, const CalendarEvent
     pulse_ = new QVariantAnimation(this);
     pulse_->setStartValue(0.0);
     pulse_->setEndValue(1.0);
-    pulse_->setDuration(1200);
-    pulse_->setEasingCurve(QEasingCurve::InOutSine);
+    // Out and back within each loop, eased each way: breathing between the
+    // two looks.
+    pulse_->setDuration(2 * breathMilliseconds);
     pulse_->setLoopCount(-1);
     connect(pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        // Out and back within each loop: breathing between the two looks.
+        static const QEasingCurve eased(QEasingCurve::InOutSine);
         const double t = value.toDouble();
-        pulseValue_ = t < 0.5 ? t * 2 : (1 - t) * 2;
+        pulseValue_ = eased.valueForProgress(t < 0.5 ? t * 2 : (1 - t) * 2);
         update();
     });
     refreshPulse();

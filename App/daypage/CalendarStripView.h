@@ -65,6 +65,12 @@ public:
     EventPillState state() const { return state_; }
     void setState(EventPillState state);
     bool isPulsing() const;
+    // How far the dot is into its pulsed look (0 at rest, 1 fully pulsed);
+    // the breath takes `breathMilliseconds` each way.
+    static inline constexpr int breathMilliseconds = 1200;
+    double pulseAmount() const { return pulseValue_; }
+    // The breathing loop, for a test to step.
+    QVariantAnimation* pulseAnimation() const { return pulse_; }
     QString timeText() const;
     QString titleText() const;
     QColor dotColor() const;

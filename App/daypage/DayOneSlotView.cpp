@@ -174,8 +174,12 @@ DayOneSlotView::DayOneSlotView(
 std::vector<IntegrationProvider> DayOneSlotView::providers() const
 {
     std::vector<IntegrationProvider> offered;
+    // Only what can connect on this computer.
     for (IntegrationProvider provider : TodayHeader::DayOne::providers) {
-        if (provider != IntegrationProvider::Things || isThingsInstalled_)
+        const bool connects = provider == IntegrationProvider::Things
+            ? isThingsInstalled_
+            : IntegrationManager::offersSignIn(IntegrationProviders::rawValue(provider));
+        if (connects)
             offered.push_back(provider);
     }
     return offered;

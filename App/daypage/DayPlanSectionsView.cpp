@@ -3,6 +3,7 @@
 #include "daypage/FirstPageLine.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Motion.h"
 #include "design/SectionHeaderView.h"
 #include "design/Symbols.h"
 #include "menus/TaskContextMenu.h"
@@ -81,7 +82,7 @@ std::optional<QString> PlanDrops::otherCountLabel(const DayPlanBuckets& plan)
 
 const QString& Big3DropSlot::accessibilityLabel()
 {
-    static const QString label = QStringLiteral("Empty Big 3 slot, drop a task here");
+    static const QString label = EmptySlotView::labelForSection(0);
     return label;
 }
 
@@ -210,9 +211,8 @@ public:
     {
         const std::optional<InsertionPoint>& point = owner_.dragInsertionPoint();
         line_->setGeometry(rect());
-        line_->shown = point && point->section == section_ ? std::optional(lineY(point->index)) : std::nullopt;
+        line_->show(point && point->section == section_ ? std::optional(lineY(point->index)) : std::nullopt);
         line_->raise();
-        line_->update();
     }
 
 protected:
@@ -246,25 +246,43 @@ protected:
     }
 
 private:
+    // The insertion line: it comes and goes with a fade, growing from 0.95
+    // of its size about its centre, and leaves where it stood.
     class Line : public QWidget {
     public:
         Line(PlanSectionList& list, DesignContext& context)
             : QWidget(&list)
             , context_(context)
+            , appear_(new Motion::Glide(this, context, 0, DSAnimation::normalAnimation, [this](double) { update(); }))
         {
             setAttribute(Qt::WA_TransparentForMouseEvents);
         }
-        std::optional<int> shown;
+
+        void show(std::optional<int> y)
+        {
+            if (y)
+                drawnAt_ = *y;
+            shown_ = y;
+            appear_->to(y ? 1 : 0);
+            update();
+        }
+        const std::optional<int>& shown() const { return shown_; }
 
     protected:
         void paintEvent(QPaintEvent*) override
         {
-            if (!shown)
+            const double amount = appear_->value();
+            if (amount <= 0)
                 return;
             QPainter painter(this);
             painter.setRenderHint(QPainter::Antialiasing);
+            painter.setOpacity(amount);
+            const double y = std::clamp(double(drawnAt_), 3.0, height() - 3.0);
+            const double scale = 0.95 + 0.05 * amount;
+            painter.translate(width() / 2.0, y);
+            painter.scale(scale, scale);
+            painter.translate(-width() / 2.0, -y);
             const QColor accent = context_.color(context_.palette().accentPrimary);
-            const double y = std::clamp(double(*shown), 3.0, height() - 3.0);
             painter.setPen(Qt::NoPen);
             painter.setBrush(accent);
             painter.drawEllipse(QRectF(8, y - 3, 6, 6));
@@ -273,6 +291,9 @@ private:
 
     private:
         DesignContext& context_;
+        Motion::Glide* appear_;
+        std::optional<int> shown_;
+        int drawnAt_ = 0;
     };
 
     void hover(QDragMoveEvent* event)
@@ -305,10 +326,12 @@ private:
 class SectionDropZone : public EmptySlotView {
 public:
     SectionDropZone(DayPlanSectionsView& owner, int section, QWidget* parent)
-        : EmptySlotView(owner.context_, QStringLiteral("Empty section, drop a task here"), parent)
+        : EmptySlotView(owner.context_, EmptySlotView::labelForSection(section), parent)
         , owner_(owner)
         , section_(section)
     {
+        // Softer than an empty slot's while the drag is elsewhere.
+        setRestingOutlineOpacity(0.3);
         setObjectName(QStringLiteral("dropZone%1").arg(section));
         setFixedHeight(PlanDrops::zoneHeight);
         setAcceptDrops(true);

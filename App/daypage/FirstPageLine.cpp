@@ -338,7 +338,9 @@ void FirstPageLine::mouseMoveEvent(QMouseEvent* event)
     const QStringList ids = state_.dragPayload(task_->id).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     auto* drag = new QDrag(this);
     drag->setMimeData(DragPayloads::tasks(ids));
-    drag->setPixmap(dragPreview(context_, state_.dragLabel(task_->id, task_->title), devicePixelRatioF()));
+    const DragImage preview = dragPreview(context_, state_.dragLabel(task_->id, task_->title), devicePixelRatioF());
+    drag->setPixmap(preview.pixmap);
+    drag->setHotSpot(preview.hotSpot);
     drag->exec(Qt::MoveAction);
 }
 

@@ -89,10 +89,7 @@ PastItsDayFooterChip::PastItsDayFooterChip(DesignContext& context, Action action
     setText(PastItsDay::Actions::label(action));
     setAccessibleName(action == Action::Today ? QStringLiteral("Add to Today") : PastItsDay::Actions::label(action));
     setAccessibleDescription(QStringLiteral("Key ") + PastItsDay::Actions::keyLabel(action));
-    // The table's "Ctrl" in place of the command key.
-    QString help = PastItsDay::Actions::help(action);
-    help.replace(QStringLiteral("\u2318\u2191"), Shortcuts::caps(QKeySequence(Qt::ControlModifier | Qt::Key_Up)).join(QLatin1Char('+')));
-    setToolTip(help);
+    setToolTip(rows::PastItsDayRow::chipHelp(action));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     redrawOnAppearance(context, this);

@@ -66,24 +66,53 @@ public:
     }
 };
 
+constexpr const char* hiddenProperty = "wendrilAccessibilityHidden";
+
+// A widget out of the tree: invisible to assistive technology, with no
+// children to walk into.
+class HiddenAccessible : public QAccessibleWidget {
+public:
+    explicit HiddenAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
+
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text) const override { return {}; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        s.focusable = false;
+        return s;
+    }
+};
+
 QAccessibleInterface* factory(const QString&, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
+    if (object->property(hiddenProperty).toBool())
+        return new HiddenAccessible(static_cast<QWidget*>(object));
     if (ActionList* list = ActionList::of(object))
         return new ActionsAccessible(static_cast<QWidget*>(object), list->role);
     return nullptr;
 }
 
-}  // namespace
-
-void addAccessibilityAction(QWidget* widget, QAccessible::Role role, const QString& name, std::function<void()> run)
+void installFactory()
 {
     static const bool installed = [] {
         QAccessible::installFactory(factory);
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+}  // namespace
+
+void addAccessibilityAction(QWidget* widget, QAccessible::Role role, const QString& name, std::function<void()> run)
+{
+    installFactory();
     ActionList* list = ActionList::of(widget);
     if (!list) {
         list = new ActionList(widget, role);
@@ -120,6 +149,25 @@ bool runAccessibilityAction(QWidget* widget, const QString& name)
         return false;
     interface->actionInterface()->doAction(name);
     return true;
+}
+
+void setHiddenFromAccessibility(QWidget* widget, bool hidden)
+{
+    if (!widget || isHiddenFromAccessibility(widget) == hidden)
+        return;
+    installFactory();
+    widget->setProperty(hiddenProperty, hidden);
+    // The interface made before the change goes, so the next query makes
+    // the one that fits.
+    if (QAccessible::Id id = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)))
+        QAccessible::deleteAccessibleInterface(id);
+    QAccessibleEvent changed(widget, hidden ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&changed);
+}
+
+bool isHiddenFromAccessibility(const QWidget* widget)
+{
+    return widget && widget->property(hiddenProperty).toBool();
 }
 
 }  // namespace wendril::design

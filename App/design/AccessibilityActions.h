@@ -23,4 +23,9 @@ QStringList accessibilityActionNames(QWidget* widget);
 // reader would; false when there is none.
 bool runAccessibilityAction(QWidget* widget, const QString& name);
 
+// Takes the widget and everything inside it out of the accessibility tree
+// (a screen reader neither reads nor reaches it) or puts it back.
+void setHiddenFromAccessibility(QWidget* widget, bool hidden);
+bool isHiddenFromAccessibility(const QWidget* widget);
+
 }  // namespace wendril::design

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <vector>
 
@@ -79,28 +80,6 @@ std::optional<QString> projectId(const QMimeData* data)
 
 }  // namespace DragPayloads
 
-QPixmap dragPreview(const DesignContext& context, const QString& label, qreal devicePixelRatio)
-{
-    const QFont& font = DSFont::mdMedium();
-    const QFontMetricsF metrics(font);
-    const QString text = metrics.elidedText(label, Qt::ElideRight, 280);
-    const QSizeF size(metrics.horizontalAdvance(text) + 24, 28);
-    QPixmap pixmap((size * devicePixelRatio).toSize());
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath pill;
-    pill.addRoundedRect(QRectF(QPointF(0.5, 0.5), size - QSizeF(1, 1)), 8, 8);
-    painter.fillPath(pill, context.color(context.palette().bgElevated));
-    painter.setPen(QPen(context.color(context.palette().borderDefault), 1));
-    painter.drawPath(pill);
-    painter.setFont(font);
-    painter.setPen(context.color(context.palette().textPrimary));
-    painter.drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, text);
-    return pixmap;
-}
-
 namespace {
 
 // A soft shadow: the shape in the shadow's colour, blurred by three box
@@ -139,22 +118,23 @@ QImage blurred(QImage image, int radius)
     return image;
 }
 
-}  // namespace
-
-ListDragPreview listDragPreview(const DesignContext& context, const QString& symbol, const QColor& symbolColor,
-    const QString& label, const QFont& font, qreal devicePixelRatio)
+// The plate of `plateSize` with the elevated shadow under it, its content
+// painted by `paintContent` in the plate's coordinates; `scale` grows the
+// plate about its centre, `opacity` fades plate and shadow together.
+DragImage shadowedPlate(const DesignContext& context, const QSizeF& plateSize, qreal devicePixelRatio,
+    const std::function<void(QPainter&, const QRectF& plate)>& paintContent, double scale = 1, double opacity = 1)
 {
     const ShadowStyle& shadow = DSShadow::elevated();
-    const QFontMetricsF metrics(font);
-    const qreal iconSize = 16;
-    const QString text = metrics.elidedText(label, Qt::ElideRight, 240);
-    const QSizeF plateSize(12 + iconSize + 8 + metrics.horizontalAdvance(text) + 12,
-        8 + std::max(iconSize, metrics.height()) + 8);
+    const QSizeF scaled = plateSize * scale;
     const qreal margin = std::ceil(shadow.radius + std::abs(shadow.y));
-    const QSizeF whole = plateSize + QSizeF(2 * margin, 2 * margin);
-    const QRectF plate(QPointF(margin, margin), plateSize);
+    const QSizeF whole = scaled + QSizeF(2 * margin, 2 * margin);
+    const QRectF shown(QPointF(margin, margin), scaled);
     QPainterPath body;
-    body.addRoundedRect(plate, 6, 6);
+    body.addRoundedRect(QRectF(QPointF(0, 0), plateSize), 6, 6);
+    const auto toShown = [&](QPainter& painter) {
+        painter.translate(shown.topLeft());
+        painter.scale(scale, scale);
+    };
 
     QImage image((whole * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -162,22 +142,65 @@ ListDragPreview listDragPreview(const DesignContext& context, const QString& sym
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(devicePixelRatio, devicePixelRatio);
-        painter.fillPath(body.translated(shadow.x, shadow.y), shadow.color);
+        painter.translate(shadow.x, shadow.y);
+        toShown(painter);
+        painter.fillPath(body, shadow.color);
     }
     image = blurred(image, int(std::round(shadow.radius * devicePixelRatio)));
     image.setDevicePixelRatio(devicePixelRatio);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        toShown(painter);
+        painter.fillPath(body, context.color(context.palette().bgTertiary));
+        paintContent(painter, QRectF(QPointF(0, 0), plateSize));
+    }
+    if (opacity < 1) {
+        QImage faded(image.size(), QImage::Format_ARGB32_Premultiplied);
+        faded.fill(Qt::transparent);
+        faded.setDevicePixelRatio(devicePixelRatio);
+        QPainter painter(&faded);
+        painter.setOpacity(opacity);
+        painter.drawImage(QPointF(0, 0), image);
+        painter.end();
+        image = faded;
+    }
+    return {QPixmap::fromImage(image), QPoint(int(shown.left() + 12 * scale), int(shown.center().y())), shown};
+}
 
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(body, context.color(context.palette().bgTertiary));
-    const QRectF icon(plate.left() + 12, plate.top(), iconSize, plate.height());
-    Symbols::paint(painter, icon, symbol, symbolColor, int(iconSize));
-    painter.setFont(font);
-    painter.setPen(context.color(context.palette().textPrimary));
-    painter.drawText(QRectF(icon.right() + 8, plate.top(), plate.right() - 12 - icon.right() - 8, plate.height()),
-        Qt::AlignVCenter | Qt::AlignLeft, text);
-    painter.end();
-    return {QPixmap::fromImage(image), QPoint(int(plate.left() + 12), int(plate.center().y())), plate};
+}  // namespace
+
+DragImage dragPreview(const DesignContext& context, const QString& label, qreal devicePixelRatio)
+{
+    const QFont& font = DSFont::baseMedium();
+    const QFontMetricsF metrics(font);
+    const QString text = metrics.elidedText(label, Qt::ElideRight, 280);
+    const QSizeF plate(12 + std::ceil(metrics.horizontalAdvance(text)) + 12, 8 + std::ceil(metrics.height()) + 8);
+    return shadowedPlate(
+        context, plate, devicePixelRatio,
+        [&](QPainter& painter, const QRectF& body) {
+            painter.setFont(font);
+            painter.setPen(context.color(context.palette().textPrimary));
+            painter.drawText(body.adjusted(12, 8, -12, -8), Qt::AlignVCenter | Qt::AlignLeft, text);
+        },
+        dragPreviewScale, dragPreviewOpacity);
+}
+
+DragImage listDragPreview(const DesignContext& context, const QString& symbol, const QColor& symbolColor,
+    const QString& label, const QFont& font, qreal devicePixelRatio)
+{
+    const QFontMetricsF metrics(font);
+    const qreal iconSize = 16;
+    const QString text = metrics.elidedText(label, Qt::ElideRight, 240);
+    const QSizeF plate(12 + iconSize + 8 + metrics.horizontalAdvance(text) + 12, 8 + std::max(iconSize, metrics.height()) + 8);
+    return shadowedPlate(context, plate, devicePixelRatio, [&](QPainter& painter, const QRectF& body) {
+        const QRectF icon(body.left() + 12, body.top(), iconSize, body.height());
+        Symbols::paint(painter, icon, symbol, symbolColor, int(iconSize));
+        painter.setFont(font);
+        painter.setPen(context.color(context.palette().textPrimary));
+        painter.drawText(QRectF(icon.right() + 8, body.top(), body.right() - 12 - icon.right() - 8, body.height()),
+            Qt::AlignVCenter | Qt::AlignLeft, text);
+    });
 }
 
 void paintDropHighlight(QPainter& painter, const QRectF& rect, const DesignContext& context, qreal radius)

@@ -40,21 +40,26 @@ std::optional<QString> projectId(const QMimeData* data);
 
 }  // namespace DragPayloads
 
-// The image under the pointer while dragging: the label in a rounded
-// elevated pill.
-QPixmap dragPreview(const DesignContext& context, const QString& label, qreal devicePixelRatio = 1);
-
-// The image under the pointer while a pillar or a project is dragged: its
-// symbol and name on a small rounded bgTertiary plate with the elevated
-// shadow; the picture leaves room around the plate for the shadow.
-struct ListDragPreview {
+// The image under the pointer while something is dragged: a rounded
+// bgTertiary plate with the elevated shadow; the picture leaves room around
+// the plate for the shadow.
+struct DragImage {
     QPixmap pixmap;
     // Where the pointer holds it: the plate's leading middle.
     QPoint hotSpot;
     // The plate inside the picture.
     QRectF plate;
 };
-ListDragPreview listDragPreview(const DesignContext& context, const QString& symbol, const QColor& symbolColor,
+
+// A task's drag: the label on one line in baseMedium textPrimary, 12 each
+// side and 8 above and below, on a plate of radius 6, the whole picture
+// scaled to 1.02 about its centre and drawn at 0.9 opacity.
+DragImage dragPreview(const DesignContext& context, const QString& label, qreal devicePixelRatio = 1);
+inline constexpr double dragPreviewScale = 1.02;
+inline constexpr double dragPreviewOpacity = 0.9;
+
+// A pillar's or a project's drag: its symbol and name on the plate.
+DragImage listDragPreview(const DesignContext& context, const QString& symbol, const QColor& symbolColor,
     const QString& label, const QFont& font, qreal devicePixelRatio = 1);
 
 // The highlight of a drop target while a drag hovers it: the accent at low

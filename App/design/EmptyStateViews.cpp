@@ -308,6 +308,22 @@ const QString& EmptySlotView::dropHereText()
     return text;
 }
 
+QString EmptySlotView::labelForSection(int pinnedType)
+{
+    switch (pinnedType) {
+    case 0: return QStringLiteral("Empty Big 3 slot, drop a task here");
+    case 1: return QStringLiteral("Empty Other slot, drop a task here");
+    case 2: return QStringLiteral("Empty Evening slot, drop a task here");
+    default: return QStringLiteral("Empty slot, drop a task here");
+    }
+}
+
+void EmptySlotView::setRestingOutlineOpacity(double opacity)
+{
+    restingOutlineOpacity_ = opacity;
+    update();
+}
+
 void EmptySlotView::setDropTarget(bool target)
 {
     if (isDropTarget_ == target)
@@ -341,8 +357,7 @@ void EmptySlotView::paintEvent(QPaintEvent*)
         painter.fillPath(path, tint);
     }
     QColor border = isDropTarget_ ? context_.color(palette.accentPrimary) : context_.color(palette.borderDefault);
-    if (isDropTarget_)
-        border.setAlphaF(border.alphaF() * 0.4f);
+    border.setAlphaF(border.alphaF() * float(isDropTarget_ ? 0.4 : restingOutlineOpacity_));
     QPen pen(border, 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setDashPattern({5, 3});
     pen.setMiterLimit(10);

@@ -198,7 +198,16 @@ public:
     bool showsDropHere() const { return isDragActive_ && !isDropTarget_; }
     bool showsOutline() const { return isDragActive_ || isDropTarget_; }
 
+    // The outline's opacity while a drag is under way elsewhere (the
+    // targeted outline keeps its own): 1 unless the caller softens it.
+    void setRestingOutlineOpacity(double opacity);
+    double restingOutlineOpacity() const { return restingOutlineOpacity_; }
+
     static const QString& dropHereText();
+    // "Empty Big 3 slot, drop a task here", "Empty Other slot, …",
+    // "Empty Evening slot, …" by section number; "Empty slot, …" for any
+    // other.
+    static QString labelForSection(int pinnedType);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -207,6 +216,7 @@ private:
     DesignContext& context_;
     bool isDropTarget_ = false;
     bool isDragActive_ = false;
+    double restingOutlineOpacity_ = 1;
 };
 
 }  // namespace wendril::design

@@ -1,5 +1,6 @@
 #include "detail/IntegrationSourceLink.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/IntegrationIcons.h"
@@ -40,6 +41,8 @@ IntegrationSourceLink::IntegrationSourceLink(AppState& state, DesignContext& con
     if (clickable_) {
         const QString help = QStringLiteral("Open in ") + providerName();
         setAccessibleName(help);
+        // A link to assistive technology, which opens it with Press.
+        addAccessibilityAction(this, QAccessible::Link, QAccessibleActionInterface::pressAction(), [this] { open(); });
         setCursor(Qt::PointingHandCursor);
         tooltip(this, help);
     } else {

@@ -8,6 +8,7 @@
 #include "services/Analytics.h"
 #include "state/AppState.h"
 #include "utilities/NextTurn.h"
+#include "viewlogic/EmptyState.h"
 #include "viewlogic/ToastManager.h"
 
 #include <QApplication>
@@ -243,8 +244,7 @@ void GoalsPanelView::buildSections(QVBoxLayout* column)
         QVBoxLayout* focus = section();
         focus->addWidget(sectionTitle(QStringLiteral("Focus")));
         if (sections.focus.empty()) {
-            auto* hint = label(context_, QStringLiteral("Star up to %1 goals.").arg(GoalRules::focusLimit),
-                DSFont::smRegular(), role(context_, &ThemePalette::textTertiary), 1, content_);
+            auto* hint = new design::QuietLine(context_, EmptyStateCopy::focusGoalsHint(), content_);
             focusHint_ = hint;
             focus->addWidget(padded(hint, 4, 4, 0, 4));
         }

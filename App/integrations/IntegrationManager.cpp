@@ -178,11 +178,16 @@ QCoro::Task<> IntegrationManager::refreshSessions()
     Q_EMIT sessionsChanged();
 }
 
-QCoro::Task<> IntegrationManager::connect(const QString& provider)
+bool IntegrationManager::offersSignIn(const QString& provider)
 {
     // TickTick signs in only on its own web pages inside the program, which
     // this system does not offer.
-    if (provider == IntegrationProviders::ticktick || isConnecting(provider))
+    return provider != IntegrationProviders::ticktick;
+}
+
+QCoro::Task<> IntegrationManager::connect(const QString& provider)
+{
+    if (!offersSignIn(provider) || isConnecting(provider))
         co_return;
     track(QStringLiteral("integration_connect_clicked"), provider);
     clearError(provider);

@@ -106,6 +106,10 @@ public:
     ThingsBridge* thingsBridge() const { return thingsBridge_.get(); }
     // Things 3 exists on this computer (checked afresh each call).
     bool isThingsInstalled() const;
+    // Whether a connect of the provider can start on this computer: every
+    // provider but TickTick, whose sign-in is not offered here (Things 3
+    // needs the app as well: `isThingsInstalled`).
+    static bool offersSignIn(const QString& provider);
     // A browser sign-in of the provider waits for its callback.
     bool isWaitingForSignIn(const QString& provider) const;
 

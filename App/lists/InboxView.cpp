@@ -1,5 +1,6 @@
 #include "lists/InboxView.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
@@ -42,7 +43,8 @@ public:
     void setCount(int count)
     {
         setToolTip(QStringLiteral("Let go of all %1").arg(count));
-        setAccessibleName(QStringLiteral("Let go of %1 untouched tasks").arg(count));
+        setAccessibleName(count == 1 ? QStringLiteral("Let go of 1 untouched task")
+                                     : QStringLiteral("Let go of %1 untouched tasks").arg(count));
     }
     QSize sizeHint() const override
     {
@@ -233,6 +235,7 @@ void InboxView::refreshSorting()
     dim_->setEnabled(isSorting());
     list()->setAttribute(Qt::WA_TransparentForMouseEvents, isSorting());
     list()->viewport()->setAttribute(Qt::WA_TransparentForMouseEvents, isSorting());
+    design::setHiddenFromAccessibility(list(), isSorting());
 }
 
 std::vector<WendrilTask> InboxView::toSortRows() const
@@ -332,7 +335,8 @@ void InboxView::rebuild()
                 LazyTaskList::Item ghost;
                 ghost.key = QStringLiteral("suggestion:") + suggestion.id;
                 ghost.outline = ghost.key;
-                ghost.height = 32;
+                ghost.height = rows::GhostTaskRow::rowHeight(
+                    suggestion, rows::GhostTaskRow::Style::Capture, std::nullopt, std::nullopt);
                 ghost.make = [this, suggestion](QWidget* parent) {
                     stores::SuggestionStore& store = appState().suggestionStore();
                     return new rows::GhostTaskRow(design(), suggestion, rows::GhostTaskRow::Style::Capture,

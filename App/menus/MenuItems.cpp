@@ -115,6 +115,10 @@ void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, const design::Des
         case MenuItem::Kind::Button: {
             QAction* action = menu.addAction(symbolIcon(item.symbol, item.isDestructive ? danger : text, ratio), item.label);
             action->setEnabled(item.isEnabled);
+            if (!item.help.isEmpty()) {
+                action->setToolTip(item.help);
+                menu.setToolTipsVisible(true);
+            }
             if (item.shortcut) {
                 action->setShortcut(design::Shortcuts::keys(*item.shortcut));
                 // The key is the menu bar's and the window's: here it is
@@ -175,6 +179,12 @@ void fill(QMenu& menu, const std::vector<MenuItem>& items, const design::DesignC
         const QColor danger = design ? design->color(design->palette().dangerText) : QColor(0xd0, 0x30, 0x30);
         styleDestructive(menu, danger);
     }
+}
+
+QIcon symbolIcon(const QMenu& menu, const QString& symbol, const design::DesignContext* design)
+{
+    const QColor text = design ? design->color(design->palette().textPrimary) : menu.palette().color(QPalette::Text);
+    return symbolIcon(symbol, text, menu.devicePixelRatioF());
 }
 
 }  // namespace MenuItems

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class QIcon;
 class QMenu;
 
 namespace wendril::design {
@@ -33,6 +34,8 @@ struct MenuItem {
     std::optional<design::ShortcutId> shortcut;
     bool isEnabled = true;
     bool isDestructive = false;
+    // Shown while the pointer rests on the item: a disabled item says why.
+    QString help;
     std::function<void()> run;       // a button's action
     std::vector<MenuItem> children;  // a submenu's items
 
@@ -53,6 +56,8 @@ const MenuItem* find(const std::vector<MenuItem>& items, const QString& label);
 // Appends the items to the menu. Without a design context the symbols take
 // the menu's own text colour.
 void fill(QMenu& menu, const std::vector<MenuItem>& items, const design::DesignContext* design = nullptr);
+// A submenu's symbol as `fill` draws it, for a menu built by hand.
+QIcon symbolIcon(const QMenu& menu, const QString& symbol, const design::DesignContext* design = nullptr);
 
 // The property that marks a destructive action of a built menu.
 inline constexpr const char* destructiveProperty = "wendrilDestructive";

@@ -137,7 +137,7 @@ void BacklogColumnView::rebuildList()
         lists::LazyTaskList::Item item;
         item.key = task.id;
         item.outline = task.id;
-        item.height = 32;
+        item.height = rows::TaskRowText::smallRowHeight;
         item.kind = QStringLiteral("task/") + marker.value_or(QString());
         const auto shared = std::make_shared<const WendrilTask>(task);
         item.make = [this, shared, marker](QWidget* parent) -> QWidget* {

@@ -77,16 +77,6 @@ PlanSlot::PlanSlot(AppState& state, DesignContext& context, QWidget* parent)
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
-QString PlanSlot::emptyLabel(int pinnedType)
-{
-    switch (pinnedType) {
-    case 0: return QStringLiteral("Empty Big 3 slot, drop a task here");
-    case 1: return QStringLiteral("Empty Other slot, drop a task here");
-    case 2: return QStringLiteral("Empty Evening slot, drop a task here");
-    default: return QStringLiteral("Empty slot, drop a task here");
-    }
-}
-
 void PlanSlot::showTask(const PlanGridLayout::Cell& cell, const WendrilTask& task,
     const std::optional<QString>& projectName, const std::optional<QString>& folderName, const QDateTime& placementDay)
 {
@@ -113,11 +103,11 @@ void PlanSlot::showEmpty(const PlanGridLayout::Cell& cell)
     cell_ = cell;
     delete row_;
     if (!empty_) {
-        empty_ = new design::EmptySlotView(context_, emptyLabel(cell.pinnedType), this);
+        empty_ = new design::EmptySlotView(context_, design::EmptySlotView::labelForSection(cell.pinnedType), this);
         empty_->setGeometry(rect());
         empty_->show();
     }
-    empty_->setAccessibleName(emptyLabel(cell.pinnedType));
+    empty_->setAccessibleName(design::EmptySlotView::labelForSection(cell.pinnedType));
     empty_->setDropTarget(targeted_);
     empty_->setDragActive(dragActive_);
     marker_->hide();

@@ -71,9 +71,6 @@ public:
     void easeIn(int milliseconds);
     bool isEasingIn() const;
 
-    // "Empty Big 3 slot, drop a task here" and the like.
-    static QString emptyLabel(int pinnedType);
-
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;

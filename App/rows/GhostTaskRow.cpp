@@ -9,12 +9,16 @@
 
 #include "planning/LongCarry.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace wendril::rows {
 
@@ -49,7 +53,28 @@ private:
     DesignContext& context_;
 };
 
+std::optional<QString> receiptOf(const TaskSuggestion& suggestion, GhostTaskRow::Style style, std::optional<int> carriedDays)
+{
+    if (style == GhostTaskRow::Style::Carry && carriedDays)
+        return LongCarry::label(*carriedDays);
+    if (suggestion.reason && !suggestion.reason->isEmpty())
+        return suggestion.reason;
+    return std::nullopt;
+}
+
+constexpr int verticalPadding = 4;
+constexpr int lineGap = 2;
+
 }  // namespace
+
+int GhostTaskRow::rowHeight(const TaskSuggestion& suggestion, Style style, std::optional<int> carriedDays,
+    const std::optional<QString>& goalTitle)
+{
+    int text = int(std::ceil(QFontMetricsF(DSFont::mdRegular()).height()));
+    if (receiptOf(suggestion, style, carriedDays) || goalTitle)
+        text += lineGap + int(std::ceil(QFontMetricsF(DSFont::xsRegular()).height()));
+    return std::max(minimumRowHeight, text + 2 * verticalPadding);
+}
 
 std::vector<GhostTaskRow::Answer> GhostTaskRow::answers(Style style, bool longCarry, bool canDrop)
 {
@@ -110,11 +135,11 @@ GhostTaskRow::GhostTaskRow(DesignContext& context, const TaskSuggestion& suggest
     , onDecline_(std::move(onDecline))
 {
     const bool longCarry = isLongCarry();
-    setMinimumHeight(40);
+    setFixedHeight(rowHeight(suggestion_, style_, carriedDays_, goalTitle_));
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 4, 12, 4);
+    row->setContentsMargins(12, verticalPadding, 12, verticalPadding);
     row->setSpacing(8);
 
     box_ = new DashedBox(context_, this);
@@ -133,7 +158,7 @@ GhostTaskRow::GhostTaskRow(DesignContext& context, const TaskSuggestion& suggest
         row->addWidget(new SymbolView(QStringLiteral("sparkle"), 12, context_.roleColor(&ThemePalette::accentPrimary), this));
 
     auto* text = new QVBoxLayout;
-    text->setSpacing(2);
+    text->setSpacing(lineGap);
     text->setContentsMargins(0, 0, 0, 0);
     auto* title = new ElidedLabel(suggestion_.title, DSFont::mdRegular(), context_.roleColor(&ThemePalette::textSecondary), this);
     text->addWidget(title);
@@ -206,11 +231,7 @@ bool GhostTaskRow::isLongCarry() const
 
 std::optional<QString> GhostTaskRow::receipt() const
 {
-    if (isLongCarry())
-        return LongCarry::label(*carriedDays_);
-    if (suggestion_.reason && !suggestion_.reason->isEmpty())
-        return suggestion_.reason;
-    return std::nullopt;
+    return receiptOf(suggestion_, style_, carriedDays_);
 }
 
 QString GhostTaskRow::accessibilityText() const

@@ -47,6 +47,12 @@ public:
     // What a click on the dashed box answers (none: it takes no clicks).
     static std::optional<CarryOverAction> boxAction(Style style, bool longCarry);
     static QString boxLabel(Style style, bool longCarry);
+    // The row's height, which a list gives its slot: 40, or more when the
+    // title and the receipt line need more in the design's fonts.
+    static int rowHeight(const TaskSuggestion& suggestion, Style style, std::optional<int> carriedDays,
+        const std::optional<QString>& goalTitle);
+
+    static inline constexpr int minimumRowHeight = 40;
 
     bool isLongCarry() const;
     std::optional<QString> receipt() const;

@@ -3,6 +3,8 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -10,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace wendril::rows {
 
@@ -23,6 +26,105 @@ constexpr double outer = 4;
 double rowHeight()
 {
     return std::ceil(QFontMetricsF(DSFont::baseMedium()).height()) + 12;
+}
+
+// One painted row as an element of its own: a button (selected while
+// highlighted) that picks its item with its Press action.
+class MarkerRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    MarkerRowAccessible(MarkerAutocompleteList* list, int index) : list_(list), index_(index) {}
+
+    bool isValid() const override { return list_ && index_ < int(list_->autocomplete().items.size()); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? list_->rowText(index_) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect local = list_->rowRect(index_).toAlignedRect();
+        return QRect(list_->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.selectable = true;
+        s.selected = isValid() && list_->autocomplete().highlighted == index_;
+        s.invisible = !list_ || !list_->isVisible();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && isValid())
+            list_->pickRow(index_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<MarkerAutocompleteList> list_;
+    int index_;
+};
+
+// The list: a container named by its query kind whose children are its rows.
+class MarkerListAccessible : public QAccessibleWidget {
+public:
+    explicit MarkerListAccessible(MarkerAutocompleteList* list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~MarkerListAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(rows_))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    MarkerAutocompleteList* list() const { return static_cast<MarkerAutocompleteList*>(widget()); }
+    int childCount() const override { return int(list()->autocomplete().items.size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        while (rows_.size() <= index)
+            rows_.append(QAccessible::registerAccessibleInterface(new MarkerRowAccessible(list(), int(rows_.size()))));
+        return QAccessible::accessibleInterface(rows_[index]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (int i = 0; i < rows_.size() && i < childCount(); ++i)
+            if (QAccessible::accessibleInterface(rows_[i]) == child)
+                return i;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint local = list()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < childCount(); ++i)
+            if (list()->rowRect(i).contains(local))
+                return child(i);
+        return nullptr;
+    }
+
+private:
+    mutable QList<QAccessible::Id> rows_;
+};
+
+QAccessibleInterface* markerListAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* list = qobject_cast<MarkerAutocompleteList*>(object))
+        return new MarkerListAccessible(list);
+    return nullptr;
 }
 
 }  // namespace
@@ -71,6 +173,11 @@ MarkerAutocompleteList::MarkerAutocompleteList(
     DesignContext& context, bool isInline, std::function<void(const MarkerSuggestions::Item&)> onPick, QWidget* parent)
     : QWidget(parent), context_(context), inline_(isInline), onPick_(std::move(onPick))
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(markerListAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
     if (!inline_)
@@ -86,6 +193,25 @@ void MarkerAutocompleteList::setAutocomplete(const MarkerAutocomplete& autocompl
     updateGeometry();
     resize(sizeHint());
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::SelectionWithin);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+QString MarkerAutocompleteList::rowText(int index) const
+{
+    if (!autocomplete_.query || index < 0 || index >= int(autocomplete_.items.size()))
+        return {};
+    const TaskMarkers::Kind kind = autocomplete_.query->kind;
+    const MarkerSuggestions::Item& item = autocomplete_.items[size_t(index)];
+    return TaskMarkers::sigil(kind) + item.name + QLatin1Char(' ') + markerSourceTag(item.source, kind);
+}
+
+void MarkerAutocompleteList::pickRow(int index)
+{
+    if (index >= 0 && index < int(autocomplete_.items.size()) && onPick_)
+        onPick_(autocomplete_.items[size_t(index)]);
 }
 
 QRectF MarkerAutocompleteList::rowRect(int index) const
@@ -144,8 +270,7 @@ void MarkerAutocompleteList::mouseReleaseEvent(QMouseEvent* event)
 {
     for (int i = 0; i < int(autocomplete_.items.size()); ++i) {
         if (rowRect(i).contains(event->position())) {
-            if (onPick_)
-                onPick_(autocomplete_.items[size_t(i)]);
+            pickRow(i);
             return;
         }
     }

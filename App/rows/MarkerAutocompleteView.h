@@ -63,6 +63,10 @@ public:
     const MarkerAutocomplete& autocomplete() const { return autocomplete_; }
     bool isInline() const { return inline_; }
     QRectF rowRect(int index) const;
+    // What a row reads as: its marker text, then its source tag.
+    QString rowText(int index) const;
+    // Picks the row's item, as a click on it does.
+    void pickRow(int index);
     QSize sizeHint() const override;
 
 protected:

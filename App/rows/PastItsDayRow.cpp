@@ -5,6 +5,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Popover.h"
+#include "design/Shortcuts.h"
 #include "pickers/PickerFrame.h"
 #include "pickers/SharedCalendarView.h"
 // After the calendar, which its header uses whole.
@@ -122,6 +123,11 @@ bool PastItsDayRow::refusesLetGo(const WendrilTask& task)
     return TaskHome::answerFor(TaskHome::Field::Cancel, task).isRefused();
 }
 
+QString PastItsDayRow::chipHelp(PastItsDay::Action action)
+{
+    return PastItsDay::Actions::help(action, design::Shortcuts::caps(design::ShortcutId::AddToToday).join(QLatin1Char('+')));
+}
+
 QStringList PastItsDayRow::menuItems(const WendrilTask& task, int menuCount)
 {
     QStringList items;
@@ -147,7 +153,7 @@ QWidget* PastItsDayRow::makeChips()
             action == PastItsDay::Action::Today ? design_.roleColor(&ThemePalette::accentText)
                                                 : design_.roleColor(&ThemePalette::textSecondary),
             design_.roleColor(&ThemePalette::bgTertiary), QSize(8, 2), strip);
-        chip->setToolTip(PastItsDay::Actions::help(action));
+        chip->setToolTip(chipHelp(action));
         connect(chip, &QAbstractButton::clicked, this, [this, action] {
             if (action == PastItsDay::Action::NewDay)
                 setPickerPresented(true);

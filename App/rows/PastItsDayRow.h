@@ -39,6 +39,8 @@ public:
     static bool refusesLetGo(const WendrilTask& task);
     // The menu's items in order, "-" for the divider.
     static QStringList menuItems(const WendrilTask& task, int menuCount);
+    // A chip's help, its chord in the shortcut table's key caps.
+    static QString chipHelp(PastItsDay::Action action);
 
     void setMenuCount(int count) { menuCount_ = count; }
     bool isPickerPresented() const { return pickerPresented_; }

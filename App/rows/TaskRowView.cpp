@@ -199,6 +199,14 @@ QString displayTitle(const QString& title)
     return shown.isEmpty() ? title : shown;
 }
 
+int rowHeight(const TaskRowConfiguration& configuration, const WendrilTask& task,
+    const std::optional<QString>& projectName, const std::optional<QString>& folderName)
+{
+    const bool secondLineShown = configuration.height == TaskRowHeight::Md && task.parentableId
+        && !task.parentableId->isEmpty() && !secondLine(configuration.mdShowProjectOnly, projectName, folderName).isEmpty();
+    return secondLineShown ? mediumRowHeight : smallRowHeight;
+}
+
 QString secondLine(bool projectOnly, const std::optional<QString>& projectName, const std::optional<QString>& folderName)
 {
     if (projectOnly)
@@ -400,8 +408,12 @@ QString TaskRowView::secondLineText() const
 
 bool TaskRowView::isMdHeight() const
 {
-    return inputs_.configuration.height == TaskRowHeight::Md && inputs_.task.parentableId
-        && !inputs_.task.parentableId->isEmpty() && !secondLineText().isEmpty();
+    return rowHeight() == TaskRowText::mediumRowHeight;
+}
+
+int TaskRowView::rowHeight() const
+{
+    return TaskRowText::rowHeight(inputs_.configuration, inputs_.task, inputs_.projectName, inputs_.folderName);
 }
 
 std::vector<MarkerChip> TaskRowView::markerChips() const
@@ -964,7 +976,9 @@ void TaskRowView::startDrag()
 {
     auto* drag = new QDrag(this);
     drag->setMimeData(DragPayloads::tasks(dragIds()));
-    drag->setPixmap(dragPreview(context_.design, dragLabel(), devicePixelRatioF()));
+    const DragImage preview = dragPreview(context_.design, dragLabel(), devicePixelRatioF());
+    drag->setPixmap(preview.pixmap);
+    drag->setHotSpot(preview.hotSpot);
     runDrag(*drag);
 }
 

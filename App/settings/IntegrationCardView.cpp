@@ -202,9 +202,7 @@ bool IntegrationCardView::isAvailable() const
 {
     if (info_.provider == IntegrationProviders::things)
         return manager_.isThingsInstalled();
-    if (info_.provider == IntegrationProviders::ticktick)
-        return manager_.session(info_.provider).has_value();
-    return true;
+    return IntegrationManager::offersSignIn(info_.provider) || manager_.session(info_.provider).has_value();
 }
 
 QString IntegrationCardView::unavailableMessage() const
@@ -300,6 +298,9 @@ void IntegrationCardView::refresh()
     slotLine_->setToolTip(QString());
     reconnectRow_->hide();
     slotLine_->show();
+    // The reason a provider cannot be used may take a second line in a
+    // narrow card; every other text keeps to one.
+    slotLine_->setMaxLines(available ? 1 : 2);
     if (!available) {
         slotColor_ = context_.roleColor(&ThemePalette::textTertiary);
         slotLine_->setText(unavailableMessage());

@@ -94,6 +94,7 @@ public:
     // The text slot's line as drawn (the message, or empty) and whether its
     // reconnect row shows.
     QString slotText() const;
+    design::ElidedLabel* slotLine() const { return slotLine_; }
     bool showsReconnectRow() const;
     QAbstractButton* reconnectButton() const;
     QAbstractButton* removeButton() const;

@@ -8,17 +8,20 @@
 #include "design/Motion.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
+#include "menus/MenuItems.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace wendril::sidebar {
 
@@ -273,7 +276,9 @@ SidebarItem::SidebarItem(DesignContext& context, Options options, QWidget* paren
     setSelectedRow(options_.isSelected);
     QString name = options_.label;
     if (options_.count)
-        name += QStringLiteral(", %1 items").arg(*options_.count);
+        name += *options_.count == 1 ? QStringLiteral(", 1 item") : QStringLiteral(", %1 items").arg(*options_.count);
+    if (hasHint())
+        name += QStringLiteral(", ") + hintLabel();
     setAccessibleName(name);
     setText(options_.label);
 }
@@ -299,14 +304,49 @@ QString SidebarItem::hintText() const
     return QString::number(options_.triageCount.value_or(0));
 }
 
+QString SidebarItem::hintLabel() const
+{
+    return hasHint() ? hintText() + QStringLiteral(" suggested") : QString();
+}
+
+QString SidebarItem::hintHelp() const
+{
+    return hasHint() ? hintLabel() + QStringLiteral(" \u2014 review in Inbox") : QString();
+}
+
+QRectF SidebarItem::hintRect() const
+{
+    if (!hasHint())
+        return {};
+    qreal right = width() - rowPadding;
+    if (options_.count)
+        right -= QFontMetricsF(DSFont::xsRegular()).horizontalAdvance(QString::number(*options_.count)) + 8 + gap;
+    const qreal w = 10 + 2 + QFontMetricsF(DSFont::xsMedium()).horizontalAdvance(hintText()) + 10;
+    const qreal h = QFontMetricsF(DSFont::xsMedium()).height() + 2;
+    return QRectF(right - w, (height() - h) / 2, w, h);
+}
+
+bool SidebarItem::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && hasHint()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QRectF hint = hintRect();
+        if (hint.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), hintHelp(), this, hint.toAlignedRect());
+            return true;
+        }
+    }
+    return SidebarRow::event(event);
+}
+
 QRectF SidebarItem::titleRect() const
 {
     const qreal left = rowPadding + options_.indentLevel * 20 + iconFrame + gap;
     qreal right = width() - rowPadding;
     if (options_.count)
         right -= QFontMetricsF(DSFont::xsRegular()).horizontalAdvance(QString::number(*options_.count)) + 8 + gap;
-    if (options_.triageCount && *options_.triageCount >= 1)
-        right -= QFontMetricsF(DSFont::xsMedium()).horizontalAdvance(hintText()) + 10 + 2 + 10 + gap;
+    if (hasHint())
+        right = hintRect().left() - gap;
     return QRectF(left, 0, std::max<qreal>(0, right - left), height());
 }
 
@@ -343,21 +383,19 @@ void SidebarItem::paintEvent(QPaintEvent*)
     painter.drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
         metrics.elidedText(options_.label, Qt::ElideRight, title.width()));
 
-    qreal right = width() - rowPadding;
+    const qreal right = width() - rowPadding;
     if (options_.count) {
         const QString number = QString::number(*options_.count);
         const qreal w = QFontMetricsF(DSFont::xsRegular()).horizontalAdvance(number) + 8;
         painter.setFont(DSFont::xsRegular());
         painter.setPen(context_.color(options_.isSelected ? palette.textSecondary : palette.textTertiary));
         painter.drawText(QRectF(right - w, 0, w, height()), Qt::AlignCenter, number);
-        right -= w + gap;
     }
-    if (options_.triageCount && *options_.triageCount >= 1) {
+    if (hasHint()) {
         const QString number = hintText();
         const qreal textWidth = QFontMetricsF(DSFont::xsMedium()).horizontalAdvance(number);
-        const qreal w = 10 + 2 + textWidth + 10;
-        const qreal h = QFontMetricsF(DSFont::xsMedium()).height() + 2;
-        const QRectF capsule(right - w, (height() - h) / 2, w, h);
+        const QRectF capsule = hintRect();
+        const qreal h = capsule.height();
         QPainterPath path;
         path.addRoundedRect(capsule, h / 2, h / 2);
         painter.fillPath(path, withAlpha(context_.color(palette.accentPrimary), 0.12));
@@ -538,15 +576,18 @@ bool PillarFolderRow::eventFilter(QObject* watched, QEvent* event)
 QMenu* PillarFolderRow::makeContextMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    addRefusableAction(menu, QStringLiteral("Rename"), options_.renameRefusal, [this] {
+    addRefusableAction(menu, context_, QStringLiteral("pencil"), QStringLiteral("Rename"), options_.renameRefusal, [this] {
         if (options_.onRename)
             options_.onRename();
     });
     menu->addSeparator();
-    addRefusableAction(menu, QStringLiteral("Delete"), options_.deleteRefusal, [this] {
-        if (options_.onDelete)
-            options_.onDelete();
-    });
+    addRefusableAction(
+        menu, context_, QStringLiteral("trash"), QStringLiteral("Delete"), options_.deleteRefusal,
+        [this] {
+            if (options_.onDelete)
+                options_.onDelete();
+        },
+        true);
     return menu;
 }
 
@@ -557,14 +598,14 @@ void PillarFolderRow::contextMenuEvent(QContextMenuEvent* event)
     menu->popup(event->globalPos());
 }
 
-QAction* addRefusableAction(QMenu* menu, const QString& text, const std::optional<QString>& refusal,
-    std::function<void()> run)
+void addRefusableAction(QMenu* menu, const DesignContext& context, const QString& symbol, const QString& text,
+    const std::optional<QString>& refusal, std::function<void()> run, bool destructive)
 {
-    QAction* action = menu->addAction(text);
-    action->setEnabled(!refusal.has_value());
-    action->setToolTip(refusal.value_or(QString()));
-    QObject::connect(action, &QAction::triggered, menu, [run = std::move(run)] { run(); });
-    return action;
+    menus::MenuItem item = menus::MenuItem::button(text, symbol, std::move(run));
+    item.isEnabled = !refusal.has_value();
+    item.help = refusal.value_or(QString());
+    item.isDestructive = destructive;
+    menus::MenuItems::fill(*menu, {item}, &context);
 }
 
 }  // namespace wendril::sidebar

@@ -134,15 +134,22 @@ public:
     bool isTitleTruncated() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {40, sizeHint().height()}; }
+    // The suggestion hint's capsule, its label ("3 suggested") and its help
+    // ("3 suggested — review in Inbox"); empty without suggestions.
+    QRectF hintRect() const;
+    QString hintLabel() const;
+    QString hintHelp() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    bool event(QEvent* event) override;
     void hoverChanged() override { update(); }
 
 private:
     QRectF titleRect() const;
     QString hintText() const;
+    bool hasHint() const { return options_.triageCount && *options_.triageCount >= 1; }
 
     Options options_;
 };
@@ -216,8 +223,10 @@ private:
     design::Motion::Glide* addProjectFade_;
 };
 
-// A context menu's item with the refusal as its help and disabled state.
-QAction* addRefusableAction(QMenu* menu, const QString& text, const std::optional<QString>& refusal,
-    std::function<void()> run);
+// A context menu's item with its symbol; with a refusal it is disabled and
+// the refusal's sentence is its help. A destructive item is drawn in the
+// danger colour.
+void addRefusableAction(QMenu* menu, const design::DesignContext& context, const QString& symbol, const QString& text,
+    const std::optional<QString>& refusal, std::function<void()> run, bool destructive = false);
 
 }  // namespace wendril::sidebar

@@ -12,6 +12,7 @@
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
 #include "goals/GoalRules.h"
+#include "menus/MenuItems.h"
 #include "models/FolderProjectEditPolicy.h"
 #include "sidebar/SidebarRows.h"
 #include "state/AppState.h"
@@ -450,7 +451,7 @@ QWidget* SidebarView::buildProjectRow(const Project& project, bool underPillar)
     row->setOnDoubleClick([this, project] { startRenamingProject(project); });
     const QString symbol = options.customIcon.isEmpty() ? options.icon : options.customIcon;
     row->setDrag([id] { return DragPayloads::project(id); }, [this, symbol, name = project.name](qreal ratio) {
-        const ListDragPreview preview = listDragPreview(context_, symbol, context_.color(context_.palette().accentPrimary),
+        const DragImage preview = listDragPreview(context_, symbol, context_.color(context_.palette().accentPrimary),
             name, DSFont::mdRegular(), ratio);
         return std::pair(preview.pixmap, preview.hotSpot);
     });
@@ -498,7 +499,7 @@ void SidebarView::buildPillar(QVBoxLayout* column, const Folder& folder, bool fi
     row->setObjectName(QStringLiteral("folder:") + id);
     row->setDrag([id] { return DragPayloads::pillar(id); }, [this, name = folder.name](qreal ratio) {
         const QColor ink = context_.color(context_.palette().textPrimary);
-        const ListDragPreview preview =
+        const DragImage preview =
             listDragPreview(context_, QStringLiteral("folder.fill"), ink, name, DSFont::mdMedium(), ratio);
         return std::pair(preview.pixmap, preview.hotSpot);
     });
@@ -929,9 +930,11 @@ QMenu* SidebarView::makeProjectMenu(const Project& project, QWidget* parent)
     std::optional<QString> renameRefusal;
     if (const auto refusal = policy.renameProjectRefusal(project, std::nullopt))
         renameRefusal = refusal->reason();
-    addRefusableAction(menu, QStringLiteral("Rename"), renameRefusal, [this, project] { startRenamingProject(project); });
+    addRefusableAction(menu, context_, QStringLiteral("pencil"), QStringLiteral("Rename"), renameRefusal,
+        [this, project] { startRenamingProject(project); });
 
-    QMenu* pillars = menu->addMenu(QStringLiteral("Move to Pillar"));
+    QMenu* pillars = menu->addMenu(menus::MenuItems::symbolIcon(*menu, QStringLiteral("folder"), &context_),
+        QStringLiteral("Move to Pillar"));
     const ProjectPlacement::Menu choices =
         ProjectPlacement::menu(project, state_.sidebarVM().folders(), state_.sidebarVM().inboxFolderIds());
     auto addChoice = [this, pillars, id = project.id](const ProjectPlacement::MenuChoice& choice) {
@@ -948,9 +951,10 @@ QMenu* SidebarView::makeProjectMenu(const Project& project, QWidget* parent)
     if (project.isInThingsArea()) {
         pillars->setEnabled(false);
         pillars->menuAction()->setToolTip(QString::fromUtf8(FolderProjectEditPolicy::Sentences::thingsAreaProject));
+        menu->setToolTipsVisible(true);
     }
 
-    QMenu* goals = menu->addMenu(QStringLiteral("Goal"));
+    QMenu* goals = menu->addMenu(menus::MenuItems::symbolIcon(*menu, QStringLiteral("scope"), &context_), QStringLiteral("Goal"));
     const GoalRules::LinkOptions options = GoalRules::linkOptions(state_.goalStore().goals());
     const std::optional<Goal> current = GoalRules::displayedGoal(project.goalId, state_.goalStore().goals());
     auto addGoal = [this, goals, id = project.id, &current](const Goal& goal) {
@@ -989,7 +993,8 @@ QMenu* SidebarView::makeProjectMenu(const Project& project, QWidget* parent)
         if (const auto refusal = policy.deleteProjectRefusal(project))
             deleteRefusal = refusal->reason();
     }
-    addRefusableAction(menu, QStringLiteral("Delete"), deleteRefusal, [this, project] { confirmDeleteProject(project); });
+    addRefusableAction(menu, context_, QStringLiteral("trash"), QStringLiteral("Delete"), deleteRefusal,
+        [this, project] { confirmDeleteProject(project); }, true);
     return menu;
 }
 

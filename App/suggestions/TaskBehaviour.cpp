@@ -76,7 +76,9 @@ void TaskBehaviour::startDrag()
     // drawn is honoured.
     auto* drag = new QDrag(row_);
     drag->setMimeData(design::DragPayloads::tasks(dragIds()));
-    drag->setPixmap(design::dragPreview(design_, dragLabel(), row_->devicePixelRatioF()));
+    const design::DragImage preview = design::dragPreview(design_, dragLabel(), row_->devicePixelRatioF());
+    drag->setPixmap(preview.pixmap);
+    drag->setHotSpot(preview.hotSpot);
     runDrag(*drag);
 }
 

@@ -105,13 +105,13 @@ QString keyLabel(Action action)
     return {};
 }
 
-QString help(Action action)
+QString help(Action action, const QString& todayChord)
 {
     switch (action) {
     case Action::NewDay:
         return QStringLiteral("Pick a new day (S)");
     case Action::Today:
-        return QStringLiteral("Add to Today (T or \u2318\u2191)");
+        return QStringLiteral("Add to Today (T or ") + todayChord + QStringLiteral(")");
     case Action::Someday:
         return QStringLiteral("Move to Someday (O)");
     case Action::LetGo:

@@ -72,7 +72,9 @@ inline constexpr std::array<Action, 4> allCases = {Action::NewDay, Action::Today
 
 QString label(Action action);     // "New day", "Today", "Someday", "Let go"
 QString keyLabel(Action action);  // "S", "T", "O", "X"
-QString help(Action action);      // "Pick a new day (S)", ...
+// "Pick a new day (S)", ...; Today's names its chord too, in the key caps
+// the caller's shortcut table writes ("Add to Today (T or Ctrl+↑)").
+QString help(Action action, const QString& todayChord);
 // The action of a typed key: exactly one of s, t, o or x in either case.
 std::optional<Action> forKey(const QString& key);
 

@@ -420,7 +420,7 @@ TEST(PastItsDay, SentencesAndActions)
     };
     const std::vector<Row> rows = {
         {A::NewDay, "New day", "S", "Pick a new day (S)", "Gave 1 a new day."},
-        {A::Today, "Today", "T", "Add to Today (T or \u2318\u2191)", "Added 1 to Today."},
+        {A::Today, "Today", "T", "Add to Today (T or Ctrl+\u2191)", "Added 1 to Today."},
         {A::Someday, "Someday", "O", "Move to Someday (O)", "Moved 1 to Someday."},
         {A::LetGo, "Let go", "X", "Let go (X)", "Let go of 1."},
     };
@@ -431,7 +431,7 @@ TEST(PastItsDay, SentencesAndActions)
         EXPECT_EQ(PastItsDay::Actions::allCases[i], r.action);
         EXPECT_EQ(PastItsDay::Actions::label(r.action), QString::fromUtf8(r.label));
         EXPECT_EQ(PastItsDay::Actions::keyLabel(r.action), QString::fromUtf8(r.key));
-        EXPECT_EQ(PastItsDay::Actions::help(r.action), QString::fromUtf8(r.help));
+        EXPECT_EQ(PastItsDay::Actions::help(r.action, QStringLiteral("Ctrl+\u2191")), QString::fromUtf8(r.help));
         EXPECT_EQ(PastItsDay::receipt(r.action, 1), QString::fromUtf8(r.receipt));
         EXPECT_EQ(PastItsDay::Actions::forKey(QString::fromUtf8(r.key)), r.action);
         EXPECT_EQ(PastItsDay::Actions::forKey(QString::fromUtf8(r.key).toLower()), r.action);

@@ -1,5 +1,6 @@
 #include "viewlogic/ChatMarkdown.h"
 
+#include "support/GoldenFiles.h"
 #include "support/TestValues.h"
 
 #include <gtest/gtest.h>
@@ -32,38 +33,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChatMarkdownRepair,
         RepairCase{"Empty", "", "\n"}, RepairCase{"OneLetter", "a", "a\n"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(ChatMarkdown, RendersTablesCodeStrikethroughTaskListsAndLineBreaks)
+// Each message in chat-markdown/ beside the outline of its blocks: quotes,
+// fenced code of one and many lines, a line too long for any width, task
+// lists, tables, inline styles, raw HTML and images.
+TEST(ChatMarkdown, GoldenMessagesParseToTheirBlocks)
 {
-    const QString html = ChatMarkdown::toHtml(QStringLiteral(
-        "| Day | Plan |\n|---|---|\n| Mon | Gym |\n\n```\nlet x = 1;\n```\n\n~~gone~~ and https://example.org\n\n"
-        "- [x] done\n- [ ] open\n\nfirst\nsecond"));
-    EXPECT_TRUE(html.contains(QLatin1String("<table border=\"1\""))) << html.toStdString();
-    EXPECT_TRUE(html.contains(QLatin1String("<th>Day</th>")));
-    EXPECT_TRUE(html.contains(QLatin1String("<pre><code>let x = 1;")));
-    EXPECT_TRUE(html.contains(QLatin1String("<del>gone</del>")));
-    EXPECT_TRUE(html.contains(QLatin1String("<a href=\"https://example.org\">")));
-    EXPECT_TRUE(html.contains(QStringLiteral("\u2611 done")));
-    EXPECT_TRUE(html.contains(QStringLiteral("\u2610 open")));
-    EXPECT_TRUE(html.contains(QLatin1String("first<br />\nsecond")));
+    const QStringList inputs = test::goldenInputs(QStringLiteral(WENDRIL_CHAT_MARKDOWN_GOLDEN_DIR), QStringLiteral(".md"));
+    ASSERT_GE(inputs.size(), 7);
+    for (const QString& input : inputs) {
+        SCOPED_TRACE(input.toStdString());
+        const QString outline = ChatMarkdown::outline(ChatMarkdown::blocks(test::readGoldenInput(input)));
+        const QString problem = test::checkGolden(input, outline);
+        EXPECT_TRUE(problem.isEmpty()) << problem.toStdString() << "\n" << outline.toStdString();
+    }
 }
 
-TEST(ChatMarkdown, NeverPassesRawHtmlOrImages)
+TEST(ChatMarkdown, NeverKeepsRawHtmlAndShowsImagesAsLinks)
 {
-    const QString html = ChatMarkdown::toHtml(QStringLiteral(
-        "<img src=\"http://127.0.0.1:1/a.png\"><script>x()</script>\n\n![a chart](http://127.0.0.1:1/x.png) and "
-        "![](http://127.0.0.1:1/y.png)\n\n[bad](javascript:alert(1))"));
-    EXPECT_FALSE(html.contains(QLatin1String("<img"), Qt::CaseInsensitive)) << html.toStdString();
-    EXPECT_FALSE(html.contains(QLatin1String("<script"), Qt::CaseInsensitive));
-    EXPECT_TRUE(html.contains(QLatin1String("<a href=\"http://127.0.0.1:1/x.png\">a chart</a>")));
-    EXPECT_TRUE(html.contains(QLatin1String("<a href=\"http://127.0.0.1:1/y.png\">http://127.0.0.1:1/y.png</a>")));
-    EXPECT_FALSE(html.contains(QLatin1String("javascript:")));
+    const std::vector<ChatMarkdown::Block> blocks = ChatMarkdown::blocks(QStringLiteral(
+        "<script>x()</script>\n\n![a chart](http://127.0.0.1:1/x.png) and <img src=\"http://127.0.0.1:1/a.png\">"));
+    ASSERT_EQ(blocks.size(), 1u) << "the HTML block is dropped";
+    const ChatMarkdown::Spans& spans = blocks.front().spans;
+    EXPECT_EQ(ChatMarkdown::plainText(spans), QStringLiteral("a chart and "));
+    EXPECT_EQ(spans.front().link, QStringLiteral("http://127.0.0.1:1/x.png"));
 }
 
-TEST(ChatMarkdown, StyleFollowsTheSchemeAndLinksOpenOnlyOnTheWeb)
+TEST(ChatMarkdown, LinksOpenOnlyOnTheWeb)
 {
-    const ThemePalette& palette = ThemePalette::minimal();
-    EXPECT_NE(ChatMarkdown::styleSheet(palette, false), ChatMarkdown::styleSheet(palette, true));
-    EXPECT_TRUE(ChatMarkdown::document(QStringLiteral("**hi**"), palette, true).contains(QLatin1String("<strong>hi</strong>")));
     for (const char* url : {"http://a.org", "https://a.org/x", "mailto:me@a.org"})
         EXPECT_TRUE(ChatMarkdown::opensInBrowser(QUrl(QString::fromLatin1(url)))) << url;
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "wendrilapp://x", "", "ftp://a.org"})

@@ -1,5 +1,7 @@
 #include "ChatFixture.h"
 
+#include "app/design/ScreenshotPixels.h"
+
 #include "chat/ChatRows.h"
 #include "chat/InputArea.h"
 #include "chat/MessageBubble.h"
@@ -13,10 +15,12 @@
 #include "assistant/ModelChoice.h"
 #include "assistant/RecommendedModels.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace wendril::test {
 namespace {
@@ -182,6 +186,10 @@ TEST_F(ChatPanelTest, DaySeparatorsSplitCalendarDaysAndSystemRowsAreNotShown)
     for (chat::DaySeparator* separator : list().separators())
         labels << separator->text();
     EXPECT_EQ(labels, (QStringList{"MONDAY, MAR 2", "TUESDAY, MAR 3", "YESTERDAY", "TODAY"}));
+    // Days are written in the calendar's locale, as the rest of the window.
+    const Calendar german(QTimeZone::utc(), Qt::Monday, QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(chat::formatDaySeparator(utc(2026, 3, 2, 12, 0, 0), now, german), "Montag, M\u00e4rz 2");
+    EXPECT_EQ(chat::formatContextDate(utc(2026, 3, 20, 12, 0, 0), now, german), "M\u00e4rz 20");
     EXPECT_EQ(list().rows().size(), 4);
     EXPECT_FALSE(list().isWelcomeShown());
 
@@ -489,18 +497,156 @@ TEST_F(ChatPanelTest, AReplyWithATableCodeAndAnImageRendersWithoutFetchingAnythi
     chat::MarkdownView* view = bubble.markdownView();
     ASSERT_TRUE(view);
     EXPECT_EQ(server.requests().size(), requestsBefore);
-    for (const QUrl& url : view->refusedResources())
-        EXPECT_NE(url.toString(), image);
-    EXPECT_TRUE(view->toHtml().contains(QLatin1String("code();")));
-    EXPECT_TRUE(view->document()->toPlainText().contains(QLatin1String("x")));
+    EXPECT_TRUE(view->plainText().contains(QLatin1String("code();")));
+    EXPECT_TRUE(view->plainText().contains(QLatin1String("x site file")));
     EXPECT_GT(view->height(), 60);
-    EXPECT_TRUE(view->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
 
-    Q_EMIT view->anchorClicked(QUrl(image));
-    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("https://a.org")));
-    Q_EMIT view->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
-    EXPECT_EQ(openedLinks, (QList<QUrl>{QUrl(image), QUrl(QStringLiteral("https://a.org"))}));
+    // A click on each link, where it is drawn: only the web ones open.
+    QMap<QString, QPoint> links;
+    for (int y = 0; y < view->height(); y += 2)
+        for (int x = 0; x < view->width(); x += 2)
+            if (const auto link = view->linkAt(QPointF(x, y)); link && !links.contains(link->toString()))
+                links.insert(link->toString(), QPoint(x + 1, y + 1));
+    ASSERT_EQ(links.size(), 3) << "the image and both links";
+    for (const QPoint& at : std::as_const(links)) {
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(QApplication::doubleClickInterval() + 10);
+    }
+    EXPECT_EQ(QSet<QUrl>(openedLinks.begin(), openedLinks.end()), (QSet<QUrl>{QUrl(image), QUrl(QStringLiteral("https://a.org"))}));
     EXPECT_EQ(server.requests().size(), requestsBefore);
+
+    // The text is selected by dragging across it and copied as plain text.
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QMouseEvent move(QEvent::MouseMove, QPointF(view->width() - 2, view->height() - 2), view->mapToGlobal(QPointF(view->width() - 2, view->height() - 2)),
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(view->width() - 2, view->height() - 2));
+    EXPECT_TRUE(view->selectedText().contains(QLatin1String("code();"))) << view->selectedText().toStdString();
+}
+
+// The painter's layout of a reply with every kind of block: where each
+// piece lies, measured against its neighbours rather than in fixed pixels.
+TEST_F(ChatPanelTest, TheMarkdownPainterDrawsQuotesCodeTaskListsAndTables)
+{
+    AIMessage reply;
+    reply.role = AIMessage::Role::assistant;
+    reply.content = QStringLiteral(
+        "> Plans change.\n> Keep it small.\n\n```\nnpm test\n```\n\n```\nlet a = 1\nlet b = 2\nprint(b)\n```\n\n"
+        "```\nlet everything = [first, second, third, fourth, fifth, sixth, seventh, eighth, ninth, tenth]\n```\n\n"
+        "- [x] Done\n- [ ] Open\n- plain\n\n| Day | Plan |\n|---|---|\n| Mon | Gym |\n| Tue | Rest |\n");
+    chat::PemmoMessageBubble bubble(design.context, reply, std::nullopt, std::nullopt, [](const QUrl&) {});
+    bubble.resize(380, 600);
+    bubble.show();
+    design::test::spin(50);
+    chat::MarkdownView& view = *bubble.markdownView();
+    using Kind = chat::MarkdownView::Piece::Kind;
+    const std::vector<chat::MarkdownView::Piece> pieces = view.pieces();
+    const auto all = [&](Kind kind) {
+        std::vector<chat::MarkdownView::Piece> found;
+        for (const auto& piece : pieces)
+            if (piece.kind == kind)
+                found.push_back(piece);
+        return found;
+    };
+    const auto text = [&](const QString& start) {
+        for (const auto& piece : pieces)
+            if (piece.kind == Kind::Text && piece.text.startsWith(start))
+                return piece;
+        ADD_FAILURE() << "no text " << start.toStdString();
+        return chat::MarkdownView::Piece{};
+    };
+
+    // The quote: its text indented by 12, the 3-wide bar at the edge as tall as it.
+    const auto bars = all(Kind::QuoteBar);
+    ASSERT_EQ(bars.size(), 1u);
+    const auto quote = text(QStringLiteral("Plans change."));
+    EXPECT_EQ(bars[0].rect.left(), 0);
+    EXPECT_EQ(bars[0].rect.width(), 3);
+    EXPECT_EQ(quote.rect.left(), 12);
+    EXPECT_EQ(bars[0].rect.top(), quote.rect.top());
+    EXPECT_EQ(bars[0].rect.bottom(), quote.rect.bottom());
+
+    // Code: 12 of padding all round and nothing more, so a one-line block
+    // has no empty filled line under its text.
+    const auto fills = all(Kind::CodeFill);
+    ASSERT_EQ(fills.size(), 3u);
+    const auto one = text(QStringLiteral("npm test"));
+    const auto many = text(QStringLiteral("let a = 1"));
+    EXPECT_NEAR(fills[0].rect.top() + 12, one.rect.top(), 0.01);
+    EXPECT_NEAR(one.rect.bottom() + 12, fills[0].rect.bottom(), 0.01);
+    EXPECT_NEAR(one.rect.left(), fills[0].rect.left() + 12, 0.01);
+    EXPECT_NEAR(many.rect.bottom() + 12, fills[1].rect.bottom(), 0.01);
+    EXPECT_GT(many.rect.height(), 2.5 * one.rect.height()) << "three lines";
+    EXPECT_LT(many.rect.height(), 3.6 * one.rect.height());
+    EXPECT_NEAR(fills[2].rect.height(), fills[0].rect.height(), 0.01) << "a long line does not wrap";
+
+    // The long line scrolls sideways inside its block, and only within its range.
+    const std::vector<chat::MarkdownView::CodeScroll> codes = view.codeBlocks();
+    ASSERT_EQ(codes.size(), 3u);
+    EXPECT_EQ(codes[0].maximum(), 0);
+    ASSERT_GT(codes[2].maximum(), 0);
+    const QPointF inLong = codes[2].frame.center();
+    QWheelEvent wheel(inLong, view.mapToGlobal(inLong), QPoint(-60, 0), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    EXPECT_TRUE(wheel.isAccepted());
+    EXPECT_EQ(view.codeBlocks()[2].offset, 60);
+    view.scrollCode(2, 1e6);
+    EXPECT_EQ(view.codeBlocks()[2].offset, codes[2].maximum());
+    const QPointF inShort = codes[0].frame.center();
+    QWheelEvent still(inShort, view.mapToGlobal(inShort), QPoint(-60, 0), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &still);
+    EXPECT_FALSE(still.isAccepted()) << "a block that fits passes the wheel on";
+
+    // Task items are boxes without a bullet; the plain item keeps its bullet.
+    const auto boxes = all(Kind::TaskBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].checked);
+    EXPECT_FALSE(boxes[1].checked);
+    const auto markers = all(Kind::Marker);
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0].text, QStringLiteral("\u2022"));
+    EXPECT_GT(markers[0].rect.top(), boxes[1].rect.bottom());
+    EXPECT_GT(text(QStringLiteral("Done")).rect.left(), boxes[0].rect.right());
+
+    // The table: its frame and every inner line, the header above the rows.
+    ASSERT_EQ(all(Kind::TableFrame).size(), 1u);
+    EXPECT_EQ(all(Kind::TableLine).size(), 2u + 1u);
+    EXPECT_LT(text(QStringLiteral("Day")).rect.bottom(), text(QStringLiteral("Mon")).rect.top());
+
+    // Drawn in the palette: the bar in borderSubtle, code on bgTertiary, each
+    // over what lies behind the view.
+    QImage shot(view.size(), QImage::Format_ARGB32_Premultiplied);
+    const QColor behind(Qt::white);
+    shot.fill(behind);
+    view.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    const design::DesignContext& c = design.context;
+    const auto at = [&](QPointF p) { return shot.pixelColor(p.toPoint()); };
+    EXPECT_LE(distance(at(bars[0].rect.center()), over(c.color(c.palette().borderSubtle), behind)), 6);
+    EXPECT_LE(distance(at(QPointF(fills[0].rect.right() - 8, fills[0].rect.center().y())),
+                  over(c.color(c.palette().bgTertiary), behind)),
+        6);
+}
+
+// Past two lines the error is cut with an ellipsis; both lines get their
+// room in the banner.
+TEST_F(ChatPanelTest, TheErrorBannerShowsTwoLinesAndAnEllipsis)
+{
+    open();
+    chat::InlineErrorBanner* banner = list().errorBanner();
+    banner->setError(QStringLiteral("Pemmo couldn't reach the assistant because the connection dropped while the reply "
+                                    "was on its way. Check your connection and try again, or wait a minute and send the "
+                                    "message once more."));
+    design::test::spin(50);
+    auto* label = banner->findChild<design::ElidedLabel*>();
+    ASSERT_TRUE(label);
+    const QStringList lines = label->shownLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_GT(label->height(), QFontMetrics(label->font()).height() * 1.5);
+    EXPECT_TRUE(banner->rect().contains(label->geometry()));
 }
 
 TEST_F(ChatPanelTest, TheThinkingBlockShowsClosedAndUserTextIsPlain)

@@ -109,6 +109,36 @@ TEST_P(ChatScreenshots, Panel)
     manager->stopStreaming();
 }
 
+// A reply with every block the painter draws, on the panel's card colour.
+TEST_P(ChatScreenshots, Markdown)
+{
+    if (skipped())
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    AIMessage reply;
+    reply.id = QStringLiteral("md");
+    reply.role = AIMessage::Role::assistant;
+    reply.content = QStringLiteral(
+        "## Today\n\n> Plans change.\n> Keep the **Big 3** small.\n\nRun this:\n\n```\nnpm test\n```\n\n"
+        "```\nlet a = 1\nlet b = a + 1\nprint(b)\n```\n\n"
+        "```\nlet everything = [first, second, third, fourth, fifth, sixth, seventh, eighth, ninth, tenth]\n```\n\n"
+        "- [x] Write the report\n- [ ] Call *Sam* about `focus`\n- a plain bullet\n\n1. one\n2. two\n\n"
+        "| Day | Plan |\n|---|---|\n| Mon | Gym |\n| Tue | Deep work on the [guide](https://example.org) |\n\n---\n\nDone.");
+    QWidget card;
+    card.setAutoFillBackground(true);
+    QPalette colours = card.palette();
+    colours.setColor(QPalette::Window, design.context.color(design.context.palette().bgSecondary));
+    card.setPalette(colours);
+    auto* bubble = new chat::PemmoMessageBubble(design.context, reply, std::nullopt, std::nullopt, [](const QUrl&) {}, &card);
+    card.resize(400, 900);
+    bubble->setGeometry(0, 0, 400, 900);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    bubble->resize(400, bubble->sizeHint().height());
+    card.resize(400, bubble->height());
+    const QImage shot = save(&card, QStringLiteral("chat-markdown"));
+    ASSERT_FALSE(shot.isNull());
+}
+
 INSTANTIATE_TEST_SUITE_P(Appearances, ChatScreenshots,
     ::testing::Values(design::ColorScheme::Light, design::ColorScheme::Dark),
     [](const auto& info) { return info.param == design::ColorScheme::Dark ? std::string("Dark") : std::string("Light"); });

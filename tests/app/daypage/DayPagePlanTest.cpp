@@ -31,6 +31,7 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace wendril::test {
 namespace {
@@ -380,6 +381,8 @@ TEST_F(DayPagePlan, ADragShowsTheEmptySlotsAndTheOtherCountAimsForSix)
     EXPECT_FALSE(slots[0]->showsDropHere());
     design::EmptySlotView* evening = sections->dropZoneOf(2);
     ASSERT_TRUE(evening);
+    EXPECT_EQ(evening->accessibleName(), "Empty Evening slot, drop a task here");
+    EXPECT_EQ(evening->restingOutlineOpacity(), 0.3) << "softer than an empty slot's while the drag is elsewhere";
     // A drag over the page: every empty place says it takes a drop.
     std::unique_ptr<QMimeData> data(design::DragPayloads::tasks({"new"}));
     QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
@@ -689,6 +692,13 @@ TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)
     EXPECT_EQ(standup->titleText(), "Standup");
     EXPECT_EQ(standup->state(), EventPillState::Current);
     EXPECT_TRUE(standup->isPulsing()) << "the pulse stays under reduce motion";
+    // It breathes 1.2 s out and 1.2 s back, eased at both ends.
+    QVariantAnimation* breath = standup->pulseAnimation();
+    for (const auto& [ms, amount] : {std::pair{0, 0.0}, std::pair{600, 0.5}, std::pair{1200, 1.0}, std::pair{1800, 0.5},
+             std::pair{2399, 0.0}}) {
+        breath->setCurrentTime(ms);
+        EXPECT_NEAR(standup->pulseAmount(), amount, 0.01) << ms << " ms";
+    }
     EXPECT_FALSE(strip.pills()[1]->isPulsing());
     QTest::mouseClick(standup, Qt::LeftButton);
     QTest::mouseClick(strip.pills()[1], Qt::LeftButton);

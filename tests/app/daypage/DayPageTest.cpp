@@ -628,32 +628,32 @@ TEST_F(DayPage, TheDayOneSlotAsksWhereTasksLiveAndCountsTheImport)
     DayOneSlotView* slot = view->page()->dayOneSlot();
     ASSERT_TRUE(slot);
     EXPECT_EQ(slot->slot(), TodayHeader::DayOne::Slot::connect());
-    // Things 3 is not on this computer: three services, in order.
+    // Things 3 is not on this computer and TickTick cannot sign in here:
+    // two services, in order.
     QStringList names;
     for (DayOneProviderButton* button : slot->buttons())
         names << button->accessibleName();
-    EXPECT_EQ(names, QStringList({"Connect TickTick", "Connect Todoist", "Connect Linear"}));
+    EXPECT_EQ(names, QStringList({"Connect Todoist", "Connect Linear"}));
 
-    // A click records the import; the slot counts what arrives from it.
+    // A click starts that service's sign-in (no browser opens here, so it
+    // fails and asks again); the slot counts what arrives from an import.
     QTest::mouseClick(slot->buttons().front(), Qt::LeftButton);
-    ASSERT_TRUE(state->dayOneImport());
-    EXPECT_EQ(state->dayOneImport()->provider, IntegrationProvider::TickTick);
-    EXPECT_EQ(state->dayOneImport()->startedAt, clock.now());
+    ASSERT_TRUE(processEventsUntil([&] { return state->integrationManager().error("todoist").has_value(); }));
     // Syncs are stamped by the system clock: the import runs until a sync
     // after its start has ended.
     state->setDayOneImport(
-        AppState::DayOneImport{IntegrationProvider::TickTick, QDateTime::currentDateTimeUtc().addSecs(3600)});
+        AppState::DayOneImport{IntegrationProvider::Todoist, QDateTime::currentDateTimeUtc().addSecs(3600)});
     settle();
     ASSERT_TRUE(view->page()->dayOneSlot());
-    EXPECT_EQ(view->page()->dayOneSlot()->importLine(), "0 tasks from TickTick");
+    EXPECT_EQ(view->page()->dayOneSlot()->importLine(), "0 tasks from Todoist");
     WendrilTask first = task("i-1");
-    first.integrationType = QStringLiteral("ticktick");
+    first.integrationType = QStringLiteral("todoist");
     WendrilTask other = task("i-2");
-    other.integrationType = QStringLiteral("todoist");
+    other.integrationType = QStringLiteral("linear");
     insert(first, other);
     ASSERT_TRUE(processEventsUntil([&] {
         settle();
-        return view->page()->dayOneSlot() && view->page()->dayOneSlot()->importLine() == "1 task from TickTick";
+        return view->page()->dayOneSlot() && view->page()->dayOneSlot()->importLine() == "1 task from Todoist";
     }));
 
     // A failed connection ends its own import and asks again.

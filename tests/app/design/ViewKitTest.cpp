@@ -110,10 +110,26 @@ TEST(ViewKit, PayloadsKeepTasksPillarsAndProjectsApart)
     empty.setData(DragPayloads::pillarType, R"({"id":""})");
     EXPECT_FALSE(DragPayloads::pillarId(&empty));
 
+}
+
+TEST(ViewKit, ATaskDragShowsItsTitleOnAScaledFadedPlate)
+{
     Design design;
-    const QPixmap preview = dragPreview(design.context, "Write the report");
-    EXPECT_FALSE(preview.isNull());
-    EXPECT_EQ(preview.height(), 28);
+    const DragImage preview = dragPreview(design.context, "Write the report", 2);
+    const QFontMetricsF metrics(DSFont::baseMedium());
+    const double scale = dragPreviewScale;
+    EXPECT_NEAR(preview.plate.width(), (12 + std::ceil(metrics.horizontalAdvance("Write the report")) + 12) * scale, 0.01);
+    EXPECT_NEAR(preview.plate.height(), (8 + std::ceil(metrics.height()) + 8) * scale, 0.01);
+    EXPECT_GT(preview.plate.left(), 0) << "room for the shadow";
+    const QImage image = preview.pixmap.toImage();
+    // The plate's fill, drawn at 0.9: bgTertiary over nothing.
+    const QColor plate = image.pixelColor(int(preview.plate.left() * 2 + 6), int(preview.plate.center().y() * 2));
+    const QColor fill = design.context.color(design.context.palette().bgTertiary);
+    EXPECT_NEAR(plate.alphaF(), dragPreviewOpacity, 0.02);
+    EXPECT_NEAR(plate.redF(), fill.redF(), 0.02);
+    EXPECT_NEAR(plate.blueF(), fill.blueF(), 0.02);
+    // Outside the plate only the soft shadow: never opaque.
+    EXPECT_LT(image.pixelColor(1, 1).alphaF(), 0.5);
 }
 
 TEST(ViewKit, EverySymbolTheViewsNameIsBundled)
@@ -244,7 +260,7 @@ TEST(ViewKit, APillarOrProjectDragShowsItsSymbolAndNameOnAShadowedPlate)
 {
     Design design;
     const QColor accent = design.context.color(design.context.palette().accentPrimary);
-    const ListDragPreview preview =
+    const DragImage preview =
         listDragPreview(design.context, "rectangle.stack", accent, "Kitchen", DSFont::mdRegular(), 2);
     const QImage image = preview.pixmap.toImage();
     EXPECT_EQ(preview.pixmap.devicePixelRatio(), 2);

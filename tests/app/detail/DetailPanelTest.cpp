@@ -13,6 +13,7 @@
 #include "pickers/DeadlinePickerView.h"
 #include "stores/FollowUpStore.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -399,6 +400,9 @@ TEST_F(DetailPanelTest, FooterTellsOverdueAgeAndSource)
     ASSERT_TRUE(link);
     EXPECT_TRUE(link->isClickable());
     EXPECT_EQ(link->accessibleName(), "Open in Todoist");
+    QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(link);
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->role(), QAccessible::Link);
     QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.front().toString().contains("8841"));

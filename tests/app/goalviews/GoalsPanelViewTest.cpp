@@ -1,6 +1,7 @@
 #include "goalviews/GoalsPanelView.h"
 
 #include "app/goalviews/GoalsFixture.h"
+#include "design/EmptyStateViews.h"
 #include "goalviews/GoalWeekDotsView.h"
 #include "goals/GoalReviewSchedule.h"
 
@@ -61,6 +62,9 @@ TEST_F(GoalsPanel, AnEmptyPanelLeadsToTheFirstGoal)
     ASSERT_TRUE(until([&] { return panel->rows().size() == 1; }));
     EXPECT_EQ(panel->sectionTitles(), (QStringList{"Focus", "Also this year"}));
     EXPECT_TRUE(panel->showsFocusHint()) << "Star up to 3 goals.";
+    auto* hint = panel->findChild<design::QuietLine*>();
+    ASSERT_TRUE(hint) << "the kit's quiet line";
+    EXPECT_EQ(hint->text(), "Star up to 3 goals.");
     EXPECT_EQ(panel->footerText(), QStringLiteral("Next review 1 August · "));
     EXPECT_EQ(events("goal_created").size(), 1);
     const Goal created = panel->rows().front()->goal();

@@ -6,7 +6,9 @@
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
+#include "models/TaskSuggestion.h"
 #include "rows/TaskRowView.h"
+#include "stores/SuggestionStore.h"
 #include "support/WriteFixtures.h"
 
 #include <QDir>
@@ -46,7 +48,20 @@ protected:
                 Records::save(db, t);
             }
             Records::save(db, completed(task("done", "Send the invoice"), utc(2026, 3, 10, 8, 0, 0)));
+            // Two capture suggestions, one with a reason line.
+            for (const auto& [id, title, reason] : {std::tuple{"s-1", "Call the plumber", "From your chat this morning"},
+                     std::tuple{"s-2", "Order printer ink", ""}}) {
+                TaskSuggestion ghost;
+                ghost.id = QString::fromLatin1(id);
+                ghost.title = QString::fromLatin1(title);
+                if (*reason)
+                    ghost.reason = QString::fromLatin1(reason);
+                ghost.source = SuggestionSource::chat().rawValue();
+                ghost.createdAt = utc(2026, 3, 10, 6, 0, 0);
+                Records::save(db, ghost);
+            }
         });
+        state->suggestionStore().observeCaptureGhosts(true);
     }
 };
 

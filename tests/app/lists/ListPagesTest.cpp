@@ -12,16 +12,20 @@
 #include "design/Controls.h"
 #include "design/DragPayloads.h"
 #include "design/EmptyStateViews.h"
+#include "models/TaskSuggestion.h"
+#include "rows/GhostTaskRow.h"
 #include "rows/MarkerFilterBar.h"
 #include "rows/TaskRowView.h"
 #include "sql/DatabasePool.h"
 #include "stores/FollowUpStore.h"
+#include "stores/SuggestionStore.h"
 #include "stores/TodayViewModel.h"
 #include "support/Printers.h"
 #include "suggestions/InboxSortCard.h"
 #include "support/WriteFixtures.h"
 #include "viewlogic/InboxLetGo.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -183,6 +187,90 @@ TEST_F(ListPages, ClicksSelectByTheModifiersOverThePublishedOrder)
     EXPECT_TRUE(row->isSelected());
 }
 
+// Every slot of the list is exactly its row's height, so rows neither
+// overlap nor leave a strip between them; a pointer in any pixel row of a
+// row, at the window, hovers that row and a click there selects its task.
+TEST_F(ListPages, EachRowFillsItsSlotAndAnswersInEveryPixelRow)
+{
+    const auto inPillar = [](WendrilTask t) {
+        t.parentableType = "Folder";
+        t.parentableId = "f-work";
+        return t;
+    };
+    insert(pillar("f-work", "Work"), inPillar(task("filed", "Filed", at(10, 4))), task("loose", "Loose", at(10, 3)),
+        inPillar(task("filed-2", "Filed too", at(10, 2))), task("loose-2", "Loose too", at(10, 1)));
+    auto page = show(std::make_unique<AllView>(*state, design.context));
+    ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().size() == 4; }));
+    settle();
+    LazyTaskList& list = *page->list();
+    QWidget* window = page->window();
+
+    const auto slotOf = [&](const QString& key) {
+        const int index = *list.indexOf(key);
+        return std::pair{list.offsetOf(index), list.items()[size_t(index)].height};
+    };
+    QStringList order = state->visibleTaskIds();
+    for (const QString& id : order) {
+        SCOPED_TRACE(id.toStdString());
+        auto* row = qobject_cast<rows::TaskRowView*>(list.widgetFor(id));
+        ASSERT_TRUE(row);
+        const auto [top, height] = slotOf(id);
+        EXPECT_EQ(row->height(), height);
+        EXPECT_EQ(row->geometry().top(), top);
+        EXPECT_EQ(height, id.startsWith("filed") ? rows::TaskRowText::mediumRowHeight : rows::TaskRowText::smallRowHeight)
+            << "a medium row without a second line is a small row";
+    }
+    // Consecutive rows touch.
+    for (int i = 0; i + 1 < order.size(); ++i) {
+        const auto [top, height] = slotOf(order[i]);
+        EXPECT_EQ(top + height, slotOf(order[i + 1]).first) << order[i].toStdString();
+    }
+
+    // Alternating between two rows so no two clicks fall together.
+    for (const auto& [first, second] : {std::pair{order[0], order[1]}, std::pair{order[2], order[3]}}) {
+        auto* a = qobject_cast<rows::TaskRowView*>(list.widgetFor(first));
+        auto* b = qobject_cast<rows::TaskRowView*>(list.widgetFor(second));
+        ASSERT_TRUE(a && b);
+        for (int y = 0; y < std::max(a->height(), b->height()); ++y) {
+            for (rows::TaskRowView* row : {a, b}) {
+                if (y >= row->height())
+                    continue;
+                const QPoint at = row->mapTo(window, QPoint(row->width() / 2, y));
+                QTest::mouseMove(window->windowHandle(), at);
+                ASSERT_TRUE(row->isHovered()) << row->task().id.toStdString() << " pixel row " << y;
+                QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+                ASSERT_EQ(state->selectedTaskId(), row->task().id) << "pixel row " << y;
+            }
+        }
+    }
+}
+
+// A suggestion row is at least 40 high and its slot is as tall: it never
+// covers the row below it.
+TEST_F(ListPages, AnInboxSuggestionRowHasASlotOfItsOwnHeight)
+{
+    TaskSuggestion ghost;
+    ghost.id = "s-1";
+    ghost.title = "Call the plumber";
+    ghost.reason = "From your chat this morning";
+    ghost.source = SuggestionSource::chat().rawValue();
+    ghost.createdAt = at(10, 6);
+    insert(ghost, task("a", "A", at(9, 1)));
+    state->suggestionStore().observeCaptureGhosts(true);
+    auto page = show(std::make_unique<InboxView>(*state, design.context));
+    ASSERT_TRUE(processEventsUntil([&] { return page->list()->indexOf("suggestion:s-1").has_value(); }));
+    settle();
+    LazyTaskList& list = *page->list();
+    const int ghostIndex = *list.indexOf("suggestion:s-1");
+    QWidget* row = list.widgetFor("suggestion:s-1");
+    ASSERT_TRUE(row);
+    EXPECT_GE(row->height(), rows::GhostTaskRow::minimumRowHeight);
+    EXPECT_EQ(list.items()[size_t(ghostIndex)].height, row->height());
+    QWidget* next = list.widgetFor(list.items()[size_t(ghostIndex + 1)].key);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(row->geometry().bottom() + 1, next->geometry().top()) << "the next row starts where it ends";
+}
+
 TEST_F(ListPages, APillarListsItsProjectsAndSectionsAndRemembersWhatIsFolded)
 {
     Project own = project("p-own", std::nullopt);
@@ -299,11 +387,20 @@ TEST_F(ListPages, SortingTheInboxDimsTheListAndIgnoresItsClicks)
     EXPECT_TRUE(page->sortCard()->findChild<suggestions::InboxSortCard*>());
     EXPECT_TRUE(state->visibleTaskIds().isEmpty());
     EXPECT_TRUE(page->list()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Out of the accessibility tree too: a screen reader reaches the card only.
+    QAccessibleInterface* hidden = QAccessible::queryAccessibleInterface(page->list());
+    ASSERT_TRUE(hidden);
+    EXPECT_TRUE(hidden->state().invisible);
+    EXPECT_EQ(hidden->childCount(), 0);
     // The card's task leaves the list while it is on the card.
     EXPECT_EQ(page->list()->outline().size(), 1);
     state->stopInboxSort();
     settle();
     EXPECT_FALSE(page->isListDimmed());
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(page->list());
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->state().invisible);
+    EXPECT_GT(shown->childCount(), 0);
     EXPECT_FALSE(page->sortCard());
     EXPECT_EQ(state->visibleTaskIds(), (QStringList{"b", "a"}));
 }

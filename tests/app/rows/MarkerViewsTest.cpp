@@ -4,6 +4,7 @@
 
 #include "app/design/DesignFakes.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 
@@ -107,6 +108,18 @@ TEST_F(MarkerCompletionTest, KeysMoveWithoutWrapAndPickInserts)
     QTest::keyClick(field, Qt::Key_Down);
     QTest::keyClick(field, Qt::Key_Down);
     EXPECT_EQ(completion->value().highlighted, 2);
+    // To assistive technology each row is a button; the highlighted one is selected.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(completion->list());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->childCount(), int(completion->value().items.size()));
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* row = list->child(i);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->role(), QAccessible::Button);
+        EXPECT_EQ(row->state().selected, i == 2) << i;
+        EXPECT_EQ(list->indexOfChild(row), i);
+    }
+    EXPECT_EQ(list->child(2)->text(QAccessible::Name), "#call suggested");
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(field->text(), "Ring #call ");
     EXPECT_FALSE(completion->isOpen());

@@ -195,6 +195,8 @@ TEST_F(PastItsDayRows, ChipsMenuAndActionsReportToTheHost)
     EXPECT_EQ(row.accessibilityActionNames(), (QStringList{"New day", "Add to Today", "Someday", "Let go"}));
 
     ASSERT_EQ(row.chips().size(), 4);
+    // The chords in this computer's key names, never a Mac glyph.
+    EXPECT_EQ(row.chips()[1]->toolTip(), QStringLiteral("Add to Today (T or Ctrl+\u2191)"));
     EXPECT_FALSE(row.isAccessoryShown());
     QTest::mouseClick(row.chips()[1], Qt::LeftButton);
     EXPECT_EQ(chips, std::vector<PastItsDay::Action>{PastItsDay::Action::Today});

@@ -2,6 +2,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/integrations/IntegrationFixture.h"
+#include "design/Controls.h"
 #include "viewlogic/ToastManager.h"
 
 #include <QEnterEvent>
@@ -80,6 +81,8 @@ TEST_F(IntegrationCards, EachCardDrawsTheStateOfItsProvidersFirstSession)
         IntegrationCardView* dimmed = card(provider);
         EXPECT_FALSE(dimmed->cardButton()->isEnabled()) << provider;
         EXPECT_EQ(dimmed->slotText(), message);
+        EXPECT_FALSE(dimmed->slotLine()->isTruncated()) << provider << ": the whole reason shows at this width";
+        EXPECT_GE(dimmed->slotLine()->height(), dimmed->slotLine()->heightForWidth(dimmed->slotLine()->width()));
         EXPECT_EQ(dimmed->cardButton()->accessibleDescription(), message);
     }
     EXPECT_EQ(card("todoist")->cardButton()->accessibleName(), "Todoist");

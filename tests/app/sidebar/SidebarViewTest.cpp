@@ -14,6 +14,7 @@
 #include "design/Symbols.h"
 #include "design/StreamingDot.h"
 #include "design/ViewSubtitle.h"
+#include "menus/MenuItems.h"
 #include "window/MainView.h"
 
 #include <QAccessible>
@@ -93,13 +94,16 @@ TEST_F(SidebarViewTest, PagesInOrderWithTheirCountsAndCaptions)
     EXPECT_FALSE(sidebar->pageRow(SidebarPage::Planner)->options().count);
     EXPECT_TRUE(sidebar->pageRow(SidebarPage::Today)->isSelectedRow()) << "Today is the first page";
 
-    // A count of 1 still says " items".
+    // A count agrees in number; suggestions are named and explained.
     SidebarItem::Options one;
     one.label = "Inbox";
     one.count = 1;
+    one.triageCount = 3;
     one.labelFont = design::DSFont::mdMedium();
     SidebarItem row(design.context, one);
-    EXPECT_EQ(row.accessibleName(), "Inbox, 1 items");
+    EXPECT_EQ(row.accessibleName(), "Inbox, 1 item, 3 suggested");
+    EXPECT_EQ(row.hintLabel(), "3 suggested");
+    EXPECT_EQ(row.hintHelp(), "3 suggested \u2014 review in Inbox");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&row)->role(), QAccessible::Button);
     row.setSelectedRow(true);
     EXPECT_EQ(row.accessibleDescription(), "selected");
@@ -247,11 +251,35 @@ TEST_F(SidebarViewTest, ProjectMenuOffersPillarsAndGoals)
     for (QAction* action : menu->actions())
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(items, (QStringList{"Rename", "Move to Pillar", "Goal", "-", "Delete"}));
+    // Each item has its symbol; Delete is the destructive one.
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+        }
+    }
+    EXPECT_TRUE(menu->actions().last()->property(menus::MenuItems::destructiveProperty).toBool());
     QMenu* pillars = menu->actions()[1]->menu();
     ASSERT_TRUE(pillars);
     EXPECT_EQ(pillars->actions().first()->text(), work.name);
     EXPECT_TRUE(pillars->actions().first()->isChecked());
     EXPECT_EQ(pillars->actions().last()->text(), "No Pillar");
+
+    // A refused Rename or Delete is disabled and says why while the pointer
+    // rests on it.
+    PillarFolderRow::Options refused;
+    refused.folder = work;
+    refused.renameRefusal = QStringLiteral("Rename it in Things.");
+    refused.deleteRefusal = QStringLiteral("Delete it in Things.");
+    PillarFolderRow pillarRow(design.context, refused);
+    std::unique_ptr<QMenu> refusing(pillarRow.makeContextMenu(nullptr));
+    QAction* rename = refusing->actions().front();
+    QAction* remove = refusing->actions().back();
+    EXPECT_FALSE(rename->isEnabled());
+    EXPECT_EQ(rename->toolTip(), "Rename it in Things.");
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_EQ(remove->toolTip(), "Delete it in Things.");
+    EXPECT_FALSE(rename->icon().isNull());
+    EXPECT_TRUE(refusing->toolTipsVisible());
 
     // Moving it out of its pillar.
     pillars->actions().last()->trigger();

@@ -4,7 +4,10 @@
 
 #include "database/DatabaseManager.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -197,6 +200,67 @@ void BM_ServerReadToolOver100kTasks(benchmark::State& state)
 }
 BENCHMARK(BM_ServerReadToolOver100kTasks)
     ->DenseRange(0, int(std::size(readCalls)) - 1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A file of `tasks` tasks for the searches at each size, made once and kept
+// in the build folder: the million takes a while to write. Titles as
+// `insertTasks` makes them, one in ten ending "weekly review". A file that
+// an earlier benchmark left unfinished is made again.
+QString searchDatabase(int tasks)
+{
+    const QString folder = QStringLiteral(WENDRIL_BENCH_DATA_FOLDER);
+    QDir().mkpath(folder);
+    const QString path = QStringLiteral("%1/search-%2-tasks-v1.sqlite3").arg(folder).arg(tasks);
+    if (!QFileInfo::exists(path)) {
+        const QString partial = path + QStringLiteral(".partial");
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(partial + QString::fromLatin1(suffix));
+        {
+            DatabaseManager manager(partial, std::nullopt);
+            manager.dbWriter().write([&](Database& db) { insertTasks(db, tasks, benchmarks::commonPhrase); });
+        }
+        // The log, when the close left one, goes along with its file.
+        for (const char* suffix : {"-wal", "-shm", ""})
+            QFile::rename(partial + QString::fromLatin1(suffix), path + QString::fromLatin1(suffix));
+    }
+    // The server opens whatever the migrations of this build left.
+    DatabaseManager migrated(path, std::nullopt);
+    return path;
+}
+
+// search_tasks at 1,000 to 1,000,000 tasks: a word in a tenth of the titles,
+// and two such words together; the median beside the limit at a million.
+void BM_ServerSearchAtSize(benchmark::State& state)
+{
+    const int tasks = int(state.range(0));
+    const bool severalWords = state.range(1) == 1;
+    Server server(searchDatabase(tasks));
+    const QByteArray call = request(1, QStringLiteral("search_tasks"),
+        severalWords ? QStringLiteral(R"({"query":"weekly review"})") : QStringLiteral(R"({"query":"weekly"})"));
+    server.ask(call);  // warm the connection and the page cache
+    std::vector<double> milliseconds;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (server.ask(call).isEmpty())
+            state.SkipWithError("no reply");
+        milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    const double median = milliseconds.empty() ? 0 : milliseconds[milliseconds.size() / 2];
+    state.counters["median_ms"] = median;
+    QString label = QStringLiteral("search_tasks %1 at %2 tasks")
+                        .arg(severalWords ? QStringLiteral("several common words") : QStringLiteral("a common word"))
+                        .arg(tasks);
+    if (tasks == 1000000) {
+        state.counters["target_ms"] = searchTargetMs;
+        label += median <= searchTargetMs ? QStringLiteral(" within target") : QStringLiteral(" OVER TARGET");
+    }
+    state.SetLabel(label.toStdString());
+}
+BENCHMARK(BM_ServerSearchAtSize)
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -39,12 +39,6 @@ DatabasePool::DatabasePool(const QString& path, Database::Creation creation, Che
         throw DatabaseError(SQLITE_ERROR, QStringLiteral("could not switch %1 to write-ahead logging").arg(path));
     rememberCompanions();
     writer_->executeScript(QStringLiteral("PRAGMA synchronous = NORMAL"));
-    // A large write (a first pull, a bulk insert) keeps the pages it changes
-    // in memory: with SQLite's default of 2 MiB it spills them into the log
-    // before the commit and reads them back for every later change, and its
-    // statement journals go to temporary files. The cache only grows as far
-    // as a transaction needs it.
-    writer_->executeScript(QStringLiteral("PRAGMA cache_size = -65536; PRAGMA temp_store = MEMORY"));
     // Takes the place of SQLite's automatic checkpoint, which runs inside a
     // commit.
     sqlite3_wal_hook(writer_->handle(), &DatabasePool::walCommitted, this);

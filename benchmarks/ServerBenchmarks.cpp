@@ -171,15 +171,11 @@ const QString& readDatabase()
     return path;
 }
 
-// One read tool at a time on a 100,000-task file; the median is of single
-// round trips, set beside the most it may take.
-void BM_ServerReadToolOver100kTasks(benchmark::State& state)
+// The median of the benchmark's round trips of one call, after one that
+// warms the connection and the page cache.
+double medianRoundTripMs(benchmark::State& state, Server& server, const QByteArray& call)
 {
-    const ReadCall& read = readCalls[state.range(0)];
-    Server server(readDatabase());
-    const QByteArray call =
-        request(1, QString::fromLatin1(read.tool), QString::fromUtf8(read.arguments));
-    server.ask(call);  // warm the connection and the page cache
+    server.ask(call);
     std::vector<double> milliseconds;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -189,7 +185,18 @@ void BM_ServerReadToolOver100kTasks(benchmark::State& state)
         milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(milliseconds.begin(), milliseconds.end());
-    const double median = milliseconds.empty() ? 0 : milliseconds[milliseconds.size() / 2];
+    return milliseconds.empty() ? 0 : milliseconds[milliseconds.size() / 2];
+}
+
+// One read tool at a time on a 100,000-task file; the median is of single
+// round trips, set beside the most it may take.
+void BM_ServerReadToolOver100kTasks(benchmark::State& state)
+{
+    const ReadCall& read = readCalls[state.range(0)];
+    Server server(readDatabase());
+    const QByteArray call =
+        request(1, QString::fromLatin1(read.tool), QString::fromUtf8(read.arguments));
+    const double median = medianRoundTripMs(state, server, call);
     const QString tool = QString::fromLatin1(read.tool);
     const double target = tool == QLatin1String("search_tasks") ? searchTargetMs : listTargetMs;
     state.counters["median_ms"] = median;
@@ -238,17 +245,7 @@ void BM_ServerSearchAtSize(benchmark::State& state)
     Server server(searchDatabase(tasks));
     const QByteArray call = request(1, QStringLiteral("search_tasks"),
         severalWords ? QStringLiteral(R"({"query":"weekly review"})") : QStringLiteral(R"({"query":"weekly"})"));
-    server.ask(call);  // warm the connection and the page cache
-    std::vector<double> milliseconds;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        if (server.ask(call).isEmpty())
-            state.SkipWithError("no reply");
-        milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(milliseconds.begin(), milliseconds.end());
-    const double median = milliseconds.empty() ? 0 : milliseconds[milliseconds.size() / 2];
+    const double median = medianRoundTripMs(state, server, call);
     state.counters["median_ms"] = median;
     QString label = QStringLiteral("search_tasks %1 at %2 tasks")
                         .arg(severalWords ? QStringLiteral("several common words") : QStringLiteral("a common word"))

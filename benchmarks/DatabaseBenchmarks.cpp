@@ -9,11 +9,15 @@
 #include "writes/TaskWrites.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace wendril {
 namespace {
@@ -33,16 +37,31 @@ void BM_OpenAndMigrateNewFile(benchmark::State& state)
 }
 BENCHMARK(BM_OpenAndMigrateNewFile)->Unit(benchmark::kMillisecond);
 
+// Rows a second, beside the least they may be.
 void BM_Insert100kTasksInOneTransaction(benchmark::State& state)
 {
+    constexpr double targetRowsPerSecond = 50000;
+    std::vector<double> rowsPerSecond;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
         DatabaseManager manager(dir.filePath(QStringLiteral("wendril.sqlite3")), std::nullopt);
         state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         manager.dbWriter().write([](Database& db) { insertTasks(db, 100000); });
+        rowsPerSecond.push_back(100000 / (double(timer.nsecsElapsed()) / 1e9));
     }
     state.SetItemsProcessed(state.iterations() * 100000);
+    std::sort(rowsPerSecond.begin(), rowsPerSecond.end());
+    const double median = rowsPerSecond[rowsPerSecond.size() / 2];
+    state.counters["median_rows_per_s"] = median;
+    state.SetLabel(QStringLiteral("100,000 tasks in one transaction: %1 rows/s, target >= %2: %3")
+                       .arg(median, 0, 'f', 0)
+                       .arg(targetRowsPerSecond, 0, 'f', 0)
+                       .arg(median >= targetRowsPerSecond ? QStringLiteral("within target")
+                                                          : QStringLiteral("OFF TARGET"))
+                       .toStdString());
 }
 BENCHMARK(BM_Insert100kTasksInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 

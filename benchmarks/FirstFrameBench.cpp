@@ -22,6 +22,7 @@
 // usage analytics and checks no updates in a build without their settings.
 #include "BenchmarkData.h"
 
+#include "coding/BulkRecords.h"
 #include "database/DatabaseManager.h"
 #include "models/Folder.h"
 #include "models/Project.h"
@@ -50,7 +51,11 @@ namespace {
 
 using namespace wendril;
 
-constexpr double targetMs = 500;
+// The most the first frame may take: over 10,000 tasks, and over 100,000.
+double targetMs(int tasks)
+{
+    return tasks >= 100000 ? 300 : 500;
+}
 // How long one start may take to log its first frame, and to end.
 constexpr int startLimitMs = 60000;
 constexpr int endLimitMs = 10000;
@@ -149,6 +154,7 @@ void makeDatabase(const QString& path, int taskCount)
         std::mt19937 random(42);
         std::uniform_int_distribution<int> length(3, 6);
         std::uniform_int_distribution<int> pick(0, int(words.size()) - 1);
+        std::vector<WendrilTask> page;
         for (int i = 0; i < taskCount; ++i) {
             WendrilTask task;
             task.id = newId();
@@ -190,7 +196,11 @@ void makeDatabase(const QString& path, int taskCount)
             }
             if (i % 13 == 0)
                 task.dueAt = day(offset + 3);
-            Records::insert(db, task);
+            page.push_back(std::move(task));
+            if (page.size() == 1000 || i + 1 == taskCount) {
+                Records::insertAll(db, page);
+                page.clear();
+            }
         }
     });
 }
@@ -365,9 +375,11 @@ int main(int argc, char** argv)
     const int median = figures.size() % 2 ? figures[figures.size() / 2]
                                           : (figures[figures.size() / 2 - 1] + figures[figures.size() / 2]) / 2;
     const int p90 = percentile(figures, 0.9);
-    const auto beside = [](int figure) { return figure <= targetMs ? "within" : "over"; };
-    std::printf("first frame over %d tasks: median %d ms (%s), 90th percentile %d ms (%s); target %.0f ms; "
+    const double target = targetMs(options.tasks);
+    const auto beside = [&](int figure) { return figure <= target ? "within" : "over"; };
+    std::printf("first frame over %d tasks: median %d ms (%s), 90th percentile %d ms (%s); target %.0f ms: %s; "
                 "load average %s\n",
-        options.tasks, median, beside(median), p90, beside(p90), targetMs, qPrintable(loadAverage()));
+        options.tasks, median, beside(median), p90, beside(p90), target,
+        median <= target ? "within target" : "OFF TARGET", qPrintable(loadAverage()));
     return 0;
 }

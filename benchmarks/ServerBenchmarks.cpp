@@ -4,7 +4,10 @@
 
 #include "database/DatabaseManager.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -168,15 +171,11 @@ const QString& readDatabase()
     return path;
 }
 
-// One read tool at a time on a 100,000-task file; the median is of single
-// round trips, set beside the most it may take.
-void BM_ServerReadToolOver100kTasks(benchmark::State& state)
+// The median of the benchmark's round trips of one call, after one that
+// warms the connection and the page cache.
+double medianRoundTripMs(benchmark::State& state, Server& server, const QByteArray& call)
 {
-    const ReadCall& read = readCalls[state.range(0)];
-    Server server(readDatabase());
-    const QByteArray call =
-        request(1, QString::fromLatin1(read.tool), QString::fromUtf8(read.arguments));
-    server.ask(call);  // warm the connection and the page cache
+    server.ask(call);
     std::vector<double> milliseconds;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -186,7 +185,18 @@ void BM_ServerReadToolOver100kTasks(benchmark::State& state)
         milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(milliseconds.begin(), milliseconds.end());
-    const double median = milliseconds.empty() ? 0 : milliseconds[milliseconds.size() / 2];
+    return milliseconds.empty() ? 0 : milliseconds[milliseconds.size() / 2];
+}
+
+// One read tool at a time on a 100,000-task file; the median is of single
+// round trips, set beside the most it may take.
+void BM_ServerReadToolOver100kTasks(benchmark::State& state)
+{
+    const ReadCall& read = readCalls[state.range(0)];
+    Server server(readDatabase());
+    const QByteArray call =
+        request(1, QString::fromLatin1(read.tool), QString::fromUtf8(read.arguments));
+    const double median = medianRoundTripMs(state, server, call);
     const QString tool = QString::fromLatin1(read.tool);
     const double target = tool == QLatin1String("search_tasks") ? searchTargetMs : listTargetMs;
     state.counters["median_ms"] = median;
@@ -197,6 +207,57 @@ void BM_ServerReadToolOver100kTasks(benchmark::State& state)
 }
 BENCHMARK(BM_ServerReadToolOver100kTasks)
     ->DenseRange(0, int(std::size(readCalls)) - 1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A file of `tasks` tasks for the searches at each size, made once and kept
+// in the build folder: the million takes a while to write. Titles as
+// `insertTasks` makes them, one in ten ending "weekly review". A file that
+// an earlier benchmark left unfinished is made again.
+QString searchDatabase(int tasks)
+{
+    const QString folder = QStringLiteral(WENDRIL_BENCH_DATA_FOLDER);
+    QDir().mkpath(folder);
+    const QString path = QStringLiteral("%1/search-%2-tasks-v1.sqlite3").arg(folder).arg(tasks);
+    if (!QFileInfo::exists(path)) {
+        const QString partial = path + QStringLiteral(".partial");
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(partial + QString::fromLatin1(suffix));
+        {
+            DatabaseManager manager(partial, std::nullopt);
+            manager.dbWriter().write([&](Database& db) { insertTasks(db, tasks, benchmarks::commonPhrase); });
+        }
+        // The log, when the close left one, goes along with its file.
+        for (const char* suffix : {"-wal", "-shm", ""})
+            QFile::rename(partial + QString::fromLatin1(suffix), path + QString::fromLatin1(suffix));
+    }
+    // The server opens whatever the migrations of this build left.
+    DatabaseManager migrated(path, std::nullopt);
+    return path;
+}
+
+// search_tasks at 1,000 to 1,000,000 tasks: a word in a tenth of the titles,
+// and two such words together; the median beside the limit at a million.
+void BM_ServerSearchAtSize(benchmark::State& state)
+{
+    const int tasks = int(state.range(0));
+    const bool severalWords = state.range(1) == 1;
+    Server server(searchDatabase(tasks));
+    const QByteArray call = request(1, QStringLiteral("search_tasks"),
+        severalWords ? QStringLiteral(R"({"query":"weekly review"})") : QStringLiteral(R"({"query":"weekly"})"));
+    const double median = medianRoundTripMs(state, server, call);
+    state.counters["median_ms"] = median;
+    QString label = QStringLiteral("search_tasks %1 at %2 tasks")
+                        .arg(severalWords ? QStringLiteral("several common words") : QStringLiteral("a common word"))
+                        .arg(tasks);
+    if (tasks == 1000000) {
+        state.counters["target_ms"] = searchTargetMs;
+        label += median <= searchTargetMs ? QStringLiteral(" within target") : QStringLiteral(" OVER TARGET");
+    }
+    state.SetLabel(label.toStdString());
+}
+BENCHMARK(BM_ServerSearchAtSize)
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -16,6 +16,7 @@
 #include "sync/SyncEngine.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -26,7 +27,9 @@
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace wendril {
 namespace {
@@ -144,8 +147,11 @@ bool run(QCoro::Task<> step)
     return QCoro::waitFor(guarded(std::move(step)));
 }
 
+// The median pull beside the most it may take.
 void BM_FirstPullOf10kTasksIntoNewFile(benchmark::State& state)
 {
+    constexpr double targetMs = 500;
+    std::vector<double> milliseconds;
     Account account(accountTasks);
     WendrilAPI api{account.backend.baseURL(), nullptr, token};
     MCPClient mcp{account.backend.baseURL(), nullptr, token};
@@ -155,7 +161,10 @@ void BM_FirstPullOf10kTasksIntoNewFile(benchmark::State& state)
         DatabaseManager db(account.dir.filePath(QStringLiteral("pull-%1.sqlite3").arg(file++)), std::nullopt);
         std::unique_ptr<BenchEngine> engine = account.engine(db, api, mcp);
         state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         const bool pulled = run(engine->pullAll());
+        milliseconds.push_back(double(timer.nsecsElapsed()) / 1e6);
         state.PauseTiming();
         const qint64 stored = db.dbWriter().read(
             [](Database& d) { return d.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM task")).value_or(0); });
@@ -166,6 +175,16 @@ void BM_FirstPullOf10kTasksIntoNewFile(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * accountTasks);
+    if (milliseconds.empty())
+        return;
+    std::sort(milliseconds.begin(), milliseconds.end());
+    const double median = milliseconds[milliseconds.size() / 2];
+    state.counters["median_ms"] = median;
+    state.SetLabel(QStringLiteral("first pull of 10,000 tasks: %1 ms, target < %2: %3")
+                       .arg(median, 0, 'f', 0)
+                       .arg(targetMs, 0, 'f', 0)
+                       .arg(median < targetMs ? QStringLiteral("within target") : QStringLiteral("OFF TARGET"))
+                       .toStdString());
 }
 BENCHMARK(BM_FirstPullOf10kTasksIntoNewFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

@@ -170,12 +170,12 @@ Options parse(const QStringList& arguments)
 
 }  // namespace
 
-// The targets: on disk at least 1.5 times the floor's calls per second, at
-// least 5,000 calls per second on tmpfs (on an idle machine), and at most
-// 1.2 times the floor's CPU per call.
+// The targets: on disk at least 1.5 times the floor's calls per second, on
+// tmpfs at least the floor's, and at most 1.1 times the floor's CPU per
+// call.
 constexpr double diskRatioTarget = 1.5;
-constexpr double tmpfsCallsTarget = 5000;
-constexpr double cpuRatioTarget = 1.2;
+constexpr double tmpfsRatioTarget = 1.0;
+constexpr double cpuRatioTarget = 1.1;
 
 const char* verdict(bool within)
 {
@@ -215,18 +215,13 @@ int main(int argc, char** argv)
         std::printf("%-34s %14.0f %14.0f %8.2f %14.0f %14.0f %8.2f\n", qPrintable(label), median(server),
             median(floor), median(ratios), median(serverCpu), median(floorCpu), median(cpuRatios));
         std::fflush(stdout);
-        if (type == "tmpfs")
-            verdicts << QStringLiteral("  %1: %2 calls/s, target >= %3 on an idle machine: %4")
-                            .arg(label)
-                            .arg(median(server), 0, 'f', 0)
-                            .arg(tmpfsCallsTarget, 0, 'f', 0)
-                            .arg(QString::fromLatin1(verdict(median(server) >= tmpfsCallsTarget)));
-        else
-            verdicts << QStringLiteral("  %1: %2 times the floor's calls/s, target >= %3: %4")
-                            .arg(label)
-                            .arg(median(ratios), 0, 'f', 2)
-                            .arg(diskRatioTarget, 0, 'f', 1)
-                            .arg(QString::fromLatin1(verdict(median(ratios) >= diskRatioTarget)));
+        const double ratioTarget = type == "tmpfs" ? tmpfsRatioTarget : diskRatioTarget;
+        verdicts << QStringLiteral("  %1: %2 calls/s, %3 times the floor's, target >= %4: %5")
+                        .arg(label)
+                        .arg(median(server), 0, 'f', 0)
+                        .arg(median(ratios), 0, 'f', 2)
+                        .arg(ratioTarget, 0, 'f', 1)
+                        .arg(QString::fromLatin1(verdict(median(ratios) >= ratioTarget)));
         verdicts << QStringLiteral("  %1: %2 times the floor's CPU a call, target <= %3: %4")
                         .arg(label)
                         .arg(median(cpuRatios), 0, 'f', 2)

@@ -5,9 +5,10 @@
 #   scripts/bench.sh                    every figure in one run, each beside its target: the
 #                                       write benchmark (create_task against the SQLite floor,
 #                                       calls per second and CPU per call), the read tools over
-#                                       100,000 tasks, the application's first values, the
-#                                       other Google Benchmark programs, then the desktop
-#                                       program's first frame over 10,000 tasks (needs Xvfb)
+#                                       100,000 tasks, search_tasks over 1,000 to 1,000,000
+#                                       tasks, the bulk insert, the application's first values,
+#                                       the first pull, then the desktop program's first frame
+#                                       over 10,000 and 100,000 tasks (needs Xvfb)
 #   scripts/bench.sh write [OPTIONS]    only wendril-mcp's create_task against the SQLite floor,
 #                                       side by side (--calls N, --rounds R, --folder DIR ...)
 #   scripts/bench.sh app [ARGUMENTS]    only the application's models over 100,000 tasks
@@ -18,6 +19,8 @@
 #                                       backend, on one core
 #   scripts/bench.sh ARGUMENTS          only Google Benchmark, e.g. --benchmark_filter=Server
 #
+# The search files of up to a million tasks are made at their first run and
+# kept in build/benchmark-data (remove it to make them again).
 # The read tools over 100,000 tasks print each median beside its limit
 # (--benchmark_filter=ServerReadTool); with WENDRIL_BENCH_WITHOUT_READ_INDEXES=1
 # they run on the same file without the search and order indexes.
@@ -75,8 +78,8 @@ instructions() {
     "(start-up: ${server[0]} and ${floor[0]})"
   awk -v server="$serverPerCall" -v floor="$floorPerCall" 'BEGIN {
     ratio = server / floor
-    printf "  instructions: %.2f times the floor'"'"'s a call, target <= 1.2: %s\n", ratio,
-      ratio <= 1.2 ? "within target" : "OFF TARGET"
+    printf "  instructions: %.2f times the floor'"'"'s a call, target <= 1.1: %s\n", ratio,
+      ratio <= 1.1 ? "within target" : "OFF TARGET"
   }'
 }
 
@@ -94,17 +97,18 @@ case "${1:-}" in
     instructions | tee -a "$output" || true
     "$build/benchmarks/wendril-benchmarks" | tee -a "$output"
     "$build/benchmarks/wendril-app-benchmarks" | tee -a "$output"
-    taskset -c 0 "$build/benchmarks/wendril-sync-benchmarks"
+    taskset -c 0 "$build/benchmarks/wendril-sync-benchmarks" | tee -a "$output"
+    # The desktop program's first frame over 10,000 and over 100,000 tasks
+    # (it needs Xvfb; alone: build/benchmarks/wendril-first-frame-bench
+    # [--starts N] [--tasks N]). Its figures are a measurement: the run goes
+    # on without them.
+    for tasks in 10000 100000; do
+      "$build/benchmarks/wendril-first-frame-bench" --tasks "$tasks" | tee -a "$output" ||
+        echo "first frame over $tasks tasks: not measured (see above)"
+    done
     echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
     echo "every figure beside its target (the floor's figures above, in the same run):"
     grep -E "within target|OVER TARGET|OFF TARGET" "$output" | sed -E 's/^ *//; s/^/  /'
     ;;
   *) exec "$build/benchmarks/wendril-benchmarks" "$@" ;;
 esac
-
-# The desktop program's first frame over 10,000 tasks, last in a full run
-# (it needs Xvfb; alone: build/benchmarks/wendril-first-frame-bench
-# [--starts N]). Its figures are a measurement: the run goes on without them.
-if [ -z "${1:-}" ]; then
-  "$build/benchmarks/wendril-first-frame-bench" || echo "first frame: not measured (see above)"
-fi

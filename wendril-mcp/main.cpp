@@ -68,7 +68,10 @@ int main(int argc, char** argv)
         });
 
     HttpWebSearch webSearch(HttpWebSearch::configuredBaseAddress());
+    // The system's time zone and locale are read once, at the start: asking
+    // for them again on every call reads the time-zone files again.
+    const Calendar calendar = Calendar::current();
     ServerSession session(
-        {*database, Clock::system(), [] { return Calendar::current(); }, webSearch, *contract, database.get()});
+        {*database, Clock::system(), [&calendar] { return calendar; }, webSearch, *contract, database.get()});
     return ServerLoop::run(session, 0, stdout, stderr);
 }

@@ -105,12 +105,12 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
     const TaskPredicate titleLike{QStringLiteral("title LIKE ?"), {pattern}};
 
     if (!db.tableExists(QString::fromLatin1(ftsTable)))
-        return TaskSearch{substring, titleLike, std::nullopt, std::nullopt, std::nullopt};
+        return TaskSearch{substring, titleLike, std::nullopt, std::nullopt};
     const TaskPredicate wordHit = indexHit(*query);
     const TaskPredicate titleHit =
         anyOf(indexHit(QStringLiteral("title : (") + *query + QStringLiteral(")")), titleLike);
     if (likes.isEmpty() || !trigramCandidates(text) || !db.tableExists(QString::fromLatin1(trigramTable)))
-        return TaskSearch{anyOf(wordHit, substring), titleHit, std::nullopt, std::nullopt, std::nullopt};
+        return TaskSearch{anyOf(wordHit, substring), titleHit, std::nullopt, std::nullopt};
 
     // The same rows as "word hit OR substring", found through the indexes: the
     // trigram candidates hold every substring match, so the rows come from
@@ -147,11 +147,11 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
     } else {
         // A title hit may then be a title LIKE that no listed index holds.
         return TaskSearch{TaskPredicate{QStringLiteral("(%1) AND (%2)").arg(candidates.sql, exact.sql), all},
-            titleHit, std::nullopt, std::nullopt, std::nullopt};
+            titleHit, std::nullopt, std::nullopt};
     }
     orderedTitle.sql += orderedTail;
     return TaskSearch{TaskPredicate{QStringLiteral("(%1) AND (%2)").arg(candidates.sql, exact.sql), all}, titleHit,
-        orderedTitle, exact, titleWords};
+        orderedTitle, titleWords};
 }
 
 bool TaskSearch::trigramCandidates(const QString& text)
@@ -246,13 +246,6 @@ std::vector<Row> orderedWalk(
         arguments);
 }
 
-TaskPredicate allOf(const QString& sql, const TaskPredicate& first, const TaskPredicate& second)
-{
-    Arguments arguments = first.arguments;
-    arguments.insert(arguments.end(), second.arguments.begin(), second.arguments.end());
-    return TaskPredicate{sql.arg(first.sql, second.sql), arguments};
-}
-
 }  // namespace
 
 std::vector<TaskSearch::Hit> TaskSearch::localMCP(const QString& text, Database& db)
@@ -274,11 +267,13 @@ std::vector<TaskSearch::Hit> TaskSearch::localMCP(const QString& text, Database&
                    .value_or(0)
             >= localMCPLimit;
     };
-    if (search->orderedTitleCandidates && search->candidateFilter && search->titleWordHits && manyTitleWordHits()) {
-        appendHits(hits, orderedWalk(db, *search->orderedTitleCandidates,
-                             allOf(QStringLiteral("trashed_at IS NULL AND (%1) AND (%2)"), *search->candidateFilter,
-                                 search->titleHit),
-                             localMCPLimit));
+    // Every title candidate is a match and a title hit already: it is either
+    // a row of the title's word query, which `titleHit` and the word hit
+    // repeat, or a row whose title is LIKE the text, which the trigram table
+    // reads from the task row itself. So the walk checks only the trash;
+    // checking the rest again would build both index lists in full.
+    if (search->orderedTitleCandidates && search->titleWordHits && manyTitleWordHits()) {
+        appendHits(hits, orderedWalk(db, *search->orderedTitleCandidates, raw("trashed_at IS NULL"), localMCPLimit));
         if (qsizetype(hits.size()) == localMCPLimit)
             return hits;
         hits.clear();

@@ -22,14 +22,12 @@ namespace wendril {
 struct TaskSearch {
     TaskPredicate filter;
     TaskPredicate titleHit;
-    // When the indexes can list them: the rowids that may be title hits, as
-    // a compound SELECT in rowid order (a superset; `titleHit` still
-    // decides), and `filter` without its candidate list (the same rows among
-    // those candidates, checked one row at a time). A search whose first
-    // rows are all title hits walks these in order and stops once it has
-    // them, instead of checking every candidate of a common word.
+    // When the indexes can list them: the title hits, as a compound SELECT
+    // in rowid order of the title's word query and the title's trigram
+    // LIKE, each of whose rows `filter` and `titleHit` accept. A search whose
+    // first rows are all title hits walks these in order and stops once it
+    // has them, instead of checking every candidate of a common word.
     std::optional<TaskPredicate> orderedTitleCandidates;
-    std::optional<TaskPredicate> candidateFilter;
     // The rowids of the title's word hits (a SELECT), counted cheaply to
     // tell whether the walk is likely to find enough.
     std::optional<TaskPredicate> titleWordHits;

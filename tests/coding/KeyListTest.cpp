@@ -1,4 +1,4 @@
-#include "coding/Records.h"
+#include "coding/BulkRecords.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 
@@ -135,6 +135,38 @@ TEST(KeyList, RowsHaveOnlyTheColumnsAndSaveUpdatesInPlace)
         EXPECT_TRUE(Records::deleteByKey<Sample>(db, QStringLiteral("a")));
         EXPECT_FALSE(Records::deleteByKey<Sample>(db, QStringLiteral("a")));
     });
+}
+
+// Many rows go in a statement: every count, across the statements' sizes,
+// keeps every row and the given order.
+TEST(KeyList, InsertAllKeepsEveryRowInOrder)
+{
+    for (const int count : {0, 1, 2, 255, 256, 257, 700}) {
+        DatabaseQueue queue;
+        queue.write([&](Database& db) {
+            db.execute(QStringLiteral("CREATE TABLE sample (id TEXT NOT NULL PRIMARY KEY, note TEXT, count INTEGER NOT "
+                                      "NULL, done BOOLEAN NOT NULL, flagged BOOLEAN NOT NULL, seen_at DATETIME, origin "
+                                      "TEXT)"));
+            std::vector<Sample> samples;
+            for (int i = 0; i < count; ++i) {
+                Sample sample;
+                sample.id = QStringLiteral("s%1").arg(count - i, 4, 10, QLatin1Char('0'));
+                sample.count = i;
+                samples.push_back(sample);
+            }
+            Records::insertAll(db, samples);
+            const std::vector<Sample> stored = Records::fetchAll<Sample>(db, QStringLiteral("ORDER BY rowid"));
+            ASSERT_EQ(stored.size(), samples.size()) << count;
+            for (std::size_t i = 0; i < stored.size(); ++i) {
+                EXPECT_EQ(stored[i].id, samples[i].id) << count;
+                EXPECT_EQ(stored[i].count, samples[i].count) << count;
+            }
+            // A key that is there fails the insert, as a single insert does.
+            if (count > 0) {
+                EXPECT_THROW(Records::insertAll(db, std::vector<Sample>{samples.back()}), DatabaseError);
+            }
+        });
+    }
 }
 
 TEST(KeyList, ReadsFromAnOlderTableNameOnlyItsColumns)

@@ -290,6 +290,35 @@ TEST(PulledTasksTest, UnknownIdIsInsertedAndTheSameIdLaterInTheListIsMerged)
         QStringLiteral("Second copy"));
 }
 
+// New tasks of a list go in together; a repeated id still merges into the
+// copy before it, and each new task's waiting marker opens its follow-up.
+TEST(PulledTasksTest, NewTasksOfAListAreInsertedInOrderAndARepeatedIdMerges)
+{
+    auto db = test::migratedMemoryDatabase();
+    db->write([&](Database& d) { Records::insert(d, local([](WendrilTask& t) { t.id = QStringLiteral("known"); })); });
+    const auto copy = [](const char* id, const char* title) {
+        return pulled([&](WendrilTask& t) {
+            t.id = QString::fromLatin1(id);
+            t.title = QString::fromLatin1(title);
+        });
+    };
+    db->write([&](Database& d) {
+        SyncRows::persistPulledTasks({copy("a", "First"), copy("b", "Call #waiting @Ada"), copy("a", "First again"),
+                                         copy("known", "Known, from the server"), copy("c", "Third")},
+            d, now, utcCalendar);
+    });
+    const auto tasks = db->read(
+        [](Database& d) { return Records::fetchAll<WendrilTask>(d, QStringLiteral("ORDER BY rowid")); });
+    QStringList stored;
+    for (const WendrilTask& task : tasks)
+        stored << task.id + QLatin1Char('=') + task.title;
+    EXPECT_EQ(stored, QStringList({"known=Known, from the server", "a=First again", "b=Call #waiting @Ada",
+                          "c=Third"}));
+    const auto followUps = db->read([](Database& d) { return Records::fetchAll<FollowUp>(d); });
+    ASSERT_EQ(followUps.size(), 1u);
+    EXPECT_EQ(followUps.front().taskId, QStringLiteral("b"));
+}
+
 TEST(PulledTasksTest, ServerTitleWithAWaitingMarkerOpensTheFollowUp)
 {
     auto db = test::migratedMemoryDatabase();

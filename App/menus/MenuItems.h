@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QMenu;
 
 namespace wendril::design {
@@ -53,6 +54,10 @@ const MenuItem* find(const std::vector<MenuItem>& items, const QString& label);
 // Appends the items to the menu. Without a design context the symbols take
 // the menu's own text colour.
 void fill(QMenu& menu, const std::vector<MenuItem>& items, const design::DesignContext* design = nullptr);
+
+// Draws an action of a menu built elsewhere in the danger colour, as `fill`
+// draws a destructive item.
+void markDestructive(QMenu& menu, QAction* action, const design::DesignContext& design);
 
 // The property that marks a destructive action of a built menu.
 inline constexpr const char* destructiveProperty = "wendrilDestructive";

@@ -22,6 +22,7 @@ packages=(
   xvfb xauth
   libhunspell-dev hunspell-en-us
   libicu-dev
+  libxcb1-dev
   bootstrap-icons
   # The acceptance journeys: Debian's Python with the accessibility client,
   # and the accessibility bus.

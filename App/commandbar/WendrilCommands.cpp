@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include <tuple>
+
 namespace wendril::commandbar {
 
 using design::ShortcutId;
@@ -159,6 +161,20 @@ WendrilCommands::WendrilCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
     add(edit, QStringLiteral("undo"), undoTitle, ShortcutId::Undo, [](AppState& s) { s.commandUndo(); }, [](const AppState& s) { return s.undoMenuEnabled(); });
     add(edit, QStringLiteral("redo"), redoTitle, ShortcutId::Redo, [](AppState& s) { s.commandRedo(); }, [](const AppState& s) { return s.redoMenuEnabled(); });
     edit->addSeparator();
+    // The text field with the keyboard: each item calls the field's slot of
+    // the same name; the field answers the chords itself, so here they are
+    // only shown.
+    for (const auto& [slot, title, chord] : {std::tuple{"cut", "Cut", ShortcutId::CutText},
+             std::tuple{"copy", "Copy", ShortcutId::CopyTitles}, std::tuple{"paste", "Paste", ShortcutId::PasteText}}) {
+        QAction* item = add(edit, QLatin1String(slot), QLatin1String(title), chord, nullptr, nullptr);
+        item->setShortcutContext(Qt::WidgetShortcut);
+        connect(item, &QAction::triggered, this, [this, slot] {
+            if (textField_)
+                QMetaObject::invokeMethod(textField_, slot);
+        });
+        textItems_.append(item);
+    }
+    edit->addSeparator();
     add(edit, QStringLiteral("selectAllTasks"), QStringLiteral("Select All Tasks"), ShortcutId::SelectAll,
                 [](AppState& s) { s.selectAll(); }, always);
     add(edit, QStringLiteral("find"), QStringLiteral("Find…"), ShortcutId::Find,
@@ -271,6 +287,14 @@ void WendrilCommands::refresh()
         if (const auto rule = rules_.constFind(action); rule != rules_.constEnd())
             action->setEnabled(state && (*rule)(*state));
     }
+    // The field the Edit items act on: the one with the keyboard as the menu
+    // opens (an open menu holds the keyboard itself).
+    if (!QApplication::activePopupWidget()) {
+        QWidget* focus = QApplication::focusWidget();
+        textField_ = isTextField(focus) ? focus : nullptr;
+    }
+    for (QAction* item : std::as_const(textItems_))
+        item->setEnabled(!textField_.isNull());
     action(QStringLiteral("undo"))->setText(state ? state->undoMenuTitle() : undoTitle);
     action(QStringLiteral("redo"))->setText(state ? state->redoMenuTitle() : redoTitle);
 }

@@ -61,7 +61,7 @@ public:
 
     QMenu* menu(const QString& title) const;
     // An item by its object name: "settings", "newTask", "undo", "redo",
-    // "selectAllTasks", "find", "commandBar", "toggleSidebar", "syncNow",
+    // "cut", "copy", "paste", "selectAllTasks", "find", "commandBar", "toggleSidebar", "syncNow",
     // "go:<title>", "task:<index>" (0 to 9 in the task menu's command
     // order), "showRitual", "togglePemmo", "whatsNew", "sendFeedback", "quit".
     QAction* action(const QString& name) const;
@@ -84,6 +84,9 @@ private:
     QMenu* applicationMenu_ = nullptr;
     QAction* applicationTop_ = nullptr;
     QList<QAction*> actions_;
+    // Cut, Copy and Paste: enabled while a text field has the keyboard.
+    QList<QAction*> textItems_;
+    QPointer<QWidget> textField_;
     QHash<QAction*, EnabledRule> rules_;
     QPointer<AppState> watched_;
     std::vector<QMetaObject::Connection> watches_;

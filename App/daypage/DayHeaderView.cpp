@@ -263,7 +263,7 @@ void DayHeaderView::toggleCalendar()
         calendar_->deleteLater();
     pickers::SharedCalendarView::Options options;
     options.selectedDate = date_;
-    options.keyboardNavEnabled = true;
+    options.keyboardNavEnabled = false;
     auto* month = new pickers::SharedCalendarView(*state_, context_, options);
     month->setObjectName(QStringLiteral("monthCalendar"));
     month->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers) { pick(day); };

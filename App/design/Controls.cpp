@@ -4,7 +4,9 @@
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextLayout>
 #include <QVariantAnimation>
 
@@ -12,6 +14,18 @@
 #include <cmath>
 
 namespace wendril::design {
+
+void paintFocusRing(QPainter& painter, const QRectF& rect, const DesignContext& context, double radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(rect.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1), std::max(0.0, radius - 1));
+    painter.setPen(QPen(context.color(context.palette().accentPrimary), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.restore();
+}
 
 // --- SymbolView -----------------------------------------------------------------
 
@@ -96,6 +110,95 @@ void SymbolButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     Symbols::paint(painter, rect(), symbol_, color_(), pixelSize_);
+}
+
+// --- SegmentedControl -----------------------------------------------------------
+
+namespace {
+
+class Segment : public QAbstractButton {
+public:
+    Segment(DesignContext& context, const QString& text, QWidget* parent)
+        : QAbstractButton(parent), context_(context)
+    {
+        setText(text);
+        setCheckable(true);
+        setFont(DSFont::smMedium());
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 20, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const auto& palette = context_.palette();
+        if (isChecked()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(context_.color(palette.bgElevated));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
+        }
+        painter.setPen(context_.color(isChecked() ? palette.textPrimary : palette.textSecondary));
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    DesignContext& context_;
+};
+
+}  // namespace
+
+SegmentedControl::SegmentedControl(DesignContext& context, const QStringList& titles, QWidget* parent)
+    : QWidget(parent), context_(context)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (int i = 0; i < titles.size(); ++i) {
+        auto* segment = new Segment(context, titles[i], this);
+        group_.addButton(segment, i);
+        row->addWidget(segment);
+    }
+    group_.setExclusive(true);
+    QObject::connect(&group_, &QButtonGroup::idClicked, this, &SegmentedControl::activated);
+    QObject::connect(&context_, &DesignContext::appearanceChanged, this, [this] {
+        update();
+        for (QAbstractButton* button : group_.buttons())
+            button->update();
+    });
+}
+
+int SegmentedControl::currentIndex() const
+{
+    return group_.checkedId();
+}
+
+void SegmentedControl::setCurrentIndex(int index)
+{
+    if (QAbstractButton* button = group_.button(index)) {
+        button->setChecked(true);
+    } else if (QAbstractButton* checked = group_.checkedButton()) {
+        group_.setExclusive(false);
+        checked->setChecked(false);
+        group_.setExclusive(true);
+    }
+}
+
+QAbstractButton* SegmentedControl::segment(int index) const
+{
+    return group_.button(index);
+}
+
+void SegmentedControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(context_.color(context_.palette().bgInput));
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
 }
 
 // --- ElidedLabel ----------------------------------------------------------------

@@ -2,16 +2,18 @@
 
 // The small drawn pieces the kit's views are made of: a symbol, a plain
 // text or symbol button (no bezel, no background), a text that is cut off
-// with an ellipsis, and the small spinner. Each takes its colour as a
+// with an ellipsis, the segmented control and the small spinner. Each takes its colour as a
 // function read while painting, so a theme or scheme change only needs a
 // redraw.
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QFont>
 #include <QWidget>
 
 #include <functional>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace wendril::design {
@@ -19,6 +21,10 @@ namespace wendril::design {
 class DesignContext;
 
 using ColorFn = std::function<QColor()>;
+
+// The ring of a control that has the keyboard focus: the accent, 2 wide,
+// inside the rectangle's rounded edge.
+void paintFocusRing(QPainter& painter, const QRectF& rect, const DesignContext& context, double radius);
 
 class SymbolView : public QWidget {
     Q_OBJECT
@@ -76,6 +82,28 @@ private:
     QString symbol_;
     int pixelSize_;
     ColorFn color_;
+};
+
+// One choice out of a few, side by side; `currentIndex` is -1 for none.
+class SegmentedControl : public QWidget {
+    Q_OBJECT
+
+public:
+    SegmentedControl(DesignContext& context, const QStringList& titles, QWidget* parent = nullptr);
+    int currentIndex() const;
+    void setCurrentIndex(int index);
+    QAbstractButton* segment(int index) const;
+
+Q_SIGNALS:
+    // The user chose a segment.
+    void activated(int index);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    DesignContext& context_;
+    QButtonGroup group_;
 };
 
 // A text of at most `maxLines` lines, cut off with an ellipsis (at the end,

@@ -18,6 +18,8 @@ DesignContext::DesignContext(ThemeStore& themes, ColorScheme scheme, Platform pl
 {
     if (!platform_.reducesMotion)
         platform_.reducesMotion = [] { return false; };
+    if (!platform_.windowsBlend)
+        platform_.windowsBlend = design::windowsBlend;
     connect(&themes_, &ThemeStore::themeChanged, this, &DesignContext::appearanceChanged);
 }
 

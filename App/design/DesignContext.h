@@ -2,8 +2,9 @@
 
 // What a view of the kit reads from its surroundings while drawing: the
 // chosen theme's palette, the colour scheme in effect, the reduce-motion
-// setting and the announcement service. A window holds one; the developer
-// program holds one per scheme to show light and dark side by side.
+// setting, whether windows blend and the announcement service. A window
+// holds one; the developer program holds one per scheme to show light and
+// dark side by side.
 //
 // Views take every colour through `color(role)` while painting and call
 // `update()` on `appearanceChanged`, so a theme or scheme change redraws them.
@@ -26,6 +27,8 @@ struct DesignHooks {
     // Read afresh at every animation that could run.
     std::function<bool()> reducesMotion = [] { return false; };
     std::function<void(QWidget* source, const QString& text)> announce = design::announce;
+    // Asked when a floating window is made.
+    std::function<bool()> windowsBlend = design::windowsBlend;
 };
 
 class DesignContext : public QObject {
@@ -57,6 +60,8 @@ public:
     // An animation's length, or 0 (no animation) while motion is reduced.
     int duration(int milliseconds) const { return reducesMotion() ? 0 : milliseconds; }
     void announce(QWidget* source, const QString& text) const;
+    // Whether a window's transparent pixels show what lies behind it.
+    bool windowsBlend() const { return platform_.windowsBlend(); }
 
 Q_SIGNALS:
     // The theme or the scheme changed: redraw.

@@ -7,6 +7,11 @@
 #include <QDBusVariant>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
 namespace wendril::design {
 
 namespace ColorSchemes {
@@ -65,6 +70,29 @@ bool MotionSetting::reducesMotion() const
     if (qEnvironmentVariableIntValue(environmentVariable) == 1)
         return true;
     return preferences_ && preferences_->boolean(key).value_or(false);
+}
+
+bool windowsBlend()
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return true;
+    // A compositing manager owns the selection "_NET_WM_CM_S<screen>" of the
+    // screen it composites; the screen is the display name's after the dot.
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype dot = display.lastIndexOf('.');
+    const qsizetype colon = display.lastIndexOf(':');
+    const QByteArray screen = dot > colon ? display.mid(dot + 1) : QByteArrayLiteral("0");
+    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S") + screen;
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr),
+        &free);
+    if (!atom || atom->atom == XCB_ATOM_NONE)
+        return false;
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr), &free);
+    return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
 void announce(QWidget* source, const QString& text)

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the design system takes from the desktop that Qt 6.4 does not offer:
-// the preferred colour scheme, the reduce-motion setting and spoken
-// announcements for assistive technology.
+// the preferred colour scheme, the reduce-motion setting, whether windows
+// blend with what lies behind them, and spoken announcements for assistive
+// technology.
 
 #include "platform/PreferenceStore.h"
 
@@ -46,6 +47,11 @@ public:
 private:
     const PreferenceStore* preferences_;
 };
+
+// Whether a window's transparent pixels show what lies behind it. An X
+// display blends only while a compositing manager runs; without one those
+// pixels come out black. Other platforms always blend.
+bool windowsBlend();
 
 // Reads `text` to assistive technology, through the accessibility bridge's
 // alert event from `source`; does nothing when no bridge listens.

@@ -1,23 +1,95 @@
 #include "design/Popover.h"
 
 #include "design/DesignContext.h"
-#include "design/DesignTokens.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace wendril::design {
 
-Popover::Popover(DesignContext& context, QWidget* content, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), context_(context), content_(content)
+namespace {
+
+// One pass of a box blur along rows (or columns) of a premultiplied image.
+void boxBlur(QImage& image, int half, bool alongRows)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    const int lines = alongRows ? image.height() : image.width();
+    const int length = alongRows ? image.width() : image.height();
+    const int window = 2 * half + 1;
+    std::vector<QRgb> line(static_cast<size_t>(length));
+    for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> QRgb& {
+            return alongRows ? reinterpret_cast<QRgb*>(image.scanLine(l))[i]
+                             : reinterpret_cast<QRgb*>(image.scanLine(i))[l];
+        };
+        for (int i = 0; i < length; ++i)
+            line[size_t(i)] = at(i);
+        int sum[4] = {0, 0, 0, 0};
+        auto add = [&](int i, int sign) {
+            if (i < 0 || i >= length)
+                return;
+            const QRgb p = line[size_t(i)];
+            sum[0] += sign * qAlpha(p);
+            sum[1] += sign * qRed(p);
+            sum[2] += sign * qGreen(p);
+            sum[3] += sign * qBlue(p);
+        };
+        for (int i = -half; i < half; ++i)
+            add(i, 1);
+        for (int i = 0; i < length; ++i) {
+            add(i + half, 1);
+            at(i) = qRgba(sum[1] / window, sum[2] / window, sum[3] / window, sum[0] / window);
+            add(i - half, -1);
+        }
+    }
+}
+
+// The card's shape in the shadow's colour, moved by its offset and blurred:
+// three box passes come close to the Gaussian blur the token names.
+QImage shadowOf(const QPainterPath& card, const QSize& size, qreal ratio, const ShadowStyle& shadow)
+{
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(ratio, ratio);
+        painter.translate(shadow.x, shadow.y);
+        painter.fillPath(card, shadow.color);
+    }
+    const int half = std::max(1, int(std::lround(shadow.radius * ratio / 2 - 0.5)));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(image, half, true);
+        boxBlur(image, half, false);
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+}  // namespace
+
+const ShadowStyle& Popover::defaultShadow()
+{
+    static const ShadowStyle shadow{QColor::fromRgbF(0, 0, 0, 0.25f), 12, 0, 4};
+    return shadow;
+}
+
+Popover::Popover(DesignContext& context, QWidget* content, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), context_(context), content_(content),
+      blends_(context.windowsBlend()), shadow_(defaultShadow())
+{
+    // Decided before the window exists: a window's visual is fixed at its
+    // creation.
+    setAttribute(Qt::WA_TranslucentBackground, blends_);
     setAccessibleName(content ? content->accessibleName() : QString());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -26,37 +98,65 @@ Popover::Popover(DesignContext& context, QWidget* content, QWidget* parent)
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
+QMargins Popover::shadowMargins() const
+{
+    if (!blends_)
+        return {};
+    const int side = int(std::ceil(shadow_.radius + std::abs(shadow_.x)));
+    return {side, std::max(0, int(std::ceil(shadow_.radius - shadow_.y))), side,
+        int(std::ceil(shadow_.radius + std::max(0.0, shadow_.y)))};
+}
+
+QRect Popover::cardRect() const
+{
+    return rect().marginsRemoved(shadowMargins());
+}
+
+bool Popover::owns(const QWidget* window) const
+{
+    for (const QWidget* widget = window; widget; widget = widget->parentWidget())
+        if (widget == this)
+            return true;
+    return false;
+}
+
 void Popover::open(QWidget* anchor, Edge edge)
 {
     anchor_ = anchor;
     edge_ = edge;
-    QMargins margins(1, 1, 1, 1);
+    const QMargins shadow = shadowMargins();
+    QMargins margins = shadow + QMargins(1, 1, 1, 1);
     if (edge == Edge::Bottom)
-        margins.setTop(arrowHeight + 1);
+        margins.setTop(margins.top() + arrowHeight);
     else
-        margins.setBottom(arrowHeight + 1);
+        margins.setBottom(margins.bottom() + arrowHeight);
     layout()->setContentsMargins(margins);
     adjustSize();
     const QSize size = sizeHint().expandedTo(minimumSizeHint());
     resize(size);
+    const QSize card = size.shrunkBy(shadow);
 
     const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-    QPoint topLeft(anchorRect.center().x() - size.width() / 2,
-        edge == Edge::Bottom ? anchorRect.bottom() + 1 : anchorRect.top() - size.height());
+    QPoint cardTopLeft(anchorRect.center().x() - card.width() / 2,
+        edge == Edge::Bottom ? anchorRect.bottom() + 1 : anchorRect.top() - card.height());
     if (const QScreen* screen = anchor->screen()) {
         const QRect room = screen->availableGeometry();
-        topLeft.setX(std::clamp(topLeft.x(), room.left(), std::max(room.left(), room.right() - size.width())));
+        cardTopLeft.setX(
+            std::clamp(cardTopLeft.x(), room.left(), std::max(room.left(), room.right() - card.width())));
     }
-    move(topLeft);
-    arrowX_ = std::clamp(anchorRect.center().x() - topLeft.x(), radius + arrowWidth / 2,
-        std::max(radius + arrowWidth / 2, size.width() - radius - arrowWidth / 2));
+    move(cardTopLeft - QPoint(shadow.left(), shadow.top()));
+    arrowX_ = std::clamp(anchorRect.center().x() - cardTopLeft.x(), radius + arrowWidth / 2,
+        std::max(radius + arrowWidth / 2, card.width() - radius - arrowWidth / 2));
+    shadowImage_ = QImage();
+    if (!blends_)
+        setMask(QRegion(cardShape(0).toFillPolygon().toPolygon(), Qt::WindingFill));
     show();
     raise();
     activateWindow();
-    setFocus(Qt::PopupFocusReason);
+    focusFirstField();
 
     outside_ = EventMonitor::mouseDown([this](QMouseEvent* event, QWidget* window) {
-        if (window == this)
+        if (owns(window))
             return false;
         const QPoint global = event->globalPosition().toPoint();
         if (anchor_ && QRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size()).contains(global)) {
@@ -70,11 +170,23 @@ void Popover::open(QWidget* anchor, Edge edge)
     });
 }
 
-void Popover::paintEvent(QPaintEvent*)
+void Popover::focusFirstField()
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF whole = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // Typing right after opening lands in its field: the search of a picker,
+    // the "When" field.
+    for (QWidget* widget = nextInFocusChain(); widget && widget != this; widget = widget->nextInFocusChain()) {
+        if (qobject_cast<QLineEdit*>(widget) && isAncestorOf(widget) && widget->isVisibleTo(this)
+            && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus) {
+            widget->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::PopupFocusReason);
+}
+
+QPainterPath Popover::cardShape(double inset) const
+{
+    const QRectF whole = QRectF(cardRect()).adjusted(inset, inset, -inset, -inset);
     QRectF body = whole;
     if (edge_ == Edge::Bottom)
         body.setTop(body.top() + arrowHeight);
@@ -84,20 +196,45 @@ void Popover::paintEvent(QPaintEvent*)
     path.addRoundedRect(body, radius, radius);
     QPainterPath arrow;
     const double half = arrowWidth / 2.0;
+    const double x = whole.left() + arrowX_;
     if (edge_ == Edge::Bottom) {
-        arrow.moveTo(arrowX_ - half, body.top() + 1);
-        arrow.lineTo(arrowX_, whole.top());
-        arrow.lineTo(arrowX_ + half, body.top() + 1);
+        arrow.moveTo(x - half, body.top() + 1);
+        arrow.lineTo(x, whole.top());
+        arrow.lineTo(x + half, body.top() + 1);
     } else {
-        arrow.moveTo(arrowX_ - half, body.bottom() - 1);
-        arrow.lineTo(arrowX_, whole.bottom());
-        arrow.lineTo(arrowX_ + half, body.bottom() - 1);
+        arrow.moveTo(x - half, body.bottom() - 1);
+        arrow.lineTo(x, whole.bottom());
+        arrow.lineTo(x + half, body.bottom() - 1);
     }
     arrow.closeSubpath();
-    path = path.united(arrow);
-    painter.fillPath(path, context_.color(context_.palette().bgElevated));
+    return path.united(arrow);
+}
+
+void Popover::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    shadowImage_ = QImage();
+    if (!blends_)
+        setMask(QRegion(cardShape(0).toFillPolygon().toPolygon(), Qt::WindingFill));
+}
+
+void Popover::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = context_.color(context_.palette().bgElevated);
+    const QPainterPath card = cardShape(0.5);
+    if (blends_) {
+        if (shadowImage_.isNull() && shadow_.color.alpha() > 0)
+            shadowImage_ = shadowOf(card, size(), devicePixelRatioF(), shadow_);
+        painter.drawImage(QPoint(0, 0), shadowImage_);
+    } else {
+        // The mask cuts the shape; its edge blends into the card's colour.
+        painter.fillRect(rect(), fill);
+    }
+    painter.fillPath(card, fill);
     painter.setPen(QPen(context_.color(context_.palette().borderDefault), 1));
-    painter.drawPath(path);
+    painter.drawPath(card);
 }
 
 void Popover::keyPressEvent(QKeyEvent* event)

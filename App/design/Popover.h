@@ -1,11 +1,20 @@
 #pragma once
 
-// A small floating panel anchored to a control: a rounded, elevated body
-// with an arrow pointing at the control's edge. Escape or a press outside
-// it closes it; every way it closes emits `closed()` once.
+// A small floating panel anchored to a control: a rounded, elevated card
+// with an arrow pointing at the control's edge and a shadow under it. Escape
+// or a press outside it closes it; every way it closes emits `closed()` once.
+// Opening gives its first text field the keyboard.
+//
+// Where the display blends windows, the card's corners, arrow and shadow lie
+// over what is behind it; where it cannot (an X display without a
+// compositing manager), the window is cut to the card's shape and has no
+// shadow, so nothing is drawn black around it.
 
+#include "design/DesignTokens.h"
 #include "design/EventMonitors.h"
 
+#include <QImage>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -23,30 +32,51 @@ public:
 
     static constexpr int arrowHeight = 8;
     static constexpr int arrowWidth = 16;
-    static constexpr int radius = 10;
+    static constexpr int radius = 12;
+    // The popovers' shadow unless one is given: black at 25 %, blur 12, 4 down.
+    static const ShadowStyle& defaultShadow();
 
     Popover(DesignContext& context, QWidget* content, QWidget* parent = nullptr);
 
     QWidget* content() const { return content_; }
+    // Takes effect at the next opening.
+    void setShadow(const ShadowStyle& shadow) { shadow_ = shadow; }
     // Opens at the anchor (keeping on its screen); already open, it moves.
     void open(QWidget* anchor, Edge edge = Edge::Bottom);
     Edge edge() const { return edge_; }
     QWidget* anchor() const { return anchor_; }
+
+    // Whether its window blends with what lies behind it (see above).
+    bool blends() const { return blends_; }
+    // The card with its arrow, in the popover's coordinates; the rest of the
+    // window is shadow.
+    QRect cardRect() const;
+    // Whether `window` is the popover or a window opened from it (a menu of
+    // one of its buttons, a date field's calendar): a press there is inside.
+    bool owns(const QWidget* window) const;
 
 Q_SIGNALS:
     void closed();
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent*) override;
 
 private:
+    QMargins shadowMargins() const;
+    QPainterPath cardShape(double inset) const;
+    void focusFirstField();
+
     DesignContext& context_;
     QWidget* content_;
     QPointer<QWidget> anchor_;
     Edge edge_ = Edge::Bottom;
-    int arrowX_ = 0;
+    int arrowX_ = 0;  // from the card's left edge
+    bool blends_;
+    ShadowStyle shadow_;
+    QImage shadowImage_;
     MonitorToken outside_;
 };
 

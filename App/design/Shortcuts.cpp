@@ -42,6 +42,8 @@ const std::vector<Shortcut>& all()
         {Quit, QStringLiteral("Quit"), chord(Qt::ControlModifier, Qt::Key_Q)},
         // The menu bar's own chords. Mark Complete's Alt+Space belongs to the
         // window manager, so it moves to Ctrl+Shift+Space.
+        {CutText, QStringLiteral("Cut"), chord(Qt::ControlModifier, Qt::Key_X)},
+        {PasteText, QStringLiteral("Paste"), chord(Qt::ControlModifier, Qt::Key_V)},
         {Find, QStringLiteral("Find"), chord(Qt::ControlModifier, Qt::Key_F)},
         {SyncNow, QStringLiteral("Sync Now"), chord(Qt::ControlModifier, Qt::Key_R)},
         {GoInbox, QStringLiteral("Inbox"), chord(Qt::ControlModifier, Qt::Key_1)},

@@ -38,6 +38,8 @@ enum class ShortcutId {
     SelectAll,
     Quit,
     // The menu bar's own chords.
+    CutText,
+    PasteText,
     Find,
     SyncNow,
     GoInbox,

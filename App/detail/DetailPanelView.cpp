@@ -933,7 +933,7 @@ void DetailPanelView::presentPicker(DetailPicker picker)
             break;
         }
         return new rows::WaitingPickerView(state_, context_, task, std::move(dismiss));
-    });
+    }, picker == DetailPicker::Goal ? design::DSShadow::elevated() : Popover::defaultShadow());
     const QPointer<Popover> shown = popover_;
     connect(popover_, &Popover::closed, this, [this, shown] {
         if (popover_ != shown)

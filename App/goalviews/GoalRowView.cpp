@@ -6,6 +6,7 @@
 #include "goals/GoalTitleHint.h"
 #include "goalviews/GoalWeekDotsView.h"
 #include "goalviews/GoalsKit.h"
+#include "menus/MenuItems.h"
 
 #include <QActionGroup>
 #include <QContextMenuEvent>
@@ -240,7 +241,7 @@ QMenu* GoalRowView::buildMenu(QWidget* parent)
         pillarMenu();
         menu->addSeparator();
     }
-    add(QStringLiteral("Delete…"), actions.remove);
+    menus::MenuItems::markDestructive(*menu, add(QStringLiteral("Delete…"), actions.remove), context_);
     return menu;
 }
 

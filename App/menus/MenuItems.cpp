@@ -171,6 +171,12 @@ const MenuItem* find(const std::vector<MenuItem>& items, const QString& label)
     return nullptr;
 }
 
+void markDestructive(QMenu& menu, QAction* action, const design::DesignContext& design)
+{
+    action->setProperty(destructiveProperty, true);
+    styleDestructive(menu, design.color(design.palette().dangerText));
+}
+
 void fill(QMenu& menu, const std::vector<MenuItem>& items, const design::DesignContext* design)
 {
     bool anyDestructive = false;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QIcon;
 class QMenu;
 
@@ -58,6 +59,10 @@ const MenuItem* find(const std::vector<MenuItem>& items, const QString& label);
 void fill(QMenu& menu, const std::vector<MenuItem>& items, const design::DesignContext* design = nullptr);
 // A submenu's symbol as `fill` draws it, for a menu built by hand.
 QIcon symbolIcon(const QMenu& menu, const QString& symbol, const design::DesignContext* design = nullptr);
+
+// Draws an action of a menu built elsewhere in the danger colour, as `fill`
+// draws a destructive item.
+void markDestructive(QMenu& menu, QAction* action, const design::DesignContext& design);
 
 // The property that marks a destructive action of a built menu.
 inline constexpr const char* destructiveProperty = "wendrilDestructive";

@@ -260,7 +260,6 @@ void DeadlinePickerView::showEvent(QShowEvent* event)
     keyMonitor_ = design::EventMonitor::keyDown([self](QKeyEvent* event, QWidget*) {
         return self && self->handleKey(event);
     });
-    QTimer::singleShot(50, this, [this] { searchField_->setFocus(Qt::PopupFocusReason); });
 }
 
 void DeadlinePickerView::hideEvent(QHideEvent* event)

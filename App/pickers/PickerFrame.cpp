@@ -39,6 +39,12 @@ void HoverablePickerRow::setTrailingText(const QString& text)
     update();
 }
 
+void HoverablePickerRow::setTrailingSymbol(const QString& symbol)
+{
+    trailingSymbol_ = symbol;
+    update();
+}
+
 void HoverablePickerRow::setPathPrefix(const QString& prefix)
 {
     prefix_ = prefix;
@@ -120,6 +126,11 @@ void HoverablePickerRow::paintEvent(QPaintEvent*)
         design::Symbols::paint(painter, QRectF(right - 14, 0, 14, height()), QStringLiteral("checkmark"),
             context_.color(palette.accentPrimary), 12);
         right -= 22;
+    }
+    if (!trailingSymbol_.isEmpty()) {
+        design::Symbols::paint(
+            painter, QRectF(right - 10, 0, 10, height()), trailingSymbol_, context_.color(palette.textTertiary), 10);
+        right -= 18;
     }
     if (!trailing_.isEmpty()) {
         painter.setFont(design::DSFont::smRegular());
@@ -241,9 +252,10 @@ void paintPickerCard(QWidget& picker, const design::DesignContext& context)
 }
 
 design::Popover* presentPicker(design::DesignContext& context, QWidget* anchor,
-    const std::function<QWidget*(std::function<void()> dismiss)>& make)
+    const std::function<QWidget*(std::function<void()> dismiss)>& make, const design::ShadowStyle& shadow)
 {
     auto* popover = new design::Popover(context, nullptr, anchor ? anchor->window() : nullptr);
+    popover->setShadow(shadow);
     QPointer<design::Popover> guard(popover);
     QWidget* picker = make([guard] {
         if (guard)

@@ -6,6 +6,7 @@
 // Ctrl, and showing a picker in the kit's popover.
 
 #include "design/Controls.h"
+#include "design/Popover.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -19,7 +20,6 @@
 namespace wendril::design {
 class DesignContext;
 class EventMonitor;
-class Popover;
 }  // namespace wendril::design
 
 namespace wendril::pickers {
@@ -39,6 +39,9 @@ public:
     QString icon() const { return icon_; }
     void setTrailingText(const QString& text);
     QString trailingText() const { return trailing_; }
+    // A small symbol at the trailing edge ("chevron.right": the row opens a page).
+    void setTrailingSymbol(const QString& symbol);
+    QString trailingSymbol() const { return trailingSymbol_; }
     // Dimmed text before the label ("Work / ").
     void setPathPrefix(const QString& prefix);
     void setCheckmark(bool shown);
@@ -71,6 +74,7 @@ private:
     design::ColorFn iconColor_;
     design::ColorFn labelColor_;
     QString trailing_;
+    QString trailingSymbol_;
     QString prefix_;
     bool checkmark_ = false;
     bool highlighted_ = false;
@@ -137,9 +141,12 @@ void retireMonitor(std::unique_ptr<design::EventMonitor>& monitor);
 // The picker's card: bgPrimary inside the popover's rounded edge.
 void paintPickerCard(QWidget& picker, const design::DesignContext& context);
 
-// Shows the picker that `make` builds in the kit's popover at `anchor`; the
-// dismiss action it is handed closes the popover, which then goes away.
+// Shows the picker that `make` builds in the kit's popover at `anchor`, with
+// the shadow under its card; the dismiss action it is handed closes the
+// popover, which then goes away. Its search or "When" field has the keyboard
+// from the start.
 design::Popover* presentPicker(design::DesignContext& context, QWidget* anchor,
-    const std::function<QWidget*(std::function<void()> dismiss)>& make);
+    const std::function<QWidget*(std::function<void()> dismiss)>& make,
+    const design::ShadowStyle& shadow = design::Popover::defaultShadow());
 
 }  // namespace wendril::pickers

@@ -7,43 +7,30 @@
 #include "design/EventMonitors.h"
 #include "models/RecurrenceSummary.h"
 #include "pickers/PickerFrame.h"
+#include "pickers/RepeatEditorControls.h"
 #include "state/AppState.h"
 #include "stores/RecurrenceStore.h"
 
-#include <QButtonGroup>
+#include <QApplication>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace wendril::pickers {
 
 namespace {
 
-QToolButton* menuButton(QWidget* parent, const QFont& font)
+void fillDayMenu(PullDownButton* button, const std::function<void(int)>& chosen)
 {
-    auto* button = new QToolButton(parent);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setAutoRaise(true);
-    button->setFont(font);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-QMenu* dayMenu(QToolButton* button, const std::function<void(int)>& chosen)
-{
-    auto* menu = new QMenu(button);
+    QMenu* menu = button->menu();
     for (int day = 1; day <= 31; ++day)
         menu->addAction(QString::number(day), button, [chosen, day] { chosen(day); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Last day"), button, [chosen] { chosen(-1); });
-    button->setMenu(menu);
-    return menu;
 }
 
 QString dayLabel(int day)
@@ -154,9 +141,13 @@ void RepeatPickerView::buildPresetPage()
     };
     const auto shown = presets();
     for (int i = 0; i < presetCount; ++i) {
+        // The marked preset's icon takes the accent with its checkmark.
         auto* row = new HoverablePickerRow(context_, QStringLiteral("repeat"),
-            context_.roleColor(&ThemePalette::textSecondary), shown[size_t(i)].label,
-            context_.roleColor(&ThemePalette::textPrimary));
+            [this, i] {
+                return presetRows_[size_t(i)]->hasCheckmark() ? context_.color(context_.palette().accentPrimary)
+                                                               : context_.color(context_.palette().textSecondary);
+            },
+            shown[size_t(i)].label, context_.roleColor(&ThemePalette::textPrimary));
         connect(row, &QAbstractButton::clicked, this, [this, i] { apply(presets()[size_t(i)]); });
         hoverTo(row, i);
         presetRows_.push_back(row);
@@ -166,7 +157,7 @@ void RepeatPickerView::buildPresetPage()
     afterCompletionRow_ = new HoverablePickerRow(context_, QStringLiteral("slider.horizontal.3"),
         context_.roleColor(&ThemePalette::textSecondary), QStringLiteral("After Completion…"),
         context_.roleColor(&ThemePalette::textPrimary));
-    afterCompletionRow_->setTrailingText(QStringLiteral("›"));
+    afterCompletionRow_->setTrailingSymbol(QStringLiteral("chevron.right"));
     connect(afterCompletionRow_, &QAbstractButton::clicked, this, [this] {
         draft_.mode = RecurrenceMode::AfterCompletion;
         setShowCustomEditor(true);
@@ -175,7 +166,7 @@ void RepeatPickerView::buildPresetPage()
     customRow_ = new HoverablePickerRow(context_, QStringLiteral("slider.horizontal.3"),
         context_.roleColor(&ThemePalette::textSecondary), QStringLiteral("Custom…"),
         context_.roleColor(&ThemePalette::textPrimary));
-    customRow_->setTrailingText(QStringLiteral("›"));
+    customRow_->setTrailingSymbol(QStringLiteral("chevron.right"));
     connect(customRow_, &QAbstractButton::clicked, this, [this] { setShowCustomEditor(true); });
     hoverTo(customRow_, presetCount + 1);
     group({afterCompletionRow_, customRow_});
@@ -343,55 +334,25 @@ void RepeatPickerView::buildEditorPage()
     summary_->setAccessibleName(QStringLiteral("Summary"));
     column->addWidget(summary_);
 
-    QHBoxLayout* modeRow = row();
-    modes_ = new QButtonGroup(editorPage_);
-    modes_->setExclusive(true);
-    int id = 0;
-    for (const QString& name : {QStringLiteral("Schedule"), QStringLiteral("After completion")}) {
-        auto* segment = new QToolButton(editorPage_);
-        segment->setText(name);
-        segment->setCheckable(true);
-        segment->setFont(design::DSFont::smMedium());
-        segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        modes_->addButton(segment, id++);
-        modeRow->addWidget(segment);
-    }
-    modeRow->setSpacing(0);
-    connect(modes_, &QButtonGroup::idClicked, this, [this](int chosen) {
+    modes_ = new design::SegmentedControl(
+        context_, {QStringLiteral("Schedule"), QStringLiteral("After completion")}, editorPage_);
+    modes_->setAccessibleName(QStringLiteral("Repeats"));
+    column->addWidget(modes_);
+    connect(modes_, &design::SegmentedControl::activated, this, [this](int chosen) {
         draft_.mode = chosen == 0 ? RecurrenceMode::FixedSchedule : RecurrenceMode::AfterCompletion;
         refreshEditor();
     });
 
     QHBoxLayout* every = row();
     every->addWidget(label(QStringLiteral("Every"), design::DSFont::mdRegular(), primary));
-    minus_ = new QToolButton(editorPage_);
-    minus_->setText(QStringLiteral("−"));
-    minus_->setAccessibleName(QStringLiteral("Fewer"));
-    minus_->setAutoRaise(true);
-    connect(minus_, &QToolButton::clicked, this, [this] {
-        draft_.interval = std::max(1, draft_.interval - 1);
+    stepper_ = new IntervalStepper(context_, editorPage_);
+    connect(stepper_, &IntervalStepper::stepped, this, [this](int interval) {
+        draft_.interval = interval;
         refreshEditor();
     });
-    intervalLabel_ = label(QString(), design::DSFont::mdMedium(), primary);
-    intervalLabel_->setMinimumWidth(24);
-    intervalLabel_->setAlignment(Qt::AlignCenter);
-    plus_ = new QToolButton(editorPage_);
-    plus_->setText(QStringLiteral("+"));
-    plus_->setAccessibleName(QStringLiteral("More"));
-    plus_->setAutoRaise(true);
-    connect(plus_, &QToolButton::clicked, this, [this] {
-        ++draft_.interval;
-        refreshEditor();
-    });
-    auto* stepper = new QHBoxLayout;
-    stepper->setSpacing(0);
-    stepper->addWidget(minus_);
-    stepper->addWidget(intervalLabel_);
-    stepper->addWidget(plus_);
-    every->addLayout(stepper);
-    unitMenu_ = menuButton(editorPage_, design::DSFont::mdMedium());
+    every->addWidget(stepper_);
+    unitMenu_ = new PullDownButton(context_, editorPage_);
     unitMenu_->setAccessibleName(QStringLiteral("Unit"));
-    unitMenu_->setMenu(new QMenu(unitMenu_));
     every->addWidget(unitMenu_);
     every->addStretch(1);
 
@@ -400,18 +361,18 @@ void RepeatPickerView::buildEditorPage()
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(4);
     for (int i = 0; i < 7; ++i) {
-        auto* chip = new QToolButton(chipsRow_);
-        chip->setText(RecurrenceSummary::shortWeekdayNames[size_t(i)].left(2));
+        auto* chip = new FilledButton(context_, RecurrenceSummary::shortWeekdayNames[size_t(i)].left(2),
+            design::DSFont::xsSemibold(), 4, chipsRow_);
         chip->setAccessibleName(RecurrenceSummary::fullWeekdayNames[size_t(i)]);
         chip->setCheckable(true);
-        chip->setFont(design::DSFont::xsSemibold());
         chip->setFixedHeight(28);
-        chip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(chip, &QToolButton::clicked, this, [this, i] {
+        chip->setMinimumWidth(0);
+        chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        connect(chip, &QAbstractButton::clicked, this, [this, i] {
             draft_.weekdayMask ^= 1 << i;
             refreshEditor();
         });
-        chips->addWidget(chip);
+        chips->addWidget(chip, 1);
         chips_.push_back(chip);
     }
     column->addWidget(chipsRow_);
@@ -419,47 +380,42 @@ void RepeatPickerView::buildEditorPage()
     QHBoxLayout* monthDay = row();
     monthDayRow_ = monthDay->parentWidget();
     monthDay->addWidget(label(QStringLiteral("On day"), design::DSFont::mdRegular(), primary));
-    monthDayMenu_ = menuButton(editorPage_, design::DSFont::mdMedium());
+    monthDayMenu_ = new PullDownButton(context_, editorPage_);
     monthDayMenu_->setAccessibleName(QStringLiteral("Day of the month"));
-    dayMenu(monthDayMenu_, [this](int day) {
+    const auto chooseDay = [this](int day) {
         draft_.monthDay = day;
         refreshEditor();
-    });
+    };
+    fillDayMenu(monthDayMenu_, chooseDay);
     monthDay->addWidget(monthDayMenu_);
     monthDay->addStretch(1);
 
     QHBoxLayout* year = row();
     yearRow_ = year->parentWidget();
     year->addWidget(label(QStringLiteral("On"), design::DSFont::mdRegular(), primary));
-    monthMenu_ = menuButton(editorPage_, design::DSFont::mdMedium());
+    monthMenu_ = new PullDownButton(context_, editorPage_);
     monthMenu_->setAccessibleName(QStringLiteral("Month"));
-    auto* months = new QMenu(monthMenu_);
     for (int m = 1; m <= 12; ++m)
-        months->addAction(RecurrenceSummary::shortMonthNames[size_t(m - 1)], this, [this, m] {
+        monthMenu_->menu()->addAction(RecurrenceSummary::shortMonthNames[size_t(m - 1)], this, [this, m] {
             draft_.month = m;
             refreshEditor();
         });
-    monthMenu_->setMenu(months);
     year->addWidget(monthMenu_);
-    yearDayMenu_ = menuButton(editorPage_, design::DSFont::mdMedium());
+    yearDayMenu_ = new PullDownButton(context_, editorPage_);
     yearDayMenu_->setAccessibleName(QStringLiteral("Day"));
-    dayMenu(yearDayMenu_, [this](int day) {
-        draft_.monthDay = day;
-        refreshEditor();
-    });
+    fillDayMenu(yearDayMenu_, chooseDay);
     year->addWidget(yearDayMenu_);
     year->addStretch(1);
 
     QHBoxLayout* ends = row();
     ends->addWidget(label(QStringLiteral("Ends"), design::DSFont::mdRegular(), primary));
-    endsMenu_ = menuButton(editorPage_, design::DSFont::mdMedium());
+    endsMenu_ = new PullDownButton(context_, editorPage_);
     endsMenu_->setAccessibleName(QStringLiteral("Ends"));
-    auto* endsChoices = new QMenu(endsMenu_);
-    endsChoices->addAction(QStringLiteral("Never"), this, [this] {
+    endsMenu_->menu()->addAction(QStringLiteral("Never"), this, [this] {
         draft_.endsOn.reset();
         refreshEditor();
     });
-    endsChoices->addAction(QStringLiteral("On date"), this, [this] {
+    endsMenu_->menu()->addAction(QStringLiteral("On date"), this, [this] {
         if (!draft_.endsOn) {
             const Calendar calendar = state_.calendar();
             const QDateTime from = task_.plannedAt.value_or(DayNavigation::activeDay(state_.clock().now(), calendar));
@@ -467,7 +423,6 @@ void RepeatPickerView::buildEditorPage()
         }
         refreshEditor();
     });
-    endsMenu_->setMenu(endsChoices);
     ends->addWidget(endsMenu_);
     endsDate_ = new QDateEdit(editorPage_);
     endsDate_->setCalendarPopup(true);
@@ -482,13 +437,10 @@ void RepeatPickerView::buildEditorPage()
     ends->addWidget(endsDate_);
     ends->addStretch(1);
 
-    done_ = new QToolButton(editorPage_);
-    done_->setText(QStringLiteral("Done"));
-    done_->setFont(design::DSFont::mdMedium());
+    done_ = new FilledButton(context_, QStringLiteral("Done"), design::DSFont::mdMedium(), 6, editorPage_);
     done_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     done_->setFixedHeight(32);
-    done_->setCursor(Qt::PointingHandCursor);
-    connect(done_, &QToolButton::clicked, this, &RepeatPickerView::applyCustom);
+    connect(done_, &QAbstractButton::clicked, this, &RepeatPickerView::applyCustom);
     column->addWidget(done_);
 }
 
@@ -497,9 +449,9 @@ void RepeatPickerView::refreshEditor()
     using F = RecurrenceFreq;
     const bool fixed = draft_.mode == RecurrenceMode::FixedSchedule;
     summary_->setText(liveSummary());
-    modes_->button(fixed ? 0 : 1)->setChecked(true);
-    intervalLabel_->setText(QString::number(draft_.interval));
-    unitMenu_->setText(unitWord(draft_.freq, draft_.interval) + QStringLiteral(" ⌄"));
+    modes_->setCurrentIndex(fixed ? 0 : 1);
+    stepper_->setValue(draft_.interval);
+    unitMenu_->setText(unitWord(draft_.freq, draft_.interval));
     QMenu* units = unitMenu_->menu();
     units->clear();
     for (F freq : {F::Daily, F::Weekly, F::Monthly, F::Yearly})
@@ -512,11 +464,10 @@ void RepeatPickerView::refreshEditor()
     chipsRow_->setVisible(fixed && draft_.freq == F::Weekly);
     monthDayRow_->setVisible(fixed && draft_.freq == F::Monthly);
     yearRow_->setVisible(fixed && draft_.freq == F::Yearly);
-    monthDayMenu_->setText(dayLabel(draft_.monthDay) + QStringLiteral(" ⌄"));
-    yearDayMenu_->setText(dayLabel(draft_.monthDay) + QStringLiteral(" ⌄"));
-    monthMenu_->setText(RecurrenceSummary::shortMonthNames[size_t(std::clamp(draft_.month, 1, 12) - 1)]
-        + QStringLiteral(" ⌄"));
-    endsMenu_->setText((draft_.endsOn ? QStringLiteral("On date") : QStringLiteral("Never")) + QStringLiteral(" ⌄"));
+    monthDayMenu_->setText(dayLabel(draft_.monthDay));
+    yearDayMenu_->setText(dayLabel(draft_.monthDay));
+    monthMenu_->setText(RecurrenceSummary::shortMonthNames[size_t(std::clamp(draft_.month, 1, 12) - 1)]);
+    endsMenu_->setText(draft_.endsOn ? QStringLiteral("On date") : QStringLiteral("Never"));
     endsDate_->setVisible(draft_.endsOn.has_value());
     if (draft_.endsOn) {
         // No end before the rule starts.
@@ -554,6 +505,10 @@ void RepeatPickerView::hideEvent(QHideEvent* event)
 
 bool RepeatPickerView::handleKey(int key)
 {
+    // An open menu or the date field's calendar takes its own keys, Escape
+    // included.
+    if (QApplication::activePopupWidget())
+        return false;
     if (key == Qt::Key_Escape) {
         if (showCustomEditor_)
             setShowCustomEditor(false);

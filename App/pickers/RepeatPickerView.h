@@ -18,10 +18,9 @@
 #include <optional>
 #include <vector>
 
-class QButtonGroup;
+class QAbstractButton;
 class QDateEdit;
 class QLabel;
-class QToolButton;
 
 namespace wendril {
 class AppState;
@@ -29,13 +28,17 @@ class AppState;
 namespace wendril::design {
 class DesignContext;
 class EventMonitor;
+class SegmentedControl;
 class SymbolButton;
 class SymbolView;
 }  // namespace wendril::design
 
 namespace wendril::pickers {
 
+class FilledButton;
 class HoverablePickerRow;
+class IntervalStepper;
+class PullDownButton;
 
 class RepeatPickerView : public QWidget {
     Q_OBJECT
@@ -66,12 +69,16 @@ public:
     QString liveSummary() const;
     design::SymbolButton* closeButton() const { return closeButton_; }
     QLabel* summaryLabel() const { return summary_; }
-    QButtonGroup* modeSegments() const { return modes_; }
-    QToolButton* unitMenu() const { return unitMenu_; }
-    QToolButton* plusButton() const { return plus_; }
-    QToolButton* minusButton() const { return minus_; }
-    QToolButton* weekdayChip(int index) const { return chips_[size_t(index)]; }
-    QToolButton* doneButton() const { return done_; }
+    design::SegmentedControl* modeSegments() const { return modes_; }
+    IntervalStepper* stepper() const { return stepper_; }
+    PullDownButton* unitMenu() const { return unitMenu_; }
+    FilledButton* weekdayChip(int index) const { return chips_[size_t(index)]; }
+    PullDownButton* monthDayMenu() const { return monthDayMenu_; }
+    PullDownButton* monthMenu() const { return monthMenu_; }
+    PullDownButton* yearDayMenu() const { return yearDayMenu_; }
+    PullDownButton* endsMenu() const { return endsMenu_; }
+    QDateEdit* endDateField() const { return endsDate_; }
+    FilledButton* doneButton() const { return done_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -111,21 +118,19 @@ private:
     HoverablePickerRow* stopRow_ = nullptr;
 
     QLabel* summary_ = nullptr;
-    QButtonGroup* modes_ = nullptr;
-    QToolButton* minus_ = nullptr;
-    QLabel* intervalLabel_ = nullptr;
-    QToolButton* plus_ = nullptr;
-    QToolButton* unitMenu_ = nullptr;
+    design::SegmentedControl* modes_ = nullptr;
+    IntervalStepper* stepper_ = nullptr;
+    PullDownButton* unitMenu_ = nullptr;
     QWidget* chipsRow_ = nullptr;
-    std::vector<QToolButton*> chips_;
+    std::vector<FilledButton*> chips_;
     QWidget* monthDayRow_ = nullptr;
-    QToolButton* monthDayMenu_ = nullptr;
+    PullDownButton* monthDayMenu_ = nullptr;
     QWidget* yearRow_ = nullptr;
-    QToolButton* monthMenu_ = nullptr;
-    QToolButton* yearDayMenu_ = nullptr;
-    QToolButton* endsMenu_ = nullptr;
+    PullDownButton* monthMenu_ = nullptr;
+    PullDownButton* yearDayMenu_ = nullptr;
+    PullDownButton* endsMenu_ = nullptr;
     QDateEdit* endsDate_ = nullptr;
-    QToolButton* done_ = nullptr;
+    FilledButton* done_ = nullptr;
 };
 
 }  // namespace wendril::pickers

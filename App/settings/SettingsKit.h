@@ -1,7 +1,7 @@
 #pragma once
 
 // The small pieces the settings window's sections are built of: a label in a
-// palette role, the on/off switch, the segmented control, a full-width row
+// palette role, the on/off switch, a full-width row
 // button with a trailing symbol, a filled rounded box, and the look of the
 // platform's pop-up menus and text fields in the theme's colours. Every piece
 // restyles itself when the design context's appearance changes.
@@ -24,6 +24,7 @@ class QLineEdit;
 namespace wendril::settings {
 
 using design::ColorFn;
+using design::SegmentedControl;
 
 // A text in one font and a colour read at each restyle.
 class RoleLabel : public QLabel {
@@ -54,28 +55,6 @@ protected:
 
 private:
     design::DesignContext& context_;
-};
-
-// One choice out of a few, side by side; `currentIndex` is -1 for none.
-class SegmentedControl : public QWidget {
-    Q_OBJECT
-
-public:
-    SegmentedControl(design::DesignContext& context, const QStringList& titles, QWidget* parent = nullptr);
-    int currentIndex() const;
-    void setCurrentIndex(int index);
-    QAbstractButton* segment(int index) const;
-
-Q_SIGNALS:
-    // The user chose a segment.
-    void activated(int index);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    design::DesignContext& context_;
-    QButtonGroup group_;
 };
 
 // A plain full-width row: the text at the leading edge and a symbol at the

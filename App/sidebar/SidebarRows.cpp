@@ -112,17 +112,6 @@ void paintRowBackground(
     painter.restore();
 }
 
-void paintFocusRing(QPainter& painter, const QRectF& rect, const DesignContext& context)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(rect.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    painter.setPen(QPen(context.color(context.palette().accentPrimary), 2));
-    painter.drawPath(path);
-    painter.restore();
-}
-
 // --- SidebarRow --------------------------------------------------------------
 
 SidebarRow::SidebarRow(DesignContext& context, QWidget* parent) : QAbstractButton(parent), context_(context)
@@ -369,7 +358,7 @@ void SidebarItem::paintEvent(QPaintEvent*)
     const QRectF whole = QRectF(rect());
     paintRowBackground(painter, whole, context_, options_.isSelected, isHovered(), isTargeted());
     if (hasFocus())
-        paintFocusRing(painter, whole, context_);
+        design::paintFocusRing(painter, whole, context_, radius);
 
     const qreal left = rowPadding + options_.indentLevel * 20;
     const QRectF iconRect(left, 0, iconFrame, height());
@@ -548,7 +537,7 @@ void PillarFolderRow::paintEvent(QPaintEvent*)
     paintRowBackground(painter, body, context_, options_.isSelected && !options_.isRenaming,
         isHovered() || options_.isRenaming, isTargeted());
     if (hasFocus())
-        paintFocusRing(painter, body, context_);
+        design::paintFocusRing(painter, body, context_, radius);
     Symbols::paint(painter, QRectF(rowPadding, 0, iconFrame, height()),
         options_.isCollapsed ? QStringLiteral("folder") : QStringLiteral("folder.fill"),
         context_.color(palette.accentPrimary), 16);

@@ -54,9 +54,6 @@ struct DropHandlers {
 void paintRowBackground(QPainter& painter, const QRectF& rect, const design::DesignContext& context,
     bool selected, bool hovered, bool targeted);
 
-// The ring of a row that has the keyboard focus: the accent, inside the row.
-void paintFocusRing(QPainter& painter, const QRectF& rect, const design::DesignContext& context);
-
 // The base of both rows: hover, drops, a drag and a double click. Tab
 // reaches every row; Return or Space activates it.
 class SidebarRow : public QAbstractButton {

@@ -54,7 +54,7 @@ void GoalReviewStore::refresh(const std::optional<QDateTime>& activeDay)
     if (window == window_)
         return;
     if (window)
-        qCInfo(logStores).noquote() << QStringLiteral("Goal review window open for %1")
+        qCInfo(logStoresUI).noquote() << QStringLiteral("Goal review window open for %1")
                                            .arg(DayNavigation::dayString(window->reviewDate, calendar));
     window_ = window;
     Q_EMIT windowChanged();

@@ -5,6 +5,7 @@
 namespace wendril::stores {
 
 Q_LOGGING_CATEGORY(logStores, "wendril.app.DB")
+Q_LOGGING_CATEGORY(logStoresUI, "wendril.app.UI")
 
 void logStoreError(const char* text, const QString& error)
 {

@@ -29,6 +29,8 @@
 namespace wendril::stores {
 
 Q_DECLARE_LOGGING_CATEGORY(logStores)
+// What a store tells about the views' state (a review window opening).
+Q_DECLARE_LOGGING_CATEGORY(logStoresUI)
 
 // Sets `field` to `value` and tells the property's readers, unless the value
 // is equal to the one held (records field by field, containers element by

@@ -5,6 +5,7 @@
 #include "feedback/FeedbackSheet.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -78,7 +79,7 @@ TEST(MenuShortcuts, MenusHoldTheirItemsInOrder)
         QStringList items;
     };
     const std::vector<Case> cases = {
-        {"Edit", {"Undo", "Redo", "—", "Select All Tasks", "Find…", "Command Bar"}},
+        {"Edit", {"Undo", "Redo", "—", "Cut", "Copy", "Paste", "—", "Select All Tasks", "Find…", "Command Bar"}},
         {"View", {"Toggle Sidebar", "—", "Sync Now"}},
         {"Go", {"Inbox", "Sort Inbox", "Today", "Planner", "Past Its Day", "All", "Upcoming", "Someday", "Waiting",
                    "Notes", "Logbook", "Trash", "—", "Goals", "Weekly Review"}},
@@ -222,6 +223,47 @@ TEST_F(MenuBar, CtrlAInATextFieldSelectsItsTextElsewhereEveryTask)
         press(chord.key, Qt::ControlModifier);
         EXPECT_TRUE(stored("z-open")->trashedAt);
     }
+}
+
+TEST_F(MenuBar, CutCopyAndPasteEditTheFieldThatHasTheKeyboard)
+{
+    auto* field = new QLineEdit(QStringLiteral("Zebra title"), view);
+    field->move(400, 300);
+    field->show();
+    field->setFocus();
+    field->setSelection(0, 5);
+    // From the menu bar with the mouse, as a person does.
+    const auto choose = [&](const QString& title) {
+        QMenuBar* menuBar = window.menuBar();
+        QMenu* edit = menus->menu("Edit");
+        QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(edit->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, 1000));
+        QAction* chosen = nullptr;
+        for (QAction* candidate : edit->actions())
+            if (candidate->text() == title)
+                chosen = candidate;
+        ASSERT_TRUE(chosen && chosen->isEnabled()) << title.toStdString();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(chosen).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible(); }, 1000));
+    };
+    choose(QStringLiteral("Cut"));
+    EXPECT_EQ(field->text(), " title");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Zebra");
+    field->setCursorPosition(int(field->text().size()));
+    choose(QStringLiteral("Paste"));
+    EXPECT_EQ(field->text(), " titleZebra");
+    field->setSelection(1, 5);
+    choose(QStringLiteral("Copy"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "title");
+    // The chords are shown; the field answers them itself.
+    EXPECT_EQ(item("cut")->shortcut(), QKeySequence("Ctrl+X"));
+    EXPECT_EQ(item("copy")->shortcut(), QKeySequence("Ctrl+C"));
+    EXPECT_EQ(item("paste")->shortcut(), QKeySequence("Ctrl+V"));
+    // Without a text field they are off.
+    window.setFocus();
+    open("Edit");
+    for (const char* name : {"cut", "copy", "paste"})
+        EXPECT_FALSE(item(name)->isEnabled()) << name;
 }
 
 TEST_F(MenuBar, GoChordsSwitchPagesAndPanels)

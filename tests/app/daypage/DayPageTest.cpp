@@ -609,6 +609,7 @@ TEST_F(DayPage, TheMonthCalendarPicksADayAndClosesFirst)
     ASSERT_TRUE(toolbar.header()->isCalendarOpen());
     auto* month = qobject_cast<pickers::SharedCalendarView*>(toolbar.header()->calendarPopover()->content());
     ASSERT_TRUE(month);
+    EXPECT_FALSE(month->isKeyboardNavEnabled());
     const QDate target = day(4).toTimeZone(calendar.timeZone()).date();
     month->choose(target, Qt::NoModifier);
     EXPECT_FALSE(toolbar.header()->isCalendarOpen());

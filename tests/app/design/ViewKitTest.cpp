@@ -159,16 +159,17 @@ TEST(ViewKit, PopoverClosesOnEscapeAndOutsideClicks)
     int closes = 0;
     QObject::connect(&popover, &Popover::closed, [&] { ++closes; });
 
+    const auto card = [&] { return popover.cardRect().translated(popover.pos()); };
     popover.open(anchor, Popover::Edge::Top);
     ASSERT_TRUE(popover.isVisible());
-    EXPECT_EQ(popover.height(), 120 + Popover::arrowHeight + 2);
-    EXPECT_LE(popover.geometry().bottom(), anchor->mapToGlobal(QPoint(0, 0)).y()) << "above the anchor";
+    EXPECT_EQ(popover.cardRect().height(), 120 + Popover::arrowHeight + 2);
+    EXPECT_LE(card().bottom(), anchor->mapToGlobal(QPoint(0, 0)).y()) << "above the anchor";
     QTest::keyClick(&popover, Qt::Key_Escape);
     EXPECT_FALSE(popover.isVisible());
     EXPECT_EQ(closes, 1);
 
     popover.open(anchor);
-    EXPECT_GE(popover.geometry().top(), anchor->mapToGlobal(QPoint(0, anchor->height())).y() - 1);
+    EXPECT_EQ(card().top(), anchor->mapToGlobal(QPoint(0, anchor->height())).y());
     QTest::mouseClick(other, Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !popover.isVisible(); }, 1000));
     EXPECT_EQ(closes, 2);
@@ -180,6 +181,40 @@ TEST(ViewKit, PopoverClosesOnEscapeAndOutsideClicks)
     EXPECT_TRUE(popover.isVisible());
     popover.hide();
     EXPECT_EQ(closes, 3);
+}
+
+// Where windows blend, the card's corners and shadow lie over what is
+// behind; where they cannot, the window is the card's own shape.
+TEST(ViewKit, APopoverIsCutToItsCardWhereWindowsDoNotBlend)
+{
+    Design design;
+    DesignContext opaque(design.themes, ColorScheme::Light, DesignContext::Platform{{}, {}, [] { return false; }});
+    QWidget window;
+    auto* anchor = new QPushButton("Anchor", &window);
+    anchor->setGeometry(150, 40, 100, 30);
+    window.resize(400, 300);
+    window.show();
+    for (const bool blends : {false, true}) {
+        SCOPED_TRACE(blends);
+        auto* content = new QWidget;
+        content->setFixedSize(200, 100);
+        Popover popover(blends ? design.context : opaque, content, &window);
+        popover.open(anchor);
+        ASSERT_EQ(popover.blends(), blends);
+        EXPECT_EQ(popover.testAttribute(Qt::WA_TranslucentBackground), blends);
+        const QRect card = popover.cardRect();
+        EXPECT_EQ(card.size(), QSize(202, 102 + Popover::arrowHeight));
+        if (blends) {
+            EXPECT_TRUE(popover.mask().isEmpty());
+            EXPECT_GT(popover.height() - card.bottom(), 4) << "room for the shadow below";
+            continue;
+        }
+        EXPECT_EQ(card, popover.rect());
+        const QRegion shape = popover.mask();
+        EXPECT_TRUE(shape.contains(card.center()));
+        for (const QPoint corner : {card.topLeft(), card.bottomLeft(), card.bottomRight()})
+            EXPECT_FALSE(shape.contains(corner)) << corner.x() << "," << corner.y();
+    }
 }
 
 TEST(ViewKit, MotionJumpsToTheEndWhenReduced)

@@ -4,6 +4,7 @@
 #include "design/EmptyStateViews.h"
 #include "goalviews/GoalWeekDotsView.h"
 #include "goals/GoalReviewSchedule.h"
+#include "menus/MenuItems.h"
 
 #include <QLineEdit>
 
@@ -160,6 +161,10 @@ TEST_F(GoalsPanel, TheMenusOfOpenAndClosedGoals)
     const auto panel = open();
     std::unique_ptr<QMenu> menu(panel->row(QStringLiteral("open"))->buildMenu(nullptr));
     EXPECT_EQ(items(menu.get()), (QStringList{"Rename", "Focus", "Pillar", "-", "Done", "Drop", "Move to Later", "-", "Delete…"}));
+    // Delete… in the danger colour, as the task menus draw theirs.
+    for (QAction* action : menu->actions())
+        EXPECT_EQ(action->property(menus::MenuItems::destructiveProperty).toBool(), action->text() == "Delete…")
+            << action->text().toStdString();
     trigger(menu.get(), QStringLiteral("Move to Later"));
     EXPECT_EQ(storedGoal(QStringLiteral("open"))->year, std::nullopt);
 

@@ -1,6 +1,7 @@
 #include "pickers/GoalPickerView.h"
 #include "pickers/MovePickerView.h"
 #include "pickers/PickerFrame.h"
+#include "pickers/RepeatEditorControls.h"
 #include "pickers/RepeatPickerView.h"
 
 #include "app/design/DesignFakes.h"
@@ -10,7 +11,6 @@
 #include "stores/RecurrenceStore.h"
 #include "stores/SidebarViewModel.h"
 
-#include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -192,20 +192,24 @@ TEST_F(ListPickersTest, CustomRuleSummarisesAsEditedAndDoneSavesIt)
     auto picker = open<RepeatPickerView>("t1");
     picker->setShowCustomEditor(true);
     EXPECT_EQ(picker->summaryLabel()->text(), "Every day");
-    picker->minusButton()->click();
+    picker->stepper()->minusButton()->click();
     EXPECT_EQ(picker->draft().interval, 1);
-    picker->plusButton()->click();
-    EXPECT_EQ(picker->unitMenu()->text(), "days ⌄");
+    picker->stepper()->plusButton()->click();
+    EXPECT_EQ(picker->unitMenu()->text(), "days");
+    QStringList units;
+    for (QAction* unit : picker->unitMenu()->menu()->actions())
+        units << unit->text();
+    EXPECT_EQ(units, (QStringList{"days", "weeks", "months", "years"}));
     picker->unitMenu()->menu()->actions().at(1)->trigger();  // weeks
     ASSERT_TRUE(picker->weekdayChip(0)->isVisible());
     picker->weekdayChip(3)->click();  // the anchor's Thursday off
     picker->weekdayChip(0)->click();
     picker->weekdayChip(2)->click();
     EXPECT_EQ(picker->summaryLabel()->text(), "Every 2 weeks on Mon, Wed");
-    picker->modeSegments()->button(1)->click();
+    picker->modeSegments()->segment(1)->click();
     EXPECT_FALSE(picker->weekdayChip(0)->isVisible());
     EXPECT_EQ(picker->summaryLabel()->text(), "2 weeks after completion");
-    picker->modeSegments()->button(0)->click();
+    picker->modeSegments()->segment(0)->click();
     picker->doneButton()->click();
     EXPECT_EQ(dismissals, 1);
     ASSERT_TRUE(processEventsUntil([&] { return !state->recurrenceStore().rulesById().empty(); }));

@@ -1,0 +1,337 @@
+#include "detail/DetailPanelView.h"
+#include "detail/DetailPropertiesSection.h"
+#include "pickers/PickerFrame.h"
+#include "pickers/RepeatEditorControls.h"
+#include "pickers/RepeatPickerView.h"
+#include "window/MainView.h"
+#include "window/PanelCard.h"
+
+#include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
+#include "app/state/AppStateFixture.h"
+#include "design/Popover.h"
+#include "stores/RecurrenceStore.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QStyleOptionComboBox>
+#include <QTableView>
+#include <QTest>
+
+namespace wendril::test {
+namespace {
+
+using ::wendril::detail::DetailPanelView;
+using ::wendril::detail::DetailPicker;
+using pickers::RepeatPickerView;
+
+// The pickers as a person meets them: the main window with a task's panel,
+// each picker opened by a click on its row in the real popover, and driven
+// with clicks at the widgets' places and with typed keys. The fixture's
+// clock reads Tuesday 10 March 2026; the task is planned on Thursday the 12th.
+class PickerPopoverFixture : public AppStateFixture {
+protected:
+    explicit PickerPopoverFixture(design::ColorScheme scheme = design::ColorScheme::Light) : design(true, scheme) {}
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        WendrilTask t = task(QStringLiteral("t1"), QStringLiteral("Pay the tax"));
+        t.plannedAt = utc(2026, 3, 12, 12, 0, 0);
+        insert(t);
+        view = std::make_unique<window::MainView>(*state, design.context);
+        view->resize(1280, 800);
+        view->move(0, 0);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->activateWindow();
+        state->selectTask(QStringLiteral("t1"));
+        ASSERT_TRUE(processEventsUntil([&] { return panel() && panel()->isVisible(); }));
+        design::test::spin(50);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        design::test::spin(10);
+        AppStateFixture::TearDown();
+    }
+    DetailPanelView* panel() const { return qobject_cast<DetailPanelView*>(view->panelCard()->contentView()); }
+
+    // A click on the picker's row (or its "+" chip) in the panel; the
+    // popover once it has the keyboard.
+    design::Popover* open(DetailPicker which)
+    {
+        QWidget* anchor = panel()->properties()->anchor(which);
+        EXPECT_TRUE(anchor);
+        if (!anchor)
+            return nullptr;
+        QTest::mouseClick(anchor, Qt::LeftButton, {}, anchor->rect().center());
+        const bool shown = processEventsUntil([&] {
+            design::Popover* popover = panel()->pickerPopover();
+            return popover && popover->isVisible();
+        });
+        EXPECT_TRUE(shown);
+        if (!shown)
+            return nullptr;
+        // What the window system does when the popover asks for the keys
+        // (the offscreen platform leaves it to the program).
+        QApplication::setActiveWindow(panel()->pickerPopover());
+        return panel()->pickerPopover();
+    }
+    static void click(QWidget* widget, QPoint at = {})
+    {
+        ASSERT_TRUE(widget && widget->isVisible()) << (widget ? widget->accessibleName().toStdString() : "none");
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+        design::test::spin(10);
+    }
+    // The popup window that shows now (a menu, the date field's calendar).
+    template <class Popup>
+    static Popup* shownPopup()
+    {
+        Popup* popup = nullptr;
+        processEventsUntil([&] {
+            popup = qobject_cast<Popup*>(QApplication::activePopupWidget());
+            return popup && popup->isVisible();
+        });
+        return popup;
+    }
+    // Opens the pull-down with a click and clicks its item.
+    static void choose(QAbstractButton* pullDown, const QString& item)
+    {
+        click(pullDown);
+        QMenu* menu = shownPopup<QMenu>();
+        ASSERT_TRUE(menu) << item.toStdString();
+        QAction* action = nullptr;
+        for (QAction* candidate : menu->actions())
+            if (candidate->text() == item)
+                action = candidate;
+        ASSERT_TRUE(action) << item.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        ASSERT_TRUE(processEventsUntil([&] { return !menu->isVisible(); }));
+    }
+    // Where a key goes: an open menu or calendar, else the widget with the
+    // keyboard.
+    static QWidget* keyboard()
+    {
+        QWidget* popup = QApplication::activePopupWidget();
+        return popup ? (popup->focusWidget() ? popup->focusWidget() : popup) : QApplication::focusWidget();
+    }
+    static void key(Qt::Key k)
+    {
+        ASSERT_TRUE(keyboard());
+        QTest::keyClick(keyboard(), k);
+        design::test::spin(10);
+    }
+    static void type(const QString& text)
+    {
+        ASSERT_TRUE(keyboard());
+        QTest::keyClicks(keyboard(), text);
+        design::test::spin(10);
+    }
+
+    design::test::Design design;
+    std::unique_ptr<window::MainView> view;
+};
+
+class PickerPopovers : public PickerPopoverFixture {};
+
+TEST_F(PickerPopovers, AWeeklyRuleWithAnEndDateIsMadeWithTheMouseAlone)
+{
+    design::Popover* popover = open(DetailPicker::Repeat);
+    ASSERT_TRUE(popover);
+    auto* picker = popover->findChild<RepeatPickerView*>();
+    ASSERT_TRUE(picker);
+    click(picker->rows()[RepeatPickerView::presetCount + 1]);  // Custom…
+    ASSERT_TRUE(picker->isShowingCustomEditor());
+
+    // Each menu and the calendar are windows of their own: a press in them
+    // is not a press outside the popover.
+    choose(picker->unitMenu(), QStringLiteral("week"));
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_EQ(picker->unitMenu()->text(), "week");
+    ASSERT_TRUE(picker->weekdayChip(0)->isVisible());
+    EXPECT_TRUE(picker->weekdayChip(3)->isChecked()) << "the planned Thursday";
+    click(picker->weekdayChip(0));
+    click(picker->weekdayChip(2));
+    EXPECT_EQ(picker->summaryLabel()->text(), "Weekly on Mon, Wed, Thu");
+
+    choose(picker->endsMenu(), QStringLiteral("On date"));
+    QDateEdit* endDate = picker->endDateField();
+    ASSERT_TRUE(endDate->isVisible());
+    EXPECT_EQ(endDate->date(), QDate(2026, 6, 12)) << "three months after the plan day";
+    QStyleOptionComboBox arrow;
+    arrow.initFrom(endDate);
+    arrow.editable = true;
+    arrow.frame = true;
+    arrow.subControls = QStyle::SC_All;
+    click(endDate,
+        endDate->style()->subControlRect(QStyle::CC_ComboBox, &arrow, QStyle::SC_ComboBoxArrow, endDate).center());
+    QWidget* calendarPopup = shownPopup<QWidget>();
+    ASSERT_TRUE(calendarPopup);
+    auto* days = calendarPopup->findChild<QTableView*>();
+    ASSERT_TRUE(days);
+    QModelIndex twentieth;
+    for (int row = 0; row < days->model()->rowCount(); ++row)
+        for (int column = 0; column < days->model()->columnCount(); ++column)
+            if (const QModelIndex cell = days->model()->index(row, column); cell.data().toString() == "20")
+                twentieth = cell;
+    ASSERT_TRUE(twentieth.isValid());
+    click(days->viewport(), days->visualRect(twentieth).center());
+    ASSERT_TRUE(processEventsUntil([&] { return !calendarPopup->isVisible(); }));
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_EQ(endDate->date(), QDate(2026, 6, 20));
+
+    click(picker->doneButton());
+    EXPECT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !state->recurrenceStore().rulesById().empty(); }));
+    const RecurrenceRule& rule = state->recurrenceStore().rulesById().begin()->second;
+    EXPECT_EQ(rule.mode, RecurrenceMode::FixedSchedule);
+    EXPECT_EQ(rule.freq, RecurrenceFreq::Weekly);
+    EXPECT_EQ(rule.interval, 1);
+    EXPECT_EQ(rule.byWeekday, 0b1101);
+    EXPECT_EQ(rule.untilDate, "2026-06-20");
+}
+
+TEST_F(PickerPopovers, TheEditorsControlsTakeTheKeyboardAndEscapeClosesAMenuFirst)
+{
+    design::Popover* popover = open(DetailPicker::Repeat);
+    ASSERT_TRUE(popover);
+    auto* picker = popover->findChild<RepeatPickerView*>();
+    ASSERT_TRUE(picker);
+    // Down to Custom…, then into the editor.
+    for (int i = 0; i < RepeatPickerView::presetCount + 1; ++i)
+        key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(picker->isShowingCustomEditor());
+    // Tab reaches the unit menu; Space opens it; Down and Return choose.
+    picker->unitMenu()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(picker->unitMenu()->hasFocus());
+    key(Qt::Key_Space);
+    QMenu* menu = shownPopup<QMenu>();
+    ASSERT_TRUE(menu);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(picker->isShowingCustomEditor()) << "Escape closed the menu alone";
+    key(Qt::Key_Space);
+    menu = shownPopup<QMenu>();
+    ASSERT_TRUE(menu);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(picker->draft().freq, RecurrenceFreq::Weekly);
+    // Tab walks on to the chips; Space toggles one.
+    QWidget* focused = QApplication::focusWidget();
+    for (int i = 0; i < 12 && focused != picker->weekdayChip(0); ++i) {
+        key(Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+    }
+    ASSERT_EQ(focused, picker->weekdayChip(0));
+    key(Qt::Key_Space);
+    EXPECT_TRUE(picker->weekdayChip(0)->isChecked());
+    picker->doneButton()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(processEventsUntil([&] { return !state->recurrenceStore().rulesById().empty(); }));
+    EXPECT_EQ(state->recurrenceStore().rulesById().begin()->second.byWeekday, 0b1001);
+}
+
+TEST_F(PickerPopovers, TypingRightAfterOpeningGoesToThePickersField)
+{
+    struct Case {
+        DetailPicker picker;
+        QString placeholder;
+        QString typed;
+    };
+    for (const Case& c : {Case{DetailPicker::When, "When", "fri"}, Case{DetailPicker::Move, "Move to...", "fin"},
+             Case{DetailPicker::Deadline, "When", "mon"}, Case{DetailPicker::Goal, "Set goal...", "run"}}) {
+        SCOPED_TRACE(c.placeholder.toStdString());
+        design::Popover* popover = open(c.picker);
+        ASSERT_TRUE(popover);
+        type(c.typed);
+        auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(field);
+        EXPECT_TRUE(popover->isAncestorOf(field));
+        EXPECT_EQ(field->placeholderText(), c.placeholder);
+        EXPECT_EQ(field->text(), c.typed);
+        popover->hide();
+        ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
+    }
+}
+
+// The popovers over the main window as the X server shows them, light and
+// dark (the run sets WENDRIL_SCREENSHOT_DIR), on a display without a
+// compositing manager: read from the screen, not drawn into an image.
+class PickerPopoverScreenshots : public PickerPopoverFixture,
+                                 public ::testing::WithParamInterface<design::ColorScheme> {
+protected:
+    PickerPopoverScreenshots() : PickerPopoverFixture(GetParam()) {}
+    void SetUp() override
+    {
+        if (folder().isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "screenshots are taken under xvfb-run";
+        PickerPopoverFixture::SetUp();
+    }
+    QString folder() const { return qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR"); }
+    // The screen under the main window, saved.
+    QImage shoot(const QString& name)
+    {
+        QTest::qWait(300);
+        const QRect area = view->frameGeometry();
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
+        QDir().mkpath(folder());
+        EXPECT_TRUE(shot.save(folder()
+            + QStringLiteral("/popover-%1-%2.png").arg(name, GetParam() == design::ColorScheme::Dark ? "dark" : "light")));
+        return shot;
+    }
+    // Beside the card's rounded corners the screen shows the window behind.
+    void expectCornersShowTheWindow(const QImage& shot, design::Popover* popover)
+    {
+        EXPECT_FALSE(popover->blends()) << "Xvfb has no compositing manager";
+        const QImage behind = view->grab().toImage();
+        const QRect card = popover->cardRect().translated(popover->pos() - view->frameGeometry().topLeft());
+        for (const QPoint corner : {card.bottomLeft(), card.bottomRight(), card.topLeft(), card.topRight()}) {
+            const QColor seen = shot.pixelColor(corner);
+            EXPECT_LE(distance(seen, behind.pixelColor(corner)), 24)
+                << corner.x() << "," << corner.y() << " " << seen.name().toStdString();
+            EXPECT_GT(distance(seen, Qt::black), 24) << corner.x() << "," << corner.y();
+        }
+    }
+};
+
+TEST_P(PickerPopoverScreenshots, WhenMoveAndRepeatOverTheMainWindow)
+{
+    ASSERT_TRUE(processEventsUntil([&] { return !state->sidebarVM().folders().empty(); }));
+    for (const auto& [which, name] : {std::pair{DetailPicker::When, QStringLiteral("when")},
+             std::pair{DetailPicker::Move, QStringLiteral("move")},
+             std::pair{DetailPicker::Repeat, QStringLiteral("repeat")}}) {
+        SCOPED_TRACE(name.toStdString());
+        design::Popover* popover = open(which);
+        ASSERT_TRUE(popover);
+        expectCornersShowTheWindow(shoot(name), popover);
+        if (auto* repeat = popover->findChild<RepeatPickerView*>()) {
+            click(repeat->rows()[RepeatPickerView::presetCount + 1]);
+            choose(repeat->unitMenu(), QStringLiteral("week"));
+            choose(repeat->endsMenu(), QStringLiteral("On date"));
+            expectCornersShowTheWindow(shoot(QStringLiteral("repeat-editor")), popover);
+            // The accent Done button, on the screen.
+            QWidget* done = repeat->doneButton();
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            EXPECT_LE(distance(screen.pixelColor(done->mapToGlobal(QPoint(8, done->height() / 2))),
+                          design.context.color(design.context.palette().accentPrimary)),
+                30);
+        }
+        popover->hide();
+        ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, PickerPopoverScreenshots,
+    ::testing::Values(design::ColorScheme::Light, design::ColorScheme::Dark),
+    [](const auto& info) { return info.param == design::ColorScheme::Dark ? "Dark" : "Light"; });
+
+}  // namespace
+}  // namespace wendril::test

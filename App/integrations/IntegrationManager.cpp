@@ -178,7 +178,7 @@ QCoro::Task<> IntegrationManager::refreshSessions()
     Q_EMIT sessionsChanged();
 }
 
-QCoro::Task<> IntegrationManager::connect(const QString& provider)
+QCoro::Task<> IntegrationManager::connect(QString provider)
 {
     // TickTick signs in only on its own web pages inside the program, which
     // this system does not offer.
@@ -356,7 +356,7 @@ void IntegrationManager::cancelSignIn(const QString& provider)
     }
 }
 
-QCoro::Task<> IntegrationManager::disconnect(const QString& provider)
+QCoro::Task<> IntegrationManager::disconnect(QString provider)
 {
     clearError(provider);
     if (provider == IntegrationProviders::things)
@@ -418,7 +418,7 @@ QCoro::Task<> IntegrationManager::resumeThingsSync()
 }
 
 QCoro::Task<> IntegrationManager::toggleGoogleCalendar(
-    const QString& sessionIdIn, const QString& calendarIdIn, bool selected)
+    QString sessionIdIn, QString calendarIdIn, bool selected)
 {
     // Copies: the caller's texts may not outlive the first suspension.
     const QString sessionId = sessionIdIn;
@@ -486,7 +486,7 @@ QCoro::Task<> IntegrationManager::toggleGoogleCalendar(
     next(true);
 }
 
-QCoro::Task<> IntegrationManager::disconnectGoogleCalendarAccount(const QString& sessionIdIn)
+QCoro::Task<> IntegrationManager::disconnectGoogleCalendarAccount(QString sessionIdIn)
 {
     const QString sessionId = sessionIdIn;
     const QString provider = IntegrationProviders::googleCalendar;

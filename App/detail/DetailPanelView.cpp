@@ -850,24 +850,31 @@ bool DetailPanelView::handleKey(QKeyEvent* event, QWidget* window)
 
 void DetailPanelView::watchTriggers()
 {
-    const auto take = [this](bool (AppState::*flag)() const, void (AppState::*reset)(bool), DetailPicker picker) {
-        return [this, flag, reset, picker] {
-            if (!appeared_ || !(state_.*flag)())
+    // Each flag is read and lowered through plain functions of the state;
+    // the picker opens only once the panel is on screen.
+    const auto take = [this](DetailPicker picker, auto raised, auto lower) {
+        return [this, picker, raised, lower] {
+            if (!appeared_ || !raised(state_))
                 return;
-            (state_.*reset)(false);
+            lower(state_);
             presentPicker(picker);
         };
     };
     connect(&state_, &AppState::triggerSchedulePickerChanged, this,
-        take(&AppState::triggerSchedulePicker, &AppState::setTriggerSchedulePicker, DetailPicker::When));
+        take(DetailPicker::When, [](const AppState& state) { return state.triggerSchedulePicker(); },
+            [](AppState& state) { state.setTriggerSchedulePicker(false); }));
     connect(&state_, &AppState::triggerMovePickerChanged, this,
-        take(&AppState::triggerMovePicker, &AppState::setTriggerMovePicker, DetailPicker::Move));
+        take(DetailPicker::Move, [](const AppState& state) { return state.triggerMovePicker(); },
+            [](AppState& state) { state.setTriggerMovePicker(false); }));
     connect(&state_, &AppState::triggerDeadlinePickerChanged, this,
-        take(&AppState::triggerDeadlinePicker, &AppState::setTriggerDeadlinePicker, DetailPicker::Deadline));
+        take(DetailPicker::Deadline, [](const AppState& state) { return state.triggerDeadlinePicker(); },
+            [](AppState& state) { state.setTriggerDeadlinePicker(false); }));
     connect(&state_, &AppState::triggerRepeatPickerChanged, this,
-        take(&AppState::triggerRepeatPicker, &AppState::setTriggerRepeatPicker, DetailPicker::Repeat));
+        take(DetailPicker::Repeat, [](const AppState& state) { return state.triggerRepeatPicker(); },
+            [](AppState& state) { state.setTriggerRepeatPicker(false); }));
     connect(&state_, &AppState::triggerWaitingPickerChanged, this,
-        take(&AppState::triggerWaitingPicker, &AppState::setTriggerWaitingPicker, DetailPicker::Waiting));
+        take(DetailPicker::Waiting, [](const AppState& state) { return state.triggerWaitingPicker(); },
+            [](AppState& state) { state.setTriggerWaitingPicker(false); }));
     connect(&state_, &AppState::triggerFocusDetailTitleChanged, this, [this] {
         if (!appeared_ || !state_.triggerFocusDetailTitle())
             return;

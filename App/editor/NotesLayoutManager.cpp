@@ -84,6 +84,9 @@ void NotesLayoutManager::draw(QPainter& painter, const QRectF& clip, const Selec
     QTextDocument* document = storage_.document();
     QAbstractTextDocumentLayout* layout = document->documentLayout();
     const NotesPalette& palette = storage_.palette();
+    // A plain note has neither boxes nor chips: no walk over its blocks.
+    if (storage_.isPlain())
+        return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {

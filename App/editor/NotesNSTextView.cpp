@@ -152,6 +152,10 @@ NotesNSTextView::NotesNSTextView(const NotesPalette& palette, QWidget* parent)
     spellingTimer_.setSingleShot(true);
     spellingTimer_.setInterval(150);
     connect(&spellingTimer_, &QTimer::timeout, this, &NotesNSTextView::updateSpelling);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (text().size() > longestWholeSpellCheck)
+            spellingTimer_.start();
+    });
     connect(this, &QTextEdit::cursorPositionChanged, this, &NotesNSTextView::selectionMoved);
     connect(this, &QTextEdit::selectionChanged, this, &NotesNSTextView::selectionMoved);
 }
@@ -174,7 +178,14 @@ void NotesNSTextView::replaceAll(const QString& text)
     fileAnchors_.clear();
     undoSteps_.clear();
     redoSteps_.clear();
-    updateSpelling();
+    if (text.size() > longestWholeSpellCheck) {
+        // What is in sight is known once the layout has reached it.
+        spellingMarks_.clear();
+        setExtraSelections({});
+        spellingTimer_.start();
+    } else {
+        updateSpelling();
+    }
     viewport()->update();
 }
 
@@ -845,6 +856,14 @@ void NotesNSTextView::paintEvent(QPaintEvent* event)
     }
 }
 
+void NotesNSTextView::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    // Other words come into sight.
+    if (text().size() > longestWholeSpellCheck)
+        spellingTimer_.start();
+}
+
 // --- Spelling.
 
 void NotesNSTextView::setSpellChecker(std::shared_ptr<const NotesSpellChecker> checker)
@@ -861,7 +880,11 @@ void NotesNSTextView::updateSpelling()
     spellingMarks_.clear();
     QList<ExtraSelection> marks;
     if (spelling_) {
-        for (const NotesRange& word : spelling_->misspellings(text())) {
+        const NotesRange checked = spellingRange();
+        const QString& all = text();
+        const QString part = checked.length == all.size() ? all : all.mid(checked.location, checked.length);
+        for (NotesRange word : spelling_->misspellings(part)) {
+            word.location += checked.location;
             // A chip's label is a file name, never a misspelling.
             const auto chip = storage_->chip(word.location);
             if (chip && chip->range.end() >= word.end())
@@ -877,6 +900,23 @@ void NotesNSTextView::updateSpelling()
         }
     }
     setExtraSelections(marks);
+}
+
+NotesRange NotesNSTextView::spellingRange() const
+{
+    const QString& all = text();
+    if (all.size() <= longestWholeSpellCheck)
+        return {0, all.size()};
+    // The units in sight, widened to white space on both sides so that no
+    // word is cut, but never by more than a long word's length.
+    constexpr qsizetype widening = 256;
+    qsizetype start = cursorForPosition(QPoint(0, 0)).position();
+    qsizetype end = cursorForPosition(QPoint(viewport()->width(), viewport()->height())).position();
+    for (const qsizetype stop = std::max<qsizetype>(0, start - widening); start > stop && !all[start - 1].isSpace();)
+        --start;
+    for (const qsizetype stop = std::min(all.size(), end + widening); end < stop && !all[end].isSpace();)
+        ++end;
+    return {start, std::max<qsizetype>(0, end - start)};
 }
 
 // --- Files entering the text.

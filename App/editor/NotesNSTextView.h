@@ -116,7 +116,10 @@ public:
     bool isUndoingOrRedoing() const { return undoing_; }
 
     // --- Continuous spell checking: unknown words underlined, never inside
-    // a chip. Marks follow the text shortly after each change.
+    // a chip. Marks follow the text shortly after each change; past
+    // `longestWholeSpellCheck` units only the words in sight are checked,
+    // again shortly after each scroll.
+    static constexpr qsizetype longestWholeSpellCheck = 10'000;
     void setSpellChecker(std::shared_ptr<const NotesSpellChecker> checker);
     void updateSpelling();
     const std::vector<NotesRange>& spellingMarks() const { return spellingMarks_; }
@@ -153,6 +156,7 @@ protected:
     bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -191,6 +195,7 @@ private:
     bool takesFileDrag(const QDropEvent& event) const;
     void insertWaitingReferences();
     void releasePreview();
+    NotesRange spellingRange() const;
 
     struct UndoRecord {
         qsizetype location = 0;

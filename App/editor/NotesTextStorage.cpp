@@ -134,13 +134,16 @@ NotesTextStorage::NotesTextStorage(const NotesPalette& palette, QObject* parent)
 
 NotesTextStorage::~NotesTextStorage() = default;
 
-QString NotesTextStorage::documentText() const
+QString NotesTextStorage::documentText(qsizetype from, qsizetype length) const
 {
-    QString raw = document_->toRawText();
-    if (raw.size() >= document_->characterCount())
-        raw.truncate(document_->characterCount() - 1);
-    raw.replace(QChar::ParagraphSeparator, u'\n');
-    return raw;
+    // Only the asked-for fragments: a keystroke in a long note reads a few
+    // units, never the whole document.
+    QTextCursor cursor(document_);
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(from + length), QTextCursor::KeepAnchor);
+    QString text = cursor.selectedText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
 }
 
 void NotesTextStorage::replaceCharacters(NotesRange range, const QString& text)
@@ -149,9 +152,13 @@ void NotesTextStorage::replaceCharacters(NotesRange range, const QString& text)
     range.length = std::clamp<qsizetype>(range.length, 0, text_.size() - range.location);
     if (range.length == 0 && text.isEmpty())
         return;
-    replacing_ = Replacement{range, text};
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QString(foldedReturn) + u'\n');
+    if (range.location == 0 && range.length == text_.size()) {
+        replaceWhole(text, shown);
+        return;
+    }
+    replacing_ = Replacement{range, text};
     QTextCursor cursor(document_);
     cursor.setPosition(int(range.location));
     cursor.setPosition(int(range.end()), QTextCursor::KeepAnchor);
@@ -159,45 +166,71 @@ void NotesTextStorage::replaceCharacters(NotesRange range, const QString& text)
     replacing_.reset();
 }
 
+void NotesTextStorage::replaceWhole(const QString& text, const QString& shown)
+{
+    // A new document rather than one edit of the old: the layout then works
+    // through the text in steps from the event loop instead of all at once,
+    // and no format of the old text is left over.
+    const QString removed = std::exchange(text_, text);
+    styling_ = true;
+    document_->setPlainText(shown);
+    styling_ = false;
+    plain_ = true;
+    chips_.clear();
+    liveChips_ = 0;
+    fenceLineCount_ = 0;
+    const bool same = removed == text;
+    if (!same && onCharactersEdited)
+        onCharactersEdited({0, text.size()}, text.size() - removed.size());
+    if (composing_)
+        stylePending_ = true;
+    else
+        styleEdited({0, text.size()});
+    if (!same && onTextReplaced)
+        onTextReplaced(0, removed, text);
+}
+
 void NotesTextStorage::contentsChanged(int position, int removed, int added)
 {
     if (styling_)
         return;
-    qsizetype location = 0;
-    QString removedText;
-    QString inserted;
     if (replacing_) {
-        location = replacing_->range.location;
-        removedText = text_.mid(location, replacing_->range.length);
-        inserted = replacing_->text;
+        const qsizetype location = replacing_->range.location;
+        const QString removedText = text_.mid(location, replacing_->range.length);
+        const QString inserted = replacing_->text;
         replacing_.reset();
-    } else {
-        const QString now = documentText();
-        const qsizetype oldLength = text_.size();
-        const qsizetype newLength = now.size();
-        const qsizetype delta = newLength - oldLength;
-        qsizetype start = std::clamp<qsizetype>(position, 0, std::min(oldLength, newLength));
-        qsizetype gone = std::clamp<qsizetype>(removed, 0, oldLength - start);
-        qsizetype came = gone + delta;
-        if (came < 0 || start + came > newLength || added < 0) {
-            gone = oldLength - start;
-            came = newLength - start;
-        }
-        // The document may report more than changed (its last block, or a
-        // format change); what stayed keeps the text's own line breaks.
-        while (gone > 0 && came > 0 && sameUnit(text_[start], now[start])) {
-            ++start;
-            --gone;
-            --came;
-        }
-        while (gone > 0 && came > 0 && sameUnit(text_[start + gone - 1], now[start + came - 1])) {
-            --gone;
-            --came;
-        }
-        location = start;
-        removedText = text_.mid(start, gone);
-        inserted = now.mid(start, came);
+        changed(location, removedText, inserted);
+        return;
     }
+    const qsizetype oldLength = text_.size();
+    const qsizetype newLength = document_->characterCount() - 1;
+    const qsizetype delta = newLength - oldLength;
+    qsizetype start = std::clamp<qsizetype>(position, 0, std::min(oldLength, newLength));
+    qsizetype gone = std::clamp<qsizetype>(removed, 0, oldLength - start);
+    qsizetype came = gone + delta;
+    if (came < 0 || start + came > newLength || added < 0) {
+        gone = oldLength - start;
+        came = newLength - start;
+    }
+    // The document may report more than changed (its last block, or a
+    // format change); what stayed keeps the text's own line breaks.
+    const QString now = documentText(start, came);
+    qsizetype first = 0;
+    while (gone > 0 && came > 0 && sameUnit(text_[start], now[first])) {
+        ++start;
+        ++first;
+        --gone;
+        --came;
+    }
+    while (gone > 0 && came > 0 && sameUnit(text_[start + gone - 1], now[first + came - 1])) {
+        --gone;
+        --came;
+    }
+    changed(start, text_.mid(start, gone), now.mid(first, came));
+}
+
+void NotesTextStorage::changed(qsizetype location, const QString& removedText, const QString& inserted)
+{
     if (removedText == inserted)
         return;
     text_.replace(location, removedText.size(), inserted);
@@ -206,10 +239,49 @@ void NotesTextStorage::contentsChanged(int position, int removed, int added)
         onCharactersEdited(edited, inserted.size() - removedText.size());
     if (composing_)
         stylePending_ = true;
-    else if (!text_.isEmpty())
-        applyStyles(rangeToStyle(edited));
+    else
+        styleEdited(edited);
     if (onTextReplaced)
         onTextReplaced(location, removedText, inserted);
+}
+
+void NotesTextStorage::styleEdited(NotesRange edited)
+{
+    if (text_.size() > longestStyledLength) {
+        restyleEverything_ = false;
+        showPlain();
+        return;
+    }
+    if (plain_) {
+        // Short again, or newly loaded: every line gets its looks.
+        restyleEverything_ = true;
+        edited = {0, text_.size()};
+    }
+    if (!text_.isEmpty())
+        applyStyles(rangeToStyle(edited));
+    else
+        restyleEverything_ = false;
+}
+
+void NotesTextStorage::showPlain()
+{
+    stylePending_ = false;
+    if (plain_)
+        return;
+    plain_ = true;
+    ++restyleCount_;
+    lastStyledRange_ = {0, text_.size()};
+    // One pass over the whole text, once, when the note grows past the limit.
+    styling_ = true;
+    QTextCursor cursor(document_);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.setCharFormat(QTextCharFormat());
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.endEditBlock();
+    styling_ = false;
+    chips_.clear();
+    liveChips_ = 0;
 }
 
 void NotesTextStorage::setPalette(const NotesPalette& palette)
@@ -248,7 +320,7 @@ void NotesTextStorage::requestWholeRestyle()
         stylePending_ = true;
         return;
     }
-    if (text_.isEmpty())
+    if (text_.isEmpty() || text_.size() > longestStyledLength)
         return;
     restyleEverything_ = true;
     applyStyles(rangeToStyle({0, text_.size()}));
@@ -258,6 +330,10 @@ void NotesTextStorage::restyleIfPending()
 {
     if (!stylePending_ || composing_ || text_.isEmpty())
         return;
+    if (text_.size() > longestStyledLength) {
+        showPlain();
+        return;
+    }
     restyleEverything_ = true;
     applyStyles(rangeToStyle({0, text_.size()}));
 }
@@ -305,6 +381,7 @@ void NotesTextStorage::applyStyles(NotesRange range)
     lastStyledRange_ = range;
     stylePending_ = false;
     restyleEverything_ = false;
+    plain_ = false;
 
     Look base;
     base.font = palette_.bodyFont;

@@ -5,7 +5,9 @@
 // characters; it keeps the document's undo history off (the view keeps its
 // own) and never reaches anyone as an edit of the text. After each edit only
 // the edited lines are restyled, widened to a fenced block around them, or
-// the whole note when fence lines are involved.
+// the whole note when fence lines are involved. A note longer than
+// `longestStyledLength` shows plain, so that however long it grows, loading
+// and typing take time by the edit's size, not the note's.
 
 #include "notes/FileReference.h"
 #include "notes/NotesPalette.h"
@@ -64,6 +66,11 @@ class NotesTextStorage : public QObject {
 public:
     explicit NotesTextStorage(const NotesPalette& palette, QObject* parent = nullptr);
     ~NotesTextStorage() override;
+
+    // Past this many UTF-16 units the note has no looks, boxes, links or chips.
+    static constexpr qsizetype longestStyledLength = 100'000;
+    // The note is too long to style and shows plain.
+    bool isPlain() const { return plain_; }
 
     QTextDocument* document() const { return document_; }
     // The note's text exactly as loaded and edited (line breaks kept as they were).
@@ -124,11 +131,16 @@ public:
 
 private:
     void contentsChanged(int position, int removed, int added);
+    void replaceWhole(const QString& text, const QString& shown);
+    void changed(qsizetype location, const QString& removed, const QString& inserted);
+    void styleEdited(NotesRange edited);
+    void showPlain();
     void requestWholeRestyle();
     NotesRange rangeToStyle(NotesRange edited);
     void applyStyles(NotesRange range);
     void pruneChips();
-    QString documentText() const;
+    // The document's units in [from, from + length), breaks as line feeds.
+    QString documentText(qsizetype from, qsizetype length) const;
 
     QTextDocument* document_;
     QString text_;
@@ -142,6 +154,8 @@ private:
     bool restyleEverything_ = false;
     int fenceLineCount_ = 0;
     bool styling_ = false;
+    // The document holds no formats of its own.
+    bool plain_ = true;
     // The exact replacement `replaceCharacters` is making, so the document's
     // own line breaks never stand in for the text's.
     struct Replacement {

@@ -185,7 +185,7 @@ bool IntegrationManager::offersSignIn(const QString& provider)
     return provider != IntegrationProviders::ticktick;
 }
 
-QCoro::Task<> IntegrationManager::connect(const QString& provider)
+QCoro::Task<> IntegrationManager::connect(QString provider)
 {
     if (!offersSignIn(provider) || isConnecting(provider))
         co_return;
@@ -361,7 +361,7 @@ void IntegrationManager::cancelSignIn(const QString& provider)
     }
 }
 
-QCoro::Task<> IntegrationManager::disconnect(const QString& provider)
+QCoro::Task<> IntegrationManager::disconnect(QString provider)
 {
     clearError(provider);
     if (provider == IntegrationProviders::things)
@@ -423,7 +423,7 @@ QCoro::Task<> IntegrationManager::resumeThingsSync()
 }
 
 QCoro::Task<> IntegrationManager::toggleGoogleCalendar(
-    const QString& sessionIdIn, const QString& calendarIdIn, bool selected)
+    QString sessionIdIn, QString calendarIdIn, bool selected)
 {
     // Copies: the caller's texts may not outlive the first suspension.
     const QString sessionId = sessionIdIn;
@@ -491,7 +491,7 @@ QCoro::Task<> IntegrationManager::toggleGoogleCalendar(
     next(true);
 }
 
-QCoro::Task<> IntegrationManager::disconnectGoogleCalendarAccount(const QString& sessionIdIn)
+QCoro::Task<> IntegrationManager::disconnectGoogleCalendarAccount(QString sessionIdIn)
 {
     const QString sessionId = sessionIdIn;
     const QString provider = IntegrationProviders::googleCalendar;

@@ -127,17 +127,17 @@ public:
     QCoro::Task<> refreshSessions();
     // Runs the provider's connect flow; a second call while one runs returns
     // at once.
-    QCoro::Task<> connect(const QString& provider);
+    QCoro::Task<> connect(QString provider);
     // Removes every session of the provider (for Things 3, stops its sync first).
-    QCoro::Task<> disconnect(const QString& provider);
+    QCoro::Task<> disconnect(QString provider);
     // Restarts Things 3 sync for a connected Things session (after the first
     // sync at start-up).
     QCoro::Task<> resumeThingsSync();
     // Shows or hides one calendar of a Google account. Changes of one account
     // are sent one after the other, each carrying the earlier ones.
-    QCoro::Task<> toggleGoogleCalendar(const QString& sessionId, const QString& calendarId, bool selected);
+    QCoro::Task<> toggleGoogleCalendar(QString sessionId, QString calendarId, bool selected);
     // Removes one Google account.
-    QCoro::Task<> disconnectGoogleCalendarAccount(const QString& sessionId);
+    QCoro::Task<> disconnectGoogleCalendarAccount(QString sessionId);
 
     // A program link ("wendrilapp:…") that may end a browser sign-in: true
     // when a waiting sign-in took it.

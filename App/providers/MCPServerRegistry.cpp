@@ -309,7 +309,9 @@ void MCPServerRegistry::handleUnexpectedServerExit(const QString& connectorId, q
     if (connectionGeneration_.value(connectorId) != generation
         || connectionStatus_.value(connectorId, MCPConnectionStatus::disconnected()) != MCPConnectionStatus::connected())
         return;
-    setStatus(connectorId, MCPConnectionStatus::failed(exitedText));
+    const auto client = clients_.find(connectorId);
+    const std::optional<QString> stopped = client != clients_.end() ? client->second->stopReason() : std::nullopt;
+    setStatus(connectorId, MCPConnectionStatus::failed(stopped.value_or(exitedText)));
     tracker().trackError(connectDomain, nullptr, {{connectorKey, connectorId}, {reasonKey, QStringLiteral("unexpected_exit")}});
     qCCritical(logAI).noquote()
         << QStringLiteral("MCPServerRegistry: connector %1 subprocess exited unexpectedly \u2014 status flipped to failed")

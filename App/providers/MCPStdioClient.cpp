@@ -102,6 +102,11 @@ bool MCPStdioClient::isTimeout(const std::exception_ptr& error)
     }
 }
 
+std::optional<QString> MCPStdioClient::stopReason() const
+{
+    return link_ ? link_->transport->stopReason() : std::nullopt;
+}
+
 std::shared_ptr<MCPStdioClient::Link> MCPStdioClient::requireLink() const
 {
     if (!connected_ || !link_)

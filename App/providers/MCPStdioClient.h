@@ -68,6 +68,8 @@ public:
     const std::vector<MCPDiscoveredTool>& discoveredTools() const { return tools_; }
     const MCPConnector& connector() const { return connector_; }
     std::optional<qint64> processId() const;
+    // Why the transport stopped the server itself (a flood, say), once it has.
+    std::optional<QString> stopReason() const;
 
     // The sentence for any failure of these operations.
     static QString describe(const std::exception_ptr& error);

@@ -10,7 +10,7 @@ namespace wendril {
 // or hand to the model.
 class MCPStdioError : public std::runtime_error {
 public:
-    enum class Kind { rpcError, missingCommand, notConnected, processExited, invalidResponse, timeout };
+    enum class Kind { rpcError, missingCommand, notConnected, processExited, invalidResponse, timeout, lineTooLong };
 
     static MCPStdioError rpcError(const QString& message) { return MCPStdioError(Kind::rpcError, message); }
     static MCPStdioError missingCommand() { return MCPStdioError(Kind::missingCommand); }
@@ -18,6 +18,8 @@ public:
     static MCPStdioError processExited() { return MCPStdioError(Kind::processExited); }
     static MCPStdioError invalidResponse() { return MCPStdioError(Kind::invalidResponse); }
     static MCPStdioError timeout() { return MCPStdioError(Kind::timeout); }
+    // The server wrote more than a message may hold without a line feed.
+    static MCPStdioError lineTooLong() { return MCPStdioError(Kind::lineTooLong); }
 
     Kind kind() const { return kind_; }
     const QString& message() const { return message_; }  // rpcError only
@@ -38,6 +40,9 @@ private:
         case Kind::processExited: return QStringLiteral("MCP server process exited unexpectedly");
         case Kind::invalidResponse: return QStringLiteral("Invalid JSON-RPC response from MCP server");
         case Kind::timeout: return QStringLiteral("MCP server did not respond within timeout");
+        case Kind::lineTooLong:
+            return QStringLiteral("MCP server sent a message over 64 MB without a line break and was stopped "
+                                  "\u2014 use Retry to reconnect");
         }
         return {};
     }

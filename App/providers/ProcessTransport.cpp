@@ -19,11 +19,15 @@ namespace wendril {
 struct ProcessTransport::Connection {
     std::unique_ptr<QProcess> process;
     qint64 pid = 0;
+    // The start of a line whose line feed has not come yet: none of its
+    // bytes is one.
     QByteArray buffer;
+    qsizetype maximumLineBytes = 0;
     Receiver receiver;
     std::function<void()> onUnexpectedExit;
     bool expected = false;  // the coming exit was asked for
     bool ended = false;
+    std::optional<QString> stopReason;
 
     void end(std::exception_ptr error)
     {
@@ -34,16 +38,34 @@ struct ProcessTransport::Connection {
             receiver.ended(error);
     }
 
-    // Every complete line, in order; blank lines carry nothing.
-    void frame(const QByteArray& bytes)
+    // Every complete line, in order; blank lines carry nothing. Only the new
+    // bytes are searched, and the kept start moves once per chunk. False
+    // when the unfinished line has grown past the limit.
+    bool frame(const QByteArray& bytes)
     {
-        buffer.append(bytes);
-        for (qsizetype at = buffer.indexOf('\n'); at >= 0; at = buffer.indexOf('\n')) {
-            const QByteArray line = buffer.left(at);
-            buffer.remove(0, at + 1);
+        if (ended)
+            return true;
+        qsizetype at = bytes.indexOf('\n');
+        if (at < 0) {
+            buffer.append(bytes);
+            return buffer.size() <= maximumLineBytes;
+        }
+        QByteArray line = std::exchange(buffer, {});
+        line.append(bytes.first(at));
+        qsizetype start = at + 1;
+        for (;;) {
+            if (line.size() > maximumLineBytes)
+                return false;
             if (!line.isEmpty() && !ended && receiver.message)
                 receiver.message(line);
+            at = bytes.indexOf('\n', start);
+            if (at < 0)
+                break;
+            line = bytes.sliced(start, at - start);
+            start = at + 1;
         }
+        buffer = bytes.sliced(start);
+        return buffer.size() <= maximumLineBytes;
     }
 };
 
@@ -86,6 +108,31 @@ void signalGroup(qint64 pid, int signal)
 bool groupAlive(qint64 pid)
 {
     return pid > 0 && ::kill(-pid_t(pid), 0) == 0;
+}
+
+}  // namespace
+
+namespace {
+
+QCoro::Task<> stopGroup(std::shared_ptr<void> keep, QProcess* process, qint64 pid, ProcessTransport::Settings settings)
+{
+    if (process->state() != QProcess::NotRunning) {
+        signalGroup(pid, SIGTERM);
+        const QDeadlineTimer deadline(qint64(settings.terminateGrace * 1000));
+        while (process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            QCoro::Task<> wait = sleepFor(settings.pollInterval, Cancellation());
+            co_await wait;
+        }
+        if (process->state() != QProcess::NotRunning) {
+            qCWarning(logAI) << "MCP server did not exit after SIGTERM; sending SIGKILL";
+            signalGroup(pid, SIGKILL);
+            process->waitForFinished(1000);
+        }
+    }
+    // Whatever the server started and left behind goes with it.
+    if (groupAlive(pid))
+        signalGroup(pid, SIGKILL);
+    Q_UNUSED(keep);
 }
 
 }  // namespace
@@ -144,11 +191,17 @@ std::optional<qint64> ProcessTransport::processId() const
     return connection_->pid;
 }
 
+std::optional<QString> ProcessTransport::stopReason() const
+{
+    return connection_ ? connection_->stopReason : std::nullopt;
+}
+
 void ProcessTransport::connect(Receiver receiver)
 {
     ignoreBrokenPipes();
     auto connection = std::make_shared<Connection>();
     connection->receiver = std::move(receiver);
+    connection->maximumLineBytes = settings_.maximumLineBytes;
     connection->onUnexpectedExit = onUnexpectedExit_;
     connection->process = std::make_unique<QProcess>();
     QProcess* process = connection->process.get();
@@ -160,9 +213,20 @@ void ProcessTransport::connect(Receiver receiver)
     process->setChildProcessModifier([] { ::setpgid(0, 0); });
 
     std::weak_ptr<Connection> weak = connection;
-    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [weak, process] {
-        if (auto c = weak.lock())
-            c->frame(process->readAllStandardOutput());
+    const Settings settings = settings_;
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [weak, process, settings] {
+        const std::shared_ptr<Connection> c = weak.lock();
+        if (!c || c->frame(process->readAllStandardOutput()))
+            return;
+        // A flood without line feeds: nothing more is kept, and the server
+        // goes as a disconnect would stop it.
+        qCWarning(logAI) << "MCP server sent a line longer than" << c->maximumLineBytes << "bytes; stopping it";
+        c->buffer = QByteArray();
+        c->stopReason = MCPStdioError::lineTooLong().description();
+        c->end(std::make_exception_ptr(MCPStdioError::lineTooLong()));
+        process->closeReadChannel(QProcess::StandardOutput);
+        process->closeWriteChannel();
+        QCoro::Task<> stop = stopGroup(c, process, c->pid, settings);
     });
     // Never parsed, but always read, so a chatty server never blocks on a
     // full pipe.
@@ -206,30 +270,6 @@ void ProcessTransport::send(const QByteArray& message)
         throw MCPStdioError::processExited();
 }
 
-namespace {
-
-QCoro::Task<> stopGroup(std::shared_ptr<void> keep, QProcess* process, qint64 pid, ProcessTransport::Settings settings)
-{
-    if (process->state() != QProcess::NotRunning) {
-        signalGroup(pid, SIGTERM);
-        const QDeadlineTimer deadline(qint64(settings.terminateGrace * 1000));
-        while (process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            QCoro::Task<> wait = sleepFor(settings.pollInterval, Cancellation());
-            co_await wait;
-        }
-        if (process->state() != QProcess::NotRunning) {
-            qCWarning(logAI) << "MCP server did not exit after SIGTERM; sending SIGKILL";
-            signalGroup(pid, SIGKILL);
-            process->waitForFinished(1000);
-        }
-    }
-    // Whatever the server started and left behind goes with it.
-    if (groupAlive(pid))
-        signalGroup(pid, SIGKILL);
-    Q_UNUSED(keep);
-}
-
-}  // namespace
 
 QCoro::Task<> ProcessTransport::disconnect()
 {

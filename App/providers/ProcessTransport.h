@@ -29,6 +29,9 @@ struct ProcessTransportSettings {
         ? std::optional<QString>(qEnvironmentVariable("PATH"))
         : std::nullopt;
     QString home = defaultHome();
+    // The longest message taken in, as wendril-mcp's own reader takes: a
+    // server that writes more without a line feed is stopped.
+    qsizetype maximumLineBytes = 64 * 1024 * 1024;
 
     static QString defaultHome();
 };
@@ -36,7 +39,9 @@ struct ProcessTransportSettings {
 // The standard input and output of one connector's server, run as a child
 // process in a process group of its own: newline-framed messages out and in,
 // an exit nobody asked for reported once, and a bounded stop that leaves no
-// process of the group behind. Main thread.
+// process of the group behind. A line longer than the settings allow ends
+// the stream with MCPStdioError::lineTooLong and stops the server; each
+// byte received is looked at once. Main thread.
 class ProcessTransport {
 public:
     using Settings = ProcessTransportSettings;
@@ -84,6 +89,8 @@ public:
 
     bool isConnected() const { return process_ != nullptr; }
     std::optional<qint64> processId() const;
+    // Why the transport stopped the server itself, once it has.
+    std::optional<QString> stopReason() const;
 
 private:
     struct Connection;

@@ -12,6 +12,8 @@ namespace wendril {
 namespace {
 
 int pipeEnds[2] = {-1, -1};
+// The signal that waits for the event loop, 0 when none does.
+volatile sig_atomic_t waiting = 0;
 
 }  // namespace
 
@@ -30,12 +32,20 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+
+    struct sigaction alarm = {};
+    alarm.sa_handler = &TerminationSignals::unanswered;
+    sigemptyset(&alarm.sa_mask);
+    ::sigaction(SIGALRM, &alarm, nullptr);
 }
 
 TerminationSignals::~TerminationSignals()
 {
+    ::alarm(0);
+    waiting = 0;
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGALRM, SIG_DFL);
     for (int& end : pipeEnds) {
         if (end >= 0)
             ::close(end);
@@ -43,15 +53,31 @@ TerminationSignals::~TerminationSignals()
     }
 }
 
-void TerminationSignals::handle(int)
+void TerminationSignals::handle(int signal)
 {
     const char byte = 1;
     // Only async-signal-safe calls here; a full pipe already holds a wake-up.
     [[maybe_unused]] const ssize_t written = ::write(pipeEnds[0], &byte, 1);
+    if (waiting == 0) {
+        waiting = signal;
+        ::alarm(answerSeconds);
+    }
+}
+
+void TerminationSignals::unanswered(int)
+{
+    const int signal = waiting;
+    if (signal == 0)
+        return;
+    // The event loop never came round: the signal's own way out.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
 }
 
 void TerminationSignals::readPipe()
 {
+    ::alarm(0);
+    waiting = 0;
     char buffer[16];
     while (::read(pipeEnds[1], buffer, sizeof buffer) > 0) {
     }

@@ -8,11 +8,15 @@ namespace wendril {
 
 // SIGTERM and SIGINT as a signal on the main thread: the handler only writes
 // one byte to a pipe, and the event loop reads it (the self-pipe trick), so
-// the quit runs as ordinary main-thread code. One per process.
+// the quit runs as ordinary main-thread code. Should the event loop not read
+// it within `answerSeconds` (the main thread stuck in long work), the signal
+// ends the program as if no handler were installed. One per process.
 class TerminationSignals : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr unsigned answerSeconds = 3;
+
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 
@@ -21,6 +25,7 @@ Q_SIGNALS:
 
 private:
     static void handle(int signal);
+    static void unanswered(int signal);
     void readPipe();
 
     QSocketNotifier* notifier_ = nullptr;

@@ -36,8 +36,8 @@ class BriefLLMClient {
 public:
     virtual ~BriefLLMClient() = default;
 
-    virtual QCoro::Task<QString> completeJSON(const QString& systemPrompt, const QString& userMessage,
-        const QString& model, qint64 maxTokens, const QJsonObject& schema, Cancellation cancellation) = 0;
+    virtual QCoro::Task<QString> completeJSON(QString systemPrompt, QString userMessage,
+        QString model, qint64 maxTokens, QJsonObject schema, Cancellation cancellation) = 0;
 };
 
 }  // namespace wendril

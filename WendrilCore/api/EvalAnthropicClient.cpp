@@ -106,8 +106,8 @@ PemmoResponse EvalAnthropicClient::parseReply(const QByteArray& body)
     return response;
 }
 
-QCoro::Task<PemmoResponse> EvalAnthropicClient::complete(const QString& systemPrompt, const QJsonArray& messages,
-    const QJsonArray& tools, const QString& model, qint64 maxTokens, const std::optional<QJsonObject>& outputConfig,
+QCoro::Task<PemmoResponse> EvalAnthropicClient::complete(QString systemPrompt, QJsonArray messages,
+    QJsonArray tools, QString model, qint64 maxTokens, std::optional<QJsonObject> outputConfig,
     Cancellation cancellation)
 {
     const QByteArray body = requestBody(systemPrompt, messages, tools, model, maxTokens, outputConfig);
@@ -140,8 +140,8 @@ QCoro::Task<PemmoResponse> EvalAnthropicClient::complete(const QString& systemPr
     }
 }
 
-QCoro::Task<PemmoResponse> EvalAnthropicClient::complete(const QString& systemPrompt, const QString& userMessage,
-    const QJsonArray& tools, const QString& model, qint64 maxTokens, Cancellation cancellation)
+QCoro::Task<PemmoResponse> EvalAnthropicClient::complete(QString systemPrompt, QString userMessage,
+    QJsonArray tools, QString model, qint64 maxTokens, Cancellation cancellation)
 {
     const QJsonArray messages{
         QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), userMessage}}};
@@ -150,8 +150,8 @@ QCoro::Task<PemmoResponse> EvalAnthropicClient::complete(const QString& systemPr
     co_return co_await call;
 }
 
-QCoro::Task<QString> EvalAnthropicClient::completeJSON(const QString& systemPrompt, const QString& userMessage,
-    const QString& model, qint64 maxTokens, const QJsonObject& schema, Cancellation cancellation)
+QCoro::Task<QString> EvalAnthropicClient::completeJSON(QString systemPrompt, QString userMessage,
+    QString model, qint64 maxTokens, QJsonObject schema, Cancellation cancellation)
 {
     const QJsonArray messages{
         QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), userMessage}}};

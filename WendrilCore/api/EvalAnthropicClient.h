@@ -58,14 +58,14 @@ public:
     // The Messages endpoint: the base address and "/v1/messages".
     QUrl messagesURL() const;
 
-    QCoro::Task<PemmoResponse> complete(const QString& systemPrompt, const QJsonArray& messages,
-        const QJsonArray& tools, const QString& model, qint64 maxTokens, const std::optional<QJsonObject>& outputConfig,
+    QCoro::Task<PemmoResponse> complete(QString systemPrompt, QJsonArray messages,
+        QJsonArray tools, QString model, qint64 maxTokens, std::optional<QJsonObject> outputConfig,
         Cancellation cancellation = {});
-    QCoro::Task<PemmoResponse> complete(const QString& systemPrompt, const QString& userMessage,
-        const QJsonArray& tools, const QString& model, qint64 maxTokens, Cancellation cancellation = {});
+    QCoro::Task<PemmoResponse> complete(QString systemPrompt, QString userMessage,
+        QJsonArray tools, QString model, qint64 maxTokens, Cancellation cancellation = {});
 
-    QCoro::Task<QString> completeJSON(const QString& systemPrompt, const QString& userMessage, const QString& model,
-        qint64 maxTokens, const QJsonObject& schema, Cancellation cancellation) override;
+    QCoro::Task<QString> completeJSON(QString systemPrompt, QString userMessage, QString model,
+        qint64 maxTokens, QJsonObject schema, Cancellation cancellation) override;
 
     // The reply of a 2xx body, or the EvalError it makes.
     static PemmoResponse parseReply(const QByteArray& body);

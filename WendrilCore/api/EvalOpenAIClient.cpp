@@ -287,8 +287,8 @@ QCoro::Task<EvalOpenAIClient::Streamed> EvalOpenAIClient::send(
     co_return streamed;
 }
 
-QCoro::Task<PemmoResponse> EvalOpenAIClient::complete(const QString& systemPrompt, const QString& userMessage,
-    const QJsonArray& tools, const std::optional<QString>& model, qint64 /*maxTokens*/, Cancellation cancellation)
+QCoro::Task<PemmoResponse> EvalOpenAIClient::complete(QString systemPrompt, QString userMessage,
+    QJsonArray tools, std::optional<QString> model, qint64 /*maxTokens*/, Cancellation cancellation)
 {
     QCoro::Task<Streamed> call = send(completeBody(systemPrompt, userMessage, tools, model), true, std::move(cancellation));
     Streamed streamed = co_await call;
@@ -296,8 +296,8 @@ QCoro::Task<PemmoResponse> EvalOpenAIClient::complete(const QString& systemPromp
     co_return PemmoResponse{streamed.text, std::move(streamed.toolCalls), stop};
 }
 
-QCoro::Task<QString> EvalOpenAIClient::completeJSON(const QString& systemPrompt, const QString& userMessage,
-    const QString& /*model*/, qint64 /*maxTokens*/, const QJsonObject& schema, Cancellation cancellation)
+QCoro::Task<QString> EvalOpenAIClient::completeJSON(QString systemPrompt, QString userMessage,
+    QString /*model*/, qint64 /*maxTokens*/, QJsonObject schema, Cancellation cancellation)
 {
     QCoro::Task<Streamed> call
         = send(completeJSONBody(systemPrompt, userMessage, schema), false, std::move(cancellation));

@@ -75,12 +75,12 @@ public:
     static void signCodexRequest(QNetworkRequest& request, const CodexAuth& auth);
 
     // `maxTokens` is accepted and not sent.
-    QCoro::Task<PemmoResponse> complete(const QString& systemPrompt, const QString& userMessage,
-        const QJsonArray& tools, const std::optional<QString>& model, qint64 maxTokens, Cancellation cancellation = {});
+    QCoro::Task<PemmoResponse> complete(QString systemPrompt, QString userMessage,
+        QJsonArray tools, std::optional<QString> model, qint64 maxTokens, Cancellation cancellation = {});
 
     // The model and token arguments are ignored: the client's model is used.
-    QCoro::Task<QString> completeJSON(const QString& systemPrompt, const QString& userMessage, const QString& model,
-        qint64 maxTokens, const QJsonObject& schema, Cancellation cancellation) override;
+    QCoro::Task<QString> completeJSON(QString systemPrompt, QString userMessage, QString model,
+        qint64 maxTokens, QJsonObject schema, Cancellation cancellation) override;
 
     static QJsonObject sanitize(const QJsonObject& schema);
     static QString finalMessageText(const QJsonObject& event);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <coroutine>
+#include <functional>
 #include <optional>
 
 namespace wendril::BriefConnectorRunner {
@@ -53,9 +54,14 @@ QCoro::Task<> child(std::shared_ptr<Gathering> gathering, std::shared_ptr<BriefC
 {
     const QString sourceId = source->id();
     std::optional<Findings> findings;
+    // Named before the co_await: GCC 12 destroys temporaries of a co_await
+    // expression twice, here the function holding the source's last owner.
+    const std::function<QCoro::Task<Findings>(Cancellation)> gather = [source](Cancellation cancellation) {
+        return source->gather(std::move(cancellation));
+    };
     try {
-        findings = co_await MCPDeadline::run<Findings>(timeoutSeconds, MCPDeadline::noHook(),
-            [source](Cancellation cancellation) { return source->gather(std::move(cancellation)); });
+        QCoro::Task<Findings> answered = MCPDeadline::run<Findings>(timeoutSeconds, MCPDeadline::noHook(), gather);
+        findings = co_await answered;
     } catch (...) {
         // A failure or a time-out only drops the source; the error itself is
         // of no use to the brief.
@@ -80,7 +86,8 @@ QCoro::Task<Result> run(std::vector<std::shared_ptr<BriefConnectorSource>> sourc
         // Left to run on its own; the gathering collects what it gives.
         QCoro::Task<> started = child(gathering, source, timeoutSeconds);
     }
-    co_await Gathering::AllFinished{gathering.get()};
+    Gathering::AllFinished allFinished{gathering.get()};
+    co_await allFinished;
 
     Result result = std::move(gathering->result);
     std::stable_sort(result.findings.begin(), result.findings.end(),

@@ -165,7 +165,7 @@ std::optional<NoteFileUploads::Upload> NoteFileUploads::accept(
     return upload;
 }
 
-void NoteFileUploads::retry(const QUuid& id)
+void NoteFileUploads::retry(QUuid id)
 {
     const std::optional<Upload> upload = find(id);
     if (!upload || upload->state != Upload::State::Failed)
@@ -189,7 +189,7 @@ void NoteFileUploads::retry(const QUuid& id)
     start(id);
 }
 
-void NoteFileUploads::dismiss(const QUuid& id)
+void NoteFileUploads::dismiss(QUuid id)
 {
     remove(id);
 }
@@ -276,7 +276,7 @@ void NoteFileUploads::start(const QUuid& id)
     run(id, cancellation);
 }
 
-QCoro::Task<> NoteFileUploads::wait(const Cancellation& cancellation)
+QCoro::Task<> NoteFileUploads::wait(Cancellation cancellation)
 {
     QCoro::Task<> sleeping = dependencies_.sleep(dependencies_.pushWait, cancellation);
     try {

@@ -166,8 +166,9 @@ public:
     bool mayReceiveFiles(const WendrilTask& task);
     QList<QUuid> receive(const QList<NotesIncomingFile>& files, const QString& taskId);
     QList<QUuid> receive(const QList<NotesIncomingFile>& files, const WendrilTask& task);
-    void retry(const QUuid& id);
-    void dismiss(const QUuid& id);
+    // Ids by value: a caller's id may live in the list these replace.
+    void retry(QUuid id);
+    void dismiss(QUuid id);
     // Sign-out: every run stops, every upload and stashed anchor goes, the
     // outbox is deleted. Registered editors stay.
     void cancelAll();
@@ -210,7 +211,7 @@ private:
 
     void start(const QUuid& id);
     QCoro::Task<> run(QUuid id, Cancellation cancellation);
-    QCoro::Task<> wait(const Cancellation& cancellation);
+    QCoro::Task<> wait(Cancellation cancellation);
     void setFraction(const QUuid& id, double fraction);
     void complete(const QUuid& id, const UploadedFile& file);
     void markFailed(const QUuid& id);

@@ -34,8 +34,8 @@ public:
 
     explicit ScriptedLLMClient(std::deque<Answer> answers) : answers_(std::move(answers)) {}
 
-    QCoro::Task<QString> completeJSON(const QString& systemPrompt, const QString& userMessage, const QString& model,
-        qint64 maxTokens, const QJsonObject& schema, Cancellation cancellation) override
+    QCoro::Task<QString> completeJSON(QString systemPrompt, QString userMessage, QString model,
+        qint64 maxTokens, QJsonObject schema, Cancellation cancellation) override
     {
         calls.push_back({systemPrompt, userMessage, model, maxTokens, schema});
         if (answers_.empty())

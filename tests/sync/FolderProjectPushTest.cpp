@@ -633,7 +633,7 @@ TEST_F(FolderPushTest, ARefusedCreateIsNotSentAgainUntilItsNameChanges)
     EXPECT_EQ(engine->accounting().blockedFolderCreateIds(), QSet<QString>{uuid(2)});
     EXPECT_EQ(engine->accounting().blockedCreateReasons().value(uuid(2)), QString::fromUtf8(body));
     ASSERT_EQ(terminalReports().size(), 1);
-    const auto& context = terminalReports().front().context;
+    const auto context = terminalReports().front().context;
     EXPECT_EQ(context.value(QStringLiteral("entity")), QStringLiteral("folders"));
     EXPECT_EQ(context.value(QStringLiteral("action")), QStringLiteral("create"));
     EXPECT_EQ(context.value(QStringLiteral("reason")), QStringLiteral("422 name_taken"));

@@ -109,6 +109,9 @@ struct Sample {
 };
 
 struct Panel {
+    // The page draws from everything below: it goes first.
+    ~Panel() { delete page; }
+
     std::unique_ptr<DesignContext> context;
     std::unique_ptr<DemoSync> errorSync;
     std::unique_ptr<DemoSync> stuckSync;

@@ -47,6 +47,12 @@ protected:
     void TearDown() override
     {
         window.close();
+        // The views hold the state: they go before it does.
+        delete menus;
+        menus = nullptr;
+        bar = nullptr;
+        view = nullptr;
+        delete window.takeCentralWidget();
         AppStateFixture::TearDown();
     }
 

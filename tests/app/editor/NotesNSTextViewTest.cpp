@@ -29,6 +29,36 @@ TEST_F(NotesViewTest, LoadingIsNeitherReportedNorUndoable)
     EXPECT_EQ(view->text(), "- [ ] a note");
 }
 
+TEST_F(NotesViewTest, AFiveMegabyteNoteOpensAndTakesKeysWithoutWorkingThroughAllOfIt)
+{
+    qsizetype wordsChecked = 0;
+    view->setSpellChecker(std::make_shared<NotesSpellChecker>([&](const QString&) {
+        ++wordsChecked;
+        return false;
+    }));
+    const QString line = QStringLiteral("- [ ] A **long** line of words and a [link](https://example.com) here\n");
+    QString note;
+    while (note.size() < 5'000'000)
+        note += line;
+    focus();
+    wordsChecked = 0;
+    load(note);
+    ASSERT_EQ(view->text(), note);
+    EXPECT_TRUE(view->notesStorage().isPlain());
+    // Only the words in sight are checked.
+    QTRY_VERIFY_WITH_TIMEOUT(wordsChecked > 0, 10000);
+    EXPECT_LT(wordsChecked, 5'000);
+
+    wordsChecked = 0;
+    QTest::keyClick(view.get(), Qt::Key_X);
+    EXPECT_EQ(view->text(), u'x' + note);
+    ASSERT_EQ(reported.size(), 1u);
+    QTRY_VERIFY_WITH_TIMEOUT(wordsChecked > 0, 10000);
+    EXPECT_LT(wordsChecked, 5'000);
+    EXPECT_FALSE(view->spellingMarks().empty());
+    EXPECT_LE(view->spellingMarks().size(), size_t(wordsChecked));
+}
+
 TEST_F(NotesViewTest, ReplacingTheTextKeepsTheSelectionAsFarAsItFits)
 {
     load(QString(20, u'a'));

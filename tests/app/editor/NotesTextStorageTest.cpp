@@ -63,6 +63,41 @@ TEST_F(NotesTextStorageTest, TouchingFenceLinesRestylesEverything)
     EXPECT_EQ(storage.lastStyledRange(), (NotesRange{storage.length() - 2, 2}));
 }
 
+TEST_F(NotesTextStorageTest, ANoteTooLongToStyleShowsPlainUntilItIsShortAgain)
+{
+    const QString head = QStringLiteral("# Title\n- [ ] box\n");
+    const QString tail(NotesTextStorage::longestStyledLength, u'a');
+    load(head);
+    ASSERT_FALSE(storage.isPlain());
+    ASSERT_TRUE(storage.box(indexOf("[ ]")));
+
+    // Past the limit: one pass clears every look, and edits style nothing.
+    type(storage.length(), tail);
+    EXPECT_TRUE(storage.isPlain());
+    EXPECT_FALSE(storage.box(indexOf("[ ]")));
+    EXPECT_EQ(storage.format(0).font().pixelSize(), storage.format(indexOf("box")).font().pixelSize());
+    const int restyles = storage.restyleCount();
+    type(2, "x");
+    storage.restyleAll();
+    EXPECT_EQ(storage.restyleCount(), restyles);
+
+    // Short again: the whole note gets its looks back.
+    QTextCursor cursor(storage.document());
+    cursor.setPosition(int(head.size() + 1));
+    cursor.setPosition(int(storage.length()), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    EXPECT_FALSE(storage.isPlain());
+    EXPECT_EQ(storage.lastStyledRange(), (NotesRange{0, storage.length()}));
+    EXPECT_TRUE(storage.box(indexOf("[ ]")));
+
+    // A long note loaded whole is plain from the start, without a pass.
+    const int before = storage.restyleCount();
+    load(head + tail);
+    EXPECT_TRUE(storage.isPlain());
+    EXPECT_EQ(storage.restyleCount(), before);
+    EXPECT_FALSE(storage.box(indexOf("[ ]")));
+}
+
 TEST_F(NotesTextStorageTest, CompositionDefersStylingToOneWholePass)
 {
     load("hello\nworld");

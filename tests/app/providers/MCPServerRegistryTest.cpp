@@ -1,6 +1,7 @@
 #include "providers/MCPServerRegistry.h"
 
 #include "app/providers/MCPFixtures.h"
+#include "providers/MCPStdioError.h"
 
 #include "assistant/ToolSchemas.h"
 
@@ -141,6 +142,17 @@ TEST_F(MCPServerRegistryTest, AServerThatExitsTurnsFailedAndKeepsItsTools)
     ASSERT_EQ(tracker.reports.size(), 1u);
     EXPECT_EQ(tracker.reports[0].context,
         (ErrorTracker::Context{{"connector", "alpha"}, {"reason", "unexpected_exit"}}));
+}
+
+TEST_F(MCPServerRegistryTest, AServerThatFloodsWithoutLineFeedsIsStoppedAndSaysWhy)
+{
+    connect(fakeConnector("alpha", {"flood"}));
+    const qint64 server = *pid("alpha");
+    // Past 64 MB of one line the transport stops the server, whose exit
+    // then carries that reason.
+    ASSERT_TRUE(test::processEventsUntil([&] { return status("alpha") != Status::connected(); }, 60000));
+    EXPECT_EQ(status("alpha"), Status::failed(MCPStdioError::lineTooLong().description()));
+    EXPECT_TRUE(test::processEventsUntil([&] { return !test::processAlive(server); }));
 }
 
 TEST_F(MCPServerRegistryTest, AProbeFailsOnlyTheServerThatDoesNotAnswer)

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace wendril {
 namespace {
 
@@ -79,6 +82,26 @@ TEST(ProcessTransport, FramesLinesAcrossReadsAndReportsAnExitOnce)
     EXPECT_EQ(received->ends, 1);
     EXPECT_TRUE(isKind(received->error, MCPStdioError::Kind::processExited));
     EXPECT_EQ(received->unexpectedExits, 1);
+}
+
+TEST(ProcessTransport, ALineOverTheLimitEndsTheStreamAndStopsTheGroup)
+{
+    auto received = std::make_shared<Received>();
+    ProcessTransport::Settings settings;
+    settings.terminateGrace = 0.5;
+    settings.maximumLineBytes = 1024 * 1024;
+    // One message, then bytes without end and never a line feed.
+    ProcessTransport transport(QStringLiteral("sh"),
+        QStringList{QStringLiteral("-c"), QStringLiteral(R"(printf '{"a":1}\n'; exec cat /dev/zero)")}, {},
+        [received] { ++received->unexpectedExits; }, settings);
+    transport.connect(recordInto(received));
+    const qint64 group = *transport.processId();
+    ASSERT_TRUE(test::processEventsUntil([&] { return received->unexpectedExits > 0; }, 20000));
+    EXPECT_EQ(received->messages, (QList<QByteArray>{R"({"a":1})"}));
+    EXPECT_EQ(received->ends, 1);
+    EXPECT_TRUE(isKind(received->error, MCPStdioError::Kind::lineTooLong));
+    EXPECT_EQ(transport.stopReason(), MCPStdioError::lineTooLong().description());
+    EXPECT_TRUE(test::processEventsUntil([&] { return ::kill(-pid_t(group), 0) != 0; }));
 }
 
 TEST(ProcessTransport, SendsOneLineFeedPerMessageAndFailsWithoutAChild)

@@ -7,6 +7,7 @@
 //   ignore-term   ignores SIGTERM
 //   grandchild    starts a child process that ignores SIGTERM and lives on
 //   ask-client    before answering tools/list, sends the client a ping and an unknown request
+//   flood         after answering tools/list, writes to standard output without end and without a line feed
 // Tools: echo (its arguments back), env (the value of the variable named
 // by "name"), slow (answers after "ms" milliseconds), fail (isError with two
 // texts), image (an image only), search, list_tasks, create_record, exit
@@ -62,6 +63,14 @@ const handle = async (message) => {
         await new Promise((resolve) => setTimeout(resolve, 100));
       }
       answer(id, { tools, nextCursor: flags.has('paged') ? 'page-2' : undefined });
+      if (flags.has('flood')) {
+        const chunk = 'f'.repeat(1024 * 1024);
+        const flood = () => {
+          while (process.stdout.write(chunk));
+          process.stdout.once('drain', flood);
+        };
+        setTimeout(flood, 50);
+      }
       return;
     case 'tools/call': {
       const args = params.arguments;

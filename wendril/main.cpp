@@ -15,6 +15,7 @@
 #include "shell/QuitCoordinator.h"
 #include "shell/TerminationSignals.h"
 #include "shell/WendrilMainApp.h"
+#include "state/StateLogging.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,8 +40,9 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = QApplication::arguments();
 
+    // A program already running takes the link, or comes to the front.
     const std::optional<QUrl> link = LinkForwarding::linkArgument(arguments);
-    if (link && LinkForwarding::forward(*link))
+    if (link ? LinkForwarding::forward(*link) : LinkForwarding::raiseRunning())
         return 0;
 
     const AppEnvironment environment = AppEnvironments::current();
@@ -85,9 +87,12 @@ int main(int argc, char** argv)
     LinkForwarding links;
     links.listen();
     QObject::connect(&links, &LinkForwarding::linkReceived, &wendrilApp, [&wendrilApp](const QUrl& received) {
-        wendrilApp.mainWindow().raise();
-        wendrilApp.mainWindow().activateWindow();
+        wendrilApp.raiseMainWindow();
         wendrilApp.handleLink(received);
+    });
+    QObject::connect(&links, &LinkForwarding::raiseRequested, &wendrilApp, [&wendrilApp] {
+        qCInfo(logAppUI) << "A second launch brought this window to the front";
+        wendrilApp.raiseMainWindow();
     });
 
     wendrilApp.show();

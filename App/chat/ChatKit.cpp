@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace wendril::chat {
@@ -171,14 +173,30 @@ double ChipButton::hoverAmount() const
     return hovered_ ? 1 : 0;
 }
 
+double ChipButton::labelLeft() const
+{
+    return 12 + (accentColor() ? 6 + 8 : 0);
+}
+
 QSize ChipButton::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    const double dot = accentColor() ? 6 + 8 : 0;
     const double vertical = style_ == Style::Welcome ? 8 : 6;
-    return QSizeF(12 + dot + metrics.horizontalAdvance(chip_.label) + 12, vertical * 2 + metrics.height())
+    return QSizeF(labelLeft() + metrics.horizontalAdvance(chip_.label) + 12, vertical * 2 + metrics.height())
         .toSize()
         .grownBy({0, 0, 1, 0});
+}
+
+QSize ChipButton::minimumSizeHint() const
+{
+    const QSize whole = sizeHint();
+    const int least = int(std::ceil(labelLeft() + QFontMetricsF(font()).horizontalAdvance(QStringLiteral("Plan…")) + 12));
+    return {std::min(whole.width(), least), whole.height()};
+}
+
+QString ChipButton::shownLabel() const
+{
+    return QFontMetricsF(font()).elidedText(chip_.label, Qt::ElideRight, std::max(0.0, width() - labelLeft() - 12 + 1));
 }
 
 void ChipButton::paintEvent(QPaintEvent*)
@@ -209,7 +227,7 @@ void ChipButton::paintEvent(QPaintEvent*)
     }
     painter.setFont(font());
     painter.setPen(context_.color(palette.textSecondary));
-    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, chip_.label);
+    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, shownLabel());
     if (hasFocus()) {
         painter.setPen(QPen(context_.color(palette.accentPrimary), 1.5));
         painter.setBrush(Qt::NoBrush);

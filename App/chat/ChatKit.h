@@ -81,7 +81,10 @@ public:
     double hoverAmount() const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Narrower than the whole label: a chip short of room ends in "…".
+    QSize minimumSizeHint() const override;
+    // The label as drawn in the chip's width.
+    QString shownLabel() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -90,6 +93,8 @@ protected:
 
 private:
     void setHovered(bool hovered);
+    // Where the label starts: after the padding and the accent dot.
+    double labelLeft() const;
 
     design::DesignContext& context_;
     ChipEngine::ChipState chip_;

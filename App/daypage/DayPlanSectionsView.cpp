@@ -3,6 +3,7 @@
 #include "daypage/FirstPageLine.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/DragPayloads.h"
 #include "design/Motion.h"
 #include "design/SectionHeaderView.h"
 #include "design/Symbols.h"
@@ -15,6 +16,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace wendril::daypage {
 
@@ -63,6 +66,22 @@ std::optional<int> PlanDrops::insertionIndex(int y, const std::vector<RowSpan>& 
     if (y >= end && y < end + tailHeight)
         return int(rows.size());
     return std::nullopt;
+}
+
+InsertionPoint PlanDrops::landing(const InsertionPoint& hovered, const DayPlanBuckets& plan, const QStringList& dragged)
+{
+    if (hovered.section != int(DayPageSection::big3))
+        return hovered;
+    int held = 0;
+    bool newcomer = false;
+    for (const WendrilTask& task : plan.openBig3)
+        held += dragged.contains(task.id) ? 0 : 1;
+    for (const QString& id : dragged)
+        newcomer = newcomer || std::none_of(plan.openBig3.cbegin(), plan.openBig3.cend(),
+                                   [&id](const WendrilTask& task) { return task.id == id; });
+    if (newcomer && held >= DayPlanBuckets::big3Capacity)
+        return InsertionPoint{int(DayPageSection::other), 0};
+    return hovered;
 }
 
 std::optional<QString> PlanDrops::big3CountLabel(const DayPlanBuckets& plan)
@@ -307,7 +326,8 @@ private:
             return;
         }
         event->acceptProposedAction();
-        const InsertionPoint point{section_, *index};
+        const InsertionPoint point = PlanDrops::landing(
+            InsertionPoint{section_, *index}, owner_.inputs().plan, design::DragPayloads::taskIds(event->mimeData()));
         if (mine_ != point) {
             mine_ = point;
             owner_.setInsertionPoint(point);

@@ -61,6 +61,11 @@ struct RowSpan {
 // None between the strips of a tall row, or off the list.
 std::optional<int> insertionIndex(int y, const std::vector<RowSpan>& rows);
 
+// Where dragged tasks hovering `hovered` land: a full Big 3 (three open
+// tasks besides the dragged ones) sends a task new to it to the head of
+// Other, so the line shows there; every other place is as hovered.
+InsertionPoint landing(const InsertionPoint& hovered, const DayPlanBuckets& plan, const QStringList& dragged);
+
 // "DAILY BIG 3" count label: "1 of 3"; none while the Big 3 is empty.
 std::optional<QString> big3CountLabel(const DayPlanBuckets& plan);
 // "OTHER" count label: "8 · aim for 6" from the seventh open row on.

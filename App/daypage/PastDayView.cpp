@@ -15,6 +15,7 @@
 #include "stores/TodayViewModel.h"
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/LeftoversBulk.h"
+#include "viewlogic/InboxLetGo.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -74,10 +75,15 @@ bool PastDayRules::isStruck(const DayOutcome& outcome)
 
 QString PastDayRules::footer(const PastDayRecord& record)
 {
-    return QStringLiteral("Planned %1 · Done %2 · Moved %3")
-        .arg(record.entries.size())
-        .arg(record.doneCount())
-        .arg(record.movedCount());
+    // Every row is counted once: the parts add up to the planned number.
+    QString line = QStringLiteral("Planned %1 · Done %2 · Moved %3 · Carried %4")
+                       .arg(record.entries.size())
+                       .arg(record.doneCount())
+                       .arg(record.movedCount())
+                       .arg(record.carriedCount());
+    if (const int canceled = record.canceledCount(); canceled > 0)
+        line += QStringLiteral(" · ") + LetGoWording::state + QLatin1Char(' ') + QString::number(canceled);
+    return line;
 }
 
 // --- PastTaskRow --------------------------------------------------------------------

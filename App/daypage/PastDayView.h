@@ -44,7 +44,8 @@ namespace PastDayRules {
 QString markSymbol(const DayOutcome& outcome);
 QString badge(const DayOutcome& outcome, const QLocale& locale = QLocale());
 bool isStruck(const DayOutcome& outcome);
-// "Planned 5 · Done 3 · Moved 1"
+// "Planned 6 · Done 3 · Moved 1 · Carried 1 · Let go 1": every row counted once
+// ("Let go" only when there is one).
 QString footer(const PastDayRecord& record);
 
 }  // namespace PastDayRules

@@ -67,6 +67,8 @@ const std::vector<Shortcut>& all()
         {SendFeedback, QStringLiteral("Send Feedback"), chord(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Slash)},
         // The detail panel.
         {DeselectTask, QStringLiteral("Close"), chord(Qt::NoModifier, Qt::Key_Escape)},
+        // The settings window.
+        {CloseWindow, QStringLiteral("Close Window"), chord(Qt::ControlModifier, Qt::Key_W)},
     };
     return table;
 }

@@ -63,6 +63,8 @@ enum class ShortcutId {
     SendFeedback,
     // The detail panel.
     DeselectTask,
+    // The settings window (which Escape closes too).
+    CloseWindow,
 };
 
 struct Shortcut {

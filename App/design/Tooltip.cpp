@@ -198,6 +198,8 @@ public:
         control->setAttribute(Qt::WA_Hover);
         control->installEventFilter(this);
     }
+    // A control that goes away takes its tooltip with it.
+    ~TooltipPublisher() override { withdraw(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -213,6 +215,12 @@ protected:
         case QEvent::HoverLeave:
         case QEvent::Hide:
         case QEvent::Destroy:
+        // A press acts (the panel it opens may cover the place), and a
+        // control that moves or resizes no longer sits where its tooltip
+        // points; the pointer reaching it again shows it anew.
+        case QEvent::MouseButtonPress:
+        case QEvent::Move:
+        case QEvent::Resize:
             publish(false);
             break;
         default:
@@ -230,19 +238,25 @@ private:
         if (visible) {
             const QPoint topLeft = control_->mapTo(layer->parentWidget(), QPoint(0, 0));
             layer->setRequest(TooltipRequest{label_, shortcut_, QRectF(QRect(topLeft, control_->size()))});
-            shown_ = true;
-        } else if (shown_) {
-            shown_ = false;
-            // Only this control's own request is taken back.
-            if (layer->request() && layer->request()->label == label_ && layer->request()->shortcut == shortcut_)
-                layer->setRequest(std::nullopt);
+            shownIn_ = layer;
+        } else {
+            withdraw();
         }
+    }
+    void withdraw()
+    {
+        // Only this control's own request is taken back.
+        if (shownIn_ && shownIn_->request() && shownIn_->request()->label == label_
+            && shownIn_->request()->shortcut == shortcut_)
+            shownIn_->setRequest(std::nullopt);
+        shownIn_.clear();
     }
 
     QWidget* control_;
     QString label_;
     QStringList shortcut_;
-    bool shown_ = false;
+    // The layer showing this control's tooltip, while it does.
+    QPointer<TooltipLayer> shownIn_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "detail/DetailEditBuffer.h"
 #include "detail/DetailMetadataFooter.h"
 #include "detail/DetailPropertiesSection.h"
+#include "detail/DetailTexts.h"
 #include "detail/DetailTitleField.h"
 #include "editor/NotesNSTextView.h"
 #include "notes/CommentFiles.h"
@@ -597,12 +598,10 @@ void DetailPanelView::commitTitle(bool revertIfEmpty)
     const QString typed = title_->text();
     const TitleCommit::Outcome outcome = TitleCommit::resolve(typed, task_->title);
     if (const auto* save = std::get_if<TitleCommit::Save>(&outcome)) {
-        const auto result = state_.taskStore().updateTitle(task_->id, save->title, ActivityLog::Actor::user);
-        if (const auto* error = std::get_if<WriteError>(&result)) {
-            reportSaveFailure(error->reason());
+        if (const std::optional<QString> failure = saveTitle(task_->id, typed, save->title)) {
+            reportSaveFailure(*failure);
             return;
         }
-        title_->committed(typed);
         DetailPendingEdits::of(state_).take(task_->id);
     } else if (std::holds_alternative<TitleCommit::NoChange>(outcome)) {
         title_->committed(typed);
@@ -616,14 +615,44 @@ void DetailPanelView::commitDescription()
 {
     if (!task_ || !notesEditable() || !notes_->hasUnsavedEdit())
         return;
-    const QString typed = notes_->text();
-    const auto result = state_.taskStore().updateDescription(task_->id, typed, ActivityLog::Actor::user);
-    if (const auto* error = std::get_if<WriteError>(&result)) {
-        reportSaveFailure(error->reason());
+    if (const std::optional<QString> failure = saveNotes(task_->id, notes_->text())) {
+        reportSaveFailure(*failure);
         return;
     }
-    notes_->committed(typed);
     DetailPendingEdits::of(state_).take(task_->id);
+}
+
+std::optional<QString> DetailPanelView::saveTitle(const QString& target, const QString& typed, const QString& title)
+{
+    const QString startedFrom = title_->lastCommitted().trimmed();
+    const auto result = state_.taskStore().updateTitle(target, title, ActivityLog::Actor::user);
+    if (const auto* error = std::get_if<WriteError>(&result))
+        return error->reason();
+    title_->committed(typed);
+    // The row as the save found it holds what another program wrote since
+    // this edit began; the user's title stands, theirs is one click away.
+    const QString found = std::get<TaskWrites::Change>(result).before.title;
+    if (found.trimmed() != startedFrom && found.trimmed() != title) {
+        AppState* state = &state_;
+        state_.toastManager().show(DetailTexts::titleChangedElsewhere(found), DetailTexts::useOtherTitle,
+            [state, target, found] { state->taskStore().updateTitle(target, found, ActivityLog::Actor::user); });
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> DetailPanelView::saveNotes(const QString& target, const QString& text)
+{
+    const auto result = state_.taskStore().saveEditedNotes(target, text, notes_->lastCommitted());
+    if (const auto* error = std::get_if<WriteError>(&result))
+        return error->reason();
+    const QString saved = std::get<TaskWrites::Change>(result).after.description.value_or(QString());
+    notes_->reset(saved);
+    if (saved != text) {
+        // Both versions are in the field now, the typed one first.
+        pushNotes();
+        state_.toastManager().show(DetailTexts::notesChangedElsewhere);
+    }
+    return std::nullopt;
 }
 
 void DetailPanelView::saveCurrentEdits(const std::optional<QString>& into)
@@ -638,12 +667,9 @@ void DetailPanelView::saveCurrentEdits(const std::optional<QString>& into)
         const QString typed = title_->text();
         const TitleCommit::Outcome outcome = TitleCommit::resolve(typed, task_ ? task_->title : title_->lastCommitted());
         if (const auto* save = std::get_if<TitleCommit::Save>(&outcome)) {
-            const auto result = state_.taskStore().updateTitle(*target, save->title, ActivityLog::Actor::user);
-            if (const auto* error = std::get_if<WriteError>(&result)) {
+            if (std::optional<QString> failure = saveTitle(*target, typed, save->title)) {
                 failed.title = typed;
-                failed.message = error->reason();
-            } else {
-                title_->committed(typed);
+                failed.message = std::move(*failure);
             }
         } else if (std::holds_alternative<TitleCommit::NoChange>(outcome)) {
             title_->committed(typed);
@@ -652,12 +678,9 @@ void DetailPanelView::saveCurrentEdits(const std::optional<QString>& into)
     if (notesEditable() || !task_) {
         const QString text = notesEditor_ ? notesEditor_->commitComposition().value_or(notes_->text()) : notes_->text();
         if (text != notes_->lastCommitted()) {
-            const auto result = state_.taskStore().updateDescription(*target, text, ActivityLog::Actor::user);
-            if (const auto* error = std::get_if<WriteError>(&result)) {
+            if (std::optional<QString> failure = saveNotes(*target, text)) {
                 failed.notes = text;
-                failed.message = error->reason();
-            } else {
-                notes_->reset(text);
+                failed.message = std::move(*failure);
             }
         }
     }

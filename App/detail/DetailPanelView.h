@@ -147,6 +147,11 @@ private:
     void notesCompositionEnded();
     void commitTitle(bool revertIfEmpty);
     void commitDescription();
+    // Save the title or the notes into `target` and bring the buffer in
+    // step; a text another program saved since the edit began is kept and
+    // the user told. Answer the failure's message.
+    std::optional<QString> saveTitle(const QString& target, const QString& typed, const QString& title);
+    std::optional<QString> saveNotes(const QString& target, const QString& text);
     // A save failed: the typed text stays, the sentence shows.
     void reportSaveFailure(const QString& message);
     void focusTitle();

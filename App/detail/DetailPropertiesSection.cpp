@@ -81,6 +81,8 @@ bool contains(const std::vector<TaskProperty>& list, TaskProperty property)
     return std::find(list.begin(), list.end(), property) != list.end();
 }
 
+const QString inboxName = QStringLiteral("Inbox");
+
 bool hasHome(const WendrilTask& task)
 {
     return task.parentableId && !task.parentableId->isEmpty();
@@ -301,16 +303,20 @@ void DetailPropertiesSection::reportRefusal(const std::variant<TaskWrites::Chang
 PropertyRowButton* DetailPropertiesSection::moveRow(const WendrilTask& task)
 {
     PropertyRowButton::Inputs in;
-    const bool home = hasHome(task);
+    // A task without a home is in the Inbox, as one filed under the Inbox
+    // pillar is: both read "Inbox", with nothing to clear.
+    const QString home = hasHome(task) ? folderDisplayName(task) : inboxName;
+    const bool inInbox = !hasHome(task)
+        || (task.parentableType == QLatin1String("Folder") && Folder::inboxLikeNames().contains(home));
     in.icon = QStringLiteral("folder");
-    in.iconColor = home ? context_.roleColor(&ThemePalette::accentPrimary) : context_.roleColor(&ThemePalette::textSecondary);
+    in.iconColor = context_.roleColor(&ThemePalette::accentPrimary);
     in.label = QStringLiteral("Move");
-    in.value = folderDisplayName(task);
-    in.hasValue = home;
+    in.value = inInbox ? inboxName : home;
+    in.hasValue = true;
     if (const auto goal = inheritedProjectGoal(task))
         in.inheritedGoal = goal->description;
     in.onTap = [this] { openPicker_(DetailPicker::Move); };
-    if (home && TaskHome::canMove(task, TaskHome::Place::inbox())) {
+    if (!inInbox && TaskHome::canMove(task, TaskHome::Place::inbox())) {
         const QString id = task.id;
         in.onClear = [this, id] { state_.taskStore().updateFolder(id, QString(), ActivityLog::Actor::user); };
     }

@@ -139,4 +139,9 @@ QString countPhrase(qsizetype count)
     return count == 1 ? QStringLiteral("1 task") : QStringLiteral("%1 tasks").arg(count);
 }
 
+QString titleChangedElsewhere(const QString& otherTitle)
+{
+    return QStringLiteral("The title was changed elsewhere to “%1” while you typed.").arg(otherTitle);
+}
+
 }  // namespace wendril::detail::DetailTexts

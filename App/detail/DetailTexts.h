@@ -55,6 +55,14 @@ QString created(const QDateTime& createdAt, const QDateTime& now);
 // "Sam · tomorrow".
 QString waiting(const QString& personName, const QString& followUpOn, const QDateTime& now, const Calendar& calendar);
 
+// The notes another program changed while the user typed: both kept.
+inline const QString notesChangedElsewhere =
+    QStringLiteral("These notes were also changed elsewhere while you typed. Both versions are kept.");
+// The title another program set while the user typed, which the user's own
+// title replaced: "The title was changed elsewhere to “Call Sam” while you typed."
+QString titleChangedElsewhere(const QString& otherTitle);
+inline const QString useOtherTitle = QStringLiteral("Use It");
+
 // "1 task", "3 tasks".
 QString countPhrase(qsizetype count);
 

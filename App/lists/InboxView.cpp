@@ -212,6 +212,13 @@ void InboxView::updateFinish()
 
 void InboxView::refreshSorting()
 {
+    if (InboxSortSession* pass = appState().inboxSort(); pass && pass != followedPass_) {
+        followedPass_ = pass;
+        connect(pass, &InboxSortSession::queueChanged, this, [this] {
+            refreshSorting();
+            rebuild();
+        });
+    }
     const bool sorting = isSorting() && appState().inboxSort()->currentTask().has_value();
     if (sorting && !sortCard_) {
         // The card above the list, 12 pixels in from the sides and the top

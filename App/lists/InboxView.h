@@ -11,10 +11,15 @@
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/InboxSortQueue.h"
 
+#include <QPointer>
 #include <QSet>
 
 class QAbstractButton;
 class QGraphicsOpacityEffect;
+
+namespace wendril {
+class InboxSortSession;
+}
 
 namespace wendril::lists {
 
@@ -66,6 +71,9 @@ private:
     std::optional<bool> wasFinished_;
     bool finishFades_ = false;
     QPointer<QWidget> sortCard_;
+    // The pass the list follows: its card's task stays out of the list
+    // wherever the pass moves, also when an undo takes it back.
+    QPointer<InboxSortSession> followedPass_;
     QGraphicsOpacityEffect* dim_ = nullptr;
 };
 

@@ -99,8 +99,30 @@ QIcon symbolIcon(const QString& name, const QColor& color, qreal ratio)
     return QIcon(design::Symbols::pixmap(name, color, 16, ratio));
 }
 
+// The menu in the design's scheme: a popup takes no palette from the window
+// it opens over, so a dark window would get a light menu whose light
+// symbols all but vanish.
+void colourMenu(QMenu& menu, const design::DesignContext& design)
+{
+    const ThemePalette& roles = design.palette();
+    QPalette palette = menu.palette();
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        palette.setColor(role, design.color(roles.bgElevated));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(role, design.color(roles.textPrimary));
+        palette.setColor(QPalette::Disabled, role, design.color(roles.textDisabled));
+    }
+    palette.setColor(QPalette::Highlight, design.color(roles.accentPrimary));
+    palette.setColor(QPalette::HighlightedText, design.color(roles.textOnAccent));
+    for (const QPalette::ColorRole role : {QPalette::Mid, QPalette::Dark, QPalette::Light, QPalette::Midlight})
+        palette.setColor(role, design.color(roles.borderDefault));
+    menu.setPalette(palette);
+}
+
 void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, const design::DesignContext* design, bool& anyDestructive)
 {
+    if (design)
+        colourMenu(menu, *design);
     const qreal ratio = menu.devicePixelRatioF();
     const QColor text = design ? design->color(design->palette().textPrimary) : menu.palette().color(QPalette::Text);
     const QColor danger = design ? design->color(design->palette().dangerText) : QColor(0xd0, 0x30, 0x30);

@@ -15,6 +15,7 @@ GoalPickerView::GoalPickerView(AppState& state, design::DesignContext& context, 
       state_(state), task_(task)
 {
     setAccessibleName(QStringLiteral("Goal"));
+    setFixedWidth(goalPickerWidth);
     connect(&state_.goalStore(), &GoalStore::goalsChanged, this, &GoalPickerView::rebuild);
     rebuild();
 }

@@ -21,6 +21,10 @@ class GoalPickerView : public ListPicker {
     Q_OBJECT
 
 public:
+    // Goals are sentences: wider than the other pickers, so their titles
+    // show whole.
+    static constexpr int goalPickerWidth = 360;
+
     GoalPickerView(AppState& state, design::DesignContext& context, const WendrilTask& task,
         std::function<void()> onDismiss, QWidget* parent = nullptr);
 

@@ -1,7 +1,9 @@
 #include "settings/SettingsEnvironment.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 
 #ifndef WENDRIL_APP_VERSION
 #define WENDRIL_APP_VERSION "1.0"
@@ -17,6 +19,14 @@ QString buildVersionText()
     return QStringLiteral("%1 (%2)").arg(QStringLiteral(WENDRIL_APP_VERSION), QStringLiteral(WENDRIL_APP_BUILD));
 }
 
+QString startingFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists())
+        return documents;
+    return QDir::homePath();
+}
+
 SettingsEnvironment SettingsEnvironment::standard()
 {
     SettingsEnvironment environment;
@@ -27,13 +37,14 @@ SettingsEnvironment SettingsEnvironment::standard()
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setNameFilter(QStringLiteral("JSON (*.json)"));
         dialog.setDefaultSuffix(QStringLiteral("json"));
+        dialog.setDirectory(startingFolder());
         dialog.selectFile(suggestedName);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().constFirst();
     };
     environment.chooseFolder = [](QWidget* parent, const QString& message) {
-        return QFileDialog::getExistingDirectory(parent, message);
+        return QFileDialog::getExistingDirectory(parent, message, startingFolder());
     };
     environment.appVersion = buildVersionText();
     return environment;

@@ -34,6 +34,10 @@ struct SettingsEnvironment {
     static SettingsEnvironment standard();
 };
 
+// Where the save and folder panels open: the documents folder when there is
+// one, else the home folder (never the program's working folder).
+QString startingFolder();
+
 // This build's version text: the project version and the build number.
 QString buildVersionText();
 

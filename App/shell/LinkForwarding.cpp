@@ -31,11 +31,21 @@ std::optional<QUrl> LinkForwarding::linkArgument(const QStringList& arguments)
 
 bool LinkForwarding::forward(const QUrl& link, const QString& path, int timeoutMilliseconds)
 {
+    return send(link.toEncoded(), path, timeoutMilliseconds);
+}
+
+bool LinkForwarding::raiseRunning(const QString& path, int timeoutMilliseconds)
+{
+    return send(QByteArray(), path, timeoutMilliseconds);
+}
+
+bool LinkForwarding::send(const QByteArray& line, const QString& path, int timeoutMilliseconds)
+{
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMilliseconds))
         return false;
-    socket.write(link.toEncoded() + '\n');
+    socket.write(line + '\n');
     if (!socket.waitForBytesWritten(timeoutMilliseconds))
         return false;
     socket.disconnectFromServer();
@@ -56,7 +66,12 @@ bool LinkForwarding::listen(const QString& path)
                 connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
                 connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                     while (socket->canReadLine()) {
-                        const QUrl link(QString::fromUtf8(socket->readLine().trimmed()), QUrl::StrictMode);
+                        const QByteArray line = socket->readLine().trimmed();
+                        if (line.isEmpty()) {
+                            Q_EMIT raiseRequested();
+                            continue;
+                        }
+                        const QUrl link(QString::fromUtf8(line), QUrl::StrictMode);
                         if (link.isValid() && link.scheme() == scheme)
                             Q_EMIT linkReceived(link);
                     }

@@ -10,9 +10,10 @@ class QLocalServer;
 
 namespace wendril {
 
-// Opened links reach the one running program: the first program listens on
-// an owner-only local socket, and a second "wendril <link>" hands its link
-// over and exits.
+// One program runs per user and environment: the first program listens on
+// an owner-only local socket; a second "wendril <link>" hands its link over
+// and exits, and a second plain "wendril" asks it to come to the front and
+// exits, so no second window opens over the same database.
 class LinkForwarding : public QObject {
     Q_OBJECT
 
@@ -25,6 +26,8 @@ public:
     static std::optional<QUrl> linkArgument(const QStringList& arguments);
     // Hands `link` to the running program; false when none listens.
     static bool forward(const QUrl& link, const QString& path = socketPath(), int timeoutMilliseconds = 2000);
+    // Asks the running program to show its window; false when none listens.
+    static bool raiseRunning(const QString& path = socketPath(), int timeoutMilliseconds = 2000);
 
     explicit LinkForwarding(QObject* parent = nullptr);
 
@@ -34,8 +37,13 @@ public:
 
 Q_SIGNALS:
     void linkReceived(const QUrl& link);
+    // A second program was started without a link.
+    void raiseRequested();
 
 private:
+    // One line to the listener: a link, or an empty line for a plain launch.
+    static bool send(const QByteArray& line, const QString& path, int timeoutMilliseconds);
+
     QLocalServer* server_ = nullptr;
 };
 

@@ -1,7 +1,9 @@
 #include "shell/QuitCoordinator.h"
 
+#include "detail/DetailEditBuffer.h"
 #include "state/AppState.h"
 #include "state/StateLogging.h"
+#include "stores/TaskStore.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -25,6 +27,11 @@ void QuitCoordinator::requestQuit()
     if (appState_) {
         if (appState_->detailEditsFlush)
             appState_->detailEditsFlush(std::nullopt);
+        // The open draft goes as it would when its row is left, unless the
+        // flush kept typed text for it.
+        if (const std::optional<QString> shown = appState_->selectedTaskId();
+            shown && !detail::DetailPendingEdits::of(*appState_).holds(*shown))
+            appState_->taskStore().discardIfAbandonedDraft(*shown);
         appState_->syncEngine().stopSync();
     }
     [[maybe_unused]] auto finishing = finish();

@@ -14,7 +14,8 @@ namespace wendril {
 
 // Every way out of the program goes through here: the Quit command,
 // closing the main window and SIGTERM. A quit saves the open detail
-// panel's edits and stops the sync timer at once, then waits for a running
+// panel's edits, discards the open task when it is a blank draft the user
+// never wrote, and stops the sync timer at once, then waits for a running
 // sync cycle at most `syncWait` seconds and for the assistant's servers to
 // disconnect at most `disconnectWait` seconds, and then ends the program.
 // The answer is always yes; a second request while one runs is ignored.

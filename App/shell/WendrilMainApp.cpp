@@ -15,6 +15,7 @@
 #include "viewlogic/WhatsNew.h"
 #include "shell/QuitCoordinator.h"
 #include "commandbar/WendrilCommands.h"
+#include "design/Shortcuts.h"
 #include "settings/SettingsView.h"
 #include "window/MainContentRouter.h"
 #include "window/InitialSyncView.h"
@@ -36,12 +37,15 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorofuture.h>
 
 #include <ctime>
 #include <unistd.h>
@@ -116,8 +120,6 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
     , options_(std::move(options))
     , preferences_(std::make_unique<utilities::ObservedPreferences>(options_.preferences))
 {
-    storeSeedCredentials();
-
     session_ = std::make_unique<QNetworkAccessManager>();
     api_ = std::make_unique<WendrilAPI>(options_.baseURL, session_.get(), WendrilAPI::defaultTokenProvider());
     const std::optional<QString> bundle = AppEnvironments::bundleIdentifier(AppEnvironments::current());
@@ -168,6 +170,13 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
     settingsWindow_->setWindowTitle(QStringLiteral("Settings"));
     settingsWindow_->resize(560, 680);
     (new QVBoxLayout(settingsWindow_.get()))->setContentsMargins(0, 0, 0, 0);
+    // The settings window closes as a dialog does, with Escape, and with Ctrl+W.
+    for (const QKeySequence& keys :
+        {QKeySequence(Qt::Key_Escape), design::Shortcuts::keys(design::ShortcutId::CloseWindow)}) {
+        auto* closing = new QShortcut(keys, settingsWindow_.get());
+        closing->setContext(Qt::WindowShortcut);
+        connect(closing, &QShortcut::activated, settingsWindow_.get(), &QWidget::close);
+    }
     applyAppearance();
 
     connect(authManager_.get(), &AuthManager::isAuthenticatedChanged, this, [this] {
@@ -200,6 +209,8 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
                     appState_->networkPathUpdated(reachability != QNetworkInformation::Reachability::Disconnected);
             });
     }
+    // The window comes up at once; what needs the keychain follows its answer.
+    [[maybe_unused]] auto opening = openKeychain();
 }
 
 WendrilMainApp::~WendrilMainApp()
@@ -212,10 +223,29 @@ WendrilMainApp::~WendrilMainApp()
     appState_.reset();
 }
 
-void WendrilMainApp::storeSeedCredentials()
+QCoro::Task<> WendrilMainApp::openKeychain()
 {
-    const auto credentials = SeedData::credentialsToWrite(options_.seedMode, AppEnvironments::current(),
-        KeychainHelper::loadToken().has_value(), options_.seedToken);
+    QPointer<WendrilMainApp> self(this);
+    openingKeychain_ = true;
+    QFuture<bool> seeding = KeychainHelper::offThread([seedMode = options_.seedMode, seedToken = options_.seedToken] {
+        storeSeedCredentials(seedMode, seedToken);
+        return true;
+    });
+    co_await seeding;
+    if (!self)
+        co_return;
+    auto restoring = authManager_->restoreStoredSession();
+    co_await restoring;
+    if (!self)
+        co_return;
+    openingKeychain_ = false;
+    updateContent();
+}
+
+void WendrilMainApp::storeSeedCredentials(bool seedMode, const QString& seedToken)
+{
+    const auto credentials = SeedData::credentialsToWrite(
+        seedMode, AppEnvironments::current(), KeychainHelper::loadToken().has_value(), seedToken);
     if (!credentials)
         return;
     try {
@@ -367,6 +397,14 @@ void WendrilMainApp::show()
     }
 }
 
+void WendrilMainApp::raiseMainWindow()
+{
+    mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
+    mainWindow_->show();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
+}
+
 void WendrilMainApp::showSettings()
 {
     updateSettings();
@@ -379,7 +417,10 @@ void WendrilMainApp::showSettings()
 
 void WendrilMainApp::updateContent()
 {
-    if (!authManager_->isAuthenticated()) {
+    if (openingKeychain_) {
+        pages_->setCurrentWidget(initialSync_);
+        initialSync_->showWaiting(InitialSyncView::keychainText());
+    } else if (!authManager_->isAuthenticated()) {
         pages_->setCurrentWidget(login_);
     } else if (appState_) {
         if (mainView_)
@@ -402,11 +443,7 @@ void WendrilMainApp::updateSettings()
     if (!settingsContent_) {
         settings::SettingsEnvironment environment = settings::SettingsEnvironment::standard();
         environment.setAppearance = [this](const QString& appearance) { setAppearance(appearance); };
-        environment.showMainWindow = [this] {
-            mainWindow_->show();
-            mainWindow_->raise();
-            mainWindow_->activateWindow();
-        };
+        environment.showMainWindow = [this] { raiseMainWindow(); };
         settingsContent_ = new settings::SettingsView(*appState_, *design_, std::move(environment), settingsWindow_.get());
         settingsWindow_->layout()->addWidget(settingsContent_);
     }

@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 
@@ -131,9 +133,14 @@ public:
     QWidget& settingsWindow() const { return *settingsWindow_; }
     InitialSyncView& initialSyncView() const { return *initialSync_; }
     bool isStarting() const { return starting_; }
+    // The launch's keychain calls are under way (the development session
+    // stored, the stored session read); the window shows that it waits.
+    bool isOpeningKeychain() const { return openingKeychain_; }
 
     // Shows the main window (and runs the start-up when signed in).
     void show();
+    // Brings the main window to the front, unminimized (a second launch).
+    void raiseMainWindow();
     void showSettings();
     // An opened link: the integrations' links go to the integration manager,
     // every other one to sign-in.
@@ -148,7 +155,9 @@ private:
     void endSession();
     void setAppState(std::unique_ptr<AppState> state);
     void updateSettings();
-    void storeSeedCredentials();
+    // Off the window's thread: the keychain may first ask for its password.
+    static void storeSeedCredentials(bool seedMode, const QString& seedToken);
+    QCoro::Task<> openKeychain();
     void applyAppearance();
     void showUpdateAnswer();
     bool isNetworkUsable() const;
@@ -182,6 +191,7 @@ private:
     std::unique_ptr<Startup> startup_;
     std::unique_ptr<AppState> appState_;
     bool starting_ = false;
+    bool openingKeychain_ = false;
     // "First frame after N ms" is logged once, when the main view's page first reaches the screen.
     bool firstFramePainted_ = false;
 };

@@ -20,6 +20,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace wendril::sidebar {
 
 using namespace design;
@@ -189,6 +191,10 @@ ToolbarView::ToolbarView(AppState& state, DesignContext& context, Sources source
     refresh();
 }
 
+namespace {
+constexpr int keptTitleWidth = 220;
+}
+
 void ToolbarView::refresh()
 {
     const SidebarSelection& selection = state_.sidebarSelection();
@@ -197,9 +203,12 @@ void ToolbarView::refresh()
     title_->setText(title(state_, selection));
     title_->setAccessibleName(title_->text());
     title_->setAccessibleDescription(sub.value_or(QString()));
+    // The title keeps its whole width (a long one up to `keptTitleWidth`)
+    // while the subtitle beside it gives way first.
     const QFontMetricsF metrics(DSFont::xlSemibold());
-    title_->setMinimumWidth(0);
-    title_->setMaximumWidth(int(std::ceil(metrics.horizontalAdvance(title_->text()))) + 2);
+    const int whole = int(std::ceil(metrics.horizontalAdvance(title_->text()))) + 2;
+    title_->setMinimumWidth(std::min(whole, keptTitleWidth));
+    title_->setMaximumWidth(whole);
 
     // A new selection builds a fresh subtitle.
     const QString screen = selection.rawValue();

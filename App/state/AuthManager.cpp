@@ -8,6 +8,9 @@
 #include "stores/StoreSupport.h"
 
 #include <QMetaObject>
+#include <QPointer>
+
+#include <qcoro/qcorofuture.h>
 #include <QUrlQuery>
 
 namespace wendril {
@@ -35,11 +38,27 @@ AuthManager::AuthManager(
     WendrilAPI& api, PreferenceStore& preferences, const Clock& clock, Options options, QObject* parent)
     : QObject(parent), api_(api), preferences_(preferences), clock_(clock), options_(std::move(options))
 {
-    if (KeychainHelper::loadToken()) {
-        isAuthenticated_ = true;
-        if (const std::optional<QString> userId = KeychainHelper::loadUserId())
-            AccountSwitchTracker(preferences_, clock_).seedIfAbsent(*userId);
+}
+
+QCoro::Task<> AuthManager::restoreStoredSession()
+{
+    QPointer<AuthManager> self(this);
+    isRestoring_ = true;
+    Q_EMIT isRestoringChanged();
+    QFuture<std::pair<bool, std::optional<QString>>> reading = KeychainHelper::offThread([] {
+        const bool hasToken = KeychainHelper::loadToken().has_value();
+        return std::pair(hasToken, hasToken ? KeychainHelper::loadUserId() : std::nullopt);
+    });
+    const std::pair<bool, std::optional<QString>> stored = co_await reading;
+    if (!self)
+        co_return;
+    if (stored.first && !isAuthenticated_) {
+        if (stored.second)
+            AccountSwitchTracker(preferences_, clock_).seedIfAbsent(*stored.second);
+        setAuthenticated(true);
     }
+    isRestoring_ = false;
+    Q_EMIT isRestoringChanged();
 }
 
 QCoro::Task<> AuthManager::sendMagicLink(QString email)
@@ -93,23 +112,34 @@ QCoro::Task<> AuthManager::verifyToken(QString userId, QString token)
     }
     setAccountNotice(keptAt.isEmpty() ? std::nullopt : std::optional(AccountSwitchTracker::keptUnsentMessage(keptAt)));
 
-    try {
-        KeychainHelper::saveToken(sessionToken);
-        KeychainHelper::saveUserId(userId);
-    } catch (const std::exception& error) {
-        qCWarning(logAuth).noquote() << "Could not store the session:" << error.what();
+    // The keychain may ask for its password first: the window goes on.
+    QPointer<AuthManager> self(this);
+    QFuture<bool> saving = KeychainHelper::offThread([sessionToken, userId, email = pendingEmail_] {
+        try {
+            KeychainHelper::saveToken(sessionToken);
+            KeychainHelper::saveUserId(userId);
+        } catch (const std::exception& error) {
+            qCWarning(logAuth).noquote() << "Could not store the session:" << error.what();
+            return false;
+        }
+        if (email) {
+            try {
+                KeychainHelper::saveEmail(*email);
+            } catch (const std::exception& error) {
+                qCWarning(logAuth).noquote() << "Could not store the e-mail address:" << error.what();
+            }
+        }
+        return true;
+    });
+    const bool saved = co_await saving;
+    if (!self)
+        co_return;
+    if (!saved) {
         setErrorMessage(verifyFailedMessage);
         setLoading(false);
         co_return;
     }
-    if (pendingEmail_) {
-        try {
-            KeychainHelper::saveEmail(*pendingEmail_);
-        } catch (const std::exception& error) {
-            qCWarning(logAuth).noquote() << "Could not store the e-mail address:" << error.what();
-        }
-        setPendingEmail(std::nullopt);
-    }
+    setPendingEmail(std::nullopt);
     setAuthenticated(true);
     setShowCheckEmail(false);
     setSessionExpiredMessage(std::nullopt);

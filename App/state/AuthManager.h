@@ -40,10 +40,17 @@ public:
     // The only scheme whose links may sign in.
     static inline const QString linkScheme = QStringLiteral("wendrilapp");
 
-    // Signed in at once when a token is stored (no request is made); the
-    // stored user then counts as the last one when none is recorded.
+    // Signed out until `restoreStoredSession` has read the keychain.
     AuthManager(WendrilAPI& api, PreferenceStore& preferences, const Clock& clock, Options options,
         QObject* parent = nullptr);
+
+    // Reads the stored session off the window's thread (the keychain may ask
+    // the user for its password first): signed in when a token is stored (no
+    // request is made), and the stored user then counts as the last one when
+    // none is recorded.
+    QCoro::Task<> restoreStoredSession();
+    // The keychain read of `restoreStoredSession` is under way.
+    bool isRestoring() const { return isRestoring_; }
 
     bool isAuthenticated() const { return isAuthenticated_; }
     bool isLoading() const { return isLoading_; }
@@ -77,6 +84,7 @@ public:
 
 Q_SIGNALS:
     void isAuthenticatedChanged();
+    void isRestoringChanged();
     void isLoadingChanged();
     void errorMessageChanged();
     void showCheckEmailChanged();
@@ -99,6 +107,7 @@ private:
     const Clock& clock_;
     Options options_;
     bool isAuthenticated_ = false;
+    bool isRestoring_ = false;
     bool isLoading_ = false;
     std::optional<QString> errorMessage_;
     bool showCheckEmail_ = false;

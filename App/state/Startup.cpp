@@ -202,6 +202,11 @@ QCoro::Task<> Startup::run()
 
     if (o.seedMode) {
         qCInfo(logAppSync) << "Seed-data mode — skipping sync";
+        // Without sync no cycle drops the blank drafts of earlier runs.
+        auto sweep = state->syncEngine().sweepAbandonedDrafts();
+        co_await sweep;
+        if (!state)
+            co_return;
     } else {
         auto first = state->syncEngine().startSync();
         co_await first;

@@ -358,6 +358,12 @@ TaskStore::TaskResult TaskStore::updateDescription(const QString& id, const QStr
     return taskWrite([&](Database& db) { return TaskWrites::setNotes(db, id, description, by); });
 }
 
+TaskStore::TaskResult TaskStore::saveEditedNotes(const QString& id, const QString& typed, const QString& startedFrom)
+{
+    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    return taskWrite([&](Database& db) { return TaskWrites::saveEditedNotes(db, id, typed, startedFrom, by); });
+}
+
 bool TaskStore::appendToNotes(const QString& id, const QString& line)
 {
     const WriteOrigin by = origin(ActivityLog::Actor::user);

@@ -121,6 +121,10 @@ public:
     TaskResult updateTitle(const QString& id, const QString& title, const QString& actor = ActivityLog::Actor::user);
     TaskResult updateDescription(
         const QString& id, const QString& description, const QString& actor = ActivityLog::Actor::user);
+    // The user's notes typed after the editor last saw `startedFrom`; notes
+    // another writer saved since are kept below the typed text
+    // (`TaskWrites::saveEditedNotes`).
+    TaskResult saveEditedNotes(const QString& id, const QString& typed, const QString& startedFrom);
     // Whether the write was made (changed or not).
     bool appendToNotes(const QString& id, const QString& line);
     TaskResult updateDueAt(

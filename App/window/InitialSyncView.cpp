@@ -20,6 +20,12 @@ const QString& InitialSyncView::openingText()
     return EmptyStateCopy::openingWendril;
 }
 
+const QString& InitialSyncView::keychainText()
+{
+    static const QString text = QStringLiteral("Waiting for the keychain… If it asks for a password, answer it to go on.");
+    return text;
+}
+
 InitialSyncView::InitialSyncView(DesignContext& context, QWidget* parent) : QWidget(parent), context_(context)
 {
     auto* outer = new QVBoxLayout(this);
@@ -79,6 +85,16 @@ void InitialSyncView::showFailure(const std::optional<QString>& sentence)
     } else if (isRevealed()) {
         reveal(true);
     }
+}
+
+void InitialSyncView::showWaiting(const QString& line)
+{
+    if (message_->text() == line && !tryAgain_->isVisible())
+        return;
+    showFailure(std::nullopt);
+    message_->setText(line);
+    if (isRevealed())
+        reveal(true);
 }
 
 void InitialSyncView::reveal(bool shown)

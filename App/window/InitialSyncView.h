@@ -30,6 +30,9 @@ class InitialSyncView : public QWidget {
 
 public:
     static const QString& openingText();
+    // While the launch waits for the keychain, which may be asking for its
+    // password.
+    static const QString& keychainText();
 
     explicit InitialSyncView(design::DesignContext& context, QWidget* parent = nullptr);
 
@@ -37,6 +40,9 @@ public:
     void restart();
     // The sentence of a failed opening with "Try Again", or none.
     void showFailure(const std::optional<QString>& sentence);
+    // The spinner with `line` in place of "Opening Wendril…", after the same
+    // hidden second.
+    void showWaiting(const QString& line);
 
     // The spinner and the line as one element for assistive technology.
     QWidget* group() const { return group_; }

@@ -2,7 +2,12 @@
 
 #include "platform/Keychain.h"
 
+#include <QFuture>
+#include <QPromise>
+
 #include <memory>
+#include <thread>
+#include <type_traits>
 
 namespace wendril {
 
@@ -50,6 +55,24 @@ void deleteValue(const QString& account);
 // Forgets the signed-in user: the token, user id, e-mail address and
 // assistant key, in that order. Connector secrets stay.
 void deleteAll();
+
+// Runs `work` (keychain calls, which may wait minutes while the store asks
+// the user for a password) on a thread of its own and answers its result
+// through the future, so the window's thread awaits it instead of waiting.
+// The thread ends with the work; a program that quits first does not wait
+// for it. `work` captures only plain values.
+template <class Work>
+QFuture<std::invoke_result_t<Work>> offThread(Work work)
+{
+    QPromise<std::invoke_result_t<Work>> promise;
+    QFuture<std::invoke_result_t<Work>> future = promise.future();
+    promise.start();
+    std::thread([promise = std::move(promise), work = std::move(work)]() mutable {
+        promise.addResult(work());
+        promise.finish();
+    }).detach();
+    return future;
+}
 
 }  // namespace KeychainHelper
 

@@ -33,6 +33,18 @@ int PastDayRecord::movedCount() const
         entries.begin(), entries.end(), [](const PastDayEntry& e) { return e.outcome.kind == DayOutcome::Kind::moved; }));
 }
 
+int PastDayRecord::carriedCount() const
+{
+    return int(std::count_if(
+        entries.begin(), entries.end(), [](const PastDayEntry& e) { return e.outcome.kind == DayOutcome::Kind::carried; }));
+}
+
+int PastDayRecord::canceledCount() const
+{
+    return int(std::count_if(
+        entries.begin(), entries.end(), [](const PastDayEntry& e) { return e.outcome.kind == DayOutcome::Kind::canceled; }));
+}
+
 namespace DayReconstruction {
 
 namespace {

@@ -61,8 +61,10 @@ struct PastDayRecord {
     // The log does not reach back to the day's start, so tasks may be missing.
     bool isDegraded = false;
 
-    int doneCount() const;   // completed or done late
-    int movedCount() const;  // moved anywhere, or to no day
+    int doneCount() const;      // completed or done late
+    int movedCount() const;     // moved anywhere, or to no day
+    int carriedCount() const;   // still open on the day's plan
+    int canceledCount() const;  // let go
 
     friend bool operator==(const PastDayRecord&, const PastDayRecord&) = default;
 };

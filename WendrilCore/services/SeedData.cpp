@@ -108,16 +108,16 @@ void seedTasks(Database& db, const Moments& t)
         {{"t-bc1", "Completed: Write unit tests", "p-wendril", project, t.today, t.yesterday, t.today, 1, 0},
             {"t-o1", "Reply to team Slack thread", "f-work", folder, t.today, t.yesterday, null, 1, 1},
             {"t-o2", "Buy groceries", "f-personal", folder, t.today, t.today, null, 1, 2},
-            {"t-o3", "Schedule dentist appointment", null, null, t.today, t.lastWeek, null, 1, 3},
+            {"t-o3", "Schedule dentist appointment", "f-inbox", folder, t.today, t.lastWeek, null, 1, 3},
             {"t-o4", "Update project README", "p-wendril", project, t.today, t.yesterday, null, 1, 4}});
     tasks({"id", "title", "parentable_id", "parentable_type", "planned_at", "created_at", "pinned_type",
               "sort_index_pinned"},
         {{"t-e1", "Read 30 pages", "f-personal", folder, t.today, t.lastWeek, 2, 1},
-            {"t-e2", "Journal — gratitude practice", null, null, t.today, t.lastWeek, 2, 2}});
+            {"t-e2", "Journal — gratitude practice", "f-inbox", folder, t.today, t.lastWeek, 2, 2}});
     tasks({"id", "title", "parentable_id", "parentable_type", "created_at"},
-        {{"t-i1", "Look into new CI pipeline", null, null, t.today},
-            {"t-i2", "Book flights for conference", null, null, t.yesterday},
-            {"t-i3", "Research meal prep services", null, null, t.lastWeek},
+        {{"t-i1", "Look into new CI pipeline", "f-inbox", folder, t.today},
+            {"t-i2", "Book flights for conference", "f-inbox", folder, t.yesterday},
+            {"t-i3", "Research meal prep services", "f-inbox", folder, t.lastWeek},
             {"t-i4", "TickTick import: renew passport", "f-inbox", folder, t.yesterday},
             {"t-i5", "TickTick import: compare gym memberships", "f-inbox", folder, t.lastWeek}});
     tasks({"id", "title", "parentable_id", "parentable_type", "planned_at", "due_at", "created_at"},

@@ -219,11 +219,7 @@ QCoro::Task<> SyncEngine::syncCycle()
 
     if (isDraftSweepPending_) {
         isDraftSweepPending_ = false;
-        try {
-            co_await discardAbandonedDrafts();
-        } catch (...) {
-            qCCritical(logSync, "Draft sweep failed: %s", qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
-        }
+        co_await sweepAbandonedDrafts();
     }
 
     std::exception_ptr pullError;
@@ -332,6 +328,15 @@ QCoro::Task<> SyncEngine::pullAll()
 }
 
 // --- Steps ------------------------------------------------------------------
+
+QCoro::Task<> SyncEngine::sweepAbandonedDrafts()
+{
+    try {
+        co_await discardAbandonedDrafts();
+    } catch (...) {
+        qCCritical(logSync, "Draft sweep failed: %s", qUtf8Printable(ErrorDetails::of(std::current_exception()).message));
+    }
+}
 
 // Drafts made in this run are left alone: their editors may still be open.
 QCoro::Task<> SyncEngine::discardAbandonedDrafts()

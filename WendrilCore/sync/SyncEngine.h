@@ -176,6 +176,11 @@ public:
     TaskRemoteWriting& mcp() const { return mcp_; }
     const QDateTime& launchDate() const { return launchDate_; }
 
+    // Drops the blank drafts earlier runs left behind (made before
+    // `launchDate`). A start runs it before its first cycle; a run without
+    // sync calls it once itself. Never throws: a failure is logged.
+    QCoro::Task<> sweepAbandonedDrafts();
+
 Q_SIGNALS:
     void isSyncingChanged(bool syncing);
     void lastSyncDateChanged();

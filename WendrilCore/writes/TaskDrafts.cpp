@@ -22,9 +22,10 @@ QString inboxNameLiterals()
     return literals.join(QStringLiteral(", "));
 }
 
-// An abandoned blank draft, over table "task". SQLite's TRIM takes only the
-// four characters named here, so a title of a no-break space is not blank to
-// this condition (the per-draft discard's own test trims more).
+// An abandoned blank draft, over table "task", wherever it was placed.
+// SQLite's TRIM takes only the four characters named here, so a title of a
+// no-break space is not blank to this condition (the per-draft discard's own
+// test trims more).
 const QString& abandonedDraftSQL()
 {
     static const QString blanks = QStringLiteral("' ' || char(9) || char(10) || char(13)");
@@ -33,8 +34,6 @@ const QString& abandonedDraftSQL()
         + QStringLiteral(") = ''\n"
                          "AND goal_id IS NULL\n"
                          "AND due_at IS NULL\n"
-                         "AND pinned_type IS NULL\n"
-                         "AND planned_at IS NULL\n"
                          "AND someday = 0\n"
                          "AND recurrence_rule_id IS NULL\n"
                          "AND (parentable_id IS NULL OR TRIM(parentable_id) = ''\n"
@@ -44,6 +43,14 @@ const QString& abandonedDraftSQL()
                          "AND NOT EXISTS (SELECT 1 FROM follow_up\n"
                          "                WHERE follow_up.task_id = task.id AND follow_up.state = 'open' "
                          "AND follow_up.deleted_at IS NULL)");
+    return sql;
+}
+
+// The same, for a draft on no day: one that was placed goes as its editor
+// closes only when nothing changed since it was made.
+const QString& unplacedAbandonedDraftSQL()
+{
+    static const QString sql = abandonedDraftSQL() + QStringLiteral("\nAND pinned_type IS NULL\nAND planned_at IS NULL");
     return sql;
 }
 
@@ -87,9 +94,9 @@ qint64 discardAbandonedDrafts(Database& db, const QDateTime& createdBefore)
 bool discardIfAbandonedDraft(Database& db, const QString& id, const std::optional<WendrilTask>& asMade)
 {
     db.execute(QStringLiteral("DELETE FROM follow_up WHERE task_id = ? AND task_id IN (SELECT id FROM task WHERE ")
-            + abandonedDraftSQL() + QStringLiteral(")"),
+            + unplacedAbandonedDraftSQL() + QStringLiteral(")"),
         {id});
-    db.execute(QStringLiteral("DELETE FROM task WHERE id = ? AND ") + abandonedDraftSQL(), {id});
+    db.execute(QStringLiteral("DELETE FROM task WHERE id = ? AND ") + unplacedAbandonedDraftSQL(), {id});
     if (db.changes() > 0)
         return true;
     if (!asMade || asMade->id != id || !isUntouchedSinceMade(db, *asMade))

@@ -25,14 +25,15 @@ inline constexpr qint64 deadLitterAge = 600;
 // Deletes every abandoned blank draft made before `createdBefore`, with its
 // follow-ups; returns how many tasks went. A draft is abandoned when it never
 // reached the backend, its title and notes are blank, it has no goal,
-// deadline, section, plan day, Someday or repeat rule, it sits in no home or
-// in an Inbox pillar, and no open follow-up waits on it.
+// deadline, Someday or repeat rule, it sits in no home or in an Inbox pillar,
+// and no open follow-up waits on it; a day and section it was placed on when
+// it was made keep nothing there.
 qint64 discardAbandonedDrafts(Database& db, const QDateTime& createdBefore);
 
-// Deletes the one draft when it is abandoned, or else when it is still just
-// as it was made (`asMade`, the copy kept when it was created): a draft the
-// user placed while creating it goes too if nothing changed since. Returns
-// whether the row went.
+// Deletes the one draft when it is abandoned and on no day, or else when it
+// is still just as it was made (`asMade`, the copy kept when it was created):
+// a draft the user placed while creating it goes too if nothing changed
+// since. Returns whether the row went.
 bool discardIfAbandonedDraft(Database& db, const QString& id, const std::optional<WendrilTask>& asMade);
 
 // Deletes the never-sent tasks trashed more than `deadLitterAge` before `now`.

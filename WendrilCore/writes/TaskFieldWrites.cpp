@@ -140,6 +140,24 @@ Change setNotes(Database& db, const QString& id, const std::optional<QString>& n
         [&notes](WendrilTask& t) { t.description = notes; });
 }
 
+QString keepingBothNotes(const QString& typed, const QString& stored)
+{
+    const QString marked = notesChangedElsewhereLine + QLatin1Char('\n') + stored;
+    if (typed.isEmpty())
+        return marked;
+    return appendingLine(typed, QString()) + QLatin1Char('\n') + marked;
+}
+
+Change saveEditedNotes(
+    Database& db, const QString& id, const QString& typed, const QString& startedFrom, const WriteOrigin& origin)
+{
+    return write(db, id, TaskHome::Field::Notes, QStringLiteral("description_updated"), nullptr, origin,
+        [&](WendrilTask& t) {
+            const QString stored = t.description.value_or(QString());
+            t.description = stored == startedFrom || stored == typed ? typed : keepingBothNotes(typed, stored);
+        });
+}
+
 QString appendingLine(const QString& notes, const QString& line)
 {
     if (notes.isEmpty())

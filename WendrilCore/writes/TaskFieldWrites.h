@@ -34,6 +34,22 @@ Change setTitle(
 // Sets the notes; absent clears them, an empty text is kept as empty.
 Change setNotes(Database& db, const QString& id, const std::optional<QString>& notes, const WriteOrigin& origin);
 
+// The line that parts an editor's notes from the stored notes another writer
+// saved while the editor typed.
+inline const QString notesChangedElsewhereLine = QStringLiteral("Changed elsewhere while you typed:");
+
+// Both versions of the notes after a clash: the typed text and a blank line
+// (none for no text), `notesChangedElsewhereLine`, then the stored text.
+QString keepingBothNotes(const QString& typed, const QString& stored);
+
+// Saves the notes an editor typed after it last saw `startedFrom`. While the
+// stored notes are still that text (or already the typed one) the typed text
+// goes in; when another writer changed them since, `keepingBothNotes`, so
+// neither text is lost. The caller tells a clash by `before`'s notes (absent
+// as empty) differing from both.
+Change saveEditedNotes(
+    Database& db, const QString& id, const QString& typed, const QString& startedFrom, const WriteOrigin& origin);
+
 // Adds `line` as a new last line of the notes.
 Change appendNoteLine(Database& db, const QString& id, const QString& line, const WriteOrigin& origin);
 

@@ -50,6 +50,9 @@ TEST(SeedData, AnEmptyDatabaseGetsTheWholeSampleOnce)
     EXPECT_EQ(f.count(QStringLiteral("task WHERE is_new = 0 AND is_dirty = 0")), 34);
     EXPECT_EQ(f.count(QStringLiteral("task WHERE someday = 1")), 2);
     EXPECT_EQ(f.count(QStringLiteral("task WHERE completed = 1")), 4);
+    // The Inbox's sample tasks are filed under the Inbox pillar, as new ones are.
+    EXPECT_EQ(f.count(QStringLiteral("task WHERE parentable_id IS NULL AND integration_type IS NULL")), 0);
+    EXPECT_EQ(f.count(QStringLiteral("task WHERE parentable_id = 'f-inbox'")), 7);
     EXPECT_EQ(f.count(QStringLiteral("activity_log WHERE is_synced = 0")), 6);
 
     // Today is the calendar day of 5 March, stored in UTC as the evening before.

@@ -116,8 +116,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, AbandonedDraftTest,
         DraftCase{"synced", [](WendrilTask& t) { t.isNew = false; }, std::nullopt, false},
         DraftCase{"goal", [](WendrilTask& t) { t.goalId = QStringLiteral("g1"); }, std::nullopt, false},
         DraftCase{"deadline", [](WendrilTask& t) { t.dueAt = cutoff; }, std::nullopt, false},
-        DraftCase{"day_section", [](WendrilTask& t) { t.pinnedType = 0; }, std::nullopt, false},
-        DraftCase{"plan_day", [](WendrilTask& t) { t.plannedAt = cutoff; }, std::nullopt, false},
+        // Placed on the day it was made on, as a new task on a day page is.
+        DraftCase{"placed_on_a_day",
+            [](WendrilTask& t) {
+                t.plannedAt = madeBefore;
+                t.pinnedType = 0;
+                t.pinnedAt = madeBefore;
+            },
+            std::nullopt, true},
         DraftCase{"someday", [](WendrilTask& t) { t.someday = true; }, std::nullopt, false},
         DraftCase{"repeat_rule", [](WendrilTask& t) { t.recurrenceRuleId = QStringLiteral("r1"); }, std::nullopt,
             false},

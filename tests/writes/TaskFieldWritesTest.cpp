@@ -262,6 +262,39 @@ TEST(TaskFieldWrites, NotesAreSetClearedAndAppendedTo)
     });
 }
 
+TEST(TaskFieldWrites, AnEditorsNotesKeepWhatAnotherWriterSavedSinceTheEditBegan)
+{
+    const QString marker = TaskWrites::notesChangedElsewhereLine;
+    const struct {
+        const char* name;
+        std::optional<QString> stored;
+        QString startedFrom, typed, saved;
+    } cases[] = {
+        {"still as the edit began", QStringLiteral("Venue?"), QStringLiteral("Venue?"), QStringLiteral("Venue? Lisbon"),
+            QStringLiteral("Venue? Lisbon")},
+        {"already the typed text", QStringLiteral("Venue? Lisbon"), QStringLiteral("Venue?"), QStringLiteral("Venue? Lisbon"),
+            QStringLiteral("Venue? Lisbon")},
+        {"absent notes begun from none", std::nullopt, QString(), QStringLiteral("First"), QStringLiteral("First")},
+        {"changed elsewhere", QStringLiteral("Porto"), QStringLiteral("Venue?"), QStringLiteral("Venue? Lisbon"),
+            QStringLiteral("Venue? Lisbon\n\n") + marker + QStringLiteral("\nPorto")},
+        {"typed text ending its line", QStringLiteral("Porto"), QString(), QStringLiteral("Lisbon\n"),
+            QStringLiteral("Lisbon\n\n") + marker + QStringLiteral("\nPorto")},
+        {"everything deleted", QStringLiteral("Porto"), QStringLiteral("Venue?"), QString(), marker + QStringLiteral("\nPorto")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = test::migratedMemoryDatabase();
+        db->write([&](Database& db) {
+            WendrilTask t = task(QStringLiteral("t"));
+            t.description = c.stored;
+            Records::insert(db, t);
+            const Change change = TaskWrites::saveEditedNotes(db, t.id, c.typed, c.startedFrom, WriteOrigin::user(now));
+            EXPECT_EQ(stored(db, t.id).description, c.saved);
+            EXPECT_EQ(change.before.description, c.stored) << "the caller sees what the save found";
+        });
+    }
+}
+
 TEST(TaskFieldWrites, AppendingALineAddsOneLineBreakOnlyWhereNeeded)
 {
     const struct {

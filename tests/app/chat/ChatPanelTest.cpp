@@ -427,6 +427,19 @@ TEST_F(ChatPanelTest, ChipAccentsGiveADotAndASpokenSuffix)
     EXPECT_EQ(chat::weeklyReviewDay(*state), 5);
 }
 
+TEST_F(ChatPanelTest, AChipShortOfRoomEndsInAnEllipsis)
+{
+    const QString label = QStringLiteral("Prepare for the first meeting 09:00");
+    ChipEngine::ChipState chip{label, ChipEngine::ChipAction::message(), false, ChipEngine::ChipAccent::DayStale};
+    chat::ChipButton button(design.context, chip, chat::ChipButton::Style::Nudge);
+    button.resize(button.sizeHint());
+    EXPECT_EQ(button.shownLabel(), label);
+    EXPECT_LT(button.minimumSizeHint().width(), button.sizeHint().width()) << "a layout may narrow it";
+    button.resize(button.sizeHint().width() / 2, button.sizeHint().height());
+    EXPECT_TRUE(button.shownLabel().endsWith(QChar(0x2026))) << button.shownLabel().toStdString();
+    EXPECT_TRUE(label.startsWith(button.shownLabel().chopped(1)));
+}
+
 TEST_F(ChatPanelTest, ARitualChipWithNoSessionOpenStartsTheRitualSession)
 {
     ChipEngine::ChipState morning{QStringLiteral("Plan today"),

@@ -207,7 +207,10 @@ TEST(DayPageRules, PastRowsBadgesAndTheDaysCounts)
              DayOutcome{DayOutcome::Kind::doneLate, {}}, DayOutcome::moved(std::nullopt),
              DayOutcome{DayOutcome::Kind::carried, {}}})
         record.entries.push_back(PastDayEntry{"t", "T", outcome, DayPageSection::other, 0, false});
-    EXPECT_EQ(PastDayRules::footer(record), "Planned 5 · Done 3 · Moved 1");
+    EXPECT_EQ(PastDayRules::footer(record), "Planned 5 · Done 3 · Moved 1 · Carried 1");
+    record.entries.push_back(PastDayEntry{"x", "X", DayOutcome::canceled(), DayPageSection::other, 0, false});
+    EXPECT_EQ(PastDayRules::footer(record), "Planned 6 · Done 3 · Moved 1 · Carried 1 · Let go 1")
+        << "the parts add up to the planned number";
 
     // Only a carried task on the unresolved day before gets a checkbox; only
     // moved and carried tasks have a menu.
@@ -323,6 +326,48 @@ TEST_F(DayPagePlan, ADropBetweenRowsLandsThereAndTheLineShowsWhereWhileOver)
     EXPECT_EQ(sections->handleDrop({"n"}, 5, 0), false) << "an unknown section";
 }
 
+TEST_F(DayPagePlan, OverAFullBig3TheLineShowsAtTheHeadOfOtherWhereTheTaskLands)
+{
+    insertTasks({"b1", "b2", "b3", "o1", "o2", "n"});
+    for (const char* id : {"b1", "b2", "b3"})
+        state->taskStore().place(QString::fromLatin1(id), DayPageSection::big3, day());
+    for (const char* id : {"o1", "o2"})
+        state->taskStore().place(QString::fromLatin1(id), DayPageSection::other, day());
+    state->settleDay(day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 3 && state->todayVM().plan().other.size() == 2; }));
+    auto view = showToday();
+    DayPlanSectionsView* sections = view->page()->sections();
+    ASSERT_TRUE(sections);
+    QWidget* big3 = sections->listOf(0);
+    QWidget* other = sections->listOf(1);
+    ASSERT_TRUE(big3 && other);
+    const QList<rows::TodayTaskRow*> big3Rows = sections->rowsOf(0);
+    const QList<rows::TodayTaskRow*> otherRows = sections->rowsOf(1);
+    ASSERT_EQ(big3Rows.size(), 3);
+
+    const QPoint between(big3->width() / 2, big3Rows[1]->geometry().top() + 4);
+    const bool taken = dragAndDrop(big3, between, {"n"}, [&] {
+        EXPECT_EQ(sections->dragInsertionPoint(), (InsertionPoint{1, 0}));
+        const QColor accent = design.context.color(design.context.palette().accentPrimary);
+        const QImage overOther = other->grab().toImage();
+        EXPECT_EQ(overOther.pixelColor(other->width() / 2, std::max(otherRows[0]->geometry().top(), 3)).rgb(), accent.rgb())
+            << "the line is drawn at the head of Other";
+        const QImage overBig3 = big3->grab().toImage();
+        EXPECT_NE(overBig3.pixelColor(big3->width() / 2, big3Rows[1]->geometry().top()).rgb(), accent.rgb())
+            << "and not in the full Big 3";
+    });
+    EXPECT_TRUE(taken);
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 3; }));
+    EXPECT_EQ(ids(state->todayVM().plan().other), (std::vector<QString>{"n", "o1", "o2"}));
+
+    // A Big 3 task moved within the Big 3 keeps its line there.
+    sections = view->page()->sections();
+    big3 = sections->listOf(0);
+    const QList<rows::TodayTaskRow*> again = sections->rowsOf(0);
+    dragAndDrop(big3, QPoint(big3->width() / 2, again[1]->geometry().top() + 4), {"b3"},
+        [&] { EXPECT_EQ(sections->dragInsertionPoint(), (InsertionPoint{0, 1})); });
+}
+
 TEST_F(DayPagePlan, APlanRowOpensItsTasksMenuAndTheMenuActsOnIt)
 {
     insertTasks({"a", "b"});
@@ -355,6 +400,33 @@ TEST_F(DayPagePlan, APlanRowOpensItsTasksMenuAndTheMenuActsOnIt)
     menu->close();
     ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 1; }));
     EXPECT_EQ(ids(state->todayVM().plan().other), (std::vector<QString>{"b"}));
+}
+
+TEST_F(DayPagePlan, ARowsMenuTakesTheSchemeOfThePage)
+{
+    insertTasks({"a"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::other, day());
+    state->settleDay(day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 1; }));
+    for (const design::ColorScheme scheme : {design::ColorScheme::Dark, design::ColorScheme::Light}) {
+        design.context.setScheme(scheme);
+        auto view = showToday();
+        DayPlanSectionsView* sections = view->page()->sections();
+        ASSERT_TRUE(sections);
+        rows::TodayTaskRow* row = sections->rowsOf(1).value(0);
+        ASSERT_TRUE(row);
+        const QPoint point(row->width() / 2, row->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, row->mapToGlobal(point));
+        QApplication::sendEvent(row, &event);
+        QMenu* menu = row->openMenu();
+        ASSERT_TRUE(menu);
+        const QColor background = menu->grab().toImage().pixelColor(3, menu->height() / 2);
+        const QColor expected = design.context.color(design.context.palette().bgElevated);
+        EXPECT_LT(std::abs(background.lightness() - expected.lightness()), 24)
+            << (scheme == design::ColorScheme::Dark ? "dark: " : "light: ") << background.name().toStdString();
+        EXPECT_EQ(menu->palette().color(QPalette::Text), design.context.color(design.context.palette().textPrimary));
+        menu->close();
+    }
 }
 
 TEST_F(DayPagePlan, ADragShowsTheEmptySlotsAndTheOtherCountAimsForSix)

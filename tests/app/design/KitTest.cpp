@@ -224,6 +224,37 @@ TEST(TooltipLayer, ShowsTheHoveredControlsTooltipWithKeyCaps)
     EXPECT_TRUE(layer->tooltipRect().isEmpty());
 }
 
+// A tooltip never stays behind its control: a click, a move of the control
+// (a panel opening beside it) or the control going away takes it down.
+TEST(TooltipLayer, GoesWhenItsControlIsPressedMovesOrGoesAway)
+{
+    Design design(true);
+    QWidget window;
+    window.resize(600, 400);
+    auto* button = new QPushButton(QStringLiteral("P"), &window);
+    button->setGeometry(100, 100, 28, 28);
+    auto* layer = new TooltipLayer(design.context, &window);
+    tooltip(button, QStringLiteral("New Task"), {QStringLiteral("Ctrl"), QStringLiteral("N")});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    enter(button);
+    ASSERT_TRUE(layer->request());
+    QTest::mousePress(button, Qt::LeftButton);
+    EXPECT_FALSE(layer->request()) << "pressed";
+    QTest::mouseRelease(button, Qt::LeftButton);
+
+    enter(button);
+    ASSERT_TRUE(layer->request());
+    button->move(300, 100);
+    EXPECT_FALSE(layer->request()) << "moved away from under its tooltip";
+
+    enter(button);
+    ASSERT_TRUE(layer->request());
+    delete button;
+    EXPECT_FALSE(layer->request()) << "gone";
+}
+
 TEST(TooltipLayer, FadesInWhenMotionIsAllowed)
 {
     Design design(false);

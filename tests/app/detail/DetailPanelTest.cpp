@@ -68,8 +68,9 @@ TEST_F(DetailPanelTest, PropertiesFollowTheKindOfTask)
         if (c.waitingRow) {
             EXPECT_EQ(section.row(TaskProperty::Waiting)->inputs().value, QStringLiteral("Sam \u00B7 today"));
         }
-        // Without a value the rows show their placeholders.
-        EXPECT_EQ(section.row(TaskProperty::Move)->shownText(), "Move...");
+        // Without a value the rows show their placeholders; a task without
+        // a home is in the Inbox.
+        EXPECT_EQ(section.row(TaskProperty::Move)->shownText(), "Inbox");
         EXPECT_EQ(section.row(TaskProperty::When)->shownText(), "When...");
     }
 }
@@ -100,6 +101,31 @@ TEST_F(DetailPanelTest, RowsShowValuesAndClearWhileHovered)
     // The row gives way to the chip once the task row comes back.
     ASSERT_TRUE(processEventsUntil([&] { return panel->properties()->chip(TaskProperty::Deadline) != nullptr; }));
     EXPECT_FALSE(panel->properties()->row(TaskProperty::Deadline));
+}
+
+TEST_F(DetailPanelTest, ATaskWithoutAHomeReadsAsInTheInboxLikeOneFiledThere)
+{
+    WendrilTask loose = task("loose", "Look into the CI");
+    WendrilTask filed = task("filed", "Renew the passport");
+    filed.parentableId = "f-inbox";
+    filed.parentableType = "Folder";
+    WendrilTask work = task("work", "Quarterly review");
+    work.parentableId = "f-work";
+    work.parentableType = "Folder";
+    insert(loose, filed, work);
+    for (const char* id : {"loose", "filed"}) {
+        SCOPED_TRACE(id);
+        show(QString::fromLatin1(id));
+        PropertyRowButton* move = panel->properties()->row(TaskProperty::Move);
+        ASSERT_TRUE(move);
+        EXPECT_EQ(move->shownText(), "Inbox");
+        EXPECT_FALSE(move->clearButton()) << "nothing to clear in the Inbox";
+    }
+    show("work");
+    PropertyRowButton* move = panel->properties()->row(TaskProperty::Move);
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->shownText(), "Work");
+    EXPECT_TRUE(move->clearButton());
 }
 
 TEST_F(DetailPanelTest, TypingSavesHalfASecondAfterTheLastKey)

@@ -1,3 +1,4 @@
+#include "settings/SettingsEnvironment.h"
 #include "settings/SettingsView.h"
 #include "settings/WhatsNewSheet.h"
 #include "window/MainView.h"
@@ -8,15 +9,20 @@
 #include "models/Folder.h"
 #include "viewlogic/WendrilLinks.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 namespace wendril::test {
@@ -347,6 +353,32 @@ TEST_F(SettingsViewTest, TheMainWindowPresentsTheReleaseNotesAndEscapeClosesThem
     ASSERT_TRUE(processEventsUntil([&] { return (sheet = main.findChild<settings::WhatsNewSheet*>()) && sheet->isVisible(); }, 2000));
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(state->showWhatsNew());
+}
+
+// The system's save panel of the export opens in the documents or home
+// folder, never in the folder the program was started from.
+TEST(SettingsEnvironment, TheExportsSavePanelOpensInTheUsersFolder)
+{
+    TemporaryFolder startedIn;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(startedIn.path()));
+    QString shownFolder;
+    QString shownName;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            shownFolder = dialog->directory().absolutePath();
+            shownName = dialog->selectedFiles().value(0);
+            dialog->reject();
+        }
+    });
+    poll.start(10);
+    const QString chosen = settings::SettingsEnvironment::standard().chooseExportFile(nullptr, "wendril-export.json");
+    QDir::setCurrent(before);
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_EQ(shownFolder, QDir(settings::startingFolder()).absolutePath());
+    EXPECT_NE(shownFolder, QDir(startedIn.path()).absolutePath());
+    EXPECT_EQ(QFileInfo(shownName).fileName(), "wendril-export.json");
 }
 
 TEST(WhatsNewSheet, EscapeClosesItLikeClose)

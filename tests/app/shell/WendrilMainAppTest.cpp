@@ -2,12 +2,18 @@
 
 #include "api/KeychainHelper.h"
 #include "chrome/Banners.h"
+#include "coding/Records.h"
+#include "sql/Database.h"
 #include "platform/MemoryKeychain.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "shell/QuitCoordinator.h"
 #include "settings/GeneralSection.h"
 #include "settings/PemmoSettingsSection.h"
 #include "settings/SettingsView.h"
+#include "lists/InboxView.h"
+#include "lists/LazyTaskList.h"
+#include "state/InboxSortSession.h"
+#include "sidebar/ToolbarView.h"
 #include "window/MainContentRouter.h"
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
@@ -28,6 +34,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -37,8 +44,50 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace wendril::test {
 namespace {
+
+// A keychain that answers only once opened (or after a while), as the
+// system's does while it asks the user for a new keyring's password.
+class GatedKeychain final : public KeychainStore {
+public:
+    explicit GatedKeychain(std::shared_ptr<KeychainStore> inner) : inner_(std::move(inner)) {}
+    void open()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    void saveValue(const QString& value, const QString& account) override
+    {
+        wait();
+        inner_->saveValue(value, account);
+    }
+    std::optional<QString> loadValue(const QString& account) const override
+    {
+        wait();
+        return inner_->loadValue(account);
+    }
+    void deleteValue(const QString& account) override
+    {
+        wait();
+        inner_->deleteValue(account);
+    }
+
+private:
+    void wait() const
+    {
+        std::unique_lock lock(mutex_);
+        opened_.wait_for(lock, std::chrono::seconds(5), [this] { return open_; });
+    }
+    std::shared_ptr<KeychainStore> inner_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable opened_;
+    bool open_ = false;
+};
 
 class WendrilMainAppTest : public ::testing::Test {
 protected:
@@ -61,6 +110,7 @@ protected:
         WendrilMainApp::Options options{databasePath, backend.baseURL(), preferences, clock,
             [] { return Calendar(QTimeZone::utc()); }};
         options.terminate = [this] { ++terminations; };
+        options.seedMode = seedMode;
         options.makeUpdateFramework = makeUpdateFramework;
         options.isNetworkUsable = isNetworkUsable;
         options.modelCatalog.codexOrigin = backend.baseURL();
@@ -73,6 +123,11 @@ protected:
         return qobject_cast<QStackedWidget*>(app->mainWindow().centralWidget())->currentWidget();
     }
     QString databasePath() const { return folder.filePath(QStringLiteral("wendril.sqlite3")); }
+    bool taskExists(const QString& id) const
+    {
+        return app->appState()->db().dbWriter().read(
+            [&](Database& db) { return Records::fetchByKey<WendrilTask>(db, id).has_value(); });
+    }
 
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
     MemoryPreferenceStore preferences;
@@ -81,6 +136,7 @@ protected:
     FakeBackend backend;
     std::unique_ptr<WendrilMainApp> app;
     int terminations = 0;
+    bool seedMode = false;
     std::function<std::unique_ptr<UpdateFramework>()> makeUpdateFramework;
     std::function<bool()> isNetworkUsable = [] { return true; };
 };
@@ -88,6 +144,7 @@ protected:
 TEST_F(WendrilMainAppTest, SignInOpensTheSessionAndSignOutDropsIt)
 {
     makeApp(databasePath());
+    ASSERT_TRUE(processEventsUntil([&] { return !app->isOpeningKeychain(); }));
     EXPECT_TRUE(qobject_cast<LoginView*>(currentPage()));
     EXPECT_FALSE(app->appState());
 
@@ -113,7 +170,7 @@ TEST_F(WendrilMainAppTest, AnUnopenableDatabaseShowsWhyAndTryAgainOpensIt)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     makeApp(blocked + QStringLiteral("/wendril.sqlite3"));
-    ASSERT_TRUE(processEventsUntil([&] { return !app->isStarting(); }, 10000));
+    ASSERT_TRUE(processEventsUntil([&] { return !app->isOpeningKeychain() && !app->isStarting(); }, 10000));
     EXPECT_FALSE(app->appState());
     InitialSyncView& view = app->initialSyncView();
     EXPECT_EQ(currentPage(), &view);
@@ -142,12 +199,133 @@ TEST_F(WendrilMainAppTest, IntegrationLinksRefreshSessionsAndNeverSignIn)
     EXPECT_EQ(backend.count("GET", "/api/v1/users/auth/user-1/tok-1"), 0);
 }
 
+TEST_F(WendrilMainAppTest, TheWindowComesUpAtOnceWhileTheKeychainWaitsForItsPassword)
+{
+    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+    auto gate = std::make_shared<GatedKeychain>(keychain);
+    KeychainHelper::setStore(gate);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    makeApp(databasePath());
+    EXPECT_LT(elapsed.elapsed(), 1000) << "the launch never waits for the keychain";
+    EXPECT_TRUE(app->mainWindow().isVisible());
+    EXPECT_EQ(currentPage(), &app->initialSyncView());
+    EXPECT_TRUE(app->isOpeningKeychain());
+
+    // After the hidden second the wait says what it waits for.
+    ASSERT_TRUE(processEventsUntil([&] { return app->initialSyncView().isRevealed(); }, 3000));
+    EXPECT_EQ(app->initialSyncView().messageLabel()->text(), InitialSyncView::keychainText());
+    EXPECT_FALSE(app->appState());
+
+    gate->open();
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr; }, 10000));
+    EXPECT_TRUE(qobject_cast<MainView*>(currentPage()));
+    EXPECT_FALSE(app->isOpeningKeychain());
+}
+
+TEST_F(WendrilMainAppTest, EscapeAndCtrlWCloseTheSettingsWindow)
+{
+    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+    makeApp(databasePath());
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+    QWidget& settings = app->settingsWindow();
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()},
+             std::pair{Qt::Key_W, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+        app->showSettings();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &settings;
+        QTest::keyClick(focus, key, modifiers);
+        EXPECT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }, 2000)) << "key " << int(key);
+    }
+    EXPECT_TRUE(app->mainWindow().isVisible()) << "only the settings window closes";
+}
+
 TEST_F(WendrilMainAppTest, ClosingTheMainWindowQuits)
 {
     makeApp(databasePath());
     app->mainWindow().close();
     EXPECT_TRUE(app->mainWindow().isVisible());
     EXPECT_TRUE(processEventsUntil([&] { return terminations == 1; }));
+}
+
+// Ctrl+N on Today, then Ctrl+Q: the untouched draft goes with the quit, and
+// one an earlier run left on its day goes as the next run starts, also
+// without sync.
+TEST_F(WendrilMainAppTest, ABlankDraftNeverOutlivesTheRun)
+{
+    seedMode = true;
+    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+    makeApp(databasePath());
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+    QWidget& window = app->mainWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState()->selectedTaskId().has_value(); }));
+    const QString draft = *app->appState()->selectedTaskId();
+    ASSERT_TRUE(taskExists(draft));
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return terminations == 1; }));
+    EXPECT_FALSE(taskExists(draft)) << "quit discards the draft as leaving its row does";
+
+    // A blank draft an earlier run left on today, made an hour before now.
+    app->appState()->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO task (id, title, planned_at, pinned_type, is_new, is_dirty, created_at) "
+                                  "VALUES ('left', '', '2026-03-10 00:00:00.000', 0, 1, 1, '2026-03-10 08:00:00.000')"));
+    });
+    app.reset();
+    makeApp(databasePath());
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+    EXPECT_FALSE(taskExists(QStringLiteral("left")));
+}
+
+// Inbox ▸ Sort one by one ▸ O ▸ T ▸ Ctrl+Z: the list under the card holds
+// every task still to sort but the card's own.
+TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
+{
+    seedMode = true;
+    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+    makeApp(databasePath());
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+    AppState& state = *app->appState();
+    QWidget& window = app->mainWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    state.selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    auto* view = static_cast<MainView*>(currentPage());
+    lists::InboxView* inbox = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        inbox = qobject_cast<lists::InboxView*>(view->router()->page());
+        return inbox && inbox->groups().toTriage.size() >= 3;
+    }));
+    QAbstractButton* sort = view->toolbar()->sortButton();
+    ASSERT_TRUE(sort && sort->isVisible());
+    QTest::mouseClick(sort, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return state.inboxSort() && inbox->sortCard(); }));
+
+    const auto listed = [&] {
+        QStringList ids;
+        for (const QString& key : inbox->list()->outline())
+            if (state.inboxSort()->toSort().count(key))
+                ids << key;
+        return ids;
+    };
+    const auto expected = [&] {
+        QStringList ids;
+        const QString card = state.inboxSort()->currentTask().value_or(WendrilTask()).id;
+        for (const WendrilTask& task : inbox->groups().toTriage)
+            if (task.id != card)
+                ids << task.id;
+        return ids;
+    };
+    QTest::keyClick(&window, Qt::Key_O);
+    QTest::keyClick(&window, Qt::Key_T);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return !listed().isEmpty() && listed() == expected(); }))
+        << listed().join(' ').toStdString() << " / " << expected().join(' ').toStdString();
+    const QString card = state.inboxSort()->currentTask().value_or(WendrilTask()).id;
+    EXPECT_FALSE(listed().contains(card)) << "the card's task is not also in the list";
 }
 
 TEST_F(WendrilMainAppTest, TheAppearancePreferenceForcesASchemeInBothWindows)

@@ -70,7 +70,7 @@ TEST(WendrilProgram, WithoutADisplaySaysHowToUseTheServerInstead)
                     .isEmpty());
 }
 
-TEST(WendrilProgram, ADevelopmentRunWithSampleDataForwardsLinksAndEndsOnSigterm)
+TEST(WendrilProgram, ADevelopmentRunWithSampleDataTakesLinksAndSecondLaunchesAndEndsOnSigterm)
 {
     TemporaryFolder home;
     QProcessEnvironment environment = sandboxed(home.path());
@@ -98,6 +98,21 @@ TEST(WendrilProgram, ADevelopmentRunWithSampleDataForwardsLinksAndEndsOnSigterm)
         },
         10000);
     EXPECT_TRUE(firstLog.contains("Ignored a sign-in link while signed in")) << firstLog.constData();
+
+    // A plain second launch opens no second window on the same database:
+    // the running program comes to the front instead.
+    QProcess plain;
+    plain.setProcessEnvironment(environment);
+    plain.start(QStringLiteral(WENDRIL_BINARY), {QStringLiteral("--seed-data")});
+    ASSERT_TRUE(plain.waitForFinished(10000)) << "a second program kept running";
+    EXPECT_EQ(plain.exitCode(), 0);
+    processEventsUntil(
+        [&] {
+            firstLog += program.readAllStandardError();
+            return firstLog.contains("A second launch brought this window to the front");
+        },
+        10000);
+    EXPECT_TRUE(firstLog.contains("A second launch brought this window to the front")) << firstLog.constData();
 
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(10000));

@@ -520,6 +520,24 @@ TEST_F(MainToolbar, TitlesAndSubtitles)
     EXPECT_EQ(toolbar->titleLabel()->accessibleDescription(), "New tasks land here. Give them a day.");
 }
 
+// In a narrow page column (the right panel open) the subtitle yields first:
+// the title keeps its whole width.
+TEST_F(MainToolbar, ANarrowToolbarKeepsTheWholeTitle)
+{
+    insertTasks({"t-1"});
+    preferences.setValue(design::ViewSubtitle::key, QStringLiteral("inbox"));
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    makeToolbar();
+    ASSERT_TRUE(processEventsUntil([&] { return toolbar->sortButton()->isVisibleTo(toolbar.get()); }));
+    for (int width : {900, 420, 360}) {
+        SCOPED_TRACE(width);
+        toolbar->resize(width, 66);
+        design::test::spin(10);
+        EXPECT_EQ(toolbar->titleLabel()->text(), "Inbox");
+        EXPECT_FALSE(toolbar->titleLabel()->isTruncated());
+    }
+}
+
 TEST_F(MainToolbar, ButtonsFollowThePage)
 {
     state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));

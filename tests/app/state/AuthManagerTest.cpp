@@ -31,10 +31,15 @@ public:
     void SetUp() override { KeychainHelper::setStore(keychain); }
     void TearDown() override { KeychainHelper::setStore(nullptr); }
 
+    // The manager as a launch leaves it: the stored session read.
     std::unique_ptr<AuthManager> makeAuth(bool seedMode = false)
     {
-        return std::make_unique<AuthManager>(api, preferences, clock,
+        auto auth = std::make_unique<AuthManager>(api, preferences, clock,
             AuthManager::Options{databasePath(), seedMode, [this] { ++cacheClears; }});
+        EXPECT_FALSE(auth->isAuthenticated()) << "signed out until the keychain is read";
+        runTask(auth->restoreStoredSession());
+        EXPECT_FALSE(auth->isRestoring());
+        return auth;
     }
     QString databasePath() const { return folder.filePath(QStringLiteral("wendril.sqlite3")); }
 

@@ -2,16 +2,26 @@
 #include "window/MainView.h"
 
 #include "app/design/DesignFakes.h"
+#include "detail/DetailPanelView.h"
+#include "lists/InboxView.h"
+#include "lists/LazyTaskList.h"
+#include "rows/TaskRowView.h"
+#include "sidebar/ToolbarView.h"
+#include "window/MainContentRouter.h"
 #include "app/state/AppStateFixture.h"
 #include "sidebar/SidebarRows.h"
 #include "sidebar/SidebarView.h"
 #include "state/AuthManager.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 namespace wendril::test {
@@ -74,6 +84,47 @@ TEST_P(MainWindowScreenshots, MainWindow)
     // The page column's own background beside it.
     EXPECT_PRED3(near, shot.pixelColor(QPoint(700, 600)), design.context.color(palette.bgSecondary), 4)
         << shot.pixelColor(QPoint(700, 600)).name().toStdString();
+}
+
+// The Inbox with the task panel open (its title whole in the narrower page
+// column) and a row's menu in the page's scheme, grabbed from the screen.
+TEST_P(MainWindowScreenshots, InboxWithThePanelAndATasksMenu)
+{
+    if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    design::test::Design design(true, GetParam());
+    preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("inbox"));
+    MainView view(*state, design.context);
+    view.resize(1100, 760);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    lists::InboxView* inbox = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        inbox = qobject_cast<lists::InboxView*>(view.router()->page());
+        return inbox && inbox->list()->widgetFor(QStringLiteral("t-i2"));
+    }));
+    state->selectTask(QStringLiteral("t-i1"));
+    ASSERT_TRUE(processEventsUntil([&] { return view.findChild<::wendril::detail::DetailPanelView*>() != nullptr; }));
+    design::test::spin(400);
+    EXPECT_EQ(view.toolbar()->titleLabel()->text(), "Inbox");
+    EXPECT_FALSE(view.toolbar()->titleLabel()->isTruncated()) << "the title keeps its width beside the panel";
+    ASSERT_TRUE(view.grab().toImage().save(shotFolder() + QStringLiteral("/inbox-with-panel-%1.png").arg(suffix())));
+
+    auto* row = qobject_cast<rows::TaskRowView*>(inbox->list()->widgetFor(QStringLiteral("t-i2")));
+    ASSERT_TRUE(row);
+    const QPoint point(row->width() / 2, row->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, row->mapToGlobal(point));
+    QApplication::sendEvent(row, &event);
+    QMenu* menu = row->openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    design::test::spin(200);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    ASSERT_TRUE(screen.save(shotFolder() + QStringLiteral("/task-menu-%1.png").arg(suffix())));
+    const QPoint inMenu = menu->geometry().topLeft() + QPoint(4, menu->height() / 2);
+    EXPECT_PRED3(near, screen.pixelColor(inMenu), design.context.color(design.context.palette().bgElevated), 12)
+        << screen.pixelColor(inMenu).name().toStdString();
+    menu->close();
 }
 
 TEST_P(MainWindowScreenshots, SignIn)

@@ -583,7 +583,9 @@ TEST_F(DetailCommentFilesTest, WrappedChipsShortenTheEditorByTheirWholeHeight)
     QWidget* notes = panel->notesSection();
     const auto notesBottom = [&] { return notes->mapTo(middle()->viewport(), QPoint(0, notes->height())).y(); };
     const bool settled = processEventsUntil([&] {
-        return row()->height() >= row()->heightForWidth(row()->width()) && notesBottom() <= middle()->viewport()->height()
+        const int bottom = notesBottom();
+        const int room = middle()->viewport()->height();
+        return row()->height() >= row()->heightForWidth(row()->width()) && bottom <= room && bottom + 8 > room
             && middle()->verticalScrollBar()->maximum() == 0;
     }, 5000);
     EXPECT_TRUE(settled);

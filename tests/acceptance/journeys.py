@@ -335,9 +335,18 @@ class Acceptance(unittest.TestCase):
     def test_SendFeedback(self):
         s = self.session
         self.start_seeded()
-        # Help, then Send Feedback…, with the pointer.
-        s.click(s.wait_for(role="menu item", name="Help"))
-        s.click(s.wait_for(role="menu item", name="Send Feedback…"))
+        # Help, then Send Feedback…, with the pointer. A click that lands
+        # before the menu bar takes the pointer opens nothing: click again.
+        item = None
+        for _ in range(4):
+            s.click(s.wait_for(role="menu item", name="Help"))
+            try:
+                item = s.wait_for(role="menu item", name="Send Feedback…", timeout=5)
+                break
+            except AssertionError:
+                continue
+        self.assertIsNotNone(item, "the Help menu never opened")
+        s.click(item)
         body = self.wait_for_focus("Feedback", "the feedback form's text")
         s.type_text("The week view froze after a sync")
         wait_until(lambda: text_of(body) == "The week view froze after a sync", "the typed feedback")

@@ -605,14 +605,22 @@ TEST_F(DetailCommentFilesTest, WrappedChipsShortenTheEditorByTheirWholeHeight)
     show("td");
     window->resize(300, 720);
     ASSERT_TRUE(processEventsUntil([&] { return row()->chips().size() == 12 && row()->isVisible(); }));
-    spin(30);
+    // The layout settles over a few turns of the loop, however late they run.
+    QWidget* notes = panel->notesSection();
+    const auto notesBottom = [&] { return notes->mapTo(middle()->viewport(), QPoint(0, notes->height())).y(); };
+    const bool settled = processEventsUntil([&] {
+        const int bottom = notesBottom();
+        const int room = middle()->viewport()->height();
+        return row()->height() >= row()->heightForWidth(row()->width()) && bottom <= room && bottom + 8 > room
+            && middle()->verticalScrollBar()->maximum() == 0;
+    }, 5000);
+    EXPECT_TRUE(settled);
     const int rows = row()->heightForWidth(row()->width());
     ASSERT_GT(rows, 2 * row()->chips()[0]->height()) << "the chips wrap onto several lines";
     EXPECT_GE(row()->height(), rows);
     EXPECT_LE(panel->notesView()->geometry().bottom(), row()->geometry().top());
     // Everything fits in the middle, with no room left over.
-    QWidget* notes = panel->notesSection();
-    const int bottom = notes->mapTo(middle()->viewport(), QPoint(0, notes->height())).y();
+    const int bottom = notesBottom();
     EXPECT_LE(bottom, middle()->viewport()->height());
     EXPECT_EQ(middle()->verticalScrollBar()->maximum(), 0);
     EXPECT_GT(bottom + 8, middle()->viewport()->height()) << "no gap left under the notes";

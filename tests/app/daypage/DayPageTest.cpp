@@ -70,6 +70,15 @@ protected:
         return *calendar.startOfDayAfter(state->todayVM().todayAnchor(), offset);
     }
     void settle() { design::test::spin(20); }
+    // The session again as on its first day, when the sample data has ended it.
+    void startOnDayOne()
+    {
+        if (state->isDayOne())
+            return;
+        preferences.remove(TodayHeader::DayOne::doneDefaultsKey);
+        preferences.setValue(TodayHeader::DayOne::startedDefaultsKey, true);
+        start();
+    }
     std::unique_ptr<TodayView> showToday()
     {
         auto view = std::make_unique<TodayView>(*state, design.context, DayChrome{});
@@ -158,11 +167,7 @@ TEST_F(DayPage, TheRecordLeavesOutPlannedFollowUpsAndKnowsAClosedDay)
 
 TEST_F(DayPage, ABig3OnAnEarlierDayEndsDayOneOnceWithoutAToast)
 {
-    if (!state->isDayOne()) {
-        preferences.remove(TodayHeader::DayOne::doneDefaultsKey);
-        preferences.setValue(TodayHeader::DayOne::startedDefaultsKey, true);
-        start();
-    }
+    startOnDayOne();
     ASSERT_TRUE(state->isDayOne());
     auto view = showToday();
     EXPECT_TRUE(state->isDayOne());
@@ -177,11 +182,7 @@ TEST_F(DayPage, ABig3OnAnEarlierDayEndsDayOneOnceWithoutAToast)
 
 TEST_F(DayPage, DayOneEndsWithTheThirdBig3TaskOfTheDayNotBefore)
 {
-    if (!state->isDayOne()) {
-        preferences.remove(TodayHeader::DayOne::doneDefaultsKey);
-        preferences.setValue(TodayHeader::DayOne::startedDefaultsKey, true);
-        start();
-    }
+    startOnDayOne();
     ASSERT_TRUE(state->isDayOne());
     auto view = showToday();
     insertTasks({"one", "two", "three"});
@@ -618,11 +619,7 @@ TEST_F(DayPage, TheMonthCalendarPicksADayAndClosesFirst)
 
 TEST_F(DayPage, TheDayOneSlotAsksWhereTasksLiveAndCountsTheImport)
 {
-    if (!state->isDayOne()) {
-        preferences.remove(TodayHeader::DayOne::doneDefaultsKey);
-        preferences.setValue(TodayHeader::DayOne::startedDefaultsKey, true);
-        start();
-    }
+    startOnDayOne();
     ASSERT_TRUE(state->isDayOne());
     ASSERT_FALSE(state->isAwaitingFirstPull());
     auto view = showToday();

@@ -13,17 +13,10 @@ namespace {
 // byte of it changes, and a good file opens.
 TEST(DatabaseOpenFailure, ADamagedOrNewerFileIsRefusedUnchanged)
 {
-    struct Case {
-        test::SpoiledFile file;
-        DatabaseOpenFailure cause;
-    };
-    std::vector<Case> cases;
-    for (const test::SpoiledFile& file : test::damagedFiles())
-        cases.push_back({file, DatabaseOpenFailure::Damaged});
-    cases.push_back({test::fileOfANewerVersion(), DatabaseOpenFailure::FromANewerVersion});
+    std::vector<test::RefusedFile> cases = test::refusedFiles();
     cases.push_back({{"nothing wrong", [](const QString&) {}}, DatabaseOpenFailure::Unreachable});
     test::TemporaryFolder folder;
-    for (const Case& c : cases) {
+    for (const test::RefusedFile& c : cases) {
         SCOPED_TRACE(c.file.name);
         const QString path = folder.filePath(QString::fromLatin1(c.file.name).replace(u' ', u'-') + QStringLiteral(".sqlite3"));
         DatabaseManager(path, std::nullopt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/DatabaseOpenFailure.h"
 #include "sql/Database.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,21 @@ inline QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every spoiled file with the cause it must be refused for.
+struct RefusedFile {
+    SpoiledFile file;
+    DatabaseOpenFailure cause;
+};
+
+inline std::vector<RefusedFile> refusedFiles()
+{
+    std::vector<RefusedFile> files;
+    for (const SpoiledFile& file : damagedFiles())
+        files.push_back({file, DatabaseOpenFailure::Damaged});
+    files.push_back({fileOfANewerVersion(), DatabaseOpenFailure::FromANewerVersion});
+    return files;
 }
 
 }  // namespace wendril::test

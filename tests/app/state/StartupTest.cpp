@@ -230,15 +230,8 @@ TEST_F(StartupTest, AnUnopenableDatabaseSaysWhyAndOpensOnceFixed)
 // byte of the file changes, and it opens once a good file takes its place.
 TEST_F(StartupTest, ADamagedOrNewerDatabaseIsRefusedUnchangedAndSaysWhy)
 {
-    struct Case {
-        test::SpoiledFile file;
-        DatabaseOpenFailure cause;
-    };
-    std::vector<Case> cases;
-    for (const test::SpoiledFile& file : test::damagedFiles())
-        cases.push_back({file, DatabaseOpenFailure::Damaged});
-    cases.push_back({test::fileOfANewerVersion(), DatabaseOpenFailure::FromANewerVersion});
-    for (const Case& c : cases) {
+    std::vector<test::RefusedFile> cases = test::refusedFiles();
+    for (const test::RefusedFile& c : cases) {
         SCOPED_TRACE(c.file.name);
         Startup::Options o = options();
         o.databasePath = folder.filePath(QString::fromLatin1(c.file.name).replace(u' ', u'-') + QStringLiteral(".sqlite3"));

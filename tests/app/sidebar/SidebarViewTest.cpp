@@ -634,14 +634,14 @@ protected:
     design::test::Design design;
 };
 
-// Not passing yet: the window's sparkle does not show in this session (see the
-// open work on the window's connections).
-TEST_F(SparkleInTheWindow, DISABLED_AReplyStreamingInAnotherThreadPulsesOverTheButtonsCorner)
+TEST_F(SparkleInTheWindow, AReplyStreamingInAnotherThreadPulsesOverTheButtonsCorner)
 {
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    // The window opens on the stored page (Today, which has no toolbar);
+    // the user goes to the Inbox.
     MainView view(*state, design.context);
     view.resize(1280, 800);
     view.show();
+    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     PemmoSparkleButton* sparkle = view.toolbar()->sparkleButton();
     ASSERT_TRUE(sparkle->isVisible());
     EXPECT_EQ(sparkle->dot(), SparkleDot::None);

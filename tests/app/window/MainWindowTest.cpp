@@ -594,10 +594,10 @@ TEST_F(TheDayInTheWindow, AWeeklyReviewDoneTodayIsNotDueWhenTheWindowOpens)
     EXPECT_NE(promptText(*view), DayStateSentence::weeklyReviewLabel);
 }
 
-// Not passing yet: the sample session does not start where this test expects
-// (see the open work on the window's connections).
-TEST_F(TheDayInTheWindow, DISABLED_TheAssistantsWeeklyReviewReachesThePromptTheSparkleAndTheEvent)
+TEST_F(TheDayInTheWindow, TheAssistantsWeeklyReviewReachesThePromptTheSparkleAndTheEvent)
 {
+    // Last reviewed the week before last: this week's review is due.
+    preferences.setValue(StorageMirror::lastWeeklyReviewDateKey, QStringLiteral("2026-03-01"));
     auto view = makeView();
     ASSERT_TRUE(processEventsUntil([&] { return promptText(*view) == DayStateSentence::weeklyReviewLabel; }));
     auto* sparkle = view->findChild<sidebar::PemmoSparkleButton*>();
@@ -624,13 +624,13 @@ TEST_F(TheDayInTheWindow, DISABLED_TheAssistantsWeeklyReviewReachesThePromptTheS
     EXPECT_EQ(events(QStringLiteral("evening_close_confirmed")).size(), 1);
 }
 
-// Not passing yet: the sample session does not start where this test expects
-// (see the open work on the window's connections).
-TEST_F(TheDayInTheWindow, DISABLED_TheDaysSentenceIsTheSettledPagesAndAnOpenGoalReviewComesFirst)
+TEST_F(TheDayInTheWindow, TheDaysSentenceIsTheSettledPagesAndAnOpenGoalReviewComesFirst)
 {
     // A day not yet planned: no Big 3, not settled.
     state->db().dbWriter().write([](Database& db) { db.execute("UPDATE task SET pinned_type = NULL"); });
     state->setSettledDays({});
+    // The day's rows reach the view model on the next turns of the loop.
+    ASSERT_TRUE(processEventsUntil([&] { return state->todayVM().plan().big3.empty(); }));
     auto view = makeView();
     ASSERT_TRUE(processEventsUntil([&] { return dayPage(*view) != nullptr; }));
     design::test::spin(20);
@@ -643,10 +643,9 @@ TEST_F(TheDayInTheWindow, DISABLED_TheDaysSentenceIsTheSettledPagesAndAnOpenGoal
     insert(goal(QStringLiteral("g-open")));
     state->goalReviewStore().refresh(state->todayVM().todayAnchor());
     ASSERT_TRUE(processEventsUntil([&] { return dayPage(*view)->stage() == TodayHeader::Stage::Settled; }));
-    if (state->goalReviewStore().window() && state->goalReviewStore().window()->showsDaySentence)
-        EXPECT_TRUE(processEventsUntil([&] { return promptText(*view) == DayStateSentence::goalReviewLabel; }));
-    else
-        ADD_FAILURE() << "the review date opens no window";
+    ASSERT_TRUE(state->goalReviewStore().window() && state->goalReviewStore().window()->showsDaySentence)
+        << "the review date opens the review window";
+    EXPECT_TRUE(processEventsUntil([&] { return promptText(*view) == DayStateSentence::goalReviewLabel; }));
 }
 
 TEST_F(MainWindow, EscapeStepsBackFromATasksThreadToThePlanningThread)

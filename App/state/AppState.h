@@ -529,6 +529,8 @@ public:
     void finishWeeklyReview();
     void markWeekReviewed(const std::optional<WeekReview>& onScreen, const QDateTime& now);
     const std::optional<WeekReview>& weekMarkedOnScreen() const { return weekMarkedOnScreen_; }
+    // The week the on-screen finish handed over, cleared as it is taken.
+    std::optional<WeekReview> takeWeekMarkedOnScreen();
     // Closes the sheet and reviews the week in the morning ritual.
     void reviewWeekWithPemmo();
     QCoro::Task<std::optional<WeekReview>> loadWeekReview();

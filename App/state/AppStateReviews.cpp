@@ -8,6 +8,8 @@
 #include "state/StateLogging.h"
 #include "stores/StoreSupport.h"
 
+#include <utility>
+
 namespace wendril {
 
 using stores::publish;
@@ -163,6 +165,14 @@ void AppState::markWeekReviewed(const std::optional<WeekReview>& onScreen, const
         Q_EMIT weekMarkedOnScreenChanged();
     }
     setLastWeeklyReviewDate(day);
+}
+
+std::optional<WeekReview> AppState::takeWeekMarkedOnScreen()
+{
+    std::optional<WeekReview> taken = std::exchange(weekMarkedOnScreen_, std::nullopt);
+    if (taken)
+        Q_EMIT weekMarkedOnScreenChanged();
+    return taken;
 }
 
 void AppState::reviewWeekWithPemmo()

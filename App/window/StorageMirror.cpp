@@ -52,7 +52,6 @@ void StorageMirror::attach()
     seenMorning_ = state_.lastMorningPlanDate;
     seenEvening_ = state_.lastClosedDate;
     seenWeekly_ = state_.lastWeeklyReviewDate;
-    takenOnScreen_ = state_.weekMarkedOnScreen();
     connect(&state_, &AppState::lastMorningPlanDateChanged, this, [this] { ritualMarkChanged(Ritual::MorningPlan); });
     connect(&state_, &AppState::lastClosedDateChanged, this, [this] { ritualMarkChanged(Ritual::EveningClose); });
     connect(&state_, &AppState::lastWeeklyReviewDateChanged, this, [this] { ritualMarkChanged(Ritual::WeeklyReview); });
@@ -83,13 +82,11 @@ void StorageMirror::ritualMarkChanged(Ritual ritual)
         break;
     }
     const std::optional<QString> old = std::exchange(*seen, now);
-    // The week handed over by the on-screen finish goes with this change,
-    // whether or not an event follows; a week already taken is no hand-over.
+    // The week handed over by the on-screen finish is taken with this
+    // change, whether or not an event follows.
     std::optional<WeekReview> onScreen;
-    if (ritual == Ritual::WeeklyReview && state_.weekMarkedOnScreen() != takenOnScreen_) {
-        onScreen = state_.weekMarkedOnScreen();
-        takenOnScreen_ = onScreen;
-    }
+    if (ritual == Ritual::WeeklyReview)
+        onScreen = state_.takeWeekMarkedOnScreen();
     if (!now || now->isEmpty() || old == now)
         return;
     if (state_.playCompletion)

@@ -9,7 +9,6 @@
 // launch records no ritual of its own.
 
 #include "platform/PreferenceStore.h"
-#include "reviews/WeekReview.h"
 
 #include <QObject>
 
@@ -52,8 +51,6 @@ private:
     std::optional<QString> seenMorning_;
     std::optional<QString> seenEvening_;
     std::optional<QString> seenWeekly_;
-    // The on-screen week last handed over with a weekly-review mark.
-    std::optional<WeekReview> takenOnScreen_;
 };
 
 }  // namespace window

@@ -273,6 +273,14 @@ TEST_F(WeeklyReviewSheetTest, OverTheMainWindowItsToastsItsPastItsDayRowAndItsDo
     QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
     ASSERT_TRUE(until([&] { return events(QStringLiteral("weekly_review_completed")).size() == 1; }));
     EXPECT_TRUE(events(QStringLiteral("weekly_review_completed")).front().contains(QStringLiteral("source=screen")));
+    EXPECT_FALSE(state->weekMarkedOnScreen()) << "the week handed over is taken with the mark";
+
+    // The next mark comes from the assistant: it hands over no week of the
+    // screen's, so the week is read and the source is the assistant.
+    state->setLastWeeklyReviewDate(std::nullopt);
+    state->setLastWeeklyReviewDay(QStringLiteral("2026-03-10"));
+    ASSERT_TRUE(until([&] { return events(QStringLiteral("weekly_review_completed")).size() == 2; }));
+    EXPECT_TRUE(events(QStringLiteral("weekly_review_completed")).back().contains(QStringLiteral("source=pemmo")));
 }
 
 TEST_F(WeeklyReviewSheetTest, ReviewWithPemmoStartsTheMorningRitualWithTheDaysCounts)

@@ -212,8 +212,8 @@ class Session:
             environment["WENDRIL_SEED_TOKEN"] = "amber-otter-fig-sun"
         return environment
 
-    def write_preferences(self, development):
-        """The assistant stays off: nothing is asked of a model."""
+    def write_preferences(self, development, assistant):
+        """The assistant on or off, as the user last left it in the settings."""
         bundle = "com.wendril.deskapp.dev" if development else "com.wendril.deskapp"
         folder = os.environ.get("XDG_CONFIG_HOME", os.path.join(self.home, ".config"))
         os.makedirs(folder, exist_ok=True)
@@ -222,15 +222,16 @@ class Session:
         if os.path.exists(path):
             with open(path, encoding="utf-8") as existing:
                 preferences = json.load(existing)
-        preferences["settings.pemmoEnabled"] = False
+        preferences["settings.pemmoEnabled"] = assistant
         with open(path, "w", encoding="utf-8") as file:
             json.dump(preferences, file)
 
-    def start_program(self, development=True, seed=True, arguments=()):
+    def start_program(self, development=True, seed=True, arguments=(), assistant=False):
         """The desktop program; returns its application node once its window
-        is in the accessibility tree."""
+        is in the accessibility tree. The assistant stays off unless asked
+        for: nothing is asked of a model."""
         self.development = development
-        self.write_preferences(development)
+        self.write_preferences(development, assistant)
         command = [os.environ["WENDRIL_BINARY"]]
         if seed:
             command.append("--seed-data")

@@ -3,7 +3,9 @@ would, through its accessibility tree, against the fake backend.
 
 Each journey starts from a fresh home. The first one starts signed out; the
 others are development runs with the sample data ("--seed-data"), the
-backend address still on the fake. Run one with run-journey.sh, which gives
+backend address still on the fake, the assistant off unless the journey is
+about it. Rows, buttons and menus are clicked with the pointer (events of the
+X server); keys are typed the same way. Run one with run-journey.sh, which gives
 it its home, buses, keyring and display.
 """
 
@@ -91,8 +93,8 @@ class Acceptance(unittest.TestCase):
 
     # --- steps shared by several journeys -------------------------------------
 
-    def start_seeded(self):
-        self.session.start_program(development=True, seed=True)
+    def start_seeded(self, assistant=False):
+        self.session.start_program(development=True, seed=True, assistant=assistant)
         # Today with the sample data's plan.
         wait_until(lambda: self.section_rows("DAILY BIG 3"), "Today's Big 3", timeout=40)
 
@@ -314,17 +316,20 @@ class Acceptance(unittest.TestCase):
 
     def test_EscapeInTheAssistant(self):
         s = self.session
-        self.start_seeded()
+        self.start_seeded(assistant=True)
         self.select("Morning run — 5K")
-        # The assistant opens on the selected task's thread, its composer
-        # taking the keys.
-        s.chord("Ctrl", "t")
+        # The detail panel's sparkle, clicked: the assistant opens on the
+        # task's thread, its composer taking the keys.
+        s.click(s.wait_for(role="push button", name="Switch to Pemmo AI"))
         s.wait_for(role="push button", name="Task: Morning run — 5K")
         self.wait_for_focus("Message", "the assistant's message field")
-        # Escape steps back to the planning thread and lets the task go.
+        # Escape steps back to the planning thread, whose header is the
+        # assistant's own name, and lets the task go.
         s.key("Escape")
         wait_until(lambda: s.find(role="push button", name="Task: Morning run — 5K") is None,
                    "the task's thread to give way")
+        panel = s.wait_for(role="filler", name="Pemmo")
+        s.wait_for(role="push button", name="Pemmo", root=panel)
         wait_until(lambda: not self.row("Morning run — 5K").getState().contains(pyatspi.STATE_SELECTED),
                    "the task no longer selected")
         self.assertIsNotNone(s.find(role="push button", name="Close Pemmo"))

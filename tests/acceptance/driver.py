@@ -70,6 +70,16 @@ def wait_until(predicate, what, timeout=WAIT, interval=0.1):
         time.sleep(interval)
 
 
+def stays_false(predicate, what, seconds=2.0, interval=0.1):
+    """Fails the journey naming `what` if the predicate turns true within
+    `seconds`: for what must not show once the window has settled."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if safe(predicate, False):
+            raise AssertionError("%s showed" % what)
+        time.sleep(interval)
+
+
 def read_line(pipe, what, timeout=WAIT):
     """One line from a child's output, waiting at most `timeout` seconds."""
     deadline = time.monotonic() + timeout
@@ -212,26 +222,37 @@ class Session:
             environment["WENDRIL_SEED_TOKEN"] = "amber-otter-fig-sun"
         return environment
 
-    def write_preferences(self, development, assistant):
-        """The assistant on or off, as the user last left it in the settings."""
+    def preferences_path(self, development):
         bundle = "com.wendril.deskapp.dev" if development else "com.wendril.deskapp"
         folder = os.environ.get("XDG_CONFIG_HOME", os.path.join(self.home, ".config"))
-        os.makedirs(folder, exist_ok=True)
-        path = os.path.join(folder, bundle + ".json")
+        return os.path.join(folder, bundle + ".json")
+
+    def read_preferences(self):
+        """The program's stored choices as it last wrote them."""
+        with open(self.preferences_path(self.development), encoding="utf-8") as file:
+            return json.load(file)
+
+    def write_preferences(self, development, assistant, preferences_set=None):
+        """The assistant on or off, as the user last left it in the settings,
+        and any other stored choices the journey starts from."""
+        path = self.preferences_path(development)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         preferences = {}
         if os.path.exists(path):
             with open(path, encoding="utf-8") as existing:
                 preferences = json.load(existing)
         preferences["settings.pemmoEnabled"] = assistant
+        preferences.update(preferences_set or {})
         with open(path, "w", encoding="utf-8") as file:
             json.dump(preferences, file)
 
-    def start_program(self, development=True, seed=True, arguments=(), assistant=False):
+    def start_program(self, development=True, seed=True, arguments=(), assistant=False, preferences=None):
         """The desktop program; returns its application node once its window
         is in the accessibility tree. The assistant stays off unless asked
-        for: nothing is asked of a model."""
+        for: nothing is asked of a model. `preferences` are stored choices
+        written before the launch."""
         self.development = development
-        self.write_preferences(development, assistant)
+        self.write_preferences(development, assistant, preferences)
         command = [os.environ["WENDRIL_BINARY"]]
         if seed:
             command.append("--seed-data")

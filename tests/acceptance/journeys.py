@@ -9,6 +9,7 @@ X server); keys are typed the same way. Run one with run-journey.sh, which gives
 it its home, buses, keyring and display.
 """
 
+import datetime
 import json
 import os
 import subprocess
@@ -21,9 +22,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pyatspi  # noqa: E402
 
-from driver import Session, WAIT, children, is_showing, name_of, read_line, role_of, text_of, wait_until  # noqa: E402
+from driver import (Session, WAIT, children, is_showing, name_of, read_line, role_of, stays_false,  # noqa: E402
+                    text_of, wait_until)
 
 NEW_TITLE = "Return the library books"
+WEEKLY_REVIEW_DUE = "Weekly review is due. Opens the weekly review"
 
 # pyatspi still calls the older names of a few Atspi functions.
 warnings.filterwarnings("ignore", category=DeprecationWarning)
@@ -93,8 +96,8 @@ class Acceptance(unittest.TestCase):
 
     # --- steps shared by several journeys -------------------------------------
 
-    def start_seeded(self, assistant=False):
-        self.session.start_program(development=True, seed=True, assistant=assistant)
+    def start_seeded(self, assistant=False, preferences=None):
+        self.session.start_program(development=True, seed=True, assistant=assistant, preferences=preferences)
         # Today with the sample data's plan.
         wait_until(lambda: self.section_rows("DAILY BIG 3"), "Today's Big 3", timeout=40)
 
@@ -363,6 +366,26 @@ class Acceptance(unittest.TestCase):
         # The form goes and the window thanks the user.
         wait_until(lambda: s.find(role="text", name="Feedback") is None, "the feedback form to close")
         s.wait_for(contains="we read every one")
+
+    def test_WeeklyReviewStaysDone(self):
+        s = self.session
+        # The user reviews the week on today's weekday (1 Sunday to 7
+        # Saturday) and has never done it: today it is due.
+        weekday = datetime.date.today().isoweekday() % 7 + 1
+        stored = {"settings.weeklyReviewDay": weekday}
+        self.start_seeded(preferences=stored)
+        s.click(s.wait_for(role="push button", name=WEEKLY_REVIEW_DUE, timeout=40))
+        done = s.wait_for(role="push button", name="Done")
+        s.click(done)
+        wait_until(lambda: s.find(role="push button", name="Done") is None, "the weekly review to close")
+        wait_until(lambda: s.find(role="push button", name=WEEKLY_REVIEW_DUE) is None, "the due line to go")
+
+        self.assertEqual(s.stop_program(), 0)
+        self.assertEqual(s.read_preferences().get("lastWeeklyReviewDate"), datetime.date.today().isoformat())
+        self.start_seeded(preferences=stored)
+        # The day's page as the first launch showed it, without the line.
+        self.wait_for_row("Morning run — 5K")
+        stays_false(lambda: s.find(role="push button", name=WEEKLY_REVIEW_DUE), "the weekly review's due line")
 
 
 if __name__ == "__main__":

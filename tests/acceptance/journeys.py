@@ -12,6 +12,7 @@ it its home, buses, keyring and display.
 import datetime
 import json
 import os
+import sqlite3
 import subprocess
 import sys
 import time
@@ -152,6 +153,22 @@ class Acceptance(unittest.TestCase):
         # page and offers a new note.
         wait_until(lambda: s.find(role="push button", name="New note"), "the Notes page's New note button")
         wait_until(lambda: s.find(role="filler", name="Notes"), "the Notes page's title")
+
+    def database(self):
+        return os.path.join(os.environ["HOME"], ".local/share/WendrilApp-dev/wendril.sqlite3")
+
+    def stored_task(self, title):
+        """The task of that title as the database holds it, with the names of
+        its home and goal, read beside the running program."""
+        with sqlite3.connect("file:%s?mode=ro" % self.database(), uri=True, timeout=10) as db:
+            db.row_factory = sqlite3.Row
+            row = db.execute(
+                "SELECT task.*, COALESCE(project.name, folder.name) AS home, goal.description AS goal FROM task"
+                " LEFT JOIN project ON task.parentable_type = 'Project' AND project.id = task.parentable_id"
+                " LEFT JOIN folder ON task.parentable_type = 'Folder' AND folder.id = task.parentable_id"
+                " LEFT JOIN goal ON goal.id = task.goal_id WHERE task.title = ?", (title,)).fetchone()
+        self.assertIsNotNone(row, "no task %r in the database" % title)
+        return dict(row)
 
     def run_server(self, database, calls):
         """wendril-mcp on the database file: initialize, then each tool call
@@ -298,7 +315,7 @@ class Acceptance(unittest.TestCase):
         def shown_titles():
             return [name_of(node).split(",", 1)[0] for node in children(rows) if is_showing(node)]
 
-        database = os.path.join(os.environ["HOME"], ".local/share/WendrilApp-dev/wendril.sqlite3")
+        database = self.database()
         self.assertTrue(os.path.exists(database))
         answers = self.run_server(database, [
             ("create_task", {"title": "Call the plumber"}),
@@ -386,6 +403,49 @@ class Acceptance(unittest.TestCase):
         # The day's page as the first launch showed it, without the line.
         self.wait_for_row("Morning run — 5K")
         stays_false(lambda: s.find(role="push button", name=WEEKLY_REVIEW_DUE), "the weekly review's due line")
+
+    def test_TypeIntoEveryPicker(self):
+        s = self.session
+        self.start_seeded()
+        self.select("Morning run — 5K")
+
+        def type_into(opener, popover, typed):
+            """A click on the property row, then the keys at once, before
+            anything is waited for: every one reaches the picker's search."""
+            s.click(s.wait_for(role="push button", name=opener))
+            s.type_text(typed)
+            card = s.wait_for(role="filler", name=popover)
+            wait_until(lambda: text_of(self.focused_text()) == typed, "%r in the %s picker's search" % (typed, popover))
+            return card
+
+        type_into("When: Today", "When", "tom")
+        s.key("Return")
+        s.wait_for(role="push button", name="When: Tomorrow")
+        wait_until(lambda: s.find(role="filler", name="When") is None, "the When picker to close")
+
+        type_into("Add deadline", "Deadline", "fri")
+        s.key("Return")
+        wait_until(lambda: s.find(role="push button", contains="Deadline: "), "the task's deadline")
+        wait_until(lambda: s.find(role="filler", name="Deadline") is None, "the Deadline picker to close")
+
+        card = type_into("Move: Running Plan", "Move", "client")
+        wait_until(lambda: s.find(role="push button", name="Move to Running Plan", root=card) is None,
+                   "the homes narrowed to the typed name")
+        s.click(s.wait_for(role="push button", name="Move to Client Project", root=card))
+        s.wait_for(role="push button", name="Move: Client Project")
+
+        card = type_into("Add goal", "Goal", "half mara")
+        s.click(s.wait_for(role="push button", name="Run a half marathon in September", root=card))
+        wait_until(lambda: s.find(role="filler", name="Goal") is None, "the Goal picker to close")
+        s.wait_for(role="push button", name="Goal: Run a half marathon in September")
+
+        # The four choices are the task's in the database.
+        stored = self.stored_task("Morning run — 5K")
+        tomorrow = (datetime.date.today() + datetime.timedelta(days=1)).isoformat()
+        self.assertTrue(stored["planned_at"].startswith(tomorrow), stored)
+        self.assertIsNotNone(stored["due_at"], stored)
+        self.assertEqual((stored["parentable_type"], stored["home"]), ("Project", "Client Project"), stored)
+        self.assertEqual(stored["goal"], "Run a half marathon in September", stored)
 
 
 if __name__ == "__main__":

@@ -2,9 +2,13 @@
 
 One `Session` per journey: the accessibility bus, the fake backend and the
 program, all started here and ended here by their process ids. Controls are
-found by role and accessible name, pressed through their Action interface,
-clicked with synthesized mouse events and typed into with synthesized key
-events, as assistive technology would.
+found by role and accessible name and their place on the screen; they are
+clicked, dragged and typed into with pointer and key events that the X
+server delivers (the accessibility registry makes them with XTEST), as a
+person's mouse and keyboard would. Popup menus, which the toolkit leaves out
+of the accessibility tree, are found as windows of their own on the X
+server. A few older journeys still press a control through its Action
+interface.
 
 The session runs inside a private home, D-Bus session and keyring
 (tests/keychain/with-secret-service.sh) on a virtual X server (xvfb-run);
@@ -26,8 +30,8 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 import pyatspi  # noqa: E402
 
-from screen import xwd_to_png  # noqa: E402
-from xfocus import focus_window_of  # noqa: E402
+from screen import pixel_rows, xwd_to_png  # noqa: E402
+from xfocus import focus_window_of, popup_windows  # noqa: E402
 
 # The default limit of every wait, in seconds.
 WAIT = 20.0
@@ -35,6 +39,7 @@ WAIT = 20.0
 # X key codes of the server's keymap (evdev), for chords.
 KEYCODES = {
     "Ctrl": 37, "Shift": 50, "Alt": 64, "Return": 36, "Escape": 9, "Tab": 23, "BackSpace": 22,
+    "Up": 111, "Down": 116, "Left": 113, "Right": 114,
     "a": 38, "k": 45, "n": 57, "p": 33, "t": 28, "z": 52,
 }
 
@@ -49,6 +54,7 @@ ROLE_NAMES = {
     "frame": pyatspi.ROLE_FRAME,
     "filler": pyatspi.ROLE_FILLER,
     "list item": pyatspi.ROLE_LIST_ITEM,
+    "spin button": pyatspi.ROLE_SPIN_BUTTON,
 }
 
 
@@ -302,6 +308,12 @@ class Session:
                     dump.write("%s%s %r%s\n" % ("  " * depth, safe(lambda: node.getRoleName(), "?"),
                                                  name_of(node), "" if is_showing(node) else " (hidden)"))
 
+    def screen_rows(self, top, bottom, left, right):
+        """The screen's pixels in that box, as the virtual X server holds
+        them now (rows of (r, g, b))."""
+        return pixel_rows(os.path.join(os.environ["WENDRIL_ACCEPTANCE_SCREEN"], "Xvfb_screen0"),
+                          top, bottom, left, right)
+
     def close(self):
         for process in reversed(list(self.processes)):
             end_process(process)
@@ -383,6 +395,53 @@ class Session:
 
     def click(self, node):
         x, y = self.center(node)
+        Atspi.generate_mouse_event(x, y, "b1c")
+        self.settle()
+
+    def open_popup_menu(self, node):
+        """Clicks `node` and returns the geometry (x, y, width, height) of the
+        popup menu window it opened."""
+        before = {window for window, *_ in popup_windows()}
+        self.click(node)
+
+        def opened():
+            fresh = [geometry for window, *geometry in popup_windows() if window not in before]
+            return fresh[-1] if fresh else None
+        return wait_until(opened, "the menu of %r" % name_of(node))
+
+    def click_menu_item(self, menu, index, count):
+        """Clicks the `index`-th of the `count` equally tall items of a popup
+        menu window (geometry from `open_popup_menu`), where the X server
+        shows it."""
+        x, y, width, height = menu
+        self.click_at(x + width // 2, y + height * (2 * index + 1) // (2 * count))
+
+    def drag(self, node, x, y, steps=12, holding=None):
+        """Presses on the middle of `node`, moves the pointer to the point in
+        steps, as a hand does, and releases it there; `holding` runs while
+        the button is still down."""
+        start_x, start_y = self.center(node)
+        Atspi.generate_mouse_event(start_x, start_y, "abs")
+        self.settle(0.05)
+        Atspi.generate_mouse_event(start_x, start_y, "b1p")
+        self.settle(0.05)
+        for step in range(1, steps + 1):
+            Atspi.generate_mouse_event(start_x + (x - start_x) * step // steps,
+                                       start_y + (y - start_y) * step // steps, "abs")
+            self.settle(0.03)
+        # A last move where the pointer rests, so the drop line settles there.
+        Atspi.generate_mouse_event(x, y, "abs")
+        self.settle(0.2)
+        if holding is not None:
+            holding()
+        Atspi.generate_mouse_event(x, y, "b1r")
+        self.settle()
+
+    def click_at(self, x, y):
+        """The pointer moved to the point, then a click there: a popup takes
+        the click only once the pointer has entered it."""
+        Atspi.generate_mouse_event(x, y, "abs")
+        self.settle(0.05)
         Atspi.generate_mouse_event(x, y, "b1c")
         self.settle()
 

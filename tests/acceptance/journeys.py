@@ -25,6 +25,7 @@ import pyatspi  # noqa: E402
 
 from driver import (Session, WAIT, children, is_showing, name_of, read_line, role_of, stays_false,  # noqa: E402
                     text_of, wait_until)
+from xfocus import popup_windows  # noqa: E402
 
 NEW_TITLE = "Return the library books"
 WEEKLY_REVIEW_DUE = "Weekly review is due. Opens the weekly review"
@@ -169,6 +170,23 @@ class Acceptance(unittest.TestCase):
                 " LEFT JOIN goal ON goal.id = task.goal_id WHERE task.title = ?", (title,)).fetchone()
         self.assertIsNotNone(row, "no task %r in the database" % title)
         return dict(row)
+
+    def stored_rule(self, title):
+        with sqlite3.connect("file:%s?mode=ro" % self.database(), uri=True, timeout=10) as db:
+            db.row_factory = sqlite3.Row
+            row = db.execute("SELECT recurrence_rule.* FROM task JOIN recurrence_rule"
+                             " ON recurrence_rule.id = task.recurrence_rule_id WHERE task.title = ?",
+                             (title,)).fetchone()
+        self.assertIsNotNone(row, "no repeat rule for %r in the database" % title)
+        return dict(row)
+
+    @staticmethod
+    def shown_date(field):
+        """The date a date field shows ("Mar 19, 2027")."""
+        try:
+            return datetime.datetime.strptime(text_of(field).strip(), "%b %d, %Y").date()
+        except ValueError:
+            return None
 
     def run_server(self, database, calls):
         """wendril-mcp on the database file: initialize, then each tool call
@@ -446,6 +464,95 @@ class Acceptance(unittest.TestCase):
         self.assertIsNotNone(stored["due_at"], stored)
         self.assertEqual((stored["parentable_type"], stored["home"]), ("Project", "Client Project"), stored)
         self.assertEqual(stored["goal"], "Run a half marathon in September", stored)
+
+
+    def test_RepeatWithTheMouse(self):
+        s = self.session
+        self.start_seeded()
+        self.select("Morning run — 5K")
+        s.click(s.wait_for(role="push button", name="Add repeat"))
+        s.click(s.wait_for(role="push button", name="Custom…"))
+        editor = s.wait_for(role="filler", name="Repeat")
+
+        # The Unit menu, a window of its own: day, week, month, year.
+        unit = s.open_popup_menu(s.wait_for(role="push button", name="Unit", root=editor))
+        s.click_menu_item(unit, 1, 4)
+        chip = s.wait_for(role="check box", name="Tuesday", root=editor)
+        self.assertIsNotNone(s.find(role="push button", name="Done", root=editor), "the menu closed the editor")
+
+        # Tuesday and Thursday, whatever day the editor started on.
+        wanted = {"Tuesday", "Thursday"}
+        for day in ("Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"):
+            chip = s.find(role="check box", name=day, root=editor)
+            if chip.getState().contains(pyatspi.STATE_CHECKED) != (day in wanted):
+                s.click(chip)
+        wait_until(lambda: {day for day in ("Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday",
+                                            "Sunday")
+                            if s.find(role="check box", name=day, root=editor).getState()
+                            .contains(pyatspi.STATE_CHECKED)} == wanted, "Tuesday and Thursday picked")
+
+        # The Ends menu (never, on date), then the date's calendar: two
+        # weeks on from the date it offers.
+        ends = s.open_popup_menu(s.wait_for(role="push button", name="Ends", root=editor))
+        s.click_menu_item(ends, 1, 2)
+        field = s.wait_for(role="spin button", name="End date", root=editor)
+        offered = wait_until(lambda: self.shown_date(field), "the offered end date")
+        extents = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        before = {window for window, *_ in popup_windows()}
+        # The field's drop-down arrow, at its trailing end.
+        s.click_at(extents.x + extents.width - 8, extents.y + extents.height // 2)
+        wait_until(lambda: [window for window, *_ in popup_windows() if window not in before], "the calendar")
+        s.key("Down")
+        s.key("Down")
+        s.key("Return")
+        until = offered + datetime.timedelta(days=14)
+        wait_until(lambda: self.shown_date(field) == until, "the end date two weeks later")
+
+        s.click(s.find(role="push button", name="Done", root=editor))
+        wait_until(lambda: s.find(role="filler", name="Repeat") is None, "the repeat editor to close")
+        # The detail panel's repeat row says the rule; the database holds it.
+        s.wait_for(role="push button", name="Repeat: Weekly on Tue, Thu")
+        rule = self.stored_rule("Morning run — 5K")
+        self.assertEqual((rule["freq"], rule["interval"]), ("weekly", 1), rule)
+        # Weekdays as bits from Monday up: Tuesday 2, Thursday 8.
+        self.assertEqual(rule["by_weekday"], 2 | 8, rule)
+        self.assertTrue(str(rule["until_date"]).startswith(until.isoformat()), rule)
+
+
+    def test_DragIntoTheBigThree(self):
+        s = self.session
+        self.start_seeded()
+        # A place in the full Big 3 first: the run goes to Other.
+        self.select("Morning run — 5K")
+        s.chord("Ctrl", "Shift", "p")
+        wait_until(lambda: self.stands_under("Morning run — 5K", "OTHER"), "the run moved to Other")
+        big3 = [name.split(",")[0] for name in self.section_rows("DAILY BIG 3")]
+        self.assertEqual(len(big3), 2)
+        top = self.row(big3[0]).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        below = self.row(big3[1]).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        between = (top.y + top.height + below.y) // 2
+        shown = []
+
+        def drop_line():
+            """The rows of the screen, from the middle of the first row to the
+            middle of the second, that a long accent-blue line crosses."""
+            upper, lower = top.y + top.height // 2, below.y + below.height // 2
+            rows = s.screen_rows(upper, lower, top.x, top.x + top.width)
+            return [upper + index for index, row in enumerate(rows)
+                    if sum(1 for r, g, b in row if b > 150 and b - r > 80) > top.width // 2]
+
+        def look_while_holding():
+            shown.extend(wait_until(drop_line, "the drop line between the first two rows", timeout=5))
+
+        # Pressed on the Other row, moved in steps and released on the line
+        # between the first two rows of the Big 3.
+        s.drag(self.wait_for_row("Prepare investor deck"), top.x + top.width // 2, between,
+               holding=look_while_holding)
+        wait_until(lambda: self.stands_under("Prepare investor deck", "DAILY BIG 3"), "the deck in the Big 3")
+        # It lands where the line showed: between the two.
+        self.assertEqual([name.split(",")[0] for name in self.section_rows("DAILY BIG 3")],
+                         [big3[0], "Prepare investor deck", big3[1]], "the line showed at rows %r" % shown)
+        self.assertFalse(self.stands_under("Prepare investor deck", "OTHER"))
 
 
 if __name__ == "__main__":

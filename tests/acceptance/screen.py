@@ -10,17 +10,38 @@ def _chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
-def xwd_to_png(xwd_path, png_path):
-    """Writes the screen as an RGB PNG; only the 24- and 32-bit true-colour
-    screens that Xvfb makes are read."""
-    with open(xwd_path, "rb") as file:
-        data = file.read()
+def _header(data):
     fields = struct.unpack(">25I", data[:100])
     header_size, depth, width, height = fields[0], fields[3], fields[4], fields[5]
     byte_order, bits_per_pixel, bytes_per_line, colours = fields[7], fields[11], fields[12], fields[19]
     if bits_per_pixel != 32 or depth < 24:
         raise ValueError("unsupported screen format: %d bits per pixel, depth %d" % (bits_per_pixel, depth))
-    pixels = header_size + colours * 12
+    return header_size + colours * 12, width, height, byte_order, bytes_per_line
+
+
+def pixel_rows(xwd_path, top, bottom, left, right):
+    """The screen's pixels from row `top` to `bottom` (exclusive) and column
+    `left` to `right`, as lists of (r, g, b), read from the file as it is now."""
+    with open(xwd_path, "rb") as file:
+        data = file.read()
+    pixels, width, height, byte_order, bytes_per_line = _header(data)
+    rows = []
+    for y in range(max(top, 0), min(bottom, height)):
+        line = data[pixels + y * bytes_per_line: pixels + y * bytes_per_line + width * 4]
+        row = []
+        for x in range(max(left, 0), min(right, width)):
+            b0, b1, b2, b3 = line[x * 4: x * 4 + 4]
+            row.append((b2, b1, b0) if byte_order == 0 else (b1, b2, b3))
+        rows.append(row)
+    return rows
+
+
+def xwd_to_png(xwd_path, png_path):
+    """Writes the screen as an RGB PNG; only the 24- and 32-bit true-colour
+    screens that Xvfb makes are read."""
+    with open(xwd_path, "rb") as file:
+        data = file.read()
+    pixels, width, height, byte_order, bytes_per_line = _header(data)
     rows = bytearray()
     for y in range(height):
         line = data[pixels + y * bytes_per_line: pixels + y * bytes_per_line + width * 4]

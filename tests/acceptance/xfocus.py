@@ -1,4 +1,5 @@
-"""Gives the program's window the X input focus.
+"""Gives the program's window the X input focus, and finds the program's
+popup windows on the screen.
 
 A desktop's window manager activates a window when it appears; the virtual X
 server of the journeys runs none, so the driver does that one step itself
@@ -29,6 +30,22 @@ _x11.XFree.argtypes = [ctypes.c_void_p]
 _x11.XFlush.argtypes = [ctypes.c_void_p]
 _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
+
+
+class _WindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+_x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_WindowAttributes)]
+
+_IS_VIEWABLE = 2
 _XA_CARDINAL = 6
 _REVERT_TO_PARENT = 2
 _CURRENT_TIME = 0
@@ -51,6 +68,43 @@ def _pid_of(display, window, pid_atom):
         return ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0]
     finally:
         _x11.XFree(data)
+
+
+def _top_level_windows(display):
+    root = _x11.XDefaultRootWindow(display)
+    root_return = ctypes.c_ulong()
+    parent_return = ctypes.c_ulong()
+    windows = ctypes.POINTER(ctypes.c_ulong)()
+    count = ctypes.c_uint()
+    if not _x11.XQueryTree(display, root, ctypes.byref(root_return), ctypes.byref(parent_return),
+                           ctypes.byref(windows), ctypes.byref(count)):
+        return []
+    try:
+        return [windows[index] for index in range(count.value)]
+    finally:
+        if windows:
+            _x11.XFree(windows)
+
+
+def popup_windows():
+    """The shown top-level windows that no window manager would frame (menus,
+    popovers, tooltips), bottom-most first, as (window, x, y, width, height).
+    A toolkit's popup menu is a window of its own that the accessibility
+    tree does not list; the X server still knows where it is."""
+    display = _x11.XOpenDisplay(None)
+    if not display:
+        return []
+    try:
+        shown = []
+        for window in _top_level_windows(display):
+            attributes = _WindowAttributes()
+            if not _x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
+                continue
+            if attributes.map_state == _IS_VIEWABLE and attributes.override_redirect:
+                shown.append((window, attributes.x, attributes.y, attributes.width, attributes.height))
+        return shown
+    finally:
+        _x11.XCloseDisplay(display)
 
 
 def focus_window_of(pid):

@@ -15,6 +15,7 @@ import os
 import sqlite3
 import subprocess
 import sys
+import threading
 import time
 import unittest
 import warnings
@@ -32,6 +33,49 @@ WEEKLY_REVIEW_DUE = "Weekly review is due. Opens the weekly review"
 
 # pyatspi still calls the older names of a few Atspi functions.
 warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+
+class OutsideAgent:
+    """wendril-mcp on the program's database file, initialized and waiting
+    for tool calls on its standard input: another program that changes the
+    user's tasks."""
+
+    def __init__(self, session, database):
+        self.session = session
+        self.next_id = 1
+        self.server = subprocess.Popen([os.environ["WENDRIL_MCP_BINARY"], "--db-path", database],
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=open(os.path.join(session.out, "wendril-mcp.log"), "ab"))
+        session.processes.append(self.server)
+        self.ask("initialize", {"protocolVersion": "2025-03-26", "capabilities": {},
+                                "clientInfo": {"name": "acceptance", "version": "1"}})
+        self.send({"jsonrpc": "2.0", "method": "notifications/initialized"})
+
+    def send(self, message):
+        self.server.stdin.write((json.dumps(message) + "\n").encode())
+        self.server.stdin.flush()
+
+    def ask(self, method, params):
+        self.next_id += 1
+        asked = self.next_id
+        self.send({"jsonrpc": "2.0", "id": asked, "method": method, "params": params})
+        while True:
+            answer = json.loads(read_line(self.server.stdout, "wendril-mcp's answer to %s" % method))
+            if answer.get("id") == asked:
+                return answer
+
+    def call(self, tool, arguments):
+        return self.ask("tools/call", {"name": tool, "arguments": arguments})
+
+    def close(self):
+        try:
+            self.server.stdin.close()
+            self.server.wait(WAIT)
+        finally:
+            self.session.processes.remove(self.server)
+            if self.server.poll() is None:
+                self.server.kill()
+                self.server.wait()
 
 
 class Acceptance(unittest.TestCase):
@@ -190,39 +234,12 @@ class Acceptance(unittest.TestCase):
 
     def run_server(self, database, calls):
         """wendril-mcp on the database file: initialize, then each tool call
-        over standard input; returns the answers by id."""
-        messages = [
-            {"jsonrpc": "2.0", "id": 1, "method": "initialize",
-             "params": {"protocolVersion": "2025-03-26", "capabilities": {},
-                        "clientInfo": {"name": "acceptance", "version": "1"}}},
-            {"jsonrpc": "2.0", "method": "notifications/initialized"},
-        ]
-        for index, (tool, arguments) in enumerate(calls):
-            messages.append({"jsonrpc": "2.0", "id": 10 + index, "method": "tools/call",
-                             "params": {"name": tool, "arguments": arguments}})
-        server = subprocess.Popen([os.environ["WENDRIL_MCP_BINARY"], "--db-path", database],
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  stderr=open(os.path.join(self.session.out, "wendril-mcp.log"), "wb"))
-        self.session.processes.append(server)
-        answers = {}
+        over standard input; returns the answers by id (10 for the first)."""
+        agent = OutsideAgent(self.session, database)
         try:
-            for message in messages:
-                server.stdin.write((json.dumps(message) + "\n").encode())
-                server.stdin.flush()
-                if "id" not in message:
-                    continue
-                while message["id"] not in answers:
-                    answer = json.loads(read_line(server.stdout, "wendril-mcp's answer to %s" % message["method"]))
-                    if "id" in answer:
-                        answers[answer["id"]] = answer
-            server.stdin.close()
-            server.wait(WAIT)
+            return {10 + index: agent.call(tool, arguments) for index, (tool, arguments) in enumerate(calls)}
         finally:
-            self.session.processes.remove(server)
-            if server.poll() is None:
-                server.kill()
-                server.wait()
-        return answers
+            agent.close()
 
     # --- the journeys -----------------------------------------------------------
 
@@ -553,6 +570,42 @@ class Acceptance(unittest.TestCase):
         self.assertEqual([name.split(",")[0] for name in self.section_rows("DAILY BIG 3")],
                          [big3[0], "Prepare investor deck", big3[1]], "the line showed at rows %r" % shown)
         self.assertFalse(self.stands_under("Prepare investor deck", "OTHER"))
+
+
+    def test_NoteTypedWhileAnotherProgramChangesIt(self):
+        s = self.session
+        self.start_seeded()
+        s.click(s.wait_for(role="push button", name="Notes"))
+        self.wait_for_notes_page()
+        s.click(s.find(role="push button", name="New note"))
+        self.wait_for_focus("Task title", "the new note's title field")
+        s.type_text("Hall paint")
+        s.key("Return")
+        body = self.wait_for_focus("Notes", "the new note's text")
+        note = wait_until(lambda: self.stored_task("Hall paint")["id"], "the note in the database")
+        agent = OutsideAgent(s, self.database())
+        self.addCleanup(agent.close)
+
+        # The user types on, a key every tenth of a second, while the other
+        # program writes the note's text: its write lands between two keys.
+        typed = "Sage green, two coats"
+        answer = []
+        writing = threading.Thread(target=lambda: answer.append(agent.call(
+            "update_description", {"task_id": note, "description": "Primer first"})))
+        for index, letter in enumerate(typed):
+            if index == len(typed) // 2:
+                writing.start()
+            s.type_text(letter)
+            time.sleep(0.1)
+        writing.join(WAIT)
+        self.assertTrue(answer and "result" in answer[0] and not answer[0]["result"].get("isError"), answer)
+
+        # Neither text is lost: the field and the database hold both, the
+        # typed text first.
+        def both(text):
+            return text and typed in text and "Primer first" in text and text.index(typed) < text.index("Primer")
+        wait_until(lambda: both(text_of(body)), "both texts in the note's field")
+        wait_until(lambda: both(self.stored_task("Hall paint")["description"]), "both texts in the database")
 
 
 if __name__ == "__main__":

@@ -192,6 +192,18 @@ class Acceptance(unittest.TestCase):
         s.key("Return")
         self.wait_for_notes_page()
 
+    def new_note(self, title):
+        """The Notes page, a new note with that title, Return: the title and
+        text fields, the text taking the keys."""
+        s = self.session
+        s.click(s.wait_for(role="push button", name="Notes"))
+        self.wait_for_notes_page()
+        s.click(s.find(role="push button", name="New note"))
+        title_field = self.wait_for_focus("Task title", "the new note's title field")
+        s.type_text(title)
+        s.key("Return")
+        return title_field, self.wait_for_focus("Notes", "the new note's text")
+
     def wait_for_notes_page(self):
         s = self.session
         # The sidebar's Notes item is the selection, the toolbar names the
@@ -316,13 +328,7 @@ class Acceptance(unittest.TestCase):
     def test_WriteANote(self):
         s = self.session
         self.start_seeded()
-        s.do_action(s.wait_for(role="push button", name="Notes"))
-        self.wait_for_notes_page()
-        s.do_action(s.find(role="push button", name="New note"))
-        title = self.wait_for_focus("Task title", "the new note's title field")
-        s.type_text("Paint colours for the hall")
-        s.key("Return")
-        body = self.wait_for_focus("Notes", "the new note's text")
+        title, body = self.new_note("Paint colours for the hall")
         s.type_text("Sage green, two coats")
         wait_until(lambda: text_of(title) == "Paint colours for the hall", "the note's first line")
         wait_until(lambda: text_of(body) == "Sage green, two coats", "the note's second line")
@@ -571,17 +577,10 @@ class Acceptance(unittest.TestCase):
                          [big3[0], "Prepare investor deck", big3[1]], "the line showed at rows %r" % shown)
         self.assertFalse(self.stands_under("Prepare investor deck", "OTHER"))
 
-
     def test_NoteTypedWhileAnotherProgramChangesIt(self):
         s = self.session
         self.start_seeded()
-        s.click(s.wait_for(role="push button", name="Notes"))
-        self.wait_for_notes_page()
-        s.click(s.find(role="push button", name="New note"))
-        self.wait_for_focus("Task title", "the new note's title field")
-        s.type_text("Hall paint")
-        s.key("Return")
-        body = self.wait_for_focus("Notes", "the new note's text")
+        _, body = self.new_note("Hall paint")
         note = wait_until(lambda: self.stored_task("Hall paint")["id"], "the note in the database")
         agent = OutsideAgent(s, self.database())
         self.addCleanup(agent.close)

@@ -114,26 +114,14 @@ def focus_window_of(pid):
     if not display:
         return False
     try:
-        root = _x11.XDefaultRootWindow(display)
         pid_atom = _x11.XInternAtom(display, b"_NET_WM_PID", 1)
         if not pid_atom:
             return False
-        root_return = ctypes.c_ulong()
-        parent_return = ctypes.c_ulong()
-        windows = ctypes.POINTER(ctypes.c_ulong)()
-        count = ctypes.c_uint()
-        if not _x11.XQueryTree(display, root, ctypes.byref(root_return), ctypes.byref(parent_return),
-                               ctypes.byref(windows), ctypes.byref(count)):
-            return False
         found = None
-        try:
-            # Top-most last: the last match is the window on top.
-            for index in range(count.value):
-                if _pid_of(display, windows[index], pid_atom) == pid:
-                    found = windows[index]
-        finally:
-            if windows:
-                _x11.XFree(windows)
+        # Top-most last: the last match is the window on top.
+        for window in _top_level_windows(display):
+            if _pid_of(display, window, pid_atom) == pid:
+                found = window
         if found is None:
             return False
         _x11.XRaiseWindow(display, found)

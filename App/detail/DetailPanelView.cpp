@@ -444,8 +444,9 @@ void DetailPanelView::refreshTitleRow()
             : task.someday                                  ? rows::CheckboxState::Someday
                                                             : rows::CheckboxState::Unchecked;
         const WendrilTask shown = task;
+        // The store plays the completion and records it.
         auto* box = new rows::CheckboxView(context_, checkbox, [this, shown] {
-            state_.taskStore().completionFeedback(state_.taskStore().toggleComplete(shown, ActivityLog::Actor::user));
+            state_.taskStore().toggleComplete(shown, ActivityLog::Actor::user);
         }, rows::CheckboxStyle{}, leading_);
         box->setAccessibleName(task.completed ? QStringLiteral("Mark as not done") : QStringLiteral("Mark as done"));
         leading_->layout()->addWidget(box);
@@ -1121,9 +1122,7 @@ menus::ContextMenuActions DetailPanelView::detailPanelActions(const WendrilTask&
     a.onWaitingOn = TaskPropertyLayout::canWait(task) ? picker(DetailPicker::Waiting) : nullptr;
     a.onChaseAgain = nullptr;
     AppState* state = &state_;
-    const menus::MenuAction toggle = [state, task] {
-        state->taskStore().completionFeedback(state->taskStore().toggleComplete(task, ActivityLog::Actor::user));
-    };
+    const menus::MenuAction toggle = [state, task] { state->taskStore().toggleComplete(task, ActivityLog::Actor::user); };
     a.onMarkCompleted = task.completed ? nullptr : toggle;
     a.onUncomplete = task.completed ? toggle : nullptr;
     if (task.canceled)

@@ -115,8 +115,15 @@ QCoro::Task<> Startup::run()
         o.api, *db, *parts.mcp, 10, 60, parts.activityMonitor.get(), ErrorTracker::shared(), o.clock, o.calendar,
         o.timers);
     parts.undoHistory = std::make_unique<TaskActionHistory>(db->dbWriter(), o.clock, o.calendar, 50);
+    // The state, once published: a completion's sound and a toast's voice
+    // are the state's, which do not exist yet.
+    auto reader = std::make_shared<QPointer<AppState>>();
+    auto playCompletion = [reader] {
+        if (AppState* state = *reader; state && state->playCompletion)
+            state->playCompletion();
+    };
     parts.taskStore = std::make_unique<TaskStore>(
-        *db, parts.undoHistory.get(), o.clock, o.calendar, TaskStore::Feedback{{}, o.analytics});
+        *db, parts.undoHistory.get(), o.clock, o.calendar, TaskStore::Feedback{playCompletion, o.analytics});
     parts.goalStore = std::make_unique<GoalStore>(*db, o.clock);
     parts.folderStore = std::make_unique<FolderStore>(*db, o.clock);
     parts.projectStore = std::make_unique<ProjectStore>(*db, parts.undoHistory.get(), o.clock, o.analytics);
@@ -146,7 +153,6 @@ QCoro::Task<> Startup::run()
         *db, parts.todayVM->todayAnchor(), hasRunBefore, o.preferences, o.calendar);
     // A toast is read out through the main window's voice, which the state
     // holds once the window is up.
-    auto reader = std::make_shared<QPointer<AppState>>();
     parts.toastManager = std::make_unique<ToastManager>(ToastManager::Dependencies{o.timers, o.clock,
         [preferences = &o.preferences] { return design::MotionSetting(preferences).reducesMotion(); },
         [reader](const QString& text) {

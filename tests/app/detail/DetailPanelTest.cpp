@@ -8,6 +8,7 @@
 #include "notes/CommentFiles.h"
 #include "notes/NoteFileUploads.h"
 #include "projects/CommentFilesRow.h"
+#include "rows/CheckboxView.h"
 
 #include <QMenu>
 #include "pickers/DeadlinePickerView.h"
@@ -73,6 +74,22 @@ TEST_F(DetailPanelTest, PropertiesFollowTheKindOfTask)
         EXPECT_EQ(section.row(TaskProperty::Move)->shownText(), "Inbox");
         EXPECT_EQ(section.row(TaskProperty::When)->shownText(), "When...");
     }
+}
+
+TEST_F(DetailPanelTest, TheCheckboxCompletesWithTheCompletionSound)
+{
+    insert(task("t", "Water the plants"));
+    int sounds = 0;
+    state->playCompletion = [&] { ++sounds; };
+    show("t");
+    rows::CheckboxView* box = nullptr;
+    for (rows::CheckboxView* candidate : panel->findChildren<rows::CheckboxView*>())
+        if (candidate->accessibleName() == QStringLiteral("Mark as done"))
+            box = candidate;
+    ASSERT_TRUE(box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(stored("t")->completed);
+    EXPECT_EQ(sounds, 1) << "the panel's completion is played once, through the state";
 }
 
 TEST_F(DetailPanelTest, RowsShowValuesAndClearWhileHovered)

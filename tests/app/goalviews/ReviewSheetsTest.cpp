@@ -243,6 +243,11 @@ TEST_F(WeeklyReviewSheetTest, OverTheMainWindowItsToastsItsPastItsDayRowAndItsDo
     left.plannedAt = utc(2026, 3, 9, 9, 0, 0);
     insert(focus, ran, left, task(QStringLiteral("inbox-1"), QStringLiteral("Sort me")));
     historyFrom(QStringLiteral("ran"));
+    // The goal is the goal store's, as a user's goals are from the launch on.
+    ASSERT_TRUE(until([&] {
+        const auto& goals = state->goalStore().goals();
+        return std::any_of(goals.begin(), goals.end(), [](const Goal& g) { return g.id == QStringLiteral("run"); });
+    }));
     window::MainView view(*state, design.context);
     goals::WeeklyReviewSheet* sheet = openOver(view);
     ASSERT_TRUE(sheet);

@@ -11,30 +11,31 @@ def _chunk(kind, data):
 
 
 def xwd_to_png(xwd_path, png_path):
-    """Writes the screen as an RGB PNG; only the 24- and 32-bit true-colour
-    screens that Xvfb makes are read."""
+    """Writes the screen as an RGB PNG; only the true-colour screens of depth
+    24 that Xvfb makes (3 or 4 bytes a pixel) are read."""
     with open(xwd_path, "rb") as file:
         data = file.read()
     fields = struct.unpack(">25I", data[:100])
     header_size, depth, width, height = fields[0], fields[3], fields[4], fields[5]
     byte_order, bits_per_pixel, bytes_per_line, colours = fields[7], fields[11], fields[12], fields[19]
-    if bits_per_pixel != 32 or depth < 24:
+    if bits_per_pixel not in (24, 32) or depth < 24:
         raise ValueError("unsupported screen format: %d bits per pixel, depth %d" % (bits_per_pixel, depth))
     pixels = header_size + colours * 12
+    step = bits_per_pixel // 8
     rows = bytearray()
     for y in range(height):
-        line = data[pixels + y * bytes_per_line: pixels + y * bytes_per_line + width * 4]
+        line = data[pixels + y * bytes_per_line: pixels + y * bytes_per_line + width * step]
         rows.append(0)
-        if byte_order == 0:  # least significant byte first: B, G, R, X
-            rgb = bytearray(width * 3)
-            rgb[0::3] = line[2::4]
-            rgb[1::3] = line[1::4]
-            rgb[2::3] = line[0::4]
-        else:  # X, R, G, B
-            rgb = bytearray(width * 3)
-            rgb[0::3] = line[1::4]
-            rgb[1::3] = line[2::4]
-            rgb[2::3] = line[3::4]
+        rgb = bytearray(width * 3)
+        if byte_order == 0:  # least significant byte first: B, G, R (, X)
+            rgb[0::3] = line[2::step]
+            rgb[1::3] = line[1::step]
+            rgb[2::3] = line[0::step]
+        else:  # (X,) R, G, B
+            first = step - 3
+            rgb[0::3] = line[first::step]
+            rgb[1::3] = line[first + 1::step]
+            rgb[2::3] = line[first + 2::step]
         rows.extend(rgb)
     png = b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
     png += _chunk(b"IDAT", zlib.compress(bytes(rows), 6)) + _chunk(b"IEND", b"")

@@ -272,7 +272,6 @@ class Gallery:
             self.step("page-" + name, self.page(keys, shown))
         for name, label in (("pillar", "Work"), ("project", "Wendril App,"), ("list", "Todoist Import,")):
             self.step("page-" + name, self.sidebar(label))
-        self.step("page-today-selected", self.page(("Ctrl", "2"), today))
 
         # The right-hand panels over Today, the Inbox and the Planner.
         s.chord("Ctrl", "2")

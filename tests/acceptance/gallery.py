@@ -18,7 +18,6 @@ compositing manager.
 import datetime
 import json
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -122,10 +121,8 @@ class Gallery:
         the screen's corner, outside the window."""
         Atspi.generate_mouse_event(SCREEN[0] - 1, SCREEN[1] - 1, "abs")
         time.sleep(settle)
-        raw = os.path.join(self.session.out, "screen.xwd")
-        shutil.copyfile(os.path.join(FRAME_BUFFER, "Xvfb_screen0"), raw)
-        xwd_to_png(raw, os.path.join(OUT, "screen-%s-%s.png" % (name, self.scheme)))
-        os.remove(raw)
+        # Read in one go, the pointer and the program at rest.
+        xwd_to_png(os.path.join(FRAME_BUFFER, "Xvfb_screen0"), os.path.join(OUT, "screen-%s-%s.png" % (name, self.scheme)))
 
     def step(self, name, action):
         """One shot; a step that fails is named at the end, the rest go on.
@@ -149,12 +146,13 @@ class Gallery:
         s = self.session
         for _ in range(4):
             s.key("Escape")
-        if s.find(role="push button", name="Add a goal"):
-            s.chord("Ctrl", "0")
         try:
             s.activate()
         except AssertionError:
             pass
+        # The goals panel stays open through Escape; its chord closes it.
+        if s.find(role="push button", name="Add a goal"):
+            s.chord("Ctrl", "0")
 
     # --- steps --------------------------------------------------------------
 

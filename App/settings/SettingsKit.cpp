@@ -180,7 +180,7 @@ void stylePopUp(design::DesignContext& context, QComboBox* menu)
                                     cssColor(context.color(palette.bgElevated)),
                                     cssColor(context.color(palette.accentPrimary)),
                                     cssColor(context.color(palette.textOnAccent)),
-                                    cssColor(context.color(palette.borderDefault))));
+                                    cssRgba(context.color(palette.borderDefault))));
         menu->view()->setFont(design::DSFont::baseRegular());
     };
     menu->setFont(design::DSFont::baseRegular());

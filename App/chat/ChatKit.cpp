@@ -152,6 +152,9 @@ ChipButton::ChipButton(DesignContext& context, const ChipEngine::ChipState& chip
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    // A layout may narrow the chip down to its least width, where the label
+    // ends in an ellipsis; it does not hold the panel open wider.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFont(style == Style::Welcome ? DSFont::mdRegular() : DSFont::mdMedium());
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);

@@ -352,6 +352,7 @@ CalendarStripView::CalendarStripView(AppState& state, DesignContext& context, In
     band_->viewport()->setAutoFillBackground(false);
     // The band scrolls under the pointer only; it is no stop in the Tab walk.
     band_->setFocusPolicy(Qt::NoFocus);
+    band_->viewport()->installEventFilter(this);
     row_->addWidget(band_, 1);
     row_->addStretch(0);
     fades_ = new EdgeFades(context_, inputs_.surface, band_);
@@ -411,7 +412,7 @@ void CalendarStripView::rebuildPills()
     pills_.clear();
     trailing_ = nullptr;
     band_->setVisible(!events_.empty());
-    pillsRow_ = new QWidget;
+    pillsRow_ = new QWidget(band_->viewport());
     auto* row = new QHBoxLayout(pillsRow_);
     row->setContentsMargins(inputs_.dueCount >= 1 ? 0 : 12, 4, 12, 4);
     row->setSpacing(12);
@@ -432,8 +433,8 @@ void CalendarStripView::rebuildPills()
     trailing_ = new QWidget(pillsRow_);
     trailing_->setFixedWidth(0);
     row->addWidget(trailing_);
-    pillsRow_->adjustSize();
     band_->setWidget(pillsRow_);
+    fitPillsRow();
     pillsRow_->setAutoFillBackground(false);
     if (dueSeparator_)
         dueSeparator_->setVisible(!events_.empty());
@@ -453,10 +454,9 @@ void CalendarStripView::scrollToCurrent()
     const int content = pillsRow_->sizeHint().width() - (trailing_ ? trailing_->width() : 0);
     const bool overflows = content > viewport + 1;
     const int padding = overflows ? int(CalendarStripAnchor::trailingPadding(viewport, pills_.back()->sizeHint().width(), 12)) : 0;
-    if (trailing_ && trailing_->width() != padding) {
+    if (trailing_ && trailing_->width() != padding)
         trailing_->setFixedWidth(padding);
-        pillsRow_->adjustSize();
-    }
+    fitPillsRow();
     band_->horizontalScrollBar()->setEnabled(overflows);
     const std::optional<QString> target = EventStrip::currentOrNext(EventStrip::sorted(events_), now_);
     if (!overflows) {
@@ -471,11 +471,32 @@ void CalendarStripView::scrollToCurrent()
             band_->horizontalScrollBar()->setValue(pill->x());
 }
 
+void CalendarStripView::fitPillsRow()
+{
+    // Every pill at its whole width. Sized by hand: adjustSize() bounds a
+    // widget that is still a window of its own by two thirds of the screen,
+    // which squeezed the pills and cut the band's scroll range short.
+    pillsRow_->resize(pillsRow_->sizeHint());
+    // The pills take their places now, also while the band is hidden and
+    // resize events wait: the scroll reads their positions.
+    pillsRow_->layout()->activate();
+}
+
 void CalendarStripView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     scrolledTo_.reset();
     scrollToCurrent();
+}
+
+bool CalendarStripView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The band's own width settles after the strip's: scroll again then.
+    if (watched == band_->viewport() && event->type() == QEvent::Resize) {
+        scrolledTo_.reset();
+        scrollToCurrent();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CalendarStripView::paintEvent(QPaintEvent*)

@@ -124,6 +124,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
@@ -131,6 +132,7 @@ private:
     void apply(const std::vector<CalendarEvent>& events);
     void rebuildPills();
     void scrollToCurrent();
+    void fitPillsRow();
     QDateTime shownDay() const;
 
     AppState& state_;

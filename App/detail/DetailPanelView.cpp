@@ -647,8 +647,11 @@ std::optional<QString> DetailPanelView::saveNotes(const QString& target, const Q
     if (const auto* error = std::get_if<WriteError>(&result))
         return error->reason();
     const QString saved = std::get<TaskWrites::Change>(result).after.description.value_or(QString());
+    // Read before the buffer takes the saved text: `text` may be the
+    // buffer's own.
+    const bool keptBoth = saved != text;
     notes_->reset(saved);
-    if (saved != text) {
+    if (keptBoth) {
         // Both versions are in the field now, the typed one first.
         pushNotes();
         state_.toastManager().show(DetailTexts::notesChangedElsewhere);

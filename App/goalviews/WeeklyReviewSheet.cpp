@@ -187,8 +187,10 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     setWindowModality(Qt::WindowModal);
     setFixedWidth(sheetWidth);
     setAutoFillBackground(true);
+    // One card, header to footer, inside a hairline of its own: a sheet
+    // that no window manager frames still reads as one piece over the page.
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(edge, edge, edge, edge);
     column->setSpacing(0);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -218,14 +220,18 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setFixedWidth(sheetWidth);
+    scroll_->setFixedWidth(sheetWidth - 2 * edge);
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_);
     // Toasts raised while the sheet is up show over its content, where
     // their actions can be pressed.
     toasts_ = new design::ToastContainerView(context_, state_.toastManager(), scroll_);
 
-    // The footer.
+    // The footer, under a hairline.
+    footerRule_ = new QWidget(this);
+    footerRule_->setFixedHeight(1);
+    footerRule_->setAutoFillBackground(true);
+    column->addWidget(footerRule_);
     footer_ = new QWidget(this);
     footer_->setAutoFillBackground(true);
     auto* footerRow = new QHBoxLayout(footer_);
@@ -257,6 +263,10 @@ WeeklyReviewSheet::WeeklyReviewSheet(
         QPalette footerColours = footer_->palette();
         footerColours.setColor(QPalette::Window, context_.color(context_.palette().bgSecondary));
         footer_->setPalette(footerColours);
+        QPalette ruleColours = footerRule_->palette();
+        ruleColours.setColor(QPalette::Window, context_.color(context_.palette().borderSubtle));
+        footerRule_->setPalette(ruleColours);
+        update();
         done_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
                                             "padding: 5px 12px; font-weight: 500; }")
                                  .arg(hex(context_.color(context_.palette().accentPrimary))));
@@ -280,6 +290,14 @@ WeeklyReviewSheet::WeeklyReviewSheet(
 WeeklyReviewSheet::~WeeklyReviewSheet()
 {
     commitRename();
+}
+
+void WeeklyReviewSheet::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QPen(context_.color(context_.palette().borderDefault), edge));
+    painter.drawRect(QRectF(rect()).adjusted(edge / 2.0, edge / 2.0, -edge / 2.0, -edge / 2.0));
 }
 
 void WeeklyReviewSheet::showEvent(QShowEvent* event)

@@ -42,6 +42,8 @@ class WeeklyReviewSheet : public QDialog {
 
 public:
     static constexpr int sheetWidth = 560;
+    // The hairline around the sheet.
+    static constexpr int edge = 1;
     static constexpr int minimumBody = 360;
 
     WeeklyReviewSheet(AppState& state, stores::WeeklyReviewViewModel& model, design::DesignContext& context,
@@ -76,6 +78,7 @@ protected:
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent*) override;
+    void paintEvent(QPaintEvent*) override;
 
 private:
     struct Rename {
@@ -111,6 +114,7 @@ private:
 
     QWidget* header_ = nullptr;
     QWidget* footer_ = nullptr;
+    QWidget* footerRule_ = nullptr;
     QAbstractButton* close_ = nullptr;
     QPushButton* done_ = nullptr;
     QAbstractButton* pemmo_ = nullptr;

@@ -133,9 +133,24 @@ double BacklogColumnsView::availableWidth() const
     return std::max(0, width() - 2 * sideInset);
 }
 
+void BacklogColumnsView::setBesidePanel(bool beside)
+{
+    if (beside == besidePanel_)
+        return;
+    besidePanel_ = beside;
+    glide_->stop();
+    shownWidths_ = targetWidths();
+    relayout();
+}
+
+double BacklogColumnsView::minimumColumnWidth() const
+{
+    return besidePanel_ ? ColumnFocusLayout::besidePanelMinWidth : ColumnFocusLayout::minWidth;
+}
+
 bool BacklogColumnsView::fits() const
 {
-    return ColumnFocusLayout::fits(int(columns_.size()), availableWidth());
+    return ColumnFocusLayout::fits(int(columns_.size()), availableWidth(), minimumColumnWidth());
 }
 
 std::optional<QString> BacklogColumnsView::focusedColumnId() const
@@ -154,7 +169,7 @@ std::vector<double> BacklogColumnsView::targetWidths() const
                 focused = int(i);
         }
     }
-    return ColumnFocusLayout::widths(int(columns_.size()), availableWidth(), focused);
+    return ColumnFocusLayout::widths(int(columns_.size()), availableWidth(), focused, minimumColumnWidth());
 }
 
 void BacklogColumnsView::relayout()

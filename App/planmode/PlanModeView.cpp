@@ -96,6 +96,8 @@ void PlanModeView::setSidePanel(QWidget* panel)
     backlogRow_->addWidget(panel);
     panel->setVisible(!hidden);
     sidePanel_ = panel;
+    panel->installEventFilter(this);
+    backlog_->setBesidePanel(!hidden);
 }
 
 QWidget* PlanModeView::releaseSidePanel()
@@ -104,6 +106,8 @@ QWidget* PlanModeView::releaseSidePanel()
     sidePanel_ = nullptr;
     if (!panel)
         return nullptr;
+    panel->removeEventFilter(this);
+    backlog_->setBesidePanel(false);
     backlogRow_->removeWidget(panel);
     panel->setParent(nullptr);
     return panel;
@@ -253,6 +257,8 @@ void PlanModeView::paintEvent(QPaintEvent*)
 
 bool PlanModeView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == sidePanel_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        backlog_->setBesidePanel(event->type() == QEvent::Show);
     if (watched != this)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {

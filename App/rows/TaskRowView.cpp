@@ -45,6 +45,9 @@ constexpr double spacing = 4;
 constexpr double glyphSpacing = 3;
 constexpr double glyphSize = 12;
 constexpr double flagSymbolSize = 14;
+// The least room a title keeps before a deadline's words give way to the
+// flag alone, in a narrow column.
+constexpr double titleFloor = 64;
 constexpr double radius = 6;
 
 QColor withAlpha(QColor color, double alpha)
@@ -638,7 +641,11 @@ TaskRowView::Layout TaskRowView::layout() const
 
     const QString title = displayTitle();
     const double full = QFontMetricsF(DSFont::mdMedium()).horizontalAdvance(title);
-    const double room = std::max(0.0, right - x - fixed);
+    double room = std::max(0.0, right - x - fixed);
+    if (room < titleFloor && l.flag.width() > flagSymbolSize && !isAccessoryShown()) {
+        room += l.flag.width() - flagSymbolSize;
+        l.flag.setLeft(l.flag.right() - flagSymbolSize);
+    }
     const double titleWidth = std::min(std::ceil(full), room);
     l.titleTruncated = full > room + 0.5;
     l.titleText = l.titleTruncated ? QFontMetricsF(DSFont::mdMedium()).elidedText(title, Qt::ElideRight, room) : title;
@@ -783,7 +790,8 @@ void TaskRowView::paintEvent(QPaintEvent*)
         Symbols::paint(painter, symbol, QStringLiteral("flag.fill"), symbolColor, int(flagSymbolSize));
         painter.setFont(DSFont::smRegular());
         painter.setPen(textColor);
-        painter.drawText(l.flag.adjusted(flagSymbolSize + 2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, flag->text);
+        if (l.flag.width() > flagSymbolSize)
+            painter.drawText(l.flag.adjusted(flagSymbolSize + 2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, flag->text);
     }
 
     if (!l.secondLine.isEmpty()) {

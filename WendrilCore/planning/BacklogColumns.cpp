@@ -204,19 +204,19 @@ QStringList visibleTaskIds(const std::vector<BacklogColumn>& columns, const QSet
 
 namespace ColumnFocusLayout {
 
-bool fits(int count, double available)
+bool fits(int count, double available, double minimum)
 {
-    return count < 1 || count * minWidth <= available;
+    return count < 1 || count * minimum <= available;
 }
 
-std::vector<double> widths(int count, double available, std::optional<int> hoveredIndex)
+std::vector<double> widths(int count, double available, std::optional<int> hoveredIndex, double minimum)
 {
     if (count < 1)
         return {};
     const std::optional<int> hovered =
         hoveredIndex && *hoveredIndex >= 0 && *hoveredIndex < count ? hoveredIndex : std::nullopt;
-    double base = minWidth;
-    if (fits(count, available))
+    double base = minimum;
+    if (fits(count, available, minimum))
         base = hovered ? available / (count - 1 + growFactor) : available / count;
     std::vector<double> result(size_t(count), base);
     if (hovered)

@@ -99,11 +99,15 @@ QStringList visibleTaskIds(const std::vector<BacklogColumn>& columns, const QSet
 namespace ColumnFocusLayout {
 
 inline constexpr double minWidth = 240;
+// Beside the window's right-hand panel the columns share the room left of
+// it down to this width before the row scrolls.
+inline constexpr double besidePanelMinWidth = 160;
 inline constexpr double growFactor = 1.25;
 
-bool fits(int count, double available);
-// `count` widths; a hovered index outside the columns counts as none.
-std::vector<double> widths(int count, double available, std::optional<int> hoveredIndex);
+bool fits(int count, double available, double minimum = minWidth);
+// `count` widths; a hovered index outside the columns counts as none. Columns
+// that do not fit are `minimum` wide and the row scrolls.
+std::vector<double> widths(int count, double available, std::optional<int> hoveredIndex, double minimum = minWidth);
 // The height left for the columns once a legacy scroll bar under a
 // scrolling row is taken off; never negative.
 double rowHeight(double available, bool fits, bool legacyScroller, double scrollerThickness);

@@ -15,6 +15,7 @@
 #include "assistant/ModelChoice.h"
 #include "assistant/RecommendedModels.h"
 
+#include <QVBoxLayout>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -438,6 +439,15 @@ TEST_F(ChatPanelTest, AChipShortOfRoomEndsInAnEllipsis)
     button.resize(button.sizeHint().width() / 2, button.sizeHint().height());
     EXPECT_TRUE(button.shownLabel().endsWith(QChar(0x2026))) << button.shownLabel().toStdString();
     EXPECT_TRUE(label.startsWith(button.shownLabel().chopped(1)));
+
+    // Centred in a column, as the welcome chips are, it lets the column be
+    // narrower than its label.
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    chat::ChipButton centred(design.context, chip, chat::ChipButton::Style::Welcome, &column);
+    layout->addWidget(&centred, 0, Qt::AlignHCenter);
+    EXPECT_LT(layout->minimumSize().width(), centred.sizeHint().width() / 2);
+    layout->removeWidget(&centred);
 }
 
 TEST_F(ChatPanelTest, ARitualChipWithNoSessionOpenStartsTheRitualSession)

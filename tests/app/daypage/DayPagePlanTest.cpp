@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -775,6 +776,60 @@ TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)
     QTest::mouseClick(standup, Qt::LeftButton);
     QTest::mouseClick(strip.pills()[1], Qt::LeftButton);
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/standup")}) << "an event without a link opens nothing";
+}
+
+TEST_F(DayPagePlan, EveryPillOfTheStripShowsWholeAndTheBandStartsAtItsFirstOrTheCurrentOne)
+{
+    // A day like the sample data's: an all-day event, then five timed ones;
+    // the fixture's clock stands at 09:00, in the standup.
+    std::vector<CalendarEvent> events;
+    CalendarEvent week;
+    week.id = "all-day";
+    week.summary = "Alpha feedback week — owner screenshots due";
+    week.allDay = true;
+    week.startDate = "2026-03-10";
+    events.push_back(week);
+    for (const auto& [id, hour, title] : {std::tuple{"a", 9, "Team standup"}, std::tuple{"b", 11, "Client call"},
+             std::tuple{"c", 12, "Lunch"}, std::tuple{"d", 15, "Sprint review"}, std::tuple{"e", 20, "Evening sync with US team"}}) {
+        CalendarEvent event;
+        event.id = id;
+        event.summary = QString::fromUtf8(title);
+        event.startAt = utc(2026, 3, 10, hour, 0, 0);
+        event.endAt = utc(2026, 3, 10, hour, 30, 0);
+        events.push_back(event);
+    }
+    state->db().dbWriter().write([&](Database& db) {
+        for (const CalendarEvent& event : events)
+            wendril::Records::save(db, event);
+    });
+    // Wide enough for every pill, then too narrow: the band scrolls the
+    // current event to its leading edge.
+    for (const int width : {2000, 900, 560}) {
+        SCOPED_TRACE(width);
+        CalendarStripView::Inputs inputs;
+        inputs.dueCount = 2;
+        // Built before it shows, as a page builds it.
+        QWidget page;
+        auto* strip = new CalendarStripView(*state, design.context, inputs, &page);
+        ASSERT_TRUE(waitFor([&] { return strip->pills().size() == 6; }));
+        strip->setGeometry(0, 0, width, 30);
+        page.resize(width, 30);
+        page.show();
+        settle();
+        QScrollArea* band = strip->band();
+        for (CalendarEventPill* pill : strip->pills())
+            EXPECT_EQ(pill->width(), pill->sizeHint().width()) << pill->titleText().toStdString() << " is cut";
+        const int shownFrom = band->horizontalScrollBar()->value();
+        const bool fits = band->widget()->width() <= band->viewport()->width();
+        EXPECT_EQ(fits, width == 2000);
+        if (fits) {
+            EXPECT_EQ(shownFrom, 0);
+        } else {
+            EXPECT_EQ(shownFrom, strip->pills()[1]->x()) << "the standup at the band's leading edge";
+            EXPECT_GE(band->widget()->width() - shownFrom, band->viewport()->width()) << "room to scroll the last pill in";
+        }
+        EXPECT_EQ(strip->pills()[0]->timeText(), "All day");
+    }
 }
 
 TEST_F(DayPagePlan, TheSheetSaysHowManyTasksPassedTheirDayFromTheFirstOne)

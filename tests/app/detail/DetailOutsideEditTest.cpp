@@ -79,6 +79,8 @@ TEST_F(DetailOutsideEditTest, NotesChangedElsewhereWithinTheSavePauseKeepBothTex
     ASSERT_TRUE(processEventsUntil([&] { return storedNotes("t") == both; }, 3000)) << storedNotes("t").toStdString();
     EXPECT_EQ(panel->notesEditor()->toPlainText(), both) << "the field shows both, the typed text first";
     EXPECT_FALSE(panel->notesBuffer().hasUnsavedEdit());
+    ASSERT_FALSE(toasts().isEmpty()) << "the user is told both texts were kept";
+    EXPECT_EQ(toasts().front(), DetailTexts::notesChangedElsewhere);
 
     // Typing on goes on from there and saves as usual.
     const int shown = int(toasts().size());

@@ -207,6 +207,28 @@ TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
     EXPECT_EQ(sheet->blockTitles().contains(QStringLiteral("Pillars")), week->showsPillars());
     EXPECT_EQ(sheet->blockTitles().contains(QStringLiteral("Big 3")), week->showsBig3());
     EXPECT_TRUE(sheet->pillarRowNames().contains(QStringLiteral("No pillar")));
+    // One card: a hairline all round, the buttons inside it above its lower
+    // edge, on the footer's fill under a rule of their own.
+    {
+        const QImage card = sheet->grab().toImage();
+        const auto& palette = design.context.palette();
+        // The hairline is a translucent ink over the sheet's fill.
+        const QColor ink = design.context.color(palette.borderDefault);
+        const QColor fill = design.context.color(palette.bgPrimary);
+        const auto over = [&](int a, int b) { return int(std::lround(a * ink.alphaF() + b * (1 - ink.alphaF()))); };
+        const QColor hairline(over(ink.red(), fill.red()), over(ink.green(), fill.green()), over(ink.blue(), fill.blue()));
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+        };
+        const int ratio = int(card.devicePixelRatio());
+        const QPoint done = sheet->doneButton()->mapTo(sheet, QPoint(0, 0));
+        for (const QPoint& edge : {QPoint(sheet->width() / 2, 0), QPoint(0, sheet->height() / 2),
+                 QPoint(sheet->width() - 1, done.y()), QPoint(sheet->width() / 2, sheet->height() - 1)})
+            EXPECT_TRUE(near(card.pixelColor(edge * ratio), hairline)) << edge.x() << "," << edge.y();
+        EXPECT_LE(done.y() + sheet->doneButton()->height(), sheet->height() - 16);
+        EXPECT_EQ(card.pixel(QPoint(sheet->width() - 8, done.y()) * ratio),
+            design.context.color(palette.bgSecondary).rgb()) << "the buttons stand on the footer's fill";
+    }
     // The scroll area grows with the parent window, but never below 360.
     window.resize(900, 900);
     const int tall = sheet->bodyLimit();

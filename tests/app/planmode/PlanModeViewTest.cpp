@@ -686,8 +686,15 @@ TEST_F(PlannerPage, TheSelectedTaskMovingToAColumnOutOfSightScrollsItIntoView)
     EXPECT_EQ(bar->value(), 0);
 }
 
-TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklog)
+TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklogAndItsColumnsShareTheRoomLeft)
 {
+    // Four backlog columns, as in the sample data.
+    state->db().dbWriter().write([&](Database& db) {
+        for (int i = 0; i < 2; ++i) {
+            Records::save(db, pillar(QString("p%1").arg(i), QString("Pillar %1").arg(i), 10 + i));
+            Records::save(db, filed(task(QString("in-p%1").arg(i), "Task"), QString("p%1").arg(i)));
+        }
+    });
     preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("planner"));
     state->selectTask("walk");
     MainView window(*state, design.context);
@@ -705,6 +712,21 @@ TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklog)
     ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
     EXPECT_GE(panel->geometry().left(), planner->backlog()->geometry().right());
     EXPECT_GT(panel->geometry().top(), planner->grid()->geometry().top());
+
+    // Four columns share the room left of the panel: no sideways scroll bar,
+    // the last column whole beside the panel.
+    planmode::BacklogColumnsView* backlog = planner->backlog();
+    ASSERT_TRUE(waitFor([&] { return backlog->columnViews().size() == 4; }));
+    EXPECT_TRUE(backlog->fits());
+    EXPECT_FALSE(backlog->scrollArea()->horizontalScrollBar()->isVisible());
+    const QRect last = backlog->columnViews().back()->geometry();
+    EXPECT_LE(backlog->mapTo(planner, last.topRight()).x(), panel->geometry().left());
+    EXPECT_GE(last.width(), int(ColumnFocusLayout::besidePanelMinWidth));
+
+    // Without the panel the columns take the whole width again.
+    state->deselectTask();
+    ASSERT_TRUE(waitFor([&] { return !panel->isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return backlog->columnViews().back()->geometry().right() > last.right() + 100; }));
 }
 
 TEST_F(PlannerPage, ALentSidePanelSitsBesideTheBacklogAndIsGivenBackWhole)

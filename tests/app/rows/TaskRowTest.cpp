@@ -95,6 +95,16 @@ TEST(TaskRow, FlagAndDescriptionFollowTheTaskState)
     EXPECT_TRUE(row->deadlineFlag()->overdue);
     EXPECT_EQ(row->accessibilityDescription(), "Call the bank, overdue, in Home");
 
+    // In a narrow column the title keeps room to be read; the deadline's
+    // words give way to the flag alone, which the wide row keeps.
+    row->resize(400, row->sizeHint().height());
+    const double wideFlag = row->flagRect().width();
+    EXPECT_GT(wideFlag, 14);
+    row->resize(150, row->sizeHint().height());
+    EXPECT_GE(row->titleRect().width(), 40);
+    EXPECT_EQ(row->flagRect().width(), 14);
+    EXPECT_LE(row->titleRect().right(), row->flagRect().left());
+
     row->setTask(completed(late, utc(2026, 3, 10, 8, 0, 0)));
     EXPECT_FALSE(row->deadlineFlag()) << "a completed task shows no flag";
     EXPECT_EQ(row->accessibilityDescription(), "Call the bank, completed, in Home");

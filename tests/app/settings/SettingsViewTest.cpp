@@ -9,6 +9,7 @@
 #include "models/Folder.h"
 #include "viewlogic/WendrilLinks.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -159,6 +160,25 @@ TEST_F(SettingsViewTest, GeneralRowsStoreTheirChoicesAndTilesRecolourAtOnce)
     wrapUp->activated(wrapUp->currentIndex());  // the hour already shown
     EXPECT_EQ(preferences.value("settings.wrapUpHour").toInt(), 17);
     EXPECT_TRUE(preferences.value("settings.wrapUpTimeAsked").toBool());
+}
+
+TEST_F(SettingsViewTest, TheWeeklyReviewDayListDropsDownInTheDesignsMenuLook)
+{
+    open();
+    QComboBox* weekly = view->generalSection()->dayRows()->weeklyReviewMenu();
+    QTest::mouseClick(weekly, Qt::LeftButton);
+    QAbstractItemView* list = weekly->view();
+    ASSERT_TRUE(processEventsUntil([&] { return list->isVisible(); }));
+    // Rows with room around their text, inside a card with a hairline and a
+    // little padding, every day whole and no sideways scroll bar.
+    EXPECT_GE(list->viewport()->mapTo(list, QPoint(0, 0)).x(), 5) << "a hairline and padding around the rows";
+    EXPECT_GE(list->visualRect(weekly->model()->index(weekly->currentIndex(), 0)).height(), 24);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    for (int day = 0; day < 7; ++day) {
+        EXPECT_GE(list->visualRect(weekly->model()->index(day, 0)).width(),
+            list->fontMetrics().horizontalAdvance(weekly->itemText(day)));
+    }
+    weekly->hidePopup();
 }
 
 TEST_F(SettingsViewTest, WrapUpHoursFollowTheLocalesClock)

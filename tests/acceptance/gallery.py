@@ -1,0 +1,334 @@
+"""The screen gallery: the real desktop program on the sample data, its whole
+screen grabbed from the X server on every sidebar page, with each panel,
+picker, sheet and settings section open, in light and dark.
+
+The grab is the virtual X server's own frame buffer (Xvfb -fbdir, an XWD
+file): what a monitor would show. Reading the root window instead (xwd -root,
+import -window root) leaves windows of another depth undefined, and Xvfb
+draws the program's translucent popovers and menus there as black boxes.
+
+The pictures are for looking at: the program is driven as the acceptance
+journeys drive it (accessibility tree, keys), and a shot that cannot be
+reached is named at the end and fails the run. run-gallery.sh gives it a
+private home, D-Bus session and keyring; the virtual X server is started
+here, on a display number of its own (Xvfb -displayfd), with no window or
+compositing manager.
+"""
+
+import datetime
+import json
+import os
+import subprocess
+import sys
+import time
+import traceback
+import warnings
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+SCREEN = (1440, 900)
+OUT = os.environ["WENDRIL_GALLERY_OUT"]
+FRAME_BUFFER = os.path.join(os.environ["HOME"], "frame-buffer")
+
+
+def start_x_server():
+    """Xvfb on the first free display, which it names on a pipe; its frame
+    buffer is kept in a file under HOME."""
+    os.makedirs(FRAME_BUFFER, exist_ok=True)
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % SCREEN,
+                               "-nolisten", "tcp", "-noreset", "-fbdir", FRAME_BUFFER], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        byte = os.read(read_end, 1)
+        if not byte:
+            raise SystemExit("Xvfb ended before naming its display")
+        number += byte
+    os.close(read_end)
+    os.environ["DISPLAY"] = ":" + number.decode().strip()
+    return server
+
+
+X_SERVER = start_x_server()
+
+import pyatspi  # noqa: E402
+from gi.repository import Atspi  # noqa: E402
+
+import driver  # noqa: E402
+from driver import Session, end_process, name_of, wait_until  # noqa: E402
+from screen import xwd_to_png  # noqa: E402
+
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+# More keys of the server's keymap (evdev) than the journeys need.
+driver.KEYCODES.update({
+    "1": 10, "2": 11, "3": 12, "4": 13, "5": 14, "7": 16, "8": 17, "9": 18, "0": 19, "comma": 59, "slash": 61,
+})
+
+
+class GallerySession(Session):
+    """A journey's session whose program starts in the gallery's scheme,
+    with the assistant on (its panel opens; no message goes to a model) and
+    the weekly review due this evening, so that the sample data's one day of
+    history can be reviewed."""
+
+    def __init__(self, scheme):
+        super().__init__("gallery-" + scheme)
+        self.scheme = scheme
+
+    def write_preferences(self, development):
+        super().write_preferences(development)
+        bundle = "com.wendril.deskapp.dev" if development else "com.wendril.deskapp"
+        path = os.path.join(os.environ["XDG_CONFIG_HOME"], bundle + ".json")
+        with open(path, encoding="utf-8") as file:
+            values = json.load(file)
+        values["appearance"] = self.scheme
+        values["settings.pemmoEnabled"] = True
+        values["settings.weeklyReviewFoldPosition"] = "evening"
+        # Review days count from Sunday as 1; the evening fold falls due on
+        # the day before the review day.
+        values["settings.weeklyReviewDay"] = (datetime.date.today().isoweekday() + 1) % 7 + 1
+        with open(path, "w", encoding="utf-8") as file:
+            json.dump(values, file)
+
+
+class Gallery:
+
+    def __init__(self, scheme):
+        self.scheme = scheme
+        self.session = GallerySession(scheme)
+        self.missed = []
+
+    # --- the program --------------------------------------------------------
+
+    def start(self):
+        s = self.session
+        s.start_accessibility_bus()
+        s.start_backend()
+        s.start_program(development=True, seed=True)
+        s.wait_for(role="push button", name="DAILY BIG 3", timeout=40)
+
+    def stop(self):
+        self.session.close()
+
+    # --- pictures -----------------------------------------------------------
+
+    def shoot(self, name, settle=0.6):
+        """The whole screen as the X server shows it, the pointer parked in
+        the screen's corner, outside the window."""
+        Atspi.generate_mouse_event(SCREEN[0] - 1, SCREEN[1] - 1, "abs")
+        time.sleep(settle)
+        # Read in one go, the pointer and the program at rest.
+        xwd_to_png(os.path.join(FRAME_BUFFER, "Xvfb_screen0"), os.path.join(OUT, "screen-%s-%s.png" % (name, self.scheme)))
+
+    def step(self, name, action):
+        """One shot; a step that fails is named at the end, the rest go on.
+        WENDRIL_GALLERY_ONLY (names separated by spaces) makes only those."""
+        only = os.environ.get("WENDRIL_GALLERY_ONLY", "").split()
+        if only and name not in only:
+            return
+        try:
+            action()
+            self.shoot(name)
+        except Exception:
+            self.missed.append(name)
+            print("%s (%s): %s" % (name, self.scheme, traceback.format_exc()), file=sys.stderr)
+            self.session.keep_evidence()
+        finally:
+            self.back_to_rest()
+
+    def back_to_rest(self):
+        """Escape until nothing but the main window is open, and that window
+        active again."""
+        s = self.session
+        for _ in range(4):
+            s.key("Escape")
+        try:
+            s.activate()
+        except AssertionError:
+            pass
+        # The goals panel stays open through Escape; its chord closes it.
+        if s.find(role="push button", name="Add a goal"):
+            s.chord("Ctrl", "0")
+
+    # --- steps --------------------------------------------------------------
+
+    def windows(self):
+        """The program's shown top-level windows other than the main one."""
+        return [node for node in driver.children(self.session.app)
+                if node != self.session.window and driver.is_showing(node)]
+
+    def open_window(self, press, what):
+        """Presses (a click, keys) and waits for a window of its own: a
+        popover, a menu, a dialog."""
+        before = len(self.windows())
+        press()
+        wait_until(lambda: len(self.windows()) > before, what)
+        time.sleep(0.3)
+
+    def page(self, keys, shown):
+        """A sidebar page by its chord; `shown` is a node that says it is up."""
+        def go():
+            self.session.chord(*keys)
+            self.session.wait_for(**shown)
+        return go
+
+    def sidebar(self, name):
+        def go():
+            s = self.session
+            s.click(s.wait_for(role="push button", contains=name))
+        return go
+
+    def row(self, title):
+        """The shown row of the task titled `title`: its name is the title,
+        then what the row says of the task after a comma."""
+        def find():
+            for node in self.session.find_all(role="push button", contains=title):
+                if name_of(node) == title or name_of(node).startswith(title + ","):
+                    return node
+            return None
+        return wait_until(find, "the row of %r" % title)
+
+    def select(self, title):
+        s = self.session
+        s.click(self.row(title))
+        s.wait_for(role="filler", name="Task details")
+
+    def picker(self, row, button, extra=None):
+        """The row selected, then a picker of its detail panel opened with a
+        click on its button."""
+        def go():
+            s = self.session
+            self.select(row)
+            target = s.wait_for(role="push button", contains=button)
+            self.open_window(lambda: s.click(target), "the %s picker" % button)
+            if extra:
+                extra()
+        return go
+
+    def custom_repeat(self):
+        s = self.session
+        custom = s.wait_for(contains="Custom")
+        s.click(custom)
+        time.sleep(0.8)
+
+    def context_menu(self, row):
+        def go():
+            s = self.session
+            x, y = s.center(self.row(row))
+            # The menu opens on the press and stays open after a release
+            # where it opened. Qt's menus are no windows of the tree here.
+            Atspi.generate_mouse_event(x, y, "b3p")
+            Atspi.generate_mouse_event(x, y, "b3r")
+            time.sleep(0.8)
+        return go
+
+    def menu(self, title, item=None):
+        """A menu of the menu bar, opened with a click (and one of its
+        submenus by name)."""
+        def go():
+            s = self.session
+            s.click(s.wait_for(role="menu item", name=title))
+            time.sleep(0.6)
+            if item:
+                s.do_action(s.wait_for(role="menu item", name=item))
+                time.sleep(1.0)
+        return go
+
+    def settings(self, section, popup=None):
+        def go():
+            s = self.session
+            if s.find(role="push button", name="General section") is None:
+                s.chord("Ctrl", "comma")
+            s.click(s.wait_for(role="push button", name=section))
+            time.sleep(0.6)
+            if popup:
+                combo = wait_until(lambda: next((node for node in s.find_all(role=pyatspi.ROLE_COMBO_BOX)
+                                                 if name_of(node) in popup), None), "the list of %s" % popup[0])
+                s.click(combo)
+                time.sleep(0.8)
+        return go
+
+    def run(self):
+        s = self.session
+        today = {"role": "push button", "name": "DAILY BIG 3"}
+        pages = [
+            ("inbox", ("Ctrl", "1"), {"role": "push button", "contains": "Look into new CI pipeline"}),
+            ("today", ("Ctrl", "2"), today),
+            ("planner", ("Ctrl", "Shift", "2"), {"contains": "New task in"}),
+            ("all", ("Ctrl", "3"), {"role": "filler", "name": "All"}),
+            ("upcoming", ("Ctrl", "4"), {"role": "filler", "name": "Upcoming"}),
+            ("someday", ("Ctrl", "5"), {"role": "filler", "name": "Someday"}),
+            ("notes", ("Ctrl", "7"), {"role": "push button", "name": "New note"}),
+            ("logbook", ("Ctrl", "8"), {"role": "filler", "name": "Logbook"}),
+            ("trash", ("Ctrl", "9"), {"role": "filler", "name": "Trash"}),
+        ]
+        for name, keys, shown in pages:
+            self.step("page-" + name, self.page(keys, shown))
+        for name, label in (("pillar", "Work"), ("project", "Wendril App,"), ("list", "Todoist Import,")):
+            self.step("page-" + name, self.sidebar(label))
+
+        # The right-hand panels over Today, the Inbox and the Planner.
+        s.chord("Ctrl", "2")
+        self.step("panel-detail", lambda: self.select("Review client proposal"))
+        self.step("panel-detail-inbox", lambda: (s.chord("Ctrl", "1"), self.select("Look into new CI pipeline")))
+        self.step("panel-detail-planner", lambda: (s.chord("Ctrl", "Shift", "2"), self.select("Prepare investor deck")))
+        self.step("panel-assistant-planner", lambda: (s.chord("Ctrl", "Shift", "2"), s.chord("Ctrl", "t"),
+                                                       s.wait_for(role="text", name="Message")))
+        s.chord("Ctrl", "2")
+        s.wait_for(**today)
+        self.step("panel-assistant", lambda: (s.chord("Ctrl", "t"), s.wait_for(role="text", name="Message")))
+        self.step("panel-goals", lambda: (s.chord("Ctrl", "0"), s.wait_for(contains="Add a goal")))
+
+        # Every picker, from the detail panel.
+        row = "Review client proposal"
+        self.step("picker-when", self.picker(row, "When:"))
+        self.step("picker-deadline", self.picker(row, "Add deadline"))
+        self.step("picker-move", self.picker(row, "Move:"))
+        self.step("picker-goal", self.picker(row, "Add goal"))
+        self.step("picker-waiting", self.picker(row, "Add waiting"))
+        self.step("picker-repeat", self.picker(row, "Add repeat"))
+        self.step("picker-repeat-custom", self.picker(row, "Add repeat", self.custom_repeat))
+        self.step("menu-task", self.context_menu(row))
+        self.step("menu-go", self.menu("Go"))
+
+        # Sheets and bars.
+        self.step("command-bar", lambda: (s.chord("Ctrl", "k"), s.wait_for(role="text", name="Search")))
+        self.step("sheet-feedback", lambda: (s.chord("Ctrl", "Shift", "slash"),
+                                             s.wait_for(role="text", name="Feedback")))
+        self.step("sheet-weekly-review", self.menu("Go", "Weekly Review"))
+        self.step("sheet-goal-review", lambda: (s.chord("Ctrl", "0"),
+                                                s.click(s.wait_for(role="push button", name="Start review")),
+                                                time.sleep(0.8)))
+
+        # The settings window, section by section.
+        for section in ("General", "Pillars & Goals", "Integrations", "Pemmo", "Account"):
+            self.step("settings-" + section.split()[0].lower(), self.settings(section + " section"))
+        weekdays = ("Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday")
+        self.step("settings-review-day", self.settings("General section", popup=weekdays))
+
+
+def main():
+    scheme = sys.argv[1]
+    gallery = Gallery(scheme)
+    try:
+        gallery.start()
+        gallery.run()
+    except Exception:
+        traceback.print_exc()
+        gallery.session.keep_evidence()
+        gallery.missed.append("the whole run")
+    finally:
+        gallery.stop()
+        end_process(X_SERVER)
+    if gallery.missed:
+        print("Not reached in %s: %s" % (scheme, ", ".join(gallery.missed)), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -4,7 +4,6 @@
 
 #include "database/DatabaseManager.h"
 #include "database/TaskSearch.h"
-#include "sql/DatabasePool.h"
 #include "writes/TaskStateWrites.h"
 #include "writes/TaskWrites.h"
 
@@ -89,27 +88,27 @@ void BM_FullTextQueryOver100kTasks(benchmark::State& state)
 BENCHMARK(BM_FullTextQueryOver100kTasks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The command bar's search over 100,000 tasks: through the full-text index,
-// and through the substring fallback of a file from before the index existed.
+// and through the substring fallback of a file without the index (the tasks
+// written with today's columns, then the index tables dropped, as a file from
+// before the index has none).
 void BM_TaskSearchOver100kTasks(benchmark::State& state)
 {
     const bool withFullText = state.range(0) == 0;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("wendril.sqlite3"));
-    std::unique_ptr<DatabaseManager> manager;
-    std::unique_ptr<DatabasePool> olderFile;
-    DatabaseWriter* writer = nullptr;
-    if (withFullText) {
-        manager = std::make_unique<DatabaseManager>(path, std::nullopt);
-        writer = &manager->dbWriter();
-    } else {
-        olderFile = std::make_unique<DatabasePool>(path);
-        DatabaseManager::buildMigrator().migrate(*olderFile, QStringLiteral("v23_follow_up"));
-        writer = olderFile.get();
-    }
-    writer->write([](Database& db) { insertTasks(db, 100000); });
+    DatabaseManager manager(dir.filePath(QStringLiteral("wendril.sqlite3")), std::nullopt);
+    DatabaseWriter& writer = manager.dbWriter();
+    writer.write([&](Database& db) {
+        insertTasks(db, 100000);
+        if (!withFullText) {
+            db.executeScript(QStringLiteral(
+                "DROP TRIGGER task_fts_ai; DROP TRIGGER task_fts_ad; DROP TRIGGER task_fts_au; DROP TABLE task_fts;"
+                "DROP TRIGGER task_trigram_ai; DROP TRIGGER task_trigram_ad; DROP TRIGGER task_trigram_au;"
+                "DROP TABLE task_trigram;"));
+        }
+    });
     std::size_t found = 0;
     for (auto _ : state) {
-        found = writer->read([](Database& db) { return TaskSearch::commandBar(QStringLiteral("cafe kalo"), db).size(); });
+        found = writer.read([](Database& db) { return TaskSearch::commandBar(QStringLiteral("cafe kalo"), db).size(); });
     }
     state.counters["matches"] = double(found);
 }

@@ -39,35 +39,42 @@ void ContainerSuggestionStore::refreshIfNeeded(const QString& containerSignature
 {
     if (building_)
         return;
-    ContainerHistory::HistoryStamp stamp;
-    try {
-        stamp = db_.dbWriter().read([](Database& db) { return ContainerHistory::historyStamp(db); });
-    } catch (...) {
-        // The next refresh asks again.
-        return;
-    }
-    stamp.containerSignature = containerSignature;
-    if (builtFrom_ == stamp)
-        return;
-    // Set before starting: the build may finish before the call returns.
+    // Set before starting: the refresh may finish before the call returns.
     building_ = true;
-    runBuild(QPointer<ContainerSuggestionStore>(this), db_.dbWriter(), std::move(stamp));
+    runRefresh(QPointer<ContainerSuggestionStore>(this), db_.dbWriter(), containerSignature);
 }
 
-QCoro::Task<> ContainerSuggestionStore::runBuild(
-    QPointer<ContainerSuggestionStore> store, DatabaseWriter& writer, ContainerHistory::HistoryStamp stamp)
+QCoro::Task<> ContainerSuggestionStore::runRefresh(
+    QPointer<ContainerSuggestionStore> store, DatabaseWriter& writer, QString containerSignature)
 {
-    QCoro::Task<std::optional<ContainerIndex>> building = build(writer);
-    std::optional<ContainerIndex> built = co_await std::move(building);
+    // The stamp sums up the whole filing history, so it is read off the main
+    // thread like the history itself.
+    QCoro::Task<ContainerHistory::HistoryStamp> stamping =
+        readInBackground<ContainerHistory::HistoryStamp>(writer, &ContainerHistory::historyStamp);
+    std::optional<ContainerHistory::HistoryStamp> stamp;
+    try {
+        stamp = co_await std::move(stamping);
+    } catch (...) {
+        // The next refresh asks again.
+    }
     if (!store)
         co_return;
-    if (built) {
-        store->index_ = std::move(*built);
-        Q_EMIT store->indexChanged();
-        // The handler may have released the store.
-        if (!store)
-            co_return;
-        store->builtFrom_ = std::move(stamp);
+    if (stamp) {
+        stamp->containerSignature = std::move(containerSignature);
+        if (store->builtFrom_ != stamp) {
+            QCoro::Task<std::optional<ContainerIndex>> building = build(writer);
+            std::optional<ContainerIndex> built = co_await std::move(building);
+            if (!store)
+                co_return;
+            if (built) {
+                store->index_ = std::move(*built);
+                Q_EMIT store->indexChanged();
+                // The handler may have released the store.
+                if (!store)
+                    co_return;
+                store->builtFrom_ = std::move(stamp);
+            }
+        }
     }
     store->building_ = false;
 }

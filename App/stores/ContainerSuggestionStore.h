@@ -30,12 +30,13 @@ public:
 
     // The last finished index; empty until the first build ends.
     const ContainerIndex& index() const { return index_; }
-    // Whether a build is under way.
+    // Whether a refresh (the history's stamp read, or a build) is under way.
     bool isBuilding() const { return building_; }
 
-    // Starts a build when the containers (by `containerSignature`) or the
-    // filing history changed since the index was built, unless one runs:
-    // then the request is dropped and the next one picks the change up.
+    // Reads the filing history's stamp off the main thread, then builds when
+    // the containers (by `containerSignature`) or the history changed since
+    // the index was built, unless a refresh runs: then the request is dropped
+    // and the next one picks the change up.
     void refreshIfNeeded(const QString& containerSignature);
 
     // Every pillar with its projects, then the projects without a pillar:
@@ -49,8 +50,9 @@ Q_SIGNALS:
 private:
     // Absent when the history could not be read (logged).
     static QCoro::Task<std::optional<ContainerIndex>> build(DatabaseWriter& writer);
-    static QCoro::Task<> runBuild(
-        QPointer<ContainerSuggestionStore> store, DatabaseWriter& writer, ContainerHistory::HistoryStamp stamp);
+    // Reads the history's stamp and builds when it differs from the index's.
+    static QCoro::Task<> runRefresh(
+        QPointer<ContainerSuggestionStore> store, DatabaseWriter& writer, QString containerSignature);
 
     DatabaseManager& db_;
     ContainerIndex index_;

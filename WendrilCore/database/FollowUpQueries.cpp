@@ -49,9 +49,15 @@ namespace {
 
 const QString latestFirst = QStringLiteral("follow_up_on DESC, created_at DESC");
 
+// The follow-up's task still counts for the waiting list: not trashed,
+// completed, canceled or archived (Someday tasks and notes count). Asked of
+// each follow-up's own task, so the read is as long as the follow-ups, not
+// as the open tasks.
 QString liveTaskCondition()
 {
-    return QStringLiteral("task_id IN (") + liveTaskSQL + QLatin1Char(')');
+    return QStringLiteral(
+        "EXISTS (SELECT 1 FROM task WHERE task.id = follow_up.task_id\n"
+        "        AND trashed_at IS NULL AND completed = 0 AND canceled = 0 AND archived = 0)");
 }
 
 }  // namespace

@@ -52,11 +52,6 @@ struct FollowUpRequest {
 // Tombstones (rows with "deleted_at") are invisible to all of them.
 namespace FollowUpQueries {
 
-// The ids of tasks that still count for the waiting list: not trashed,
-// completed, canceled or archived (Someday tasks and notes count).
-inline const QString liveTaskSQL = QStringLiteral(
-    "SELECT id FROM task\nWHERE trashed_at IS NULL AND completed = 0 AND canceled = 0 AND archived = 0");
-
 // The ids of tasks with an open follow-up, whatever the task's own state; the
 // task lists wrap it in "id NOT IN (...)" to leave waiting tasks out.
 extern const QString waitingTaskIdsSQL;

@@ -105,12 +105,12 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
     const TaskPredicate titleLike{QStringLiteral("title LIKE ?"), {pattern}};
 
     if (!db.tableExists(QString::fromLatin1(ftsTable)))
-        return TaskSearch{substring, titleLike, std::nullopt, std::nullopt};
+        return TaskSearch{substring, titleLike};
     const TaskPredicate wordHit = indexHit(*query);
     const TaskPredicate titleHit =
         anyOf(indexHit(QStringLiteral("title : (") + *query + QStringLiteral(")")), titleLike);
     if (likes.isEmpty() || !trigramCandidates(text) || !db.tableExists(QString::fromLatin1(trigramTable)))
-        return TaskSearch{anyOf(wordHit, substring), titleHit, std::nullopt, std::nullopt};
+        return TaskSearch{anyOf(wordHit, substring), titleHit};
 
     // The same rows as "word hit OR substring", found through the indexes: the
     // trigram candidates hold every substring match, so the rows come from
@@ -131,27 +131,30 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
     const TaskPredicate exact = anyOf(wordHit, substring);
     Arguments all = candidates.arguments;
     all.insert(all.end(), exact.arguments.begin(), exact.arguments.end());
+    return TaskSearch{TaskPredicate{QStringLiteral("(%1) AND (%2)").arg(candidates.sql, exact.sql), all}, titleHit};
+}
 
+std::optional<TaskSearch::TitleWalk> TaskSearch::titleWalk(
+    const QString& text, const QStringList& substringColumns, Database& db)
+{
+    // A title hit may otherwise be a title LIKE that no listed index holds.
+    if (!substringColumns.contains(QStringLiteral("title")) || !trigramCandidates(text))
+        return std::nullopt;
+    const std::optional<QString> query = ftsQuery(text);
+    if (!query || !db.tableExists(QString::fromLatin1(ftsTable)) || !db.tableExists(QString::fromLatin1(trigramTable)))
+        return std::nullopt;
     // Both indexes hand out rowids in ascending order, so a compound with
     // ORDER BY merges them without sorting. Title hits come from the title's
     // word index and the title's trigrams.
-    const QString orderedTail = QStringLiteral(" ORDER BY 1");
     const TaskPredicate titleWords{QStringLiteral("SELECT rowid FROM ") + QString::fromLatin1(ftsTable)
             + QStringLiteral(" WHERE ") + QString::fromLatin1(ftsTable) + QStringLiteral(" MATCH ?"),
         {QStringLiteral("title : (") + *query + QStringLiteral(")")}};
     TaskPredicate orderedTitle = titleWords;
-    if (substringColumns.contains(QStringLiteral("title"))) {
-        orderedTitle.sql += QStringLiteral(" UNION SELECT rowid FROM ") + QString::fromLatin1(trigramTable)
-            + QStringLiteral(" WHERE title LIKE ?");
-        orderedTitle.arguments.push_back(pattern);
-    } else {
-        // A title hit may then be a title LIKE that no listed index holds.
-        return TaskSearch{TaskPredicate{QStringLiteral("(%1) AND (%2)").arg(candidates.sql, exact.sql), all},
-            titleHit, std::nullopt, std::nullopt};
-    }
-    orderedTitle.sql += orderedTail;
-    return TaskSearch{TaskPredicate{QStringLiteral("(%1) AND (%2)").arg(candidates.sql, exact.sql), all}, titleHit,
-        orderedTitle, titleWords};
+    orderedTitle.sql += QStringLiteral(" UNION SELECT rowid FROM ") + QString::fromLatin1(trigramTable)
+        + QStringLiteral(" WHERE title LIKE ? ORDER BY 1");
+    // The text as typed, as the search's own substring match takes it.
+    orderedTitle.arguments.push_back(QLatin1Char('%') + text + QLatin1Char('%'));
+    return TitleWalk{orderedTitle, titleWords};
 }
 
 bool TaskSearch::trigramCandidates(const QString& text)
@@ -250,34 +253,37 @@ std::vector<Row> orderedWalk(
 
 std::vector<TaskSearch::Hit> TaskSearch::localMCP(const QString& text, Database& db)
 {
-    const std::optional<TaskSearch> search = make(text, {QStringLiteral("title"), QStringLiteral("description")}, db);
-    if (!search)
-        return {};
+    const QStringList columns{QStringLiteral("title"), QStringLiteral("description")};
     std::vector<Hit> hits;
     // Title hits come first, by rowid: when there are enough of them (a
     // common word), they are the answer, found by walking the title's
-    // candidates in order. Otherwise every candidate is checked and sorted.
-    // The word index counts the title's word hits at little cost: with fewer
-    // than the limit, the walk would likely read every candidate only to be
-    // done again below (a rare phrase made of common trigrams).
-    const auto manyTitleWordHits = [&] {
-        return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM (") + search->titleWordHits->sql
-                       + QStringLiteral(" LIMIT ?)"),
-                   {search->titleWordHits->arguments.at(0), qint64(localMCPLimit)})
-                   .value_or(0)
-            >= localMCPLimit;
-    };
+    // candidates in order, before the whole search is made (its rare-word
+    // counts read the index too). Otherwise every candidate is checked and
+    // sorted. The word index counts the title's word hits at little cost:
+    // with fewer than the limit, the walk would likely read every candidate
+    // only to be done again below (a rare phrase made of common trigrams).
     // Every title candidate is a match and a title hit already: it is either
     // a row of the title's word query, which `titleHit` and the word hit
     // repeat, or a row whose title is LIKE the text, which the trigram table
     // reads from the task row itself. So the walk checks only the trash;
     // checking the rest again would build both index lists in full.
-    if (search->orderedTitleCandidates && search->titleWordHits && manyTitleWordHits()) {
-        appendHits(hits, orderedWalk(db, *search->orderedTitleCandidates, raw("trashed_at IS NULL"), localMCPLimit));
-        if (qsizetype(hits.size()) == localMCPLimit)
-            return hits;
-        hits.clear();
+    if (const std::optional<TitleWalk> walk = titleWalk(text, columns, db)) {
+        const bool manyTitleWordHits =
+            db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM (") + walk->wordHits.sql
+                    + QStringLiteral(" LIMIT ?)"),
+                  {walk->wordHits.arguments.at(0), qint64(localMCPLimit)})
+                .value_or(0)
+            >= localMCPLimit;
+        if (manyTitleWordHits) {
+            appendHits(hits, orderedWalk(db, walk->orderedCandidates, raw("trashed_at IS NULL"), localMCPLimit));
+            if (qsizetype(hits.size()) == localMCPLimit)
+                return hits;
+            hits.clear();
+        }
     }
+    const std::optional<TaskSearch> search = make(text, columns, db);
+    if (!search)
+        return {};
     const TaskRequest request =
         searchRequest(*search, {raw("trashed_at IS NULL"), search->filter}, QStringLiteral("rowid ASC"));
     appendHits(hits, db.fetchAll(QStringLiteral("SELECT id, title FROM task ") + request.tail(localMCPLimit),

@@ -22,15 +22,19 @@ namespace wendril {
 struct TaskSearch {
     TaskPredicate filter;
     TaskPredicate titleHit;
-    // When the indexes can list them: the title hits, as a compound SELECT
-    // in rowid order of the title's word query and the title's trigram
-    // LIKE, each of whose rows `filter` and `titleHit` accept. A search whose
-    // first rows are all title hits walks these in order and stops once it
-    // has them, instead of checking every candidate of a common word.
-    std::optional<TaskPredicate> orderedTitleCandidates;
-    // The rowids of the title's word hits (a SELECT), counted cheaply to
-    // tell whether the walk is likely to find enough.
-    std::optional<TaskPredicate> titleWordHits;
+
+    // The title hits of a search, when the indexes can list them. A search
+    // whose first rows are all title hits walks these in order and stops once
+    // it has them, instead of checking every candidate of a common word.
+    struct TitleWalk {
+        // A compound SELECT in rowid order of the title's word query and the
+        // title's trigram LIKE, each of whose rows the search's `filter` and
+        // `titleHit` accept.
+        TaskPredicate orderedCandidates;
+        // The rowids of the title's word hits (a SELECT), counted cheaply to
+        // tell whether the walk is likely to find enough.
+        TaskPredicate wordHits;
+    };
 
     // One result of the command-line server's search.
     struct Hit {
@@ -75,6 +79,11 @@ struct TaskSearch {
     // Absent when the text holds no token. Throws the database error of
     // looking for the full-text table.
     static std::optional<TaskSearch> make(const QString& text, const QStringList& substringColumns, Database& db);
+    // The title walk of the search `make` makes of the same text and columns:
+    // absent when the text holds no token, the indexes are missing, or the
+    // substring match is not narrowed by the title's trigrams. Reads no more
+    // than whether the index tables exist.
+    static std::optional<TitleWalk> titleWalk(const QString& text, const QStringList& substringColumns, Database& db);
 
     // Untrashed tasks, title hits first, newest created first; at most 50.
     static std::vector<WendrilTask> commandBar(const QString& text, Database& db);

@@ -60,6 +60,12 @@ DatabasePool::DatabasePool(const QString& path, Database::Creation creation, Che
     if (const std::optional<LogOwnership::PathState> state = LogOwnership::stateOf(path_))
         seenOnDisk_ = {LogOwnership::fileHeader(writer_->handle()), state->size};
     writer_->executeScript(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // A large transaction (the first pull, an import) keeps its changed pages
+    // in memory until it commits: spilled to the log before, every page it
+    // changes again is written and read back there once more. The journals
+    // of single statements stay in memory too, where the index upkeep of a
+    // many-row insert would write them out to temporary files.
+    writer_->executeScript(QStringLiteral("PRAGMA cache_spill = OFF; PRAGMA temp_store = MEMORY"));
     // Takes the place of SQLite's automatic checkpoint, which runs inside a
     // commit.
     sqlite3_wal_hook(writer_->handle(), &DatabasePool::walCommitted, this);

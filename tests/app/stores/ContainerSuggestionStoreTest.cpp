@@ -61,15 +61,16 @@ struct ContainerFixture {
         f.insert(test::pillar("f1", "Work"), named("p1", "Budget", "f1"), filed, test::task("loose"));
     }
 
-    // Refreshes and waits for any build it started; whether it started one.
+    // Refreshes and waits for the refresh to end; whether it built an index.
     bool refresh(const QString& signature)
     {
+        const int before = builds;
         test::PoolGate gate;
         store.refreshIfNeeded(signature);
-        const bool started = store.isBuilding();
+        EXPECT_TRUE(store.isBuilding()) << "the stamp is read off the main thread";
         gate.open();
         EXPECT_TRUE(test::processEventsUntil([&] { return !store.isBuilding(); }));
-        return started;
+        return builds > before;
     }
 
     void execute(const char* sql)
@@ -124,7 +125,7 @@ TEST(ContainerSuggestionStore, AFailedBuildKeepsTheIndexAndTheNextRefreshRetries
     test::LogCapture log("wendril.app.DB");
     s.execute("ALTER TABLE project RENAME TO project_away");
 
-    EXPECT_TRUE(s.refresh("sig"));
+    EXPECT_FALSE(s.refresh("sig"));
     EXPECT_EQ(s.builds, 0);
     EXPECT_TRUE(s.store.index().containers.empty());
     EXPECT_EQ(log.matching("ContainerSuggestionStore build failed: ").size(), 1) << log.lines().join('\n').toStdString();

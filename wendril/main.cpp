@@ -64,6 +64,7 @@ int main(int argc, char** argv)
 
     FilePreferenceStore preferences(FilePreferenceStore::defaultPath(AppEnvironments::bundleIdentifier(environment)));
     WendrilMainApp::Options options{databasePath, Config::baseURL(), preferences};
+    options.modelBaseURL = Config::modelBaseURL();
     options.seedMode = seedMode;
     options.seedToken = qEnvironmentVariable(SeedData::tokenSetting);
     options.whatsNewPath = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("WhatsNew.md"));

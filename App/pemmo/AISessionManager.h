@@ -10,6 +10,7 @@
 #include "providers/MCPServerRegistry.h"
 #include "providers/OpenAIStreamingProvider.h"
 
+#include "api/AnthropicAPI.h"
 #include "assistant/ActiveRitual.h"
 #include "assistant/ChipContext.h"
 #include "assistant/SessionErrorState.h"
@@ -60,7 +61,7 @@ public:
         QUrl backendBaseURL;                  // the product's backend (assistant configuration)
         HTTPStreamingSettings streaming;      // the Messages API's address, time-outs, clock
         OpenAIStreamingProvider::Settings codex;
-        QUrl summaryBaseURL = QUrl(QStringLiteral("https://api.anthropic.com"));
+        QUrl summaryBaseURL = QUrl(QString::fromLatin1(AnthropicAPI::defaultBaseURL));
         double summaryTimeout = 30;
         ModelCatalog* modelCatalog = nullptr;  // the Codex list; none: an empty list
         std::function<void(const QString& event, const QJsonObject& properties)> analytics;

@@ -2,6 +2,7 @@
 
 #include "providers/ChatEvent.h"
 
+#include "api/AnthropicAPI.h"
 #include "api/AsyncSleep.h"
 #include "api/Cancellation.h"
 #include "api/ErrorClassifier.h"
@@ -37,7 +38,7 @@ QJsonArray serverTools(const QString& model);
 }  // namespace AnthropicWire
 
 struct HTTPStreamingSettings {
-    QUrl baseURL = QUrl(QStringLiteral("https://api.anthropic.com"));
+    QUrl baseURL = QUrl(QString::fromLatin1(AnthropicAPI::defaultBaseURL));
     double timeout = 120;  // seconds without data
     Sleeper sleeper = sleepFor;
     ErrorClassifier::RandomSource random = ErrorClassifier::systemRandom();

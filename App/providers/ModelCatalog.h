@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/AnthropicAPI.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 
@@ -32,7 +33,7 @@ struct CatalogModel {
 
 struct ModelCatalogSettings {
     QUrl codexOrigin = QUrl(QStringLiteral("https://chatgpt.com"));
-    QUrl anthropicOrigin = QUrl(QStringLiteral("https://api.anthropic.com"));
+    QUrl anthropicOrigin = QUrl(QString::fromLatin1(AnthropicAPI::defaultBaseURL));
     double timeout = 15;
 };
 

@@ -462,6 +462,7 @@ void WendrilMainApp::startSession()
     startupOptions.whatsNewPath = options_.whatsNewPath;
     startupOptions.makeRegistry = options_.makeRegistry;
     startupOptions.modelCatalog = options_.modelCatalog;
+    startupOptions.modelBaseURL = options_.modelBaseURL;
     startupOptions.analytics = analytics_.get();
     startupOptions.crashReportsFolder = options_.crashReportsFolder;
     startupOptions.crashBreadcrumbPath = options_.crashBreadcrumbPath;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/AnthropicAPI.h"
 #include "api/WendrilAPI.h"
 #include "commandbar/WendrilCommands.h"
 #include "design/DesignPlatform.h"
@@ -83,6 +84,8 @@ public:
         std::function<std::unique_ptr<MCPServerRegistry>()> makeRegistry{};
         // Where the assistant's model lists are fetched from (tests: a local server).
         ModelCatalogSettings modelCatalog{};
+        // The model API's origin (Config::modelBaseURL).
+        QUrl modelBaseURL = QUrl(QString::fromLatin1(AnthropicAPI::defaultBaseURL));
 
         // --- Launch services ---
         // Usage analytics as the build and launch allow (off without a key).

@@ -7,6 +7,7 @@
 #include "pemmo/PemmoAppHooks.h"
 #include "pemmo/SuggestionLearningLoop.h"
 
+#include "api/AnthropicAPI.h"
 #include "api/BackendRPCClient.h"
 #include "api/WendrilAPI.h"
 #include "database/DatabaseManager.h"
@@ -133,6 +134,9 @@ public:
         // Where files dropped into notes wait for their upload (empty: the
         // application's cache).
         QString noteOutboxFolder{};
+        // The model API's origin (the brief's and the learning loop's
+        // one-shot requests).
+        QUrl modelBaseURL = QUrl(QString::fromLatin1(AnthropicAPI::defaultBaseURL));
     };
 
     AppState(Parts parts, Environment environment, QObject* parent = nullptr);

@@ -3,6 +3,7 @@
 // session manager reads and calls.
 #include "state/AppState.h"
 
+#include "api/EvalAnthropicClient.h"
 #include "assistant/BriefRetryPolicy.h"
 #include "brief/BriefContent.h"
 #include "days/DayNavigation.h"
@@ -15,6 +16,12 @@ void AppState::buildPemmoServices()
     AISessionManager& manager = *parts_.aiSessionManager;
     const QDateTime today = parts_.todayVM->todayAnchor();
     QNetworkAccessManager* network = environment_.api.session();
+    // The one-shot model requests go to the process's model origin.
+    auto anthropicClient = [network, origin = environment_.modelBaseURL](const QString& key) {
+        EvalAnthropicClient::Settings settings;
+        settings.baseURL = origin;
+        return std::shared_ptr<BriefLLMClient>(std::make_shared<EvalAnthropicClient>(key, *network, settings));
+    };
 
     briefGatherer_ = std::make_unique<BriefGatherer>(db, manager.planningEngine(), &manager.mcpRegistry(),
         environment_.clock, environment_.calendar, environment_.preferences);
@@ -24,6 +31,7 @@ void AppState::buildPemmoServices()
     briefDeps.preferences = &environment_.preferences;
     briefDeps.network = network;
     briefDeps.modelCatalog = parts_.modelCatalog.get();
+    briefDeps.anthropicClient = anthropicClient;
     briefEngine_ = std::make_unique<BriefEngine>(db, *briefGatherer_, manager.anthropicClient(), today, briefDeps);
     QPointer<AppState> weak(this);
     briefEngine_->isNetworkReachable = [weak] { return !weak || !weak->isOffline_; };
@@ -59,6 +67,7 @@ void AppState::buildPemmoServices()
     loopDeps.clock = &environment_.clock;
     loopDeps.network = network;
     loopDeps.modelCatalog = parts_.modelCatalog.get();
+    loopDeps.anthropicClient = anthropicClient;
     learningLoop_ = std::make_unique<SuggestionLearningLoop>(
         db, manager.anthropicClient(), environment_.preferences, loopDeps);
 }

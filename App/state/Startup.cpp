@@ -129,14 +129,19 @@ QCoro::Task<> Startup::run()
     parts.projectStore = std::make_unique<ProjectStore>(*db, parts.undoHistory.get(), o.clock, o.analytics);
     parts.sidebarVM = std::make_unique<SidebarViewModel>(*db, o.clock, o.calendar);
     parts.todayVM = std::make_unique<TodayViewModel>(*db, o.clock, o.calendar, o.preferences);
-    if (QNetworkAccessManager* network = o.api.session())
-        parts.modelCatalog = std::make_unique<ModelCatalog>(*network, o.preferences, o.clock, o.modelCatalog);
+    if (QNetworkAccessManager* network = o.api.session()) {
+        ModelCatalogSettings catalog = o.modelCatalog;
+        catalog.anthropicOrigin = o.modelBaseURL;
+        parts.modelCatalog = std::make_unique<ModelCatalog>(*network, o.preferences, o.clock, catalog);
+    }
     AISessionManager::Dependencies pemmo;
     pemmo.clock = &o.clock;
     pemmo.calendar = o.calendar;
     pemmo.preferences = &o.preferences;
     pemmo.network = o.api.session();
     pemmo.backendBaseURL = o.api.baseURL();
+    pemmo.streaming.baseURL = o.modelBaseURL;
+    pemmo.summaryBaseURL = o.modelBaseURL;
     pemmo.modelCatalog = parts.modelCatalog.get();
     if (QPointer<Analytics> analytics = o.analytics) {
         pemmo.analytics = [analytics](const QString& event, const QJsonObject& properties) {
@@ -164,6 +169,7 @@ QCoro::Task<> Startup::run()
     AppState::Environment environment{o.api, o.clock, o.calendar, o.preferences, o.timers, o.seedMode, o.wake};
     environment.analytics = o.analytics;
     environment.noteOutboxFolder = o.noteOutboxFolder;
+    environment.modelBaseURL = o.modelBaseURL;
     environment.feedbackBuild = {QCoreApplication::applicationVersion(), QCoreApplication::applicationVersion(),
         QSysInfo::prettyProductName(), o.crashReportsFolder};
     auto owned = std::make_unique<AppState>(std::move(parts), std::move(environment));

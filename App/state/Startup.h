@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/AnthropicAPI.h"
 #include "api/WendrilAPI.h"
 #include "database/DatabaseOpenFailure.h"
 #include "platform/Calendar.h"
@@ -51,8 +52,12 @@ public:
         WakeSource* wake = nullptr;
         // Replaces the assistant's connector registry (tests).
         std::function<std::unique_ptr<MCPServerRegistry>()> makeRegistry{};
-        // Where the assistant's model lists are fetched from.
+        // Where the assistant's model lists are fetched from; the Claude
+        // list's origin is `modelBaseURL`'s.
         ModelCatalogSettings modelCatalog{};
+        // The model API's origin: every request to the model provider
+        // (turns, summaries, the brief, the learning loop, the model list).
+        QUrl modelBaseURL = QUrl(QString::fromLatin1(AnthropicAPI::defaultBaseURL));
 
         // --- Launch reporting ---
         // The process's usage analytics, started after the first sync (none:

@@ -34,9 +34,13 @@ inline const QString messagesPath = QStringLiteral("/v1/messages");
 inline const QByteArray apiVersion = QByteArrayLiteral("2023-06-01");
 inline constexpr int maxTokens = 1024;
 
+// The provider's API origin unless the process is told another
+// (Config::modelBaseURL).
+inline constexpr const char* defaultBaseURL = "https://api.anthropic.com";
+
 struct Settings {
     // The provider's API host; tests point it at a local server.
-    QUrl baseURL = QUrl(QStringLiteral("https://api.anthropic.com"));
+    QUrl baseURL = QUrl(QString::fromLatin1(defaultBaseURL));
     // Seconds without progress before the request fails as timed out.
     double timeout = 30;
 };

@@ -7,7 +7,7 @@ namespace wendril {
 
 namespace {
 
-std::optional<QUrl> usable(const QString& text, const char* source)
+std::optional<QUrl> usable(const QString& text, const QString& source)
 {
     if (text.trimmed().isEmpty())
         return std::nullopt;
@@ -21,24 +21,34 @@ std::optional<QUrl> usable(const QString& text, const char* source)
     return std::nullopt;
 }
 
+std::optional<QString> runtimeSetting(const char* name)
+{
+    return qEnvironmentVariableIsSet(name) ? std::optional(qEnvironmentVariable(name)) : std::nullopt;
+}
+
 }  // namespace
 
-QUrl Config::resolveBaseURL(const std::optional<QString>& runtime, const QString& built)
+QUrl Config::resolveBaseURL(const AddressSetting& address, const std::optional<QString>& runtime, const QString& built)
 {
     if (runtime) {
-        if (auto url = usable(*runtime, "API_BASE_URL"))
+        if (auto url = usable(*runtime, QString::fromLatin1(address.runtimeName)))
             return *url;
     }
-    if (auto url = usable(built, "The build's WENDRIL_API_BASE_URL"))
+    if (auto url = usable(built, QStringLiteral("The build's %1").arg(QString::fromLatin1(address.builtName))))
         return *url;
-    return QUrl(QString::fromLatin1(defaultBaseURL));
+    return QUrl(QString::fromLatin1(address.fallback));
 }
 
 QUrl Config::baseURL()
 {
-    static const QUrl url = resolveBaseURL(
-        qEnvironmentVariableIsSet("API_BASE_URL") ? std::optional(qEnvironmentVariable("API_BASE_URL")) : std::nullopt,
-        BuildSettings::apiBaseUrl());
+    static const QUrl url
+        = resolveBaseURL(backendAddress, runtimeSetting(backendAddress.runtimeName), BuildSettings::apiBaseUrl());
+    return url;
+}
+
+QUrl Config::modelBaseURL()
+{
+    static const QUrl url = resolveBaseURL(modelAddress, runtimeSetting(modelAddress.runtimeName), {});
     return url;
 }
 

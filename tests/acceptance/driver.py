@@ -55,6 +55,7 @@ ROLE_NAMES = {
     "filler": pyatspi.ROLE_FILLER,
     "list item": pyatspi.ROLE_LIST_ITEM,
     "spin button": pyatspi.ROLE_SPIN_BUTTON,
+    "combo box": pyatspi.ROLE_COMBO_BOX,
 }
 
 
@@ -174,6 +175,7 @@ class Session:
         self.app = None
         self.window = None
         self.backend_port = None
+        self.model_port = None
         self.backend_lines = []
         self.runs = 0
 
@@ -191,17 +193,37 @@ class Session:
              "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"], capture_output=True, timeout=5).stdout,
             "the accessibility bus")
 
-    def start_backend(self, first_pull_delay_ms=0):
-        """The fake backend; its requests go to backend-requests.log."""
+    def start_backend(self, first_pull_delay_ms=0, ai_key=""):
+        """The fake backend; its requests go to backend-requests.log.
+        `ai_key` is the model API key the assistant's configuration hands
+        out."""
         self.backend_log = os.path.join(self.out, "backend-requests.log")
         self.backend = self._start([os.environ["WENDRIL_FAKE_BACKEND"], "--log", self.backend_log,
-                                    "--first-pull-delay", str(first_pull_delay_ms)],
+                                    "--first-pull-delay", str(first_pull_delay_ms), "--ai-key", ai_key],
                                    "backend.stderr", stdout=subprocess.PIPE)
-        line = read_line(self.backend.stdout, "the fake backend's port").strip()
-        if not line.startswith("port "):
-            raise AssertionError("the fake backend did not start: %r" % line)
-        self.backend_port = int(line.split()[1])
+        self.backend_port = self._port_of(self.backend, "the fake backend")
         os.set_blocking(self.backend.stdout.fileno(), False)
+
+    def start_model(self):
+        """The fake model API, which the program is then pointed at; its
+        requests go to model-requests.log."""
+        self.model_log = os.path.join(self.out, "model-requests.log")
+        model = self._start([os.environ["WENDRIL_FAKE_MODEL"], "--log", self.model_log], "model.stderr",
+                            stdout=subprocess.PIPE)
+        self.model_port = self._port_of(model, "the fake model")
+
+    def model_requests(self):
+        if not os.path.exists(self.model_log):
+            return []
+        with open(self.model_log, encoding="utf-8", errors="replace") as log:
+            return log.read().splitlines()
+
+    @staticmethod
+    def _port_of(process, what):
+        line = read_line(process.stdout, what + "'s port").strip()
+        if not line.startswith("port "):
+            raise AssertionError("%s did not start: %r" % (what, line))
+        return int(line.split()[1])
 
     def backend_output(self):
         """Lines the fake backend printed since it started ("link …")."""
@@ -217,6 +239,9 @@ class Session:
     def environment(self, development):
         environment = dict(os.environ)
         environment["API_BASE_URL"] = "http://127.0.0.1:%d" % self.backend_port
+        environment.pop("MODEL_API_BASE_URL", None)
+        if self.model_port is not None:
+            environment["MODEL_API_BASE_URL"] = "http://127.0.0.1:%d" % self.model_port
         environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         environment["QT_QPA_PLATFORM"] = "xcb"
         environment["TZ"] = environment.get("TZ", "UTC")

@@ -29,6 +29,9 @@ from driver import (Session, WAIT, children, is_showing, name_of, read_line, rol
 from xfocus import popup_windows  # noqa: E402
 
 NEW_TITLE = "Return the library books"
+# The journeys whose assistant talks to the fake model (tests/support/
+# programs/FakeModelProgram.cpp), with the key the fake backend hands out.
+MODEL_JOURNEYS = {"test_SettingsShowTheAssistantsWrapUpHour"}
 WEEKLY_REVIEW_DUE = "Weekly review is due. Opens the weekly review"
 
 # pyatspi still calls the older names of a few Atspi functions.
@@ -86,7 +89,10 @@ class Acceptance(unittest.TestCase):
         self.session.start_accessibility_bus()
         # The sign-in journey's first sync takes a while, so that its screen
         # can be seen giving way to the main view.
-        self.session.start_backend(first_pull_delay_ms=4000 if self._testMethodName == "test_SignIn" else 0)
+        self.session.start_backend(first_pull_delay_ms=4000 if self._testMethodName == "test_SignIn" else 0,
+                                   ai_key="fake-model-key" if self._testMethodName in MODEL_JOURNEYS else "")
+        if self._testMethodName in MODEL_JOURNEYS:
+            self.session.start_model()
 
     def _callTestMethod(self, method):
         # The screen and the tree are kept the moment a journey fails, while
@@ -177,6 +183,22 @@ class Acceptance(unittest.TestCase):
         wait_until(lambda: ", completed," in name_of(self.row(title)), "the row of %r done" % title)
         self.assertTrue(self.session.find(role="check box", root=self.row(title))
                         .getState().contains(pyatspi.STATE_CHECKED))
+
+    def choose_from_menu_bar(self, menu, item):
+        """The menu bar's `menu`, then its `item`, with the pointer. A click
+        that lands before the menu bar takes the pointer opens nothing:
+        click again."""
+        s = self.session
+        for _ in range(4):
+            s.click(s.wait_for(role="menu item", name=menu))
+            try:
+                found = s.wait_for(role="menu item", name=item, timeout=5)
+                break
+            except AssertionError:
+                continue
+        else:
+            self.fail("the %s menu never opened" % menu)
+        s.click(found)
 
     def menu_items(self, menu):
         bar_item = self.session.find(role="menu item", name=menu)
@@ -401,18 +423,7 @@ class Acceptance(unittest.TestCase):
     def test_SendFeedback(self):
         s = self.session
         self.start_seeded()
-        # Help, then Send Feedback…, with the pointer. A click that lands
-        # before the menu bar takes the pointer opens nothing: click again.
-        item = None
-        for _ in range(4):
-            s.click(s.wait_for(role="menu item", name="Help"))
-            try:
-                item = s.wait_for(role="menu item", name="Send Feedback…", timeout=5)
-                break
-            except AssertionError:
-                continue
-        self.assertIsNotNone(item, "the Help menu never opened")
-        s.click(item)
+        self.choose_from_menu_bar("Help", "Send Feedback…")
         body = self.wait_for_focus("Feedback", "the feedback form's text")
         s.type_text("The week view froze after a sync")
         wait_until(lambda: text_of(body) == "The week view froze after a sync", "the typed feedback")
@@ -605,6 +616,49 @@ class Acceptance(unittest.TestCase):
             return text and typed in text and "Primer first" in text and text.index(typed) < text.index("Primer")
         wait_until(lambda: both(text_of(body)), "both texts in the note's field")
         wait_until(lambda: both(self.stored_task("Hall paint")["description"]), "both texts in the database")
+
+    def test_SettingsShowTheAssistantsWrapUpHour(self):
+        s = self.session
+        self.start_seeded(assistant=True)
+        # The assistant's planning thread, its composer taking the keys.
+        s.chord("Ctrl", "t")
+        composer = self.wait_for_focus("Message", "the assistant's message field")
+        # The window opens on its first section, where the wrap-up time is
+        # 5 PM (in the locale's clock).
+        self.choose_from_menu_bar("Wendril", "Settings…")
+        settings = s.wait_for(role="filler", name="Settings")
+        wrap_up = wait_until(lambda: hour_menu(s, settings), "the wrap-up time's menu")
+        self.assertIn(name_of(wrap_up), ("5:00 PM", "17:00"))
+        # Back in the main window the user asks the assistant, the settings
+        # window left open.
+        s.click(composer)
+        self.wait_for_focus("Message", "the assistant's message field, clicked")
+        s.type_text("Move my wrap-up to 9 PM")
+        wait_until(lambda: text_of(composer) == "Move my wrap-up to 9 PM", "the typed message")
+        s.key("Return")
+        s.wait_for(contains="your wrap-up is at 9 PM now", timeout=30)
+        # The model's one tool call reached the settings window.
+        wait_until(lambda: name_of(wrap_up) in ("9:00 PM", "21:00"), "9 PM in the settings window")
+        self.assertTrue(is_showing(settings))
+        self.assertEqual(s.read_preferences().get("settings.wrapUpHour"), 21)
+        turns = [line for line in s.model_requests() if line.startswith("POST /v1/messages")]
+        self.assertTrue(any('"tool_result"' in line for line in turns), turns)
+        # Escape in the settings window closes it.
+        s.click(s.wait_for(role="label", name="Wrap-up time", root=settings))
+        wait_until(lambda: settings.getState().contains(pyatspi.STATE_ACTIVE), "the settings window active")
+        s.key("Escape")
+        wait_until(lambda: s.find(role="filler", name="Settings") is None, "the settings window to close")
+
+
+def hour_menu(session, root):
+    """The menu of hours under `root` (the wrap-up time's). A menu's name on
+    this desktop is the choice it shows; its list holds the hours from noon,
+    "12:00" or "12:00 PM"."""
+    for combo in session.find_all(role="combo box", root=root):
+        items = [name_of(item) for node in children(combo) for item in children(node)]
+        if items and items[0].startswith("12:00"):
+            return combo
+    return None
 
 
 if __name__ == "__main__":

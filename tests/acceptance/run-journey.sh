@@ -7,7 +7,8 @@
 #
 #   run-journey.sh <journey> <output folder>
 #
-# Needs WENDRIL_BINARY, WENDRIL_MCP_BINARY and WENDRIL_FAKE_BACKEND.
+# Needs WENDRIL_BINARY, WENDRIL_MCP_BINARY, WENDRIL_FAKE_BACKEND and
+# WENDRIL_FAKE_MODEL.
 set -eu
 
 journey=$1

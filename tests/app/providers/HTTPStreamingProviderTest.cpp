@@ -4,6 +4,7 @@
 
 #include "assistant/IterationBudget.h"
 #include "support/FakeStreamServer.h"
+#include "support/ModelStreamEvents.h"
 
 #include <QNetworkAccessManager>
 
@@ -19,21 +20,9 @@ using Kind = ChatEvent::Kind;
 // The events of one Messages API reply.
 namespace sse {
 
-QByteArray event(const QJsonObject& object)
-{
-    return test::compact(object);
-}
-
-QList<QByteArray> textBlock(int index, const QStringList& pieces)
-{
-    QList<QByteArray> events{event({{"type", "content_block_start"}, {"index", index},
-        {"content_block", QJsonObject{{"type", "text"}, {"text", ""}}}})};
-    for (const QString& piece : pieces)
-        events << event({{"type", "content_block_delta"}, {"index", index},
-            {"delta", QJsonObject{{"type", "text_delta"}, {"text", piece}}}});
-    events << event({{"type", "content_block_stop"}, {"index", index}});
-    return events;
-}
+using test::sse::event;
+using test::sse::stop;
+using test::sse::textBlock;
 
 QList<QByteArray> thinkingBlock(int index, const QString& thought)
 {
@@ -51,11 +40,6 @@ QList<QByteArray> toolUse(int index, const QString& id, const QString& name, con
         event({{"type", "content_block_delta"}, {"index", index},
             {"delta", QJsonObject{{"type", "input_json_delta"}, {"partial_json", inputJSON}}}}),
         event({{"type", "content_block_stop"}, {"index", index}})};
-}
-
-QByteArray stop(const QString& reason)
-{
-    return event({{"type", "message_delta"}, {"delta", QJsonObject{{"stop_reason", reason}}}});
 }
 
 QList<QByteArray> textReply(const QString& text)

@@ -114,7 +114,7 @@ protected:
         options.makeUpdateFramework = makeUpdateFramework;
         options.isNetworkUsable = isNetworkUsable;
         options.modelCatalog.codexOrigin = backend.baseURL();
-        options.modelCatalog.anthropicOrigin = backend.baseURL();
+        options.modelBaseURL = backend.baseURL();
         app = std::make_unique<WendrilMainApp>(std::move(options));
         app->show();
     }

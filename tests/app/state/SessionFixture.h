@@ -46,9 +46,9 @@ protected:
         // Each test's uploads wait in its own folder: tests run side by side.
         o.noteOutboxFolder = folder.filePath(QStringLiteral("uploads"));
         o.crashBreadcrumbPath = crashBreadcrumbPath;
-        // The model lists come from the fake backend too.
+        // The model lists and the model API are the fake backend too.
         o.modelCatalog.codexOrigin = backend.baseURL();
-        o.modelCatalog.anthropicOrigin = backend.baseURL();
+        o.modelBaseURL = backend.baseURL();
         return o;
     }
 

@@ -11,6 +11,8 @@
 #include "state/AppOpenSequence.h"
 #include "stores/PastItsDayStore.h"
 #include "app/state/SessionFixture.h"
+#include "support/FakeStreamServer.h"
+#include "support/ModelStreamEvents.h"
 #include "support/SpoiledFiles.h"
 #include "support/WriteFixtures.h"
 
@@ -21,32 +23,44 @@
 namespace wendril::test {
 namespace {
 
-TEST(Startup, BaseURLTakesTheFirstUsableSetting)
+TEST(Startup, EachOutsideAddressTakesTheFirstUsableSetting)
 {
     struct Case {
+        const Config::AddressSetting* address;
         std::optional<QString> runtime;
         QString built;
         QString expected;
     };
+    const Config::AddressSetting* backend = &Config::backendAddress;
+    const Config::AddressSetting* model = &Config::modelAddress;
     const QString fallback = QString::fromLatin1(Config::defaultBaseURL);
+    const QString modelFallback = QStringLiteral("https://api.anthropic.com");
     const std::vector<Case> cases = {
-        {std::nullopt, {}, fallback},
-        {QStringLiteral(""), {}, fallback},
-        {QStringLiteral("   "), QStringLiteral("https://built.example"), QStringLiteral("https://built.example")},
-        {QStringLiteral("https://run.example/base"), QStringLiteral("https://built.example"),
+        {backend, std::nullopt, {}, fallback},
+        {backend, QStringLiteral(""), {}, fallback},
+        {backend, QStringLiteral("   "), QStringLiteral("https://built.example"), QStringLiteral("https://built.example")},
+        {backend, QStringLiteral("https://run.example/base"), QStringLiteral("https://built.example"),
             QStringLiteral("https://run.example/base")},
-        {QStringLiteral("http://127.0.0.1:8123"), {}, QStringLiteral("http://127.0.0.1:8123")},
-        {QStringLiteral("http://localhost:8123"), {}, fallback},
-        {QStringLiteral("http://run.example"), QStringLiteral("https://built.example"),
+        {backend, QStringLiteral("http://127.0.0.1:8123"), {}, QStringLiteral("http://127.0.0.1:8123")},
+        {backend, QStringLiteral("http://localhost:8123"), {}, fallback},
+        {backend, QStringLiteral("http://run.example"), QStringLiteral("https://built.example"),
             QStringLiteral("https://built.example")},
-        {QStringLiteral("ftp://run.example"), {}, fallback},
-        {QStringLiteral("not a url at all"), {}, fallback},
-        {QStringLiteral("https://"), {}, fallback},
-        {std::nullopt, QStringLiteral("http://10.0.0.2"), fallback},
+        {backend, QStringLiteral("ftp://run.example"), {}, fallback},
+        {backend, QStringLiteral("not a url at all"), {}, fallback},
+        {backend, QStringLiteral("https://"), {}, fallback},
+        {backend, std::nullopt, QStringLiteral("http://10.0.0.2"), fallback},
+        // The model API: the same rule, its own fallback.
+        {model, std::nullopt, {}, modelFallback},
+        {model, QStringLiteral("http://127.0.0.1:9011"), {}, QStringLiteral("http://127.0.0.1:9011")},
+        {model, QStringLiteral("https://models.example/v"), {}, QStringLiteral("https://models.example/v")},
+        {model, QStringLiteral("http://models.example"), {}, modelFallback},
+        {model, QStringLiteral("http://localhost:9011"), {}, modelFallback},
+        {model, QStringLiteral(" "), {}, modelFallback},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.runtime.value_or(QStringLiteral("(unset)")).toStdString() + " / " + c.built.toStdString());
-        EXPECT_EQ(Config::resolveBaseURL(c.runtime, c.built), QUrl(c.expected));
+        SCOPED_TRACE(std::string(c.address->runtimeName) + "=" + c.runtime.value_or(QStringLiteral("(unset)")).toStdString()
+            + " / " + c.built.toStdString());
+        EXPECT_EQ(Config::resolveBaseURL(*c.address, c.runtime, c.built), QUrl(c.expected));
     }
 }
 
@@ -327,6 +341,45 @@ TEST_F(StartupTest, ASeedingFailureStillOpensTheSessionAndSaysWhy)
     ASSERT_EQ(state->toastManager().toasts().size(), 1u);
     EXPECT_EQ(state->toastManager().toasts()[0].message, Startup::seedFailureSentence());
     EXPECT_TRUE(state->appOpenSequence().hasRun());
+}
+
+// The model origin reaches the assistant's turns and the model list; the
+// backend sees none of their requests.
+TEST_F(StartupTest, TheAssistantsModelRequestsGoToTheModelOrigin)
+{
+    FakeStreamServer model([](const RecordedRequest& request) {
+        if (request.method == "GET") {
+            StreamScript list;
+            list.headers = {{"Content-Type", "application/json"}};
+            list.pieces = {"{\"data\": [], \"has_more\": false}"};
+            return list;
+        }
+        return sse::text(QStringLiteral("Hello from the model"));
+    });
+    KeychainHelper::saveAIKey(QStringLiteral("sk-own"));
+    Startup::Options o = options();
+    o.modelBaseURL = model.baseURL();
+    startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
+    runTask(startup->run());
+    ASSERT_TRUE(state);
+
+    AISessionManager& manager = state->aiSessionManager();
+    manager.createConversationSession();
+    ASSERT_TRUE(manager.sendMessageCancellable(QStringLiteral("Hello?")));
+    ASSERT_TRUE(processEventsUntil([&] { return !manager.isCurrentSessionStreaming(); }, 10000));
+    ASSERT_NE(state->modelCatalog(), nullptr);
+    state->modelCatalog()->refreshClaudeIfNeeded(QStringLiteral("sk-own"), /*force=*/true);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return std::any_of(model.requests().begin(), model.requests().end(),
+            [](const RecordedRequest& request) { return request.path.startsWith("/v1/models"); });
+    }));
+
+    const auto turn = std::find_if(model.requests().begin(), model.requests().end(),
+        [](const RecordedRequest& request) { return request.method == "POST" && request.path == "/v1/messages"; });
+    ASSERT_NE(turn, model.requests().end());
+    EXPECT_EQ(turn->header("x-api-key"), QByteArray("sk-own"));
+    EXPECT_EQ(requestsTo("POST", "/v1/messages"), 0);
+    EXPECT_EQ(requestsTo("GET", "/v1/models"), 0);
 }
 
 TEST_F(StartupTest, TheAssistantsConfigurationIsFetchedOnlyWithTheAssistantOn)

@@ -6,24 +6,21 @@
 // "link <url>" for every sign-in link it "mails"; appends every request to
 // the log file as one line ("<method> <target> <body>").
 //
-//   wendril-test-fake-backend [--log <file>] [--first-pull-delay <ms>]
+//   wendril-test-fake-backend [--log <file>] [--first-pull-delay <ms>] [--ai-key <key>]
 //
 // --first-pull-delay holds back the answer to the first task list, so that
-// the program's first sync is under way for that long.
+// the program's first sync is under way for that long. --ai-key is the
+// model API key the assistant's configuration hands out (none by default).
 // Ends on SIGTERM or SIGINT.
 #include "support/FakeBackend.h"
+#include "support/programs/FakeServerProcess.h"
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QFile>
 #include <QJsonArray>
-#include <QSocketNotifier>
 #include <QTimeZone>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace wendril::test;
 
@@ -33,14 +30,6 @@ namespace {
 const QString userId = QStringLiteral("fake-user-1");
 const QString linkToken = QStringLiteral("fake-link-token");
 const QByteArray sessionToken = "fake-session-token";
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
 
 void say(const QByteArray& line)
 {
@@ -84,7 +73,7 @@ QJsonObject emptyPage()
     return {{"data", QJsonObject{{"list", QJsonArray()}, {"has_more", false}}}};
 }
 
-void serveAccount(FakeBackend& backend)
+void serveAccount(FakeBackend& backend, const QString& aiKey)
 {
     const QJsonObject user{{"id", userId}, {"email", "someone@example.com"}};
     // The "mail": the link the desktop opens, printed for the driver.
@@ -103,7 +92,7 @@ void serveAccount(FakeBackend& backend)
     });
     backend.route("PATCH", "/api/v1/users/profile", FakeResponse::json(200, QJsonObject{}));
     backend.route("GET", "/api/v1/integrations/sessions", FakeResponse::json(200, emptyPage()));
-    backend.route("GET", "/api/v1/ai_config", FakeResponse::json(200, QJsonObject{{"api_key", ""}, {"model", ""}}));
+    backend.route("GET", "/api/v1/ai_config", FakeResponse::json(200, QJsonObject{{"api_key", aiKey}, {"model", ""}}));
     backend.route("POST", "/api/v1/feedback", [](const RecordedRequest& request) {
         const QJsonObject sent = request.jsonBody().toObject();
         return FakeResponse::json(201, QJsonObject{{"data", QJsonObject{{"id", "fake-feedback-1"},
@@ -120,25 +109,26 @@ int main(int argc, char** argv)
     const QStringList arguments = QCoreApplication::arguments();
     QString logPath;
     int firstPullDelay = 0;
+    QString aiKey;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         bool valid = i + 1 < arguments.size();
         if (valid && arguments.at(i) == QLatin1String("--log"))
             logPath = arguments.at(++i);
         else if (valid && arguments.at(i) == QLatin1String("--first-pull-delay"))
             firstPullDelay = arguments.at(++i).toInt(&valid);
+        else if (valid && arguments.at(i) == QLatin1String("--ai-key"))
+            aiKey = arguments.at(++i);
         else
             valid = false;
         if (!valid || firstPullDelay < 0) {
-            std::fputs("Usage: wendril-test-fake-backend [--log <file>] [--first-pull-delay <ms>]\n", stderr);
+            std::fputs("Usage: wendril-test-fake-backend [--log <file>] [--first-pull-delay <ms>] [--ai-key <key>]\n", stderr);
             return 1;
         }
     }
 
-    QFile log(logPath);
-    if (!logPath.isEmpty() && !log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        std::fprintf(stderr, "Cannot write the request log %s\n", qPrintable(logPath));
+    QFile log;
+    if (!openRequestLog(log, logPath))
         return 1;
-    }
 
     FakeBackend backend;
     backend.serveEverything();
@@ -147,7 +137,7 @@ int main(int argc, char** argv)
     backend.collection(QStringLiteral("tasks"))
         .append({plannedTask("fake-task-1", "Stretch for ten minutes", "fake-health", 0),
             plannedTask("fake-task-2", "Sand the oak shelf", "fake-craft", 1)});
-    serveAccount(backend);
+    serveAccount(backend, aiKey);
     if (firstPullDelay > 0)
         backend.fault("GET", "/api/v1/tasks", FakeFault::delayed(firstPullDelay).times(1));
     backend.onRequest = [&log](const RecordedRequest& request) {
@@ -155,12 +145,8 @@ int main(int argc, char** argv)
             log.write(logLine(request));
     };
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+    if (!quitOnTermination(application))
         return 2;
-    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &application, [] { QCoreApplication::quit(); });
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
 
     say("port " + QByteArray::number(backend.baseURL().port()));
     return QCoreApplication::exec();

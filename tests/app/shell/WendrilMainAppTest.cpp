@@ -20,7 +20,9 @@
 #include "window/MainView.h"
 #include "state/AppState.h"
 #include "state/AuthManager.h"
+#include "state/Startup.h"
 #include "support/FakeBackend.h"
+#include "support/SpoiledFiles.h"
 #include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
@@ -181,6 +183,52 @@ TEST_F(WendrilMainAppTest, AnUnopenableDatabaseShowsWhyAndTryAgainOpensIt)
     ASSERT_TRUE(QDir().mkpath(blocked));
     view.tryAgainButton()->click();
     ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr; }, 10000));
+    EXPECT_TRUE(qobject_cast<MainView*>(currentPage()));
+}
+
+// The disk spoils the file under a running window: the next read that meets
+// it ends the session, and the window says what the open would have said.
+TEST_F(WendrilMainAppTest, ADatabaseDamagedWhileOpenShowsWhyAndTryAgainOpensItAnew)
+{
+    seedMode = true;
+    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+    makeApp(databasePath());
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+    QWidget& window = app->mainWindow();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // Everything written so far in the file itself, then every page but the
+    // first (the header, which would tell a replaced file) overwritten.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return app->appState()->db().dbWriter().writeWithoutTransaction([](Database& db) {
+            return db.fetchOne(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"))->get<int>(0) == 0;
+        });
+    }));
+    {
+        QFile file(databasePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_GT(file.size(), 2 * 4096);
+        file.seek(4096);
+        file.write(QByteArray(file.size() - 4096, '\xa5'));
+    }
+    const QByteArray damaged = fileBytes(databasePath());
+
+    QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);  // Inbox: its page reads its tasks
+    InitialSyncView& view = app->initialSyncView();
+    ASSERT_TRUE(processEventsUntil([&] { return currentPage() == &view && view.tryAgainButton()->isVisibleTo(&window); }));
+    EXPECT_FALSE(app->appState());
+    EXPECT_EQ(view.messageLabel()->text(), Startup::openFailureSentence(DatabaseOpenFailure::Damaged, databasePath()));
+    EXPECT_TRUE(view.messageLabel()->text().contains(databasePath()));
+    EXPECT_FALSE(view.messageLabel()->text().contains(QStringLiteral("malformed")));
+    EXPECT_TRUE(fileBytes(databasePath()) == damaged) << "the damaged file is left as it was found";
+
+    // Put away, the file makes room for a new one.
+    ASSERT_TRUE(QFile::rename(databasePath(), databasePath() + QStringLiteral(".damaged")));
+    for (const char* companion : {"-wal", "-shm"})
+        QFile::remove(databasePath() + QLatin1String(companion));
+    QTest::mouseClick(view.tryAgainButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
     EXPECT_TRUE(qobject_cast<MainView*>(currentPage()));
 }
 

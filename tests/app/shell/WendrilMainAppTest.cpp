@@ -120,6 +120,17 @@ protected:
         app = std::make_unique<WendrilMainApp>(std::move(options));
         app->show();
     }
+    // A signed-in session over the sample data (no sync), its window in front.
+    bool openSampleSession()
+    {
+        seedMode = true;
+        KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+        makeApp(databasePath());
+        if (!processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000))
+            return false;
+        app->mainWindow().activateWindow();
+        return QTest::qWaitForWindowActive(&app->mainWindow());
+    }
     QWidget* currentPage() const
     {
         return qobject_cast<QStackedWidget*>(app->mainWindow().centralWidget())->currentWidget();
@@ -190,13 +201,8 @@ TEST_F(WendrilMainAppTest, AnUnopenableDatabaseShowsWhyAndTryAgainOpensIt)
 // it ends the session, and the window says what the open would have said.
 TEST_F(WendrilMainAppTest, ADatabaseDamagedWhileOpenShowsWhyAndTryAgainOpensItAnew)
 {
-    seedMode = true;
-    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
-    makeApp(databasePath());
-    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+    ASSERT_TRUE(openSampleSession());
     QWidget& window = app->mainWindow();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     // Everything written so far in the file itself, then every page but the
     // first (the header, which would tell a replaced file) overwritten.
@@ -301,13 +307,8 @@ TEST_F(WendrilMainAppTest, ClosingTheMainWindowQuits)
 // without sync.
 TEST_F(WendrilMainAppTest, ABlankDraftNeverOutlivesTheRun)
 {
-    seedMode = true;
-    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
-    makeApp(databasePath());
-    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+    ASSERT_TRUE(openSampleSession());
     QWidget& window = app->mainWindow();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
     ASSERT_TRUE(processEventsUntil([&] { return app->appState()->selectedTaskId().has_value(); }));
     const QString draft = *app->appState()->selectedTaskId();
@@ -332,14 +333,9 @@ TEST_F(WendrilMainAppTest, ABlankDraftNeverOutlivesTheRun)
 // every task still to sort but the card's own.
 TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
 {
-    seedMode = true;
-    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
-    makeApp(databasePath());
-    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+    ASSERT_TRUE(openSampleSession());
     AppState& state = *app->appState();
     QWidget& window = app->mainWindow();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     state.selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     auto* view = static_cast<MainView*>(currentPage());
     lists::InboxView* inbox = nullptr;

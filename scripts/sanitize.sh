@@ -3,15 +3,19 @@
 # build-asan/ (a folder of its own: none of its objects mix with build/'s) and
 # runs the whole suite there. Not part of CI: a full run takes a while.
 #
-#   scripts/sanitize.sh            build, then run every test
-#   scripts/sanitize.sh REGEX      build, then run the tests whose names match
+#   scripts/sanitize.sh                     build, then run every test
+#   scripts/sanitize.sh REGEX               build, then run the tests whose names
+#                                           (or programs' paths) match
+#   scripts/sanitize.sh --no-build [REGEX]  run them on what is built already
 #
 # Each test runs with a folder of its own, build-asan/sanitizer/<test>/,
 # holding its output (output.log) and every report its processes write,
-# the programs it starts included (report.<pid>). The run ends with the tests
-# that failed or left a report, and exits 1 if there is any.
+# the programs it starts included (report.<pid>); a run leaves the folders of
+# the tests it does not run as they were. The run ends with the tests that
+# failed or left a report (also in build-asan/sanitizer/summary.txt), and
+# exits 1 if there is any.
 #
-# WENDRIL_SANITIZE_BUILD_JOBS (8) and WENDRIL_SANITIZE_TEST_JOBS (6) set the
+# WENDRIL_SANITIZE_BUILD_JOBS (5) and WENDRIL_SANITIZE_TEST_JOBS (5) set the
 # parallel compiles and tests; the packages and npm modules come from
 # scripts/setup.sh, run once before.
 set -euo pipefail
@@ -19,8 +23,13 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${WENDRIL_SANITIZE_BUILD_DIR:-$root/build-asan}"
 reports="$build/sanitizer"
-build_jobs="${WENDRIL_SANITIZE_BUILD_JOBS:-8}"
-test_jobs="${WENDRIL_SANITIZE_TEST_JOBS:-6}"
+build_jobs="${WENDRIL_SANITIZE_BUILD_JOBS:-5}"
+test_jobs="${WENDRIL_SANITIZE_TEST_JOBS:-5}"
+build_first=1
+if [[ "${1:-}" == --no-build ]]; then
+  build_first=0
+  shift
+fi
 filter="${1:-}"
 
 if [[ ! -d "$root/tests/e2e/node_modules" ]]; then
@@ -30,14 +39,21 @@ fi
 
 started=$(date +%s)
 
-# No ccache: sanitized objects would only crowd the cache the everyday
-# builds share. Debug information stays whole for readable stack traces.
+# Through the shared compiler cache, like the everyday build (the sanitized
+# objects hash apart from the plain ones), so a second run compiles only what
+# changed. Unoptimised, with line tables for the stack traces: optimising
+# sanitized code triples the compile for nothing the reports need. Not
+# niced: on a machine others load, a niced build barely moves; the job counts
+# are what keep it from starving them.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCCACHE_PROGRAM=CCACHE_PROGRAM-NOTFOUND \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-nice -n 10 cmake --build "$build" -j "$build_jobs"
+if ((build_first)); then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  cmake --build "$build" -j "$build_jobs"
+fi
 built=$(date +%s)
 
 # Leaks are not checked: Qt, fontconfig and GLib keep process-long caches
@@ -47,7 +63,6 @@ built=$(date +%s)
 export ASAN_OPTIONS_BASE="detect_leaks=0:halt_on_error=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1"
 export UBSAN_OPTIONS_BASE="print_stacktrace=1:halt_on_error=0"
 
-rm -rf "$reports"
 mkdir -p "$reports"
 
 # Test numbers and names, as ctest lists them (the gtest cases included).
@@ -57,13 +72,15 @@ build, pattern = sys.argv[1], sys.argv[2]
 listing = json.loads(subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"],
                                     check=True, capture_output=True, text=True).stdout)
 for number, test in enumerate(listing["tests"], start=1):
-    if not pattern or re.search(pattern, test["name"]):
+    program = (test.get("command") or [""])[0]
+    if not pattern or re.search(pattern, test["name"]) or re.search(pattern, program):
         print(number, test["name"])
 EOF
 
 run_one() {
   local number="$1" name="$2"
   local folder="$reports/${name//[^A-Za-z0-9._-]/_}"
+  rm -rf "$folder"
   mkdir -p "$folder"
   local status=0
   ASAN_OPTIONS="$ASAN_OPTIONS_BASE:log_path=$folder/report" \
@@ -82,7 +99,7 @@ export build reports
 total=$(wc -l <"$reports/tests.txt")
 echo "Running $total tests, $test_jobs at a time"
 # Each line is "number name"; xargs hands both to one run.
-nice -n 10 xargs -P "$test_jobs" -L 1 bash -c 'run_one "$0" "$1"' <"$reports/tests.txt" \
+xargs -P "$test_jobs" -L 1 bash -c 'run_one "$0" "$1"' <"$reports/tests.txt" \
   | tee "$reports/summary.txt"
 finished=$(date +%s)
 

@@ -468,6 +468,7 @@ void WendrilMainApp::startSession()
     startupOptions.crashBreadcrumbPath = options_.crashBreadcrumbPath;
     startup_ = std::make_unique<Startup>(
         std::move(startupOptions), [this](std::unique_ptr<AppState> state) { setAppState(std::move(state)); });
+    connect(startup_.get(), &Startup::databaseDamaged, this, &WendrilMainApp::closeDamagedSession);
     auto run = [](WendrilMainApp* self, Startup* startup) -> QCoro::Task<> {
         QPointer<WendrilMainApp> guard(self);
         auto sequence = startup->run();
@@ -532,6 +533,16 @@ void WendrilMainApp::endSession()
     if (menus_)
         menus_->refresh();
     Q_EMIT appStateChanged();
+}
+
+void WendrilMainApp::closeDamagedSession()
+{
+    endSession();
+    updateSettings();
+    pages_->setCurrentWidget(initialSync_);
+    // While the start-up still runs, it shows the failure when it ends.
+    if (!starting_)
+        initialSync_->showFailure(startup_->openFailure());
 }
 
 bool WendrilMainApp::eventFilter(QObject* watched, QEvent* event)

@@ -156,6 +156,9 @@ private:
     void updateContent();
     void startSession();
     void endSession();
+    // The running session found its database damaged: it ends, and the
+    // window shows why with "Try Again", as a failed opening does.
+    void closeDamagedSession();
     void setAppState(std::unique_ptr<AppState> state);
     void updateSettings();
     // Off the window's thread: the keychain may first ask for its password.

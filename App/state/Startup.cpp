@@ -86,6 +86,21 @@ QCoro::Task<> Startup::run()
         co_return;
     }
     qCInfo(logAppDB) << "DB initialized successfully";
+    // A damage found later, by any store on any thread, ends the session as
+    // a damaged file found at the open would have stopped it.
+    QPointer<Startup> self = this;
+    db->dbWriter().setDamageHandler([self, path](const DatabaseError& error) {
+        qCCritical(logAppDB).noquote() << "The database was found damaged while in use:" << error.what();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, path] {
+                if (!self)
+                    return;
+                self->openFailure_ = openFailureSentence(DatabaseOpenFailure::Damaged, path);
+                Q_EMIT self->databaseDamaged();
+            },
+            Qt::QueuedConnection);
+    });
     ClientIds::lowercaseStoredIds(o.preferences);
 
     std::optional<QString> seedFailure;

@@ -83,12 +83,19 @@ public:
     // dropped meanwhile.
     QCoro::Task<> run();
 
+    // Why the database is not open: it could not be opened, or the running
+    // session found it damaged (see `databaseDamaged`).
     const std::optional<QString>& openFailure() const { return openFailure_; }
     // The sentence shown when the database at `path` cannot be opened, one
     // for each cause; SQLite's own text goes to the log only.
     static QString openFailureSentence(DatabaseOpenFailure cause, const QString& path);
     // The toast of a sample-data launch whose seeding failed.
     static QString seedFailureSentence();
+
+Q_SIGNALS:
+    // A read or write of the running session found the file damaged; the
+    // session must end without touching it again, and `openFailure` says so.
+    void databaseDamaged();
 
 private:
     QCoro::Task<> pushTimeZone(QString zone);

@@ -121,10 +121,8 @@ DatabaseOpenFailure databaseOpenFailureOf(const std::exception& error)
 {
     if (dynamic_cast<const NewerDatabaseError*>(&error))
         return DatabaseOpenFailure::FromANewerVersion;
-    if (const auto* database = dynamic_cast<const DatabaseError*>(&error)) {
-        if (database->primaryCode() == SQLITE_CORRUPT || database->primaryCode() == SQLITE_NOTADB)
-            return DatabaseOpenFailure::Damaged;
-    }
+    if (const auto* database = dynamic_cast<const DatabaseError*>(&error); database && database->meansDamagedFile())
+        return DatabaseOpenFailure::Damaged;
     return DatabaseOpenFailure::Unreachable;
 }
 

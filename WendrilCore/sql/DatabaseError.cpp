@@ -1,5 +1,7 @@
 #include "sql/DatabaseError.h"
 
+#include <sqlite3.h>
+
 namespace wendril {
 
 namespace {
@@ -15,6 +17,11 @@ std::string describe(int code, const QString& message, const QString& sql)
 DatabaseError::DatabaseError(int code, const QString& message, const QString& sql)
     : std::runtime_error(describe(code, message, sql)), code_(code), message_(message), sql_(sql)
 {
+}
+
+bool DatabaseError::meansDamagedFile() const
+{
+    return primaryCode() == SQLITE_CORRUPT || primaryCode() == SQLITE_NOTADB;
 }
 
 }  // namespace wendril

@@ -14,6 +14,9 @@ public:
 
     int code() const { return code_; }
     int primaryCode() const { return code_ & 0xff; }
+    // Whether SQLite found the file damaged or not a database at all: no
+    // retry of the same access can succeed.
+    bool meansDamagedFile() const;
     const QString& message() const { return message_; }
     const QString& sql() const { return sql_; }
     QString description() const { return QString::fromUtf8(what()); }

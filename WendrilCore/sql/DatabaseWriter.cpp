@@ -183,6 +183,37 @@ void DatabaseWriter::performRead(Database& db, const std::function<void(Database
     runInTransaction(db, Database::TransactionKind::Deferred, body);
 }
 
+void DatabaseWriter::setDamageHandler(std::function<void(const DatabaseError&)> handler)
+{
+    damageHandler_ = std::move(handler);
+}
+
+void DatabaseWriter::checkedRead(const std::function<void(Database&)>& body)
+{
+    try {
+        runRead(body);
+    } catch (const DatabaseError& error) {
+        noticeFailure(error);
+        throw;
+    }
+}
+
+void DatabaseWriter::checkedWrite(const std::function<void(Database&)>& body, bool inTransaction)
+{
+    try {
+        runWrite(body, inTransaction);
+    } catch (const DatabaseError& error) {
+        noticeFailure(error);
+        throw;
+    }
+}
+
+void DatabaseWriter::noticeFailure(const DatabaseError& error)
+{
+    if (error.meansDamagedFile() && damageHandler_ && !damageReported_.exchange(true))
+        damageHandler_(error);
+}
+
 AccessGuard::AccessGuard(std::atomic<std::thread::id>& owner) : owner_(owner)
 {
     owner_ = std::this_thread::get_id();

@@ -59,13 +59,13 @@ public:
     template <class F>
     auto write(F&& body)
     {
-        return run(std::forward<F>(body), [this](const std::function<void(Database&)>& f) { runWrite(f, true); });
+        return run(std::forward<F>(body), [this](const std::function<void(Database&)>& f) { checkedWrite(f, true); });
     }
 
     template <class F>
     auto read(F&& body)
     {
-        return run(std::forward<F>(body), [this](const std::function<void(Database&)>& f) { runRead(f); });
+        return run(std::forward<F>(body), [this](const std::function<void(Database&)>& f) { checkedRead(f); });
     }
 
     // The writer connection outside any transaction, for the migrator, which
@@ -73,7 +73,7 @@ public:
     template <class F>
     auto writeWithoutTransaction(F&& body)
     {
-        return run(std::forward<F>(body), [this](const std::function<void(Database&)>& f) { runWrite(f, false); });
+        return run(std::forward<F>(body), [this](const std::function<void(Database&)>& f) { checkedWrite(f, false); });
     }
 
     // Observes the value that `fetch` reads. The first value is delivered at
@@ -97,6 +97,12 @@ public:
             std::move(onError), context);
     }
 
+    // Told, once, on the thread of the access, when a read or write finds the
+    // file damaged (DatabaseError::meansDamagedFile); the error still goes to
+    // the access's caller, who only sees that one access fail. Set it before
+    // the first access from another thread.
+    void setDamageHandler(std::function<void(const DatabaseError&)> handler);
+
 protected:
     DatabaseWriter();
     virtual void runWrite(const std::function<void(Database&)>& body, bool inTransaction) = 0;
@@ -117,6 +123,10 @@ protected:
     virtual void observationStarted() {}
 
 private:
+    void checkedRead(const std::function<void(Database&)>& body);
+    void checkedWrite(const std::function<void(Database&)>& body, bool inTransaction);
+    void noticeFailure(const DatabaseError& error);
+
     template <class F, class Runner>
     static auto run(F&& body, Runner&& runner)
     {
@@ -134,6 +144,8 @@ private:
         std::function<void(const DatabaseError&)> onError, QObject* context);
 
     std::shared_ptr<ObservationRegistry> observations_;
+    std::function<void(const DatabaseError&)> damageHandler_;
+    std::atomic<bool> damageReported_ = false;
 };
 
 }  // namespace wendril

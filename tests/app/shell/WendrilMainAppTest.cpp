@@ -20,7 +20,9 @@
 #include "window/MainView.h"
 #include "state/AppState.h"
 #include "state/AuthManager.h"
+#include "state/Startup.h"
 #include "support/FakeBackend.h"
+#include "support/SpoiledFiles.h"
 #include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
@@ -118,6 +120,17 @@ protected:
         app = std::make_unique<WendrilMainApp>(std::move(options));
         app->show();
     }
+    // A signed-in session over the sample data (no sync), its window in front.
+    bool openSampleSession()
+    {
+        seedMode = true;
+        KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+        makeApp(databasePath());
+        if (!processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000))
+            return false;
+        app->mainWindow().activateWindow();
+        return QTest::qWaitForWindowActive(&app->mainWindow());
+    }
     QWidget* currentPage() const
     {
         return qobject_cast<QStackedWidget*>(app->mainWindow().centralWidget())->currentWidget();
@@ -181,6 +194,47 @@ TEST_F(WendrilMainAppTest, AnUnopenableDatabaseShowsWhyAndTryAgainOpensIt)
     ASSERT_TRUE(QDir().mkpath(blocked));
     view.tryAgainButton()->click();
     ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr; }, 10000));
+    EXPECT_TRUE(qobject_cast<MainView*>(currentPage()));
+}
+
+// The disk spoils the file under a running window: the next read that meets
+// it ends the session, and the window says what the open would have said.
+TEST_F(WendrilMainAppTest, ADatabaseDamagedWhileOpenShowsWhyAndTryAgainOpensItAnew)
+{
+    ASSERT_TRUE(openSampleSession());
+    QWidget& window = app->mainWindow();
+
+    // Everything written so far in the file itself, then every page but the
+    // first (the header, which would tell a replaced file) overwritten.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return app->appState()->db().dbWriter().writeWithoutTransaction([](Database& db) {
+            return db.fetchOne(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"))->get<int>(0) == 0;
+        });
+    }));
+    {
+        QFile file(databasePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_GT(file.size(), 2 * 4096);
+        file.seek(4096);
+        file.write(QByteArray(file.size() - 4096, '\xa5'));
+    }
+    const QByteArray damaged = fileBytes(databasePath());
+
+    QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);  // Inbox: its page reads its tasks
+    InitialSyncView& view = app->initialSyncView();
+    ASSERT_TRUE(processEventsUntil([&] { return currentPage() == &view && view.tryAgainButton()->isVisibleTo(&window); }));
+    EXPECT_FALSE(app->appState());
+    EXPECT_EQ(view.messageLabel()->text(), Startup::openFailureSentence(DatabaseOpenFailure::Damaged, databasePath()));
+    EXPECT_TRUE(view.messageLabel()->text().contains(databasePath()));
+    EXPECT_FALSE(view.messageLabel()->text().contains(QStringLiteral("malformed")));
+    EXPECT_TRUE(fileBytes(databasePath()) == damaged) << "the damaged file is left as it was found";
+
+    // Put away, the file makes room for a new one.
+    ASSERT_TRUE(QFile::rename(databasePath(), databasePath() + QStringLiteral(".damaged")));
+    for (const char* companion : {"-wal", "-shm"})
+        QFile::remove(databasePath() + QLatin1String(companion));
+    QTest::mouseClick(view.tryAgainButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
     EXPECT_TRUE(qobject_cast<MainView*>(currentPage()));
 }
 
@@ -253,13 +307,8 @@ TEST_F(WendrilMainAppTest, ClosingTheMainWindowQuits)
 // without sync.
 TEST_F(WendrilMainAppTest, ABlankDraftNeverOutlivesTheRun)
 {
-    seedMode = true;
-    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
-    makeApp(databasePath());
-    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+    ASSERT_TRUE(openSampleSession());
     QWidget& window = app->mainWindow();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
     ASSERT_TRUE(processEventsUntil([&] { return app->appState()->selectedTaskId().has_value(); }));
     const QString draft = *app->appState()->selectedTaskId();
@@ -284,14 +333,9 @@ TEST_F(WendrilMainAppTest, ABlankDraftNeverOutlivesTheRun)
 // every task still to sort but the card's own.
 TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
 {
-    seedMode = true;
-    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
-    makeApp(databasePath());
-    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+    ASSERT_TRUE(openSampleSession());
     AppState& state = *app->appState();
     QWidget& window = app->mainWindow();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     state.selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     auto* view = static_cast<MainView*>(currentPage());
     lists::InboxView* inbox = nullptr;

@@ -8,9 +8,17 @@
 
 #include <stdexcept>
 
+// Built with the sanitizers, the program still crashes as a plain build
+// does: the bad access is meant, and the crash reporter's own handler, not
+// the address sanitizer's, must take the signal.
+extern "C" const char* __asan_default_options()
+{
+    return "handle_segv=0:handle_sigbus=0";
+}
+
 namespace {
 
-[[gnu::noinline]] void crashHere(volatile int* target)
+[[gnu::noinline, gnu::no_sanitize_undefined]] void crashHere(volatile int* target)
 {
     *target = 42;
 }

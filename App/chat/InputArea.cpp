@@ -543,7 +543,7 @@ void PemmoInputArea::sendCurrentMessage()
     if (trimmed.isEmpty())
         return;
     if (!manager_.currentSession()) {
-        if (const std::optional<QString> taskId = state_.selectedTaskId())
+        if (const std::optional<QString> taskId = state_.selection().selectedTaskId())
             manager_.loadOrCreateTaskSession(*taskId);
         else
             manager_.loadOrCreateRitualSession();

@@ -223,10 +223,12 @@ PemmoMessageList::PemmoMessageList(
     connect(&manager_, &AISessionManager::activeQueriesChanged, this, [this] { watchQuery(); });
     connect(&manager_, &AISessionManager::sessionErrorsChanged, this, [this] { refreshError(); });
     connect(&manager_, &AISessionManager::contextTaskChanged, this, [this] { refreshCard(); });
-    for (auto signal : {&AppState::isOfflineChanged, &AppState::isDayStaleChanged, &AppState::lastClosedDateChanged,
-             &AppState::lastMorningPlanDateChanged, &AppState::lastWeeklyReviewDateChanged,
-             &AppState::selectedTaskIdChanged})
-        connect(&state_, signal, this, [this] { refreshWelcome(); });
+    connect(&state_, &AppState::isOfflineChanged, this, [this] { refreshWelcome(); });
+    connect(&state_.dayChange(), &DayChange::isDayStaleChanged, this, [this] { refreshWelcome(); });
+    for (auto signal : {&DaySettling::lastClosedDateChanged, &DaySettling::lastMorningPlanDateChanged,
+             &DaySettling::lastWeeklyReviewDateChanged})
+        connect(&state_.settling(), signal, this, [this] { refreshWelcome(); });
+    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, [this] { refreshWelcome(); });
     connect(&state_.appOpenSequence(), &AppOpenSequence::detectedStateChanged, this, [this] { refreshWelcome(); });
     connect(&state_.chipContextStore(), &ChipContextStore::snapshotChanged, this, [this] { refreshWelcome(); });
     connect(&state_.chipContextStore(), &ChipContextStore::nowChanged, this, [this] { refreshWelcome(); });
@@ -301,8 +303,8 @@ std::vector<ChipEngine::ChipState> PemmoMessageList::suggestedChips() const
             firstRun = detected && detected->kind == AppOpenState::Kind::FirstRun;
         }
     }
-    return chipEngine(state_).welcomeChips(type, firstRun, context, state_.lastMorningPlanDate, state_.lastClosedDate,
-        state_.lastWeeklyReviewDate, weeklyReviewDay(state_), state_.clock().now());
+    return chipEngine(state_).welcomeChips(type, firstRun, context, state_.settling().lastMorningPlanDate, state_.settling().lastClosedDate,
+        state_.settling().lastWeeklyReviewDate, weeklyReviewDay(state_), state_.clock().now());
 }
 
 void PemmoMessageList::handleChipTap(const ChipEngine::ChipState& chip)
@@ -313,7 +315,7 @@ void PemmoMessageList::handleChipTap(const ChipEngine::ChipState& chip)
 void PemmoMessageList::sendGenericPrompt(const QString& text)
 {
     if (!manager_.currentSession()) {
-        if (const std::optional<QString> taskId = state_.selectedTaskId())
+        if (const std::optional<QString> taskId = state_.selection().selectedTaskId())
             manager_.loadOrCreateTaskSession(*taskId);
         else
             manager_.loadOrCreateRitualSession();

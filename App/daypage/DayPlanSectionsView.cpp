@@ -490,7 +490,7 @@ QWidget* DayPlanSectionsView::section(int number, const std::vector<WendrilTask>
                 context_, [this](const QStringList& payload) {
                     targetedSlot_.reset();
                     refreshDragMarks();
-                    return state_.dropTasks(payload, DayPageSection::big3, inputs_.day);
+                    return state_.drops().dropTasks(payload, DayPageSection::big3, inputs_.day);
                 },
                 [this, slot](bool targeted) {
                     if (targeted)
@@ -563,7 +563,7 @@ bool DayPlanSectionsView::handleDrop(const QStringList& payload, int section, st
         setInsertionPoint(std::nullopt);
         return false;
     }
-    const bool taken = state_.dropTasks(payload, DayPageSection(section), inputs_.day, index);
+    const bool taken = state_.drops().dropTasks(payload, DayPageSection(section), inputs_.day, index);
     setInsertionPoint(std::nullopt);
     return taken;
 }

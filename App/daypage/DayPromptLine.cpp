@@ -34,9 +34,9 @@ DayPromptLine::DayPromptLine(
                                              : QStringLiteral("Weekly review is due. Opens the weekly review"));
         connect(button, &QAbstractButton::clicked, this, [&state, goalReview] {
             if (goalReview)
-                state.startGoalReview();
+                state.reviews().startGoalReview();
             else
-                state.openWeeklyReview();
+                state.reviews().openWeeklyReview();
         });
         link_ = button;
         row->addWidget(button, 0, Qt::AlignLeft | Qt::AlignVCenter);

@@ -68,19 +68,19 @@ void FutureDayView::refresh()
 
 bool FutureDayView::dropOnPage(const QStringList& payload)
 {
-    return state_.dropTasks(payload, DayPageSection::other, viewModel_->date());
+    return state_.drops().dropTasks(payload, DayPageSection::other, viewModel_->date());
 }
 
 void FutureDayView::addTask()
 {
     const std::optional<QString> id
-        = state_.createTask(QString(), NewTaskPlace::onDay(viewModel_->date()), QStringLiteral("future_day"));
+        = state_.taskActions().createTask(QString(), NewTaskPlace::onDay(viewModel_->date()), QStringLiteral("future_day"));
     if (!id)
         return;
     AppState* state = &state_;
     QTimer::singleShot(150, state, [state] {
-        if (!state->triggerFocusDetailTitle())
-            state->setTriggerFocusDetailTitle(true);
+        if (!state->sidebar().triggerFocusDetailTitle())
+            state->sidebar().setTriggerFocusDetailTitle(true);
     });
 }
 

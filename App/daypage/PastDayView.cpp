@@ -197,7 +197,7 @@ void PastDayView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     reload();
     // Nothing here takes part in keyboard steps between task rows.
-    state_.setVisibleTaskIds({});
+    state_.selection().setVisibleTaskIds({});
 }
 
 void PastDayView::reload()

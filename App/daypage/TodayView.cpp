@@ -80,7 +80,7 @@ void TodayView::watchEarlierBig3()
 {
     // A Big 3 placed on an earlier day ends the first-day experience quietly.
     if (viewModel_.hasEarlierBig3())
-        state_.endDayOne(false);
+        state_.settling().endDayOne(false);
 }
 
 }  // namespace wendril::daypage

@@ -163,7 +163,7 @@ void BatchMovePickerView::rebuild()
         connect(row, &QAbstractButton::clicked, this, [this, target] {
             const QSet<QString> ids = taskIds_;
             const auto moved = onMoved_;
-            state_.batchMove(ids, target);
+            state_.drops().batchMove(ids, target);
             if (moved)
                 moved();
         });

@@ -235,11 +235,11 @@ void FolderView::rebuild()
                 connect(row, &QAbstractButton::clicked, this, [this, row] {
                     const QString id = row->project().id;
                     QMetaObject::invokeMethod(
-                        this, [this, id] { appState().selectSidebarItem(SidebarSelection::project(id)); },
+                        this, [this, id] { appState().sidebar().selectSidebarItem(SidebarSelection::project(id)); },
                         Qt::QueuedConnection);
                 });
                 rows::taskDropTarget(row, design(), [this, row](const QStringList& texts) {
-                    return appState().dropTasks(texts, TaskWrites::MoveTarget::project(row->project().id));
+                    return appState().drops().dropTasks(texts, TaskWrites::MoveTarget::project(row->project().id));
                 });
                 return row;
             };

@@ -204,7 +204,7 @@ QColor UpcomingView::dropTint() const
 
 bool UpcomingView::drop(const QStringList& texts, const QDateTime& day)
 {
-    return appState().dropTasks(texts, day);
+    return appState().drops().dropTasks(texts, day);
 }
 
 void UpcomingView::rebuild()

@@ -207,7 +207,7 @@ void MovePickerView::offerBracketRemoval(const QString& movedTo, SuggestionConta
     state_.toastManager().show(QStringLiteral("Moved to ") + bracketMatch_->container.name,
         QStringLiteral("Remove %1 from title").arg(bracket), [state, taskId, bracket] {
             // Sync may have given the task a new id since.
-            state->taskStore().removeTitleBracket(state->taskIdRedirects().resolve(taskId), bracket);
+            state->taskStore().removeTitleBracket(state->selection().taskIdRedirects().resolve(taskId), bracket);
         });
 }
 

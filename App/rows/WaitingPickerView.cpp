@@ -322,7 +322,7 @@ void WaitingPickerView::save()
     const QString taskId = task_.id;
     if (onDismiss_)
         onDismiss_();
-    state.announceWaitingQuiet(taskId, wasWaiting);
+    state.taskActions().announceWaitingQuiet(taskId, wasWaiting);
 }
 
 void WaitingPickerView::paintEvent(QPaintEvent*)

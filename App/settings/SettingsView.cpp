@@ -116,9 +116,9 @@ SettingsView::SettingsView(AppState& state, DesignContext& context, SettingsEnvi
     SettingsEnvironment sections = environment_;
     general_ = new GeneralSection(context, state.preferences(), sections, now, columnWidget);
     pillars_ = new PillarSettingsSection(context, state.folderStore(), pillarFields_);
-    goals_ = new GoalsSettingsSection(context, state.preferences(), state.goalReviewStore(),
+    goals_ = new GoalsSettingsSection(context, state.preferences(), state.reviews().goalReviewStore(),
         [this] {
-            state_.openGoals();
+            state_.sidebar().openGoals();
             if (environment_.showMainWindow)
                 environment_.showMainWindow();
         });
@@ -160,7 +160,7 @@ SettingsView::SettingsView(AppState& state, DesignContext& context, SettingsEnvi
 
     QObject::connect(sidebar_, &SettingsSidebarView::scrollTargetRequested, this, &SettingsView::scrollToSection);
     QObject::connect(page_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SettingsView::trackSection);
-    QObject::connect(&state_, &AppState::requestedSettingsSectionChanged, this, [this] {
+    QObject::connect(&state_.sidebar(), &SidebarState::requestedSettingsSectionChanged, this, [this] {
         if (isVisible())
             consumeRequestedSection();
     });
@@ -190,7 +190,7 @@ void SettingsView::showEvent(QShowEvent* event)
     startObservingFolders();
     if (Analytics* analytics = state_.analytics())
         analytics->track(QStringLiteral("settings_opened"));
-    if (state_.requestedSettingsSection()) {
+    if (state_.sidebar().requestedSettingsSection()) {
         consumeRequestedSection();
         return;
     }
@@ -206,10 +206,10 @@ void SettingsView::showEvent(QShowEvent* event)
 
 void SettingsView::consumeRequestedSection()
 {
-    const std::optional<QString> requested = state_.requestedSettingsSection();
+    const std::optional<QString> requested = state_.sidebar().requestedSettingsSection();
     if (!requested)
         return;
-    state_.setRequestedSettingsSection(std::nullopt);
+    state_.sidebar().setRequestedSettingsSection(std::nullopt);
     scrollToSection(*requested);
 }
 

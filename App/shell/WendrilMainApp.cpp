@@ -198,7 +198,7 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         connect(app, &QApplication::focusChanged, this, [this] {
             if (appState_)
-                appState_->bumpMenuValidation();
+                appState_->menus().bumpMenuValidation();
         });
         app->installEventFilter(this);
     }
@@ -489,12 +489,12 @@ void WendrilMainApp::setAppState(std::unique_ptr<AppState> state)
         viewOptions.updates = updateStatus_.get();
         viewOptions.openSettings = [this](const QString& section) {
             if (!section.isEmpty() && appState_)
-                appState_->setRequestedSettingsSection(section);
+                appState_->sidebar().setRequestedSettingsSection(section);
             showSettings();
         };
         // A request for a section from anywhere (the day's status icons) opens the window there.
-        connect(appState_.get(), &AppState::requestedSettingsSectionChanged, this, [this] {
-            if (appState_ && appState_->requestedSettingsSection())
+        connect(&appState_.get()->sidebar(), &SidebarState::requestedSettingsSectionChanged, this, [this] {
+            if (appState_ && appState_->sidebar().requestedSettingsSection())
                 showSettings();
         });
         // The network as it is at launch; its changes come from the system.

@@ -79,7 +79,7 @@ AppOpenState AppOpenSequence::detect(AppState& appState) const
     std::vector<QDateTime> tail;
     try {
         tail = db_.dbWriter().read([&](Database& db) {
-            return DayResolutionQueries::openTail(activeDay, appState.lastClosedDate, db, calendar, lookbackDays,
+            return DayResolutionQueries::openTail(activeDay, appState.settling().lastClosedDate, db, calendar, lookbackDays,
                 [&](const QDateTime& day) {
                     return CarryOverEngine::resolvedCarrySuggestionCount(day, activeDay, db, calendar);
                 });
@@ -93,10 +93,10 @@ AppOpenState AppOpenSequence::detect(AppState& appState) const
     if (open >= 3)
         return {AppOpenState::Kind::WelcomeBack, open};
 
-    if (appState.lastMorningPlanDate == DayNavigation::dayString(activeDay, calendar))
+    if (appState.settling().lastMorningPlanDate == DayNavigation::dayString(activeDay, calendar))
         return {AppOpenState::Kind::AlreadyPlanned, 0};
     const WeekReviewSchedule schedule = WeekReviewSchedule::stored(appState.preferences());
-    if (schedule.isDue(appState.lastWeeklyReviewDate, appState.todayVM().historyStartDay(), now, calendar))
+    if (schedule.isDue(appState.settling().lastWeeklyReviewDate, appState.todayVM().historyStartDay(), now, calendar))
         return {AppOpenState::Kind::WeeklyReviewPending, 0};
     return {AppOpenState::Kind::MorningPlanning, 0};
 }

@@ -150,8 +150,8 @@ QCoro::Task<> Startup::run()
     parts.toastManager = std::make_unique<ToastManager>(ToastManager::Dependencies{o.timers, o.clock,
         [preferences = &o.preferences] { return design::MotionSetting(preferences).reducesMotion(); },
         [reader](const QString& text) {
-            if (AppState* state = *reader; state && state->announce)
-                state->announce(text);
+            if (AppState* state = *reader; state && state->menus().announce)
+                state->menus().announce(text);
         }});
     parts.db = std::move(db);
 
@@ -175,9 +175,9 @@ QCoro::Task<> Startup::run()
     engine.onTaskIdRekeyed = [history, state](const QString& from, const QString& to) {
         history->remapTaskId(from, to);
         if (state) {
-            state->remapTaskSelection(from, to);
-            state->recordTaskRekey(from, to);
-            if (InboxSortSession* pass = state->inboxSort())
+            state->selection().remapTaskSelection(from, to);
+            state->selection().recordTaskRekey(from, to);
+            if (InboxSortSession* pass = state->menus().inboxSort())
                 pass->remapTaskId(from, to);
         }
     };
@@ -225,10 +225,10 @@ QCoro::Task<> Startup::run()
     startLaunchReporting();
 
     // Carry-over suggestions now and after every pull that changed rows.
-    state->refreshCarrySuggestions();
+    state->dayChange().refreshCarrySuggestions();
     state->syncEngine().onPulledChanges = [state] {
         if (state)
-            state->refreshCarrySuggestions();
+            state->dayChange().refreshCarrySuggestions();
     };
 
     // The app-open situation waits for data: after a failed first pull on an
@@ -239,7 +239,7 @@ QCoro::Task<> Startup::run()
         state->syncEngine().onInitialSyncSuccess([state, sequence] {
             if (!state || !sequence)
                 return;
-            state->refreshCarrySuggestions();
+            state->dayChange().refreshCarrySuggestions();
             sequence->evaluate(*state);
         });
     } else {

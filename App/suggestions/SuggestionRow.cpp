@@ -168,8 +168,8 @@ SuggestionRow::SuggestionRow(AppState& state, DesignContext& design, Suggestion 
     layout_->addWidget(star_, 0, Qt::AlignVCenter);
 
     behaviour_ = new TaskBehaviour(this, state, design, std::nullopt, std::nullopt, {});
-    connect(&state_, &AppState::selectedTaskIdChanged, this, qOverload<>(&QWidget::update));
-    connect(&state_, &AppState::selectedTaskIdsChanged, this, qOverload<>(&QWidget::update));
+    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, qOverload<>(&QWidget::update));
+    connect(&state_.selection(), &SelectionState::selectedTaskIdsChanged, this, qOverload<>(&QWidget::update));
     connect(&design_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     rebuild();
 }
@@ -324,7 +324,7 @@ bool SuggestionRow::isSelected() const
     const std::optional<QString> id = taskId();
     if (!id)
         return false;
-    return state_.selectedTaskIds().contains(*id) || state_.selectedTaskId() == *id;
+    return state_.selection().selectedTaskIds().contains(*id) || state_.selection().selectedTaskId() == *id;
 }
 
 QString SuggestionRow::dateLabel() const
@@ -498,7 +498,7 @@ void SuggestionRow::dismiss()
 
 void SuggestionRow::answer(FollowUpRowAction action, const WaitingEntry& entry)
 {
-    state_.answerFollowUp(action, entry, std::nullopt);
+    state_.taskActions().answerFollowUp(action, entry, std::nullopt);
 }
 
 void SuggestionRow::someday()

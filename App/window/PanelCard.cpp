@@ -49,12 +49,12 @@ double ratioAfterDrag(double startWidth, double translation, double windowWidth,
 std::optional<PanelVisibility::Content> resolvedPanelContent(const AppState& state)
 {
     PanelVisibility::State input;
-    input.isMultiSelect = state.selectedTaskIds().size() > 1;
-    input.selectedTaskId = state.selectedTaskId();
-    input.isPemmoMode = state.panelModeRaw() == QLatin1String("pemmo");
-    input.isPemmoOpen = state.isPemmoOpen();
+    input.isMultiSelect = state.selection().selectedTaskIds().size() > 1;
+    input.selectedTaskId = state.selection().selectedTaskId();
+    input.isPemmoMode = state.sidebar().panelModeRaw() == QLatin1String("pemmo");
+    input.isPemmoOpen = state.sidebar().isPemmoOpen();
     input.isPemmoEnabled = state.isPemmoEnabled();
-    input.isGoalsOpen = state.isGoalsOpen();
+    input.isGoalsOpen = state.sidebar().isGoalsOpen();
     return PanelVisibility::resolve(input);
 }
 
@@ -103,7 +103,7 @@ PanelCard::PanelCard(AppState& state, DesignContext& context, std::optional<doub
         if (fixedWidth_)
             return;
         const double ratio =
-            PanelLayout::ratioAfterDrag(dragStartWidth_, translation, windowWidth_, state_.isSidebarVisible());
+            PanelLayout::ratioAfterDrag(dragStartWidth_, translation, windowWidth_, state_.sidebar().isSidebarVisible());
         state_.preferences().setValue(PanelLayout::ratioKey, ratio);
         fitTo(windowWidth_);
     });
@@ -230,7 +230,7 @@ void PanelCard::fitTo(double windowWidth)
     const double ratio = state_.preferences().value(PanelLayout::ratioKey).isValid()
         ? state_.preferences().value(PanelLayout::ratioKey).toDouble()
         : PanelLayout::defaultRatio;
-    width_ = fixedWidth_ ? *fixedWidth_ : PanelLayout::width(windowWidth, state_.isSidebarVisible(), ratio);
+    width_ = fixedWidth_ ? *fixedWidth_ : PanelLayout::width(windowWidth, state_.sidebar().isSidebarVisible(), ratio);
     setFixedWidth(int(std::round(width_)));
 }
 

@@ -37,7 +37,7 @@ protected:
         deps.summaryBaseURL = server.baseURL();
         deps.home = home.path();
         manager = std::make_unique<AISessionManager>(state->db(), deps);
-        manager->appState = state.get();
+        manager->appState = &state->pemmo();
         manager->toolExecutor().taskStoreRef = &state->taskStore();
         QObject::connect(manager.get(), &AISessionManager::turnFinished, [this] { ++finishedTurns; });
 

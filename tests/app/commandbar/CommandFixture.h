@@ -65,7 +65,7 @@ protected:
     void openBar()
     {
         press(Qt::Key_K, Qt::ControlModifier);
-        ASSERT_TRUE(state->isCommandBarOpen());
+        ASSERT_TRUE(state->menus().isCommandBarOpen());
         ASSERT_TRUE(QTest::qWaitFor([this] { return bar->searchField()->hasFocus(); }, 1000));
     }
     void type(const QString& text) { QTest::keyClicks(bar->searchField(), text); }

@@ -67,7 +67,7 @@ protected:
             state->taskStore().place(QString::fromLatin1(id), DayPageSection::other, day);
         state->taskStore().place("t5", DayPageSection::evening, day);
         state->taskStore().toggleCompleteById("t1");
-        state->settleDay(day);
+        state->settling().settleDay(day);
     }
 };
 
@@ -129,7 +129,7 @@ TEST_P(DayPageScreenshots, SettledPageAndPastItsDaySheet)
     QCoreApplication::sendEvent(list, &leave);
 
     // The sheet over the window, the first row selected.
-    state->setPastItsDayPresented(true);
+    state->sidebar().setPastItsDayPresented(true);
     ASSERT_TRUE(processEventsUntil([&] { return view.findChild<daypage::PastItsDaySheet*>() != nullptr; }));
     auto* sheet = view.findChild<daypage::PastItsDaySheet*>();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));

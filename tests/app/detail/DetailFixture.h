@@ -35,7 +35,7 @@ protected:
     // The panel of `id`, selected and on screen.
     ::wendril::detail::DetailPanelView* show(const QString& id)
     {
-        state->selectTask(id);
+        state->selection().selectTask(id);
         window = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);

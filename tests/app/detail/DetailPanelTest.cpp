@@ -206,7 +206,7 @@ TEST_F(DetailPanelTest, SelectingAnotherTaskMidEditSavesIntoTheFirst)
     show("a");
     typeInTitle(" to Oslo");
     QTest::keyClicks(panel->notesEditor(), "");
-    state->selectTask("b");
+    state->selection().selectTask("b");
     EXPECT_EQ(storedTitle("a"), "Plan trip to Oslo");
     EXPECT_EQ(storedTitle("b"), "Pay rent");
 }
@@ -241,7 +241,7 @@ TEST_F(DetailPanelTest, AFailedFlushCarriesTheTextToTheTasksNextPanel)
     breakTitleWrites();
     typeInTitle(" now");
     QTest::keyClicks(panel->notesEditor(), "");
-    state->selectTask("b");
+    state->selection().selectTask("b");
     EXPECT_EQ(storedTitle("a"), "Renew passport");
     ASSERT_FALSE(toasts().isEmpty());
     EXPECT_EQ(toasts().front(), WriteError::failedReason);
@@ -261,12 +261,12 @@ TEST_F(DetailPanelTest, AFailedFlushCarriesTheTextToTheTasksNextPanel)
 
 TEST_F(DetailPanelTest, ABlankNewTaskGoesShortlyAfterItsPanelCloses)
 {
-    const auto blank = state->createTask(QString(), std::nullopt, QStringLiteral("test"));
+    const auto blank = state->taskActions().createTask(QString(), std::nullopt, QStringLiteral("test"));
     ASSERT_TRUE(blank);
     show(*blank);
     // A new task opens with its title focused.
     ASSERT_TRUE(processEventsUntil([&] { return panel->titleField()->hasFocus(); }));
-    state->deselectTask();
+    state->selection().deselectTask();
     window.reset();
     panel = nullptr;
     EXPECT_TRUE(stored(*blank)) << "not before 0.3 s";
@@ -275,7 +275,7 @@ TEST_F(DetailPanelTest, ABlankNewTaskGoesShortlyAfterItsPanelCloses)
     insert(task("kept", ""));
     state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("UPDATE task SET description = 'notes' WHERE id = 'kept'")); });
     show("kept");
-    state->deselectTask();
+    state->selection().deselectTask();
     window.reset();
     panel = nullptr;
     spin(450);
@@ -343,13 +343,13 @@ TEST_F(DetailPanelTest, IconsAskPemmoAndClose)
     EXPECT_EQ(design::Shortcuts::caps(design::ShortcutId::DeselectTask), QStringList{"Esc"});
     focusTitle();
     QTest::keyClick(panel->titleField(), Qt::Key_T, Qt::ControlModifier);
-    EXPECT_EQ(state->panelModeRaw(), "pemmo");
+    EXPECT_EQ(state->sidebar().panelModeRaw(), "pemmo");
     EXPECT_EQ(panel->titleField()->toPlainText(), "Call");
 
     state->setPemmoEnabled(false);
     EXPECT_FALSE(panel->pemmoButton()->isVisible());
     panel->closeButton()->click();
-    EXPECT_FALSE(state->selectedTaskId());
+    EXPECT_FALSE(state->selection().selectedTaskId());
 }
 
 TEST_F(DetailPanelTest, MarkerListCompletesAndEscapeClosesIt)
@@ -393,22 +393,22 @@ TEST_F(DetailPanelTest, AChipOpensItsPickerAndBecomesARow)
 TEST_F(DetailPanelTest, CommandsOpenPickersAlsoBeforeThePanelAppears)
 {
     insert(task("t", "Taxes"));
-    state->setTriggerSchedulePicker(true);
+    state->menus().setTriggerSchedulePicker(true);
     show("t");
     ASSERT_TRUE(processEventsUntil([&] { return panel->presentedPicker() == DetailPicker::When; }, 2000));
-    EXPECT_FALSE(state->triggerSchedulePicker());
-    state->setTriggerWaitingPicker(true);
+    EXPECT_FALSE(state->menus().triggerSchedulePicker());
+    state->menus().setTriggerWaitingPicker(true);
     EXPECT_EQ(panel->presentedPicker(), DetailPicker::Waiting);
-    EXPECT_FALSE(state->triggerWaitingPicker());
+    EXPECT_FALSE(state->menus().triggerWaitingPicker());
     // A picker with nowhere to open is dropped: notes take no repeat.
     WendrilTask note = task("n", "List");
     note.taskType = 0;
     insert(note);
     show("n");
     spin(300);
-    state->setTriggerRepeatPicker(true);
+    state->menus().setTriggerRepeatPicker(true);
     EXPECT_FALSE(panel->presentedPicker());
-    EXPECT_FALSE(state->triggerRepeatPicker());
+    EXPECT_FALSE(state->menus().triggerRepeatPicker());
 }
 
 TEST_F(DetailPanelTest, FooterTellsOverdueAgeAndSource)

@@ -50,7 +50,7 @@ protected:
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         view->activateWindow();
-        state->selectTask(QStringLiteral("t1"));
+        state->selection().selectTask(QStringLiteral("t1"));
         ASSERT_TRUE(processEventsUntil([&] { return panel() && panel()->isVisible(); }));
         design::test::spin(50);
     }

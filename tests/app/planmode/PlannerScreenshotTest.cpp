@@ -96,7 +96,7 @@ TEST_F(PlannerScreenshots, ThePlannerWithADragOverAPillarsHeader)
         const QString suffix = scheme == design::ColorScheme::Dark ? "dark" : "light";
         design::test::Design design(true, scheme);
         preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("planner"));
-        state->selectTask("t1");
+        state->selection().selectTask("t1");
         MainView view(*state, design.context);
         view.resize(1280, 800);
         view.show();

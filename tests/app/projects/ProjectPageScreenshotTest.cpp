@@ -95,7 +95,7 @@ protected:
         const auto& palette = design.context.palette();
         const QColor background = design.context.color(palette.bgSecondary);
         // Today's first row shows its checkbox outline.
-        auto* row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor(state->visibleTaskIds().front()));
+        auto* row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor(state->selection().visibleTaskIds().front()));
         ASSERT_TRUE(row);
         const QRect box = row->leadingRect().toAlignedRect().translated(row->mapTo(&view, QPoint(0, 0)));
         const QColor stroke = over(design.context.color(palette.borderStrong), background);
@@ -115,8 +115,8 @@ protected:
             << shot.pixelColor(besideChips).name().toStdString();
 
         // The Notes page, grouped under the Inbox, a pillar and the project.
-        state->setSidebarSelection(SidebarPage::Notes);
-        ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().size() == 5; }));
+        state->sidebar().setSidebarSelection(SidebarPage::Notes);
+        ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() == 5; }));
         QTest::qWait(300);
         ASSERT_TRUE(view.grab().toImage().save(shotFolder() + QStringLiteral("/notes-page-%1.png").arg(name)));
     }

@@ -104,8 +104,8 @@ TEST_F(SettingsViewTest, OpensAtTheLastSectionAndTheSidebarFollowsClicksRequests
     ASSERT_TRUE(processEventsUntil([&] { return view->page()->verticalScrollBar()->value() == std::min(integrationsTop, view->page()->verticalScrollBar()->maximum()); }, 2000));
 
     // Another part asks for a section: taken and cleared.
-    state->setRequestedSettingsSection(QStringLiteral("general"));
-    EXPECT_FALSE(state->requestedSettingsSection());
+    state->sidebar().setRequestedSettingsSection(QStringLiteral("general"));
+    EXPECT_FALSE(state->sidebar().requestedSettingsSection());
     EXPECT_EQ(view->selectedSection(), "general");
     const int generalTop = view->group("general")->mapTo(view->page()->widget(), QPoint()).y();
     ASSERT_TRUE(processEventsUntil([&] { return view->page()->verticalScrollBar()->value() == generalTop; }, 2000));
@@ -348,11 +348,11 @@ TEST_F(SettingsViewTest, TheMainWindowPresentsTheReleaseNotesAndEscapeClosesThem
     MainView main(*state, design.context);
     main.resize(1000, 700);
     main.show();
-    state->setShowWhatsNew(true);
+    state->sidebar().setShowWhatsNew(true);
     settings::WhatsNewSheet* sheet = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (sheet = main.findChild<settings::WhatsNewSheet*>()) && sheet->isVisible(); }, 2000));
     QTest::keyClick(sheet, Qt::Key_Escape);
-    EXPECT_FALSE(state->showWhatsNew());
+    EXPECT_FALSE(state->sidebar().showWhatsNew());
 }
 
 // The system's save panel of the export opens in the documents or home

@@ -53,7 +53,7 @@ TEST_F(QuitCoordinatorTest, FlushesEditsAndStopsSyncBeforeAnswering)
     ASSERT_TRUE(state);
     ASSERT_TRUE(state->syncEngine().isRunning());
     std::vector<std::pair<std::optional<QString>, bool>> flushes;
-    state->detailEditsFlush = [&](const std::optional<QString>& taskId) {
+    state->sidebar().detailEditsFlush = [&](const std::optional<QString>& taskId) {
         flushes.emplace_back(taskId, state->syncEngine().isRunning());
     };
     quit.setAppState(state.get());

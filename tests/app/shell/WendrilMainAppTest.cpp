@@ -261,8 +261,8 @@ TEST_F(WendrilMainAppTest, ABlankDraftNeverOutlivesTheRun)
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(processEventsUntil([&] { return app->appState()->selectedTaskId().has_value(); }));
-    const QString draft = *app->appState()->selectedTaskId();
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState()->selection().selectedTaskId().has_value(); }));
+    const QString draft = *app->appState()->selection().selectedTaskId();
     ASSERT_TRUE(taskExists(draft));
     ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() != nullptr; }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
@@ -292,7 +292,7 @@ TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
     QWidget& window = app->mainWindow();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    state.selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state.sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     auto* view = static_cast<MainView*>(currentPage());
     lists::InboxView* inbox = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
@@ -302,18 +302,18 @@ TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
     QAbstractButton* sort = view->toolbar()->sortButton();
     ASSERT_TRUE(sort && sort->isVisible());
     QTest::mouseClick(sort, Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return state.inboxSort() && inbox->sortCard(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return state.menus().inboxSort() && inbox->sortCard(); }));
 
     const auto listed = [&] {
         QStringList ids;
         for (const QString& key : inbox->list()->outline())
-            if (state.inboxSort()->toSort().count(key))
+            if (state.menus().inboxSort()->toSort().count(key))
                 ids << key;
         return ids;
     };
     const auto expected = [&] {
         QStringList ids;
-        const QString card = state.inboxSort()->currentTask().value_or(WendrilTask()).id;
+        const QString card = state.menus().inboxSort()->currentTask().value_or(WendrilTask()).id;
         for (const WendrilTask& task : inbox->groups().toTriage)
             if (task.id != card)
                 ids << task.id;
@@ -324,7 +324,7 @@ TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(processEventsUntil([&] { return !listed().isEmpty() && listed() == expected(); }))
         << listed().join(' ').toStdString() << " / " << expected().join(' ').toStdString();
-    const QString card = state.inboxSort()->currentTask().value_or(WendrilTask()).id;
+    const QString card = state.menus().inboxSort()->currentTask().value_or(WendrilTask()).id;
     EXPECT_FALSE(listed().contains(card)) << "the card's task is not also in the list";
 }
 

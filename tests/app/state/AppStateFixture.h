@@ -58,9 +58,9 @@ protected:
     // Selects the rows, the first one clicked and the rest Ctrl-clicked.
     void selectRows(const QStringList& ids)
     {
-        state->deselectTask();
+        state->selection().deselectTask();
         for (const QString& id : ids)
-            state->toggleTaskInSelection(id);
+            state->selection().toggleTaskInSelection(id);
     }
 
     // The usage events sent so far, as the analytics log writes them.

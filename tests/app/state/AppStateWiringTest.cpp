@@ -33,7 +33,7 @@ TEST_F(AppStateWiring, ACarriedTaskDroppedOnTodayResolvesItsCarryOverWithItsGoal
     carry.createdAt = utc(2026, 3, 10, 6, 0, 0);
     insert(carry);
 
-    ASSERT_TRUE(state->dropTasksOnToday({QStringLiteral("carried")}));
+    ASSERT_TRUE(state->drops().dropTasksOnToday({QStringLiteral("carried")}));
     const std::optional<TaskSuggestion> resolved = suggestionRow(QStringLiteral("s-carry"));
     ASSERT_TRUE(resolved);
     EXPECT_EQ(resolved->status, SuggestionStatus::Accepted);
@@ -53,13 +53,13 @@ TEST_F(AppStateWiring, ANewTaskTitledAsWaitedOnShowsTheWaitingNotice)
 TEST_F(AppStateWiring, AToastsActionEndsARunningInboxSort)
 {
     insertTasks({QStringLiteral("in-1"), QStringLiteral("in-2")});
-    state->commandSortInbox();
-    ASSERT_TRUE(state->inboxSort());
+    state->menus().commandSortInbox();
+    ASSERT_TRUE(state->menus().inboxSort());
     int ran = 0;
     state->toastManager().show(QStringLiteral("Moved"), QStringLiteral("Undo"), [&] { ++ran; });
     pressNewestToastAction();
     EXPECT_EQ(ran, 1);
-    EXPECT_FALSE(state->inboxSort());
+    EXPECT_FALSE(state->menus().inboxSort());
 }
 
 }  // namespace

@@ -193,10 +193,10 @@ TEST_F(StartupTest, ServerRekeysReachTheHistoryTheSelectionAndTheRedirects)
 {
     start(/*seedMode=*/true);
     ASSERT_TRUE(state);
-    state->setSelectedTaskId(QStringLiteral("local-1"));
+    state->selection().setSelectedTaskId(QStringLiteral("local-1"));
     state->syncEngine().onTaskIdRekeyed(QStringLiteral("local-1"), QStringLiteral("server-1"));
-    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("server-1"));
-    EXPECT_EQ(state->taskIdRedirects().resolve(QStringLiteral("local-1")), QStringLiteral("server-1"));
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("server-1"));
+    EXPECT_EQ(state->selection().taskIdRedirects().resolve(QStringLiteral("local-1")), QStringLiteral("server-1"));
     state->syncEngine().onGoalIdRekeyed(QStringLiteral("goal-local"), QStringLiteral("goal-server"));
     EXPECT_EQ(state->goalStore().idRedirects().resolve(QStringLiteral("goal-local")), QStringLiteral("goal-server"));
 }

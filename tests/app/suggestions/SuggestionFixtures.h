@@ -18,10 +18,10 @@ protected:
     {
         AppStateFixture::SetUp();
         window.resize(720, 480);
-        state->setMainWindow(&window);
-        state->keyWindow = [this] { return &window; };
-        state->focusWidget = [] { return nullptr; };
-        state->announce = [this](const QString& text) { announced << text; };
+        state->sidebar().setMainWindow(&window);
+        state->menus().keyWindow = [this] { return &window; };
+        state->menus().focusWidget = [] { return nullptr; };
+        state->menus().announce = [this](const QString& text) { announced << text; };
         emptyTheInbox();
     }
 

@@ -103,7 +103,7 @@ TEST_P(MainWindowScreenshots, InboxWithThePanelAndATasksMenu)
         inbox = qobject_cast<lists::InboxView*>(view.router()->page());
         return inbox && inbox->list()->widgetFor(QStringLiteral("t-i2"));
     }));
-    state->selectTask(QStringLiteral("t-i1"));
+    state->selection().selectTask(QStringLiteral("t-i1"));
     ASSERT_TRUE(processEventsUntil([&] { return view.findChild<::wendril::detail::DetailPanelView*>() != nullptr; }));
     design::test::spin(400);
     EXPECT_EQ(view.toolbar()->titleLabel()->text(), "Inbox");

@@ -2,7 +2,12 @@
 // new tasks where the user is, the batch panel's actions, moving to Trash
 // and letting go with Undo in the toast, and the waiting-on answers.
 
+#include "state/TaskActions.h"
+
 #include "state/AppState.h"
+#include "state/SelectionState.h"
+#include "state/DaySettling.h"
+#include "state/SidebarState.h"
 
 #include "days/DayNavigation.h"
 #include "state/StateLogging.h"
@@ -61,13 +66,15 @@ bool undoOrBringBack(TaskActionHistory& history, const std::optional<TaskActionH
 
 }  // namespace
 
-NewTaskPlace AppState::newTaskPlace() const
+TaskActions::TaskActions(AppState& state) : state_(state) {}
+
+NewTaskPlace TaskActions::newTaskPlace() const
 {
     return NewTaskPlace::forPage(
-        sidebarSelection_, resolvedViewedDay(), plannerDay(), parts_.todayVM->todayAnchor(), calendar());
+        state_.sidebar().sidebarSelection(), state_.sidebar().resolvedViewedDay(), state_.sidebar().plannerDay(), state_.todayVM().todayAnchor(), state_.calendar());
 }
 
-std::optional<QString> AppState::createTask(
+std::optional<QString> TaskActions::createTask(
     const QString& title, const std::optional<NewTaskPlace>& place, const QString& source)
 {
     const NewTaskPlace where = place.value_or(newTaskPlace());
@@ -94,87 +101,87 @@ std::optional<QString> AppState::createTask(
         break;
     }
     const std::optional<QString> id =
-        parts_.taskStore->createUndoably(title, parentId, parentType, taskType, placing, source);
+        state_.taskStore().createUndoably(title, parentId, parentType, taskType, placing, source);
     if (!id) {
-        parts_.toastManager->show(QStringLiteral("Couldn't create the task"));
+        state_.toastManager().show(QStringLiteral("Couldn't create the task"));
         return std::nullopt;
     }
-    setPanelModeRaw(PanelModes::rawValue(PanelMode::Detail));
-    selectTask(*id);
+    state_.sidebar().setPanelModeRaw(PanelModes::rawValue(PanelMode::Detail));
+    state_.selection().selectTask(*id);
     return id;
 }
 
-void AppState::batchComplete(const QSet<QString>& ids)
+void TaskActions::batchComplete(const QSet<QString>& ids)
 {
-    const int n = parts_.taskStore->batchComplete(inSetOrder(ids));
+    const int n = state_.taskStore().batchComplete(inSetOrder(ids));
     if (playCompletion)
         playCompletion();
     if (n >= 1)
-        parts_.toastManager->show(QStringLiteral("Completed ") + countedTasks(n));
-    clearSelection();
+        state_.toastManager().show(QStringLiteral("Completed ") + countedTasks(n));
+    state_.selection().clearSelection();
 }
 
-void AppState::batchCancel(const QSet<QString>& ids)
+void TaskActions::batchCancel(const QSet<QString>& ids)
 {
-    const int n = parts_.taskStore->batchCancel(inSetOrder(ids));
+    const int n = state_.taskStore().batchCancel(inSetOrder(ids));
     if (playCompletion)
         playCompletion();
     if (n >= 1)
-        parts_.toastManager->show(LetGoWording::toast(n));
-    clearSelection();
+        state_.toastManager().show(LetGoWording::toast(n));
+    state_.selection().clearSelection();
 }
 
-void AppState::batchAddToToday(const QSet<QString>& ids)
+void TaskActions::batchAddToToday(const QSet<QString>& ids)
 {
-    const int n = parts_.taskStore->batchAddToToday(inPageOrder(ids, visibleTaskIds_));
+    const int n = state_.taskStore().batchAddToToday(inPageOrder(ids, state_.selection().visibleTaskIds()));
     if (playCompletion)
         playCompletion();
     if (n >= 1)
-        parts_.toastManager->show(QStringLiteral("Added ") + countedTasks(n) + QStringLiteral(" to today"));
-    clearSelection();
+        state_.toastManager().show(QStringLiteral("Added ") + countedTasks(n) + QStringLiteral(" to today"));
+    state_.selection().clearSelection();
 }
 
-void AppState::batchThisEvening(const QSet<QString>& ids)
+void TaskActions::batchThisEvening(const QSet<QString>& ids)
 {
-    const QDateTime activeDay = DayNavigation::activeDay(clock().now(), calendar());
-    const int n = parts_.taskStore->batchPlace(inSetOrder(ids), DayPageSection::evening, activeDay);
+    const QDateTime activeDay = DayNavigation::activeDay(state_.clock().now(), state_.calendar());
+    const int n = state_.taskStore().batchPlace(inSetOrder(ids), DayPageSection::evening, activeDay);
     if (playCompletion)
         playCompletion();
     if (n >= 1)
-        parts_.toastManager->show(QStringLiteral("Moved ") + countedTasks(n) + QStringLiteral(" to evening"));
-    clearSelection();
+        state_.toastManager().show(QStringLiteral("Moved ") + countedTasks(n) + QStringLiteral(" to evening"));
+    state_.selection().clearSelection();
 }
 
-void AppState::batchSomeday(const QSet<QString>& ids)
+void TaskActions::batchSomeday(const QSet<QString>& ids)
 {
-    const int n = parts_.taskStore->batchMoveToSomeday(inSetOrder(ids));
+    const int n = state_.taskStore().batchMoveToSomeday(inSetOrder(ids));
     if (playCompletion)
         playCompletion();
     if (n >= 1)
-        parts_.toastManager->show(QStringLiteral("Moved ") + countedTasks(n) + QStringLiteral(" to someday"));
-    clearSelection();
+        state_.toastManager().show(QStringLiteral("Moved ") + countedTasks(n) + QStringLiteral(" to someday"));
+    state_.selection().clearSelection();
 }
 
-int AppState::deleteTasks(const QSet<QString>& ids)
+int TaskActions::deleteTasks(const QSet<QString>& ids)
 {
     if (ids.isEmpty())
         return 0;
-    const std::optional<QString> next = nextSelection(ids);
+    const std::optional<QString> next = state_.selection().nextSelection(ids);
     const QStringList list = inSetOrder(ids);
-    const int n = parts_.taskStore->batchDelete(list);
+    const int n = state_.taskStore().batchDelete(list);
     if (ids.size() > 1 && playCompletion)
         playCompletion();
     if (next)
-        selectTask(*next);
-    else if (selectedTaskId_ && ids.contains(*selectedTaskId_))
-        deselectTask();
-    else if (selectedTaskIds_.intersects(ids))
-        clearSelection();
+        state_.selection().selectTask(*next);
+    else if (state_.selection().selectedTaskId() && ids.contains(*state_.selection().selectedTaskId()))
+        state_.selection().deselectTask();
+    else if (state_.selection().selectedTaskIds().intersects(ids))
+        state_.selection().clearSelection();
     if (n < 1)
         return 0;
-    const std::optional<TaskActionHistory::Action> noted = lastStep(*parts_.undoHistory);
-    QPointer<AppState> weak(this);
-    parts_.toastManager->show(
+    const std::optional<TaskActionHistory::Action> noted = lastStep(state_.undoHistory());
+    QPointer<TaskActions> weak(this);
+    state_.toastManager().show(
         n == 1 ? QStringLiteral("Moved to Trash") : QStringLiteral("Moved %1 tasks to Trash").arg(n),
         QStringLiteral("Undo"), [weak, noted, list] {
             if (weak)
@@ -183,66 +190,66 @@ int AppState::deleteTasks(const QSet<QString>& ids)
     return n;
 }
 
-void AppState::undoTrash(const std::optional<TaskActionHistory::Action>& noted, const QStringList& deleted)
+void TaskActions::undoTrash(const std::optional<TaskActionHistory::Action>& noted, const QStringList& deleted)
 {
     QStringList ids;
     for (const QString& id : deleted)
-        ids.append(taskIdRedirects_.resolve(id));
-    const auto bringBack = [this](const QString& id) { parts_.taskStore->restoreFromTrash(id); };
-    if (undoOrBringBack(*parts_.undoHistory, noted, ids, bringBack))
-        settledDaysAfterUndo();
+        ids.append(state_.selection().taskIdRedirects().resolve(id));
+    const auto bringBack = [this](const QString& id) { state_.taskStore().restoreFromTrash(id); };
+    if (undoOrBringBack(state_.undoHistory(), noted, ids, bringBack))
+        state_.settling().settledDaysAfterUndo();
     qsizetype missing = ids.size();
     try {
-        missing = parts_.db->dbWriter().read([&ids](Database& db) { return TaskWrites::notRestoredCount(db, ids); });
+        missing = state_.db().dbWriter().read([&ids](Database& db) { return TaskWrites::notRestoredCount(db, ids); });
     } catch (const std::exception& error) {
         qCWarning(logAppDB).noquote() << "Trash restore count read error:" << error.what();
     }
     if (missing > 0)
-        parts_.toastManager->show(deleted.size() == 1 ? QStringLiteral("Couldn't restore it")
+        state_.toastManager().show(deleted.size() == 1 ? QStringLiteral("Couldn't restore it")
                                                        : QStringLiteral("Couldn't restore %1").arg(missing));
 }
 
-int AppState::letGoTasks(const QSet<QString>& ids)
+int TaskActions::letGoTasks(const QSet<QString>& ids)
 {
     if (ids.isEmpty())
         return 0;
     const QStringList list = inSetOrder(ids);
-    const int n = parts_.taskStore->batchCancel(list);
+    const int n = state_.taskStore().batchCancel(list);
     if (n <= 0)
         return 0;
     if (playCompletion)
         playCompletion();
-    const std::optional<TaskActionHistory::Action> noted = lastStep(*parts_.undoHistory);
-    QPointer<AppState> weak(this);
-    parts_.toastManager->show(InboxLetGo::toast(n, QLocale()), QStringLiteral("Undo"), [weak, noted, list] {
+    const std::optional<TaskActionHistory::Action> noted = lastStep(state_.undoHistory());
+    QPointer<TaskActions> weak(this);
+    state_.toastManager().show(InboxLetGo::toast(n, QLocale()), QStringLiteral("Undo"), [weak, noted, list] {
         if (weak)
             weak->undoLetGo(noted, list);
     });
     return n;
 }
 
-void AppState::undoLetGo(const std::optional<TaskActionHistory::Action>& noted, const QStringList& letGo)
+void TaskActions::undoLetGo(const std::optional<TaskActionHistory::Action>& noted, const QStringList& letGo)
 {
     QStringList ids;
     for (const QString& id : letGo)
-        ids.append(taskIdRedirects_.resolve(id));
-    const auto bringBack = [this](const QString& id) { parts_.taskStore->uncancelTask(id, userActor); };
-    if (undoOrBringBack(*parts_.undoHistory, noted, ids, bringBack))
-        settledDaysAfterUndo();
+        ids.append(state_.selection().taskIdRedirects().resolve(id));
+    const auto bringBack = [this](const QString& id) { state_.taskStore().uncancelTask(id, userActor); };
+    if (undoOrBringBack(state_.undoHistory(), noted, ids, bringBack))
+        state_.settling().settledDaysAfterUndo();
     int missing = int(ids.size());
     try {
-        missing = parts_.db->dbWriter().read([&ids](Database& db) { return InboxLetGo::notBroughtBackCount(db, ids); });
+        missing = state_.db().dbWriter().read([&ids](Database& db) { return InboxLetGo::notBroughtBackCount(db, ids); });
     } catch (const std::exception& error) {
         qCWarning(logAppDB).noquote() << "Let-go restore count read error:" << error.what();
     }
     if (missing > 0)
-        parts_.toastManager->show(InboxLetGo::undoFailure(missing, int(letGo.size()), QLocale()));
+        state_.toastManager().show(InboxLetGo::undoFailure(missing, int(letGo.size()), QLocale()));
 }
 
-void AppState::answerFollowUp(
+void TaskActions::answerFollowUp(
     FollowUpRowAction action, const WaitingEntry& entry, const std::optional<QString>& chaseDay)
 {
-    stores::TaskStore& tasks = *parts_.taskStore;
+    stores::TaskStore& tasks = state_.taskStore();
     const QString& taskId = entry.followUp.taskId;
     switch (action) {
     case FollowUpRowAction::Done:
@@ -257,21 +264,21 @@ void AppState::answerFollowUp(
             return;
         break;
     }
-    followUpStore_->answer(action, entry, chaseDay);
+    state_.followUpStore().answer(action, entry, chaseDay);
 }
 
-void AppState::announceWaitingQuiet(const QString& taskId, bool wasWaiting)
+void TaskActions::announceWaitingQuiet(const QString& taskId, bool wasWaiting)
 {
     if (wasWaiting)
         return;
-    const QDateTime activeDay = parts_.todayVM->todayAnchor();
-    const Calendar cal = calendar();
+    const QDateTime activeDay = state_.todayVM().todayAnchor();
+    const Calendar cal = state_.calendar();
     try {
-        const std::optional<QString> notice = parts_.db->dbWriter().read([&](Database& db) {
+        const std::optional<QString> notice = state_.db().dbWriter().read([&](Database& db) {
             return WaitingQuiet::notice(db, taskId, false, activeDay, cal, QLocale());
         });
         if (notice)
-            parts_.toastManager->show(*notice);
+            state_.toastManager().show(*notice);
     } catch (const std::exception& error) {
         qCCritical(logAppDB).noquote() << "AppState: couldn't read the waiting task:" << error.what();
     }

@@ -9,7 +9,15 @@
 #include "state/AppState.h"
 #include "stores/TodayViewModel.h"
 
+#include "assistant/AISessionType.h"
+#include "assistant/ChipContext.h"
+#include "platform/PreferenceStore.h"
 #include "services/Analytics.h"
+#include "state/DayChange.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -13,6 +13,10 @@
 
 #include "assistant/ModelChoice.h"
 #include "assistant/RecommendedModels.h"
+#include "platform/PreferenceStore.h"
+#include "providers/AIAnthropicClient.h"
+#include "sql/Database.h"
+#include "state/SelectionState.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>

@@ -3,15 +3,25 @@
 #include "chat/ChatRows.h"
 #include "chat/MessageBubble.h"
 
+#include "assistant/ChipContext.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Hover.h"
 #include "design/Tooltip.h"
+#include "models/AIMessage.h"
+#include "models/AISession.h"
 #include "pemmo/AISessionManager.h"
+#include "pemmo/ActiveQuery.h"
 #include "pemmo/ChipContextStore.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
 #include "state/AppOpenSequence.h"
 #include "state/AppState.h"
+#include "state/DayChange.h"
+#include "state/DaySettling.h"
+#include "state/SelectionState.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>

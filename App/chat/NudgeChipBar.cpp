@@ -6,6 +6,12 @@
 #include "state/AppState.h"
 
 #include "assistant/ActionHistory.h"
+#include "models/AIMessage.h"
+#include "models/AISession.h"
+#include "platform/Clock.h"
+#include "state/DayChange.h"
+#include "state/DaySettling.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QTimer>
 #include <QVariantAnimation>

@@ -14,6 +14,9 @@
 #include "design/Tooltip.h"
 #include "menus/ContextMenuActions.h"
 #include "menus/ContextMenuContent.h"
+#include "models/AISession.h"
+#include "models/ProjectPlacement.h"
+#include "models/WendrilTask.h"
 #include "pemmo/AISessionManager.h"
 #include "pickers/DeadlinePickerView.h"
 #include "pickers/MovePickerView.h"
@@ -21,6 +24,9 @@
 #include "pickers/SchedulePickerView.h"
 #include "pickers/SharedCalendarView.h"
 #include "state/AppState.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

@@ -1,10 +1,27 @@
 #include "commandbar/CommandBarItems.h"
 
+#include "database/DatabaseManager.h"
 #include "database/TaskRequests.h"
+#include "models/AISession.h"
+#include "models/Folder.h"
+#include "models/Project.h"
+#include "models/TaskHome.h"
+#include "models/WendrilTask.h"
+#include "pemmo/AISessionManager.h"
+#include "sql/Database.h"
 #include "state/AppState.h"
+#include "state/MenuCommands.h"
+#include "state/Reviews.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
 #include "state/StateLogging.h"
+#include "state/TaskActions.h"
+#include "stores/FollowUpStore.h"
+#include "stores/SidebarViewModel.h"
 #include "viewlogic/FrecencyTracker.h"
 #include "viewlogic/InboxLetGo.h"
+#include "viewlogic/SidebarPage.h"
 
 #include <QLocale>
 

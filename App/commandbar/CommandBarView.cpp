@@ -5,7 +5,14 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
+#include "models/AISession.h"
+#include "models/TaskHome.h"
+#include "pemmo/AISessionManager.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
 #include "state/AppState.h"
+#include "state/MenuCommands.h"
+#include "stores/FollowUpStore.h"
 #include "viewlogic/EmptyState.h"
 
 #include <QApplication>

@@ -1,7 +1,18 @@
 #include "commandbar/WendrilCommands.h"
 
+#include "coding/KeyList.h"
+#include "models/ProjectPlacement.h"
+#include "planning/PastItsDay.h"
+#include "services/WhatsNewStore.h"
 #include "state/AppState.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/FollowUpStore.h"
+#include "stores/RecurrenceStore.h"
 #include "viewlogic/InboxLetGo.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/TaskMenuAvailability.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>

@@ -9,8 +9,13 @@
 #include "design/Hover.h"
 #include "design/Shortcuts.h"
 #include "design/Tooltip.h"
+#include "planning/PastItsDay.h"
 #include "planning/TodayHeader.h"
+#include "platform/Calendar.h"
 #include "state/AppState.h"
+#include "state/SidebarState.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

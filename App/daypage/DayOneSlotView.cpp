@@ -6,7 +6,11 @@
 #include "design/EmptyStateViews.h"
 #include "design/IntegrationIcons.h"
 #include "integrations/IntegrationManager.h"
+#include "models/IntegrationProvider.h"
+#include "planning/TodayHeader.h"
+#include "platform/Clock.h"
 #include "state/AppState.h"
+#include "state/DaySettling.h"
 #include "viewlogic/EmptyState.h"
 
 #include <QEnterEvent>

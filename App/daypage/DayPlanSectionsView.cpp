@@ -1,5 +1,6 @@
 #include "daypage/DayPlanSectionsView.h"
 
+#include "api/EndpointModels.h"
 #include "daypage/FirstPageLine.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -8,8 +9,11 @@
 #include "design/SectionHeaderView.h"
 #include "design/Symbols.h"
 #include "menus/TaskContextMenu.h"
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
 #include "rows/TodayTaskRow.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>

@@ -1,10 +1,12 @@
 #include "daypage/DayPromptLine.h"
 
+#include "brief/DayStateSentence.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
 #include "state/AppState.h"
+#include "state/Reviews.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -8,7 +8,14 @@
 #include "design/Shortcuts.h"
 #include "design/Tooltip.h"
 #include "design/ViewSubtitle.h"
+#include "planning/PastItsDay.h"
+#include "platform/Calendar.h"
+#include "platform/PreferenceStore.h"
 #include "state/AppState.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

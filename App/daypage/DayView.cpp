@@ -3,7 +3,9 @@
 #include "daypage/FutureDayView.h"
 #include "daypage/PastDayView.h"
 #include "daypage/TodayView.h"
+#include "platform/Calendar.h"
 #include "state/AppState.h"
+#include "state/SidebarState.h"
 #include "stores/TodayViewModel.h"
 
 #include <QVBoxLayout>

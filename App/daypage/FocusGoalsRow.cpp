@@ -5,8 +5,14 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
+#include "goals/GoalRules.h"
+#include "models/Goal.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
+#include "state/SidebarState.h"
 #include "stores/GoalStore.h"
+#include "viewlogic/FocusGoals.h"
+#include "viewlogic/ToastManager.h"
 #include "writes/GoalWrites.h"
 
 #include <QContextMenuEvent>

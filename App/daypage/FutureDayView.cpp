@@ -1,8 +1,14 @@
 #include "daypage/FutureDayView.h"
 
+#include "database/DatabaseManager.h"
 #include "daypage/DayPlanPage.h"
 #include "daypage/DayToolbarView.h"
+#include "planning/DayPlanBuckets.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
+#include "state/NewTaskPlace.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
 #include "stores/FutureDayViewModel.h"
 #include "utilities/NextTurn.h"
 

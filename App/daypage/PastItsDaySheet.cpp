@@ -9,13 +9,21 @@
 #include "design/SectionHeaderView.h"
 #include "design/Shortcuts.h"
 #include "design/Tooltip.h"
+#include "models/ProjectPlacement.h"
+#include "models/WendrilTask.h"
 #include "pickers/SharedCalendarView.h"
+#include "planning/PastItsDay.h"
 #include "rows/PastItsDayRow.h"
 #include "state/AppState.h"
+#include "state/MenuCommands.h"
+#include "state/MenuRules.h"
+#include "state/SidebarState.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/TaskStore.h"
 #include "sync/SyncEngine.h"
 #include "viewlogic/EmptyState.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,5 +1,6 @@
 #include "detail/BatchActionsPanel.h"
 
+#include "days/DayNavigation.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -9,12 +10,16 @@
 #include "design/Tooltip.h"
 #include "detail/BatchMovePickerView.h"
 #include "detail/DetailTexts.h"
-#include "days/DayNavigation.h"
+#include "models/ProjectPlacement.h"
 #include "pickers/PickerFrame.h"
 #include "pickers/SharedCalendarView.h"
 #include "planning/BatchSelectionRules.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/TaskActions.h"
 #include "stores/TaskStore.h"
 #include "viewlogic/InboxLetGo.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>

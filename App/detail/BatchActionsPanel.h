@@ -7,6 +7,7 @@
 // also be asked for from outside (the multi-selection menu).
 
 #include "state/AppState.h"
+#include "state/MenuCommands.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -4,9 +4,17 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
+#include "goals/GoalRules.h"
 #include "goals/GoalTitleHint.h"
+#include "goals/HalfYearReview.h"
 #include "goalviews/GoalsKit.h"
+#include "models/Folder.h"
+#include "models/Goal.h"
+#include "planning/PastItsDay.h"
 #include "state/AppState.h"
+#include "state/Reviews.h"
+#include "stores/GoalReviewStore.h"
+#include "stores/SidebarViewModel.h"
 #include "utilities/NextTurn.h"
 
 #include <QApplication>

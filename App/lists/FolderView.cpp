@@ -13,8 +13,20 @@
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 
+#include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
+#include "models/ActivityLog.h"
+#include "models/Project.h"
+#include "models/WendrilTask.h"
 #include "planning/DayFirstOrder.h"
+#include "platform/Calendar.h"
+#include "platform/PreferenceStore.h"
+#include "sql/Database.h"
+#include "state/Drops.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "viewlogic/EmptyState.h"
+#include "writes/TaskMoves.h"
 
 #include <QHideEvent>
 #include <QPainter>

@@ -12,8 +12,19 @@
 #include "stores/TodayViewModel.h"
 #include "suggestions/InboxSortCard.h"
 
+#include "database/DatabaseManager.h"
 #include "database/TaskSearch.h"
+#include "models/TaskSuggestion.h"
+#include "models/WendrilTask.h"
+#include "planning/CarryOverAction.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/TaskActions.h"
 #include "sync/SyncEngine.h"
+#include "viewlogic/EmptyState.h"
 #include "viewlogic/InboxLetGo.h"
 
 #include <QAbstractButton>

@@ -2,9 +2,15 @@
 
 #include "design/DesignContext.h"
 #include "design/EmptyStateViews.h"
+#include "models/ActivityLog.h"
+#include "models/WendrilTask.h"
+#include "platform/Clock.h"
+#include "sql/DatabaseWriter.h"
 #include "state/AppState.h"
+#include "state/SelectionState.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHideEvent>

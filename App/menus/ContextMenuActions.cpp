@@ -4,12 +4,25 @@
 #include "stores/FollowUpStore.h"
 #include "stores/TaskStore.h"
 
+#include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
 #include "models/IntegrationProvider.h"
+#include "models/ProjectPlacement.h"
 #include "models/TaskHome.h"
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
+#include "platform/Clock.h"
 #include "services/IntegrationLinks.h"
+#include "sql/Migrator.h"
+#include "state/Drops.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
+#include "sync/ShareRules.h"
 #include "sync/TaskSharing.h"
 #include "viewlogic/TaskMenuAvailability.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

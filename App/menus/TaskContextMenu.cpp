@@ -1,6 +1,8 @@
 #include "menus/TaskContextMenu.h"
 
+#include "models/WendrilTask.h"
 #include "state/AppState.h"
+#include "state/SelectionState.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

@@ -6,12 +6,19 @@
 #include "models/Folder.h"
 #include "models/Project.h"
 #include "models/TaskHome.h"
+#include "models/WendrilTask.h"
 #include "pickers/PickerFrame.h"
+#include "planning/TodayHeaderRows.h"
+#include "platform/Clock.h"
 #include "state/AppState.h"
+#include "state/SelectionState.h"
 #include "stores/ContainerSuggestionStore.h"
 #include "stores/SidebarViewModel.h"
+#include "stores/TaskStore.h"
+#include "viewlogic/ContainerHistory.h"
 #include "viewlogic/ContainerSuggestionVisibility.h"
 #include "viewlogic/EmptyState.h"
+#include "viewlogic/ToastManager.h"
 
 
 namespace wendril::pickers {

@@ -17,7 +17,14 @@
 #include "stores/TaskStore.h"
 
 #include "models/ActivityLog.h"
+#include "models/WendrilTask.h"
 #include "planning/DayFirstOrder.h"
+#include "platform/Calendar.h"
+#include "state/Drops.h"
+#include "state/NewTaskPlace.h"
+#include "state/SelectionState.h"
+#include "state/TaskActions.h"
+#include "writes/TaskMoves.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

@@ -5,6 +5,8 @@
 
 #include "design/DesignContext.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
+#include "state/SelectionState.h"
 #include "stores/PlanModeViewModel.h"
 
 #include <QEvent>

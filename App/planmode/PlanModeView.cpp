@@ -10,7 +10,17 @@
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 
+#include "database/DatabaseManager.h"
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
 #include "planning/PlannerDay.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
+#include "state/DaySettling.h"
+#include "state/Drops.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
 #include "viewlogic/ToastManager.h"
 
 #include <QDragEnterEvent>

@@ -13,9 +13,18 @@
 
 #include "days/DayFormats.h"
 #include "days/DayNavigation.h"
+#include "models/AIMessage.h"
+#include "models/FollowUp.h"
 #include "models/TaskDrag.h"
 #include "models/TaskMarkers.h"
+#include "models/WendrilTask.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "sql/Row.h"
+#include "state/Drops.h"
+#include "state/TaskActions.h"
 #include "viewlogic/InboxLetGo.h"
+#include "viewlogic/WaitingList.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>

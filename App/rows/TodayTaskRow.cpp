@@ -4,6 +4,8 @@
 #include "stores/TaskStore.h"
 
 #include "models/ActivityLog.h"
+#include "models/WendrilTask.h"
+#include "state/SelectionState.h"
 
 namespace wendril::rows {
 

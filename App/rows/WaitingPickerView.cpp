@@ -11,6 +11,9 @@
 #include "stores/FollowUpStore.h"
 
 #include "models/FollowUp.h"
+#include "models/WendrilTask.h"
+#include "platform/Clock.h"
+#include "state/TaskActions.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

@@ -4,10 +4,23 @@
 #include "state/AppState.h"
 
 #include "api/KeychainHelper.h"
+#include "database/DatabaseManager.h"
 #include "database/FolderQueries.h"
 #include "design/DesignTokens.h"
+#include "integrations/IntegrationManager.h"
+#include "models/Folder.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
 #include "services/Analytics.h"
+#include "sql/Database.h"
+#include "sql/DatabaseError.h"
+#include "state/Reviews.h"
+#include "state/SidebarState.h"
+#include "stores/FolderStore.h"
+#include "stores/GoalReviewStore.h"
 #include "sync/PollScheduler.h"
+#include "viewlogic/PanelRules.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QHBoxLayout>
 #include <QLoggingCategory>

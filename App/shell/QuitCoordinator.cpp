@@ -1,9 +1,14 @@
 #include "shell/QuitCoordinator.h"
 
 #include "detail/DetailEditBuffer.h"
+#include "pemmo/AISessionManager.h"
+#include "providers/MCPServerRegistry.h"
 #include "state/AppState.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
 #include "state/StateLogging.h"
 #include "stores/TaskStore.h"
+#include "sync/SyncEngine.h"
 
 #include <qcoro/qcorotimer.h>
 

@@ -6,7 +6,12 @@
 #include "design/StreamingDot.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
+#include "models/ProjectPlacement.h"
+#include "pemmo/AISessionManager.h"
 #include "state/AppState.h"
+#include "state/DayChange.h"
+#include "state/SidebarState.h"
+#include "stores/TodayViewModel.h"
 
 #include <QPainter>
 

@@ -1,12 +1,19 @@
 #include "state/AppOpenSequence.h"
 
+#include "database/DatabaseManager.h"
 #include "database/LaunchQueries.h"
 #include "days/DayNavigation.h"
 #include "planning/CarryOverEngine.h"
 #include "planning/DayResolutionQueries.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
 #include "reviews/WeekReviewSchedule.h"
+#include "sql/Database.h"
 #include "state/AppState.h"
+#include "state/DaySettling.h"
 #include "state/StateLogging.h"
+#include "stores/TodayViewModel.h"
 
 namespace wendril {
 

@@ -1,5 +1,81 @@
 #include "state/AppState.h"
 
+#include "pemmo/AISessionManager.h"
+#include "pemmo/BriefEngine.h"
+#include "pemmo/BriefGatherer.h"
+#include "pemmo/ChipContextStore.h"
+#include "pemmo/PemmoAppHooks.h"
+#include "pemmo/SuggestionLearningLoop.h"
+#include "api/BackendRPCClient.h"
+#include "api/WendrilAPI.h"
+#include "database/DatabaseManager.h"
+#include "database/FollowUpQueries.h"
+#include "goals/GoalIdRedirects.h"
+#include "models/IntegrationProvider.h"
+#include "planning/TodayHeader.h"
+#include "reviews/WeekReview.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
+#include "services/DayBoundaryMonitor.h"
+#include "services/FeedbackSubmitter.h"
+#include "services/WhatsNewStore.h"
+#include "state/AppOpenSequence.h"
+#include "state/AuthManager.h"
+#include "integrations/IntegrationManager.h"
+#include "pemmo/AIToolExecutor.h"
+#include "providers/MCPServerRegistry.h"
+#include "providers/ModelCatalog.h"
+#include "stores/GoalStore.h"
+#include "state/MenuRules.h"
+#include "state/NewTaskPlace.h"
+#include "state/SidebarSelection.h"
+#include "stores/ContainerSuggestionStore.h"
+#include "stores/FolderStore.h"
+#include "stores/GoalReviewStore.h"
+#include "stores/FollowUpStore.h"
+#include "stores/PastItsDayStore.h"
+#include "sync/ShareRules.h"
+#include "stores/ProjectStore.h"
+#include "stores/RecurrenceStore.h"
+#include "stores/SidebarViewModel.h"
+#include "stores/SuggestionStore.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+#include "stores/WeeklyReviewViewModel.h"
+#include "sync/ActivityMonitor.h"
+#include "sync/PollScheduler.h"
+#include "sync/SyncEngine.h"
+#include "services/Analytics.h"
+#include "viewlogic/EmptyState.h"
+#include "viewlogic/FocusGoals.h"
+#include "viewlogic/PanelRules.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/TaskMenuAvailability.h"
+#include "viewlogic/WaitingList.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/TaskActionHistory.h"
+#include "writes/TaskMoves.h"
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QUuid>
+#include <QWidget>
+#include <QWindow>
+#include <functional>
+#include <memory>
+#include <optional>
+#include "state/DayChange.h"
+#include "state/DaySettling.h"
+#include "state/Drops.h"
+#include "state/MenuCommands.h"
+#include "state/PemmoHooks.h"
+#include "state/Reviews.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
+
 #include "diagnostics/Logging.h"
 #include "notes/CommentFiles.h"
 #include "notes/NoteFileCache.h"
@@ -13,12 +89,25 @@
 #include "sync/TaskSharing.h"
 #include "utilities/HapticFeedback.h"
 #include "viewlogic/UISoundSetting.h"
+#include "models/TaskHome.h"
+#include "models/TaskSuggestion.h"
+#include "providers/AIAnthropicClient.h"
+#include "providers/ProcessTransport.h"
+#include "sql/Database.h"
+#include "sync/PullStage.h"
+#include "things/ThingsBridge.h"
+#include "things/ThingsModel.h"
 
 #include <QThreadPool>
 
 namespace wendril {
 
 using namespace stores;
+
+AppState::Parts::Parts() = default;
+AppState::Parts::Parts(Parts&&) noexcept = default;
+AppState::Parts& AppState::Parts::operator=(Parts&&) noexcept = default;
+AppState::Parts::~Parts() = default;
 
 AppState::AppState(Parts parts, Environment environment, QObject* parent)
     : QObject(parent), parts_(std::move(parts)), environment_(std::move(environment))
@@ -161,6 +250,11 @@ bool AppState::isAwaitingFirstPull() const
     if (environment_.seedMode)
         return false;
     return firstPull_.isAwaiting(parts_.syncEngine->lastSyncDate(), parts_.syncEngine->failure().has_value());
+}
+
+AuthManager* AppState::authManager() const
+{
+    return authManager_;
 }
 
 void AppState::setAuthManager(AuthManager* manager)

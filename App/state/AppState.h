@@ -1,79 +1,12 @@
 #pragma once
 
-#include "pemmo/AISessionManager.h"
-#include "pemmo/BriefEngine.h"
-#include "pemmo/BriefGatherer.h"
-#include "pemmo/ChipContextStore.h"
-#include "pemmo/PemmoAppHooks.h"
-#include "pemmo/SuggestionLearningLoop.h"
-
-#include "api/BackendRPCClient.h"
-#include "api/WendrilAPI.h"
-#include "database/DatabaseManager.h"
-#include "database/FollowUpQueries.h"
-#include "goals/GoalIdRedirects.h"
-#include "models/IntegrationProvider.h"
-#include "planning/TodayHeader.h"
-#include "reviews/WeekReview.h"
 #include "platform/Calendar.h"
-#include "platform/Clock.h"
-#include "platform/PreferenceStore.h"
-#include "services/DayBoundaryMonitor.h"
 #include "services/FeedbackSubmitter.h"
-#include "services/WhatsNewStore.h"
-#include "state/AppOpenSequence.h"
-#include "state/AuthManager.h"
-#include "integrations/IntegrationManager.h"
-#include "pemmo/AIToolExecutor.h"
-#include "providers/MCPServerRegistry.h"
-#include "providers/ModelCatalog.h"
-#include "stores/GoalStore.h"
-#include "state/MenuRules.h"
-#include "state/NewTaskPlace.h"
-#include "state/SidebarSelection.h"
-#include "stores/ContainerSuggestionStore.h"
-#include "stores/FolderStore.h"
-#include "stores/GoalReviewStore.h"
-#include "stores/FollowUpStore.h"
-#include "stores/PastItsDayStore.h"
-#include "sync/ShareRules.h"
-#include "stores/ProjectStore.h"
-#include "stores/RecurrenceStore.h"
-#include "stores/SidebarViewModel.h"
-#include "stores/SuggestionStore.h"
-#include "stores/TaskStore.h"
-#include "stores/TodayViewModel.h"
-#include "stores/WeeklyReviewViewModel.h"
-#include "sync/ActivityMonitor.h"
-#include "sync/PollScheduler.h"
-#include "sync/SyncEngine.h"
-#include "services/Analytics.h"
 #include "viewlogic/EmptyState.h"
-#include "viewlogic/FocusGoals.h"
-#include "viewlogic/PanelRules.h"
-#include "viewlogic/SidebarPage.h"
-#include "viewlogic/TaskMenuAvailability.h"
-#include "viewlogic/WaitingList.h"
-#include "viewlogic/ToastManager.h"
-#include "writes/TaskActionHistory.h"
-#include "writes/TaskMoves.h"
-#include "state/DayChange.h"
-#include "state/DaySettling.h"
-#include "state/Drops.h"
-#include "state/MenuCommands.h"
-#include "state/PemmoHooks.h"
-#include "state/Reviews.h"
-#include "state/SelectionState.h"
-#include "state/SidebarState.h"
-#include "state/TaskActions.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QSet>
-#include <QStringList>
-#include <QUuid>
-#include <QWidget>
-#include <QWindow>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -81,12 +14,55 @@
 
 namespace wendril {
 
+class ActivityMonitor;
+class AISessionManager;
 class Analytics;
+class AppOpenSequence;
+class AuthManager;
+class BriefEngine;
+class BriefGatherer;
+class ChipContextStore;
+class Clock;
 class CommentFiles;
-class InboxSortSession;
+class DatabaseManager;
+class DayBoundaryMonitor;
+class DayChange;
+class DaySettling;
+class Drops;
+class GoalStore;
+class IntegrationManager;
+class MCPClient;
+class MenuCommands;
+class ModelCatalog;
 class NoteFileOpener;
 class NoteFileUploads;
+class PemmoHooks;
+class PollScheduler;
+class PreferenceStore;
+class Reviews;
+class SelectionState;
+class SidebarState;
+class SuggestionLearningLoop;
+class SyncEngine;
+class TaskActionHistory;
+class TaskActions;
 class TaskSharing;
+class ToastManager;
+class WakeSource;
+class WendrilAPI;
+class WhatsNewStore;
+namespace stores {
+class ContainerSuggestionStore;
+class FolderStore;
+class FollowUpStore;
+class PastItsDayStore;
+class ProjectStore;
+class RecurrenceStore;
+class SidebarViewModel;
+class SuggestionStore;
+class TaskStore;
+class TodayViewModel;
+}  // namespace stores
 
 // The one application-wide state of a signed-in session: it owns every store
 // and service of the session and its parts (one per family of operations,
@@ -119,6 +95,13 @@ public:
         std::unique_ptr<stores::PastItsDayStore> pastItsDay;
         std::unique_ptr<AppOpenSequence> appOpenSequence;  // built over the database when absent
         std::unique_ptr<ToastManager> toastManager;
+
+        // Released where every type is complete, so that a header naming
+        // them need not include them.
+        Parts();
+        Parts(Parts&&) noexcept;
+        Parts& operator=(Parts&&) noexcept;
+        ~Parts();
     };
 
     // What the state takes from the program around it.
@@ -186,7 +169,7 @@ public:
     bool hasUndoHistory() const { return parts_.undoHistory != nullptr; }
     bool hasDayBoundaryMonitor() const { return dayBoundaryMonitor_ != nullptr; }
 
-    AuthManager* authManager() const { return authManager_; }
+    AuthManager* authManager() const;
     void setAuthManager(AuthManager* manager);
 
     // --- Session state -----------------------------------------------------

@@ -10,7 +10,18 @@
 #include "state/SidebarState.h"
 
 #include "days/DayNavigation.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
+#include "services/DayBoundaryMonitor.h"
+#include "stores/FollowUpStore.h"
+#include "stores/GoalReviewStore.h"
+#include "stores/PastItsDayStore.h"
+#include "stores/SidebarViewModel.h"
 #include "stores/StoreSupport.h"
+#include "stores/SuggestionStore.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/SidebarPage.h"
 
 namespace wendril {
 

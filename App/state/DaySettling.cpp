@@ -7,11 +7,22 @@
 
 #include "state/AppState.h"
 
+#include "assistant/ChipContext.h"
 #include "brief/BriefContent.h"
 #include "days/DayNavigation.h"
+#include "models/DailyBrief.h"
+#include "pemmo/BriefEngine.h"
 #include "planning/DayResolution.h"
+#include "planning/TodayHeader.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
 #include "state/StateLogging.h"
+#include "stores/PastItsDayStore.h"
 #include "stores/StoreSupport.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -7,8 +7,16 @@
 #include "state/DayChange.h"
 #include "state/DaySettling.h"
 
+#include "assistant/ActiveRitual.h"
+#include "assistant/ChipContext.h"
 #include "brief/BriefContent.h"
 #include "days/DayNavigation.h"
+#include "integrations/IntegrationManager.h"
+#include "models/DailyBrief.h"
+#include "pemmo/AISessionManager.h"
+#include "pemmo/BriefEngine.h"
+#include "pemmo/ChipContextStore.h"
+#include "stores/TodayViewModel.h"
 
 namespace wendril {
 

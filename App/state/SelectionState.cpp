@@ -7,7 +7,11 @@
 #include "state/AppState.h"
 #include "state/SidebarState.h"
 
+#include "database/DatabaseManager.h"
+#include "goals/GoalIdRedirects.h"
 #include "planning/BatchSelectionRules.h"
+#include "sql/Database.h"
+#include "state/SidebarSelection.h"
 #include "state/StateLogging.h"
 #include "stores/StoreSupport.h"
 #include "viewlogic/ListSelection.h"

@@ -9,10 +9,23 @@
 
 #include "models/ClientIds.h"
 
+#include "database/DatabaseManager.h"
+#include "models/Folder.h"
+#include "models/Project.h"
 #include "planning/PlannerDay.h"
+#include "platform/Calendar.h"
+#include "platform/PreferenceStore.h"
+#include "services/Analytics.h"
+#include "sql/Database.h"
+#include "sql/DatabaseError.h"
+#include "state/SidebarSelection.h"
 #include "state/StateLogging.h"
 #include "stores/StoreSupport.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/PanelRules.h"
+#include "viewlogic/SidebarPage.h"
 #include "writes/FolderProjectWrites.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -16,7 +16,14 @@
 #include "stores/TaskStore.h"
 
 #include "models/ActivityLog.h"
+#include "models/ProjectPlacement.h"
+#include "models/WendrilTask.h"
+#include "state/InboxSortSession.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
 #include "viewlogic/TaskMenuAvailability.h"
+#include "writes/DayPlanWrites.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

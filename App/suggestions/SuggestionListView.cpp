@@ -8,6 +8,11 @@
 #include "stores/PastItsDayStore.h"
 
 #include "planning/PastItsDay.h"
+#include "planning/TodayHeaderRows.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "viewlogic/SidebarPage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

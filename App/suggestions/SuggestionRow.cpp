@@ -20,10 +20,21 @@
 #include "stores/SuggestionStore.h"
 #include "stores/TaskStore.h"
 
+#include "database/FollowUpQueries.h"
 #include "models/ActivityLog.h"
 #include "models/FollowUp.h"
+#include "models/Goal.h"
+#include "models/TaskSuggestion.h"
+#include "models/WendrilTask.h"
+#include "planning/CarryOverAction.h"
+#include "planning/DayPlanBuckets.h"
+#include "planning/TodayHeaderRows.h"
+#include "platform/Clock.h"
+#include "state/SelectionState.h"
+#include "state/TaskActions.h"
 #include "viewlogic/InboxLetGo.h"
 #include "viewlogic/ToastManager.h"
+#include "viewlogic/WaitingList.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

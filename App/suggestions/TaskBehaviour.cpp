@@ -1,7 +1,12 @@
 #include "suggestions/TaskBehaviour.h"
 
 #include "design/DragPayloads.h"
+#include "models/FollowUp.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
+#include "state/SelectionState.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -9,6 +9,10 @@
 #include "sidebar/PemmoSparkleButton.h"
 #include "sidebar/ToolbarView.h"
 #include "state/AppState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "sync/SyncEngine.h"
+#include "viewlogic/SidebarPage.h"
 
 #include <QVBoxLayout>
 

@@ -3,11 +3,17 @@
 #include "chat/PemmoPanelView.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
-#include "goalviews/GoalsPanelView.h"
 #include "design/Motion.h"
 #include "detail/BatchActionsPanel.h"
 #include "detail/DetailPanelView.h"
+#include "goalviews/GoalsPanelView.h"
+#include "pemmo/AISessionManager.h"
+#include "platform/PreferenceStore.h"
+#include "providers/ModelCatalog.h"
 #include "state/AppState.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "viewlogic/PanelRules.h"
 #include "window/MainContentRouter.h"
 
 #include <QGraphicsOpacityEffect>

@@ -1,7 +1,14 @@
 #include "window/StorageMirror.h"
 
+#include "platform/PreferenceStore.h"
+#include "reviews/WeekReview.h"
 #include "services/Analytics.h"
 #include "state/AppState.h"
+#include "state/DaySettling.h"
+#include "state/Reviews.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
+#include "stores/TodayViewModel.h"
 
 #include <QJsonObject>
 #include <QPointer>

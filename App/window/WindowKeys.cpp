@@ -1,7 +1,19 @@
 #include "window/WindowKeys.h"
 
+#include "database/DatabaseManager.h"
 #include "database/TaskRequests.h"
+#include "models/AISession.h"
+#include "models/WendrilTask.h"
+#include "pemmo/AISessionManager.h"
+#include "sql/Database.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

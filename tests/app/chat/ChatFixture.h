@@ -7,7 +7,12 @@
 #include "app/pemmo/SessionManagerFixture.h"
 #include "app/state/AppStateFixture.h"
 
+#include "assistant/SystemPromptCache.h"
+#include "database/DatabaseManager.h"
+#include "models/AIMessage.h"
 #include "pemmo/AISessionManager.h"
+#include "state/PemmoHooks.h"
+#include "stores/TaskStore.h"
 
 #include <QApplication>
 #include <QPointer>

@@ -14,6 +14,8 @@
 
 #include "assistant/ModelChoice.h"
 #include "assistant/RecommendedModels.h"
+#include "state/MenuCommands.h"
+#include "state/SidebarState.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -3,9 +3,18 @@
 #include "commandbar/CommandBarView.h"
 
 #include "app/commandbar/CommandFixture.h"
+#include "database/DatabaseManager.h"
 #include "design/Controls.h"
 #include "design/Symbols.h"
+#include "models/AISession.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
 #include "viewlogic/FrecencyTracker.h"
+#include "viewlogic/SidebarPage.h"
 
 #include <QLineEdit>
 #include <QScrollArea>

@@ -6,6 +6,11 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "assistant/SystemPromptCache.h"
+#include "database/DatabaseManager.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,8 +1,19 @@
 #include "commandbar/WendrilCommands.h"
 
 #include "app/commandbar/CommandFixture.h"
+#include "assistant/SystemPromptCache.h"
+#include "database/DatabaseManager.h"
 #include "design/Shortcuts.h"
 #include "feedback/FeedbackSheet.h"
+#include "models/WendrilTask.h"
+#include "services/WhatsNewStore.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/FollowUpStore.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/TaskMenuAvailability.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -3,8 +3,12 @@
 #include "detail/BatchMovePickerView.h"
 #include "models/Folder.h"
 #include "models/Project.h"
+#include "models/WendrilTask.h"
 #include "pickers/SharedCalendarView.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
 #include "stores/SidebarViewModel.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QAbstractButton>
 

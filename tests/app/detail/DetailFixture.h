@@ -12,8 +12,12 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "database/DatabaseManager.h"
 #include "design/Popover.h"
 #include "editor/NotesNSTextView.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
+#include "state/SelectionState.h"
 
 #include <QApplication>
 #include <QTest>

@@ -10,8 +10,23 @@
 #include "projects/CommentFilesRow.h"
 
 #include <QMenu>
+#include "database/DatabaseManager.h"
+#include "models/ActivityLog.h"
+#include "models/IntegrationProvider.h"
+#include "models/ProjectPlacement.h"
+#include "models/TaskHome.h"
+#include "models/WendrilTask.h"
 #include "pickers/DeadlinePickerView.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
 #include "stores/FollowUpStore.h"
+#include "stores/TaskStore.h"
+#include "viewlogic/TaskMenuAvailability.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/FollowUpWrites.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>

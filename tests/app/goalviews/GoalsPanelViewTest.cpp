@@ -1,10 +1,16 @@
 #include "goalviews/GoalsPanelView.h"
 
 #include "app/goalviews/GoalsFixture.h"
+#include "assistant/SystemPromptCache.h"
 #include "design/EmptyStateViews.h"
-#include "goalviews/GoalWeekDotsView.h"
+#include "goals/GoalProgress.h"
 #include "goals/GoalReviewSchedule.h"
+#include "goalviews/GoalWeekDotsView.h"
 #include "menus/MenuItems.h"
+#include "models/Goal.h"
+#include "state/Reviews.h"
+#include "state/SidebarState.h"
+#include "stores/GoalReviewStore.h"
 
 #include <QLineEdit>
 

@@ -5,6 +5,12 @@
 #include "goalviews/WeeklyReviewSheet.h"
 
 #include "app/goalviews/GoalsFixture.h"
+#include "goals/HalfYearReview.h"
+#include "models/Goal.h"
+#include "models/WendrilTask.h"
+#include "planning/PastItsDay.h"
+#include "state/Reviews.h"
+#include "stores/GoalReviewStore.h"
 #include "stores/WeeklyReviewViewModel.h"
 
 #include <QDir>

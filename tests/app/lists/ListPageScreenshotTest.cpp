@@ -6,10 +6,16 @@
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
+#include "database/DatabaseManager.h"
 #include "models/TaskSuggestion.h"
+#include "models/WendrilTask.h"
 #include "rows/TaskRowView.h"
+#include "sql/Database.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
 #include "stores/SuggestionStore.h"
 #include "support/WriteFixtures.h"
+#include "viewlogic/SidebarPage.h"
 
 #include <QDir>
 #include <QGuiApplication>

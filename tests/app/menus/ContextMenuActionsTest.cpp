@@ -2,9 +2,19 @@
 
 #include "app/state/AppStateFixture.h"
 #include "database/BackendCapability.h"
-#include "sync/TaskSharing.h"
+#include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
+#include "models/FollowUp.h"
+#include "models/ProjectPlacement.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
 #include "stores/FollowUpStore.h"
+#include "sync/ShareRules.h"
+#include "sync/TaskSharing.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QTest>
 

@@ -3,11 +3,16 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
-#include "daypage/FirstPageLine.h"
 #include "database/BackendCapability.h"
+#include "database/DatabaseManager.h"
+#include "daypage/FirstPageLine.h"
 #include "design/Controls.h"
 #include "design/Popover.h"
 #include "rows/TodayTaskRow.h"
+#include "sql/Database.h"
+#include "state/Drops.h"
+#include "state/SelectionState.h"
+#include "sync/ShareRules.h"
 #include "sync/TaskSharing.h"
 
 #include <QAction>

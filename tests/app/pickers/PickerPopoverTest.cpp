@@ -9,8 +9,15 @@
 #include "app/design/DesignFakes.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
+#include "assistant/SystemPromptCache.h"
 #include "design/Popover.h"
+#include "models/Goal.h"
+#include "models/ProjectPlacement.h"
+#include "models/RecurrenceRule.h"
+#include "models/WendrilTask.h"
+#include "state/SelectionState.h"
 #include "stores/RecurrenceStore.h"
+#include "stores/SidebarViewModel.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

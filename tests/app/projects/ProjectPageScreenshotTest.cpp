@@ -5,10 +5,19 @@
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
+#include "database/DatabaseManager.h"
 #include "design/SectionHeaderView.h"
+#include "models/Folder.h"
+#include "models/Project.h"
+#include "models/WendrilTask.h"
 #include "rows/MarkerFilterBar.h"
 #include "rows/TaskRowView.h"
+#include "sql/Database.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
 #include "support/WriteFixtures.h"
+#include "viewlogic/SidebarPage.h"
 
 #include <QCursor>
 #include <QDir>

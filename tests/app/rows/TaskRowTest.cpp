@@ -5,6 +5,9 @@
 #include "app/rows/RowFixtures.h"
 #include "app/state/AppStateFixture.h"
 #include "design/AccessibilityActions.h"
+#include "models/FollowUp.h"
+#include "models/WendrilTask.h"
+#include "state/SelectionState.h"
 #include "stores/FollowUpStore.h"
 
 #include <QAccessible>

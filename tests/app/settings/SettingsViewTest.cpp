@@ -5,9 +5,16 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "database/DatabaseManager.h"
 #include "goals/GoalReviewSchedule.h"
 #include "models/Folder.h"
+#include "models/WendrilTask.h"
+#include "services/Analytics.h"
+#include "sql/Database.h"
+#include "state/SidebarState.h"
+#include "viewlogic/ToastManager.h"
 #include "viewlogic/WendrilLinks.h"
+#include "viewlogic/WhatsNew.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,9 @@
 #include "shell/QuitCoordinator.h"
 
 #include "app/state/SessionFixture.h"
+#include "providers/MCPServerRegistry.h"
+#include "state/SidebarState.h"
+#include "sync/SyncEngine.h"
 
 #include <QElapsedTimer>
 

@@ -25,6 +25,19 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 
+#include "database/DatabaseManager.h"
+#include "models/TaskHome.h"
+#include "models/WendrilTask.h"
+#include "pemmo/AISessionManager.h"
+#include "planning/PastItsDay.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/Keychain.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "viewlogic/SidebarPage.h"
 #include "viewlogic/WhatsNew.h"
 
 #include <QAbstractButton>

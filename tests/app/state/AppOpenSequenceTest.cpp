@@ -1,6 +1,8 @@
 #include "state/AppOpenSequence.h"
 
 #include "app/state/SessionFixture.h"
+#include "database/DatabaseManager.h"
+#include "state/DaySettling.h"
 
 namespace wendril::test {
 namespace {

@@ -1,15 +1,26 @@
 #include "state/AppState.h"
 
+#include "api/EndpointModels.h"
+#include "api/WireModels.h"
+#include "app/state/SessionFixture.h"
 #include "coding/Records.h"
 #include "database/BackendCapability.h"
 #include "database/DatabaseManager.h"
+#include "models/WendrilTask.h"
 #include "notes/NoteFileUploads.h"
+#include "pemmo/AISessionManager.h"
 #include "planning/TodayHeader.h"
 #include "services/FeedbackSubmitter.h"
 #include "services/SeedData.h"
+#include "sql/Database.h"
+#include "state/DaySettling.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/TaskStore.h"
 #include "sync/ShareRules.h"
+#include "sync/SyncEngine.h"
 #include "sync/TaskSharing.h"
-#include "app/state/SessionFixture.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QClipboard>
 #include <QFile>

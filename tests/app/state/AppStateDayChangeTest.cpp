@@ -1,7 +1,18 @@
 #include "state/AppState.h"
 
 #include "app/state/AppStateFixture.h"
+#include "assistant/ActiveRitual.h"
 #include "days/DayNavigation.h"
+#include "pemmo/AISessionManager.h"
+#include "pemmo/BriefEngine.h"
+#include "state/DayChange.h"
+#include "state/DaySettling.h"
+#include "state/SidebarState.h"
+#include "stores/FollowUpStore.h"
+#include "stores/PastItsDayStore.h"
+#include "stores/SuggestionStore.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/SidebarPage.h"
 
 namespace wendril::test {
 namespace {

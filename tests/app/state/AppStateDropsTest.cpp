@@ -2,9 +2,23 @@
 
 #include "app/state/AppStateFixture.h"
 #include "database/BackendCapability.h"
+#include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
+#include "models/Goal.h"
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
+#include "sql/Database.h"
+#include "state/Drops.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+#include "sync/ShareRules.h"
 #include "sync/TaskSharing.h"
+#include "viewlogic/FocusGoals.h"
 #include "writes/DayPlanWrites.h"
+#include "writes/TaskMoves.h"
 
 namespace wendril::test {
 namespace {

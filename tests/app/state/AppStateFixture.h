@@ -2,9 +2,14 @@
 
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
+#include "database/DatabaseManager.h"
+#include "models/WendrilTask.h"
 #include "services/Analytics.h"
+#include "sql/Database.h"
+#include "state/SelectionState.h"
 #include "support/WriteFixtures.h"
 #include "sync/ErrorTracker.h"
+#include "viewlogic/ToastManager.h"
 
 namespace wendril::test {
 

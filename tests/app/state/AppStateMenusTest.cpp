@@ -1,8 +1,21 @@
 #include "state/AppState.h"
 
 #include "app/state/AppStateFixture.h"
+#include "assistant/AISessionType.h"
+#include "assistant/ActiveRitual.h"
 #include "days/DayNavigation.h"
+#include "models/WendrilTask.h"
+#include "pemmo/AISessionManager.h"
+#include "planning/LongCarry.h"
+#include "state/MenuCommands.h"
 #include "state/MenuRules.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/TaskMenuAvailability.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,12 @@
 #include "SessionFixture.h"
 
 #include "assistant/ActiveRitual.h"
+#include "pemmo/AISessionManager.h"
+#include "pemmo/BriefEngine.h"
+#include "pemmo/ChipContextStore.h"
+#include "state/DayChange.h"
+#include "state/DaySettling.h"
+#include "state/PemmoHooks.h"
 
 namespace wendril::test {
 namespace {

@@ -1,7 +1,21 @@
 #include "state/AppState.h"
 
 #include "app/state/AppStateFixture.h"
+#include "assistant/AISessionType.h"
+#include "assistant/ActiveRitual.h"
+#include "database/DatabaseManager.h"
+#include "goals/GoalIdRedirects.h"
 #include "goals/GoalQueries.h"
+#include "goals/HalfYearReview.h"
+#include "pemmo/AISessionManager.h"
+#include "sql/Database.h"
+#include "state/DaySettling.h"
+#include "state/Reviews.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/GoalReviewStore.h"
+#include "stores/TodayViewModel.h"
+#include "stores/WeeklyReviewViewModel.h"
 
 namespace wendril::test {
 namespace {

@@ -1,6 +1,12 @@
 #include "state/AppState.h"
 
 #include "app/state/AppStateFixture.h"
+#include "coding/KeyList.h"
+#include "models/WendrilTask.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/TaskStore.h"
+#include "sync/SyncEngine.h"
 
 namespace wendril::test {
 namespace {

@@ -3,6 +3,14 @@
 #include "app/state/AppStateFixture.h"
 #include "days/DayNavigation.h"
 #include "planning/TodayHeader.h"
+#include "platform/Calendar.h"
+#include "services/DayBoundaryMonitor.h"
+#include "state/DayChange.h"
+#include "state/DaySettling.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/TaskActionHistory.h"
 
 namespace wendril::test {
 namespace {

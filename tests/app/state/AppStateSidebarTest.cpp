@@ -3,8 +3,18 @@
 #include "models/ClientIds.h"
 
 #include "app/state/AppStateFixture.h"
+#include "database/DatabaseManager.h"
+#include "models/Folder.h"
+#include "sql/Database.h"
+#include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
 #include "support/SyncFixtures.h"
+#include "viewlogic/PanelRules.h"
+#include "viewlogic/SidebarPage.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QSignalSpy>
 

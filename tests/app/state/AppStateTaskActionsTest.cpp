@@ -1,8 +1,25 @@
 #include "state/AppState.h"
 
 #include "app/state/AppStateFixture.h"
+#include "database/DatabaseManager.h"
+#include "database/FollowUpQueries.h"
 #include "days/DayNavigation.h"
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
+#include "sql/Database.h"
+#include "state/NewTaskPlace.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
+#include "stores/FollowUpStore.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/ToastManager.h"
+#include "viewlogic/WaitingList.h"
 #include "writes/DayPlanWrites.h"
+#include "writes/TaskActionHistory.h"
 
 namespace wendril::test {
 namespace {

@@ -1,8 +1,15 @@
 #include "state/AppState.h"
 
 #include "app/state/AppStateFixture.h"
+#include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
 #include "models/TaskSuggestion.h"
+#include "sql/Database.h"
+#include "state/Drops.h"
+#include "state/InboxSortSession.h"
+#include "state/MenuCommands.h"
+#include "stores/TaskStore.h"
+#include "viewlogic/ToastManager.h"
 #include "writes/WaitingMarkers.h"
 
 namespace wendril::test {

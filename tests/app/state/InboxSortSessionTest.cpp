@@ -1,9 +1,22 @@
 #include "state/InboxSortSession.h"
 
 #include "app/state/AppStateFixture.h"
+#include "database/DatabaseManager.h"
 #include "database/FollowUpQueries.h"
 #include "database/TaskRequests.h"
 #include "days/DayNavigation.h"
+#include "models/FollowUp.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/FollowUpStore.h"
+#include "stores/TaskStore.h"
+#include "sync/SyncEngine.h"
+#include "viewlogic/SidebarPage.h"
+#include "writes/DayPlanWrites.h"
+#include "writes/TaskActionHistory.h"
 
 namespace wendril::test {
 namespace {

@@ -1,7 +1,14 @@
 #include "suggestions/InboxSortCard.h"
 
 #include "app/suggestions/SuggestionFixtures.h"
+#include "assistant/SystemPromptCache.h"
 #include "database/FollowUpQueries.h"
+#include "models/ProjectPlacement.h"
+#include "models/WendrilTask.h"
+#include "state/InboxSortSession.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "sync/SyncEngine.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -5,8 +5,13 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "database/DatabaseManager.h"
 #include "database/TaskRequests.h"
 #include "days/DayNavigation.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
+#include "state/SidebarState.h"
 
 #include <QTest>
 

@@ -3,6 +3,17 @@
 
 #include "app/design/ScreenshotPixels.h"
 #include "app/suggestions/SuggestionFixtures.h"
+#include "database/FollowUpQueries.h"
+#include "models/FollowUp.h"
+#include "models/ProjectPlacement.h"
+#include "models/TaskSuggestion.h"
+#include "models/WendrilTask.h"
+#include "planning/PastItsDay.h"
+#include "planning/TodayHeaderRows.h"
+#include "state/InboxSortSession.h"
+#include "state/MenuCommands.h"
+#include "stores/FollowUpStore.h"
+#include "writes/DayPlanWrites.h"
 
 #include <QDir>
 #include <QGuiApplication>

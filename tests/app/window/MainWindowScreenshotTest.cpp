@@ -2,16 +2,17 @@
 #include "window/MainView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/state/AppStateFixture.h"
 #include "detail/DetailPanelView.h"
 #include "lists/InboxView.h"
 #include "lists/LazyTaskList.h"
 #include "rows/TaskRowView.h"
-#include "sidebar/ToolbarView.h"
-#include "window/MainContentRouter.h"
-#include "app/state/AppStateFixture.h"
 #include "sidebar/SidebarRows.h"
 #include "sidebar/SidebarView.h"
+#include "sidebar/ToolbarView.h"
 #include "state/AuthManager.h"
+#include "state/SelectionState.h"
+#include "window/MainContentRouter.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -138,7 +138,8 @@ void Drops::completeGoal(const Goal& goal)
 
 QString Drops::dragPayload(const QString& taskId) const
 {
-    return TaskDrag::ids(taskId, state_.selection().selectedTaskIds(), state_.selection().visibleTaskIds()).join(QLatin1Char('\n'));
+    const SelectionState& selection = state_.selection();
+    return TaskDrag::ids(taskId, selection.selectedTaskIds(), selection.visibleTaskIds()).join(QLatin1Char('\n'));
 }
 
 QString Drops::dragLabel(const QString& taskId, const QString& title) const

@@ -173,8 +173,9 @@ void MenuCommands::commandGo(const GoMenu::Command& command)
 
 bool MenuCommands::isTaskCommandEnabled(TaskMenuAvailability::Command command) const
 {
-    return TaskMenuAvailability::isEnabled(
-        command, taskMenuSelection(state_.selection().selectedTaskId(), state_.selection().selectedTaskIds(), state_.selection().selectionIncludesNote()));
+    const SelectionState& selection = state_.selection();
+    return TaskMenuAvailability::isEnabled(command,
+        taskMenuSelection(selection.selectedTaskId(), selection.selectedTaskIds(), selection.selectionIncludesNote()));
 }
 
 void MenuCommands::commandCreateNewTask()

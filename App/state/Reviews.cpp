@@ -137,7 +137,8 @@ void Reviews::openWeeklyReview()
     const WeekReview::Schedule schedule = WeekReview::Schedule::stored(state_.preferences());
     if (!schedule.hasHistory(state_.todayVM().historyStartDay(), state_.clock().now(), state_.calendar()))
         return;
-    if (state_.sidebar().isPastItsDayPresented() || isGoalReviewPresented() || state_.sidebar().showWhatsNew() || state_.sidebar().showFeedbackSheet())
+    const SidebarState& sheets = state_.sidebar();
+    if (sheets.isPastItsDayPresented() || isGoalReviewPresented() || sheets.showWhatsNew() || sheets.showFeedbackSheet())
         return;
     QPointer<Reviews> weak(this);
     auto onFailure = [weak] {

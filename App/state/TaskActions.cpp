@@ -90,7 +90,8 @@ TaskActions::TaskActions(AppState& state) : state_(state) {}
 NewTaskPlace TaskActions::newTaskPlace() const
 {
     return NewTaskPlace::forPage(
-        state_.sidebar().sidebarSelection(), state_.sidebar().resolvedViewedDay(), state_.sidebar().plannerDay(), state_.todayVM().todayAnchor(), state_.calendar());
+        state_.sidebar().sidebarSelection(), state_.sidebar().resolvedViewedDay(), state_.sidebar().plannerDay(),
+        state_.todayVM().todayAnchor(), state_.calendar());
 }
 
 std::optional<QString> TaskActions::createTask(

@@ -5,6 +5,7 @@
 #include "platform/AppEnvironment.h"
 #include "platform/Clock.h"
 #include "platform/FilePreferenceStore.h"
+#include "providers/HTTPStreamingProvider.h"
 #include "services/Analytics.h"
 #include "services/BuildSettings.h"
 #include "services/Config.h"

@@ -9,7 +9,15 @@
 #include "state/AppState.h"
 #include "stores/TodayViewModel.h"
 
+#include "assistant/AISessionType.h"
+#include "assistant/ChipContext.h"
+#include "platform/PreferenceStore.h"
 #include "services/Analytics.h"
+#include "state/DayChange.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -53,7 +61,7 @@ ChatEnvironment ChatEnvironment::withDefaults(ChatEnvironment environment)
 ChipContext chipContext(AppState& state)
 {
     return state.chipContextStore().context(
-        state.isDayStale(), state.todayVM().isWeeklyReviewPending(), state.integrationManager().brokenProviders());
+        state.dayChange().isDayStale(), state.todayVM().isWeeklyReviewPending(), state.integrationManager().brokenProviders());
 }
 
 int weeklyReviewDay(AppState& state)
@@ -112,7 +120,7 @@ void performChipAction(const ChipEngine::ChipState& chip, AppState& state, AISes
             if constexpr (std::is_same_v<Action, ChipEngine::ChipAction::Ritual>) {
                 if (action.type == AISessionType::MorningPlanning) {
                     track(QStringLiteral("morning_start_triggered"));
-                    state.acknowledgeDayStale();
+                    state.dayChange().acknowledgeDayStale();
                 } else if (action.type == AISessionType::EveningReview) {
                     track(QStringLiteral("evening_close_triggered"));
                 }
@@ -122,16 +130,16 @@ void performChipAction(const ChipEngine::ChipState& chip, AppState& state, AISes
                 manager.triggerRitual(action.type, false, std::nullopt, action.payload);
             } else if constexpr (std::is_same_v<Action, ChipEngine::ChipAction::Message>) {
                 if (ensureSession && !manager.currentSession()) {
-                    if (const std::optional<QString> taskId = state.selectedTaskId())
+                    if (const std::optional<QString> taskId = state.selection().selectedTaskId())
                         manager.loadOrCreateTaskSession(*taskId);
                     else
                         manager.loadOrCreateRitualSession();
                 }
                 manager.sendMessageCancellable(chip.label, false);
             } else if constexpr (std::is_same_v<Action, ChipEngine::ChipAction::PlanTomorrow>) {
-                state.showTomorrowPage();
+                state.menus().showTomorrowPage();
             } else {
-                state.setRequestedSettingsSection(QStringLiteral("integrations"));
+                state.sidebar().setRequestedSettingsSection(QStringLiteral("integrations"));
                 environment.openSettings();
             }
         },

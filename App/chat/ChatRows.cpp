@@ -9,9 +9,16 @@
 #include "stores/SidebarViewModel.h"
 
 #include "coding/Records.h"
+#include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
+#include "models/AIMessage.h"
 #include "models/Folder.h"
 #include "models/Project.h"
+#include "models/WendrilTask.h"
+#include "pemmo/ActiveQuery.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "sql/Database.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>

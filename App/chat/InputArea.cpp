@@ -13,6 +13,10 @@
 
 #include "assistant/ModelChoice.h"
 #include "assistant/RecommendedModels.h"
+#include "platform/PreferenceStore.h"
+#include "providers/AIAnthropicClient.h"
+#include "sql/Database.h"
+#include "state/SelectionState.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -543,7 +547,7 @@ void PemmoInputArea::sendCurrentMessage()
     if (trimmed.isEmpty())
         return;
     if (!manager_.currentSession()) {
-        if (const std::optional<QString> taskId = state_.selectedTaskId())
+        if (const std::optional<QString> taskId = state_.selection().selectedTaskId())
             manager_.loadOrCreateTaskSession(*taskId);
         else
             manager_.loadOrCreateRitualSession();

@@ -3,15 +3,25 @@
 #include "chat/ChatRows.h"
 #include "chat/MessageBubble.h"
 
+#include "assistant/ChipContext.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Hover.h"
 #include "design/Tooltip.h"
+#include "models/AIMessage.h"
+#include "models/AISession.h"
 #include "pemmo/AISessionManager.h"
+#include "pemmo/ActiveQuery.h"
 #include "pemmo/ChipContextStore.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
 #include "state/AppOpenSequence.h"
 #include "state/AppState.h"
+#include "state/DayChange.h"
+#include "state/DaySettling.h"
+#include "state/SelectionState.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -223,10 +233,12 @@ PemmoMessageList::PemmoMessageList(
     connect(&manager_, &AISessionManager::activeQueriesChanged, this, [this] { watchQuery(); });
     connect(&manager_, &AISessionManager::sessionErrorsChanged, this, [this] { refreshError(); });
     connect(&manager_, &AISessionManager::contextTaskChanged, this, [this] { refreshCard(); });
-    for (auto signal : {&AppState::isOfflineChanged, &AppState::isDayStaleChanged, &AppState::lastClosedDateChanged,
-             &AppState::lastMorningPlanDateChanged, &AppState::lastWeeklyReviewDateChanged,
-             &AppState::selectedTaskIdChanged})
-        connect(&state_, signal, this, [this] { refreshWelcome(); });
+    connect(&state_, &AppState::isOfflineChanged, this, [this] { refreshWelcome(); });
+    connect(&state_.dayChange(), &DayChange::isDayStaleChanged, this, [this] { refreshWelcome(); });
+    for (auto signal : {&DaySettling::lastClosedDateChanged, &DaySettling::lastMorningPlanDateChanged,
+             &DaySettling::lastWeeklyReviewDateChanged})
+        connect(&state_.settling(), signal, this, [this] { refreshWelcome(); });
+    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, [this] { refreshWelcome(); });
     connect(&state_.appOpenSequence(), &AppOpenSequence::detectedStateChanged, this, [this] { refreshWelcome(); });
     connect(&state_.chipContextStore(), &ChipContextStore::snapshotChanged, this, [this] { refreshWelcome(); });
     connect(&state_.chipContextStore(), &ChipContextStore::nowChanged, this, [this] { refreshWelcome(); });
@@ -301,8 +313,8 @@ std::vector<ChipEngine::ChipState> PemmoMessageList::suggestedChips() const
             firstRun = detected && detected->kind == AppOpenState::Kind::FirstRun;
         }
     }
-    return chipEngine(state_).welcomeChips(type, firstRun, context, state_.lastMorningPlanDate, state_.lastClosedDate,
-        state_.lastWeeklyReviewDate, weeklyReviewDay(state_), state_.clock().now());
+    return chipEngine(state_).welcomeChips(type, firstRun, context, state_.settling().lastMorningPlanDate, state_.settling().lastClosedDate,
+        state_.settling().lastWeeklyReviewDate, weeklyReviewDay(state_), state_.clock().now());
 }
 
 void PemmoMessageList::handleChipTap(const ChipEngine::ChipState& chip)
@@ -313,7 +325,7 @@ void PemmoMessageList::handleChipTap(const ChipEngine::ChipState& chip)
 void PemmoMessageList::sendGenericPrompt(const QString& text)
 {
     if (!manager_.currentSession()) {
-        if (const std::optional<QString> taskId = state_.selectedTaskId())
+        if (const std::optional<QString> taskId = state_.selection().selectedTaskId())
             manager_.loadOrCreateTaskSession(*taskId);
         else
             manager_.loadOrCreateRitualSession();

@@ -6,6 +6,12 @@
 #include "state/AppState.h"
 
 #include "assistant/ActionHistory.h"
+#include "models/AIMessage.h"
+#include "models/AISession.h"
+#include "platform/Clock.h"
+#include "state/DayChange.h"
+#include "state/DaySettling.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QTimer>
 #include <QVariantAnimation>
@@ -38,9 +44,10 @@ PemmoNudgeChipBar::PemmoNudgeChipBar(
     connect(&manager_, &AISessionManager::messagesChanged, this, again);
     connect(&manager_, &AISessionManager::contextTaskChanged, this, again);
     connect(&manager_, &AISessionManager::activeQueriesChanged, this, again);
-    for (auto signal : {&AppState::isDayStaleChanged, &AppState::lastClosedDateChanged,
-             &AppState::lastMorningPlanDateChanged, &AppState::lastWeeklyReviewDateChanged})
-        connect(&state_, signal, this, again);
+    connect(&state_.dayChange(), &DayChange::isDayStaleChanged, this, again);
+    for (auto signal : {&DaySettling::lastClosedDateChanged, &DaySettling::lastMorningPlanDateChanged,
+             &DaySettling::lastWeeklyReviewDateChanged})
+        connect(&state_.settling(), signal, this, again);
     connect(&state_.chipContextStore(), &ChipContextStore::snapshotChanged, this, again);
     connect(&state_.chipContextStore(), &ChipContextStore::nowChanged, this, again);
     refresh();
@@ -68,7 +75,7 @@ std::optional<ChipEngine::ChipState> PemmoNudgeChipBar::activeChip() const
     const ChipEngine engine = chipEngine(state_);
     if (session->type == AISession::SessionType::ritual)
         return engine.floatingNudgeChip(session->type, hasMessages, age, pending, chipContext(state_),
-            state_.lastMorningPlanDate, state_.lastClosedDate, state_.lastWeeklyReviewDate, weeklyReviewDay(state_), now);
+            state_.settling().lastMorningPlanDate, state_.settling().lastClosedDate, state_.settling().lastWeeklyReviewDate, weeklyReviewDay(state_), now);
     if (session->type == AISession::SessionType::task) {
         const bool overdue = manager_.contextTask() && manager_.contextTask()->isOverdue(now, state_.calendar());
         return engine.taskSessionChip(hasMessages, age, overdue);

@@ -14,6 +14,9 @@
 #include "design/Tooltip.h"
 #include "menus/ContextMenuActions.h"
 #include "menus/ContextMenuContent.h"
+#include "models/AISession.h"
+#include "models/ProjectPlacement.h"
+#include "models/WendrilTask.h"
 #include "pemmo/AISessionManager.h"
 #include "pickers/DeadlinePickerView.h"
 #include "pickers/MovePickerView.h"
@@ -21,6 +24,9 @@
 #include "pickers/SchedulePickerView.h"
 #include "pickers/SharedCalendarView.h"
 #include "state/AppState.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -133,7 +139,7 @@ PemmoPanelView::PemmoPanelView(
     const ColorFn secondary = context.roleColor(&ThemePalette::textSecondary);
     sessionButton_ = new SessionButton(context, header);
     tooltip(sessionButton_, QStringLiteral("Switch Session"));
-    connect(sessionButton_, &QAbstractButton::clicked, this, [this] { state_.setCommandBarOpen(true); });
+    connect(sessionButton_, &QAbstractButton::clicked, this, [this] { state_.menus().setCommandBarOpen(true); });
     row->addWidget(sessionButton_, 1, Qt::AlignLeft);
     const auto iconButton = [&](const QString& symbol, int size, const QString& name, const QString& tip) {
         auto* button = new SymbolButton(symbol, size, secondary, header);
@@ -149,8 +155,8 @@ PemmoPanelView::PemmoPanelView(
     taskDetails_ = iconButton(QStringLiteral("doc.text"), 16, QStringLiteral("Switch to task detail"),
         QStringLiteral("Task Details"));
     connect(taskDetails_, &QAbstractButton::clicked, this, [this] {
-        state_.setPanelModeRaw(QStringLiteral("detail"));
-        state_.setPemmoOpen(false);
+        state_.sidebar().setPanelModeRaw(QStringLiteral("detail"));
+        state_.sidebar().setPemmoOpen(false);
     });
     taskActions_ = new SymbolButton(QStringLiteral("ellipsis"), 16, secondary, header);
     taskActions_->setFixedSize(28, 28);
@@ -173,11 +179,11 @@ PemmoPanelView::PemmoPanelView(
     row->addWidget(close_);
     connect(close_, &QAbstractButton::clicked, this, [this] {
         if (isTaskSession()) {
-            state_.deselectTask();
+            state_.selection().deselectTask();
         } else {
-            state_.setPemmoOpen(false);
-            if (state_.selectedTaskId())
-                state_.setPanelModeRaw(QStringLiteral("detail"));
+            state_.sidebar().setPemmoOpen(false);
+            if (state_.selection().selectedTaskId())
+                state_.sidebar().setPanelModeRaw(QStringLiteral("detail"));
         }
     });
     column->addWidget(header);
@@ -203,13 +209,13 @@ PemmoPanelView::PemmoPanelView(
     for (auto signal : {&AISessionManager::contextTaskChanged, &AISessionManager::activeQueriesChanged,
              &AISessionManager::unreadSessionIdsChanged})
         connect(&manager_, signal, this, [this] { refreshHeader(); });
-    connect(&state_, &AppState::selectedTaskIdChanged, this, [this] { selectionChanged(); });
-    connect(&state_, &AppState::triggerFocusPemmoComposerChanged, this, [this] { consumeComposerFocusTrigger(); });
-    connect(&state_, &AppState::triggerMovePickerChanged, this, [this] { consumePickerTrigger(Picker::Move); });
-    connect(&state_, &AppState::triggerSchedulePickerChanged, this, [this] { consumePickerTrigger(Picker::Schedule); });
-    connect(&state_, &AppState::triggerDeadlinePickerChanged, this, [this] { consumePickerTrigger(Picker::Deadline); });
+    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, [this] { selectionChanged(); });
+    connect(&state_.sidebar(), &SidebarState::triggerFocusPemmoComposerChanged, this, [this] { consumeComposerFocusTrigger(); });
+    connect(&state_.menus(), &MenuCommands::triggerMovePickerChanged, this, [this] { consumePickerTrigger(Picker::Move); });
+    connect(&state_.menus(), &MenuCommands::triggerSchedulePickerChanged, this, [this] { consumePickerTrigger(Picker::Schedule); });
+    connect(&state_.menus(), &MenuCommands::triggerDeadlinePickerChanged, this, [this] { consumePickerTrigger(Picker::Deadline); });
 
-    selectedTaskId_ = state_.selectedTaskId();
+    selectedTaskId_ = state_.selection().selectedTaskId();
     initializeSession();
     sessionId_ = manager_.currentSession() ? std::optional<QString>(manager_.currentSession()->id) : std::nullopt;
     refreshHeader();
@@ -231,7 +237,7 @@ QString PemmoPanelView::headerTitle() const
 {
     const std::optional<AISession>& session = manager_.currentSession();
     if (!session)
-        return state_.selectedTaskId() ? QStringLiteral("Task Session") : QStringLiteral("Pemmo");
+        return state_.selection().selectedTaskId() ? QStringLiteral("Task Session") : QStringLiteral("Pemmo");
     if (session->type == AISession::SessionType::ritual)
         return QStringLiteral("Pemmo");
     if (session->type == AISession::SessionType::task) {
@@ -247,7 +253,7 @@ QString PemmoPanelView::headerTitle() const
 void PemmoPanelView::initializeSession()
 {
     const std::optional<AISession>& session = manager_.currentSession();
-    if (const std::optional<QString> taskId = state_.selectedTaskId()) {
+    if (const std::optional<QString> taskId = state_.selection().selectedTaskId()) {
         if (session && session->type == AISession::SessionType::task && session->taskId == taskId)
             return;
         manager_.loadOrCreateTaskSession(*taskId);
@@ -259,7 +265,7 @@ void PemmoPanelView::initializeSession()
 
 void PemmoPanelView::selectionChanged()
 {
-    const std::optional<QString> now = state_.selectedTaskId();
+    const std::optional<QString> now = state_.selection().selectedTaskId();
     const std::optional<QString> before = selectedTaskId_;
     if (now == before)
         return;
@@ -273,9 +279,9 @@ void PemmoPanelView::selectionChanged()
 
 void PemmoPanelView::consumeComposerFocusTrigger()
 {
-    if (!state_.triggerFocusPemmoComposer())
+    if (!state_.sidebar().triggerFocusPemmoComposer())
         return;
-    state_.setTriggerFocusPemmoComposer(false);
+    state_.sidebar().setTriggerFocusPemmoComposer(false);
     environment_.after(100, this, [this] { input_->focusField(); });
 }
 
@@ -317,17 +323,17 @@ QMenu* PemmoPanelView::buildTaskMenu(QWidget* parent)
 
 void PemmoPanelView::consumePickerTrigger(Picker picker)
 {
-    const bool raised = picker == Picker::Move ? state_.triggerMovePicker()
-        : picker == Picker::Schedule           ? state_.triggerSchedulePicker()
-                                               : state_.triggerDeadlinePicker();
-    if (!raised || !state_.selectedTaskId())
+    const bool raised = picker == Picker::Move ? state_.menus().triggerMovePicker()
+        : picker == Picker::Schedule           ? state_.menus().triggerSchedulePicker()
+                                               : state_.menus().triggerDeadlinePicker();
+    if (!raised || !state_.selection().selectedTaskId())
         return;
     if (picker == Picker::Move)
-        state_.setTriggerMovePicker(false);
+        state_.menus().setTriggerMovePicker(false);
     else if (picker == Picker::Schedule)
-        state_.setTriggerSchedulePicker(false);
+        state_.menus().setTriggerSchedulePicker(false);
     else
-        state_.setTriggerDeadlinePicker(false);
+        state_.menus().setTriggerDeadlinePicker(false);
     // The pickers hang on the task actions menu: without it the request is dropped.
     if (isTaskSession() && manager_.contextTask())
         presentPicker(picker);

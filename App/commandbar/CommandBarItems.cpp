@@ -1,10 +1,27 @@
 #include "commandbar/CommandBarItems.h"
 
+#include "database/DatabaseManager.h"
 #include "database/TaskRequests.h"
+#include "models/AISession.h"
+#include "models/Folder.h"
+#include "models/Project.h"
+#include "models/TaskHome.h"
+#include "models/WendrilTask.h"
+#include "pemmo/AISessionManager.h"
+#include "sql/Database.h"
 #include "state/AppState.h"
+#include "state/MenuCommands.h"
+#include "state/Reviews.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
 #include "state/StateLogging.h"
+#include "state/TaskActions.h"
+#include "stores/FollowUpStore.h"
+#include "stores/SidebarViewModel.h"
 #include "viewlogic/FrecencyTracker.h"
 #include "viewlogic/InboxLetGo.h"
+#include "viewlogic/SidebarPage.h"
 
 #include <QLocale>
 
@@ -261,7 +278,7 @@ void CommandBarModel::rebuild(const QString& searchText)
     const std::vector<CommandBarListBuilder::TaskInput> taskInputs =
         CommandBarListBuilder::taskInputs(tasks, !lowered.isEmpty());
     const Places places = placeInputs();
-    const bool offersWeeklyReview = state_.isGoCommandEnabled(GoMenu::Command::weeklyReview());
+    const bool offersWeeklyReview = state_.menus().isGoCommandEnabled(GoMenu::Command::weeklyReview());
 
     const std::vector<CommandBarListBuilder::ResultItem> result = CommandBarListBuilder::build(sessionInputs,
         taskInputs, query, frecency_, maxSessions, maxTasks, pemmo, places.inputs, offersWeeklyReview);
@@ -318,42 +335,42 @@ void CommandBarModel::select(const CommandBarItem& item, bool forceTaskDetail, c
     const QString pemmo = PanelModes::rawValue(PanelMode::Pemmo);
     AISessionManager& sessions = state_.aiSessionManager();
     switch (item.kind) {
-    case Kind::Task: state_.selectTask(item.task->id); return;
+    case Kind::Task: state_.selection().selectTask(item.task->id); return;
     case Kind::CreateWithTitle:
         if (!item.createTitle.isEmpty())
-            state_.createTask(item.createTitle, std::nullopt, source);
+            state_.taskActions().createTask(item.createTitle, std::nullopt, source);
         return;
-    case Kind::Place: state_.selectSidebarItem(item.place->selection); return;
+    case Kind::Place: state_.sidebar().selectSidebarItem(item.place->selection); return;
     case Kind::NewConversation:
-        state_.deselectTask();
-        state_.setPanelModeRaw(pemmo);
-        state_.revealPemmo();
+        state_.selection().deselectTask();
+        state_.sidebar().setPanelModeRaw(pemmo);
+        state_.sidebar().revealPemmo();
         sessions.createConversationSession();
         return;
-    case Kind::NewTask: state_.createTask(QString(), std::nullopt, source); return;
-    case Kind::Goals: state_.openGoals(); return;
-    case Kind::WeeklyReview: state_.openWeeklyReview(); return;
+    case Kind::NewTask: state_.taskActions().createTask(QString(), std::nullopt, source); return;
+    case Kind::Goals: state_.sidebar().openGoals(); return;
+    case Kind::WeeklyReview: state_.reviews().openWeeklyReview(); return;
     case Kind::Session: break;
     }
 
     const AISession& session = *item.session;
     sessions.markRead(session.id);
     if (forceTaskDetail && session.taskId) {
-        state_.setPanelModeRaw(PanelModes::rawValue(PanelMode::Detail));
-        state_.selectTask(*session.taskId);
+        state_.sidebar().setPanelModeRaw(PanelModes::rawValue(PanelMode::Detail));
+        state_.selection().selectTask(*session.taskId);
     } else if (session.type == AISession::SessionType::task && session.taskId) {
-        state_.setPanelModeRaw(pemmo);
-        state_.revealPemmo();
-        state_.selectTask(*session.taskId);
+        state_.sidebar().setPanelModeRaw(pemmo);
+        state_.sidebar().revealPemmo();
+        state_.selection().selectTask(*session.taskId);
     } else if (session.type == AISession::SessionType::conversation) {
-        state_.setPanelModeRaw(pemmo);
-        state_.revealPemmo();
+        state_.sidebar().setPanelModeRaw(pemmo);
+        state_.sidebar().revealPemmo();
         sessions.loadSession(session.id);
     } else {
         // A ritual (or any other kind) clears the task selection first.
-        state_.deselectTask();
-        state_.setPanelModeRaw(pemmo);
-        state_.revealPemmo();
+        state_.selection().deselectTask();
+        state_.sidebar().setPanelModeRaw(pemmo);
+        state_.sidebar().revealPemmo();
         sessions.loadSession(session.id);
     }
 }

@@ -5,7 +5,14 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
+#include "models/AISession.h"
+#include "models/TaskHome.h"
+#include "pemmo/AISessionManager.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
 #include "state/AppState.h"
+#include "state/MenuCommands.h"
+#include "stores/FollowUpStore.h"
 #include "viewlogic/EmptyState.h"
 
 #include <QApplication>
@@ -199,7 +206,7 @@ CommandBarView::CommandBarView(AppState& state, DesignContext& context, QWidget*
     });
     connect(fadeAnimation_, &QVariantAnimation::finished, this, [this] {
         fade_->setEnabled(false);
-        if (!state_.isCommandBarOpen())
+        if (!state_.menus().isCommandBarOpen())
             finishClosing();
     });
 
@@ -210,7 +217,7 @@ CommandBarView::CommandBarView(AppState& state, DesignContext& context, QWidget*
     connect(clear_, &QAbstractButton::clicked, this, [this] { field_->clear(); });
     field_->installEventFilter(this);
     parent->installEventFilter(this);
-    connect(&state_, &AppState::isCommandBarOpenChanged, this, &CommandBarView::openOrClose);
+    connect(&state_.menus(), &MenuCommands::isCommandBarOpenChanged, this, &CommandBarView::openOrClose);
     hide();
     fitToParent();
 }
@@ -229,7 +236,7 @@ void CommandBarView::setSearchText(const QString& text)
 
 void CommandBarView::openOrClose()
 {
-    if (state_.isCommandBarOpen())
+    if (state_.menus().isCommandBarOpen())
         open();
     else
         close();
@@ -267,7 +274,7 @@ void CommandBarView::open()
         fadeAnimation_->start();
     }
     QTimer::singleShot(focusDelay, field_, [this] {
-        if (state_.isCommandBarOpen())
+        if (state_.menus().isCommandBarOpen())
             field_->setFocus(Qt::PopupFocusReason);
     });
 }
@@ -522,7 +529,7 @@ void CommandBarView::confirmHighlighted()
 void CommandBarView::selectItem(const CommandBarItem& item, bool forceTaskDetail)
 {
     const CommandBarItem chosen = item;
-    model_->select(chosen, forceTaskDetail, [this] { state_.setCommandBarOpen(false); });
+    model_->select(chosen, forceTaskDetail, [this] { state_.menus().setCommandBarOpen(false); });
 }
 
 // --- Marker completion ----------------------------------------------------------
@@ -621,7 +628,7 @@ bool CommandBarView::handleKey(QKeyEvent* event)
         if (!field_->text().isEmpty())
             field_->clear();
         else
-            state_.setCommandBarOpen(false);
+            state_.menus().setCommandBarOpen(false);
         return true;
     case Qt::Key_Down:
     case Qt::Key_Up:
@@ -671,7 +678,7 @@ void CommandBarView::paintEvent(QPaintEvent*)
 void CommandBarView::mousePressEvent(QMouseEvent* event)
 {
     if (!panel_->geometry().contains(event->position().toPoint()))
-        state_.setCommandBarOpen(false);
+        state_.menus().setCommandBarOpen(false);
     event->accept();
 }
 

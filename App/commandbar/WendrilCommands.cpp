@@ -1,7 +1,18 @@
 #include "commandbar/WendrilCommands.h"
 
+#include "coding/KeyList.h"
+#include "models/ProjectPlacement.h"
+#include "planning/PastItsDay.h"
+#include "services/WhatsNewStore.h"
 #include "state/AppState.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/FollowUpStore.h"
+#include "stores/RecurrenceStore.h"
 #include "viewlogic/InboxLetGo.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/TaskMenuAvailability.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -155,11 +166,11 @@ WendrilCommands::WendrilCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
 
     QMenu* file = bar_->addMenu(QStringLiteral("&File"));
     add(file, QStringLiteral("newTask"), QStringLiteral("New Task"), ShortcutId::NewTask,
-                [](AppState& s) { s.commandCreateNewTask(); }, always);
+                [](AppState& s) { s.menus().commandCreateNewTask(); }, always);
 
     QMenu* edit = bar_->addMenu(QStringLiteral("&Edit"));
-    add(edit, QStringLiteral("undo"), undoTitle, ShortcutId::Undo, [](AppState& s) { s.commandUndo(); }, [](const AppState& s) { return s.undoMenuEnabled(); });
-    add(edit, QStringLiteral("redo"), redoTitle, ShortcutId::Redo, [](AppState& s) { s.commandRedo(); }, [](const AppState& s) { return s.redoMenuEnabled(); });
+    add(edit, QStringLiteral("undo"), undoTitle, ShortcutId::Undo, [](AppState& s) { s.menus().commandUndo(); }, [](const AppState& s) { return s.menus().undoMenuEnabled(); });
+    add(edit, QStringLiteral("redo"), redoTitle, ShortcutId::Redo, [](AppState& s) { s.menus().commandRedo(); }, [](const AppState& s) { return s.menus().redoMenuEnabled(); });
     edit->addSeparator();
     // The text field with the keyboard: each item calls the field's slot of
     // the same name; the field answers the chords itself, so here they are
@@ -176,18 +187,18 @@ WendrilCommands::WendrilCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
     }
     edit->addSeparator();
     add(edit, QStringLiteral("selectAllTasks"), QStringLiteral("Select All Tasks"), ShortcutId::SelectAll,
-                [](AppState& s) { s.selectAll(); }, always);
+                [](AppState& s) { s.selection().selectAll(); }, always);
     add(edit, QStringLiteral("find"), QStringLiteral("Find…"), ShortcutId::Find,
-                [](AppState& s) { s.commandOpenCommandBar(); }, always);
+                [](AppState& s) { s.menus().commandOpenCommandBar(); }, always);
     add(edit, QStringLiteral("commandBar"), QStringLiteral("Command Bar"), ShortcutId::Search,
-                [](AppState& s) { s.commandToggleCommandBar(); }, always);
+                [](AppState& s) { s.menus().commandToggleCommandBar(); }, always);
 
     QMenu* view = bar_->addMenu(QStringLiteral("&View"));
     add(view, QStringLiteral("toggleSidebar"), QStringLiteral("Toggle Sidebar"), ShortcutId::ToggleSidebar,
-                [](AppState& s) { s.toggleSidebar(); }, always);
+                [](AppState& s) { s.sidebar().toggleSidebar(); }, always);
     view->addSeparator();
     add(view, QStringLiteral("syncNow"), QStringLiteral("Sync Now"), ShortcutId::SyncNow,
-                [](AppState& s) { s.commandSyncNow(); }, always);
+                [](AppState& s) { s.menus().commandSyncNow(); }, always);
 
     QMenu* go = bar_->addMenu(QStringLiteral("&Go"));
     bool firstSection = true;
@@ -198,7 +209,7 @@ WendrilCommands::WendrilCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
         for (const GoMenu::Item& item : section) {
             const GoMenu::Command command = item.command;
             add(go, QStringLiteral("go:") + item.title, item.title, goShortcut(command),
-                        [command](AppState& s) { s.commandGo(command); }, [command](const AppState& s) { return s.isGoCommandEnabled(command); });
+                        [command](AppState& s) { s.menus().commandGo(command); }, [command](const AppState& s) { return s.menus().isGoCommandEnabled(command); });
         }
     }
 
@@ -208,33 +219,33 @@ WendrilCommands::WendrilCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
                                   TaskMenuAvailability::allCommands.end(), command)
             - TaskMenuAvailability::allCommands.begin());
         add(task, QStringLiteral("task:%1").arg(index), taskTitle(command), taskShortcut(command),
-                    std::move(perform), [command](const AppState& s) { return s.isTaskCommandEnabled(command); });
+                    std::move(perform), [command](const AppState& s) { return s.menus().isTaskCommandEnabled(command); });
     };
-    addTask(TaskCommand::Complete, [](AppState& s) { s.commandToggleComplete(); });
-    addTask(TaskCommand::Cancel, [](AppState& s) { s.commandToggleCanceled(); });
-    addTask(TaskCommand::Delete, [](AppState& s) { s.commandDeleteTask(); });
+    addTask(TaskCommand::Complete, [](AppState& s) { s.menus().commandToggleComplete(); });
+    addTask(TaskCommand::Cancel, [](AppState& s) { s.menus().commandToggleCanceled(); });
+    addTask(TaskCommand::Delete, [](AppState& s) { s.menus().commandDeleteTask(); });
     task->addSeparator();
-    addTask(TaskCommand::AddToToday, [](AppState& s) { s.commandScheduleToday(); });
-    addTask(TaskCommand::When, [](AppState& s) { s.setTriggerSchedulePicker(true); });
-    addTask(TaskCommand::Move, [](AppState& s) { s.setTriggerMovePicker(true); });
-    addTask(TaskCommand::Deadline, [](AppState& s) { s.setTriggerDeadlinePicker(true); });
-    addTask(TaskCommand::WaitingOn, [](AppState& s) { s.setTriggerWaitingPicker(true); });
+    addTask(TaskCommand::AddToToday, [](AppState& s) { s.menus().commandScheduleToday(); });
+    addTask(TaskCommand::When, [](AppState& s) { s.menus().setTriggerSchedulePicker(true); });
+    addTask(TaskCommand::Move, [](AppState& s) { s.menus().setTriggerMovePicker(true); });
+    addTask(TaskCommand::Deadline, [](AppState& s) { s.menus().setTriggerDeadlinePicker(true); });
+    addTask(TaskCommand::WaitingOn, [](AppState& s) { s.menus().setTriggerWaitingPicker(true); });
     task->addSeparator();
     auto pemmoOn = [](const AppState& s) { return s.isPemmoEnabled(); };
     add(task, QStringLiteral("showRitual"), QStringLiteral("Show Ritual"), ShortcutId::ShowRitual,
-                [](AppState& s) { s.commandSwitchToRitualView(); }, pemmoOn);
+                [](AppState& s) { s.menus().commandSwitchToRitualView(); }, pemmoOn);
     task->addSeparator();
-    addTask(TaskCommand::ToggleBig3, [](AppState& s) { s.commandToggleDayPin(); });
-    addTask(TaskCommand::ToggleEvening, [](AppState& s) { s.commandToggleEveningPin(); });
+    addTask(TaskCommand::ToggleBig3, [](AppState& s) { s.menus().commandToggleDayPin(); });
+    addTask(TaskCommand::ToggleEvening, [](AppState& s) { s.menus().commandToggleEveningPin(); });
     add(task, QStringLiteral("togglePemmo"), QStringLiteral("Toggle Pemmo"), ShortcutId::OpenPemmo,
-                [](AppState& s) { s.commandTogglePemmo(); }, pemmoOn);
+                [](AppState& s) { s.menus().commandTogglePemmo(); }, pemmoOn);
 
     QMenu* help = bar_->addMenu(QStringLiteral("&Help"));
     add(help, QStringLiteral("whatsNew"), QStringLiteral("What's New"), std::nullopt,
-                [](AppState& s) { s.commandShowWhatsNew(); }, [](const AppState& s) { return !s.whatsNew().entries().empty(); });
+                [](AppState& s) { s.menus().commandShowWhatsNew(); }, [](const AppState& s) { return !s.whatsNew().entries().empty(); });
     help->addSeparator();
     add(help, QStringLiteral("sendFeedback"), QStringLiteral("Send Feedback…"), ShortcutId::SendFeedback,
-                [](AppState& s) { s.setShowFeedbackSheet(true); }, always);
+                [](AppState& s) { s.sidebar().setShowFeedbackSheet(true); }, always);
 
     for (QMenu* menu : bar_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
         connect(menu, &QMenu::aboutToShow, this, &WendrilCommands::refresh);
@@ -295,8 +306,8 @@ void WendrilCommands::refresh()
     }
     for (QAction* item : std::as_const(textItems_))
         item->setEnabled(!textField_.isNull());
-    action(QStringLiteral("undo"))->setText(state ? state->undoMenuTitle() : undoTitle);
-    action(QStringLiteral("redo"))->setText(state ? state->redoMenuTitle() : redoTitle);
+    action(QStringLiteral("undo"))->setText(state ? state->menus().undoMenuTitle() : undoTitle);
+    action(QStringLiteral("redo"))->setText(state ? state->menus().redoMenuTitle() : redoTitle);
 }
 
 void WendrilCommands::watch(AppState* state)
@@ -311,10 +322,12 @@ void WendrilCommands::watch(AppState* state)
         return;
     // What the titles and enabled states read, besides the opening of a menu
     // and the chords themselves.
-    for (auto signal : {&AppState::menuValidationTickChanged, &AppState::selectedTaskIdChanged,
-             &AppState::selectedTaskIdsChanged, &AppState::selectionIncludesNoteChanged,
-             &AppState::isPemmoEnabledChanged, &AppState::inboxSortChanged})
-        watches_.push_back(connect(state, signal, this, &WendrilCommands::refresh));
+    for (auto signal : {&MenuCommands::menuValidationTickChanged, &MenuCommands::inboxSortChanged})
+        watches_.push_back(connect(&state->menus(), signal, this, &WendrilCommands::refresh));
+    for (auto signal : {&SelectionState::selectedTaskIdChanged, &SelectionState::selectedTaskIdsChanged,
+             &SelectionState::selectionIncludesNoteChanged})
+        watches_.push_back(connect(&state->selection(), signal, this, &WendrilCommands::refresh));
+    watches_.push_back(connect(state, &AppState::isPemmoEnabledChanged, this, &WendrilCommands::refresh));
     watches_.push_back(connect(&state->followUpStore(), &stores::FollowUpStore::entriesChanged, this,
         &WendrilCommands::refresh));
 }

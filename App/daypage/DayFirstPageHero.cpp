@@ -9,8 +9,13 @@
 #include "design/Hover.h"
 #include "design/Shortcuts.h"
 #include "design/Tooltip.h"
+#include "planning/PastItsDay.h"
 #include "planning/TodayHeader.h"
+#include "platform/Calendar.h"
 #include "state/AppState.h"
+#include "state/SidebarState.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -41,13 +46,13 @@ DayFirstPageHero::DayFirstPageHero(
     sidebarButton_->setAccessibleName(QStringLiteral("Toggle sidebar"));
     iconButtonHover(sidebarButton_, context);
     tooltip(sidebarButton_, QStringLiteral("Toggle Sidebar"), ShortcutId::ToggleSidebar);
-    connect(sidebarButton_, &QAbstractButton::clicked, this, [this] { state_.toggleSidebar(); });
+    connect(sidebarButton_, &QAbstractButton::clicked, this, [this] { state_.sidebar().toggleSidebar(); });
     row->addWidget(sidebarButton_, 0, Qt::AlignTop);
 
     DayHeaderView::Actions actions;
-    actions.onPrevious = [this] { state_.navigateDay(-1); };
-    actions.onNext = [this] { state_.navigateDay(1); };
-    actions.onJumpToToday = [this] { state_.setViewedDay(std::nullopt); };
+    actions.onPrevious = [this] { state_.sidebar().navigateDay(-1); };
+    actions.onNext = [this] { state_.sidebar().navigateDay(1); };
+    actions.onJumpToToday = [this] { state_.sidebar().setViewedDay(std::nullopt); };
     actions.onSelectDate = [this](const QDateTime& picked) { setViewedDayPicked(state_, picked); };
     header_ = new DayHeaderView(context, &state, calendar, options.day, anchor, std::move(actions), true,
         DayHeaderView::Style::Hero, options.motion, topRow_);
@@ -79,7 +84,7 @@ DayFirstPageHero::DayFirstPageHero(
     setGoalsRow(options.goalsRow);
 
     refreshSidebar();
-    connect(&state_, &AppState::isSidebarVisibleChanged, this, &DayFirstPageHero::refreshSidebar);
+    connect(&state_.sidebar(), &SidebarState::isSidebarVisibleChanged, this, &DayFirstPageHero::refreshSidebar);
 }
 
 void DayFirstPageHero::setGoalsRow(QWidget* row)
@@ -119,8 +124,8 @@ void DayFirstPageHero::setHasEvents(bool hasEvents)
 
 void DayFirstPageHero::refreshSidebar()
 {
-    sidebarButton_->setVisible(!state_.isSidebarVisible());
-    const int leading = 24 + (state_.isSidebarVisible() ? 0 : DayToolbarView::insetWithoutSidebar);
+    sidebarButton_->setVisible(!state_.sidebar().isSidebarVisible());
+    const int leading = 24 + (state_.sidebar().isSidebarVisible() ? 0 : DayToolbarView::insetWithoutSidebar);
     static_cast<QHBoxLayout*>(topRow_->layout())->setContentsMargins(leading, 18, 24, 0);
 }
 

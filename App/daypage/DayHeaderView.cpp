@@ -9,8 +9,11 @@
 #include "design/Shortcuts.h"
 #include "design/Tooltip.h"
 #include "pickers/SharedCalendarView.h"
+#include "planning/PastItsDay.h"
 #include "planning/TodayHeader.h"
+#include "platform/Calendar.h"
 #include "state/AppState.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

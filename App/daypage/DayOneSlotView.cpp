@@ -6,7 +6,11 @@
 #include "design/EmptyStateViews.h"
 #include "design/IntegrationIcons.h"
 #include "integrations/IntegrationManager.h"
+#include "models/IntegrationProvider.h"
+#include "planning/TodayHeader.h"
+#include "platform/Clock.h"
 #include "state/AppState.h"
+#include "state/DaySettling.h"
 #include "viewlogic/EmptyState.h"
 
 #include <QEnterEvent>
@@ -41,9 +45,9 @@ QCoro::Task<> connectAndSettle(QPointer<AppState> state, IntegrationProvider pro
     co_await connecting;
     if (!state || !state->integrationManager().error(id))
         co_return;
-    const auto& running = state->dayOneImport();
+    const auto& running = state->settling().dayOneImport();
     if (running && running->provider == provider)
-        state->setDayOneImport(std::nullopt);
+        state->settling().setDayOneImport(std::nullopt);
 }
 
 }  // namespace
@@ -234,7 +238,7 @@ void DayOneSlotView::showEvent(QShowEvent* event)
 void DayOneSlotView::connectProvider(IntegrationProvider provider)
 {
     AppState& state = state_;
-    state.setDayOneImport(AppState::DayOneImport{provider, state.clock().now()});
+    state.settling().setDayOneImport(DaySettling::DayOneImport{provider, state.clock().now()});
     // Runs to its end even when the slot goes away.
     [[maybe_unused]] auto started = connectAndSettle(QPointer<AppState>(&state), provider);
 }

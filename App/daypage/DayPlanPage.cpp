@@ -1,25 +1,45 @@
 #include "daypage/DayPlanPage.h"
 
+#include "brief/DayStateSentence.h"
+#include "database/DatabaseManager.h"
+#include "database/FollowUpQueries.h"
+#include "database/TaskRequests.h"
 #include "daypage/CalendarStripView.h"
 #include "daypage/DayPlanSectionsView.h"
 #include "daypage/FocusGoalsRow.h"
 #include "daypage/SettleGlide.h"
-#include "database/TaskRequests.h"
 #include "days/DayNavigation.h"
 #include "design/DesignContext.h"
 #include "design/EmptyStateViews.h"
 #include "design/SectionHeaderView.h"
-#include "menus/TaskContextMenu.h"
+#include "goals/GoalReviewWindows.h"
 #include "integrations/IntegrationManager.h"
+#include "menus/TaskContextMenu.h"
+#include "models/Goal.h"
+#include "models/IntegrationProvider.h"
+#include "models/TaskSuggestion.h"
+#include "models/WendrilTask.h"
+#include "planning/TodayHeader.h"
+#include "planning/TodayHeaderRows.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
+#include "sql/Database.h"
 #include "state/AppState.h"
+#include "state/DaySettling.h"
+#include "state/Drops.h"
+#include "state/Reviews.h"
+#include "state/SelectionState.h"
+#include "stores/GoalReviewStore.h"
 #include "stores/GoalStore.h"
-#include "stores/SuggestionStore.h"
 #include "stores/StoreSupport.h"
+#include "stores/SuggestionStore.h"
 #include "stores/TodayViewModel.h"
 #include "sync/SyncEngine.h"
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/FocusGoals.h"
 #include "viewlogic/LeftoversBulk.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -98,29 +118,29 @@ DayPlanPage::DayPlanPage(AppState& state, DesignContext& context, DayChrome chro
     list_->viewport()->setAcceptDrops(true);
     list_->viewport()->installEventFilter(this);
     column_->addWidget(list_, 1);
-    scroller_ = new ScrollsSelectionIntoView(list_, state_.selectedTaskId());
-    connect(&state_, &AppState::selectedTaskIdChanged, this,
-        [this] { scroller_->setSelectedTaskId(state_.selectedTaskId()); });
+    scroller_ = new ScrollsSelectionIntoView(list_, state_.selection().selectedTaskId());
+    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this,
+        [this] { scroller_->setSelectedTaskId(state_.selection().selectedTaskId()); });
     // A hidden page catches up when it is shown again.
     const auto restage = [this] {
         if (hasData_ && isVisible() && resolveStage() != stage_)
             rebuild();
     };
-    connect(&state_, &AppState::settledDaysChanged, this, restage);
-    connect(&state_, &AppState::focusGoalArmChanged, this, &DayPlanPage::refreshLines);
-    connect(&state_, &AppState::isDayOneChanged, this, &DayPlanPage::refreshLines);
+    connect(&state_.settling(), &DaySettling::settledDaysChanged, this, restage);
+    connect(&state_.drops(), &Drops::focusGoalArmChanged, this, &DayPlanPage::refreshLines);
+    connect(&state_.settling(), &DaySettling::isDayOneChanged, this, &DayPlanPage::refreshLines);
     connect(&state_.goalStore(), &GoalStore::goalsChanged, this, &DayPlanPage::refreshLines);
     connect(&state_.goalStore(), &GoalStore::goalsChanged, this, &DayPlanPage::focusGoalsChanged);
-    connect(&state_, &AppState::isDayOneChanged, this, &DayPlanPage::refreshDayOne);
+    connect(&state_.settling(), &DaySettling::isDayOneChanged, this, &DayPlanPage::refreshDayOne);
     connect(&state_, &AppState::isAwaitingFirstPullChanged, this, &DayPlanPage::refreshDayOne);
-    connect(&state_, &AppState::dayOneImportChanged, this, &DayPlanPage::countImport);
+    connect(&state_.settling(), &DaySettling::dayOneImportChanged, this, &DayPlanPage::countImport);
     connect(&state_.integrationManager(), &IntegrationManager::sessionsChanged, this, &DayPlanPage::refreshDayOne);
     connect(&state_.syncEngine(), &SyncEngine::isSyncingChanged, this, &DayPlanPage::refreshDayOne);
     connect(&state_.syncEngine(), &SyncEngine::lastSyncDateChanged, this, &DayPlanPage::refreshDayOne);
     // What the day's sentence reads besides the page's data.
     connect(&state_.todayVM(), &stores::TodayViewModel::lastWeeklyReviewDateChanged, this, &DayPlanPage::refreshPrompt);
     connect(&state_.todayVM(), &stores::TodayViewModel::historyStartDayChanged, this, &DayPlanPage::refreshPrompt);
-    connect(&state_.goalReviewStore(), &GoalReviewStore::windowChanged, this, &DayPlanPage::refreshPrompt);
+    connect(&state_.reviews().goalReviewStore(), &GoalReviewStore::windowChanged, this, &DayPlanPage::refreshPrompt);
     countImport();
 }
 
@@ -140,7 +160,7 @@ bool DayPlanPage::isActiveDay() const
 bool DayPlanPage::isHoldingSettle() const
 {
     const QString dayString = DayNavigation::dayString(data_.day, state_.calendar());
-    return DayStage::isHolding(shownStage_, int(data_.plan.big3.size()), state_.settledDays().contains(dayString), beatDone_);
+    return DayStage::isHolding(shownStage_, int(data_.plan.big3.size()), state_.settling().settledDays().contains(dayString), beatDone_);
 }
 
 bool DayPlanPage::isBeatRunning() const
@@ -154,7 +174,7 @@ TodayHeader::Stage DayPlanPage::resolveStage() const
     const QString dayString = DayNavigation::dayString(data_.day, calendar);
     const int wrapUp = TodayHeader::wrapUpHour(state_.preferences().integer(TodayHeader::wrapUpHourKey));
     return TodayHeader::stage(data_.day, state_.todayVM().todayAnchor(), int(data_.plan.big3.size()),
-        state_.settledDays().contains(dayString), isHoldingSettle(), arrival_, wrapUp, calendar);
+        state_.settling().settledDays().contains(dayString), isHoldingSettle(), arrival_, wrapUp, calendar);
 }
 
 std::optional<QString> DayPlanPage::motion() const
@@ -212,7 +232,7 @@ void DayPlanPage::publishVisibleIds()
             visible.append(task.id);
     if (stage_ == TodayHeader::Stage::Settled)
         visible << suggested;
-    state_.setVisibleTaskIds(visible);
+    state_.selection().setVisibleTaskIds(visible);
 }
 
 void DayPlanPage::rebuild()
@@ -581,8 +601,8 @@ void DayPlanPage::hideEvent(QHideEvent* event)
 void DayPlanPage::arrive()
 {
     const QString dayString = DayNavigation::dayString(data_.day, state_.calendar());
-    if (const std::optional<FocusGoalArm>& arm = state_.focusGoalArm(); arm && arm->day != dayString)
-        state_.setFocusGoalArm(std::nullopt);
+    if (const std::optional<FocusGoalArm>& arm = state_.drops().focusGoalArm(); arm && arm->day != dayString)
+        state_.drops().setFocusGoalArm(std::nullopt);
     arrival_ = state_.clock().now();
     isListExpanded_ = false;
     isListOpen_ = false;
@@ -590,17 +610,17 @@ void DayPlanPage::arrive()
     cancelBeat();
     shownStage_.reset();
     // A day that already holds its Big 3 opens settled.
-    state_.recordFullBig3(data_.day, int(data_.plan.big3.size()), std::nullopt);
+    state_.settling().recordFullBig3(data_.day, int(data_.plan.big3.size()), std::nullopt);
 }
 
 void DayPlanPage::leave()
 {
     const QString dayString = DayNavigation::dayString(data_.day, state_.calendar());
-    if (const std::optional<FocusGoalArm>& arm = state_.focusGoalArm(); arm && arm->day == dayString)
-        state_.setFocusGoalArm(std::nullopt);
+    if (const std::optional<FocusGoalArm>& arm = state_.drops().focusGoalArm(); arm && arm->day == dayString)
+        state_.drops().setFocusGoalArm(std::nullopt);
     if (beat_->isActive()) {
         cancelBeat();
-        state_.recordFullBig3(data_.day, int(data_.plan.big3.size()), beatFillStep_);
+        state_.settling().recordFullBig3(data_.day, int(data_.plan.big3.size()), beatFillStep_);
     }
 }
 
@@ -612,20 +632,20 @@ void DayPlanPage::cancelBeat()
 
 void DayPlanPage::big3RowsChanged(int count)
 {
-    if (state_.isDayOne() && isActiveDay() && count >= 3)
-        state_.endDayOne(true);
+    if (state_.settling().isDayOne() && isActiveDay() && count >= 3)
+        state_.settling().endDayOne(true);
     else if (count < 3) {
         cancelBeat();
         beatDone_ = false;
         return;
     }
     const QString dayString = DayNavigation::dayString(data_.day, state_.calendar());
-    if (state_.settledDays().contains(dayString) || beat_->isActive() || beatDone_)
+    if (state_.settling().settledDays().contains(dayString) || beat_->isActive() || beatDone_)
         return;
     if (shownStage_ == TodayHeader::Stage::FirstPage)
         holdThenSettle();
     else
-        state_.recordFullBig3(data_.day, count, std::nullopt);
+        state_.settling().recordFullBig3(data_.day, count, std::nullopt);
 }
 
 void DayPlanPage::holdThenSettle()
@@ -634,7 +654,7 @@ void DayPlanPage::holdThenSettle()
     QStringList ids;
     for (const WendrilTask& task : data_.plan.big3)
         ids << task.id;
-    beatFillStep_ = state_.undoStep(ids);
+    beatFillStep_ = state_.settling().undoStep(ids);
     const auto settleStep = [this] { settleWithMotion([this] { finishBeat(beatFillStep_); }); };
     if (context_.reducesMotion()) {
         beatStep_ = settleStep;
@@ -652,7 +672,7 @@ void DayPlanPage::holdThenSettle()
 void DayPlanPage::finishBeat(std::optional<int> step)
 {
     beatDone_ = true;
-    state_.recordFullBig3(data_.day, int(data_.plan.big3.size()), step);
+    state_.settling().recordFullBig3(data_.day, int(data_.plan.big3.size()), step);
 }
 
 void DayPlanPage::settleWithMotion(const std::function<void()>& body)
@@ -670,7 +690,7 @@ void DayPlanPage::settleWithMotion(const std::function<void()>& body)
 
 void DayPlanPage::settle()
 {
-    settleWithMotion([this] { state_.settleDay(data_.day); });
+    settleWithMotion([this] { state_.settling().settleDay(data_.day); });
 }
 
 void DayPlanPage::focusGoalsChanged()
@@ -687,15 +707,15 @@ void DayPlanPage::focusGoalsChanged()
     focusGoalIds_ = ids;
     // The day's arm goes with its goal: finished, unstarred, deleted, or the
     // row gone once the day settled.
-    const std::optional<FocusGoalArm>& arm = state_.focusGoalArm();
+    const std::optional<FocusGoalArm>& arm = state_.drops().focusGoalArm();
     if (!first && arm && arm->day == DayNavigation::dayString(data_.day, state_.calendar())
         && !FocusGoalArm::kept(arm, row))
-        state_.setFocusGoalArm(std::nullopt);
+        state_.drops().setFocusGoalArm(std::nullopt);
 }
 
 std::optional<QString> DayPlanPage::armedGoalTitle() const
 {
-    const std::optional<FocusGoalArm>& arm = state_.focusGoalArm();
+    const std::optional<FocusGoalArm>& arm = state_.drops().focusGoalArm();
     if (!arm || arm->day != DayNavigation::dayString(data_.day, state_.calendar()))
         return std::nullopt;
     for (const Goal& goal : FocusGoals::goals(state_.goalStore().goals())) {
@@ -713,7 +733,7 @@ void DayPlanPage::refreshLines()
     const bool isActive = calendar.startOfDay(data_.day) == calendar.startOfDay(state_.todayVM().todayAnchor());
     const bool hasSuggestions = !data_.leftovers.empty() || !data_.candidates.empty() || !data_.followUps.empty();
     const FirstPageRules::Placeholder placeholder
-        = FirstPageRules::placeholder(armedGoalTitle(), state_.isDayOne(), isActive, hasSuggestions);
+        = FirstPageRules::placeholder(armedGoalTitle(), state_.settling().isDayOne(), isActive, hasSuggestions);
     const QDateTime dayEnd = DayNavigation::dayWindowEnd(data_.day, calendar);
     const std::vector<Goal> goals = FocusGoals::goals(state_.goalStore().goals());
     const QHash<QString, QString> projectGoalIds = data_.projectGoalIds;
@@ -773,7 +793,7 @@ void DayPlanPage::refreshPrompt()
         }
     }
     finished = finished && planned;
-    const std::optional<GoalReviewWindow>& window = state_.goalReviewStore().window();
+    const std::optional<GoalReviewWindow>& window = state_.reviews().goalReviewStore().window();
     const std::optional<DayStateSentence::Prompt> prompt = DayStateSentence::resolve(
         state_.todayVM().isWeeklyReviewPending(), finished, data_.isDayClosed, window && window->showsDaySentence);
     // The finish line fades in only when the day has just been finished
@@ -793,7 +813,7 @@ TodayHeader::DayOne::Slot DayPlanPage::resolveDayOneSlot() const
 {
     const Calendar calendar = state_.calendar();
     const bool isActive = calendar.startOfDay(data_.day) == calendar.startOfDay(state_.todayVM().todayAnchor());
-    const std::optional<AppState::DayOneImport>& running = state_.dayOneImport();
+    const std::optional<DaySettling::DayOneImport>& running = state_.settling().dayOneImport();
     // An import has settled once a sync that began after it has ended.
     bool isImportSettled = true;
     if (running) {
@@ -808,7 +828,7 @@ TodayHeader::DayOne::Slot DayPlanPage::resolveDayOneSlot() const
     const int suggestionCount = data_.isDayClosed
         ? int(data_.candidates.size())
         : int(data_.leftovers.size() + data_.candidates.size() + data_.followUps.size());
-    return TodayHeader::DayOne::slot(state_.isDayOne() && isActive, state_.isAwaitingFirstPull(),
+    return TodayHeader::DayOne::slot(state_.settling().isDayOne() && isActive, state_.isAwaitingFirstPull(),
         running ? std::optional(running->provider) : std::nullopt, importedCount_, isImportSettled, hasConnectedApp,
         !data_.plan.big3.empty(), suggestionCount);
 }
@@ -841,7 +861,7 @@ void DayPlanPage::refreshDayOneSlot(const TodayHeader::DayOne::Slot& slot)
 void DayPlanPage::countImport()
 {
     // One count per running import's service; none while no import runs.
-    const std::optional<AppState::DayOneImport>& running = state_.dayOneImport();
+    const std::optional<DaySettling::DayOneImport>& running = state_.settling().dayOneImport();
     const std::optional<IntegrationProvider> provider
         = running ? std::optional(running->provider) : std::nullopt;
     if (provider != countedProvider_ || !importCount_) {

@@ -1,5 +1,6 @@
 #include "daypage/DayPlanSectionsView.h"
 
+#include "api/EndpointModels.h"
 #include "daypage/FirstPageLine.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -8,8 +9,11 @@
 #include "design/SectionHeaderView.h"
 #include "design/Symbols.h"
 #include "menus/TaskContextMenu.h"
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
 #include "rows/TodayTaskRow.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -490,7 +494,7 @@ QWidget* DayPlanSectionsView::section(int number, const std::vector<WendrilTask>
                 context_, [this](const QStringList& payload) {
                     targetedSlot_.reset();
                     refreshDragMarks();
-                    return state_.dropTasks(payload, DayPageSection::big3, inputs_.day);
+                    return state_.drops().dropTasks(payload, DayPageSection::big3, inputs_.day);
                 },
                 [this, slot](bool targeted) {
                     if (targeted)
@@ -563,7 +567,7 @@ bool DayPlanSectionsView::handleDrop(const QStringList& payload, int section, st
         setInsertionPoint(std::nullopt);
         return false;
     }
-    const bool taken = state_.dropTasks(payload, DayPageSection(section), inputs_.day, index);
+    const bool taken = state_.drops().dropTasks(payload, DayPageSection(section), inputs_.day, index);
     setInsertionPoint(std::nullopt);
     return taken;
 }

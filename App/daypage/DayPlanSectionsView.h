@@ -3,7 +3,7 @@
 // The settled day's plan: the Daily Big 3, Other and Evening sections with
 // their task rows, and every way a dragged task lands in them: between two
 // rows where the insertion line shows, on an empty Big 3 slot, or on the drop
-// zone of an empty section. Each drop is one `AppState::dropTasks` call; the
+// zone of an empty section. Each drop is one `Drops::dropTasks` call; the
 // view keeps no copy of the plan and redraws from the next plan it is given.
 
 #include "design/EmptyStateViews.h"

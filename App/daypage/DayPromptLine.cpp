@@ -1,10 +1,12 @@
 #include "daypage/DayPromptLine.h"
 
+#include "brief/DayStateSentence.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
 #include "state/AppState.h"
+#include "state/Reviews.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -34,9 +36,9 @@ DayPromptLine::DayPromptLine(
                                              : QStringLiteral("Weekly review is due. Opens the weekly review"));
         connect(button, &QAbstractButton::clicked, this, [&state, goalReview] {
             if (goalReview)
-                state.startGoalReview();
+                state.reviews().startGoalReview();
             else
-                state.openWeeklyReview();
+                state.reviews().openWeeklyReview();
         });
         link_ = button;
         row->addWidget(button, 0, Qt::AlignLeft | Qt::AlignVCenter);

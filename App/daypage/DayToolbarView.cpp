@@ -8,7 +8,14 @@
 #include "design/Shortcuts.h"
 #include "design/Tooltip.h"
 #include "design/ViewSubtitle.h"
+#include "planning/PastItsDay.h"
+#include "platform/Calendar.h"
+#include "platform/PreferenceStore.h"
 #include "state/AppState.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -23,9 +30,9 @@ void setViewedDayPicked(AppState& state, const QDateTime& picked)
     const Calendar calendar = state.calendar();
     const QDateTime start = calendar.startOfDay(picked);
     if (start == calendar.startOfDay(state.todayVM().todayAnchor()))
-        state.setViewedDay(std::nullopt);
+        state.sidebar().setViewedDay(std::nullopt);
     else
-        state.setViewedDay(start);
+        state.sidebar().setViewedDay(start);
 }
 
 // --- DayStatusIndicators ----------------------------------------------------------
@@ -76,7 +83,7 @@ DayToolbarView::DayToolbarView(AppState& state, DesignContext& context, DayChrom
     sidebarButton_->setAccessibleName(QStringLiteral("Toggle sidebar"));
     iconButtonHover(sidebarButton_, context);
     tooltip(sidebarButton_, QStringLiteral("Toggle Sidebar"), ShortcutId::ToggleSidebar);
-    connect(sidebarButton_, &QAbstractButton::clicked, this, [this] { state_.toggleSidebar(); });
+    connect(sidebarButton_, &QAbstractButton::clicked, this, [this] { state_.sidebar().toggleSidebar(); });
     row_->addWidget(sidebarButton_);
 
     titleGroup_ = new QWidget(this);
@@ -92,7 +99,7 @@ DayToolbarView::DayToolbarView(AppState& state, DesignContext& context, DayChrom
     indicators_ = new DayStatusIndicators(state_, context_, chrome_,
         options_.onAddTask ? options_.onAddTask
                            : std::function<void()>(
-                               [this] { state_.createTask(QString(), std::nullopt, QStringLiteral("toolbar_plus")); }),
+                               [this] { state_.taskActions().createTask(QString(), std::nullopt, QStringLiteral("toolbar_plus")); }),
         this);
     row_->addWidget(indicators_);
     // An earlier day's page is read only: no indicators, nothing to add.
@@ -100,7 +107,7 @@ DayToolbarView::DayToolbarView(AppState& state, DesignContext& context, DayChrom
 
     rebuildHeader();
     refreshSidebar();
-    connect(&state_, &AppState::isSidebarVisibleChanged, this, &DayToolbarView::refreshSidebar);
+    connect(&state_.sidebar(), &SidebarState::isSidebarVisibleChanged, this, &DayToolbarView::refreshSidebar);
     connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this, &DayToolbarView::rebuildHeader);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
@@ -112,12 +119,12 @@ QDateTime DayToolbarView::shownDay() const
 
 int DayToolbarView::leadingInset() const
 {
-    return 24 + (state_.isSidebarVisible() ? 0 : insetWithoutSidebar);
+    return 24 + (state_.sidebar().isSidebarVisible() ? 0 : insetWithoutSidebar);
 }
 
 void DayToolbarView::refreshSidebar()
 {
-    sidebarButton_->setVisible(!state_.isSidebarVisible());
+    sidebarButton_->setVisible(!state_.sidebar().isSidebarVisible());
     row_->setContentsMargins(leadingInset(), 0, 24, 0);
 }
 
@@ -129,9 +136,9 @@ void DayToolbarView::rebuildHeader()
     const QDateTime anchor = state_.todayVM().todayAnchor();
     const QDateTime date = shownDay();
     DayHeaderView::Actions actions;
-    actions.onPrevious = [this] { state_.navigateDay(-1); };
-    actions.onNext = [this] { state_.navigateDay(1); };
-    actions.onJumpToToday = [this] { state_.setViewedDay(std::nullopt); };
+    actions.onPrevious = [this] { state_.sidebar().navigateDay(-1); };
+    actions.onNext = [this] { state_.sidebar().navigateDay(1); };
+    actions.onJumpToToday = [this] { state_.sidebar().setViewedDay(std::nullopt); };
     if (!options_.isForwardOnly)
         actions.onSelectDate = [this](const QDateTime& picked) { setViewedDayPicked(state_, picked); };
     const bool canGoBack = !options_.isForwardOnly || calendar.startOfDay(date) > calendar.startOfDay(anchor);

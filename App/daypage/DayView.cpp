@@ -3,7 +3,9 @@
 #include "daypage/FutureDayView.h"
 #include "daypage/PastDayView.h"
 #include "daypage/TodayView.h"
+#include "platform/Calendar.h"
 #include "state/AppState.h"
+#include "state/SidebarState.h"
 #include "stores/TodayViewModel.h"
 
 #include <QVBoxLayout>
@@ -19,7 +21,7 @@ DayView::DayView(AppState& state, design::DesignContext& context, DayChrome chro
     setObjectName(QStringLiteral("DayView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    connect(&state_, &AppState::viewedDayChanged, this, &DayView::route);
+    connect(&state_.sidebar(), &SidebarState::viewedDayChanged, this, &DayView::route);
     connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this, &DayView::route);
     route();
 }
@@ -27,7 +29,7 @@ DayView::DayView(AppState& state, design::DesignContext& context, DayChrome chro
 void DayView::route()
 {
     const Calendar calendar = state_.calendar();
-    const QDateTime viewed = state_.resolvedViewedDay();
+    const QDateTime viewed = state_.sidebar().resolvedViewedDay();
     const DayRelation relation = DayNavigation::relation(viewed, state_.todayVM().todayAnchor(), calendar);
     const QDateTime day = calendar.startOfDay(viewed);
     // Today's page stays while the viewed day is the active one; the other

@@ -1,5 +1,6 @@
 #include "daypage/FirstPageLine.h"
 
+#include "database/FollowUpQueries.h"
 #include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
@@ -7,9 +8,19 @@
 #include "design/DragPayloads.h"
 #include "design/Motion.h"
 #include "menus/TaskContextMenu.h"
+#include "models/FollowUp.h"
+#include "models/Goal.h"
 #include "models/TaskMarkers.h"
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
+#include "planning/TodayHeaderRows.h"
 #include "rows/RowMarks.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
+#include "state/SelectionState.h"
+#include "state/TaskActions.h"
+#include "stores/FollowUpStore.h"
+#include "stores/TaskStore.h"
 #include "viewlogic/MarkerFilter.h"
 #include "viewlogic/WaitingList.h"
 
@@ -82,8 +93,8 @@ FirstPageLine::FirstPageLine(AppState& state, DesignContext& context, int number
     setHovered(false);
 
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
-    connect(&state_, &AppState::selectedTaskIdsChanged, this, qOverload<>(&QWidget::update));
-    connect(&state_, &AppState::selectedTaskIdChanged, this, qOverload<>(&QWidget::update));
+    connect(&state_.selection(), &SelectionState::selectedTaskIdsChanged, this, qOverload<>(&QWidget::update));
+    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, qOverload<>(&QWidget::update));
     connect(&state_.followUpStore(), &stores::FollowUpStore::openByTaskIdChanged, this,
         &FirstPageLine::refreshAccessibility);
     refreshAccessibility();
@@ -142,7 +153,7 @@ void FirstPageLine::setField(QWidget* field)
 
 bool FirstPageLine::isSelected() const
 {
-    return task_ && (state_.selectedTaskIds().contains(task_->id) || state_.selectedTaskId() == task_->id);
+    return task_ && (state_.selection().selectedTaskIds().contains(task_->id) || state_.selection().selectedTaskId() == task_->id);
 }
 
 bool FirstPageLine::isDone() const
@@ -202,7 +213,7 @@ void FirstPageLine::refreshAccessibility()
     if (const std::optional<WaitingEntry> entry = state_.followUpStore().dueEntry(id)) {
         for (FollowUpRowAction action : FollowUpRowActions::allCases) {
             addAccessibilityAction(this, QAccessible::ListItem, FollowUpRowActions::label(action),
-                [this, action, entry] { state_.answerFollowUp(action, *entry, std::nullopt); });
+                [this, action, entry] { state_.taskActions().answerFollowUp(action, *entry, std::nullopt); });
         }
     }
 }
@@ -335,10 +346,10 @@ void FirstPageLine::mouseMoveEvent(QMouseEvent* event)
     if ((event->position().toPoint() - *pressAt_).manhattanLength() < QApplication::startDragDistance())
         return;
     pressAt_.reset();
-    const QStringList ids = state_.dragPayload(task_->id).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList ids = state_.drops().dragPayload(task_->id).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     auto* drag = new QDrag(this);
     drag->setMimeData(DragPayloads::tasks(ids));
-    const DragImage preview = dragPreview(context_, state_.dragLabel(task_->id, task_->title), devicePixelRatioF());
+    const DragImage preview = dragPreview(context_, state_.drops().dragLabel(task_->id, task_->title), devicePixelRatioF());
     drag->setPixmap(preview.pixmap);
     drag->setHotSpot(preview.hotSpot);
     drag->exec(Qt::MoveAction);
@@ -356,7 +367,7 @@ void FirstPageLine::mouseReleaseEvent(QMouseEvent* event)
         if (const std::optional<WaitingEntry> entry = state_.followUpStore().dueEntry(task_->id)) {
             const WaitingEntry answered = *entry;
             followUpMenu_ = rows::openFollowUpMenu(this, chipRects_[i], [this, answered](FollowUpRowAction action) {
-                state_.answerFollowUp(action, answered, std::nullopt);
+                state_.taskActions().answerFollowUp(action, answered, std::nullopt);
             });
             return;
         }
@@ -364,11 +375,11 @@ void FirstPageLine::mouseReleaseEvent(QMouseEvent* event)
     // Ctrl before Shift.
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (modifiers & Qt::ControlModifier)
-        state_.toggleTaskInSelection(task_->id);
+        state_.selection().toggleTaskInSelection(task_->id);
     else if (modifiers & Qt::ShiftModifier)
-        state_.selectRange(task_->id);
+        state_.selection().selectRange(task_->id);
     else
-        state_.selectTask(task_->id);
+        state_.selection().selectTask(task_->id);
 }
 
 void FirstPageLine::dragEnterEvent(QDragEnterEvent* event)
@@ -545,7 +556,7 @@ FirstPageLines::FirstPageLines(AppState& state, DesignContext& context, const QD
             targetedLine_.reset();
             // Onto a filled line: at its place; onto an empty one: at the end.
             const std::optional<int> index = lines_[size_t(i)]->task() ? std::optional<int>(i) : std::nullopt;
-            return state_.dropTasks(ids, DayPageSection::big3, day_, index);
+            return state_.drops().dropTasks(ids, DayPageSection::big3, day_, index);
         };
         menus::MultiSelectContextMenu::attach(line, [line] { return line->task(); }, state_, context_);
         lines_.push_back(line);
@@ -686,7 +697,7 @@ void FirstPageLines::escape()
     field_->clear();
     field_->clearFocus();
     if (armed_)
-        state_.setFocusGoalArm(std::nullopt);
+        state_.drops().setFocusGoalArm(std::nullopt);
 }
 
 bool FirstPageLines::eventFilter(QObject* watched, QEvent* event)

@@ -5,8 +5,14 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
+#include "goals/GoalRules.h"
+#include "models/Goal.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
+#include "state/SidebarState.h"
 #include "stores/GoalStore.h"
+#include "viewlogic/FocusGoals.h"
+#include "viewlogic/ToastManager.h"
 #include "writes/GoalWrites.h"
 
 #include <QContextMenuEvent>
@@ -145,7 +151,7 @@ FocusGoalsRow::FocusGoalsRow(AppState& state, DesignContext& context, const QDat
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(6);
     rebuild();
-    connect(&state_, &AppState::focusGoalArmChanged, this, &FocusGoalsRow::refreshArms);
+    connect(&state_.drops(), &Drops::focusGoalArmChanged, this, &FocusGoalsRow::refreshArms);
 }
 
 FocusGoalsRow::~FocusGoalsRow()
@@ -233,8 +239,8 @@ void FocusGoalsRow::rebuild()
         addAccessibilityAction(chip, QAccessible::Button, QStringLiteral("Remove from focus"),
             withGoal([this](const Goal& g) { removeFromFocus(g); }));
         addAccessibilityAction(chip, QAccessible::Button, QStringLiteral("Done"),
-            withGoal([this](const Goal& g) { state_.completeGoal(g); }));
-        addAccessibilityAction(chip, QAccessible::Button, QStringLiteral("Open Goals"), [this] { state_.openGoals(); });
+            withGoal([this](const Goal& g) { state_.drops().completeGoal(g); }));
+        addAccessibilityAction(chip, QAccessible::Button, QStringLiteral("Open Goals"), [this] { state_.sidebar().openGoals(); });
         chips_[goal.id] = chip;
         row_->addWidget(chip);
     }
@@ -244,7 +250,7 @@ void FocusGoalsRow::rebuild()
 
 void FocusGoalsRow::refreshArms()
 {
-    const std::optional<FocusGoalArm>& arm = state_.focusGoalArm();
+    const std::optional<FocusGoalArm>& arm = state_.drops().focusGoalArm();
     for (const auto& [id, chip] : chips_) {
         const bool armed = arm && arm->day == dayString() && arm->goalId == id;
         chip->setArmed(armed);
@@ -254,7 +260,7 @@ void FocusGoalsRow::refreshArms()
 
 void FocusGoalsRow::toggleArm(const Goal& goal)
 {
-    state_.setFocusGoalArm(FocusGoalArm::toggle(state_.focusGoalArm(), goal.id, dayString(), hasEmptyLine_));
+    state_.drops().setFocusGoalArm(FocusGoalArm::toggle(state_.drops().focusGoalArm(), goal.id, dayString(), hasEmptyLine_));
 }
 
 void FocusGoalsRow::beginRename(const Goal& goal)
@@ -304,9 +310,9 @@ void FocusGoalsRow::showMenu(const Goal& goal, const QPoint& at)
     const Goal copy = goal;
     menu.addAction(QStringLiteral("Rename"), this, [this, copy] { beginRename(copy); });
     menu.addAction(QStringLiteral("Remove from focus"), this, [this, copy] { removeFromFocus(copy); });
-    menu.addAction(QStringLiteral("Done"), this, [this, copy] { state_.completeGoal(copy); });
+    menu.addAction(QStringLiteral("Done"), this, [this, copy] { state_.drops().completeGoal(copy); });
     menu.addSeparator();
-    QAction* open = menu.addAction(QStringLiteral("Open Goals"), this, [this] { state_.openGoals(); });
+    QAction* open = menu.addAction(QStringLiteral("Open Goals"), this, [this] { state_.sidebar().openGoals(); });
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     menu.exec(at);
 }
@@ -350,9 +356,9 @@ bool FocusGoalsRow::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (key == Qt::Key_Escape) {
-        const std::optional<FocusGoalArm>& arm = state_.focusGoalArm();
+        const std::optional<FocusGoalArm>& arm = state_.drops().focusGoalArm();
         if (arm && arm->day == dayString()) {
-            state_.setFocusGoalArm(std::nullopt);
+            state_.drops().setFocusGoalArm(std::nullopt);
             return true;
         }
     }

@@ -1,8 +1,14 @@
 #include "daypage/FutureDayView.h"
 
+#include "database/DatabaseManager.h"
 #include "daypage/DayPlanPage.h"
 #include "daypage/DayToolbarView.h"
+#include "planning/DayPlanBuckets.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
+#include "state/NewTaskPlace.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
 #include "stores/FutureDayViewModel.h"
 #include "utilities/NextTurn.h"
 
@@ -68,19 +74,19 @@ void FutureDayView::refresh()
 
 bool FutureDayView::dropOnPage(const QStringList& payload)
 {
-    return state_.dropTasks(payload, DayPageSection::other, viewModel_->date());
+    return state_.drops().dropTasks(payload, DayPageSection::other, viewModel_->date());
 }
 
 void FutureDayView::addTask()
 {
     const std::optional<QString> id
-        = state_.createTask(QString(), NewTaskPlace::onDay(viewModel_->date()), QStringLiteral("future_day"));
+        = state_.taskActions().createTask(QString(), NewTaskPlace::onDay(viewModel_->date()), QStringLiteral("future_day"));
     if (!id)
         return;
     AppState* state = &state_;
     QTimer::singleShot(150, state, [state] {
-        if (!state->triggerFocusDetailTitle())
-            state->setTriggerFocusDetailTitle(true);
+        if (!state->sidebar().triggerFocusDetailTitle())
+            state->sidebar().setTriggerFocusDetailTitle(true);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "daypage/PastDayView.h"
 
+#include "database/DatabaseManager.h"
 #include "daypage/DayPlanSectionsView.h"
 #include "daypage/DayToolbarView.h"
 #include "design/DesignContext.h"
@@ -7,15 +8,20 @@
 #include "design/EmptyStateViews.h"
 #include "design/SectionHeaderView.h"
 #include "design/Symbols.h"
+#include "planning/DayPlanBuckets.h"
+#include "planning/PastDay.h"
+#include "platform/Clock.h"
 #include "rows/CheckboxView.h"
 #include "state/AppState.h"
+#include "state/SelectionState.h"
 #include "stores/PastDayViewModel.h"
 #include "stores/SuggestionStore.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 #include "viewlogic/EmptyState.h"
-#include "viewlogic/LeftoversBulk.h"
 #include "viewlogic/InboxLetGo.h"
+#include "viewlogic/LeftoversBulk.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -197,7 +203,7 @@ void PastDayView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     reload();
     // Nothing here takes part in keyboard steps between task rows.
-    state_.setVisibleTaskIds({});
+    state_.selection().setVisibleTaskIds({});
 }
 
 void PastDayView::reload()

@@ -9,13 +9,21 @@
 #include "design/SectionHeaderView.h"
 #include "design/Shortcuts.h"
 #include "design/Tooltip.h"
+#include "models/ProjectPlacement.h"
+#include "models/WendrilTask.h"
 #include "pickers/SharedCalendarView.h"
+#include "planning/PastItsDay.h"
 #include "rows/PastItsDayRow.h"
 #include "state/AppState.h"
+#include "state/MenuCommands.h"
+#include "state/MenuRules.h"
+#include "state/SidebarState.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/TaskStore.h"
 #include "sync/SyncEngine.h"
 #include "viewlogic/EmptyState.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -183,7 +191,7 @@ PastItsDaySheet::PastItsDaySheet(AppState& state, DesignContext& context, QWidge
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAccessibleName(QStringLiteral("Close"));
     close->setToolTip(QStringLiteral("Close (Esc)"));
-    connect(close, &QAbstractButton::clicked, this, [this] { state_.setPastItsDayPresented(false); });
+    connect(close, &QAbstractButton::clicked, this, [this] { state_.sidebar().setPastItsDayPresented(false); });
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
 
@@ -216,8 +224,8 @@ PastItsDaySheet::PastItsDaySheet(AppState& state, DesignContext& context, QWidge
 
     stores::PastItsDayStore& store = state_.pastItsDay();
     connect(&store, &stores::PastItsDayStore::groupsChanged, this, &PastItsDaySheet::listChanged);
-    connect(&state_, &AppState::isPastItsDayPresentedChanged, this, [this] {
-        if (!state_.isPastItsDayPresented() && isVisible())
+    connect(&state_.sidebar(), &SidebarState::isPastItsDayPresentedChanged, this, [this] {
+        if (!state_.sidebar().isPastItsDayPresented() && isVisible())
             QDialog::reject();
     });
     shownIds_ = orderedIds();
@@ -239,8 +247,8 @@ QStringList PastItsDaySheet::orderedSelection() const
 void PastItsDaySheet::reject()
 {
     // Only the application state's flag closes the sheet.
-    if (state_.isPastItsDayPresented())
-        state_.setPastItsDayPresented(false);
+    if (state_.sidebar().isPastItsDayPresented())
+        state_.sidebar().setPastItsDayPresented(false);
     else
         QDialog::reject();
 }
@@ -584,11 +592,11 @@ bool PastItsDaySheet::handleKey(int key, Qt::KeyboardModifiers modifiers, QWidge
         refreshSelection();
         return true;
     case Effect::Today: perform(Action::Today, orderedSelection(), true); return true;
-    case Effect::Close: state_.setPastItsDayPresented(false); return true;
+    case Effect::Close: state_.sidebar().setPastItsDayPresented(false); return true;
     case Effect::Redo:
         receipt_.reset();
         refreshFooter();
-        state_.commandRedo();
+        state_.menus().commandRedo();
         return true;
     case Effect::SelectAll:
         receipt_.reset();
@@ -599,7 +607,7 @@ bool PastItsDaySheet::handleKey(int key, Qt::KeyboardModifiers modifiers, QWidge
     case Effect::Undo:
         receipt_.reset();
         refreshFooter();
-        state_.commandUndo();
+        state_.menus().commandUndo();
         return true;
     case Effect::Act: perform(*result.action, orderedSelection(), true); return true;
     }

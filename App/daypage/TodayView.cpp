@@ -9,7 +9,9 @@
 #include "design/EmptyStateViews.h"
 #include "design/SectionHeaderView.h"
 #include "integrations/IntegrationManager.h"
+#include "platform/Clock.h"
 #include "state/AppState.h"
+#include "state/DaySettling.h"
 #include "stores/FollowUpStore.h"
 #include "stores/GoalStore.h"
 #include "stores/PastItsDayStore.h"
@@ -80,7 +82,7 @@ void TodayView::watchEarlierBig3()
 {
     // A Big 3 placed on an earlier day ends the first-day experience quietly.
     if (viewModel_.hasEarlierBig3())
-        state_.endDayOne(false);
+        state_.settling().endDayOne(false);
 }
 
 }  // namespace wendril::daypage

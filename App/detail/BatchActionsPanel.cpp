@@ -1,5 +1,6 @@
 #include "detail/BatchActionsPanel.h"
 
+#include "days/DayNavigation.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -9,12 +10,16 @@
 #include "design/Tooltip.h"
 #include "detail/BatchMovePickerView.h"
 #include "detail/DetailTexts.h"
-#include "days/DayNavigation.h"
+#include "models/ProjectPlacement.h"
 #include "pickers/PickerFrame.h"
 #include "pickers/SharedCalendarView.h"
 #include "planning/BatchSelectionRules.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/TaskActions.h"
 #include "stores/TaskStore.h"
 #include "viewlogic/InboxLetGo.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -147,7 +152,7 @@ BatchActionsPanel::BatchActionsPanel(AppState& state, DesignContext& context, QW
     close->setFocusPolicy(Qt::NoFocus);
     tooltip(close, QStringLiteral("Close"));
     iconButtonHover(close, context_);
-    connect(close, &QAbstractButton::clicked, this, [this] { state_.clearSelection(); });
+    connect(close, &QAbstractButton::clicked, this, [this] { state_.selection().clearSelection(); });
     close_ = close;
     headerRow->addWidget(close, 0, Qt::AlignTop);
     column->addWidget(top);
@@ -173,10 +178,10 @@ BatchActionsPanel::BatchActionsPanel(AppState& state, DesignContext& context, QW
     foot->addStretch(1);
     column->addLayout(foot);
 
-    connect(&state_, &AppState::selectedTaskIdsChanged, this, &BatchActionsPanel::rebuildButtons);
-    connect(&state_, &AppState::selectionIncludesNoteChanged, this, &BatchActionsPanel::rebuildButtons);
-    connect(&state_, &AppState::selectionIsAllNotesChanged, this, &BatchActionsPanel::rebuildButtons);
-    connect(&state_, &AppState::batchPickerRequestChanged, this, &BatchActionsPanel::serveRequest);
+    connect(&state_.selection(), &SelectionState::selectedTaskIdsChanged, this, &BatchActionsPanel::rebuildButtons);
+    connect(&state_.selection(), &SelectionState::selectionIncludesNoteChanged, this, &BatchActionsPanel::rebuildButtons);
+    connect(&state_.selection(), &SelectionState::selectionIsAllNotesChanged, this, &BatchActionsPanel::rebuildButtons);
+    connect(&state_.menus(), &MenuCommands::batchPickerRequestChanged, this, &BatchActionsPanel::serveRequest);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     rebuildButtons();
 }
@@ -190,7 +195,7 @@ void BatchActionsPanel::showEvent(QShowEvent* event)
 
 void BatchActionsPanel::rebuildButtons()
 {
-    header_->setText(QStringLiteral("%1 tasks selected").arg(state_.selectedTaskIds().size()));
+    header_->setText(QStringLiteral("%1 tasks selected").arg(state_.selection().selectedTaskIds().size()));
     auto* column = static_cast<QVBoxLayout*>(sections_->layout());
     QLayoutItem* item;
     while ((item = column->takeAt(0))) {
@@ -201,8 +206,8 @@ void BatchActionsPanel::rebuildButtons()
     buttons_.clear();
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(8);
-    const bool includesNote = state_.selectionIncludesNote();
-    const bool allNotes = state_.selectionIsAllNotes();
+    const bool includesNote = state_.selection().selectionIncludesNote();
+    const bool allNotes = state_.selection().selectionIsAllNotes();
     const auto section = [&](const QString& title) {
         auto* box = new QWidget(sections_);
         auto* boxColumn = new QVBoxLayout(box);
@@ -226,19 +231,19 @@ void BatchActionsPanel::rebuildButtons()
     QVBoxLayout* actions = section(QStringLiteral("ACTIONS"));
     if (!includesNote)
         add(actions, QStringLiteral("Complete All"), QStringLiteral("checkmark.circle"),
-            context_.roleColor(&ThemePalette::accentSuccess), [this] { state_.batchComplete(state_.selectedTaskIds()); });
+            context_.roleColor(&ThemePalette::accentSuccess), [this] { state_.taskActions().batchComplete(state_.selection().selectedTaskIds()); });
     add(actions, QStringLiteral("Add to Today"), QStringLiteral("star.fill"), context_.roleColor(&ThemePalette::accentStar),
-        [this] { state_.batchAddToToday(state_.selectedTaskIds()); });
+        [this] { state_.taskActions().batchAddToToday(state_.selection().selectedTaskIds()); });
     add(actions, QStringLiteral("This Evening"), QStringLiteral("moon.fill"), context_.roleColor(&ThemePalette::accentPrimary),
-        [this] { state_.batchThisEvening(state_.selectedTaskIds()); });
+        [this] { state_.taskActions().batchThisEvening(state_.selection().selectedTaskIds()); });
     add(actions, QStringLiteral("Move to Someday"), QStringLiteral("archivebox"), context_.roleColor(&ThemePalette::textSecondary),
-        [this] { state_.batchSomeday(state_.selectedTaskIds()); });
+        [this] { state_.taskActions().batchSomeday(state_.selection().selectedTaskIds()); });
     if (!includesNote)
         add(actions, LetGoWording::menuItem + QStringLiteral(" of All"), QStringLiteral("xmark.circle"),
-            context_.roleColor(&ThemePalette::textSecondary), [this] { state_.batchCancel(state_.selectedTaskIds()); });
+            context_.roleColor(&ThemePalette::textSecondary), [this] { state_.taskActions().batchCancel(state_.selection().selectedTaskIds()); });
     add(actions, QStringLiteral("Delete All"), QStringLiteral("trash"), context_.roleColor(&ThemePalette::accentDanger), [this] {
-        state_.deleteTasks(state_.selectedTaskIds());
-        state_.clearSelection();
+        state_.taskActions().deleteTasks(state_.selection().selectedTaskIds());
+        state_.selection().clearSelection();
     });
     auto* divider = new QWidget(sections_);
     auto* dividerRow = new QHBoxLayout(divider);
@@ -247,12 +252,12 @@ void BatchActionsPanel::rebuildButtons()
     column->addWidget(divider);
     QVBoxLayout* properties = section(QStringLiteral("SET PROPERTY"));
     add(properties, QStringLiteral("Move..."), QStringLiteral("folder"), context_.roleColor(&ThemePalette::textSecondary),
-        [this] { present(AppState::BatchPicker::Move); });
+        [this] { present(MenuCommands::BatchPicker::Move); });
     if (!allNotes) {
         add(properties, QStringLiteral("Schedule..."), QStringLiteral("calendar"), context_.roleColor(&ThemePalette::textSecondary),
-            [this] { present(AppState::BatchPicker::When); });
+            [this] { present(MenuCommands::BatchPicker::When); });
         add(properties, QStringLiteral("Deadline..."), QStringLiteral("flag"), context_.roleColor(&ThemePalette::textSecondary),
-            [this] { present(AppState::BatchPicker::Deadline); });
+            [this] { present(MenuCommands::BatchPicker::Deadline); });
     }
     column->addStretch(1);
 }
@@ -280,28 +285,28 @@ Popover* BatchActionsPanel::popover() const
 
 void BatchActionsPanel::serveRequest()
 {
-    const auto request = state_.batchPickerRequest();
+    const auto request = state_.menus().batchPickerRequest();
     if (!request || !isVisible())
         return;
-    state_.setBatchPickerRequest(std::nullopt);
+    state_.menus().setBatchPickerRequest(std::nullopt);
     present(*request);
 }
 
-void BatchActionsPanel::present(AppState::BatchPicker picker)
+void BatchActionsPanel::present(MenuCommands::BatchPicker picker)
 {
     if (popover_)
         popover_->hide();
     presented_ = picker;
     popover_ = pickers::presentPicker(context_, this, [this, picker](std::function<void()> dismiss) -> QWidget* {
-        if (picker == AppState::BatchPicker::Move)
-            return new BatchMovePickerView(state_, context_, state_.selectedTaskIds(), std::move(dismiss));
+        if (picker == MenuCommands::BatchPicker::Move)
+            return new BatchMovePickerView(state_, context_, state_.selection().selectedTaskIds(), std::move(dismiss));
         auto* box = new QWidget;
         box->setFixedSize(280, 400);
-        box->setAccessibleName(picker == AppState::BatchPicker::When ? QStringLiteral("Schedule") : QStringLiteral("Deadline"));
+        box->setAccessibleName(picker == MenuCommands::BatchPicker::When ? QStringLiteral("Schedule") : QStringLiteral("Deadline"));
         auto* boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(0, 0, 0, 0);
         pickers::SharedCalendarView::Options options;
-        options.isDeadlineMode = picker == AppState::BatchPicker::Deadline;
+        options.isDeadlineMode = picker == MenuCommands::BatchPicker::Deadline;
         options.keyboardNavEnabled = true;
         auto* calendar = new pickers::SharedCalendarView(state_, context_, options, box);
         calendar->onSelectDate = [this, picker](const QDateTime& day, Qt::KeyboardModifiers) { pickedDay(picker, day); };
@@ -317,20 +322,20 @@ void BatchActionsPanel::present(AppState::BatchPicker picker)
     });
 }
 
-void BatchActionsPanel::pickedDay(AppState::BatchPicker picker, const QDateTime& day)
+void BatchActionsPanel::pickedDay(MenuCommands::BatchPicker picker, const QDateTime& day)
 {
-    const QSet<QString> selected = state_.selectedTaskIds();
+    const QSet<QString> selected = state_.selection().selectedTaskIds();
     const QStringList ids(selected.begin(), selected.end());
-    const bool when = picker == AppState::BatchPicker::When;
+    const bool when = picker == MenuCommands::BatchPicker::When;
     const int changed = when ? state_.taskStore().batchNominate(ids, day) : state_.taskStore().batchSetDeadline(ids, day);
     if (popover_)
         popover_->hide();
     const QString message = BatchSelectionRules::pickerToast(
-        when ? BatchSelectionRules::Picker::When : BatchSelectionRules::Picker::Deadline, changed, state_.selectionIsAllNotes());
-    if (state_.playCompletion)
-        state_.playCompletion();
+        when ? BatchSelectionRules::Picker::When : BatchSelectionRules::Picker::Deadline, changed, state_.selection().selectionIsAllNotes());
+    if (state_.taskActions().playCompletion)
+        state_.taskActions().playCompletion();
     state_.toastManager().show(message);
-    state_.clearSelection();
+    state_.selection().clearSelection();
 }
 
 }  // namespace wendril::detail

@@ -7,6 +7,7 @@
 // also be asked for from outside (the multi-selection menu).
 
 #include "state/AppState.h"
+#include "state/MenuCommands.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -36,8 +37,8 @@ public:
     QStringList buttonTitles() const;
     // The open popover and which one it is.
     design::Popover* popover() const;
-    std::optional<AppState::BatchPicker> presentedPicker() const { return presented_; }
-    void present(AppState::BatchPicker picker);
+    std::optional<MenuCommands::BatchPicker> presentedPicker() const { return presented_; }
+    void present(MenuCommands::BatchPicker picker);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -45,7 +46,7 @@ protected:
 private:
     void rebuildButtons();
     void serveRequest();
-    void pickedDay(AppState::BatchPicker picker, const QDateTime& day);
+    void pickedDay(MenuCommands::BatchPicker picker, const QDateTime& day);
 
     AppState& state_;
     design::DesignContext& context_;
@@ -54,7 +55,7 @@ private:
     QWidget* sections_ = nullptr;
     QList<QAbstractButton*> buttons_;
     QPointer<design::Popover> popover_;
-    std::optional<AppState::BatchPicker> presented_;
+    std::optional<MenuCommands::BatchPicker> presented_;
 };
 
 }  // namespace wendril::detail

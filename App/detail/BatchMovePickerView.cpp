@@ -1,15 +1,21 @@
 #include "detail/BatchMovePickerView.h"
 
 #include "coding/Records.h"
+#include "database/DatabaseManager.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
 #include "models/Folder.h"
 #include "models/Project.h"
+#include "models/TaskHome.h"
+#include "models/WendrilTask.h"
 #include "pickers/PickerFrame.h"
+#include "sql/Database.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
 #include "stores/SidebarViewModel.h"
+#include "writes/TaskMoves.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
@@ -163,7 +169,7 @@ void BatchMovePickerView::rebuild()
         connect(row, &QAbstractButton::clicked, this, [this, target] {
             const QSet<QString> ids = taskIds_;
             const auto moved = onMoved_;
-            state_.batchMove(ids, target);
+            state_.drops().batchMove(ids, target);
             if (moved)
                 moved();
         });

@@ -7,6 +7,9 @@
 #include "detail/IntegrationSourceLink.h"
 #include "integrations/IntegrationManager.h"
 #include "models/IntegrationProvider.h"
+#include "models/WendrilTask.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
 #include "state/AppState.h"
 #include "things/ThingsBridge.h"
 

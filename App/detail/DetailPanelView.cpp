@@ -1,6 +1,7 @@
 #include "detail/DetailPanelView.h"
 
 #include "coding/Records.h"
+#include "database/DatabaseManager.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -14,16 +15,17 @@
 #include "detail/DetailTexts.h"
 #include "detail/DetailTitleField.h"
 #include "editor/NotesNSTextView.h"
+#include "menus/ContextMenuContent.h"
+#include "menus/ShareIntroPopover.h"
+#include "models/ActivityLog.h"
+#include "models/Goal.h"
+#include "models/ProjectPlacement.h"
+#include "models/TaskHome.h"
+#include "models/TaskMarkers.h"
+#include "models/WendrilTask.h"
 #include "notes/CommentFiles.h"
 #include "notes/NoteFileOpener.h"
 #include "notes/NoteFileUploads.h"
-#include "projects/CommentFilesRow.h"
-#include "projects/NoteUploadStatusLine.h"
-#include "services/IntegrationLinks.h"
-#include "menus/ContextMenuContent.h"
-#include "menus/ShareIntroPopover.h"
-#include "models/TaskHome.h"
-#include "models/TaskMarkers.h"
 #include "notes/NotesPalette.h"
 #include "pickers/DeadlinePickerView.h"
 #include "pickers/GoalPickerView.h"
@@ -32,13 +34,24 @@
 #include "pickers/RepeatPickerView.h"
 #include "pickers/SchedulePickerView.h"
 #include "pickers/SharedCalendarView.h"
+#include "projects/CommentFilesRow.h"
+#include "projects/NoteUploadStatusLine.h"
 #include "rows/CheckboxView.h"
 #include "rows/NoteIconView.h"
 #include "rows/WaitingPickerView.h"
+#include "services/IntegrationLinks.h"
+#include "sql/Database.h"
+#include "sql/DatabaseError.h"
+#include "sql/DatabaseWriter.h"
 #include "state/AppState.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
 #include "stores/FollowUpStore.h"
 #include "stores/TaskStore.h"
 #include "utilities/HostWindow.h"
+#include "viewlogic/TaskMenuAvailability.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -183,7 +196,7 @@ void DetailPanelView::build()
     tooltip(pemmo_, QStringLiteral("Ask Pemmo"), ShortcutId::OpenPemmo);
     iconButtonHover(pemmo_, context_);
     pemmo_->setVisible(state_.isPemmoEnabled());
-    connect(pemmo_, &QAbstractButton::clicked, this, [this] { state_.openPemmo(); });
+    connect(pemmo_, &QAbstractButton::clicked, this, [this] { state_.sidebar().openPemmo(); });
     icons->addWidget(pemmo_);
     actions_ = new SymbolButton(QStringLiteral("ellipsis"), 16, context_.roleColor(&ThemePalette::textSecondary), titleRow_);
     actions_->setFixedSize(28, 28);
@@ -202,7 +215,7 @@ void DetailPanelView::build()
     close_->setAccessibleName(QStringLiteral("Deselect task"));
     tooltip(close_, QStringLiteral("Close"), ShortcutId::DeselectTask);
     iconButtonHover(close_, context_);
-    connect(close_, &QAbstractButton::clicked, this, [this] { state_.deselectTask(); });
+    connect(close_, &QAbstractButton::clicked, this, [this] { state_.selection().deselectTask(); });
     icons->addWidget(close_);
     for (QWidget* icon : {static_cast<QWidget*>(pemmo_), static_cast<QWidget*>(actions_), static_cast<QWidget*>(close_)})
         icon->setFocusPolicy(Qt::NoFocus);
@@ -335,7 +348,7 @@ void DetailPanelView::appeared()
         return false;
     });
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &DetailPanelView::focusMoved);
-    state_.registerDetailEditsFlush(flushToken_, [this](const std::optional<QString>& into) { saveCurrentEdits(into); });
+    state_.sidebar().registerDetailEditsFlush(flushToken_, [this](const std::optional<QString>& into) { saveCurrentEdits(into); });
     refreshCommentFiles();
     QTimer::singleShot(pickerTriggerDelay, this, &DetailPanelView::checkPendingPickerTriggers);
 }
@@ -344,7 +357,7 @@ void DetailPanelView::disappeared()
 {
     appeared_ = false;
     commentFilesFor_.reset();
-    state_.unregisterDetailEditsFlush(flushToken_);
+    state_.sidebar().unregisterDetailEditsFlush(flushToken_);
     keyMonitor_.reset();
     mouseMonitor_.reset();
     disconnect(focusWatch_);
@@ -360,7 +373,7 @@ void DetailPanelView::discardDraftIfClosed()
     AppState* state = &state_;
     const QString id = taskId_;
     QTimer::singleShot(draftDiscardDelay, state, [state, id] {
-        if (state->selectedTaskId() == id)
+        if (state->selection().selectedTaskId() == id)
             return;
         state->taskStore().discardIfAbandonedDraft(id);
     });
@@ -853,7 +866,7 @@ bool DetailPanelView::handleKey(QKeyEvent* event, QWidget* window)
     }
     if (event->modifiers() & commandKeys) {
         if (QKeySequence(event->keyCombination()) == Shortcuts::keys(ShortcutId::OpenPemmo) && state_.isPemmoEnabled()) {
-            state_.openPemmo();
+            state_.sidebar().openPemmo();
             return true;
         }
         return false;
@@ -887,26 +900,26 @@ void DetailPanelView::watchTriggers()
             presentPicker(picker);
         };
     };
-    connect(&state_, &AppState::triggerSchedulePickerChanged, this,
-        take(DetailPicker::When, [](const AppState& state) { return state.triggerSchedulePicker(); },
-            [](AppState& state) { state.setTriggerSchedulePicker(false); }));
-    connect(&state_, &AppState::triggerMovePickerChanged, this,
-        take(DetailPicker::Move, [](const AppState& state) { return state.triggerMovePicker(); },
-            [](AppState& state) { state.setTriggerMovePicker(false); }));
-    connect(&state_, &AppState::triggerDeadlinePickerChanged, this,
-        take(DetailPicker::Deadline, [](const AppState& state) { return state.triggerDeadlinePicker(); },
-            [](AppState& state) { state.setTriggerDeadlinePicker(false); }));
-    connect(&state_, &AppState::triggerRepeatPickerChanged, this,
-        take(DetailPicker::Repeat, [](const AppState& state) { return state.triggerRepeatPicker(); },
-            [](AppState& state) { state.setTriggerRepeatPicker(false); }));
-    connect(&state_, &AppState::triggerWaitingPickerChanged, this,
-        take(DetailPicker::Waiting, [](const AppState& state) { return state.triggerWaitingPicker(); },
-            [](AppState& state) { state.setTriggerWaitingPicker(false); }));
-    connect(&state_, &AppState::triggerFocusDetailTitleChanged, this, [this] {
-        if (!appeared_ || !state_.triggerFocusDetailTitle())
+    connect(&state_.menus(), &MenuCommands::triggerSchedulePickerChanged, this,
+        take(DetailPicker::When, [](const AppState& state) { return state.menus().triggerSchedulePicker(); },
+            [](AppState& state) { state.menus().setTriggerSchedulePicker(false); }));
+    connect(&state_.menus(), &MenuCommands::triggerMovePickerChanged, this,
+        take(DetailPicker::Move, [](const AppState& state) { return state.menus().triggerMovePicker(); },
+            [](AppState& state) { state.menus().setTriggerMovePicker(false); }));
+    connect(&state_.menus(), &MenuCommands::triggerDeadlinePickerChanged, this,
+        take(DetailPicker::Deadline, [](const AppState& state) { return state.menus().triggerDeadlinePicker(); },
+            [](AppState& state) { state.menus().setTriggerDeadlinePicker(false); }));
+    connect(&state_.menus(), &MenuCommands::triggerRepeatPickerChanged, this,
+        take(DetailPicker::Repeat, [](const AppState& state) { return state.menus().triggerRepeatPicker(); },
+            [](AppState& state) { state.menus().setTriggerRepeatPicker(false); }));
+    connect(&state_.menus(), &MenuCommands::triggerWaitingPickerChanged, this,
+        take(DetailPicker::Waiting, [](const AppState& state) { return state.menus().triggerWaitingPicker(); },
+            [](AppState& state) { state.menus().setTriggerWaitingPicker(false); }));
+    connect(&state_.sidebar(), &SidebarState::triggerFocusDetailTitleChanged, this, [this] {
+        if (!appeared_ || !state_.sidebar().triggerFocusDetailTitle())
             return;
         focusTitle();
-        state_.setTriggerFocusDetailTitle(false);
+        state_.sidebar().setTriggerFocusDetailTitle(false);
     });
 }
 
@@ -914,24 +927,24 @@ void DetailPanelView::checkPendingPickerTriggers()
 {
     if (!appeared_)
         return;
-    if (state_.triggerMovePicker()) {
-        state_.setTriggerMovePicker(false);
+    if (state_.menus().triggerMovePicker()) {
+        state_.menus().setTriggerMovePicker(false);
         presentPicker(DetailPicker::Move);
     }
-    if (state_.triggerSchedulePicker()) {
-        state_.setTriggerSchedulePicker(false);
+    if (state_.menus().triggerSchedulePicker()) {
+        state_.menus().setTriggerSchedulePicker(false);
         presentPicker(DetailPicker::When);
     }
-    if (state_.triggerDeadlinePicker()) {
-        state_.setTriggerDeadlinePicker(false);
+    if (state_.menus().triggerDeadlinePicker()) {
+        state_.menus().setTriggerDeadlinePicker(false);
         presentPicker(DetailPicker::Deadline);
     }
-    if (state_.triggerRepeatPicker()) {
-        state_.setTriggerRepeatPicker(false);
+    if (state_.menus().triggerRepeatPicker()) {
+        state_.menus().setTriggerRepeatPicker(false);
         presentPicker(DetailPicker::Repeat);
     }
-    if (state_.triggerWaitingPicker()) {
-        state_.setTriggerWaitingPicker(false);
+    if (state_.menus().triggerWaitingPicker()) {
+        state_.menus().setTriggerWaitingPicker(false);
         presentPicker(DetailPicker::Waiting);
     }
 }

@@ -1,6 +1,7 @@
 #include "detail/DetailPropertiesSection.h"
 
 #include "coding/Records.h"
+#include "database/DatabaseManager.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
@@ -8,9 +9,16 @@
 #include "detail/PropertyRowButton.h"
 #include "goals/EffectiveGoal.h"
 #include "goals/GoalRules.h"
+#include "models/ActivityLog.h"
 #include "models/Folder.h"
+#include "models/Goal.h"
 #include "models/Project.h"
+#include "models/ProjectPlacement.h"
+#include "models/RecurrenceRule.h"
 #include "models/TaskHome.h"
+#include "models/WendrilTask.h"
+#include "platform/Clock.h"
+#include "sql/Database.h"
 #include "state/AppState.h"
 #include "stores/FollowUpStore.h"
 #include "stores/GoalStore.h"
@@ -19,6 +27,8 @@
 #include "stores/SidebarViewModel.h"
 #include "stores/TaskStore.h"
 #include "sync/TaskSharing.h"
+#include "viewlogic/TaskMenuAvailability.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

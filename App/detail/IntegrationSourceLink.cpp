@@ -1,5 +1,6 @@
 #include "detail/IntegrationSourceLink.h"
 
+#include "database/DatabaseManager.h"
 #include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -8,6 +9,7 @@
 #include "design/Tooltip.h"
 #include "detail/DetailTexts.h"
 #include "integrations/IntegrationManager.h"
+#include "models/WendrilTask.h"
 #include "services/IntegrationLinks.h"
 #include "state/AppState.h"
 

@@ -4,9 +4,17 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
+#include "goals/GoalRules.h"
 #include "goals/GoalTitleHint.h"
+#include "goals/HalfYearReview.h"
 #include "goalviews/GoalsKit.h"
+#include "models/Folder.h"
+#include "models/Goal.h"
+#include "planning/PastItsDay.h"
 #include "state/AppState.h"
+#include "state/Reviews.h"
+#include "stores/GoalReviewStore.h"
+#include "stores/SidebarViewModel.h"
 #include "utilities/NextTurn.h"
 
 #include <QApplication>
@@ -125,7 +133,7 @@ GoalReviewSheet::GoalReviewSheet(AppState& state, GoalReviewViewModel& review, D
         if (!review_)
             return;
         if (review_->step() == Step::Outcomes)
-            state_.dismissGoalReviewWindow();
+            state_.reviews().dismissGoalReviewWindow();
         else
             review_->goBack();
     });
@@ -159,8 +167,8 @@ GoalReviewSheet::GoalReviewSheet(AppState& state, GoalReviewViewModel& review, D
     connect(&context_, &DesignContext::appearanceChanged, this, recolour);
     connect(&review, &GoalReviewViewModel::changed, this, &GoalReviewSheet::scheduleRebuild);
     connect(&review, &GoalReviewViewModel::stepChanged, this, &GoalReviewSheet::stepChanged);
-    connect(&state_, &AppState::goalReviewChanged, this, [this] {
-        if (!review_ || state_.goalReview() != review_.data())
+    connect(&state_.reviews(), &Reviews::goalReviewChanged, this, [this] {
+        if (!review_ || state_.reviews().goalReview() != review_.data())
             done(QDialog::Accepted);
     });
     connect(qApp, &QApplication::focusChanged, this, [this] { updateDefaultButton(); });
@@ -473,7 +481,7 @@ void GoalReviewSheet::addTypedGoal()
 void GoalReviewSheet::submitNextStep(size_t index)
 {
     if (index + 1 >= nextStepFields_.size()) {
-        state_.finishGoalReview();
+        state_.reviews().finishGoalReview();
         return;
     }
     nextStepFields_[index + 1].second->setFocus(Qt::OtherFocusReason);
@@ -484,7 +492,7 @@ void GoalReviewSheet::pressPrimary()
     if (!review_)
         return;
     if (review_->step() == Step::NextSteps) {
-        state_.finishGoalReview();
+        state_.reviews().finishGoalReview();
         return;
     }
     if (review_->step() == Step::Focus)
@@ -497,13 +505,13 @@ void GoalReviewSheet::closeKeepingAnswers()
 {
     if (review_ && review_->step() == Step::Focus)
         addTypedGoal();
-    state_.closeGoalReview();
+    state_.reviews().closeGoalReview();
 }
 
 void GoalReviewSheet::reject()
 {
     // Escape and the window's close keep the answers, as the close button does.
-    if (review_ && state_.goalReview() == review_.data()) {
+    if (review_ && state_.reviews().goalReview() == review_.data()) {
         closeKeepingAnswers();
         return;
     }

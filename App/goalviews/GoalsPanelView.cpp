@@ -1,12 +1,29 @@
 #include "goalviews/GoalsPanelView.h"
 
+#include "assistant/BriefRetryPolicy.h"
+#include "database/DatabaseManager.h"
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
+#include "goals/GoalIdRedirects.h"
 #include "goals/GoalReviewSchedule.h"
+#include "goals/GoalRules.h"
 #include "goals/GoalTitleHint.h"
 #include "goalviews/GoalsKit.h"
+#include "models/Folder.h"
+#include "models/Goal.h"
+#include "planning/PastItsDay.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
 #include "services/Analytics.h"
+#include "sql/Row.h"
 #include "state/AppState.h"
+#include "state/Reviews.h"
+#include "state/SidebarState.h"
+#include "stores/GoalReviewStore.h"
+#include "stores/GoalStore.h"
+#include "stores/SidebarViewModel.h"
+#include "stores/TodayViewModel.h"
+#include "sync/SyncState.h"
 #include "utilities/NextTurn.h"
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/ToastManager.h"
@@ -61,7 +78,7 @@ GoalsPanelView::GoalsPanelView(AppState& state, DesignContext& context, design::
     close->setAccessibleName(QStringLiteral("Close Goals"));
     close->setFixedSize(28, 28);
     tip(close, QStringLiteral("Close"));
-    connect(close, &QAbstractButton::clicked, this, [this] { state_.setGoalsOpen(false); });
+    connect(close, &QAbstractButton::clicked, this, [this] { state_.sidebar().setGoalsOpen(false); });
     close_ = close;
     headerRow->addWidget(close, 0, Qt::AlignTop);
     column->addWidget(header);
@@ -79,8 +96,8 @@ GoalsPanelView::GoalsPanelView(AppState& state, DesignContext& context, design::
     connect(&viewModel_, &stores::GoalsPanelViewModel::hasAnsweredChanged, this, &GoalsPanelView::scheduleRebuild);
     connect(&state_.goalStore(), &GoalStore::goalsChanged, this, &GoalsPanelView::scheduleRebuild);
     connect(&state_.goalStore(), &GoalStore::idRedirectsChanged, this, &GoalsPanelView::scheduleRebuild);
-    connect(&state_.goalReviewStore(), &GoalReviewStore::windowChanged, this, &GoalsPanelView::scheduleRebuild);
-    connect(&state_.goalReviewStore(), &GoalReviewStore::reviewDatesChanged, this, &GoalsPanelView::scheduleRebuild);
+    connect(&state_.reviews().goalReviewStore(), &GoalReviewStore::windowChanged, this, &GoalsPanelView::scheduleRebuild);
+    connect(&state_.reviews().goalReviewStore(), &GoalReviewStore::reviewDatesChanged, this, &GoalsPanelView::scheduleRebuild);
     connect(&state_.sidebarVM(), &stores::SidebarViewModel::foldersChanged, this, &GoalsPanelView::scheduleRebuild);
     connect(&state_, &AppState::isAwaitingFirstPullChanged, this, &GoalsPanelView::scheduleRebuild);
     connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this, [this] {
@@ -114,7 +131,7 @@ void GoalsPanelView::disappear()
     commitNewGoal();
     viewModel_.stop();
     focusedRowKey_.reset();
-    state_.setGoalRowKeyFocused(false);
+    state_.sidebar().setGoalRowKeyFocused(false);
 }
 
 void GoalsPanelView::paintEvent(QPaintEvent*) {}
@@ -172,7 +189,7 @@ void GoalsPanelView::rebuild()
             auto* row = new QHBoxLayout(footer);
             row->setContentsMargins(20, 12, 20, 12);
             row->setSpacing(0);
-            const GoalReviewStore& reviews = state_.goalReviewStore();
+            const GoalReviewStore& reviews = state_.reviews().goalReviewStore();
             const Calendar calendar = state_.calendar();
             const QString review = reviews.window()
                 ? GoalReviewSchedule::reviewOpenLabel
@@ -185,7 +202,7 @@ void GoalsPanelView::rebuild()
             row->addWidget(text);
             auto* start = new design::TextButton(GoalReviewSchedule::startReviewLabel, DSFont::smRegular(),
                 role(context_, &ThemePalette::accentText), footer);
-            connect(start, &QAbstractButton::clicked, this, [this] { state_.startGoalReview(); });
+            connect(start, &QAbstractButton::clicked, this, [this] { state_.reviews().startGoalReview(); });
             startReview_ = start;
             row->addWidget(start);
             row->addStretch(1);
@@ -575,14 +592,14 @@ bool GoalsPanelView::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::FocusIn:
         focusedRowKey_ = key;
-        state_.setGoalRowKeyFocused(true);
+        state_.sidebar().setGoalRowKeyFocused(true);
         break;
     case QEvent::FocusOut:
         if (!rebuilding_) {
             QTimer::singleShot(0, this, [this] {
                 if (!qobject_cast<GoalRowView*>(QApplication::focusWidget()) && !rename_) {
                     focusedRowKey_.reset();
-                    state_.setGoalRowKeyFocused(false);
+                    state_.sidebar().setGoalRowKeyFocused(false);
                 }
             });
         }

@@ -1,15 +1,26 @@
 #include "goalviews/WeeklyReviewSheet.h"
 
+#include "chrome/ToastViews.h"
+#include "daypage/PastItsDaySheet.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
-#include "chrome/ToastViews.h"
-#include "daypage/PastItsDaySheet.h"
 #include "design/Symbols.h"
+#include "goals/GoalRules.h"
 #include "goalviews/GoalWeekDotsView.h"
 #include "goalviews/GoalsKit.h"
+#include "models/Goal.h"
 #include "planning/PastItsDay.h"
+#include "reviews/WeekReview.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
+#include "state/MenuCommands.h"
+#include "state/Reviews.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/GoalStore.h"
+#include "stores/PastItsDayStore.h"
+#include "stores/TodayViewModel.h"
 #include "stores/WeeklyReviewViewModel.h"
 #include "utilities/NextTurn.h"
 #include "viewlogic/ToastManager.h"
@@ -211,7 +222,7 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     headerRow->addLayout(texts, 1);
     auto* close = new SymbolButton(QStringLiteral("xmark"), 14, role(context_, &ThemePalette::textSecondary), header_);
     close->setFixedSize(28, 28);
-    connect(close, &QAbstractButton::clicked, this, [this] { state_.closeWeeklyReview(); });
+    connect(close, &QAbstractButton::clicked, this, [this] { state_.reviews().closeWeeklyReview(); });
     close_ = close;
     headerRow->addWidget(close, 0, Qt::AlignTop);
     column->addWidget(header_);
@@ -245,14 +256,14 @@ WeeklyReviewSheet::WeeklyReviewSheet(
         pemmo->add(label(context_, QStringLiteral("Review with Pemmo"), DSFont::baseMedium(), role(context_, &ThemePalette::accentText), 1, pemmo));
         pemmo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         pemmo->setAccessibleName(QStringLiteral("Review with Pemmo"));
-        connect(pemmo, &QAbstractButton::clicked, this, [this] { state_.reviewWeekWithPemmo(); });
+        connect(pemmo, &QAbstractButton::clicked, this, [this] { state_.reviews().reviewWeekWithPemmo(); });
         pemmo_ = pemmo;
         footerRow->addWidget(pemmo);
     }
     done_ = new QPushButton(QStringLiteral("Done"), footer_);
     done_->setAutoDefault(false);
     done_->setMinimumWidth(56 + 24);
-    connect(done_, &QPushButton::clicked, this, [this] { state_.finishWeeklyReview(); });
+    connect(done_, &QPushButton::clicked, this, [this] { state_.reviews().finishWeeklyReview(); });
     footerRow->addWidget(done_);
     column->addWidget(footer_);
 
@@ -275,11 +286,11 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     recolour();
     connect(&context_, &DesignContext::appearanceChanged, this, recolour);
     connect(&model, &stores::WeeklyReviewViewModel::reviewChanged, this, &WeeklyReviewSheet::scheduleRebuild);
-    connect(&state_, &AppState::weeklyReviewChanged, this, [this] {
-        if (!model_ || state_.weeklyReview() != model_.data())
+    connect(&state_.reviews(), &Reviews::weeklyReviewChanged, this, [this] {
+        if (!model_ || state_.reviews().weeklyReview() != model_.data())
             done(QDialog::Accepted);
     });
-    connect(&state_, &AppState::isPastItsDayPresentedChanged, this, &WeeklyReviewSheet::updatePastItsDaySheet);
+    connect(&state_.sidebar(), &SidebarState::isPastItsDayPresentedChanged, this, &WeeklyReviewSheet::updatePastItsDaySheet);
     if (parent) {
         parentWindow_ = parent->window();
         parentWindow_->installEventFilter(this);
@@ -592,7 +603,7 @@ void WeeklyReviewSheet::complete(const WeekReview::FocusGoal& goal)
 {
     for (const Goal& stored : state_.goalStore().goals()) {
         if (stored.id == goal.id) {
-            state_.completeGoal(stored);
+            state_.drops().completeGoal(stored);
             return;
         }
     }
@@ -601,21 +612,21 @@ void WeeklyReviewSheet::complete(const WeekReview::FocusGoal& goal)
 void WeeklyReviewSheet::openPastItsDay()
 {
     state_.pastItsDay().markNoticeDone();
-    state_.deselectTask();
-    state_.stopInboxSort();
-    state_.setPastItsDayPresented(true);
+    state_.selection().deselectTask();
+    state_.menus().stopInboxSort();
+    state_.sidebar().setPastItsDayPresented(true);
 }
 
 void WeeklyReviewSheet::updatePastItsDaySheet()
 {
     if (!isVisible())
         return;
-    const bool wanted = state_.isPastItsDayPresented();
+    const bool wanted = state_.sidebar().isPastItsDayPresented();
     if (wanted && !pastItsDaySheet_) {
         // The past-its-day list opens over the review, parented to it.
         QDialog* sheet = new daypage::PastItsDaySheet(state_, context_, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
-        connect(sheet, &QDialog::finished, this, [this] { state_.setPastItsDayPresented(false); });
+        connect(sheet, &QDialog::finished, this, [this] { state_.sidebar().setPastItsDayPresented(false); });
         pastItsDaySheet_ = sheet;
         sheet->open();
     } else if (!wanted && pastItsDaySheet_) {
@@ -631,8 +642,8 @@ void WeeklyReviewSheet::reject()
         scheduleRebuild();
         return;
     }
-    if (model_ && state_.weeklyReview() == model_.data()) {
-        state_.closeWeeklyReview();
+    if (model_ && state_.reviews().weeklyReview() == model_.data()) {
+        state_.reviews().closeWeeklyReview();
         return;
     }
     QDialog::reject();

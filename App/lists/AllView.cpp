@@ -7,8 +7,14 @@
 #include "state/AppState.h"
 #include "stores/StoreSupport.h"
 
+#include "database/DatabaseManager.h"
+#include "models/WendrilTask.h"
+#include "platform/Calendar.h"
+#include "sql/Database.h"
+#include "sql/DatabaseWriter.h"
 #include "sync/SyncEngine.h"
 #include "viewlogic/AddedBucket.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QHBoxLayout>
 

@@ -13,8 +13,20 @@
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 
+#include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
+#include "models/ActivityLog.h"
+#include "models/Project.h"
+#include "models/WendrilTask.h"
 #include "planning/DayFirstOrder.h"
+#include "platform/Calendar.h"
+#include "platform/PreferenceStore.h"
+#include "sql/Database.h"
+#include "state/Drops.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "viewlogic/EmptyState.h"
+#include "writes/TaskMoves.h"
 
 #include <QHideEvent>
 #include <QPainter>
@@ -235,11 +247,11 @@ void FolderView::rebuild()
                 connect(row, &QAbstractButton::clicked, this, [this, row] {
                     const QString id = row->project().id;
                     QMetaObject::invokeMethod(
-                        this, [this, id] { appState().selectSidebarItem(SidebarSelection::project(id)); },
+                        this, [this, id] { appState().sidebar().selectSidebarItem(SidebarSelection::project(id)); },
                         Qt::QueuedConnection);
                 });
                 rows::taskDropTarget(row, design(), [this, row](const QStringList& texts) {
-                    return appState().dropTasks(texts, TaskWrites::MoveTarget::project(row->project().id));
+                    return appState().drops().dropTasks(texts, TaskWrites::MoveTarget::project(row->project().id));
                 });
                 return row;
             };

@@ -12,8 +12,19 @@
 #include "stores/TodayViewModel.h"
 #include "suggestions/InboxSortCard.h"
 
+#include "database/DatabaseManager.h"
 #include "database/TaskSearch.h"
+#include "models/TaskSuggestion.h"
+#include "models/WendrilTask.h"
+#include "planning/CarryOverAction.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/TaskActions.h"
 #include "sync/SyncEngine.h"
+#include "viewlogic/EmptyState.h"
 #include "viewlogic/InboxLetGo.h"
 
 #include <QAbstractButton>
@@ -106,22 +117,22 @@ InboxView::InboxView(AppState& state, DesignContext& context, QWidget* parent)
             updateFinish();
         rebuild();
     });
-    connect(&state, &AppState::inboxSortChanged, this, [this] {
+    connect(&state.menus(), &MenuCommands::inboxSortChanged, this, [this] {
         refreshSorting();
         refreshVisible();
         rebuild();
     });
     // Selecting a task ends the sorting pass.
-    connect(&state, &AppState::selectedTaskIdChanged, this, [this] {
-        if (appState().selectedTaskId())
-            appState().stopInboxSort();
+    connect(&state.selection(), &SelectionState::selectedTaskIdChanged, this, [this] {
+        if (appState().selection().selectedTaskId())
+            appState().menus().stopInboxSort();
     });
     showGatedEmptyState(EmptyState::inbox());
 }
 
 bool InboxView::isSorting() const
 {
-    return appState().inboxSort() != nullptr;
+    return appState().menus().inboxSort() != nullptr;
 }
 
 bool InboxView::isListDimmed() const
@@ -184,7 +195,7 @@ void InboxView::hideEvent(QHideEvent* event)
     ListPage::hideEvent(event);
     // Leaving the Inbox ends the sorting pass.
     if (!event->spontaneous())
-        appState().stopInboxSort();
+        appState().menus().stopInboxSort();
 }
 
 void InboxView::apply(const Result& result)
@@ -199,7 +210,7 @@ void InboxView::apply(const Result& result)
     updateFinish();
     refreshVisible();
     rebuild();
-    if (InboxSortSession* session = appState().inboxSort())
+    if (InboxSortSession* session = appState().menus().inboxSort())
         session->inboxChanged(groups_.toTriage);
 }
 
@@ -212,14 +223,14 @@ void InboxView::updateFinish()
 
 void InboxView::refreshSorting()
 {
-    if (InboxSortSession* pass = appState().inboxSort(); pass && pass != followedPass_) {
+    if (InboxSortSession* pass = appState().menus().inboxSort(); pass && pass != followedPass_) {
         followedPass_ = pass;
         connect(pass, &InboxSortSession::queueChanged, this, [this] {
             refreshSorting();
             rebuild();
         });
     }
-    const bool sorting = isSorting() && appState().inboxSort()->currentTask().has_value();
+    const bool sorting = isSorting() && appState().menus().inboxSort()->currentTask().has_value();
     if (sorting && !sortCard_) {
         // The card above the list, 12 pixels in from the sides and the top
         // and 8 above the list.
@@ -227,7 +238,7 @@ void InboxView::refreshSorting()
         sortCard_->setObjectName(QStringLiteral("sortCard"));
         auto* frame = new QVBoxLayout(sortCard_);
         frame->setContentsMargins(12, 12, 12, 8);
-        frame->addWidget(new suggestions::InboxSortCard(*appState().inboxSort(), appState(), design(), sortCard_));
+        frame->addWidget(new suggestions::InboxSortCard(*appState().menus().inboxSort(), appState(), design(), sortCard_));
         addTop(sortCard_);
     } else if (!isSorting() && sortCard_) {
         sortCard_->deleteLater();
@@ -248,7 +259,7 @@ void InboxView::refreshSorting()
 std::vector<WendrilTask> InboxView::toSortRows() const
 {
     std::optional<QString> current;
-    if (InboxSortSession* session = appState().inboxSort())
+    if (InboxSortSession* session = appState().menus().inboxSort())
         if (const std::optional<WendrilTask> task = session->currentTask())
             current = task->id;
     std::vector<WendrilTask> rows;
@@ -383,7 +394,7 @@ void InboxView::rebuild()
                     [this] {
                         const QStringList letGo = InboxLetGo::ids(groups_.stale);
                         if (!letGo.isEmpty())
-                            appState().letGoTasks(QSet<QString>(letGo.begin(), letGo.end()));
+                            appState().taskActions().letGoTasks(QSet<QString>(letGo.begin(), letGo.end()));
                     },
                     parent);
             };

@@ -2,9 +2,15 @@
 
 #include "design/DesignContext.h"
 #include "design/EmptyStateViews.h"
+#include "models/ActivityLog.h"
+#include "models/WendrilTask.h"
+#include "platform/Clock.h"
+#include "sql/DatabaseWriter.h"
 #include "state/AppState.h"
+#include "state/SelectionState.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHideEvent>
@@ -35,10 +41,10 @@ ListPage::ListPage(AppState& state, DesignContext& context, const QString& pageT
         if (isObserving())
             dayChanged();
     });
-    connect(&state_, &AppState::selectedTaskIdsChanged, this, &ListPage::selectionChanged);
-    connect(&state_, &AppState::selectedTaskIdChanged, this, [this] {
+    connect(&state_.selection(), &SelectionState::selectedTaskIdsChanged, this, &ListPage::selectionChanged);
+    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, [this] {
         selectionChanged();
-        if (const std::optional<QString>& id = state_.selectedTaskId())
+        if (const std::optional<QString>& id = state_.selection().selectedTaskId())
             list_->scrollToKey(*id);
     });
 }
@@ -90,7 +96,7 @@ void ListPage::showEvent(QShowEvent* event)
     startObserving();
     if (!hasPublished_) {
         hasPublished_ = true;
-        state_.setVisibleTaskIds(published_);
+        state_.selection().setVisibleTaskIds(published_);
     }
 }
 
@@ -274,16 +280,16 @@ void ListPage::tap(const QString& taskId, Qt::KeyboardModifiers modifiers)
 {
     // Ctrl is looked at first, so Ctrl-Shift toggles.
     if (modifiers & Qt::ControlModifier)
-        state_.toggleTaskInSelection(taskId);
+        state_.selection().toggleTaskInSelection(taskId);
     else if (modifiers & Qt::ShiftModifier)
-        state_.selectRange(taskId);
+        state_.selection().selectRange(taskId);
     else
-        state_.selectTask(taskId);
+        state_.selection().selectTask(taskId);
 }
 
 bool ListPage::isSelected(const QString& taskId) const
 {
-    return state_.selectedTaskIds().contains(taskId) || state_.selectedTaskId() == taskId;
+    return state_.selection().selectedTaskIds().contains(taskId) || state_.selection().selectedTaskId() == taskId;
 }
 
 void ListPage::publishVisible(const QStringList& ids)
@@ -294,7 +300,7 @@ void ListPage::publishVisible(const QStringList& ids)
     if (!isVisible() && !hasPublished_)
         return;  // published when first shown
     hasPublished_ = true;
-    state_.setVisibleTaskIds(ids);
+    state_.selection().setVisibleTaskIds(ids);
 }
 
 void ListPage::toggleComplete(const WendrilTask& task)

@@ -5,6 +5,11 @@
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 
+#include "database/DatabaseManager.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
+#include "sql/DatabaseWriter.h"
+#include "viewlogic/EmptyState.h"
 #include "writes/TaskStateWrites.h"
 
 #include <QMenu>

@@ -7,8 +7,16 @@
 #include "stores/StoreSupport.h"
 
 #include "database/CalendarEventRequests.h"
+#include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
+#include "models/CalendarEvent.h"
+#include "models/WendrilTask.h"
 #include "planning/CalendarEventWindow.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "sql/Database.h"
+#include "sql/DatabaseWriter.h"
+#include "state/Drops.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -204,7 +212,7 @@ QColor UpcomingView::dropTint() const
 
 bool UpcomingView::drop(const QStringList& texts, const QDateTime& day)
 {
-    return appState().dropTasks(texts, day);
+    return appState().drops().dropTasks(texts, day);
 }
 
 void UpcomingView::rebuild()

@@ -10,10 +10,16 @@
 #include "stores/FollowUpStore.h"
 #include "stores/TaskStore.h"
 
+#include "database/FollowUpQueries.h"
 #include "days/DayNavigation.h"
+#include "models/ActivityLog.h"
 #include "models/FollowUp.h"
 #include "models/TaskHome.h"
+#include "models/WendrilTask.h"
+#include "platform/Calendar.h"
+#include "viewlogic/EmptyState.h"
 #include "viewlogic/InboxLetGo.h"
+#include "viewlogic/WaitingList.h"
 
 
 namespace wendril::lists {

@@ -4,12 +4,25 @@
 #include "stores/FollowUpStore.h"
 #include "stores/TaskStore.h"
 
+#include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
 #include "models/IntegrationProvider.h"
+#include "models/ProjectPlacement.h"
 #include "models/TaskHome.h"
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
+#include "platform/Clock.h"
 #include "services/IntegrationLinks.h"
+#include "sql/Migrator.h"
+#include "state/Drops.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
+#include "sync/ShareRules.h"
 #include "sync/TaskSharing.h"
 #include "viewlogic/TaskMenuAvailability.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -44,12 +57,12 @@ MenuAction onState(AppState& state, Body body)
 
 // Select the task, show its details, then raise the picker flag, so the
 // panel already shows the task when it sees the flag.
-MenuAction pickerRequest(AppState& state, const QString& id, void (AppState::*trigger)(bool))
+MenuAction pickerRequest(AppState& state, const QString& id, void (MenuCommands::*trigger)(bool))
 {
     return onState(state, [id, trigger](AppState& s) {
-        s.selectTask(id);
-        s.setPanelModeRaw(detailPanel);
-        (s.*trigger)(true);
+        s.selection().selectTask(id);
+        s.sidebar().setPanelModeRaw(detailPanel);
+        (s.menus().*trigger)(true);
     });
 }
 
@@ -92,14 +105,14 @@ ContextMenuActions ContextMenuActions::standard(const WendrilTask& task, AppStat
 
     ContextMenuActions a;
     if (editable) {
-        a.onWhen = pickerRequest(state, id, &AppState::setTriggerSchedulePicker);
-        a.onMove = pickerRequest(state, id, &AppState::setTriggerMovePicker);
-        a.onDeadline = pickerRequest(state, id, &AppState::setTriggerDeadlinePicker);
+        a.onWhen = pickerRequest(state, id, &MenuCommands::setTriggerSchedulePicker);
+        a.onMove = pickerRequest(state, id, &MenuCommands::setTriggerMovePicker);
+        a.onDeadline = pickerRequest(state, id, &MenuCommands::setTriggerDeadlinePicker);
         if (!note && homeAllows(TaskHome::Field::RepeatRule, task))
-            a.onRepeat = pickerRequest(state, id, &AppState::setTriggerRepeatPicker);
+            a.onRepeat = pickerRequest(state, id, &MenuCommands::setTriggerRepeatPicker);
     }
     if (TaskPropertyLayout::canWait(task))
-        a.onWaitingOn = pickerRequest(state, id, &AppState::setTriggerWaitingPicker);
+        a.onWaitingOn = pickerRequest(state, id, &MenuCommands::setTriggerWaitingPicker);
 
     const auto& waiting = state.followUpStore().openByTaskId();
     if (const auto found = waiting.find(id); found != waiting.end()) {
@@ -146,7 +159,7 @@ ContextMenuActions ContextMenuActions::standard(const WendrilTask& task, AppStat
         if (copy)
             copy(title);
     };
-    a.onDelete = onState(state, [id](AppState& s) { s.deleteTasks({id}); });
+    a.onDelete = onState(state, [id](AppState& s) { s.taskActions().deleteTasks({id}); });
 
     a.shareMenu = [weak = QPointer<AppState>(&state), task]() -> std::optional<ShareMenu> {
         if (!weak)
@@ -155,7 +168,7 @@ ContextMenuActions ContextMenuActions::standard(const WendrilTask& task, AppStat
     };
     a.onShare = [weak = QPointer<AppState>(&state), task](ShareMenu::Entry entry) {
         if (weak)
-            weak->performShare(entry, task);
+            weak->drops().performShare(entry, task);
     };
     return a;
 }
@@ -168,7 +181,7 @@ ContextMenuActions ContextMenuActions::forPemmoPanel(const WendrilTask& task, Ap
     const QString id = task.id;
     const auto selectThen = [&state, id](MenuAction show) {
         return onState(state, [id, show = std::move(show)](AppState& s) {
-            s.selectTask(id);
+            s.selection().selectTask(id);
             if (show)
                 show();
         });
@@ -185,33 +198,33 @@ ContextMenuActions ContextMenuActions::forPemmoPanel(const WendrilTask& task, Ap
 
 BatchContextMenuActions BatchContextMenuActions::standard(AppState& state)
 {
-    const QSet<QString> ids = state.selectedTaskIds();
-    const bool allNotes = state.selectionIsAllNotes();
-    const bool anyNote = state.selectionIncludesNote();
-    const auto request = [&state](AppState::BatchPicker picker) {
-        return onState(state, [picker](AppState& s) { s.setBatchPickerRequest(picker); });
+    const QSet<QString> ids = state.selection().selectedTaskIds();
+    const bool allNotes = state.selection().selectionIsAllNotes();
+    const bool anyNote = state.selection().selectionIncludesNote();
+    const auto request = [&state](MenuCommands::BatchPicker picker) {
+        return onState(state, [picker](AppState& s) { s.menus().setBatchPickerRequest(picker); });
     };
 
     BatchContextMenuActions a;
     if (!allNotes) {
-        a.onWhen = request(AppState::BatchPicker::When);
-        a.onDeadline = request(AppState::BatchPicker::Deadline);
+        a.onWhen = request(MenuCommands::BatchPicker::When);
+        a.onDeadline = request(MenuCommands::BatchPicker::Deadline);
     }
-    a.onMove = request(AppState::BatchPicker::Move);
+    a.onMove = request(MenuCommands::BatchPicker::Move);
     if (!anyNote) {
-        a.onMarkCompleted = onState(state, [ids](AppState& s) { s.batchComplete(ids); });
-        a.onMarkCancelled = onState(state, [ids](AppState& s) { s.batchCancel(ids); });
+        a.onMarkCompleted = onState(state, [ids](AppState& s) { s.taskActions().batchComplete(ids); });
+        a.onMarkCancelled = onState(state, [ids](AppState& s) { s.taskActions().batchCancel(ids); });
     }
-    a.onToday = onState(state, [ids](AppState& s) { s.batchAddToToday(ids); });
-    a.onThisEvening = onState(state, [ids](AppState& s) { s.batchThisEvening(ids); });
-    a.onSomeday = onState(state, [ids](AppState& s) { s.batchSomeday(ids); });
+    a.onToday = onState(state, [ids](AppState& s) { s.taskActions().batchAddToToday(ids); });
+    a.onThisEvening = onState(state, [ids](AppState& s) { s.taskActions().batchThisEvening(ids); });
+    a.onSomeday = onState(state, [ids](AppState& s) { s.taskActions().batchSomeday(ids); });
     a.onClearSchedule = onState(state, [ids](AppState& s) {
         s.taskStore().batchUnplan(QStringList(ids.begin(), ids.end()), true);
-        if (s.playCompletion)
-            s.playCompletion();
-        s.clearSelection();
+        if (s.taskActions().playCompletion)
+            s.taskActions().playCompletion();
+        s.selection().clearSelection();
     });
-    a.onDelete = onState(state, [ids](AppState& s) { s.deleteTasks(ids); });
+    a.onDelete = onState(state, [ids](AppState& s) { s.taskActions().deleteTasks(ids); });
     return a;
 }
 

@@ -6,6 +6,7 @@
 #include "design/Popover.h"
 #include "state/AppState.h"
 
+#include "models/WendrilTask.h"
 #include "sync/ShareRules.h"
 #include "sync/TaskSharing.h"
 

@@ -1,6 +1,8 @@
 #include "menus/TaskContextMenu.h"
 
+#include "models/WendrilTask.h"
 #include "state/AppState.h"
+#include "state/SelectionState.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -70,13 +72,13 @@ private:
 
 bool showsBatch(const AppState& state, const QString& taskId)
 {
-    return state.selectedTaskIds().size() >= 2 && state.selectedTaskIds().contains(taskId);
+    return state.selection().selectedTaskIds().size() >= 2 && state.selection().selectedTaskIds().contains(taskId);
 }
 
 std::vector<MenuItem> items(const WendrilTask& task, AppState& state, const ConfigureMenu& configure)
 {
     if (showsBatch(state, task.id))
-        return BatchContextMenu(state.selectedTaskIds().size(), BatchContextMenuActions::standard(state)).items();
+        return BatchContextMenu(state.selection().selectedTaskIds().size(), BatchContextMenuActions::standard(state)).items();
     ContextMenuActions actions = ContextMenuActions::standard(task, state);
     if (configure)
         configure(actions);

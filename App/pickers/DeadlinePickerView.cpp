@@ -6,9 +6,14 @@
 #include "design/DesignTokens.h"
 #include "design/EventMonitors.h"
 #include "models/ActivityLog.h"
+#include "models/WendrilTask.h"
 #include "pickers/PickerFrame.h"
 #include "pickers/SharedCalendarView.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
 #include "state/AppState.h"
+#include "stores/TaskStore.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QCursor>
 #include <QHBoxLayout>

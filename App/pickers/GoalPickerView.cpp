@@ -3,8 +3,12 @@
 #include "design/DesignContext.h"
 #include "goals/GoalRules.h"
 #include "models/ActivityLog.h"
+#include "models/Goal.h"
+#include "models/WendrilTask.h"
 #include "pickers/PickerFrame.h"
 #include "state/AppState.h"
+#include "stores/GoalStore.h"
+#include "stores/TaskStore.h"
 
 namespace wendril::pickers {
 

@@ -6,12 +6,19 @@
 #include "models/Folder.h"
 #include "models/Project.h"
 #include "models/TaskHome.h"
+#include "models/WendrilTask.h"
 #include "pickers/PickerFrame.h"
+#include "planning/TodayHeaderRows.h"
+#include "platform/Clock.h"
 #include "state/AppState.h"
+#include "state/SelectionState.h"
 #include "stores/ContainerSuggestionStore.h"
 #include "stores/SidebarViewModel.h"
+#include "stores/TaskStore.h"
+#include "viewlogic/ContainerHistory.h"
 #include "viewlogic/ContainerSuggestionVisibility.h"
 #include "viewlogic/EmptyState.h"
+#include "viewlogic/ToastManager.h"
 
 
 namespace wendril::pickers {
@@ -207,7 +214,7 @@ void MovePickerView::offerBracketRemoval(const QString& movedTo, SuggestionConta
     state_.toastManager().show(QStringLiteral("Moved to ") + bracketMatch_->container.name,
         QStringLiteral("Remove %1 from title").arg(bracket), [state, taskId, bracket] {
             // Sync may have given the task a new id since.
-            state->taskStore().removeTitleBracket(state->taskIdRedirects().resolve(taskId), bracket);
+            state->taskStore().removeTitleBracket(state->selection().taskIdRedirects().resolve(taskId), bracket);
         });
 }
 

@@ -1,13 +1,18 @@
 #include "pickers/RepeatPickerView.h"
 
+#include "days/CalendarDay.h"
 #include "days/DayNavigation.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EventMonitors.h"
+#include "models/RecurrenceRule.h"
 #include "models/RecurrenceSummary.h"
+#include "models/WendrilTask.h"
 #include "pickers/PickerFrame.h"
 #include "pickers/RepeatEditorControls.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
 #include "state/AppState.h"
 #include "stores/RecurrenceStore.h"
 

@@ -1,5 +1,6 @@
 #include "pickers/SchedulePickerView.h"
 
+#include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
@@ -7,9 +8,17 @@
 #include "design/EventMonitors.h"
 #include "design/Symbols.h"
 #include "models/ActivityLog.h"
+#include "models/WendrilTask.h"
 #include "pickers/PickerFrame.h"
 #include "pickers/SharedCalendarView.h"
+#include "planning/DayPlanBuckets.h"
+#include "planning/TodayHeader.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "sql/Row.h"
 #include "state/AppState.h"
+#include "stores/TaskStore.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,10 +1,13 @@
 #include "pickers/SharedCalendarView.h"
 
+#include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EventMonitors.h"
 #include "pickers/PickerFrame.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
 #include "state/AppState.h"
 
 #include <QKeyEvent>

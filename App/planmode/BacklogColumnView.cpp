@@ -17,7 +17,14 @@
 #include "stores/TaskStore.h"
 
 #include "models/ActivityLog.h"
+#include "models/WendrilTask.h"
 #include "planning/DayFirstOrder.h"
+#include "platform/Calendar.h"
+#include "state/Drops.h"
+#include "state/NewTaskPlace.h"
+#include "state/SelectionState.h"
+#include "state/TaskActions.h"
+#include "writes/TaskMoves.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -82,11 +89,11 @@ BacklogColumnView::BacklogColumnView(
                 row->setSelected(rows::TodayTaskRow::selects(state_, row->task().id));
         }
     };
-    connect(&state_, &AppState::selectedTaskIdsChanged, this, followSelection);
-    connect(&state_, &AppState::selectedTaskIdChanged, this, [this, followSelection] {
+    connect(&state_.selection(), &SelectionState::selectedTaskIdsChanged, this, followSelection);
+    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, [this, followSelection] {
         followSelection();
-        if (state_.selectedTaskId())
-            list_->scrollToKey(*state_.selectedTaskId());
+        if (state_.selection().selectedTaskId())
+            list_->scrollToKey(*state_.selection().selectedTaskId());
     });
 }
 
@@ -186,7 +193,7 @@ void BacklogColumnView::rebuildList()
             planDropTarget(
                 view, context_, 0.15, [this, projectId](bool targeted) { report_(projectId, targeted); },
                 [this, projectId](const QStringList& payload) {
-                    return state_.dropTasks(payload, TaskWrites::MoveTarget::project(projectId));
+                    return state_.drops().dropTasks(payload, TaskWrites::MoveTarget::project(projectId));
                 });
             return view;
         };
@@ -217,14 +224,14 @@ bool BacklogColumnView::dropOnHeader(const QStringList& payload)
     const TaskWrites::MoveTarget target = column_.kind.folderId
         ? TaskWrites::MoveTarget::pillar(*column_.kind.folderId)
         : TaskWrites::MoveTarget::inbox();
-    return state_.dropTasks(payload, target);
+    return state_.drops().dropTasks(payload, target);
 }
 
 void BacklogColumnView::createTask()
 {
     const NewTaskPlace place =
         column_.kind.folderId ? NewTaskPlace::folder(*column_.kind.folderId) : NewTaskPlace::inbox();
-    state_.createTask(QString(), place, QStringLiteral("plan_column_plus"));
+    state_.taskActions().createTask(QString(), place, QStringLiteral("plan_column_plus"));
 }
 
 void BacklogColumnView::setHeaderHovered(bool hovered)

@@ -5,6 +5,8 @@
 
 #include "design/DesignContext.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
+#include "state/SelectionState.h"
 #include "stores/PlanModeViewModel.h"
 
 #include <QEvent>
@@ -47,7 +49,7 @@ BacklogColumnsView::BacklogColumnsView(AppState& state, DesignContext& context, 
     // The area under the headers: a drop here takes tasks out of the plan.
     planDropTarget(
         this, context_, 0.05, [this](bool targeted) { setAreaTargeted(targeted); },
-        [this](const QStringList& payload) { return state_.dropTasksToUnplace(payload, onUnpin_); });
+        [this](const QStringList& payload) { return state_.drops().dropTasksToUnplace(payload, onUnpin_); });
 
     glide_ = new QVariantAnimation(this);
     glide_->setStartValue(0.0);
@@ -70,7 +72,7 @@ BacklogColumnsView::BacklogColumnsView(AppState& state, DesignContext& context, 
     connect(&model_, &stores::PlanModeViewModel::shownDayChanged, this, &BacklogColumnsView::refreshColumns);
     // The selected task's column can change by the selection moving or by
     // the task moving to another column; either reveals it.
-    connect(&state_, &AppState::selectedTaskIdChanged, this, &BacklogColumnsView::revealSelectedColumn);
+    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, &BacklogColumnsView::revealSelectedColumn);
     connect(&model_, &stores::PlanModeViewModel::columnsChanged, this, &BacklogColumnsView::revealSelectedColumn);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     applyColumns();
@@ -264,7 +266,7 @@ void BacklogColumnsView::report(const QString& id, bool targeted)
 
 void BacklogColumnsView::revealSelectedColumn()
 {
-    const std::optional<QString> id = BacklogColumn::idContaining(state_.selectedTaskId(), model_.columns());
+    const std::optional<QString> id = BacklogColumn::idContaining(state_.selection().selectedTaskId(), model_.columns());
     if (id == revealedColumnId_)
         return;
     revealedColumnId_ = id;
@@ -276,7 +278,7 @@ void BacklogColumnsView::revealSelectedColumn()
         if (!self || self->dragActive_)
             return;
         const std::optional<QString> now =
-            BacklogColumn::idContaining(self->state_.selectedTaskId(), self->model_.columns());
+            BacklogColumn::idContaining(self->state_.selection().selectedTaskId(), self->model_.columns());
         BacklogColumnView* view = now ? self->columnView(*now) : nullptr;
         if (!view)
             return;

@@ -15,6 +15,8 @@
 #include "state/AppState.h"
 #include "stores/PlanModeViewModel.h"
 
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
 #include "services/Analytics.h"
 
 #include <QGraphicsOpacityEffect>

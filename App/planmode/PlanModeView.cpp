@@ -10,7 +10,17 @@
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 
+#include "database/DatabaseManager.h"
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
 #include "planning/PlannerDay.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
+#include "state/DaySettling.h"
+#include "state/Drops.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
 #include "viewlogic/ToastManager.h"
 
 #include <QDragEnterEvent>
@@ -68,8 +78,8 @@ PlanModeView::PlanModeView(AppState& state, DesignContext& context, daypage::Day
     connect(model_, &stores::PlanModeViewModel::dayPlanChanged, this, &PlanModeView::updateVisibleTaskIds);
 
     connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this, &PlanModeView::daysMayHaveMoved);
-    connect(&state_, &AppState::viewedDayChanged, this, &PlanModeView::daysMayHaveMoved);
-    connect(&state_, &AppState::lastClosedDateChanged, this, &PlanModeView::daysMayHaveMoved);
+    connect(&state_.sidebar(), &SidebarState::viewedDayChanged, this, &PlanModeView::daysMayHaveMoved);
+    connect(&state_.settling(), &DaySettling::lastClosedDateChanged, this, &PlanModeView::daysMayHaveMoved);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -115,7 +125,7 @@ QWidget* PlanModeView::releaseSidePanel()
 
 PlanModeView::ObservedDays PlanModeView::observedDays() const
 {
-    return ObservedDays{state_.todayVM().todayAnchor(), state_.plannerDay(), state_.lastClosedDate};
+    return ObservedDays{state_.todayVM().todayAnchor(), state_.sidebar().plannerDay(), state_.settling().lastClosedDate};
 }
 
 void PlanModeView::startObserving()
@@ -187,7 +197,7 @@ bool PlanModeView::handleGridDrop(const QStringList& payload, const PlanGridLayo
         return false;
     const int index = model_->dayPlan().insertionIndex(cell.position, *section);
     grid_->easeInNextChange();
-    const bool taken = state_.dropTasks(payload, *section, model_->shownDay(), index);
+    const bool taken = state_.drops().dropTasks(payload, *section, model_->shownDay(), index);
     grid_->setTargetedCell(std::nullopt);
     return taken;
 }
@@ -230,7 +240,7 @@ void PlanModeView::updateVisibleTaskIds()
 {
     if (!isVisible())
         return;
-    state_.setVisibleTaskIds(visibleOrder());
+    state_.selection().setVisibleTaskIds(visibleOrder());
 }
 
 void PlanModeView::showEvent(QShowEvent* event)

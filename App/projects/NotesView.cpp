@@ -1,7 +1,11 @@
 #include "projects/NotesView.h"
 
+#include "database/DatabaseManager.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
 #include "state/AppState.h"
 #include "stores/StoreSupport.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QCollator>
 

@@ -7,9 +7,15 @@
 #include "stores/StoreSupport.h"
 #include "stores/TodayViewModel.h"
 
+#include "database/DatabaseManager.h"
 #include "database/ProjectAndNotesPages.h"
 #include "days/DayNavigation.h"
+#include "models/WendrilTask.h"
 #include "planning/DayFirstOrder.h"
+#include "platform/Calendar.h"
+#include "platform/PreferenceStore.h"
+#include "sql/Database.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QShowEvent>
 

@@ -15,6 +15,8 @@
 
 #include "models/ActivityLog.h"
 #include "models/TaskHome.h"
+#include "models/WendrilTask.h"
+#include "planning/PastItsDay.h"
 #include "viewlogic/InboxLetGo.h"
 
 #include <QHBoxLayout>

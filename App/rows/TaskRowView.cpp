@@ -13,9 +13,18 @@
 
 #include "days/DayFormats.h"
 #include "days/DayNavigation.h"
+#include "models/AIMessage.h"
+#include "models/FollowUp.h"
 #include "models/TaskDrag.h"
 #include "models/TaskMarkers.h"
+#include "models/WendrilTask.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "sql/Row.h"
+#include "state/Drops.h"
+#include "state/TaskActions.h"
 #include "viewlogic/InboxLetGo.h"
+#include "viewlogic/WaitingList.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -443,7 +452,7 @@ std::function<void(FollowUpRowAction)> TaskRowView::followUpAnswer() const
     QPointer<AppState> state(context_.appState);
     return [state, entry = *entry](FollowUpRowAction action) {
         if (state)
-            state->answerFollowUp(action, entry, std::nullopt);
+            state->taskActions().answerFollowUp(action, entry, std::nullopt);
     };
 }
 
@@ -970,13 +979,13 @@ QStringList TaskRowView::dragIds() const
 {
     if (!context_.appState)
         return {inputs_.task.id};
-    return context_.appState->dragPayload(inputs_.task.id).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return context_.appState->drops().dragPayload(inputs_.task.id).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QString TaskRowView::dragLabel() const
 {
     if (inputs_.isSelected && context_.appState)
-        return context_.appState->dragLabel(inputs_.task.id, displayTitle());
+        return context_.appState->drops().dragLabel(inputs_.task.id, displayTitle());
     return displayTitle();
 }
 

@@ -4,6 +4,8 @@
 #include "stores/TaskStore.h"
 
 #include "models/ActivityLog.h"
+#include "models/WendrilTask.h"
+#include "state/SelectionState.h"
 
 namespace wendril::rows {
 
@@ -38,8 +40,8 @@ TodayTaskRow::TodayTaskRow(AppState& state, design::DesignContext& design, const
     setOnToggle([this, app] { app->taskStore().toggleComplete(this->task(), ActivityLog::Actor::user); });
     setContextMenuProvider(std::move(menu));
     const auto follow = [this, app] { setSelected(selects(*app, this->task().id)); };
-    connect(app, &AppState::selectedTaskIdChanged, this, follow);
-    connect(app, &AppState::selectedTaskIdsChanged, this, follow);
+    connect(&app->selection(), &SelectionState::selectedTaskIdChanged, this, follow);
+    connect(&app->selection(), &SelectionState::selectedTaskIdsChanged, this, follow);
 }
 
 TaskRowConfiguration TodayTaskRow::configuration()
@@ -49,18 +51,18 @@ TaskRowConfiguration TodayTaskRow::configuration()
 
 bool TodayTaskRow::selects(const AppState& state, const QString& taskId)
 {
-    return state.selectedTaskIds().contains(taskId) || state.selectedTaskId() == taskId;
+    return state.selection().selectedTaskIds().contains(taskId) || state.selection().selectedTaskId() == taskId;
 }
 
 void TodayTaskRow::handleTap(AppState& state, const QString& taskId, Qt::KeyboardModifiers modifiers)
 {
     // Ctrl (Command on a Mac keyboard) wins over Shift.
     if (modifiers & Qt::ControlModifier)
-        state.toggleTaskInSelection(taskId);
+        state.selection().toggleTaskInSelection(taskId);
     else if (modifiers & Qt::ShiftModifier)
-        state.selectRange(taskId);
+        state.selection().selectRange(taskId);
     else
-        state.selectTask(taskId);
+        state.selection().selectTask(taskId);
 }
 
 }  // namespace wendril::rows

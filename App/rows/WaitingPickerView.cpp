@@ -11,6 +11,9 @@
 #include "stores/FollowUpStore.h"
 
 #include "models/FollowUp.h"
+#include "models/WendrilTask.h"
+#include "platform/Clock.h"
+#include "state/TaskActions.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -322,7 +325,7 @@ void WaitingPickerView::save()
     const QString taskId = task_.id;
     if (onDismiss_)
         onDismiss_();
-    state.announceWaitingQuiet(taskId, wasWaiting);
+    state.taskActions().announceWaitingQuiet(taskId, wasWaiting);
 }
 
 void WaitingPickerView::paintEvent(QPaintEvent*)

@@ -5,10 +5,16 @@
 #include "state/AuthManager.h"
 
 #include "api/KeychainHelper.h"
+#include "database/DatabaseManager.h"
 #include "database/UnsyncedTasks.h"
 #include "design/DesignTokens.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
 #include "services/Analytics.h"
 #include "services/DataExport.h"
+#include "services/FeedbackSubmitter.h"
+#include "sql/Database.h"
+#include "sql/DatabaseWriter.h"
 #include "viewlogic/ToastManager.h"
 #include "viewlogic/WendrilLinks.h"
 

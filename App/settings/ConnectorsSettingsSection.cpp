@@ -8,10 +8,19 @@
 
 #include "api/KeychainHelper.h"
 #include "assistant/AssistantRows.h"
+#include "database/DatabaseManager.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
+#include "models/MCPConnector.h"
+#include "models/MCPPermissions.h"
+#include "platform/Clock.h"
+#include "platform/Keychain.h"
+#include "providers/MCPStdioClient.h"
+#include "reviews/WeekReview.h"
+#include "sql/Database.h"
 #include "sql/DatabaseError.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -11,6 +11,10 @@
 #include "api/KeychainHelper.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
+#include "pemmo/AIMessageStore.h"
+#include "platform/Keychain.h"
+#include "platform/PreferenceStore.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QDir>
 #include <QHBoxLayout>

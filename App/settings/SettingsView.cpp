@@ -4,10 +4,23 @@
 #include "state/AppState.h"
 
 #include "api/KeychainHelper.h"
+#include "database/DatabaseManager.h"
 #include "database/FolderQueries.h"
 #include "design/DesignTokens.h"
+#include "integrations/IntegrationManager.h"
+#include "models/Folder.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
 #include "services/Analytics.h"
+#include "sql/Database.h"
+#include "sql/DatabaseError.h"
+#include "state/Reviews.h"
+#include "state/SidebarState.h"
+#include "stores/FolderStore.h"
+#include "stores/GoalReviewStore.h"
 #include "sync/PollScheduler.h"
+#include "viewlogic/PanelRules.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QHBoxLayout>
 #include <QLoggingCategory>
@@ -116,9 +129,9 @@ SettingsView::SettingsView(AppState& state, DesignContext& context, SettingsEnvi
     SettingsEnvironment sections = environment_;
     general_ = new GeneralSection(context, state.preferences(), sections, now, columnWidget);
     pillars_ = new PillarSettingsSection(context, state.folderStore(), pillarFields_);
-    goals_ = new GoalsSettingsSection(context, state.preferences(), state.goalReviewStore(),
+    goals_ = new GoalsSettingsSection(context, state.preferences(), state.reviews().goalReviewStore(),
         [this] {
-            state_.openGoals();
+            state_.sidebar().openGoals();
             if (environment_.showMainWindow)
                 environment_.showMainWindow();
         });
@@ -160,7 +173,7 @@ SettingsView::SettingsView(AppState& state, DesignContext& context, SettingsEnvi
 
     QObject::connect(sidebar_, &SettingsSidebarView::scrollTargetRequested, this, &SettingsView::scrollToSection);
     QObject::connect(page_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SettingsView::trackSection);
-    QObject::connect(&state_, &AppState::requestedSettingsSectionChanged, this, [this] {
+    QObject::connect(&state_.sidebar(), &SidebarState::requestedSettingsSectionChanged, this, [this] {
         if (isVisible())
             consumeRequestedSection();
     });
@@ -190,7 +203,7 @@ void SettingsView::showEvent(QShowEvent* event)
     startObservingFolders();
     if (Analytics* analytics = state_.analytics())
         analytics->track(QStringLiteral("settings_opened"));
-    if (state_.requestedSettingsSection()) {
+    if (state_.sidebar().requestedSettingsSection()) {
         consumeRequestedSection();
         return;
     }
@@ -206,10 +219,10 @@ void SettingsView::showEvent(QShowEvent* event)
 
 void SettingsView::consumeRequestedSection()
 {
-    const std::optional<QString> requested = state_.requestedSettingsSection();
+    const std::optional<QString> requested = state_.sidebar().requestedSettingsSection();
     if (!requested)
         return;
-    state_.setRequestedSettingsSection(std::nullopt);
+    state_.sidebar().setRequestedSettingsSection(std::nullopt);
     scrollToSection(*requested);
 }
 

@@ -2,7 +2,7 @@
 
 // The settings window's content: the sidebar and one scrolling page of the
 // five sections. The sidebar follows the section scrolled to; a click there
-// or a request from elsewhere (`AppState::requestedSettingsSection`)
+// or a request from elsewhere (`SidebarState::requestedSettingsSection`)
 // scrolls the page; the window reopens at the section last current. It
 // observes the pillars for the pillar fields and keeps toasts of its own.
 

@@ -4,8 +4,10 @@
 
 #include "pemmo/AISessionManager.h"
 
+#include "assistant/SkillLoader.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
+#include "platform/PreferenceStore.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,9 +1,14 @@
 #include "shell/QuitCoordinator.h"
 
 #include "detail/DetailEditBuffer.h"
+#include "pemmo/AISessionManager.h"
+#include "providers/MCPServerRegistry.h"
 #include "state/AppState.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
 #include "state/StateLogging.h"
 #include "stores/TaskStore.h"
+#include "sync/SyncEngine.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -25,11 +30,11 @@ void QuitCoordinator::requestQuit()
     quitting_ = true;
     // Before anything waits: pending edits are saved and no new cycle starts.
     if (appState_) {
-        if (appState_->detailEditsFlush)
-            appState_->detailEditsFlush(std::nullopt);
+        if (appState_->sidebar().detailEditsFlush)
+            appState_->sidebar().detailEditsFlush(std::nullopt);
         // The open draft goes as it would when its row is left, unless the
         // flush kept typed text for it.
-        if (const std::optional<QString> shown = appState_->selectedTaskId();
+        if (const std::optional<QString> shown = appState_->selection().selectedTaskId();
             shown && !detail::DetailPendingEdits::of(*appState_).holds(*shown))
             appState_->taskStore().discardIfAbandonedDraft(*shown);
         appState_->syncEngine().stopSync();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "providers/MCPServerRegistry.h"
 #include "state/AppState.h"
 
 #include <QObject>

@@ -1,30 +1,39 @@
 #include "shell/WendrilMainApp.h"
 
 #include "api/KeychainHelper.h"
+#include "api/WendrilAPI.h"
 #include "chrome/ChromeSources.h"
-#include "utilities/ObservedPreferences.h"
+#include "commandbar/WendrilCommands.h"
+#include "design/Shortcuts.h"
+#include "integrations/IntegrationManager.h"
 #include "notes/NoteFileCache.h"
 #include "notes/NoteFileOpener.h"
+#include "notes/NoteFileUploads.h"
+#include "planning/PastItsDay.h"
 #include "platform/AppEnvironment.h"
 #include "platform/MemoryKeychain.h"
+#include "services/Analytics.h"
 #include "services/BuildSettings.h"
 #include "services/SeedData.h"
 #include "services/SignedFeedUpdater.h"
-#include "notes/NoteFileUploads.h"
-#include "sync/ErrorTracker.h"
-#include "viewlogic/WhatsNew.h"
-#include "shell/QuitCoordinator.h"
-#include "commandbar/WendrilCommands.h"
-#include "design/Shortcuts.h"
 #include "settings/SettingsView.h"
-#include "window/MainContentRouter.h"
-#include "window/InitialSyncView.h"
-#include "window/LoginView.h"
-#include "window/MainView.h"
+#include "shell/QuitCoordinator.h"
 #include "state/AppState.h"
 #include "state/AuthManager.h"
-#include "state/StateLogging.h"
+#include "state/MenuCommands.h"
+#include "state/SidebarState.h"
 #include "state/Startup.h"
+#include "state/StateLogging.h"
+#include "sync/ActivityMonitor.h"
+#include "sync/ErrorTracker.h"
+#include "sync/SyncEngine.h"
+#include "utilities/ObservedPreferences.h"
+#include "viewlogic/WhatsNew.h"
+#include "window/InitialSyncView.h"
+#include "window/LoginView.h"
+#include "window/MainContentRouter.h"
+#include "window/MainView.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QAction>
 #include <QApplication>
@@ -198,7 +207,7 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         connect(app, &QApplication::focusChanged, this, [this] {
             if (appState_)
-                appState_->bumpMenuValidation();
+                appState_->menus().bumpMenuValidation();
         });
         app->installEventFilter(this);
     }
@@ -491,12 +500,12 @@ void WendrilMainApp::setAppState(std::unique_ptr<AppState> state)
         viewOptions.updates = updateStatus_.get();
         viewOptions.openSettings = [this](const QString& section) {
             if (!section.isEmpty() && appState_)
-                appState_->setRequestedSettingsSection(section);
+                appState_->sidebar().setRequestedSettingsSection(section);
             showSettings();
         };
         // A request for a section from anywhere (the day's status icons) opens the window there.
-        connect(appState_.get(), &AppState::requestedSettingsSectionChanged, this, [this] {
-            if (appState_ && appState_->requestedSettingsSection())
+        connect(&appState_.get()->sidebar(), &SidebarState::requestedSettingsSectionChanged, this, [this] {
+            if (appState_ && appState_->sidebar().requestedSettingsSection())
                 showSettings();
         });
         // The network as it is at launch; its changes come from the system.

@@ -6,7 +6,12 @@
 #include "design/StreamingDot.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
+#include "models/ProjectPlacement.h"
+#include "pemmo/AISessionManager.h"
 #include "state/AppState.h"
+#include "state/DayChange.h"
+#include "state/SidebarState.h"
+#include "stores/TodayViewModel.h"
 
 #include <QPainter>
 
@@ -81,9 +86,9 @@ PemmoSparkleButton::PemmoSparkleButton(AppState& state, DesignContext& context, 
     streaming_->setState(true, false);
     streaming_->setGeometry(0, 0, SparkleBadge::dotSide, SparkleBadge::dotSide);
     streaming_->hide();
-    connect(this, &QAbstractButton::clicked, this, [this] { state_.openPemmo(); });
+    connect(this, &QAbstractButton::clicked, this, [this] { state_.sidebar().openPemmo(); });
     connect(&state_, &AppState::isPemmoEnabledChanged, this, &PemmoSparkleButton::refresh);
-    connect(&state_, &AppState::isDayStaleChanged, this, &PemmoSparkleButton::refresh);
+    connect(&state_.dayChange(), &DayChange::isDayStaleChanged, this, &PemmoSparkleButton::refresh);
     connect(&state_.todayVM(), &stores::TodayViewModel::lastWeeklyReviewDateChanged, this, &PemmoSparkleButton::refresh);
     AISessionManager& sessions = state_.aiSessionManager();
     for (auto signal : {&AISessionManager::activeQueriesChanged, &AISessionManager::unreadSessionIdsChanged,
@@ -104,7 +109,7 @@ void PemmoSparkleButton::refresh()
     setVisible(state_.isPemmoEnabled());
     const AISessionManager& sessions = state_.aiSessionManager();
     dot_ = sparkleDot(sessions.hasActiveQueries(), sessions.isCurrentSessionStreaming(),
-        !sessions.unreadSessionIds().isEmpty(), state_.isDayStale(), state_.todayVM().isWeeklyReviewPending());
+        !sessions.unreadSessionIds().isEmpty(), state_.dayChange().isDayStale(), state_.todayVM().isWeeklyReviewPending());
     if (badge_)
         static_cast<SparkleBadge*>(badge_.data())->setDot(dot_);
     streaming_->setVisible(dot_ == SparkleDot::StreamingElsewhere);

@@ -13,10 +13,27 @@
 #include "design/Tooltip.h"
 #include "goals/GoalRules.h"
 #include "menus/MenuItems.h"
+#include "models/Folder.h"
 #include "models/FolderProjectEditPolicy.h"
+#include "models/Goal.h"
+#include "models/Project.h"
+#include "models/ProjectPlacement.h"
+#include "planning/PastItsDay.h"
 #include "sidebar/SidebarRows.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "stores/FolderStore.h"
+#include "stores/FollowUpStore.h"
+#include "stores/GoalStore.h"
+#include "stores/ProjectStore.h"
+#include "stores/SidebarViewModel.h"
+#include "stores/SuggestionStore.h"
 #include "utilities/NextTurn.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/TaskMoves.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -295,7 +312,7 @@ SidebarView::SidebarView(AppState& state, DesignContext& context, QWidget* paren
     column->addWidget(footer);
 
     connect(search_, &QAbstractButton::clicked, this, &SidebarView::searchRequested);
-    connect(toggle_, &QAbstractButton::clicked, this, [this] { state_.toggleSidebar(); });
+    connect(toggle_, &QAbstractButton::clicked, this, [this] { state_.sidebar().toggleSidebar(); });
     connect(settings_, &QAbstractButton::clicked, this, &SidebarView::settingsRequested);
     connect(newList_, &QAbstractButton::clicked, this, &SidebarView::openNewListPopover);
 
@@ -309,8 +326,8 @@ SidebarView::SidebarView(AppState& state, DesignContext& context, QWidget* paren
     connect(&state_.suggestionStore(), &stores::SuggestionStore::captureGhostsChanged, this, &SidebarView::scheduleRebuild);
     connect(&state_.folderStore(), &FolderStore::policyChanged, this, &SidebarView::scheduleRebuild);
     connect(&state_.projectStore(), &stores::ProjectStore::policyChanged, this, &SidebarView::scheduleRebuild);
-    connect(&state_, &AppState::collapsedFolderIDsChanged, this, &SidebarView::scheduleRebuild);
-    connect(&state_, &AppState::sidebarSelectionChanged, this, [this] {
+    connect(&state_.sidebar(), &SidebarState::collapsedFolderIDsChanged, this, &SidebarView::scheduleRebuild);
+    connect(&state_.sidebar(), &SidebarState::sidebarSelectionChanged, this, [this] {
         commitRenameIfNeeded();
         scheduleRebuild();
     });
@@ -384,7 +401,7 @@ SidebarItem* SidebarView::buildPageRow(SidebarPage page)
     options.icon = SidebarPages::symbol(page);
     options.label = SidebarPages::title(page);
     options.labelFont = DSFont::mdMedium();
-    options.isSelected = state_.sidebarSelection().isPage(page);
+    options.isSelected = state_.sidebar().sidebarSelection().isPage(page);
     switch (page) {
     case SidebarPage::Today: options.iconColor = context_.roleColor(&ThemePalette::accentStar); break;
     case SidebarPage::Upcoming: options.iconColor = context_.roleColor(&ThemePalette::accentDanger); break;
@@ -409,7 +426,7 @@ SidebarItem* SidebarView::buildPageRow(SidebarPage page)
     }
     auto* row = new SidebarItem(context_, options, content_);
     row->setObjectName(QStringLiteral("page:") + SidebarPages::rawValue(page));
-    connect(row, &QAbstractButton::clicked, this, [this, page] { state_.selectSidebarItem(SidebarSelection(page)); });
+    connect(row, &QAbstractButton::clicked, this, [this, page] { state_.sidebar().selectSidebarItem(SidebarSelection(page)); });
     if (page == SidebarPage::Inbox)
         row->setDropHandlers({[this](const QStringList& texts) { return dropTasks(texts, TaskWrites::MoveTarget::inbox()); }, {}, {}});
     else if (page == SidebarPage::Today)
@@ -438,7 +455,7 @@ QWidget* SidebarView::buildProjectRow(const Project& project, bool underPillar)
         options.customIcon = IntegrationIcon::symbol(project.integrationType);
     options.iconColor = context_.roleColor(&ThemePalette::accentPrimary);
     options.label = project.name;
-    options.isSelected = state_.sidebarSelection() == SidebarSelection::project(project.id);
+    options.isSelected = state_.sidebar().sidebarSelection() == SidebarSelection::project(project.id);
     if (const auto found = state_.sidebarVM().projectTaskCounts().constFind(project.id);
         found != state_.sidebarVM().projectTaskCounts().constEnd())
         options.count = *found;
@@ -447,7 +464,7 @@ QWidget* SidebarView::buildProjectRow(const Project& project, bool underPillar)
     auto* row = new SidebarItem(context_, options, content_);
     row->setObjectName(QStringLiteral("project:") + project.id);
     const QString id = project.id;
-    connect(row, &QAbstractButton::clicked, this, [this, id] { state_.selectSidebarItem(SidebarSelection::project(id)); });
+    connect(row, &QAbstractButton::clicked, this, [this, id] { state_.sidebar().selectSidebarItem(SidebarSelection::project(id)); });
     row->setOnDoubleClick([this, project] { startRenamingProject(project); });
     const QString symbol = options.customIcon.isEmpty() ? options.icon : options.customIcon;
     row->setDrag([id] { return DragPayloads::project(id); }, [this, symbol, name = project.name](qreal ratio) {
@@ -476,8 +493,8 @@ void SidebarView::buildPillar(QVBoxLayout* column, const Folder& folder, bool fi
     const FolderProjectEditPolicy& policy = state_.folderStore().policy();
     PillarFolderRow::Options options;
     options.folder = folder;
-    options.isSelected = state_.sidebarSelection() == SidebarSelection::folder(folder.id);
-    options.isCollapsed = state_.collapsedFolderIDs().contains(folder.id);
+    options.isSelected = state_.sidebar().sidebarSelection() == SidebarSelection::folder(folder.id);
+    options.isCollapsed = state_.sidebar().collapsedFolderIDs().contains(folder.id);
     options.isRenaming = renamingFolderId_ == folder.id;
     options.renameText = renameText_;
     if (chevronAngles_.contains(folder.id))
@@ -487,7 +504,7 @@ void SidebarView::buildPillar(QVBoxLayout* column, const Folder& folder, bool fi
     if (const auto refusal = policy.deleteFolderRefusal(folder))
         options.deleteRefusal = refusal->reason();
     const QString id = folder.id;
-    options.onSelect = [this, id] { state_.selectSidebarItem(SidebarSelection::folder(id)); };
+    options.onSelect = [this, id] { state_.sidebar().selectSidebarItem(SidebarSelection::folder(id)); };
     options.onToggleCollapse = [this, id] { toggleFolderCollapse(id); };
     options.onRename = [this, folder] { startRenamingFolder(folder); };
     options.onCommitRename = [this] { commitRename(); };
@@ -764,7 +781,7 @@ void SidebarView::createNewUnassignedProject()
     if (!id)
         return;
     const QString newId = *id;
-    state_.selectSidebarItem(SidebarSelection::project(newId));
+    state_.sidebar().selectSidebarItem(SidebarSelection::project(newId));
     QTimer::singleShot(step(400), this, [this, newId] {
         renamingFolderId_.reset();
         renamingProjectId_ = newId;
@@ -859,10 +876,10 @@ void SidebarView::addProjectToFolder(const QString& folderId)
     if (!id)
         return;
     const QString newId = *id;
-    QSet<QString> collapsed = state_.collapsedFolderIDs();
+    QSet<QString> collapsed = state_.sidebar().collapsedFolderIDs();
     collapsed.remove(folderId);
-    state_.setCollapsedFolderIDs(collapsed);
-    state_.selectSidebarItem(SidebarSelection::project(newId));
+    state_.sidebar().setCollapsedFolderIDs(collapsed);
+    state_.sidebar().selectSidebarItem(SidebarSelection::project(newId));
     QTimer::singleShot(step(400), this, [this, newId] {
         renamingFolderId_.reset();
         renamingProjectId_ = newId;
@@ -881,9 +898,9 @@ bool SidebarView::moveProject(const QString& projectId, const ProjectPlacement::
     }
     const bool moved = std::get<bool>(result);
     if (moved && to.folderId()) {
-        QSet<QString> collapsed = state_.collapsedFolderIDs();
+        QSet<QString> collapsed = state_.sidebar().collapsedFolderIDs();
         if (collapsed.remove(*to.folderId()))
-            state_.setCollapsedFolderIDs(collapsed);
+            state_.sidebar().setCollapsedFolderIDs(collapsed);
     }
     return moved;
 }
@@ -913,12 +930,12 @@ bool SidebarView::movePillarOnto(const QString& folderId, const QString& ontoId)
 
 void SidebarView::toggleFolderCollapse(const QString& folderId)
 {
-    QSet<QString> collapsed = state_.collapsedFolderIDs();
+    QSet<QString> collapsed = state_.sidebar().collapsedFolderIDs();
     if (!collapsed.remove(folderId))
         collapsed.insert(folderId);
     // The projects glide open or shut as the list is built again.
     collapseMotion_ = folderId;
-    state_.setCollapsedFolderIDs(collapsed);
+    state_.sidebar().setCollapsedFolderIDs(collapsed);
 }
 
 // --- Menus and dialogs --------------------------------------------------------------------
@@ -1057,12 +1074,12 @@ void SidebarView::confirmDeleteProject(const Project& project)
 
 bool SidebarView::dropTasks(const QStringList& texts, const TaskWrites::MoveTarget& target)
 {
-    return state_.dropTasks(texts, target);
+    return state_.drops().dropTasks(texts, target);
 }
 
 bool SidebarView::dropTasksOnToday(const QStringList& texts)
 {
-    return state_.dropTasksOnToday(texts);
+    return state_.drops().dropTasksOnToday(texts);
 }
 
 }  // namespace wendril::sidebar

@@ -1,7 +1,7 @@
 #include "sidebar/ToolbarView.h"
 
 #include "chrome/StatusIconsView.h"
-#include "design/ViewSubtitle.h"
+#include "coding/KeyList.h"
 #include "database/DatabaseManager.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
@@ -11,8 +11,21 @@
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
 #include "design/ViewSubtitle.h"
+#include "integrations/IntegrationManager.h"
+#include "models/Folder.h"
+#include "models/IntegrationSession.h"
+#include "models/Project.h"
+#include "platform/PreferenceStore.h"
 #include "sidebar/PemmoSparkleButton.h"
+#include "sql/Database.h"
 #include "state/AppState.h"
+#include "state/InboxSortSession.h"
+#include "state/MenuCommands.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
+#include "stores/SidebarViewModel.h"
+#include "viewlogic/SidebarPage.h"
 #include "writes/FolderProjectWrites.h"
 
 #include <QEvent>
@@ -149,7 +162,7 @@ ToolbarView::ToolbarView(AppState& state, DesignContext& context, Sources source
     sidebarButton_->setAccessibleName(QStringLiteral("Toggle sidebar"));
     iconButtonHover(sidebarButton_, context_);
     tooltip(sidebarButton_, QStringLiteral("Toggle Sidebar"), ShortcutId::ToggleSidebar);
-    connect(sidebarButton_, &QAbstractButton::clicked, this, [this] { state_.toggleSidebar(); });
+    connect(sidebarButton_, &QAbstractButton::clicked, this, [this] { state_.sidebar().toggleSidebar(); });
     row->addWidget(sidebarButton_);
 
     titleGroup_ = new QWidget(this);
@@ -171,7 +184,7 @@ ToolbarView::ToolbarView(AppState& state, DesignContext& context, Sources source
     status_ = new StatusIconsView(context_, sources.sync, sources.connections, sources.openSettings, this);
     trailing->addWidget(status_);
     sort_ = new SortButton(context_, this);
-    connect(sort_, &QAbstractButton::clicked, this, [this] { state_.commandSortInbox(); });
+    connect(sort_, &QAbstractButton::clicked, this, [this] { state_.menus().commandSortInbox(); });
     trailing->addWidget(sort_);
     newItem_ = new SymbolButton(QStringLiteral("plus"), 16, context_.roleColor(&ThemePalette::textSecondary), this);
     iconButtonHover(newItem_, context_);
@@ -181,9 +194,9 @@ ToolbarView::ToolbarView(AppState& state, DesignContext& context, Sources source
     trailing->addWidget(sparkle_);
     row->addLayout(trailing);
 
-    connect(&state_, &AppState::sidebarSelectionChanged, this, &ToolbarView::refresh);
-    connect(&state_, &AppState::isSidebarVisibleChanged, this, &ToolbarView::refresh);
-    connect(&state_, &AppState::inboxSortChanged, this, &ToolbarView::refresh);
+    connect(&state_.sidebar(), &SidebarState::sidebarSelectionChanged, this, &ToolbarView::refresh);
+    connect(&state_.sidebar(), &SidebarState::isSidebarVisibleChanged, this, &ToolbarView::refresh);
+    connect(&state_.menus(), &MenuCommands::inboxSortChanged, this, &ToolbarView::refresh);
     connect(&state_.sidebarVM(), &stores::SidebarViewModel::foldersChanged, this, &ToolbarView::refresh);
     connect(&state_.sidebarVM(), &stores::SidebarViewModel::unassignedProjectsChanged, this, &ToolbarView::refresh);
     connect(&state_.sidebarVM(), &stores::SidebarViewModel::inboxCountChanged, this, &ToolbarView::refresh);
@@ -197,8 +210,8 @@ constexpr int keptTitleWidth = 220;
 
 void ToolbarView::refresh()
 {
-    const SidebarSelection& selection = state_.sidebarSelection();
-    sidebarButton_->setVisible(!state_.isSidebarVisible());
+    const SidebarSelection& selection = state_.sidebar().sidebarSelection();
+    sidebarButton_->setVisible(!state_.sidebar().isSidebarVisible());
     const std::optional<QString> sub = subtitle(selection);
     title_->setText(title(state_, selection));
     title_->setAccessibleName(title_->text());
@@ -226,7 +239,7 @@ void ToolbarView::refresh()
     }
 
     sort_->setVisible(
-        selection.isPage(SidebarPage::Inbox) && state_.sidebarVM().inboxCount() >= 1 && !state_.inboxSort());
+        selection.isPage(SidebarPage::Inbox) && state_.sidebarVM().inboxCount() >= 1 && !state_.menus().inboxSort());
     const bool takesNewItems = selection.isContainer() || selection.isPage(SidebarPage::Inbox)
         || selection.isPage(SidebarPage::Notes);
     newItem_->setVisible(takesNewItems);
@@ -238,8 +251,8 @@ void ToolbarView::refresh()
 
 std::optional<QString> ToolbarView::createTaskHere()
 {
-    const bool note = state_.sidebarSelection().isPage(SidebarPage::Notes);
-    return state_.createTask(QString(), std::nullopt,
+    const bool note = state_.sidebar().sidebarSelection().isPage(SidebarPage::Notes);
+    return state_.taskActions().createTask(QString(), std::nullopt,
         note ? QStringLiteral("toolbar_plus_note") : QStringLiteral("toolbar_plus"));
 }
 

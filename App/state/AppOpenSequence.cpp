@@ -1,12 +1,19 @@
 #include "state/AppOpenSequence.h"
 
+#include "database/DatabaseManager.h"
 #include "database/LaunchQueries.h"
 #include "days/DayNavigation.h"
 #include "planning/CarryOverEngine.h"
 #include "planning/DayResolutionQueries.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
 #include "reviews/WeekReviewSchedule.h"
+#include "sql/Database.h"
 #include "state/AppState.h"
+#include "state/DaySettling.h"
 #include "state/StateLogging.h"
+#include "stores/TodayViewModel.h"
 
 namespace wendril {
 
@@ -79,7 +86,7 @@ AppOpenState AppOpenSequence::detect(AppState& appState) const
     std::vector<QDateTime> tail;
     try {
         tail = db_.dbWriter().read([&](Database& db) {
-            return DayResolutionQueries::openTail(activeDay, appState.lastClosedDate, db, calendar, lookbackDays,
+            return DayResolutionQueries::openTail(activeDay, appState.settling().lastClosedDate, db, calendar, lookbackDays,
                 [&](const QDateTime& day) {
                     return CarryOverEngine::resolvedCarrySuggestionCount(day, activeDay, db, calendar);
                 });
@@ -93,10 +100,10 @@ AppOpenState AppOpenSequence::detect(AppState& appState) const
     if (open >= 3)
         return {AppOpenState::Kind::WelcomeBack, open};
 
-    if (appState.lastMorningPlanDate == DayNavigation::dayString(activeDay, calendar))
+    if (appState.settling().lastMorningPlanDate == DayNavigation::dayString(activeDay, calendar))
         return {AppOpenState::Kind::AlreadyPlanned, 0};
     const WeekReviewSchedule schedule = WeekReviewSchedule::stored(appState.preferences());
-    if (schedule.isDue(appState.lastWeeklyReviewDate, appState.todayVM().historyStartDay(), now, calendar))
+    if (schedule.isDue(appState.settling().lastWeeklyReviewDate, appState.todayVM().historyStartDay(), now, calendar))
         return {AppOpenState::Kind::WeeklyReviewPending, 0};
     return {AppOpenState::Kind::MorningPlanning, 0};
 }

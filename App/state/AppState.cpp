@@ -1,5 +1,81 @@
 #include "state/AppState.h"
 
+#include "pemmo/AISessionManager.h"
+#include "pemmo/BriefEngine.h"
+#include "pemmo/BriefGatherer.h"
+#include "pemmo/ChipContextStore.h"
+#include "pemmo/PemmoAppHooks.h"
+#include "pemmo/SuggestionLearningLoop.h"
+#include "api/BackendRPCClient.h"
+#include "api/WendrilAPI.h"
+#include "database/DatabaseManager.h"
+#include "database/FollowUpQueries.h"
+#include "goals/GoalIdRedirects.h"
+#include "models/IntegrationProvider.h"
+#include "planning/TodayHeader.h"
+#include "reviews/WeekReview.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
+#include "services/DayBoundaryMonitor.h"
+#include "services/FeedbackSubmitter.h"
+#include "services/WhatsNewStore.h"
+#include "state/AppOpenSequence.h"
+#include "state/AuthManager.h"
+#include "integrations/IntegrationManager.h"
+#include "pemmo/AIToolExecutor.h"
+#include "providers/MCPServerRegistry.h"
+#include "providers/ModelCatalog.h"
+#include "stores/GoalStore.h"
+#include "state/MenuRules.h"
+#include "state/NewTaskPlace.h"
+#include "state/SidebarSelection.h"
+#include "stores/ContainerSuggestionStore.h"
+#include "stores/FolderStore.h"
+#include "stores/GoalReviewStore.h"
+#include "stores/FollowUpStore.h"
+#include "stores/PastItsDayStore.h"
+#include "sync/ShareRules.h"
+#include "stores/ProjectStore.h"
+#include "stores/RecurrenceStore.h"
+#include "stores/SidebarViewModel.h"
+#include "stores/SuggestionStore.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+#include "stores/WeeklyReviewViewModel.h"
+#include "sync/ActivityMonitor.h"
+#include "sync/PollScheduler.h"
+#include "sync/SyncEngine.h"
+#include "services/Analytics.h"
+#include "viewlogic/EmptyState.h"
+#include "viewlogic/FocusGoals.h"
+#include "viewlogic/PanelRules.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/TaskMenuAvailability.h"
+#include "viewlogic/WaitingList.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/TaskActionHistory.h"
+#include "writes/TaskMoves.h"
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QUuid>
+#include <QWidget>
+#include <QWindow>
+#include <functional>
+#include <memory>
+#include <optional>
+#include "state/DayChange.h"
+#include "state/DaySettling.h"
+#include "state/Drops.h"
+#include "state/MenuCommands.h"
+#include "state/PemmoHooks.h"
+#include "state/Reviews.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
+
 #include "diagnostics/Logging.h"
 #include "notes/CommentFiles.h"
 #include "notes/NoteFileCache.h"
@@ -13,6 +89,14 @@
 #include "sync/TaskSharing.h"
 #include "utilities/HapticFeedback.h"
 #include "viewlogic/UISoundSetting.h"
+#include "models/TaskHome.h"
+#include "models/TaskSuggestion.h"
+#include "providers/AIAnthropicClient.h"
+#include "providers/ProcessTransport.h"
+#include "sql/Database.h"
+#include "sync/PullStage.h"
+#include "things/ThingsBridge.h"
+#include "things/ThingsModel.h"
 
 #include <QThreadPool>
 
@@ -20,11 +104,27 @@ namespace wendril {
 
 using namespace stores;
 
+AppState::Parts::Parts() = default;
+AppState::Parts::Parts(Parts&&) noexcept = default;
+AppState::Parts& AppState::Parts::operator=(Parts&&) noexcept = default;
+AppState::Parts::~Parts() = default;
+
 AppState::AppState(Parts parts, Environment environment, QObject* parent)
     : QObject(parent), parts_(std::move(parts)), environment_(std::move(environment))
 {
     isPemmoEnabled_ = PemmoAvailability::isEnabled(environment_.preferences);
     DatabaseManager& db = *parts_.db;
+    // The parts hold nothing but a reference to the state until they are
+    // called; the settling reads the settled days and decides Day One.
+    selection_ = std::make_unique<SelectionState>(*this);
+    sidebar_ = std::make_unique<SidebarState>(*this);
+    taskActions_ = std::make_unique<TaskActions>(*this);
+    menus_ = std::make_unique<MenuCommands>(*this);
+    settling_ = std::make_unique<DaySettling>(*this, parts_.whatsNew->hasRunBefore());
+    dayChange_ = std::make_unique<DayChange>(*this);
+    drops_ = std::make_unique<Drops>(*this);
+    reviews_ = std::make_unique<Reviews>(*this);
+    pemmo_ = std::make_unique<PemmoHooks>(*this);
 
     // A read that fails counts as a machine that had tasks, so a database
     // problem never leaves the pages waiting for a first pull.
@@ -35,7 +135,6 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
         firstPull_ = FirstPull{true};
     }
 
-    settledDays_ = storedSettledDays(environment_.preferences, environment_.clock.now(), environment_.calendar());
     const QDateTime today = parts_.todayVM->todayAnchor();
     recurrenceStore_ = std::make_unique<RecurrenceStore>(db, RecurrenceStore::syncNowOf(*parts_.syncEngine),
         *parts_.toastManager, environment_.clock, environment_.calendar);
@@ -43,7 +142,6 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
         std::make_unique<SuggestionStore>(db, *parts_.taskStore, environment_.clock, environment_.calendar);
     containerSuggestionStore_ = std::make_unique<ContainerSuggestionStore>(db);
     followUpStore_ = std::make_unique<FollowUpStore>(db, today, environment_.clock, environment_.calendar);
-    goalReviewStore_ = std::make_unique<GoalReviewStore>(db, today, environment_.preferences, environment_.calendar);
     if (!parts_.appOpenSequence)
         parts_.appOpenSequence = std::make_unique<AppOpenSequence>(db);
 
@@ -53,7 +151,6 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
     commentFiles_ = std::make_unique<CommentFiles>(environment_.api);
     buildLaunchServices();
 
-    isDayOne_ = decideDayOne(environment_.preferences, parts_.whatsNew->hasRunBefore());
     // --- Integrations ---
     IntegrationManager::Options integrations;
     integrations.analytics = [this] { return environment_.analytics; };
@@ -61,24 +158,24 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
     integrations.thingsDefaults = std::shared_ptr<PreferenceStore>(std::shared_ptr<void>(), &environment_.preferences);
     integrations.clock = &environment_.clock;
     integrationManager_ = std::make_unique<IntegrationManager>(environment_.api, std::move(integrations));
-    parts_.aiSessionManager->appState = this;
+    parts_.aiSessionManager->appState = pemmo_.get();
     buildPemmoServices();
 
-    playCompletion = [this] {
+    taskActions().playCompletion = [this] {
         utilities::HapticFeedback::playCompletion(
             UISoundSetting::isEnabled(environment_.preferences.value(UISoundSetting::key), QVariant()));
     };
 
     wireCallbacks();
-    observeMenuValidation();
-    watchHistoryStart();
-    normalizeLifecycleStateIfNeeded(environment_.preferences, environment_.clock.now(), environment_.calendar());
+    menus().observeMenuValidation();
+    reviews().watchHistoryStart();
+    DaySettling::normalizeLifecycleStateIfNeeded(environment_.preferences, environment_.clock.now(), environment_.calendar());
 
     QPointer<AppState> weak(this);
     dayBoundaryMonitor_ = std::make_unique<DayBoundaryMonitor>(
         environment_.clock, environment_.calendar(), [weak] {
             if (weak)
-                weak->dayDidChange();
+                weak->dayChange().dayDidChange();
         });
     dayBoundaryMonitor_->start(environment_.wake);
     wireDayHooks();
@@ -121,22 +218,22 @@ void AppState::wireCallbacks()
     QPointer<AppState> weak(this);
     parts_.taskStore->onEnded = [weak](const QString& taskId) {
         if (weak)
-            weak->moveSelection({taskId});
+            weak->selection().moveSelection({taskId});
     };
     parts_.taskStore->onPlaced = [weak](const QStringList& taskIds) {
         if (!weak)
             return;
-        weak->linkArmedGoal(taskIds);
+        weak->drops().linkArmedGoal(taskIds);
         weak->suggestionStore_->resolveCarries(taskIds);
     };
     parts_.taskStore->onTitledWaiting = [weak](const QString& taskId, bool wasWaiting) {
         if (weak)
-            weak->announceWaitingQuiet(taskId, wasWaiting);
+            weak->taskActions().announceWaitingQuiet(taskId, wasWaiting);
     };
     // A toast's action (an Undo) leaves the Inbox sort it would undercut.
     parts_.toastManager->willRunAction = [weak] {
         if (weak)
-            weak->stopInboxSort();
+            weak->menus().stopInboxSort();
     };
     AIToolExecutor& executor = parts_.aiSessionManager->toolExecutor();
     executor.taskStoreRef = parts_.taskStore.get();
@@ -148,21 +245,16 @@ void AppState::wireCallbacks()
     suggestionStore_->observeCaptureGhosts(isPemmoEnabled_);
 }
 
-bool AppState::decideDayOne(PreferenceStore& preferences, bool hasRunBefore)
-{
-    const bool started = preferences.boolean(TodayHeader::DayOne::startedDefaultsKey).value_or(false);
-    const bool done = preferences.boolean(TodayHeader::DayOne::doneDefaultsKey).value_or(false);
-    const bool over = done || (!started && hasRunBefore);
-    if (!over)
-        preferences.setValue(TodayHeader::DayOne::startedDefaultsKey, true);
-    return !over;
-}
-
 bool AppState::isAwaitingFirstPull() const
 {
     if (environment_.seedMode)
         return false;
     return firstPull_.isAwaiting(parts_.syncEngine->lastSyncDate(), parts_.syncEngine->failure().has_value());
+}
+
+AuthManager* AppState::authManager() const
+{
+    return authManager_;
 }
 
 void AppState::setAuthManager(AuthManager* manager)
@@ -181,8 +273,8 @@ void AppState::setPemmoEnabled(bool enabled)
     if (enabled) {
         startPemmoServices();
     } else {
-        setPemmoOpen(false);
-        setPanelModeRaw(QStringLiteral("detail"));
+        sidebar().setPemmoOpen(false);
+        sidebar().setPanelModeRaw(QStringLiteral("detail"));
         parts_.aiSessionManager->disconnectMCPConnectors();
     }
 }
@@ -208,28 +300,12 @@ void AppState::networkPathUpdated(bool usable)
     }
 }
 
-void AppState::bumpMenuValidation()
-{
-    ++menuValidationTick_;
-    Q_EMIT menuValidationTickChanged();
-}
-
 void AppState::applicationBecameActive()
 {
     if (environment_.seedMode)
         return;
     [[maybe_unused]] auto cycle = parts_.syncEngine->syncCycle();
     [[maybe_unused]] auto refresh = integrationManager_->refreshSessions();
-}
-
-// --- Goal review sheet (the goals views) ---------------------------------------
-
-void AppState::closeGoalReview()
-{
-    if (!goalReview_)
-        return;
-    goalReview_.reset();
-    Q_EMIT goalReviewChanged();
 }
 
 }  // namespace wendril

@@ -4,21 +4,46 @@
 #include "api/BackendRPCClient.h"
 #include "api/Endpoints.h"
 #include "api/KeychainHelper.h"
-#include "sync/ErrorDetails.h"
+#include "api/WendrilAPI.h"
 #include "database/DatabaseManager.h"
 #include "database/LaunchQueries.h"
 #include "design/DesignPlatform.h"
+#include "integrations/IntegrationManager.h"
 #include "models/ClientIds.h"
+#include "pemmo/AISessionManager.h"
+#include "pemmo/BriefEngine.h"
+#include "pemmo/SuggestionLearningLoop.h"
+#include "platform/PreferenceStore.h"
+#include "providers/ModelCatalog.h"
 #include "services/Analytics.h"
 #include "services/CrashReporter.h"
 #include "services/SeedData.h"
 #include "services/WhatsNewStore.h"
+#include "sql/Database.h"
 #include "state/AppOpenSequence.h"
 #include "state/AppState.h"
 #include "state/AuthManager.h"
+#include "state/DayChange.h"
 #include "state/InboxSortSession.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
 #include "state/StateLogging.h"
+#include "state/TaskActions.h"
+#include "stores/ContainerSuggestionStore.h"
+#include "stores/FolderStore.h"
+#include "stores/GoalStore.h"
+#include "stores/PastItsDayStore.h"
+#include "stores/ProjectStore.h"
+#include "stores/SidebarViewModel.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+#include "sync/ActivityMonitor.h"
+#include "sync/ErrorDetails.h"
 #include "sync/ErrorTracker.h"
+#include "sync/SyncEngine.h"
+#include "viewlogic/EmptyState.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -134,8 +159,8 @@ QCoro::Task<> Startup::run()
     // are the state's, which do not exist yet.
     auto reader = std::make_shared<QPointer<AppState>>();
     auto playCompletion = [reader] {
-        if (AppState* state = *reader; state && state->playCompletion)
-            state->playCompletion();
+        if (AppState* state = *reader; state && state->taskActions().playCompletion)
+            state->taskActions().playCompletion();
     };
     parts.taskStore = std::make_unique<TaskStore>(
         *db, parts.undoHistory.get(), o.clock, o.calendar, TaskStore::Feedback{playCompletion, o.analytics});
@@ -176,8 +201,8 @@ QCoro::Task<> Startup::run()
     parts.toastManager = std::make_unique<ToastManager>(ToastManager::Dependencies{o.timers, o.clock,
         [preferences = &o.preferences] { return design::MotionSetting(preferences).reducesMotion(); },
         [reader](const QString& text) {
-            if (AppState* state = *reader; state && state->announce)
-                state->announce(text);
+            if (AppState* state = *reader; state && state->menus().announce)
+                state->menus().announce(text);
         }});
     parts.db = std::move(db);
 
@@ -202,9 +227,9 @@ QCoro::Task<> Startup::run()
     engine.onTaskIdRekeyed = [history, state](const QString& from, const QString& to) {
         history->remapTaskId(from, to);
         if (state) {
-            state->remapTaskSelection(from, to);
-            state->recordTaskRekey(from, to);
-            if (InboxSortSession* pass = state->inboxSort())
+            state->selection().remapTaskSelection(from, to);
+            state->selection().recordTaskRekey(from, to);
+            if (InboxSortSession* pass = state->menus().inboxSort())
                 pass->remapTaskId(from, to);
         }
     };
@@ -252,10 +277,10 @@ QCoro::Task<> Startup::run()
     startLaunchReporting();
 
     // Carry-over suggestions now and after every pull that changed rows.
-    state->refreshCarrySuggestions();
+    state->dayChange().refreshCarrySuggestions();
     state->syncEngine().onPulledChanges = [state] {
         if (state)
-            state->refreshCarrySuggestions();
+            state->dayChange().refreshCarrySuggestions();
     };
 
     // The app-open situation waits for data: after a failed first pull on an
@@ -266,7 +291,7 @@ QCoro::Task<> Startup::run()
         state->syncEngine().onInitialSyncSuccess([state, sequence] {
             if (!state || !sequence)
                 return;
-            state->refreshCarrySuggestions();
+            state->dayChange().refreshCarrySuggestions();
             sequence->evaluate(*state);
         });
     } else {

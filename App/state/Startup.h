@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 #include "services/DayBoundaryMonitor.h"
+#include "state/AuthManager.h"
 #include "integrations/IntegrationManager.h"
 #include "providers/MCPServerRegistry.h"
 #include "providers/ModelCatalog.h"

@@ -7,7 +7,10 @@
 #include "state/AppState.h"
 #include "stores/FollowUpStore.h"
 
+#include "database/FollowUpQueries.h"
 #include "models/FollowUp.h"
+#include "planning/PastItsDay.h"
+#include "platform/Clock.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

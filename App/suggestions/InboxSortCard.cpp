@@ -16,7 +16,14 @@
 #include "stores/TaskStore.h"
 
 #include "models/ActivityLog.h"
+#include "models/ProjectPlacement.h"
+#include "models/WendrilTask.h"
+#include "state/InboxSortSession.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
 #include "viewlogic/TaskMenuAvailability.h"
+#include "writes/DayPlanWrites.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -232,7 +239,7 @@ InboxSortCard::InboxSortCard(InboxSortSession& session, AppState& state, DesignC
     close->setAccessibleName(QStringLiteral("Stop sorting"));
     design::tooltip(close, QStringLiteral("Stop sorting (Esc)"));
     design::iconButtonHover(close, design);
-    connect(close, &QAbstractButton::clicked, this, [this] { state_.stopInboxSort(); });
+    connect(close, &QAbstractButton::clicked, this, [this] { state_.menus().stopInboxSort(); });
     close_ = close;
     header->addWidget(close_);
     column->addLayout(header);
@@ -281,8 +288,8 @@ InboxSortCard::InboxSortCard(InboxSortSession& session, AppState& state, DesignC
     connect(&session, &InboxSortSession::queueChanged, this, &InboxSortCard::refresh);
     connect(&session, &InboxSortSession::toSortChanged, this, &InboxSortCard::refresh);
     connect(&session, &InboxSortSession::pickerChanged, this, &InboxSortCard::refresh);
-    connect(&state_, &AppState::taskIdRedirectsChanged, this, &InboxSortCard::refresh);
-    connect(&state_, &AppState::inboxSortChanged, this, [this] {
+    connect(&state_.selection(), &SelectionState::taskIdRedirectsChanged, this, &InboxSortCard::refresh);
+    connect(&state_.menus(), &MenuCommands::inboxSortChanged, this, [this] {
         if (!live())
             stopKeyMonitor();
         refresh();
@@ -374,7 +381,7 @@ InboxSortSession* InboxSortCard::live() const
 {
     // A pass that was stopped or ended is gone from the state at once and
     // deleted soon after: the card then shows nothing and takes no keys.
-    return session_ && state_.inboxSort() == session_ ? session_.data() : nullptr;
+    return session_ && state_.menus().inboxSort() == session_ ? session_.data() : nullptr;
 }
 
 std::optional<WendrilTask> InboxSortCard::currentTask() const
@@ -391,7 +398,7 @@ std::optional<QString> InboxSortCard::progress() const
 
 QString InboxSortCard::resolved(const QString& id) const
 {
-    return state_.taskIdRedirects().resolve(id);
+    return state_.selection().taskIdRedirects().resolve(id);
 }
 
 // --- Drawing and refreshing ------------------------------------------------------------
@@ -637,7 +644,7 @@ void InboxSortCard::stopKeyMonitor()
 
 QWidget* InboxSortCard::keyboardFocus() const
 {
-    return state_.focusWidget ? state_.focusWidget() : QApplication::focusWidget();
+    return state_.menus().focusWidget ? state_.menus().focusWidget() : QApplication::focusWidget();
 }
 
 bool InboxSortCard::handleKey(QKeyEvent* event, QWidget* window)
@@ -645,12 +652,12 @@ bool InboxSortCard::handleKey(QKeyEvent* event, QWidget* window)
     const std::optional<WendrilTask> task = currentTask();
     if (!task)
         return false;
-    QWidget* main = state_.mainWindow();
+    QWidget* main = state_.sidebar().mainWindow();
     if (!main || window != main->window())
         return false;
-    if (live()->picker() || state_.isCommandBarOpen())
+    if (live()->picker() || state_.menus().isCommandBarOpen())
         return false;
-    if (state_.selectedTaskId() || state_.selectedTaskIds().size() > 1)
+    if (state_.selection().selectedTaskId() || state_.selection().selectedTaskIds().size() > 1)
         return false;
     if (editingTaskId_) {
         if (event->key() != Qt::Key_Escape)
@@ -672,7 +679,7 @@ bool InboxSortCard::handleKey(QKeyEvent* event, QWidget* window)
             beginTitleEdit();
             return true;
         case Qt::Key_Escape:
-            state_.stopInboxSort();
+            state_.menus().stopInboxSort();
             return true;
         case Qt::Key_Left:
             live()->back();
@@ -721,7 +728,7 @@ void InboxSortCard::showEvent(QShowEvent* event)
         if (!self)
             return;
         // No text field keeps the keyboard from the card.
-        if (QWidget* main = self->state_.mainWindow())
+        if (QWidget* main = self->state_.sidebar().mainWindow())
             if (QWidget* focus = main->window()->focusWidget())
                 focus->clearFocus();
         self->announce();

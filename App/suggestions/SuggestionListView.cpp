@@ -8,6 +8,11 @@
 #include "stores/PastItsDayStore.h"
 
 #include "planning/PastItsDay.h"
+#include "planning/TodayHeaderRows.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "viewlogic/SidebarPage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -358,9 +363,9 @@ void SuggestionListView::toggleMore()
 void SuggestionListView::openPastItsDay()
 {
     state_.pastItsDay().markNoticeDone();
-    state_.deselectTask();
-    state_.stopInboxSort();
-    state_.setPastItsDayPresented(true);
+    state_.selection().deselectTask();
+    state_.menus().stopInboxSort();
+    state_.sidebar().setPastItsDayPresented(true);
 }
 
 void SuggestionListView::rebuild()
@@ -414,7 +419,7 @@ void SuggestionListView::rebuild()
         foot_->deleteLater();
     }
     foot_ = new SuggestionFootLine(design_, content_.foot, content_.settle, [this] { toggleMore(); },
-        [this] { state_.selectSidebarItem(SidebarPage::Planner); }, this);
+        [this] { state_.sidebar().selectSidebarItem(SidebarPage::Planner); }, this);
     column_->addWidget(foot_);
     updateGeometry();
 }

@@ -20,10 +20,21 @@
 #include "stores/SuggestionStore.h"
 #include "stores/TaskStore.h"
 
+#include "database/FollowUpQueries.h"
 #include "models/ActivityLog.h"
 #include "models/FollowUp.h"
+#include "models/Goal.h"
+#include "models/TaskSuggestion.h"
+#include "models/WendrilTask.h"
+#include "planning/CarryOverAction.h"
+#include "planning/DayPlanBuckets.h"
+#include "planning/TodayHeaderRows.h"
+#include "platform/Clock.h"
+#include "state/SelectionState.h"
+#include "state/TaskActions.h"
 #include "viewlogic/InboxLetGo.h"
 #include "viewlogic/ToastManager.h"
+#include "viewlogic/WaitingList.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -168,8 +179,8 @@ SuggestionRow::SuggestionRow(AppState& state, DesignContext& design, Suggestion 
     layout_->addWidget(star_, 0, Qt::AlignVCenter);
 
     behaviour_ = new TaskBehaviour(this, state, design, std::nullopt, std::nullopt, {});
-    connect(&state_, &AppState::selectedTaskIdChanged, this, qOverload<>(&QWidget::update));
-    connect(&state_, &AppState::selectedTaskIdsChanged, this, qOverload<>(&QWidget::update));
+    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, qOverload<>(&QWidget::update));
+    connect(&state_.selection(), &SelectionState::selectedTaskIdsChanged, this, qOverload<>(&QWidget::update));
     connect(&design_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     rebuild();
 }
@@ -324,7 +335,7 @@ bool SuggestionRow::isSelected() const
     const std::optional<QString> id = taskId();
     if (!id)
         return false;
-    return state_.selectedTaskIds().contains(*id) || state_.selectedTaskId() == *id;
+    return state_.selection().selectedTaskIds().contains(*id) || state_.selection().selectedTaskId() == *id;
 }
 
 QString SuggestionRow::dateLabel() const
@@ -498,7 +509,7 @@ void SuggestionRow::dismiss()
 
 void SuggestionRow::answer(FollowUpRowAction action, const WaitingEntry& entry)
 {
-    state_.answerFollowUp(action, entry, std::nullopt);
+    state_.taskActions().answerFollowUp(action, entry, std::nullopt);
 }
 
 void SuggestionRow::someday()

@@ -1,7 +1,12 @@
 #include "suggestions/TaskBehaviour.h"
 
 #include "design/DragPayloads.h"
+#include "models/FollowUp.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
+#include "state/SelectionState.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -44,14 +49,14 @@ void TaskBehaviour::click(Qt::KeyboardModifiers modifiers)
     case Mode::Task:
         // Ctrl is asked first, so Ctrl+Shift toggles.
         if (modifiers & Qt::ControlModifier)
-            state_.toggleTaskInSelection(task_->id);
+            state_.selection().toggleTaskInSelection(task_->id);
         else if (modifiers & Qt::ShiftModifier)
-            state_.selectRange(task_->id);
+            state_.selection().selectRange(task_->id);
         else
-            state_.selectTask(task_->id);
+            state_.selection().selectTask(task_->id);
         return;
     case Mode::FollowUp:
-        state_.selectTask(*followUpTaskId_);
+        state_.selection().selectTask(*followUpTaskId_);
         return;
     case Mode::None:
         return;
@@ -62,12 +67,12 @@ QStringList TaskBehaviour::dragIds() const
 {
     if (!task_)
         return {};
-    return state_.dragPayload(task_->id).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return state_.drops().dragPayload(task_->id).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QString TaskBehaviour::dragLabel() const
 {
-    return task_ ? state_.dragLabel(task_->id, task_->title) : QString();
+    return task_ ? state_.drops().dragLabel(task_->id, task_->title) : QString();
 }
 
 void TaskBehaviour::startDrag()

@@ -9,6 +9,10 @@
 #include "sidebar/PemmoSparkleButton.h"
 #include "sidebar/ToolbarView.h"
 #include "state/AppState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "sync/SyncEngine.h"
+#include "viewlogic/SidebarPage.h"
 
 #include <QVBoxLayout>
 
@@ -25,7 +29,7 @@ daypage::DayChrome dayChrome(AppState& state, DesignContext& context, QObject* o
     daypage::DayChrome chrome;
     chrome.sync = new EngineSyncStatus(state.syncEngine(), owner);
     chrome.connections = new sidebar::AppStateConnections(state, owner);
-    chrome.openSettings = [&state](const QString& section) { state.setRequestedSettingsSection(section); };
+    chrome.openSettings = [&state](const QString& section) { state.sidebar().setRequestedSettingsSection(section); };
     chrome.assistantButton = [&state, &context](QWidget* parent) {
         return new sidebar::PemmoSparkleButton(state, context, parent);
     };
@@ -40,13 +44,13 @@ MainContentRouter::MainContentRouter(AppState& state, DesignContext& context, QW
     setObjectName(QStringLiteral("router"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(&state_, &AppState::sidebarSelectionChanged, this, &MainContentRouter::route);
+    connect(&state_.sidebar(), &SidebarState::sidebarSelectionChanged, this, &MainContentRouter::route);
     route();
 }
 
 void MainContentRouter::route()
 {
-    const SidebarSelection& selection = state_.sidebarSelection();
+    const SidebarSelection& selection = state_.sidebar().sidebarSelection();
     // The same selection keeps its page; another id builds a new one.
     if (page_ && selection.rawValue() == shownRaw_)
         return;

@@ -6,19 +6,38 @@
 
 #include "chrome/Banners.h"
 #include "chrome/ToastViews.h"
+#include "daypage/PastItsDaySheet.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
 #include "design/Tooltip.h"
-#include "daypage/PastItsDaySheet.h"
 #include "feedback/FeedbackSheet.h"
 #include "goalviews/GoalReviewSheet.h"
 #include "goalviews/WeeklyReviewSheet.h"
 #include "planmode/PlanModeView.h"
+#include "planning/PastItsDay.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
+#include "services/FeedbackSubmitter.h"
+#include "services/WhatsNewStore.h"
 #include "sidebar/SidebarView.h"
 #include "sidebar/ToolbarView.h"
 #include "state/AppState.h"
+#include "state/MenuCommands.h"
+#include "state/Reviews.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "stores/GoalReviewStore.h"
+#include "stores/PastItsDayStore.h"
+#include "stores/TaskStore.h"
+#include "stores/WeeklyReviewViewModel.h"
+#include "sync/SyncEngine.h"
+#include "viewlogic/PanelRules.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/ToastManager.h"
+#include "viewlogic/WhatsNew.h"
 #include "window/MainContentRouter.h"
 #include "window/PanelCard.h"
 #include "window/StorageMirror.h"
@@ -114,13 +133,13 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
 
     StuckItemNavigation navigation;
     navigation.openTask = [this](const QString& id) {
-        state_.setPanelModeRaw(QStringLiteral("detail"));
-        state_.selectTask(id);
+        state_.sidebar().setPanelModeRaw(QStringLiteral("detail"));
+        state_.selection().selectTask(id);
     };
-    navigation.openProject = [this](const QString& id) { state_.selectSidebarItem(SidebarSelection::project(id)); };
-    navigation.openFolder = [this](const QString& id) { state_.selectSidebarItem(SidebarSelection::folder(id)); };
-    navigation.selectedTaskId = [this] { return state_.selectedTaskId(); };
-    navigation.deselectTask = [this] { state_.deselectTask(); };
+    navigation.openProject = [this](const QString& id) { state_.sidebar().selectSidebarItem(SidebarSelection::project(id)); };
+    navigation.openFolder = [this](const QString& id) { state_.sidebar().selectSidebarItem(SidebarSelection::folder(id)); };
+    navigation.selectedTaskId = [this] { return state_.selection().selectedTaskId(); };
+    navigation.deselectTask = [this] { state_.selection().deselectTask(); };
     syncError_ = new SyncErrorBanner(context_, *sync_, this);
     quarantine_ = new SyncQuarantineNotice(context_, *sync_, navigation, BannerDialogs::messageBoxes(), this);
     updateReady_ = new UpdateReadyBanner(context_, *updates_, UpdateNotice::bannerTitle, this);
@@ -130,7 +149,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
             if (state_.whatsNew().entries().empty())
                 return;
             state_.whatsNew().markSeen();
-            state_.setShowWhatsNew(true);
+            state_.sidebar().setShowWhatsNew(true);
         },
         [this] { state_.whatsNew().markSeen(); }, this);
     pastItsDay_ = new PastItsDayBanner(
@@ -149,7 +168,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     sidebarColumn_->setObjectName(QStringLiteral("sidebarColumn"));
     columns_->addWidget(sidebarColumn_);
     connect(sidebarColumn_, &Motion::SlidingColumn::closed, this, [this] {
-        if (!state_.isSidebarVisible() && sidebar_) {
+        if (!state_.sidebar().isSidebarVisible() && sidebar_) {
             delete sidebar_;
             sidebar_ = nullptr;
         }
@@ -187,7 +206,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     toasts_ = new ToastContainerView(context_, state_.toastManager(), this);
     commandBar_ = new commandbar::CommandBarView(state_, context_, this);
 
-    state_.announce = [this](const QString& text) { context_.announce(this, text); };
+    state_.menus().announce = [this](const QString& text) { context_.announce(this, text); };
     mirror_ = std::make_unique<StorageMirror>(state_, state_.preferences());
     keys_ = std::make_unique<WindowKeys>(state_);
     connect(sync_.get(), &SyncStatus::changed, this, &MainView::updateBanners);
@@ -195,17 +214,20 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     connect(&state_.whatsNew(), &WhatsNewStore::hasUnseenChanged, this, &MainView::updateBanners);
     connect(&state_.pastItsDay(), &stores::PastItsDayStore::isNoticePendingChanged, this, &MainView::updateBanners);
     connect(&state_.pastItsDay(), &stores::PastItsDayStore::tasksChanged, this, &MainView::updateBanners);
-    connect(&state_, &AppState::isSidebarVisibleChanged, this, &MainView::updateColumns);
-    connect(&state_, &AppState::sidebarSelectionChanged, this, &MainView::updateColumns);
-    for (auto signal : {&AppState::selectedTaskIdChanged, &AppState::selectedTaskIdsChanged, &AppState::panelModeRawChanged,
-             &AppState::isPemmoOpenChanged, &AppState::isPemmoEnabledChanged, &AppState::isGoalsOpenChanged})
-        connect(&state_, signal, this, &MainView::updatePanel);
-    connect(&state_, &AppState::showWhatsNewChanged, this, &MainView::updateSheets);
-    connect(&state_, &AppState::isPastItsDayPresentedChanged, this, &MainView::updateSheets);
-    connect(&state_, &AppState::showFeedbackSheetChanged, this, &MainView::updateSheets);
-    connect(&state_, &AppState::goalReviewChanged, this, &MainView::updateReviewSheets);
-    connect(&state_, &AppState::isWeeklyReviewPresentedChanged, this, &MainView::updateReviewSheets);
-    connect(&state_, &AppState::isWeeklyReviewPresentedChanged, this, &MainView::updateSheets);
+    connect(&state_.sidebar(), &SidebarState::isSidebarVisibleChanged, this, &MainView::updateColumns);
+    connect(&state_.sidebar(), &SidebarState::sidebarSelectionChanged, this, &MainView::updateColumns);
+    for (auto signal : {&SelectionState::selectedTaskIdChanged, &SelectionState::selectedTaskIdsChanged})
+        connect(&state_.selection(), signal, this, &MainView::updatePanel);
+    for (auto signal : {&SidebarState::panelModeRawChanged, &SidebarState::isPemmoOpenChanged,
+             &SidebarState::isGoalsOpenChanged})
+        connect(&state_.sidebar(), signal, this, &MainView::updatePanel);
+    connect(&state_, &AppState::isPemmoEnabledChanged, this, &MainView::updatePanel);
+    connect(&state_.sidebar(), &SidebarState::showWhatsNewChanged, this, &MainView::updateSheets);
+    connect(&state_.sidebar(), &SidebarState::isPastItsDayPresentedChanged, this, &MainView::updateSheets);
+    connect(&state_.sidebar(), &SidebarState::showFeedbackSheetChanged, this, &MainView::updateSheets);
+    connect(&state_.reviews(), &Reviews::goalReviewChanged, this, &MainView::updateReviewSheets);
+    connect(&state_.reviews(), &Reviews::isWeeklyReviewPresentedChanged, this, &MainView::updateReviewSheets);
+    connect(&state_.reviews(), &Reviews::isWeeklyReviewPresentedChanged, this, &MainView::updateSheets);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 
     updateBanners();
@@ -215,7 +237,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
 MainView::~MainView()
 {
     keys_->stop();
-    state_.announce = {};
+    state_.menus().announce = {};
     // The card may be lent to the Planner's page, which goes first.
     bringPanelHome();
 }
@@ -246,14 +268,14 @@ void MainView::updateBanners()
 void MainView::openPastItsDay()
 {
     state_.pastItsDay().markNoticeDone();
-    state_.deselectTask();
-    state_.stopInboxSort();
-    state_.setPastItsDayPresented(true);
+    state_.selection().deselectTask();
+    state_.menus().stopInboxSort();
+    state_.sidebar().setPastItsDayPresented(true);
 }
 
 int MainView::toolbarInset() const
 {
-    return state_.isSidebarVisible() ? 0 : toolbarInsetWithoutSidebar;
+    return state_.sidebar().isSidebarVisible() ? 0 : toolbarInsetWithoutSidebar;
 }
 
 bool MainView::movesColumns() const
@@ -263,10 +285,10 @@ bool MainView::movesColumns() const
 
 void MainView::updateColumns()
 {
-    if (state_.isSidebarVisible()) {
+    if (state_.sidebar().isSidebarVisible()) {
         if (!sidebar_) {
             sidebar_ = new sidebar::SidebarView(state_, context_, sidebarColumn_);
-            connect(sidebar_, &sidebar::SidebarView::searchRequested, this, [this] { state_.setCommandBarOpen(true); });
+            connect(sidebar_, &sidebar::SidebarView::searchRequested, this, [this] { state_.menus().setCommandBarOpen(true); });
             connect(sidebar_, &sidebar::SidebarView::settingsRequested, this, [this] { options_.openSettings(QString()); });
             sidebarColumn_->setContent(sidebar_);
             sidebar_->show();
@@ -275,7 +297,7 @@ void MainView::updateColumns()
     } else if (sidebar_) {
         sidebarColumn_->setOpen(false, movesColumns());
     }
-    const SidebarSelection& selection = state_.sidebarSelection();
+    const SidebarSelection& selection = state_.sidebar().sidebarSelection();
     const bool dayPage = selection.isPage(SidebarPage::Today) || selection.isPage(SidebarPage::Planner);
     toolbar_->setVisible(!dayPage);
     toolbar_->setContentsMargins(toolbarInset(), 0, 0, 0);
@@ -302,7 +324,7 @@ void MainView::bringPanelHome()
 
 void MainView::placePanel()
 {
-    auto* planner = state_.sidebarSelection().isPage(SidebarPage::Planner)
+    auto* planner = state_.sidebar().sidebarSelection().isPage(SidebarPage::Planner)
         ? qobject_cast<planmode::PlanModeView*>(router_->page())
         : nullptr;
     if (!planner) {
@@ -326,7 +348,7 @@ void MainView::updatePanel()
         // A card that has just moved enters its new place afresh (in the
         // planner it slides in from the trailing edge); its content views
         // stay as they were.
-        panel_->show(*content, int(state_.selectedTaskIds().size()));
+        panel_->show(*content, int(state_.selection().selectedTaskIds().size()));
         panel_->fitTo(width());
         panelSlot_->follow();
         panel_->setShown(true);
@@ -340,11 +362,11 @@ void MainView::updateSheets()
 {
     enum class Sheet { Feedback, WhatsNew, PastItsDay };
     std::optional<Sheet> wanted;
-    if (state_.showFeedbackSheet())
+    if (state_.sidebar().showFeedbackSheet())
         wanted = Sheet::Feedback;
-    else if (state_.showWhatsNew())
+    else if (state_.sidebar().showWhatsNew())
         wanted = Sheet::WhatsNew;
-    else if (state_.isPastItsDayPresented() && !state_.isWeeklyReviewPresented())
+    else if (state_.sidebar().isPastItsDayPresented() && !state_.reviews().isWeeklyReviewPresented())
         wanted = Sheet::PastItsDay;
     if (sheet_ && (!wanted || sheet_->property("sheet").toInt() != int(*wanted))) {
         // Closing writes the flag back; the flag of the sheet wanted now
@@ -365,17 +387,17 @@ void MainView::updateSheets()
                     manager->show(thanks);
             },
             this);
-        closed = [this] { state_.setShowFeedbackSheet(false); };
+        closed = [this] { state_.sidebar().setShowFeedbackSheet(false); };
         break;
     case Sheet::WhatsNew:
         sheet = new settings::WhatsNewSheet(context_, state_.whatsNew().entries(), this);
         sheet->setWindowTitle(QStringLiteral("What's New"));
-        closed = [this] { state_.setShowWhatsNew(false); };
+        closed = [this] { state_.sidebar().setShowWhatsNew(false); };
         break;
     case Sheet::PastItsDay:
         sheet = new daypage::PastItsDaySheet(state_, context_, this);
         sheet->setWindowTitle(PastItsDay::title);
-        closed = [this] { state_.setPastItsDayPresented(false); };
+        closed = [this] { state_.sidebar().setPastItsDayPresented(false); };
         break;
     }
     sheet->setProperty("sheet", int(*wanted));
@@ -426,14 +448,14 @@ bool MainView::focusNextPrevChild(bool next)
 void MainView::updateReviewSheets()
 {
     // Each review sheet closes itself when the state lets go of its model.
-    if (GoalReviewViewModel* review = state_.goalReview(); review && !(goalReviewSheet_ && goalReviewSheet_->isVisible())) {
+    if (GoalReviewViewModel* review = state_.reviews().goalReview(); review && !(goalReviewSheet_ && goalReviewSheet_->isVisible())) {
         auto* sheet = new goals::GoalReviewSheet(state_, *review, context_, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         goalReviewSheet_ = sheet;
         sheet->open();
     }
-    if (stores::WeeklyReviewViewModel* week = state_.weeklyReview();
-        week && state_.isWeeklyReviewPresented() && !(weeklyReviewSheet_ && weeklyReviewSheet_->isVisible())) {
+    if (stores::WeeklyReviewViewModel* week = state_.reviews().weeklyReview();
+        week && state_.reviews().isWeeklyReviewPresented() && !(weeklyReviewSheet_ && weeklyReviewSheet_->isVisible())) {
         auto* sheet = new goals::WeeklyReviewSheet(state_, *week, context_, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         weeklyReviewSheet_ = sheet;
@@ -451,7 +473,7 @@ void MainView::showEvent(QShowEvent* event)
         mirror_->attach();
     }
     keys_->setHostWindow(window());
-    state_.setMainWindow(window());
+    state_.sidebar().setMainWindow(window());
     keys_->start();
     updateColumns();
     QWidget::showEvent(event);

@@ -3,11 +3,17 @@
 #include "chat/PemmoPanelView.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
-#include "goalviews/GoalsPanelView.h"
 #include "design/Motion.h"
 #include "detail/BatchActionsPanel.h"
 #include "detail/DetailPanelView.h"
+#include "goalviews/GoalsPanelView.h"
+#include "pemmo/AISessionManager.h"
+#include "platform/PreferenceStore.h"
+#include "providers/ModelCatalog.h"
 #include "state/AppState.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "viewlogic/PanelRules.h"
 #include "window/MainContentRouter.h"
 
 #include <QGraphicsOpacityEffect>
@@ -49,12 +55,12 @@ double ratioAfterDrag(double startWidth, double translation, double windowWidth,
 std::optional<PanelVisibility::Content> resolvedPanelContent(const AppState& state)
 {
     PanelVisibility::State input;
-    input.isMultiSelect = state.selectedTaskIds().size() > 1;
-    input.selectedTaskId = state.selectedTaskId();
-    input.isPemmoMode = state.panelModeRaw() == QLatin1String("pemmo");
-    input.isPemmoOpen = state.isPemmoOpen();
+    input.isMultiSelect = state.selection().selectedTaskIds().size() > 1;
+    input.selectedTaskId = state.selection().selectedTaskId();
+    input.isPemmoMode = state.sidebar().panelModeRaw() == QLatin1String("pemmo");
+    input.isPemmoOpen = state.sidebar().isPemmoOpen();
     input.isPemmoEnabled = state.isPemmoEnabled();
-    input.isGoalsOpen = state.isGoalsOpen();
+    input.isGoalsOpen = state.sidebar().isGoalsOpen();
     return PanelVisibility::resolve(input);
 }
 
@@ -103,7 +109,7 @@ PanelCard::PanelCard(AppState& state, DesignContext& context, std::optional<doub
         if (fixedWidth_)
             return;
         const double ratio =
-            PanelLayout::ratioAfterDrag(dragStartWidth_, translation, windowWidth_, state_.isSidebarVisible());
+            PanelLayout::ratioAfterDrag(dragStartWidth_, translation, windowWidth_, state_.sidebar().isSidebarVisible());
         state_.preferences().setValue(PanelLayout::ratioKey, ratio);
         fitTo(windowWidth_);
     });
@@ -230,7 +236,7 @@ void PanelCard::fitTo(double windowWidth)
     const double ratio = state_.preferences().value(PanelLayout::ratioKey).isValid()
         ? state_.preferences().value(PanelLayout::ratioKey).toDouble()
         : PanelLayout::defaultRatio;
-    width_ = fixedWidth_ ? *fixedWidth_ : PanelLayout::width(windowWidth, state_.isSidebarVisible(), ratio);
+    width_ = fixedWidth_ ? *fixedWidth_ : PanelLayout::width(windowWidth, state_.sidebar().isSidebarVisible(), ratio);
     setFixedWidth(int(std::round(width_)));
 }
 

@@ -1,7 +1,14 @@
 #include "window/StorageMirror.h"
 
+#include "platform/PreferenceStore.h"
+#include "reviews/WeekReview.h"
 #include "services/Analytics.h"
 #include "state/AppState.h"
+#include "state/DaySettling.h"
+#include "state/Reviews.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
+#include "stores/TodayViewModel.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -21,7 +28,7 @@ void StorageMirror::copyIntoState()
 {
     // Sidebar visibility and selection, the panel mode and the collapsed
     // pillars: the state reads its own four.
-    state_.restoreNavigationPreferences();
+    state_.sidebar().restoreNavigationPreferences();
     auto day = [this](const QString& key) -> std::optional<QString> {
         const QString text = preferences_.string(key).value_or(QString());
         if (text.isEmpty())
@@ -29,12 +36,12 @@ void StorageMirror::copyIntoState()
         return text;
     };
     // Through the setters, so that a page built before the copy follows.
-    state_.setLastClosedDate(day(lastClosedDateKey));
-    state_.todayVM().setLastClosedDate(state_.lastClosedDate);
-    state_.setLastWeeklyReviewDate(day(lastWeeklyReviewDateKey));
-    state_.todayVM().setLastWeeklyReviewDate(state_.lastWeeklyReviewDate);
-    state_.setLastMorningPlanDate(day(lastMorningPlanDateKey));
-    state_.todayVM().setLastMorningPlanDate(state_.lastMorningPlanDate);
+    state_.settling().setLastClosedDate(day(lastClosedDateKey));
+    state_.todayVM().setLastClosedDate(state_.settling().lastClosedDate);
+    state_.settling().setLastWeeklyReviewDate(day(lastWeeklyReviewDateKey));
+    state_.todayVM().setLastWeeklyReviewDate(state_.settling().lastWeeklyReviewDate);
+    state_.settling().setLastMorningPlanDate(day(lastMorningPlanDateKey));
+    state_.todayVM().setLastMorningPlanDate(state_.settling().lastMorningPlanDate);
     state_.setPowerMode(preferences_.boolean(powerModeKey).value_or(false));
     state_.setPemmoEnabled(preferences_.boolean(pemmoEnabledKey).value_or(true));
 }
@@ -44,17 +51,17 @@ void StorageMirror::attach()
     if (attached_)
         return;
     attached_ = true;
-    state_.mirrorNavigationPreferences();
+    state_.sidebar().mirrorNavigationPreferences();
     connect(&state_, &AppState::isPemmoEnabledChanged, this,
         [this] { preferences_.setValue(pemmoEnabledKey, state_.isPemmoEnabled()); });
     connect(&state_, &AppState::isPowerModeChanged, this,
         [this] { preferences_.setValue(powerModeKey, state_.isPowerMode()); });
-    seenMorning_ = state_.lastMorningPlanDate;
-    seenEvening_ = state_.lastClosedDate;
-    seenWeekly_ = state_.lastWeeklyReviewDate;
-    connect(&state_, &AppState::lastMorningPlanDateChanged, this, [this] { ritualMarkChanged(Ritual::MorningPlan); });
-    connect(&state_, &AppState::lastClosedDateChanged, this, [this] { ritualMarkChanged(Ritual::EveningClose); });
-    connect(&state_, &AppState::lastWeeklyReviewDateChanged, this, [this] { ritualMarkChanged(Ritual::WeeklyReview); });
+    seenMorning_ = state_.settling().lastMorningPlanDate;
+    seenEvening_ = state_.settling().lastClosedDate;
+    seenWeekly_ = state_.settling().lastWeeklyReviewDate;
+    connect(&state_.settling(), &DaySettling::lastMorningPlanDateChanged, this, [this] { ritualMarkChanged(Ritual::MorningPlan); });
+    connect(&state_.settling(), &DaySettling::lastClosedDateChanged, this, [this] { ritualMarkChanged(Ritual::EveningClose); });
+    connect(&state_.settling(), &DaySettling::lastWeeklyReviewDateChanged, this, [this] { ritualMarkChanged(Ritual::WeeklyReview); });
 }
 
 void StorageMirror::ritualMarkChanged(Ritual ritual)
@@ -64,19 +71,19 @@ void StorageMirror::ritualMarkChanged(Ritual ritual)
     switch (ritual) {
     case Ritual::MorningPlan:
         seen = &seenMorning_;
-        now = state_.lastMorningPlanDate;
+        now = state_.settling().lastMorningPlanDate;
         preferences_.setValue(lastMorningPlanDateKey, now.value_or(QString()));
         state_.todayVM().setLastMorningPlanDate(now);
         break;
     case Ritual::EveningClose:
         seen = &seenEvening_;
-        now = state_.lastClosedDate;
+        now = state_.settling().lastClosedDate;
         preferences_.setValue(lastClosedDateKey, now.value_or(QString()));
         state_.todayVM().setLastClosedDate(now);
         break;
     case Ritual::WeeklyReview:
         seen = &seenWeekly_;
-        now = state_.lastWeeklyReviewDate;
+        now = state_.settling().lastWeeklyReviewDate;
         preferences_.setValue(lastWeeklyReviewDateKey, now.value_or(QString()));
         state_.todayVM().setLastWeeklyReviewDate(now);
         break;
@@ -86,11 +93,11 @@ void StorageMirror::ritualMarkChanged(Ritual ritual)
     // change, whether or not an event follows.
     std::optional<WeekReview> onScreen;
     if (ritual == Ritual::WeeklyReview)
-        onScreen = state_.takeWeekMarkedOnScreen();
+        onScreen = state_.reviews().takeWeekMarkedOnScreen();
     if (!now || now->isEmpty() || old == now)
         return;
-    if (state_.playCompletion)
-        state_.playCompletion();
+    if (state_.taskActions().playCompletion)
+        state_.taskActions().playCompletion();
     if (ritual != Ritual::WeeklyReview) {
         record(ritual);
         return;
@@ -104,7 +111,7 @@ void StorageMirror::ritualMarkChanged(Ritual ritual)
     }
     // Marked by the assistant: the week is read first for the details.
     auto report = [](QPointer<AppState> state) -> QCoro::Task<> {
-        auto loading = state->loadWeekReview();
+        auto loading = state->reviews().loadWeekReview();
         const std::optional<WeekReview> review = co_await loading;
         if (state && state->analytics())
             state->analytics()->trackWeeklyReviewCompleted(0, 0, review, QStringLiteral("pemmo"));

@@ -1,7 +1,19 @@
 #include "window/WindowKeys.h"
 
+#include "database/DatabaseManager.h"
 #include "database/TaskRequests.h"
+#include "models/AISession.h"
+#include "models/WendrilTask.h"
+#include "pemmo/AISessionManager.h"
+#include "sql/Database.h"
 #include "state/AppState.h"
+#include "state/Drops.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -60,9 +72,9 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
         if (!hostWindow_ || window != hostWindow_)
             return false;
         if (modifiers & Qt::ShiftModifier)
-            state_.commandRedo();
+            state_.menus().commandRedo();
         else
-            state_.commandUndo();
+            state_.menus().commandUndo();
         return true;
     }
     // Another window's keys are its own.
@@ -83,20 +95,20 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
         if (key == Qt::Key_C) {
             if (textResponder)
                 return false;
-            if (!state_.isCommandBarOpen() && copyTaskTitleToPasteboard())
+            if (!state_.menus().isCommandBarOpen() && copyTaskTitleToPasteboard())
                 return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (textResponder)
                 return false;
-            if (!state_.isCommandBarOpen() && handleOpenAndFocusTitle())
+            if (!state_.menus().isCommandBarOpen() && handleOpenAndFocusTitle())
                 return true;
         }
         if (key == Qt::Key_Backspace) {
             if (textResponder)
                 return false;
-            if (!state_.isCommandBarOpen())
-                state_.commandDeleteTask();
+            if (!state_.menus().isCommandBarOpen())
+                state_.menus().commandDeleteTask();
             return true;
         }
         if (key == Qt::Key_Left || key == Qt::Key_Right) {
@@ -104,10 +116,10 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
             // by words.
             if (textResponder || isActivelyEditingText(focus))
                 return false;
-            const SidebarSelection& selection = state_.sidebarSelection();
+            const SidebarSelection& selection = state_.sidebar().sidebarSelection();
             if ((selection.isPage(SidebarPage::Today) || selection.isPage(SidebarPage::Planner))
-                && !state_.isCommandBarOpen()) {
-                state_.navigateDay(key == Qt::Key_Left ? -1 : 1);
+                && !state_.menus().isCommandBarOpen()) {
+                state_.sidebar().navigateDay(key == Qt::Key_Left ? -1 : 1);
                 return true;
             }
             return false;
@@ -115,7 +127,7 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
         if (key == Qt::Key_A) {
             if (textResponder)
                 return false;
-            state_.selectAll();
+            state_.selection().selectAll();
             return true;
         }
         return false;
@@ -123,17 +135,17 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
     if ((modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) && (key == Qt::Key_Down || key == Qt::Key_Up)) {
         if (textResponder)
             return false;
-        const auto direction = key == Qt::Key_Down ? AppState::NavigationDirection::Down : AppState::NavigationDirection::Up;
+        const auto direction = key == Qt::Key_Down ? SelectionState::NavigationDirection::Down : SelectionState::NavigationDirection::Up;
         if (modifiers == Qt::ShiftModifier) {
-            state_.extendSelection(direction);
+            state_.selection().extendSelection(direction);
             return true;
         }
-        if (state_.isGoalRowKeyFocused())
+        if (state_.sidebar().isGoalRowKeyFocused())
             return false;
         if (key == Qt::Key_Down)
-            state_.navigateToNextTask();
+            state_.selection().navigateToNextTask();
         else
-            state_.navigateToPreviousTask();
+            state_.selection().navigateToPreviousTask();
         return true;
     }
     if (modifiers == Qt::NoModifier && key == Qt::Key_Escape) {
@@ -148,15 +160,15 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
 
 bool WindowKeys::pickerRequest(QChar key)
 {
-    if (!state_.selectedTaskId())
+    if (!state_.selection().selectedTaskId())
         return false;
-    const bool wasPemmo = state_.panelModeRaw() == QLatin1String("pemmo");
+    const bool wasPemmo = state_.sidebar().panelModeRaw() == QLatin1String("pemmo");
     auto raise = [this, key] { raisePicker(key); };
     if (wasPemmo && key != QLatin1Char('w')) {
         raise();
         return true;
     }
-    state_.setPanelModeRaw(QStringLiteral("detail"));
+    state_.sidebar().setPanelModeRaw(QStringLiteral("detail"));
     if (wasPemmo)
         QTimer::singleShot(panelSwitchDelay, this, raise);
     else
@@ -167,10 +179,10 @@ bool WindowKeys::pickerRequest(QChar key)
 void WindowKeys::raisePicker(QChar key)
 {
     switch (key.unicode()) {
-    case 'm': state_.setTriggerMovePicker(true); break;
-    case 's': state_.setTriggerSchedulePicker(true); break;
-    case 'd': state_.setTriggerDeadlinePicker(true); break;
-    case 'w': state_.setTriggerWaitingPicker(true); break;
+    case 'm': state_.menus().setTriggerMovePicker(true); break;
+    case 's': state_.menus().setTriggerSchedulePicker(true); break;
+    case 'd': state_.menus().setTriggerDeadlinePicker(true); break;
+    case 'w': state_.menus().setTriggerWaitingPicker(true); break;
     default: break;
     }
 }
@@ -195,9 +207,9 @@ QStringList WindowKeys::fetchTaskTitles(const QStringList& ids) const
 
 bool WindowKeys::copyTaskTitleToPasteboard()
 {
-    const QSet<QString>& selected = state_.selectedTaskIds();
+    const QSet<QString>& selected = state_.selection().selectedTaskIds();
     if (selected.size() < 2) {
-        const std::optional<QString>& id = state_.selectedTaskId();
+        const std::optional<QString>& id = state_.selection().selectedTaskId();
         if (!id)
             return false;
         const QStringList titles = fetchTaskTitles({*id});
@@ -208,7 +220,7 @@ bool WindowKeys::copyTaskTitleToPasteboard()
     }
     // In page order; selected tasks the page no longer shows come after.
     QStringList ids;
-    for (const QString& id : state_.visibleTaskIds())
+    for (const QString& id : state_.selection().visibleTaskIds())
         if (selected.contains(id))
             ids << id;
     QStringList rest;
@@ -227,47 +239,47 @@ bool WindowKeys::copyTaskTitleToPasteboard()
 
 bool WindowKeys::handleOpenAndFocusTitle()
 {
-    if (state_.selectedTaskIds().size() > 1 || !state_.selectedTaskId())
+    if (state_.selection().selectedTaskIds().size() > 1 || !state_.selection().selectedTaskId())
         return false;
-    const bool wasPemmo = state_.panelModeRaw() == QLatin1String("pemmo");
-    state_.setPanelModeRaw(QStringLiteral("detail"));
+    const bool wasPemmo = state_.sidebar().panelModeRaw() == QLatin1String("pemmo");
+    state_.sidebar().setPanelModeRaw(QStringLiteral("detail"));
     if (wasPemmo)
-        QTimer::singleShot(panelSwitchDelay, this, [this] { state_.setTriggerFocusDetailTitle(true); });
+        QTimer::singleShot(panelSwitchDelay, this, [this] { state_.sidebar().setTriggerFocusDetailTitle(true); });
     else
-        state_.setTriggerFocusDetailTitle(true);
+        state_.sidebar().setTriggerFocusDetailTitle(true);
     return true;
 }
 
 void WindowKeys::handleEscape()
 {
-    if (state_.isCommandBarOpen()) {
-        state_.setCommandBarOpen(false);
+    if (state_.menus().isCommandBarOpen()) {
+        state_.menus().setCommandBarOpen(false);
         return;
     }
-    if (state_.focusGoalArm()) {
-        state_.setFocusGoalArm(std::nullopt);
+    if (state_.drops().focusGoalArm()) {
+        state_.drops().setFocusGoalArm(std::nullopt);
         return;
     }
-    if (state_.selectedTaskIds().size() >= 2) {
-        state_.clearSelection();
+    if (state_.selection().selectedTaskIds().size() >= 2) {
+        state_.selection().clearSelection();
         return;
     }
-    if (state_.isGoalsVisible()) {
-        state_.setGoalsOpen(false);
+    if (state_.sidebar().isGoalsVisible()) {
+        state_.sidebar().setGoalsOpen(false);
         return;
     }
     // The assistant steps back from a task's or a conversation's thread
     // towards the planning thread.
     AISessionManager& sessions = state_.aiSessionManager();
-    if (sessions.navigateBack(state_.selectedTaskId())) {
+    if (sessions.navigateBack(state_.selection().selectedTaskId())) {
         if (sessions.currentSession() && sessions.currentSession()->type == AISession::SessionType::ritual)
-            state_.deselectTask();
+            state_.selection().deselectTask();
         return;
     }
-    if (state_.selectedTaskId())
-        state_.deselectTask();
-    else if (state_.isPemmoOpen())
-        state_.setPemmoOpen(false);
+    if (state_.selection().selectedTaskId())
+        state_.selection().deselectTask();
+    else if (state_.sidebar().isPemmoOpen())
+        state_.sidebar().setPemmoOpen(false);
 }
 
 }  // namespace wendril::window

@@ -7,7 +7,12 @@
 #include "app/pemmo/SessionManagerFixture.h"
 #include "app/state/AppStateFixture.h"
 
+#include "assistant/SystemPromptCache.h"
+#include "database/DatabaseManager.h"
+#include "models/AIMessage.h"
 #include "pemmo/AISessionManager.h"
+#include "state/PemmoHooks.h"
+#include "stores/TaskStore.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -37,7 +42,7 @@ protected:
         deps.summaryBaseURL = server.baseURL();
         deps.home = home.path();
         manager = std::make_unique<AISessionManager>(state->db(), deps);
-        manager->appState = state.get();
+        manager->appState = &state->pemmo();
         manager->toolExecutor().taskStoreRef = &state->taskStore();
         QObject::connect(manager.get(), &AISessionManager::turnFinished, [this] { ++finishedTurns; });
 

@@ -14,6 +14,8 @@
 
 #include "assistant/ModelChoice.h"
 #include "assistant/RecommendedModels.h"
+#include "state/MenuCommands.h"
+#include "state/SidebarState.h"
 
 #include <QVBoxLayout>
 #include <QFontMetrics>
@@ -382,7 +384,7 @@ TEST_F(ChatPanelTest, TheGreetingFollowsTheKindOfSessionAndOfflineReplacesIt)
     ASSERT_TRUE(processEventsUntil([&] { return manager->currentSession() && manager->currentSession()->id == older.id; }));
     EXPECT_EQ(list().welcomeMessage(), QStringLiteral("How can I help?"));
     const QStringList tasks = someTasks();
-    state->setSelectedTaskId(tasks[0]);
+    state->selection().setSelectedTaskId(tasks[0]);
     EXPECT_EQ(manager->currentSession()->type, AISession::SessionType::task);
     EXPECT_EQ(list().welcomeMessage(), QStringLiteral("Ask me anything about this task."));
     const std::vector<ChipEngine::ChipState> chips = list().suggestedChips();
@@ -398,7 +400,7 @@ TEST_F(ChatPanelTest, TheGreetingFollowsTheKindOfSessionAndOfflineReplacesIt)
     EXPECT_EQ(manager->messages().first().content, chips[0].label);
     EXPECT_FALSE(list().isWelcomeShown());
 
-    state->deselectTask();
+    state->selection().deselectTask();
     EXPECT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
     state->networkPathUpdated(false);
     EXPECT_TRUE(list().welcomeState()->findChild<QWidget*>(QStringLiteral("offline")));
@@ -467,7 +469,7 @@ TEST_F(ChatPanelTest, ARitualChipWithNoSessionOpenStartsTheRitualSession)
     ChipEngine::ChipState settings{QStringLiteral("Reconnect"), ChipEngine::ChipAction::openIntegrationSettings(),
         false, ChipEngine::ChipAccent::Attention};
     chat::performChipAction(settings, *state, *manager, chat::ChatEnvironment::withDefaults(environment), true);
-    EXPECT_EQ(state->requestedSettingsSection(), QStringLiteral("integrations"));
+    EXPECT_EQ(state->sidebar().requestedSettingsSection(), QStringLiteral("integrations"));
     EXPECT_EQ(settingsOpened, 1);
 }
 
@@ -476,7 +478,7 @@ TEST_F(ChatPanelTest, ARitualChipWithNoSessionOpenStartsTheRitualSession)
 TEST_F(ChatPanelTest, TheNudgeChipHidesWhileStreamingAndStaysStillUnderReduceMotion)
 {
     const QStringList tasks = someTasks();
-    state->setSelectedTaskId(tasks[0]);
+    state->selection().setSelectedTaskId(tasks[0]);
     open();
     ASSERT_EQ(manager->currentSession()->type, AISession::SessionType::task);
     storeMessage(AIMessage::Role::assistant, QStringLiteral("How is it going?"), clock.now().addDays(-2));
@@ -774,7 +776,7 @@ TEST_F(ChatPanelTest, TheHeaderNamesTheSessionAndSwitchesWithTheSelection)
 
     const QStringList tasks = someTasks();
     type(QStringLiteral("draft"));
-    state->setSelectedTaskId(tasks[0]);
+    state->selection().setSelectedTaskId(tasks[0]);
     EXPECT_TRUE(input().text().isEmpty());
     EXPECT_EQ(manager->currentSession()->taskId, tasks[0]);
     ASSERT_TRUE(processEventsUntil([&] { return manager->contextTask().has_value(); }));
@@ -800,37 +802,37 @@ TEST_F(ChatPanelTest, TheHeaderNamesTheSessionAndSwitchesWithTheSelection)
     EXPECT_EQ(panel->presentedPicker(), chat::PemmoPanelView::Picker::Schedule);
 
     // A picker request opens the picker on the task actions button.
-    state->setTriggerMovePicker(true);
-    EXPECT_FALSE(state->triggerMovePicker());
+    state->menus().setTriggerMovePicker(true);
+    EXPECT_FALSE(state->menus().triggerMovePicker());
     EXPECT_EQ(panel->presentedPicker(), chat::PemmoPanelView::Picker::Move);
 
     type(QStringLiteral("draft"));
     QTest::mouseClick(panel->closeButton(), Qt::LeftButton);
-    EXPECT_FALSE(state->selectedTaskId());
+    EXPECT_FALSE(state->selection().selectedTaskId());
     EXPECT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
     EXPECT_TRUE(input().text().isEmpty());
 
     // With no task selected a picker request stays raised.
-    state->setTriggerMovePicker(true);
-    EXPECT_TRUE(state->triggerMovePicker());
+    state->menus().setTriggerMovePicker(true);
+    EXPECT_TRUE(state->menus().triggerMovePicker());
 }
 
 TEST_F(ChatPanelTest, APickerRequestWithoutTheTaskMenuIsDropped)
 {
     const QStringList tasks = someTasks();
-    state->setSelectedTaskId(tasks[0]);
+    state->selection().setSelectedTaskId(tasks[0]);
     open();
     manager->createConversationSession();
-    state->setTriggerDeadlinePicker(true);
-    EXPECT_FALSE(state->triggerDeadlinePicker());
+    state->menus().setTriggerDeadlinePicker(true);
+    EXPECT_FALSE(state->menus().triggerDeadlinePicker());
     EXPECT_FALSE(panel->presentedPicker());
 }
 
 TEST_F(ChatPanelTest, TheComposerFocusRequestFocusesTheField)
 {
-    state->setTriggerFocusPemmoComposer(true);
+    state->sidebar().setTriggerFocusPemmoComposer(true);
     open();
-    EXPECT_FALSE(state->triggerFocusPemmoComposer());
+    EXPECT_FALSE(state->sidebar().triggerFocusPemmoComposer());
     panel->activateWindow();
     ASSERT_TRUE(processEventsUntil([&] { return input().field()->hasFocus() || QApplication::focusWidget() == input().field(); }));
 }

@@ -3,9 +3,18 @@
 #include "commandbar/CommandBarView.h"
 
 #include "app/commandbar/CommandFixture.h"
+#include "database/DatabaseManager.h"
 #include "design/Controls.h"
 #include "design/Symbols.h"
+#include "models/AISession.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
 #include "viewlogic/FrecencyTracker.h"
+#include "viewlogic/SidebarPage.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -68,23 +77,23 @@ TEST_F(CommandBar, EscapeClearsThenClosesAndTheBackdropCloses)
     EXPECT_TRUE(bar->clearButton()->isVisible());
     press(Qt::Key_Escape);
     EXPECT_EQ(bar->searchText(), "");
-    EXPECT_TRUE(state->isCommandBarOpen());
+    EXPECT_TRUE(state->menus().isCommandBarOpen());
     press(Qt::Key_Escape);
-    EXPECT_FALSE(state->isCommandBarOpen());
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
     EXPECT_FALSE(bar->isVisible());
 
     // A click on the panel keeps it; one on the backdrop closes it.
     openBar();
     QTest::mouseClick(bar->panel(), Qt::LeftButton, {}, QPoint(250, 300));
-    EXPECT_TRUE(state->isCommandBarOpen());
+    EXPECT_TRUE(state->menus().isCommandBarOpen());
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_FALSE(state->isCommandBarOpen());
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
 
     // Each opening starts afresh; Ctrl+K in the bar's own field closes it.
     openBar();
     type("zeb");
     press(Qt::Key_K, Qt::ControlModifier);
-    EXPECT_FALSE(state->isCommandBarOpen());
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
     openBar();
     EXPECT_EQ(bar->searchText(), "");
     EXPECT_EQ(bar->highlightedIndex(), 0);
@@ -98,8 +107,8 @@ TEST_F(CommandBar, TypedTextFindsPlacesAndTasksOrOffersToCreate)
     EXPECT_EQ(bar->items().front().id(), "place_inbox");
     EXPECT_EQ(bar->layoutOutline().value(0), "label: GO TO");
     press(Qt::Key_Return);
-    EXPECT_FALSE(state->isCommandBarOpen());
-    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Inbox));
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Inbox));
 
     // A finished task after an open one gets a divider above it; the create
     // entry comes last, after its own divider.
@@ -126,9 +135,9 @@ TEST_F(CommandBar, TypedTextFindsPlacesAndTasksOrOffersToCreate)
     EXPECT_EQ(bar->layoutOutline(), (QStringList{"no results", "divider", "row: Create \"Buy qqzx\""}));
     EXPECT_EQ(bar->items().at(size_t(bar->highlightedIndex())).kind, Kind::CreateWithTitle);
     press(Qt::Key_Return);
-    EXPECT_FALSE(state->isCommandBarOpen());
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
     EXPECT_TRUE(taskTitled("Buy qqzx"));
-    EXPECT_TRUE(state->selectedTaskId().has_value());
+    EXPECT_TRUE(state->selection().selectedTaskId().has_value());
 }
 
 TEST_F(CommandBar, ArrowsWrapAndThePointerTakesTheHighlightOnlyOnceItMoves)
@@ -183,7 +192,7 @@ TEST_F(CommandBar, MarkerCompletionTakesTheKeysAndEscapeClosesOnlyIt)
     press(Qt::Key_Escape);
     EXPECT_FALSE(bar->areCompletionsShown());
     EXPECT_EQ(bar->searchText(), "Call #");
-    EXPECT_TRUE(state->isCommandBarOpen());
+    EXPECT_TRUE(state->menus().isCommandBarOpen());
     EXPECT_TRUE(bar->resultsList()->isVisible());
     // Typing on in the marker brings them back; Tab picks.
     type("ca");
@@ -197,7 +206,7 @@ TEST_F(CommandBar, MarkerCompletionTakesTheKeysAndEscapeClosesOnlyIt)
     press(Qt::Key_Escape);
     EXPECT_EQ(bar->searchText(), "");
     press(Qt::Key_Escape);
-    EXPECT_FALSE(state->isCommandBarOpen());
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
 }
 
 TEST_F(CommandBar, SessionsLeadTheEmptyListAndCtrlReturnOpensTheTask)
@@ -230,9 +239,9 @@ TEST_F(CommandBar, SessionsLeadTheEmptyListAndCtrlReturnOpensTheTask)
     highlight("session_s-task");
     EXPECT_EQ(bar->rowFor("session_s-task")->trailingTexts(), (QStringList{"⏎ session", "Ctrl ⏎ task"}));
     press(Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_FALSE(state->isCommandBarOpen());
-    EXPECT_EQ(state->panelModeRaw(), "detail");
-    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("z-open"));
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_EQ(state->sidebar().panelModeRaw(), "detail");
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("z-open"));
     EXPECT_GT(FrecencyTracker(preferences, clock).score("s-task"), 0) << "opening records frecency";
 
     // With the assistant off no session is offered.

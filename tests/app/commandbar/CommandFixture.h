@@ -6,6 +6,11 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "assistant/SystemPromptCache.h"
+#include "database/DatabaseManager.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -65,7 +70,7 @@ protected:
     void openBar()
     {
         press(Qt::Key_K, Qt::ControlModifier);
-        ASSERT_TRUE(state->isCommandBarOpen());
+        ASSERT_TRUE(state->menus().isCommandBarOpen());
         ASSERT_TRUE(QTest::qWaitFor([this] { return bar->searchField()->hasFocus(); }, 1000));
     }
     void type(const QString& text) { QTest::keyClicks(bar->searchField(), text); }

@@ -1,8 +1,19 @@
 #include "commandbar/WendrilCommands.h"
 
 #include "app/commandbar/CommandFixture.h"
+#include "assistant/SystemPromptCache.h"
+#include "database/DatabaseManager.h"
 #include "design/Shortcuts.h"
 #include "feedback/FeedbackSheet.h"
+#include "models/WendrilTask.h"
+#include "services/WhatsNewStore.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/FollowUpStore.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/TaskMenuAvailability.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -107,7 +118,7 @@ protected:
 TEST_F(MenuBar, WithoutAFocusedWindowOnlySettingsWorks)
 {
     focused = false;
-    state->selectTask(QStringLiteral("z-open"));
+    state->selection().selectTask(QStringLiteral("z-open"));
     open("Task");
     open("Edit");
     for (const char* name : {"newTask", "undo", "redo", "selectAllTasks", "find", "commandBar", "toggleSidebar",
@@ -120,7 +131,7 @@ TEST_F(MenuBar, WithoutAFocusedWindowOnlySettingsWorks)
     EXPECT_EQ(settingsOpened, 1);
     // An item run without a focused state does nothing.
     item("go:Trash")->trigger();
-    EXPECT_FALSE(state->sidebarSelection().isPage(SidebarPage::Trash));
+    EXPECT_FALSE(state->sidebar().sidebarSelection().isPage(SidebarPage::Trash));
 }
 
 TEST_F(MenuBar, TaskItemsFollowTheSelection)
@@ -134,13 +145,13 @@ TEST_F(MenuBar, TaskItemsFollowTheSelection)
         std::set<int> enabled;  // task menu indexes
     };
     const std::vector<Case> cases = {
-        {"nothing", [this] { state->deselectTask(); }, {}},
-        {"one task in the panel", [this] { state->selectTask("z-open"); }, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"nothing", [this] { state->selection().deselectTask(); }, {}},
+        {"one task in the panel", [this] { state->selection().selectTask("z-open"); }, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"two tasks with a note", [this] { selectRows({"z-open", "z-note"}); }, {2, 3, 4, 5}},
         {"one id without a shown task",
             [this] {
-                state->deselectTask();
-                state->setSelectedTaskIds({"z-open"});
+                state->selection().deselectTask();
+                state->selection().setSelectedTaskIds({"z-open"});
             },
             {}},
     };
@@ -155,7 +166,7 @@ TEST_F(MenuBar, TaskItemsFollowTheSelection)
         EXPECT_EQ(enabled, c.enabled);
     }
     // The assistant's items need it switched on, whatever the selection.
-    state->selectTask("z-open");
+    state->selection().selectTask("z-open");
     state->setPemmoEnabled(false);
     open("Task");
     EXPECT_FALSE(item("showRitual")->isEnabled());
@@ -169,18 +180,18 @@ TEST_F(MenuBar, TaskItemsFollowTheSelection)
 
 TEST_F(MenuBar, UndoNamesTheStepAfterAChordCompletesATask)
 {
-    state->selectTask(QStringLiteral("z-open"));
+    state->selection().selectTask(QStringLiteral("z-open"));
     window.setFocus();
     press(Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(stored("z-open")->completed) << "Ctrl+Shift+Space marks the task complete";
     open("Edit");
     EXPECT_TRUE(item("undo")->text().startsWith("Undo ")) << item("undo")->text().toStdString();
-    EXPECT_EQ(item("undo")->text(), state->undoMenuTitle());
+    EXPECT_EQ(item("undo")->text(), state->menus().undoMenuTitle());
     EXPECT_TRUE(item("undo")->isEnabled());
     item("undo")->trigger();
     EXPECT_FALSE(stored("z-open")->completed);
     open("Edit");
-    EXPECT_EQ(item("redo")->text(), state->redoMenuTitle());
+    EXPECT_EQ(item("redo")->text(), state->menus().redoMenuTitle());
     EXPECT_TRUE(item("redo")->text().startsWith("Redo "));
 }
 
@@ -189,16 +200,16 @@ TEST_F(MenuBar, CtrlAInATextFieldSelectsItsTextElsewhereEveryTask)
     auto* field = new QLineEdit(QStringLiteral("Zebra title"), view);
     field->move(400, 300);
     field->show();
-    state->setVisibleTaskIds({"z-open", "z-done"});
+    state->selection().setVisibleTaskIds({"z-open", "z-done"});
     field->setFocus();
     field->deselect();
     press(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(field->selectedText(), "Zebra title");
-    EXPECT_TRUE(state->selectedTaskIds().isEmpty());
+    EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
 
     window.setFocus();
     press(Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"z-open", "z-done"}));
+    EXPECT_EQ(state->selection().selectedTaskIds(), (QSet<QString>{"z-open", "z-done"}));
 
     // Ctrl+Backspace and Ctrl+Delete: the field deletes a word; on the list
     // the selection goes to the Trash.
@@ -212,7 +223,7 @@ TEST_F(MenuBar, CtrlAInATextFieldSelectsItsTextElsewhereEveryTask)
         state->db().dbWriter().write([](Database& db) {
             db.execute("UPDATE task SET trashed_at = NULL WHERE id = 'z-open'");
         });
-        state->selectTask("z-open");
+        state->selection().selectTask("z-open");
         field->setText(QStringLiteral("Zebra title"));
         field->setFocus();
         field->setCursorPosition(chord.caret);
@@ -270,38 +281,38 @@ TEST_F(MenuBar, GoChordsSwitchPagesAndPanels)
 {
     window.setFocus();
     press(Qt::Key_1, Qt::ControlModifier);
-    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Inbox));
+    EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Inbox));
     press(Qt::Key_9, Qt::ControlModifier);
-    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Trash));
+    EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Trash));
     if (state->followUpStore().entries().empty()) {
         press(Qt::Key_6, Qt::ControlModifier);
-        EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Trash)) << "no follow-up: Waiting stays shut";
+        EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Trash)) << "no follow-up: Waiting stays shut";
     }
     press(Qt::Key_0, Qt::ControlModifier);
-    EXPECT_TRUE(state->isGoalsOpen());
+    EXPECT_TRUE(state->sidebar().isGoalsOpen());
     press(Qt::Key_0, Qt::ControlModifier);
-    EXPECT_FALSE(state->isGoalsOpen());
+    EXPECT_FALSE(state->sidebar().isGoalsOpen());
     // A picker item raises its flag, and the task's detail panel on screen
     // takes it (lowering it again before anyone else hears of it).
-    state->selectTask("z-open");
+    state->selection().selectTask("z-open");
     int notices = 0;
-    QObject::connect(state.get(), &AppState::triggerSchedulePickerChanged, [&] { ++notices; });
+    QObject::connect(&state.get()->menus(), &MenuCommands::triggerSchedulePickerChanged, [&] { ++notices; });
     open("Task");
     item("task:6")->trigger();
     EXPECT_GE(notices, 1);
-    EXPECT_TRUE(processEventsUntil([&] { return !state->triggerSchedulePicker(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !state->menus().triggerSchedulePicker(); }));
 }
 
 TEST_F(MenuBar, FindOpensAndCommandBarToggles)
 {
     window.setFocus();
     press(Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(state->isCommandBarOpen());
+    EXPECT_TRUE(state->menus().isCommandBarOpen());
     open("Edit");
     item("find")->trigger();
-    EXPECT_TRUE(state->isCommandBarOpen());
+    EXPECT_TRUE(state->menus().isCommandBarOpen());
     item("commandBar")->trigger();
-    EXPECT_FALSE(state->isCommandBarOpen());
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
 }
 
 TEST_F(MenuBar, HelpSendFeedbackOpensTheFeedbackSheetOverTheWindow)
@@ -315,14 +326,14 @@ TEST_F(MenuBar, HelpSendFeedbackOpensTheFeedbackSheetOverTheWindow)
     ASSERT_TRUE(processEventsUntil([&] { return view->openSheet() && view->openSheet()->isVisible(); }));
     auto* sheet = qobject_cast<feedback::FeedbackSheet*>(view->openSheet());
     ASSERT_TRUE(sheet) << "the real feedback form, not an empty box";
-    EXPECT_TRUE(state->showFeedbackSheet());
+    EXPECT_TRUE(state->sidebar().showFeedbackSheet());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_EQ(sheet->parentWidget(), view);
     QTest::keyClicks(sheet->editor(), QStringLiteral("The planner froze"));
     EXPECT_TRUE(sheet->sendButton()->isEnabled());
 
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !state->showFeedbackSheet(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !state->sidebar().showFeedbackSheet(); }));
     EXPECT_FALSE(view->openSheet());
 }
 

@@ -7,21 +7,41 @@
 #include "daypage/PastItsDaySheet.h"
 #include "daypage/TodayView.h"
 
+#include "api/ResponseEnvelopes.h"
 #include "app/design/DesignFakes.h"
 #include "app/state/SessionFixture.h"
+#include "database/DatabaseManager.h"
 #include "design/DragPayloads.h"
 #include "design/SectionHeaderView.h"
+#include "models/CalendarEvent.h"
+#include "models/Goal.h"
+#include "models/ProjectPlacement.h"
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
+#include "planning/PastDay.h"
+#include "planning/PastItsDay.h"
+#include "planning/TodayHeader.h"
+#include "platform/Calendar.h"
 #include "rows/CheckboxView.h"
 #include "rows/PastItsDayRow.h"
 #include "rows/TodayTaskRow.h"
+#include "sql/Database.h"
+#include "state/DaySettling.h"
+#include "state/Drops.h"
+#include "state/MenuCommands.h"
+#include "state/MenuRules.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
 #include "stores/FutureDayViewModel.h"
 #include "stores/GoalStore.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 #include "support/Printers.h"
-#include "viewlogic/FocusGoals.h"
 #include "support/WriteFixtures.h"
+#include "viewlogic/EmptyState.h"
+#include "viewlogic/FocusGoals.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -294,7 +314,7 @@ TEST_F(DayPagePlan, ADropBetweenRowsLandsThereAndTheLineShowsWhereWhileOver)
     insertTasks({"a", "b", "c", "n"});
     for (const char* id : {"a", "b", "c"})
         state->taskStore().place(QString::fromLatin1(id), DayPageSection::other, day());
-    state->settleDay(day());
+    state->settling().settleDay(day());
     ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 3; }));
     auto view = showToday();
     ASSERT_EQ(view->page()->stage(), TodayHeader::Stage::Settled);
@@ -334,7 +354,7 @@ TEST_F(DayPagePlan, OverAFullBig3TheLineShowsAtTheHeadOfOtherWhereTheTaskLands)
         state->taskStore().place(QString::fromLatin1(id), DayPageSection::big3, day());
     for (const char* id : {"o1", "o2"})
         state->taskStore().place(QString::fromLatin1(id), DayPageSection::other, day());
-    state->settleDay(day());
+    state->settling().settleDay(day());
     ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 3 && state->todayVM().plan().other.size() == 2; }));
     auto view = showToday();
     DayPlanSectionsView* sections = view->page()->sections();
@@ -374,7 +394,7 @@ TEST_F(DayPagePlan, APlanRowOpensItsTasksMenuAndTheMenuActsOnIt)
     insertTasks({"a", "b"});
     for (const char* id : {"a", "b"})
         state->taskStore().place(QString::fromLatin1(id), DayPageSection::other, day());
-    state->settleDay(day());
+    state->settling().settleDay(day());
     ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 2; }));
     auto view = showToday();
     DayPlanSectionsView* sections = view->page()->sections();
@@ -407,7 +427,7 @@ TEST_F(DayPagePlan, ARowsMenuTakesTheSchemeOfThePage)
 {
     insertTasks({"a"});
     state->taskStore().place(QStringLiteral("a"), DayPageSection::other, day());
-    state->settleDay(day());
+    state->settling().settleDay(day());
     ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 1; }));
     for (const design::ColorScheme scheme : {design::ColorScheme::Dark, design::ColorScheme::Light}) {
         design.context.setScheme(scheme);
@@ -440,7 +460,7 @@ TEST_F(DayPagePlan, ADragShowsTheEmptySlotsAndTheOtherCountAimsForSix)
         state->taskStore().place(id, DayPageSection::other, day());
     state->taskStore().place(QStringLiteral("big"), DayPageSection::big3, day());
     state->taskStore().toggleCompleteById(QStringLiteral("o7"));
-    state->settleDay(day());
+    state->settling().settleDay(day());
     ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 8; }));
     auto view = showToday();
     DayPlanSectionsView* sections = view->page()->sections();
@@ -492,7 +512,7 @@ TEST_F(DayPagePlan, TheOtherHeaderCountsFromTheSeventhOpenRow)
     for (int i = 0; i < 6; ++i)
         state->taskStore().place(others.at(i), DayPageSection::other, day());
     state->taskStore().place(QStringLiteral("big"), DayPageSection::big3, day());
-    state->settleDay(day());
+    state->settling().settleDay(day());
     ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 6; }));
     auto view = showToday();
     const auto otherHeader = [&]() -> design::SectionHeaderView* {
@@ -516,12 +536,12 @@ TEST_F(DayPagePlan, TheThirdBig3TaskSettlesThePageAndUndoReturnsTheFirstPage)
     state->taskStore().place(QStringLiteral("b"), DayPageSection::big3, day());
     ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 2; }));
     auto view = showToday();
-    state->setMainWindow(view.get());
-    state->keyWindow = [&] { return view.get(); };
+    state->sidebar().setMainWindow(view.get());
+    state->menus().keyWindow = [&] { return view.get(); };
     DayPlanPage* page = view->page();
     ASSERT_EQ(page->stage(), TodayHeader::Stage::FirstPage);
     // The third line through the page's own drop: one undo step.
-    ASSERT_TRUE(state->dropTasks({"c"}, DayPageSection::big3, day()));
+    ASSERT_TRUE(state->drops().dropTasks({"c"}, DayPageSection::big3, day()));
     ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 3; }));
     EXPECT_EQ(page->stage(), TodayHeader::Stage::FirstPage) << "the beat holds the first page";
     EXPECT_TRUE(page->isBeatRunning());
@@ -533,10 +553,10 @@ TEST_F(DayPagePlan, TheThirdBig3TaskSettlesThePageAndUndoReturnsTheFirstPage)
     EXPECT_EQ(page->glide()->duration(), DayStage::reducedChangeMs);
     ASSERT_TRUE(page->sections());
     EXPECT_EQ(page->sections()->rowsOf(0).size(), 3);
-    EXPECT_EQ(state->visibleTaskIds().mid(0, 3), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(state->selection().visibleTaskIds().mid(0, 3), (QStringList{"a", "b", "c"}));
 
     // Ctrl+Z takes the task off and drops the settled record.
-    state->commandUndo();
+    state->menus().commandUndo();
     ASSERT_TRUE(waitFor([&] { return page->stage() == TodayHeader::Stage::FirstPage; }));
     EXPECT_EQ(state->todayVM().plan().big3.size(), 2u);
 }
@@ -550,7 +570,7 @@ TEST_F(DayPagePlan, WithMotionTheBeatPulsesAndTheSharedViewsGlide)
     ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 2; }));
     auto view = showToday();
     DayPlanPage* page = view->page();
-    ASSERT_TRUE(state->dropTasks({"c"}, DayPageSection::big3, day()));
+    ASSERT_TRUE(state->drops().dropTasks({"c"}, DayPageSection::big3, day()));
     ASSERT_TRUE(waitFor([&] { return page->pulseTrigger() == 1; })) << "the lines pulse after 0.64 s";
     EXPECT_EQ(page->stage(), TodayHeader::Stage::FirstPage);
     ASSERT_TRUE(waitFor([&] { return page->stage() == TodayHeader::Stage::Settled; }));
@@ -597,7 +617,7 @@ TEST_F(DayPagePlan, TheFirstPagesCalendarBandGlidesIntoTheSettledPage)
                                  << ", question at " << top(page->hero()->question());
 
     // The third line settles the page and the band glides to its place above the plan.
-    ASSERT_TRUE(state->dropTasks({"c"}, DayPageSection::big3, day()));
+    ASSERT_TRUE(state->drops().dropTasks({"c"}, DayPageSection::big3, day()));
     ASSERT_TRUE(waitFor([&] { return page->stage() == TodayHeader::Stage::Settled; }));
     ASSERT_TRUE(page->glide());
     EXPECT_TRUE(page->glide()->ids().contains("day-page-band")) << page->glide()->ids().join(", ").toStdString();
@@ -611,7 +631,7 @@ TEST_F(DayPagePlan, TheFirstPagesCalendarBandGlidesIntoTheSettledPage)
     review.startAt = utc(2026, 3, 12, 15, 0, 0);
     review.endAt = utc(2026, 3, 12, 16, 0, 0);
     state->db().dbWriter().write([&](Database& db) { wendril::Records::save(db, review); });
-    state->setViewedDay(day(2));
+    state->sidebar().setViewedDay(day(2));
     DayView router(*state, design.context, DayChrome{});
     router.resize(900, 800);
     router.show();
@@ -638,26 +658,26 @@ TEST_F(DayPagePlan, TheDaysFocusArmEndsWhenItsGoalLeavesTheGoalsRow)
     const auto rowSize = [&] { return FocusGoals::row(state->goalStore().goals(), page->stage()).size(); };
 
     // Another goal leaving the row keeps the arm.
-    state->setFocusGoalArm(FocusGoalArm{"g-1", today});
+    state->drops().setFocusGoalArm(FocusGoalArm{"g-1", today});
     ASSERT_FALSE(state->goalStore().setFocus(QStringLiteral("g-2"), false));
     ASSERT_TRUE(waitFor([&] { return rowSize() == 2; }));
-    EXPECT_EQ(state->focusGoalArm(), (FocusGoalArm{"g-1", today}));
+    EXPECT_EQ(state->drops().focusGoalArm(), (FocusGoalArm{"g-1", today}));
     EXPECT_TRUE(page->lines()->isPlaceholderArmed());
 
     // An arm for another day is not this page's to end.
     const FocusGoalArm tomorrow{"g-3", DayNavigation::dayString(day(1), calendar)};
-    state->setFocusGoalArm(tomorrow);
+    state->drops().setFocusGoalArm(tomorrow);
     ASSERT_FALSE(state->goalStore().setFocus(QStringLiteral("g-3"), false));
     ASSERT_TRUE(waitFor([&] { return rowSize() == 1; }));
-    EXPECT_EQ(state->focusGoalArm(), tomorrow);
+    EXPECT_EQ(state->drops().focusGoalArm(), tomorrow);
 
     // Unstarring the armed goal takes it off the row and ends the arm.
-    state->setFocusGoalArm(FocusGoalArm{"g-1", today});
+    state->drops().setFocusGoalArm(FocusGoalArm{"g-1", today});
     settle();
     ASSERT_TRUE(page->lines()->isPlaceholderArmed());
     ASSERT_FALSE(state->goalStore().setFocus(QStringLiteral("g-1"), false));
     ASSERT_TRUE(waitFor([&] { return rowSize() == 0; }));
-    EXPECT_EQ(state->focusGoalArm(), std::nullopt);
+    EXPECT_EQ(state->drops().focusGoalArm(), std::nullopt);
     EXPECT_EQ(page->lines()->placeholder(), "Type a task");
 }
 
@@ -669,14 +689,14 @@ TEST_F(DayPagePlan, LeavingDuringTheBeatRecordsTheDayAndTheSettleButtonSettlesAt
     ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 2; }));
     {
         auto view = showToday();
-        ASSERT_TRUE(state->dropTasks({"c"}, DayPageSection::big3, day()));
+        ASSERT_TRUE(state->drops().dropTasks({"c"}, DayPageSection::big3, day()));
         ASSERT_TRUE(waitFor([&] { return view->page()->isBeatRunning(); }));
         view->hide();
     }
-    EXPECT_TRUE(state->settledDays().contains(DayNavigation::dayString(day(), calendar)));
+    EXPECT_TRUE(state->settling().settledDays().contains(DayNavigation::dayString(day(), calendar)));
 
     // A later day with one line: the settle button settles it whatever it holds.
-    state->setViewedDay(day(2));
+    state->sidebar().setViewedDay(day(2));
     DayView router(*state, design.context, DayChrome{});
     router.resize(900, 800);
     router.show();
@@ -699,11 +719,11 @@ TEST_F(DayPagePlan, TheRouterShowsTheViewedDaysPageAndAFutureDayTakesPageDrops)
     QPointer<QWidget> today = router.page();
     EXPECT_TRUE(qobject_cast<TodayView*>(today));
     // A later time on the active day keeps today's page.
-    state->setViewedDay(day().addSecs(15 * 3600));
+    state->sidebar().setViewedDay(day().addSecs(15 * 3600));
     settle();
     EXPECT_EQ(router.page(), today.data());
 
-    state->setViewedDay(day(1));
+    state->sidebar().setViewedDay(day(1));
     settle();
     auto* future = qobject_cast<FutureDayView*>(router.page());
     ASSERT_TRUE(future);
@@ -713,17 +733,17 @@ TEST_F(DayPagePlan, TheRouterShowsTheViewedDaysPageAndAFutureDayTakesPageDrops)
     EXPECT_TRUE(future->dropOnPage({"x"}));
     ASSERT_TRUE(waitFor([&] { return future->viewModel().plan().other.size() == 1; }));
     QPointer<QWidget> tomorrow = router.page();
-    state->setViewedDay(day(2));
+    state->sidebar().setViewedDay(day(2));
     settle();
     EXPECT_FALSE(tomorrow) << "each later day gets a page of its own";
     EXPECT_TRUE(qobject_cast<FutureDayView*>(router.page()));
 
-    state->setViewedDay(day(-1));
+    state->sidebar().setViewedDay(day(-1));
     settle();
     auto* past = qobject_cast<PastDayView*>(router.page());
     ASSERT_TRUE(past);
-    EXPECT_TRUE(state->visibleTaskIds().isEmpty());
-    state->setViewedDay(std::nullopt);
+    EXPECT_TRUE(state->selection().visibleTaskIds().isEmpty());
+    state->sidebar().setViewedDay(std::nullopt);
     settle();
     EXPECT_TRUE(qobject_cast<TodayView*>(router.page()));
 }
@@ -841,8 +861,8 @@ TEST_F(DayPagePlan, TheSheetSaysHowManyTasksPassedTheirDayFromTheFirstOne)
     });
     ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == 1; }));
     QWidget window;
-    state->setMainWindow(&window);
-    state->setPastItsDayPresented(true);
+    state->sidebar().setMainWindow(&window);
+    state->sidebar().setPastItsDayPresented(true);
     PastItsDaySheet sheet(*state, design.context, &window);
     sheet.show();
     settle();
@@ -867,10 +887,10 @@ TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)
     });
     ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == 3; }));
     QWidget window;
-    state->setMainWindow(&window);
-    state->setPastItsDayPresented(true);
+    state->sidebar().setMainWindow(&window);
+    state->sidebar().setPastItsDayPresented(true);
     PastItsDaySheet sheet(*state, design.context, &window);
-    state->keyWindow = [&] { return &sheet; };
+    state->menus().keyWindow = [&] { return &sheet; };
     sheet.show();
     settle();
     EXPECT_EQ(sheet.size(), PastItsDaySheet::sheetSize);
@@ -909,7 +929,7 @@ TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)
 
     // Escape closes it through the state's flag only.
     EXPECT_TRUE(sheet.handleKey(Qt::Key_Escape, Qt::ShiftModifier, &sheet));
-    EXPECT_FALSE(state->isPastItsDayPresented());
+    EXPECT_FALSE(state->sidebar().isPastItsDayPresented());
     EXPECT_FALSE(sheet.isVisible());
 }
 
@@ -923,7 +943,7 @@ TEST_F(DayPagePlan, SOpensOneRowsPickerOrTheBatchPickerAndAnOpenPickerPassesKeys
         }
     });
     ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == 2; }));
-    state->setPastItsDayPresented(true);
+    state->sidebar().setPastItsDayPresented(true);
     PastItsDaySheet sheet(*state, design.context);
     sheet.show();
     settle();

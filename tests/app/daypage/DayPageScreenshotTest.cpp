@@ -9,7 +9,15 @@
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
+#include "database/DatabaseManager.h"
 #include "design/DragPayloads.h"
+#include "models/CalendarEvent.h"
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
+#include "planning/TodayHeader.h"
+#include "sql/Database.h"
+#include "state/DaySettling.h"
+#include "state/SidebarState.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
@@ -67,7 +75,7 @@ protected:
             state->taskStore().place(QString::fromLatin1(id), DayPageSection::other, day);
         state->taskStore().place("t5", DayPageSection::evening, day);
         state->taskStore().toggleCompleteById("t1");
-        state->settleDay(day);
+        state->settling().settleDay(day);
     }
 };
 
@@ -129,7 +137,7 @@ TEST_P(DayPageScreenshots, SettledPageAndPastItsDaySheet)
     QCoreApplication::sendEvent(list, &leave);
 
     // The sheet over the window, the first row selected.
-    state->setPastItsDayPresented(true);
+    state->sidebar().setPastItsDayPresented(true);
     ASSERT_TRUE(processEventsUntil([&] { return view.findChild<daypage::PastItsDaySheet*>() != nullptr; }));
     auto* sheet = view.findChild<daypage::PastItsDaySheet*>();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));

@@ -11,16 +11,39 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "brief/DayStateSentence.h"
+#include "database/DatabaseManager.h"
+#include "database/FollowUpQueries.h"
 #include "days/DayNavigation.h"
 #include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DragPayloads.h"
 #include "design/Popover.h"
+#include "integrations/IntegrationManager.h"
+#include "models/FollowUp.h"
+#include "models/Goal.h"
+#include "models/IntegrationProvider.h"
+#include "models/WendrilTask.h"
 #include "pickers/SharedCalendarView.h"
+#include "planning/DayPlanBuckets.h"
+#include "planning/PastItsDay.h"
+#include "planning/TodayHeader.h"
 #include "rows/RowMarks.h"
+#include "sql/Database.h"
+#include "state/DaySettling.h"
+#include "state/Drops.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
 #include "stores/FollowUpStore.h"
+#include "stores/GoalStore.h"
+#include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 #include "support/Printers.h"
+#include "viewlogic/EmptyState.h"
+#include "viewlogic/FocusGoals.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -73,7 +96,7 @@ protected:
     // The session again as on its first day, when the sample data has ended it.
     void startOnDayOne()
     {
-        if (state->isDayOne())
+        if (state->settling().isDayOne())
             return;
         preferences.remove(TodayHeader::DayOne::doneDefaultsKey);
         preferences.setValue(TodayHeader::DayOne::startedDefaultsKey, true);
@@ -168,14 +191,14 @@ TEST_F(DayPage, TheRecordLeavesOutPlannedFollowUpsAndKnowsAClosedDay)
 TEST_F(DayPage, ABig3OnAnEarlierDayEndsDayOneOnceWithoutAToast)
 {
     startOnDayOne();
-    ASSERT_TRUE(state->isDayOne());
+    ASSERT_TRUE(state->settling().isDayOne());
     auto view = showToday();
-    EXPECT_TRUE(state->isDayOne());
+    EXPECT_TRUE(state->settling().isDayOne());
     insertTasks({"old"});
     state->taskStore().place(QStringLiteral("old"), DayPageSection::big3, day(-1));
     ASSERT_TRUE(processEventsUntil([&] { return state->todayVM().hasEarlierBig3(); }));
     settle();
-    EXPECT_FALSE(state->isDayOne());
+    EXPECT_FALSE(state->settling().isDayOne());
     EXPECT_EQ(preferences.boolean(TodayHeader::DayOne::doneDefaultsKey), true);
     EXPECT_TRUE(toasts().isEmpty());
 }
@@ -183,18 +206,18 @@ TEST_F(DayPage, ABig3OnAnEarlierDayEndsDayOneOnceWithoutAToast)
 TEST_F(DayPage, DayOneEndsWithTheThirdBig3TaskOfTheDayNotBefore)
 {
     startOnDayOne();
-    ASSERT_TRUE(state->isDayOne());
+    ASSERT_TRUE(state->settling().isDayOne());
     auto view = showToday();
     insertTasks({"one", "two", "three"});
     state->taskStore().place(QStringLiteral("one"), DayPageSection::big3, day());
     state->taskStore().place(QStringLiteral("two"), DayPageSection::big3, day());
     ASSERT_TRUE(processEventsUntil([&] { return state->todayVM().plan().big3.size() == 2; }));
     settle();
-    EXPECT_TRUE(state->isDayOne()) << "two of three";
+    EXPECT_TRUE(state->settling().isDayOne()) << "two of three";
     state->taskStore().place(QStringLiteral("three"), DayPageSection::big3, day());
     ASSERT_TRUE(processEventsUntil([&] {
         settle();
-        return !state->isDayOne();
+        return !state->settling().isDayOne();
     }));
     EXPECT_EQ(preferences.boolean(TodayHeader::DayOne::doneDefaultsKey), true);
 }
@@ -243,36 +266,36 @@ TEST_F(DayPage, HeaderEyebrowsTitleAndPill)
 
 TEST_F(DayPage, TheToolbarMovesTheViewedDayAndAddsATaskToOther)
 {
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
     DayToolbarView toolbar(*state, design.context, DayChrome{}, {});
     toolbar.resize(900, 48);
     toolbar.show();
     EXPECT_EQ(toolbar.leadingInset(), 24);
     EXPECT_FALSE(toolbar.sidebarButton()->isVisibleTo(&toolbar));
-    state->setSidebarVisible(false);
+    state->sidebar().setSidebarVisible(false);
     EXPECT_EQ(toolbar.leadingInset(), 100);
     EXPECT_TRUE(toolbar.sidebarButton()->isVisibleTo(&toolbar));
 
     // The chevrons step the viewed day; stepping back onto today clears it.
     QTest::mouseClick(toolbar.header()->nextButton(), Qt::LeftButton);
-    EXPECT_EQ(state->viewedDay(), day(1));
+    EXPECT_EQ(state->sidebar().viewedDay(), day(1));
     QTest::mouseClick(toolbar.header()->previousButton(), Qt::LeftButton);
-    EXPECT_EQ(state->viewedDay(), std::nullopt);
+    EXPECT_EQ(state->sidebar().viewedDay(), std::nullopt);
     // A pick in the calendar: another day is stored, the active day clears it.
     QTest::mouseClick(toolbar.header()->titleElement(), Qt::LeftButton);
     EXPECT_TRUE(toolbar.header()->isCalendarOpen());
     toolbar.header()->pick(day(4).addSecs(3600 * 15));
     EXPECT_FALSE(toolbar.header()->isCalendarOpen());
-    EXPECT_EQ(state->viewedDay(), day(4));
+    EXPECT_EQ(state->sidebar().viewedDay(), day(4));
     toolbar.header()->pick(day().addSecs(3600));
-    EXPECT_EQ(state->viewedDay(), std::nullopt);
+    EXPECT_EQ(state->sidebar().viewedDay(), std::nullopt);
 
     // "+" makes an untitled task in today's Other, selected.
     ASSERT_TRUE(toolbar.indicators()->addButton());
     EXPECT_EQ(toolbar.indicators()->addButton()->accessibleName(), "Add task on this day");
     QTest::mouseClick(toolbar.indicators()->addButton(), Qt::LeftButton);
-    ASSERT_TRUE(state->selectedTaskId());
-    const std::optional<WendrilTask> made = stored(*state->selectedTaskId());
+    ASSERT_TRUE(state->selection().selectedTaskId());
+    const std::optional<WendrilTask> made = stored(*state->selection().selectedTaskId());
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->title.isEmpty());
     EXPECT_EQ(made->pinnedType, 1) << "Other";
@@ -329,7 +352,7 @@ TEST_F(DayPage, EscapeClearsTheLineAndReleasesAnArmedGoal)
     EXPECT_FALSE(lines->isPlaceholderArmed());
 
     ASSERT_TRUE(processEventsUntil([&] { return !state->goalStore().goals().empty(); }));
-    state->setFocusGoalArm(FocusGoalArm{"g-1", DayNavigation::dayString(day(), calendar)});
+    state->drops().setFocusGoalArm(FocusGoalArm{"g-1", DayNavigation::dayString(day(), calendar)});
     settle();
     EXPECT_TRUE(lines->isPlaceholderArmed());
     EXPECT_TRUE(lines->placeholder().startsWith("A step for "));
@@ -340,7 +363,7 @@ TEST_F(DayPage, EscapeClearsTheLineAndReleasesAnArmedGoal)
     QTest::keyClick(lines->field(), Qt::Key_Escape);
     EXPECT_TRUE(lines->field()->text().isEmpty());
     EXPECT_FALSE(lines->field()->hasFocus());
-    EXPECT_FALSE(state->focusGoalArm());
+    EXPECT_FALSE(state->drops().focusGoalArm());
     settle();
     EXPECT_EQ(lines->placeholder(), "Type a task");
 
@@ -371,12 +394,12 @@ TEST_F(DayPage, LinesTakeDropsAtTheirPlaceAndClicksSelect)
     // Plain click selects, Shift extends over the lines, Ctrl toggles.
     settle();
     QTest::mouseClick(lines->line(0), Qt::LeftButton, {}, QPoint(200, 24));
-    EXPECT_EQ(state->selectedTaskId(), "c");
+    EXPECT_EQ(state->selection().selectedTaskId(), "c");
     QTest::mouseClick(lines->line(1), Qt::LeftButton, Qt::ShiftModifier, QPoint(200, 24));
-    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"c", "a"}));
-    EXPECT_EQ(state->dragLabel(QStringLiteral("c"), QStringLiteral("Book the dentist")), "2 tasks");
+    EXPECT_EQ(state->selection().selectedTaskIds(), (QSet<QString>{"c", "a"}));
+    EXPECT_EQ(state->drops().dragLabel(QStringLiteral("c"), QStringLiteral("Book the dentist")), "2 tasks");
     QTest::mouseClick(lines->line(0), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, QPoint(200, 24));
-    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"a"}));
+    EXPECT_EQ(state->selection().selectedTaskIds(), (QSet<QString>{"a"}));
 
     // Onto an empty line: at the end.
     EXPECT_TRUE(drop(lines->line(2), {"b"}));
@@ -542,23 +565,23 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
 
     // A click arms, another goal's click moves the arm, the same click disarms.
     QTest::mouseClick(first, Qt::LeftButton);
-    EXPECT_EQ(state->focusGoalArm(), (FocusGoalArm{"g-1", today}));
+    EXPECT_EQ(state->drops().focusGoalArm(), (FocusGoalArm{"g-1", today}));
     EXPECT_TRUE(first->isArmed());
     QTest::mouseClick(second, Qt::LeftButton);
-    EXPECT_EQ(state->focusGoalArm(), (FocusGoalArm{"g-2", today}));
+    EXPECT_EQ(state->drops().focusGoalArm(), (FocusGoalArm{"g-2", today}));
     QTest::mouseClick(second, Qt::LeftButton);
-    EXPECT_FALSE(state->focusGoalArm());
+    EXPECT_FALSE(state->drops().focusGoalArm());
 
     // Keys: Return arms, the arrows move along (and are taken at the ends), Escape disarms.
     first->setFocus();
     QTest::keyClick(first, Qt::Key_Return);
-    EXPECT_EQ(state->focusGoalArm(), (FocusGoalArm{"g-1", today}));
+    EXPECT_EQ(state->drops().focusGoalArm(), (FocusGoalArm{"g-1", today}));
     QTest::keyClick(first, Qt::Key_Left);
     EXPECT_TRUE(first->hasFocus());
     QTest::keyClick(first, Qt::Key_Right);
     EXPECT_TRUE(second->hasFocus());
     QTest::keyClick(second, Qt::Key_Escape);
-    EXPECT_FALSE(state->focusGoalArm()) << "Escape on any chip clears the day's arm";
+    EXPECT_FALSE(state->drops().focusGoalArm()) << "Escape on any chip clears the day's arm";
 
     // The armed goal's task: typed on the open line, it serves the goal.
     QTest::mouseClick(row->chip("g-1"), Qt::LeftButton);
@@ -571,7 +594,7 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
         return now && now->chip("g-1") && now->chip("g-1")->accessibleName() == "Run a 10k, on line 1";
     }));
     EXPECT_EQ(stored(big3Ids().front())->goalId, "g-1");
-    EXPECT_FALSE(state->focusGoalArm());
+    EXPECT_FALSE(state->drops().focusGoalArm());
 
     // Rename in place: Escape drops the draft, Return writes a new title.
     row = view->findChild<FocusGoalsRow*>();
@@ -602,7 +625,7 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
 
 TEST_F(DayPage, TheMonthCalendarPicksADayAndClosesFirst)
 {
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
     DayToolbarView toolbar(*state, design.context, DayChrome{}, {});
     toolbar.resize(900, 48);
     toolbar.show();
@@ -614,13 +637,13 @@ TEST_F(DayPage, TheMonthCalendarPicksADayAndClosesFirst)
     const QDate target = day(4).toTimeZone(calendar.timeZone()).date();
     month->choose(target, Qt::NoModifier);
     EXPECT_FALSE(toolbar.header()->isCalendarOpen());
-    EXPECT_EQ(state->viewedDay(), day(4));
+    EXPECT_EQ(state->sidebar().viewedDay(), day(4));
 }
 
 TEST_F(DayPage, TheDayOneSlotAsksWhereTasksLiveAndCountsTheImport)
 {
     startOnDayOne();
-    ASSERT_TRUE(state->isDayOne());
+    ASSERT_TRUE(state->settling().isDayOne());
     ASSERT_FALSE(state->isAwaitingFirstPull());
     auto view = showToday();
     DayOneSlotView* slot = view->page()->dayOneSlot();
@@ -639,8 +662,8 @@ TEST_F(DayPage, TheDayOneSlotAsksWhereTasksLiveAndCountsTheImport)
     ASSERT_TRUE(processEventsUntil([&] { return state->integrationManager().error("todoist").has_value(); }));
     // Syncs are stamped by the system clock: the import runs until a sync
     // after its start has ended.
-    state->setDayOneImport(
-        AppState::DayOneImport{IntegrationProvider::Todoist, QDateTime::currentDateTimeUtc().addSecs(3600)});
+    state->settling().setDayOneImport(
+        DaySettling::DayOneImport{IntegrationProvider::Todoist, QDateTime::currentDateTimeUtc().addSecs(3600)});
     settle();
     ASSERT_TRUE(view->page()->dayOneSlot());
     EXPECT_EQ(view->page()->dayOneSlot()->importLine(), "0 tasks from Todoist");
@@ -656,7 +679,7 @@ TEST_F(DayPage, TheDayOneSlotAsksWhereTasksLiveAndCountsTheImport)
 
     // A failed connection ends its own import and asks again.
     view->page()->dayOneSlot()->connectProvider(IntegrationProvider::Things);
-    ASSERT_TRUE(processEventsUntil([&] { return !state->dayOneImport(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !state->settling().dayOneImport(); }));
     settle();
     ASSERT_TRUE(view->page()->dayOneSlot());
     EXPECT_EQ(view->page()->dayOneSlot()->slot(), TodayHeader::DayOne::Slot::connect());

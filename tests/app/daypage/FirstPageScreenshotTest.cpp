@@ -7,6 +7,14 @@
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
+#include "database/DatabaseManager.h"
+#include "models/CalendarEvent.h"
+#include "models/Goal.h"
+#include "planning/DayPlanBuckets.h"
+#include "sql/Database.h"
+#include "stores/GoalStore.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
 #include "support/WriteFixtures.h"
 
 #include <QDir>

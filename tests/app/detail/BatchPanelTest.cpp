@@ -3,8 +3,12 @@
 #include "detail/BatchMovePickerView.h"
 #include "models/Folder.h"
 #include "models/Project.h"
+#include "models/WendrilTask.h"
 #include "pickers/SharedCalendarView.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
 #include "stores/SidebarViewModel.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QAbstractButton>
 
@@ -46,12 +50,12 @@ TEST_F(BatchPanelTest, ButtonsFollowWhatIsSelected)
     }
     // The header counts in the plural, and follows the selection.
     EXPECT_EQ(batch->header()->text(), "2 tasks selected");
-    state->toggleTaskInSelection("a");
+    state->selection().toggleTaskInSelection("a");
     spin(10);
     EXPECT_EQ(batch->header()->text(), "3 tasks selected");
     EXPECT_EQ(batch->closeButton()->accessibleName(), "Clear selection");
     batch->closeButton()->click();
-    EXPECT_TRUE(state->selectedTaskIds().isEmpty());
+    EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
 }
 
 TEST_F(BatchPanelTest, CompleteAllIsOneStepWithItsToast)
@@ -62,7 +66,7 @@ TEST_F(BatchPanelTest, CompleteAllIsOneStepWithItsToast)
     EXPECT_EQ(toasts().front(), "Completed 3 tasks");
     for (const QString id : {"a", "b", "c"})
         EXPECT_TRUE(stored(id)->completed);
-    EXPECT_TRUE(state->selectedTaskIds().isEmpty());
+    EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
     // One step takes all three back.
     ASSERT_TRUE(state->undoHistory().undo());
     for (const QString id : {"a", "b", "c"})
@@ -78,12 +82,12 @@ TEST_F(BatchPanelTest, DayPickersSayWhenNothingChanged)
     insert(a, b);
     showBatch({"a", "b"});
     batch->button("Deadline...")->click();
-    ASSERT_EQ(batch->presentedPicker(), AppState::BatchPicker::Deadline);
+    ASSERT_EQ(batch->presentedPicker(), MenuCommands::BatchPicker::Deadline);
     auto* calendar = batch->popover()->findChild<pickers::SharedCalendarView*>();
     ASSERT_TRUE(calendar);
     calendar->onSelectDate(utc(2026, 3, 12, 0, 0, 0), {});
     EXPECT_EQ(toasts().front(), "Already due that day");
-    EXPECT_TRUE(state->selectedTaskIds().isEmpty());
+    EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
 
     showBatch({"a", "b"});
     batch->button("Schedule...")->click();
@@ -98,10 +102,10 @@ TEST_F(BatchPanelTest, ARequestFromTheMenuOpensItsPickerOnce)
 {
     insert(note("n1"), note("n2"));
     selectRows({"n1", "n2"});
-    state->setBatchPickerRequest(AppState::BatchPicker::When);
+    state->menus().setBatchPickerRequest(MenuCommands::BatchPicker::When);
     showBatch({"n1", "n2"});
-    ASSERT_TRUE(processEventsUntil([&] { return batch->presentedPicker() == AppState::BatchPicker::When; }));
-    EXPECT_FALSE(state->batchPickerRequest());
+    ASSERT_TRUE(processEventsUntil([&] { return batch->presentedPicker() == MenuCommands::BatchPicker::When; }));
+    EXPECT_FALSE(state->menus().batchPickerRequest());
     auto* calendar = batch->popover()->findChild<pickers::SharedCalendarView*>();
     ASSERT_TRUE(calendar);
     calendar->onSelectDate(utc(2026, 3, 13, 0, 0, 0), {});
@@ -134,7 +138,7 @@ TEST_F(BatchPanelTest, MovePickerOffersOnlyPlacesThatTakeATask)
     }));
     selectRows({"a", "b"});
     int moved = 0;
-    BatchMovePickerView picker(*state, design.context, state->selectedTaskIds(), [&] { ++moved; });
+    BatchMovePickerView picker(*state, design.context, state->selection().selectedTaskIds(), [&] { ++moved; });
     picker.show();
     spin(20);
     QStringList titles;

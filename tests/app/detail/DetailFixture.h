@@ -12,8 +12,12 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "database/DatabaseManager.h"
 #include "design/Popover.h"
 #include "editor/NotesNSTextView.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
+#include "state/SelectionState.h"
 
 #include <QApplication>
 #include <QTest>
@@ -35,7 +39,7 @@ protected:
     // The panel of `id`, selected and on screen.
     ::wendril::detail::DetailPanelView* show(const QString& id)
     {
-        state->selectTask(id);
+        state->selection().selectTask(id);
         window = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);

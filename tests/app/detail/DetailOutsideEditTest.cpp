@@ -1,6 +1,8 @@
 #include "app/detail/DetailFixture.h"
 
+#include "database/DatabaseManager.h"
 #include "detail/DetailTexts.h"
+#include "sql/Database.h"
 #include "writes/TaskFieldWrites.h"
 
 #include <QJsonDocument>

@@ -11,8 +11,23 @@
 #include "rows/CheckboxView.h"
 
 #include <QMenu>
+#include "database/DatabaseManager.h"
+#include "models/ActivityLog.h"
+#include "models/IntegrationProvider.h"
+#include "models/ProjectPlacement.h"
+#include "models/TaskHome.h"
+#include "models/WendrilTask.h"
 #include "pickers/DeadlinePickerView.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
 #include "stores/FollowUpStore.h"
+#include "stores/TaskStore.h"
+#include "viewlogic/TaskMenuAvailability.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/FollowUpWrites.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -80,7 +95,7 @@ TEST_F(DetailPanelTest, TheCheckboxCompletesWithTheCompletionSound)
 {
     insert(task("t", "Water the plants"));
     int sounds = 0;
-    state->playCompletion = [&] { ++sounds; };
+    state->taskActions().playCompletion = [&] { ++sounds; };
     show("t");
     rows::CheckboxView* box = nullptr;
     for (rows::CheckboxView* candidate : panel->findChildren<rows::CheckboxView*>())
@@ -223,7 +238,7 @@ TEST_F(DetailPanelTest, SelectingAnotherTaskMidEditSavesIntoTheFirst)
     show("a");
     typeInTitle(" to Oslo");
     QTest::keyClicks(panel->notesEditor(), "");
-    state->selectTask("b");
+    state->selection().selectTask("b");
     EXPECT_EQ(storedTitle("a"), "Plan trip to Oslo");
     EXPECT_EQ(storedTitle("b"), "Pay rent");
 }
@@ -258,7 +273,7 @@ TEST_F(DetailPanelTest, AFailedFlushCarriesTheTextToTheTasksNextPanel)
     breakTitleWrites();
     typeInTitle(" now");
     QTest::keyClicks(panel->notesEditor(), "");
-    state->selectTask("b");
+    state->selection().selectTask("b");
     EXPECT_EQ(storedTitle("a"), "Renew passport");
     ASSERT_FALSE(toasts().isEmpty());
     EXPECT_EQ(toasts().front(), WriteError::failedReason);
@@ -278,12 +293,12 @@ TEST_F(DetailPanelTest, AFailedFlushCarriesTheTextToTheTasksNextPanel)
 
 TEST_F(DetailPanelTest, ABlankNewTaskGoesShortlyAfterItsPanelCloses)
 {
-    const auto blank = state->createTask(QString(), std::nullopt, QStringLiteral("test"));
+    const auto blank = state->taskActions().createTask(QString(), std::nullopt, QStringLiteral("test"));
     ASSERT_TRUE(blank);
     show(*blank);
     // A new task opens with its title focused.
     ASSERT_TRUE(processEventsUntil([&] { return panel->titleField()->hasFocus(); }));
-    state->deselectTask();
+    state->selection().deselectTask();
     window.reset();
     panel = nullptr;
     EXPECT_TRUE(stored(*blank)) << "not before 0.3 s";
@@ -292,7 +307,7 @@ TEST_F(DetailPanelTest, ABlankNewTaskGoesShortlyAfterItsPanelCloses)
     insert(task("kept", ""));
     state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("UPDATE task SET description = 'notes' WHERE id = 'kept'")); });
     show("kept");
-    state->deselectTask();
+    state->selection().deselectTask();
     window.reset();
     panel = nullptr;
     spin(450);
@@ -360,13 +375,13 @@ TEST_F(DetailPanelTest, IconsAskPemmoAndClose)
     EXPECT_EQ(design::Shortcuts::caps(design::ShortcutId::DeselectTask), QStringList{"Esc"});
     focusTitle();
     QTest::keyClick(panel->titleField(), Qt::Key_T, Qt::ControlModifier);
-    EXPECT_EQ(state->panelModeRaw(), "pemmo");
+    EXPECT_EQ(state->sidebar().panelModeRaw(), "pemmo");
     EXPECT_EQ(panel->titleField()->toPlainText(), "Call");
 
     state->setPemmoEnabled(false);
     EXPECT_FALSE(panel->pemmoButton()->isVisible());
     panel->closeButton()->click();
-    EXPECT_FALSE(state->selectedTaskId());
+    EXPECT_FALSE(state->selection().selectedTaskId());
 }
 
 TEST_F(DetailPanelTest, MarkerListCompletesAndEscapeClosesIt)
@@ -410,22 +425,22 @@ TEST_F(DetailPanelTest, AChipOpensItsPickerAndBecomesARow)
 TEST_F(DetailPanelTest, CommandsOpenPickersAlsoBeforeThePanelAppears)
 {
     insert(task("t", "Taxes"));
-    state->setTriggerSchedulePicker(true);
+    state->menus().setTriggerSchedulePicker(true);
     show("t");
     ASSERT_TRUE(processEventsUntil([&] { return panel->presentedPicker() == DetailPicker::When; }, 2000));
-    EXPECT_FALSE(state->triggerSchedulePicker());
-    state->setTriggerWaitingPicker(true);
+    EXPECT_FALSE(state->menus().triggerSchedulePicker());
+    state->menus().setTriggerWaitingPicker(true);
     EXPECT_EQ(panel->presentedPicker(), DetailPicker::Waiting);
-    EXPECT_FALSE(state->triggerWaitingPicker());
+    EXPECT_FALSE(state->menus().triggerWaitingPicker());
     // A picker with nowhere to open is dropped: notes take no repeat.
     WendrilTask note = task("n", "List");
     note.taskType = 0;
     insert(note);
     show("n");
     spin(300);
-    state->setTriggerRepeatPicker(true);
+    state->menus().setTriggerRepeatPicker(true);
     EXPECT_FALSE(panel->presentedPicker());
-    EXPECT_FALSE(state->triggerRepeatPicker());
+    EXPECT_FALSE(state->menus().triggerRepeatPicker());
 }
 
 TEST_F(DetailPanelTest, FooterTellsOverdueAgeAndSource)

@@ -3,9 +3,13 @@
 #include "design/Controls.h"
 #include "detail/DetailMetadataFooter.h"
 #include "models/Folder.h"
+#include "models/Goal.h"
+#include "models/WendrilTask.h"
+#include "planning/PastItsDay.h"
 #include "projects/CommentFilesRow.h"
 #include "stores/FollowUpStore.h"
 #include "stores/SidebarViewModel.h"
+#include "viewlogic/TaskMenuAvailability.h"
 
 #include <QDir>
 #include <QGuiApplication>

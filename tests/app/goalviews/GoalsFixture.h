@@ -3,8 +3,14 @@
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
 #include "chrome/Banners.h"
+#include "database/DatabaseManager.h"
 #include "goalviews/GoalsPanelView.h"
 #include "models/ActivityLog.h"
+#include "models/Goal.h"
+#include "sql/Database.h"
+#include "stores/GoalStore.h"
+#include "stores/TodayViewModel.h"
+#include "sync/SyncState.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,10 +1,16 @@
 #include "goalviews/GoalsPanelView.h"
 
 #include "app/goalviews/GoalsFixture.h"
+#include "assistant/SystemPromptCache.h"
 #include "design/EmptyStateViews.h"
-#include "goalviews/GoalWeekDotsView.h"
+#include "goals/GoalProgress.h"
 #include "goals/GoalReviewSchedule.h"
+#include "goalviews/GoalWeekDotsView.h"
 #include "menus/MenuItems.h"
+#include "models/Goal.h"
+#include "state/Reviews.h"
+#include "state/SidebarState.h"
+#include "stores/GoalReviewStore.h"
 
 #include <QLineEdit>
 
@@ -205,7 +211,7 @@ TEST_F(GoalsPanel, UpAndDownWalkTheListedRowsOnly)
     keyOn(panel->row(QStringLiteral("f1")), Qt::Key_Down);
     EXPECT_TRUE(panel->row(QStringLiteral("f2"))->hasFocus());
     panel->row(QStringLiteral("f3"))->setFocus();
-    EXPECT_TRUE(state->isGoalRowKeyFocused());
+    EXPECT_TRUE(state->sidebar().isGoalRowKeyFocused());
     keyOn(panel->row(QStringLiteral("f3")), Qt::Key_Down);
     EXPECT_TRUE(panel->row(QStringLiteral("open"))->hasFocus());
     keyOn(panel->row(QStringLiteral("open")), Qt::Key_Down);
@@ -224,7 +230,7 @@ TEST_F(GoalsPanel, UpAndDownWalkTheListedRowsOnly)
     keyOn(panel->row(QStringLiteral("f3")), Qt::Key_Return);
     ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("f3"))->renameField() != nullptr; }));
     panel->hide();
-    EXPECT_FALSE(state->isGoalRowKeyFocused());
+    EXPECT_FALSE(state->sidebar().isGoalRowKeyFocused());
 }
 
 TEST_F(GoalsPanel, TheFooterSaysWhenTheReviewIsAndStartsIt)
@@ -233,13 +239,13 @@ TEST_F(GoalsPanel, TheFooterSaysWhenTheReviewIsAndStartsIt)
     const auto panel = open();
     EXPECT_EQ(panel->footerText(), QStringLiteral("Next review 1 August · "));
     preferences.setValue(GoalReviewSchedule::secondDateKey, QStringLiteral("03-01"));
-    state->goalReviewStore().refresh();
+    state->reviews().goalReviewStore().refresh();
     ASSERT_TRUE(until([&] { return panel->footerText() == QStringLiteral("Goal review is open · "); }));
     QTest::mouseClick(panel->startReviewButton(), Qt::LeftButton);
-    ASSERT_TRUE(state->goalReview());
-    const GoalReviewViewModel* review = state->goalReview();
+    ASSERT_TRUE(state->reviews().goalReview());
+    const GoalReviewViewModel* review = state->reviews().goalReview();
     QTest::mouseClick(panel->startReviewButton(), Qt::LeftButton);
-    EXPECT_EQ(state->goalReview(), review) << "one review at a time";
+    EXPECT_EQ(state->reviews().goalReview(), review) << "one review at a time";
 }
 
 TEST(GoalWeekDots, TheTooltipNamesWhatMovedTheGoal)

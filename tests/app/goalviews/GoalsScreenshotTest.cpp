@@ -5,6 +5,12 @@
 #include "goalviews/WeeklyReviewSheet.h"
 
 #include "app/goalviews/GoalsFixture.h"
+#include "goals/HalfYearReview.h"
+#include "models/Goal.h"
+#include "models/WendrilTask.h"
+#include "planning/PastItsDay.h"
+#include "state/Reviews.h"
+#include "stores/GoalReviewStore.h"
 #include "stores/WeeklyReviewViewModel.h"
 
 #include <QDir>
@@ -128,9 +134,9 @@ TEST_P(GoalsScreenshots, GoalReviewSteps)
     if (skipped())
         GTEST_SKIP() << "screenshots are taken under xvfb-run";
     fillTheYear();
-    state->startGoalReview();
-    ASSERT_TRUE(state->goalReview());
-    GoalReviewViewModel& review = *state->goalReview();
+    state->reviews().startGoalReview();
+    ASSERT_TRUE(state->reviews().goalReview());
+    GoalReviewViewModel& review = *state->reviews().goalReview();
     goals::GoalReviewSheet sheet(*state, review, design.context);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
@@ -145,7 +151,7 @@ TEST_P(GoalsScreenshots, GoalReviewSteps)
     ASSERT_TRUE(until([&] { return !sheet.nextStepFields().empty() && sheet.nextStepFields()[0]->hasFocus(); }));
     QTest::keyClicks(sheet.nextStepFields()[0], QStringLiteral("Book a 10 km race"));
     save(&sheet, QStringLiteral("goal-review-next-steps"));
-    state->closeGoalReview();
+    state->reviews().closeGoalReview();
 }
 
 TEST_P(GoalsScreenshots, WeeklyReview)
@@ -164,11 +170,11 @@ TEST_P(GoalsScreenshots, WeeklyReview)
     left.plannedAt = utc(2026, 3, 9, 9, 0, 0);
     insert(gym, deck, left);
     historyFrom(QStringLiteral("gym"));
-    state->openWeeklyReview();
-    ASSERT_TRUE(until([&] { return state->isWeeklyReviewPresented(); }));
+    state->reviews().openWeeklyReview();
+    ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
     QWidget window;
     window.resize(1000, 900);
-    goals::WeeklyReviewSheet sheet(*state, *state->weeklyReview(), design.context, &window);
+    goals::WeeklyReviewSheet sheet(*state, *state->reviews().weeklyReview(), design.context, &window);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     const QImage shot = save(&sheet, QStringLiteral("weekly-review"));
@@ -177,7 +183,7 @@ TEST_P(GoalsScreenshots, WeeklyReview)
     const QPoint fill = bar->mapTo(&sheet, QPoint(2, bar->height() / 2));
     EXPECT_TRUE(near(shot.pixelColor(fill), design.context.color(design.context.palette().textSecondary), 40))
         << shot.pixelColor(fill).name().toStdString();
-    state->closeWeeklyReview();
+    state->reviews().closeWeeklyReview();
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, GoalsScreenshots,

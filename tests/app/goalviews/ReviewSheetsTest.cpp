@@ -2,12 +2,30 @@
 #include "goalviews/WeeklyReviewSheet.h"
 
 #include "app/goalviews/GoalsFixture.h"
+#include "assistant/SystemPromptCache.h"
+#include "chrome/ToastViews.h"
+#include "database/DatabaseManager.h"
+#include "design/Controls.h"
 #include "goals/GoalQueries.h"
+#include "goals/HalfYearReview.h"
+#include "models/AIMessage.h"
+#include "models/Goal.h"
+#include "models/WendrilTask.h"
+#include "pemmo/AISessionManager.h"
+#include "pemmo/ChipContextStore.h"
 #include "planning/PastItsDay.h"
+#include "reviews/WeekReview.h"
+#include "sql/Database.h"
+#include "state/DaySettling.h"
+#include "state/InboxSortSession.h"
+#include "state/MenuCommands.h"
+#include "state/PemmoHooks.h"
+#include "state/Reviews.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/GoalReviewStore.h"
 #include "stores/WeeklyReviewViewModel.h"
 #include "window/MainView.h"
-#include "chrome/ToastViews.h"
-#include "design/Controls.h"
 #include "window/PanelCard.h"
 
 #include <QLineEdit>
@@ -31,9 +49,9 @@ protected:
 
     std::unique_ptr<GoalReviewSheet> start()
     {
-        state->startGoalReview();
-        EXPECT_TRUE(state->goalReview());
-        auto sheet = std::make_unique<GoalReviewSheet>(*state, *state->goalReview(), design.context);
+        state->reviews().startGoalReview();
+        EXPECT_TRUE(state->reviews().goalReview());
+        auto sheet = std::make_unique<GoalReviewSheet>(*state, *state->reviews().goalReview(), design.context);
         sheet->show();
         sheet->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
@@ -77,15 +95,15 @@ TEST_F(GoalReviewSheetTest, StepsKeepTheirAnswersAcrossClosingAndStartingAgain)
     QTest::keyClicks(sheet->newGoalField(), QStringLiteral("Learn Spanish"));
     EXPECT_TRUE(sheet->titleHint()->isVisibleTo(sheet.get()));
     press(sheet->newGoalField(), Qt::Key_Escape);
-    EXPECT_EQ(state->goalReview(), nullptr);
+    EXPECT_EQ(state->reviews().goalReview(), nullptr);
     EXPECT_FALSE(sheet->isVisible());
 
     sheet = start();
     EXPECT_EQ(sheet->counterText(), QStringLiteral("2 of 3"));
-    ASSERT_EQ(state->goalReview()->newGoals.size(), 1u);
-    const QString key = state->goalReview()->newGoals[0].key;
+    ASSERT_EQ(state->reviews().goalReview()->newGoals.size(), 1u);
+    const QString key = state->reviews().goalReview()->newGoals[0].key;
     EXPECT_TRUE(sheet->removeButton(key));
-    EXPECT_EQ(state->goalReview()->choices.at(QStringLiteral("read")), Choice::Done);
+    EXPECT_EQ(state->reviews().goalReview()->choices.at(QStringLiteral("read")), Choice::Done);
     press(sheet.get(), Qt::Key_Return);
     ASSERT_TRUE(until([&] { return sheet->nextStepFields().size() == 1; }));
     EXPECT_EQ(sheet->emptyLineText(), QString());
@@ -105,16 +123,16 @@ TEST_F(GoalReviewSheetTest, StarsStopAtThreeAndNextStepsBecomeLinkedTasks)
         QTest::keyClick(sheet->newGoalField(), Qt::Key_Return);
         ASSERT_TRUE(until([&] { return sheet->newGoalField() && sheet->newGoalField()->text().isEmpty(); }));
     }
-    ASSERT_EQ(state->goalReview()->newGoals.size(), 3u);
+    ASSERT_EQ(state->reviews().goalReview()->newGoals.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        const QString key = state->goalReview()->newGoals[size_t(i)].key;
+        const QString key = state->reviews().goalReview()->newGoals[size_t(i)].key;
         ASSERT_TRUE(until([&] { return sheet->starButton(key) != nullptr; }));
         QTest::mouseClick(sheet->starButton(key), Qt::LeftButton);
         QTest::qWait(1);
     }
     const QString limit = QStringLiteral("You already have 3 focus goals. Unstar one first.");
     EXPECT_EQ(sheet->capReasonText(), limit);
-    EXPECT_EQ(state->goalReview()->starred.size(), 3u);
+    EXPECT_EQ(state->reviews().goalReview()->starred.size(), 3u);
     EXPECT_EQ(sheet->starButton(QStringLiteral("read"))->property("tooltipLabel").toString(), limit);
 
     sheet->setFocus();
@@ -130,7 +148,7 @@ TEST_F(GoalReviewSheetTest, StarsStopAtThreeAndNextStepsBecomeLinkedTasks)
     QTest::keyClicks(sheet->nextStepFields()[2], QStringLiteral("   "));
     QTest::keyClick(sheet->nextStepFields()[2], Qt::Key_Return);
 
-    EXPECT_EQ(state->goalReview(), nullptr) << "Return in the last field finishes";
+    EXPECT_EQ(state->reviews().goalReview(), nullptr) << "Return in the last field finishes";
     const auto linked = state->db().dbWriter().read([](Database& db) {
         return wendril::Records::fetchAll<WendrilTask>(db, QStringLiteral("WHERE title = 'Book the first run'"));
     });
@@ -151,7 +169,7 @@ TEST_F(GoalReviewSheetTest, AFinishThatFailsKeepsTheSheetAndItsAnswers)
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
     EXPECT_EQ(toasts(), QStringList{"Couldn't save the review. Nothing was changed."});
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(state->goalReview()->step(), GoalReviewViewModel::Step::NextSteps);
+    EXPECT_EQ(state->reviews().goalReview()->step(), GoalReviewViewModel::Step::NextSteps);
 }
 
 TEST_F(GoalReviewSheetTest, TheMainWindowShowsThePanelAndPresentsTheReview)
@@ -159,13 +177,13 @@ TEST_F(GoalReviewSheetTest, TheMainWindowShowsThePanelAndPresentsTheReview)
     window::MainView view(*state, design.context);
     view.resize(1280, 800);
     view.show();
-    state->setGoalsOpen(true);
+    state->sidebar().setGoalsOpen(true);
     ASSERT_TRUE(until([&] { return qobject_cast<goals::GoalsPanelView*>(view.panelCard()->contentView()) != nullptr; }));
-    state->startGoalReview();
+    state->reviews().startGoalReview();
     ASSERT_TRUE(until([&] { return view.goalReviewSheet() && view.goalReviewSheet()->isVisible(); }));
-    state->closeGoalReview();
+    state->reviews().closeGoalReview();
     ASSERT_TRUE(until([&] { return !view.goalReviewSheet() || !view.goalReviewSheet()->isVisible(); }));
-    EXPECT_TRUE(state->isGoalsOpen());
+    EXPECT_TRUE(state->sidebar().isGoalsOpen());
 }
 
 class WeeklyReviewSheetTest : public GoalsFixture {
@@ -176,7 +194,7 @@ protected:
     {
         view.resize(1280, 800);
         view.show();
-        state->openWeeklyReview();
+        state->reviews().openWeeklyReview();
         if (!until([&] { return view.weeklyReviewSheet() && view.weeklyReviewSheet()->isVisible(); }))
             return nullptr;
         return qobject_cast<goals::WeeklyReviewSheet*>(view.weeklyReviewSheet());
@@ -190,15 +208,15 @@ TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
     left.plannedAt = utc(2026, 3, 9, 9, 0, 0);
     insert(loose, left);
     historyFrom(QStringLiteral("loose"));
-    state->openWeeklyReview();
-    ASSERT_TRUE(until([&] { return state->isWeeklyReviewPresented(); }));
-    const std::optional<WeekReview> week = state->weeklyReview()->review();
+    state->reviews().openWeeklyReview();
+    ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+    const std::optional<WeekReview> week = state->reviews().weeklyReview()->review();
     ASSERT_TRUE(week);
 
     QWidget window;
     window.resize(900, 700);
     window.show();
-    auto* sheet = new goals::WeeklyReviewSheet(*state, *state->weeklyReview(), design.context, &window);
+    auto* sheet = new goals::WeeklyReviewSheet(*state, *state->reviews().weeklyReview(), design.context, &window);
     QPointer<goals::WeeklyReviewSheet> alive(sheet);
     sheet->show();
     sheet->activateWindow();
@@ -242,16 +260,16 @@ TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
     EXPECT_EQ(sheet->pastItsDayButton()->accessibleName(), PastItsDay::summary(week->pastItsDayCount));
     EXPECT_EQ(sheet->pastItsDayButton()->accessibleDescription(), QStringLiteral("Opens the Past its day list"));
     QTest::mouseClick(sheet->pastItsDayButton(), Qt::LeftButton);
-    EXPECT_TRUE(state->isPastItsDayPresented());
+    EXPECT_TRUE(state->sidebar().isPastItsDayPresented());
     ASSERT_TRUE(sheet->pastItsDaySheet());
     EXPECT_EQ(sheet->pastItsDaySheet()->parentWidget(), sheet) << "on top of the weekly review";
     sheet->pastItsDaySheet()->reject();
-    EXPECT_FALSE(state->isPastItsDayPresented());
+    EXPECT_FALSE(state->sidebar().isPastItsDayPresented());
 
     sheet->setFocus();
     QTest::keyClick(sheet, Qt::Key_Return);
-    EXPECT_EQ(state->weeklyReview(), nullptr);
-    EXPECT_EQ(state->lastWeeklyReviewDate, QStringLiteral("2026-03-10"));
+    EXPECT_EQ(state->reviews().weeklyReview(), nullptr);
+    EXPECT_EQ(state->settling().lastWeeklyReviewDate, QStringLiteral("2026-03-10"));
     EXPECT_FALSE(alive && alive->isVisible());
     delete alive.data();
 }
@@ -276,7 +294,7 @@ TEST_F(WeeklyReviewSheetTest, OverTheMainWindowItsToastsItsPastItsDayRowAndItsDo
     ASSERT_TRUE(until([&] { return sheet->focusRows().size() == 1; }));
 
     // A goal done from the sheet offers its Undo inside the sheet.
-    std::unique_ptr<QMenu> menu(sheet->buildFocusMenu(state->weeklyReview()->review()->focus[0], nullptr));
+    std::unique_ptr<QMenu> menu(sheet->buildFocusMenu(state->reviews().weeklyReview()->review()->focus[0], nullptr));
     trigger(menu.get(), QStringLiteral("Done"));
     ASSERT_TRUE(sheet->toasts());
     ASSERT_TRUE(until([&] { return sheet->toasts()->items().size() == 1; }));
@@ -288,11 +306,11 @@ TEST_F(WeeklyReviewSheetTest, OverTheMainWindowItsToastsItsPastItsDayRowAndItsDo
     EXPECT_TRUE(until([&] { return storedGoal(QStringLiteral("run"))->status == GoalStatus::Open; }));
 
     // The past-its-day row ends a running Inbox sort, as the banner does.
-    state->commandSortInbox();
-    ASSERT_TRUE(state->inboxSort());
+    state->menus().commandSortInbox();
+    ASSERT_TRUE(state->menus().inboxSort());
     ASSERT_TRUE(until([&] { return sheet->pastItsDayButton() != nullptr; }));
     QTest::mouseClick(sheet->pastItsDayButton(), Qt::LeftButton);
-    EXPECT_FALSE(state->inboxSort());
+    EXPECT_FALSE(state->menus().inboxSort());
     ASSERT_TRUE(until([&] { return sheet->pastItsDaySheet() != nullptr; }));
     sheet->pastItsDaySheet()->reject();
 
@@ -300,12 +318,12 @@ TEST_F(WeeklyReviewSheetTest, OverTheMainWindowItsToastsItsPastItsDayRowAndItsDo
     QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
     ASSERT_TRUE(until([&] { return events(QStringLiteral("weekly_review_completed")).size() == 1; }));
     EXPECT_TRUE(events(QStringLiteral("weekly_review_completed")).front().contains(QStringLiteral("source=screen")));
-    EXPECT_FALSE(state->weekMarkedOnScreen()) << "the week handed over is taken with the mark";
+    EXPECT_FALSE(state->reviews().weekMarkedOnScreen()) << "the week handed over is taken with the mark";
 
     // The next mark comes from the assistant: it hands over no week of the
     // screen's, so the week is read and the source is the assistant.
-    state->setLastWeeklyReviewDate(std::nullopt);
-    state->setLastWeeklyReviewDay(QStringLiteral("2026-03-10"));
+    state->settling().setLastWeeklyReviewDate(std::nullopt);
+    state->pemmo().setLastWeeklyReviewDay(QStringLiteral("2026-03-10"));
     ASSERT_TRUE(until([&] { return events(QStringLiteral("weekly_review_completed")).size() == 2; }));
     EXPECT_TRUE(events(QStringLiteral("weekly_review_completed")).back().contains(QStringLiteral("source=pemmo")));
 }
@@ -324,7 +342,7 @@ TEST_F(WeeklyReviewSheetTest, ReviewWithPemmoStartsTheMorningRitualWithTheDaysCo
     goals::WeeklyReviewSheet* sheet = openOver(view);
     ASSERT_TRUE(sheet && sheet->pemmoButton());
     QTest::mouseClick(sheet->pemmoButton(), Qt::LeftButton);
-    EXPECT_TRUE(state->isPemmoOpen());
+    EXPECT_TRUE(state->sidebar().isPemmoOpen());
     const QString counts = QStringLiteral("due today: %1, overdue: %2")
                                .arg(chips.snapshot().dueTodayCount)
                                .arg(chips.snapshot().overdueCount);
@@ -341,16 +359,16 @@ TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)
     ran.goalId = QStringLiteral("run");
     insert(focus, ran);
     historyFrom(QStringLiteral("ran"));
-    state->openWeeklyReview();
-    ASSERT_TRUE(until([&] { return state->isWeeklyReviewPresented(); }));
-    goals::WeeklyReviewSheet sheet(*state, *state->weeklyReview(), design.context);
+    state->reviews().openWeeklyReview();
+    ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+    goals::WeeklyReviewSheet sheet(*state, *state->reviews().weeklyReview(), design.context);
     sheet.show();
     sheet.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&sheet));
     QTest::qWait(1);
     ASSERT_TRUE(sheet.blockTitles().contains(QStringLiteral("Focus")));
     ASSERT_EQ(sheet.focusRows().size(), 1u);
-    std::unique_ptr<QMenu> menu(sheet.buildFocusMenu(state->weeklyReview()->review()->focus[0], nullptr));
+    std::unique_ptr<QMenu> menu(sheet.buildFocusMenu(state->reviews().weeklyReview()->review()->focus[0], nullptr));
     EXPECT_EQ(items(menu.get()), (QStringList{"Rename", "Remove from focus", "Done"}));
     trigger(menu.get(), QStringLiteral("Rename"));
     ASSERT_TRUE(until([&] { return sheet.renameField() && sheet.renameField()->hasFocus(); }));
@@ -359,8 +377,8 @@ TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)
     QTest::keyClicks(sheet.renameField(), QStringLiteral(" Run 2 marathons "));
     QTest::keyClick(sheet.renameField(), Qt::Key_Return);
     EXPECT_EQ(storedGoal(QStringLiteral("run"))->description, QStringLiteral("Run 2 marathons"));
-    EXPECT_TRUE(state->weeklyReview()) << "Return only ended the rename";
-    state->closeWeeklyReview();
+    EXPECT_TRUE(state->reviews().weeklyReview()) << "Return only ended the rename";
+    state->reviews().closeWeeklyReview();
 }
 
 }  // namespace

@@ -6,10 +6,16 @@
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
+#include "database/DatabaseManager.h"
 #include "models/TaskSuggestion.h"
+#include "models/WendrilTask.h"
 #include "rows/TaskRowView.h"
+#include "sql/Database.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
 #include "stores/SuggestionStore.h"
 #include "support/WriteFixtures.h"
+#include "viewlogic/SidebarPage.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -82,21 +88,21 @@ TEST_P(ListPageScreenshots, InboxAndUpcoming)
     save(view.grab().toImage(), "inbox-empty");
 
     crowd();
-    ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().size() >= 20; }));
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() >= 20; }));
     QTest::qWait(300);
     auto* inbox = view.findChild<lists::InboxView*>();
     ASSERT_TRUE(inbox);
     const QImage crowdedInbox = view.grab().toImage();
     save(crowdedInbox, "inbox");
     const auto& palette = design.context.palette();
-    auto* row = qobject_cast<rows::TaskRowView*>(inbox->list()->widgetFor(state->visibleTaskIds().front()));
+    auto* row = qobject_cast<rows::TaskRowView*>(inbox->list()->widgetFor(state->selection().visibleTaskIds().front()));
     ASSERT_TRUE(row);
     const QRect box = row->leadingRect().toAlignedRect().translated(row->mapTo(&view, QPoint(0, 0)));
     const QColor stroke = over(design.context.color(palette.borderStrong), design.context.color(palette.bgSecondary));
     EXPECT_LE(distance(closest(crowdedInbox, box, stroke), stroke), 60)
         << closest(crowdedInbox, box, stroke).name().toStdString();
 
-    state->setSidebarSelection(SidebarPage::Upcoming);
+    state->sidebar().setSidebarSelection(SidebarPage::Upcoming);
     QTest::qWait(300);
     auto* upcoming = view.findChild<lists::UpcomingView*>();
     ASSERT_TRUE(upcoming);

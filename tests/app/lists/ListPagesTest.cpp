@@ -9,21 +9,34 @@
 #include "app/design/DesignFakes.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
+#include "database/DatabaseManager.h"
 #include "design/Controls.h"
 #include "design/DragPayloads.h"
 #include "design/EmptyStateViews.h"
+#include "models/FollowUp.h"
+#include "models/Project.h"
 #include "models/TaskSuggestion.h"
+#include "models/WendrilTask.h"
 #include "rows/GhostTaskRow.h"
 #include "rows/MarkerFilterBar.h"
 #include "rows/TaskRowView.h"
+#include "sql/Database.h"
 #include "sql/DatabasePool.h"
+#include "state/InboxSortSession.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
 #include "stores/FollowUpStore.h"
 #include "stores/SuggestionStore.h"
 #include "stores/TodayViewModel.h"
-#include "support/Printers.h"
 #include "suggestions/InboxSortCard.h"
+#include "support/Printers.h"
 #include "support/WriteFixtures.h"
+#include "viewlogic/EmptyState.h"
 #include "viewlogic/InboxLetGo.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -132,7 +145,7 @@ TEST_F(ListPages, AllGroupsOpenTasksByWhenTheyWereAddedWithAgesAndTheOrderForThe
     ASSERT_TRUE(processEventsUntil([&] { return page->isShowingList(); }));
     EXPECT_EQ(page->list()->outline(), (QStringList{"Added today (2)", "today-late", "today-early",
                                           "Added this week (1)", "week", "Older (1)", "older"}));
-    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"today-late", "today-early", "week", "older"}));
+    EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"today-late", "today-early", "week", "older"}));
     EXPECT_EQ(AllView::ageText(*stored("older"), clock.now(), calendar), "12d");
     auto* olderRow = page->list()->widgetFor("older");
     ASSERT_TRUE(olderRow);
@@ -145,8 +158,8 @@ TEST_F(ListPages, AllGroupsOpenTasksByWhenTheyWereAddedWithAgesAndTheOrderForThe
         DatabasePool other(databasePath());
         other.write([](Database& db) { wendril::Records::save(db, task("elsewhere", "Elsewhere", utc(2026, 3, 10, 8, 30, 0))); });
     }
-    ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().contains("elsewhere"); }));
-    EXPECT_EQ(state->visibleTaskIds().mid(0, 2), (QStringList{"elsewhere", "today-late"}));
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().contains("elsewhere"); }));
+    EXPECT_EQ(state->selection().visibleTaskIds().mid(0, 2), (QStringList{"elsewhere", "today-late"}));
 }
 
 TEST_F(ListPages, TheMarkerFilterKeepsTasksWithEveryChosenMarker)
@@ -154,9 +167,9 @@ TEST_F(ListPages, TheMarkerFilterKeepsTasksWithEveryChosenMarker)
     insert(task("a", "Call #phone @ana"), task("b", "Write #phone"), task("c", "Plain"));
     auto page = show(std::make_unique<AllView>(*state, design.context));
     page->setMarkerFilter(MarkerFilter({"phone"}, {}));
-    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"a", "b"}));
+    EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"a", "b"}));
     page->setMarkerFilter(MarkerFilter({"phone"}, {"ana"}));
-    EXPECT_EQ(state->visibleTaskIds(), QStringList{"a"});
+    EXPECT_EQ(state->selection().visibleTaskIds(), QStringList{"a"});
     // Ana leaves the only task that named her: the filter lets her go.
     state->db().dbWriter().write([](Database& db) {
         WendrilTask changed = test::stored(db, "a");
@@ -173,15 +186,15 @@ TEST_F(ListPages, ClicksSelectByTheModifiersOverThePublishedOrder)
 {
     insert(task("a", "A", at(10, 4)), task("b", "B", at(10, 3)), task("c", "C", at(10, 2)), task("d", "D", at(10, 1)));
     auto page = show(std::make_unique<AllView>(*state, design.context));
-    ASSERT_EQ(state->visibleTaskIds(), (QStringList{"a", "b", "c", "d"}));
+    ASSERT_EQ(state->selection().visibleTaskIds(), (QStringList{"a", "b", "c", "d"}));
     click(*page, "b");
-    EXPECT_EQ(state->selectedTaskId(), "b");
+    EXPECT_EQ(state->selection().selectedTaskId(), "b");
     click(*page, "d", Qt::ShiftModifier);
-    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"b", "c", "d"}));
+    EXPECT_EQ(state->selection().selectedTaskIds(), (QSet<QString>{"b", "c", "d"}));
     click(*page, "c", Qt::ControlModifier);
-    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"b", "d"}));
+    EXPECT_EQ(state->selection().selectedTaskIds(), (QSet<QString>{"b", "d"}));
     click(*page, "a", Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"a", "b", "d"})) << "Ctrl is looked at before Shift";
+    EXPECT_EQ(state->selection().selectedTaskIds(), (QSet<QString>{"a", "b", "d"})) << "Ctrl is looked at before Shift";
     auto* row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor("a"));
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->isSelected());
@@ -200,7 +213,7 @@ TEST_F(ListPages, EachRowFillsItsSlotAndAnswersInEveryPixelRow)
     insert(pillar("f-work", "Work"), inPillar(task("filed", "Filed", at(10, 4))), task("loose", "Loose", at(10, 3)),
         inPillar(task("filed-2", "Filed too", at(10, 2))), task("loose-2", "Loose too", at(10, 1)));
     auto page = show(std::make_unique<AllView>(*state, design.context));
-    ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().size() == 4; }));
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() == 4; }));
     settle();
     LazyTaskList& list = *page->list();
     QWidget* window = page->window();
@@ -209,7 +222,7 @@ TEST_F(ListPages, EachRowFillsItsSlotAndAnswersInEveryPixelRow)
         const int index = *list.indexOf(key);
         return std::pair{list.offsetOf(index), list.items()[size_t(index)].height};
     };
-    QStringList order = state->visibleTaskIds();
+    QStringList order = state->selection().visibleTaskIds();
     for (const QString& id : order) {
         SCOPED_TRACE(id.toStdString());
         auto* row = qobject_cast<rows::TaskRowView*>(list.widgetFor(id));
@@ -239,7 +252,7 @@ TEST_F(ListPages, EachRowFillsItsSlotAndAnswersInEveryPixelRow)
                 QTest::mouseMove(window->windowHandle(), at);
                 ASSERT_TRUE(row->isHovered()) << row->task().id.toStdString() << " pixel row " << y;
                 QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-                ASSERT_EQ(state->selectedTaskId(), row->task().id) << "pixel row " << y;
+                ASSERT_EQ(state->selection().selectedTaskId(), row->task().id) << "pixel row " << y;
             }
         }
     }
@@ -299,13 +312,13 @@ TEST_F(ListPages, APillarListsItsProjectsAndSectionsAndRemembersWhatIsFolded)
     EXPECT_EQ(page->list()->outline(),
         (QStringList{"Projects (1)", "project:p-own", "Tasks (2)", "today", "loose", "Upcoming (2)", "project-later",
             "later", "Someday (1)", "parked", "Completed (1)"}));
-    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"today", "loose", "project-later", "later", "parked"}))
+    EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"today", "loose", "project-later", "later", "parked"}))
         << "folded sections stay out of the keyboard's walk";
     EXPECT_EQ(page->projectTaskCounts().at("p-own"), 3);
 
     page->setCollapsed(FolderView::Section::Completed, false);
     page->setCollapsed(FolderView::Section::Upcoming, true);
-    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"today", "loose", "parked", "let-go"}));
+    EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"today", "loose", "parked", "let-go"}));
     EXPECT_EQ(preferences.boolean(FolderView::collapseKey("f-work", FolderView::Section::Upcoming)), true);
     // Its checkbox brings a task let go today back; it never marks it done.
     auto* row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor("let-go"));
@@ -341,7 +354,7 @@ TEST_F(ListPages, DroppingThreeTasksOnAProjectRowMovesThemInOneUndoStep)
     EXPECT_EQ(toasts().size(), 1);
     ASSERT_TRUE(processEventsUntil([&] { return page->projectRow("p-own")->countText() == "3"; }));
     QTest::mouseClick(page->projectRow("p-own"), Qt::LeftButton, Qt::NoModifier, QPoint(200, 20));
-    EXPECT_TRUE(processEventsUntil([&] { return state->sidebarSelection() == SidebarSelection::project("p-own"); }));
+    EXPECT_TRUE(processEventsUntil([&] { return state->sidebar().sidebarSelection() == SidebarSelection::project("p-own"); }));
 }
 
 TEST_F(ListPages, TheInboxSortsItsSectionsAndLetsTheUntouchedGoInOneStep)
@@ -358,9 +371,9 @@ TEST_F(ListPages, TheInboxSortsItsSectionsAndLetsTheUntouchedGoInOneStep)
     ASSERT_TRUE(processEventsUntil([&] { return page->groups().stale.size() == 3; }));
     EXPECT_EQ(page->list()->outline(), (QStringList{"To sort", "fresh", "Scheduled", "dated",
                                           "Untouched 60+ days (3)", "Finished today (1)"}));
-    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"fresh", "dated"}));
+    EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"fresh", "dated"}));
     page->setCompletedCollapsed(false);
-    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"fresh", "dated", "finished"}));
+    EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"fresh", "dated", "finished"}));
     EXPECT_EQ(preferences.boolean(InboxGroups::finishedFoldedKey), false);
 
     QAbstractButton* pill = page->letGoPill();
@@ -379,13 +392,13 @@ TEST_F(ListPages, SortingTheInboxDimsTheListAndIgnoresItsClicks)
 {
     insert(task("a", "A", at(9, 1)), task("b", "B", at(9, 2)));
     auto page = show(std::make_unique<InboxView>(*state, design.context));
-    state->commandSortInbox();
+    state->menus().commandSortInbox();
     settle();
-    ASSERT_TRUE(state->inboxSort());
+    ASSERT_TRUE(state->menus().inboxSort());
     EXPECT_TRUE(page->isListDimmed());
     ASSERT_TRUE(page->sortCard());
     EXPECT_TRUE(page->sortCard()->findChild<suggestions::InboxSortCard*>());
-    EXPECT_TRUE(state->visibleTaskIds().isEmpty());
+    EXPECT_TRUE(state->selection().visibleTaskIds().isEmpty());
     EXPECT_TRUE(page->list()->testAttribute(Qt::WA_TransparentForMouseEvents));
     // Out of the accessibility tree too: a screen reader reaches the card only.
     QAccessibleInterface* hidden = QAccessible::queryAccessibleInterface(page->list());
@@ -394,7 +407,7 @@ TEST_F(ListPages, SortingTheInboxDimsTheListAndIgnoresItsClicks)
     EXPECT_EQ(hidden->childCount(), 0);
     // The card's task leaves the list while it is on the card.
     EXPECT_EQ(page->list()->outline().size(), 1);
-    state->stopInboxSort();
+    state->menus().stopInboxSort();
     settle();
     EXPECT_FALSE(page->isListDimmed());
     QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(page->list());
@@ -402,7 +415,7 @@ TEST_F(ListPages, SortingTheInboxDimsTheListAndIgnoresItsClicks)
     EXPECT_FALSE(shown->state().invisible);
     EXPECT_GT(shown->childCount(), 0);
     EXPECT_FALSE(page->sortCard());
-    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"b", "a"}));
+    EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"b", "a"}));
 }
 
 TEST_F(ListPages, UpcomingShowsAWeekAlwaysThenUsedDaysMonthsAndYears)
@@ -410,17 +423,17 @@ TEST_F(ListPages, UpcomingShowsAWeekAlwaysThenUsedDaysMonthsAndYears)
     auto page = show(std::make_unique<UpcomingView>(*state, design.context));
     EXPECT_EQ(page->list()->outline(), (QStringList{"TOMORROW", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY",
                                           "MONDAY", "TUESDAY"}));
-    EXPECT_TRUE(state->visibleTaskIds().isEmpty());
+    EXPECT_TRUE(state->selection().visibleTaskIds().isEmpty());
 
     insert(planned("tomorrow", at(11, 15)), planned("day-12", at(22)), planned("month", at(31)),
         planned("next-year", utc(2027, 1, 5, 9, 0, 0)));
-    ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().size() == 4; }));
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() == 4; }));
     const QStringList outline = page->list()->outline();
     EXPECT_EQ(outline.mid(0, 2), (QStringList{"Tomorrow", "tomorrow"}));
     EXPECT_TRUE(outline.contains("22 Sunday")) << outline.join(", ").toStdString();
     EXPECT_FALSE(outline.contains("21 SATURDAY")) << "an unused later day gets no group";
     EXPECT_TRUE(outline.contains("2027"));
-    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"tomorrow", "day-12", "month", "next-year"}));
+    EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"tomorrow", "day-12", "month", "next-year"}));
 }
 
 TEST_F(ListPages, AnUpcomingDayShowsItsPlanInSectionOrderThenTheRestByTime)
@@ -438,8 +451,8 @@ TEST_F(ListPages, AnUpcomingDayShowsItsPlanInSectionOrderThenTheRestByTime)
     auto page = show(std::make_unique<UpcomingView>(*state, design.context));
     const QStringList expected{"big3", "other-first", "other-second", "other-unindexed", "evening", "loose-early",
         "loose-late"};
-    ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().size() == expected.size(); }));
-    EXPECT_EQ(state->visibleTaskIds(), expected);
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() == expected.size(); }));
+    EXPECT_EQ(state->selection().visibleTaskIds(), expected);
     const QStringList outline = page->list()->outline();
     ASSERT_GE(outline.size(), expected.size() + 1);
     EXPECT_EQ(outline.mid(1, expected.size()), expected) << "the rows as drawn under Tomorrow";
@@ -465,7 +478,7 @@ TEST_F(ListPages, AnUpcomingDayTakesDroppedTasksInOneStepAndAMonthRefuses)
     EXPECT_EQ(toasts(), QStringList{"Scheduled 3 tasks"});
     for (const QString id : {"a", "b", "c"})
         EXPECT_EQ(calendar.day(*stored(id)->plannedAt), calendar.day(friday)) << id.toStdString();
-    ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().size() == 4; }));
+    ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() == 4; }));
 
     const QString monthKey = page->groups().back().label;
     QWidget* month = page->list()->widgetFor("header:" + monthKey);
@@ -538,7 +551,7 @@ TEST_F(ListPages, TrashAndSomedayListTheirTasksAndSayWhenEmpty)
     second.trashedAt = at(10);
     insert(first, second);
     ASSERT_TRUE(processEventsUntil([&] { return trash->tasks().size() == 2; }));
-    EXPECT_EQ(state->visibleTaskIds(), (QStringList{"second", "first"}));
+    EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"second", "first"}));
     auto* row = qobject_cast<rows::TaskRowView*>(trash->list()->widgetFor("second"));
     ASSERT_TRUE(row);
     row->inputs().onRestore();
@@ -636,7 +649,7 @@ TEST_F(ListPages, BenchmarkAllPageOver10000TasksFirstResultToFirstPaint)
     const qint64 firstResult = timer.elapsed();
     page->repaint();
     const qint64 firstPaint = timer.elapsed();
-    EXPECT_EQ(state->visibleTaskIds().size(), 10000);
+    EXPECT_EQ(state->selection().visibleTaskIds().size(), 10000);
     EXPECT_LT(page->list()->builtCount(), 40);
     std::cout << "[ figure ] All page over 10,000 tasks: first result " << firstResult << " ms, first paint "
               << firstPaint << " ms" << std::endl;

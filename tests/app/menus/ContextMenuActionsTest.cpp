@@ -2,9 +2,19 @@
 
 #include "app/state/AppStateFixture.h"
 #include "database/BackendCapability.h"
-#include "sync/TaskSharing.h"
+#include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
+#include "models/FollowUp.h"
+#include "models/ProjectPlacement.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
 #include "stores/FollowUpStore.h"
+#include "sync/ShareRules.h"
+#include "sync/TaskSharing.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QTest>
 
@@ -41,7 +51,7 @@ protected:
     {
         AppStateFixture::SetUp();
         insertTasks({"a", "b", "c"});
-        state->deselectTask();
+        state->selection().deselectTask();
     }
 
     ContextMenuActions standard(const WendrilTask& t) { return ContextMenuActions::standard(t, *state, system); }
@@ -156,35 +166,35 @@ TEST_F(ContextMenuActionsTest, ARefusedWriteShowsTheStoresSentence)
 
 TEST_F(ContextMenuActionsTest, PickerItemsSelectTheTaskThenAskTheDetailPanel)
 {
-    state->setPanelModeRaw("assistant");
+    state->sidebar().setPanelModeRaw("assistant");
     QStringList order;
-    QObject::connect(state.get(), &AppState::panelModeRawChanged, [&] { order << "panel"; });
-    QObject::connect(state.get(), &AppState::triggerSchedulePickerChanged, [&] {
+    QObject::connect(&state.get()->sidebar(), &SidebarState::panelModeRawChanged, [&] { order << "panel"; });
+    QObject::connect(&state.get()->menus(), &MenuCommands::triggerSchedulePickerChanged, [&] {
         order << "flag";
-        EXPECT_EQ(state->selectedTaskId(), "b") << "the panel shows the task when it sees the flag";
+        EXPECT_EQ(state->selection().selectedTaskId(), "b") << "the panel shows the task when it sees the flag";
     });
     standard(*stored("b")).onWhen();
-    EXPECT_EQ(state->selectedTaskId(), "b");
-    EXPECT_EQ(state->panelModeRaw(), "detail");
-    EXPECT_TRUE(state->triggerSchedulePicker());
+    EXPECT_EQ(state->selection().selectedTaskId(), "b");
+    EXPECT_EQ(state->sidebar().panelModeRaw(), "detail");
+    EXPECT_TRUE(state->menus().triggerSchedulePicker());
     EXPECT_EQ(order, (QStringList{"panel", "flag"}));
 
-    for (auto [field, flag] : std::vector<std::pair<MenuAction ContextMenuActions::*, bool (AppState::*)() const>>{
-             {&ContextMenuActions::onMove, &AppState::triggerMovePicker},
-             {&ContextMenuActions::onDeadline, &AppState::triggerDeadlinePicker},
-             {&ContextMenuActions::onRepeat, &AppState::triggerRepeatPicker},
-             {&ContextMenuActions::onWaitingOn, &AppState::triggerWaitingPicker}}) {
+    for (auto [field, flag] : std::vector<std::pair<MenuAction ContextMenuActions::*, bool (MenuCommands::*)() const>>{
+             {&ContextMenuActions::onMove, &MenuCommands::triggerMovePicker},
+             {&ContextMenuActions::onDeadline, &MenuCommands::triggerDeadlinePicker},
+             {&ContextMenuActions::onRepeat, &MenuCommands::triggerRepeatPicker},
+             {&ContextMenuActions::onWaitingOn, &MenuCommands::triggerWaitingPicker}}) {
         (standard(*stored("c")).*field)();
-        EXPECT_TRUE(((*state).*flag)());
-        EXPECT_EQ(state->selectedTaskId(), "c");
+        EXPECT_TRUE((state->menus().*flag)());
+        EXPECT_EQ(state->selection().selectedTaskId(), "c");
     }
 }
 
 TEST_F(ContextMenuActionsTest, TheAssistantPanelOpensItsOwnPickers)
 {
     // A task already selected: selecting another leaves the panel as it is.
-    state->selectTask("a");
-    state->setPanelModeRaw("assistant");
+    state->selection().selectTask("a");
+    state->sidebar().setPanelModeRaw("assistant");
     QStringList shown;
     const ContextMenuActions a = ContextMenuActions::forPemmoPanel(
         *stored("b"), *state, [&] { shown << "move"; }, [&] { shown << "when"; }, [&] { shown << "deadline"; }, system);
@@ -193,13 +203,13 @@ TEST_F(ContextMenuActionsTest, TheAssistantPanelOpensItsOwnPickers)
     a.onMove();
     a.onDeadline();
     EXPECT_EQ(shown, (QStringList{"when", "move", "deadline"}));
-    EXPECT_EQ(state->selectedTaskId(), "b");
-    EXPECT_EQ(state->panelModeRaw(), "assistant");
-    EXPECT_FALSE(state->triggerSchedulePicker());
+    EXPECT_EQ(state->selection().selectedTaskId(), "b");
+    EXPECT_EQ(state->sidebar().panelModeRaw(), "assistant");
+    EXPECT_FALSE(state->menus().triggerSchedulePicker());
     // Waiting on still goes to the detail panel.
     a.onWaitingOn();
-    EXPECT_EQ(state->panelModeRaw(), "detail");
-    EXPECT_TRUE(state->triggerWaitingPicker());
+    EXPECT_EQ(state->sidebar().panelModeRaw(), "detail");
+    EXPECT_TRUE(state->menus().triggerWaitingPicker());
 }
 
 TEST_F(ContextMenuActionsTest, ShareItemsComeFromTheSharingService)
@@ -214,11 +224,11 @@ TEST_F(ContextMenuActionsTest, ShareItemsComeFromTheSharingService)
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->items.size(), 1u);
     EXPECT_EQ(menu->items.front().entry, ShareMenu::Entry::ShareLink);
-    state->setPanelModeRaw("assistant");
+    state->sidebar().setPanelModeRaw("assistant");
     a.onShare(ShareMenu::Entry::ShareLink);
     EXPECT_EQ(state->sharing().introTaskId(), "a") << "the account's first share waits for the byline";
-    EXPECT_EQ(state->selectedTaskId(), "a");
-    EXPECT_EQ(state->panelModeRaw(), "detail");
+    EXPECT_EQ(state->selection().selectedTaskId(), "a");
+    EXPECT_EQ(state->sidebar().panelModeRaw(), "detail");
 }
 
 class BatchMenuActionsTest : public ContextMenuActionsTest {
@@ -269,7 +279,7 @@ TEST_F(BatchMenuActionsTest, ActionsTakeTheSelectionOfTheirMoment)
     EXPECT_FALSE(stored("c")->completed);
 
     actions.onMove();
-    EXPECT_EQ(state->batchPickerRequest(), AppState::BatchPicker::Move);
+    EXPECT_EQ(state->menus().batchPickerRequest(), MenuCommands::BatchPicker::Move);
 
     selectRows({"a", "c"});
     const BatchContextMenuActions later = BatchContextMenuActions::standard(*state);
@@ -281,7 +291,7 @@ TEST_F(BatchMenuActionsTest, ActionsTakeTheSelectionOfTheirMoment)
     later.onClearSchedule();
     EXPECT_FALSE(stored("c")->plannedAt);
     EXPECT_FALSE(stored("a")->someday);
-    EXPECT_TRUE(state->selectedTaskIds().isEmpty()) << "clearing the schedule clears the selection";
+    EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty()) << "clearing the schedule clears the selection";
     EXPECT_EQ(toasts(), before) << "and shows no toast";
 }
 

@@ -3,11 +3,16 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
-#include "daypage/FirstPageLine.h"
 #include "database/BackendCapability.h"
+#include "database/DatabaseManager.h"
+#include "daypage/FirstPageLine.h"
 #include "design/Controls.h"
 #include "design/Popover.h"
 #include "rows/TodayTaskRow.h"
+#include "sql/Database.h"
+#include "state/Drops.h"
+#include "state/SelectionState.h"
+#include "sync/ShareRules.h"
 #include "sync/TaskSharing.h"
 
 #include <QAction>
@@ -43,8 +48,8 @@ protected:
     {
         AppStateFixture::SetUp();
         insertTasks({"r-1", "r-2", "r-3"});
-        state->setVisibleTaskIds({"r-1", "r-2", "r-3"});
-        state->deselectTask();
+        state->selection().setVisibleTaskIds({"r-1", "r-2", "r-3"});
+        state->selection().deselectTask();
     }
     std::unique_ptr<rows::TodayTaskRow> row(const QString& id, ConfigureMenu configure = {})
     {
@@ -85,7 +90,7 @@ TEST_F(TaskRowMenus, ARowInsideAMultiSelectionOpensTheBatchMenu)
 
     // A row outside the selection: its own menu, the selection untouched.
     EXPECT_EQ(openedOn(three.get()).first(), "Complete");
-    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"r-1", "r-2"}));
+    EXPECT_EQ(state->selection().selectedTaskIds(), (QSet<QString>{"r-1", "r-2"}));
 
     // The choice is made at each opening.
     selectRows({"r-1", "r-2", "r-3"});
@@ -171,7 +176,7 @@ protected:
         host = std::make_unique<ShareIntroHost>(*state, design.context, &anchor);
         host->setTask(stored("s-1"));
     }
-    void askForALink() { state->performShare(ShareMenu::Entry::ShareLink, *stored("s-1")); }
+    void askForALink() { state->drops().performShare(ShareMenu::Entry::ShareLink, *stored("s-1")); }
 
     design::test::Design design;
     QWidget anchor;

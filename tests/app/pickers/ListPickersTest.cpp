@@ -6,10 +6,20 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "assistant/SystemPromptCache.h"
+#include "database/DatabaseManager.h"
 #include "design/Controls.h"
 #include "design/EmptyStateViews.h"
+#include "models/Folder.h"
+#include "models/Goal.h"
+#include "models/Project.h"
+#include "models/RecurrenceRule.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
+#include "stores/GoalStore.h"
 #include "stores/RecurrenceStore.h"
 #include "stores/SidebarViewModel.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QLabel>
 #include <QLineEdit>

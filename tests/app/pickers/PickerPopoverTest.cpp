@@ -9,8 +9,15 @@
 #include "app/design/DesignFakes.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
+#include "assistant/SystemPromptCache.h"
 #include "design/Popover.h"
+#include "models/Goal.h"
+#include "models/ProjectPlacement.h"
+#include "models/RecurrenceRule.h"
+#include "models/WendrilTask.h"
+#include "state/SelectionState.h"
 #include "stores/RecurrenceStore.h"
+#include "stores/SidebarViewModel.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -50,7 +57,7 @@ protected:
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         view->activateWindow();
-        state->selectTask(QStringLiteral("t1"));
+        state->selection().selectTask(QStringLiteral("t1"));
         ASSERT_TRUE(processEventsUntil([&] { return panel() && panel()->isVisible(); }));
         design::test::spin(50);
     }

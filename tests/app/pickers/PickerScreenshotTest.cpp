@@ -6,6 +6,9 @@
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
 #include "design/Popover.h"
+#include "models/CalendarEvent.h"
+#include "models/WendrilTask.h"
+#include "stores/SidebarViewModel.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -6,7 +6,11 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "assistant/SystemPromptCache.h"
 #include "design/Controls.h"
+#include "models/CalendarEvent.h"
+#include "models/WendrilTask.h"
+#include "platform/Calendar.h"
 
 #include <QCursor>
 #include <QLineEdit>

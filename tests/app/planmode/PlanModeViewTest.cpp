@@ -6,17 +6,31 @@
 #include "app/design/DesignFakes.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
+#include "database/DatabaseManager.h"
 #include "design/Controls.h"
 #include "design/DragPayloads.h"
 #include "design/EmptyStateViews.h"
 #include "design/SectionHeaderView.h"
 #include "lists/LazyTaskList.h"
+#include "models/Folder.h"
+#include "models/Project.h"
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
 #include "services/Analytics.h"
+#include "sql/Database.h"
+#include "state/DayChange.h"
+#include "state/DaySettling.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/FolderStore.h"
 #include "stores/PlanModeViewModel.h"
+#include "stores/ProjectStore.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
+#include "sync/ErrorTracker.h"
 #include "viewlogic/ToastManager.h"
 #include "window/MainContentRouter.h"
 #include "window/MainView.h"
@@ -246,7 +260,7 @@ TEST_F(PlannerPage, GridSlotsAndOverflowForZeroToTwelvePlannedTasks)
     EXPECT_EQ(grid->moonButton()->symbol(), "moon.fill");
     EXPECT_EQ(grid->moonButton()->eveningCount(), 10);
     EXPECT_EQ(view.visibleOrder().mid(0, 9), filledIds(grid));
-    EXPECT_EQ(state->visibleTaskIds().mid(0, 9), filledIds(grid));
+    EXPECT_EQ(state->selection().visibleTaskIds().mid(0, 9), filledIds(grid));
 }
 
 TEST_F(PlannerPage, TheMoonSwitchesToTheEveningAndBack)
@@ -338,11 +352,11 @@ TEST_F(PlannerPage, PlannedTasksDroppedOnTheBacklogLeaveThePlanInOneUndoStep)
     EXPECT_EQ(toastMessages().size(), 1);
     EXPECT_EQ(state->undoHistory().depth(), depth + 1);
 
-    state->setMainWindow(&view);
-    state->keyWindow = [&view] { return &view; };
-    state->commandUndo();
+    state->sidebar().setMainWindow(&view);
+    state->menus().keyWindow = [&view] { return &view; };
+    state->menus().commandUndo();
     ASSERT_TRUE(waitFor([&] { return view.model().dayPlan().other.size() == 3; }));
-    state->setMainWindow(nullptr);
+    state->sidebar().setMainWindow(nullptr);
 }
 
 TEST_F(PlannerPage, AFailedUnplanSaysWhyOnceAndAStaleDropSaysNothing)
@@ -486,8 +500,8 @@ TEST_F(PlannerPage, APlusCreatesATaskInItsColumn)
     QCoreApplication::sendEvent(health->header(), &enter);
     LogCapture log("com.wendril.deskapp.Analytics");
     QTest::mouseClick(plus, Qt::LeftButton);
-    ASSERT_TRUE(state->selectedTaskId());
-    const WendrilTask made = stored(*state->selectedTaskId());
+    ASSERT_TRUE(state->selection().selectedTaskId());
+    const WendrilTask made = stored(*state->selection().selectedTaskId());
     EXPECT_EQ(made.title, "");
     EXPECT_EQ(made.parentableId, QString("health"));
     EXPECT_EQ(log.matching("task_created [source=plan_column_plus]").size(), 1);
@@ -520,13 +534,13 @@ TEST_F(PlannerPage, ACollapsedProjectGroupStaysCollapsedWhenThePageIsBuiltAgain)
     ASSERT_TRUE(health);
     ASSERT_TRUE(waitFor([&] { return health->projectHeader("run") != nullptr; }));
     EXPECT_TRUE(health->list()->indexOf("intervals"));
-    EXPECT_TRUE(state->visibleTaskIds().contains("intervals"));
+    EXPECT_TRUE(state->selection().visibleTaskIds().contains("intervals"));
 
     QTest::mouseClick(health->projectHeader("run"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !health->list()->indexOf("intervals"); }));
     EXPECT_TRUE(health->projectHeader("run")->isCollapsed());
     EXPECT_EQ(health->projectHeader("run")->countText(), "(2)");
-    EXPECT_FALSE(state->visibleTaskIds().contains("intervals"));
+    EXPECT_FALSE(state->selection().visibleTaskIds().contains("intervals"));
     EXPECT_EQ(preferences.string(stores::PlanModeViewModel::collapsedKey), QString("[\"run\"]"));
 
     page.reset();
@@ -536,7 +550,7 @@ TEST_F(PlannerPage, ACollapsedProjectGroupStaysCollapsedWhenThePageIsBuiltAgain)
     ASSERT_TRUE(rebuilt->projectHeader("run"));
     EXPECT_TRUE(rebuilt->projectHeader("run")->isCollapsed());
     EXPECT_FALSE(rebuilt->list()->indexOf("intervals"));
-    EXPECT_FALSE(state->visibleTaskIds().contains("intervals"));
+    EXPECT_FALSE(state->selection().visibleTaskIds().contains("intervals"));
 }
 
 TEST_F(PlannerPage, DraggingOverThePageShowsTheHintsButItsBackgroundTakesNothing)
@@ -560,7 +574,7 @@ TEST_F(PlannerPage, MovingTheShownDayRestartsTheObservationOnce)
     PlanModeView& view = show();
     const int starts = view.observationStarts();
     EXPECT_TRUE(view.model().dayPlan().big3.empty());
-    state->navigateDay(1);
+    state->sidebar().navigateDay(1);
     settle();
     EXPECT_EQ(view.observationStarts(), starts + 1);
     EXPECT_EQ(view.model().shownDay(), *calendar.startOfDayAfter(today(), 1));
@@ -582,18 +596,18 @@ TEST_F(PlannerPage, MovingTheActiveDayRestartsTheObservationOnce)
         int restarts;
     };
     const Case cases[] = {
-        {"the day turns", [&] { clock.advance(24 * 3600); state->dayDidChange(); }, 1},
-        {"the day is told again, unturned", [&] { state->dayDidChange(); }, 0},
-        {"the evening is closed", [&] { state->setLastClosedDate(QStringLiteral("2026-03-10")); }, 1},
-        {"the same evening again", [&] { state->setLastClosedDate(QStringLiteral("2026-03-10")); }, 0},
+        {"the day turns", [&] { clock.advance(24 * 3600); state->dayChange().dayDidChange(); }, 1},
+        {"the day is told again, unturned", [&] { state->dayChange().dayDidChange(); }, 0},
+        {"the evening is closed", [&] { state->settling().setLastClosedDate(QStringLiteral("2026-03-10")); }, 1},
+        {"the same evening again", [&] { state->settling().setLastClosedDate(QStringLiteral("2026-03-10")); }, 0},
         // The shown day was tomorrow and becomes the active day: one start
         // for the step to it, one for the turn of the day.
         {"the day turns onto the shown day",
             [&] {
-                state->navigateDay(1);
+                state->sidebar().navigateDay(1);
                 settle();
                 clock.advance(24 * 3600);
-                state->dayDidChange();
+                state->dayChange().dayDidChange();
             },
             2},
     };
@@ -604,10 +618,10 @@ TEST_F(PlannerPage, MovingTheActiveDayRestartsTheObservationOnce)
         settle();
         EXPECT_EQ(view.observationStarts(), starts + c.restarts);
         EXPECT_EQ(view.model().activeDay(), today());
-        EXPECT_EQ(view.model().shownDay(), state->plannerDay());
+        EXPECT_EQ(view.model().shownDay(), state->sidebar().plannerDay());
     }
     EXPECT_EQ(today(), *calendar.startOfDayAfter(firstDay, 2));
-    EXPECT_EQ(state->plannerDay(), today());
+    EXPECT_EQ(state->sidebar().plannerDay(), today());
 }
 
 TEST_F(PlannerPage, TheHoveredColumnWidensAndTheOthersDimUnlessADragIsUnderWay)
@@ -654,7 +668,7 @@ TEST_F(PlannerPage, SelectingATaskOutOfSightScrollsItsColumnIntoView)
     ASSERT_NO_FATAL_FAILURE(showColumnsOutOfSight(backlog, bar));
     EXPECT_EQ(bar->value(), 0);
 
-    state->selectTask("in-p3");
+    state->selection().selectTask("in-p3");
     settle();
     planmode::BacklogColumnView* last = backlog->columnView("folder:p3");
     ASSERT_TRUE(last);
@@ -667,7 +681,7 @@ TEST_F(PlannerPage, TheSelectedTaskMovingToAColumnOutOfSightScrollsItIntoView)
     planmode::BacklogColumnsView* backlog = nullptr;
     QScrollBar* bar = nullptr;
     ASSERT_NO_FATAL_FAILURE(showColumnsOutOfSight(backlog, bar));
-    state->selectTask("loose");
+    state->selection().selectTask("loose");
     settle();
     EXPECT_EQ(bar->value(), 0) << "the Inbox is in sight";
 
@@ -696,7 +710,7 @@ TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklogAndItsColumnsShareTheRoom
         }
     });
     preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("planner"));
-    state->selectTask("walk");
+    state->selection().selectTask("walk");
     MainView window(*state, design.context);
     window.resize(1280, 800);
     window.show();
@@ -724,7 +738,7 @@ TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklogAndItsColumnsShareTheRoom
     EXPECT_GE(last.width(), int(ColumnFocusLayout::besidePanelMinWidth));
 
     // Without the panel the columns take the whole width again.
-    state->deselectTask();
+    state->selection().deselectTask();
     ASSERT_TRUE(waitFor([&] { return !panel->isVisible(); }));
     ASSERT_TRUE(waitFor([&] { return backlog->columnViews().back()->geometry().right() > last.right() + 100; }));
 }

@@ -9,8 +9,15 @@
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
+#include "database/DatabaseManager.h"
 #include "design/DragPayloads.h"
 #include "design/EmptyStateViews.h"
+#include "models/Folder.h"
+#include "models/Project.h"
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
+#include "sql/Database.h"
+#include "state/SelectionState.h"
 #include "stores/PlanModeViewModel.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
@@ -96,7 +103,7 @@ TEST_F(PlannerScreenshots, ThePlannerWithADragOverAPillarsHeader)
         const QString suffix = scheme == design::ColorScheme::Dark ? "dark" : "light";
         design::test::Design design(true, scheme);
         preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("planner"));
-        state->selectTask("t1");
+        state->selection().selectTask("t1");
         MainView view(*state, design.context);
         view.resize(1280, 800);
         view.show();

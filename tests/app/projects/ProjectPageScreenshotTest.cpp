@@ -5,10 +5,19 @@
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
+#include "database/DatabaseManager.h"
 #include "design/SectionHeaderView.h"
+#include "models/Folder.h"
+#include "models/Project.h"
+#include "models/WendrilTask.h"
 #include "rows/MarkerFilterBar.h"
 #include "rows/TaskRowView.h"
+#include "sql/Database.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
 #include "support/WriteFixtures.h"
+#include "viewlogic/SidebarPage.h"
 
 #include <QCursor>
 #include <QDir>
@@ -95,7 +104,7 @@ protected:
         const auto& palette = design.context.palette();
         const QColor background = design.context.color(palette.bgSecondary);
         // Today's first row shows its checkbox outline.
-        auto* row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor(state->visibleTaskIds().front()));
+        auto* row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor(state->selection().visibleTaskIds().front()));
         ASSERT_TRUE(row);
         const QRect box = row->leadingRect().toAlignedRect().translated(row->mapTo(&view, QPoint(0, 0)));
         const QColor stroke = over(design.context.color(palette.borderStrong), background);
@@ -115,8 +124,8 @@ protected:
             << shot.pixelColor(besideChips).name().toStdString();
 
         // The Notes page, grouped under the Inbox, a pillar and the project.
-        state->setSidebarSelection(SidebarPage::Notes);
-        ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().size() == 5; }));
+        state->sidebar().setSidebarSelection(SidebarPage::Notes);
+        ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() == 5; }));
         QTest::qWait(300);
         ASSERT_TRUE(view.grab().toImage().save(shotFolder() + QStringLiteral("/notes-page-%1.png").arg(name)));
     }

@@ -3,19 +3,32 @@
 #include "projects/ProjectView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/state/SessionFixture.h"
+#include "assistant/SystemPromptCache.h"
+#include "coding/Records.h"
 #include "commandbar/CommandBarView.h"
 #include "commandbar/WendrilCommands.h"
-#include "app/state/SessionFixture.h"
-#include "coding/Records.h"
+#include "database/DatabaseManager.h"
 #include "design/EmptyStateViews.h"
 #include "design/SectionHeaderView.h"
 #include "detail/DetailTitleField.h"
 #include "lists/LazyTaskList.h"
+#include "models/Folder.h"
+#include "models/Project.h"
+#include "models/WendrilTask.h"
 #include "rows/MarkerFilterBar.h"
 #include "rows/TaskRowView.h"
 #include "sidebar/ToolbarView.h"
+#include "sql/Database.h"
+#include "state/DayChange.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "stores/PastItsDayStore.h"
+#include "stores/TodayViewModel.h"
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
+#include "viewlogic/SidebarPage.h"
 #include "window/MainContentRouter.h"
 #include "window/MainView.h"
 
@@ -150,7 +163,7 @@ TEST_F(ProjectPages, AProjectSplitsItsTasksIntoActiveThenUpcomingSomedayAndCompl
     EXPECT_EQ(page->list()->outline(),
         (QStringList{"today", "passed", "new", "old", "Upcoming (2)", "tomorrow", "later", "Someday (2)",
             "parked-archived", "parked", "Completed (2)"}));
-    EXPECT_EQ(state->visibleTaskIds(),
+    EXPECT_EQ(state->selection().visibleTaskIds(),
         (QStringList{"today", "passed", "new", "old", "tomorrow", "later", "parked-archived", "parked"}));
     auto* todayRow = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor("today"));
     ASSERT_TRUE(todayRow);
@@ -163,9 +176,9 @@ TEST_F(ProjectPages, AProjectSplitsItsTasksIntoActiveThenUpcomingSomedayAndCompl
     EXPECT_TRUE(completedHeader->isCollapsed());
     QTest::mouseClick(completedHeader, Qt::LeftButton, Qt::NoModifier, QPoint(20, completedHeader->height() / 2));
     ASSERT_TRUE(processEventsUntil([&] { return !page->isCollapsed(Section::Completed); }));
-    EXPECT_EQ(state->visibleTaskIds().mid(8), (QStringList{"let-go", "done-today"}));
+    EXPECT_EQ(state->selection().visibleTaskIds().mid(8), (QStringList{"let-go", "done-today"}));
     page->setCollapsed(Section::Upcoming, true);
-    EXPECT_EQ(state->visibleTaskIds(),
+    EXPECT_EQ(state->selection().visibleTaskIds(),
         (QStringList{"today", "passed", "new", "old", "parked-archived", "parked", "let-go", "done-today"}));
     EXPECT_TRUE(page->list()->outline().contains("Upcoming (2)")) << "a folded section keeps its header";
     EXPECT_EQ(preferences.boolean("project.p-garden.upcoming.collapsed"), true);
@@ -206,7 +219,7 @@ TEST_F(ProjectPagesSmallHours, TheCalendarDaysTaskStaysUpcomingUntilTheDayFlipsA
 
     // 05:00: Wednesday is the active day and its task comes up.
     clock.set(utc(2026, 3, 11, 5, 0, 0));
-    state->dayDidChange();
+    state->dayChange().dayDidChange();
     ASSERT_TRUE(processEventsUntil([&] { return !page->list()->outline().contains("Upcoming (2)"); }));
     EXPECT_EQ(page->list()->outline(), (QStringList{"on-11", "on-10", "new", "Upcoming (1)", "on-12"}));
 }
@@ -247,18 +260,18 @@ TEST_F(ProjectPages, TheFilterNarrowsEveryGroupAndSaysWhenNothingMatches)
     auto page = show(std::make_unique<ProjectView>("p-garden", *state, design.context));
     page->setMarkerFilter(MarkerFilter({"errand"}, {}));
     EXPECT_EQ(page->list()->outline(), (QStringList{"Upcoming (1)", "later"}));
-    EXPECT_EQ(state->visibleTaskIds(), QStringList{"later"});
+    EXPECT_EQ(state->selection().visibleTaskIds(), QStringList{"later"});
     page->setMarkerFilter(MarkerFilter({"errand"}, {"ana"}));
     EXPECT_EQ(placeholderTitle(*page), "No matching tasks");
     EXPECT_EQ(placeholderSymbol(*page), "line.3.horizontal.decrease");
     EXPECT_TRUE(page->filterBar()->isVisible()) << "the bar stays so the filter can be cleared";
-    EXPECT_TRUE(state->visibleTaskIds().isEmpty());
+    EXPECT_TRUE(state->selection().visibleTaskIds().isEmpty());
 
     // Ana leaves the only task that named her: the filter lets her go.
     call.title = "Call the nursery #phone";
     insert(call);
     ASSERT_TRUE(processEventsUntil([&] { return page->markerFilter() == MarkerFilter({"errand"}, {}); }));
-    EXPECT_EQ(state->visibleTaskIds(), QStringList{"later"});
+    EXPECT_EQ(state->selection().visibleTaskIds(), QStringList{"later"});
 }
 
 TEST_F(ProjectPages, ADeletedProjectIsNamedProjectAndAnotherIdBuildsAFreshPage)
@@ -271,13 +284,13 @@ TEST_F(ProjectPages, ADeletedProjectIsNamedProjectAndAnotherIdBuildsAFreshPage)
     EXPECT_EQ(placeholderTitle(*page), "Nothing in Project yet");
 
     window::MainContentRouter router(*state, design.context);
-    state->setSidebarSelection(SidebarSelection::project("p-garden"));
+    state->sidebar().setSidebarSelection(SidebarSelection::project("p-garden"));
     QPointer<QWidget> garden = router.page();
     ASSERT_TRUE(qobject_cast<ProjectView*>(garden.data()));
     EXPECT_EQ(garden->property("identity").toString(), "p-garden");
-    state->setSidebarSelection(SidebarSelection::project("p-gone"));
+    state->sidebar().setSidebarSelection(SidebarSelection::project("p-gone"));
     EXPECT_FALSE(garden) << "another project builds its page afresh";
-    state->setSidebarSelection(SidebarPage::Notes);
+    state->sidebar().setSidebarSelection(SidebarPage::Notes);
     EXPECT_TRUE(qobject_cast<NotesView*>(router.page()));
     EXPECT_EQ(router.page()->accessibleName(), "Notes");
 }
@@ -312,7 +325,7 @@ TEST_F(ProjectPages, NotesGroupUnderTheInboxFirstThenEveryHomeByTitle)
     EXPECT_EQ(groupIds, (std::vector<QString>{"inbox", "folder:f-admin", "folder:f-beta", "project:p-zeta"}));
     QStringList rows = outline;
     rows.removeIf([](const QString& line) { return line.contains('('); });
-    EXPECT_EQ(state->visibleTaskIds(), rows);
+    EXPECT_EQ(state->selection().visibleTaskIds(), rows);
     EXPECT_EQ(page->placement(*std::find_if(page->notes().begin(), page->notes().end(),
                   [](const WendrilTask& n) { return n.id == "n-plan1"; })),
         std::make_pair(QString("project:p-zeta"), QString("Zeta")));
@@ -321,7 +334,7 @@ TEST_F(ProjectPages, NotesGroupUnderTheInboxFirstThenEveryHomeByTitle)
     Project renamed = named("p-zeta", "Aardvark", "f-alpha");
     insert(renamed);
     ASSERT_TRUE(processEventsUntil([&] { return page->list()->outline().filter("(").value(1) == "Aardvark (2)"; }));
-    EXPECT_EQ(state->visibleTaskIds().mid(3, 2), (QStringList{"n-plan1", "n-plan2"}));
+    EXPECT_EQ(state->selection().visibleTaskIds().mid(3, 2), (QStringList{"n-plan1", "n-plan2"}));
 
     // A note turned back into a task leaves the page.
     state->db().dbWriter().write([](Database& db) {
@@ -329,15 +342,15 @@ TEST_F(ProjectPages, NotesGroupUnderTheInboxFirstThenEveryHomeByTitle)
         changed.taskType.reset();
         wendril::Records::save(db, changed);
     });
-    ASSERT_TRUE(processEventsUntil([&] { return !state->visibleTaskIds().contains("n-homeless"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !state->selection().visibleTaskIds().contains("n-homeless"); }));
 
     // Clicks select by the modifiers, over the published order.
     click(*page, "n-apple");
-    EXPECT_EQ(state->selectedTaskId(), std::optional<QString>("n-apple"));
+    EXPECT_EQ(state->selection().selectedTaskId(), std::optional<QString>("n-apple"));
     click(*page, "n-cherry", Qt::ShiftModifier);
-    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"n-apple", "n-banana", "n-cherry"}));
+    EXPECT_EQ(state->selection().selectedTaskIds(), (QSet<QString>{"n-apple", "n-banana", "n-cherry"}));
     click(*page, "n-banana", Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(state->selectedTaskIds(), (QSet<QString>{"n-apple", "n-cherry"}));
+    EXPECT_EQ(state->selection().selectedTaskIds(), (QSet<QString>{"n-apple", "n-cherry"}));
 }
 
 // An account that starts empty: its pages wait for the first pull.
@@ -416,9 +429,9 @@ TEST_F(ProjectPages, ANewNoteWrittenFromTheKeyboardStaysAfterARestart)
         EXPECT_NE(newNote->focusPolicy() & Qt::TabFocus, 0);
         newNote->setFocus(Qt::TabFocusReason);
         QTest::keyClick(newNote, Qt::Key_Space);
-        ASSERT_TRUE(processEventsUntil([&] { return state->visibleTaskIds().size() == 1; }));
-        const QString id = state->visibleTaskIds().front();
-        EXPECT_EQ(state->selectedTaskId(), std::optional<QString>(id));
+        ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() == 1; }));
+        const QString id = state->selection().visibleTaskIds().front();
+        EXPECT_EQ(state->selection().selectedTaskId(), std::optional<QString>(id));
         ASSERT_TRUE(processEventsUntil([] {
             return QApplication::focusWidget() && qobject_cast<wendril::detail::DetailTitleField*>(QApplication::focusWidget());
         }, 3000));
@@ -437,7 +450,7 @@ TEST_F(ProjectPages, ANewNoteWrittenFromTheKeyboardStaysAfterARestart)
     }
     start();
     ASSERT_TRUE(state);
-    state->setSidebarSelection(SidebarPage::Notes);
+    state->sidebar().setSidebarSelection(SidebarPage::Notes);
     auto page = show(std::make_unique<NotesView>(*state, design.context));
     ASSERT_EQ(page->notes().size(), 1u);
     EXPECT_EQ(page->notes().front().title, "Seed order");

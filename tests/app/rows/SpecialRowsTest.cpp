@@ -9,7 +9,15 @@
 #include "app/state/AppStateFixture.h"
 #include "design/AccessibilityActions.h"
 #include "design/ViewSubtitle.h"
+#include "models/CalendarEvent.h"
+#include "models/TaskHome.h"
+#include "models/TaskSuggestion.h"
+#include "planning/CarryOverAction.h"
+#include "planning/PastItsDay.h"
+#include "platform/Clock.h"
 #include "platform/MemoryPreferenceStore.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QMenu>
 #include <QTest>

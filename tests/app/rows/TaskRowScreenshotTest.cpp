@@ -4,9 +4,16 @@
 #include "rows/PastItsDayRow.h"
 #include "rows/TaskRowView.h"
 
-#include "app/state/AppStateFixture.h"
 #include "app/design/DesignFakes.h"
+#include "app/state/AppStateFixture.h"
+#include "models/CalendarEvent.h"
+#include "models/TaskSuggestion.h"
+#include "models/WendrilTask.h"
+#include "planning/CarryOverAction.h"
+#include "planning/PastItsDay.h"
+#include "platform/Clock.h"
 #include "stores/FollowUpStore.h"
+#include "viewlogic/EmptyState.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -5,6 +5,9 @@
 #include "app/rows/RowFixtures.h"
 #include "app/state/AppStateFixture.h"
 #include "design/AccessibilityActions.h"
+#include "models/FollowUp.h"
+#include "models/WendrilTask.h"
+#include "state/SelectionState.h"
 #include "stores/FollowUpStore.h"
 
 #include <QAccessible>
@@ -335,8 +338,8 @@ protected:
     {
         AppStateFixture::SetUp();
         insertTasks({"r-1", "r-2", "r-3", "r-4"});
-        state->setVisibleTaskIds({"r-1", "r-2", "r-3", "r-4"});
-        state->deselectTask();
+        state->selection().setVisibleTaskIds({"r-1", "r-2", "r-3", "r-4"});
+        state->selection().deselectTask();
     }
     std::unique_ptr<TodayTaskRow> row(const QString& id)
     {
@@ -350,7 +353,7 @@ protected:
     {
         QTest::mouseClick(row, Qt::LeftButton, modifiers, QPoint(row->width() - 30, row->height() / 2));
     }
-    QSet<QString> selected() const { return state->selectedTaskIds(); }
+    QSet<QString> selected() const { return state->selection().selectedTaskIds(); }
 
     design::test::Design design;
 };
@@ -364,11 +367,11 @@ TEST_F(TodayRows, ClicksSelectByTheModifiersHeld)
     EXPECT_EQ(selected(), QSet<QString>{"r-3"}) << "without an anchor Shift selects the row alone";
     click(one.get());
     EXPECT_EQ(selected(), QSet<QString>{"r-1"});
-    EXPECT_EQ(state->selectedTaskId(), "r-1");
+    EXPECT_EQ(state->selection().selectedTaskId(), "r-1");
     EXPECT_TRUE(one->isSelected());
     click(three.get(), Qt::ShiftModifier);
     EXPECT_EQ(selected(), (QSet<QString>{"r-1", "r-2", "r-3"}));
-    EXPECT_FALSE(state->selectedTaskId()) << "several selected: no single task";
+    EXPECT_FALSE(state->selection().selectedTaskId()) << "several selected: no single task";
     EXPECT_TRUE(three->isSelected()) << "a member of the selection shows as selected";
     click(four.get(), Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(selected(), (QSet<QString>{"r-1", "r-2", "r-3", "r-4"})) << "Ctrl wins over Shift: a toggle";

@@ -3,7 +3,9 @@
 
 #include "app/rows/RowFixtures.h"
 #include "app/state/AppStateFixture.h"
+#include "models/FollowUp.h"
 #include "pickers/SharedCalendarView.h"
+#include "platform/Clock.h"
 #include "stores/FollowUpStore.h"
 
 #include <QLineEdit>

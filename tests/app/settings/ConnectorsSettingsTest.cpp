@@ -3,9 +3,14 @@
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
 #include "assistant/AssistantRows.h"
+#include "database/DatabaseManager.h"
+#include "models/MCPConnector.h"
+#include "models/MCPPermissions.h"
 #include "pemmo/AISessionManager.h"
 #include "pemmo/AIToolExecutor.h"
 #include "providers/MCPServerRegistry.h"
+#include "providers/MCPStdioClient.h"
+#include "sql/Database.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -4,9 +4,13 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "database/DatabaseManager.h"
 #include "design/Controls.h"
+#include "pemmo/AIMessageStore.h"
 #include "pemmo/AISessionManager.h"
+#include "sql/Database.h"
 
+#include <QLoggingCategory>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>

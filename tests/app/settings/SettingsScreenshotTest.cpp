@@ -5,9 +5,13 @@
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
 #include "assistant/AssistantRows.h"
+#include "database/DatabaseManager.h"
+#include "integrations/IntegrationManager.h"
+#include "models/MCPConnector.h"
 #include "pemmo/AISessionManager.h"
 #include "pemmo/AIToolExecutor.h"
 #include "providers/MCPServerRegistry.h"
+#include "sql/Database.h"
 
 #include <QDir>
 #include <QGuiApplication>

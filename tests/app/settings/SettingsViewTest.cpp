@@ -5,9 +5,16 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "database/DatabaseManager.h"
 #include "goals/GoalReviewSchedule.h"
 #include "models/Folder.h"
+#include "models/WendrilTask.h"
+#include "services/Analytics.h"
+#include "sql/Database.h"
+#include "state/SidebarState.h"
+#include "viewlogic/ToastManager.h"
 #include "viewlogic/WendrilLinks.h"
+#include "viewlogic/WhatsNew.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -105,8 +112,8 @@ TEST_F(SettingsViewTest, OpensAtTheLastSectionAndTheSidebarFollowsClicksRequests
     ASSERT_TRUE(processEventsUntil([&] { return view->page()->verticalScrollBar()->value() == std::min(integrationsTop, view->page()->verticalScrollBar()->maximum()); }, 2000));
 
     // Another part asks for a section: taken and cleared.
-    state->setRequestedSettingsSection(QStringLiteral("general"));
-    EXPECT_FALSE(state->requestedSettingsSection());
+    state->sidebar().setRequestedSettingsSection(QStringLiteral("general"));
+    EXPECT_FALSE(state->sidebar().requestedSettingsSection());
     EXPECT_EQ(view->selectedSection(), "general");
     const int generalTop = view->group("general")->mapTo(view->page()->widget(), QPoint()).y();
     ASSERT_TRUE(processEventsUntil([&] { return view->page()->verticalScrollBar()->value() == generalTop; }, 2000));
@@ -368,11 +375,11 @@ TEST_F(SettingsViewTest, TheMainWindowPresentsTheReleaseNotesAndEscapeClosesThem
     MainView main(*state, design.context);
     main.resize(1000, 700);
     main.show();
-    state->setShowWhatsNew(true);
+    state->sidebar().setShowWhatsNew(true);
     settings::WhatsNewSheet* sheet = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (sheet = main.findChild<settings::WhatsNewSheet*>()) && sheet->isVisible(); }, 2000));
     QTest::keyClick(sheet, Qt::Key_Escape);
-    EXPECT_FALSE(state->showWhatsNew());
+    EXPECT_FALSE(state->sidebar().showWhatsNew());
 }
 
 // The system's save panel of the export opens in the documents or home

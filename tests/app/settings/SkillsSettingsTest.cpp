@@ -2,6 +2,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "assistant/SkillLoader.h"
 #include "design/Controls.h"
 #include "pemmo/AISessionManager.h"
 

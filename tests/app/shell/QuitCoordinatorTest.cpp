@@ -1,6 +1,9 @@
 #include "shell/QuitCoordinator.h"
 
 #include "app/state/SessionFixture.h"
+#include "providers/MCPServerRegistry.h"
+#include "state/SidebarState.h"
+#include "sync/SyncEngine.h"
 
 #include <QElapsedTimer>
 
@@ -53,7 +56,7 @@ TEST_F(QuitCoordinatorTest, FlushesEditsAndStopsSyncBeforeAnswering)
     ASSERT_TRUE(state);
     ASSERT_TRUE(state->syncEngine().isRunning());
     std::vector<std::pair<std::optional<QString>, bool>> flushes;
-    state->detailEditsFlush = [&](const std::optional<QString>& taskId) {
+    state->sidebar().detailEditsFlush = [&](const std::optional<QString>& taskId) {
         flushes.emplace_back(taskId, state->syncEngine().isRunning());
     };
     quit.setAppState(state.get());

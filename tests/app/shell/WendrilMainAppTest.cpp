@@ -28,6 +28,19 @@
 #include "support/TestValues.h"
 
 #include "viewlogic/WhatsNew.h"
+#include "database/DatabaseManager.h"
+#include "models/TaskHome.h"
+#include "models/WendrilTask.h"
+#include "pemmo/AISessionManager.h"
+#include "planning/PastItsDay.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/Keychain.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "viewlogic/SidebarPage.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -310,8 +323,8 @@ TEST_F(WendrilMainAppTest, ABlankDraftNeverOutlivesTheRun)
     ASSERT_TRUE(openSampleSession());
     QWidget& window = app->mainWindow();
     QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(processEventsUntil([&] { return app->appState()->selectedTaskId().has_value(); }));
-    const QString draft = *app->appState()->selectedTaskId();
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState()->selection().selectedTaskId().has_value(); }));
+    const QString draft = *app->appState()->selection().selectedTaskId();
     ASSERT_TRUE(taskExists(draft));
     ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() != nullptr; }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
@@ -336,7 +349,7 @@ TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
     ASSERT_TRUE(openSampleSession());
     AppState& state = *app->appState();
     QWidget& window = app->mainWindow();
-    state.selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state.sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     auto* view = static_cast<MainView*>(currentPage());
     lists::InboxView* inbox = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
@@ -346,18 +359,18 @@ TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
     QAbstractButton* sort = view->toolbar()->sortButton();
     ASSERT_TRUE(sort && sort->isVisible());
     QTest::mouseClick(sort, Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return state.inboxSort() && inbox->sortCard(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return state.menus().inboxSort() && inbox->sortCard(); }));
 
     const auto listed = [&] {
         QStringList ids;
         for (const QString& key : inbox->list()->outline())
-            if (state.inboxSort()->toSort().count(key))
+            if (state.menus().inboxSort()->toSort().count(key))
                 ids << key;
         return ids;
     };
     const auto expected = [&] {
         QStringList ids;
-        const QString card = state.inboxSort()->currentTask().value_or(WendrilTask()).id;
+        const QString card = state.menus().inboxSort()->currentTask().value_or(WendrilTask()).id;
         for (const WendrilTask& task : inbox->groups().toTriage)
             if (task.id != card)
                 ids << task.id;
@@ -368,7 +381,7 @@ TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(processEventsUntil([&] { return !listed().isEmpty() && listed() == expected(); }))
         << listed().join(' ').toStdString() << " / " << expected().join(' ').toStdString();
-    const QString card = state.inboxSort()->currentTask().value_or(WendrilTask()).id;
+    const QString card = state.menus().inboxSort()->currentTask().value_or(WendrilTask()).id;
     EXPECT_FALSE(listed().contains(card)) << "the card's task is not also in the list";
 }
 

@@ -16,6 +16,24 @@
 #include "design/ViewSubtitle.h"
 #include "menus/MenuItems.h"
 #include "window/MainView.h"
+#include "coding/KeyList.h"
+#include "database/DatabaseManager.h"
+#include "models/Folder.h"
+#include "models/FolderProjectEditPolicy.h"
+#include "models/Project.h"
+#include "pemmo/AISessionManager.h"
+#include "sql/Database.h"
+#include "state/InboxSortSession.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "stores/FolderStore.h"
+#include "stores/SidebarViewModel.h"
+#include "sync/SyncEngine.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -124,12 +142,12 @@ TEST_F(SidebarViewTest, ClickingARowSelectsItsPageAndOnlyThat)
 {
     makeSidebar();
     QTest::mouseClick(sidebar->pageRow(SidebarPage::Someday), Qt::LeftButton);
-    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Someday));
+    EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Someday));
     settle();
     EXPECT_TRUE(sidebar->pageRow(SidebarPage::Someday)->isSelectedRow());
     const QString first = state->sidebarVM().folders().front().id;
     QTest::mouseClick(sidebar->pillarRow(first), Qt::LeftButton, {}, QPoint(60, 18));
-    EXPECT_EQ(state->sidebarSelection(), SidebarSelection::folder(first));
+    EXPECT_EQ(state->sidebar().sidebarSelection(), SidebarSelection::folder(first));
     settle();
     for (SidebarPage page : SidebarPages::allCases()) {
         if (SidebarItem* row = sidebar->pageRow(page)) {
@@ -142,7 +160,7 @@ TEST_F(SidebarViewTest, ClickingARowSelectsItsPageAndOnlyThat)
 TEST_F(SidebarViewTest, NewListMakesAPillarAndOpensItsName)
 {
     makeSidebar();
-    const QString selectedBefore = state->sidebarSelection().rawValue();
+    const QString selectedBefore = state->sidebar().sidebarSelection().rawValue();
     QTest::mouseClick(sidebar->newListButton(), Qt::LeftButton);
     ASSERT_TRUE(sidebar->newListPopover() && sidebar->newListPopover()->isVisible());
     EXPECT_EQ(sidebar->newListPopover()->edge(), design::Popover::Edge::Top);
@@ -152,7 +170,7 @@ TEST_F(SidebarViewTest, NewListMakesAPillarAndOpensItsName)
     EXPECT_FALSE(sidebar->newListPopover()->isVisible());
     ASSERT_TRUE(processEventsUntil([&] { return sidebar->renameField() && sidebar->renameField()->hasFocus(); }, 2000));
     EXPECT_EQ(sidebar->renameField()->text(), "New Pillar");
-    EXPECT_EQ(state->sidebarSelection().rawValue(), selectedBefore);
+    EXPECT_EQ(state->sidebar().sidebarSelection().rawValue(), selectedBefore);
 
     // Typing and Return renames it.
     sidebar->renameField()->selectAll();
@@ -169,8 +187,8 @@ TEST_F(SidebarViewTest, NewProjectOpensItsPageThenItsName)
 {
     makeSidebar();
     sidebar->createNewUnassignedProject();
-    EXPECT_EQ(state->sidebarSelection().kind, SidebarSelection::Kind::Project);
-    const QString id = state->sidebarSelection().id;
+    EXPECT_EQ(state->sidebar().sidebarSelection().kind, SidebarSelection::Kind::Project);
+    const QString id = state->sidebar().sidebarSelection().id;
     ASSERT_TRUE(processEventsUntil([&] { return sidebar->renamingProjectId() == id && sidebar->renameField(); }, 3000));
     EXPECT_EQ(sidebar->renameField()->text(), "New Project");
 }
@@ -341,7 +359,7 @@ TEST_F(SidebarViewTest, CollapsingHidesAPillarsProjects)
     const QString projectId = work.projects->front().id;
     EXPECT_TRUE(sidebar->projectRow(projectId));
     sidebar->pillarRow(work.id)->collapseButton()->click();
-    EXPECT_TRUE(state->collapsedFolderIDs().contains(work.id));
+    EXPECT_TRUE(state->sidebar().collapsedFolderIDs().contains(work.id));
     settle();
     EXPECT_FALSE(sidebar->projectRow(projectId));
     EXPECT_EQ(sidebar->pillarRow(work.id)->collapseButton()->accessibleName(), "Expand " + work.name);
@@ -411,7 +429,7 @@ TEST_F(SidebarViewTest, ThePillarChevronTurnsAQuarterAndTurnsBackWhenToggledMidT
     EXPECT_LT(row()->chevronAngle(), 90);
     ASSERT_TRUE(processEventsUntil([&] { return !row()->isChevronTurning(); }, 2000));
     EXPECT_EQ(row()->chevronAngle(), 90);
-    EXPECT_FALSE(state->collapsedFolderIDs().contains(work.id));
+    EXPECT_FALSE(state->sidebar().collapsedFolderIDs().contains(work.id));
     EXPECT_EQ(row()->collapseButton()->accessibleName(), "Collapse " + work.name);
 
     // Reduced: the chevron stands at its end at once.
@@ -507,13 +525,13 @@ TEST_F(MainToolbar, TitlesAndSubtitles)
     EXPECT_FALSE(ToolbarView::subtitle(SidebarSelection::folder(work.id)));
 
     preferences.setValue(design::ViewSubtitle::key, QStringLiteral("all,inbox"));
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Trash));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Trash));
     makeToolbar();
     ASSERT_TRUE(toolbar->subtitleLabel());
     EXPECT_EQ(toolbar->subtitleLabel()->text(), "Deleted. Restore anytime.");
     EXPECT_TRUE(toolbar->subtitleLabel()->isFirstVisit());
     EXPECT_EQ(preferences.string(design::ViewSubtitle::key), QStringLiteral("all,inbox,trash"));
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     ASSERT_TRUE(toolbar->subtitleLabel());
     EXPECT_FALSE(toolbar->subtitleLabel()->isFirstVisit());
     EXPECT_EQ(toolbar->subtitleLabel()->opacity(), 0) << "seen before: transparent until the title is hovered";
@@ -526,7 +544,7 @@ TEST_F(MainToolbar, ANarrowToolbarKeepsTheWholeTitle)
 {
     insertTasks({"t-1"});
     preferences.setValue(design::ViewSubtitle::key, QStringLiteral("inbox"));
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     makeToolbar();
     ASSERT_TRUE(processEventsUntil([&] { return toolbar->sortButton()->isVisibleTo(toolbar.get()); }));
     for (int width : {900, 420, 360}) {
@@ -540,37 +558,37 @@ TEST_F(MainToolbar, ANarrowToolbarKeepsTheWholeTitle)
 
 TEST_F(MainToolbar, ButtonsFollowThePage)
 {
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     makeToolbar();
     EXPECT_EQ(toolbar->sortButton()->isVisibleTo(toolbar.get()), state->sidebarVM().inboxCount() >= 1);
     EXPECT_TRUE(toolbar->newItemButton()->isVisibleTo(toolbar.get()));
     EXPECT_EQ(toolbar->newItemButton()->accessibleName(), "New task");
     EXPECT_FALSE(toolbar->sidebarButton()->isVisibleTo(toolbar.get()));
-    state->setSidebarVisible(false);
+    state->sidebar().setSidebarVisible(false);
     EXPECT_TRUE(toolbar->sidebarButton()->isVisibleTo(toolbar.get()));
     toolbar->sidebarButton()->click();
-    EXPECT_TRUE(state->isSidebarVisible());
+    EXPECT_TRUE(state->sidebar().isSidebarVisible());
 
     for (SidebarPage page : {SidebarPage::All, SidebarPage::Upcoming, SidebarPage::Someday, SidebarPage::Logbook, SidebarPage::Trash}) {
-        state->selectSidebarItem(SidebarSelection(page));
+        state->sidebar().selectSidebarItem(SidebarSelection(page));
         EXPECT_FALSE(toolbar->newItemButton()->isVisibleTo(toolbar.get())) << SidebarPages::rawValue(page).toStdString();
         EXPECT_FALSE(toolbar->sortButton()->isVisibleTo(toolbar.get()));
     }
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Notes));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Notes));
     EXPECT_EQ(toolbar->newItemButton()->accessibleName(), "New note");
     const std::optional<QString> note = toolbar->createTaskHere();
     ASSERT_TRUE(note);
-    EXPECT_EQ(state->selectedTaskId(), note);
-    EXPECT_EQ(state->panelModeRaw(), "detail");
+    EXPECT_EQ(state->selection().selectedTaskId(), note);
+    EXPECT_EQ(state->sidebar().panelModeRaw(), "detail");
     const int type = state->db().dbWriter().read(
         [&](Database& db) { return db.fetchValue<int>("SELECT task_type FROM task WHERE id = ?", {*note}).value_or(-1); });
     EXPECT_EQ(type, 0) << "a note";
 
     const Folder work = state->sidebarVM().folders().front();
-    state->selectSidebarItem(SidebarSelection::folder(work.id));
+    state->sidebar().selectSidebarItem(SidebarSelection::folder(work.id));
     QTest::mouseClick(toolbar->newItemButton(), Qt::LeftButton);
     const QString parent = state->db().dbWriter().read([&](Database& db) {
-        return db.fetchValue<QString>("SELECT parentable_id FROM task WHERE id = ?", {*state->selectedTaskId()})
+        return db.fetchValue<QString>("SELECT parentable_id FROM task WHERE id = ?", {*state->selection().selectedTaskId()})
             .value_or(QString());
     });
     EXPECT_EQ(parent, work.id);
@@ -579,13 +597,13 @@ TEST_F(MainToolbar, ButtonsFollowThePage)
 TEST_F(MainToolbar, SortOneByOneHidesWhileAPassRuns)
 {
     insert(task("fresh", "Call the plumber", utc(2026, 3, 9, 9, 0, 0)));
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     makeToolbar();
     ASSERT_TRUE(processEventsUntil([&] { return toolbar->sortButton()->isVisibleTo(toolbar.get()); }, 2000));
     toolbar->sortButton()->click();
-    ASSERT_TRUE(state->inboxSort());
+    ASSERT_TRUE(state->menus().inboxSort());
     EXPECT_FALSE(toolbar->sortButton()->isVisibleTo(toolbar.get()));
-    state->stopInboxSort();
+    state->menus().stopInboxSort();
     EXPECT_TRUE(toolbar->sortButton()->isVisibleTo(toolbar.get()));
 }
 
@@ -617,7 +635,7 @@ TEST_F(SidebarViewTest, TheSparkleLeavesNoRoomWhileTheAssistantIsOff)
     state->setPemmoEnabled(true);
     EXPECT_TRUE(button.isVisible());
     button.click();
-    EXPECT_TRUE(state->isPemmoOpen());
+    EXPECT_TRUE(state->sidebar().isPemmoOpen());
 }
 
 // The sample-data session with this week reviewed, so the weekly review
@@ -641,7 +659,7 @@ TEST_F(SparkleInTheWindow, AReplyStreamingInAnotherThreadPulsesOverTheButtonsCor
     MainView view(*state, design.context);
     view.resize(1280, 800);
     view.show();
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     PemmoSparkleButton* sparkle = view.toolbar()->sparkleButton();
     ASSERT_TRUE(sparkle->isVisible());
     EXPECT_EQ(sparkle->dot(), SparkleDot::None);

@@ -1,6 +1,8 @@
 #include "state/AppOpenSequence.h"
 
 #include "app/state/SessionFixture.h"
+#include "database/DatabaseManager.h"
+#include "state/DaySettling.h"
 
 namespace wendril::test {
 namespace {
@@ -21,8 +23,8 @@ protected:
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             preferences.setValue(AppOpenSequence::onboardingCompletedKey, c.onboarded);
-            state->lastClosedDate = c.lastClosed;
-            state->lastMorningPlanDate = c.lastMorningPlan;
+            state->settling().lastClosedDate = c.lastClosed;
+            state->settling().lastMorningPlanDate = c.lastMorningPlan;
             clock.set(c.now);
             AppOpenSequence sequence(state->db());
             sequence.evaluate(*state);

@@ -1,15 +1,26 @@
 #include "state/AppState.h"
 
+#include "api/EndpointModels.h"
+#include "api/WireModels.h"
+#include "app/state/SessionFixture.h"
 #include "coding/Records.h"
 #include "database/BackendCapability.h"
 #include "database/DatabaseManager.h"
+#include "models/WendrilTask.h"
 #include "notes/NoteFileUploads.h"
+#include "pemmo/AISessionManager.h"
 #include "planning/TodayHeader.h"
 #include "services/FeedbackSubmitter.h"
 #include "services/SeedData.h"
+#include "sql/Database.h"
+#include "state/DaySettling.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/TaskStore.h"
 #include "sync/ShareRules.h"
+#include "sync/SyncEngine.h"
 #include "sync/TaskSharing.h"
-#include "app/state/SessionFixture.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -42,7 +53,7 @@ TEST(AppStateConstruction, DayOneIsDecidedOnceAndRecordsItsStart)
             preferences.setValue(TodayHeader::DayOne::startedDefaultsKey, *c.started);
         if (c.done)
             preferences.setValue(TodayHeader::DayOne::doneDefaultsKey, *c.done);
-        EXPECT_EQ(AppState::decideDayOne(preferences, c.hasRunBefore), c.isDayOne);
+        EXPECT_EQ(DaySettling::decideDayOne(preferences, c.hasRunBefore), c.isDayOne);
         EXPECT_EQ(preferences.boolean(TodayHeader::DayOne::startedDefaultsKey), c.startedAfter);
     }
 }
@@ -77,14 +88,14 @@ TEST_F(AppStateConstructionTest, TheAssistantSwitchActsOnChangesOnly)
     start(/*seedMode=*/true);
     ASSERT_TRUE(state);
     ASSERT_TRUE(state->isPemmoEnabled());
-    state->setPemmoOpen(true);
-    state->setPanelModeRaw(QStringLiteral("pemmo"));
+    state->sidebar().setPemmoOpen(true);
+    state->sidebar().setPanelModeRaw(QStringLiteral("pemmo"));
     int modeChanges = 0;
-    QObject::connect(state.get(), &AppState::panelModeRawChanged, [&] { ++modeChanges; });
+    QObject::connect(&state.get()->sidebar(), &SidebarState::panelModeRawChanged, [&] { ++modeChanges; });
 
     state->setPemmoEnabled(false);
-    EXPECT_FALSE(state->isPemmoOpen());
-    EXPECT_EQ(state->panelModeRaw(), QStringLiteral("detail"));
+    EXPECT_FALSE(state->sidebar().isPemmoOpen());
+    EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("detail"));
     EXPECT_EQ(modeChanges, 1);
     EXPECT_EQ(state->aiSessionManager().disconnectRequests(), 1);
 
@@ -148,7 +159,7 @@ TEST_F(AppStateConstructionTest, NoteUploadsSendUnderTheTasksCurrentIdAndAppendT
     backend.route("POST", path,
         FakeResponse::json(201, QJsonObject{{"data", QJsonObject{{"id", "ATT-1"}, {"filename", "notes.txt"}}}}));
     // The server gave the task its id after the file was dropped.
-    state->recordTaskRekey(QStringLiteral("local-1"), task.id);
+    state->selection().recordTaskRekey(QStringLiteral("local-1"), task.id);
     QFile file(folder.filePath(QStringLiteral("notes.txt")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("hello");

@@ -1,7 +1,18 @@
 #include "state/AppState.h"
 
 #include "app/state/AppStateFixture.h"
+#include "assistant/ActiveRitual.h"
 #include "days/DayNavigation.h"
+#include "pemmo/AISessionManager.h"
+#include "pemmo/BriefEngine.h"
+#include "state/DayChange.h"
+#include "state/DaySettling.h"
+#include "state/SidebarState.h"
+#include "stores/FollowUpStore.h"
+#include "stores/PastItsDayStore.h"
+#include "stores/SuggestionStore.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/SidebarPage.h"
 
 namespace wendril::test {
 namespace {
@@ -12,7 +23,7 @@ protected:
     void nextDay()
     {
         clock.advance(24 * 3600);
-        state->dayDidChange();
+        state->dayChange().dayDidChange();
     }
     QDateTime day(int offset) const { return *calendar.startOfDayAfter(state->todayVM().todayAnchor(), offset); }
 };
@@ -23,7 +34,7 @@ TEST_F(AppStateDayChange, ANewDayMovesEveryStoreOnce)
     nextDay();
     const QDateTime anchor = state->todayVM().todayAnchor();
     EXPECT_EQ(anchor, *calendar.startOfDayAfter(before, 1));
-    EXPECT_TRUE(state->isDayStale());
+    EXPECT_TRUE(state->dayChange().isDayStale());
     EXPECT_EQ(state->followUpStore().activeDay(), anchor);
     EXPECT_EQ(state->pastItsDay().activeDay(), anchor);
     EXPECT_EQ(state->briefEngine().requestedDays().back(), anchor);
@@ -62,10 +73,10 @@ TEST_F(AppStateDayChange, TheViewedDayIsBroughtBackToTheNewActiveDay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state->setSidebarSelection(c.page);
-        state->setViewedDay(day(c.viewedOffset));
+        state->sidebar().setSidebarSelection(c.page);
+        state->sidebar().setViewedDay(day(c.viewedOffset));
         nextDay();
-        EXPECT_EQ(state->viewedDay(), c.after ? std::optional<QDateTime>(day(*c.after)) : std::nullopt);
+        EXPECT_EQ(state->sidebar().viewedDay(), c.after ? std::optional<QDateTime>(day(*c.after)) : std::nullopt);
     }
 }
 
@@ -80,7 +91,7 @@ TEST_F(AppStateDayChange, TheBriefHooksAnswerForTheState)
     EXPECT_FALSE(brief.mayRetry());
 
     state->suggestionStore().onImplicitMorningCompletion(QStringLiteral("2026-03-10"));
-    EXPECT_EQ(state->lastMorningPlanDate, QStringLiteral("2026-03-10"));
+    EXPECT_EQ(state->settling().lastMorningPlanDate, QStringLiteral("2026-03-10"));
 
     // Gone: the engine keeps trying on its own terms.
     auto reachable = brief.isNetworkReachable;

@@ -2,9 +2,23 @@
 
 #include "app/state/AppStateFixture.h"
 #include "database/BackendCapability.h"
+#include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
+#include "models/Goal.h"
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
+#include "sql/Database.h"
+#include "state/Drops.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+#include "sync/ShareRules.h"
 #include "sync/TaskSharing.h"
+#include "viewlogic/FocusGoals.h"
 #include "writes/DayPlanWrites.h"
+#include "writes/TaskMoves.h"
 
 namespace wendril::test {
 namespace {
@@ -14,8 +28,8 @@ protected:
     void SetUp() override
     {
         AppStateFixture::SetUp();
-        state->playCompletion = [this] { ++completions; };
-        state->playAlignment = [this] { ++alignments; };
+        state->taskActions().playCompletion = [this] { ++completions; };
+        state->taskActions().playAlignment = [this] { ++alignments; };
         insertTasks({"a", "b", "c", "d", "e", "f"});
     }
     // A day with an empty plan (the sample data plans today).
@@ -32,18 +46,18 @@ TEST_F(AppStateDrops, DropsTellWhatTheyDid)
         QString toast;
     };
     const std::vector<Case> cases = {
-        {"two into Big 3", [&] { return state->dropTasks({"a", "b"}, DayPageSection::big3, day()); },
+        {"two into Big 3", [&] { return state->drops().dropTasks({"a", "b"}, DayPageSection::big3, day()); },
             "Moved 2 tasks to Big 3"},
-        {"two more than Big 3 holds", [&] { return state->dropTasks({"c", "d"}, DayPageSection::big3, day()); },
+        {"two more than Big 3 holds", [&] { return state->drops().dropTasks({"c", "d"}, DayPageSection::big3, day()); },
             "Big 3 is full — 1 went to Other"},
-        {"two into the evening", [&] { return state->dropTasks({"e", "f"}, DayPageSection::evening, day(11)); },
+        {"two into the evening", [&] { return state->drops().dropTasks({"e", "f"}, DayPageSection::evening, day(11)); },
             "Moved 2 tasks to evening"},
-        {"two into Other", [&] { return state->dropTasks({"e", "f"}, DayPageSection::other, day(12)); },
+        {"two into Other", [&] { return state->drops().dropTasks({"e", "f"}, DayPageSection::other, day(12)); },
             "Moved 2 tasks to Other"},
-        {"two onto a day", [&] { return state->dropTasks(QStringList{"a", "b"}, day(13)); }, "Scheduled 2 tasks"},
+        {"two onto a day", [&] { return state->drops().dropTasks(QStringList{"a", "b"}, day(13)); }, "Scheduled 2 tasks"},
         {"two out of the plan",
             [&] {
-                return state->dropTasksToUnplace(
+                return state->drops().dropTasksToUnplace(
                     {"e", "f"}, [&](const QString& id) { return state->taskStore().unplace(id); });
             },
             "Took 2 tasks out of the plan"},
@@ -53,7 +67,7 @@ TEST_F(AppStateDrops, DropsTellWhatTheyDid)
         selectRows({"a", "b"});
         EXPECT_TRUE(c.drop());
         EXPECT_EQ(toasts().value(0), c.toast);
-        EXPECT_TRUE(state->selectedTaskIds().isEmpty());
+        EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
     }
     EXPECT_EQ(completions, int(cases.size()));
     EXPECT_EQ(alignments, 0);
@@ -62,27 +76,27 @@ TEST_F(AppStateDrops, DropsTellWhatTheyDid)
 TEST_F(AppStateDrops, OneTaskDropsGiveLightFeedbackAndSayOnlyWhatWentWrong)
 {
     insert(completed(task(QStringLiteral("done")), clock.now()));
-    EXPECT_TRUE(state->dropTasks({QStringLiteral("done")}, DayPageSection::big3, day()));
+    EXPECT_TRUE(state->drops().dropTasks({QStringLiteral("done")}, DayPageSection::big3, day()));
     EXPECT_EQ(toasts(), QStringList{"Completed tasks can't be rescheduled. Uncomplete first."});
-    EXPECT_TRUE(state->dropTasks(QStringList{QStringLiteral("a")}, day()));
+    EXPECT_TRUE(state->drops().dropTasks(QStringList{QStringLiteral("a")}, day()));
     EXPECT_EQ(alignments, 1);
     EXPECT_EQ(toasts().size(), 1);
 
     // A payload naming no task is refused.
-    EXPECT_FALSE(state->dropTasks(QStringList{QStringLiteral("nothing")}, day()));
-    EXPECT_FALSE(state->dropTasksOnToday({}));
+    EXPECT_FALSE(state->drops().dropTasks(QStringList{QStringLiteral("nothing")}, day()));
+    EXPECT_FALSE(state->drops().dropTasksOnToday({}));
     // Already in the Inbox: nothing moved, nothing refused, taken.
-    EXPECT_TRUE(state->dropTasks({QStringLiteral("b")}, TaskWrites::MoveTarget::inbox()));
+    EXPECT_TRUE(state->drops().dropTasks({QStringLiteral("b")}, TaskWrites::MoveTarget::inbox()));
 }
 
 TEST_F(AppStateDrops, ADragCarriesTheSelectionOnlyFromOneOfItsRows)
 {
-    state->setVisibleTaskIds({"a", "b", "c", "d"});
+    state->selection().setVisibleTaskIds({"a", "b", "c", "d"});
     selectRows({"c", "a", "b"});
-    EXPECT_EQ(state->dragPayload(QStringLiteral("b")), QStringLiteral("a\nb\nc"));
-    EXPECT_EQ(state->dragLabel(QStringLiteral("b"), QStringLiteral("Bee")), QStringLiteral("3 tasks"));
-    EXPECT_EQ(state->dragPayload(QStringLiteral("d")), QStringLiteral("d"));
-    EXPECT_EQ(state->dragLabel(QStringLiteral("d"), QStringLiteral("Dee")), QStringLiteral("Dee"));
+    EXPECT_EQ(state->drops().dragPayload(QStringLiteral("b")), QStringLiteral("a\nb\nc"));
+    EXPECT_EQ(state->drops().dragLabel(QStringLiteral("b"), QStringLiteral("Bee")), QStringLiteral("3 tasks"));
+    EXPECT_EQ(state->drops().dragPayload(QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_EQ(state->drops().dragLabel(QStringLiteral("d"), QStringLiteral("Dee")), QStringLiteral("Dee"));
 }
 
 TEST_F(AppStateDrops, ACompletedGoalIsReopenedByItsToast)
@@ -93,7 +107,7 @@ TEST_F(AppStateDrops, ACompletedGoalIsReopenedByItsToast)
     goal.isFocus = true;
     goal.createdAt = clock.now();
     insert(goal);
-    state->completeGoal(goal);
+    state->drops().completeGoal(goal);
     EXPECT_EQ(toasts(), QStringList{"Done: Run a marathon"});
     auto storedGoal = [&] {
         return *state->db().dbWriter().read(
@@ -102,7 +116,7 @@ TEST_F(AppStateDrops, ACompletedGoalIsReopenedByItsToast)
     EXPECT_EQ(storedGoal().status, GoalStatus::Done);
 
     // Done already: nothing changes, no second toast.
-    state->completeGoal(goal);
+    state->drops().completeGoal(goal);
     EXPECT_EQ(toasts().size(), 1);
 
     pressNewestToastAction();
@@ -118,11 +132,11 @@ TEST_F(AppStateDrops, AnArmedGoalLinksTheFirstTaskPlacedOnItsDay)
     goal.isFocus = true;
     goal.createdAt = clock.now();
     insert(goal);
-    state->setFocusGoalArm(FocusGoalArm{QStringLiteral("g1"), DayNavigation::dayString(day(), calendar)});
+    state->drops().setFocusGoalArm(FocusGoalArm{QStringLiteral("g1"), DayNavigation::dayString(day(), calendar)});
     state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day(11));
-    EXPECT_TRUE(state->focusGoalArm());
+    EXPECT_TRUE(state->drops().focusGoalArm());
     state->taskStore().place(QStringLiteral("b"), DayPageSection::big3, day());
-    EXPECT_EQ(state->focusGoalArm(), std::nullopt);
+    EXPECT_EQ(state->drops().focusGoalArm(), std::nullopt);
     EXPECT_EQ(stored(QStringLiteral("b"))->goalId, QStringLiteral("g1"));
     EXPECT_EQ(stored(QStringLiteral("a"))->goalId, std::nullopt);
 }
@@ -134,16 +148,16 @@ TEST_F(AppStateDrops, TheAccountsFirstShareOpensTheIntroductionInTheDetailPanel)
     });
     const std::optional<WendrilTask> task = state->taskStore().fetchTask(QStringLiteral("c"));
     ASSERT_TRUE(task);
-    state->setPanelModeRaw(QStringLiteral("assistant"));
-    state->performShare(ShareMenu::Entry::ShareLink, *task);
+    state->sidebar().setPanelModeRaw(QStringLiteral("assistant"));
+    state->drops().performShare(ShareMenu::Entry::ShareLink, *task);
     EXPECT_EQ(state->sharing().introTaskId(), QStringLiteral("c"));
-    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("c"));
-    EXPECT_EQ(state->panelModeRaw(), QStringLiteral("detail"));
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("c"));
+    EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("detail"));
 
     // Copying a link the task does not have changes nothing on screen.
-    state->clearSelection();
-    state->performShare(ShareMenu::Entry::CopyLink, *task);
-    EXPECT_EQ(state->selectedTaskId(), std::nullopt);
+    state->selection().clearSelection();
+    state->drops().performShare(ShareMenu::Entry::CopyLink, *task);
+    EXPECT_EQ(state->selection().selectedTaskId(), std::nullopt);
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
+#include "database/DatabaseManager.h"
+#include "models/WendrilTask.h"
 #include "services/Analytics.h"
+#include "sql/Database.h"
+#include "state/SelectionState.h"
 #include "support/WriteFixtures.h"
 #include "sync/ErrorTracker.h"
+#include "viewlogic/ToastManager.h"
 
 namespace wendril::test {
 
@@ -58,9 +63,9 @@ protected:
     // Selects the rows, the first one clicked and the rest Ctrl-clicked.
     void selectRows(const QStringList& ids)
     {
-        state->deselectTask();
+        state->selection().deselectTask();
         for (const QString& id : ids)
-            state->toggleTaskInSelection(id);
+            state->selection().toggleTaskInSelection(id);
     }
 
     // The usage events sent so far, as the analytics log writes them.

@@ -1,8 +1,21 @@
 #include "state/AppState.h"
 
 #include "app/state/AppStateFixture.h"
+#include "assistant/AISessionType.h"
+#include "assistant/ActiveRitual.h"
 #include "days/DayNavigation.h"
+#include "models/WendrilTask.h"
+#include "pemmo/AISessionManager.h"
+#include "planning/LongCarry.h"
+#include "state/MenuCommands.h"
 #include "state/MenuRules.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/TaskMenuAvailability.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -43,9 +56,9 @@ protected:
     void SetUp() override
     {
         AppStateFixture::SetUp();
-        state->setMainWindow(&window);
-        state->keyWindow = [this] { return key; };
-        state->focusWidget = [this] { return focus; };
+        state->sidebar().setMainWindow(&window);
+        state->menus().keyWindow = [this] { return key; };
+        state->menus().focusWidget = [this] { return focus; };
         key = &window;
     }
 
@@ -79,49 +92,49 @@ TEST_F(AppStateMenus, TaskCommandsEnableBySelection)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.selected.size() == 1)
-            state->selectTask(c.selected.front());
+            state->selection().selectTask(c.selected.front());
         else
             selectRows(c.selected);
         for (Command command : TaskMenuAvailability::allCommands)
-            EXPECT_EQ(state->isTaskCommandEnabled(command), c.enabled.count(command) == 1) << int(command);
+            EXPECT_EQ(state->menus().isTaskCommandEnabled(command), c.enabled.count(command) == 1) << int(command);
     }
 }
 
 TEST_F(AppStateMenus, GoMenuNeedsWaitingTasksAndAWeekOfHistory)
 {
-    EXPECT_FALSE(state->isGoCommandEnabled(GoMenu::Command::to(SidebarPage::Waiting)));
-    EXPECT_FALSE(state->isGoCommandEnabled(GoMenu::Command::weeklyReview()));
-    EXPECT_TRUE(state->isGoCommandEnabled(GoMenu::Command::to(SidebarPage::Logbook)));
-    EXPECT_TRUE(state->isGoCommandEnabled(GoMenu::Command::pastItsDay()));
+    EXPECT_FALSE(state->menus().isGoCommandEnabled(GoMenu::Command::to(SidebarPage::Waiting)));
+    EXPECT_FALSE(state->menus().isGoCommandEnabled(GoMenu::Command::weeklyReview()));
+    EXPECT_TRUE(state->menus().isGoCommandEnabled(GoMenu::Command::to(SidebarPage::Logbook)));
+    EXPECT_TRUE(state->menus().isGoCommandEnabled(GoMenu::Command::pastItsDay()));
 
-    state->commandGo(GoMenu::Command::to(SidebarPage::Logbook));
-    EXPECT_EQ(state->sidebarSelection(), SidebarSelection(SidebarPage::Logbook));
-    state->commandGo(GoMenu::Command::goals());
-    EXPECT_TRUE(state->isGoalsOpen());
-    state->commandGo(GoMenu::Command::goals());
-    EXPECT_FALSE(state->isGoalsOpen());
-    state->selectTask(QStringLiteral("a"));
-    state->commandGo(GoMenu::Command::pastItsDay());
-    EXPECT_TRUE(state->isPastItsDayPresented());
-    EXPECT_EQ(state->selectedTaskId(), std::nullopt);
+    state->menus().commandGo(GoMenu::Command::to(SidebarPage::Logbook));
+    EXPECT_EQ(state->sidebar().sidebarSelection(), SidebarSelection(SidebarPage::Logbook));
+    state->menus().commandGo(GoMenu::Command::goals());
+    EXPECT_TRUE(state->sidebar().isGoalsOpen());
+    state->menus().commandGo(GoMenu::Command::goals());
+    EXPECT_FALSE(state->sidebar().isGoalsOpen());
+    state->selection().selectTask(QStringLiteral("a"));
+    state->menus().commandGo(GoMenu::Command::pastItsDay());
+    EXPECT_TRUE(state->sidebar().isPastItsDayPresented());
+    EXPECT_EQ(state->selection().selectedTaskId(), std::nullopt);
 }
 
 TEST_F(AppStateMenus, UndoAndRedoFollowTheirOwnersInOrder)
 {
     insertTasks({"a", "b"});
-    state->selectTask(QStringLiteral("a"));
-    state->commandToggleComplete();
-    EXPECT_EQ(state->undoMenuTitle(), QStringLiteral("Undo Complete"));
-    EXPECT_TRUE(state->undoMenuEnabled());
+    state->selection().selectTask(QStringLiteral("a"));
+    state->menus().commandToggleComplete();
+    EXPECT_EQ(state->menus().undoMenuTitle(), QStringLiteral("Undo Complete"));
+    EXPECT_TRUE(state->menus().undoMenuEnabled());
 
     // A text field with an edit of its own answers first; without one the
     // history does.
     QLineEdit field;
     focus = &field;
-    EXPECT_EQ(state->undoMenuTitle(), QStringLiteral("Undo Complete"));
+    EXPECT_EQ(state->menus().undoMenuTitle(), QStringLiteral("Undo Complete"));
     field.insert(QStringLiteral("Draft"));
-    EXPECT_EQ(state->undoMenuTitle(), QStringLiteral("Undo"));
-    state->commandUndo();
+    EXPECT_EQ(state->menus().undoMenuTitle(), QStringLiteral("Undo"));
+    state->menus().commandUndo();
     EXPECT_TRUE(field.text().isEmpty());
     EXPECT_TRUE(stored(QStringLiteral("a"))->completed);
     focus = nullptr;
@@ -129,14 +142,14 @@ TEST_F(AppStateMenus, UndoAndRedoFollowTheirOwnersInOrder)
     // Another window: nothing.
     QWidget settings;
     key = &settings;
-    EXPECT_FALSE(state->undoMenuEnabled());
-    EXPECT_EQ(state->undoMenuTitle(), QStringLiteral("Undo"));
+    EXPECT_FALSE(state->menus().undoMenuEnabled());
+    EXPECT_EQ(state->menus().undoMenuTitle(), QStringLiteral("Undo"));
     key = &window;
 
-    state->commandUndo();
+    state->menus().commandUndo();
     EXPECT_FALSE(stored(QStringLiteral("a"))->completed);
-    EXPECT_EQ(state->redoMenuTitle(), QStringLiteral("Redo Complete"));
-    state->commandRedo();
+    EXPECT_EQ(state->menus().redoMenuTitle(), QStringLiteral("Redo Complete"));
+    state->menus().commandRedo();
     EXPECT_TRUE(stored(QStringLiteral("a"))->completed);
 }
 
@@ -145,20 +158,20 @@ TEST_F(AppStateMenus, ActiveWindowsFocusAndTextEditingMakeTheMenusCheckAgain)
     QWidget other;
     auto* field = new QLineEdit(&other);
     auto* button = new QPushButton(QStringLiteral("OK"), &other);
-    const int before = state->menuValidationTick();
+    const int before = state->menus().menuValidationTick();
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    EXPECT_GT(state->menuValidationTick(), before) << "a window became key";
+    EXPECT_GT(state->menus().menuValidationTick(), before) << "a window became key";
 
     field->setFocus();
-    const int focused = state->menuValidationTick();
+    const int focused = state->menus().menuValidationTick();
     QTest::keyClicks(field, QStringLiteral("ab"));
-    EXPECT_EQ(state->menuValidationTick(), focused + 1) << "editing begins once, with the first change";
+    EXPECT_EQ(state->menus().menuValidationTick(), focused + 1) << "editing begins once, with the first change";
     button->setFocus();
-    EXPECT_EQ(state->menuValidationTick(), focused + 2) << "leaving the field ends the editing";
+    EXPECT_EQ(state->menus().menuValidationTick(), focused + 2) << "leaving the field ends the editing";
     QTest::keyClick(button, Qt::Key_Space);
-    EXPECT_EQ(state->menuValidationTick(), focused + 2);
+    EXPECT_EQ(state->menus().menuValidationTick(), focused + 2);
 }
 
 TEST_F(AppStateMenus, ThePastItsDaySheetUndoesOnlyItsOwnSteps)
@@ -167,42 +180,42 @@ TEST_F(AppStateMenus, ThePastItsDaySheetUndoesOnlyItsOwnSteps)
     state->taskStore().toggleCompleteById(QStringLiteral("a"));
     QDialog sheet(&window);
     key = &sheet;
-    state->setPastItsDayPresented(true);
-    ASSERT_TRUE(state->isTaskSheetKey());
-    EXPECT_FALSE(state->undoMenuEnabled());
+    state->sidebar().setPastItsDayPresented(true);
+    ASSERT_TRUE(state->menus().isTaskSheetKey());
+    EXPECT_FALSE(state->menus().undoMenuEnabled());
 
     state->taskStore().toggleCompleteById(QStringLiteral("b"));
     state->taskStore().toggleCompleteById(QStringLiteral("c"));
-    state->commandUndo();
-    state->commandUndo();
-    EXPECT_FALSE(state->undoMenuEnabled());
+    state->menus().commandUndo();
+    state->menus().commandUndo();
+    EXPECT_FALSE(state->menus().undoMenuEnabled());
     EXPECT_TRUE(stored(QStringLiteral("a"))->completed);
-    EXPECT_TRUE(state->redoMenuEnabled());
-    state->commandRedo();
-    state->commandRedo();
-    EXPECT_FALSE(state->redoMenuEnabled());
+    EXPECT_TRUE(state->menus().redoMenuEnabled());
+    state->menus().commandRedo();
+    state->menus().commandRedo();
+    EXPECT_FALSE(state->menus().redoMenuEnabled());
     EXPECT_TRUE(stored(QStringLiteral("c"))->completed);
 }
 
 TEST_F(AppStateMenus, BigThreeAndEveningTogglesCountTheirTasks)
 {
     insertTasks({"a", "b", "c", "d", "e"});
-    state->setVisibleTaskIds({"a", "b", "c", "d", "e"});
+    state->selection().setVisibleTaskIds({"a", "b", "c", "d", "e"});
     // A day whose Big 3 is empty (the sample data fills today's).
-    state->setSidebarSelection(SidebarPage::Today);
-    state->setViewedDay(calendar.startOfDayAfter(state->todayVM().todayAnchor(), 10));
+    state->sidebar().setSidebarSelection(SidebarPage::Today);
+    state->sidebar().setViewedDay(calendar.startOfDayAfter(state->todayVM().todayAnchor(), 10));
     selectRows({"a", "b"});
-    state->commandToggleDayPin();
+    state->menus().commandToggleDayPin();
     EXPECT_EQ(toasts().value(0), QStringLiteral("Toggled Big 3 for 2 tasks"));
-    EXPECT_TRUE(state->selectedTaskIds().isEmpty());
+    EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
 
     // One slot left for two tasks.
     selectRows({"c", "d"});
-    state->commandToggleDayPin();
+    state->menus().commandToggleDayPin();
     EXPECT_EQ(toasts().value(0), QStringLiteral("Big 3 is full — 1 went to Other"));
 
     selectRows({"d", "e"});
-    state->commandToggleEveningPin();
+    state->menus().commandToggleEveningPin();
     EXPECT_EQ(toasts().value(0), QStringLiteral("Toggled Evening for 2 tasks"));
 }
 
@@ -229,10 +242,10 @@ TEST_F(AppStateMenus, TheRitualViewStartsTheMorningOnlyWhenNeitherRunningNorDone
         sessions.setActiveRitual(c.ritualRunning ? std::optional<ActiveRitual>(evening) : std::nullopt);
         state->todayVM().setLastMorningPlanDate(c.lastMorningPlan);
         const qsizetype before = events("morning_start_triggered").size();
-        state->setSidebarSelection(SidebarPage::Planner);
-        state->commandSwitchToRitualView();
-        EXPECT_EQ(state->sidebarSelection(), SidebarSelection(SidebarPage::Today));
-        EXPECT_TRUE(state->isPemmoOpen());
+        state->sidebar().setSidebarSelection(SidebarPage::Planner);
+        state->menus().commandSwitchToRitualView();
+        EXPECT_EQ(state->sidebar().sidebarSelection(), SidebarSelection(SidebarPage::Today));
+        EXPECT_TRUE(state->sidebar().isPemmoOpen());
         EXPECT_EQ(events("morning_start_triggered").size() - before, c.starts ? 1 : 0);
         ASSERT_TRUE(sessions.activeRitual() || !c.ritualRunning);
         const bool morningRuns = sessions.activeRitual() && sessions.activeRitual()->type == AISessionType::MorningPlanning;
@@ -242,25 +255,25 @@ TEST_F(AppStateMenus, TheRitualViewStartsTheMorningOnlyWhenNeitherRunningNorDone
 
 TEST_F(AppStateMenus, TheAssistantToggleSwitchesASingleTasksPanel)
 {
-    state->selectTask(QStringLiteral("a"));
-    state->commandTogglePemmo();
-    EXPECT_EQ(state->panelModeRaw(), QStringLiteral("pemmo"));
-    EXPECT_TRUE(state->isPemmoOpen());
-    state->commandTogglePemmo();
-    EXPECT_EQ(state->panelModeRaw(), QStringLiteral("detail"));
-    EXPECT_FALSE(state->isPemmoOpen());
+    state->selection().selectTask(QStringLiteral("a"));
+    state->menus().commandTogglePemmo();
+    EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("pemmo"));
+    EXPECT_TRUE(state->sidebar().isPemmoOpen());
+    state->menus().commandTogglePemmo();
+    EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("detail"));
+    EXPECT_FALSE(state->sidebar().isPemmoOpen());
 
-    state->deselectTask();
-    state->commandTogglePemmo();
-    EXPECT_TRUE(state->isPemmoOpen());
-    state->commandTogglePemmo();
-    EXPECT_FALSE(state->isPemmoOpen());
+    state->selection().deselectTask();
+    state->menus().commandTogglePemmo();
+    EXPECT_TRUE(state->sidebar().isPemmoOpen());
+    state->menus().commandTogglePemmo();
+    EXPECT_FALSE(state->sidebar().isPemmoOpen());
 
-    state->commandToggleCommandBar();
-    state->commandOpenCommandBar();
-    EXPECT_TRUE(state->isCommandBarOpen());
-    state->showTomorrowPage();
-    EXPECT_EQ(state->viewedDay(), calendar.startOfDayAfter(state->todayVM().todayAnchor(), 1));
+    state->menus().commandToggleCommandBar();
+    state->menus().commandOpenCommandBar();
+    EXPECT_TRUE(state->menus().isCommandBarOpen());
+    state->menus().showTomorrowPage();
+    EXPECT_EQ(state->sidebar().viewedDay(), calendar.startOfDayAfter(state->todayVM().todayAnchor(), 1));
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "SessionFixture.h"
 
 #include "assistant/ActiveRitual.h"
+#include "pemmo/AISessionManager.h"
+#include "pemmo/BriefEngine.h"
+#include "pemmo/ChipContextStore.h"
+#include "state/DayChange.h"
+#include "state/DaySettling.h"
+#include "state/PemmoHooks.h"
 
 namespace wendril::test {
 namespace {
@@ -16,7 +22,7 @@ TEST_F(AppStatePemmoTest, TheDayChangeExpiresTheRitualAndMovesTheChipsAndTheBrie
     manager.setActiveRitual(evening);
 
     const QDateTime tomorrow = utc(2026, 3, 11, 0, 0, 0);
-    state->pemmoDayChanged(tomorrow);
+    state->pemmo().pemmoDayChanged(tomorrow);
     EXPECT_FALSE(manager.activeRitual());
     EXPECT_EQ(manager.lastExpiredRitual(), evening);
     EXPECT_EQ(state->chipContextStore().activeDay(), tomorrow);
@@ -24,7 +30,7 @@ TEST_F(AppStatePemmoTest, TheDayChangeExpiresTheRitualAndMovesTheChipsAndTheBrie
 
     // The expired evening close still files its own day through the state.
     manager.recordRitualCompletion(RitualCompletionKind::EveningReview, std::nullopt, clock.now());
-    EXPECT_EQ(state->lastClosedDate, QStringLiteral("2026-03-10"));
+    EXPECT_EQ(state->settling().lastClosedDate, QStringLiteral("2026-03-10"));
     EXPECT_FALSE(manager.lastExpiredRitual());
 }
 
@@ -32,12 +38,12 @@ TEST_F(AppStatePemmoTest, AMorningCompletionAcknowledgesTheStaleDay)
 {
     start(/*seedMode=*/true);
     ASSERT_TRUE(state);
-    EXPECT_EQ(state->chipContexts(), &state->chipContextStore());
-    EXPECT_FALSE(state->briefMarker());
+    EXPECT_EQ(state->pemmo().chipContexts(), &state->chipContextStore());
+    EXPECT_FALSE(state->pemmo().briefMarker());
     state->aiSessionManager().recordRitualCompletion(
         RitualCompletionKind::MorningPlanning, QStringLiteral("2026-03-10"), clock.now());
-    EXPECT_EQ(state->lastMorningPlanDate, QStringLiteral("2026-03-10"));
-    EXPECT_FALSE(state->isDayStale());
+    EXPECT_EQ(state->settling().lastMorningPlanDate, QStringLiteral("2026-03-10"));
+    EXPECT_FALSE(state->dayChange().isDayStale());
     EXPECT_EQ(preferences.boolean(QStringLiteral("settings.wrapUpTimeAsked")), true);
 }
 

@@ -1,7 +1,21 @@
 #include "state/AppState.h"
 
 #include "app/state/AppStateFixture.h"
+#include "assistant/AISessionType.h"
+#include "assistant/ActiveRitual.h"
+#include "database/DatabaseManager.h"
+#include "goals/GoalIdRedirects.h"
 #include "goals/GoalQueries.h"
+#include "goals/HalfYearReview.h"
+#include "pemmo/AISessionManager.h"
+#include "sql/Database.h"
+#include "state/DaySettling.h"
+#include "state/Reviews.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/GoalReviewStore.h"
+#include "stores/TodayViewModel.h"
+#include "stores/WeeklyReviewViewModel.h"
 
 namespace wendril::test {
 namespace {
@@ -15,7 +29,7 @@ TEST(AppStateGoalIds, AFinishedReviewFollowsReKeyedGoalsButKeepsItsNewGoals)
     plan.creates.push_back({QStringLiteral("new-1"), QStringLiteral("Learn Spanish"), std::nullopt, 2026, true});
     plan.nextSteps.push_back({QStringLiteral("new-1"), QStringLiteral("Buy a book")});
     plan.nextSteps.push_back({QStringLiteral("local-g"), QStringLiteral("Book the venue")});
-    const HalfYearReview::Plan resolved = AppState::resolvingGoalIds(plan, redirects);
+    const HalfYearReview::Plan resolved = Reviews::resolvingGoalIds(plan, redirects);
     EXPECT_EQ(resolved.updates.front().goalId, QStringLiteral("server-g"));
     EXPECT_EQ(resolved.nextSteps[0].goalKey, QStringLiteral("new-1"));
     EXPECT_EQ(resolved.nextSteps[1].goalKey, QStringLiteral("server-g"));
@@ -27,7 +41,7 @@ protected:
     // Two new goals, each starred with a first step.
     void answerWithTwoNewGoals()
     {
-        GoalReviewViewModel& review = *state->goalReview();
+        GoalReviewViewModel& review = *state->reviews().goalReview();
         review.newGoals = {{QStringLiteral("new-1"), QStringLiteral("Learn Spanish"), std::nullopt},
             {QStringLiteral("new-2"), QStringLiteral("Write a novel"), std::nullopt}};
         review.starred = {QStringLiteral("new-1"), QStringLiteral("new-2")};
@@ -39,14 +53,14 @@ protected:
 
 TEST_F(AppStateReviews, AFinishedGoalReviewCountsItsGoalsAndStepsAndCloses)
 {
-    state->selectTask(QStringLiteral("a"));
-    state->startGoalReview();
-    ASSERT_TRUE(state->isGoalReviewPresented());
-    EXPECT_TRUE(state->isGoalsOpen());
-    EXPECT_EQ(state->selectedTaskId(), std::nullopt);
+    state->selection().selectTask(QStringLiteral("a"));
+    state->reviews().startGoalReview();
+    ASSERT_TRUE(state->reviews().isGoalReviewPresented());
+    EXPECT_TRUE(state->sidebar().isGoalsOpen());
+    EXPECT_EQ(state->selection().selectedTaskId(), std::nullopt);
     answerWithTwoNewGoals();
-    state->finishGoalReview();
-    EXPECT_FALSE(state->isGoalReviewPresented());
+    state->reviews().finishGoalReview();
+    EXPECT_FALSE(state->reviews().isGoalReviewPresented());
     EXPECT_EQ(events("goal_created").size(), 2);
     EXPECT_EQ(events("task_created"),
         (QStringList{"[Analytics] task_created [source=goal_review]", "[Analytics] task_created [source=goal_review]"}));
@@ -59,23 +73,23 @@ TEST_F(AppStateReviews, AReviewThatCannotBeSavedStaysOpenAndChangesNothing)
             "CREATE TRIGGER refuse_review BEFORE INSERT ON goal_review BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     });
     const size_t goalsBefore = state->db().dbWriter().read([](Database& db) { return GoalQueries::live(db).size(); });
-    state->startGoalReview();
+    state->reviews().startGoalReview();
     answerWithTwoNewGoals();
-    state->finishGoalReview();
+    state->reviews().finishGoalReview();
     EXPECT_EQ(toasts(), QStringList{"Couldn't save the review. Nothing was changed."});
-    EXPECT_TRUE(state->isGoalReviewPresented());
+    EXPECT_TRUE(state->reviews().isGoalReviewPresented());
     EXPECT_EQ(state->db().dbWriter().read([](Database& db) { return GoalQueries::live(db).size(); }), goalsBefore);
     EXPECT_TRUE(events("goal_created").isEmpty());
 
-    state->dismissGoalReviewWindow();
-    EXPECT_FALSE(state->isGoalReviewPresented());
+    state->reviews().dismissGoalReviewWindow();
+    EXPECT_FALSE(state->reviews().isGoalReviewPresented());
 }
 
 TEST_F(AppStateReviews, TheWeeklyReviewOpensOnlyWithHistoryAndNoOtherSheet)
 {
     state->todayVM().setHistoryStartDay(std::nullopt);
-    state->openWeeklyReview();
-    EXPECT_EQ(state->weeklyReview(), nullptr);
+    state->reviews().openWeeklyReview();
+    EXPECT_EQ(state->reviews().weeklyReview(), nullptr);
 
     historySinceLongAgo();
     struct Case {
@@ -83,31 +97,31 @@ TEST_F(AppStateReviews, TheWeeklyReviewOpensOnlyWithHistoryAndNoOtherSheet)
         std::function<void(bool)> sheet;
     };
     const std::vector<Case> sheets = {
-        {"past its day", [&](bool up) { state->setPastItsDayPresented(up); }},
-        {"what's new", [&](bool up) { state->setShowWhatsNew(up); }},
-        {"feedback", [&](bool up) { state->setShowFeedbackSheet(up); }},
-        {"goal review", [&](bool up) { up ? state->startGoalReview() : state->dismissGoalReviewWindow(); }},
+        {"past its day", [&](bool up) { state->sidebar().setPastItsDayPresented(up); }},
+        {"what's new", [&](bool up) { state->sidebar().setShowWhatsNew(up); }},
+        {"feedback", [&](bool up) { state->sidebar().setShowFeedbackSheet(up); }},
+        {"goal review", [&](bool up) { up ? state->reviews().startGoalReview() : state->reviews().dismissGoalReviewWindow(); }},
     };
     for (const Case& c : sheets) {
         SCOPED_TRACE(c.name);
         c.sheet(true);
-        state->openWeeklyReview();
-        EXPECT_EQ(state->weeklyReview(), nullptr);
+        state->reviews().openWeeklyReview();
+        EXPECT_EQ(state->reviews().weeklyReview(), nullptr);
         c.sheet(false);
     }
-    state->openWeeklyReview();
-    ASSERT_NE(state->weeklyReview(), nullptr);
-    processEventsUntil([&] { return state->isWeeklyReviewPresented(); });
-    EXPECT_TRUE(state->isWeeklyReviewPresented());
+    state->reviews().openWeeklyReview();
+    ASSERT_NE(state->reviews().weeklyReview(), nullptr);
+    processEventsUntil([&] { return state->reviews().isWeeklyReviewPresented(); });
+    EXPECT_TRUE(state->reviews().isWeeklyReviewPresented());
 
     // Finishing twice on one day records the review day once.
     int marks = 0;
-    QObject::connect(state.get(), &AppState::lastWeeklyReviewDateChanged, [&] { ++marks; });
-    state->finishWeeklyReview();
-    EXPECT_EQ(state->weeklyReview(), nullptr);
-    EXPECT_EQ(state->lastWeeklyReviewDate, QStringLiteral("2026-03-10"));
-    state->openWeeklyReview();
-    state->finishWeeklyReview();
+    QObject::connect(&state.get()->settling(), &DaySettling::lastWeeklyReviewDateChanged, [&] { ++marks; });
+    state->reviews().finishWeeklyReview();
+    EXPECT_EQ(state->reviews().weeklyReview(), nullptr);
+    EXPECT_EQ(state->settling().lastWeeklyReviewDate, QStringLiteral("2026-03-10"));
+    state->reviews().openWeeklyReview();
+    state->reviews().finishWeeklyReview();
     EXPECT_EQ(marks, 1);
 }
 
@@ -115,24 +129,24 @@ TEST_F(AppStateReviews, AWeekThatCannotBeReadClosesTheSheetAndSaysSo)
 {
     historySinceLongAgo();
     state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DROP TABLE task_suggestion")); });
-    state->openWeeklyReview();
+    state->reviews().openWeeklyReview();
     processEventsUntil([&] { return !toasts().isEmpty(); });
     EXPECT_EQ(toasts(), QStringList{"Couldn't read the week"});
-    EXPECT_EQ(state->weeklyReview(), nullptr);
+    EXPECT_EQ(state->reviews().weeklyReview(), nullptr);
 }
 
 TEST_F(AppStateReviews, ReviewingWithTheAssistantFoldsTheWeekIntoTheMorning)
 {
     historySinceLongAgo();
-    state->openWeeklyReview();
-    state->reviewWeekWithPemmo();
-    EXPECT_EQ(state->weeklyReview(), nullptr);
-    EXPECT_TRUE(state->isPemmoOpen());
+    state->reviews().openWeeklyReview();
+    state->reviews().reviewWeekWithPemmo();
+    EXPECT_EQ(state->reviews().weeklyReview(), nullptr);
+    EXPECT_TRUE(state->sidebar().isPemmoOpen());
     const std::optional<ActiveRitual> ritual = state->aiSessionManager().activeRitual();
     ASSERT_TRUE(ritual);
     EXPECT_EQ(ritual->type, AISessionType::MorningPlanning);
     EXPECT_TRUE(ritual->foldWeeklyReview);
-    EXPECT_EQ(state->lastWeeklyReviewDate, std::nullopt);
+    EXPECT_EQ(state->settling().lastWeeklyReviewDate, std::nullopt);
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include "state/AppState.h"
 
 #include "app/state/AppStateFixture.h"
+#include "coding/KeyList.h"
+#include "models/WendrilTask.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/TaskStore.h"
+#include "sync/SyncEngine.h"
 
 namespace wendril::test {
 namespace {
 
-using Direction = AppState::NavigationDirection;
+using Direction = SelectionState::NavigationDirection;
 
 QSet<QString> set(std::initializer_list<const char*> ids)
 {
@@ -26,16 +32,16 @@ protected:
     {
         AppStateFixture::SetUp();
         insertTasks(rows);
-        state->setVisibleTaskIds(rows);
-        state->detailEditsFlush = [this](const std::optional<QString>& taskId) { flushes.push_back(taskId); };
+        state->selection().setVisibleTaskIds(rows);
+        state->sidebar().detailEditsFlush = [this](const std::optional<QString>& taskId) { flushes.push_back(taskId); };
     }
 
     void expectSelection(const QSet<QString>& ids, const std::optional<QString>& single,
         const std::optional<QString>& anchor)
     {
-        EXPECT_EQ(state->selectedTaskIds(), ids);
-        EXPECT_EQ(state->selectedTaskId(), single);
-        EXPECT_EQ(state->lastSelectedTaskId(), anchor);
+        EXPECT_EQ(state->selection().selectedTaskIds(), ids);
+        EXPECT_EQ(state->selection().selectedTaskId(), single);
+        EXPECT_EQ(state->selection().lastSelectedTaskId(), anchor);
     }
 
     const QStringList rows{"a", "b", "c", "d", "e"};
@@ -52,18 +58,18 @@ void perform(AppState& state, const Step& step)
 {
     const QString row = QString::fromLatin1(step.row ? step.row : "");
     switch (step.kind) {
-    case Step::Click: state.selectTask(row); break;
-    case Step::CtrlClick: state.toggleTaskInSelection(row); break;
-    case Step::ShiftClick: state.selectRange(row); break;
-    case Step::ShiftDown: state.extendSelection(Direction::Down); break;
-    case Step::ShiftUp: state.extendSelection(Direction::Up); break;
-    case Step::Down: state.navigateToNextTask(); break;
-    case Step::Up: state.navigateToPreviousTask(); break;
-    case Step::All: state.selectAll(); break;
+    case Step::Click: state.selection().selectTask(row); break;
+    case Step::CtrlClick: state.selection().toggleTaskInSelection(row); break;
+    case Step::ShiftClick: state.selection().selectRange(row); break;
+    case Step::ShiftDown: state.selection().extendSelection(Direction::Down); break;
+    case Step::ShiftUp: state.selection().extendSelection(Direction::Up); break;
+    case Step::Down: state.selection().navigateToNextTask(); break;
+    case Step::Up: state.selection().navigateToPreviousTask(); break;
+    case Step::All: state.selection().selectAll(); break;
     case Step::Hide: {
-        QStringList visible = state.visibleTaskIds();
+        QStringList visible = state.selection().visibleTaskIds();
         visible.removeAll(row);
-        state.setVisibleTaskIds(visible);
+        state.selection().setVisibleTaskIds(visible);
         break;
     }
     }
@@ -110,8 +116,8 @@ TEST_F(AppStateSelection, ClicksKeysAndRangesSelectAsTheUserExpects)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state->deselectTask();
-        state->setVisibleTaskIds(rows);
+        state->selection().deselectTask();
+        state->selection().setVisibleTaskIds(rows);
         for (const Step& step : c.steps)
             perform(*state, step);
         expectSelection(c.ids, id(c.single), id(c.anchor));
@@ -120,35 +126,35 @@ TEST_F(AppStateSelection, ClicksKeysAndRangesSelectAsTheUserExpects)
 
 TEST_F(AppStateSelection, SelectAllOfOneRowIsABatchAndOfNoRowsNothing)
 {
-    state->setVisibleTaskIds({QStringLiteral("c")});
-    state->selectAll();
+    state->selection().setVisibleTaskIds({QStringLiteral("c")});
+    state->selection().selectAll();
     expectSelection(set({"c"}), std::nullopt, id("c"));
 
-    state->selectTask(QStringLiteral("a"));
-    state->setVisibleTaskIds({});
-    state->selectAll();
-    state->navigateToNextTask();
-    state->extendSelection(Direction::Down);
+    state->selection().selectTask(QStringLiteral("a"));
+    state->selection().setVisibleTaskIds({});
+    state->selection().selectAll();
+    state->selection().navigateToNextTask();
+    state->selection().extendSelection(Direction::Down);
     expectSelection(set({"a"}), id("a"), id("a"));
 }
 
 TEST_F(AppStateSelection, ChangingTheShownTaskSavesItsEditsAndAFreshSelectionShowsDetails)
 {
-    state->setPanelModeRaw(QStringLiteral("pemmo"));
+    state->sidebar().setPanelModeRaw(QStringLiteral("pemmo"));
     flushes.clear();
-    state->selectTask(QStringLiteral("a"));
-    EXPECT_EQ(state->panelModeRaw(), QStringLiteral("detail"));
+    state->selection().selectTask(QStringLiteral("a"));
+    EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("detail"));
     // The mode change and the new task each save once.
     EXPECT_EQ(flushes.size(), 2u);
 
-    state->setPanelModeRaw(QStringLiteral("pemmo"));
+    state->sidebar().setPanelModeRaw(QStringLiteral("pemmo"));
     flushes.clear();
-    state->selectTask(QStringLiteral("b"));
-    EXPECT_EQ(state->panelModeRaw(), QStringLiteral("pemmo"));
+    state->selection().selectTask(QStringLiteral("b"));
+    EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("pemmo"));
     EXPECT_EQ(flushes, (std::vector<std::optional<QString>>{std::nullopt}));
 
     flushes.clear();
-    state->selectTask(QStringLiteral("b"));
+    state->selection().selectTask(QStringLiteral("b"));
     EXPECT_TRUE(flushes.empty());
 }
 
@@ -170,52 +176,52 @@ TEST_F(AppStateSelection, TheNextSelectionAfterRowsLeaveSkipsEndedAndLeavingRows
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state->selectTask(QString::fromLatin1(c.selected));
-        EXPECT_EQ(state->nextSelection(c.removing), id(c.next));
+        state->selection().selectTask(QString::fromLatin1(c.selected));
+        EXPECT_EQ(state->selection().nextSelection(c.removing), id(c.next));
     }
 
-    state->selectTask(QStringLiteral("a"));
-    state->toggleTaskInSelection(QStringLiteral("b"));
-    EXPECT_EQ(state->nextSelection(set({"a", "b"})), std::nullopt);
+    state->selection().selectTask(QStringLiteral("a"));
+    state->selection().toggleTaskInSelection(QStringLiteral("b"));
+    EXPECT_EQ(state->selection().nextSelection(set({"a", "b"})), std::nullopt);
 }
 
 TEST_F(AppStateSelection, AnEndedSelectedTaskHandsTheSelectionOnOrClearsIt)
 {
-    state->selectTask(QStringLiteral("c"));
+    state->selection().selectTask(QStringLiteral("c"));
     state->taskStore().onEnded(QStringLiteral("c"));
     expectSelection(set({"d"}), id("d"), id("d"));
 
     // Nothing open left on the page.
-    state->setVisibleTaskIds({QStringLiteral("d")});
+    state->selection().setVisibleTaskIds({QStringLiteral("d")});
     state->taskStore().onEnded(QStringLiteral("d"));
     expectSelection({}, std::nullopt, std::nullopt);
 
     // A multi-selection stays as it is.
-    state->setVisibleTaskIds(rows);
-    state->selectTask(QStringLiteral("a"));
-    state->toggleTaskInSelection(QStringLiteral("b"));
+    state->selection().setVisibleTaskIds(rows);
+    state->selection().selectTask(QStringLiteral("a"));
+    state->selection().toggleTaskInSelection(QStringLiteral("b"));
     state->taskStore().onEnded(QStringLiteral("a"));
     expectSelection(set({"a", "b"}), std::nullopt, id("b"));
 }
 
 TEST_F(AppStateSelection, ARekeyedTaskKeepsItsSelectionAndSavesItsEditsUnderTheNewId)
 {
-    state->selectTask(QStringLiteral("b"));
+    state->selection().selectTask(QStringLiteral("b"));
     flushes.clear();
     state->syncEngine().onTaskIdRekeyed(QStringLiteral("b"), QStringLiteral("b2"));
     expectSelection(set({"b2"}), id("b2"), id("b2"));
     EXPECT_EQ(flushes, (std::vector<std::optional<QString>>{QStringLiteral("b2")}));
-    EXPECT_EQ(state->taskIdRedirects().resolve(QStringLiteral("b")), QStringLiteral("b2"));
+    EXPECT_EQ(state->selection().taskIdRedirects().resolve(QStringLiteral("b")), QStringLiteral("b2"));
 
     // Chains resolve to the newest id; a record of an id onto itself is
     // ignored; a multi-selection carries the new id too.
-    state->recordTaskRekey(QStringLiteral("b2"), QStringLiteral("b3"));
-    state->recordTaskRekey(QStringLiteral("c"), QStringLiteral("c"));
-    EXPECT_EQ(state->taskIdRedirects().resolve(QStringLiteral("b")), QStringLiteral("b3"));
-    EXPECT_FALSE(state->taskIdRedirects().forward.contains(QStringLiteral("c")));
-    state->selectTask(QStringLiteral("a"));
-    state->toggleTaskInSelection(QStringLiteral("c"));
-    state->remapTaskSelection(QStringLiteral("c"), QStringLiteral("c2"));
+    state->selection().recordTaskRekey(QStringLiteral("b2"), QStringLiteral("b3"));
+    state->selection().recordTaskRekey(QStringLiteral("c"), QStringLiteral("c"));
+    EXPECT_EQ(state->selection().taskIdRedirects().resolve(QStringLiteral("b")), QStringLiteral("b3"));
+    EXPECT_FALSE(state->selection().taskIdRedirects().forward.contains(QStringLiteral("c")));
+    state->selection().selectTask(QStringLiteral("a"));
+    state->selection().toggleTaskInSelection(QStringLiteral("c"));
+    state->selection().remapTaskSelection(QStringLiteral("c"), QStringLiteral("c2"));
     expectSelection(set({"a", "c2"}), std::nullopt, id("c2"));
 }
 
@@ -240,9 +246,9 @@ TEST_F(AppStateSelection, NoteFlagsFollowTheMultiSelection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state->setSelectedTaskIds(c.ids);
-        EXPECT_EQ(state->selectionIncludesNote(), c.includesNote);
-        EXPECT_EQ(state->selectionIsAllNotes(), c.allNotes);
+        state->selection().setSelectedTaskIds(c.ids);
+        EXPECT_EQ(state->selection().selectionIncludesNote(), c.includesNote);
+        EXPECT_EQ(state->selection().selectionIsAllNotes(), c.allNotes);
     }
 }
 

@@ -3,6 +3,14 @@
 #include "app/state/AppStateFixture.h"
 #include "days/DayNavigation.h"
 #include "planning/TodayHeader.h"
+#include "platform/Calendar.h"
+#include "services/DayBoundaryMonitor.h"
+#include "state/DayChange.h"
+#include "state/DaySettling.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/TaskActionHistory.h"
 
 namespace wendril::test {
 namespace {
@@ -18,34 +26,34 @@ TEST_F(AppStateSettling, AFullBigThreeSettlesUntilItsStepIsUndone)
 {
     insertTasks({"a", "b"});
     state->taskStore().toggleCompleteById(QStringLiteral("a"));
-    EXPECT_EQ(state->undoStep({QStringLiteral("b")}), std::nullopt);
-    const std::optional<int> step = state->undoStep({QStringLiteral("a")});
+    EXPECT_EQ(state->settling().undoStep({QStringLiteral("b")}), std::nullopt);
+    const std::optional<int> step = state->settling().undoStep({QStringLiteral("a")});
     ASSERT_EQ(step, state->undoHistory().depth());
 
-    state->recordFullBig3(day(0), 2, step);
-    EXPECT_FALSE(state->settledDays().contains(dayString(0)));
-    state->recordFullBig3(day(0), 3, step);
-    ASSERT_TRUE(state->settledDays().contains(dayString(0)));
+    state->settling().recordFullBig3(day(0), 2, step);
+    EXPECT_FALSE(state->settling().settledDays().contains(dayString(0)));
+    state->settling().recordFullBig3(day(0), 3, step);
+    ASSERT_TRUE(state->settling().settledDays().contains(dayString(0)));
     EXPECT_TRUE(storedRecord().contains(dayString(0)));
 
     state->undoHistory().undo();
-    state->settledDaysAfterUndo();
-    EXPECT_FALSE(state->settledDays().contains(dayString(0)));
+    state->settling().settledDaysAfterUndo();
+    EXPECT_FALSE(state->settling().settledDays().contains(dayString(0)));
     EXPECT_FALSE(storedRecord().contains(dayString(0)));
     // A redo does not settle it again by itself.
     state->undoHistory().redo();
-    EXPECT_FALSE(state->settledDays().contains(dayString(0)));
+    EXPECT_FALSE(state->settling().settledDays().contains(dayString(0)));
 }
 
 TEST_F(AppStateSettling, TheSettleActionOutlivesAnUndoOfTheStep)
 {
     insertTasks({"a"});
     state->taskStore().toggleCompleteById(QStringLiteral("a"));
-    state->recordFullBig3(day(1), 3, state->undoHistory().depth());
-    state->settleDay(day(1));
+    state->settling().recordFullBig3(day(1), 3, state->undoHistory().depth());
+    state->settling().settleDay(day(1));
     state->undoHistory().undo();
-    state->settledDaysAfterUndo();
-    EXPECT_TRUE(state->settledDays().contains(dayString(1)));
+    state->settling().settledDaysAfterUndo();
+    EXPECT_TRUE(state->settling().settledDays().contains(dayString(1)));
 }
 
 TEST_F(AppStateSettling, StoredDaysArePrunedAndTheOldListIsMigratedOnce)
@@ -58,29 +66,29 @@ TEST_F(AppStateSettling, StoredDaysArePrunedAndTheOldListIsMigratedOnce)
     stored.setValue(TodayHeader::settledDaysKey,
         QStringLiteral("{\"%1\":\"%1\",\"%2\":\"%2\",\"%3\":\"%2\"}").arg(yesterday, today, tomorrow));
     stored.setValue(TodayHeader::legacySettledDaysKey, QStringList{today, yesterday});
-    const TodayHeader::SettledDays days = AppState::storedSettledDays(stored, now, calendar);
+    const TodayHeader::SettledDays days = DaySettling::storedSettledDays(stored, now, calendar);
     // Yesterday's entry, and the old list recorded on no day, fall away.
     EXPECT_EQ(days.recordedOn, (QMap<QString, QString>{{today, today}, {tomorrow, today}}));
     EXPECT_FALSE(stored.contains(TodayHeader::legacySettledDaysKey));
-    EXPECT_EQ(AppState::storedSettledDays(stored, now, calendar), days);
+    EXPECT_EQ(DaySettling::storedSettledDays(stored, now, calendar), days);
 
     stored.setValue(TodayHeader::settledDaysKey, QStringLiteral("[1, 2]"));
-    EXPECT_TRUE(AppState::storedSettledDays(stored, now, calendar).recordedOn.isEmpty());
+    EXPECT_TRUE(DaySettling::storedSettledDays(stored, now, calendar).recordedOn.isEmpty());
 }
 
 TEST_F(AppStateSettling, DayOneEndsOnceWithItsToast)
 {
     start(/*seedMode=*/true);
     state->toastManager();
-    if (!state->isDayOne()) {
+    if (!state->settling().isDayOne()) {
         preferences.remove(TodayHeader::DayOne::doneDefaultsKey);
         preferences.setValue(TodayHeader::DayOne::startedDefaultsKey, true);
         start(/*seedMode=*/true);
     }
-    ASSERT_TRUE(state->isDayOne());
-    state->endDayOne(true);
-    state->endDayOne(true);
-    EXPECT_FALSE(state->isDayOne());
+    ASSERT_TRUE(state->settling().isDayOne());
+    state->settling().endDayOne(true);
+    state->settling().endDayOne(true);
+    EXPECT_FALSE(state->settling().isDayOne());
     EXPECT_EQ(toasts(), QStringList{"That's today's Big 3. Start with the first one."});
     EXPECT_EQ(preferences.boolean(TodayHeader::DayOne::doneDefaultsKey), true);
 }
@@ -92,26 +100,26 @@ TEST(AppStateLifecycle, TheLastCloseDayIsNormalisedOnce)
     const QDateTime now = utc(2026, 3, 10, 9, 0, 0);
     const QString today = DayNavigation::dayString(now, calendar);
     const QString yesterday = DayNavigation::dayString(*calendar.startOfDayAfter(now, -1), calendar);
-    stored.setValue(AppState::lastClosedDateKey, today);
+    stored.setValue(DaySettling::lastClosedDateKey, today);
     test::LogCapture log("wendril.app.UI");
-    AppState::normalizeLifecycleStateIfNeeded(stored, now, calendar);
-    EXPECT_EQ(stored.string(AppState::lastClosedDateKey), yesterday);
+    DaySettling::normalizeLifecycleStateIfNeeded(stored, now, calendar);
+    EXPECT_EQ(stored.string(DaySettling::lastClosedDateKey), yesterday);
     EXPECT_EQ(log.matching(QStringLiteral("Lifecycle S4 normalization")).size(), 1);
-    stored.setValue(AppState::lastClosedDateKey, today);
-    AppState::normalizeLifecycleStateIfNeeded(stored, now, calendar);
-    EXPECT_EQ(stored.string(AppState::lastClosedDateKey), today);
+    stored.setValue(DaySettling::lastClosedDateKey, today);
+    DaySettling::normalizeLifecycleStateIfNeeded(stored, now, calendar);
+    EXPECT_EQ(stored.string(DaySettling::lastClosedDateKey), today);
 }
 
 TEST_F(AppStateSettling, AStaleDayIsAcknowledgedOnce)
 {
     int changes = 0;
-    QObject::connect(state.get(), &AppState::isDayStaleChanged, [&] { ++changes; });
+    QObject::connect(&state.get()->dayChange(), &DayChange::isDayStaleChanged, [&] { ++changes; });
     clock.advance(24 * 3600);
-    state->dayDidChange();
-    EXPECT_TRUE(state->isDayStale());
-    state->acknowledgeDayStale();
-    state->acknowledgeDayStale();
-    EXPECT_FALSE(state->isDayStale());
+    state->dayChange().dayDidChange();
+    EXPECT_TRUE(state->dayChange().isDayStale());
+    state->dayChange().acknowledgeDayStale();
+    state->dayChange().acknowledgeDayStale();
+    EXPECT_FALSE(state->dayChange().isDayStale());
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(state->dayBoundaryMonitor().lastKnownDate(), DayNavigation::activeDay(clock.now(), calendar));
 }

@@ -3,8 +3,18 @@
 #include "models/ClientIds.h"
 
 #include "app/state/AppStateFixture.h"
+#include "database/DatabaseManager.h"
+#include "models/Folder.h"
+#include "sql/Database.h"
+#include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
 #include "support/SyncFixtures.h"
+#include "viewlogic/PanelRules.h"
+#include "viewlogic/SidebarPage.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QSignalSpy>
 
@@ -55,57 +65,57 @@ protected:
 
 TEST_F(AppStateSidebar, TheFourNavigationValuesAreRestoredAndWrittenBack)
 {
-    preferences.setValue(AppState::sidebarVisibleKey, false);
+    preferences.setValue(SidebarState::sidebarVisibleKey, false);
     preferences.setValue(ClientIds::sidebarSelectionKey, QStringLiteral("planner"));
-    preferences.setValue(AppState::panelModeKey, QStringLiteral("pemmo"));
+    preferences.setValue(SidebarState::panelModeKey, QStringLiteral("pemmo"));
     preferences.setValue(ClientIds::collapsedFolderIdsKey, QStringLiteral("[\"p1\",\"p2\"]"));
-    state->restoreNavigationPreferences();
-    EXPECT_FALSE(state->isSidebarVisible());
-    EXPECT_EQ(state->sidebarSelection(), SidebarSelection(SidebarPage::Planner));
-    EXPECT_EQ(state->panelModeRaw(), QStringLiteral("pemmo"));
-    EXPECT_EQ(state->collapsedFolderIDs(), (QSet<QString>{"p1", "p2"}));
+    state->sidebar().restoreNavigationPreferences();
+    EXPECT_FALSE(state->sidebar().isSidebarVisible());
+    EXPECT_EQ(state->sidebar().sidebarSelection(), SidebarSelection(SidebarPage::Planner));
+    EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("pemmo"));
+    EXPECT_EQ(state->sidebar().collapsedFolderIDs(), (QSet<QString>{"p1", "p2"}));
 
     // Unreadable stored values leave what is shown.
     preferences.setValue(ClientIds::sidebarSelectionKey, QStringLiteral("Today"));
     preferences.setValue(ClientIds::collapsedFolderIdsKey, QStringLiteral("[1, \"p3\"]"));
-    state->restoreNavigationPreferences();
-    EXPECT_EQ(state->sidebarSelection(), SidebarSelection(SidebarPage::Planner));
-    EXPECT_EQ(state->collapsedFolderIDs(), (QSet<QString>{"p1", "p2"}));
+    state->sidebar().restoreNavigationPreferences();
+    EXPECT_EQ(state->sidebar().sidebarSelection(), SidebarSelection(SidebarPage::Planner));
+    EXPECT_EQ(state->sidebar().collapsedFolderIDs(), (QSet<QString>{"p1", "p2"}));
 
-    state->mirrorNavigationPreferences();
-    state->toggleSidebar();
-    state->setSidebarSelection(SidebarSelection::folder(QStringLiteral("p1")));
-    state->setPanelModeRaw(QStringLiteral("detail"));
-    state->setCollapsedFolderIDs({QStringLiteral("p9")});
-    EXPECT_EQ(preferences.boolean(AppState::sidebarVisibleKey), true);
+    state->sidebar().mirrorNavigationPreferences();
+    state->sidebar().toggleSidebar();
+    state->sidebar().setSidebarSelection(SidebarSelection::folder(QStringLiteral("p1")));
+    state->sidebar().setPanelModeRaw(QStringLiteral("detail"));
+    state->sidebar().setCollapsedFolderIDs({QStringLiteral("p9")});
+    EXPECT_EQ(preferences.boolean(SidebarState::sidebarVisibleKey), true);
     EXPECT_EQ(preferences.string(ClientIds::sidebarSelectionKey), QStringLiteral("folder:p1"));
-    EXPECT_EQ(preferences.string(AppState::panelModeKey), QStringLiteral("detail"));
+    EXPECT_EQ(preferences.string(SidebarState::panelModeKey), QStringLiteral("detail"));
     EXPECT_EQ(preferences.string(ClientIds::collapsedFolderIdsKey), QStringLiteral("[\"p9\"]"));
 }
 
 TEST_F(AppStateSidebar, AbsentPreferencesGiveTheDefaults)
 {
-    state->setSidebarVisible(false);
-    state->restoreNavigationPreferences();
-    EXPECT_TRUE(state->isSidebarVisible());
-    EXPECT_EQ(state->sidebarSelection(), SidebarSelection(SidebarPage::Today));
-    EXPECT_EQ(state->panelModeRaw(), QStringLiteral("detail"));
-    EXPECT_TRUE(state->collapsedFolderIDs().isEmpty());
+    state->sidebar().setSidebarVisible(false);
+    state->sidebar().restoreNavigationPreferences();
+    EXPECT_TRUE(state->sidebar().isSidebarVisible());
+    EXPECT_EQ(state->sidebar().sidebarSelection(), SidebarSelection(SidebarPage::Today));
+    EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("detail"));
+    EXPECT_TRUE(state->sidebar().collapsedFolderIDs().isEmpty());
 }
 
 TEST_F(AppStateSidebar, ChoosingAPageClearsAMultiSelectionAndRecordsTheView)
 {
-    state->selectTask(QStringLiteral("a"));
-    state->selectSidebarItem(SidebarPage::Inbox);
-    state->selectSidebarItem(SidebarPage::Inbox);
-    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("a"));
-    EXPECT_TRUE(state->selectedTaskIds().isEmpty());
-    EXPECT_EQ(state->lastSelectedTaskId(), std::nullopt);
+    state->selection().selectTask(QStringLiteral("a"));
+    state->sidebar().selectSidebarItem(SidebarPage::Inbox);
+    state->sidebar().selectSidebarItem(SidebarPage::Inbox);
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("a"));
+    EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
+    EXPECT_EQ(state->selection().lastSelectedTaskId(), std::nullopt);
 
-    state->toggleTaskInSelection(QStringLiteral("a"));
-    state->toggleTaskInSelection(QStringLiteral("b"));
-    state->selectSidebarItem(SidebarSelection::project(QStringLiteral("pr")));
-    EXPECT_TRUE(state->selectedTaskIds().isEmpty());
+    state->selection().toggleTaskInSelection(QStringLiteral("a"));
+    state->selection().toggleTaskInSelection(QStringLiteral("b"));
+    state->sidebar().selectSidebarItem(SidebarSelection::project(QStringLiteral("pr")));
+    EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
     EXPECT_EQ(events("page_viewed"), (QStringList{"[Analytics] page_viewed [page=inbox]",
                                          "[Analytics] page_viewed [page=inbox]",
                                          "[Analytics] page_viewed [page=project]"}));
@@ -114,7 +124,7 @@ TEST_F(AppStateSidebar, ChoosingAPageClearsAMultiSelectionAndRecordsTheView)
 TEST_F(AppStateSidebar, ADeletedPillarOnScreenGoesToToday)
 {
     insert(pillar(QStringLiteral("p1"), QStringLiteral("Work")), pillar(QStringLiteral("p2"), QStringLiteral("Home")));
-    state->selectSidebarItem(SidebarSelection::folder(QStringLiteral("p1")));
+    state->sidebar().selectSidebarItem(SidebarSelection::folder(QStringLiteral("p1")));
     auto deletePillar = [this](const char* id) {
         state->db().dbWriter().write([id](Database& db) {
             std::optional<Folder> folder = wendril::Records::fetchByKey<Folder>(db, QString::fromLatin1(id));
@@ -125,138 +135,138 @@ TEST_F(AppStateSidebar, ADeletedPillarOnScreenGoesToToday)
     // The store hears of a change a moment after the write; a busy machine
     // may take longer than any fixed pause.
     auto showsToday = [this] {
-        return processEventsUntil([this] { return state->sidebarSelection() == SidebarSelection(SidebarPage::Today); });
+        return processEventsUntil([this] { return state->sidebar().sidebarSelection() == SidebarSelection(SidebarPage::Today); });
     };
     deletePillar("p2");
     processEventsUntil([] { return false; }, 50);
-    EXPECT_EQ(state->sidebarSelection(), SidebarSelection::folder(QStringLiteral("p1")));
+    EXPECT_EQ(state->sidebar().sidebarSelection(), SidebarSelection::folder(QStringLiteral("p1")));
     deletePillar("p1");
     EXPECT_TRUE(showsToday());
 
     // A restored page of no pillar at all goes back too.
-    state->setSidebarSelection(SidebarSelection::folder(QString()));
+    state->sidebar().setSidebarSelection(SidebarSelection::folder(QString()));
     EXPECT_TRUE(showsToday());
 }
 
 TEST_F(AppStateSidebar, NavigateDayMovesTodayBothWaysAndThePlannerNeverBack)
 {
-    state->setSidebarSelection(SidebarPage::Today);
-    state->navigateDay(-1);
-    EXPECT_EQ(state->viewedDay(), day(-1));
-    EXPECT_EQ(state->resolvedViewedDay(), day(-1));
-    state->navigateDay(1);
-    EXPECT_EQ(state->viewedDay(), std::nullopt);
-    state->navigateDay(2);
-    EXPECT_EQ(state->viewedDay(), day(2));
+    state->sidebar().setSidebarSelection(SidebarPage::Today);
+    state->sidebar().navigateDay(-1);
+    EXPECT_EQ(state->sidebar().viewedDay(), day(-1));
+    EXPECT_EQ(state->sidebar().resolvedViewedDay(), day(-1));
+    state->sidebar().navigateDay(1);
+    EXPECT_EQ(state->sidebar().viewedDay(), std::nullopt);
+    state->sidebar().navigateDay(2);
+    EXPECT_EQ(state->sidebar().viewedDay(), day(2));
 
-    state->setViewedDay(std::nullopt);
-    state->setSidebarSelection(SidebarPage::Planner);
-    state->navigateDay(-1);
-    EXPECT_EQ(state->viewedDay(), std::nullopt);
-    state->navigateDay(1);
-    EXPECT_EQ(state->viewedDay(), day(1));
-    EXPECT_EQ(state->plannerDay(), day(1));
-    state->navigateDay(-1);
-    EXPECT_EQ(state->viewedDay(), std::nullopt);
+    state->sidebar().setViewedDay(std::nullopt);
+    state->sidebar().setSidebarSelection(SidebarPage::Planner);
+    state->sidebar().navigateDay(-1);
+    EXPECT_EQ(state->sidebar().viewedDay(), std::nullopt);
+    state->sidebar().navigateDay(1);
+    EXPECT_EQ(state->sidebar().viewedDay(), day(1));
+    EXPECT_EQ(state->sidebar().plannerDay(), day(1));
+    state->sidebar().navigateDay(-1);
+    EXPECT_EQ(state->sidebar().viewedDay(), std::nullopt);
 
     // A past viewed day shows the active day on the Planner.
-    state->setViewedDay(day(-3));
-    EXPECT_EQ(state->plannerDay(), day(0));
+    state->sidebar().setViewedDay(day(-3));
+    EXPECT_EQ(state->sidebar().plannerDay(), day(0));
 
-    state->setSidebarSelection(SidebarPage::Inbox);
-    state->navigateDay(1);
-    EXPECT_EQ(state->viewedDay(), std::nullopt);
+    state->sidebar().setSidebarSelection(SidebarPage::Inbox);
+    state->sidebar().navigateDay(1);
+    EXPECT_EQ(state->sidebar().viewedDay(), std::nullopt);
 }
 
 TEST_F(AppStateSidebar, TheViewedDayIsKeptBetweenDayPagesAndClearedOffThem)
 {
-    state->setSidebarSelection(SidebarPage::Today);
-    state->setViewedDay(day(2));
-    state->setSidebarSelection(SidebarPage::Planner);
-    EXPECT_EQ(state->viewedDay(), day(2));
-    state->setSidebarSelection(SidebarSelection::folder(QStringLiteral("p")));
-    EXPECT_EQ(state->viewedDay(), std::nullopt);
-    state->setSidebarSelection(SidebarPage::Today);
-    EXPECT_EQ(state->viewedDay(), std::nullopt);
+    state->sidebar().setSidebarSelection(SidebarPage::Today);
+    state->sidebar().setViewedDay(day(2));
+    state->sidebar().setSidebarSelection(SidebarPage::Planner);
+    EXPECT_EQ(state->sidebar().viewedDay(), day(2));
+    state->sidebar().setSidebarSelection(SidebarSelection::folder(QStringLiteral("p")));
+    EXPECT_EQ(state->sidebar().viewedDay(), std::nullopt);
+    state->sidebar().setSidebarSelection(SidebarPage::Today);
+    EXPECT_EQ(state->sidebar().viewedDay(), std::nullopt);
 }
 
 TEST_F(AppStateSidebar, TheAssistantAndGoalsPanelsExcludeEachOther)
 {
-    state->setPemmoOpen(true);
-    state->openGoals();
-    EXPECT_TRUE(state->isGoalsOpen());
-    EXPECT_FALSE(state->isPemmoOpen());
-    EXPECT_TRUE(state->isGoalsVisible());
-    EXPECT_EQ(state->rightPanel(), PanelVisibility::Content::goals());
+    state->sidebar().setPemmoOpen(true);
+    state->sidebar().openGoals();
+    EXPECT_TRUE(state->sidebar().isGoalsOpen());
+    EXPECT_FALSE(state->sidebar().isPemmoOpen());
+    EXPECT_TRUE(state->sidebar().isGoalsVisible());
+    EXPECT_EQ(state->sidebar().rightPanel(), PanelVisibility::Content::goals());
 
     // One selected task: the assistant opens on it.
-    state->selectTask(QStringLiteral("a"));
-    EXPECT_FALSE(state->isGoalsVisible());
-    state->openPemmo();
-    EXPECT_EQ(state->panelModeRaw(), QStringLiteral("pemmo"));
-    EXPECT_TRUE(state->isPemmoOpen());
-    EXPECT_FALSE(state->isGoalsOpen());
-    EXPECT_TRUE(state->triggerFocusPemmoComposer());
-    EXPECT_EQ(state->rightPanel(), PanelVisibility::Content::pemmo());
+    state->selection().selectTask(QStringLiteral("a"));
+    EXPECT_FALSE(state->sidebar().isGoalsVisible());
+    state->sidebar().openPemmo();
+    EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("pemmo"));
+    EXPECT_TRUE(state->sidebar().isPemmoOpen());
+    EXPECT_FALSE(state->sidebar().isGoalsOpen());
+    EXPECT_TRUE(state->sidebar().triggerFocusPemmoComposer());
+    EXPECT_EQ(state->sidebar().rightPanel(), PanelVisibility::Content::pemmo());
 
     // Goals clear the selection; a multi-selection keeps the mode.
-    state->openGoals();
-    EXPECT_EQ(state->selectedTaskId(), std::nullopt);
-    state->setPanelModeRaw(QStringLiteral("detail"));
-    state->toggleTaskInSelection(QStringLiteral("a"));
-    state->toggleTaskInSelection(QStringLiteral("b"));
-    state->openPemmo();
-    EXPECT_EQ(state->panelModeRaw(), QStringLiteral("detail"));
-    EXPECT_EQ(state->rightPanel(), PanelVisibility::Content::batch());
+    state->sidebar().openGoals();
+    EXPECT_EQ(state->selection().selectedTaskId(), std::nullopt);
+    state->sidebar().setPanelModeRaw(QStringLiteral("detail"));
+    state->selection().toggleTaskInSelection(QStringLiteral("a"));
+    state->selection().toggleTaskInSelection(QStringLiteral("b"));
+    state->sidebar().openPemmo();
+    EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("detail"));
+    EXPECT_EQ(state->sidebar().rightPanel(), PanelVisibility::Content::batch());
 
     // Switched off, the assistant does not open.
     state->setPemmoEnabled(false);
-    state->setTriggerFocusPemmoComposer(false);
-    state->openPemmo();
-    state->revealPemmo();
-    EXPECT_FALSE(state->isPemmoOpen());
-    EXPECT_FALSE(state->triggerFocusPemmoComposer());
+    state->sidebar().setTriggerFocusPemmoComposer(false);
+    state->sidebar().openPemmo();
+    state->sidebar().revealPemmo();
+    EXPECT_FALSE(state->sidebar().isPemmoOpen());
+    EXPECT_FALSE(state->sidebar().triggerFocusPemmoComposer());
 }
 
 TEST_F(AppStateSidebar, OnlyTheRegisteringPanelRemovesTheFlushAndAModeChangeFlushesOnce)
 {
     int flushes = 0;
     const QUuid panel = QUuid::createUuid();
-    state->registerDetailEditsFlush(panel, [&](const std::optional<QString>&) { ++flushes; });
-    state->unregisterDetailEditsFlush(QUuid::createUuid());
-    ASSERT_TRUE(state->detailEditsFlush);
-    state->setPanelModeRaw(QStringLiteral("pemmo"));
-    state->setPanelModeRaw(QStringLiteral("pemmo"));
+    state->sidebar().registerDetailEditsFlush(panel, [&](const std::optional<QString>&) { ++flushes; });
+    state->sidebar().unregisterDetailEditsFlush(QUuid::createUuid());
+    ASSERT_TRUE(state->sidebar().detailEditsFlush);
+    state->sidebar().setPanelModeRaw(QStringLiteral("pemmo"));
+    state->sidebar().setPanelModeRaw(QStringLiteral("pemmo"));
     EXPECT_EQ(flushes, 1);
-    state->unregisterDetailEditsFlush(panel);
-    EXPECT_FALSE(state->detailEditsFlush);
+    state->sidebar().unregisterDetailEditsFlush(panel);
+    EXPECT_FALSE(state->sidebar().detailEditsFlush);
 }
 
 TEST_F(AppStateSidebar, ThePastItsDaySheetKeepsTheUndoScopeOfItsFirstShowing)
 {
     insertTasks({QStringLiteral("a")});
-    state->setPastItsDayPresented(true);
-    ASSERT_TRUE(state->taskSheetUndoScope());
-    const int base = state->taskSheetUndoScope()->baseDepth;
+    state->sidebar().setPastItsDayPresented(true);
+    ASSERT_TRUE(state->sidebar().taskSheetUndoScope());
+    const int base = state->sidebar().taskSheetUndoScope()->baseDepth;
     EXPECT_EQ(base, state->undoHistory().depth());
     state->taskStore().toggleCompleteById(QStringLiteral("a"));
-    state->setPastItsDayPresented(true);
-    EXPECT_EQ(state->taskSheetUndoScope()->baseDepth, base);
-    state->setPastItsDayPresented(false);
-    EXPECT_FALSE(state->taskSheetUndoScope());
+    state->sidebar().setPastItsDayPresented(true);
+    EXPECT_EQ(state->sidebar().taskSheetUndoScope()->baseDepth, base);
+    state->sidebar().setPastItsDayPresented(false);
+    EXPECT_FALSE(state->sidebar().taskSheetUndoScope());
 }
 
 TEST_F(AppStateSidebar, EqualWritesNotifyNobody)
 {
-    QSignalSpy page(state.get(), &AppState::sidebarSelectionChanged);
-    QSignalSpy window(state.get(), &AppState::mainWindowChanged);
-    QSignalSpy viewed(state.get(), &AppState::viewedDayChanged);
+    QSignalSpy page(&state.get()->sidebar(), &SidebarState::sidebarSelectionChanged);
+    QSignalSpy window(&state.get()->sidebar(), &SidebarState::mainWindowChanged);
+    QSignalSpy viewed(&state.get()->sidebar(), &SidebarState::viewedDayChanged);
     QWidget host;
-    state->setSidebarSelection(SidebarSelection::folder(QStringLiteral("x")));
-    state->setSidebarSelection(SidebarSelection::folder(QStringLiteral("x")));
-    state->setMainWindow(&host);
-    state->setMainWindow(&host);
-    state->setViewedDay(std::nullopt);
+    state->sidebar().setSidebarSelection(SidebarSelection::folder(QStringLiteral("x")));
+    state->sidebar().setSidebarSelection(SidebarSelection::folder(QStringLiteral("x")));
+    state->sidebar().setMainWindow(&host);
+    state->sidebar().setMainWindow(&host);
+    state->sidebar().setViewedDay(std::nullopt);
     EXPECT_EQ(page.count(), 1);
     EXPECT_EQ(window.count(), 1);
     EXPECT_EQ(viewed.count(), 0);

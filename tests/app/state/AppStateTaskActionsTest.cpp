@@ -1,8 +1,25 @@
 #include "state/AppState.h"
 
 #include "app/state/AppStateFixture.h"
+#include "database/DatabaseManager.h"
+#include "database/FollowUpQueries.h"
 #include "days/DayNavigation.h"
+#include "models/WendrilTask.h"
+#include "planning/DayPlanBuckets.h"
+#include "sql/Database.h"
+#include "state/NewTaskPlace.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
+#include "stores/FollowUpStore.h"
+#include "stores/TaskStore.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/ToastManager.h"
+#include "viewlogic/WaitingList.h"
 #include "writes/DayPlanWrites.h"
+#include "writes/TaskActionHistory.h"
 
 namespace wendril::test {
 namespace {
@@ -12,7 +29,7 @@ protected:
     void SetUp() override
     {
         AppStateFixture::SetUp();
-        state->playCompletion = [this] { ++completions; };
+        state->taskActions().playCompletion = [this] { ++completions; };
     }
     QDateTime day(int offset) const { return *calendar.startOfDayAfter(state->todayVM().todayAnchor(), offset); }
     QSet<QString> set(const QStringList& ids) const { return QSet<QString>(ids.begin(), ids.end()); }
@@ -42,44 +59,44 @@ TEST_F(AppStateTaskActions, ANewTaskGoesWhereTheUserIsLooking)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state->setSidebarSelection(c.page);
-        state->setViewedDay(c.viewedOffset ? std::optional<QDateTime>(day(*c.viewedOffset)) : std::nullopt);
-        EXPECT_EQ(state->newTaskPlace(), c.place);
+        state->sidebar().setSidebarSelection(c.page);
+        state->sidebar().setViewedDay(c.viewedOffset ? std::optional<QDateTime>(day(*c.viewedOffset)) : std::nullopt);
+        EXPECT_EQ(state->taskActions().newTaskPlace(), c.place);
     }
 }
 
 TEST_F(AppStateTaskActions, CreatingATaskPlacesSelectsAndShowsItsDetails)
 {
-    state->setSidebarSelection(SidebarPage::Today);
-    state->setViewedDay(day(1));
-    state->setPanelModeRaw(QStringLiteral("pemmo"));
-    const std::optional<QString> id = state->createTask(QStringLiteral("Call the bank"), std::nullopt, QStringLiteral("menu_new_task"));
+    state->sidebar().setSidebarSelection(SidebarPage::Today);
+    state->sidebar().setViewedDay(day(1));
+    state->sidebar().setPanelModeRaw(QStringLiteral("pemmo"));
+    const std::optional<QString> id = state->taskActions().createTask(QStringLiteral("Call the bank"), std::nullopt, QStringLiteral("menu_new_task"));
     ASSERT_TRUE(id);
-    EXPECT_EQ(state->selectedTaskId(), id);
-    EXPECT_EQ(state->panelModeRaw(), QStringLiteral("detail"));
+    EXPECT_EQ(state->selection().selectedTaskId(), id);
+    EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("detail"));
     const std::optional<WendrilTask> task = stored(*id);
     ASSERT_TRUE(task);
     EXPECT_EQ(DayPlanWrites::placement(*task, day(1), calendar), DayPageSection::other);
 
-    state->setSidebarSelection(SidebarPage::Notes);
-    const std::optional<QString> note = state->createTask(QString(), std::nullopt, QStringLiteral("menu_new_note"));
+    state->sidebar().setSidebarSelection(SidebarPage::Notes);
+    const std::optional<QString> note = state->taskActions().createTask(QString(), std::nullopt, QStringLiteral("menu_new_note"));
     ASSERT_TRUE(note);
     EXPECT_EQ(stored(*note)->taskType, 0);
 }
 
 TEST_F(AppStateTaskActions, AFailedCreationSaysSoAndSelectsNothing)
 {
-    state->deselectTask();
-    EXPECT_EQ(state->createTask(QStringLiteral("Lost"), NewTaskPlace::project(QStringLiteral("no-such-project")),
+    state->selection().deselectTask();
+    EXPECT_EQ(state->taskActions().createTask(QStringLiteral("Lost"), NewTaskPlace::project(QStringLiteral("no-such-project")),
                   QStringLiteral("menu_new_task")),
         std::nullopt);
     EXPECT_EQ(toasts(), QStringList{"Couldn't create the task"});
-    EXPECT_EQ(state->selectedTaskId(), std::nullopt);
+    EXPECT_EQ(state->selection().selectedTaskId(), std::nullopt);
 }
 
 TEST_F(AppStateTaskActions, EveryBatchActionTellsItsCountAndClearsTheSelection)
 {
-    using Action = void (AppState::*)(const QSet<QString>&);
+    using Action = void (TaskActions::*)(const QSet<QString>&);
     struct Case {
         const char* name;
         Action action;
@@ -87,11 +104,11 @@ TEST_F(AppStateTaskActions, EveryBatchActionTellsItsCountAndClearsTheSelection)
         QString two;
     };
     const std::vector<Case> cases = {
-        {"complete", &AppState::batchComplete, "Completed 1 task", "Completed 2 tasks"},
-        {"let go", &AppState::batchCancel, "Let go of 1 task", "Let go of 2 tasks"},
-        {"today", &AppState::batchAddToToday, "Added 1 task to today", "Added 2 tasks to today"},
-        {"evening", &AppState::batchThisEvening, "Moved 1 task to evening", "Moved 2 tasks to evening"},
-        {"someday", &AppState::batchSomeday, "Moved 1 task to someday", "Moved 2 tasks to someday"},
+        {"complete", &TaskActions::batchComplete, "Completed 1 task", "Completed 2 tasks"},
+        {"let go", &TaskActions::batchCancel, "Let go of 1 task", "Let go of 2 tasks"},
+        {"today", &TaskActions::batchAddToToday, "Added 1 task to today", "Added 2 tasks to today"},
+        {"evening", &TaskActions::batchThisEvening, "Moved 1 task to evening", "Moved 2 tasks to evening"},
+        {"someday", &TaskActions::batchSomeday, "Moved 1 task to someday", "Moved 2 tasks to someday"},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -100,10 +117,10 @@ TEST_F(AppStateTaskActions, EveryBatchActionTellsItsCountAndClearsTheSelection)
         ++round;
         insertTasks({a, b, x});
         selectRows({a, b});
-        (state.get()->*c.action)({a, b});
+        (state->taskActions().*c.action)({a, b});
         EXPECT_EQ(toasts().value(0), c.two);
-        EXPECT_TRUE(state->selectedTaskIds().isEmpty());
-        (state.get()->*c.action)({x});
+        EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
+        (state->taskActions().*c.action)({x});
         EXPECT_EQ(toasts().value(0), c.one);
     }
     EXPECT_EQ(completions, 10);
@@ -112,21 +129,21 @@ TEST_F(AppStateTaskActions, EveryBatchActionTellsItsCountAndClearsTheSelection)
     // still clears.
     const qsizetype shown = state->toastManager().toasts().size();
     selectRows({QStringLiteral("a0"), QStringLiteral("b0")});
-    state->batchComplete({QStringLiteral("a0"), QStringLiteral("b0")});
+    state->taskActions().batchComplete({QStringLiteral("a0"), QStringLiteral("b0")});
     EXPECT_EQ(state->toastManager().toasts().size(), shown);
     EXPECT_EQ(completions, 11);
-    EXPECT_TRUE(state->selectedTaskIds().isEmpty());
+    EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
 }
 
 TEST_F(AppStateTaskActions, TrashUndoFromTheToastIsTheNewestStepElseOneByOne)
 {
     insertTasks({"a", "b", "c", "d"});
-    state->setVisibleTaskIds({"a", "b", "c", "d"});
-    state->selectTask(QStringLiteral("d"));
-    EXPECT_EQ(state->deleteTasks({QStringLiteral("d")}), 1);
+    state->selection().setVisibleTaskIds({"a", "b", "c", "d"});
+    state->selection().selectTask(QStringLiteral("d"));
+    EXPECT_EQ(state->taskActions().deleteTasks({QStringLiteral("d")}), 1);
     EXPECT_EQ(toasts().value(0), QStringLiteral("Moved to Trash"));
     // The last open row was deleted: the nearest one above takes over.
-    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("c"));
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("c"));
     const int depth = state->undoHistory().depth();
     pressNewestToastAction();
     EXPECT_EQ(state->undoHistory().depth(), depth - 1);
@@ -134,7 +151,7 @@ TEST_F(AppStateTaskActions, TrashUndoFromTheToastIsTheNewestStepElseOneByOne)
 
     // Another step came after the delete: the tasks come back one by one,
     // as one new step.
-    EXPECT_EQ(state->deleteTasks(set({"a", "b"})), 2);
+    EXPECT_EQ(state->taskActions().deleteTasks(set({"a", "b"})), 2);
     ASSERT_EQ(toasts().value(0), QStringLiteral("Moved 2 tasks to Trash"));
     const QUuid trashToast = state->toastManager().toasts().front().id;
     state->taskStore().toggleCompleteById(QStringLiteral("c"));
@@ -149,7 +166,7 @@ TEST_F(AppStateTaskActions, TrashUndoFromTheToastIsTheNewestStepElseOneByOne)
 TEST_F(AppStateTaskActions, TasksGoneForGoodCannotBeRestoredAndTheToastSaysHowMany)
 {
     insertTasks({"a", "b", "c"});
-    state->deleteTasks(set({"a", "b"}));
+    state->taskActions().deleteTasks(set({"a", "b"}));
     const QUuid trashToast = state->toastManager().toasts().front().id;
     state->taskStore().toggleCompleteById(QStringLiteral("c"));
     state->db().dbWriter().write([](Database& db) {
@@ -162,8 +179,8 @@ TEST_F(AppStateTaskActions, TasksGoneForGoodCannotBeRestoredAndTheToastSaysHowMa
 TEST_F(AppStateTaskActions, LettingGoIsUndoneFromItsToast)
 {
     insertTasks({"a", "b"});
-    EXPECT_EQ(state->letGoTasks({}), 0);
-    EXPECT_EQ(state->letGoTasks(set({"a", "b"})), 2);
+    EXPECT_EQ(state->taskActions().letGoTasks({}), 0);
+    EXPECT_EQ(state->taskActions().letGoTasks(set({"a", "b"})), 2);
     EXPECT_EQ(toasts().value(0), QStringLiteral("Let go of 2 tasks"));
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(stored(QStringLiteral("a"))->canceled);
@@ -173,7 +190,7 @@ TEST_F(AppStateTaskActions, LettingGoIsUndoneFromItsToast)
     // Nothing changed: no toast, no feedback.
     state->taskStore().batchCancel({QStringLiteral("a")});
     const qsizetype shown = state->toastManager().toasts().size();
-    EXPECT_EQ(state->letGoTasks(set({"a"})), 0);
+    EXPECT_EQ(state->taskActions().letGoTasks(set({"a"})), 0);
     EXPECT_EQ(state->toastManager().toasts().size(), shown);
 }
 
@@ -192,8 +209,8 @@ TEST_F(AppStateTaskActions, AnsweringAFollowUpCompletesOrDropsItsTaskFirst)
         }
         return WaitingEntry{};
     };
-    state->answerFollowUp(FollowUpRowAction::Done, entryOf("a"), std::nullopt);
-    state->answerFollowUp(FollowUpRowAction::Drop, entryOf("b"), std::nullopt);
+    state->taskActions().answerFollowUp(FollowUpRowAction::Done, entryOf("a"), std::nullopt);
+    state->taskActions().answerFollowUp(FollowUpRowAction::Drop, entryOf("b"), std::nullopt);
     EXPECT_TRUE(stored(QStringLiteral("a"))->completed);
     EXPECT_TRUE(stored(QStringLiteral("b"))->canceled);
     processEventsUntil([&] { return followUps.entries().empty(); });

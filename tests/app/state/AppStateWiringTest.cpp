@@ -1,8 +1,15 @@
 #include "state/AppState.h"
 
 #include "app/state/AppStateFixture.h"
+#include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
 #include "models/TaskSuggestion.h"
+#include "sql/Database.h"
+#include "state/Drops.h"
+#include "state/InboxSortSession.h"
+#include "state/MenuCommands.h"
+#include "stores/TaskStore.h"
+#include "viewlogic/ToastManager.h"
 #include "writes/WaitingMarkers.h"
 
 namespace wendril::test {
@@ -33,7 +40,7 @@ TEST_F(AppStateWiring, ACarriedTaskDroppedOnTodayResolvesItsCarryOverWithItsGoal
     carry.createdAt = utc(2026, 3, 10, 6, 0, 0);
     insert(carry);
 
-    ASSERT_TRUE(state->dropTasksOnToday({QStringLiteral("carried")}));
+    ASSERT_TRUE(state->drops().dropTasksOnToday({QStringLiteral("carried")}));
     const std::optional<TaskSuggestion> resolved = suggestionRow(QStringLiteral("s-carry"));
     ASSERT_TRUE(resolved);
     EXPECT_EQ(resolved->status, SuggestionStatus::Accepted);
@@ -53,13 +60,13 @@ TEST_F(AppStateWiring, ANewTaskTitledAsWaitedOnShowsTheWaitingNotice)
 TEST_F(AppStateWiring, AToastsActionEndsARunningInboxSort)
 {
     insertTasks({QStringLiteral("in-1"), QStringLiteral("in-2")});
-    state->commandSortInbox();
-    ASSERT_TRUE(state->inboxSort());
+    state->menus().commandSortInbox();
+    ASSERT_TRUE(state->menus().inboxSort());
     int ran = 0;
     state->toastManager().show(QStringLiteral("Moved"), QStringLiteral("Undo"), [&] { ++ran; });
     pressNewestToastAction();
     EXPECT_EQ(ran, 1);
-    EXPECT_FALSE(state->inboxSort());
+    EXPECT_FALSE(state->menus().inboxSort());
 }
 
 }  // namespace

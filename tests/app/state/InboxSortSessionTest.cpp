@@ -1,9 +1,22 @@
 #include "state/InboxSortSession.h"
 
 #include "app/state/AppStateFixture.h"
+#include "database/DatabaseManager.h"
 #include "database/FollowUpQueries.h"
 #include "database/TaskRequests.h"
 #include "days/DayNavigation.h"
+#include "models/FollowUp.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/FollowUpStore.h"
+#include "stores/TaskStore.h"
+#include "sync/SyncEngine.h"
+#include "viewlogic/SidebarPage.h"
+#include "writes/DayPlanWrites.h"
+#include "writes/TaskActionHistory.h"
 
 namespace wendril::test {
 namespace {
@@ -18,10 +31,10 @@ protected:
     void SetUp() override
     {
         AppStateFixture::SetUp();
-        state->setMainWindow(&window);
-        state->keyWindow = [this] { return &window; };
-        state->focusWidget = [] { return nullptr; };
-        state->announce = [this](const QString& text) { announced << text; };
+        state->sidebar().setMainWindow(&window);
+        state->menus().keyWindow = [this] { return &window; };
+        state->menus().focusWidget = [] { return nullptr; };
+        state->menus().announce = [this](const QString& text) { announced << text; };
         emptyTheInbox();
     }
 
@@ -44,13 +57,13 @@ protected:
     }
     InboxSortSession& start()
     {
-        state->commandSortInbox();
-        EXPECT_TRUE(state->inboxSort());
-        return *state->inboxSort();
+        state->menus().commandSortInbox();
+        EXPECT_TRUE(state->menus().inboxSort());
+        return *state->menus().inboxSort();
     }
     QString front() const
     {
-        const auto task = state->inboxSort() ? state->inboxSort()->currentTask() : std::nullopt;
+        const auto task = state->menus().inboxSort() ? state->menus().inboxSort()->currentTask() : std::nullopt;
         return task ? task->id : QString();
     }
     QDateTime today() const { return DayNavigation::activeDay(clock.now(), calendar); }
@@ -65,25 +78,25 @@ TEST_F(InboxSortPass, WalksTheTasksToTriageOneAtATimeAndEndsSayingWhatIsLeft)
     WendrilTask planned = task("p", "Planned", utc(2026, 3, 9, 10, 0, 0));
     planned.plannedAt = utc(2026, 3, 12, 9, 0, 0);
     insert(planned, task("old", "Untouched for months", utc(2025, 11, 1, 9, 0, 0)));
-    state->selectTask("p");
+    state->selection().selectTask("p");
 
     InboxSortSession& pass = start();
-    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Inbox));
-    EXPECT_FALSE(state->selectedTaskId());
+    EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Inbox));
+    EXPECT_FALSE(state->selection().selectedTaskId());
     EXPECT_EQ(pass.queue().ids, (QStringList{"a", "b", "c"})) << "neither planned nor stale tasks are sorted";
     EXPECT_EQ(pass.queue().progressLabel(pass.openIds()), "1 of 3");
 
     pass.perform(Action::Today);
     EXPECT_TRUE(stored("a")->plannedAt) << "Add to Today plans the task";
     EXPECT_EQ(front(), "b");
-    state->commandSortInbox();
-    EXPECT_EQ(state->inboxSort(), &pass) << "a second Sort Inbox keeps the running pass";
+    state->menus().commandSortInbox();
+    EXPECT_EQ(state->menus().inboxSort(), &pass) << "a second Sort Inbox keeps the running pass";
 
     pass.perform(Action::Skip);
     EXPECT_EQ(front(), "c");
     pass.perform(Action::Done);
     EXPECT_TRUE(stored("c")->completed);
-    EXPECT_FALSE(state->inboxSort()) << "nothing left ahead ends the pass";
+    EXPECT_FALSE(state->menus().inboxSort()) << "nothing left ahead ends the pass";
     EXPECT_EQ(announced, (QStringList{"1 task left to sort"})) << "the skipped task is still to sort";
 }
 
@@ -106,8 +119,8 @@ TEST_F(InboxSortPass, AnInboxWithNothingToSortEndsThePassAtOnce)
         announced.clear();
         for (const WendrilTask& t : c.inbox)
             insert(t);
-        state->commandSortInbox();
-        EXPECT_FALSE(state->inboxSort());
+        state->menus().commandSortInbox();
+        EXPECT_FALSE(state->menus().inboxSort());
         EXPECT_EQ(announced, c.announced);
     }
 }
@@ -116,33 +129,33 @@ TEST_F(InboxSortPass, UndoAndRedoStepThroughTheAnswersAndTheirChanges)
 {
     insertInbox({"a", "b", "c", "d"});
     InboxSortSession& pass = start();
-    EXPECT_FALSE(state->undoMenuEnabled()) << "nothing answered yet";
+    EXPECT_FALSE(state->menus().undoMenuEnabled()) << "nothing answered yet";
 
     pass.perform(Action::Today);
     pass.perform(Action::Someday);
     EXPECT_TRUE(stored("b")->someday);
     EXPECT_EQ(front(), "c");
-    EXPECT_TRUE(state->undoMenuEnabled());
-    EXPECT_NE(state->undoMenuTitle(), "Undo") << "the last answer is the newest step: the title names it";
+    EXPECT_TRUE(state->menus().undoMenuEnabled());
+    EXPECT_NE(state->menus().undoMenuTitle(), "Undo") << "the last answer is the newest step: the title names it";
 
-    state->commandUndo();
+    state->menus().commandUndo();
     EXPECT_EQ(front(), "b");
     EXPECT_FALSE(stored("b")->someday);
-    state->commandUndo();
+    state->menus().commandUndo();
     EXPECT_EQ(front(), "a");
     EXPECT_FALSE(stored("a")->plannedAt);
-    EXPECT_TRUE(state->redoMenuEnabled());
-    EXPECT_NE(state->redoMenuTitle(), "Redo") << "one plain step to replay is named";
+    EXPECT_TRUE(state->menus().redoMenuEnabled());
+    EXPECT_NE(state->menus().redoMenuTitle(), "Redo") << "one plain step to replay is named";
 
-    state->commandRedo();
+    state->menus().commandRedo();
     EXPECT_EQ(front(), "b");
     EXPECT_TRUE(stored("a")->plannedAt);
-    EXPECT_TRUE(state->redoMenuEnabled()) << "b's answer can still be replayed";
+    EXPECT_TRUE(state->menus().redoMenuEnabled()) << "b's answer can still be replayed";
 
     // A new answer forgets what was stepped back over.
     pass.perform(Action::Skip);
-    EXPECT_FALSE(state->redoMenuEnabled());
-    state->commandRedo();
+    EXPECT_FALSE(state->menus().redoMenuEnabled());
+    state->menus().commandRedo();
     EXPECT_EQ(front(), "c");
 
     // A change made elsewhere after the last answer: a bare Undo that steps
@@ -151,9 +164,9 @@ TEST_F(InboxSortPass, UndoAndRedoStepThroughTheAnswersAndTheirChanges)
     insertTasks({"x"});
     state->taskStore().addToToday("x");
     ASSERT_EQ(front(), "d") << "x came after the pass began: not in it";
-    EXPECT_EQ(state->undoMenuTitle(), "Undo");
-    EXPECT_TRUE(state->undoMenuEnabled());
-    state->commandUndo();
+    EXPECT_EQ(state->menus().undoMenuTitle(), "Undo");
+    EXPECT_TRUE(state->menus().undoMenuEnabled());
+    state->menus().commandUndo();
     EXPECT_EQ(front(), "c");
     EXPECT_FALSE(stored("x")->plannedAt);
     EXPECT_FALSE(stored("c")->plannedAt);
@@ -199,7 +212,7 @@ TEST_F(InboxSortPass, APickerAnswersOnlyWhenItChangedTheTask)
     ASSERT_EQ(pass.queue().answers.size(), 1u);
     EXPECT_EQ(pass.queue().answers.front().depth, depthBefore) << "the picker's own writes lie above the answer";
 
-    state->commandUndo();
+    state->menus().commandUndo();
     EXPECT_EQ(front(), "a");
     EXPECT_FALSE(stored("a")->plannedAt);
 }
@@ -216,13 +229,13 @@ TEST_F(InboxSortPass, AWaitingAnswerIsKeptByThePassAndWrittenBackAndForth)
     ASSERT_TRUE(std::holds_alternative<FollowUp>(state->followUpStore().setWaiting("a", "Sam", "2026-03-13")));
     pass.pickerClosed();
     EXPECT_EQ(front(), "b");
-    EXPECT_EQ(state->undoMenuTitle(), "Undo") << "a follow-up change is not a history step";
+    EXPECT_EQ(state->menus().undoMenuTitle(), "Undo") << "a follow-up change is not a history step";
 
-    state->commandUndo();
+    state->menus().commandUndo();
     EXPECT_EQ(front(), "a");
     EXPECT_FALSE(waitingOn("a")) << "Back clears a follow-up the answer made";
-    EXPECT_EQ(state->redoMenuTitle(), "Redo");
-    state->commandRedo();
+    EXPECT_EQ(state->menus().redoMenuTitle(), "Redo");
+    state->menus().commandRedo();
     EXPECT_EQ(front(), "b");
     ASSERT_TRUE(waitingOn("a"));
     EXPECT_EQ(waitingOn("a")->personName, "Sam");
@@ -270,8 +283,8 @@ TEST_F(InboxSortPass, PastItsDayDropsThePassWithoutAnEnding)
     insertInbox({"a", "b"});
     InboxSortSession& pass = start();
     pass.perform(Action::Today);
-    state->commandGo(GoMenu::Command::pastItsDay());
-    EXPECT_FALSE(state->inboxSort());
+    state->menus().commandGo(GoMenu::Command::pastItsDay());
+    EXPECT_FALSE(state->menus().inboxSort());
     EXPECT_TRUE(announced.isEmpty());
     EXPECT_TRUE(stored("a")->plannedAt) << "the answers given stay";
 }

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "api/KeychainHelper.h"
+#include "api/WendrilAPI.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
 #include "platform/MemoryKeychain.h"
 #include "platform/MemoryPreferenceStore.h"
+#include "providers/MCPServerRegistry.h"
+#include "services/Analytics.h"
 #include "services/DayBoundaryMonitor.h"
 #include "state/AppState.h"
 #include "state/Startup.h"

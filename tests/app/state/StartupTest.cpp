@@ -15,6 +15,18 @@
 #include "support/ModelStreamEvents.h"
 #include "support/SpoiledFiles.h"
 #include "support/WriteFixtures.h"
+#include "models/WendrilTask.h"
+#include "pemmo/AISessionManager.h"
+#include "pemmo/BriefEngine.h"
+#include "platform/AppEnvironment.h"
+#include "platform/Calendar.h"
+#include "providers/HTTPStreamingProvider.h"
+#include "sql/Database.h"
+#include "state/SelectionState.h"
+#include "stores/GoalStore.h"
+#include "sync/ErrorTracker.h"
+#include "sync/SyncEngine.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -207,10 +219,10 @@ TEST_F(StartupTest, ServerRekeysReachTheHistoryTheSelectionAndTheRedirects)
 {
     start(/*seedMode=*/true);
     ASSERT_TRUE(state);
-    state->setSelectedTaskId(QStringLiteral("local-1"));
+    state->selection().setSelectedTaskId(QStringLiteral("local-1"));
     state->syncEngine().onTaskIdRekeyed(QStringLiteral("local-1"), QStringLiteral("server-1"));
-    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("server-1"));
-    EXPECT_EQ(state->taskIdRedirects().resolve(QStringLiteral("local-1")), QStringLiteral("server-1"));
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("server-1"));
+    EXPECT_EQ(state->selection().taskIdRedirects().resolve(QStringLiteral("local-1")), QStringLiteral("server-1"));
     state->syncEngine().onGoalIdRekeyed(QStringLiteral("goal-local"), QStringLiteral("goal-server"));
     EXPECT_EQ(state->goalStore().idRedirects().resolve(QStringLiteral("goal-local")), QStringLiteral("goal-server"));
 }

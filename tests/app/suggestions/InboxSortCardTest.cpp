@@ -1,7 +1,14 @@
 #include "suggestions/InboxSortCard.h"
 
 #include "app/suggestions/SuggestionFixtures.h"
+#include "assistant/SystemPromptCache.h"
 #include "database/FollowUpQueries.h"
+#include "models/ProjectPlacement.h"
+#include "models/WendrilTask.h"
+#include "state/InboxSortSession.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "sync/SyncEngine.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,9 +27,9 @@ class SortCard : public SuggestionViews {
 protected:
     InboxSortCard& show()
     {
-        state->commandSortInbox();
-        EXPECT_TRUE(state->inboxSort());
-        card = new InboxSortCard(*state->inboxSort(), *state, design.context, &window);
+        state->menus().commandSortInbox();
+        EXPECT_TRUE(state->menus().inboxSort());
+        card = new InboxSortCard(*state->menus().inboxSort(), *state, design.context, &window);
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(card);
         layout->addStretch(1);
@@ -32,7 +39,7 @@ protected:
     }
     QString front() const
     {
-        const auto task = state->inboxSort() ? state->inboxSort()->currentTask() : std::nullopt;
+        const auto task = state->menus().inboxSort() ? state->menus().inboxSort()->currentTask() : std::nullopt;
         return task ? task->id : QString();
     }
     QStringList chipLabels() const
@@ -67,14 +74,14 @@ TEST_F(SortCard, LettersAnswerArrowsStepAndTheLastAnswerEndsThePass)
     QTest::keyClick(&window, Qt::Key_Left);
     EXPECT_EQ(front(), "a");
     EXPECT_FALSE(stored("a")->plannedAt) << "Back undoes the answer's change";
-    state->commandRedo();
+    state->menus().commandRedo();
     EXPECT_EQ(front(), "b") << "Forward replays it";
     EXPECT_TRUE(stored("a")->plannedAt);
-    state->commandUndo();
+    state->menus().commandUndo();
     EXPECT_EQ(front(), "a") << "Ctrl+Z steps the pass back too";
-    state->commandUndo();
+    state->menus().commandUndo();
     EXPECT_EQ(front(), "a") << "never below where the pass began";
-    EXPECT_FALSE(state->undoMenuEnabled());
+    EXPECT_FALSE(state->menus().undoMenuEnabled());
 
     QTest::keyClick(&window, Qt::Key_Right);
     EXPECT_EQ(front(), "b") << "Right skips";
@@ -82,7 +89,7 @@ TEST_F(SortCard, LettersAnswerArrowsStepAndTheLastAnswerEndsThePass)
     EXPECT_TRUE(stored("b")->someday);
     QTest::keyClick(&window, Qt::Key_D, Qt::ShiftModifier);
     EXPECT_TRUE(stored("c")->completed) << "Shift with a letter answers like the letter";
-    EXPECT_FALSE(state->inboxSort()) << "the last answer ends the pass";
+    EXPECT_FALSE(state->menus().inboxSort()) << "the last answer ends the pass";
     EXPECT_EQ(announced, QStringList{"1 task left to sort"});
 }
 
@@ -101,11 +108,11 @@ TEST_F(SortCard, KeysPassOnWhileSomethingElseHasTheKeyboard)
         Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     };
     const std::vector<Case> cases = {
-        {"a task selected elsewhere", [&] { state->selectTask("x"); }, [&] { state->deselectTask(); }, &window},
-        {"two tasks selected", [&] { selectRows({"x", "y"}); }, [&] { state->deselectTask(); }, &window},
-        {"the command bar open", [&] { state->setCommandBarOpen(true); }, [&] { state->setCommandBarOpen(false); }, &window},
-        {"a text field with the keyboard", [&] { state->focusWidget = [&] { return &field; }; },
-            [&] { state->focusWidget = [] { return nullptr; }; }, &field},
+        {"a task selected elsewhere", [&] { state->selection().selectTask("x"); }, [&] { state->selection().deselectTask(); }, &window},
+        {"two tasks selected", [&] { selectRows({"x", "y"}); }, [&] { state->selection().deselectTask(); }, &window},
+        {"the command bar open", [&] { state->menus().setCommandBarOpen(true); }, [&] { state->menus().setCommandBarOpen(false); }, &window},
+        {"a text field with the keyboard", [&] { state->menus().focusWidget = [&] { return &field; }; },
+            [&] { state->menus().focusWidget = [] { return nullptr; }; }, &field},
         {"another window", [] {}, [] {}, &settings},
         {"Ctrl with a letter", [] {}, [] {}, &window, Qt::ControlModifier},
         {"Alt with a letter", [] {}, [] {}, &window, Qt::AltModifier},
@@ -123,7 +130,7 @@ TEST_F(SortCard, KeysPassOnWhileSomethingElseHasTheKeyboard)
 
     // An open picker keeps every key.
     QTest::keyClick(&window, Qt::Key_S);
-    ASSERT_EQ(state->inboxSort()->picker(), Picker::Schedule);
+    ASSERT_EQ(state->menus().inboxSort()->picker(), Picker::Schedule);
     ASSERT_TRUE(shown.pickerPopover());
     EXPECT_EQ(shown.pickerPopover()->anchor(), shown.chip(Action::Schedule)) << "below its chip";
     QTest::keyClick(&window, Qt::Key_T);
@@ -131,19 +138,19 @@ TEST_F(SortCard, KeysPassOnWhileSomethingElseHasTheKeyboard)
     // Closed by a click elsewhere: the session hears it once, nothing changed.
     shown.pickerPopover()->hide();
     design::test::spin(10);
-    EXPECT_FALSE(state->inboxSort()->picker());
+    EXPECT_FALSE(state->menus().inboxSort()->picker());
     EXPECT_EQ(front(), "a");
-    EXPECT_FALSE(state->inboxSort()->queue().canGoBack());
+    EXPECT_FALSE(state->menus().inboxSort()->queue().canGoBack());
 
     // Ctrl+Alt+W is Waiting on…
     QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(state->inboxSort()->picker(), Picker::Waiting);
+    EXPECT_EQ(state->menus().inboxSort()->picker(), Picker::Waiting);
     ASSERT_TRUE(shown.pickerPopover());
     shown.pickerPopover()->hide();
     design::test::spin(10);
 
     QTest::keyClick(&window, Qt::Key_Escape);
-    EXPECT_FALSE(state->inboxSort()) << "Escape stops the pass";
+    EXPECT_FALSE(state->menus().inboxSort()) << "Escape stops the pass";
     EXPECT_TRUE(announced.isEmpty()) << "stopping announces nothing";
     design::test::spin(10);  // the stopped pass goes away
     EXPECT_FALSE(shown.hasKeyMonitor());
@@ -165,7 +172,7 @@ TEST_F(SortCard, ANoteOffersMoveAloneAndIgnoresTheOtherLetters)
         QTest::keyClick(&window, Qt::Key(key));
     EXPECT_EQ(front(), "n");
     QTest::keyClick(&window, Qt::Key_M);
-    EXPECT_EQ(state->inboxSort()->picker(), Picker::Move);
+    EXPECT_EQ(state->menus().inboxSort()->picker(), Picker::Move);
 }
 
 TEST_F(SortCard, TheTitleIsEditedInPlace)
@@ -206,7 +213,7 @@ TEST_F(SortCard, TheTitleIsEditedInPlace)
     shown.titleField()->setText("Dropped");
     QTest::keyClick(shown.titleField(), Qt::Key_Escape);
     EXPECT_FALSE(shown.editingTaskId());
-    EXPECT_TRUE(state->inboxSort());
+    EXPECT_TRUE(state->menus().inboxSort());
     EXPECT_EQ(stored("a")->title, "Call the bank  t");
 
     // An answer commits an open edit first.
@@ -249,7 +256,7 @@ TEST_F(SortCard, ComingOnScreenTwiceInstallsOneMonitorAndLeavingRemovesIt)
     design::test::spin(10);
     EXPECT_TRUE(shown.hasKeyMonitor());
     QTest::keyClick(&window, Qt::Key_T);
-    EXPECT_FALSE(state->inboxSort()) << "one key, one answer";
+    EXPECT_FALSE(state->menus().inboxSort()) << "one key, one answer";
 }
 
 }  // namespace

@@ -5,8 +5,13 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "database/DatabaseManager.h"
 #include "database/TaskRequests.h"
 #include "days/DayNavigation.h"
+#include "models/WendrilTask.h"
+#include "sql/Database.h"
+#include "state/MenuCommands.h"
+#include "state/SidebarState.h"
 
 #include <QTest>
 
@@ -18,10 +23,10 @@ protected:
     {
         AppStateFixture::SetUp();
         window.resize(720, 480);
-        state->setMainWindow(&window);
-        state->keyWindow = [this] { return &window; };
-        state->focusWidget = [] { return nullptr; };
-        state->announce = [this](const QString& text) { announced << text; };
+        state->sidebar().setMainWindow(&window);
+        state->menus().keyWindow = [this] { return &window; };
+        state->menus().focusWidget = [] { return nullptr; };
+        state->menus().announce = [this](const QString& text) { announced << text; };
         emptyTheInbox();
     }
 

@@ -4,13 +4,28 @@
 #include "suggestions/SuggestionTagView.h"
 
 #include "app/suggestions/SuggestionFixtures.h"
+#include "database/DatabaseManager.h"
 #include "database/FollowUpQueries.h"
+#include "design/Controls.h"
+#include "models/FollowUp.h"
+#include "models/TaskHome.h"
+#include "models/TaskSuggestion.h"
+#include "models/WendrilTask.h"
 #include "pickers/DeadlinePickerView.h"
 #include "pickers/SchedulePickerView.h"
 #include "pickers/SharedCalendarView.h"
-#include "design/Controls.h"
+#include "planning/DayPlanBuckets.h"
+#include "planning/TodayHeaderRows.h"
 #include "rows/CheckboxView.h"
 #include "rows/FollowUpDayPicker.h"
+#include "sql/Database.h"
+#include "state/InboxSortSession.h"
+#include "state/MenuCommands.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/FollowUpStore.h"
+#include "stores/TaskStore.h"
+#include "viewlogic/SidebarPage.h"
 
 #include <QDrag>
 #include <QVBoxLayout>
@@ -245,7 +260,7 @@ TEST_F(SuggestionRows, ATaskRowSelectsAndDragsLikeATaskAndAFollowUpSelectsItsTas
 {
     SuggestionRow& dated = row(datedRow());
     QTest::mouseClick(dated.titleLabel(), Qt::LeftButton);
-    EXPECT_EQ(state->selectedTaskId(), "t");
+    EXPECT_EQ(state->selection().selectedTaskId(), "t");
     EXPECT_TRUE(dated.isSelected());
     EXPECT_NEAR(dated.backgroundColor().alphaF(), 0.12, 0.01) << "the selection fill, not the hover one";
     QTest::mouseClick(dated.titleLabel(), Qt::LeftButton, Qt::ControlModifier);
@@ -253,12 +268,12 @@ TEST_F(SuggestionRows, ATaskRowSelectsAndDragsLikeATaskAndAFollowUpSelectsItsTas
     selectRows({"t", "d", "l"});
     EXPECT_EQ(dated.behaviour()->dragIds().size(), 3);
     EXPECT_EQ(dated.behaviour()->dragLabel(), "3 tasks");
-    state->deselectTask();
+    state->selection().deselectTask();
     EXPECT_EQ(dated.behaviour()->dragIds(), QStringList{"t"});
 
     SuggestionRow& followUp = row(followUpRow());
     QTest::mouseClick(followUp.titleLabel(), Qt::LeftButton, Qt::ControlModifier);
-    EXPECT_EQ(state->selectedTaskId(), "w") << "a follow-up row selects its task, whatever the keys";
+    EXPECT_EQ(state->selection().selectedTaskId(), "w") << "a follow-up row selects its task, whatever the keys";
     EXPECT_TRUE(followUp.isSelected());
     EXPECT_TRUE(followUp.behaviour()->dragIds().isEmpty());
 }
@@ -330,23 +345,23 @@ TEST_F(SuggestionList, TheFootOffersThePlannerMoreOrFewerAndTheSettleButton)
     shown.setContent({today(), {}, TodayHeader::Foot::pickFromPlanner(), false, 0, {}, std::nullopt, std::nullopt});
     EXPECT_EQ(shown.footLine()->plannerLink()->accessibleName(), "Pick from the Planner");
     shown.footLine()->plannerLink()->click();
-    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Planner));
+    EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Planner));
 }
 
 TEST_F(SuggestionList, ThePastItsDayLineEndsASortingPassAndOpensTheSheet)
 {
     insertInbox({"a"});
-    state->commandSortInbox();
-    ASSERT_TRUE(state->inboxSort());
-    state->selectTask("t");
+    state->menus().commandSortInbox();
+    ASSERT_TRUE(state->menus().inboxSort());
+    state->selection().selectTask("t");
     SuggestionListView& shown =
         list({today(), {datedRow()}, TodayHeader::Foot::plannerOnly(), true, 2, {}, std::nullopt, std::nullopt});
     ASSERT_TRUE(shown.pastItsDayLine());
     EXPECT_EQ(shown.pastItsDayLine()->accessibleName(), "2 passed without a plan");
     shown.pastItsDayLine()->click();
-    EXPECT_FALSE(state->selectedTaskId());
-    EXPECT_FALSE(state->inboxSort());
-    EXPECT_TRUE(state->isPastItsDayPresented());
+    EXPECT_FALSE(state->selection().selectedTaskId());
+    EXPECT_FALSE(state->menus().inboxSort());
+    EXPECT_TRUE(state->sidebar().isPastItsDayPresented());
 
     shown.setContent({today(), {}, std::nullopt, true, 0, {}, std::nullopt, std::nullopt});
     EXPECT_FALSE(shown.pastItsDayLine()) << "no line for a count of 0";

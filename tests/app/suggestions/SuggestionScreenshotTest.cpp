@@ -3,6 +3,17 @@
 
 #include "app/design/ScreenshotPixels.h"
 #include "app/suggestions/SuggestionFixtures.h"
+#include "database/FollowUpQueries.h"
+#include "models/FollowUp.h"
+#include "models/ProjectPlacement.h"
+#include "models/TaskSuggestion.h"
+#include "models/WendrilTask.h"
+#include "planning/PastItsDay.h"
+#include "planning/TodayHeaderRows.h"
+#include "state/InboxSortSession.h"
+#include "state/MenuCommands.h"
+#include "stores/FollowUpStore.h"
+#include "writes/DayPlanWrites.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -46,16 +57,16 @@ TEST_P(SuggestionScreenshots, SortCard)
     first.description = QStringLiteral("Book the room, draft the schedule and send the invitations to the whole team "
                                        "before Friday.\nAsk Priya about the budget.");
     insert(first, task("b", "Renew the car insurance", utc(2026, 3, 9, 9, 20, 0)));
-    state->commandSortInbox();
-    ASSERT_TRUE(state->inboxSort());
-    state->inboxSort()->perform(InboxSortQueue::Action::Skip);
-    state->inboxSort()->back();
+    state->menus().commandSortInbox();
+    ASSERT_TRUE(state->menus().inboxSort());
+    state->menus().inboxSort()->perform(InboxSortQueue::Action::Skip);
+    state->menus().inboxSort()->back();
 
     paintPage(window);
     window.resize(640, 320);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(24, 24, 24, 24);
-    auto* card = new InboxSortCard(*state->inboxSort(), *state, design.context, &window);
+    auto* card = new InboxSortCard(*state->menus().inboxSort(), *state, design.context, &window);
     layout->addWidget(card);
     layout->addStretch(1);
     window.show();

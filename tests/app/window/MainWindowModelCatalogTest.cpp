@@ -4,6 +4,8 @@
 #include "app/state/SessionFixture.h"
 #include "chat/InputArea.h"
 #include "chat/PemmoPanelView.h"
+#include "providers/ModelCatalog.h"
+#include "viewlogic/PanelRules.h"
 
 #include <QJsonArray>
 #include <QMenu>

@@ -2,16 +2,17 @@
 #include "window/MainView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/state/AppStateFixture.h"
 #include "detail/DetailPanelView.h"
 #include "lists/InboxView.h"
 #include "lists/LazyTaskList.h"
 #include "rows/TaskRowView.h"
-#include "sidebar/ToolbarView.h"
-#include "window/MainContentRouter.h"
-#include "app/state/AppStateFixture.h"
 #include "sidebar/SidebarRows.h"
 #include "sidebar/SidebarView.h"
+#include "sidebar/ToolbarView.h"
 #include "state/AuthManager.h"
+#include "state/SelectionState.h"
+#include "window/MainContentRouter.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -103,7 +104,7 @@ TEST_P(MainWindowScreenshots, InboxWithThePanelAndATasksMenu)
         inbox = qobject_cast<lists::InboxView*>(view.router()->page());
         return inbox && inbox->list()->widgetFor(QStringLiteral("t-i2"));
     }));
-    state->selectTask(QStringLiteral("t-i1"));
+    state->selection().selectTask(QStringLiteral("t-i1"));
     ASSERT_TRUE(processEventsUntil([&] { return view.findChild<::wendril::detail::DetailPanelView*>() != nullptr; }));
     design::test::spin(400);
     EXPECT_EQ(view.toolbar()->titleLabel()->text(), "Inbox");

@@ -23,6 +23,28 @@
 #include "sidebar/SidebarRows.h"
 #include "sidebar/SidebarView.h"
 #include "sidebar/ToolbarView.h"
+#include "assistant/SystemPromptCache.h"
+#include "coding/KeyList.h"
+#include "database/DatabaseManager.h"
+#include "models/AIMessage.h"
+#include "models/AISession.h"
+#include "models/Folder.h"
+#include "pemmo/AISessionManager.h"
+#include "planning/TodayHeader.h"
+#include "services/WhatsNewStore.h"
+#include "sql/Database.h"
+#include "state/DaySettling.h"
+#include "state/MenuCommands.h"
+#include "state/Reviews.h"
+#include "state/SelectionState.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "stores/GoalReviewStore.h"
+#include "stores/PastItsDayStore.h"
+#include "stores/SidebarViewModel.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/SidebarPage.h"
+#include "viewlogic/ToastManager.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -66,21 +88,21 @@ TEST_F(MainWindow, RestoresTheStoredSelectionAndChoicesWhenShown)
     preferences.setValue(QStringLiteral("lastClosedDate"), QStringLiteral("2026-03-09"));
     preferences.setValue(QStringLiteral("settings.powerMode"), true);
     auto view = makeView();
-    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Planner));
+    EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Planner));
     EXPECT_EQ(view->router()->page()->objectName(), "PlanModeView");
     EXPECT_FALSE(view->toolbar()->isVisible()) << "no toolbar on the day pages";
     EXPECT_FALSE(view->sidebarView());
-    EXPECT_EQ(state->lastClosedDate, QStringLiteral("2026-03-09"));
+    EXPECT_EQ(state->settling().lastClosedDate, QStringLiteral("2026-03-09"));
     EXPECT_EQ(state->todayVM().lastClosedDate(), QStringLiteral("2026-03-09"));
     EXPECT_TRUE(state->isPowerMode());
 
     // A text that names no page leaves the selection alone.
     preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("nowhere"));
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     auto second = makeView();
-    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Inbox));
+    EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Inbox));
     EXPECT_EQ(second->toolbarInset(), MainView::toolbarInsetWithoutSidebar);
-    state->setSidebarVisible(true);
+    state->sidebar().setSidebarVisible(true);
     EXPECT_EQ(second->toolbarInset(), 0);
     EXPECT_TRUE(second->sidebarView());
 }
@@ -110,7 +132,7 @@ TEST_F(MainWindow, PanelWidthFollowsTheRoomBesideTheSidebar)
 
     insertTasks({"t-1"});
     auto view = makeView(1280);
-    state->selectTask(QStringLiteral("t-1"));
+    state->selection().selectTask(QStringLiteral("t-1"));
     ASSERT_TRUE(view->isPanelShown());
     EXPECT_EQ(view->panelCard()->width(), 520);
     // The handle writes the share and lays the window out again.
@@ -126,22 +148,22 @@ TEST_F(MainWindow, PanelWidthFollowsTheRoomBesideTheSidebar)
 TEST_F(MainWindow, TheBatchPanelIsBuiltAfreshForEachCount)
 {
     insertTasks({"t-1", "t-2", "t-3"});
-    state->setVisibleTaskIds({"t-1", "t-2", "t-3"});
+    state->selection().setVisibleTaskIds({"t-1", "t-2", "t-3"});
     auto view = makeView();
     EXPECT_FALSE(view->isPanelShown()) << "nothing selected, no panel";
-    state->selectTask(QStringLiteral("t-1"));
+    state->selection().selectTask(QStringLiteral("t-1"));
     EXPECT_EQ(view->panelCard()->identity(), "t-1");
-    state->toggleTaskInSelection(QStringLiteral("t-2"));
+    state->selection().toggleTaskInSelection(QStringLiteral("t-2"));
     EXPECT_EQ(view->panelCard()->identity(), "batch-2");
     QWidget* two = view->panelCard()->contentView();
-    state->toggleTaskInSelection(QStringLiteral("t-3"));
+    state->selection().toggleTaskInSelection(QStringLiteral("t-3"));
     EXPECT_EQ(view->panelCard()->identity(), "batch-3");
     EXPECT_NE(view->panelCard()->contentView(), two);
 
     // The planner shows the panel inside its page, at 360, without a handle;
     // the row's third column stays shut.
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Planner));
-    state->selectTask(QStringLiteral("t-1"));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Planner));
+    state->selection().selectTask(QStringLiteral("t-1"));
     EXPECT_TRUE(view->isPanelShown());
     EXPECT_FALSE(view->panelColumn()->isOpen());
     auto* planner = view->router()->page()->findChild<PanelCard*>();
@@ -151,10 +173,10 @@ TEST_F(MainWindow, TheBatchPanelIsBuiltAfreshForEachCount)
     EXPECT_FALSE(planner->handle());
 
     // The assistant switched off: "pemmo" mode shows the detail.
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     state->setPemmoEnabled(false);
-    state->setPanelModeRaw(QStringLiteral("pemmo"));
-    state->selectTask(QStringLiteral("t-2"));
+    state->sidebar().setPanelModeRaw(QStringLiteral("pemmo"));
+    state->selection().selectTask(QStringLiteral("t-2"));
     EXPECT_EQ(view->panelCard()->identity(), "t-2");
 }
 
@@ -164,28 +186,28 @@ TEST_F(MainWindow, ThePanelFadesInAndOutAndANewPanelFadesOverTheOld)
     insertTasks({"t-1", "t-2"});
     auto view = makeView();
     PanelCard* card = view->panelCard();
-    state->selectTask(QStringLiteral("t-1"));
+    state->selection().selectTask(QStringLiteral("t-1"));
     EXPECT_TRUE(view->isPanelShown());
     EXPECT_TRUE(card->isVisible());
     EXPECT_LT(card->opacity(), 1) << "it fades in";
     ASSERT_TRUE(processEventsUntil([&] { return card->opacity() == 1; }, 2000));
     EXPECT_FALSE(card->graphicsEffect()) << "drawn directly once in place";
 
-    state->selectTask(QStringLiteral("t-2"));
+    state->selection().selectTask(QStringLiteral("t-2"));
     EXPECT_TRUE(card->findChild<QWidget*>("crossfade")) << "the first task's panel gives way with a fade";
 
-    state->deselectTask();
+    state->selection().deselectTask();
     EXPECT_FALSE(view->isPanelShown());
     EXPECT_TRUE(card->isVisible()) << "still there while it fades out";
     ASSERT_TRUE(processEventsUntil([&] { return !card->isVisible(); }, 2000));
 
     design.reduceMotion = true;
-    state->selectTask(QStringLiteral("t-1"));
+    state->selection().selectTask(QStringLiteral("t-1"));
     EXPECT_EQ(card->opacity(), 1);
     EXPECT_FALSE(card->graphicsEffect());
-    state->selectTask(QStringLiteral("t-2"));
+    state->selection().selectTask(QStringLiteral("t-2"));
     EXPECT_FALSE(card->findChild<QWidget*>("crossfade"));
-    state->deselectTask();
+    state->selection().deselectTask();
     EXPECT_FALSE(card->isVisible());
 }
 
@@ -199,36 +221,36 @@ TEST_F(MainWindow, TheSidebarSlidesInFromTheLeadingEdgeOrFadesWithMotionReduced)
     EXPECT_FALSE(column->isMoving());
 
     // Hidden: it slides out towards the leading edge and goes once out.
-    state->setSidebarVisible(false);
+    state->sidebar().setSidebarVisible(false);
     EXPECT_TRUE(view->sidebarView()) << "still there while it slides out";
     ASSERT_TRUE(processEventsUntil([&] { return column->width() > 0 && column->width() < 220; }, 2000));
     const sidebar::SidebarView* sliding = view->sidebarView();
     EXPECT_EQ(sliding->x(), column->width() - 240) << "pinned to the column's trailing edge";
     // Shown again mid-slide: the same sidebar slides back from there.
-    state->setSidebarVisible(true);
+    state->sidebar().setSidebarVisible(true);
     EXPECT_EQ(view->sidebarView(), sliding);
     EXPECT_GT(column->width(), 0);
     ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }, 2000));
     EXPECT_EQ(column->width(), 240);
     EXPECT_EQ(view->sidebarView()->x(), 0);
-    state->setSidebarVisible(false);
+    state->sidebar().setSidebarVisible(false);
     ASSERT_TRUE(processEventsUntil([&] { return !view->sidebarView(); }, 2000));
     EXPECT_EQ(column->width(), 0);
 
     // Reduced: in place at full width, fading; hidden mid-fade, it fades
     // out from where it stood.
     design.reduceMotion = true;
-    state->setSidebarVisible(true);
+    state->sidebar().setSidebarVisible(true);
     ASSERT_TRUE(view->sidebarView());
     EXPECT_EQ(column->width(), 240);
     EXPECT_LT(column->contentOpacity(), 1);
     ASSERT_TRUE(processEventsUntil([&] { return column->contentOpacity() > 0.2; }, 2000));
-    state->setSidebarVisible(false);
+    state->sidebar().setSidebarVisible(false);
     EXPECT_GT(column->contentOpacity(), 0.1);
     EXPECT_EQ(column->width(), 240) << "no slide";
     ASSERT_TRUE(processEventsUntil([&] { return !view->sidebarView(); }, 2000));
     EXPECT_EQ(column->width(), 0);
-    state->setSidebarVisible(true);
+    state->sidebar().setSidebarVisible(true);
     ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }, 2000));
     EXPECT_EQ(column->contentOpacity(), 1);
     EXPECT_FALSE(view->sidebarView()->graphicsEffect()) << "drawn directly once in place";
@@ -240,38 +262,38 @@ TEST_F(MainWindow, ThePanelColumnOpensAndShutsWithTheRowUnlessMotionIsReduced)
     design.reduceMotion = false;
     insertTasks({"t-1"});
     auto view = makeView(1280);
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     design::test::spin(30);
     design::Motion::SlidingColumn* column = view->panelColumn();
     PanelCard* card = view->panelCard();
     EXPECT_EQ(column->width(), 0);
 
     // The page column makes room as the panel's column opens.
-    state->selectTask(QStringLiteral("t-1"));
+    state->selection().selectTask(QStringLiteral("t-1"));
     ASSERT_TRUE(processEventsUntil([&] { return column->width() > 20 && column->width() < 500; }));
     EXPECT_EQ(card->width(), 520) << "the card keeps its width, pinned to the trailing edge";
     // Deselected mid-way: it shuts from there.
-    state->deselectTask();
+    state->selection().deselectTask();
     EXPECT_GT(column->width(), 0);
     ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving() && !card->isVisible(); }));
     EXPECT_EQ(column->width(), 0);
 
-    state->selectTask(QStringLiteral("t-1"));
+    state->selection().selectTask(QStringLiteral("t-1"));
     ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }));
     EXPECT_EQ(column->width(), 520);
     EXPECT_EQ(card->x(), 0);
     // The planner shows the card in its page; the row's third column shuts.
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Planner));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Planner));
     EXPECT_TRUE(column->isMoving());
     ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }));
     EXPECT_EQ(column->width(), 0);
 
     // Reduced: the row does not move.
     design.reduceMotion = true;
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     EXPECT_FALSE(column->isMoving());
     EXPECT_EQ(column->width(), 520);
-    state->deselectTask();
+    state->selection().deselectTask();
     EXPECT_FALSE(column->isMoving());
     EXPECT_EQ(column->width(), 0);
 }
@@ -281,9 +303,9 @@ TEST_F(MainWindow, ThePlannersPanelSlidesInFromTheTrailingEdgeAndBackOut)
     design.reduceMotion = false;
     insertTasks({"t-1"});
     auto view = makeView(1280);
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Planner));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Planner));
     design::test::spin(30);
-    state->selectTask(QStringLiteral("t-1"));
+    state->selection().selectTask(QStringLiteral("t-1"));
     auto* planner = view->router()->page()->findChild<PanelCard*>();
     ASSERT_TRUE(planner);
     EXPECT_TRUE(planner->isVisible());
@@ -293,12 +315,12 @@ TEST_F(MainWindow, ThePlannersPanelSlidesInFromTheTrailingEdgeAndBackOut)
 
     // Deselected mid-way: it goes back out from there and stays hidden in
     // its page.
-    state->deselectTask();
+    state->selection().deselectTask();
     EXPECT_GT(planner->opacity(), 0.2);
     EXPECT_TRUE(planner->isVisible());
     ASSERT_TRUE(processEventsUntil([&] { return !planner->isVisible(); }, 2000));
 
-    state->selectTask(QStringLiteral("t-1"));
+    state->selection().selectTask(QStringLiteral("t-1"));
     EXPECT_EQ(view->router()->page()->findChild<PanelCard*>(), planner);
     ASSERT_TRUE(processEventsUntil([&] { return planner->opacity() == 1; }, 2000));
     EXPECT_EQ(planner->slideOffset(), 0);
@@ -307,14 +329,14 @@ TEST_F(MainWindow, ThePlannersPanelSlidesInFromTheTrailingEdgeAndBackOut)
 
     // Reduced: at once both ways.
     design.reduceMotion = true;
-    state->deselectTask();
+    state->selection().deselectTask();
     EXPECT_FALSE(planner->isVisible());
-    state->selectTask(QStringLiteral("t-1"));
+    state->selection().selectTask(QStringLiteral("t-1"));
     EXPECT_TRUE(planner->isVisible());
     EXPECT_EQ(planner->opacity(), 1);
     EXPECT_EQ(planner->slideOffset(), 0);
     // Leaving the planner brings the card back to the window's column.
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     EXPECT_TRUE(view->panelColumn()->isAncestorOf(planner));
     EXPECT_TRUE(planner->isVisible());
     EXPECT_TRUE(view->isPanelShown());
@@ -326,8 +348,8 @@ TEST_F(MainWindow, OnePanelMovesToThePlannerAndBackWithItsContent)
 {
     insertTasks({"t-1"});
     auto view = makeView(1280);
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Today));
-    state->selectTask(QStringLiteral("t-1"));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    state->selection().selectTask(QStringLiteral("t-1"));
     design::test::spin(20);
     PanelCard* card = view->panelCard();
     auto* detail = qobject_cast<wendril::detail::DetailPanelView*>(card->contentView());
@@ -345,7 +367,7 @@ TEST_F(MainWindow, OnePanelMovesToThePlannerAndBackWithItsContent)
     for (const Step& step : {Step{SidebarPage::Planner, true}, Step{SidebarPage::Today, false},
              Step{SidebarPage::Planner, true}, Step{SidebarPage::Inbox, false}}) {
         SCOPED_TRACE(int(step.page));
-        state->selectSidebarItem(SidebarSelection(step.page));
+        state->sidebar().selectSidebarItem(SidebarSelection(step.page));
         design::test::spin(20);
         EXPECT_EQ(view->panelCard(), card);
         EXPECT_EQ(view->findChildren<PanelCard*>().size(), 1) << "the window has one card";
@@ -374,12 +396,12 @@ TEST_F(MainWindow, OnePanelMovesToThePlannerAndBackWithItsContent)
 
     // Deselected on the planner, it stays hidden in the page; the next task
     // shows in the same card there.
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Planner));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Planner));
     design::test::spin(20);
     ASSERT_TRUE(card->isVisible());
-    state->deselectTask();
+    state->selection().deselectTask();
     EXPECT_FALSE(card->isVisible());
-    state->selectTask(QStringLiteral("t-1"));
+    state->selection().selectTask(QStringLiteral("t-1"));
     EXPECT_EQ(qobject_cast<planmode::PlanModeView*>(view->router()->page())->sidePanel(), card);
     EXPECT_TRUE(card->isVisible());
     // The window goes while the card is lent: the card goes with it, once.
@@ -392,8 +414,8 @@ TEST_F(MainWindow, TabReachesThePanelAfterThePlannersPage)
 {
     insertTasks({"t-1"});
     auto view = makeView(1280);
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Planner));
-    state->selectTask(QStringLiteral("t-1"));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Planner));
+    state->selection().selectTask(QStringLiteral("t-1"));
     design::test::spin(20);
     const QList<QWidget*> order = view->focusOrder();
     PanelCard* card = view->panelCard();
@@ -407,7 +429,7 @@ TEST_F(MainWindow, TabReachesThePanelAfterThePlannersPage)
 TEST_F(MainWindow, TabWalksTheSidebarThenTheToolbarAndKeysOpenRows)
 {
     auto view = makeView();
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     view->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     sidebar::SidebarView* sidebar = view->sidebarView();
@@ -473,17 +495,17 @@ TEST_F(MainWindow, TabWalksTheSidebarThenTheToolbarAndKeysOpenRows)
     // Return and Space open the row with the focus, which keeps it.
     sidebar->pageRow(SidebarPage::Someday)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(state->sidebarSelection().isPage(SidebarPage::Someday));
+    EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Someday));
     // The rows are rebuilt on the next turns; a loaded machine may take a while.
     EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == sidebar->pageRow(SidebarPage::Someday); }, 2000))
         << "the rebuilt row has the focus";
     sidebar->pillarRow(work.id)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    EXPECT_EQ(state->sidebarSelection(), SidebarSelection::folder(work.id));
+    EXPECT_EQ(state->sidebar().sidebarSelection(), SidebarSelection::folder(work.id));
     ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == sidebar->pillarRow(work.id); }, 2000))
         << "the rebuilt pillar row has the focus";
     QTest::keyClick(sidebar->pillarRow(work.id)->collapseButton(), Qt::Key_Space);
-    EXPECT_TRUE(state->collapsedFolderIDs().contains(work.id));
+    EXPECT_TRUE(state->sidebar().collapsedFolderIDs().contains(work.id));
 }
 
 TEST_F(MainWindow, BannersGiveWayInOrder)
@@ -513,12 +535,12 @@ TEST_F(MainWindow, RouterBuildsEachSelectionsPage)
         {SidebarPage::Trash, "TrashView"}};
     MainContentRouter router(*state, design.context);
     for (const auto& [selection, type] : table) {
-        state->setSidebarSelection(selection);
+        state->sidebar().setSidebarSelection(selection);
         EXPECT_EQ(router.page()->objectName(), type) << selection.rawValue().toStdString();
     }
-    state->setSidebarSelection(SidebarSelection::folder("f-work"));
+    state->sidebar().setSidebarSelection(SidebarSelection::folder("f-work"));
     QPointer<QWidget> work = router.page();
-    state->setSidebarSelection(SidebarSelection::folder("f-health"));
+    state->sidebar().setSidebarSelection(SidebarSelection::folder("f-health"));
     EXPECT_FALSE(work) << "another pillar builds its page afresh";
     EXPECT_EQ(router.page()->property("identity").toString(), "f-health");
 }
@@ -528,24 +550,24 @@ TEST_F(MainWindow, MirrorsWriteBackWithoutLoopsAndRecordEachRitualOnce)
     preferences.setValue(StorageMirror::lastClosedDateKey, QStringLiteral("2026-03-08"));
     StorageMirror mirror(*state, preferences);
     int closedChanges = 0;
-    QObject::connect(state.get(), &AppState::lastClosedDateChanged, [&] { ++closedChanges; });
+    QObject::connect(&state.get()->settling(), &DaySettling::lastClosedDateChanged, [&] { ++closedChanges; });
     mirror.copyIntoState();
     mirror.attach();
     EXPECT_EQ(closedChanges, 1) << "the copy tells the views";
     EXPECT_EQ(state->pastItsDay().lastClosedDate(), QStringLiteral("2026-03-08"));
     EXPECT_TRUE(events(QStringLiteral("evening_close_confirmed")).isEmpty()) << "the copy at launch is no completion";
 
-    state->setLastClosedDate(QStringLiteral("2026-03-10"));
-    state->setLastClosedDate(QStringLiteral("2026-03-10"));
+    state->settling().setLastClosedDate(QStringLiteral("2026-03-10"));
+    state->settling().setLastClosedDate(QStringLiteral("2026-03-10"));
     EXPECT_EQ(events(QStringLiteral("evening_close_confirmed")).size(), 1);
     EXPECT_EQ(preferences.string(StorageMirror::lastClosedDateKey), QStringLiteral("2026-03-10"));
     EXPECT_EQ(state->todayVM().lastClosedDate(), QStringLiteral("2026-03-10"));
 
-    state->setLastClosedDate(std::nullopt);
+    state->settling().setLastClosedDate(std::nullopt);
     EXPECT_EQ(events(QStringLiteral("evening_close_confirmed")).size(), 1) << "clearing a mark records nothing";
     EXPECT_EQ(preferences.string(StorageMirror::lastClosedDateKey), QString());
 
-    state->setLastMorningPlanDate(QStringLiteral("2026-03-10"));
+    state->settling().setLastMorningPlanDate(QStringLiteral("2026-03-10"));
     EXPECT_EQ(events(QStringLiteral("morning_start_confirmed")).size(), 1);
     EXPECT_EQ(preferences.string(StorageMirror::lastMorningPlanDateKey), QStringLiteral("2026-03-10"));
 
@@ -554,7 +576,7 @@ TEST_F(MainWindow, MirrorsWriteBackWithoutLoopsAndRecordEachRitualOnce)
     state->setPemmoEnabled(false);
     EXPECT_EQ(preferences.boolean(StorageMirror::pemmoEnabledKey), false);
     EXPECT_EQ(pemmoChanges, 1);
-    state->setSidebarSelection(SidebarSelection::folder(""));
+    state->sidebar().setSidebarSelection(SidebarSelection::folder(""));
     EXPECT_EQ(preferences.string(QStringLiteral("sidebar.selection")), QStringLiteral("folder:"));
 }
 
@@ -572,7 +594,7 @@ protected:
         insertTasks({QStringLiteral("first")});
         insert(log);
         state->todayVM().setHistoryStartDay(QStringLiteral("2026-02-01"));
-        state->settleDay(state->todayVM().todayAnchor());
+        state->settling().settleDay(state->todayVM().todayAnchor());
     }
     daypage::DayPlanPage* dayPage(const MainView& view) const { return view.findChild<daypage::DayPlanPage*>(); }
     QString promptText(const MainView& view) const
@@ -608,7 +630,7 @@ TEST_F(TheDayInTheWindow, TheAssistantsWeeklyReviewReachesThePromptTheSparkleAnd
     const QString answer = runTask(state->aiSessionManager().toolExecutor().executeTool(
         QStringLiteral("mark_ritual_complete"), QJsonObject{{"ritual", "weekly_review"}}, std::nullopt));
     EXPECT_TRUE(answer.contains(QStringLiteral("\"success\": true"))) << answer.toStdString();
-    EXPECT_EQ(state->lastWeeklyReviewDate, today());
+    EXPECT_EQ(state->settling().lastWeeklyReviewDate, today());
     EXPECT_EQ(preferences.string(StorageMirror::lastWeeklyReviewDateKey), today());
     ASSERT_TRUE(processEventsUntil([&] { return promptText(*view) != DayStateSentence::weeklyReviewLabel; }));
     EXPECT_EQ(sparkle->dot(), sidebar::SparkleDot::None);
@@ -628,7 +650,7 @@ TEST_F(TheDayInTheWindow, TheDaysSentenceIsTheSettledPagesAndAnOpenGoalReviewCom
 {
     // A day not yet planned: no Big 3, not settled.
     state->db().dbWriter().write([](Database& db) { db.execute("UPDATE task SET pinned_type = NULL"); });
-    state->setSettledDays({});
+    state->settling().setSettledDays({});
     // The day's rows reach the view model on the next turns of the loop.
     ASSERT_TRUE(processEventsUntil([&] { return state->todayVM().plan().big3.empty(); }));
     auto view = makeView();
@@ -639,11 +661,11 @@ TEST_F(TheDayInTheWindow, TheDaysSentenceIsTheSettledPagesAndAnOpenGoalReviewCom
 
     // The review window opens on its date: the settled page offers it.
     preferences.setValue(GoalReviewSchedule::firstDateKey, ReviewMonthDay::create(3, 10)->storageValue());
-    state->settleDay(state->todayVM().todayAnchor());
+    state->settling().settleDay(state->todayVM().todayAnchor());
     insert(goal(QStringLiteral("g-open")));
-    state->goalReviewStore().refresh(state->todayVM().todayAnchor());
+    state->reviews().goalReviewStore().refresh(state->todayVM().todayAnchor());
     ASSERT_TRUE(processEventsUntil([&] { return dayPage(*view)->stage() == TodayHeader::Stage::Settled; }));
-    ASSERT_TRUE(state->goalReviewStore().window() && state->goalReviewStore().window()->showsDaySentence)
+    ASSERT_TRUE(state->reviews().goalReviewStore().window() && state->reviews().goalReviewStore().window()->showsDaySentence)
         << "the review date opens the review window";
     EXPECT_TRUE(processEventsUntil([&] { return promptText(*view) == DayStateSentence::goalReviewLabel; }));
 }
@@ -653,8 +675,8 @@ TEST_F(MainWindow, EscapeStepsBackFromATasksThreadToThePlanningThread)
     insertTasks({"t-1"});
     auto view = makeView();
     QApplication::setActiveWindow(view.get());
-    state->selectTask(QStringLiteral("t-1"));
-    state->openPemmo();
+    state->selection().selectTask(QStringLiteral("t-1"));
+    state->sidebar().openPemmo();
     AISessionManager& sessions = state->aiSessionManager();
     sessions.loadOrCreateTaskSession(QStringLiteral("t-1"));
     ASSERT_TRUE(sessions.currentSession());
@@ -679,17 +701,17 @@ TEST_F(MainWindow, EscapeStepsBackFromATasksThreadToThePlanningThread)
     QTest::keyClick(composer, Qt::Key_Escape);
     ASSERT_TRUE(sessions.currentSession());
     EXPECT_EQ(sessions.currentSession()->type, AISession::SessionType::task);
-    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("t-1"));
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("t-1"));
 
     // The task's thread steps back to the planning thread, and lets the task go.
     escape();
     EXPECT_EQ(sessions.currentSession()->type, AISession::SessionType::ritual);
-    EXPECT_FALSE(state->selectedTaskId());
-    EXPECT_TRUE(state->isPemmoOpen());
+    EXPECT_FALSE(state->selection().selectedTaskId());
+    EXPECT_TRUE(state->sidebar().isPemmoOpen());
 
     // On the planning thread there is nothing to step back to: the panel shuts.
     escape();
-    EXPECT_FALSE(state->isPemmoOpen());
+    EXPECT_FALSE(state->sidebar().isPemmoOpen());
 }
 
 class WindowKeysTest : public MainWindow {
@@ -702,12 +724,12 @@ protected:
             for (auto [id, title] : {std::pair{"t-1", "Write"}, {"t-2", "Call"}, {"t-3", "Plan"}})
                 db.execute("UPDATE task SET title = ? WHERE id = ?", {QString::fromLatin1(title), QString::fromLatin1(id)});
         });
-        state->setVisibleTaskIds({"t-3", "t-1", "t-2"});
-        for (auto [signal, key] : {std::pair{&AppState::triggerMovePickerChanged, 'm'},
-                 std::pair{&AppState::triggerSchedulePickerChanged, 's'},
-                 std::pair{&AppState::triggerDeadlinePickerChanged, 'd'},
-                 std::pair{&AppState::triggerWaitingPickerChanged, 'w'}})
-            QObject::connect(state.get(), signal, [this, key = key] {
+        state->selection().setVisibleTaskIds({"t-3", "t-1", "t-2"});
+        for (auto [signal, key] : {std::pair{&MenuCommands::triggerMovePickerChanged, 'm'},
+                 std::pair{&MenuCommands::triggerSchedulePickerChanged, 's'},
+                 std::pair{&MenuCommands::triggerDeadlinePickerChanged, 'd'},
+                 std::pair{&MenuCommands::triggerWaitingPickerChanged, 'w'}})
+            QObject::connect(&state->menus(), signal, [this, key = key] {
                 if (raised(key))
                     pickers << QChar(key);
             });
@@ -726,10 +748,10 @@ protected:
     bool raised(char key) const
     {
         switch (key) {
-        case 'm': return state->triggerMovePicker();
-        case 's': return state->triggerSchedulePicker();
-        case 'd': return state->triggerDeadlinePicker();
-        default: return state->triggerWaitingPicker();
+        case 'm': return state->menus().triggerMovePicker();
+        case 's': return state->menus().triggerSchedulePicker();
+        case 'd': return state->menus().triggerDeadlinePicker();
+        default: return state->menus().triggerWaitingPicker();
         }
     }
 
@@ -741,16 +763,16 @@ protected:
 
 TEST_F(WindowKeysTest, CtrlCCopiesTitlesInPageOrder)
 {
-    state->selectTask(QStringLiteral("t-1"));
-    state->toggleTaskInSelection(QStringLiteral("t-2"));
-    state->toggleTaskInSelection(QStringLiteral("t-3"));
+    state->selection().selectTask(QStringLiteral("t-1"));
+    state->selection().toggleTaskInSelection(QStringLiteral("t-2"));
+    state->selection().toggleTaskInSelection(QStringLiteral("t-3"));
     host.setFocus();
     press(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "Plan\nWrite\nCall");
     EXPECT_EQ(lastToast(), "Copied 3 task titles");
 
     // One task: silently its title.
-    state->selectTask(QStringLiteral("t-2"));
+    state->selection().selectTask(QStringLiteral("t-2"));
     press(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), "Call");
 
@@ -767,15 +789,15 @@ TEST_F(WindowKeysTest, ArrowsMoveTheSelection)
 {
     host.setFocus();
     press(Qt::Key_Down);
-    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("t-3")) << "Down with none selected takes the first row";
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("t-3")) << "Down with none selected takes the first row";
     press(Qt::Key_Down);
-    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("t-1"));
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("t-1"));
     press(Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_EQ(state->selectedTaskIds().size(), 2);
-    state->setGoalRowKeyFocused(true);
-    state->selectTask(QStringLiteral("t-1"));
+    EXPECT_EQ(state->selection().selectedTaskIds().size(), 2);
+    state->sidebar().setGoalRowKeyFocused(true);
+    state->selection().selectTask(QStringLiteral("t-1"));
     press(Qt::Key_Down);
-    EXPECT_EQ(state->selectedTaskId(), QStringLiteral("t-1")) << "a focused goal row keeps the arrows";
+    EXPECT_EQ(state->selection().selectedTaskId(), QStringLiteral("t-1")) << "a focused goal row keeps the arrows";
 }
 
 TEST_F(WindowKeysTest, PickerChords)
@@ -784,69 +806,69 @@ TEST_F(WindowKeysTest, PickerChords)
     press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(pickers.isEmpty()) << "no task, no picker";
 
-    state->selectTask(QStringLiteral("t-1"));
-    state->setPanelModeRaw(QStringLiteral("pemmo"));
+    state->selection().selectTask(QStringLiteral("t-1"));
+    state->sidebar().setPanelModeRaw(QStringLiteral("pemmo"));
     press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(pickers, QList<QChar>{'s'});
-    EXPECT_EQ(state->panelModeRaw(), "pemmo") << "the schedule picker leaves the assistant";
+    EXPECT_EQ(state->sidebar().panelModeRaw(), "pemmo") << "the schedule picker leaves the assistant";
 
     press(Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(state->panelModeRaw(), "detail");
+    EXPECT_EQ(state->sidebar().panelModeRaw(), "detail");
     EXPECT_EQ(pickers.size(), 1) << "the waiting picker waits for the panel";
     ASSERT_TRUE(processEventsUntil([&] { return pickers.size() == 2; }, 2000));
     EXPECT_EQ(pickers.last(), 'w');
 
-    state->setPanelModeRaw(QStringLiteral("detail"));
+    state->sidebar().setPanelModeRaw(QStringLiteral("detail"));
     press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(pickers.last(), 'm');
 }
 
 TEST_F(WindowKeysTest, CtrlArrowsStepTheDayOnlyOutsideTextFields)
 {
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
     host.setFocus();
     press(Qt::Key_Right, Qt::ControlModifier);
-    ASSERT_TRUE(state->viewedDay().has_value());
-    const QDateTime tomorrow = *state->viewedDay();
+    ASSERT_TRUE(state->sidebar().viewedDay().has_value());
+    const QDateTime tomorrow = *state->sidebar().viewedDay();
     field->setText("word word");
     field->setFocus();
     QApplication::setActiveWindow(&host);
     field->setCursorPosition(9);
     press(Qt::Key_Left, Qt::ControlModifier, field);
-    EXPECT_EQ(state->viewedDay(), tomorrow) << "the field moved its caret instead";
+    EXPECT_EQ(state->sidebar().viewedDay(), tomorrow) << "the field moved its caret instead";
     EXPECT_LT(field->cursorPosition(), 9);
 
     // Elsewhere than the day pages nothing happens.
     host.setFocus();
-    state->selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::ControlModifier);
     EXPECT_FALSE(keys->handleKey(&right, &host));
 }
 
 TEST_F(WindowKeysTest, EscapeTakesOneStepAtATime)
 {
-    state->setCommandBarOpen(true);
-    state->selectTask(QStringLiteral("t-1"));
-    state->toggleTaskInSelection(QStringLiteral("t-2"));
+    state->menus().setCommandBarOpen(true);
+    state->selection().selectTask(QStringLiteral("t-1"));
+    state->selection().toggleTaskInSelection(QStringLiteral("t-2"));
     host.setFocus();
     press(Qt::Key_Escape);
-    EXPECT_FALSE(state->isCommandBarOpen());
-    EXPECT_EQ(state->selectedTaskIds().size(), 2);
+    EXPECT_FALSE(state->menus().isCommandBarOpen());
+    EXPECT_EQ(state->selection().selectedTaskIds().size(), 2);
     press(Qt::Key_Escape);
-    EXPECT_LT(state->selectedTaskIds().size(), 2);
-    state->selectTask(QStringLiteral("t-1"));
+    EXPECT_LT(state->selection().selectedTaskIds().size(), 2);
+    state->selection().selectTask(QStringLiteral("t-1"));
     press(Qt::Key_Escape);
-    EXPECT_FALSE(state->selectedTaskId());
-    state->setPemmoOpen(true);
+    EXPECT_FALSE(state->selection().selectedTaskId());
+    state->sidebar().setPemmoOpen(true);
     press(Qt::Key_Escape);
-    EXPECT_FALSE(state->isPemmoOpen());
-    state->setGoalsOpen(true);
+    EXPECT_FALSE(state->sidebar().isPemmoOpen());
+    state->sidebar().setGoalsOpen(true);
     press(Qt::Key_Escape);
-    EXPECT_FALSE(state->isGoalsOpen());
+    EXPECT_FALSE(state->sidebar().isGoalsOpen());
 
     // Ctrl+Backspace is swallowed with the command bar open and deletes nothing.
-    state->selectTask(QStringLiteral("t-3"));
-    state->setCommandBarOpen(true);
+    state->selection().selectTask(QStringLiteral("t-3"));
+    state->menus().setCommandBarOpen(true);
     QKeyEvent remove(QEvent::KeyPress, Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_TRUE(keys->handleKey(&remove, &host));
     const int trashed = state->db().dbWriter().read([](Database& db) {
@@ -859,15 +881,15 @@ TEST_F(WindowKeysTest, AnotherWindowsKeysPassOn)
 {
     QWidget other;
     other.show();
-    state->selectTask(QStringLiteral("t-1"));
+    state->selection().selectTask(QStringLiteral("t-1"));
     QKeyEvent undo(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_FALSE(keys->handleKey(&undo, &other));
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     EXPECT_FALSE(keys->handleKey(&down, &other));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(keys->handleKey(&enter, &host));
-    EXPECT_TRUE(state->triggerFocusDetailTitle());
-    state->toggleTaskInSelection(QStringLiteral("t-2"));
+    EXPECT_TRUE(state->sidebar().triggerFocusDetailTitle());
+    state->selection().toggleTaskInSelection(QStringLiteral("t-2"));
     EXPECT_FALSE(keys->handleKey(&enter, &host)) << "two selected: Ctrl+Return passes on";
 }
 

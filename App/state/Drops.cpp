@@ -2,13 +2,36 @@
 // armed focus goal, completing a goal with Undo, task drags and the five
 // kinds of drop, and moving a selection.
 
-#include "state/AppState.h"
+#include "state/Drops.h"
 
+#include "state/AppState.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "state/TaskActions.h"
+
+#include "database/DatabaseManager.h"
+#include "goals/GoalRules.h"
+#include "models/Goal.h"
+#include "models/ProjectPlacement.h"
 #include "models/TaskDrag.h"
+#include "models/WendrilTask.h"
 #include "planning/BatchSelectionRules.h"
+#include "planning/DayPlanBuckets.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "sql/Database.h"
+#include "state/MenuRules.h"
 #include "state/StateLogging.h"
+#include "stores/GoalStore.h"
 #include "stores/StoreSupport.h"
+#include "stores/TaskStore.h"
+#include "sync/ShareRules.h"
 #include "sync/TaskSharing.h"
+#include "viewlogic/FocusGoals.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/GoalWrites.h"
+#include "writes/TaskActionHistory.h"
+#include "writes/TaskMoves.h"
 
 namespace wendril {
 
@@ -37,11 +60,11 @@ void ReorderResultFeedback::apply(stores::TaskStore::ReorderResult result, AppSt
 {
     switch (result) {
     case stores::TaskStore::ReorderResult::Moved:
-        state.playAlignment();
+        state.taskActions().playAlignment();
         break;
     case stores::TaskStore::ReorderResult::Overflowed:
         state.toastManager().show(bigThreeFullMovedToOther);
-        state.playAlignment();
+        state.taskActions().playAlignment();
         break;
     case stores::TaskStore::ReorderResult::Finished:
         state.toastManager().show(completedCannotMove);
@@ -51,20 +74,22 @@ void ReorderResultFeedback::apply(stores::TaskStore::ReorderResult result, AppSt
     }
 }
 
-void AppState::setFocusGoalArm(const std::optional<FocusGoalArm>& arm)
+Drops::Drops(AppState& state) : state_(state) {}
+
+void Drops::setFocusGoalArm(const std::optional<FocusGoalArm>& arm)
 {
-    publish(this, focusGoalArm_, arm, &AppState::focusGoalArmChanged);
+    publish(this, focusGoalArm_, arm, &Drops::focusGoalArmChanged);
 }
 
-void AppState::linkArmedGoal(const QStringList& placed)
+void Drops::linkArmedGoal(const QStringList& placed)
 {
     if (!focusGoalArm_)
         return;
     const FocusGoalArm arm = *focusGoalArm_;
-    const Calendar cal = calendar();
+    const Calendar cal = state_.calendar();
     FocusGoalArm::Outcome outcome;
     try {
-        outcome = parts_.db->dbWriter().read(
+        outcome = state_.db().dbWriter().read(
             [&](Database& db) { return FocusGoalArm::placed(arm, db, placed, cal); });
     } catch (const std::exception& error) {
         qCCritical(logAppDB).noquote() << "Focus goal arm read error:" << error.what();
@@ -72,20 +97,20 @@ void AppState::linkArmedGoal(const QStringList& placed)
     }
     setFocusGoalArm(outcome.arm);
     if (outcome.link)
-        parts_.taskStore->linkGoalIfUnset(outcome.link->taskId, outcome.link->goalId, userActor);
+        state_.taskStore().linkGoalIfUnset(outcome.link->taskId, outcome.link->goalId, userActor);
 }
 
-void AppState::completeGoal(const Goal& goal)
+void Drops::completeGoal(const Goal& goal)
 {
-    GoalStore& goals = *parts_.goalStore;
+    GoalStore& goals = state_.goalStore();
     const QString id = goals.idRedirects().resolve(goal.id);
-    const QDateTime now = clock().now();
+    const QDateTime now = state_.clock().now();
     GoalChange done;
     done.status = GoalStatus::Done;
     const GoalStore::Result result = goals.perform(QStringLiteral("update"),
         [&](Database& db) { return GoalWrites::update(db, id, done, now); });
     if (const auto* failure = std::get_if<GoalStore::Failure>(&result)) {
-        parts_.toastManager->show(failure->reason);
+        state_.toastManager().show(failure->reason);
         return;
     }
     if (!std::get<GoalWrites::Change>(result).changed)
@@ -93,139 +118,140 @@ void AppState::completeGoal(const Goal& goal)
     // The completion is not a task step: the toast's Undo is its only undo.
     const bool wasFocus = goal.isFocus;
     const QString goalId = goal.id;
-    QPointer<AppState> weak(this);
-    parts_.toastManager->show(QStringLiteral("Done: ") + goal.description.trimmed(), QStringLiteral("Undo"),
+    QPointer<Drops> weak(this);
+    state_.toastManager().show(QStringLiteral("Done: ") + goal.description.trimmed(), QStringLiteral("Undo"),
         [weak, goalId, wasFocus] {
             if (!weak)
                 return;
-            GoalStore& store = *weak->parts_.goalStore;
+            GoalStore& store = weak->state_.goalStore();
             const QString current = store.idRedirects().resolve(goalId);
-            const QDateTime at = weak->clock().now();
+            const QDateTime at = weak->state_.clock().now();
             GoalChange reopen;
             reopen.status = GoalStatus::Open;
             reopen.isFocus = wasFocus;
             const GoalStore::Result undone = store.perform(QStringLiteral("update"),
                 [&](Database& db) { return GoalWrites::update(db, current, reopen, at); });
             if (const auto* failure = std::get_if<GoalStore::Failure>(&undone))
-                weak->parts_.toastManager->show(failure->reason);
+                weak->state_.toastManager().show(failure->reason);
         });
 }
 
-QString AppState::dragPayload(const QString& taskId) const
+QString Drops::dragPayload(const QString& taskId) const
 {
-    return TaskDrag::ids(taskId, selectedTaskIds_, visibleTaskIds_).join(QLatin1Char('\n'));
+    const SelectionState& selection = state_.selection();
+    return TaskDrag::ids(taskId, selection.selectedTaskIds(), selection.visibleTaskIds()).join(QLatin1Char('\n'));
 }
 
-QString AppState::dragLabel(const QString& taskId, const QString& title) const
+QString Drops::dragLabel(const QString& taskId, const QString& title) const
 {
-    const QStringList ids = TaskDrag::ids(taskId, selectedTaskIds_, {});
+    const QStringList ids = TaskDrag::ids(taskId, state_.selection().selectedTaskIds(), {});
     return ids.size() < 2 ? title : QString::number(ids.size()) + QStringLiteral(" tasks");
 }
 
-void AppState::batchMove(const QSet<QString>& ids, const TaskWrites::MoveTarget& to)
+void Drops::batchMove(const QSet<QString>& ids, const TaskWrites::MoveTarget& to)
 {
     QStringList ordered;
-    for (const QString& id : visibleTaskIds_) {
+    for (const QString& id : state_.selection().visibleTaskIds()) {
         if (ids.contains(id) && !ordered.contains(id))
             ordered.append(id);
     }
     if (ordered.size() != ids.size())
         ordered = QStringList(ids.begin(), ids.end());
-    const TaskWrites::BatchMove result = parts_.taskStore->batchMove(ordered, to);
+    const TaskWrites::BatchMove result = state_.taskStore().batchMove(ordered, to);
     const std::optional<QString> toast = result.refused == 0
         ? std::optional<QString>(
               BatchSelectionRules::pickerToast(BatchSelectionRules::Picker::Move, result.moved, false))
         : result.toast(ids.size());
-    if (playCompletion)
-        playCompletion();
+    if (state_.taskActions().playCompletion)
+        state_.taskActions().playCompletion();
     if (toast)
-        parts_.toastManager->show(*toast);
-    clearSelection();
+        state_.toastManager().show(*toast);
+    state_.selection().clearSelection();
 }
 
-bool AppState::dropTasks(const QStringList& payload, const TaskWrites::MoveTarget& to)
+bool Drops::dropTasks(const QStringList& payload, const TaskWrites::MoveTarget& to)
 {
-    const QStringList ids = parts_.taskStore->droppedTaskIds(payload);
+    const QStringList ids = state_.taskStore().droppedTaskIds(payload);
     if (ids.isEmpty())
         return false;
-    const TaskWrites::BatchMove result = parts_.taskStore->batchMove(ids, to);
+    const TaskWrites::BatchMove result = state_.taskStore().batchMove(ids, to);
     if (const std::optional<QString> toast = result.toast(ids.size()))
-        parts_.toastManager->show(*toast);
+        state_.toastManager().show(*toast);
     if (result.moved == 0)
         return result.refused == 0;  // already there is a drop taken
     if (ids.size() == 1) {
-        playAlignment();
+        state_.taskActions().playAlignment();
     } else {
-        if (playCompletion)
-            playCompletion();
-        clearSelection();
+        if (state_.taskActions().playCompletion)
+            state_.taskActions().playCompletion();
+        state_.selection().clearSelection();
     }
     return true;
 }
 
-bool AppState::dropTasksOnToday(const QStringList& payload)
+bool Drops::dropTasksOnToday(const QStringList& payload)
 {
-    const QStringList ids = parts_.taskStore->droppedTaskIds(payload);
+    const QStringList ids = state_.taskStore().droppedTaskIds(payload);
     if (ids.isEmpty())
         return false;
     if (ids.size() == 1) {
-        parts_.taskStore->addToToday(ids.front());
-        playAlignment();
+        state_.taskStore().addToToday(ids.front());
+        state_.taskActions().playAlignment();
     } else {
-        batchAddToToday(QSet<QString>(ids.begin(), ids.end()));
+        state_.taskActions().batchAddToToday(QSet<QString>(ids.begin(), ids.end()));
     }
     return true;
 }
 
-bool AppState::dropTasks(
+bool Drops::dropTasks(
     const QStringList& payload, DayPageSection section, const QDateTime& day, std::optional<int> index)
 {
-    const QStringList ids = parts_.taskStore->droppedTaskIds(payload);
+    const QStringList ids = state_.taskStore().droppedTaskIds(payload);
     if (ids.isEmpty())
         return false;
     if (ids.size() == 1) {
-        ReorderResultFeedback::apply(parts_.taskStore->dropIntoSection(ids.front(), section, day, index), *this);
+        ReorderResultFeedback::apply(state_.taskStore().dropIntoSection(ids.front(), section, day, index), state_);
         return true;
     }
-    const stores::TaskStore::Counts counts = parts_.taskStore->dropIntoSection(ids, section, day, index);
+    const stores::TaskStore::Counts counts = state_.taskStore().dropIntoSection(ids, section, day, index);
     if (counts.overflowed > 0)
-        parts_.toastManager->show(QStringLiteral("Big 3 is full — %1 went to Other").arg(counts.overflowed));
+        state_.toastManager().show(QStringLiteral("Big 3 is full — %1 went to Other").arg(counts.overflowed));
     else if (counts.changed > 0)
-        parts_.toastManager->show(
+        state_.toastManager().show(
             QStringLiteral("Moved ") + countedTasks(counts.changed) + QStringLiteral(" to ") + sectionWord(section));
-    if (playCompletion)
-        playCompletion();
-    clearSelection();
+    if (state_.taskActions().playCompletion)
+        state_.taskActions().playCompletion();
+    state_.selection().clearSelection();
     return true;
 }
 
-bool AppState::dropTasks(const QStringList& payload, const QDateTime& onDay)
+bool Drops::dropTasks(const QStringList& payload, const QDateTime& onDay)
 {
-    const QStringList ids = parts_.taskStore->droppedTaskIds(payload);
+    const QStringList ids = state_.taskStore().droppedTaskIds(payload);
     if (ids.isEmpty())
         return false;
     if (ids.size() == 1) {
-        parts_.taskStore->nominate(ids.front(), onDay);
-        playAlignment();
+        state_.taskStore().nominate(ids.front(), onDay);
+        state_.taskActions().playAlignment();
         return true;
     }
-    const int changed = parts_.taskStore->batchNominate(ids, onDay);
+    const int changed = state_.taskStore().batchNominate(ids, onDay);
     if (changed > 0)
-        parts_.toastManager->show(QStringLiteral("Scheduled ") + countedTasks(changed));
-    if (playCompletion)
-        playCompletion();
-    clearSelection();
+        state_.toastManager().show(QStringLiteral("Scheduled ") + countedTasks(changed));
+    if (state_.taskActions().playCompletion)
+        state_.taskActions().playCompletion();
+    state_.selection().clearSelection();
     return true;
 }
 
-bool AppState::dropTasksToUnplace(
+bool Drops::dropTasksToUnplace(
     const QStringList& payload, const std::function<stores::TaskStore::UnplaceResult(const QString&)>& unplace)
 {
-    const QStringList ids = parts_.taskStore->droppedTaskIds(payload);
+    const QStringList ids = state_.taskStore().droppedTaskIds(payload);
     QStringList unplaced;
     std::optional<WriteError> failure;
     // One Undo puts every task back.
-    parts_.undoHistory->grouped([&] {
+    state_.undoHistory().grouped([&] {
         for (const QString& id : ids) {
             const stores::TaskStore::UnplaceResult result = unplace(id);
             if (result.changed)
@@ -235,38 +261,38 @@ bool AppState::dropTasksToUnplace(
         }
     });
     if (unplaced.size() > 0 && ids.size() > 1)
-        parts_.toastManager->show(
+        state_.toastManager().show(
             QStringLiteral("Took ") + countedTasks(unplaced.size()) + QStringLiteral(" out of the plan"));
     // However many writes failed, the drop says so once.
     if (failure)
-        parts_.toastManager->show(failure->reason());
+        state_.toastManager().show(failure->reason());
     if (unplaced.isEmpty())
         return false;
     if (ids.size() == 1) {
-        playAlignment();
+        state_.taskActions().playAlignment();
         return true;
     }
-    if (playCompletion)
-        playCompletion();
-    clearSelection();
+    if (state_.taskActions().playCompletion)
+        state_.taskActions().playCompletion();
+    state_.selection().clearSelection();
     return true;
 }
 
-void AppState::performShare(ShareMenu::Entry entry, const WendrilTask& task)
+void Drops::performShare(ShareMenu::Entry entry, const WendrilTask& task)
 {
     switch (entry) {
     case ShareMenu::Entry::ShareLink:
-        sharing_->requestShare(task);
-        if (sharing_->introTaskId() == task.id) {
-            selectTask(task.id);
-            setPanelModeRaw(QStringLiteral("detail"));
+        state_.sharing().requestShare(task);
+        if (state_.sharing().introTaskId() == task.id) {
+            state_.selection().selectTask(task.id);
+            state_.sidebar().setPanelModeRaw(QStringLiteral("detail"));
         }
         break;
     case ShareMenu::Entry::CopyLink:
-        sharing_->copyLink(task.id);
+        state_.sharing().copyLink(task.id);
         break;
     case ShareMenu::Entry::StopSharing:
-        sharing_->requestStop(task.id);
+        state_.sharing().requestStop(task.id);
         break;
     }
 }

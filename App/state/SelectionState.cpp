@@ -2,9 +2,16 @@
 // batch action applies to, and how clicks and arrow keys move through the
 // shown page's rows.
 
-#include "state/AppState.h"
+#include "state/SelectionState.h"
 
+#include "state/AppState.h"
+#include "state/SidebarState.h"
+
+#include "database/DatabaseManager.h"
+#include "goals/GoalIdRedirects.h"
 #include "planning/BatchSelectionRules.h"
+#include "sql/Database.h"
+#include "state/SidebarSelection.h"
 #include "state/StateLogging.h"
 #include "stores/StoreSupport.h"
 #include "viewlogic/ListSelection.h"
@@ -25,13 +32,15 @@ std::optional<QString> soleMember(const QSet<QString>& ids)
 
 }  // namespace
 
-void AppState::flushDetailEdits(const std::optional<QString>& taskId)
+SelectionState::SelectionState(AppState& state) : state_(state) {}
+
+void SelectionState::flushDetailEdits(const std::optional<QString>& taskId)
 {
-    if (detailEditsFlush)
-        detailEditsFlush(taskId);
+    if (state_.sidebar().detailEditsFlush)
+        state_.sidebar().detailEditsFlush(taskId);
 }
 
-void AppState::setSelectedTaskId(const std::optional<QString>& id)
+void SelectionState::setSelectedTaskId(const std::optional<QString>& id)
 {
     if (selectedTaskId_ == id)
         return;
@@ -43,23 +52,23 @@ void AppState::setSelectedTaskId(const std::optional<QString>& id)
     Q_EMIT selectedTaskIdChanged();
 }
 
-void AppState::setSelectedTaskIds(const QSet<QString>& ids)
+void SelectionState::setSelectedTaskIds(const QSet<QString>& ids)
 {
-    if (publish(this, selectedTaskIds_, ids, &AppState::selectedTaskIdsChanged))
+    if (publish(this, selectedTaskIds_, ids, &SelectionState::selectedTaskIdsChanged))
         updateNoteFlags();
 }
 
-void AppState::setLastSelectedTaskId(const std::optional<QString>& id)
+void SelectionState::setLastSelectedTaskId(const std::optional<QString>& id)
 {
-    publish(this, lastSelectedTaskId_, id, &AppState::lastSelectedTaskIdChanged);
+    publish(this, lastSelectedTaskId_, id, &SelectionState::lastSelectedTaskIdChanged);
 }
 
-void AppState::setVisibleTaskIds(const QStringList& ids)
+void SelectionState::setVisibleTaskIds(const QStringList& ids)
 {
-    publish(this, visibleTaskIds_, ids, &AppState::visibleTaskIdsChanged);
+    publish(this, visibleTaskIds_, ids, &SelectionState::visibleTaskIdsChanged);
 }
 
-void AppState::updateNoteFlags()
+void SelectionState::updateNoteFlags()
 {
     bool includesNote = false;
     bool allNotes = false;
@@ -68,7 +77,7 @@ void AppState::updateNoteFlags()
     if (selectedTaskIds_.size() >= 2) {
         try {
             const QSet<QString> ids = selectedTaskIds_;
-            std::tie(includesNote, allNotes) = parts_.db->dbWriter().read([&ids](Database& db) {
+            std::tie(includesNote, allNotes) = state_.db().dbWriter().read([&ids](Database& db) {
                 return std::pair{BatchSelectionRules::includesNote(db, ids), BatchSelectionRules::allNotes(db, ids)};
             });
         } catch (const std::exception& error) {
@@ -77,21 +86,21 @@ void AppState::updateNoteFlags()
             allNotes = false;
         }
     }
-    publish(this, selectionIncludesNote_, includesNote, &AppState::selectionIncludesNoteChanged);
-    publish(this, selectionIsAllNotes_, allNotes, &AppState::selectionIsAllNotesChanged);
+    publish(this, selectionIncludesNote_, includesNote, &SelectionState::selectionIncludesNoteChanged);
+    publish(this, selectionIsAllNotes_, allNotes, &SelectionState::selectionIsAllNotesChanged);
 }
 
-void AppState::selectTask(const QString& id)
+void SelectionState::selectTask(const QString& id)
 {
     // A fresh selection always opens the task's details.
     if (!selectedTaskId_)
-        setPanelModeRaw(PanelModes::rawValue(PanelMode::Detail));
+        state_.sidebar().setPanelModeRaw(PanelModes::rawValue(PanelMode::Detail));
     setSelectedTaskId(id);
     setSelectedTaskIds({id});
     setLastSelectedTaskId(id);
 }
 
-void AppState::toggleTaskInSelection(const QString& id)
+void SelectionState::toggleTaskInSelection(const QString& id)
 {
     QSet<QString> ids = selectedTaskIds_;
     if (!ids.remove(id))
@@ -101,7 +110,7 @@ void AppState::toggleTaskInSelection(const QString& id)
     setSelectedTaskId(soleMember(selectedTaskIds_));
 }
 
-void AppState::selectRange(const QString& to)
+void SelectionState::selectRange(const QString& to)
 {
     const qsizetype anchor = lastSelectedTaskId_ ? visibleTaskIds_.indexOf(*lastSelectedTaskId_) : -1;
     const qsizetype target = visibleTaskIds_.indexOf(to);
@@ -118,7 +127,7 @@ void AppState::selectRange(const QString& to)
     setSelectedTaskId(soleMember(selectedTaskIds_));
 }
 
-void AppState::extendSelection(NavigationDirection direction)
+void SelectionState::extendSelection(NavigationDirection direction)
 {
     if (visibleTaskIds_.isEmpty())
         return;
@@ -139,7 +148,7 @@ void AppState::extendSelection(NavigationDirection direction)
     setSelectedTaskId(std::nullopt);
 }
 
-void AppState::selectAll()
+void SelectionState::selectAll()
 {
     if (visibleTaskIds_.isEmpty())
         return;
@@ -149,14 +158,14 @@ void AppState::selectAll()
     setLastSelectedTaskId(visibleTaskIds_.last());
 }
 
-void AppState::deselectTask()
+void SelectionState::deselectTask()
 {
     setSelectedTaskId(std::nullopt);
     setSelectedTaskIds({});
     setLastSelectedTaskId(std::nullopt);
 }
 
-void AppState::clearSelection()
+void SelectionState::clearSelection()
 {
     // The panel's closing animates in the views as it follows these values.
     setSelectedTaskIds({});
@@ -164,7 +173,7 @@ void AppState::clearSelection()
     setLastSelectedTaskId(std::nullopt);
 }
 
-void AppState::removeFromSelection(const QString& id)
+void SelectionState::removeFromSelection(const QString& id)
 {
     QSet<QString> ids = selectedTaskIds_;
     ids.remove(id);
@@ -175,7 +184,7 @@ void AppState::removeFromSelection(const QString& id)
         setSelectedTaskId(std::nullopt);
 }
 
-void AppState::navigateToNextTask()
+void SelectionState::navigateToNextTask()
 {
     if (visibleTaskIds_.isEmpty())
         return;
@@ -186,7 +195,7 @@ void AppState::navigateToNextTask()
         selectTask(visibleTaskIds_.at(at + 1));
 }
 
-void AppState::navigateToPreviousTask()
+void SelectionState::navigateToPreviousTask()
 {
     if (visibleTaskIds_.isEmpty())
         return;
@@ -197,14 +206,14 @@ void AppState::navigateToPreviousTask()
         selectTask(visibleTaskIds_.at(at - 1));
 }
 
-std::optional<QString> AppState::nextSelection(const QSet<QString>& ids) const
+std::optional<QString> SelectionState::nextSelection(const QSet<QString>& ids) const
 {
     if (selectedTaskIds_.size() >= 2 || !selectedTaskId_ || !ids.contains(*selectedTaskId_))
         return std::nullopt;
     const QStringList visible = visibleTaskIds_;
     QSet<QString> open;
     try {
-        open = parts_.db->dbWriter().read([&visible](Database& db) { return NextSelection::openIds(db, visible); });
+        open = state_.db().dbWriter().read([&visible](Database& db) { return NextSelection::openIds(db, visible); });
     } catch (const std::exception& error) {
         // Unknown states count as open: a row to land on beats none.
         qCWarning(logAppDB).noquote() << "Next selection read error:" << error.what();
@@ -213,7 +222,7 @@ std::optional<QString> AppState::nextSelection(const QSet<QString>& ids) const
     return NextSelection::after(ids, *selectedTaskId_, visible, open);
 }
 
-void AppState::moveSelection(const QSet<QString>& ids)
+void SelectionState::moveSelection(const QSet<QString>& ids)
 {
     if (selectedTaskIds_.size() >= 2 || !selectedTaskId_ || !ids.contains(*selectedTaskId_)
         || !visibleTaskIds_.contains(*selectedTaskId_))
@@ -224,7 +233,7 @@ void AppState::moveSelection(const QSet<QString>& ids)
         deselectTask();
 }
 
-void AppState::remapTaskSelection(const QString& from, const QString& to)
+void SelectionState::remapTaskSelection(const QString& from, const QString& to)
 {
     if (selectedTaskId_ == from) {
         // The panel saves its pending edits under the new id, once.
@@ -243,13 +252,13 @@ void AppState::remapTaskSelection(const QString& from, const QString& to)
         setLastSelectedTaskId(to);
 }
 
-void AppState::recordTaskRekey(const QString& from, const QString& to)
+void SelectionState::recordTaskRekey(const QString& from, const QString& to)
 {
     if (from == to)
         return;
     GoalIdRedirects redirects = taskIdRedirects_;
     redirects.record(from, to);
-    publish(this, taskIdRedirects_, redirects, &AppState::taskIdRedirectsChanged);
+    publish(this, taskIdRedirects_, redirects, &SelectionState::taskIdRedirectsChanged);
 }
 
 }  // namespace wendril

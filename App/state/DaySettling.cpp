@@ -3,18 +3,33 @@
 // flag, the rituals' day strings and the one-time fix of the stored last
 // close day.
 
+#include "state/DaySettling.h"
+
 #include "state/AppState.h"
 
+#include "assistant/ChipContext.h"
 #include "brief/BriefContent.h"
 #include "days/DayNavigation.h"
+#include "models/DailyBrief.h"
+#include "pemmo/BriefEngine.h"
 #include "planning/DayResolution.h"
+#include "planning/TodayHeader.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
 #include "state/StateLogging.h"
+#include "stores/PastItsDayStore.h"
 #include "stores/StoreSupport.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace wendril {
+
+const QString& DaySettling::lastClosedDateKey = stores::PastItsDayStore::lastClosedDateKey;
 
 using stores::publish;
 
@@ -51,7 +66,24 @@ void writeRecorded(PreferenceStore& preferences, const QMap<QString, QString>& r
 
 }  // namespace
 
-TodayHeader::SettledDays AppState::storedSettledDays(
+DaySettling::DaySettling(AppState& state, bool hasRunBefore)
+    : state_(state),
+      settledDays_(storedSettledDays(state.preferences(), state.clock().now(), state.calendar())),
+      isDayOne_(decideDayOne(state.preferences(), hasRunBefore))
+{
+}
+
+bool DaySettling::decideDayOne(PreferenceStore& preferences, bool hasRunBefore)
+{
+    const bool started = preferences.boolean(TodayHeader::DayOne::startedDefaultsKey).value_or(false);
+    const bool done = preferences.boolean(TodayHeader::DayOne::doneDefaultsKey).value_or(false);
+    const bool over = done || (!started && hasRunBefore);
+    if (!over)
+        preferences.setValue(TodayHeader::DayOne::startedDefaultsKey, true);
+    return !over;
+}
+
+TodayHeader::SettledDays DaySettling::storedSettledDays(
     PreferenceStore& preferences, const QDateTime& now, const Calendar& calendar)
 {
     TodayHeader::SettledDays days = TodayHeader::SettledDays::fromStored(readRecorded(preferences));
@@ -67,40 +99,40 @@ TodayHeader::SettledDays AppState::storedSettledDays(
     return days;
 }
 
-void AppState::setSettledDays(const TodayHeader::SettledDays& days)
+void DaySettling::setSettledDays(const TodayHeader::SettledDays& days)
 {
     const TodayHeader::SettledDays before = settledDays_;
-    if (!publish(this, settledDays_, days, &AppState::settledDaysChanged))
+    if (!publish(this, settledDays_, days, &DaySettling::settledDaysChanged))
         return;
     persistSettledDays(before);
 }
 
-void AppState::persistSettledDays(const TodayHeader::SettledDays& before)
+void DaySettling::persistSettledDays(const TodayHeader::SettledDays& before)
 {
     if (before.recordedOn != settledDays_.recordedOn)
-        writeRecorded(environment_.preferences, settledDays_.recordedOn);
+        writeRecorded(state_.preferences(), settledDays_.recordedOn);
 }
 
-void AppState::settleDay(const QDateTime& day)
+void DaySettling::settleDay(const QDateTime& day)
 {
-    const Calendar cal = calendar();
+    const Calendar cal = state_.calendar();
     TodayHeader::SettledDays days = settledDays_;
-    days.settle(DayNavigation::dayString(day, cal), DayNavigation::dayString(parts_.todayVM->todayAnchor(), cal));
+    days.settle(DayNavigation::dayString(day, cal), DayNavigation::dayString(state_.todayVM().todayAnchor(), cal));
     setSettledDays(days);
 }
 
-void AppState::recordFullBig3(const QDateTime& day, int big3Rows, std::optional<int> undoStep)
+void DaySettling::recordFullBig3(const QDateTime& day, int big3Rows, std::optional<int> undoStep)
 {
-    const Calendar cal = calendar();
+    const Calendar cal = state_.calendar();
     TodayHeader::SettledDays days = settledDays_;
-    days.arrive(DayNavigation::dayString(day, cal), DayNavigation::dayString(parts_.todayVM->todayAnchor(), cal),
+    days.arrive(DayNavigation::dayString(day, cal), DayNavigation::dayString(state_.todayVM().todayAnchor(), cal),
         big3Rows, undoStep);
     setSettledDays(days);
 }
 
-std::optional<int> AppState::undoStep(const QStringList& touching) const
+std::optional<int> DaySettling::undoStep(const QStringList& touching) const
 {
-    const TaskActionHistory& history = *parts_.undoHistory;
+    const TaskActionHistory& history = state_.undoHistory();
     if (history.undoStack().empty())
         return std::nullopt;
     for (const TaskActionHistory::Change& change : history.undoStack().back().changes) {
@@ -110,66 +142,56 @@ std::optional<int> AppState::undoStep(const QStringList& touching) const
     return std::nullopt;
 }
 
-void AppState::settledDaysAfterUndo()
+void DaySettling::settledDaysAfterUndo()
 {
     TodayHeader::SettledDays days = settledDays_;
-    if (days.undone(parts_.undoHistory->depth()))
+    if (days.undone(state_.undoHistory().depth()))
         setSettledDays(days);
 }
 
-void AppState::pruneSettledDays()
+void DaySettling::pruneSettledDays()
 {
     TodayHeader::SettledDays days = settledDays_;
-    days.prune(parts_.todayVM->todayAnchor(), calendar());
+    days.prune(state_.todayVM().todayAnchor(), state_.calendar());
     setSettledDays(days);
 }
 
-void AppState::endDayOne(bool announcingFirstBig3)
+void DaySettling::endDayOne(bool announcingFirstBig3)
 {
     if (!isDayOne_)
         return;
     isDayOne_ = false;
     Q_EMIT isDayOneChanged();
-    environment_.preferences.setValue(TodayHeader::DayOne::doneDefaultsKey, true);
+    state_.preferences().setValue(TodayHeader::DayOne::doneDefaultsKey, true);
     if (announcingFirstBig3)
-        parts_.toastManager->show(TodayHeader::DayOne::firstBig3Toast);
+        state_.toastManager().show(TodayHeader::DayOne::firstBig3Toast);
 }
 
-void AppState::setDayOneImport(const std::optional<DayOneImport>& running)
+void DaySettling::setDayOneImport(const std::optional<DayOneImport>& running)
 {
-    publish(this, dayOneImport_, running, &AppState::dayOneImportChanged);
+    publish(this, dayOneImport_, running, &DaySettling::dayOneImportChanged);
 }
 
-void AppState::acknowledgeDayStale()
+void DaySettling::setLastClosedDate(const std::optional<QString>& day)
 {
-    if (!isDayStale_)
-        return;
-    isDayStale_ = false;
-    Q_EMIT isDayStaleChanged();
-    if (dayBoundaryMonitor_)
-        dayBoundaryMonitor_->setLastKnownDate(DayNavigation::activeDay(clock().now(), calendar()));
-}
-
-void AppState::setLastClosedDate(const std::optional<QString>& day)
-{
-    publish(this, lastClosedDate, day, &AppState::lastClosedDateChanged);
+    publish(this, lastClosedDate, day, &DaySettling::lastClosedDateChanged);
     // Every assignment reaches the past-its-day list, changed or not.
-    parts_.pastItsDay->closedDateDidChange(day);
+    state_.pastItsDay().closedDateDidChange(day);
 }
 
-void AppState::setLastMorningPlanDate(const std::optional<QString>& day)
+void DaySettling::setLastMorningPlanDate(const std::optional<QString>& day)
 {
-    publish(this, lastMorningPlanDate, day, &AppState::lastMorningPlanDateChanged);
+    publish(this, lastMorningPlanDate, day, &DaySettling::lastMorningPlanDateChanged);
 }
 
-void AppState::setLastWeeklyReviewDate(const std::optional<QString>& day)
+void DaySettling::setLastWeeklyReviewDate(const std::optional<QString>& day)
 {
-    publish(this, lastWeeklyReviewDate, day, &AppState::lastWeeklyReviewDateChanged);
+    publish(this, lastWeeklyReviewDate, day, &DaySettling::lastWeeklyReviewDateChanged);
 }
 
-std::optional<BriefMarkerPayload> AppState::briefMarkerPayload() const
+std::optional<BriefMarkerPayload> DaySettling::briefMarkerPayload() const
 {
-    const std::optional<DailyBrief>& brief = briefEngine_->activeBrief();
+    const std::optional<DailyBrief>& brief = state_.briefEngine().activeBrief();
     if (!brief || brief->status != BriefStatus::Generated || !brief->content || brief->content->isEmpty())
         return std::nullopt;
     try {
@@ -179,7 +201,7 @@ std::optional<BriefMarkerPayload> AppState::briefMarkerPayload() const
     }
 }
 
-void AppState::normalizeLifecycleStateIfNeeded(
+void DaySettling::normalizeLifecycleStateIfNeeded(
     PreferenceStore& preferences, const QDateTime& now, const Calendar& calendar)
 {
     if (preferences.boolean(lifecycleNormalizedKey).value_or(false))

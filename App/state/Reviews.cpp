@@ -2,11 +2,38 @@
 // sheet is up, finished by marking the week, or handed to the assistant;
 // and the watch of the first day of history that decides "has history".
 
-#include "state/AppState.h"
+#include "state/Reviews.h"
 
+#include "state/AppState.h"
+#include "state/DayChange.h"
+#include "state/MenuCommands.h"
+#include "state/DaySettling.h"
+#include "state/SidebarState.h"
+
+#include "assistant/AISessionType.h"
+#include "assistant/ChipContext.h"
 #include "assistant/ToolPartition.h"
+#include "database/DatabaseManager.h"
+#include "goals/GoalIdRedirects.h"
+#include "goals/GoalReviewWindows.h"
+#include "goals/HalfYearReview.h"
+#include "integrations/IntegrationManager.h"
+#include "pemmo/ChipContextStore.h"
+#include "platform/Calendar.h"
+#include "platform/Clock.h"
+#include "platform/PreferenceStore.h"
+#include "reviews/WeekReview.h"
+#include "services/Analytics.h"
+#include "sql/Database.h"
+#include "sql/DatabaseError.h"
 #include "state/StateLogging.h"
+#include "stores/GoalReviewStore.h"
+#include "stores/GoalStore.h"
 #include "stores/StoreSupport.h"
+#include "stores/TodayViewModel.h"
+#include "stores/WeeklyReviewViewModel.h"
+#include "viewlogic/ToastManager.h"
+#include "writes/HalfYearReviewWriter.h"
 
 #include <utility>
 
@@ -14,23 +41,32 @@ namespace wendril {
 
 using stores::publish;
 
-void AppState::startGoalReview()
+Reviews::Reviews(AppState& state)
+    : state_(state),
+      goalReviewStore_(std::make_unique<GoalReviewStore>(
+          state.db(), state.todayVM().todayAnchor(), state.preferences(), state.calendarSource()))
+{
+}
+
+Reviews::~Reviews() = default;
+
+void Reviews::startGoalReview()
 {
     if (goalReview_)
         return;
-    openGoals();
-    const QDateTime anchor = parts_.todayVM->todayAnchor();
+    state_.sidebar().openGoals();
+    const QDateTime anchor = state_.todayVM().todayAnchor();
     goalReviewStore_->refresh(anchor);
-    goalReview_ = std::make_unique<GoalReviewViewModel>(*parts_.db, goalReviewStore_->reviewDateForStart(),
-        goalReviewStore_->lastReviewedAt(), anchor, environment_.preferences, environment_.calendar);
+    goalReview_ = std::make_unique<GoalReviewViewModel>(state_.db(), goalReviewStore_->reviewDateForStart(),
+        goalReviewStore_->lastReviewedAt(), anchor, state_.preferences(), state_.calendarSource());
     Q_EMIT goalReviewChanged();
 }
 
-void AppState::dismissGoalReviewWindow()
+void Reviews::dismissGoalReviewWindow()
 {
     if (goalReview_ && goalReview_->windowDate()) {
         PreferenceStore& defaults = goalReviewStore_->defaults();
-        GoalReviewWindows::dismissing(*goalReview_->windowDate(), GoalReviewWindowState::load(defaults), calendar())
+        GoalReviewWindows::dismissing(*goalReview_->windowDate(), GoalReviewWindowState::load(defaults), state_.calendar())
             .save(defaults);
         goalReviewStore_->refresh();
     }
@@ -44,22 +80,22 @@ void AppState::dismissGoalReviewWindow()
     }
 }
 
-void AppState::finishGoalReview()
+void Reviews::finishGoalReview()
 {
     if (!goalReview_)
         return;
-    const HalfYearReview::Plan plan = resolvingGoalIds(goalReview_->plan(), parts_.goalStore->idRedirects());
+    const HalfYearReview::Plan plan = resolvingGoalIds(goalReview_->plan(), state_.goalStore().idRedirects());
     const std::optional<HalfYearReviewWriter::Outcome> outcome =
-        goalReviewStore_->finishReview(plan, goalReview_->windowDate(), clock().now());
+        goalReviewStore_->finishReview(plan, goalReview_->windowDate(), state_.clock().now());
     if (!outcome) {
-        parts_.toastManager->show(QStringLiteral("Couldn't save the review. Nothing was changed."));
+        state_.toastManager().show(QStringLiteral("Couldn't save the review. Nothing was changed."));
         return;
     }
-    if (environment_.analytics) {
+    if (state_.analytics()) {
         for (size_t i = 0; i < outcome->goalIds.size(); ++i)
-            environment_.analytics->track(QStringLiteral("goal_created"));
+            state_.analytics()->track(QStringLiteral("goal_created"));
         for (size_t i = 0; i < outcome->taskIds.size(); ++i)
-            environment_.analytics->track(QStringLiteral("task_created"), {{QStringLiteral("source"), QStringLiteral("goal_review")}});
+            state_.analytics()->track(QStringLiteral("task_created"), {{QStringLiteral("source"), QStringLiteral("goal_review")}});
     }
     if (!outcome->refusedStars.empty())
         qCInfo(logAppUI).noquote() << QStringLiteral("Goal review: the focus cap refused %1 star(s)")
@@ -77,7 +113,7 @@ void AppState::finishGoalReview()
     Q_EMIT goalReviewChanged();
 }
 
-HalfYearReview::Plan AppState::resolvingGoalIds(HalfYearReview::Plan plan, const GoalIdRedirects& redirects)
+HalfYearReview::Plan Reviews::resolvingGoalIds(HalfYearReview::Plan plan, const GoalIdRedirects& redirects)
 {
     for (HalfYearReview::GoalUpdate& update : plan.updates)
         update.goalId = redirects.resolve(update.goalId);
@@ -91,31 +127,32 @@ HalfYearReview::Plan AppState::resolvingGoalIds(HalfYearReview::Plan plan, const
     return plan;
 }
 
-bool AppState::isWeeklyReviewPresented() const
+bool Reviews::isWeeklyReviewPresented() const
 {
     return weeklyReview_ && weeklyReview_->review().has_value();
 }
 
-void AppState::openWeeklyReview()
+void Reviews::openWeeklyReview()
 {
     if (weeklyReview_)
         return;
-    const WeekReview::Schedule schedule = WeekReview::Schedule::stored(environment_.preferences);
-    if (!schedule.hasHistory(parts_.todayVM->historyStartDay(), clock().now(), calendar()))
+    const WeekReview::Schedule schedule = WeekReview::Schedule::stored(state_.preferences());
+    if (!schedule.hasHistory(state_.todayVM().historyStartDay(), state_.clock().now(), state_.calendar()))
         return;
-    if (isPastItsDayPresented_ || isGoalReviewPresented() || showWhatsNew_ || showFeedbackSheet_)
+    const SidebarState& sheets = state_.sidebar();
+    if (sheets.isPastItsDayPresented() || isGoalReviewPresented() || sheets.showWhatsNew() || sheets.showFeedbackSheet())
         return;
-    QPointer<AppState> weak(this);
+    QPointer<Reviews> weak(this);
     auto onFailure = [weak] {
         if (!weak || !weak->weeklyReview_)
             return;
         weak->weeklyReview_->stop();
         weak->setWeeklyReview(nullptr);
-        weak->parts_.toastManager->show(QStringLiteral("Couldn't read the week"));
+        weak->state_.toastManager().show(QStringLiteral("Couldn't read the week"));
     };
-    auto review = std::make_shared<stores::WeeklyReviewViewModel>(*parts_.db,
-        WeekReview::Schedule::stored(environment_.preferences), clock().now(), lastClosedDate, onFailure,
-        environment_.calendar);
+    auto review = std::make_shared<stores::WeeklyReviewViewModel>(state_.db(),
+        WeekReview::Schedule::stored(state_.preferences()), state_.clock().now(), state_.settling().lastClosedDate, onFailure,
+        state_.calendarSource());
     setWeeklyReview(review);
     connect(review.get(), &stores::WeeklyReviewViewModel::reviewChanged, this, [this] {
         Q_EMIT isWeeklyReviewPresentedChanged();
@@ -123,7 +160,7 @@ void AppState::openWeeklyReview()
     review->start();
 }
 
-void AppState::setWeeklyReview(std::shared_ptr<stores::WeeklyReviewViewModel> review)
+void Reviews::setWeeklyReview(std::shared_ptr<stores::WeeklyReviewViewModel> review)
 {
     if (weeklyReview_ == review)
         return;
@@ -138,36 +175,36 @@ void AppState::setWeeklyReview(std::shared_ptr<stores::WeeklyReviewViewModel> re
         QMetaObject::invokeMethod(this, [old] {}, Qt::QueuedConnection);
 }
 
-void AppState::closeWeeklyReview()
+void Reviews::closeWeeklyReview()
 {
     if (weeklyReview_)
         weeklyReview_->stop();
     setWeeklyReview(nullptr);
 }
 
-void AppState::finishWeeklyReview()
+void Reviews::finishWeeklyReview()
 {
     if (!weeklyReview_)
         return;
-    const QDateTime now = clock().now();
-    if (!weeklyReview_->schedule().isReviewed(lastWeeklyReviewDate, weeklyReview_->now(), calendar()))
+    const QDateTime now = state_.clock().now();
+    if (!weeklyReview_->schedule().isReviewed(state_.settling().lastWeeklyReviewDate, weeklyReview_->now(), state_.calendar()))
         markWeekReviewed(weeklyReview_->review(), now);
     closeWeeklyReview();
 }
 
-void AppState::markWeekReviewed(const std::optional<WeekReview>& onScreen, const QDateTime& now)
+void Reviews::markWeekReviewed(const std::optional<WeekReview>& onScreen, const QDateTime& now)
 {
-    const QString day = WeeklyReviewMark::reviewedDate(now, calendar());
-    if (lastWeeklyReviewDate == day)
+    const QString day = WeeklyReviewMark::reviewedDate(now, state_.calendar());
+    if (state_.settling().lastWeeklyReviewDate == day)
         return;
     if (weekMarkedOnScreen_ != onScreen) {
         weekMarkedOnScreen_ = onScreen;
         Q_EMIT weekMarkedOnScreenChanged();
     }
-    setLastWeeklyReviewDate(day);
+    state_.settling().setLastWeeklyReviewDate(day);
 }
 
-std::optional<WeekReview> AppState::takeWeekMarkedOnScreen()
+std::optional<WeekReview> Reviews::takeWeekMarkedOnScreen()
 {
     std::optional<WeekReview> taken = std::exchange(weekMarkedOnScreen_, std::nullopt);
     if (taken)
@@ -175,27 +212,27 @@ std::optional<WeekReview> AppState::takeWeekMarkedOnScreen()
     return taken;
 }
 
-void AppState::reviewWeekWithPemmo()
+void Reviews::reviewWeekWithPemmo()
 {
     closeWeeklyReview();
-    openPemmo();
-    const ChipContext context = chipContextStore_->context(
-        isDayStale_, parts_.todayVM->isWeeklyReviewPending(), integrationManager_->brokenProviders());
+    state_.sidebar().openPemmo();
+    const ChipContext context = state_.chipContextStore().context(
+        state_.dayChange().isDayStale(), state_.todayVM().isWeeklyReviewPending(), state_.integrationManager().brokenProviders());
     const RitualChipPayload payload(context, false, 0, std::nullopt, true);
-    triggerRitual(AISessionType::MorningPlanning, false, std::nullopt, payload);
+    state_.menus().triggerRitual(AISessionType::MorningPlanning, false, std::nullopt, payload);
 }
 
-QCoro::Task<std::optional<WeekReview>> AppState::loadWeekReview()
+QCoro::Task<std::optional<WeekReview>> Reviews::loadWeekReview()
 {
-    const WeekReview::Schedule schedule = WeekReview::Schedule::stored(environment_.preferences);
-    const std::optional<QString> closed = lastClosedDate;
-    const QDateTime now = clock().now();
-    const Calendar cal = calendar();
+    const WeekReview::Schedule schedule = WeekReview::Schedule::stored(state_.preferences());
+    const std::optional<QString> closed = state_.settling().lastClosedDate;
+    const QDateTime now = state_.clock().now();
+    const Calendar cal = state_.calendar();
     try {
         std::function<WeekReview(Database&)> fetch = [schedule, now, closed, cal](Database& db) {
             return WeekReview::load(db, schedule, now, closed, cal);
         };
-        auto reading = stores::readInBackground<WeekReview>(parts_.db->dbWriter(), fetch);
+        auto reading = stores::readInBackground<WeekReview>(state_.db().dbWriter(), fetch);
         co_return co_await reading;
     } catch (const std::exception& error) {
         qCWarning(logAppDB).noquote() << "Week review read error:" << error.what();
@@ -203,16 +240,16 @@ QCoro::Task<std::optional<WeekReview>> AppState::loadWeekReview()
     }
 }
 
-void AppState::watchHistoryStart()
+void Reviews::watchHistoryStart()
 {
-    QPointer<AppState> weak(this);
-    const Calendar cal = calendar();
-    historyObservation_ = parts_.db->dbWriter().observe<std::optional<QString>>(
+    QPointer<Reviews> weak(this);
+    const Calendar cal = state_.calendar();
+    historyObservation_ = state_.db().dbWriter().observe<std::optional<QString>>(
         [cal](Database& db) { return WeekReview::historyStartDay(db, cal); },
         [weak](const std::optional<QString>& day) {
             if (!weak)
                 return;
-            weak->parts_.todayVM->setHistoryStartDay(day);
+            weak->state_.todayVM().setHistoryStartDay(day);
             // Once history has begun it never un-begins: stop watching.
             if (day)
                 QMetaObject::invokeMethod(weak, [weak] {
@@ -224,8 +261,16 @@ void AppState::watchHistoryStart()
             qCWarning(logAppDB).noquote() << "History start observation error:" << error.message();
         },
         this);
-    if (parts_.todayVM->historyStartDay())
+    if (state_.todayVM().historyStartDay())
         historyObservation_.reset();
+}
+
+void Reviews::closeGoalReview()
+{
+    if (!goalReview_)
+        return;
+    goalReview_.reset();
+    Q_EMIT goalReviewChanged();
 }
 
 }  // namespace wendril

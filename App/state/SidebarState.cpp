@@ -2,14 +2,30 @@
 // panel's save hook, the sheets other parts ask for, the main window and the
 // day the day pages show.
 
+#include "state/SidebarState.h"
+
 #include "state/AppState.h"
+#include "state/SelectionState.h"
 
 #include "models/ClientIds.h"
 
+#include "database/DatabaseManager.h"
+#include "models/Folder.h"
+#include "models/Project.h"
 #include "planning/PlannerDay.h"
+#include "platform/Calendar.h"
+#include "platform/PreferenceStore.h"
+#include "services/Analytics.h"
+#include "sql/Database.h"
+#include "sql/DatabaseError.h"
+#include "state/SidebarSelection.h"
 #include "state/StateLogging.h"
 #include "stores/StoreSupport.h"
+#include "stores/TodayViewModel.h"
+#include "viewlogic/PanelRules.h"
+#include "viewlogic/SidebarPage.h"
 #include "writes/FolderProjectWrites.h"
+#include "writes/TaskActionHistory.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,17 +34,19 @@ namespace wendril {
 
 using stores::publish;
 
-void AppState::setSidebarVisible(bool visible)
+SidebarState::SidebarState(AppState& state) : state_(state) {}
+
+void SidebarState::setSidebarVisible(bool visible)
 {
-    publish(this, isSidebarVisible_, visible, &AppState::isSidebarVisibleChanged);
+    publish(this, isSidebarVisible_, visible, &SidebarState::isSidebarVisibleChanged);
 }
 
-void AppState::toggleSidebar()
+void SidebarState::toggleSidebar()
 {
     setSidebarVisible(!isSidebarVisible_);
 }
 
-void AppState::setSidebarSelection(const SidebarSelection& selection)
+void SidebarState::setSidebarSelection(const SidebarSelection& selection)
 {
     const SidebarSelection old = sidebarSelection_;
     if (old == selection)
@@ -43,23 +61,23 @@ void AppState::setSidebarSelection(const SidebarSelection& selection)
     observeShownContainer();
 }
 
-void AppState::selectSidebarItem(const SidebarSelection& selection)
+void SidebarState::selectSidebarItem(const SidebarSelection& selection)
 {
     setSidebarSelection(selection);
     // A single selected task keeps its detail panel.
-    setSelectedTaskIds({});
-    setLastSelectedTaskId(std::nullopt);
-    if (environment_.analytics) {
+    state_.selection().setSelectedTaskIds({});
+    state_.selection().setLastSelectedTaskId(std::nullopt);
+    if (state_.analytics()) {
         QString page = selection.rawValue();
         if (selection.kind == SidebarSelection::Kind::Folder)
             page = QStringLiteral("folder");
         else if (selection.kind == SidebarSelection::Kind::Project)
             page = QStringLiteral("project");
-        environment_.analytics->track(QStringLiteral("page_viewed"), {{QStringLiteral("page"), page}});
+        state_.analytics()->track(QStringLiteral("page_viewed"), {{QStringLiteral("page"), page}});
     }
 }
 
-void AppState::observeShownContainer()
+void SidebarState::observeShownContainer()
 {
     shownContainerObservation_.reset();
     if (!sidebarSelection_.isContainer())
@@ -69,9 +87,9 @@ void AppState::observeShownContainer()
         : FolderProjectWrites::ContainerKind::Project;
     const QString id = sidebarSelection_.id;
     const QString observed = sidebarSelection_.rawValue();
-    QPointer<AppState> weak(this);
+    QPointer<SidebarState> weak(this);
     auto lastValue = std::make_shared<std::optional<bool>>();
-    shownContainerObservation_ = parts_.db->dbWriter().observe<bool>(
+    shownContainerObservation_ = state_.db().dbWriter().observe<bool>(
         [kind, id](Database& db) { return FolderProjectWrites::containerExists(db, kind, id); },
         [weak, observed, lastValue](const bool& exists) {
             if (*lastValue == exists)
@@ -90,25 +108,25 @@ void AppState::observeShownContainer()
         this);
 }
 
-void AppState::setViewedDay(const std::optional<QDateTime>& day)
+void SidebarState::setViewedDay(const std::optional<QDateTime>& day)
 {
-    publish(this, viewedDay_, day, &AppState::viewedDayChanged);
+    publish(this, viewedDay_, day, &SidebarState::viewedDayChanged);
 }
 
-QDateTime AppState::resolvedViewedDay() const
+QDateTime SidebarState::resolvedViewedDay() const
 {
-    return viewedDay_.value_or(parts_.todayVM->todayAnchor());
+    return viewedDay_.value_or(state_.todayVM().todayAnchor());
 }
 
-QDateTime AppState::plannerDay() const
+QDateTime SidebarState::plannerDay() const
 {
-    return PlannerDay::shown(viewedDay_, parts_.todayVM->todayAnchor(), calendar());
+    return PlannerDay::shown(viewedDay_, state_.todayVM().todayAnchor(), state_.calendar());
 }
 
-void AppState::navigateDay(int delta)
+void SidebarState::navigateDay(int delta)
 {
-    const Calendar cal = calendar();
-    const QDateTime active = parts_.todayVM->todayAnchor();
+    const Calendar cal = state_.calendar();
+    const QDateTime active = state_.todayVM().todayAnchor();
     if (sidebarSelection_.isPage(SidebarPage::Today)) {
         const std::optional<QDateTime> start = cal.startOfDayAfter(resolvedViewedDay(), delta);
         if (!start)
@@ -126,81 +144,81 @@ void AppState::navigateDay(int delta)
     }
 }
 
-void AppState::setPemmoOpen(bool open)
+void SidebarState::setPemmoOpen(bool open)
 {
     if (open)
         setGoalsOpen(false);
-    publish(this, isPemmoOpen_, open, &AppState::isPemmoOpenChanged);
+    publish(this, isPemmoOpen_, open, &SidebarState::isPemmoOpenChanged);
 }
 
-void AppState::setGoalsOpen(bool open)
+void SidebarState::setGoalsOpen(bool open)
 {
     if (open)
         setPemmoOpen(false);
-    publish(this, isGoalsOpen_, open, &AppState::isGoalsOpenChanged);
+    publish(this, isGoalsOpen_, open, &SidebarState::isGoalsOpenChanged);
 }
 
-bool AppState::isGoalsVisible() const
+bool SidebarState::isGoalsVisible() const
 {
-    return isGoalsOpen_ && !selectedTaskId_ && selectedTaskIds_.size() < 2;
+    return isGoalsOpen_ && !state_.selection().selectedTaskId() && state_.selection().selectedTaskIds().size() < 2;
 }
 
-void AppState::setPanelModeRaw(const QString& mode)
+void SidebarState::setPanelModeRaw(const QString& mode)
 {
     if (panelModeRaw_ == mode)
         return;
-    flushDetailEdits(std::nullopt);
+    state_.selection().flushDetailEdits(std::nullopt);
     panelModeRaw_ = mode;
     Q_EMIT panelModeRawChanged();
 }
 
-std::optional<PanelVisibility::Content> AppState::rightPanel() const
+std::optional<PanelVisibility::Content> SidebarState::rightPanel() const
 {
     PanelVisibility::State state;
-    state.isMultiSelect = selectedTaskIds_.size() > 1;
-    state.selectedTaskId = selectedTaskId_;
+    state.isMultiSelect = state_.selection().selectedTaskIds().size() > 1;
+    state.selectedTaskId = state_.selection().selectedTaskId();
     state.isPemmoMode = panelMode() == PanelMode::Pemmo;
     state.isPemmoOpen = isPemmoOpen_;
-    state.isPemmoEnabled = isPemmoEnabled_;
+    state.isPemmoEnabled = state_.isPemmoEnabled();
     state.isGoalsOpen = isGoalsOpen_;
     return PanelVisibility::resolve(state);
 }
 
-void AppState::openPemmo()
+void SidebarState::openPemmo()
 {
-    if (!isPemmoEnabled_)
+    if (!state_.isPemmoEnabled())
         return;
-    if (selectedTaskId_ && selectedTaskIds_.size() < 2)
+    if (state_.selection().selectedTaskId() && state_.selection().selectedTaskIds().size() < 2)
         setPanelModeRaw(PanelModes::rawValue(PanelMode::Pemmo));
     revealPemmo();
 }
 
-void AppState::revealPemmo()
+void SidebarState::revealPemmo()
 {
-    if (!isPemmoEnabled_)
+    if (!state_.isPemmoEnabled())
         return;
     setPemmoOpen(true);
     setTriggerFocusPemmoComposer(true);
 }
 
-void AppState::openGoals()
+void SidebarState::openGoals()
 {
-    if (selectedTaskIds_.size() >= 2 || selectedTaskId_) {
-        setSelectedTaskIds({});
-        setSelectedTaskId(std::nullopt);
-        setLastSelectedTaskId(std::nullopt);
+    if (state_.selection().selectedTaskIds().size() >= 2 || state_.selection().selectedTaskId()) {
+        state_.selection().setSelectedTaskIds({});
+        state_.selection().setSelectedTaskId(std::nullopt);
+        state_.selection().setLastSelectedTaskId(std::nullopt);
     }
     setGoalsOpen(true);
 }
 
-void AppState::registerDetailEditsFlush(
+void SidebarState::registerDetailEditsFlush(
     const QUuid& token, std::function<void(const std::optional<QString>& taskId)> flush)
 {
     detailEditsFlushToken_ = token;
     detailEditsFlush = std::move(flush);
 }
 
-void AppState::unregisterDetailEditsFlush(const QUuid& token)
+void SidebarState::unregisterDetailEditsFlush(const QUuid& token)
 {
     if (detailEditsFlush && detailEditsFlushToken_ == token) {
         detailEditsFlush = nullptr;
@@ -208,48 +226,48 @@ void AppState::unregisterDetailEditsFlush(const QUuid& token)
     }
 }
 
-void AppState::setGoalRowKeyFocused(bool focused)
+void SidebarState::setGoalRowKeyFocused(bool focused)
 {
-    publish(this, isGoalRowKeyFocused_, focused, &AppState::isGoalRowKeyFocusedChanged);
+    publish(this, isGoalRowKeyFocused_, focused, &SidebarState::isGoalRowKeyFocusedChanged);
 }
 
-void AppState::setTriggerFocusPemmoComposer(bool on)
+void SidebarState::setTriggerFocusPemmoComposer(bool on)
 {
-    publish(this, triggerFocusPemmoComposer_, on, &AppState::triggerFocusPemmoComposerChanged);
+    publish(this, triggerFocusPemmoComposer_, on, &SidebarState::triggerFocusPemmoComposerChanged);
 }
 
-void AppState::setTriggerFocusDetailTitle(bool on)
+void SidebarState::setTriggerFocusDetailTitle(bool on)
 {
-    publish(this, triggerFocusDetailTitle_, on, &AppState::triggerFocusDetailTitleChanged);
+    publish(this, triggerFocusDetailTitle_, on, &SidebarState::triggerFocusDetailTitleChanged);
 }
 
-void AppState::setRequestedSettingsSection(const std::optional<QString>& section)
+void SidebarState::setRequestedSettingsSection(const std::optional<QString>& section)
 {
-    publish(this, requestedSettingsSection_, section, &AppState::requestedSettingsSectionChanged);
+    publish(this, requestedSettingsSection_, section, &SidebarState::requestedSettingsSectionChanged);
 }
 
-void AppState::setCollapsedFolderIDs(const QSet<QString>& ids)
+void SidebarState::setCollapsedFolderIDs(const QSet<QString>& ids)
 {
-    publish(this, collapsedFolderIDs_, ids, &AppState::collapsedFolderIDsChanged);
+    publish(this, collapsedFolderIDs_, ids, &SidebarState::collapsedFolderIDsChanged);
 }
 
-void AppState::setShowFeedbackSheet(bool shown)
+void SidebarState::setShowFeedbackSheet(bool shown)
 {
-    publish(this, showFeedbackSheet_, shown, &AppState::showFeedbackSheetChanged);
+    publish(this, showFeedbackSheet_, shown, &SidebarState::showFeedbackSheetChanged);
 }
 
-void AppState::setShowWhatsNew(bool shown)
+void SidebarState::setShowWhatsNew(bool shown)
 {
-    publish(this, showWhatsNew_, shown, &AppState::showWhatsNewChanged);
+    publish(this, showWhatsNew_, shown, &SidebarState::showWhatsNewChanged);
 }
 
-void AppState::setPastItsDayPresented(bool presented)
+void SidebarState::setPastItsDayPresented(bool presented)
 {
-    if (publish(this, isPastItsDayPresented_, presented, &AppState::isPastItsDayPresentedChanged))
+    if (publish(this, isPastItsDayPresented_, presented, &SidebarState::isPastItsDayPresentedChanged))
         taskSheetPresentationChanged();
 }
 
-void AppState::taskSheetPresentationChanged()
+void SidebarState::taskSheetPresentationChanged()
 {
     if (!isPastItsDayPresented_) {
         taskSheetUndoScope_.reset();
@@ -257,10 +275,10 @@ void AppState::taskSheetPresentationChanged()
     }
     // Showing the sheet again keeps the scope of its first showing.
     if (!taskSheetUndoScope_)
-        taskSheetUndoScope_ = UndoScope(parts_.undoHistory ? parts_.undoHistory->depth() : 0);
+        taskSheetUndoScope_ = UndoScope(state_.hasUndoHistory() ? state_.undoHistory().depth() : 0);
 }
 
-void AppState::setMainWindow(QWidget* window)
+void SidebarState::setMainWindow(QWidget* window)
 {
     if (mainWindow_ == window)
         return;
@@ -268,9 +286,9 @@ void AppState::setMainWindow(QWidget* window)
     Q_EMIT mainWindowChanged();
 }
 
-void AppState::restoreNavigationPreferences()
+void SidebarState::restoreNavigationPreferences()
 {
-    PreferenceStore& preferences = environment_.preferences;
+    PreferenceStore& preferences = state_.preferences();
     setSidebarVisible(preferences.boolean(sidebarVisibleKey).value_or(true));
     const QString raw = preferences.string(ClientIds::sidebarSelectionKey).value_or(QStringLiteral("today"));
     // An unreadable page keeps the one shown; a restored pillar or project
@@ -293,16 +311,16 @@ void AppState::restoreNavigationPreferences()
     }
 }
 
-void AppState::mirrorNavigationPreferences()
+void SidebarState::mirrorNavigationPreferences()
 {
-    PreferenceStore& preferences = environment_.preferences;
-    connect(this, &AppState::isSidebarVisibleChanged, this,
+    PreferenceStore& preferences = state_.preferences();
+    connect(this, &SidebarState::isSidebarVisibleChanged, this,
         [this, &preferences] { preferences.setValue(sidebarVisibleKey, isSidebarVisible_); });
-    connect(this, &AppState::sidebarSelectionChanged, this,
+    connect(this, &SidebarState::sidebarSelectionChanged, this,
         [this, &preferences] { preferences.setValue(ClientIds::sidebarSelectionKey, sidebarSelection_.rawValue()); });
-    connect(this, &AppState::panelModeRawChanged, this,
+    connect(this, &SidebarState::panelModeRawChanged, this,
         [this, &preferences] { preferences.setValue(panelModeKey, panelModeRaw_); });
-    connect(this, &AppState::collapsedFolderIDsChanged, this, [this, &preferences] {
+    connect(this, &SidebarState::collapsedFolderIDsChanged, this, [this, &preferences] {
         QJsonArray ids;
         for (const QString& id : collapsedFolderIDs_)
             ids.append(id);

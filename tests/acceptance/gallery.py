@@ -16,7 +16,6 @@ compositing manager.
 """
 
 import datetime
-import json
 import os
 import subprocess
 import sys
@@ -79,20 +78,15 @@ class GallerySession(Session):
         super().__init__("gallery-" + scheme)
         self.scheme = scheme
 
-    def write_preferences(self, development):
-        super().write_preferences(development)
-        bundle = "com.wendril.deskapp.dev" if development else "com.wendril.deskapp"
-        path = os.path.join(os.environ["XDG_CONFIG_HOME"], bundle + ".json")
-        with open(path, encoding="utf-8") as file:
-            values = json.load(file)
-        values["appearance"] = self.scheme
-        values["settings.pemmoEnabled"] = True
-        values["settings.weeklyReviewFoldPosition"] = "evening"
+    def stored_choices(self):
+        """The scheme, and the weekly review due this evening."""
         # Review days count from Sunday as 1; the evening fold falls due on
         # the day before the review day.
-        values["settings.weeklyReviewDay"] = (datetime.date.today().isoweekday() + 1) % 7 + 1
-        with open(path, "w", encoding="utf-8") as file:
-            json.dump(values, file)
+        return {
+            "appearance": self.scheme,
+            "settings.weeklyReviewFoldPosition": "evening",
+            "settings.weeklyReviewDay": (datetime.date.today().isoweekday() + 1) % 7 + 1,
+        }
 
 
 class Gallery:
@@ -108,7 +102,7 @@ class Gallery:
         s = self.session
         s.start_accessibility_bus()
         s.start_backend()
-        s.start_program(development=True, seed=True)
+        s.start_program(development=True, seed=True, assistant=True, preferences=s.stored_choices())
         s.wait_for(role="push button", name="DAILY BIG 3", timeout=40)
 
     def stop(self):

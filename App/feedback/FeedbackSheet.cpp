@@ -188,7 +188,11 @@ void FeedbackSheet::applyAppearance()
     const QString primary = colorName(context_.color(palette.textPrimary));
     const QString secondary = colorName(context_.color(palette.textSecondary));
     const QString tertiary = colorName(context_.color(palette.textTertiary));
-    setStyleSheet(QStringLiteral("QDialog { background: %1; }").arg(colorName(context_.color(palette.bgPrimary))));
+    // A sheet over the page keeps an edge of its own where no window
+    // manager draws one.
+    setStyleSheet(QStringLiteral("QDialog { background: %1; border: 1px solid %2; }")
+                      .arg(colorName(context_.color(palette.bgPrimary)),
+                          colorName(context_.color(palette.borderDefault))));
     title_->setStyleSheet(QStringLiteral("color: %1;").arg(primary));
     subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
     editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { color: %1; background: %2; border: 1px solid %3; "
@@ -206,6 +210,18 @@ void FeedbackSheet::applyAppearance()
     if (note_)
         note_->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
     error_->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(context_.color(palette.dangerText))));
+    // The category segments and Cancel take the scheme's fills, so that in
+    // dark mode they are not the toolkit's light buttons.
+    const QString fill = colorName(context_.color(palette.bgSecondary));
+    const QString chosen = colorName(context_.color(palette.bgTertiary));
+    const QString edge = colorName(context_.color(palette.borderDefault));
+    for (QAbstractButton* segment : categories_->buttons())
+        segment->setStyleSheet(QStringLiteral("QToolButton { color: %1; background: %2; border: 1px solid %3; "
+                                              "padding: 2px 8px; } QToolButton:checked { background: %4; }")
+                                   .arg(primary, fill, edge, chosen));
+    cancel_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
+                                          "border-radius: 5px; padding: 4px 12px; }")
+                               .arg(primary, fill, edge));
     send_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; padding: "
                                         "4px 12px; } QPushButton:disabled { background: %2; }")
                              .arg(colorName(context_.color(palette.accentPrimary)),

@@ -113,6 +113,32 @@ TEST(FeedbackSheet, ClosingDuringTheSendStillThanksOnSuccess)
 
 // A picture of the sheet with its diagnostics open, for looking at under a
 // real X server (WENDRIL_SCREENSHOT_DIR names the folder).
+// In dark mode the category segments and Cancel are drawn in the scheme's
+// fills, not as the toolkit's light buttons.
+TEST(FeedbackSheet, ItsButtonsTakeTheDarkSchemesFills)
+{
+    SheetFixture f;
+    f.design.context.setScheme(design::ColorScheme::Dark);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.sheet.get()));
+    const QImage shown = f.sheet->grab().toImage();
+    QList<QWidget*> buttons;
+    for (QPushButton* button : f.sheet->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Cancel"))
+            buttons << button;
+    for (QToolButton* segment : f.sheet->findChildren<QToolButton*>())
+        if (segment->isCheckable() && segment->text() != QStringLiteral("Included diagnostics"))
+            buttons << segment;
+    ASSERT_EQ(buttons.size(), 4) << "Cancel and the three categories";
+    const qreal scale = shown.devicePixelRatio();
+    for (QWidget* button : buttons) {
+        // A point inside the button's padding, clear of its text and edge.
+        const QPoint inside = button->mapTo(f.sheet.get(), QPoint(4, button->height() / 2));
+        const QColor fill = shown.pixelColor((QPointF(inside) * scale).toPoint());
+        EXPECT_LT(fill.lightness(), 110) << button->metaObject()->className() << " "
+                                         << qUtf8Printable(button->property("text").toString());
+    }
+}
+
 TEST(FeedbackSheet, Screenshot)
 {
     const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");

@@ -25,8 +25,13 @@ if [ ! -x /usr/libexec/at-spi-bus-launcher ] || ! /usr/bin/python3 -c 'import py
     exit 77
 fi
 
+schemes=${WENDRIL_GALLERY_SCHEMES:-light dark}
 mkdir -p "$out"
-rm -f "$out"/screen-*.png
+# Only this run's schemes are made anew: the light and dark runs may go side
+# by side into one folder.
+for scheme in $schemes; do
+    rm -f "$out"/screen-*-"$scheme".png
+done
 export WENDRIL_GALLERY_OUT="$out"
 export WENDRIL_ACCEPTANCE_OUT="$out/gallery-logs"
 export PYTHONDONTWRITEBYTECODE=1
@@ -34,7 +39,7 @@ unset PYTHONPATH PYTHONHOME
 # One run a scheme, each in a world of its own: the accessibility client
 # keeps its first bus for the life of its process.
 status=0
-for scheme in ${WENDRIL_GALLERY_SCHEMES:-light dark}; do
+for scheme in $schemes; do
     sh "$here/../keychain/with-secret-service.sh" /usr/bin/python3 "$here/gallery.py" "$scheme" || status=1
 done
 count=$(find "$out" -maxdepth 1 -name 'screen-*.png' | wc -l)

@@ -53,6 +53,60 @@ TaskRequest searchRequest(
 
 const QStringList titleOnly{QStringLiteral("title")};
 
+// A word the index's tokenizer keeps whole and only folds to lower case:
+// ASCII letters and digits. Its prefix query matches exactly the index terms
+// that begin with its lower-case spelling.
+bool plainWord(const QString& word)
+{
+    return std::all_of(word.begin(), word.end(), [](QChar character) {
+        const char16_t c = character.unicode();
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    });
+}
+
+// The full-text index's terms, one row for each place a term stands, read
+// from the index in term order. The table lives in the connection's own
+// temporary schema, so the file's schema is left as it is.
+constexpr const char* termTable = "temp.task_fts_terms";
+
+// The terms of the index that begin with `prefix` (a plain word in lower
+// case), at most `most`; absent when there are more. Each term is found by
+// one seek past the one before, whatever the number of its rows.
+std::optional<QStringList> termsUnder(Database& db, const QString& prefix, qsizetype most)
+{
+    db.executeScript(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS ") + QString::fromLatin1(termTable)
+        + QStringLiteral(" USING fts5vocab(main, ") + QString::fromLatin1(TaskSearch::ftsTable)
+        + QStringLiteral(", instance)"));
+    const QString next = QStringLiteral("SELECT term FROM ") + QString::fromLatin1(termTable)
+        + QStringLiteral(" WHERE term >= ? AND term < ? LIMIT 1");
+    // The first string past every term that begins with the prefix: its
+    // last character, a letter or digit, raised by one.
+    QString end = prefix;
+    end.back() = QChar(char16_t(end.back().unicode() + 1));
+    QStringList terms;
+    QString from = prefix;
+    while (const std::optional<QString> term = db.fetchValue<QString>(next, {from, end})) {
+        if (terms.size() == most)
+            return std::nullopt;
+        terms << *term;
+        // Terms hold no control characters: the next one is at least this.
+        from = *term + QChar(1);
+    }
+    return terms;
+}
+
+// One word of a full-text query, quoted as a phrase.
+QString phrase(QString word)
+{
+    word.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + word + QLatin1Char('"');
+}
+
+QString prefixPhrase(const QString& word)
+{
+    return phrase(word) + QLatin1Char('*');
+}
+
 }  // namespace
 
 QString TaskSearch::foldingYo(const QString& text)
@@ -69,11 +123,32 @@ std::optional<QString> TaskSearch::ftsQuery(const QString& text)
     if (words.isEmpty())
         return std::nullopt;
     QStringList phrases;
-    for (QString word : words) {
-        word.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        phrases << QLatin1Char('"') + word + QStringLiteral("\"*");
-    }
+    for (const QString& word : words)
+        phrases << prefixPhrase(word);
     return phrases.join(QLatin1Char(' '));
+}
+
+std::optional<QString> TaskSearch::termQuery(const QString& text, Database& db)
+{
+    const QStringList words = tokens(foldingYo(text));
+    if (words.isEmpty())
+        return std::nullopt;
+    QStringList parts;
+    for (const QString& word : words) {
+        const std::optional<QStringList> terms =
+            plainWord(word) ? termsUnder(db, word.toLower(), mostTermsOfAWord) : std::nullopt;
+        if (!terms || terms->isEmpty()) {
+            parts << prefixPhrase(word);
+            continue;
+        }
+        QStringList choices;
+        for (const QString& term : *terms)
+            choices << phrase(term);
+        parts << (choices.size() == 1 ? choices.front()
+                                      : QLatin1Char('(') + choices.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+    }
+    // A group in parentheses takes an explicit AND.
+    return parts.join(QStringLiteral(" AND "));
 }
 
 TaskPredicate TaskSearch::indexHit(const QString& match)
@@ -88,8 +163,7 @@ TaskPredicate TaskSearch::indexHit(const QString& match)
 
 std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringList& substringColumns, Database& db)
 {
-    const std::optional<QString> query = ftsQuery(text);
-    if (!query)
+    if (!ftsQuery(text))
         return std::nullopt;
 
     // The text as typed: "%" and "_" keep their LIKE meaning on purpose.
@@ -106,9 +180,10 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
 
     if (!db.tableExists(QString::fromLatin1(ftsTable)))
         return TaskSearch{substring, titleLike};
-    const TaskPredicate wordHit = indexHit(*query);
+    const QString query = *termQuery(text, db);
+    const TaskPredicate wordHit = indexHit(query);
     const TaskPredicate titleHit =
-        anyOf(indexHit(QStringLiteral("title : (") + *query + QStringLiteral(")")), titleLike);
+        anyOf(indexHit(QStringLiteral("title : (") + query + QStringLiteral(")")), titleLike);
     if (likes.isEmpty() || !trigramCandidates(text) || !db.tableExists(QString::fromLatin1(trigramTable)))
         return TaskSearch{anyOf(wordHit, substring), titleHit};
 
@@ -117,7 +192,7 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
     // the two indexes and the LIKE only checks them.
     QStringList sources{QStringLiteral("SELECT rowid FROM ") + QString::fromLatin1(ftsTable) + QStringLiteral(" WHERE ")
         + QString::fromLatin1(ftsTable) + QStringLiteral(" MATCH ?")};
-    Arguments arguments{*query};
+    Arguments arguments{query};
     // A superset of the substring matches will do: `exact` decides.
     const std::optional<QString> rare = rareWord(text, db);
     const QString candidatePattern = rare ? QLatin1Char('%') + *rare + QLatin1Char('%') : pattern;
@@ -140,15 +215,16 @@ std::optional<TaskSearch::TitleWalk> TaskSearch::titleWalk(
     // A title hit may otherwise be a title LIKE that no listed index holds.
     if (!substringColumns.contains(QStringLiteral("title")) || !trigramCandidates(text))
         return std::nullopt;
-    const std::optional<QString> query = ftsQuery(text);
-    if (!query || !db.tableExists(QString::fromLatin1(ftsTable)) || !db.tableExists(QString::fromLatin1(trigramTable)))
+    if (!ftsQuery(text) || !db.tableExists(QString::fromLatin1(ftsTable))
+        || !db.tableExists(QString::fromLatin1(trigramTable)))
         return std::nullopt;
+    const QString query = *termQuery(text, db);
     // Both indexes hand out rowids in ascending order, so a compound with
     // ORDER BY merges them without sorting. Title hits come from the title's
     // word index and the title's trigrams.
     const TaskPredicate titleWords{QStringLiteral("SELECT rowid FROM ") + QString::fromLatin1(ftsTable)
             + QStringLiteral(" WHERE ") + QString::fromLatin1(ftsTable) + QStringLiteral(" MATCH ?"),
-        {QStringLiteral("title : (") + *query + QStringLiteral(")")}};
+        {QStringLiteral("title : (") + query + QStringLiteral(")")}};
     TaskPredicate orderedTitle = titleWords;
     orderedTitle.sql += QStringLiteral(" UNION SELECT rowid FROM ") + QString::fromLatin1(trigramTable)
         + QStringLiteral(" WHERE title LIKE ? ORDER BY 1");
@@ -186,7 +262,7 @@ std::optional<QString> TaskSearch::rareWord(const QString& text, Database& db)
         // Shorter words are prefixes of too many index terms to count cheaply.
         if (word.toUcs4().size() < 4 || word.contains(QLatin1Char('%')) || word.contains(QLatin1Char('_')))
             continue;
-        const std::optional<QString> query = ftsQuery(word);
+        const std::optional<QString> query = termQuery(word, db);
         if (!query)
             continue;
         const qint64 tasks = db.fetchValue<qint64>(count, {*query, fewest}).value_or(0);

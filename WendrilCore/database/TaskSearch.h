@@ -72,6 +72,19 @@ struct TaskSearch {
     // phrase, all of them required. Absent when the text holds no token.
     static std::optional<QString> ftsQuery(const QString& text);
 
+    // A plain word whose prefix begins at most this many index terms is
+    // searched as those whole terms.
+    static constexpr qsizetype mostTermsOfAWord = 16;
+
+    // The full-text query of the typed text that finds the same rows as
+    // `ftsQuery`'s, for a database with the full-text index: each word of
+    // ASCII letters and digits whose prefix begins few index terms becomes
+    // the choice of those terms. The index reads a whole term's rows in
+    // order and only as far as asked, while a prefix gathers all the rows
+    // of all its terms first, so a search that stops after its first rows
+    // reads only those.
+    static std::optional<QString> termQuery(const QString& text, Database& db);
+
     // The task rows whose full-text entry matches `match` (bound, never
     // spliced into the SQL).
     static TaskPredicate indexHit(const QString& match);
@@ -82,7 +95,8 @@ struct TaskSearch {
     // The title walk of the search `make` makes of the same text and columns:
     // absent when the text holds no token, the indexes are missing, or the
     // substring match is not narrowed by the title's trigrams. Reads no more
-    // than whether the index tables exist.
+    // than whether the index tables exist and the terms `termQuery` spells
+    // out.
     static std::optional<TitleWalk> titleWalk(const QString& text, const QStringList& substringColumns, Database& db);
 
     // Untrashed tasks, title hits first, newest created first; at most 50.

@@ -36,6 +36,53 @@ TEST(TaskSearchQuery, EveryTokenBecomesARequiredQuotedPrefixPhrase)
         EXPECT_EQ(TaskSearch::ftsQuery(c.typed), c.query) << c.typed.toStdString();
 }
 
+// A plain word whose prefix begins few index terms is searched as those
+// terms, which the index reads only as far as asked; the rows are the
+// prefix query's in every case, in the title or anywhere.
+TEST(TaskSearchQuery, FewTermsUnderAPlainWordAreSpelledOutForTheSameRows)
+{
+    auto queue = test::migratedMemoryDatabase();
+    queue->write([](Database& db) {
+        QStringList titles{QStringLiteral("Weekly review"), QStringLiteral("week plan"),
+            QStringLiteral("Weeknight e-mail"), QStringLiteral("ёлка reviewed"), QStringLiteral("weekly")};
+        // Twenty terms under "x": more than a word is spelled out as.
+        for (int i = 0; i < 20; ++i)
+            titles << QStringLiteral("x%1 week").arg(i);
+        for (qsizetype i = 0; i < titles.size(); ++i)
+            db.execute(QStringLiteral("INSERT INTO task (id, title, description, created_at) "
+                                      "VALUES (?, ?, ?, '2026-03-01 09:00:00.000')"),
+                {QStringLiteral("t%1").arg(i), titles[i],
+                    i == 1 ? SqlValue(QStringLiteral("reviewer notes")) : SqlValue()});
+    });
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("WEEK"), QStringLiteral("(\"week\" OR \"weekly\" OR \"weeknight\")")},
+        {QStringLiteral("weekly Review"),
+            QStringLiteral("\"weekly\" AND (\"review\" OR \"reviewed\" OR \"reviewer\")")},
+        {QStringLiteral("x week"), QStringLiteral("\"x\"* AND (\"week\" OR \"weekly\" OR \"weeknight\")")},
+        {QStringLiteral("x1"), QStringLiteral("(\"x1\" OR \"x10\" OR \"x11\" OR \"x12\" OR \"x13\" OR \"x14\" OR "
+                                            "\"x15\" OR \"x16\" OR \"x17\" OR \"x18\" OR \"x19\")")},
+        {QStringLiteral("monthly"), QStringLiteral("\"monthly\"*")},
+        {QStringLiteral("e-mail ёлка"), QStringLiteral("\"e-mail\"* AND \"елка\"*")},
+        {QStringLiteral("say\"week"), QStringLiteral("\"say\"\"week\"*")},
+    };
+    queue->read([&](Database& db) {
+        const auto rows = [&](const QString& match) {
+            return db.fetchColumn<qint64>(
+                QStringLiteral("SELECT rowid FROM task_fts WHERE task_fts MATCH ? ORDER BY rowid"), {match});
+        };
+        for (const auto& [typed, expected] : cases) {
+            SCOPED_TRACE(typed.toStdString());
+            const QString query = TaskSearch::termQuery(typed, db).value_or(QString());
+            EXPECT_EQ(query, expected);
+            const QString prefixes = *TaskSearch::ftsQuery(typed);
+            EXPECT_EQ(rows(query), rows(prefixes));
+            const QString inTitle = QStringLiteral("title : (%1)");
+            EXPECT_EQ(rows(inTitle.arg(query)), rows(inTitle.arg(prefixes)));
+        }
+        EXPECT_FALSE(TaskSearch::termQuery(QStringLiteral(" \n"), db));
+    });
+}
+
 struct TaskRow {
     const char* id;
     const char* title;

@@ -7,6 +7,7 @@
 
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -19,7 +20,7 @@ const QString todoist = QStringLiteral("todoist");
 const QString spawnedIdKey = QStringLiteral("tt_spawned_id");
 
 // Keeps each lookup's argument list well below SQLite's variable limit.
-constexpr qsizetype predecessorChunkSize = 500;
+constexpr qsizetype idChunkSize = 500;
 
 constexpr qint64 secondsPerDay = 86400;
 
@@ -42,16 +43,27 @@ bool isSpawnCandidate(const WendrilTask& task)
         && !task.archived && !task.trashedAt && !task.someday && !task.isNote();
 }
 
-std::vector<WendrilTask> fetchByIds(Database& db, const QStringList& ids)
+// The spawn candidates among the tasks with the ids, by id. The query keeps
+// only rows with an integration id and a planned day, which every candidate
+// has: a first pull's new tasks are then checked without reading them all
+// back, and a long list of ids goes in chunks.
+std::vector<WendrilTask> fetchSpawnCandidates(Database& db, const QStringList& ids)
 {
-    QStringList marks;
-    Arguments arguments;
-    for (const QString& id : ids) {
-        marks << QStringLiteral("?");
-        arguments.push_back(id);
+    std::vector<WendrilTask> candidates;
+    for (qsizetype start = 0; start < ids.size(); start += idChunkSize) {
+        const QStringList chunk = ids.mid(start, idChunkSize);
+        Arguments arguments(chunk.begin(), chunk.end());
+        const QString tail = QStringLiteral("WHERE id IN (%1) AND integration_id <> '' AND planned_at IS NOT NULL")
+                                 .arg(QStringList(chunk.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        for (WendrilTask& task : Records::fetchAll<WendrilTask>(db, tail, arguments)) {
+            if (isSpawnCandidate(task))
+                candidates.push_back(std::move(task));
+        }
     }
-    return Records::fetchAll<WendrilTask>(
-        db, QStringLiteral("WHERE id IN (%1) ORDER BY id").arg(marks.join(QLatin1Char(','))), arguments);
+    // In SQLite's order of ids, their UTF-8 bytes.
+    std::sort(candidates.begin(), candidates.end(),
+        [](const WendrilTask& a, const WendrilTask& b) { return a.id.toUtf8() < b.id.toUtf8(); });
+    return candidates;
 }
 
 // The completed, untrashed tasks whose integration data names one of
@@ -166,11 +178,7 @@ QStringList placeSpawnedOccurrences(Database& db, const QSet<QString>& newIds, c
 {
     if (newIds.isEmpty())
         return {};
-    std::vector<WendrilTask> candidates;
-    for (WendrilTask& task : fetchByIds(db, QStringList(newIds.begin(), newIds.end()))) {
-        if (isSpawnCandidate(task))
-            candidates.push_back(std::move(task));
-    }
+    const std::vector<WendrilTask> candidates = fetchSpawnCandidates(db, QStringList(newIds.begin(), newIds.end()));
     if (candidates.empty())
         return {};
 
@@ -179,8 +187,8 @@ QStringList placeSpawnedOccurrences(Database& db, const QSet<QString>& newIds, c
         spawnedIds << *candidate.integrationId;
 
     std::map<QString, WendrilTask> predecessors;
-    for (qsizetype start = 0; start < spawnedIds.size(); start += predecessorChunkSize) {
-        for (WendrilTask& row : fetchPredecessors(db, spawnedIds.mid(start, predecessorChunkSize))) {
+    for (qsizetype start = 0; start < spawnedIds.size(); start += idChunkSize) {
+        for (WendrilTask& row : fetchPredecessors(db, spawnedIds.mid(start, idChunkSize))) {
             if (newIds.contains(row.id) || row.integrationType != tickTick || !row.integrationMeta
                 || row.integrationMeta->empty())
                 continue;

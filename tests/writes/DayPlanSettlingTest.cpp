@@ -219,10 +219,15 @@ TEST_F(SpawnedOccurrences, leaveAloneWhatIsNoPlainNewOccurrence)
     inSomeday.someday = true;
     WendrilTask note = occurrence(QStringLiteral("note"), QStringLiteral("tt-x"));
     note.taskType = 0;
-    for (const WendrilTask& task : {alreadyPlaced, inSomeday, note})
+    WendrilTask unplanned = occurrence(QStringLiteral("unplanned"), QStringLiteral("tt-x"));
+    unplanned.plannedAt.reset();
+    const WendrilTask withoutItsId = occurrence(QStringLiteral("withoutItsId"), QString());
+    for (const WendrilTask& task : {alreadyPlaced, inSomeday, note, unplanned, withoutItsId})
         insert(task);
 
-    EXPECT_TRUE(place({QStringLiteral("placed"), QStringLiteral("someday"), QStringLiteral("note")}).isEmpty());
+    EXPECT_TRUE(place({QStringLiteral("placed"), QStringLiteral("someday"), QStringLiteral("note"),
+                    QStringLiteral("unplanned"), QStringLiteral("withoutItsId")})
+                    .isEmpty());
     EXPECT_EQ(row(QStringLiteral("placed")).pinnedType, 2);
     EXPECT_FALSE(row(QStringLiteral("someday")).isDirty);
     EXPECT_TRUE(place({}).isEmpty());

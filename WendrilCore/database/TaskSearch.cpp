@@ -130,13 +130,24 @@ std::optional<QString> TaskSearch::ftsQuery(const QString& text)
 
 std::optional<QString> TaskSearch::termQuery(const QString& text, Database& db)
 {
+    return WordTerms(db).query(text);
+}
+
+std::optional<QString> TaskSearch::WordTerms::query(const QString& text)
+{
     const QStringList words = tokens(foldingYo(text));
     if (words.isEmpty())
         return std::nullopt;
     QStringList parts;
     for (const QString& word : words) {
-        const std::optional<QStringList> terms =
-            plainWord(word) ? termsUnder(db, word.toLower(), mostTermsOfAWord) : std::nullopt;
+        std::optional<QStringList> terms;
+        if (plainWord(word)) {
+            const QString lower = word.toLower();
+            auto found = terms_.constFind(lower);
+            if (found == terms_.constEnd())
+                found = terms_.insert(lower, termsUnder(db_, lower, mostTermsOfAWord));
+            terms = *found;
+        }
         if (!terms || terms->isEmpty()) {
             parts << prefixPhrase(word);
             continue;
@@ -163,6 +174,13 @@ TaskPredicate TaskSearch::indexHit(const QString& match)
 
 std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringList& substringColumns, Database& db)
 {
+    WordTerms terms(db);
+    return make(text, substringColumns, db, terms);
+}
+
+std::optional<TaskSearch> TaskSearch::make(
+    const QString& text, const QStringList& substringColumns, Database& db, WordTerms& terms)
+{
     if (!ftsQuery(text))
         return std::nullopt;
 
@@ -180,7 +198,7 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
 
     if (!db.tableExists(QString::fromLatin1(ftsTable)))
         return TaskSearch{substring, titleLike};
-    const QString query = *termQuery(text, db);
+    const QString query = *terms.query(text);
     const TaskPredicate wordHit = indexHit(query);
     const TaskPredicate titleHit =
         anyOf(indexHit(QStringLiteral("title : (") + query + QStringLiteral(")")), titleLike);
@@ -194,7 +212,7 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
         + QString::fromLatin1(ftsTable) + QStringLiteral(" MATCH ?")};
     Arguments arguments{query};
     // A superset of the substring matches will do: `exact` decides.
-    const std::optional<QString> rare = rareWord(text, db);
+    const std::optional<QString> rare = rareWord(text, db, terms);
     const QString candidatePattern = rare ? QLatin1Char('%') + *rare + QLatin1Char('%') : pattern;
     for (const QString& column : substringColumns) {
         sources << QStringLiteral("SELECT rowid FROM ") + QString::fromLatin1(trigramTable) + QStringLiteral(" WHERE ")
@@ -210,7 +228,7 @@ std::optional<TaskSearch> TaskSearch::make(const QString& text, const QStringLis
 }
 
 std::optional<TaskSearch::TitleWalk> TaskSearch::titleWalk(
-    const QString& text, const QStringList& substringColumns, Database& db)
+    const QString& text, const QStringList& substringColumns, Database& db, WordTerms& terms)
 {
     // A title hit may otherwise be a title LIKE that no listed index holds.
     if (!substringColumns.contains(QStringLiteral("title")) || !trigramCandidates(text))
@@ -218,7 +236,7 @@ std::optional<TaskSearch::TitleWalk> TaskSearch::titleWalk(
     if (!ftsQuery(text) || !db.tableExists(QString::fromLatin1(ftsTable))
         || !db.tableExists(QString::fromLatin1(trigramTable)))
         return std::nullopt;
-    const QString query = *termQuery(text, db);
+    const QString query = *terms.query(text);
     // Both indexes hand out rowids in ascending order, so a compound with
     // ORDER BY merges them without sorting. Title hits come from the title's
     // word index and the title's trigrams.
@@ -251,6 +269,12 @@ bool TaskSearch::trigramCandidates(const QString& text)
 
 std::optional<QString> TaskSearch::rareWord(const QString& text, Database& db)
 {
+    WordTerms terms(db);
+    return rareWord(text, db, terms);
+}
+
+std::optional<QString> TaskSearch::rareWord(const QString& text, Database& db, WordTerms& terms)
+{
     const QStringList words = tokens(text);
     if (words.size() < 2)
         return std::nullopt;
@@ -262,7 +286,7 @@ std::optional<QString> TaskSearch::rareWord(const QString& text, Database& db)
         // Shorter words are prefixes of too many index terms to count cheaply.
         if (word.toUcs4().size() < 4 || word.contains(QLatin1Char('%')) || word.contains(QLatin1Char('_')))
             continue;
-        const std::optional<QString> query = termQuery(word, db);
+        const std::optional<QString> query = terms.query(word);
         if (!query)
             continue;
         const qint64 tasks = db.fetchValue<qint64>(count, {*query, fewest}).value_or(0);
@@ -343,7 +367,8 @@ std::vector<TaskSearch::Hit> TaskSearch::localMCP(const QString& text, Database&
     // repeat, or a row whose title is LIKE the text, which the trigram table
     // reads from the task row itself. So the walk checks only the trash;
     // checking the rest again would build both index lists in full.
-    if (const std::optional<TitleWalk> walk = titleWalk(text, columns, db)) {
+    WordTerms terms(db);
+    if (const std::optional<TitleWalk> walk = titleWalk(text, columns, db, terms)) {
         const bool manyTitleWordHits =
             db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM (") + walk->wordHits.sql
                     + QStringLiteral(" LIMIT ?)"),
@@ -357,7 +382,7 @@ std::vector<TaskSearch::Hit> TaskSearch::localMCP(const QString& text, Database&
             hits.clear();
         }
     }
-    const std::optional<TaskSearch> search = make(text, columns, db);
+    const std::optional<TaskSearch> search = make(text, columns, db, terms);
     if (!search)
         return {};
     const TaskRequest request =

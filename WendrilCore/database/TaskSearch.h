@@ -4,6 +4,7 @@
 #include "models/WendrilTask.h"
 #include "sql/Database.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,20 @@ struct TaskSearch {
     // several words on its own.
     static constexpr qint64 rareWordTasks = 256;
 
+    // The index terms of the plain words of a search, looked up once for
+    // all the queries one search makes of them.
+    class WordTerms {
+    public:
+        explicit WordTerms(Database& db) : db_(db) {}
+        // `termQuery` of the text.
+        std::optional<QString> query(const QString& text);
+
+    private:
+        Database& db_;
+        // By word in lower case; absent when more than `mostTermsOfAWord`.
+        QHash<QString, std::optional<QStringList>> terms_;
+    };
+
     // Whether the trigram index can narrow the substring match of `text`.
     static bool trigramCandidates(const QString& text);
     // Of a text of several words, the word of four characters or more,
@@ -62,6 +77,7 @@ struct TaskSearch {
     // whole text's, whose common ones (those across the spaces among them)
     // cost the most to intersect.
     static std::optional<QString> rareWord(const QString& text, Database& db);
+    static std::optional<QString> rareWord(const QString& text, Database& db, WordTerms& terms);
 
     // The search text with ё folded into е and Ё into Е, as the full-text
     // triggers fold stored titles and descriptions, so a word matches however
@@ -92,12 +108,15 @@ struct TaskSearch {
     // Absent when the text holds no token. Throws the database error of
     // looking for the full-text table.
     static std::optional<TaskSearch> make(const QString& text, const QStringList& substringColumns, Database& db);
+    static std::optional<TaskSearch> make(
+        const QString& text, const QStringList& substringColumns, Database& db, WordTerms& terms);
     // The title walk of the search `make` makes of the same text and columns:
     // absent when the text holds no token, the indexes are missing, or the
     // substring match is not narrowed by the title's trigrams. Reads no more
     // than whether the index tables exist and the terms `termQuery` spells
     // out.
-    static std::optional<TitleWalk> titleWalk(const QString& text, const QStringList& substringColumns, Database& db);
+    static std::optional<TitleWalk> titleWalk(
+        const QString& text, const QStringList& substringColumns, Database& db, WordTerms& terms);
 
     // Untrashed tasks, title hits first, newest created first; at most 50.
     static std::vector<WendrilTask> commandBar(const QString& text, Database& db);

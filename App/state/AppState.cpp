@@ -275,7 +275,7 @@ void AppState::setPemmoEnabled(bool enabled)
     } else {
         sidebar().setPemmoOpen(false);
         sidebar().setPanelModeRaw(QStringLiteral("detail"));
-        parts_.aiSessionManager->disconnectMCPConnectors();
+        parts_.aiSessionManager->skillsAndConnectors().disconnectMCPConnectors();
     }
 }
 
@@ -284,7 +284,7 @@ void AppState::startPemmoServices()
     ++pemmoServiceStarts_;
     fetchAIConfig();
     [[maybe_unused]] auto brief = briefEngine_->generateIfNeeded(parts_.todayVM->todayAnchor());
-    parts_.aiSessionManager->connectMCPConnectorsIfNeeded();
+    parts_.aiSessionManager->skillsAndConnectors().connectMCPConnectorsIfNeeded();
     [[maybe_unused]] auto learning = learningLoop_->runIfDue(environment_.clock.now());
 }
 

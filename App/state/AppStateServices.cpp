@@ -183,7 +183,7 @@ void AppState::wireDayHooks()
     briefEngine_->mayRetry = [weak] { return weak ? weak->isPemmoEnabled_ : false; };
     suggestionStore_->onImplicitMorningCompletion = [weak](const QString& dayString) {
         if (weak)
-            weak->parts_.aiSessionManager->recordRitualCompletion(
+            weak->parts_.aiSessionManager->rituals().recordRitualCompletion(
                 RitualCompletionKind::MorningPlanning, dayString, weak->clock().now());
     };
 }

@@ -97,17 +97,17 @@ TEST_F(AppStateConstructionTest, TheAssistantSwitchActsOnChangesOnly)
     EXPECT_FALSE(state->sidebar().isPemmoOpen());
     EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("detail"));
     EXPECT_EQ(modeChanges, 1);
-    EXPECT_EQ(state->aiSessionManager().disconnectRequests(), 1);
+    EXPECT_EQ(state->aiSessionManager().skillsAndConnectors().disconnectRequests(), 1);
 
     state->setPemmoEnabled(false);
-    EXPECT_EQ(state->aiSessionManager().disconnectRequests(), 1);
+    EXPECT_EQ(state->aiSessionManager().skillsAndConnectors().disconnectRequests(), 1);
     EXPECT_EQ(modeChanges, 1);
 
     const int startsBefore = state->pemmoServiceStarts();
     state->setPemmoEnabled(true);
     state->setPemmoEnabled(true);
     EXPECT_EQ(state->pemmoServiceStarts(), startsBefore + 1);
-    EXPECT_EQ(state->aiSessionManager().connectRequests(), 1);
+    EXPECT_EQ(state->aiSessionManager().skillsAndConnectors().connectRequests(), 1);
 }
 
 TEST_F(AppStateConstructionTest, EachActivationRunsOneCycleAndOneSessionsRefresh)

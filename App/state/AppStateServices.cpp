@@ -61,7 +61,7 @@ void AppState::buildLaunchServices()
     NoteFileUploads::Dependencies uploads;
     uploads.upload = NoteFileUploads::restUpload(environment_.api);
     uploads.task = [weak](const QString& id) -> std::optional<WendrilTask> {
-        return weak ? weak->parts_.taskStore->fetchTask(id) : std::nullopt;
+        return weak ? weak->parts_.taskStore->reads().fetchTask(id) : std::nullopt;
     };
     uploads.project = [&database](const QString& id) -> std::optional<Project> {
         try {

@@ -126,16 +126,16 @@ void performChipAction(const ChipEngine::ChipState& chip, AppState& state, AISes
                 }
                 // A ritual runs in the day's ritual session: open it first.
                 if (!manager.currentSession())
-                    manager.loadOrCreateRitualSession();
-                manager.triggerRitual(action.type, false, std::nullopt, action.payload);
+                    manager.rituals().loadOrCreateRitualSession();
+                manager.rituals().triggerRitual(action.type, false, std::nullopt, action.payload);
             } else if constexpr (std::is_same_v<Action, ChipEngine::ChipAction::Message>) {
                 if (ensureSession && !manager.currentSession()) {
                     if (const std::optional<QString> taskId = state.selection().selectedTaskId())
                         manager.loadOrCreateTaskSession(*taskId);
                     else
-                        manager.loadOrCreateRitualSession();
+                        manager.rituals().loadOrCreateRitualSession();
                 }
-                manager.sendMessageCancellable(chip.label, false);
+                manager.turns().sendMessageCancellable(chip.label, false);
             } else if constexpr (std::is_same_v<Action, ChipEngine::ChipAction::PlanTomorrow>) {
                 state.menus().showTomorrowPage();
             } else {

@@ -225,7 +225,7 @@ QCoro::Task<> refreshClaudeList(QPointer<AISessionManager> manager, QPointer<Mod
 {
     if (!manager)
         co_return;
-    QCoro::Task<std::optional<QString>> keyTask = manager->currentClaudeKey();
+    QCoro::Task<std::optional<QString>> keyTask = manager->turns().currentClaudeKey();
     const std::optional<QString> key = co_await std::move(keyTask);
     if (catalog)
         catalog->refreshClaudeIfNeeded(key, false);
@@ -285,7 +285,7 @@ QString PemmoModelPickerPill::effectiveModel() const
             .model;
     }
     const QString picked = text(claudeModelKey);
-    return picked.isEmpty() ? manager_.defaultClaudeModel() : picked;
+    return picked.isEmpty() ? manager_.turns().defaultClaudeModel() : picked;
 }
 
 QString PemmoModelPickerPill::modelLabel() const
@@ -503,12 +503,12 @@ PemmoInputArea::PemmoInputArea(
     connect(field_, &ComposerEdit::focusChanged, this, [this] { update(); });
     connect(field_, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
     connect(send_, &QAbstractButton::clicked, this, [this] {
-        if (manager_.isCurrentSessionStreaming())
-            manager_.stopStreaming();
+        if (manager_.turns().isCurrentSessionStreaming())
+            manager_.turns().stopStreaming();
         else
             sendCurrentMessage();
     });
-    connect(&manager_, &AISessionManager::activeQueriesChanged, this, [this] { refresh(); });
+    connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, [this] { refresh(); });
     connect(&manager_, &AISessionManager::currentSessionChanged, this, [this] { refresh(); });
     connect(&state_, &AppState::isPowerModeChanged, this, [this] { refresh(); });
     connect(&context_, &DesignContext::appearanceChanged, this, [this] { update(); });
@@ -550,16 +550,16 @@ void PemmoInputArea::sendCurrentMessage()
         if (const std::optional<QString> taskId = state_.selection().selectedTaskId())
             manager_.loadOrCreateTaskSession(*taskId);
         else
-            manager_.loadOrCreateRitualSession();
+            manager_.rituals().loadOrCreateRitualSession();
     }
     // The text stays in the field unless the message was stored.
-    if (manager_.currentSession() && manager_.sendMessageCancellable(trimmed, false))
+    if (manager_.currentSession() && manager_.turns().sendMessageCancellable(trimmed, false))
         field_->clear();
 }
 
 void PemmoInputArea::refresh()
 {
-    const bool streaming = manager_.isCurrentSessionStreaming();
+    const bool streaming = manager_.turns().isCurrentSessionStreaming();
     const bool hasText = !field_->toPlainText().trimmed().isEmpty();
     send_->setMode(streaming ? SendButton::Mode::Stop : hasText ? SendButton::Mode::Send : SendButton::Mode::Empty);
     const QString tip = streaming ? QStringLiteral("Stop Generating") : QStringLiteral("Send Message");

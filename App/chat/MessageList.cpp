@@ -173,7 +173,7 @@ PemmoMessageList::PemmoMessageList(
     toolsLayout->setContentsMargins(0, 0, 0, 0);
     toolsLayout->setSpacing(0);
     stack->addWidget(toolsHost_);
-    errorBanner_ = new InlineErrorBanner(context, [this] { manager_.retryLastMessageCancellable(); }, content_);
+    errorBanner_ = new InlineErrorBanner(context, [this] { manager_.turns().retryLastMessageCancellable(); }, content_);
     stack->addWidget(errorBanner_);
     stack->addStretch(0);
     scroll_->setWidget(content_);
@@ -230,7 +230,7 @@ PemmoMessageList::PemmoMessageList(
                 });
         }
     });
-    connect(&manager_, &AISessionManager::activeQueriesChanged, this, [this] { watchQuery(); });
+    connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, [this] { watchQuery(); });
     connect(&manager_, &AISessionManager::sessionErrorsChanged, this, [this] { refreshError(); });
     connect(&manager_, &AISessionManager::contextTaskChanged, this, [this] { refreshCard(); });
     connect(&state_, &AppState::isOfflineChanged, this, [this] { refreshWelcome(); });
@@ -328,9 +328,9 @@ void PemmoMessageList::sendGenericPrompt(const QString& text)
         if (const std::optional<QString> taskId = state_.selection().selectedTaskId())
             manager_.loadOrCreateTaskSession(*taskId);
         else
-            manager_.loadOrCreateRitualSession();
+            manager_.rituals().loadOrCreateRitualSession();
     }
-    manager_.sendMessageCancellable(text, false);
+    manager_.turns().sendMessageCancellable(text, false);
 }
 
 void PemmoMessageList::rebuildRows()
@@ -347,7 +347,7 @@ void PemmoMessageList::rebuildRows()
     for (qsizetype i = 0; i < visible.size(); ++i)
         if (visible[i].role == AIMessage::Role::assistant)
             lastAssistant = i;
-    const bool running = manager_.currentActiveQuery() != nullptr;
+    const bool running = manager_.turns().currentActiveQuery() != nullptr;
 
     if (ids != shownIds_) {
         // New messages at the end keep the rows already drawn.
@@ -477,7 +477,7 @@ void PemmoMessageList::refreshWelcome()
 
 void PemmoMessageList::watchQuery()
 {
-    const std::shared_ptr<ActiveQuery> query = manager_.currentActiveQuery();
+    const std::shared_ptr<ActiveQuery> query = manager_.turns().currentActiveQuery();
     if (query != query_.lock()) {
         for (const QMetaObject::Connection& connection : queryConnections_)
             disconnect(connection);

@@ -43,7 +43,7 @@ PemmoNudgeChipBar::PemmoNudgeChipBar(
     connect(&manager_, &AISessionManager::currentSessionChanged, this, again);
     connect(&manager_, &AISessionManager::messagesChanged, this, again);
     connect(&manager_, &AISessionManager::contextTaskChanged, this, again);
-    connect(&manager_, &AISessionManager::activeQueriesChanged, this, again);
+    connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, again);
     connect(&state_.dayChange(), &DayChange::isDayStaleChanged, this, again);
     for (auto signal : {&DaySettling::lastClosedDateChanged, &DaySettling::lastMorningPlanDateChanged,
              &DaySettling::lastWeeklyReviewDateChanged})
@@ -96,7 +96,7 @@ bool PemmoNudgeChipBar::isBouncing() const
 void PemmoNudgeChipBar::refresh()
 {
     std::optional<ChipEngine::ChipState> chip = activeChip();
-    if (manager_.isCurrentSessionStreaming())
+    if (manager_.turns().isCurrentSessionStreaming())
         chip.reset();
     const bool same = chip && button_ && button_->chip().label == chip->label && button_->chip().accent == chip->accent
         && button_->chip().isInsistent == chip->isInsistent && button_->chip().action == chip->action;

@@ -206,9 +206,9 @@ PemmoPanelView::PemmoPanelView(
         }
         refreshHeader();
     });
-    for (auto signal : {&AISessionManager::contextTaskChanged, &AISessionManager::activeQueriesChanged,
-             &AISessionManager::unreadSessionIdsChanged})
+    for (auto signal : {&AISessionManager::contextTaskChanged, &AISessionManager::unreadSessionIdsChanged})
         connect(&manager_, signal, this, [this] { refreshHeader(); });
+    connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, [this] { refreshHeader(); });
     connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, [this] { selectionChanged(); });
     connect(&state_.sidebar(), &SidebarState::triggerFocusPemmoComposerChanged, this, [this] { consumeComposerFocusTrigger(); });
     connect(&state_.menus(), &MenuCommands::triggerMovePickerChanged, this, [this] { consumePickerTrigger(Picker::Move); });
@@ -260,7 +260,7 @@ void PemmoPanelView::initializeSession()
         return;
     }
     if (!session || session->type == AISession::SessionType::task)
-        manager_.loadOrCreateRitualSession();
+        manager_.rituals().loadOrCreateRitualSession();
 }
 
 void PemmoPanelView::selectionChanged()
@@ -273,7 +273,7 @@ void PemmoPanelView::selectionChanged()
     if (now)
         manager_.loadOrCreateTaskSession(*now);
     else if (before)
-        manager_.loadOrCreateRitualSession();
+        manager_.rituals().loadOrCreateRitualSession();
     input_->setText(QString());
 }
 
@@ -289,7 +289,8 @@ void PemmoPanelView::refreshHeader()
 {
     const bool task = isTaskSession();
     sessionButton_->setTitle(headerTitle());
-    const bool streamingElsewhere = manager_.hasActiveQueries() && !manager_.isCurrentSessionStreaming();
+    const AITurns& turns = manager_.turns();
+    const bool streamingElsewhere = turns.hasActiveQueries() && !turns.isCurrentSessionStreaming();
     sessionButton_->setDot(streamingElsewhere               ? SessionButton::Dot::Streaming
             : !manager_.unreadSessionIds().isEmpty() ? SessionButton::Dot::Unread
                                                      : SessionButton::Dot::None);

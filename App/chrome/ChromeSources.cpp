@@ -35,7 +35,7 @@ EngineSyncStatus::EngineSyncStatus(SyncEngine& engine, QObject* parent)
     connect(&engine_, &SyncEngine::isSyncingChanged, this, &SyncStatus::changed);
     connect(&engine_, &SyncEngine::syncErrorChanged, this, &SyncStatus::changed);
     connect(&engine_, &SyncEngine::failureChanged, this, &SyncStatus::changed);
-    connect(&engine_, &SyncEngine::stuckItemsChanged, this, &SyncStatus::changed);
+    connect(&engine_.stuckList(), &SyncStuckList::stuckItemsChanged, this, &SyncStatus::changed);
 }
 
 bool EngineSyncStatus::isSyncing() const
@@ -55,12 +55,12 @@ std::optional<QString> EngineSyncStatus::syncError() const
 
 std::optional<QString> EngineSyncStatus::quarantineWarning() const
 {
-    return engine_.quarantineWarning();
+    return engine_.stuckList().quarantineWarning();
 }
 
 std::vector<StuckSyncItem> EngineSyncStatus::stuckItems() const
 {
-    return engine_.stuckItems();
+    return engine_.stuckList().stuckItems();
 }
 
 void EngineSyncStatus::retryNow(std::function<void()> done)
@@ -75,7 +75,7 @@ void EngineSyncStatus::retryQuarantined(std::function<void()> done)
 
 void EngineSyncStatus::discardLocalChange(const StuckSyncItem& item, std::function<void(DiscardOutcome)> done)
 {
-    awaitThen<DiscardOutcome>(engine_.discardLocalChange(item), std::move(done));
+    awaitThen<DiscardOutcome>(engine_.stuckList().discardLocalChange(item), std::move(done));
 }
 
 AppUpdaterStatus::AppUpdaterStatus(AppUpdater& updater, QObject* parent)

@@ -358,7 +358,7 @@ void CommandBarView::rebuildRows()
         if (item.kind == Kind::Session) {
             const AISession& session = *item.session;
             rowState.isActiveItem = current && current->id == session.id;
-            rowState.isStreaming = sessions.isSessionStreaming(session.id);
+            rowState.isStreaming = sessions.turns().isSessionStreaming(session.id);
             rowState.isUnread = sessions.unreadSessionIds().contains(session.id);
             rowState.canResolveTask = model_->resolvedTaskSessionIds().contains(session.id);
             if (session.type != AISession::SessionType::ritual)

@@ -311,7 +311,7 @@ void SkillsSettingsSection::toggleSkill(const SkillLoader::DiscoveredSkill& skil
     else
         disabledSkillIds_.insert(skill.stableId());
     saveDisabledSkills();
-    state_.aiSessionManager().refreshSkills();
+    state_.aiSessionManager().skillsAndConnectors().refreshSkills();
 }
 
 void SkillsSettingsSection::saveSourcesAndRefresh()
@@ -320,7 +320,7 @@ void SkillsSettingsSection::saveSourcesAndRefresh()
     for (const SkillSource& source : sources_)
         array.append(source.toJson());
     state_.preferences().setValue(sourcesKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-    state_.aiSessionManager().refreshSkills();
+    state_.aiSessionManager().skillsAndConnectors().refreshSkills();
 }
 
 void SkillsSettingsSection::saveDisabledSkills()

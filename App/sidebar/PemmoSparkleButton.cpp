@@ -91,9 +91,9 @@ PemmoSparkleButton::PemmoSparkleButton(AppState& state, DesignContext& context, 
     connect(&state_.dayChange(), &DayChange::isDayStaleChanged, this, &PemmoSparkleButton::refresh);
     connect(&state_.todayVM(), &stores::TodayViewModel::lastWeeklyReviewDateChanged, this, &PemmoSparkleButton::refresh);
     AISessionManager& sessions = state_.aiSessionManager();
-    for (auto signal : {&AISessionManager::activeQueriesChanged, &AISessionManager::unreadSessionIdsChanged,
-             &AISessionManager::currentSessionChanged})
+    for (auto signal : {&AISessionManager::unreadSessionIdsChanged, &AISessionManager::currentSessionChanged})
         connect(&sessions, signal, this, &PemmoSparkleButton::refresh);
+    connect(&sessions.turns(), &AITurns::activeQueriesChanged, this, &PemmoSparkleButton::refresh);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     refresh();
 }
@@ -108,7 +108,7 @@ void PemmoSparkleButton::refresh()
     // Switched off: no button and no room kept for it.
     setVisible(state_.isPemmoEnabled());
     const AISessionManager& sessions = state_.aiSessionManager();
-    dot_ = sparkleDot(sessions.hasActiveQueries(), sessions.isCurrentSessionStreaming(),
+    dot_ = sparkleDot(sessions.turns().hasActiveQueries(), sessions.turns().isCurrentSessionStreaming(),
         !sessions.unreadSessionIds().isEmpty(), state_.dayChange().isDayStale(), state_.todayVM().isWeeklyReviewPending());
     if (badge_)
         static_cast<SparkleBadge*>(badge_.data())->setDot(dot_);

@@ -116,8 +116,8 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
     DatabaseManager& db = *parts_.db;
     // The parts hold nothing but a reference to the state until they are
     // called; the settling reads the settled days and decides Day One.
-    selection_ = std::make_unique<SelectionState>(*this);
     sidebar_ = std::make_unique<SidebarState>(*this);
+    selection_ = std::make_unique<SelectionState>(db, *sidebar_);
     taskActions_ = std::make_unique<TaskActions>(*this);
     menus_ = std::make_unique<MenuCommands>(*this);
     settling_ = std::make_unique<DaySettling>(*this, parts_.whatsNew->hasRunBefore());
@@ -275,7 +275,7 @@ void AppState::setPemmoEnabled(bool enabled)
     } else {
         sidebar().setPemmoOpen(false);
         sidebar().setPanelModeRaw(QStringLiteral("detail"));
-        parts_.aiSessionManager->disconnectMCPConnectors();
+        parts_.aiSessionManager->skillsAndConnectors().disconnectMCPConnectors();
     }
 }
 
@@ -284,7 +284,7 @@ void AppState::startPemmoServices()
     ++pemmoServiceStarts_;
     fetchAIConfig();
     [[maybe_unused]] auto brief = briefEngine_->generateIfNeeded(parts_.todayVM->todayAnchor());
-    parts_.aiSessionManager->connectMCPConnectorsIfNeeded();
+    parts_.aiSessionManager->skillsAndConnectors().connectMCPConnectorsIfNeeded();
     [[maybe_unused]] auto learning = learningLoop_->runIfDue(environment_.clock.now());
 }
 

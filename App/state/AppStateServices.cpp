@@ -61,7 +61,7 @@ void AppState::buildLaunchServices()
     NoteFileUploads::Dependencies uploads;
     uploads.upload = NoteFileUploads::restUpload(environment_.api);
     uploads.task = [weak](const QString& id) -> std::optional<WendrilTask> {
-        return weak ? weak->parts_.taskStore->fetchTask(id) : std::nullopt;
+        return weak ? weak->parts_.taskStore->reads().fetchTask(id) : std::nullopt;
     };
     uploads.project = [&database](const QString& id) -> std::optional<Project> {
         try {
@@ -183,7 +183,7 @@ void AppState::wireDayHooks()
     briefEngine_->mayRetry = [weak] { return weak ? weak->isPemmoEnabled_ : false; };
     suggestionStore_->onImplicitMorningCompletion = [weak](const QString& dayString) {
         if (weak)
-            weak->parts_.aiSessionManager->recordRitualCompletion(
+            weak->parts_.aiSessionManager->rituals().recordRitualCompletion(
                 RitualCompletionKind::MorningPlanning, dayString, weak->clock().now());
     };
 }

@@ -171,7 +171,7 @@ void Drops::batchMove(const QSet<QString>& ids, const TaskWrites::MoveTarget& to
 
 bool Drops::dropTasks(const QStringList& payload, const TaskWrites::MoveTarget& to)
 {
-    const QStringList ids = state_.taskStore().droppedTaskIds(payload);
+    const QStringList ids = state_.taskStore().reads().droppedTaskIds(payload);
     if (ids.isEmpty())
         return false;
     const TaskWrites::BatchMove result = state_.taskStore().batchMove(ids, to);
@@ -191,7 +191,7 @@ bool Drops::dropTasks(const QStringList& payload, const TaskWrites::MoveTarget& 
 
 bool Drops::dropTasksOnToday(const QStringList& payload)
 {
-    const QStringList ids = state_.taskStore().droppedTaskIds(payload);
+    const QStringList ids = state_.taskStore().reads().droppedTaskIds(payload);
     if (ids.isEmpty())
         return false;
     if (ids.size() == 1) {
@@ -206,7 +206,7 @@ bool Drops::dropTasksOnToday(const QStringList& payload)
 bool Drops::dropTasks(
     const QStringList& payload, DayPageSection section, const QDateTime& day, std::optional<int> index)
 {
-    const QStringList ids = state_.taskStore().droppedTaskIds(payload);
+    const QStringList ids = state_.taskStore().reads().droppedTaskIds(payload);
     if (ids.isEmpty())
         return false;
     if (ids.size() == 1) {
@@ -227,7 +227,7 @@ bool Drops::dropTasks(
 
 bool Drops::dropTasks(const QStringList& payload, const QDateTime& onDay)
 {
-    const QStringList ids = state_.taskStore().droppedTaskIds(payload);
+    const QStringList ids = state_.taskStore().reads().droppedTaskIds(payload);
     if (ids.isEmpty())
         return false;
     if (ids.size() == 1) {
@@ -247,7 +247,7 @@ bool Drops::dropTasks(const QStringList& payload, const QDateTime& onDay)
 bool Drops::dropTasksToUnplace(
     const QStringList& payload, const std::function<stores::TaskStore::UnplaceResult(const QString&)>& unplace)
 {
-    const QStringList ids = state_.taskStore().droppedTaskIds(payload);
+    const QStringList ids = state_.taskStore().reads().droppedTaskIds(payload);
     QStringList unplaced;
     std::optional<WriteError> failure;
     // One Undo puts every task back.

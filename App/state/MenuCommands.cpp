@@ -445,10 +445,10 @@ void MenuCommands::commandSwitchToRitualView()
         state_.selection().clearSelection();
     state_.selection().deselectTask();
     AISessionManager& sessions = state_.aiSessionManager();
-    sessions.popToRitual();
+    sessions.rituals().popToRitual();
     const bool morningDone =
         ChipEngine::isMorningDone(state_.todayVM().lastMorningPlanDate(), state_.clock().now(), state_.calendar());
-    if (!sessions.activeRitual() && !morningDone) {
+    if (!sessions.rituals().activeRitual() && !morningDone) {
         if (state_.analytics())
             state_.analytics()->track(QStringLiteral("morning_start_triggered"));
         state_.dayChange().acknowledgeDayStale();
@@ -462,8 +462,8 @@ void MenuCommands::triggerRitual(AISessionType type, bool skipIfMidConversation,
     if (!state_.isPemmoEnabled())
         return;
     state_.selection().setSelectedTaskId(std::nullopt);
-    state_.aiSessionManager().loadOrCreateRitualSession();
-    state_.aiSessionManager().triggerRitual(type, skipIfMidConversation, targetDay, payload);
+    state_.aiSessionManager().rituals().loadOrCreateRitualSession();
+    state_.aiSessionManager().rituals().triggerRitual(type, skipIfMidConversation, targetDay, payload);
 }
 
 void MenuCommands::commandTogglePemmo()

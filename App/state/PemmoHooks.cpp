@@ -25,10 +25,10 @@ PemmoHooks::PemmoHooks(AppState& state) : state_(state) {}
 void PemmoHooks::pemmoDayChanged(const QDateTime& activeDay)
 {
     AISessionManager& manager = state_.aiSessionManager();
-    if (const std::optional<ActiveRitual> ritual = manager.activeRitual();
-        ritual && !manager.isSessionStreaming(ritual->sessionId)) {
-        manager.setLastExpiredRitual(ritual);
-        manager.setActiveRitual(std::nullopt);
+    if (const std::optional<ActiveRitual> ritual = manager.rituals().activeRitual();
+        ritual && !manager.turns().isSessionStreaming(ritual->sessionId)) {
+        manager.rituals().setLastExpiredRitual(ritual);
+        manager.rituals().setActiveRitual(std::nullopt);
     }
     state_.chipContextStore().moveToDay(activeDay);
     state_.briefEngine().dayDidChange(activeDay);

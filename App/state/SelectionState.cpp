@@ -4,7 +4,6 @@
 
 #include "state/SelectionState.h"
 
-#include "state/AppState.h"
 #include "state/SidebarState.h"
 
 #include "database/DatabaseManager.h"
@@ -32,12 +31,12 @@ std::optional<QString> soleMember(const QSet<QString>& ids)
 
 }  // namespace
 
-SelectionState::SelectionState(AppState& state) : state_(state) {}
+SelectionState::SelectionState(DatabaseManager& db, SidebarState& sidebar) : db_(db), sidebar_(sidebar) {}
 
 void SelectionState::flushDetailEdits(const std::optional<QString>& taskId)
 {
-    if (state_.sidebar().detailEditsFlush)
-        state_.sidebar().detailEditsFlush(taskId);
+    if (sidebar_.detailEditsFlush)
+        sidebar_.detailEditsFlush(taskId);
 }
 
 void SelectionState::setSelectedTaskId(const std::optional<QString>& id)
@@ -77,7 +76,7 @@ void SelectionState::updateNoteFlags()
     if (selectedTaskIds_.size() >= 2) {
         try {
             const QSet<QString> ids = selectedTaskIds_;
-            std::tie(includesNote, allNotes) = state_.db().dbWriter().read([&ids](Database& db) {
+            std::tie(includesNote, allNotes) = db_.dbWriter().read([&ids](Database& db) {
                 return std::pair{BatchSelectionRules::includesNote(db, ids), BatchSelectionRules::allNotes(db, ids)};
             });
         } catch (const std::exception& error) {
@@ -94,7 +93,7 @@ void SelectionState::selectTask(const QString& id)
 {
     // A fresh selection always opens the task's details.
     if (!selectedTaskId_)
-        state_.sidebar().setPanelModeRaw(PanelModes::rawValue(PanelMode::Detail));
+        sidebar_.setPanelModeRaw(PanelModes::rawValue(PanelMode::Detail));
     setSelectedTaskId(id);
     setSelectedTaskIds({id});
     setLastSelectedTaskId(id);
@@ -213,7 +212,7 @@ std::optional<QString> SelectionState::nextSelection(const QSet<QString>& ids) c
     const QStringList visible = visibleTaskIds_;
     QSet<QString> open;
     try {
-        open = state_.db().dbWriter().read([&visible](Database& db) { return NextSelection::openIds(db, visible); });
+        open = db_.dbWriter().read([&visible](Database& db) { return NextSelection::openIds(db, visible); });
     } catch (const std::exception& error) {
         // Unknown states count as open: a row to land on beats none.
         qCWarning(logAppDB).noquote() << "Next selection read error:" << error.what();

@@ -10,7 +10,8 @@
 
 namespace wendril {
 
-class AppState;
+class DatabaseManager;
+class SidebarState;
 
 // The task selection and keyboard navigation through the shown page's rows.
 // The selection is a multi-selection while `selectedTaskIds` has two or
@@ -19,7 +20,9 @@ class SelectionState : public QObject {
     Q_OBJECT
 
 public:
-    explicit SelectionState(AppState& state);
+    // The database gives the rows' kinds and the next open row; the sidebar
+    // takes the detail panel's edits and opens it.
+    SelectionState(DatabaseManager& db, SidebarState& sidebar);
 
     enum class NavigationDirection { Up, Down };
 
@@ -74,7 +77,8 @@ Q_SIGNALS:
 private:
     void updateNoteFlags();
 
-    AppState& state_;
+    DatabaseManager& db_;
+    SidebarState& sidebar_;
     std::optional<QString> selectedTaskId_;
     QSet<QString> selectedTaskIds_;
     std::optional<QString> lastSelectedTaskId_;

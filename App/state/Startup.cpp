@@ -247,7 +247,7 @@ QCoro::Task<> Startup::run()
     if (seedFailure)
         state->toastManager().show(*seedFailure);
 
-    auto quarantine = engine.refreshQuarantineState(o.clock.now());
+    auto quarantine = engine.stuckList().refreshQuarantineState(o.clock.now());
     co_await quarantine;
     if (!state)
         co_return;

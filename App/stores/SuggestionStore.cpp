@@ -148,7 +148,7 @@ void SuggestionStore::linkGoal(const TaskSuggestion& suggestion, const QString& 
 
 void SuggestionStore::completeIfOpen(const QString& taskId)
 {
-    const std::optional<WendrilTask> task = taskStore_.fetchTask(taskId);
+    const std::optional<WendrilTask> task = taskStore_.reads().fetchTask(taskId);
     if (task && !task->completed)
         taskStore_.toggleComplete(*task, ActivityLog::Actor::user);
 }

@@ -2,7 +2,6 @@
 
 #include "stores/StoreSupport.h"
 
-#include "database/FollowUpQueries.h"
 #include "days/DayNavigation.h"
 #include "models/ActivityLog.h"
 #include "coding/Records.h"
@@ -29,6 +28,7 @@ TaskStore::TaskStore(DatabaseManager& db, TaskActionHistory* undoHistory, const 
     , clock_(clock)
     , undoHistory_(undoHistory)
     , feedback_(std::move(feedback))
+    , reads_(db)
 {
 }
 
@@ -189,24 +189,6 @@ const TaskStore::TaskResult& TaskStore::completionFeedback(const TaskResult& res
     return result;
 }
 
-std::optional<WendrilTask> TaskStore::fetchTask(const QString& id)
-{
-    try {
-        return db_.dbWriter().read([&](Database& db) -> std::optional<WendrilTask> { return TaskWrites::fetch(db, id); });
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-bool TaskStore::isWaiting(const QString& id)
-{
-    try {
-        return db_.dbWriter().read([&](Database& db) { return FollowUpQueries::open(db, id).has_value(); });
-    } catch (...) {
-        return true;
-    }
-}
-
 void TaskStore::logActivity(const QString& taskId, const QString& action, const QString& actor, const QString& context,
     const std::optional<QString>& details)
 {
@@ -289,7 +271,7 @@ TaskStore::TaskResult TaskStore::uncancelTask(const QString& id, const QString& 
 
 TaskStore::TaskResult TaskStore::toggleCanceledById(const QString& id)
 {
-    const std::optional<WendrilTask> task = fetchTask(id);
+    const std::optional<WendrilTask> task = reads_.fetchTask(id);
     if (!task)
         return WriteError::taskNotFound();
     return task->canceled ? uncancelTask(id) : cancelTask(id);
@@ -343,7 +325,7 @@ TaskStore::TaskResult TaskStore::updateTitle(const QString& id, const QString& t
 {
     const bool notify = actor == ActivityLog::Actor::user && !undoRecordingSuspended_
         && WaitingMarkerLink::waitingPerson(title).has_value();
-    const bool wasWaiting = notify && isWaiting(id);
+    const bool wasWaiting = notify && reads_.isWaiting(id);
     const WriteOrigin by = origin(actor);
     const Calendar days = calendar();
     TaskResult result = taskWrite([&](Database& db) { return TaskWrites::setTitle(db, id, title, by, days); });
@@ -540,7 +522,7 @@ bool TaskStore::unplan(const QString& id, bool clearingSomeday)
 TaskStore::PlaceResult TaskStore::addToToday(const QString& id)
 {
     const QDateTime day = today();
-    if (const std::optional<WendrilTask> task = fetchTask(id)) {
+    if (const std::optional<WendrilTask> task = reads_.fetchTask(id)) {
         const std::optional<DayPageSection> now = DayPlanWrites::placement(*task, day, calendar());
         if (now == DayPageSection::big3 || now == DayPageSection::other)
             return PlaceResult::Unchanged;
@@ -550,7 +532,7 @@ TaskStore::PlaceResult TaskStore::addToToday(const QString& id)
 
 TaskStore::PlaceResult TaskStore::toggleBig3(const QString& id, const QDateTime& day)
 {
-    const std::optional<WendrilTask> task = fetchTask(id);
+    const std::optional<WendrilTask> task = reads_.fetchTask(id);
     const std::optional<DayPageSection> now =
         task ? DayPlanWrites::placement(*task, day, calendar()) : std::nullopt;
     return place(id, now == DayPageSection::big3 ? DayPageSection::other : DayPageSection::big3, day);
@@ -558,7 +540,7 @@ TaskStore::PlaceResult TaskStore::toggleBig3(const QString& id, const QDateTime&
 
 void TaskStore::toggleEvening(const QString& id, const QDateTime& day)
 {
-    const std::optional<WendrilTask> task = fetchTask(id);
+    const std::optional<WendrilTask> task = reads_.fetchTask(id);
     const std::optional<DayPageSection> now =
         task ? DayPlanWrites::placement(*task, day, calendar()) : std::nullopt;
     if (now == DayPageSection::evening)
@@ -570,7 +552,7 @@ void TaskStore::toggleEvening(const QString& id, const QDateTime& day)
 TaskStore::ReorderResult TaskStore::dropIntoSection(
     const QString& id, DayPageSection section, const QDateTime& day, std::optional<int> index)
 {
-    const std::optional<WendrilTask> task = fetchTask(id);
+    const std::optional<WendrilTask> task = reads_.fetchTask(id);
     if (!task)
         return ReorderResult::Unchanged;
     if (task->completed || task->canceled)
@@ -592,7 +574,7 @@ TaskStore::ReorderResult TaskStore::dropIntoSection(
 
 CarryLanding TaskStore::carryToTodayPreservingSection(const QString& id)
 {
-    const std::optional<WendrilTask> task = fetchTask(id);
+    const std::optional<WendrilTask> task = reads_.fetchTask(id);
     const std::optional<int> stored = task ? task->pinnedType : std::nullopt;
     const DayPageSection section = stored == 1 ? DayPageSection::other
         : stored == 2                          ? DayPageSection::evening
@@ -610,15 +592,6 @@ CarryLanding TaskStore::carryToTodayPreservingSection(const QString& id)
     case DayPageSection::evening: return CarryLanding::Evening;
     }
     return CarryLanding::AlreadyToday;
-}
-
-QStringList TaskStore::droppedTaskIds(const QStringList& payload)
-{
-    try {
-        return db_.dbWriter().read([&](Database& db) { return DayPlanWrites::droppedTaskIds(db, payload); });
-    } catch (const std::exception&) {
-        return {};
-    }
 }
 
 // --- Several tasks -------------------------------------------------------------------
@@ -828,7 +801,7 @@ std::optional<QString> TaskStore::createUndoably(const QString& title, const std
         if (!id)
             return std::nullopt;
         if (!undoRecordingSuspended_ && undoHistory_) {
-            if (std::optional<WendrilTask> made = fetchTask(*id))
+            if (std::optional<WendrilTask> made = reads_.fetchTask(*id))
                 undoHistory_->recordCreation(*made);
         }
         if (placing) {
@@ -844,7 +817,7 @@ std::optional<QString> TaskStore::createUndoably(const QString& title, const std
     if (!undoRecordingSuspended_ && onTitledWaiting && WaitingMarkerLink::waitingPerson(title))
         onTitledWaiting(*id, false);
 
-    if (std::optional<WendrilTask> asMade = fetchTask(*id); asMade && asMade->hasBlankTitle())
+    if (std::optional<WendrilTask> asMade = reads_.fetchTask(*id); asMade && asMade->hasBlankTitle())
         blankDraftsAsMade_.insert_or_assign(*id, *asMade);
     return id;
 }

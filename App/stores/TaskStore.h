@@ -11,6 +11,7 @@
 #include "database/DatabaseManager.h"
 #include "platform/Clock.h"
 #include "services/Analytics.h"
+#include "stores/TaskReads.h"
 #include "viewlogic/LeftoversBulk.h"
 #include "writes/DayPlanWrites.h"
 #include "writes/TaskActionHistory.h"
@@ -52,6 +53,8 @@ public:
     // The calendar whose days the writes and brackets use.
     std::function<Calendar()> calendar;
 
+    // The single-task reads, over the same database.
+    const TaskReads& reads() const { return reads_; }
     TaskActionHistory* undoHistory() const { return undoHistory_; }
     bool isUndoRecordingSuspended() const { return undoRecordingSuspended_; }
 
@@ -180,8 +183,6 @@ public:
         const QString& id, DayPageSection section, const QDateTime& day, std::optional<int> index = std::nullopt);
     // A leftover onto today in the section it had (the Big 3 when it had none).
     CarryLanding carryToTodayPreservingSection(const QString& id);
-    // The ids of a drag payload that name tasks.
-    QStringList droppedTaskIds(const QStringList& payload);
 
     // --- New tasks ---------------------------------------------------------------------
     // `source` says where the task came from, for the usage event only.
@@ -242,9 +243,6 @@ public:
     // After a completion: the feedback, the usage event and `onEnded`.
     const TaskResult& completionFeedback(const TaskResult& result);
 
-    std::optional<WendrilTask> fetchTask(const QString& id);
-    // Whether the task has an open follow-up; a failed read counts as yes.
-    bool isWaiting(const QString& id);
     // One history row of its own, for an edit that does not go through the
     // task writes.
     void logActivity(const QString& taskId, const QString& action, const QString& actor, const QString& context,
@@ -273,6 +271,7 @@ private:
     bool undoRecordingSuspended_ = false;
     // The user's blank new tasks, as they stood right after they were made.
     std::map<QString, WendrilTask> blankDraftsAsMade_;
+    TaskReads reads_;
 };
 
 }  // namespace wendril::stores

@@ -25,12 +25,10 @@ SyncEngine::SyncEngine(WendrilAPI& api, DatabaseManager& db, TaskRemoteWriting& 
     : QObject(parent), calendar(std::move(calendar)), api_(api), db_(db), mcp_(mcp), errorTracker_(errorTracker), clock_(clock), scheduler_(scheduler),
       syncInterval_(syncInterval), idleSyncInterval_(idleSyncInterval), activityMonitor_(activityMonitor),
       launchDate_(Clock::system().now()),
-      accounting_(services(), [this] { return this->calendar(); },
-          PushAccounting::Notify{[this] { Q_EMIT rowTerminalFailuresChanged(); },
-              [this] { Q_EMIT pushFailureWarningChanged(); }, [this] { Q_EMIT stuckItemsChanged(); }})
+      stuckList_(services(), [this] { return this->calendar(); })
 {
     Stages& s = stages_;
-    s.folderProjects = std::make_unique<FolderProjectPushStage>(services(), accounting_,
+    s.folderProjects = std::make_unique<FolderProjectPushStage>(services(), stuckList_.accounting(),
         FolderProjectPushStage::Hooks{[this](const QString& message) {
             if (onIntegrationRenameRefused)
                 onIntegrationRenameRefused(message);
@@ -45,7 +43,7 @@ SyncEngine::SyncEngine(WendrilAPI& api, DatabaseManager& db, TaskRemoteWriting& 
         [this](const QString& key, const QString& message) { stages_.folderProjects->logHoldOnce(key, message); });
     s.goalReviews = std::make_unique<GoalReviewPushStage>(services());
     s.followUps = std::make_unique<FollowUpPushStage>(services());
-    s.tasks = std::make_unique<TaskPushStage>(services(), mcp, accounting_,
+    s.tasks = std::make_unique<TaskPushStage>(services(), mcp, stuckList_.accounting(),
         TaskPushStage::Hooks{[this](const QString& localId, const QString& serverId) {
                                  if (onTaskIdRekeyed)
                                      onTaskIdRekeyed(localId, serverId);
@@ -286,7 +284,7 @@ QCoro::Task<> SyncEngine::syncCycle()
     if (succeeded) {
         setLastSyncDate(Clock::system().now());
         setFailure(std::nullopt);
-        setSyncError(accounting_.pushFailureWarning());
+        setSyncError(stuckList_.pushFailureWarning());
         runInitialSyncSuccessHandlers();
     } else if (cycleError && !SyncFailure::isCancellation(cycleError)) {
         recordFailure(cycleError);
@@ -316,7 +314,7 @@ void SyncEngine::recordFailure(const std::exception_ptr& error)
         break;
     case SyncFailure::Kind::Server:
         // A young server problem stays quiet; a push warning may still stand.
-        setSyncError(next.showsBanner(now) ? std::optional<QString>(next.message) : accounting_.pushFailureWarning());
+        setSyncError(next.showsBanner(now) ? std::optional<QString>(next.message) : stuckList_.pushFailureWarning());
         break;
     }
 }
@@ -366,7 +364,7 @@ QCoro::Task<> SyncEngine::pushDirty()
     try {
         db_.dbWriter().write([&](Database& db) { TaskDrafts::purgeDeadLitter(db, startedAt); });
     } catch (...) {
-        accounting_.recordPushCycle(ledger);
+        stuckList_.accounting().recordPushCycle(ledger);
         throw;
     }
 
@@ -378,7 +376,7 @@ QCoro::Task<> SyncEngine::pushDirty()
             try {
                 stages_.tasks->load(pull_->goalModelSupport());
             } catch (...) {
-                accounting_.recordPushCycle(ledger);
+                stuckList_.accounting().recordPushCycle(ledger);
                 throw;
             }
         }
@@ -395,9 +393,9 @@ QCoro::Task<> SyncEngine::pushDirty()
         ledger.file(stage->kind(), reason);
     }
 
-    QCoro::Task<> refresh = refreshQuarantineState(clock_.now());
+    QCoro::Task<> refresh = stuckList_.refreshQuarantineState(clock_.now());
     co_await refresh;
-    accounting_.recordPushCycle(ledger);
+    stuckList_.accounting().recordPushCycle(ledger);
 }
 
 // --- Observable setters -----------------------------------------------------
@@ -436,23 +434,11 @@ void SyncEngine::setFailure(const std::optional<SyncFailure>& failure)
 
 // --- The stuck list ---------------------------------------------------------
 
-QCoro::Task<> SyncEngine::refreshQuarantineState(QDateTime now)
-{
-    QCoro::Task<> refresh = accounting_.refresh(now);
-    co_await refresh;
-}
-
-QCoro::Task<DiscardOutcome> SyncEngine::discardLocalChange(StuckSyncItem item)
-{
-    QCoro::Task<DiscardOutcome> discard = accounting_.discardLocalChange(std::move(item));
-    co_return co_await discard;
-}
-
 QCoro::Task<int> SyncEngine::retryQuarantined()
 {
-    const int released = accounting_.releaseQuarantined();
+    const int released = stuckList_.accounting().releaseQuarantined();
     stages_.folderProjects->forgetRefusals();
-    co_await refreshQuarantineState(clock_.now());
+    co_await stuckList_.refreshQuarantineState(clock_.now());
 
     // A running cycle's push picks the released rows up.
     if (isSyncing_)
@@ -464,7 +450,7 @@ QCoro::Task<int> SyncEngine::retryQuarantined()
         // The push files its own failures.
     }
     setIsSyncing(false);
-    co_await refreshQuarantineState(clock_.now());
+    co_await stuckList_.refreshQuarantineState(clock_.now());
     co_return released;
 }
 

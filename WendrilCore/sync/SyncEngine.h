@@ -19,6 +19,7 @@
 #include "sync/RecurrencePushStage.h"
 #include "sync/SyncFailure.h"
 #include "sync/SyncState.h"
+#include "sync/SyncStuckList.h"
 #include "sync/TaskPushStage.h"
 
 #include <QDateTime>
@@ -108,9 +109,6 @@ public:
     // attempts and pushes once (unless a cycle is running, whose push picks
     // the rows up). Returns how many rows were quarantined. Never throws.
     QCoro::Task<int> retryQuarantined();
-    // PushAccounting::refresh and PushAccounting::discardLocalChange.
-    QCoro::Task<> refreshQuarantineState(QDateTime now);
-    QCoro::Task<DiscardOutcome> discardLocalChange(StuckSyncItem item);
     // PermanentDeleteStage::run (in batches of 8 calls at a time), and the
     // same for one task.
     QCoro::Task<PermanentDelete::BatchResult> permanentlyDeleteTasks(
@@ -125,11 +123,9 @@ public:
     const std::optional<SyncFailure>& failure() const { return failure_; }
     // The status icons show the offline state from this.
     bool isServerUnreachable() const { return failure_ && failure_->kind == SyncFailure::Kind::Offline; }
-    const std::optional<QString>& pushFailureWarning() const { return accounting_.pushFailureWarning(); }
-    int quarantinedCount() const { return int(accounting_.stuckItems().size()); }
-    const std::optional<QString>& quarantineWarning() const { return accounting_.quarantineWarning(); }
-    const std::vector<StuckSyncItem>& stuckItems() const { return accounting_.stuckItems(); }
-    const QMap<QString, int>& rowTerminalFailures() const { return accounting_.rowTerminalFailures(); }
+    // The stuck list, the push's failure warning and their accounting.
+    SyncStuckList& stuckList() { return stuckList_; }
+    const SyncStuckList& stuckList() const { return stuckList_; }
 
     // --- The stages ---------------------------------------------------------
 
@@ -154,8 +150,6 @@ public:
     const Stages& stages() const { return stages_; }
     // The pull, with what it learnt about the backend.
     PullStage& pull() const { return *pull_; }
-    // The failure accounting and the stuck list behind the state above.
-    PushAccounting& accounting() { return accounting_; }
     // What the pull learnt, as the push stages take it.
     PushContext pushContext() const { return pull_->pushContext(); }
 
@@ -186,11 +180,6 @@ Q_SIGNALS:
     void lastSyncDateChanged();
     void syncErrorChanged();
     void failureChanged();
-    void pushFailureWarningChanged();
-    // The stuck items, their count or their notice changed.
-    void stuckItemsChanged();
-    // A task's terminal-failure count changed.
-    void rowTerminalFailuresChanged();
     void shareProbedAbsentAtChanged();
 
 protected:
@@ -246,7 +235,7 @@ private:
     bool isDraftSweepPending_ = false;
 
     // The work.
-    PushAccounting accounting_;
+    SyncStuckList stuckList_;
     Stages stages_;
     std::unique_ptr<PullStage> pull_;
 };

@@ -401,7 +401,7 @@ struct FolderPushFixture : test::EngineFixture<FakeBackend, PushEngine> {
     std::optional<QString> pushProjectDeletes() { return test::runTask(engine->stages().folderProjects->pushProjectDeletes(engine->pushContext())); }
     std::optional<QString> pushFolderDeletes() { return test::runTask(engine->stages().folderProjects->pushFolderDeletes(engine->pushContext())); }
     void push() { test::runTask(engine->pushDirty()); }
-    void refresh() { test::runTask(engine->refreshQuarantineState(now)); }
+    void refresh() { test::runTask(engine->stuckList().refreshQuarantineState(now)); }
 
     template <class Record>
     void insert(const Record& record)
@@ -495,7 +495,7 @@ TEST_F(FolderPushTest, WithTheEndpointsUnknownOrAbsentNothingIsReadOrSent)
         EXPECT_EQ(pushProjectDeletes(), std::nullopt);
         EXPECT_EQ(pushFolderDeletes(), std::nullopt);
         EXPECT_TRUE(backend.writes().isEmpty());
-        EXPECT_TRUE(engine->accounting().blockedFolderCreateIds().isEmpty());
+        EXPECT_TRUE(engine->stuckList().accounting().blockedFolderCreateIds().isEmpty());
         EXPECT_TRUE(project(uuid(3)).has_value());
         EXPECT_TRUE(folder(uuid(2))->isNew);
         // Absent: the pulled pillars carry no "updated_at".
@@ -505,11 +505,11 @@ TEST_F(FolderPushTest, WithTheEndpointsUnknownOrAbsentNothingIsReadOrSent)
 
     // A blocked set learnt while present stays as it was once they are gone.
     learn(true);
-    EXPECT_EQ(engine->accounting().blockedFolderCreateIds(), QSet<QString>{QStringLiteral("Bad Id")});
+    EXPECT_EQ(engine->stuckList().accounting().blockedFolderCreateIds(), QSet<QString>{QStringLiteral("Bad Id")});
     learn(false);
     sql(QStringLiteral("UPDATE folder SET name = 'Fixed', id = '") + uuid(9) + QStringLiteral("' WHERE id = 'Bad Id'"));
     EXPECT_EQ(pushFolders(), std::nullopt);
-    EXPECT_EQ(engine->accounting().blockedFolderCreateIds(), QSet<QString>{QStringLiteral("Bad Id")});
+    EXPECT_EQ(engine->stuckList().accounting().blockedFolderCreateIds(), QSet<QString>{QStringLiteral("Bad Id")});
     EXPECT_TRUE(backend.writes().isEmpty());
 }
 
@@ -532,7 +532,7 @@ TEST_F(FolderPushTest, APillarCreateSendsItsValuesAsStoredAndSettles)
     EXPECT_EQ(settled.createSentAt, now);
     EXPECT_EQ(engine->stages().folderProjects->serverFolderCopies().value(uuid(2)),
         (FolderServerCopy { QStringLiteral("Health "), 34, std::nullopt }));
-    EXPECT_TRUE(engine->accounting().blockedFolderCreateIds().isEmpty());
+    EXPECT_TRUE(engine->stuckList().accounting().blockedFolderCreateIds().isEmpty());
 }
 
 // The stage on its own, with its own accounting and no engine: what it is
@@ -559,7 +559,7 @@ TEST_F(FolderPushTest, TheStageAloneSendsOnlyWhenToldThePillarAPIIsThere)
     EXPECT_FALSE(folder(uuid(2))->isNew);
     EXPECT_EQ(stage.serverFolderCopies().keys(), QStringList{uuid(2)});
     EXPECT_EQ(accounting.blockedFolderCreateIds(), QSet<QString>{QStringLiteral("Bad Id")});
-    EXPECT_TRUE(engine->accounting().blockedFolderCreateIds().isEmpty());
+    EXPECT_TRUE(engine->stuckList().accounting().blockedFolderCreateIds().isEmpty());
 
     test::runTask(accounting.refresh(now));
     ASSERT_EQ(accounting.stuckItems().size(), 1u);
@@ -601,9 +601,9 @@ TEST_F(FolderPushTest, PillarsThatCannotGoToTheServerAreHeldAndLoggedOnce)
     pushFolders();
 
     EXPECT_TRUE(backend.writes().isEmpty());
-    EXPECT_EQ(engine->accounting().blockedFolderCreateIds(), QSet<QString>(ids.begin(), ids.end()));
+    EXPECT_EQ(engine->stuckList().accounting().blockedFolderCreateIds(), QSet<QString>(ids.begin(), ids.end()));
     for (const QString& id : ids) {
-        EXPECT_EQ(engine->accounting().blockedCreateReasons().value(id), QStringLiteral("invalid_name"));
+        EXPECT_EQ(engine->stuckList().accounting().blockedCreateReasons().value(id), QStringLiteral("invalid_name"));
         EXPECT_EQ(log.matching(QStringLiteral("Folder ") + id
                          + QStringLiteral(" is never created: its id or name can't go to the server"))
                       .size(),
@@ -611,11 +611,11 @@ TEST_F(FolderPushTest, PillarsThatCannotGoToTheServerAreHeldAndLoggedOnce)
             << qPrintable(id);
     }
     refresh();
-    ASSERT_EQ(engine->stuckItems().size(), 4u);
-    EXPECT_EQ(engine->stuckItems().front().kind, StuckSyncItem::Kind::Folder);
-    EXPECT_EQ(engine->stuckItems().front().reason, QStringLiteral("its name can't be saved"));
-    EXPECT_EQ(engine->stuckItems().front().code, QStringLiteral("invalid_name"));
-    EXPECT_TRUE(engine->stuckItems().front().neverSynced);
+    ASSERT_EQ(engine->stuckList().stuckItems().size(), 4u);
+    EXPECT_EQ(engine->stuckList().stuckItems().front().kind, StuckSyncItem::Kind::Folder);
+    EXPECT_EQ(engine->stuckList().stuckItems().front().reason, QStringLiteral("its name can't be saved"));
+    EXPECT_EQ(engine->stuckList().stuckItems().front().code, QStringLiteral("invalid_name"));
+    EXPECT_TRUE(engine->stuckList().stuckItems().front().neverSynced);
 }
 
 TEST_F(FolderPushTest, ARefusedCreateIsNotSentAgainUntilItsNameChanges)
@@ -630,8 +630,8 @@ TEST_F(FolderPushTest, ARefusedCreateIsNotSentAgainUntilItsNameChanges)
 
     EXPECT_EQ(backend.count("POST", "/api/v1/folders"), 1);
     EXPECT_TRUE(folder(uuid(2))->isNew);
-    EXPECT_EQ(engine->accounting().blockedFolderCreateIds(), QSet<QString>{uuid(2)});
-    EXPECT_EQ(engine->accounting().blockedCreateReasons().value(uuid(2)), QString::fromUtf8(body));
+    EXPECT_EQ(engine->stuckList().accounting().blockedFolderCreateIds(), QSet<QString>{uuid(2)});
+    EXPECT_EQ(engine->stuckList().accounting().blockedCreateReasons().value(uuid(2)), QString::fromUtf8(body));
     ASSERT_EQ(terminalReports().size(), 1);
     const auto context = terminalReports().front().context;
     EXPECT_EQ(context.value(QStringLiteral("entity")), QStringLiteral("folders"));
@@ -643,7 +643,7 @@ TEST_F(FolderPushTest, ARefusedCreateIsNotSentAgainUntilItsNameChanges)
     EXPECT_EQ(pushFolders(), std::nullopt);
     EXPECT_EQ(backend.count("POST", "/api/v1/folders"), 2);
     EXPECT_FALSE(folder(uuid(2))->isNew);
-    EXPECT_TRUE(engine->accounting().blockedFolderCreateIds().isEmpty());
+    EXPECT_TRUE(engine->stuckList().accounting().blockedFolderCreateIds().isEmpty());
 }
 
 TEST_F(FolderPushTest, RetryingStuckItemsSendsRefusedAttemptsAgain)
@@ -657,7 +657,7 @@ TEST_F(FolderPushTest, RetryingStuckItemsSendsRefusedAttemptsAgain)
     push();
     ASSERT_EQ(backend.count("POST", "/api/v1/folders"), 1);
     ASSERT_EQ(backend.count("POST", "/api/v1/projects"), 1);
-    EXPECT_EQ(engine->quarantinedCount(), 2);
+    EXPECT_EQ(engine->stuckList().quarantinedCount(), 2);
 
     backend.clearFaults();
     test::runTask(engine->retryQuarantined());
@@ -667,7 +667,7 @@ TEST_F(FolderPushTest, RetryingStuckItemsSendsRefusedAttemptsAgain)
     EXPECT_TRUE(engine->stages().folderProjects->rejected().isEmpty());
     EXPECT_FALSE(folder(uuid(2))->isNew);
     EXPECT_FALSE(project(uuid(3))->isNew);
-    EXPECT_EQ(engine->quarantinedCount(), 0);
+    EXPECT_EQ(engine->stuckList().quarantinedCount(), 0);
 }
 
 // A create answered 404 holds the row: the pillar or project stays, with its
@@ -704,21 +704,23 @@ TEST_P(NotFoundCreateTest, KeepsTheRowItsTasksAndAStuckEntry)
     EXPECT_EQ(task(QStringLiteral("t1")).parentableId, id);
     EXPECT_EQ(task(QStringLiteral("t1")).parentableType, type);
     // The held row, then the task that waits for it.
-    ASSERT_EQ(engine->stuckItems().size(), 2u);
-    const StuckSyncItem& item = engine->stuckItems().front();
+    ASSERT_EQ(engine->stuckList().stuckItems().size(), 2u);
+    const StuckSyncItem& item = engine->stuckList().stuckItems().front();
     EXPECT_EQ(item.id, id);
     EXPECT_EQ(item.kind, pillar ? StuckSyncItem::Kind::Folder : StuckSyncItem::Kind::Project);
     EXPECT_EQ(item.title, QStringLiteral("Health"));
     EXPECT_EQ(item.childTaskCount, 1);
     EXPECT_EQ(item.code, QStringLiteral("invalidRequest"));
     EXPECT_EQ(item.reason, QStringLiteral("the server refused it (invalidRequest)"));
-    const StuckSyncItem& waiting = engine->stuckItems().back();
+    const StuckSyncItem& waiting = engine->stuckList().stuckItems().back();
     EXPECT_EQ(waiting.id, QStringLiteral("t1"));
     EXPECT_EQ(waiting.reason, pillar ? QStringLiteral("its pillar hasn't reached the server yet")
                                      : QStringLiteral("its project hasn't reached the server yet"));
     ASSERT_EQ(terminalReports().size(), 1);
     EXPECT_EQ(terminalReports().front().context.value(QStringLiteral("reason")), QStringLiteral("404"));
-    EXPECT_EQ(engine->accounting().consecutivePushFailureCycles().value(pillar ? PushKinds::folders : PushKinds::projects), 0);
+    EXPECT_EQ(engine->stuckList().accounting().consecutivePushFailureCycles().value(
+                  pillar ? PushKinds::folders : PushKinds::projects),
+        0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, NotFoundCreateTest,
@@ -740,9 +742,9 @@ TEST_F(FolderPushTest, TasksWaitingForACreatedPillarGoInTheSamePushAndHeldOnesAr
     WendrilTask counted = under(QStringLiteral("Folder"), id, QStringLiteral("counted"), false);
     counted.isDirty = false;
     insert(counted);
-    test::runTask(engine->accounting().recordTerminalRowFailure(
+    test::runTask(engine->stuckList().accounting().recordTerminalRowFailure(
         QStringLiteral("counted"), TerminalFailure{QStringLiteral("refused"), QStringLiteral("422")}));
-    ASSERT_TRUE(engine->rowTerminalFailures().contains(QStringLiteral("counted")));
+    ASSERT_TRUE(engine->stuckList().rowTerminalFailures().contains(QStringLiteral("counted")));
 
     push();
 
@@ -759,7 +761,7 @@ TEST_F(FolderPushTest, TasksWaitingForACreatedPillarGoInTheSamePushAndHeldOnesAr
     EXPECT_EQ(tools, (QStringList{QStringLiteral("create_task  ") + id, QStringLiteral("update_task held ")}));
     EXPECT_FALSE(task(QStringLiteral("held")).syncQuarantinedAt);
     EXPECT_FALSE(task(QStringLiteral("held")).syncLastError);
-    EXPECT_FALSE(engine->rowTerminalFailures().contains(QStringLiteral("counted")));
+    EXPECT_FALSE(engine->stuckList().rowTerminalFailures().contains(QStringLiteral("counted")));
 }
 
 TEST_F(FolderPushTest, AnEditMadeWhileTheCreateRanGoesOutAsAnUpdateInTheSamePush)
@@ -968,7 +970,7 @@ TEST_F(FolderPushTest, AProjectWaitsSilentlyForItsNewPillarAndFollowsItInThePush
 
     EXPECT_EQ(pushProjects(), std::nullopt);
     EXPECT_TRUE(backend.writes().isEmpty());
-    EXPECT_TRUE(engine->accounting().blockedProjectCreateIds().isEmpty());
+    EXPECT_TRUE(engine->stuckList().accounting().blockedProjectCreateIds().isEmpty());
     EXPECT_TRUE(log.lines().isEmpty());
 
     push();
@@ -989,19 +991,19 @@ TEST_F(FolderPushTest, AProjectWithoutAPillarWaitsForAnInboxOnTheServer)
     refresh();
 
     EXPECT_EQ(backend.count("POST", "/api/v1/projects"), 0);
-    EXPECT_EQ(engine->accounting().blockedProjectCreateIds(), QSet<QString>{uuid(3)});
-    EXPECT_EQ(engine->accounting().blockedCreateReasons().value(uuid(3)), QStringLiteral("no_inbox"));
+    EXPECT_EQ(engine->stuckList().accounting().blockedProjectCreateIds(), QSet<QString>{uuid(3)});
+    EXPECT_EQ(engine->stuckList().accounting().blockedCreateReasons().value(uuid(3)), QStringLiteral("no_inbox"));
     EXPECT_EQ(
         log.matching(QStringLiteral("Project ") + uuid(3) + QStringLiteral(" waits: no Inbox folder to place it in"))
             .size(),
         1);
-    ASSERT_EQ(engine->stuckItems().size(), 1u);
-    EXPECT_EQ(engine->stuckItems().front().reason, QStringLiteral("there's no Inbox to put it in yet"));
+    ASSERT_EQ(engine->stuckList().stuckItems().size(), 1u);
+    EXPECT_EQ(engine->stuckList().stuckItems().front().reason, QStringLiteral("there's no Inbox to put it in yet"));
 
     sql(QStringLiteral("UPDATE folder SET is_new = 0"));
     pushProjects();
     EXPECT_EQ(lastBody("POST", "/api/v1/projects").value(QLatin1String("folder_id")).toString(), inboxId);
-    EXPECT_TRUE(engine->accounting().blockedProjectCreateIds().isEmpty());
+    EXPECT_TRUE(engine->stuckList().accounting().blockedProjectCreateIds().isEmpty());
 }
 
 TEST_F(FolderPushTest, AProjectEditedOrRemovedWhileItsCreateRanIsSettledAgainstTheServer)

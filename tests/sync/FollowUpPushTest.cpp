@@ -516,7 +516,8 @@ TEST_F(FollowUpPushTest, AFollowUpOfANewTaskWaitsUntilTheTaskIsCreated)
 
     cycle();
     EXPECT_TRUE(sent().isEmpty());
-    EXPECT_EQ(engine->accounting().consecutivePushFailureCycles().value(PushKinds::followUps), 0) << "waiting is no failure";
+    EXPECT_EQ(engine->stuckList().accounting().consecutivePushFailureCycles().value(PushKinds::followUps), 0)
+        << "waiting is no failure";
     EXPECT_EQ(stored(QStringLiteral("fu-new"))->taskId, QStringLiteral("srv-task-1"));
 
     cycle();

@@ -558,7 +558,7 @@ TEST_F(GoalPushTest, TheLastRetryableFailureIsTheReasonThePushFiles)
     EXPECT_TRUE(pushReports().empty());
 
     test::runTask(engine->pushDirty());
-    EXPECT_EQ(engine->accounting().consecutivePushFailureCycles().value(PushKinds::goals), 1);
+    EXPECT_EQ(engine->stuckList().accounting().consecutivePushFailureCycles().value(PushKinds::goals), 1);
     EXPECT_TRUE(row<Goal>(QStringLiteral("g-new"))->isNew);
     EXPECT_TRUE(row<Goal>(QStringLiteral("g-edit"))->isDirty);
 }

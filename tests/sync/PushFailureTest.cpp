@@ -244,7 +244,7 @@ protected:
 
     void fail(const QString& taskId, const TerminalFailure& failure)
     {
-        test::runTask(f.engine->accounting().recordTerminalRowFailure(taskId, failure));
+        test::runTask(f.engine->stuckList().accounting().recordTerminalRowFailure(taskId, failure));
     }
 
     WendrilTask row(const QString& id)
@@ -262,7 +262,7 @@ protected:
 
     void cycle(QSet<QString> failed, QMap<QString, QString> reasons = {})
     {
-        f.engine->accounting().recordPushCycle(PushLedger{std::move(failed), std::move(reasons)});
+        f.engine->stuckList().accounting().recordPushCycle(PushLedger{std::move(failed), std::move(reasons)});
     }
 
     std::vector<ErrorTracker::Context> contexts() const
@@ -281,7 +281,7 @@ TEST_F(PushFailureAccounting, TheThirdTerminalFailureQuarantinesWithItsOwnReason
 {
     fail("t1", failure("first"));
     fail("t1", failure("second"));
-    EXPECT_EQ(f.engine->rowTerminalFailures().value("t1"), 2);
+    EXPECT_EQ(f.engine->stuckList().rowTerminalFailures().value("t1"), 2);
     EXPECT_FALSE(row("t1").syncQuarantinedAt.has_value());
 
     f.now = test::utc(2026, 3, 10, 12, 5, 0);
@@ -289,7 +289,7 @@ TEST_F(PushFailureAccounting, TheThirdTerminalFailureQuarantinesWithItsOwnReason
     const WendrilTask quarantined = row("t1");
     EXPECT_EQ(quarantined.syncQuarantinedAt, f.now);
     EXPECT_EQ(quarantined.syncLastError, QStringLiteral("third"));
-    EXPECT_FALSE(f.engine->rowTerminalFailures().contains("t1"));
+    EXPECT_FALSE(f.engine->stuckList().rowTerminalFailures().contains("t1"));
     EXPECT_FALSE(row("t2").syncQuarantinedAt.has_value());
 
     const ErrorTracker::Context expected{
@@ -300,18 +300,18 @@ TEST_F(PushFailureAccounting, TheThirdTerminalFailureQuarantinesWithItsOwnReason
 TEST_F(PushFailureAccounting, ASuccessInBetweenStartsTheCountAgain)
 {
     int changes = 0;
-    QObject::connect(f.engine.get(), &SyncEngine::rowTerminalFailuresChanged, [&] { ++changes; });
+    QObject::connect(&f.engine->stuckList(), &SyncStuckList::rowTerminalFailuresChanged, [&] { ++changes; });
     fail("t1", failure("a"));
     fail("t1", failure("b"));
-    f.engine->accounting().clearRowTerminalFailures("t1");
+    f.engine->stuckList().accounting().clearRowTerminalFailures("t1");
     EXPECT_EQ(changes, 3);
-    f.engine->accounting().clearRowTerminalFailures("t1");
+    f.engine->stuckList().accounting().clearRowTerminalFailures("t1");
     EXPECT_EQ(changes, 3);
 
     fail("t1", failure("c"));
     fail("t1", failure("d"));
     EXPECT_FALSE(row("t1").syncQuarantinedAt.has_value());
-    EXPECT_EQ(f.engine->rowTerminalFailures().value("t1"), 2);
+    EXPECT_EQ(f.engine->stuckList().rowTerminalFailures().value("t1"), 2);
     fail("t1", failure("e"));
     EXPECT_EQ(row("t1").syncLastError, QStringLiteral("e"));
 }
@@ -324,13 +324,13 @@ TEST_F(PushFailureAccounting, AFailedQuarantineWriteKeepsTheCountAndTriesAgain)
     });
     for (int i = 0; i < 3; ++i)
         fail("t1", failure("refused"));
-    EXPECT_EQ(f.engine->rowTerminalFailures().value("t1"), 3);
+    EXPECT_EQ(f.engine->stuckList().rowTerminalFailures().value("t1"), 3);
     EXPECT_FALSE(row("t1").syncQuarantinedAt.has_value());
 
     f.write([](Database& db) { db.execute(QStringLiteral("DROP TRIGGER refuse_quarantine")); });
     fail("t1", failure("refused again"));
     EXPECT_EQ(row("t1").syncLastError, QStringLiteral("refused again"));
-    EXPECT_FALSE(f.engine->rowTerminalFailures().contains("t1"));
+    EXPECT_FALSE(f.engine->stuckList().rowTerminalFailures().contains("t1"));
 }
 
 TEST_F(PushFailureAccounting, AReplyBodyWithTheUsersTextNeverReachesAReport)
@@ -354,28 +354,28 @@ TEST_F(PushFailureAccounting, AReplyBodyWithTheUsersTextNeverReachesAReport)
 TEST_F(PushFailureAccounting, ThreeFailingCyclesWarnAndReportOnce)
 {
     int warnings = 0;
-    QObject::connect(f.engine.get(), &SyncEngine::pushFailureWarningChanged, [&] { ++warnings; });
+    QObject::connect(&f.engine->stuckList(), &SyncStuckList::pushFailureWarningChanged, [&] { ++warnings; });
     const QSet<QString> goals{PushKinds::goals};
     const QMap<QString, QString> reasons{{PushKinds::goals, QStringLiteral("serverError")}};
 
     cycle(goals, reasons);
     cycle(goals, reasons);
-    EXPECT_FALSE(f.engine->pushFailureWarning().has_value());
+    EXPECT_FALSE(f.engine->stuckList().pushFailureWarning().has_value());
     EXPECT_TRUE(f.tracker.reports.empty());
 
     cycle(goals, reasons);
-    EXPECT_EQ(f.engine->pushFailureWarning(), SyncEngine::pushFailureWarningText);
+    EXPECT_EQ(f.engine->stuckList().pushFailureWarning(), SyncEngine::pushFailureWarningText);
     EXPECT_EQ(contexts(), (std::vector<ErrorTracker::Context>{{{"entity", "goals"}, {"consecutive_cycles", "3"},
                               {"reason", "serverError"}, {"class", "retryable"}}}));
 
     cycle(goals, reasons);
     EXPECT_EQ(f.tracker.reports.size(), 1u);
-    EXPECT_EQ(f.engine->accounting().consecutivePushFailureCycles().value(PushKinds::goals), 4);
-    EXPECT_EQ(f.engine->pushFailureWarning(), SyncEngine::pushFailureWarningText);
+    EXPECT_EQ(f.engine->stuckList().accounting().consecutivePushFailureCycles().value(PushKinds::goals), 4);
+    EXPECT_EQ(f.engine->stuckList().pushFailureWarning(), SyncEngine::pushFailureWarningText);
 
     cycle({});
-    EXPECT_FALSE(f.engine->pushFailureWarning().has_value());
-    EXPECT_EQ(f.engine->accounting().consecutivePushFailureCycles().value(PushKinds::goals), 0);
+    EXPECT_FALSE(f.engine->stuckList().pushFailureWarning().has_value());
+    EXPECT_EQ(f.engine->stuckList().accounting().consecutivePushFailureCycles().value(PushKinds::goals), 0);
     EXPECT_EQ(warnings, 2);
 
     // A new streak is reported again when it reaches three.
@@ -387,13 +387,13 @@ TEST_F(PushFailureAccounting, ThreeFailingCyclesWarnAndReportOnce)
 TEST_F(PushFailureAccounting, EveryKindGetsAStreakAndUnknownKindsNone)
 {
     cycle({PushKinds::tasks, QStringLiteral("pillars")});
-    EXPECT_EQ(f.engine->accounting().consecutivePushFailureCycles().keys(), [] {
+    EXPECT_EQ(f.engine->stuckList().accounting().consecutivePushFailureCycles().keys(), [] {
         QStringList kinds = PushKinds::all();
         kinds.sort();
         return kinds;
     }());
-    EXPECT_EQ(f.engine->accounting().consecutivePushFailureCycles().value(PushKinds::tasks), 1);
-    EXPECT_EQ(f.engine->accounting().consecutivePushFailureCycles().value(PushKinds::folders), 0);
+    EXPECT_EQ(f.engine->stuckList().accounting().consecutivePushFailureCycles().value(PushKinds::tasks), 1);
+    EXPECT_EQ(f.engine->stuckList().accounting().consecutivePushFailureCycles().value(PushKinds::folders), 0);
 }
 
 TEST_F(PushFailureAccounting, OneKindRecoveringKeepsTheWarningOfAnother)
@@ -404,9 +404,9 @@ TEST_F(PushFailureAccounting, OneKindRecoveringKeepsTheWarningOfAnother)
     EXPECT_EQ(f.tracker.reports.size(), 2u);
 
     cycle({PushKinds::memories});
-    EXPECT_EQ(f.engine->pushFailureWarning(), SyncEngine::pushFailureWarningText);
+    EXPECT_EQ(f.engine->stuckList().pushFailureWarning(), SyncEngine::pushFailureWarningText);
     cycle({});
-    EXPECT_FALSE(f.engine->pushFailureWarning().has_value());
+    EXPECT_FALSE(f.engine->stuckList().pushFailureWarning().has_value());
 }
 
 TEST_F(PushFailureAccounting, AKindWithoutAReasonIsReportedAsUnknown)
@@ -423,29 +423,29 @@ TEST_F(PushFailureAccounting, RetryReleasesEveryQuarantineForgetsTheCountsAndPus
     quarantine("t1", "too_long", test::utc(2026, 3, 9, 8, 0, 0));
     quarantine("t2", "not_found", test::utc(2026, 3, 9, 9, 0, 0));
     fail("t3", failure("x"));
-    test::runTask(f.engine->refreshQuarantineState(f.now));
-    EXPECT_EQ(f.engine->quarantinedCount(), 2);
+    test::runTask(f.engine->stuckList().refreshQuarantineState(f.now));
+    EXPECT_EQ(f.engine->stuckList().quarantinedCount(), 2);
 
     EXPECT_EQ(test::runTask(f.engine->retryQuarantined()), 2);
     EXPECT_EQ(f.engine->pushes, 1);
     EXPECT_EQ(f.engine->syncingDuringPush, std::vector<bool>{true});
     EXPECT_FALSE(f.engine->isSyncing());
-    EXPECT_TRUE(f.engine->rowTerminalFailures().isEmpty());
+    EXPECT_TRUE(f.engine->stuckList().rowTerminalFailures().isEmpty());
     EXPECT_EQ(f.read([](Database& db) {
         return *db.fetchValue<qint64>(QStringLiteral(
             "SELECT count(*) FROM task WHERE sync_quarantined_at IS NOT NULL OR sync_last_error IS NOT NULL"));
     }),
         0);
-    EXPECT_TRUE(f.engine->stuckItems().empty());
-    EXPECT_EQ(f.engine->quarantinedCount(), 0);
-    EXPECT_FALSE(f.engine->quarantineWarning().has_value());
+    EXPECT_TRUE(f.engine->stuckList().stuckItems().empty());
+    EXPECT_EQ(f.engine->stuckList().quarantinedCount(), 0);
+    EXPECT_FALSE(f.engine->stuckList().quarantineWarning().has_value());
 }
 
 TEST_F(PushFailureAccounting, RetryWithNothingQuarantinedStillClearsAndPushes)
 {
     fail("t1", failure("x"));
     EXPECT_EQ(test::runTask(f.engine->retryQuarantined()), 0);
-    EXPECT_TRUE(f.engine->rowTerminalFailures().isEmpty());
+    EXPECT_TRUE(f.engine->stuckList().rowTerminalFailures().isEmpty());
     EXPECT_EQ(f.engine->pushes, 1);
 }
 
@@ -468,21 +468,21 @@ TEST_F(PushFailureAccounting, RetryDuringACycleDoesNotPushASecondTime)
     EXPECT_EQ(released, 1);
     EXPECT_EQ(f.engine->pushes, 1);
     EXPECT_FALSE(row("t1").syncQuarantinedAt.has_value());
-    EXPECT_TRUE(f.engine->rowTerminalFailures().isEmpty());
+    EXPECT_TRUE(f.engine->stuckList().rowTerminalFailures().isEmpty());
     EXPECT_FALSE(f.engine->isSyncing());
 }
 
 TEST_F(PushFailureAccounting, TheStuckItemsAreTheQuarantinedTasksOldestFirst)
 {
     int changes = 0;
-    QObject::connect(f.engine.get(), &SyncEngine::stuckItemsChanged, [&] { ++changes; });
-    test::runTask(f.engine->refreshQuarantineState(f.now));
+    QObject::connect(&f.engine->stuckList(), &SyncStuckList::stuckItemsChanged, [&] { ++changes; });
+    test::runTask(f.engine->stuckList().refreshQuarantineState(f.now));
     EXPECT_EQ(changes, 0);
-    EXPECT_FALSE(f.engine->quarantineWarning().has_value());
+    EXPECT_FALSE(f.engine->stuckList().quarantineWarning().has_value());
 
     quarantine("t2", "not_found", test::utc(2026, 3, 9, 9, 0, 0));
-    test::runTask(f.engine->refreshQuarantineState(f.now));
-    EXPECT_EQ(f.engine->quarantineWarning(),
+    test::runTask(f.engine->stuckList().refreshQuarantineState(f.now));
+    EXPECT_EQ(f.engine->stuckList().quarantineWarning(),
         QStringLiteral("'Book the dentist' couldn't be saved: the server refused it (not_found)"));
 
     f.write([](Database& db) {
@@ -491,18 +491,18 @@ TEST_F(PushFailureAccounting, TheStuckItemsAreTheQuarantinedTasksOldestFirst)
         Records::save(db, untitled);
     });
     quarantine("t4", "too_long", test::utc(2026, 3, 9, 8, 0, 0));
-    test::runTask(f.engine->refreshQuarantineState(f.now));
+    test::runTask(f.engine->stuckList().refreshQuarantineState(f.now));
     const std::vector<StuckSyncItem> expected{
         {"t4", StuckSyncItem::Kind::Task, "Untitled task", "the server refused it (too_long)",
             QStringLiteral("too_long"), true, 0},
         {"t2", StuckSyncItem::Kind::Task, "Book the dentist", "the server refused it (not_found)",
             QStringLiteral("not_found"), false, 0}};
-    EXPECT_EQ(f.engine->stuckItems(), expected);
-    EXPECT_EQ(f.engine->quarantinedCount(), 2);
-    EXPECT_EQ(f.engine->quarantineWarning(), QStringLiteral("2 items couldn't be saved"));
+    EXPECT_EQ(f.engine->stuckList().stuckItems(), expected);
+    EXPECT_EQ(f.engine->stuckList().quarantinedCount(), 2);
+    EXPECT_EQ(f.engine->stuckList().quarantineWarning(), QStringLiteral("2 items couldn't be saved"));
     EXPECT_EQ(changes, 2);
 
-    test::runTask(f.engine->refreshQuarantineState(f.now));
+    test::runTask(f.engine->stuckList().refreshQuarantineState(f.now));
     EXPECT_EQ(changes, 2);
 }
 

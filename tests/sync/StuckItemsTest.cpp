@@ -401,16 +401,19 @@ protected:
         t.syncLastError = QStringLiteral("update rejected");
         insert(t);
         addFollowUp(QStringLiteral("fu-") + id, id);
-        test::runTask(f.engine->accounting().recordTerminalRowFailure(
+        test::runTask(f.engine->stuckList().accounting().recordTerminalRowFailure(
             id, TerminalFailure{QStringLiteral("refused"), QStringLiteral("422")}));
         refresh();
         return t;
     }
-    void refresh() { test::runTask(f.engine->refreshQuarantineState(f.now)); }
-    DiscardOutcome discard(const StuckSyncItem& item) { return test::runTask(f.engine->discardLocalChange(item)); }
+    void refresh() { test::runTask(f.engine->stuckList().refreshQuarantineState(f.now)); }
+    DiscardOutcome discard(const StuckSyncItem& item)
+    {
+        return test::runTask(f.engine->stuckList().discardLocalChange(item));
+    }
     StuckSyncItem listed(const QString& id)
     {
-        for (const StuckSyncItem& item : f.engine->stuckItems()) {
+        for (const StuckSyncItem& item : f.engine->stuckList().stuckItems()) {
             if (item.id == id)
                 return item;
         }
@@ -426,19 +429,20 @@ protected:
 TEST_F(StuckEngineTest, RefreshKeepsTheCountAndNoticeAndSignalsOnlyChanges)
 {
     int changes = 0;
-    QObject::connect(f.engine.get(), &SyncEngine::stuckItemsChanged, [&] { ++changes; });
+    QObject::connect(&f.engine->stuckList(), &SyncStuckList::stuckItemsChanged, [&] { ++changes; });
     refresh();
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(f.engine->quarantinedCount(), 0);
-    EXPECT_EQ(f.engine->quarantineWarning(), std::nullopt);
+    EXPECT_EQ(f.engine->stuckList().quarantinedCount(), 0);
+    EXPECT_EQ(f.engine->stuckList().quarantineWarning(), std::nullopt);
 
     WendrilTask draft = test::task(QStringLiteral("draft"), QString(), f.now.addSecs(-600));
     draft.isNew = true;
     insert(draft);
     refresh();
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(f.engine->quarantinedCount(), 1);
-    EXPECT_EQ(f.engine->quarantineWarning(), QStringLiteral("'Untitled task' couldn't be saved: it has no title"));
+    EXPECT_EQ(f.engine->stuckList().quarantinedCount(), 1);
+    EXPECT_EQ(f.engine->stuckList().quarantineWarning(),
+        QStringLiteral("'Untitled task' couldn't be saved: it has no title"));
     refresh();
     EXPECT_EQ(changes, 1);
 
@@ -446,7 +450,7 @@ TEST_F(StuckEngineTest, RefreshKeepsTheCountAndNoticeAndSignalsOnlyChanges)
     f.write([](Database& db) { db.execute(QStringLiteral("ALTER TABLE task RENAME TO task_away")); });
     f.now = f.now.addSecs(60);
     refresh();
-    EXPECT_EQ(f.engine->quarantinedCount(), 1);
+    EXPECT_EQ(f.engine->stuckList().quarantinedCount(), 1);
     EXPECT_EQ(changes, 1);
 }
 
@@ -455,16 +459,16 @@ TEST_F(StuckEngineTest, ANeverSyncedTaskIsDeletedWithItsFollowUps)
     stuckTask(QStringLiteral("t1"), true);
     const StuckSyncItem item = listed(QStringLiteral("t1"));
     EXPECT_TRUE(item.neverSynced);
-    ASSERT_TRUE(f.engine->rowTerminalFailures().contains(QStringLiteral("t1")));
+    ASSERT_TRUE(f.engine->stuckList().rowTerminalFailures().contains(QStringLiteral("t1")));
 
     EXPECT_EQ(discard(item), DiscardOutcome::discarded());
 
     EXPECT_FALSE(row(QStringLiteral("t1")));
     EXPECT_EQ(followUps(QStringLiteral("t1")), 0);
     EXPECT_EQ(fetches(QStringLiteral("t1")), 0);
-    EXPECT_TRUE(f.engine->stuckItems().empty());
-    EXPECT_EQ(f.engine->quarantineWarning(), std::nullopt);
-    EXPECT_FALSE(f.engine->rowTerminalFailures().contains(QStringLiteral("t1")));
+    EXPECT_TRUE(f.engine->stuckList().stuckItems().empty());
+    EXPECT_EQ(f.engine->stuckList().quarantineWarning(), std::nullopt);
+    EXPECT_FALSE(f.engine->stuckList().rowTerminalFailures().contains(QStringLiteral("t1")));
 }
 
 TEST_F(StuckEngineTest, ASyncedTaskGoesBackToTheServersCopy)
@@ -486,8 +490,8 @@ TEST_F(StuckEngineTest, ASyncedTaskGoesBackToTheServersCopy)
     EXPECT_FALSE(restored.syncQuarantinedAt);
     EXPECT_FALSE(restored.syncLastError);
     EXPECT_EQ(followUps(QStringLiteral("t1")), 1);
-    EXPECT_TRUE(f.engine->stuckItems().empty());
-    EXPECT_TRUE(f.engine->rowTerminalFailures().isEmpty());
+    EXPECT_TRUE(f.engine->stuckList().stuckItems().empty());
+    EXPECT_TRUE(f.engine->stuckList().rowTerminalFailures().isEmpty());
 }
 
 TEST_F(StuckEngineTest, ASyncedTaskTheServerNoLongerHasIsDeletedHere)
@@ -499,7 +503,7 @@ TEST_F(StuckEngineTest, ASyncedTaskTheServerNoLongerHasIsDeletedHere)
     EXPECT_EQ(fetches(QStringLiteral("t1")), 1);
     EXPECT_FALSE(row(QStringLiteral("t1")));
     EXPECT_EQ(followUps(QStringLiteral("t1")), 0);
-    EXPECT_TRUE(f.engine->stuckItems().empty());
+    EXPECT_TRUE(f.engine->stuckList().stuckItems().empty());
 }
 
 TEST_F(StuckEngineTest, OfflineTheTaskStaysStuckButItsFailureCountStartsAfresh)
@@ -518,8 +522,8 @@ TEST_F(StuckEngineTest, OfflineTheTaskStaysStuckButItsFailureCountStartsAfresh)
     EXPECT_TRUE(kept.isDirty);
     EXPECT_EQ(kept.syncQuarantinedAt, utc(2026, 3, 9, 9, 0, 0));
     EXPECT_EQ(followUps(QStringLiteral("t1")), 1);
-    EXPECT_EQ(f.engine->quarantinedCount(), 1);
-    EXPECT_FALSE(f.engine->rowTerminalFailures().contains(QStringLiteral("t1")));
+    EXPECT_EQ(f.engine->stuckList().quarantinedCount(), 1);
+    EXPECT_FALSE(f.engine->stuckList().rowTerminalFailures().contains(QStringLiteral("t1")));
     EXPECT_EQ(log.matching(QStringLiteral("Discard of task t1 failed: ")).size(), 1);
 }
 
@@ -531,8 +535,8 @@ TEST_F(StuckEngineTest, ATaskGoneMeanwhileCountsAsDiscarded)
 
     EXPECT_EQ(discard(item), DiscardOutcome::discarded());
     EXPECT_EQ(fetches(QStringLiteral("t1")), 0);
-    EXPECT_TRUE(f.engine->stuckItems().empty());
-    EXPECT_TRUE(f.engine->rowTerminalFailures().isEmpty());
+    EXPECT_TRUE(f.engine->stuckList().stuckItems().empty());
+    EXPECT_TRUE(f.engine->stuckList().rowTerminalFailures().isEmpty());
 }
 
 TEST_F(StuckEngineTest, HeldPillarsAndProjectsAreRemovedAndTheirTasksGoToTheInbox)
@@ -560,20 +564,20 @@ TEST_F(StuckEngineTest, HeldPillarsAndProjectsAreRemovedAndTheirTasksGoToTheInbo
     test::runTask(f.engine->stages().folderProjects->pushFolders(f.engine->pushContext()));
     test::runTask(f.engine->stages().folderProjects->pushProjects(f.engine->pushContext()));
     refresh();
-    ASSERT_EQ(f.engine->accounting().blockedFolderCreateIds(), QSet<QString>{QStringLiteral("pillar-x")});
-    ASSERT_EQ(f.engine->accounting().blockedProjectCreateIds(), QSet<QString>{QStringLiteral("project-x")});
+    ASSERT_EQ(f.engine->stuckList().accounting().blockedFolderCreateIds(), QSet<QString>{QStringLiteral("pillar-x")});
+    ASSERT_EQ(f.engine->stuckList().accounting().blockedProjectCreateIds(), QSet<QString>{QStringLiteral("project-x")});
     const StuckSyncItem pillar = listed(QStringLiteral("pillar-x"));
     const StuckSyncItem project = listed(QStringLiteral("project-x"));
     EXPECT_EQ(pillar.discardConfirmation().message,
         QStringLiteral("It never reached the server, so it is removed from this computer. Its 1 task moves to Inbox."));
-    EXPECT_EQ(f.engine->quarantinedCount(), 4);
+    EXPECT_EQ(f.engine->stuckList().quarantinedCount(), 4);
 
     EXPECT_EQ(discard(project), DiscardOutcome::discarded());
-    EXPECT_TRUE(f.engine->accounting().blockedProjectCreateIds().isEmpty());
-    EXPECT_EQ(f.engine->quarantinedCount(), 2);
+    EXPECT_TRUE(f.engine->stuckList().accounting().blockedProjectCreateIds().isEmpty());
+    EXPECT_EQ(f.engine->stuckList().quarantinedCount(), 2);
     EXPECT_EQ(discard(pillar), DiscardOutcome::discarded());
-    EXPECT_TRUE(f.engine->accounting().blockedFolderCreateIds().isEmpty());
-    EXPECT_TRUE(f.engine->stuckItems().empty());
+    EXPECT_TRUE(f.engine->stuckList().accounting().blockedFolderCreateIds().isEmpty());
+    EXPECT_TRUE(f.engine->stuckList().stuckItems().empty());
 
     EXPECT_EQ(f.count(QStringLiteral("project")), 0);
     EXPECT_EQ(f.read([](Database& db) { return Records::fetchByKey<Folder>(db, QStringLiteral("pillar-x")); }),

@@ -67,7 +67,7 @@ protected:
             return writer.updateTask(QJsonObject{{QStringLiteral("id"), QStringLiteral("t1")}}, std::move(done));
         };
         co_await awaitTool(call, this);
-        accounting().setPushFailureWarning(pushWarning);
+        stuckList().accounting().setPushFailureWarning(pushWarning);
         if (pushThrows)
             std::rethrow_exception(pushThrows);
     }

@@ -257,7 +257,7 @@ TEST_F(TaskPushTest, TheStageAlonePushesWhatItLoadedAndCountsRefusalsInItsAccoun
     EXPECT_EQ(test::runTask(stage.run(PushContext{})), std::nullopt);
     EXPECT_EQ(rekeys, QStringList{QStringLiteral("local-1>srv-task-1")});
     EXPECT_EQ(accounting.rowTerminalFailures().value(QStringLiteral("t2")), 1);
-    EXPECT_TRUE(engine->rowTerminalFailures().isEmpty());
+    EXPECT_TRUE(engine->stuckList().rowTerminalFailures().isEmpty());
     EXPECT_EQ(test::runTask(repeats.run(PushContext{})), std::nullopt);
     EXPECT_TRUE(repeats.touchedTaskIds().isEmpty());
 }
@@ -333,14 +333,14 @@ TEST_F(TaskPushTest, CreateRepliesWithoutAnIdRefuseOrFailWithoutTouchingTheRow)
 
     backend.toolHook = [](const QString&, const QJsonObject&) { return std::optional(test::object(R"({"success": false})")); };
     push();
-    EXPECT_EQ(engine->rowTerminalFailures().value(QStringLiteral("local-1")), 1);
-    EXPECT_EQ(engine->accounting().consecutivePushFailureCycles().value(PushKinds::tasks), 0);
+    EXPECT_EQ(engine->stuckList().rowTerminalFailures().value(QStringLiteral("local-1")), 1);
+    EXPECT_EQ(engine->stuckList().accounting().consecutivePushFailureCycles().value(PushKinds::tasks), 0);
     ASSERT_FALSE(tracker.reports.empty());
     EXPECT_EQ(tracker.reports.back().context.value(QStringLiteral("reason")), QStringLiteral("create rejected"));
 
     backend.toolHook = [](const QString&, const QJsonObject&) { return std::optional(QJsonObject()); };
     push();
-    EXPECT_EQ(engine->accounting().consecutivePushFailureCycles().value(PushKinds::tasks), 1);
+    EXPECT_EQ(engine->stuckList().accounting().consecutivePushFailureCycles().value(PushKinds::tasks), 1);
     EXPECT_TRUE(stored(QStringLiteral("local-1")).isNew);
 
     // An id only inside the reply's task is the backend's id too.
@@ -417,8 +417,8 @@ TEST_F(TaskPushTest, ThreeRefusalsQuarantineATaskWithoutReportingItsText)
     const WendrilTask quarantined = stored(QStringLiteral("t1"));
     EXPECT_EQ(quarantined.syncQuarantinedAt, now);
     EXPECT_EQ(quarantined.syncLastError, QStringLiteral("Title 'My secret plan' is too long"));
-    EXPECT_EQ(engine->quarantinedCount(), 1);
-    EXPECT_FALSE(engine->pushFailureWarning());
+    EXPECT_EQ(engine->stuckList().quarantinedCount(), 1);
+    EXPECT_FALSE(engine->stuckList().pushFailureWarning());
     for (const test::RecordingErrorTracker::Report& report : tracker.reports)
         EXPECT_FALSE(report.context.value(QStringLiteral("reason")).contains(QStringLiteral("secret")));
 
@@ -439,7 +439,7 @@ TEST_F(TaskPushTest, ThreeFailingPushesRaiseTheWarningAndOneReport)
     for (int i = 0; i < 4; ++i)
         push();
 
-    EXPECT_EQ(engine->pushFailureWarning(), SyncEngine::pushFailureWarningText);
+    EXPECT_EQ(engine->stuckList().pushFailureWarning(), SyncEngine::pushFailureWarningText);
     int retryableReports = 0;
     for (const test::RecordingErrorTracker::Report& report : tracker.reports)
         retryableReports += report.context.value(QStringLiteral("class")) == QLatin1String("retryable");
@@ -448,7 +448,7 @@ TEST_F(TaskPushTest, ThreeFailingPushesRaiseTheWarningAndOneReport)
 
     backend.clearFaults();
     push();
-    EXPECT_FALSE(engine->pushFailureWarning());
+    EXPECT_FALSE(engine->stuckList().pushFailureWarning());
     EXPECT_FALSE(stored(QStringLiteral("t1")).isDirty);
 }
 
@@ -461,10 +461,10 @@ TEST_F(TaskPushTest, RateLimitedAndTimedOutPushesAreTriedAgainNotQuarantined)
         backend.faultTool(QStringLiteral("update_task"), test::FakeFault{test::FakeFault::Kind::Status, status,
                                                              R"({"error":"busy"})", 0, 0, 1});
         push();
-        EXPECT_TRUE(engine->rowTerminalFailures().isEmpty()) << status;
+        EXPECT_TRUE(engine->stuckList().rowTerminalFailures().isEmpty()) << status;
     }
     EXPECT_FALSE(stored(QStringLiteral("t1")).syncQuarantinedAt);
-    EXPECT_EQ(engine->accounting().consecutivePushFailureCycles().value(PushKinds::tasks), 4);
+    EXPECT_EQ(engine->stuckList().accounting().consecutivePushFailureCycles().value(PushKinds::tasks), 4);
 
     push();
     EXPECT_FALSE(stored(QStringLiteral("t1")).isDirty);
@@ -544,13 +544,13 @@ TEST_F(ParentRepairTest, TheInboxIdAsAProjectIsNotTheInboxSoTheHomeIsSent)
 TEST_F(ParentRepairTest, ARepairedTaskStartsItsCountOfRefusalsAfresh)
 {
     addHomeless(TaskSyncFields::parent, QStringLiteral("inbox"));
-    test::runTask(engine->accounting().recordTerminalRowFailure(
+    test::runTask(engine->stuckList().accounting().recordTerminalRowFailure(
         QStringLiteral("t1"), TerminalFailure{QStringLiteral("update rejected"), QStringLiteral("update rejected")}));
-    ASSERT_EQ(engine->rowTerminalFailures().value(QStringLiteral("t1")), 1);
+    ASSERT_EQ(engine->stuckList().rowTerminalFailures().value(QStringLiteral("t1")), 1);
 
     push();
 
-    EXPECT_FALSE(engine->rowTerminalFailures().contains(QStringLiteral("t1")));
+    EXPECT_FALSE(engine->stuckList().rowTerminalFailures().contains(QStringLiteral("t1")));
 }
 
 TEST_F(ParentRepairTest, ATaskTheServerLacksIsQuarantinedKeepingAnEarlierTime)

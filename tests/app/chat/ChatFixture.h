@@ -44,7 +44,7 @@ protected:
         manager = std::make_unique<AISessionManager>(state->db(), deps);
         manager->appState = &state->pemmo();
         manager->toolExecutor().taskStoreRef = &state->taskStore();
-        QObject::connect(manager.get(), &AISessionManager::turnFinished, [this] { ++finishedTurns; });
+        QObject::connect(&manager->turns(), &AITurns::turnFinished, [this] { ++finishedTurns; });
 
         environment.copyText = [this](const QString& text) { copied << text; };
         environment.openUrl = [this](const QUrl& url) { opened << url; };

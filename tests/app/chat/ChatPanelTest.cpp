@@ -135,25 +135,25 @@ TEST_F(ChatPanelTest, ReturnWhileStreamingReplacesTheReplyAndTheStopButtonKeepsT
     replies = {sse::hanging(QStringLiteral("Thinking about")), sse::hanging(QStringLiteral("Second"))};
     type(QStringLiteral("First"));
     press(input().field(), Qt::Key_Return);
-    ASSERT_TRUE(processEventsUntil([&] { return manager->isCurrentSessionStreaming(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return manager->turns().isCurrentSessionStreaming(); }));
     EXPECT_EQ(input().sendButton()->mode(), SendButton::Mode::Stop);
     EXPECT_EQ(input().sendButton()->accessibleName(), QStringLiteral("Stop generating"));
     EXPECT_EQ(input().sendTooltip(), QStringLiteral("Stop Generating"));
-    const auto first = manager->currentActiveQuery();
+    const auto first = manager->turns().currentActiveQuery();
 
     type(QStringLiteral("Instead this"));
     press(input().field(), Qt::Key_Return);
     EXPECT_TRUE(input().text().isEmpty());
     EXPECT_TRUE(first->isCancelled());
     ASSERT_TRUE(processEventsUntil([&] {
-        const auto query = manager->currentActiveQuery();
+        const auto query = manager->turns().currentActiveQuery();
         return query && query != first;
     }));
     EXPECT_EQ(manager->messages().last().content, QStringLiteral("Instead this"));
 
     type(QStringLiteral("keep me"));
     QTest::mouseClick(input().sendButton(), Qt::LeftButton);
-    EXPECT_FALSE(manager->isCurrentSessionStreaming());
+    EXPECT_FALSE(manager->turns().isCurrentSessionStreaming());
     EXPECT_EQ(input().text(), QStringLiteral("keep me"));
     EXPECT_EQ(input().sendButton()->mode(), SendButton::Mode::Send);
 }
@@ -224,7 +224,7 @@ TEST_F(ChatPanelTest, NewMessagesScrollToTheEndButStreamedTextDoesNotPullAScroll
     EXPECT_EQ(list().scrollToBottomButton()->accessibleName(), QStringLiteral("Scroll to bottom"));
 
     replies = {sse::hanging(QStringLiteral("A long streamed answer"))};
-    manager->sendMessageCancellable(QStringLiteral("Question"));  // a new stored message pulls the list down
+    manager->turns().sendMessageCancellable(QStringLiteral("Question"));  // a new stored message pulls the list down
     ASSERT_TRUE(processEventsUntil([&] { return list().rows().size() == 13; }));
     design::test::spin(50);
     EXPECT_EQ(bar->value(), bar->maximum());
@@ -233,7 +233,7 @@ TEST_F(ChatPanelTest, NewMessagesScrollToTheEndButStreamedTextDoesNotPullAScroll
     bar->setValue(0);
     ASSERT_FALSE(list().isAtBottom());
     ASSERT_TRUE(processEventsUntil([&] {
-        const auto query = manager->currentActiveQuery();
+        const auto query = manager->turns().currentActiveQuery();
         return query && !query->displayText().isEmpty() && list().streamingBubble();
     }));
     design::test::spin(50);
@@ -243,7 +243,7 @@ TEST_F(ChatPanelTest, NewMessagesScrollToTheEndButStreamedTextDoesNotPullAScroll
     QTest::mouseClick(list().scrollToBottomButton(), Qt::LeftButton);
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_TRUE(list().isAtBottom());
-    manager->stopStreaming();
+    manager->turns().stopStreaming();
 }
 
 TEST_F(ChatPanelTest, CopyPutsTheTextOnTheClipboardAndShowsACheckmarkForTwoSeconds)
@@ -330,7 +330,7 @@ TEST_F(ChatPanelTest, TheRunningTurnShowsTheIndicatorThenItsTextAndToolRows)
 {
     open();
     replies = {sse::toolCall(QStringLiteral("create_task"), R"({"title":"Buy milk"})"), sse::hanging(QStringLiteral("Added"))};
-    manager->sendMessageCancellable(QStringLiteral("Add buy milk"));
+    manager->turns().sendMessageCancellable(QStringLiteral("Add buy milk"));
     ASSERT_TRUE(list().streamingIndicator() || list().streamingBubble());
     ASSERT_TRUE(processEventsUntil([&] {
         return !list().toolRows().isEmpty() && list().streamingBubble()
@@ -338,7 +338,7 @@ TEST_F(ChatPanelTest, TheRunningTurnShowsTheIndicatorThenItsTextAndToolRows)
     }));
     EXPECT_EQ(list().toolRows()[0]->label(), QStringLiteral("Create Task done"));
     EXPECT_FALSE(list().streamingIndicator());
-    manager->stopStreaming();
+    manager->turns().stopStreaming();
     ASSERT_TRUE(processEventsUntil([&] { return !list().streamingBubble(); }));
     EXPECT_TRUE(list().toolRows().isEmpty());
 }
@@ -462,9 +462,9 @@ TEST_F(ChatPanelTest, ARitualChipWithNoSessionOpenStartsTheRitualSession)
     chat::performChipAction(morning, *state, *manager, chat::ChatEnvironment::withDefaults(environment), true);
     ASSERT_TRUE(manager->currentSession());
     EXPECT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
-    EXPECT_TRUE(manager->activeRitual());
+    EXPECT_TRUE(manager->rituals().activeRitual());
     EXPECT_FALSE(manager->messages().isEmpty());
-    manager->stopStreaming();
+    manager->turns().stopStreaming();
 
     ChipEngine::ChipState settings{QStringLiteral("Reconnect"), ChipEngine::ChipAction::openIntegrationSettings(),
         false, ChipEngine::ChipAccent::Attention};
@@ -489,10 +489,10 @@ TEST_F(ChatPanelTest, TheNudgeChipHidesWhileStreamingAndStaysStillUnderReduceMot
     EXPECT_EQ(bar.chipOffset(), 0);
 
     replies = {sse::hanging(QStringLiteral("..."))};
-    ASSERT_TRUE(manager->sendMessageCancellable(QStringLiteral("Update")));
+    ASSERT_TRUE(manager->turns().sendMessageCancellable(QStringLiteral("Update")));
     EXPECT_FALSE(bar.chipButton());
     EXPECT_TRUE(bar.isHidden());
-    manager->stopStreaming();
+    manager->turns().stopStreaming();
     // The last message is now minutes old at most: no nudge yet.
     EXPECT_FALSE(bar.chipButton());
     clock.set(clock.now().addDays(2));
@@ -709,7 +709,7 @@ TEST_F(ChatPanelTest, TheModelMenuOffersModelsEffortAndTheProviderSwitch)
     chat::PemmoModelPickerPill& pill = *input().modelPill();
     EXPECT_TRUE(pill.isVisible());
     EXPECT_FALSE(pill.isCodex());
-    EXPECT_EQ(pill.effectiveModel(), manager->defaultClaudeModel());
+    EXPECT_EQ(pill.effectiveModel(), manager->turns().defaultClaudeModel());
     EXPECT_EQ(pill.effortLabel(), QStringLiteral("Auto"));
 
     std::unique_ptr<QMenu> menu(pill.buildMenu(nullptr));

@@ -76,7 +76,7 @@ TEST_P(ChatScreenshots, Panel)
         clock.now().addSecs(-60));
     reload();
     replies = {sse::toolCall(QStringLiteral("create_task"), R"({"title":"Buy milk"})"), sse::hanging(QStringLiteral("Adding it now"))};
-    manager->sendMessageCancellable(QStringLiteral("Add buy milk"));
+    manager->turns().sendMessageCancellable(QStringLiteral("Add buy milk"));
     chat::PemmoMessageList& list = *panel->messageList();
     ASSERT_TRUE(processEventsUntil([&] { return !list.toolRows().isEmpty() && list.streamingBubble(); }));
     list.errorBanner()->setError(QStringLiteral("Pemmo couldn't reach the assistant. Check your connection."));
@@ -106,7 +106,7 @@ TEST_P(ChatScreenshots, Panel)
     // While the reply streams the send button is the stop square in accentDanger.
     chat::SendButton* stop = panel->inputArea()->sendButton();
     EXPECT_TRUE(near(pixel(stop, QPoint(stop->width() / 2, stop->height() / 2)), c.color(c.palette().accentDanger), 40));
-    manager->stopStreaming();
+    manager->turns().stopStreaming();
 }
 
 // A reply with every block the painter draws, on the panel's card colour.

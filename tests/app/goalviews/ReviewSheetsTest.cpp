@@ -349,7 +349,7 @@ TEST_F(WeeklyReviewSheetTest, ReviewWithPemmoStartsTheMorningRitualWithTheDaysCo
     const QList<AIMessage>& shown = state->aiSessionManager().messages();
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const AIMessage& m) { return m.content.contains(counts); }))
         << "the ritual starts from the chip store's counts: " << counts.toStdString();
-    state->aiSessionManager().stopStreaming();
+    state->aiSessionManager().turns().stopStreaming();
 }
 
 TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)

@@ -12,7 +12,7 @@ using PromptBlocksTest = SessionManagerTest;
 TEST_F(PromptBlocksTest, TodaysTasksListTheSectionsInOrder)
 {
     build();
-    EXPECT_EQ(manager->buildTodayTasksSummary(std::nullopt), "Today's tasks: No tasks planned for today.");
+    EXPECT_EQ(manager->turns().buildTodayTasksSummary(std::nullopt), "Today's tasks: No tasks planned for today.");
 
     WendrilTask canceled = planned(task("c", "Dropped"), utc(2026, 3, 10, 8, 0, 0), DayPageSection::evening);
     canceled.canceled = true;
@@ -31,13 +31,13 @@ TEST_F(PromptBlocksTest, TodaysTasksListTheSectionsInOrder)
     waiting.createdAt = utc(2026, 3, 9, 9, 0, 0);
     store.insert(waiting);
 
-    EXPECT_EQ(manager->buildTodayTasksSummary(std::nullopt),
+    EXPECT_EQ(manager->turns().buildTodayTasksSummary(std::nullopt),
         "Today's tasks:\n- Big 3: Ship [done]\n- Other: Call Ana [open] [waiting on Ana]\n- Evening: Dropped "
         "[canceled]\nProgress: 1/3 completed");
-    EXPECT_EQ(manager->buildTodayTasksSummary(QStringLiteral("2026-03-09")),
+    EXPECT_EQ(manager->turns().buildTodayTasksSummary(QStringLiteral("2026-03-09")),
         "Today's tasks:\n- Other: Yesterday [open]\nProgress: 0/1 completed");
-    EXPECT_EQ(manager->buildTodayTasksSummary(QStringLiteral("not a day")),
-        manager->buildTodayTasksSummary(std::nullopt));
+    EXPECT_EQ(manager->turns().buildTodayTasksSummary(QStringLiteral("not a day")),
+        manager->turns().buildTodayTasksSummary(std::nullopt));
 }
 
 TEST_F(PromptBlocksTest, TaskContextNamesItsHome)
@@ -59,23 +59,23 @@ TEST_F(PromptBlocksTest, TaskContextNamesItsHome)
     store.insert(work, site, loose, inSite, inProject(task("t2", "Sweep"), "loose"),
         completed(inPillar(task("t3", "Plan"), "work"), utc(2026, 3, 9, 9, 0, 0)));
 
-    EXPECT_EQ(manager->buildTaskContext(std::nullopt), "Task context: No task selected.");
-    EXPECT_EQ(manager->buildTaskContext(QStringLiteral("missing")), "Task context: Task not found.");
-    EXPECT_EQ(manager->buildTaskContext(QStringLiteral("t1")),
+    EXPECT_EQ(manager->turns().buildTaskContext(std::nullopt), "Task context: No task selected.");
+    EXPECT_EQ(manager->turns().buildTaskContext(QStringLiteral("missing")), "Task context: Task not found.");
+    EXPECT_EQ(manager->turns().buildTaskContext(QStringLiteral("t1")),
         "Task context:\n- Task ID: t1 (for tool calls only \u2014 never show it to the user)\n- Title: Fix footer\n"
         "- Description: The links are broken.\n- Project: Website\n- Pillar: Work\n- Deadline: 2026-03-12\n"
         "- Status: Active");
-    const QString sweep = manager->buildTaskContext(QStringLiteral("t2"));
+    const QString sweep = manager->turns().buildTaskContext(QStringLiteral("t2"));
     EXPECT_TRUE(sweep.contains("- Project: Loose ends"));
     EXPECT_FALSE(sweep.contains("- Pillar:"));
-    const QString plan = manager->buildTaskContext(QStringLiteral("t3"));
+    const QString plan = manager->turns().buildTaskContext(QStringLiteral("t3"));
     EXPECT_TRUE(plan.contains("- Pillar: Work\n- Status: Completed"));
 }
 
 TEST_F(PromptBlocksTest, TheToolListIsTheBuiltInsThenTheConnectorsOwnTools)
 {
     build();
-    const QList<ToolDefinition> tools = manager->toolDefinitions();
+    const QList<ToolDefinition> tools = manager->turns().toolDefinitions();
     ASSERT_FALSE(tools.isEmpty());
     EXPECT_TRUE(std::any_of(tools.begin(), tools.end(), [](const ToolDefinition& t) { return t.name == "create_task"; }));
     for (const ToolDefinition& tool : tools)

@@ -73,33 +73,33 @@ TEST_F(RitualsTest, TheWeeklyReviewFoldTable)
             preferences.remove("settings.weeklyReviewFoldPosition");
         if (c.lastReview)
             preferences.setValue("lastWeeklyReviewDate", *c.lastReview);
-        manager->setActiveRitual(c.active);
-        EXPECT_EQ(manager->shouldFoldWeeklyReview(c.type), c.folds) << c.name;
+        manager->rituals().setActiveRitual(c.active);
+        EXPECT_EQ(manager->rituals().shouldFoldWeeklyReview(c.type), c.folds) << c.name;
     }
     // Without the application state there is no history, so nothing is due.
-    manager->setActiveRitual(std::nullopt);
+    manager->rituals().setActiveRitual(std::nullopt);
     preferences.remove("settings.weeklyReviewFoldPosition");
     preferences.setValue("lastWeeklyReviewDate", due);
     manager->appState = nullptr;
-    EXPECT_FALSE(manager->shouldFoldWeeklyReview(AISessionType::MorningPlanning));
+    EXPECT_FALSE(manager->rituals().shouldFoldWeeklyReview(AISessionType::MorningPlanning));
 }
 
 TEST_F(RitualsTest, ARitualStoresItsMarkerAndSendsItsPrompt)
 {
     build();
     manager->createConversationSession();
-    manager->triggerRitual(AISessionType::MorningPlanning);
+    manager->rituals().triggerRitual(AISessionType::MorningPlanning);
     EXPECT_TRUE(manager->messages().isEmpty());
-    EXPECT_FALSE(manager->activeRitual());
+    EXPECT_FALSE(manager->rituals().activeRitual());
 
-    manager->loadOrCreateRitualSession();
+    manager->rituals().loadOrCreateRitualSession();
     EXPECT_EQ(manager->currentSession()->name, QStringLiteral("Ritual"));
     replies = {sse::text("Good morning.")};
     RitualChipPayload payload;
     payload.carryCount = 5;
     payload.dueTodayCount = 1;
     const int before = finishedTurns;
-    manager->triggerRitual(AISessionType::MorningPlanning, false, std::nullopt, payload);
+    manager->rituals().triggerRitual(AISessionType::MorningPlanning, false, std::nullopt, payload);
     ASSERT_TRUE(processEventsUntil([&] { return finishedTurns > before; }));
 
     ASSERT_EQ(roles(), (QStringList{"system", "user", "assistant"}));
@@ -107,8 +107,8 @@ TEST_F(RitualsTest, ARitualStoresItsMarkerAndSendsItsPrompt)
         "[Ritual trigger: morning planning | target: 2026-03-10 | carry: 0, due today: 1, overdue: 0"))
         << manager->messages()[0].content.toStdString();
     EXPECT_EQ(manager->messages()[1].content, "Plan my day");
-    ASSERT_TRUE(manager->activeRitual());
-    EXPECT_EQ(manager->activeRitual()->targetDay, "2026-03-10");
+    ASSERT_TRUE(manager->rituals().activeRitual());
+    EXPECT_EQ(manager->rituals().activeRitual()->targetDay, "2026-03-10");
     // The trigger is the prompt's ritual trigger.
     EXPECT_TRUE(QJsonDocument(requestBody(0).value("system").toArray()).toJson().contains("Ritual trigger")
         || requestBody(0).value("system").toString().contains("Ritual trigger"));
@@ -117,9 +117,9 @@ TEST_F(RitualsTest, ARitualStoresItsMarkerAndSendsItsPrompt)
 TEST_F(RitualsTest, AMarkerThatCannotBeSavedIsNotSent)
 {
     build();
-    manager->loadOrCreateRitualSession();
+    manager->rituals().loadOrCreateRitualSession();
     refuseInserts("system");
-    manager->triggerRitual(AISessionType::EveningReview);
+    manager->rituals().triggerRitual(AISessionType::EveningReview);
     processEventsUntil([] { return false; }, 100);
     EXPECT_TRUE(manager->messages().isEmpty());
     EXPECT_TRUE(server.requests().isEmpty());
@@ -129,17 +129,17 @@ TEST_F(RitualsTest, AMarkerThatCannotBeSavedIsNotSent)
 TEST_F(RitualsTest, AConversationInProgressSkipsTheAppOpenRitual)
 {
     build();
-    manager->loadOrCreateRitualSession();
+    manager->rituals().loadOrCreateRitualSession();
     manager->messageStore().saveMessage(AIMessage{"last", manager->currentSession()->id, "user", "hi",
         moment.addSecs(-7199), false, false, std::nullopt, std::nullopt});
     manager->loadSession(manager->currentSession()->id);
-    manager->triggerRitual(AISessionType::MorningPlanning, true);
-    EXPECT_FALSE(manager->activeRitual());
+    manager->rituals().triggerRitual(AISessionType::MorningPlanning, true);
+    EXPECT_FALSE(manager->rituals().activeRitual());
 
     moment = moment.addSecs(1);
     replies = {sse::text("Morning.")};
-    manager->triggerRitual(AISessionType::MorningPlanning, true);
-    EXPECT_TRUE(manager->activeRitual());
+    manager->rituals().triggerRitual(AISessionType::MorningPlanning, true);
+    EXPECT_TRUE(manager->rituals().activeRitual());
     processEventsUntil([&] { return finishedTurns > 0; });
 }
 
@@ -152,26 +152,27 @@ TEST_F(RitualsTest, CompletionsAreFiledUnderTheirDays)
     EXPECT_EQ(RitualCompletionDates::targetDay(AISessionType::EveningReview, moment, store.calendar), "2026-03-10");
     EXPECT_EQ(RitualCompletionDates::targetDay(AISessionType::MorningPlanning, moment, store.calendar), "2026-03-11");
 
-    manager->setActiveRitual(ActiveRitual{"R", AISessionType::EveningReview, "2026-03-10", false, {}});
-    manager->recordRitualCompletion(RitualCompletionKind::WeeklyReview, QStringLiteral("2026-03-01"), moment);
+    manager->rituals().setActiveRitual(ActiveRitual{"R", AISessionType::EveningReview, "2026-03-10", false, {}});
+    manager->rituals().recordRitualCompletion(RitualCompletionKind::WeeklyReview, QStringLiteral("2026-03-01"), moment);
     EXPECT_EQ(hooks.weekly, "2026-03-11");
-    EXPECT_TRUE(manager->activeRitual());
+    EXPECT_TRUE(manager->rituals().activeRitual());
 
-    manager->recordRitualCompletion(RitualCompletionKind::EveningReview, std::nullopt, moment);
+    manager->rituals().recordRitualCompletion(RitualCompletionKind::EveningReview, std::nullopt, moment);
     EXPECT_EQ(hooks.closed, "2026-03-10");
-    EXPECT_FALSE(manager->activeRitual());
+    EXPECT_FALSE(manager->rituals().activeRitual());
 
     // A morning ritual that the day change expired still files its own day.
-    manager->setLastExpiredRitual(ActiveRitual{"R", AISessionType::MorningPlanning, "2026-03-10", false, {}});
-    manager->recordRitualCompletion(RitualCompletionKind::MorningPlanning, std::nullopt, moment);
+    manager->rituals().setLastExpiredRitual(ActiveRitual{"R", AISessionType::MorningPlanning, "2026-03-10", false, {}});
+    manager->rituals().recordRitualCompletion(RitualCompletionKind::MorningPlanning, std::nullopt, moment);
     EXPECT_EQ(hooks.morning, "2026-03-10");
-    EXPECT_FALSE(manager->lastExpiredRitual());
+    EXPECT_FALSE(manager->rituals().lastExpiredRitual());
     EXPECT_FALSE(hooks.stale);
     EXPECT_EQ(preferences.boolean("settings.wrapUpTimeAsked"), true);
 
-    manager->recordRitualCompletion(RitualCompletionKind::MorningPlanning, QStringLiteral("2026-03-09"), moment);
+    manager->rituals().recordRitualCompletion(
+        RitualCompletionKind::MorningPlanning, QStringLiteral("2026-03-09"), moment);
     EXPECT_EQ(hooks.morning, "2026-03-09");
-    manager->recordRitualCompletion(RitualCompletionKind::Onboarding, std::nullopt, moment);
+    manager->rituals().recordRitualCompletion(RitualCompletionKind::Onboarding, std::nullopt, moment);
     EXPECT_EQ(preferences.boolean("settings.onboardingCompleted"), true);
 }
 
@@ -211,24 +212,24 @@ TEST_F(RitualsTest, ConnectDisconnectConnectRunsInOrder)
     store.insert(alpha);
     preferences.setValue(QStringLiteral("settings.pemmoEnabled"), true);
     build();
-    EXPECT_TRUE(manager->mcpConnectorsWanted());
-    EXPECT_EQ(manager->mcpLifecycleGeneration(), 1);
-    manager->connectMCPConnectorsIfNeeded();
-    EXPECT_EQ(manager->mcpLifecycleGeneration(), 1);
+    EXPECT_TRUE(manager->skillsAndConnectors().mcpConnectorsWanted());
+    EXPECT_EQ(manager->skillsAndConnectors().mcpLifecycleGeneration(), 1);
+    manager->skillsAndConnectors().connectMCPConnectorsIfNeeded();
+    EXPECT_EQ(manager->skillsAndConnectors().mcpLifecycleGeneration(), 1);
 
-    manager->disconnectMCPConnectors();
-    manager->connectMCPConnectorsIfNeeded();
-    EXPECT_EQ(manager->mcpLifecycleGeneration(), 3);
-    runTask(manager->mcpLifecycleSettled());
+    manager->skillsAndConnectors().disconnectMCPConnectors();
+    manager->skillsAndConnectors().connectMCPConnectorsIfNeeded();
+    EXPECT_EQ(manager->skillsAndConnectors().mcpLifecycleGeneration(), 3);
+    runTask(manager->skillsAndConnectors().mcpLifecycleSettled());
     ASSERT_TRUE(manager->mcpRegistry().connectionStatus().contains("alpha"));
     EXPECT_EQ(manager->mcpRegistry().connectionStatus().find("alpha").value(), MCPConnectionStatus::connected());
     EXPECT_FALSE(manager->mcpRegistry().cachedToolDefinitions().isEmpty());
 
-    manager->disconnectMCPConnectors();
-    runTask(manager->mcpLifecycleSettled());
+    manager->skillsAndConnectors().disconnectMCPConnectors();
+    runTask(manager->skillsAndConnectors().mcpLifecycleSettled());
     EXPECT_TRUE(manager->mcpRegistry().connectionStatus().isEmpty());
-    EXPECT_EQ(manager->connectRequests(), 2);
-    EXPECT_EQ(manager->disconnectRequests(), 2);
+    EXPECT_EQ(manager->skillsAndConnectors().connectRequests(), 2);
+    EXPECT_EQ(manager->skillsAndConnectors().disconnectRequests(), 2);
 }
 
 }  // namespace

@@ -91,14 +91,14 @@ protected:
         deps.home = home.path();
         manager = std::make_unique<AISessionManager>(store.db, deps);
         manager->toolExecutor().taskStoreRef = &tasks;
-        QObject::connect(manager.get(), &AISessionManager::turnFinished, [this] { ++finishedTurns; });
+        QObject::connect(&manager->turns(), &AITurns::turnFinished, [this] { ++finishedTurns; });
     }
 
     // Sends and waits until the turn's task has taken its last event.
     bool sendAndWait(const QString& text)
     {
         const int before = finishedTurns;
-        if (!manager->sendMessageCancellable(text))
+        if (!manager->turns().sendMessageCancellable(text))
             return false;
         return processEventsUntil([&] { return finishedTurns > before; }, 10000);
     }

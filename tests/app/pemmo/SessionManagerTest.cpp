@@ -15,7 +15,7 @@ TEST_F(SessionManagerTest, AReplyThatCreatesATaskLeavesTheTaskTheReplyAndItsActi
     moment = moment.addSecs(60);
 
     ASSERT_TRUE(sendAndWait("Add buy milk"));
-    EXPECT_FALSE(manager->isSessionStreaming(sessionId));
+    EXPECT_FALSE(manager->turns().isSessionStreaming(sessionId));
     EXPECT_FALSE(manager->errorMessage());
 
     const std::vector<WendrilTask> created = store.db.dbWriter().read(
@@ -43,13 +43,13 @@ TEST_F(SessionManagerTest, StopKeepsWhatStreamedAndShowsNoError)
     build();
     manager->createConversationSession();
     replies = {sse::hanging("Hel")};
-    ASSERT_TRUE(manager->sendMessageCancellable("Hello?"));
+    ASSERT_TRUE(manager->turns().sendMessageCancellable("Hello?"));
     ASSERT_TRUE(processEventsUntil([&] {
-        const auto query = manager->currentActiveQuery();
+        const auto query = manager->turns().currentActiveQuery();
         return query && query->accumulatedText() == "Hel";
     }));
-    manager->stopStreaming();
-    EXPECT_FALSE(manager->isCurrentSessionStreaming());
+    manager->turns().stopStreaming();
+    EXPECT_FALSE(manager->turns().isCurrentSessionStreaming());
     ASSERT_EQ(roles(), (QStringList{"user", "assistant"}));
     EXPECT_EQ(manager->messages()[1].content, "Hel");
     EXPECT_FALSE(manager->messages()[1].isPartial);
@@ -74,7 +74,7 @@ TEST_F(SessionManagerTest, AStreamErrorShowsItsTextAndStoresNoReply)
     // The retry sends the same text again without a second user message.
     replies = {sse::text("Hello.")};
     const int before = finishedTurns;
-    manager->retryLastMessageCancellable();
+    manager->turns().retryLastMessageCancellable();
     ASSERT_TRUE(processEventsUntil([&] { return finishedTurns > before; }));
     EXPECT_EQ(roles(), (QStringList{"user", "assistant"}));
     EXPECT_FALSE(manager->errorMessage());
@@ -85,9 +85,9 @@ TEST_F(SessionManagerTest, ANewerSendReplacesTheRunningOne)
     build();
     manager->createConversationSession();
     replies = {sse::hanging("First"), sse::text("Second answer")};
-    ASSERT_TRUE(manager->sendMessageCancellable("One"));
+    ASSERT_TRUE(manager->turns().sendMessageCancellable("One"));
     ASSERT_TRUE(processEventsUntil([&] { return server.requests().size() == 1; }));
-    const std::shared_ptr<ActiveQuery> first = manager->currentActiveQuery();
+    const std::shared_ptr<ActiveQuery> first = manager->turns().currentActiveQuery();
     ASSERT_TRUE(first);
     ASSERT_TRUE(sendAndWait("Two"));
     processEventsUntil([&] { return finishedTurns >= 2; }, 2000);
@@ -107,7 +107,7 @@ TEST_F(SessionManagerTest, WithoutAKeyTheTurnFailsBeforeAnyRequest)
     EXPECT_EQ(manager->errorMessage(),
         QStringLiteral("Couldn't reach Wendril. Check your internet connection and try again."));
     EXPECT_TRUE(server.requests().isEmpty());
-    EXPECT_FALSE(manager->isCurrentSessionStreaming());
+    EXPECT_FALSE(manager->turns().isCurrentSessionStreaming());
     EXPECT_EQ(roles(), QStringList{"user"});
 }
 
@@ -133,7 +133,7 @@ TEST_F(SessionManagerTest, ARitualSessionIsArchivedAtFiftyOneMessagesNotFifty)
 {
     build();
     summary = QStringLiteral("They planned the week.");
-    manager->loadOrCreateRitualSession();
+    manager->rituals().loadOrCreateRitualSession();
     const AISession ritual = *manager->currentSession();
     const auto seed = [&](int count) {
         for (int i = 0; i < count; ++i)
@@ -145,11 +145,11 @@ TEST_F(SessionManagerTest, ARitualSessionIsArchivedAtFiftyOneMessagesNotFifty)
     manager->loadSession(ritual.id);
     replies = {sse::text("Fine.")};
     ASSERT_TRUE(sendAndWait("Fiftieth"));  // 50 unarchived: no archival
-    EXPECT_EQ(manager->archivalGeneration(), 0);
+    EXPECT_EQ(manager->turns().archivalGeneration(), 0);
 
     replies = {sse::text("Fine again.")};
     ASSERT_TRUE(sendAndWait("One more"));  // 52 unarchived with this one
-    EXPECT_EQ(manager->archivalGeneration(), 1);
+    EXPECT_EQ(manager->turns().archivalGeneration(), 1);
     EXPECT_EQ(manager->messageStore().unarchivedMessageCount(ritual.id), 31);
     EXPECT_TRUE(manager->messageStore().loadCompactedSummaries().contains("They planned the week."));
 }
@@ -203,7 +203,7 @@ TEST_F(SessionManagerTest, AMessageThatCannotBeSavedIsNotSent)
     build();
     manager->createConversationSession();
     refuseInserts("user");
-    EXPECT_FALSE(manager->sendMessageCancellable("Keep my text"));
+    EXPECT_FALSE(manager->turns().sendMessageCancellable("Keep my text"));
     EXPECT_EQ(manager->errorMessage(), QStringLiteral("Couldn't save your message."));
     EXPECT_TRUE(manager->messages().isEmpty());
     processEventsUntil([] { return false; }, 100);
@@ -216,14 +216,14 @@ TEST_F(SessionManagerTest, ReplyForASessionNotShownMarksItUnread)
     manager->createConversationSession();
     const QString first = manager->currentSession()->id;
     replies = {sse::hanging("Wor")};
-    ASSERT_TRUE(manager->sendMessageCancellable("Work on it"));
+    ASSERT_TRUE(manager->turns().sendMessageCancellable("Work on it"));
     ASSERT_TRUE(processEventsUntil([&] { return server.requests().size() == 1; }));
     manager->createConversationSession();
-    EXPECT_TRUE(manager->isSessionStreaming(first));
-    EXPECT_FALSE(manager->isCurrentSessionStreaming());
+    EXPECT_TRUE(manager->turns().isSessionStreaming(first));
+    EXPECT_FALSE(manager->turns().isCurrentSessionStreaming());
     EXPECT_FALSE(manager->unreadSessionIds().contains(first));
     manager->loadSession(first);
-    EXPECT_TRUE(manager->isCurrentSessionStreaming());
+    EXPECT_TRUE(manager->turns().isCurrentSessionStreaming());
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ protected:
     QStringList enabledSkillNames() const
     {
         QStringList names;
-        for (const SkillLoader::DiscoveredSkill& skill : state->aiSessionManager().enabledSkills())
+        const AISkillsAndConnectors& skills = state->aiSessionManager().skillsAndConnectors();
+        for (const SkillLoader::DiscoveredSkill& skill : skills.enabledSkills())
             names << skill.name;
         return names;
     }

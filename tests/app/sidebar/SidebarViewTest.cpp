@@ -669,8 +669,8 @@ TEST_F(SparkleInTheWindow, AReplyStreamingInAnotherThreadPulsesOverTheButtonsCor
     const QString first = sessions.currentSession()->id;
     // The turn runs from here on (its first step asks the backend for the
     // assistant's configuration).
-    ASSERT_TRUE(sessions.sendMessageCancellable(QStringLiteral("Work on it")));
-    ASSERT_TRUE(sessions.isCurrentSessionStreaming());
+    ASSERT_TRUE(sessions.turns().sendMessageCancellable(QStringLiteral("Work on it")));
+    ASSERT_TRUE(sessions.turns().isCurrentSessionStreaming());
     EXPECT_EQ(sparkle->dot(), SparkleDot::None) << "the reply streams where the panel looks";
 
     sessions.createConversationSession();
@@ -686,8 +686,8 @@ TEST_F(SparkleInTheWindow, AReplyStreamingInAnotherThreadPulsesOverTheButtonsCor
     sessions.loadSession(first);
     EXPECT_EQ(sparkle->dot(), SparkleDot::None);
     EXPECT_FALSE(badge->isVisible());
-    sessions.stopStreaming();
-    EXPECT_TRUE(processEventsUntil([&] { return !sessions.hasActiveQueries(); }, 5000));
+    sessions.turns().stopStreaming();
+    EXPECT_TRUE(processEventsUntil([&] { return !sessions.turns().hasActiveQueries(); }, 5000));
 }
 
 }  // namespace

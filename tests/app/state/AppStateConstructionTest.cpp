@@ -97,17 +97,17 @@ TEST_F(AppStateConstructionTest, TheAssistantSwitchActsOnChangesOnly)
     EXPECT_FALSE(state->sidebar().isPemmoOpen());
     EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("detail"));
     EXPECT_EQ(modeChanges, 1);
-    EXPECT_EQ(state->aiSessionManager().disconnectRequests(), 1);
+    EXPECT_EQ(state->aiSessionManager().skillsAndConnectors().disconnectRequests(), 1);
 
     state->setPemmoEnabled(false);
-    EXPECT_EQ(state->aiSessionManager().disconnectRequests(), 1);
+    EXPECT_EQ(state->aiSessionManager().skillsAndConnectors().disconnectRequests(), 1);
     EXPECT_EQ(modeChanges, 1);
 
     const int startsBefore = state->pemmoServiceStarts();
     state->setPemmoEnabled(true);
     state->setPemmoEnabled(true);
     EXPECT_EQ(state->pemmoServiceStarts(), startsBefore + 1);
-    EXPECT_EQ(state->aiSessionManager().connectRequests(), 1);
+    EXPECT_EQ(state->aiSessionManager().skillsAndConnectors().connectRequests(), 1);
 }
 
 TEST_F(AppStateConstructionTest, EachActivationRunsOneCycleAndOneSessionsRefresh)
@@ -168,7 +168,7 @@ TEST_F(AppStateConstructionTest, NoteUploadsSendUnderTheTasksCurrentIdAndAppendT
     ASSERT_EQ(state->noteFiles().receive({NotesIncomingFile::file(file.fileName())}, QStringLiteral("local-1")).size(), 1);
     ASSERT_TRUE(processEventsUntil([&] { return state->noteFiles().uploads().isEmpty(); }, 10000));
     EXPECT_EQ(requestsTo("POST", path), 1);
-    const std::optional<WendrilTask> stored = state->taskStore().fetchTask(task.id);
+    const std::optional<WendrilTask> stored = state->taskStore().reads().fetchTask(task.id);
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->description.value_or(QString()).endsWith(QStringLiteral("[notes.txt](wendrilapp://file/att-1)")))
         << stored->description.value_or(QString()).toStdString();

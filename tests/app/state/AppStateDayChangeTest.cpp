@@ -51,10 +51,10 @@ TEST_F(AppStateDayChange, ARitualWithNoReplyComingExpires)
     AISessionManager& sessions = state->aiSessionManager();
     ActiveRitual ritual;
     ritual.sessionId = QStringLiteral("s1");
-    sessions.setActiveRitual(ritual);
+    sessions.rituals().setActiveRitual(ritual);
     nextDay();
-    EXPECT_EQ(sessions.activeRitual(), std::nullopt);
-    EXPECT_EQ(sessions.lastExpiredRitual(), ritual);
+    EXPECT_EQ(sessions.rituals().activeRitual(), std::nullopt);
+    EXPECT_EQ(sessions.rituals().lastExpiredRitual(), ritual);
 }
 
 TEST_F(AppStateDayChange, TheViewedDayIsBroughtBackToTheNewActiveDay)

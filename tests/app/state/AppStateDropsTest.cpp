@@ -146,7 +146,7 @@ TEST_F(AppStateDrops, TheAccountsFirstShareOpensTheIntroductionInTheDetailPanel)
     state->db().dbWriter().write([&](Database& db) {
         BackendCapabilities::record(BackendCapability::TaskSharing, true, db, clock.now());
     });
-    const std::optional<WendrilTask> task = state->taskStore().fetchTask(QStringLiteral("c"));
+    const std::optional<WendrilTask> task = state->taskStore().reads().fetchTask(QStringLiteral("c"));
     ASSERT_TRUE(task);
     state->sidebar().setPanelModeRaw(QStringLiteral("assistant"));
     state->drops().performShare(ShareMenu::Entry::ShareLink, *task);

@@ -239,7 +239,7 @@ TEST_F(AppStateMenus, TheRitualViewStartsTheMorningOnlyWhenNeitherRunningNorDone
         // A running evening close: the morning must not start over it.
         ActiveRitual evening;
         evening.type = AISessionType::EveningReview;
-        sessions.setActiveRitual(c.ritualRunning ? std::optional<ActiveRitual>(evening) : std::nullopt);
+        sessions.rituals().setActiveRitual(c.ritualRunning ? std::optional<ActiveRitual>(evening) : std::nullopt);
         state->todayVM().setLastMorningPlanDate(c.lastMorningPlan);
         const qsizetype before = events("morning_start_triggered").size();
         state->sidebar().setSidebarSelection(SidebarPage::Planner);
@@ -247,8 +247,9 @@ TEST_F(AppStateMenus, TheRitualViewStartsTheMorningOnlyWhenNeitherRunningNorDone
         EXPECT_EQ(state->sidebar().sidebarSelection(), SidebarSelection(SidebarPage::Today));
         EXPECT_TRUE(state->sidebar().isPemmoOpen());
         EXPECT_EQ(events("morning_start_triggered").size() - before, c.starts ? 1 : 0);
-        ASSERT_TRUE(sessions.activeRitual() || !c.ritualRunning);
-        const bool morningRuns = sessions.activeRitual() && sessions.activeRitual()->type == AISessionType::MorningPlanning;
+        ASSERT_TRUE(sessions.rituals().activeRitual() || !c.ritualRunning);
+        const std::optional<ActiveRitual>& running = sessions.rituals().activeRitual();
+        const bool morningRuns = running && running->type == AISessionType::MorningPlanning;
         EXPECT_EQ(morningRuns, c.starts);
     }
 }

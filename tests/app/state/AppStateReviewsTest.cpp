@@ -142,7 +142,7 @@ TEST_F(AppStateReviews, ReviewingWithTheAssistantFoldsTheWeekIntoTheMorning)
     state->reviews().reviewWeekWithPemmo();
     EXPECT_EQ(state->reviews().weeklyReview(), nullptr);
     EXPECT_TRUE(state->sidebar().isPemmoOpen());
-    const std::optional<ActiveRitual> ritual = state->aiSessionManager().activeRitual();
+    const std::optional<ActiveRitual> ritual = state->aiSessionManager().rituals().activeRitual();
     ASSERT_TRUE(ritual);
     EXPECT_EQ(ritual->type, AISessionType::MorningPlanning);
     EXPECT_TRUE(ritual->foldWeeklyReview);

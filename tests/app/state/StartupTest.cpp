@@ -377,8 +377,8 @@ TEST_F(StartupTest, TheAssistantsModelRequestsGoToTheModelOrigin)
 
     AISessionManager& manager = state->aiSessionManager();
     manager.createConversationSession();
-    ASSERT_TRUE(manager.sendMessageCancellable(QStringLiteral("Hello?")));
-    ASSERT_TRUE(processEventsUntil([&] { return !manager.isCurrentSessionStreaming(); }, 10000));
+    ASSERT_TRUE(manager.turns().sendMessageCancellable(QStringLiteral("Hello?")));
+    ASSERT_TRUE(processEventsUntil([&] { return !manager.turns().isCurrentSessionStreaming(); }, 10000));
     ASSERT_NE(state->modelCatalog(), nullptr);
     state->modelCatalog()->refreshClaudeIfNeeded(QStringLiteral("sk-own"), /*force=*/true);
     ASSERT_TRUE(processEventsUntil([&] {

@@ -142,9 +142,9 @@ TEST(TaskStore, PlacingIntoASectionIsAnnouncedAndMovingWithinItIsNot)
 TEST(TaskStore, ReadsAndHistoryRowsOfItsOwn)
 {
     StoreFixture f;
-    EXPECT_EQ(f.store.fetchTask("a")->title, QStringLiteral("Book the dentist"));
-    EXPECT_EQ(f.store.fetchTask("nope"), std::nullopt);
-    EXPECT_FALSE(f.store.isWaiting("a"));
+    EXPECT_EQ(f.store.reads().fetchTask("a")->title, QStringLiteral("Book the dentist"));
+    EXPECT_EQ(f.store.reads().fetchTask("nope"), std::nullopt);
+    EXPECT_FALSE(f.store.reads().isWaiting("a"));
     f.store.logActivity("a", ActivityLog::Action::titleUpdated, ActivityLog::Actor::user, ActivityLog::Context::manual);
     const std::vector<ActivityLog> rows = f.db.dbWriter().read([](Database& database) { return test::history(database); });
     ASSERT_EQ(rows.size(), 1u);
@@ -157,7 +157,7 @@ TEST(TaskStore, ReadsAndHistoryRowsOfItsOwn)
 TEST(TaskStoreOneTask, CompletingFollowsTheCopyOrTheStoredRow)
 {
     StoreFixture f;
-    const WendrilTask stale = f.store.fetchTask("a").value();
+    const WendrilTask stale = f.store.reads().fetchTask("a").value();
     f.store.toggleComplete(stale);
     f.store.toggleComplete(stale);  // the same stale copy completes again: nothing changes
     EXPECT_TRUE(f.isCompleted("a"));
@@ -180,7 +180,7 @@ TEST(TaskStoreOneTask, CancellingEndsTheTaskExceptForTheAssistant)
     EXPECT_EQ(f.ended, QStringList{"a"});
     f.store.withoutUndoRecording([&] { f.store.cancelTask("b", ActivityLog::Actor::ai); });
     EXPECT_EQ(f.ended, QStringList{"a"});
-    EXPECT_TRUE(f.store.fetchTask("b")->canceled);
+    EXPECT_TRUE(f.store.reads().fetchTask("b")->canceled);
 }
 
 TEST(TaskStoreOneTask, ATitleNamingAWaitedPersonIsAnnouncedForTheUserOnly)
@@ -202,7 +202,7 @@ TEST(TaskStoreOneTask, AnEmptyPillarMeansTheInboxPillarWhenThereIsOne)
 {
     StoreFixture f;
     ASSERT_TRUE(std::holds_alternative<TaskWrites::Change>(f.store.updateFolder("a", QString())));
-    EXPECT_EQ(f.store.fetchTask("a")->parentableId, std::nullopt);
+    EXPECT_EQ(f.store.reads().fetchTask("a")->parentableId, std::nullopt);
     f.db.dbWriter().write([](Database& database) {
         Folder inbox = test::pillar("inbox-pillar", "Inbox");
         inbox.isNew = false;
@@ -210,9 +210,9 @@ TEST(TaskStoreOneTask, AnEmptyPillarMeansTheInboxPillarWhenThereIsOne)
         Records::insert(database, test::pillar("home", "Home"));
     });
     f.store.updateFolder("a", QStringLiteral("home"));
-    EXPECT_EQ(f.store.fetchTask("a")->parentableId, QStringLiteral("home"));
+    EXPECT_EQ(f.store.reads().fetchTask("a")->parentableId, QStringLiteral("home"));
     f.store.updateFolder("a", QString());
-    EXPECT_EQ(f.store.fetchTask("a")->parentableId, QStringLiteral("inbox-pillar"));
+    EXPECT_EQ(f.store.reads().fetchTask("a")->parentableId, QStringLiteral("inbox-pillar"));
 }
 
 TEST(TaskStoreOneTask, UnarchivingAndBracketsWithoutABracket)
@@ -222,8 +222,8 @@ TEST(TaskStoreOneTask, UnarchivingAndBracketsWithoutABracket)
         database.execute("UPDATE task SET archived = 1, archived_at = '2026-03-01 00:00:00.000' WHERE id = 'c'");
     });
     ASSERT_TRUE(std::get<TaskWrites::Change>(f.store.unarchiveTask("c")).changed);
-    EXPECT_FALSE(f.store.fetchTask("c")->archived);
-    EXPECT_EQ(f.store.fetchTask("c")->archivedAt, std::nullopt);
+    EXPECT_FALSE(f.store.reads().fetchTask("c")->archived);
+    EXPECT_EQ(f.store.reads().fetchTask("c")->archivedAt, std::nullopt);
     const size_t steps = f.history.undoStack().size();
     EXPECT_FALSE(f.store.removeTitleBracket("a", QStringLiteral("[Garden]")));
     EXPECT_EQ(f.history.undoStack().size(), steps);
@@ -238,12 +238,12 @@ TEST(TaskStoreOneTask, ALogbookRestoreClearsAPastDayInTheSameUndoStep)
     ASSERT_TRUE(f.store.planWrite(f.place("a", DayPageSection::other)));
     f.complete("a");
     const size_t steps = f.history.undoStack().size();
-    const WendrilTask done = f.store.fetchTask("a").value();
-    EXPECT_FALSE(f.store.restoreFromLogbook(f.store.fetchTask("b").value(), f.clock.now()))
+    const WendrilTask done = f.store.reads().fetchTask("a").value();
+    EXPECT_FALSE(f.store.restoreFromLogbook(f.store.reads().fetchTask("b").value(), f.clock.now()))
         << "an open task has nothing to come back from";
 
     ASSERT_TRUE(f.store.restoreFromLogbook(done, f.clock.now().addDays(1)));
-    const WendrilTask back = f.store.fetchTask("a").value();
+    const WendrilTask back = f.store.reads().fetchTask("a").value();
     EXPECT_FALSE(back.completed);
     EXPECT_EQ(back.plannedAt, std::nullopt) << "its day had passed";
     EXPECT_EQ(f.history.undoStack().size(), steps + 1);
@@ -275,9 +275,9 @@ TEST(TaskStoreDayPlan, EveningTwiceLeavesTheDayWithoutASection)
     const QDateTime day = f.clock.now();
     f.store.place("a", DayPageSection::big3, day);
     f.store.toggleEvening("a", day);
-    EXPECT_EQ(f.store.fetchTask("a")->pinnedType, 2);
+    EXPECT_EQ(f.store.reads().fetchTask("a")->pinnedType, 2);
     f.store.toggleEvening("a", day);
-    const WendrilTask after = f.store.fetchTask("a").value();
+    const WendrilTask after = f.store.reads().fetchTask("a").value();
     EXPECT_EQ(after.pinnedType, std::nullopt);
     EXPECT_TRUE(after.plannedAt.has_value());
 }
@@ -288,11 +288,11 @@ TEST(TaskStoreDayPlan, DropsMoveOpenTasksOnly)
     const QDateTime day = f.clock.now();
     f.complete("c");
     EXPECT_EQ(f.store.dropIntoSection("c", DayPageSection::other, day), Reorder::Finished);
-    EXPECT_EQ(f.store.fetchTask("c")->plannedAt, std::nullopt);
+    EXPECT_EQ(f.store.reads().fetchTask("c")->plannedAt, std::nullopt);
     EXPECT_EQ(f.store.dropIntoSection("nope", DayPageSection::other, day), Reorder::Unchanged);
     EXPECT_EQ(f.store.dropIntoSection("a", DayPageSection::other, day), Reorder::Moved);
     EXPECT_EQ(f.store.dropIntoSection("a", DayPageSection::other, day), Reorder::Unchanged);
-    EXPECT_EQ(f.store.droppedTaskIds({"a", "nope", "b"}), (QStringList{"a", "b"}));
+    EXPECT_EQ(f.store.reads().droppedTaskIds({"a", "nope", "b"}), (QStringList{"a", "b"}));
 }
 
 TEST(TaskStoreDayPlan, ACarriedLeftoverKeepsItsSection)
@@ -373,13 +373,13 @@ TEST(TaskStoreBatch, TheBig3FillsInOrderAndTheRestOverflow)
     StoreFixture f;
     const QDateTime day = f.clock.now();
     EXPECT_EQ(f.store.batchToggleBig3({"a", "b", "c", "d"}, day), (TaskStore::Counts{4, 1}));
-    EXPECT_EQ(f.store.fetchTask("d")->pinnedType, 1);
+    EXPECT_EQ(f.store.reads().fetchTask("d")->pinnedType, 1);
     f.store.place("e", DayPageSection::evening, day);
     EXPECT_EQ(f.store.batchAddToToday({"a", "e"}), 1) << "a stays in the Big 3; e leaves the Evening for Other";
-    EXPECT_EQ(f.store.fetchTask("e")->pinnedType, 1);
+    EXPECT_EQ(f.store.reads().fetchTask("e")->pinnedType, 1);
     f.store.batchToggleEvening({"e"}, day);
     f.store.batchToggleEvening({"e"}, day);
-    EXPECT_EQ(f.store.fetchTask("e")->pinnedType, std::nullopt);
+    EXPECT_EQ(f.store.reads().fetchTask("e")->pinnedType, std::nullopt);
     EXPECT_EQ(f.store.batchUnplan({"a", "missing"}, false), 1);
 }
 
@@ -411,11 +411,11 @@ TEST(TaskStoreCreation, ABlankNewTaskIsOneUndoStepAndGoesWhenLeftUntouched)
     EXPECT_EQ(id->size(), 36);
     EXPECT_EQ(*id, id->toUpper());
     EXPECT_EQ(f.history.undoStack().size(), 1u) << "creation and placement are one step";
-    EXPECT_EQ(f.store.fetchTask(*id)->pinnedType, 0);
+    EXPECT_EQ(f.store.reads().fetchTask(*id)->pinnedType, 0);
     EXPECT_EQ(f.placed, QStringList{*id});
 
     f.store.discardIfAbandonedDraft(*id);
-    EXPECT_FALSE(f.store.fetchTask(*id));
+    EXPECT_FALSE(f.store.reads().fetchTask(*id));
     EXPECT_TRUE(f.history.undoStack().empty()) << "undo must not bring back a task never written";
 }
 
@@ -427,12 +427,12 @@ TEST(TaskStoreCreation, ATitledDraftStaysAndIsForgotten)
     ASSERT_TRUE(id);
     f.store.updateTitle(*id, QStringLiteral("Call the plumber"));
     f.store.discardIfAbandonedDraft(*id);
-    EXPECT_TRUE(f.store.fetchTask(*id));
+    EXPECT_TRUE(f.store.reads().fetchTask(*id));
     EXPECT_TRUE(f.history.canUndo()) << "the creation step stays";
 
     // A second close of the panel asks the database's own test only.
     f.store.discardIfAbandonedDraft(*id);
-    EXPECT_TRUE(f.store.fetchTask(*id));
+    EXPECT_TRUE(f.store.reads().fetchTask(*id));
 }
 
 TEST(TaskStoreCreation, AFullBig3LandsTheNewTaskInOther)
@@ -444,7 +444,7 @@ TEST(TaskStoreCreation, AFullBig3LandsTheNewTaskInOther)
     const std::optional<QString> id = f.store.createUndoably(QStringLiteral("Fourth"), std::nullopt, std::nullopt,
         std::nullopt, TaskStore::Placing{DayPageSection::big3, day}, QStringLiteral("menu"));
     ASSERT_TRUE(id);
-    EXPECT_EQ(f.store.fetchTask(*id)->pinnedType, 1);
+    EXPECT_EQ(f.store.reads().fetchTask(*id)->pinnedType, 1);
 }
 
 TEST(TaskStoreCreation, AWaitedPersonIsAnnouncedAfterTheStepCloses)
@@ -473,7 +473,7 @@ TEST(TaskStoreCreation, TheQuietFormsRecordNothingAndFollowTheDraftRule)
     const std::optional<QString> note = f.store.createTaskReturningId(QStringLiteral("Idea"), QStringLiteral("p1"),
         std::nullopt, QStringLiteral("assistant"), 0, ActivityLog::Actor::ai, false);
     ASSERT_TRUE(note);
-    const WendrilTask made = *f.store.fetchTask(*note);
+    const WendrilTask made = *f.store.reads().fetchTask(*note);
     EXPECT_EQ(made.parentableId, std::nullopt) << "a parent id without its type means the Inbox";
     EXPECT_EQ(made.taskType, 0);
     EXPECT_TRUE(f.history.undoStack().empty());

@@ -1,5 +1,7 @@
 // The system prompt of every kind of session, its cache key and blocks, the
 // tool list, and the summary of archived messages.
+#include "pemmo/AITurns.h"
+
 #include "pemmo/AISessionManager.h"
 
 #include "providers/ProviderLogging.h"
@@ -52,47 +54,36 @@ QString ritualTypeName(AISessionType type)
 
 }  // namespace
 
-SystemPromptCache::Key AISessionManager::systemPromptKey(
+SystemPromptCache::Key AITurns::systemPromptKey(
     const AISession& session, const QList<AIMessage>& sessionMessages) const
 {
     const QString trigger = session.type == AISession::SessionType::ritual
         ? PemmoActionHistory::ritualTrigger(sessionMessages)
         : QString();
+    const std::optional<ActiveRitual>& ritual = manager_.rituals().activeRitual();
     std::optional<QString> ritualType;
-    if (activeRitual_ && activeRitual_->sessionId == session.id)
-        ritualType = ritualTypeName(activeRitual_->type);
+    if (ritual && ritual->sessionId == session.id)
+        ritualType = ritualTypeName(ritual->type);
     QStringList stableIds;
-    for (const SkillLoader::DiscoveredSkill& skill : enabledSkills_)
+    for (const SkillLoader::DiscoveredSkill& skill : manager_.skillsAndConnectors().enabledSkills())
         stableIds << skill.stableId();
-    return SystemPromptCache::Key(session.id, ritualType, SystemPromptCache::dateStamp(now(), calendar()),
+    return SystemPromptCache::Key(session.id, ritualType,
+        SystemPromptCache::dateStamp(manager_.now(), manager_.calendar()),
         SystemPromptCache::skillsFingerprint(stableIds), SystemPromptCache::textHash(trigger), archivalGeneration_);
 }
 
-bool AISessionManager::foldsWeeklyReview(const AISession& session) const
+bool AITurns::foldsWeeklyReview(const AISession& session) const
 {
     if (session.type != AISession::SessionType::ritual)
         return false;
+    const std::optional<ActiveRitual>& ritual = manager_.rituals().activeRitual();
     AISessionType type = AISessionType::MorningPlanning;
-    if (activeRitual_ && activeRitual_->sessionId == session.id) {
-        if (activeRitual_->type == AISessionType::Onboarding)
+    if (ritual && ritual->sessionId == session.id) {
+        if (ritual->type == AISessionType::Onboarding)
             return false;
-        type = activeRitual_->type;
+        type = ritual->type;
     }
-    return shouldFoldWeeklyReview(type);
-}
-
-bool AISessionManager::shouldFoldWeeklyReview(AISessionType type) const
-{
-    if (type == AISessionType::MorningPlanning && activeRitual_ && activeRitual_->foldWeeklyReview)
-        return true;
-    const WeekReviewSchedule schedule = WeekReviewSchedule::stored(preferences_);
-    const AISessionType folding
-        = schedule.isEveningFold() ? AISessionType::EveningReview : AISessionType::MorningPlanning;
-    if (type != folding)
-        return false;
-    const PemmoAppHooks* app = hooks();
-    return schedule.isDue(preferences_.string(QStringLiteral("lastWeeklyReviewDate")),
-        app ? app->historyStart() : std::nullopt, now(), calendar());
+    return manager_.rituals().shouldFoldWeeklyReview(type);
 }
 
 namespace {
@@ -109,14 +100,16 @@ std::optional<QString> lastClosed(const PemmoAppHooks* app, const PreferenceStor
 
 }  // namespace
 
-QCoro::Task<QString> AISessionManager::weekReviewBlock(QDateTime at)
+QCoro::Task<QString> AITurns::weekReviewBlock(QDateTime at)
 {
-    const std::optional<QString> closed = lastClosed(hooks(), preferences_);
-    const WeekReviewSchedule schedule = WeekReviewSchedule::stored(preferences_);
-    const Calendar cal = calendar();
+    const std::optional<QString> closed = lastClosed(manager_.hooks(), manager_.preferences_);
+    const WeekReviewSchedule schedule = WeekReviewSchedule::stored(manager_.preferences_);
+    const Calendar cal = manager_.calendar();
     try {
-        QCoro::Task<QString> reading = stores::readInBackground<QString>(db_.dbWriter(),
-            [schedule, at, closed, cal](Database& db) { return WeekReview::load(db, schedule, at, closed, cal).pemmoBlock(); });
+        QCoro::Task<QString> reading = stores::readInBackground<QString>(manager_.db_.dbWriter(),
+            [schedule, at, closed, cal](Database& db) {
+                return WeekReview::load(db, schedule, at, closed, cal).pemmoBlock();
+            });
         co_return co_await reading;
     } catch (const std::exception& error) {
         qCCritical(logAI).noquote() << "AISessionManager week review read error:" << describe(error);
@@ -124,49 +117,52 @@ QCoro::Task<QString> AISessionManager::weekReviewBlock(QDateTime at)
     }
 }
 
-QString AISessionManager::buildSystemPrompt(const AISession& session, const SystemPromptCache::Key& key,
+QString AITurns::buildSystemPrompt(const AISession& session, const SystemPromptCache::Key& key,
     const QList<AIMessage>& sessionMessages, const QString& weekReviewBlock)
 {
     return promptCache_.prompt(
         key, [&] { return buildSystemPromptUncached(session, sessionMessages, weekReviewBlock); });
 }
 
-QString AISessionManager::buildSystemPromptUncached(
+QString AITurns::buildSystemPromptUncached(
     const AISession& session, const QList<AIMessage>& sessionMessages, const QString& weekReviewBlock)
 {
-    const Calendar cal = calendar();
-    const QString customInstructions = messageStore_.loadCustomInstructions();
+    const Calendar cal = manager_.calendar();
+    const QString customInstructions = manager_.messageStore_.loadCustomInstructions();
     const QString trigger = session.type == AISession::SessionType::ritual
         ? PemmoActionHistory::ritualTrigger(sessionMessages)
         : QString();
-    const QDateTime currentTime = now();
-    const QString skillsBlock = PemmoPromptBuilder::skillsDescriptionBlock(enabledSkills_);
-    const bool ritualOfThisSession = activeRitual_ && activeRitual_->sessionId == session.id;
+    const QDateTime currentTime = manager_.now();
+    const QString skillsBlock
+        = PemmoPromptBuilder::skillsDescriptionBlock(manager_.skillsAndConnectors().enabledSkills());
+    const std::optional<ActiveRitual>& ritual = manager_.rituals().activeRitual();
+    const bool ritualOfThisSession = ritual && ritual->sessionId == session.id;
 
     QString text;
-    switch (PemmoPromptBuilder::kind(session.type, session.id, activeRitual_)) {
+    switch (PemmoPromptBuilder::kind(session.type, session.id, ritual)) {
     case PemmoPromptBuilder::Kind::MorningPlanning:
     case PemmoPromptBuilder::Kind::EveningReview: {
-        const bool evening = PemmoPromptBuilder::kind(session.type, session.id, activeRitual_)
-            == PemmoPromptBuilder::Kind::EveningReview;
+        const bool evening
+            = PemmoPromptBuilder::kind(session.type, session.id, ritual) == PemmoPromptBuilder::Kind::EveningReview;
         PemmoPromptBuilder::RitualInput input;
-        input.planningContext = planningEngine_.computeContext().formattedContextBlock(cal);
+        input.planningContext = manager_.planningEngine_.computeContext().formattedContextBlock(cal);
         input.customInstructions = customInstructions;
-        input.compactedSummaries = messageStore_.loadCompactedSummaries();
+        input.compactedSummaries = manager_.messageStore_.loadCompactedSummaries();
         input.ritualTrigger = trigger;
-        input.includeWeeklyReview = shouldFoldWeeklyReview(
+        input.includeWeeklyReview = manager_.rituals().shouldFoldWeeklyReview(
             evening ? AISessionType::EveningReview : AISessionType::MorningPlanning);
         if (!evening)
-            input.askWrapUpTime = !preferences_.boolean(QStringLiteral("settings.wrapUpTimeAsked")).value_or(false);
+            input.askWrapUpTime
+                = !manager_.preferences_.boolean(QStringLiteral("settings.wrapUpTimeAsked")).value_or(false);
         if (ritualOfThisSession)
-            input.stalledGoals = activeRitual_->stalledGoals;
+            input.stalledGoals = ritual->stalledGoals;
         if (input.includeWeeklyReview) {
             input.pastItsDayBlock = pastItsDayBlock();
             input.weekReviewBlock = weekReviewBlock;
         }
         input.currentTime = currentTime;
         if (evening) {
-            input.todaySummary = buildTodayTasksSummary(activeRitual_->targetDay);
+            input.todaySummary = buildTodayTasksSummary(ritual->targetDay);
             text = PemmoPromptBuilder::eveningReview(input, cal);
         } else {
             text = PemmoPromptBuilder::morningPlanning(input, cal);
@@ -178,7 +174,7 @@ QString AISessionManager::buildSystemPromptUncached(
         break;
     case PemmoPromptBuilder::Kind::Conversation:
         text = PemmoPromptBuilder::conversation(
-            planningEngine_.computeContext().formattedContextBlock(cal), customInstructions, currentTime, cal);
+            manager_.planningEngine_.computeContext().formattedContextBlock(cal), customInstructions, currentTime, cal);
         break;
     case PemmoPromptBuilder::Kind::Fallback:
         text = PemmoPromptBuilder::fallback(customInstructions, currentTime, cal);
@@ -187,15 +183,15 @@ QString AISessionManager::buildSystemPromptUncached(
     return text + skillsBlock;
 }
 
-QString AISessionManager::buildTodayTasksSummary(const std::optional<QString>& targetDayString) const
+QString AITurns::buildTodayTasksSummary(const std::optional<QString>& targetDayString) const
 {
-    const Calendar cal = calendar();
+    const Calendar cal = manager_.calendar();
     std::optional<QDateTime> day = targetDayString ? DayNavigation::date(*targetDayString, cal) : std::nullopt;
     if (!day)
-        day = DayNavigation::activeDay(now(), cal);
+        day = DayNavigation::activeDay(manager_.now(), cal);
     const QDateTime end = cal.startOfDayAfter(*day, 1).value_or(*day);
     try {
-        return db_.dbWriter().read([&](Database& db) {
+        return manager_.db_.dbWriter().read([&](Database& db) {
             const std::vector<WendrilTask> tasks = AssistantRows::sectionedTasks(db, *day, end);
             const QHash<QString, FollowUp> followUps = FollowUpQueries::openByTaskId(db);
             if (tasks.empty())
@@ -227,13 +223,13 @@ QString AISessionManager::buildTodayTasksSummary(const std::optional<QString>& t
     }
 }
 
-QString AISessionManager::buildTaskContext(const std::optional<QString>& taskId) const
+QString AITurns::buildTaskContext(const std::optional<QString>& taskId) const
 {
     if (!taskId)
         return QStringLiteral("Task context: No task selected.");
-    const Calendar cal = calendar();
+    const Calendar cal = manager_.calendar();
     try {
-        return db_.dbWriter().read([&](Database& db) {
+        return manager_.db_.dbWriter().read([&](Database& db) {
             const std::optional<WendrilTask> task = Records::fetchByKey<WendrilTask>(db, *taskId);
             if (!task)
                 return QStringLiteral("Task context: Task not found.");
@@ -274,13 +270,13 @@ QString AISessionManager::buildTaskContext(const std::optional<QString>& taskId)
     }
 }
 
-QString AISessionManager::pastItsDayBlock() const
+QString AITurns::pastItsDayBlock() const
 {
-    const Calendar cal = calendar();
-    const QDateTime activeDay = DayNavigation::activeDay(now(), cal);
-    const std::optional<QString> closed = lastClosed(hooks(), preferences_);
+    const Calendar cal = manager_.calendar();
+    const QDateTime activeDay = DayNavigation::activeDay(manager_.now(), cal);
+    const std::optional<QString> closed = lastClosed(manager_.hooks(), manager_.preferences_);
     try {
-        return db_.dbWriter().read([&](Database& db) {
+        return manager_.db_.dbWriter().read([&](Database& db) {
             return PastItsDay::contextBlock(PastItsDay::fetch(db, activeDay, closed, 7, cal), activeDay, 10, cal);
         });
     } catch (const std::exception& error) {
@@ -289,7 +285,7 @@ QString AISessionManager::pastItsDayBlock() const
     }
 }
 
-QList<ToolDefinition> AISessionManager::toolDefinitions() const
+QList<ToolDefinition> AITurns::toolDefinitions() const
 {
     QList<ToolDefinition> tools;
     QSet<QString> builtIn;
@@ -303,16 +299,16 @@ QList<ToolDefinition> AISessionManager::toolDefinitions() const
             QString::fromUtf8(QJsonDocument(input).toJson(QJsonDocument::Compact))});
         builtIn.insert(name);
     }
-    if (!toolExecutor_->mcpRegistry)
+    if (!manager_.toolExecutor_->mcpRegistry)
         return tools;
-    for (const ToolDefinition& tool : toolExecutor_->mcpRegistry->cachedToolDefinitions()) {
+    for (const ToolDefinition& tool : manager_.toolExecutor_->mcpRegistry->cachedToolDefinitions()) {
         if (!builtIn.contains(tool.name))
             tools.append(tool);
     }
     return tools;
 }
 
-QCoro::Task<std::optional<QString>> AISessionManager::generateArchivalSummary(QList<AIMessage> messages)
+QCoro::Task<std::optional<QString>> AITurns::generateArchivalSummary(QList<AIMessage> messages)
 {
     QStringList lines;
     for (const AIMessage& message : messages) {
@@ -327,11 +323,12 @@ QCoro::Task<std::optional<QString>> AISessionManager::generateArchivalSummary(QL
         "unresolved items. Be factual and concise.");
     const QString user = QStringLiteral("Summarize this conversation:\n\n") + transcript;
 
-    if (preferences_.string(QStringLiteral("wendril.devAIProvider")) == QStringLiteral("openai")) {
-        const QList<CatalogModel> catalog = deps_.modelCatalog ? deps_.modelCatalog->codex() : QList<CatalogModel>{};
+    if (manager_.preferences_.string(QStringLiteral("wendril.devAIProvider")) == QStringLiteral("openai")) {
+        const ModelCatalog* models = manager_.deps_.modelCatalog;
+        const QList<CatalogModel> catalog = models ? models->codex() : QList<CatalogModel>{};
         const auto selection = PemmoRecommendedModels::codexSelection(
-            preferences_, PemmoRecommendedModels::load(preferences_), catalog);
-        EvalOpenAIClient client(selection.model, QStringLiteral("low"), *network_);
+            manager_.preferences_, PemmoRecommendedModels::load(manager_.preferences_), catalog);
+        EvalOpenAIClient client(selection.model, QStringLiteral("low"), *manager_.network_);
         try {
             QCoro::Task<PemmoResponse> call = client.complete(system, user, {}, std::nullopt, 300);
             const PemmoResponse response = co_await call;
@@ -343,21 +340,22 @@ QCoro::Task<std::optional<QString>> AISessionManager::generateArchivalSummary(QL
         }
     }
 
-    const std::optional<QString> key = anthropicClient_->resolveAPIKey();
+    const std::optional<QString> key = manager_.anthropicClient_->resolveAPIKey();
     if (!key || key->isEmpty())
         co_return std::nullopt;
-    QUrl url = deps_.summaryBaseURL;
+    QUrl url = manager_.deps_.summaryBaseURL;
     url.setPath(QStringLiteral("/v1/messages"));
     QNetworkRequest request(url);
-    request.setTransferTimeout(int(deps_.summaryTimeout * 1000));
+    request.setTransferTimeout(int(manager_.deps_.summaryTimeout * 1000));
     request.setRawHeader("x-api-key", key->toUtf8());
     request.setRawHeader("anthropic-version", "2023-06-01");
     request.setRawHeader("content-type", "application/json");
     const QJsonObject body{{QStringLiteral("model"), QStringLiteral("claude-haiku-4-5-20251001")},
         {QStringLiteral("max_tokens"), 300}, {QStringLiteral("system"), system},
         {QStringLiteral("messages"),
-            QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), user}}}}};
-    QNetworkReply* reply = network_->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+            QJsonArray{QJsonObject{
+                {QStringLiteral("role"), QStringLiteral("user")}, {QStringLiteral("content"), user}}}}};
+    QNetworkReply* reply = manager_.network_->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     auto awaited = qCoro(reply).waitForFinished();
     co_await awaited;
     reply->deleteLater();

@@ -5,7 +5,6 @@
 #include "design/DesignTokens.h"
 #include "design/Hover.h"
 #include "design/Tooltip.h"
-#include "state/AppState.h"
 #include "stores/SidebarViewModel.h"
 
 #include "coding/Records.h"
@@ -143,9 +142,9 @@ QString formatContextDate(const QDateTime& date, const QDateTime& now, const Cal
     }
 }
 
-QString resolveFolderName(AppState& state, const QString& homeId)
+QString resolveFolderName(const stores::SidebarViewModel& sidebar, DatabaseManager& database, const QString& homeId)
 {
-    const std::vector<Folder>& folders = state.sidebarVM().folders();
+    const std::vector<Folder>& folders = sidebar.folders();
     for (const Folder& folder : folders)
         if (folder.id == homeId)
             return folder.name;
@@ -155,7 +154,7 @@ QString resolveFolderName(AppState& state, const QString& homeId)
                 return project.name;
     const auto read = [&](auto fetch) -> std::optional<QString> {
         try {
-            return state.db().dbWriter().read(fetch);
+            return database.dbWriter().read(fetch);
         } catch (const std::exception&) {
             return std::nullopt;
         }
@@ -442,10 +441,14 @@ void DaySeparator::paintEvent(QPaintEvent*)
 
 // --- Task context card ------------------------------------------------------------------
 
-TaskContextCard::TaskContextCard(DesignContext& context, AppState& state, QWidget* parent)
+TaskContextCard::TaskContextCard(DesignContext& context, const stores::SidebarViewModel& sidebar, DatabaseManager& db,
+    const Clock& clock, std::function<Calendar()> calendar, QWidget* parent)
     : QWidget(parent)
     , context_(context)
-    , state_(state)
+    , sidebar_(sidebar)
+    , db_(db)
+    , clock_(clock)
+    , calendar_(std::move(calendar))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 8);
@@ -496,8 +499,8 @@ void TaskContextCard::setTask(const std::optional<WendrilTask>& task)
         box->addWidget(plainLabel(text, DSFont::smRegular(), textColor, body_));
         dates->addLayout(box);
     };
-    const QDateTime now = state_.clock().now();
-    const Calendar calendar = state_.calendar();
+    const QDateTime now = clock_.now();
+    const Calendar calendar = calendar_();
     if (t.plannedAt)
         item(QStringLiteral("calendar"), formatContextDate(*t.plannedAt, now, calendar), tertiary, tertiary);
     else if (t.someday)
@@ -532,7 +535,7 @@ QString TaskContextCard::homeText() const
 {
     if (!task_ || !task_->parentableId || task_->parentableId->isEmpty())
         return {};
-    return resolveFolderName(state_, *task_->parentableId);
+    return resolveFolderName(sidebar_, db_, *task_->parentableId);
 }
 
 QStringList TaskContextCard::dateTexts() const

@@ -21,7 +21,11 @@ class QGraphicsOpacityEffect;
 
 namespace wendril {
 
-class AppState;
+class Clock;
+class DatabaseManager;
+namespace stores {
+class SidebarViewModel;
+}
 
 namespace design {
 class DesignContext;
@@ -44,7 +48,7 @@ QString formatDaySeparator(const QDateTime& date, const QDateTime& now, const Ca
 // in the calendar's locale.
 QString formatContextDate(const QDateTime& date, const QDateTime& now, const Calendar& calendar);
 // The name of a task's pillar or project; "Project" when it is found nowhere.
-QString resolveFolderName(AppState& state, const QString& homeId);
+QString resolveFolderName(const stores::SidebarViewModel& sidebar, DatabaseManager& db, const QString& homeId);
 
 // A sparkle fading between 0.4 and 1 every 2 s; still at 0.4 while motion is
 // reduced (read when it starts).
@@ -152,7 +156,9 @@ class TaskContextCard : public QWidget {
     Q_OBJECT
 
 public:
-    TaskContextCard(design::DesignContext& context, AppState& state, QWidget* parent = nullptr);
+    // The sidebar's folders and the database name the task's home.
+    TaskContextCard(design::DesignContext& context, const stores::SidebarViewModel& sidebar, DatabaseManager& db,
+        const Clock& clock, std::function<Calendar()> calendar, QWidget* parent = nullptr);
     void setTask(const std::optional<WendrilTask>& task);
     QString titleText() const;
     QString homeText() const;   // empty without a home line
@@ -164,7 +170,10 @@ protected:
 
 private:
     design::DesignContext& context_;
-    AppState& state_;
+    const stores::SidebarViewModel& sidebar_;
+    DatabaseManager& db_;
+    const Clock& clock_;
+    std::function<Calendar()> calendar_;
     std::optional<WendrilTask> task_;
     QWidget* body_ = nullptr;
 };

@@ -153,7 +153,8 @@ PemmoMessageList::PemmoMessageList(
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(12, 8, 12, 8);
     stack->setSpacing(0);
-    taskCard_ = new TaskContextCard(context, state, content_);
+    taskCard_ =
+        new TaskContextCard(context, state.sidebarVM(), state.db(), state.clock(), state.calendarSource(), content_);
     stack->addWidget(taskCard_);
     welcome_ = new QWidget(content_);
     welcome_->setAccessibleName(QStringLiteral("Welcome"));

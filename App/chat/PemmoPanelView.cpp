@@ -356,11 +356,11 @@ void PemmoPanelView::presentPicker(Picker picker)
     popover_ = pickers::presentPicker(context_, taskActions_, [this, picker, task](std::function<void()> dismiss) -> QWidget* {
         switch (picker) {
         case Picker::Move:
-            return new pickers::MovePickerView(state_, context_, task, dismiss);
+            return new pickers::MovePickerView(pickers::MovePickerSources::of(state_), context_, task, dismiss);
         case Picker::Schedule:
-            return new pickers::SchedulePickerView(state_, context_, task, dismiss);
+            return new pickers::SchedulePickerView(pickers::DatePickerSources::of(state_), context_, task, dismiss);
         case Picker::Deadline:
-            return new pickers::DeadlinePickerView(state_, context_, task, dismiss);
+            return new pickers::DeadlinePickerView(pickers::DatePickerSources::of(state_), context_, task, dismiss);
         }
         return nullptr;
     });

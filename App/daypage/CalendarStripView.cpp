@@ -11,7 +11,6 @@
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "sql/Database.h"
-#include "state/AppState.h"
 #include "stores/StoreSupport.h"
 #include "viewlogic/AddedBucket.h"
 #include "viewlogic/CalendarEventDisplay.h"
@@ -324,12 +323,15 @@ QLabel* separator(QWidget* parent, DesignContext& context)
 
 // --- CalendarStripView ------------------------------------------------------------------
 
-CalendarStripView::CalendarStripView(AppState& state, DesignContext& context, Inputs inputs, QWidget* parent)
+CalendarStripView::CalendarStripView(DatabaseManager& db, const Clock& clock, std::function<Calendar()> calendar,
+    DesignContext& context, Inputs inputs, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , db_(db)
+    , clock_(clock)
+    , calendar_(std::move(calendar))
     , context_(context)
     , inputs_(std::move(inputs))
-    , now_(state.clock().now())
+    , now_(clock_.now())
     , openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("CalendarStripView"));
@@ -373,17 +375,17 @@ CalendarStripView::~CalendarStripView() = default;
 
 QDateTime CalendarStripView::shownDay() const
 {
-    const Calendar calendar = state_.calendar();
+    const Calendar calendar = calendar_();
     return inputs_.day ? calendar.startOfDay(*inputs_.day) : DayNavigation::activeDay(now_, calendar);
 }
 
 void CalendarStripView::observeEvents()
 {
     const QDateTime day = shownDay();
-    const Calendar calendar = state_.calendar();
+    const Calendar calendar = calendar_();
     observation_.reset();
     observation_ = stores::observeFor<std::vector<CalendarEvent>, CalendarStripView>(
-        this, state_.db().dbWriter(),
+        this, db_.dbWriter(),
         [day, calendar](Database& db) {
             return CalendarEventRequests::on(day, calendar).orderedBy(CalendarEventRequests::byStart).fetchAll(db);
         },
@@ -401,9 +403,9 @@ void CalendarStripView::apply(const std::vector<CalendarEvent>& events)
 
 void CalendarStripView::tick()
 {
-    const Calendar calendar = state_.calendar();
+    const Calendar calendar = calendar_();
     const QDateTime before = DayNavigation::activeDay(now_, calendar);
-    now_ = state_.clock().now();
+    now_ = clock_.now();
     if (!inputs_.day && DayNavigation::activeDay(now_, calendar) != before)
         observeEvents();
     for (CalendarEventPill* pill : std::as_const(pills_))
@@ -421,7 +423,7 @@ void CalendarStripView::rebuildPills()
     auto* row = new QHBoxLayout(pillsRow_);
     row->setContentsMargins(inputs_.dueCount >= 1 ? 0 : 12, 4, 12, 4);
     row->setSpacing(12);
-    const Calendar calendar = state_.calendar();
+    const Calendar calendar = calendar_();
     const std::vector<CalendarEvent> ordered = EventStrip::sorted(events_);
     for (size_t i = 0; i < ordered.size(); ++i) {
         if (i > 0)

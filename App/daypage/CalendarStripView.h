@@ -28,7 +28,9 @@ class QVariantAnimation;
 
 namespace wendril {
 
-class AppState;
+class Calendar;
+class Clock;
+class DatabaseManager;
 
 namespace design {
 class DesignContext;
@@ -108,7 +110,8 @@ public:
         SchemePair ThemePalette::* surface = &ThemePalette::bgSecondary;
     };
 
-    CalendarStripView(AppState& state, design::DesignContext& context, Inputs inputs, QWidget* parent = nullptr);
+    CalendarStripView(DatabaseManager& db, const Clock& clock, std::function<Calendar()> calendar,
+        design::DesignContext& context, Inputs inputs, QWidget* parent = nullptr);
     ~CalendarStripView() override;
 
     const std::vector<CalendarEvent>& events() const { return events_; }
@@ -135,7 +138,9 @@ private:
     void fitPillsRow();
     QDateTime shownDay() const;
 
-    AppState& state_;
+    DatabaseManager& db_;
+    const Clock& clock_;
+    std::function<Calendar()> calendar_;
     design::DesignContext& context_;
     Inputs inputs_;
     std::vector<CalendarEvent> events_;

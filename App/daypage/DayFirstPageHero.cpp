@@ -54,8 +54,8 @@ DayFirstPageHero::DayFirstPageHero(
     actions.onNext = [this] { state_.sidebar().navigateDay(1); };
     actions.onJumpToToday = [this] { state_.sidebar().setViewedDay(std::nullopt); };
     actions.onSelectDate = [this](const QDateTime& picked) { setViewedDayPicked(state_, picked); };
-    header_ = new DayHeaderView(context, &state, calendar, options.day, anchor, std::move(actions), true,
-        DayHeaderView::Style::Hero, options.motion, topRow_);
+    header_ = new DayHeaderView(context, pickers::CalendarSources::of(state), calendar, options.day, anchor,
+        std::move(actions), true, DayHeaderView::Style::Hero, options.motion, topRow_);
     row->addWidget(header_, 1, Qt::AlignTop);
     row->addSpacing(12);
     indicators_ = new DayStatusIndicators(state, context, chrome, options.onAddTask, topRow_);
@@ -114,7 +114,7 @@ void DayFirstPageHero::setHasEvents(bool hasEvents)
     if (calendar.startOfDay(day_) != calendar.startOfDay(state_.todayVM().todayAnchor()))
         inputs.day = day_;
     inputs.surface = &ThemePalette::bgPrimary;
-    strip_ = new CalendarStripView(state_, context_, inputs, this);
+    strip_ = new CalendarStripView(state_.db(), state_.clock(), state_.calendarSource(), context_, inputs, this);
     strip_->setContentsMargins(12, 0, 12, 0);
     if (motion_)
         strip_->setProperty("sharedFrame", *motion_ + QLatin1Char('/') + DayPlanPage::bandFrameId);

@@ -12,7 +12,6 @@
 #include "planning/PastItsDay.h"
 #include "planning/TodayHeader.h"
 #include "platform/Calendar.h"
-#include "state/AppState.h"
 #include "viewlogic/EmptyState.h"
 
 #include <QHBoxLayout>
@@ -125,12 +124,12 @@ QString DayHeaderView::eyebrow(Style style, const QDateTime& date, const QDateTi
     return text.value_or(QStringLiteral(" "));
 }
 
-DayHeaderView::DayHeaderView(DesignContext& context, AppState* state, const Calendar& calendar, const QDateTime& date,
-    const QDateTime& activeDay, Actions actions, bool canGoBack, Style style, std::optional<QString> titleNamespace,
-    QWidget* parent)
+DayHeaderView::DayHeaderView(DesignContext& context, pickers::CalendarSources days, const Calendar& calendar,
+    const QDateTime& date, const QDateTime& activeDay, Actions actions, bool canGoBack, Style style,
+    std::optional<QString> titleNamespace, QWidget* parent)
     : QWidget(parent)
     , context_(context)
-    , state_(state)
+    , days_(std::move(days))
     , calendar_zone_(calendar)
     , date_(date)
     , actions_(std::move(actions))
@@ -259,15 +258,13 @@ void DayHeaderView::toggleCalendar()
         calendar_->close();
         return;
     }
-    if (!state_)
-        return;
     // A fresh month calendar each time it opens.
     if (calendar_)
         calendar_->deleteLater();
     pickers::SharedCalendarView::Options options;
     options.selectedDate = date_;
     options.keyboardNavEnabled = false;
-    auto* month = new pickers::SharedCalendarView(*state_, context_, options);
+    auto* month = new pickers::SharedCalendarView(days_, context_, options);
     month->setObjectName(QStringLiteral("monthCalendar"));
     month->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers) { pick(day); };
     calendar_ = new Popover(context_, month, window());

@@ -8,6 +8,7 @@
 // header changes nothing itself: every move is an action of its caller.
 
 #include "design/Popover.h"
+#include "pickers/PickerSources.h"
 #include "platform/Calendar.h"
 
 #include <QDateTime>
@@ -20,8 +21,6 @@
 class QAbstractButton;
 
 namespace wendril {
-
-class AppState;
 
 namespace design {
 class DesignContext;
@@ -50,8 +49,8 @@ public:
     // settled page.
     static inline const QString dateFrameId = QStringLiteral("day-page-date");
 
-    DayHeaderView(design::DesignContext& context, AppState* state, const Calendar& calendar, const QDateTime& date,
-        const QDateTime& activeDay, Actions actions, bool canGoBack, Style style,
+    DayHeaderView(design::DesignContext& context, pickers::CalendarSources days, const Calendar& calendar,
+        const QDateTime& date, const QDateTime& activeDay, Actions actions, bool canGoBack, Style style,
         std::optional<QString> titleNamespace = std::nullopt, QWidget* parent = nullptr);
     ~DayHeaderView() override;
 
@@ -81,7 +80,7 @@ private:
     void toggleCalendar();
 
     design::DesignContext& context_;
-    AppState* state_;
+    pickers::CalendarSources days_;
     Calendar calendar_zone_;
     QDateTime date_;
     Actions actions_;

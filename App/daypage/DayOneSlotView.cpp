@@ -9,7 +9,6 @@
 #include "models/IntegrationProvider.h"
 #include "planning/TodayHeader.h"
 #include "platform/Clock.h"
-#include "state/AppState.h"
 #include "state/DaySettling.h"
 #include "viewlogic/EmptyState.h"
 
@@ -38,16 +37,17 @@ constexpr int iconGap = 8;
 // Runs the connection; a failure stored for this service ends the import,
 // but only while the import is still this service's (another click may have
 // replaced it).
-QCoro::Task<> connectAndSettle(QPointer<AppState> state, IntegrationProvider provider)
+QCoro::Task<> connectAndSettle(
+    QPointer<IntegrationManager> integrations, QPointer<DaySettling> settling, IntegrationProvider provider)
 {
     const QString id = IntegrationProviders::rawValue(provider);
-    QCoro::Task<> connecting = state->integrationManager().connect(id);
+    QCoro::Task<> connecting = integrations->connect(id);
     co_await connecting;
-    if (!state || !state->integrationManager().error(id))
+    if (!integrations || !settling || !integrations->error(id))
         co_return;
-    const auto& running = state->settling().dayOneImport();
+    const auto& running = settling->dayOneImport();
     if (running && running->provider == provider)
-        state->settling().setDayOneImport(std::nullopt);
+        settling->setDayOneImport(std::nullopt);
 }
 
 }  // namespace
@@ -119,10 +119,12 @@ void DayOneProviderButton::leaveEvent(QEvent* event)
 
 // --- DayOneSlotView ---------------------------------------------------------------
 
-DayOneSlotView::DayOneSlotView(
-    AppState& state, DesignContext& context, TodayHeader::DayOne::Slot slot, QWidget* parent)
+DayOneSlotView::DayOneSlotView(IntegrationManager& integrations, DaySettling& settling, const Clock& clock,
+    DesignContext& context, TodayHeader::DayOne::Slot slot, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , integrations_(integrations)
+    , settling_(settling)
+    , clock_(clock)
     , context_(context)
     , slot_(slot)
 {
@@ -228,7 +230,7 @@ void DayOneSlotView::showEvent(QShowEvent* event)
     // Things 3 is looked for each time the question comes on screen.
     if (slot_.kind != TodayHeader::DayOne::Slot::Kind::Connect || event->spontaneous())
         return;
-    const bool installed = state_.integrationManager().isThingsInstalled();
+    const bool installed = integrations_.isThingsInstalled();
     if (installed != isThingsInstalled_) {
         isThingsInstalled_ = installed;
         rebuildButtons();
@@ -237,10 +239,9 @@ void DayOneSlotView::showEvent(QShowEvent* event)
 
 void DayOneSlotView::connectProvider(IntegrationProvider provider)
 {
-    AppState& state = state_;
-    state.settling().setDayOneImport(DaySettling::DayOneImport{provider, state.clock().now()});
+    settling_.setDayOneImport(DaySettling::DayOneImport{provider, clock_.now()});
     // Runs to its end even when the slot goes away.
-    [[maybe_unused]] auto started = connectAndSettle(QPointer<AppState>(&state), provider);
+    [[maybe_unused]] auto started = connectAndSettle(&integrations_, &settling_, provider);
 }
 
 }  // namespace wendril::daypage

@@ -15,7 +15,9 @@
 
 namespace wendril {
 
-class AppState;
+class Clock;
+class DaySettling;
+class IntegrationManager;
 
 namespace design {
 class DesignContext;
@@ -47,8 +49,8 @@ class DayOneSlotView : public QWidget {
     Q_OBJECT
 
 public:
-    DayOneSlotView(AppState& state, design::DesignContext& context, TodayHeader::DayOne::Slot slot,
-        QWidget* parent = nullptr);
+    DayOneSlotView(IntegrationManager& integrations, DaySettling& settling, const Clock& clock,
+        design::DesignContext& context, TodayHeader::DayOne::Slot slot, QWidget* parent = nullptr);
 
     const TodayHeader::DayOne::Slot& slot() const { return slot_; }
     // The services offered now, in order (Things 3 only once found).
@@ -66,7 +68,9 @@ protected:
 private:
     void rebuildButtons();
 
-    AppState& state_;
+    IntegrationManager& integrations_;
+    DaySettling& settling_;
+    const Clock& clock_;
     design::DesignContext& context_;
     TodayHeader::DayOne::Slot slot_;
     bool isThingsInstalled_ = false;

@@ -339,7 +339,7 @@ void DayPlanPage::refreshBand()
                     list_->ensureWidgetVisible(settledLine_->parentWidget(), 0, list_->height() / 2);
             });
         };
-        strip_ = new CalendarStripView(state_, context_, inputs, this);
+        strip_ = new CalendarStripView(state_.db(), state_.clock(), state_.calendarSource(), context_, inputs, this);
         strip_->setContentsMargins(12, 0, 12, 0);
         if (const std::optional<QString> ns = motion())
             strip_->setProperty("sharedFrame", *ns + QLatin1Char('/') + bandFrameId);
@@ -490,7 +490,8 @@ void DayPlanPage::refreshSuggestions()
 
 suggestions::SuggestionListView* DayPlanPage::newSuggestionList(suggestions::SuggestionListContent content, QWidget* parent)
 {
-    auto* list = new suggestions::SuggestionListView(state_, context_, std::move(content), isListExpanded_,
+    auto* list = new suggestions::SuggestionListView(
+        suggestions::SuggestionListView::Sources::of(state_), context_, std::move(content), isListExpanded_,
         [this](bool expanded) { setListExpanded(expanded); }, parent);
     // A leftover's menu adds its own ways out to its task's menu.
     list->setMenuProvider([this](QMenu& menu, const WendrilTask& task, const suggestions::SuggestionMenuEdits& edits) {
@@ -775,8 +776,10 @@ void DayPlanPage::refreshGoalsRow()
     if (!hero_->goalsRow() && row.empty())
         return;
     goalsRowKey_ = key;
-    hero_->setGoalsRow(row.empty() ? nullptr
-                                   : new FocusGoalsRow(state_, context_, data_.day, row, served, hasEmptyLine, daysSinceMoved));
+    hero_->setGoalsRow(row.empty()
+            ? nullptr
+            : new FocusGoalsRow(state_.goalStore(), state_.drops(), state_.sidebar(), state_.toastManager(),
+                state_.calendarSource(), context_, data_.day, row, served, hasEmptyLine, daysSinceMoved));
 }
 
 void DayPlanPage::refreshPrompt()
@@ -804,7 +807,7 @@ void DayPlanPage::refreshPrompt()
         return;
     delete prompt_;
     if (prompt) {
-        prompt_ = new DayPromptLine(state_, context_, *prompt, fades, promptSlot_);
+        prompt_ = new DayPromptLine(state_.reviews(), context_, *prompt, fades, promptSlot_);
         promptSlot_->layout()->addWidget(prompt_);
     }
 }
@@ -854,7 +857,8 @@ void DayPlanPage::refreshDayOneSlot(const TodayHeader::DayOne::Slot& slot)
     }
     if (slot.kind == TodayHeader::DayOne::Slot::Kind::Suggestions)
         return;
-    dayOne_ = new DayOneSlotView(state_, context_, slot, promptSlot_);
+    dayOne_ =
+        new DayOneSlotView(state_.integrationManager(), state_.settling(), state_.clock(), context_, slot, promptSlot_);
     static_cast<QVBoxLayout*>(promptSlot_->layout())->insertWidget(0, dayOne_);
 }
 

@@ -472,8 +472,9 @@ QWidget* DayPlanSectionsView::section(int number, const std::vector<WendrilTask>
             const auto lookup = [&task](const QHash<QString, QString>& names) {
                 return names.contains(task.id) ? std::optional(names.value(task.id)) : std::nullopt;
             };
-            auto* row = new rows::TodayTaskRow(state_, context_, task, lookup(inputs_.projectNames),
-                lookup(inputs_.folderNames), inputs_.day, inputs_.focusGoalTitle ? inputs_.focusGoalTitle(task) : std::nullopt,
+            auto* row = new rows::TodayTaskRow(rows::RowContext::of(state_, context_), state_.selection(),
+                state_.taskStore(), task, lookup(inputs_.projectNames), lookup(inputs_.folderNames), inputs_.day,
+                inputs_.focusGoalTitle ? inputs_.focusGoalTitle(task) : std::nullopt,
                 menus::MultiSelectContextMenu::provider(state_, context_), list);
             row->setProperty(ScrollsSelectionIntoView::taskIdProperty, task.id);
             if (number == 0 && inputs_.rowNamespace)

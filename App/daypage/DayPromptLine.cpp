@@ -5,7 +5,6 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
-#include "state/AppState.h"
 #include "state/Reviews.h"
 
 #include <QGraphicsOpacityEffect>
@@ -17,7 +16,7 @@ namespace wendril::daypage {
 using namespace design;
 
 DayPromptLine::DayPromptLine(
-    AppState& state, DesignContext& context, DayStateSentence::Prompt prompt, bool fadesIn, QWidget* parent)
+    Reviews& reviews, DesignContext& context, DayStateSentence::Prompt prompt, bool fadesIn, QWidget* parent)
     : QWidget(parent)
     , context_(context)
     , prompt_(std::move(prompt))
@@ -34,11 +33,11 @@ DayPromptLine::DayPromptLine(
         // The label says where the link goes, not what it looks like.
         button->setAccessibleName(goalReview ? QStringLiteral("Start the goal review")
                                              : QStringLiteral("Weekly review is due. Opens the weekly review"));
-        connect(button, &QAbstractButton::clicked, this, [&state, goalReview] {
+        connect(button, &QAbstractButton::clicked, this, [&reviews, goalReview] {
             if (goalReview)
-                state.reviews().startGoalReview();
+                reviews.startGoalReview();
             else
-                state.reviews().openWeeklyReview();
+                reviews.openWeeklyReview();
         });
         link_ = button;
         row->addWidget(button, 0, Qt::AlignLeft | Qt::AlignVCenter);

@@ -13,7 +13,7 @@ class QGraphicsOpacityEffect;
 
 namespace wendril {
 
-class AppState;
+class Reviews;
 
 namespace design {
 class DesignContext;
@@ -25,7 +25,7 @@ class DayPromptLine : public QWidget {
     Q_OBJECT
 
 public:
-    DayPromptLine(AppState& state, design::DesignContext& context, DayStateSentence::Prompt prompt, bool fadesIn,
+    DayPromptLine(Reviews& reviews, design::DesignContext& context, DayStateSentence::Prompt prompt, bool fadesIn,
         QWidget* parent = nullptr);
 
     const DayStateSentence::Prompt& prompt() const { return prompt_; }

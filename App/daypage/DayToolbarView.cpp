@@ -142,8 +142,8 @@ void DayToolbarView::rebuildHeader()
     if (!options_.isForwardOnly)
         actions.onSelectDate = [this](const QDateTime& picked) { setViewedDayPicked(state_, picked); };
     const bool canGoBack = !options_.isForwardOnly || calendar.startOfDay(date) > calendar.startOfDay(anchor);
-    header_ = new DayHeaderView(context_, &state_, calendar, date, anchor, std::move(actions), canGoBack,
-        DayHeaderView::Style::Toolbar, options_.titleNamespace, titleGroup_);
+    header_ = new DayHeaderView(context_, pickers::CalendarSources::of(state_), calendar, date, anchor,
+        std::move(actions), canGoBack, DayHeaderView::Style::Toolbar, options_.titleNamespace, titleGroup_);
     titleRow_->addWidget(header_, 0, Qt::AlignBottom);
     if (options_.subtitle) {
         subtitle_ = new ViewSubtitle(context_, state_.preferences(), *options_.subtitle, QStringLiteral("planner"),

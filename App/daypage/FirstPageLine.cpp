@@ -63,10 +63,15 @@ QColor withOpacity(QColor color, double opacity)
 
 // --- FirstPageLine ----------------------------------------------------------------
 
-FirstPageLine::FirstPageLine(AppState& state, DesignContext& context, int number, std::optional<QString> motion,
-    QWidget* parent)
+FirstPageLine::Sources FirstPageLine::Sources::of(AppState& state)
+{
+    return {state.taskStore(), state.followUpStore(), state.selection(), state.taskActions(), state.drops()};
+}
+
+FirstPageLine::FirstPageLine(
+    Sources sources, DesignContext& context, int number, std::optional<QString> motion, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , sources_(std::move(sources))
     , context_(context)
     , number_(number)
     , motion_(std::move(motion))
@@ -88,15 +93,15 @@ FirstPageLine::FirstPageLine(AppState& state, DesignContext& context, int number
     remove_->setGraphicsEffect(removeShade_);
     connect(remove_, &QAbstractButton::clicked, this, [this] {
         if (task_)
-            state_.taskStore().unplace(task_->id);
+            sources_.tasks.unplace(task_->id);
     });
     setHovered(false);
 
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
-    connect(&state_.selection(), &SelectionState::selectedTaskIdsChanged, this, qOverload<>(&QWidget::update));
-    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, qOverload<>(&QWidget::update));
-    connect(&state_.followUpStore(), &stores::FollowUpStore::openByTaskIdChanged, this,
-        &FirstPageLine::refreshAccessibility);
+    connect(&sources_.selection, &SelectionState::selectedTaskIdsChanged, this, qOverload<>(&QWidget::update));
+    connect(&sources_.selection, &SelectionState::selectedTaskIdChanged, this, qOverload<>(&QWidget::update));
+    connect(
+        &sources_.followUps, &stores::FollowUpStore::openByTaskIdChanged, this, &FirstPageLine::refreshAccessibility);
     refreshAccessibility();
 }
 
@@ -153,7 +158,9 @@ void FirstPageLine::setField(QWidget* field)
 
 bool FirstPageLine::isSelected() const
 {
-    return task_ && (state_.selection().selectedTaskIds().contains(task_->id) || state_.selection().selectedTaskId() == task_->id);
+    return task_
+        && (sources_.selection.selectedTaskIds().contains(task_->id)
+            || sources_.selection.selectedTaskId() == task_->id);
 }
 
 bool FirstPageLine::isDone() const
@@ -173,11 +180,11 @@ std::vector<MarkerChip> FirstPageLine::markerChips() const
 {
     if (!task_)
         return {};
-    const auto& open = state_.followUpStore().openByTaskId();
+    const auto& open = sources_.followUps.openByTaskId();
     const auto follow = open.find(task_->id);
     const std::optional<QString> waitingOn
         = follow == open.end() ? std::nullopt : std::optional<QString>(follow->second.personName);
-    const bool due = state_.followUpStore().dueEntry(task_->id).has_value();
+    const bool due = sources_.followUps.dueEntry(task_->id).has_value();
     return MarkerChip::chips(TaskMarkers::parse(task_->title), waitingOn, due);
 }
 
@@ -208,12 +215,12 @@ void FirstPageLine::refreshAccessibility()
     if (!task_)
         return;
     const QString id = task_->id;
-    addAccessibilityAction(this, QAccessible::ListItem, QStringLiteral("Take it off"),
-        [this, id] { state_.taskStore().unplace(id); });
-    if (const std::optional<WaitingEntry> entry = state_.followUpStore().dueEntry(id)) {
+    addAccessibilityAction(
+        this, QAccessible::ListItem, QStringLiteral("Take it off"), [this, id] { sources_.tasks.unplace(id); });
+    if (const std::optional<WaitingEntry> entry = sources_.followUps.dueEntry(id)) {
         for (FollowUpRowAction action : FollowUpRowActions::allCases) {
             addAccessibilityAction(this, QAccessible::ListItem, FollowUpRowActions::label(action),
-                [this, action, entry] { state_.taskActions().answerFollowUp(action, *entry, std::nullopt); });
+                [this, action, entry] { sources_.actions.answerFollowUp(action, *entry, std::nullopt); });
         }
     }
 }
@@ -346,10 +353,11 @@ void FirstPageLine::mouseMoveEvent(QMouseEvent* event)
     if ((event->position().toPoint() - *pressAt_).manhattanLength() < QApplication::startDragDistance())
         return;
     pressAt_.reset();
-    const QStringList ids = state_.drops().dragPayload(task_->id).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList ids = sources_.drops.dragPayload(task_->id).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     auto* drag = new QDrag(this);
     drag->setMimeData(DragPayloads::tasks(ids));
-    const DragImage preview = dragPreview(context_, state_.drops().dragLabel(task_->id, task_->title), devicePixelRatioF());
+    const DragImage preview =
+        dragPreview(context_, sources_.drops.dragLabel(task_->id, task_->title), devicePixelRatioF());
     drag->setPixmap(preview.pixmap);
     drag->setHotSpot(preview.hotSpot);
     drag->exec(Qt::MoveAction);
@@ -364,10 +372,10 @@ void FirstPageLine::mouseReleaseEvent(QMouseEvent* event)
     for (size_t i = 0; i < chipRects_.size() && i < shownChips_.size(); ++i) {
         if (shownChips_[i].kind != MarkerChip::Kind::FollowUp || !chipRects_[i].contains(event->position()))
             continue;
-        if (const std::optional<WaitingEntry> entry = state_.followUpStore().dueEntry(task_->id)) {
+        if (const std::optional<WaitingEntry> entry = sources_.followUps.dueEntry(task_->id)) {
             const WaitingEntry answered = *entry;
             followUpMenu_ = rows::openFollowUpMenu(this, chipRects_[i], [this, answered](FollowUpRowAction action) {
-                state_.taskActions().answerFollowUp(action, answered, std::nullopt);
+                sources_.actions.answerFollowUp(action, answered, std::nullopt);
             });
             return;
         }
@@ -375,11 +383,11 @@ void FirstPageLine::mouseReleaseEvent(QMouseEvent* event)
     // Ctrl before Shift.
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (modifiers & Qt::ControlModifier)
-        state_.selection().toggleTaskInSelection(task_->id);
+        sources_.selection.toggleTaskInSelection(task_->id);
     else if (modifiers & Qt::ShiftModifier)
-        state_.selection().selectRange(task_->id);
+        sources_.selection.selectRange(task_->id);
     else
-        state_.selection().selectTask(task_->id);
+        sources_.selection.selectTask(task_->id);
 }
 
 void FirstPageLine::dragEnterEvent(QDragEnterEvent* event)
@@ -531,10 +539,11 @@ private:
 
 }  // namespace
 
-FirstPageLines::FirstPageLines(AppState& state, DesignContext& context, const QDateTime& day,
-    std::optional<QString> motion, QWidget* parent)
+FirstPageLines::FirstPageLines(
+    AppState& state, DesignContext& context, const QDateTime& day, std::optional<QString> motion, QWidget* parent)
     : QWidget(parent)
     , state_(state)
+    , sources_(FirstPageLine::Sources::of(state))
     , context_(context)
     , day_(day)
 {
@@ -543,7 +552,7 @@ FirstPageLines::FirstPageLines(AppState& state, DesignContext& context, const QD
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     for (int i = 0; i < TodayHeader::lineCount; ++i) {
-        auto* line = new FirstPageLine(state_, context_, i + 1, motion, this);
+        auto* line = new FirstPageLine(sources_, context_, i + 1, motion, this);
         line->onTargeted = [this, i](bool over) {
             if (over)
                 targetedLine_ = i;
@@ -556,7 +565,7 @@ FirstPageLines::FirstPageLines(AppState& state, DesignContext& context, const QD
             targetedLine_.reset();
             // Onto a filled line: at its place; onto an empty one: at the end.
             const std::optional<int> index = lines_[size_t(i)]->task() ? std::optional<int>(i) : std::nullopt;
-            return state_.drops().dropTasks(ids, DayPageSection::big3, day_, index);
+            return sources_.drops.dropTasks(ids, DayPageSection::big3, day_, index);
         };
         menus::MultiSelectContextMenu::attach(line, [line] { return line->task(); }, state_, context_);
         lines_.push_back(line);
@@ -683,7 +692,7 @@ void FirstPageLines::submit()
     if (title.isEmpty())
         return;
     const size_t filledBefore = rows_.size();
-    state_.taskStore().createUndoably(title, std::nullopt, std::nullopt, std::nullopt,
+    sources_.tasks.createUndoably(title, std::nullopt, std::nullopt, std::nullopt,
         stores::TaskStore::Placing{DayPageSection::big3, day_}, source);
     field_->clear();
     if (filledBefore > 1)
@@ -697,7 +706,7 @@ void FirstPageLines::escape()
     field_->clear();
     field_->clearFocus();
     if (armed_)
-        state_.drops().setFocusGoalArm(std::nullopt);
+        sources_.drops.setFocusGoalArm(std::nullopt);
 }
 
 bool FirstPageLines::eventFilter(QObject* watched, QEvent* event)

@@ -29,6 +29,13 @@ class QEasingCurve;
 namespace wendril {
 
 class AppState;
+class Drops;
+class SelectionState;
+class TaskActions;
+namespace stores {
+class FollowUpStore;
+class TaskStore;
+}  // namespace stores
 
 namespace design {
 class DesignContext;
@@ -46,7 +53,21 @@ public:
     static constexpr int ruleInset = 50;
     static inline const QString frameIdPrefix = QStringLiteral("day-page-big3-");
 
-    FirstPageLine(AppState& state, design::DesignContext& context, int number, std::optional<QString> motion,
+    // What a line and the lines read and write: the task store (unplacing,
+    // new tasks), the follow-ups its chips answer, the selection it shows
+    // and the drops it carries.
+    struct Sources {
+        stores::TaskStore& tasks;
+        stores::FollowUpStore& followUps;
+        SelectionState& selection;
+        TaskActions& actions;
+        Drops& drops;
+
+        // The session's, for a page still built over the whole state.
+        static Sources of(AppState& state);
+    };
+
+    FirstPageLine(Sources sources, design::DesignContext& context, int number, std::optional<QString> motion,
         QWidget* parent = nullptr);
 
     int number() const { return number_; }
@@ -115,7 +136,7 @@ private:
     void setHovered(bool hovered);
     void layoutChildren();
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     int number_;
     std::optional<QString> motion_;
@@ -173,6 +194,7 @@ private:
     void focusFieldSoon();
 
     AppState& state_;
+    FirstPageLine::Sources sources_;
     design::DesignContext& context_;
     QDateTime day_;
     std::vector<FirstPageLine*> lines_;

@@ -7,7 +7,6 @@
 #include "design/Symbols.h"
 #include "goals/GoalRules.h"
 #include "models/Goal.h"
-#include "state/AppState.h"
 #include "state/Drops.h"
 #include "state/SidebarState.h"
 #include "stores/GoalStore.h"
@@ -135,10 +134,15 @@ void FocusGoalChip::focusOutEvent(QFocusEvent* event)
 
 // --- FocusGoalsRow ----------------------------------------------------------------
 
-FocusGoalsRow::FocusGoalsRow(AppState& state, DesignContext& context, const QDateTime& day, std::vector<Goal> goals,
+FocusGoalsRow::FocusGoalsRow(GoalStore& goalStore, Drops& drops, SidebarState& sidebar, ToastManager& toasts,
+    std::function<Calendar()> calendar, DesignContext& context, const QDateTime& day, std::vector<Goal> goals,
     FocusGoals::ServedLines servedLines, bool hasEmptyLine, std::map<QString, int> daysSinceMoved, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , goalStore_(goalStore)
+    , drops_(drops)
+    , sidebar_(sidebar)
+    , toasts_(toasts)
+    , calendar_(std::move(calendar))
     , context_(context)
     , day_(day)
     , goals_(std::move(goals))
@@ -151,7 +155,7 @@ FocusGoalsRow::FocusGoalsRow(AppState& state, DesignContext& context, const QDat
     row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(6);
     rebuild();
-    connect(&state_.drops(), &Drops::focusGoalArmChanged, this, &FocusGoalsRow::refreshArms);
+    connect(&drops_, &Drops::focusGoalArmChanged, this, &FocusGoalsRow::refreshArms);
 }
 
 FocusGoalsRow::~FocusGoalsRow()
@@ -164,14 +168,14 @@ FocusGoalsRow::~FocusGoalsRow()
         if (!draft.isEmpty() && draft != edit.original) {
             GoalChange change;
             change.description = draft;
-            state_.goalStore().update(edit.goalId, change);
+            goalStore_.update(edit.goalId, change);
         }
     }
 }
 
 QString FocusGoalsRow::dayString() const
 {
-    return DayNavigation::dayString(day_, state_.calendar());
+    return DayNavigation::dayString(day_, calendar_());
 }
 
 FocusGoalChip* FocusGoalsRow::chip(const QString& goalId) const
@@ -239,8 +243,9 @@ void FocusGoalsRow::rebuild()
         addAccessibilityAction(chip, QAccessible::Button, QStringLiteral("Remove from focus"),
             withGoal([this](const Goal& g) { removeFromFocus(g); }));
         addAccessibilityAction(chip, QAccessible::Button, QStringLiteral("Done"),
-            withGoal([this](const Goal& g) { state_.drops().completeGoal(g); }));
-        addAccessibilityAction(chip, QAccessible::Button, QStringLiteral("Open Goals"), [this] { state_.sidebar().openGoals(); });
+            withGoal([this](const Goal& g) { drops_.completeGoal(g); }));
+        addAccessibilityAction(
+            chip, QAccessible::Button, QStringLiteral("Open Goals"), [this] { sidebar_.openGoals(); });
         chips_[goal.id] = chip;
         row_->addWidget(chip);
     }
@@ -250,7 +255,7 @@ void FocusGoalsRow::rebuild()
 
 void FocusGoalsRow::refreshArms()
 {
-    const std::optional<FocusGoalArm>& arm = state_.drops().focusGoalArm();
+    const std::optional<FocusGoalArm>& arm = drops_.focusGoalArm();
     for (const auto& [id, chip] : chips_) {
         const bool armed = arm && arm->day == dayString() && arm->goalId == id;
         chip->setArmed(armed);
@@ -260,7 +265,7 @@ void FocusGoalsRow::refreshArms()
 
 void FocusGoalsRow::toggleArm(const Goal& goal)
 {
-    state_.drops().setFocusGoalArm(FocusGoalArm::toggle(state_.drops().focusGoalArm(), goal.id, dayString(), hasEmptyLine_));
+    drops_.setFocusGoalArm(FocusGoalArm::toggle(drops_.focusGoalArm(), goal.id, dayString(), hasEmptyLine_));
 }
 
 void FocusGoalsRow::beginRename(const Goal& goal)
@@ -283,9 +288,9 @@ void FocusGoalsRow::commitRename()
         return;
     GoalChange change;
     change.description = draft;
-    const GoalStore::Result result = state_.goalStore().update(edit.goalId, change);
+    const GoalStore::Result result = goalStore_.update(edit.goalId, change);
     if (const auto* failure = std::get_if<GoalStore::Failure>(&result))
-        state_.toastManager().show(failure->reason);
+        toasts_.show(failure->reason);
 }
 
 void FocusGoalsRow::cancelRename()
@@ -299,8 +304,8 @@ void FocusGoalsRow::cancelRename()
 
 void FocusGoalsRow::removeFromFocus(const Goal& goal)
 {
-    if (const std::optional<GoalStore::Failure> failure = state_.goalStore().setFocus(goal.id, false))
-        state_.toastManager().show(failure->reason);
+    if (const std::optional<GoalStore::Failure> failure = goalStore_.setFocus(goal.id, false))
+        toasts_.show(failure->reason);
 }
 
 void FocusGoalsRow::showMenu(const Goal& goal, const QPoint& at)
@@ -310,9 +315,9 @@ void FocusGoalsRow::showMenu(const Goal& goal, const QPoint& at)
     const Goal copy = goal;
     menu.addAction(QStringLiteral("Rename"), this, [this, copy] { beginRename(copy); });
     menu.addAction(QStringLiteral("Remove from focus"), this, [this, copy] { removeFromFocus(copy); });
-    menu.addAction(QStringLiteral("Done"), this, [this, copy] { state_.drops().completeGoal(copy); });
+    menu.addAction(QStringLiteral("Done"), this, [this, copy] { drops_.completeGoal(copy); });
     menu.addSeparator();
-    QAction* open = menu.addAction(QStringLiteral("Open Goals"), this, [this] { state_.sidebar().openGoals(); });
+    QAction* open = menu.addAction(QStringLiteral("Open Goals"), this, [this] { sidebar_.openGoals(); });
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     menu.exec(at);
 }
@@ -356,9 +361,9 @@ bool FocusGoalsRow::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (key == Qt::Key_Escape) {
-        const std::optional<FocusGoalArm>& arm = state_.drops().focusGoalArm();
+        const std::optional<FocusGoalArm>& arm = drops_.focusGoalArm();
         if (arm && arm->day == dayString()) {
-            state_.drops().setFocusGoalArm(std::nullopt);
+            drops_.setFocusGoalArm(std::nullopt);
             return true;
         }
     }

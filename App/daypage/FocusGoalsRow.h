@@ -23,7 +23,11 @@ class QHBoxLayout;
 
 namespace wendril {
 
-class AppState;
+class Calendar;
+class Drops;
+class GoalStore;
+class SidebarState;
+class ToastManager;
 
 namespace design {
 class DesignContext;
@@ -63,8 +67,9 @@ class FocusGoalsRow : public QWidget {
 public:
     // `goals` in display order; `servedLines` by goal id; `daysSinceMoved`
     // by goal id, absent when never.
-    FocusGoalsRow(AppState& state, design::DesignContext& context, const QDateTime& day, std::vector<Goal> goals,
-        FocusGoals::ServedLines servedLines, bool hasEmptyLine,
+    FocusGoalsRow(GoalStore& goalStore, Drops& drops, SidebarState& sidebar, ToastManager& toasts,
+        std::function<Calendar()> calendar, design::DesignContext& context, const QDateTime& day,
+        std::vector<Goal> goals, FocusGoals::ServedLines servedLines, bool hasEmptyLine,
         std::map<QString, int> daysSinceMoved = {}, QWidget* parent = nullptr);
     ~FocusGoalsRow() override;
 
@@ -92,7 +97,11 @@ private:
     const Goal* goalOf(QObject* chip) const;
     QString dayString() const;
 
-    AppState& state_;
+    GoalStore& goalStore_;
+    Drops& drops_;
+    SidebarState& sidebar_;
+    ToastManager& toasts_;
+    std::function<Calendar()> calendar_;
     design::DesignContext& context_;
     QDateTime day_;
     std::vector<Goal> goals_;

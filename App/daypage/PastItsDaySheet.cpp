@@ -346,9 +346,10 @@ void PastItsDaySheet::rebuildList()
             const auto lookup = [&id](const QHash<QString, QString>& names) {
                 return names.contains(id) ? std::optional(names.value(id)) : std::nullopt;
             };
-            auto* row = new rows::PastItsDayRow(state_, context_, task, lookup(store.projectNames()),
-                lookup(store.folderNames()), selection_.contains(id), callbacks,
-                several && selection_.contains(id) ? selection_.count() : 1, content);
+            auto* row =
+                new rows::PastItsDayRow(rows::RowContext::of(state_, context_), pickers::DatePickerSources::of(state_),
+                    task, lookup(store.projectNames()), lookup(store.folderNames()), selection_.contains(id), callbacks,
+                    several && selection_.contains(id) ? selection_.count() : 1, content);
             connect(row, &rows::PastItsDayRow::pickerPresentedChanged, this, [this, id](bool presented) {
                 if (presented)
                     pickerTaskId_ = id;
@@ -535,7 +536,7 @@ void PastItsDaySheet::openBatchPicker(const QStringList& ids)
     batchPickerIds_ = ids;
     pickers::SharedCalendarView::Options options;
     options.keyboardNavEnabled = true;
-    auto* calendar = new pickers::SharedCalendarView(state_, context_, options);
+    auto* calendar = new pickers::SharedCalendarView(pickers::CalendarSources::of(state_), context_, options);
     calendar->setFixedSize(280, 400);
     calendar->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers) { pickBatchDay(day); };
     delete batchPicker_;

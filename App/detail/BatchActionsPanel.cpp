@@ -299,7 +299,8 @@ void BatchActionsPanel::present(MenuCommands::BatchPicker picker)
     presented_ = picker;
     popover_ = pickers::presentPicker(context_, this, [this, picker](std::function<void()> dismiss) -> QWidget* {
         if (picker == MenuCommands::BatchPicker::Move)
-            return new BatchMovePickerView(state_, context_, state_.selection().selectedTaskIds(), std::move(dismiss));
+            return new BatchMovePickerView(state_.sidebarVM(), state_.db(), state_.drops(), context_,
+                state_.selection().selectedTaskIds(), std::move(dismiss));
         auto* box = new QWidget;
         box->setFixedSize(280, 400);
         box->setAccessibleName(picker == MenuCommands::BatchPicker::When ? QStringLiteral("Schedule") : QStringLiteral("Deadline"));
@@ -308,7 +309,7 @@ void BatchActionsPanel::present(MenuCommands::BatchPicker picker)
         pickers::SharedCalendarView::Options options;
         options.isDeadlineMode = picker == MenuCommands::BatchPicker::Deadline;
         options.keyboardNavEnabled = true;
-        auto* calendar = new pickers::SharedCalendarView(state_, context_, options, box);
+        auto* calendar = new pickers::SharedCalendarView(pickers::CalendarSources::of(state_), context_, options, box);
         calendar->onSelectDate = [this, picker](const QDateTime& day, Qt::KeyboardModifiers) { pickedDay(picker, day); };
         boxColumn->addWidget(calendar);
         return box;

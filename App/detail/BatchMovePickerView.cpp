@@ -12,7 +12,6 @@
 #include "models/WendrilTask.h"
 #include "pickers/PickerFrame.h"
 #include "sql/Database.h"
-#include "state/AppState.h"
 #include "state/Drops.h"
 #include "stores/SidebarViewModel.h"
 #include "writes/TaskMoves.h"
@@ -66,9 +65,15 @@ private:
 
 }  // namespace
 
-BatchMovePickerView::BatchMovePickerView(AppState& state, DesignContext& context, const QSet<QString>& taskIds,
-    std::function<void()> onMoved, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context), taskIds_(taskIds), onMoved_(std::move(onMoved))
+BatchMovePickerView::BatchMovePickerView(stores::SidebarViewModel& sidebar, DatabaseManager& db, Drops& drops,
+    DesignContext& context, const QSet<QString>& taskIds, std::function<void()> onMoved, QWidget* parent)
+    : QWidget(parent)
+    , sidebar_(sidebar)
+    , db_(db)
+    , drops_(drops)
+    , context_(context)
+    , taskIds_(taskIds)
+    , onMoved_(std::move(onMoved))
 {
     setAccessibleName(QStringLiteral("Move to"));
     setFixedSize(pickerWidth, pickerHeight);
@@ -95,8 +100,8 @@ BatchMovePickerView::BatchMovePickerView(AppState& state, DesignContext& context
     list_->setSpacing(0);
     scroll->setWidget(content_);
     column->addWidget(scroll, 1);
-    connect(&state_.sidebarVM(), &stores::SidebarViewModel::foldersChanged, this, &BatchMovePickerView::rebuild);
-    connect(&state_.sidebarVM(), &stores::SidebarViewModel::unassignedProjectsChanged, this, &BatchMovePickerView::rebuild);
+    connect(&sidebar_, &stores::SidebarViewModel::foldersChanged, this, &BatchMovePickerView::rebuild);
+    connect(&sidebar_, &stores::SidebarViewModel::unassignedProjectsChanged, this, &BatchMovePickerView::rebuild);
     rebuild();
 }
 
@@ -111,7 +116,8 @@ void BatchMovePickerView::load()
     std::vector<WendrilTask> loaded;
     for (const QString& id : taskIds_) {
         try {
-            const auto task = state_.db().dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, id); });
+            const auto task =
+                db_.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, id); });
             if (task)
                 loaded.push_back(*task);
         } catch (...) {
@@ -135,7 +141,7 @@ bool BatchMovePickerView::canMove(const TaskHome::Place& place) const
 std::vector<Folder> BatchMovePickerView::folders() const
 {
     std::vector<Folder> shown;
-    for (const Folder& folder : state_.sidebarVM().folders())
+    for (const Folder& folder : sidebar_.folders())
         if (canMove(TaskHome::Place::of(folder)))
             shown.push_back(folder);
     return shown;
@@ -144,10 +150,10 @@ std::vector<Folder> BatchMovePickerView::folders() const
 std::vector<Project> BatchMovePickerView::projects() const
 {
     std::vector<Project> all;
-    for (const Folder& folder : state_.sidebarVM().folders())
+    for (const Folder& folder : sidebar_.folders())
         if (folder.projects)
             all.insert(all.end(), folder.projects->begin(), folder.projects->end());
-    const auto& unassigned = state_.sidebarVM().unassignedProjects();
+    const auto& unassigned = sidebar_.unassignedProjects();
     all.insert(all.end(), unassigned.begin(), unassigned.end());
     std::vector<Project> shown;
     for (const Project& project : all)
@@ -169,7 +175,7 @@ void BatchMovePickerView::rebuild()
         connect(row, &QAbstractButton::clicked, this, [this, target] {
             const QSet<QString> ids = taskIds_;
             const auto moved = onMoved_;
-            state_.drops().batchMove(ids, target);
+            drops_.batchMove(ids, target);
             if (moved)
                 moved();
         });

@@ -17,7 +17,11 @@ class QAbstractButton;
 class QVBoxLayout;
 
 namespace wendril {
-class AppState;
+class DatabaseManager;
+class Drops;
+namespace stores {
+class SidebarViewModel;
+}  // namespace stores
 struct Folder;
 struct Project;
 namespace design {
@@ -34,8 +38,9 @@ public:
     static constexpr int pickerWidth = 280;
     static constexpr int pickerHeight = 320;
 
-    BatchMovePickerView(AppState& state, design::DesignContext& context, const QSet<QString>& taskIds,
-        std::function<void()> onMoved, QWidget* parent = nullptr);
+    BatchMovePickerView(stores::SidebarViewModel& sidebar, DatabaseManager& db, Drops& drops,
+        design::DesignContext& context, const QSet<QString>& taskIds, std::function<void()> onMoved,
+        QWidget* parent = nullptr);
 
     // True while no task is loaded, else when any loaded task may go there.
     bool canMove(const TaskHome::Place& place) const;
@@ -55,7 +60,9 @@ private:
     void load();
     void rebuild();
 
-    AppState& state_;
+    stores::SidebarViewModel& sidebar_;
+    DatabaseManager& db_;
+    Drops& drops_;
     design::DesignContext& context_;
     QSet<QString> taskIds_;
     std::function<void()> onMoved_;

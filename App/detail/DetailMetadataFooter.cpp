@@ -10,7 +10,6 @@
 #include "models/WendrilTask.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
-#include "state/AppState.h"
 #include "things/ThingsBridge.h"
 
 #include <QHBoxLayout>
@@ -20,9 +19,16 @@ namespace wendril::detail {
 
 using namespace design;
 
-DetailMetadataFooter::DetailMetadataFooter(
-    AppState& state, DesignContext& context, std::function<void(const QUrl&)> openURL, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context), openURL_(std::move(openURL))
+DetailMetadataFooter::DetailMetadataFooter(IntegrationManager& integrations, DatabaseManager& db, const Clock& clock,
+    std::function<Calendar()> calendar, DesignContext& context, std::function<void(const QUrl&)> openURL,
+    QWidget* parent)
+    : QWidget(parent)
+    , integrations_(integrations)
+    , db_(db)
+    , clock_(clock)
+    , calendar_(std::move(calendar))
+    , context_(context)
+    , openURL_(std::move(openURL))
 {
     setObjectName(QStringLiteral("detailFooter"));
     auto* column = new QVBoxLayout(this);
@@ -44,7 +50,7 @@ DetailMetadataFooter::DetailMetadataFooter(
     row->addWidget(created_);
     column->addLayout(row);
     watchBridge();
-    connect(&state_.integrationManager(), &IntegrationManager::thingsBridgeChanged, this, [this] {
+    connect(&integrations_, &IntegrationManager::thingsBridgeChanged, this, [this] {
         watchBridge();
         refresh();
     });
@@ -53,7 +59,7 @@ DetailMetadataFooter::DetailMetadataFooter(
 void DetailMetadataFooter::watchBridge()
 {
     disconnect(bridgeWatch_);
-    if (ThingsBridge* bridge = state_.integrationManager().thingsBridge())
+    if (ThingsBridge* bridge = integrations_.thingsBridge())
         bridgeWatch_ = connect(bridge, &ThingsBridge::failedWritesChanged, this, &DetailMetadataFooter::refresh);
 }
 
@@ -61,7 +67,7 @@ std::optional<QString> DetailMetadataFooter::thingsWriteProblem(const WendrilTas
 {
     if (task.integrationProvider() != IntegrationProvider::Things || !task.integrationId)
         return std::nullopt;
-    const ThingsBridge* bridge = state_.integrationManager().thingsBridge();
+    const ThingsBridge* bridge = integrations_.thingsBridge();
     if (!bridge)
         return std::nullopt;
     const auto found = bridge->failedWrites().find(*task.integrationId);
@@ -79,7 +85,7 @@ void DetailMetadataFooter::setTask(const WendrilTask& task)
         delete link_;
         link_ = nullptr;
         if (task.integrationType) {
-            link_ = new IntegrationSourceLink(state_, context_, task,
+            link_ = new IntegrationSourceLink(integrations_, db_, context_, task,
                 QStringLiteral("From ") + DetailTexts::providerName(task.integrationType), true, openURL_, this);
             static_cast<QHBoxLayout*>(static_cast<QVBoxLayout*>(layout())->itemAt(1)->layout())->addWidget(link_);
         }
@@ -91,8 +97,8 @@ void DetailMetadataFooter::refresh()
 {
     if (!task_)
         return;
-    const QDateTime now = state_.clock().now();
-    const Calendar calendar = state_.calendar();
+    const QDateTime now = clock_.now();
+    const Calendar calendar = calendar_();
     const auto problem = thingsWriteProblem(*task_);
     problem_->setText(problem.value_or(QString()));
     problem_->setAccessibleName(problem ? QStringLiteral("Not in Things 3: ") + *problem : QString());

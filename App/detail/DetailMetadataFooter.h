@@ -14,7 +14,10 @@
 #include <optional>
 
 namespace wendril {
-class AppState;
+class Calendar;
+class Clock;
+class DatabaseManager;
+class IntegrationManager;
 namespace design {
 class DesignContext;
 class ElidedLabel;
@@ -29,7 +32,8 @@ class DetailMetadataFooter : public QWidget {
     Q_OBJECT
 
 public:
-    DetailMetadataFooter(AppState& state, design::DesignContext& context, std::function<void(const QUrl&)> openURL,
+    DetailMetadataFooter(IntegrationManager& integrations, DatabaseManager& db, const Clock& clock,
+        std::function<Calendar()> calendar, design::DesignContext& context, std::function<void(const QUrl&)> openURL,
         QWidget* parent = nullptr);
 
     void setTask(const WendrilTask& task);
@@ -47,7 +51,10 @@ private:
     void refresh();
     void watchBridge();
 
-    AppState& state_;
+    IntegrationManager& integrations_;
+    DatabaseManager& db_;
+    const Clock& clock_;
+    std::function<Calendar()> calendar_;
     design::DesignContext& context_;
     std::function<void(const QUrl&)> openURL_;
     std::optional<WendrilTask> task_;

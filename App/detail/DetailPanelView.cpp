@@ -236,7 +236,7 @@ void DetailPanelView::build()
     insideColumn->setSpacing(0);
     properties_ = new DetailPropertiesSection(state_, context_, [this](DetailPicker picker) { presentPicker(picker); }, inside);
     insideColumn->addWidget(properties_);
-    shareIntro_ = new menus::ShareIntroHost(state_, context_, properties_, this);
+    shareIntro_ = new menus::ShareIntroHost(state_.sharing(), context_, properties_, this);
     connect(properties_, &DetailPropertiesSection::rebuilt, this, [this] { QTimer::singleShot(0, this, &DetailPanelView::fitNotesHeight); });
 
     notesSection_ = new QWidget(inside);
@@ -285,10 +285,13 @@ void DetailPanelView::build()
     inside->setAutoFillBackground(false);
     column->addWidget(middle_, 1);
 
-    footer_ = new DetailMetadataFooter(state_, context_, [this](const QUrl& url) {
-        if (openURL)
-            openURL(url);
-    }, page);
+    footer_ = new DetailMetadataFooter(
+        state_.integrationManager(), state_.db(), state_.clock(), state_.calendarSource(), context_,
+        [this](const QUrl& url) {
+            if (openURL)
+                openURL(url);
+        },
+        page);
     column->addWidget(footer_);
     pages_->addWidget(page);
 
@@ -967,19 +970,25 @@ void DetailPanelView::presentPicker(DetailPicker picker)
     popover_ = pickers::presentPicker(context_, anchor, [this, picker, task](std::function<void()> dismiss) -> QWidget* {
         switch (picker) {
         case DetailPicker::Move:
-            return new pickers::MovePickerView(state_, context_, task, std::move(dismiss));
+            return new pickers::MovePickerView(
+                pickers::MovePickerSources::of(state_), context_, task, std::move(dismiss));
         case DetailPicker::When:
-            return new pickers::SchedulePickerView(state_, context_, task, std::move(dismiss));
+            return new pickers::SchedulePickerView(
+                pickers::DatePickerSources::of(state_), context_, task, std::move(dismiss));
         case DetailPicker::Deadline:
-            return new pickers::DeadlinePickerView(state_, context_, task, std::move(dismiss));
+            return new pickers::DeadlinePickerView(
+                pickers::DatePickerSources::of(state_), context_, task, std::move(dismiss));
         case DetailPicker::Repeat:
-            return new pickers::RepeatPickerView(state_, context_, task, std::move(dismiss));
+            return new pickers::RepeatPickerView(
+                state_.recurrenceStore(), state_.clock(), state_.calendarSource(), context_, task, std::move(dismiss));
         case DetailPicker::Goal:
-            return new pickers::GoalPickerView(state_, context_, task, std::move(dismiss));
+            return new pickers::GoalPickerView(
+                state_.goalStore(), state_.taskStore(), context_, task, std::move(dismiss));
         case DetailPicker::Waiting:
             break;
         }
-        return new rows::WaitingPickerView(state_, context_, task, std::move(dismiss));
+        return new rows::WaitingPickerView(state_.followUpStore(), state_.taskActions(),
+            pickers::CalendarSources::of(state_), context_, task, std::move(dismiss));
     }, picker == DetailPicker::Goal ? design::DSShadow::elevated() : Popover::defaultShadow());
     const QPointer<Popover> shown = popover_;
     connect(popover_, &Popover::closed, this, [this, shown] {

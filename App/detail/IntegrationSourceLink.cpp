@@ -11,7 +11,6 @@
 #include "integrations/IntegrationManager.h"
 #include "models/WendrilTask.h"
 #include "services/IntegrationLinks.h"
-#include "state/AppState.h"
 
 #include <QAccessible>
 #include <QFontMetricsF>
@@ -28,15 +27,17 @@ constexpr int glyphSize = 10;
 constexpr int spacing = 4;
 }  // namespace
 
-IntegrationSourceLink::IntegrationSourceLink(AppState& state, DesignContext& context, const WendrilTask& task,
-    const QString& label, bool showsExternalGlyph, std::function<void(const QUrl&)> openURL, QWidget* parent)
+IntegrationSourceLink::IntegrationSourceLink(IntegrationManager& integrations, DatabaseManager& db,
+    DesignContext& context, const WendrilTask& task, const QString& label, bool showsExternalGlyph,
+    std::function<void(const QUrl&)> openURL, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , integrations_(integrations)
+    , db_(db)
     , context_(context)
     , task_(task)
     , label_(label)
     , glyph_(showsExternalGlyph)
-    , clickable_(DetailTexts::sourceLinkOpens(task, state.integrationManager().isThingsInstalled()))
+    , clickable_(DetailTexts::sourceLinkOpens(task, integrations_.isThingsInstalled()))
     , openURL_(std::move(openURL))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -60,7 +61,7 @@ QString IntegrationSourceLink::providerName() const
 
 void IntegrationSourceLink::open()
 {
-    const auto url = IntegrationLinks::taskURL(task_, state_.db().dbWriter());
+    const auto url = IntegrationLinks::taskURL(task_, db_.dbWriter());
     if (url && openURL_)
         openURL_(*url);
 }

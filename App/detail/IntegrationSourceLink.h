@@ -12,7 +12,8 @@
 #include <functional>
 
 namespace wendril {
-class AppState;
+class DatabaseManager;
+class IntegrationManager;
 namespace design {
 class DesignContext;
 }
@@ -24,9 +25,9 @@ class IntegrationSourceLink : public QWidget {
     Q_OBJECT
 
 public:
-    IntegrationSourceLink(AppState& state, design::DesignContext& context, const WendrilTask& task,
-        const QString& label, bool showsExternalGlyph, std::function<void(const QUrl&)> openURL,
-        QWidget* parent = nullptr);
+    IntegrationSourceLink(IntegrationManager& integrations, DatabaseManager& db, design::DesignContext& context,
+        const WendrilTask& task, const QString& label, bool showsExternalGlyph,
+        std::function<void(const QUrl&)> openURL, QWidget* parent = nullptr);
 
     bool isClickable() const { return clickable_; }
     bool isHovering() const { return hovering_; }
@@ -45,7 +46,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    AppState& state_;
+    IntegrationManager& integrations_;
+    DatabaseManager& db_;
     design::DesignContext& context_;
     WendrilTask task_;
     QString label_;

@@ -11,7 +11,6 @@
 #include "models/Folder.h"
 #include "models/Goal.h"
 #include "planning/PastItsDay.h"
-#include "state/AppState.h"
 #include "state/Reviews.h"
 #include "stores/GoalReviewStore.h"
 #include "stores/SidebarViewModel.h"
@@ -69,8 +68,13 @@ QString hex(const QColor& colour)
 
 }  // namespace
 
-GoalReviewSheet::GoalReviewSheet(AppState& state, GoalReviewViewModel& review, DesignContext& context, QWidget* parent)
-    : QDialog(parent), state_(state), review_(&review), context_(context)
+GoalReviewSheet::GoalReviewSheet(Reviews& reviews, stores::SidebarViewModel& sidebar, GoalReviewViewModel& review,
+    DesignContext& context, QWidget* parent)
+    : QDialog(parent)
+    , reviews_(reviews)
+    , sidebar_(sidebar)
+    , review_(&review)
+    , context_(context)
 {
     setWindowTitle(QStringLiteral("Goal review"));
     setWindowModality(Qt::WindowModal);
@@ -133,7 +137,7 @@ GoalReviewSheet::GoalReviewSheet(AppState& state, GoalReviewViewModel& review, D
         if (!review_)
             return;
         if (review_->step() == Step::Outcomes)
-            state_.reviews().dismissGoalReviewWindow();
+            reviews_.dismissGoalReviewWindow();
         else
             review_->goBack();
     });
@@ -167,8 +171,8 @@ GoalReviewSheet::GoalReviewSheet(AppState& state, GoalReviewViewModel& review, D
     connect(&context_, &DesignContext::appearanceChanged, this, recolour);
     connect(&review, &GoalReviewViewModel::changed, this, &GoalReviewSheet::scheduleRebuild);
     connect(&review, &GoalReviewViewModel::stepChanged, this, &GoalReviewSheet::stepChanged);
-    connect(&state_.reviews(), &Reviews::goalReviewChanged, this, [this] {
-        if (!review_ || state_.reviews().goalReview() != review_.data())
+    connect(&reviews_, &Reviews::goalReviewChanged, this, [this] {
+        if (!review_ || reviews_.goalReview() != review_.data())
             done(QDialog::Accepted);
     });
     connect(qApp, &QApplication::focusChanged, this, [this] { updateDefaultButton(); });
@@ -287,7 +291,7 @@ std::optional<QString> GoalReviewSheet::pillarName(const std::optional<QString>&
 {
     if (!id)
         return std::nullopt;
-    for (const Folder& folder : state_.sidebarVM().folders()) {
+    for (const Folder& folder : sidebar_.folders()) {
         if (folder.id == *id)
             return folder.name;
     }
@@ -359,7 +363,7 @@ void GoalReviewSheet::buildFocus(QVBoxLayout* column)
         auto* pillars = new QComboBox(line);
         pillars->setAccessibleName(QStringLiteral("Pillar for the new goal"));
         pillars->addItem(QStringLiteral("No pillar"));
-        for (const Folder& folder : state_.sidebarVM().folders())
+        for (const Folder& folder : sidebar_.folders())
             pillars->addItem(folder.name, folder.id);
         const int chosen = newGoalFolderId_ ? pillars->findData(*newGoalFolderId_) : 0;
         pillars->setCurrentIndex(std::max(0, chosen));
@@ -481,7 +485,7 @@ void GoalReviewSheet::addTypedGoal()
 void GoalReviewSheet::submitNextStep(size_t index)
 {
     if (index + 1 >= nextStepFields_.size()) {
-        state_.reviews().finishGoalReview();
+        reviews_.finishGoalReview();
         return;
     }
     nextStepFields_[index + 1].second->setFocus(Qt::OtherFocusReason);
@@ -492,7 +496,7 @@ void GoalReviewSheet::pressPrimary()
     if (!review_)
         return;
     if (review_->step() == Step::NextSteps) {
-        state_.reviews().finishGoalReview();
+        reviews_.finishGoalReview();
         return;
     }
     if (review_->step() == Step::Focus)
@@ -505,13 +509,13 @@ void GoalReviewSheet::closeKeepingAnswers()
 {
     if (review_ && review_->step() == Step::Focus)
         addTypedGoal();
-    state_.reviews().closeGoalReview();
+    reviews_.closeGoalReview();
 }
 
 void GoalReviewSheet::reject()
 {
     // Escape and the window's close keep the answers, as the close button does.
-    if (review_ && state_.reviews().goalReview() == review_.data()) {
+    if (review_ && reviews_.goalReview() == review_.data()) {
         closeKeepingAnswers();
         return;
     }

@@ -17,7 +17,10 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace wendril {
-class AppState;
+class Reviews;
+namespace stores {
+class SidebarViewModel;
+}  // namespace stores
 }
 
 namespace wendril::design {
@@ -40,8 +43,8 @@ public:
     static constexpr int sheetWidth = 560;
     static constexpr int scrollHeight = 380;
 
-    GoalReviewSheet(AppState& state, GoalReviewViewModel& review, design::DesignContext& context,
-        QWidget* parent = nullptr);
+    GoalReviewSheet(Reviews& reviews, stores::SidebarViewModel& sidebar, GoalReviewViewModel& review,
+        design::DesignContext& context, QWidget* parent = nullptr);
 
     // What is on screen, for those who look.
     QString counterText() const;
@@ -85,7 +88,8 @@ private:
     void updateDefaultButton();
     void styleField(QLineEdit* field);
 
-    AppState& state_;
+    Reviews& reviews_;
+    stores::SidebarViewModel& sidebar_;
     QPointer<GoalReviewViewModel> review_;
     design::DesignContext& context_;
 

@@ -238,7 +238,8 @@ void InboxView::refreshSorting()
         sortCard_->setObjectName(QStringLiteral("sortCard"));
         auto* frame = new QVBoxLayout(sortCard_);
         frame->setContentsMargins(12, 12, 12, 8);
-        frame->addWidget(new suggestions::InboxSortCard(*appState().menus().inboxSort(), appState(), design(), sortCard_));
+        frame->addWidget(new suggestions::InboxSortCard(
+            *appState().menus().inboxSort(), suggestions::InboxSortCard::Sources::of(appState()), design(), sortCard_));
         addTop(sortCard_);
     } else if (!isSorting() && sortCard_) {
         sortCard_->deleteLater();

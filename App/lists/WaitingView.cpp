@@ -79,7 +79,8 @@ void WaitingView::chaseAgain(const WaitingEntry& entry)
         chasePopover_->close();
     const QString id = entry.id();
     auto* picker = new suggestions::FollowUpChasePicker(
-        entry, appState(), design(), chaseDay_, [this](const QString& day) { chaseDay_ = day; },
+        entry, appState().followUpStore(), appState().db(), appState().clock(), appState().calendarSource(), design(),
+        chaseDay_, [this](const QString& day) { chaseDay_ = day; },
         [this, id] {
             if (chasePopover_ && chasingId_ == id)
                 chasePopover_->close();

@@ -4,7 +4,6 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Popover.h"
-#include "state/AppState.h"
 
 #include "models/WendrilTask.h"
 #include "sync/ShareRules.h"
@@ -21,9 +20,13 @@ namespace wendril::menus {
 
 using namespace design;
 
-ShareIntroPopover::ShareIntroPopover(AppState& state, DesignContext& design, WendrilTask task,
-    std::function<void()> onDismiss, QWidget* parent)
-    : QWidget(parent), state_(&state), design_(design), task_(std::move(task)), onDismiss_(std::move(onDismiss))
+ShareIntroPopover::ShareIntroPopover(
+    TaskSharing& sharing, DesignContext& design, WendrilTask task, std::function<void()> onDismiss, QWidget* parent)
+    : QWidget(parent)
+    , sharing_(&sharing)
+    , design_(design)
+    , task_(std::move(task))
+    , onDismiss_(std::move(onDismiss))
 {
     setAccessibleName(ShareIntro::copyButton);
     setFixedWidth(popoverWidth);
@@ -77,8 +80,8 @@ void ShareIntroPopover::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Each showing starts from the proposed byline, never from earlier text.
-    if (state_)
-        name_->setText(state_->sharing().introName());
+    if (sharing_)
+        name_->setText(sharing_->introName());
     QTimer::singleShot(50, this, [this] {
         name_->setFocus(Qt::OtherFocusReason);
         name_->selectAll();
@@ -90,13 +93,13 @@ void ShareIntroPopover::copyLink()
     // The name as typed: the sharing service normalises it.
     const QString name = name_->text();
     const WendrilTask task = task_;
-    QPointer<AppState> state = state_;
+    QPointer<TaskSharing> sharing = sharing_;
     if (onDismiss_)
         onDismiss_();
-    if (!state)
+    if (!sharing)
         return;
     // Runs on after the popover is gone; its outcome comes as a toast.
-    QCoro::Task<> confirming = state->sharing().confirmIntro(task, name);
+    QCoro::Task<> confirming = sharing->confirmIntro(task, name);
 }
 
 void ShareIntroPopover::paintEvent(QPaintEvent*)
@@ -108,10 +111,13 @@ void ShareIntroPopover::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(rect()), Popover::radius - 1, Popover::radius - 1);
 }
 
-ShareIntroHost::ShareIntroHost(AppState& state, DesignContext& design, QWidget* anchor, QObject* parent)
-    : QObject(parent), state_(&state), design_(design), anchor_(anchor)
+ShareIntroHost::ShareIntroHost(TaskSharing& sharing, DesignContext& design, QWidget* anchor, QObject* parent)
+    : QObject(parent)
+    , sharing_(&sharing)
+    , design_(design)
+    , anchor_(anchor)
 {
-    connect(&state.sharing(), &TaskSharing::introTaskIdChanged, this, &ShareIntroHost::refresh);
+    connect(&sharing, &TaskSharing::introTaskIdChanged, this, &ShareIntroHost::refresh);
 }
 
 ShareIntroHost::~ShareIntroHost()
@@ -127,7 +133,7 @@ void ShareIntroHost::setTask(const std::optional<WendrilTask>& task)
 
 void ShareIntroHost::refresh()
 {
-    const bool wanted = state_ && task_ && anchor_ && state_->sharing().introTaskId() == task_->id;
+    const bool wanted = sharing_ && task_ && anchor_ && sharing_->introTaskId() == task_->id;
     if (wanted && !popover_)
         open();
     else if (!wanted && popover_)
@@ -137,7 +143,7 @@ void ShareIntroHost::refresh()
 void ShareIntroHost::open()
 {
     QPointer<ShareIntroHost> self(this);
-    auto* content = new ShareIntroPopover(*state_, design_, *task_, [self] {
+    auto* content = new ShareIntroPopover(*sharing_, design_, *task_, [self] {
         // The button's way: the service is told by the confirmation itself.
         if (self)
             self->close();
@@ -150,8 +156,8 @@ void ShareIntroHost::open()
         if (popover_ == popover)
             popover_ = nullptr;
         // Closed by a click outside or Escape: no byline, no link.
-        if (!closingByHost_ && state_)
-            state_->sharing().dismissIntro();
+        if (!closingByHost_ && sharing_)
+            sharing_->dismissIntro();
     });
     popover->open(anchor_);
 }

@@ -25,7 +25,7 @@ class QLineEdit;
 
 namespace wendril {
 
-class AppState;
+class TaskSharing;
 
 namespace design {
 class DesignContext;
@@ -42,7 +42,7 @@ public:
     static constexpr int popoverWidth = 280;
 
     // `onDismiss` closes the popover; it runs before the link is asked for.
-    ShareIntroPopover(AppState& state, design::DesignContext& design, WendrilTask task,
+    ShareIntroPopover(TaskSharing& sharing, design::DesignContext& design, WendrilTask task,
         std::function<void()> onDismiss, QWidget* parent = nullptr);
 
     QLineEdit* nameField() const { return name_; }
@@ -55,7 +55,7 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
-    QPointer<AppState> state_;
+    QPointer<TaskSharing> sharing_;
     design::DesignContext& design_;
     WendrilTask task_;
     std::function<void()> onDismiss_;
@@ -69,7 +69,7 @@ class ShareIntroHost : public QObject {
 
 public:
     // The popover opens at `anchor` (below it).
-    ShareIntroHost(AppState& state, design::DesignContext& design, QWidget* anchor, QObject* parent = nullptr);
+    ShareIntroHost(TaskSharing& sharing, design::DesignContext& design, QWidget* anchor, QObject* parent = nullptr);
     ~ShareIntroHost() override;
 
     // The task the anchor shows; none closes the popover.
@@ -83,7 +83,7 @@ private:
     void open();
     void close();
 
-    QPointer<AppState> state_;
+    QPointer<TaskSharing> sharing_;
     design::DesignContext& design_;
     QPointer<QWidget> anchor_;
     std::optional<WendrilTask> task_;

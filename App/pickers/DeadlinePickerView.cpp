@@ -11,7 +11,6 @@
 #include "pickers/SharedCalendarView.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
-#include "state/AppState.h"
 #include "stores/TaskStore.h"
 #include "viewlogic/ToastManager.h"
 
@@ -41,9 +40,13 @@ QString relativeDeadlineText(const QDateTime& deadline, const QDateTime& now, co
     return QStringLiteral("Due ") + calendar.format(deadline, QStringLiteral("d MMM"));
 }
 
-DeadlinePickerView::DeadlinePickerView(AppState& state, design::DesignContext& context, const WendrilTask& task,
-    std::function<void()> onDismiss, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context), task_(task), onDismiss_(std::move(onDismiss))
+DeadlinePickerView::DeadlinePickerView(DatePickerSources sources, design::DesignContext& context,
+    const WendrilTask& task, std::function<void()> onDismiss, QWidget* parent)
+    : QWidget(parent)
+    , sources_(std::move(sources))
+    , context_(context)
+    , task_(task)
+    , onDismiss_(std::move(onDismiss))
 {
     setAccessibleName(QStringLiteral("Deadline"));
     setFixedWidth(pickerWidth);
@@ -51,7 +54,7 @@ DeadlinePickerView::DeadlinePickerView(AppState& state, design::DesignContext& c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    const bool overdue = task_.isOverdue(state_.clock().now(), state_.calendar());
+    const bool overdue = task_.isOverdue(sources_.days.clock.now(), sources_.days.calendar());
     auto* header = new QWidget(this);
     header->setFixedHeight(36);
     auto* headerRow = new QHBoxLayout(header);
@@ -65,7 +68,8 @@ DeadlinePickerView::DeadlinePickerView(AppState& state, design::DesignContext& c
     };
     headerRow->addWidget(new design::SymbolView(QStringLiteral("flag.fill"), 14, flagColor));
     if (task_.dueAt)
-        headerLabel_ = new design::ElidedLabel(relativeDeadlineText(*task_.dueAt, state_.clock().now(), state_.calendar()),
+        headerLabel_ = new design::ElidedLabel(
+            relativeDeadlineText(*task_.dueAt, sources_.days.clock.now(), sources_.days.calendar()),
             design::DSFont::smSemibold(),
             overdue ? context_.roleColor(&ThemePalette::dangerText) : context_.roleColor(&ThemePalette::textPrimary));
     else
@@ -129,7 +133,7 @@ DeadlinePickerView::DeadlinePickerView(AppState& state, design::DesignContext& c
         &ThemePalette::textPrimary, DeadlinePickerFocus::InTwoWeeks));
     quick->addWidget(options);
     quick->addWidget(new PickerDivider(context_));
-    calendar_ = new SharedCalendarView(state_, context_, {task_.dueAt, true, false}, quickBox_);
+    calendar_ = new SharedCalendarView(sources_.days, context_, {task_.dueAt, true, false}, quickBox_);
     calendar_->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers) { setDeadline(day); };
     quick->addWidget(calendar_);
     column->addWidget(quickBox_);
@@ -164,9 +168,9 @@ HoverablePickerRow* DeadlinePickerView::row(DeadlinePickerFocus focus) const
 
 void DeadlinePickerView::setDeadline(const std::optional<QDateTime>& date)
 {
-    const auto result = state_.taskStore().updateDueAt(task_.id, date, ActivityLog::Actor::user);
+    const auto result = sources_.tasks.updateDueAt(task_.id, date, ActivityLog::Actor::user);
     if (const auto* error = std::get_if<WriteError>(&result))
-        state_.toastManager().show(error->reason());
+        sources_.toasts.show(error->reason());
     dismiss();
 }
 
@@ -182,8 +186,8 @@ void DeadlinePickerView::dismiss()
 
 QDateTime DeadlinePickerView::quickDate(DeadlinePickerFocus focus) const
 {
-    const Calendar calendar = state_.calendar();
-    const QDate today = calendar.day(DayNavigation::activeDay(state_.clock().now(), calendar));
+    const Calendar calendar = sources_.days.calendar();
+    const QDate today = calendar.day(DayNavigation::activeDay(sources_.days.clock.now(), calendar));
     switch (focus) {
     case DeadlinePickerFocus::Tomorrow:
         return calendar.startOfDay(today.addDays(1));
@@ -208,7 +212,7 @@ void DeadlinePickerView::activateCurrentFocus()
 
 void DeadlinePickerView::parseDeadlineSearch(const QString& text)
 {
-    suggestions_ = readTypedDay(DateReader::Deadline, text, state_.clock().now(), state_.calendar());
+    suggestions_ = readTypedDay(DateReader::Deadline, text, sources_.days.clock.now(), sources_.days.calendar());
     selectedSuggestion_ = 0;
     refreshSections();
 }

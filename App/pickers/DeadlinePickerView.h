@@ -9,6 +9,7 @@
 #include "models/WendrilTask.h"
 #include "pickers/DateSuggestions.h"
 #include "pickers/PickerFocus.h"
+#include "pickers/PickerSources.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -22,7 +23,6 @@ class QLineEdit;
 class QVBoxLayout;
 
 namespace wendril {
-class AppState;
 }
 namespace wendril::design {
 class DesignContext;
@@ -45,7 +45,7 @@ class DeadlinePickerView : public QWidget {
     Q_OBJECT
 
 public:
-    DeadlinePickerView(AppState& state, design::DesignContext& context, const WendrilTask& task,
+    DeadlinePickerView(DatePickerSources sources, design::DesignContext& context, const WendrilTask& task,
         std::function<void()> onDismiss, QWidget* parent = nullptr);
     ~DeadlinePickerView() override;
 
@@ -78,7 +78,7 @@ private:
     QDateTime quickDate(DeadlinePickerFocus focus) const;
     void dismiss();
 
-    AppState& state_;
+    DatePickerSources sources_;
     design::DesignContext& context_;
     WendrilTask task_;
     std::function<void()> onDismiss_;

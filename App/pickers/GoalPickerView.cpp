@@ -6,27 +6,28 @@
 #include "models/Goal.h"
 #include "models/WendrilTask.h"
 #include "pickers/PickerFrame.h"
-#include "state/AppState.h"
 #include "stores/GoalStore.h"
 #include "stores/TaskStore.h"
 
 namespace wendril::pickers {
 
-GoalPickerView::GoalPickerView(AppState& state, design::DesignContext& context, const WendrilTask& task,
-    std::function<void()> onDismiss, QWidget* parent)
+GoalPickerView::GoalPickerView(GoalStore& goals, stores::TaskStore& tasks, design::DesignContext& context,
+    const WendrilTask& task, std::function<void()> onDismiss, QWidget* parent)
     : ListPicker(context, QStringLiteral("scope"), QStringLiteral("Set goal..."), QStringLiteral("Close goal picker"),
-          std::move(onDismiss), parent),
-      state_(state), task_(task)
+        std::move(onDismiss), parent)
+    , goals_(goals)
+    , tasks_(tasks)
+    , task_(task)
 {
     setAccessibleName(QStringLiteral("Goal"));
     setFixedWidth(goalPickerWidth);
-    connect(&state_.goalStore(), &GoalStore::goalsChanged, this, &GoalPickerView::rebuild);
+    connect(&goals_, &GoalStore::goalsChanged, this, &GoalPickerView::rebuild);
     rebuild();
 }
 
 GoalPickerView::Options GoalPickerView::options() const
 {
-    const GoalRules::LinkOptions all = GoalRules::linkOptions(state_.goalStore().goals());
+    const GoalRules::LinkOptions all = GoalRules::linkOptions(goals_.goals());
     const QString query = searchText().toLower();
     if (query.isEmpty())
         return {all.focus, all.other};
@@ -43,7 +44,7 @@ GoalPickerView::Options GoalPickerView::options() const
 void GoalPickerView::populate()
 {
     const Options shown = options();
-    const std::optional<Goal> displayed = GoalRules::displayedGoal(task_.goalId, state_.goalStore().goals());
+    const std::optional<Goal> displayed = GoalRules::displayedGoal(task_.goalId, goals_.goals());
     items_.clear();
     auto goalRow = [&](const Goal& goal, bool focus) {
         HoverablePickerRow* row = addRow(focus ? QStringLiteral("star.fill") : QStringLiteral("scope"),
@@ -79,11 +80,11 @@ void GoalPickerView::chooseGoal(const std::optional<QString>& goalId)
 {
     if (goalId) {
         // A goal re-keyed by sync since the list was drawn is linked under its new id.
-        const QString resolved = state_.goalStore().idRedirects().resolve(*goalId);
+        const QString resolved = goals_.idRedirects().resolve(*goalId);
         if (task_.goalId != resolved)
-            state_.taskStore().setGoal(task_.id, resolved, ActivityLog::Actor::user);
+            tasks_.setGoal(task_.id, resolved, ActivityLog::Actor::user);
     } else if (task_.goalId) {
-        state_.taskStore().setGoal(task_.id, std::nullopt, ActivityLog::Actor::user);
+        tasks_.setGoal(task_.id, std::nullopt, ActivityLog::Actor::user);
     }
     dismiss();
 }

@@ -12,7 +12,10 @@
 #include <vector>
 
 namespace wendril {
-class AppState;
+class GoalStore;
+namespace stores {
+class TaskStore;
+}  // namespace stores
 }
 
 namespace wendril::pickers {
@@ -25,7 +28,7 @@ public:
     // show whole.
     static constexpr int goalPickerWidth = 360;
 
-    GoalPickerView(AppState& state, design::DesignContext& context, const WendrilTask& task,
+    GoalPickerView(GoalStore& goals, stores::TaskStore& tasks, design::DesignContext& context, const WendrilTask& task,
         std::function<void()> onDismiss, QWidget* parent = nullptr);
 
     // Links the goal (none: takes the link away), then dismisses.
@@ -43,7 +46,8 @@ private:
     };
     Options options() const;
 
-    AppState& state_;
+    GoalStore& goals_;
+    stores::TaskStore& tasks_;
     WendrilTask task_;
     // The flat list: the goals shown, then "No goal" (none).
     std::vector<std::optional<Goal>> items_;

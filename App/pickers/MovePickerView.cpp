@@ -10,7 +10,6 @@
 #include "pickers/PickerFrame.h"
 #include "planning/TodayHeaderRows.h"
 #include "platform/Clock.h"
-#include "state/AppState.h"
 #include "state/SelectionState.h"
 #include "stores/ContainerSuggestionStore.h"
 #include "stores/SidebarViewModel.h"
@@ -20,7 +19,6 @@
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/ToastManager.h"
 
-
 namespace wendril::pickers {
 
 namespace {
@@ -29,15 +27,16 @@ const QString inboxId = QStringLiteral("__inbox__");
 
 }  // namespace
 
-MovePickerView::MovePickerView(AppState& state, design::DesignContext& context, const WendrilTask& task,
+MovePickerView::MovePickerView(MovePickerSources sources, design::DesignContext& context, const WendrilTask& task,
     std::function<void()> onDismiss, QWidget* parent)
     : ListPicker(context, QStringLiteral("folder"), QStringLiteral("Move to..."), QStringLiteral("Close move picker"),
-          std::move(onDismiss), parent),
-      state_(state), task_(task)
+        std::move(onDismiss), parent)
+    , sources_(std::move(sources))
+    , task_(task)
 {
     setAccessibleName(QStringLiteral("Move"));
     // A pillar or project made, renamed or removed while open shows at once.
-    stores::SidebarViewModel& sidebar = state_.sidebarVM();
+    stores::SidebarViewModel& sidebar = sources_.sidebar;
     connect(&sidebar, &stores::SidebarViewModel::foldersChanged, this, &MovePickerView::rebuild);
     connect(&sidebar, &stores::SidebarViewModel::unassignedProjectsChanged, this, &MovePickerView::rebuild);
     rebuild();
@@ -59,12 +58,12 @@ bool MovePickerView::isInInbox() const
     if (!task_.parentableId || task_.parentableId->isEmpty())
         return true;
     return task_.parentableType == QStringLiteral("Folder")
-        && state_.sidebarVM().inboxFolderIds().contains(*task_.parentableId);
+        && sources_.sidebar.inboxFolderIds().contains(*task_.parentableId);
 }
 
 std::vector<MovePickerView::Item> MovePickerView::flatItems() const
 {
-    const stores::SidebarViewModel& sidebar = state_.sidebarVM();
+    const stores::SidebarViewModel& sidebar = sources_.sidebar;
     std::vector<Item> items;
     for (const ContainerSuggestion& suggestion : suggestions_) {
         const bool project = suggestion.container.kind == SuggestionContainer::Kind::Project;
@@ -168,7 +167,7 @@ void MovePickerView::choose(int index)
     const Item& item = items[size_t(index)];
     switch (item.kind) {
     case Item::Kind::Inbox:
-        state_.taskStore().moveToInbox(task_.id);
+        sources_.tasks.moveToInbox(task_.id);
         dismiss();
         return;
     case Item::Kind::Folder:
@@ -188,7 +187,7 @@ void MovePickerView::choose(int index)
 
 void MovePickerView::moveToFolder(const QString& folderId)
 {
-    const auto result = state_.taskStore().updateFolder(task_.id, folderId, ActivityLog::Actor::user);
+    const auto result = sources_.tasks.updateFolder(task_.id, folderId, ActivityLog::Actor::user);
     if (!std::holds_alternative<WriteError>(result))
         offerBracketRemoval(folderId, SuggestionContainer::Kind::Folder);
     dismiss();
@@ -196,7 +195,7 @@ void MovePickerView::moveToFolder(const QString& folderId)
 
 void MovePickerView::moveToProject(const QString& projectId)
 {
-    const auto result = state_.taskStore().moveToProject(task_.id, projectId, ActivityLog::Actor::user);
+    const auto result = sources_.tasks.moveToProject(task_.id, projectId, ActivityLog::Actor::user);
     if (!std::holds_alternative<WriteError>(result))
         offerBracketRemoval(projectId, SuggestionContainer::Kind::Project);
     dismiss();
@@ -210,11 +209,12 @@ void MovePickerView::offerBracketRemoval(const QString& movedTo, SuggestionConta
         return;
     const QString bracket = bracketMatch_->bracket;
     const QString taskId = task_.id;
-    AppState* state = &state_;
-    state_.toastManager().show(QStringLiteral("Moved to ") + bracketMatch_->container.name,
-        QStringLiteral("Remove %1 from title").arg(bracket), [state, taskId, bracket] {
+    stores::TaskStore* tasks = &sources_.tasks;
+    SelectionState* selection = &sources_.selection;
+    sources_.toasts.show(QStringLiteral("Moved to ") + bracketMatch_->container.name,
+        QStringLiteral("Remove %1 from title").arg(bracket), [tasks, selection, taskId, bracket] {
             // Sync may have given the task a new id since.
-            state->taskStore().removeTitleBracket(state->selection().taskIdRedirects().resolve(taskId), bracket);
+            tasks->removeTitleBracket(selection->taskIdRedirects().resolve(taskId), bracket);
         });
 }
 
@@ -233,12 +233,12 @@ void MovePickerView::appeared()
 
 void MovePickerView::loadSuggestions()
 {
-    const stores::SidebarViewModel& sidebar = state_.sidebarVM();
-    stores::ContainerSuggestionStore& store = state_.containerSuggestionStore();
+    const stores::SidebarViewModel& sidebar = sources_.sidebar;
+    stores::ContainerSuggestionStore& store = sources_.suggestions;
     store.refreshIfNeeded(
         stores::ContainerSuggestionStore::signature(sidebar.folders(), sidebar.unassignedProjects()));
     const ContainerSuggestionResult result = ContainerSuggester::rank(task_.title, task_.description, store.index(),
-        state_.clock().now(), ContainerSuggester::Weights::standard(), 3);
+        sources_.clock.now(), ContainerSuggester::Weights::standard(), 3);
     const auto live = ContainerSuggestionVisibility::liveContainers(sidebar.folders(), sidebar.unassignedProjects());
     bracketMatch_ = ContainerBracket::match(task_.title, live);
     std::vector<ContainerSuggestion> kept;
@@ -253,7 +253,7 @@ void MovePickerView::loadSuggestions()
 
 bool MovePickerView::canMoveTo(const SuggestionContainer& container) const
 {
-    const stores::SidebarViewModel& sidebar = state_.sidebarVM();
+    const stores::SidebarViewModel& sidebar = sources_.sidebar;
     if (container.kind == SuggestionContainer::Kind::Folder) {
         for (const Folder& folder : sidebar.folders())
             if (folder.id == container.id)

@@ -9,6 +9,7 @@
 
 #include "models/WendrilTask.h"
 #include "pickers/ListPicker.h"
+#include "pickers/PickerSources.h"
 #include "viewlogic/ContainerBracket.h"
 #include "viewlogic/ContainerSuggester.h"
 
@@ -16,7 +17,6 @@
 #include <vector>
 
 namespace wendril {
-class AppState;
 struct Folder;
 struct Project;
 }  // namespace wendril
@@ -27,7 +27,7 @@ class MovePickerView : public ListPicker {
     Q_OBJECT
 
 public:
-    MovePickerView(AppState& state, design::DesignContext& context, const WendrilTask& task,
+    MovePickerView(MovePickerSources sources, design::DesignContext& context, const WendrilTask& task,
         std::function<void()> onDismiss, QWidget* parent = nullptr);
 
     const std::vector<ContainerSuggestion>& suggestions() const { return suggestions_; }
@@ -63,7 +63,7 @@ private:
     void moveToProject(const QString& projectId);
     void offerBracketRemoval(const QString& movedTo, SuggestionContainer::Kind kind);
 
-    AppState& state_;
+    MovePickerSources sources_;
     WendrilTask task_;
     std::vector<ContainerSuggestion> suggestions_;
     std::optional<ContainerBracket::Match> bracketMatch_;

@@ -13,7 +13,6 @@
 #include "pickers/RepeatEditorControls.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
-#include "state/AppState.h"
 #include "stores/RecurrenceStore.h"
 
 #include <QApplication>
@@ -45,9 +44,16 @@ QString dayLabel(int day)
 
 }  // namespace
 
-RepeatPickerView::RepeatPickerView(AppState& state, design::DesignContext& context, const WendrilTask& task,
+RepeatPickerView::RepeatPickerView(stores::RecurrenceStore& recurrence, const Clock& clock,
+    std::function<Calendar()> calendar, design::DesignContext& context, const WendrilTask& task,
     std::function<void()> onDismiss, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context), task_(task), onDismiss_(std::move(onDismiss))
+    : QWidget(parent)
+    , recurrence_(recurrence)
+    , clock_(clock)
+    , calendar_(std::move(calendar))
+    , context_(context)
+    , task_(task)
+    , onDismiss_(std::move(onDismiss))
 {
     setAccessibleName(QStringLiteral("Repeat"));
     setFixedWidth(pickerWidth);
@@ -59,8 +65,7 @@ RepeatPickerView::RepeatPickerView(AppState& state, design::DesignContext& conte
     pages->addWidget(presetPage_);
     pages->addWidget(editorPage_);
     editorPage_->hide();
-    connect(&state_.recurrenceStore(), &stores::RecurrenceStore::rulesByIdChanged, this,
-        &RepeatPickerView::refreshPresets);
+    connect(&recurrence_, &stores::RecurrenceStore::rulesByIdChanged, this, &RepeatPickerView::refreshPresets);
     refreshPresets();
 }
 
@@ -68,17 +73,17 @@ RepeatPickerView::~RepeatPickerView() = default;
 
 LocalDate RepeatPickerView::anchor() const
 {
-    const Calendar calendar = state_.calendar();
+    const Calendar calendar = calendar_();
     if (task_.plannedAt)
         return LocalDate::fromMoment(*task_.plannedAt, calendar);
-    return LocalDate::fromMoment(DayNavigation::activeDay(state_.clock().now(), calendar), calendar);
+    return LocalDate::fromMoment(DayNavigation::activeDay(clock_.now(), calendar), calendar);
 }
 
 const RecurrenceRule* RepeatPickerView::currentRule() const
 {
     if (!task_.recurrenceRuleId)
         return nullptr;
-    const auto& rules = state_.recurrenceStore().rulesById();
+    const auto& rules = recurrence_.rulesById();
     const auto found = rules.find(*task_.recurrenceRuleId);
     return found == rules.end() ? nullptr : &found->second;
 }
@@ -234,7 +239,7 @@ void RepeatPickerView::setShowCustomEditor(bool show)
 void RepeatPickerView::applyRule(const RepeatDraft& values, std::optional<int> byWeekday,
     std::optional<int> byMonthDay, std::optional<int> byMonth, const std::optional<LocalDate>& until)
 {
-    stores::RecurrenceStore& store = state_.recurrenceStore();
+    stores::RecurrenceStore& store = recurrence_;
     if (const RecurrenceRule* rule = currentRule()) {
         QCoro::Task<> writing = store.updateRecurrence(
             rule->id, values.mode, values.freq, values.interval, byWeekday, byMonthDay, byMonth, until);
@@ -262,7 +267,7 @@ void RepeatPickerView::apply(const RepeatPreset& preset)
 void RepeatPickerView::stopRepeating()
 {
     if (const RecurrenceRule* rule = currentRule()) {
-        QCoro::Task<> stopping = state_.recurrenceStore().stopRecurrence(rule->id, task_.id);
+        QCoro::Task<> stopping = recurrence_.stopRecurrence(rule->id, task_.id);
         Q_UNUSED(stopping);
     }
     dismiss();
@@ -422,8 +427,8 @@ void RepeatPickerView::buildEditorPage()
     });
     endsMenu_->menu()->addAction(QStringLiteral("On date"), this, [this] {
         if (!draft_.endsOn) {
-            const Calendar calendar = state_.calendar();
-            const QDateTime from = task_.plannedAt.value_or(DayNavigation::activeDay(state_.clock().now(), calendar));
+            const Calendar calendar = calendar_();
+            const QDateTime from = task_.plannedAt.value_or(DayNavigation::activeDay(clock_.now(), calendar));
             draft_.endsOn = calendar.day(from).addMonths(3);
         }
         refreshEditor();
@@ -476,8 +481,8 @@ void RepeatPickerView::refreshEditor()
     endsDate_->setVisible(draft_.endsOn.has_value());
     if (draft_.endsOn) {
         // No end before the rule starts.
-        const Calendar calendar = state_.calendar();
-        QDate lower = calendar.day(task_.plannedAt.value_or(DayNavigation::activeDay(state_.clock().now(), calendar)));
+        const Calendar calendar = calendar_();
+        QDate lower = calendar.day(task_.plannedAt.value_or(DayNavigation::activeDay(clock_.now(), calendar)));
         if (const RecurrenceRule* rule = currentRule(); rule && rule->startDate)
             if (const auto start = LocalDate::fromIso(*rule->startDate))
                 lower = QDate(int(start->year), int(start->month), int(start->day));

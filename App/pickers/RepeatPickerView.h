@@ -23,7 +23,11 @@ class QDateEdit;
 class QLabel;
 
 namespace wendril {
-class AppState;
+class Calendar;
+class Clock;
+namespace stores {
+class RecurrenceStore;
+}  // namespace stores
 }
 namespace wendril::design {
 class DesignContext;
@@ -46,8 +50,9 @@ class RepeatPickerView : public QWidget {
 public:
     static constexpr int presetCount = 5;
 
-    RepeatPickerView(AppState& state, design::DesignContext& context, const WendrilTask& task,
-        std::function<void()> onDismiss, QWidget* parent = nullptr);
+    RepeatPickerView(stores::RecurrenceStore& recurrence, const Clock& clock, std::function<Calendar()> calendar,
+        design::DesignContext& context, const WendrilTask& task, std::function<void()> onDismiss,
+        QWidget* parent = nullptr);
     ~RepeatPickerView() override;
 
     LocalDate anchor() const;
@@ -97,7 +102,9 @@ private:
         std::optional<int> byMonth, const std::optional<LocalDate>& until);
     void dismiss();
 
-    AppState& state_;
+    stores::RecurrenceStore& recurrence_;
+    const Clock& clock_;
+    std::function<Calendar()> calendar_;
     design::DesignContext& context_;
     WendrilTask task_;
     std::function<void()> onDismiss_;

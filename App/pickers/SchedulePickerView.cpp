@@ -16,7 +16,6 @@
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "sql/Row.h"
-#include "state/AppState.h"
 #include "stores/TaskStore.h"
 #include "viewlogic/ToastManager.h"
 
@@ -37,17 +36,21 @@ const std::array<QString, 7> weekdayLetters{QStringLiteral("Mo"), QStringLiteral
     QStringLiteral("Th"), QStringLiteral("Fr"), QStringLiteral("Sa"), QStringLiteral("Su")};
 
 // A write the store refused says why in a toast.
-void toastRefusal(AppState& state, const stores::TaskStore::TaskResult& result)
+void toastRefusal(ToastManager& toasts, const stores::TaskStore::TaskResult& result)
 {
     if (const auto* error = std::get_if<WriteError>(&result))
-        state.toastManager().show(error->reason());
+        toasts.show(error->reason());
 }
 
 }  // namespace
 
-SchedulePickerView::SchedulePickerView(AppState& state, design::DesignContext& context, const WendrilTask& task,
-    std::function<void()> onDismiss, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context), task_(task), onDismiss_(std::move(onDismiss))
+SchedulePickerView::SchedulePickerView(DatePickerSources sources, design::DesignContext& context,
+    const WendrilTask& task, std::function<void()> onDismiss, QWidget* parent)
+    : QWidget(parent)
+    , sources_(std::move(sources))
+    , context_(context)
+    , task_(task)
+    , onDismiss_(std::move(onDismiss))
 {
     setAccessibleName(QStringLiteral("When"));
     setFixedWidth(pickerWidth);
@@ -178,20 +181,20 @@ HoverablePickerRow* SchedulePickerView::row(QuickOptionRow which) const
 
 QDate SchedulePickerView::activeDay() const
 {
-    const Calendar calendar = state_.calendar();
-    return calendar.day(DayNavigation::activeDay(state_.clock().now(), calendar));
+    const Calendar calendar = sources_.days.calendar();
+    return calendar.day(DayNavigation::activeDay(sources_.days.clock.now(), calendar));
 }
 
 std::optional<QDate> SchedulePickerView::plannedDay() const
 {
     if (!task_.plannedAt)
         return std::nullopt;
-    return state_.calendar().day(*task_.plannedAt);
+    return sources_.days.calendar().day(*task_.plannedAt);
 }
 
 QString SchedulePickerView::hoverInfoText(const QDate& day) const
 {
-    const Calendar calendar = state_.calendar();
+    const Calendar calendar = sources_.days.calendar();
     const auto found = inlineDensity_.find(day);
     return densitySummary(calendar.format(calendar.startOfDay(day), QStringLiteral("ddd MMM d")),
         found == inlineDensity_.end() ? nullptr : &found->second);
@@ -201,13 +204,13 @@ QString SchedulePickerView::hoverInfoText(const QDate& day) const
 
 void SchedulePickerView::selectDate(const QDateTime& date, Qt::KeyboardModifiers modifiers)
 {
-    const Calendar calendar = state_.calendar();
+    const Calendar calendar = sources_.days.calendar();
     const QDateTime day = calendar.startOfDay(date);
-    stores::TaskStore& store = state_.taskStore();
+    stores::TaskStore& store = sources_.tasks;
     switch (dayChoice(modifiers | modifiers_)) {
     case DayChoice::Big3:
         if (store.place(task_.id, DayPageSection::big3, day) == stores::TaskStore::PlaceResult::Overflowed)
-            state_.toastManager().show(big3FullMessage);
+            sources_.toasts.show(big3FullMessage);
         break;
     case DayChoice::Evening:
         store.place(task_.id, DayPageSection::evening, day);
@@ -221,31 +224,32 @@ void SchedulePickerView::selectDate(const QDateTime& date, Qt::KeyboardModifiers
 
 void SchedulePickerView::selectDay(const QDate& day, Qt::KeyboardModifiers modifiers)
 {
-    selectDate(state_.calendar().startOfDay(day), modifiers);
+    selectDate(sources_.days.calendar().startOfDay(day), modifiers);
 }
 
 void SchedulePickerView::scheduleThisEvening()
 {
-    const Calendar calendar = state_.calendar();
-    state_.taskStore().place(task_.id, DayPageSection::evening, DayNavigation::activeDay(state_.clock().now(), calendar));
+    const Calendar calendar = sources_.days.calendar();
+    sources_.tasks.place(
+        task_.id, DayPageSection::evening, DayNavigation::activeDay(sources_.days.clock.now(), calendar));
     dismiss();
 }
 
 void SchedulePickerView::addToToday()
 {
-    state_.taskStore().addToToday(task_.id);
+    sources_.tasks.addToToday(task_.id);
     dismiss();
 }
 
 void SchedulePickerView::moveToSomeday()
 {
-    toastRefusal(state_, state_.taskStore().moveToSomeday(task_.id, ActivityLog::Actor::user));
+    toastRefusal(sources_.toasts, sources_.tasks.moveToSomeday(task_.id, ActivityLog::Actor::user));
     dismiss();
 }
 
 void SchedulePickerView::clearSchedule()
 {
-    state_.taskStore().unplan(task_.id, true);
+    sources_.tasks.unplan(task_.id, true);
     dismiss();
 }
 
@@ -263,7 +267,7 @@ void SchedulePickerView::dismiss()
 
 void SchedulePickerView::parseSearchInput(const QString& text)
 {
-    suggestions_ = readTypedDay(DateReader::When, text, state_.clock().now(), state_.calendar());
+    suggestions_ = readTypedDay(DateReader::When, text, sources_.days.clock.now(), sources_.days.calendar());
     selectedSuggestion_ = 0;
     if (text.trimmed().isEmpty())
         setFocusValue(PickerFocus::onRow(QuickOptionRow::Today));
@@ -322,7 +326,7 @@ void SchedulePickerView::setShowFullCalendar(bool show)
     showFullCalendar_ = show;
     if (show) {
         SharedCalendarView::Options options{task_.plannedAt, false, true};
-        monthCalendar_ = new SharedCalendarView(state_, context_, options, monthMode_);
+        monthCalendar_ = new SharedCalendarView(sources_.days, context_, options, monthMode_);
         monthCalendar_->setModifierFlags(modifiers_);
         monthCalendar_->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers modifiers) {
             selectDate(day, modifiers);
@@ -388,12 +392,12 @@ void SchedulePickerView::setModifierFlags(Qt::KeyboardModifiers modifiers)
 
 void SchedulePickerView::loadInlineDensity()
 {
-    const Calendar calendar = state_.calendar();
-    const QDateTime start = DayNavigation::activeDay(state_.clock().now(), calendar);
+    const Calendar calendar = sources_.days.calendar();
+    const QDateTime start = DayNavigation::activeDay(sources_.days.clock.now(), calendar);
     const auto end = calendar.startOfDayAfter(start, 28);
     if (!end)
         return;
-    if (auto loaded = loadDensity(state_.db(), start, *end, calendar, "SchedulePicker inline density error"))
+    if (auto loaded = loadDensity(sources_.days.db, start, *end, calendar, "SchedulePicker inline density error"))
         inlineDensity_ = std::move(*loaded);
     inlineCalendar_->update();
 }

@@ -12,6 +12,7 @@
 #include "pickers/DateSuggestions.h"
 #include "pickers/DayDensity.h"
 #include "pickers/PickerFocus.h"
+#include "pickers/PickerSources.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -26,7 +27,6 @@ class QLineEdit;
 class QVBoxLayout;
 
 namespace wendril {
-class AppState;
 }
 namespace wendril::design {
 class DesignContext;
@@ -47,7 +47,7 @@ class SchedulePickerView : public QWidget {
 public:
     inline static const QString big3FullMessage = QStringLiteral("Big 3 is full — moved to Other");
 
-    SchedulePickerView(AppState& state, design::DesignContext& context, const WendrilTask& task,
+    SchedulePickerView(DatePickerSources sources, design::DesignContext& context, const WendrilTask& task,
         std::function<void()> onDismiss, QWidget* parent = nullptr);
     ~SchedulePickerView() override;
 
@@ -103,7 +103,7 @@ private:
     void startMonitoring();
     void stopMonitoring();
 
-    AppState& state_;
+    DatePickerSources sources_;
     design::DesignContext& context_;
     WendrilTask task_;
     std::function<void()> onDismiss_;

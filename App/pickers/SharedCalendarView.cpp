@@ -8,7 +8,6 @@
 #include "pickers/PickerFrame.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
-#include "state/AppState.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -155,9 +154,12 @@ private:
 }  // namespace
 
 SharedCalendarView::SharedCalendarView(
-    AppState& state, design::DesignContext& context, Options options, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context), options_(std::move(options)),
-      keyboardNavEnabled_(options_.keyboardNavEnabled)
+    CalendarSources sources, design::DesignContext& context, Options options, QWidget* parent)
+    : QWidget(parent)
+    , sources_(std::move(sources))
+    , context_(context)
+    , options_(std::move(options))
+    , keyboardNavEnabled_(options_.keyboardNavEnabled)
 {
     setAccessibleName(QStringLiteral("Calendar"));
     months_ = computeMonths(today(), monthsBack, monthsAhead);
@@ -211,8 +213,8 @@ SharedCalendarView::~SharedCalendarView() = default;
 
 QDate SharedCalendarView::today() const
 {
-    const Calendar calendar = state_.calendar();
-    return calendar.day(DayNavigation::activeDay(state_.clock().now(), calendar));
+    const Calendar calendar = sources_.calendar();
+    return calendar.day(DayNavigation::activeDay(sources_.clock.now(), calendar));
 }
 
 std::vector<QDate> SharedCalendarView::computeMonths(const QDate& today, int back, int forward)
@@ -278,7 +280,7 @@ int SharedCalendarView::rowOf(const QDate& day) const
 
 QString SharedCalendarView::hoverInfoText(const QDate& day) const
 {
-    const Calendar calendar = state_.calendar();
+    const Calendar calendar = sources_.calendar();
     const auto found = density_.find(day);
     return densitySummary(calendar.format(calendar.startOfDay(day), QStringLiteral("ddd MMM d")),
         found == density_.end() ? nullptr : &found->second);
@@ -297,7 +299,7 @@ QString SharedCalendarView::headerText() const
 DateCellView SharedCalendarView::cellFor(const QDate& day) const
 {
     const QDate now = today();
-    const Calendar calendar = state_.calendar();
+    const Calendar calendar = sources_.calendar();
     DateCellView cell;
     cell.date = day;
     cell.isToday = day == now;
@@ -307,7 +309,7 @@ DateCellView SharedCalendarView::cellFor(const QDate& day) const
     cell.isKeyboardFocused = keyboardFocus_ == day;
     cell.isFirstOfMonth = day.day() == 1;
     if (cell.isFirstOfMonth) {
-        const bool thisYear = day.year() == calendar.day(state_.clock().now()).year();
+        const bool thisYear = day.year() == calendar.day(sources_.clock.now()).year();
         cell.monthLabel = calendar.format(calendar.startOfDay(day), thisYear ? QStringLiteral("MMM") : QStringLiteral("MMM yy"));
     }
     if (const auto found = density_.find(day); found != density_.end())
@@ -377,7 +379,7 @@ void SharedCalendarView::hoverChanged(const std::optional<QDate>& day)
 void SharedCalendarView::choose(const QDate& day, Qt::KeyboardModifiers modifiers)
 {
     if (onSelectDate)
-        onSelectDate(state_.calendar().startOfDay(day), modifiers | modifiers_);
+        onSelectDate(sources_.calendar().startOfDay(day), modifiers | modifiers_);
 }
 
 void SharedCalendarView::showEvent(QShowEvent* event)
@@ -403,11 +405,11 @@ void SharedCalendarView::loadDensityData()
 {
     if (months_.empty())
         return;
-    const Calendar calendar = state_.calendar();
+    const Calendar calendar = sources_.calendar();
     const QDate end = months_.back().addMonths(1);
     if (!end.isValid())
         return;
-    if (auto loaded = loadDensity(state_.db(), calendar.startOfDay(months_.front()), calendar.startOfDay(end), calendar,
+    if (auto loaded = loadDensity(sources_.db, calendar.startOfDay(months_.front()), calendar.startOfDay(end), calendar,
             "SharedCalendar load density error"))
         density_ = std::move(*loaded);
     grid_->update();
@@ -417,7 +419,7 @@ void SharedCalendarView::startKeyEventMonitor()
 {
     const QDate now = today();
     if (options_.selectedDate) {
-        const QDate selected = state_.calendar().day(*options_.selectedDate);
+        const QDate selected = sources_.calendar().day(*options_.selectedDate);
         keyboardFocus_ = selected >= now ? selected : now;
     } else {
         keyboardFocus_ = now;
@@ -520,7 +522,7 @@ void SharedCalendarView::updateVisibleMonth(int offset)
     const int row = std::clamp(offset / rowHeight, 0, int(weeks_.size()) - 1);
     for (const auto& day : weeks_[size_t(row)].days)
         if (day) {
-            const Calendar calendar = state_.calendar();
+            const Calendar calendar = sources_.calendar();
             visibleMonth_ = calendar.format(calendar.startOfDay(*day), QStringLiteral("MMMM yyyy"));
             return;
         }

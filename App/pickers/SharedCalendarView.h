@@ -10,6 +10,7 @@
 
 #include "pickers/DateCellView.h"
 #include "pickers/DayDensity.h"
+#include "pickers/PickerSources.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -26,9 +27,6 @@
 class QScrollArea;
 class QVariantAnimation;
 
-namespace wendril {
-class AppState;
-}
 namespace wendril::design {
 class DesignContext;
 class EventMonitor;
@@ -54,7 +52,8 @@ public:
     static constexpr int gridHeight = 230;
     static constexpr int inset = 8;
 
-    SharedCalendarView(AppState& state, design::DesignContext& context, Options options, QWidget* parent = nullptr);
+    SharedCalendarView(
+        CalendarSources sources, design::DesignContext& context, Options options, QWidget* parent = nullptr);
     ~SharedCalendarView() override;
 
     // The start of the chosen day, with the keys held as it was chosen.
@@ -121,7 +120,7 @@ private:
     void updateVisibleMonth(int offset);
     int rowOf(const QDate& day) const;
 
-    AppState& state_;
+    CalendarSources sources_;
     design::DesignContext& context_;
     Options options_;
     bool keyboardNavEnabled_;

@@ -86,7 +86,7 @@ BacklogColumnView::BacklogColumnView(
     const auto followSelection = [this] {
         for (QWidget* widget : list_->liveWidgets()) {
             if (auto* row = qobject_cast<rows::TaskRowView*>(widget))
-                row->setSelected(rows::TodayTaskRow::selects(state_, row->task().id));
+                row->setSelected(rows::TodayTaskRow::selects(state_.selection(), row->task().id));
         }
     };
     connect(&state_.selection(), &SelectionState::selectedTaskIdsChanged, this, followSelection);
@@ -159,9 +159,11 @@ void BacklogColumnView::rebuildList()
             auto* row = static_cast<rows::TaskRowView*>(widget);
             row->setTask(*shared);
             row->setProperty(design::ScrollsSelectionIntoView::taskIdProperty, shared->id);
-            row->setSelected(rows::TodayTaskRow::selects(state_, shared->id));
+            row->setSelected(rows::TodayTaskRow::selects(state_.selection(), shared->id));
             const QString id = shared->id;
-            row->setOnTap([this, id](Qt::KeyboardModifiers modifiers) { rows::TodayTaskRow::handleTap(state_, id, modifiers); });
+            row->setOnTap([this, id](Qt::KeyboardModifiers modifiers) {
+                rows::TodayTaskRow::handleTap(state_.selection(), id, modifiers);
+            });
             row->setOnToggle([this, shared] { state_.taskStore().toggleComplete(*shared, ActivityLog::Actor::user); });
             row->setContextMenuProvider(menus::MultiSelectContextMenu::provider(state_, context_));
         };

@@ -90,7 +90,8 @@ void PlanSlot::showTask(const PlanGridLayout::Cell& cell, const WendrilTask& tas
         row_->setTask(task);
         row_->setNames(projectName, folderName);
     } else {
-        row_ = new rows::TodayTaskRow(state_, context_, task, projectName, folderName, placementDay, std::nullopt,
+        row_ = new rows::TodayTaskRow(rows::RowContext::of(state_, context_), state_.selection(), state_.taskStore(),
+            task, projectName, folderName, placementDay, std::nullopt,
             menus::MultiSelectContextMenu::provider(state_, context_), this);
         rowDay_ = placementDay;
         row_->setGeometry(rect());

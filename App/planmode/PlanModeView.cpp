@@ -168,7 +168,8 @@ void PlanModeView::rebuildDayChrome()
 
     daypage::CalendarStripView::Inputs inputs;
     inputs.day = isActiveDay ? std::nullopt : std::optional<QDateTime>(days.shownDay);
-    auto* strip = new daypage::CalendarStripView(state_, context_, inputs, stripHolder_);
+    auto* strip = new daypage::CalendarStripView(
+        state_.db(), state_.clock(), state_.calendarSource(), context_, inputs, stripHolder_);
     delete strip_;
     stripHolder_->layout()->addWidget(strip);
     strip_ = strip;

@@ -108,14 +108,14 @@ private:
 }  // namespace
 
 FollowUpDayPicker::FollowUpDayPicker(DesignContext& context, const Clock& clock, std::function<Calendar()> calendar,
-    QString day, std::function<void(const QString&)> onChange, AppState* appState, QWidget* parent)
+    QString day, std::function<void(const QString&)> onChange, DatabaseManager* db, QWidget* parent)
     : QWidget(parent)
     , context_(context)
     , clock_(clock)
     , calendarOf_(std::move(calendar))
     , day_(std::move(day))
     , onChange_(std::move(onChange))
-    , appState_(appState)
+    , db_(db)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -143,15 +143,15 @@ FollowUpDayPicker::FollowUpDayPicker(DesignContext& context, const Clock& clock,
 
 QWidget* FollowUpDayPicker::makeCalendar()
 {
-    // The calendar reads the day plans; without the application's state
-    // (a test, a gallery) the quick rows are the choices.
-    if (!appState_)
+    // The calendar reads the day plans; without the database (a test, a
+    // gallery) the quick rows are the choices.
+    if (!db_)
         return nullptr;
     pickers::SharedCalendarView::Options options;
     options.selectedDate = DayNavigation::date(day_, calendarOf_());
     options.isDeadlineMode = true;
     options.keyboardNavEnabled = false;
-    auto* calendar = new pickers::SharedCalendarView(*appState_, context_, options, this);
+    auto* calendar = new pickers::SharedCalendarView({*db_, clock_, calendarOf_}, context_, options, this);
     calendar->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers) {
         choose(DayNavigation::dayString(day, calendarOf_()));
     };

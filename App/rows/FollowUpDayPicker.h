@@ -17,7 +17,7 @@
 #include <functional>
 
 namespace wendril {
-class AppState;
+class DatabaseManager;
 namespace design {
 class DesignContext;
 }
@@ -42,7 +42,8 @@ public:
         QuickRow{"In 3 days", 3}, QuickRow{"In a week", 7}, QuickRow{"In 2 weeks", 14}};
 
     FollowUpDayPicker(design::DesignContext& context, const Clock& clock, std::function<Calendar()> calendar,
-        QString day, std::function<void(const QString&)> onChange, AppState* appState = nullptr, QWidget* parent = nullptr);
+        QString day, std::function<void(const QString&)> onChange, DatabaseManager* db = nullptr,
+        QWidget* parent = nullptr);
 
     const QString& day() const { return day_; }
     void setDay(const QString& day);
@@ -62,7 +63,7 @@ private:
     std::function<Calendar()> calendarOf_;
     QString day_;
     std::function<void(const QString&)> onChange_;
-    AppState* appState_;
+    DatabaseManager* db_;
     std::array<QAbstractButton*, 3> rows_{};
     QWidget* calendar_ = nullptr;
 };

@@ -10,7 +10,6 @@
 #include "pickers/SharedCalendarView.h"
 // After the calendar, which its header uses whole.
 #include "pickers/SchedulePickerView.h"
-#include "state/AppState.h"
 #include "stores/TaskStore.h"
 
 #include "models/ActivityLog.h"
@@ -63,18 +62,17 @@ TaskRowView::Inputs inputsFor(const WendrilTask& task, const std::optional<QStri
 
 }  // namespace
 
-PastItsDayRow::PastItsDayRow(AppState& state, DesignContext& design, const WendrilTask& task,
+PastItsDayRow::PastItsDayRow(RowContext context, pickers::DatePickerSources dates, const WendrilTask& task,
     const std::optional<QString>& projectName, const std::optional<QString>& folderName, bool isSelected,
     Callbacks callbacks, int menuCount, QWidget* parent)
-    : TaskRowView(RowContext::of(state, design), inputsFor(task, projectName, folderName, isSelected, callbacks.onTap),
-          parent)
-    , state_(state)
-    , design_(design)
+    : TaskRowView(context, inputsFor(task, projectName, folderName, isSelected, callbacks.onTap), parent)
+    , dates_(std::move(dates))
+    , design_(context.design)
     , callbacks_(std::move(callbacks))
     , menuCount_(menuCount)
 {
-    AppState* app = &state;
-    setOnToggle([this, app] { app->taskStore().toggleComplete(this->task(), ActivityLog::Actor::user); });
+    stores::TaskStore* tasks = &dates_.tasks;
+    setOnToggle([this, tasks] { tasks->toggleComplete(this->task(), ActivityLog::Actor::user); });
     setContextMenuProvider([this](QMenu& menu, const WendrilTask& shown) {
         for (const QString& item : menuItems(shown, menuCount_)) {
             if (item == QLatin1String("-")) {
@@ -184,11 +182,11 @@ void PastItsDayRow::setPickerPresented(bool presented)
     setKeepsAccessoryVisible(presented);
     if (presented) {
         // Under the row; the picker writes the day, then closes.
-        AppState* state = &state_;
+        const pickers::DatePickerSources sources = dates_;
         const WendrilTask shown = task();
         DesignContext* design = &design_;
-        popover_ = pickers::presentPicker(design_, this, [state, shown, design](std::function<void()> dismiss) {
-            return new pickers::SchedulePickerView(*state, *design, shown, std::move(dismiss));
+        popover_ = pickers::presentPicker(design_, this, [sources, shown, design](std::function<void()> dismiss) {
+            return new pickers::SchedulePickerView(sources, *design, shown, std::move(dismiss));
         });
         connect(popover_, &Popover::closed, this, [this] { setPickerPresented(false); });
     } else if (popover_) {

@@ -9,6 +9,7 @@
 // the When picker, which writes the day itself. Let go is not offered for
 // a task whose home refuses it (unless the menu acts on several tasks).
 
+#include "pickers/PickerSources.h"
 #include "rows/TaskRowView.h"
 
 #include "design/Popover.h"
@@ -30,7 +31,8 @@ public:
         std::function<void(PastItsDay::Action)> onMenu;
     };
 
-    PastItsDayRow(AppState& state, design::DesignContext& design, const WendrilTask& task,
+    // `dates` writes the day the row's When picker chooses.
+    PastItsDayRow(RowContext context, pickers::DatePickerSources dates, const WendrilTask& task,
         const std::optional<QString>& projectName, const std::optional<QString>& folderName, bool isSelected,
         Callbacks callbacks, int menuCount, QWidget* parent = nullptr);
 
@@ -55,7 +57,7 @@ Q_SIGNALS:
 private:
     QWidget* makeChips();
 
-    AppState& state_;
+    pickers::DatePickerSources dates_;
     design::DesignContext& design_;
     Callbacks callbacks_;
     int menuCount_;

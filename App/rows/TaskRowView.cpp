@@ -8,7 +8,6 @@
 #include "design/DragPayloads.h"
 #include "design/IntegrationIcons.h"
 #include "design/Symbols.h"
-#include "state/AppState.h"
 #include "stores/FollowUpStore.h"
 
 #include "days/DayFormats.h"
@@ -191,12 +190,6 @@ QAccessibleInterface* rowAccessibleFactory(const QString&, QObject* object)
 }
 
 }  // namespace
-
-RowContext RowContext::of(AppState& state, DesignContext& design)
-{
-    AppState* appState = &state;
-    return RowContext{design, state.clock(), [appState] { return appState->calendar(); }, &state.followUpStore(), appState};
-}
 
 // --- Texts -------------------------------------------------------------------
 
@@ -444,15 +437,15 @@ std::vector<MarkerChip> TaskRowView::markerChips() const
 
 std::function<void(FollowUpRowAction)> TaskRowView::followUpAnswer() const
 {
-    if (!context_.followUps || !context_.appState)
+    if (!context_.followUps || !context_.taskActions)
         return {};
     const auto entry = context_.followUps->dueEntry(inputs_.task.id);
     if (!entry)
         return {};
-    QPointer<AppState> state(context_.appState);
-    return [state, entry = *entry](FollowUpRowAction action) {
-        if (state)
-            state->taskActions().answerFollowUp(action, entry, std::nullopt);
+    QPointer<TaskActions> actions(context_.taskActions);
+    return [actions, entry = *entry](FollowUpRowAction action) {
+        if (actions)
+            actions->answerFollowUp(action, entry, std::nullopt);
     };
 }
 
@@ -977,15 +970,15 @@ bool TaskRowView::event(QEvent* event)
 
 QStringList TaskRowView::dragIds() const
 {
-    if (!context_.appState)
+    if (!context_.drops)
         return {inputs_.task.id};
-    return context_.appState->drops().dragPayload(inputs_.task.id).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return context_.drops->dragPayload(inputs_.task.id).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QString TaskRowView::dragLabel() const
 {
-    if (inputs_.isSelected && context_.appState)
-        return context_.appState->drops().dragLabel(inputs_.task.id, displayTitle());
+    if (inputs_.isSelected && context_.drops)
+        return context_.drops->dragLabel(inputs_.task.id, displayTitle());
     return displayTitle();
 }
 

@@ -40,6 +40,8 @@ class QVariantAnimation;
 
 namespace wendril {
 class AppState;
+class Drops;
+class TaskActions;
 namespace stores {
 class FollowUpStore;
 }
@@ -57,9 +59,12 @@ struct RowContext {
     const Clock& clock;
     std::function<Calendar()> calendar;
     stores::FollowUpStore* followUps = nullptr;
-    AppState* appState = nullptr;
+    // Answers a follow-up from the row's chip.
+    TaskActions* taskActions = nullptr;
+    // What a drag carries: the selection with the row, and its label.
+    Drops* drops = nullptr;
 
-    // The application's: its clock, calendar, follow-ups and state.
+    // The session's, for a page still built over the whole state.
     static RowContext of(AppState& state, design::DesignContext& design);
 };
 

@@ -1,6 +1,5 @@
 #include "rows/TodayTaskRow.h"
 
-#include "state/AppState.h"
 #include "stores/TaskStore.h"
 
 #include "models/ActivityLog.h"
@@ -11,16 +10,16 @@ namespace wendril::rows {
 
 namespace {
 
-TaskRowView::Inputs inputsFor(AppState& state, const WendrilTask& task, const std::optional<QString>& projectName,
-    const std::optional<QString>& folderName, const std::optional<QDateTime>& placementDay,
-    const std::optional<QString>& focusGoalTitle)
+TaskRowView::Inputs inputsFor(const SelectionState& selection, const WendrilTask& task,
+    const std::optional<QString>& projectName, const std::optional<QString>& folderName,
+    const std::optional<QDateTime>& placementDay, const std::optional<QString>& focusGoalTitle)
 {
     TaskRowView::Inputs inputs;
     inputs.task = task;
     inputs.configuration = TodayTaskRow::configuration();
     inputs.projectName = projectName;
     inputs.folderName = folderName;
-    inputs.isSelected = TodayTaskRow::selects(state, task.id);
+    inputs.isSelected = TodayTaskRow::selects(selection, task.id);
     inputs.placementDay = placementDay;
     inputs.focusGoalTitle = focusGoalTitle;
     return inputs;
@@ -28,20 +27,21 @@ TaskRowView::Inputs inputsFor(AppState& state, const WendrilTask& task, const st
 
 }  // namespace
 
-TodayTaskRow::TodayTaskRow(AppState& state, design::DesignContext& design, const WendrilTask& task,
-    const std::optional<QString>& projectName, const std::optional<QString>& folderName,
+TodayTaskRow::TodayTaskRow(RowContext context, SelectionState& selection, stores::TaskStore& tasks,
+    const WendrilTask& task, const std::optional<QString>& projectName, const std::optional<QString>& folderName,
     const std::optional<QDateTime>& placementDay, const std::optional<QString>& focusGoalTitle,
     ContextMenuProvider menu, QWidget* parent)
-    : TaskRowView(RowContext::of(state, design),
-          inputsFor(state, task, projectName, folderName, placementDay, focusGoalTitle), parent)
+    : TaskRowView(
+        std::move(context), inputsFor(selection, task, projectName, folderName, placementDay, focusGoalTitle), parent)
 {
-    AppState* app = &state;
-    setOnTap([this, app](Qt::KeyboardModifiers modifiers) { handleTap(*app, this->task().id, modifiers); });
-    setOnToggle([this, app] { app->taskStore().toggleComplete(this->task(), ActivityLog::Actor::user); });
+    SelectionState* chosen = &selection;
+    stores::TaskStore* store = &tasks;
+    setOnTap([this, chosen](Qt::KeyboardModifiers modifiers) { handleTap(*chosen, this->task().id, modifiers); });
+    setOnToggle([this, store] { store->toggleComplete(this->task(), ActivityLog::Actor::user); });
     setContextMenuProvider(std::move(menu));
-    const auto follow = [this, app] { setSelected(selects(*app, this->task().id)); };
-    connect(&app->selection(), &SelectionState::selectedTaskIdChanged, this, follow);
-    connect(&app->selection(), &SelectionState::selectedTaskIdsChanged, this, follow);
+    const auto follow = [this, chosen] { setSelected(selects(*chosen, this->task().id)); };
+    connect(&selection, &SelectionState::selectedTaskIdChanged, this, follow);
+    connect(&selection, &SelectionState::selectedTaskIdsChanged, this, follow);
 }
 
 TaskRowConfiguration TodayTaskRow::configuration()
@@ -49,20 +49,20 @@ TaskRowConfiguration TodayTaskRow::configuration()
     return TaskRowConfiguration{TaskRowHeight::Md, false, false, true, TimelineDirection::Forward};
 }
 
-bool TodayTaskRow::selects(const AppState& state, const QString& taskId)
+bool TodayTaskRow::selects(const SelectionState& selection, const QString& taskId)
 {
-    return state.selection().selectedTaskIds().contains(taskId) || state.selection().selectedTaskId() == taskId;
+    return selection.selectedTaskIds().contains(taskId) || selection.selectedTaskId() == taskId;
 }
 
-void TodayTaskRow::handleTap(AppState& state, const QString& taskId, Qt::KeyboardModifiers modifiers)
+void TodayTaskRow::handleTap(SelectionState& selection, const QString& taskId, Qt::KeyboardModifiers modifiers)
 {
     // Ctrl (Command on a Mac keyboard) wins over Shift.
     if (modifiers & Qt::ControlModifier)
-        state.selection().toggleTaskInSelection(taskId);
+        selection.toggleTaskInSelection(taskId);
     else if (modifiers & Qt::ShiftModifier)
-        state.selection().selectRange(taskId);
+        selection.selectRange(taskId);
     else
-        state.selection().selectTask(taskId);
+        selection.selectTask(taskId);
 }
 
 }  // namespace wendril::rows

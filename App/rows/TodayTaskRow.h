@@ -8,22 +8,29 @@
 
 #include "rows/TaskRowView.h"
 
+namespace wendril {
+class SelectionState;
+namespace stores {
+class TaskStore;
+}
+}  // namespace wendril
+
 namespace wendril::rows {
 
 class TodayTaskRow : public TaskRowView {
     Q_OBJECT
 
 public:
-    TodayTaskRow(AppState& state, design::DesignContext& design, const WendrilTask& task,
+    TodayTaskRow(RowContext context, SelectionState& selection, stores::TaskStore& tasks, const WendrilTask& task,
         const std::optional<QString>& projectName, const std::optional<QString>& folderName,
         const std::optional<QDateTime>& placementDay, const std::optional<QString>& focusGoalTitle,
         ContextMenuProvider menu = {}, QWidget* parent = nullptr);
 
     static TaskRowConfiguration configuration();
     // In the multi-selection or the single selected task.
-    static bool selects(const AppState& state, const QString& taskId);
+    static bool selects(const SelectionState& selection, const QString& taskId);
     // A page's click on a task row, by the modifiers held.
-    static void handleTap(AppState& state, const QString& taskId, Qt::KeyboardModifiers modifiers);
+    static void handleTap(SelectionState& selection, const QString& taskId, Qt::KeyboardModifiers modifiers);
 };
 
 }  // namespace wendril::rows

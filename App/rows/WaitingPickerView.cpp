@@ -7,7 +7,6 @@
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
-#include "state/AppState.h"
 #include "stores/FollowUpStore.h"
 
 #include "models/FollowUp.h"
@@ -90,15 +89,22 @@ QHBoxLayout* barRow(QWidget* parent, QVBoxLayout* column)
 
 }  // namespace
 
-WaitingPickerView::WaitingPickerView(
-    AppState& state, DesignContext& context, const WendrilTask& task, std::function<void()> onDismiss, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context), task_(task), onDismiss_(std::move(onDismiss))
+WaitingPickerView::WaitingPickerView(stores::FollowUpStore& followUps, TaskActions& actions,
+    pickers::CalendarSources days, DesignContext& context, const WendrilTask& task, std::function<void()> onDismiss,
+    QWidget* parent)
+    : QWidget(parent)
+    , followUps_(followUps)
+    , actions_(actions)
+    , days_(std::move(days))
+    , context_(context)
+    , task_(task)
+    , onDismiss_(std::move(onDismiss))
 {
     setFixedWidth(panelWidth);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Waiting picker"));
     dsShadow(this, ShadowStyle{QColor(0, 0, 0, 64), 12, 0, 4});
-    day_ = FollowUpRules::defaultDay(state_.clock().now(), FollowUpRules::defaultDaysOut, state_.calendar());
+    day_ = FollowUpRules::defaultDay(days_.clock.now(), FollowUpRules::defaultDaysOut, days_.calendar());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -158,8 +164,7 @@ WaitingPickerView::WaitingPickerView(
     column->addWidget(new Divider(context_, this));
 
     dayPicker_ = new FollowUpDayPicker(
-        context_, state_.clock(), [this] { return state_.calendar(); }, day_,
-        [this](const QString& day) { day_ = day; }, &state_, this);
+        context_, days_.clock, days_.calendar, day_, [this](const QString& day) { day_ = day; }, &days_.db, this);
     column->addWidget(dayPicker_);
 
     errorDivider_ = new Divider(context_, this);
@@ -176,7 +181,7 @@ WaitingPickerView::WaitingPickerView(
     takeBack_ = new TextButton(QStringLiteral("Take it back"), DSFont::smMedium(), context_.roleColor(&ThemePalette::textTertiary));
     takeBack_->setToolTip(QStringLiteral("Clears the marker; the task comes back to your lists"));
     connect(takeBack_, &QAbstractButton::clicked, this, [this] {
-        state_.followUpStore().clearWaiting(task_.id);
+        followUps_.clearWaiting(task_.id);
         if (onDismiss_)
             onDismiss_();
     });
@@ -190,7 +195,7 @@ WaitingPickerView::WaitingPickerView(
     footer->addWidget(main_);
 
     // The store may change while the panel is open: the state follows.
-    stores::FollowUpStore& store = state_.followUpStore();
+    stores::FollowUpStore& store = followUps_;
     connect(&store, &stores::FollowUpStore::openByTaskIdChanged, this, [this] { refresh(); });
     connect(&store, &stores::FollowUpStore::personHistoryChanged, this, [this] { rebuildSuggestions(); });
     connect(&context_, &DesignContext::appearanceChanged, this, [this, tintField] {
@@ -212,7 +217,7 @@ WaitingPickerView::WaitingPickerView(
 
 bool WaitingPickerView::isWaiting() const
 {
-    return state_.followUpStore().openByTaskId().count(task_.id) > 0;
+    return followUps_.openByTaskId().count(task_.id) > 0;
 }
 
 QString WaitingPickerView::title() const
@@ -278,7 +283,7 @@ void WaitingPickerView::rebuildSuggestions()
         --to;
     const QString exact = typed.mid(from, to - from);
     QStringList names;
-    for (const QString& name : FollowUpPeople::matches(typed, state_.followUpStore().personHistory())) {
+    for (const QString& name : FollowUpPeople::matches(typed, followUps_.personHistory())) {
         if (name.compare(exact, Qt::CaseInsensitive) != 0)
             names << name;
     }
@@ -312,7 +317,7 @@ void WaitingPickerView::save()
     if (!isNameValid())
         return;
     const bool wasWaiting = isWaiting();
-    const auto result = state_.followUpStore().setWaiting(task_.id, name_->text(), day_);
+    const auto result = followUps_.setWaiting(task_.id, name_->text(), day_);
     if (const auto* error = std::get_if<stores::FollowUpStore::WriteError>(&result)) {
         error_ = error->reason();
         refresh();
@@ -321,11 +326,11 @@ void WaitingPickerView::save()
     error_.reset();
     refresh();
     // Closing may delete the panel: keep what the notice needs.
-    AppState& state = state_;
+    TaskActions& actions = actions_;
     const QString taskId = task_.id;
     if (onDismiss_)
         onDismiss_();
-    state.taskActions().announceWaitingQuiet(taskId, wasWaiting);
+    actions.announceWaitingQuiet(taskId, wasWaiting);
 }
 
 void WaitingPickerView::paintEvent(QPaintEvent*)

@@ -8,6 +8,7 @@
 // write's sentence and keeps the panel open. Each opening builds a new panel.
 
 #include "models/WendrilTask.h"
+#include "pickers/PickerSources.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,7 +21,10 @@ class QVBoxLayout;
 class QAbstractButton;
 
 namespace wendril {
-class AppState;
+class TaskActions;
+namespace stores {
+class FollowUpStore;
+}
 namespace design {
 class DesignContext;
 class ElidedLabel;
@@ -39,8 +43,11 @@ class WaitingPickerView : public QWidget {
 public:
     static constexpr int shownSuggestions = 5;
 
-    WaitingPickerView(AppState& state, design::DesignContext& context, const WendrilTask& task,
-        std::function<void()> onDismiss, QWidget* parent = nullptr);
+    // `days` feeds the month calendar; `actions` tells that the task went
+    // quiet.
+    WaitingPickerView(stores::FollowUpStore& followUps, TaskActions& actions, pickers::CalendarSources days,
+        design::DesignContext& context, const WendrilTask& task, std::function<void()> onDismiss,
+        QWidget* parent = nullptr);
 
     // Waiting: the task has an open follow-up now.
     bool isWaiting() const;
@@ -66,7 +73,9 @@ private:
     void refresh();
     void rebuildSuggestions();
 
-    AppState& state_;
+    stores::FollowUpStore& followUps_;
+    TaskActions& actions_;
+    pickers::CalendarSources days_;
     design::DesignContext& context_;
     WendrilTask task_;
     std::function<void()> onDismiss_;

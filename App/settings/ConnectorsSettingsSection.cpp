@@ -1,7 +1,5 @@
 #include "settings/ConnectorsSettingsSection.h"
 
-#include "state/AppState.h"
-
 #include "pemmo/AISessionManager.h"
 #include "pemmo/AIToolExecutor.h"
 #include "providers/MCPServerRegistry.h"
@@ -219,8 +217,14 @@ QString errorText(const std::exception_ptr& error)
 
 }  // namespace
 
-ConnectorsSettingsSection::ConnectorsSettingsSection(DesignContext& context, AppState& state, QWidget* parent)
-    : QWidget(parent), context_(context), state_(state)
+ConnectorsSettingsSection::ConnectorsSettingsSection(DesignContext& context, AISessionManager& sessions,
+    DatabaseManager& db, ToastManager& toasts, const Clock& clock, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , sessions_(sessions)
+    , db_(db)
+    , toasts_(toasts)
+    , clock_(clock)
 {
     setAccessibleName(QStringLiteral("Connectors"));
     renderTimer_.setSingleShot(true);
@@ -263,7 +267,7 @@ ConnectorsSettingsSection::ConnectorsSettingsSection(DesignContext& context, App
 
 MCPServerRegistry* ConnectorsSettingsSection::registry() const
 {
-    return state_.aiSessionManager().toolExecutor().mcpRegistry;
+    return sessions_.toolExecutor().mcpRegistry;
 }
 
 MCPConnectionStatus ConnectorsSettingsSection::liveStatus(const MCPConnector& connector) const
@@ -356,7 +360,7 @@ const ConnectorsSettingsSection::AvailableRowParts* ConnectorsSettingsSection::a
 bool ConnectorsSettingsSection::writeConnector(const std::function<void(Database&)>& body, const char* operation)
 {
     try {
-        state_.db().dbWriter().write(body);
+        db_.dbWriter().write(body);
         return true;
     } catch (const std::exception& error) {
         qCCritical(logConnectorsDB).noquote()
@@ -391,7 +395,7 @@ void ConnectorsSettingsSection::appear()
 void ConnectorsSettingsSection::startObservingConnectors()
 {
     QPointer<ConnectorsSettingsSection> self(this);
-    connectorObservation_ = state_.db().dbWriter().observe<std::vector<MCPConnector>>(
+    connectorObservation_ = db_.dbWriter().observe<std::vector<MCPConnector>>(
         [](Database& db) { return AssistantRows::allConnectors(db); },
         [self](const std::vector<MCPConnector>& connectors) {
             // Taken on a later turn, never inside the delivery.
@@ -628,21 +632,21 @@ void ConnectorsSettingsSection::retryConnector(const MCPConnector& connector)
         else
             toasts->show(connector.name + QStringLiteral(" connected"));
     };
-    [[maybe_unused]] auto started = run(registry, &state_.toastManager(), connector);
+    [[maybe_unused]] auto started = run(registry, &toasts_, connector);
 }
 
 void ConnectorsSettingsSection::reconnectConnector(const MCPConnector& connector)
 {
     MCPConnector updated = connector;
     updated.enabled = true;
-    updated.updatedAt = state_.clock().now();
+    updated.updatedAt = clock_.now();
     if (!writeConnector([&](Database& db) { AssistantRows::updateConnector(db, updated); }, "reconnect connector")) {
-        state_.toastManager().show(QStringLiteral("Failed to reconnect ") + connector.name);
+        toasts_.show(QStringLiteral("Failed to reconnect ") + connector.name);
         return;
     }
     MCPServerRegistry* registry = this->registry();
     if (!registry) {
-        state_.toastManager().show(QStringLiteral("Failed to connect %1: AI session not ready").arg(connector.name));
+        toasts_.show(QStringLiteral("Failed to connect %1: AI session not ready").arg(connector.name));
         return;
     }
     retryConnector(updated);
@@ -677,9 +681,9 @@ void ConnectorsSettingsSection::disconnectConnector(const MCPConnector& connecto
 {
     MCPConnector updated = connector;
     updated.enabled = false;
-    updated.updatedAt = state_.clock().now();
+    updated.updatedAt = clock_.now();
     if (!writeConnector([&](Database& db) { AssistantRows::updateConnector(db, updated); }, "disconnect connector")) {
-        state_.toastManager().show(QStringLiteral("Failed to disconnect ") + connector.name);
+        toasts_.show(QStringLiteral("Failed to disconnect ") + connector.name);
         return;
     }
     auto run = [](QPointer<MCPServerRegistry> registry, ToastManager* toasts, QString id, QString name) -> QCoro::Task<> {
@@ -689,7 +693,7 @@ void ConnectorsSettingsSection::disconnectConnector(const MCPConnector& connecto
         }
         toasts->show(name + QStringLiteral(" disconnected"));
     };
-    [[maybe_unused]] auto started = run(registry(), &state_.toastManager(), connector.id, connector.name);
+    [[maybe_unused]] auto started = run(registry(), &toasts_, connector.id, connector.name);
 }
 
 void ConnectorsSettingsSection::updateToolPermission(
@@ -704,7 +708,7 @@ void ConnectorsSettingsSection::updateCategoryPermission(
     const std::optional<MCPPermissions::Permission> chosen = MCPPermissions::fromRawValue(permission);
     if (!chosen)
         return;
-    const QDateTime now = state_.clock().now();
+    const QDateTime now = clock_.now();
     const char* operation = toolNames.size() == 1 ? "update tool permission" : "update category permission";
     // Applied to the stored row inside the write, so quick changes in a row
     // each take effect.
@@ -927,18 +931,18 @@ void ConnectorsSettingsSection::connectCatalogConnector(
         return;
     MCPConnector connector;
     try {
-        connector = entry.connectorRow(argValues, envValues, state_.clock().now(), *KeychainHelper::store());
+        connector = entry.connectorRow(argValues, envValues, clock_.now(), *KeychainHelper::store());
     } catch (const KeychainError& error) {
         qCCritical(logConnectorsDB).noquote() << "ConnectorsSettings: keychain error:" << error.what();
-        state_.toastManager().show(QStringLiteral("Failed to add ") + entry.name);
+        toasts_.show(QStringLiteral("Failed to add ") + entry.name);
         return;
     }
     if (!writeConnector([&](Database& db) { AssistantRows::insertConnector(db, connector); }, "insert connector")) {
-        state_.toastManager().show(QStringLiteral("Failed to add ") + entry.name);
+        toasts_.show(QStringLiteral("Failed to add ") + entry.name);
         return;
     }
     if (!registry()) {
-        state_.toastManager().show(QStringLiteral("Failed to connect %1: AI session not ready").arg(entry.name));
+        toasts_.show(QStringLiteral("Failed to connect %1: AI session not ready").arg(entry.name));
         return;
     }
     retryConnector(connector);
@@ -1220,7 +1224,7 @@ MCPConnector ConnectorsSettingsSection::customConnector(const QString& id, const
     connector.envVars = environment;
     connector.isPrebuilt = false;
     connector.enabled = true;
-    connector.createdAt = state_.clock().now();
+    connector.createdAt = clock_.now();
     connector.updatedAt = connector.createdAt;
     return connector;
 }
@@ -1274,18 +1278,18 @@ void ConnectorsSettingsSection::saveCustomConnector()
         environment = buildEnvJSONWithKeychain(id);
     } catch (const KeychainError& error) {
         qCCritical(logConnectorsDB).noquote() << "ConnectorsSettings: keychain error:" << error.what();
-        state_.toastManager().show(QStringLiteral("Failed to save connector"));
+        toasts_.show(QStringLiteral("Failed to save connector"));
         return;
     }
     const MCPConnector connector = customConnector(id, environment);
     if (!writeConnector([&](Database& db) { AssistantRows::insertConnector(db, connector); }, "insert custom connector")) {
-        state_.toastManager().show(QStringLiteral("Failed to save connector"));
+        toasts_.show(QStringLiteral("Failed to save connector"));
         return;
     }
     isCustomFormExpanded_ = false;
     resetCustomForm();
     if (!registry()) {
-        state_.toastManager().show(QStringLiteral("Failed to connect %1: AI session not ready").arg(connector.name));
+        toasts_.show(QStringLiteral("Failed to connect %1: AI session not ready").arg(connector.name));
         return;
     }
     retryConnector(connector);

@@ -37,7 +37,10 @@
 class QVBoxLayout;
 
 namespace wendril {
-class AppState;
+class AISessionManager;
+class Clock;
+class DatabaseManager;
+class ToastManager;
 class MCPServerRegistry;
 }
 
@@ -60,7 +63,10 @@ class ConnectorsSettingsSection : public QWidget {
     Q_OBJECT
 
 public:
-    ConnectorsSettingsSection(design::DesignContext& context, AppState& state, QWidget* parent = nullptr);
+    // `sessions` holds the connectors' registry; the database keeps their
+    // rows.
+    ConnectorsSettingsSection(design::DesignContext& context, AISessionManager& sessions, DatabaseManager& db,
+        ToastManager& toasts, const Clock& clock, QWidget* parent = nullptr);
 
     // What the section draws, kept for the tests and the accessibility tree.
     struct ToolGroupParts {
@@ -198,7 +204,10 @@ private:
     bool writeConnector(const std::function<void(Database&)>& body, const char* operation);
 
     design::DesignContext& context_;
-    AppState& state_;
+    AISessionManager& sessions_;
+    DatabaseManager& db_;
+    ToastManager& toasts_;
+    const Clock& clock_;
     QString catalogPath_ = ConnectorCatalog::resourcePath;
     MCPStdioClient::Deadlines testDeadlines_;
 

@@ -348,8 +348,10 @@ void PemmoSettingsSection::showPowerModeRows()
     }
     // The skills and connectors sections live only while they are shown.
     if (on && !skills_) {
-        skills_ = new SkillsSettingsSection(context_, state_, environment_, this);
-        connectors_ = new ConnectorsSettingsSection(context_, state_, this);
+        skills_ =
+            new SkillsSettingsSection(context_, state_.preferences(), state_.aiSessionManager(), environment_, this);
+        connectors_ = new ConnectorsSettingsSection(
+            context_, state_.aiSessionManager(), state_.db(), state_.toastManager(), state_.clock(), this);
         powerColumn_->addWidget(skills_);
         powerColumn_->addWidget(connectors_);
     } else if (!on && skills_) {

@@ -1,7 +1,5 @@
 #include "settings/SkillsSettingsSection.h"
 
-#include "state/AppState.h"
-
 #include "pemmo/AISessionManager.h"
 
 #include "assistant/SkillLoader.h"
@@ -43,9 +41,13 @@ QJsonArray storedArray(const PreferenceStore& preferences, const QString& key, b
 
 }  // namespace
 
-SkillsSettingsSection::SkillsSettingsSection(
-    DesignContext& context, AppState& state, SettingsEnvironment environment, QWidget* parent)
-    : QWidget(parent), context_(context), state_(state), environment_(std::move(environment))
+SkillsSettingsSection::SkillsSettingsSection(DesignContext& context, PreferenceStore& preferences,
+    AISessionManager& sessions, SettingsEnvironment environment, QWidget* parent)
+    : QWidget(parent)
+    , context_(context)
+    , preferences_(preferences)
+    , sessions_(sessions)
+    , environment_(std::move(environment))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -103,7 +105,7 @@ void SkillsSettingsSection::showEvent(QShowEvent* event)
 void SkillsSettingsSection::loadState()
 {
     bool present = false;
-    const QJsonArray disabled = storedArray(state_.preferences(), disabledKey, present);
+    const QJsonArray disabled = storedArray(preferences_, disabledKey, present);
     if (present) {
         QSet<QString> ids;
         bool allText = true;
@@ -115,7 +117,7 @@ void SkillsSettingsSection::loadState()
             disabledSkillIds_ = ids;
     }
     std::vector<SkillSource> stored;
-    for (const QJsonValue& value : storedArray(state_.preferences(), sourcesKey, present)) {
+    for (const QJsonValue& value : storedArray(preferences_, sourcesKey, present)) {
         const std::optional<SkillSource> source = SkillSource::fromJson(value.toObject());
         if (!source) {
             // One bad entry makes the whole stored list count as empty.
@@ -311,7 +313,7 @@ void SkillsSettingsSection::toggleSkill(const SkillLoader::DiscoveredSkill& skil
     else
         disabledSkillIds_.insert(skill.stableId());
     saveDisabledSkills();
-    state_.aiSessionManager().skillsAndConnectors().refreshSkills();
+    sessions_.skillsAndConnectors().refreshSkills();
 }
 
 void SkillsSettingsSection::saveSourcesAndRefresh()
@@ -319,15 +321,15 @@ void SkillsSettingsSection::saveSourcesAndRefresh()
     QJsonArray array;
     for (const SkillSource& source : sources_)
         array.append(source.toJson());
-    state_.preferences().setValue(sourcesKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-    state_.aiSessionManager().skillsAndConnectors().refreshSkills();
+    preferences_.setValue(sourcesKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    sessions_.skillsAndConnectors().refreshSkills();
 }
 
 void SkillsSettingsSection::saveDisabledSkills()
 {
     QStringList ids(disabledSkillIds_.begin(), disabledSkillIds_.end());
     ids.sort();
-    state_.preferences().setValue(
+    preferences_.setValue(
         disabledKey, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)));
 }
 

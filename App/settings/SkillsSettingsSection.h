@@ -23,7 +23,8 @@
 class QVBoxLayout;
 
 namespace wendril {
-class AppState;
+class AISessionManager;
+class PreferenceStore;
 }
 
 namespace wendril::design {
@@ -41,8 +42,8 @@ public:
     static inline const QString noSkillsText
         = QStringLiteral("(no skills found \u2014 add .md files with YAML frontmatter)");
 
-    SkillsSettingsSection(design::DesignContext& context, AppState& state, SettingsEnvironment environment,
-        QWidget* parent = nullptr);
+    SkillsSettingsSection(design::DesignContext& context, PreferenceStore& preferences, AISessionManager& sessions,
+        SettingsEnvironment environment, QWidget* parent = nullptr);
 
     // One folder's row as drawn now.
     struct SourceRow {
@@ -88,7 +89,8 @@ private:
     void saveDisabledSkills();
 
     design::DesignContext& context_;
-    AppState& state_;
+    PreferenceStore& preferences_;
+    AISessionManager& sessions_;
     SettingsEnvironment environment_;
     QWidget* list_ = nullptr;
     QVBoxLayout* listLayout_ = nullptr;

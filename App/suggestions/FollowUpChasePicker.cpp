@@ -4,7 +4,6 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "rows/FollowUpDayPicker.h"
-#include "state/AppState.h"
 #include "stores/FollowUpStore.h"
 
 #include "database/FollowUpQueries.h"
@@ -20,11 +19,14 @@
 
 namespace wendril::suggestions {
 
-FollowUpChasePicker::FollowUpChasePicker(const WaitingEntry& entry, AppState& state, design::DesignContext& design,
+FollowUpChasePicker::FollowUpChasePicker(const WaitingEntry& entry, stores::FollowUpStore& followUps,
+    DatabaseManager& db, const Clock& clock, std::function<Calendar()> calendar, design::DesignContext& design,
     QString day, std::function<void(const QString&)> setDay, std::function<void()> onDone, QWidget* parent)
     : QWidget(parent)
     , entry_(entry)
-    , state_(state)
+    , followUps_(followUps)
+    , clock_(clock)
+    , calendar_(std::move(calendar))
     , design_(design)
     , day_(std::move(day))
     , setDay_(std::move(setDay))
@@ -62,13 +64,14 @@ FollowUpChasePicker::FollowUpChasePicker(const WaitingEntry& entry, AppState& st
     divider->setPalette(line);
     column->addWidget(divider);
 
-    dayPicker_ = new rows::FollowUpDayPicker(design, state.clock(), [&state] { return state.calendar(); }, day_,
+    dayPicker_ = new rows::FollowUpDayPicker(
+        design, clock_, calendar_, day_,
         [this](const QString& picked) {
             day_ = picked;
             if (setDay_)
                 setDay_(picked);
         },
-        &state, this);
+        &db, this);
     column->addWidget(dayPicker_);
 }
 
@@ -84,10 +87,9 @@ QString FollowUpChasePicker::titleText() const
 
 void FollowUpChasePicker::save()
 {
-    const QString next =
-        FollowUpRules::chaseDay(entry_.followUp.followUpOn, day_, state_.clock().now(), state_.calendar());
+    const QString next = FollowUpRules::chaseDay(entry_.followUp.followUpOn, day_, clock_.now(), calendar_());
     // A failed write shows nothing here; the store logs it.
-    state_.followUpStore().chase(entry_.followUp.id, next);
+    followUps_.chase(entry_.followUp.id, next);
     if (onDone_)
         onDone_();
 }

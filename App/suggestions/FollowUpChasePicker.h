@@ -16,7 +16,12 @@ class QAbstractButton;
 class QLabel;
 
 namespace wendril {
-class AppState;
+class Calendar;
+class Clock;
+class DatabaseManager;
+namespace stores {
+class FollowUpStore;
+}
 namespace design {
 class DesignContext;
 }
@@ -34,7 +39,9 @@ public:
     static constexpr int width = 280;
 
     // `day` reads the row's chase day and `setDay` writes it.
-    FollowUpChasePicker(const WaitingEntry& entry, AppState& state, design::DesignContext& design, QString day,
+    // `db` feeds the month calendar.
+    FollowUpChasePicker(const WaitingEntry& entry, stores::FollowUpStore& followUps, DatabaseManager& db,
+        const Clock& clock, std::function<Calendar()> calendar, design::DesignContext& design, QString day,
         std::function<void(const QString&)> setDay, std::function<void()> onDone, QWidget* parent = nullptr);
 
     static QString title(const QString& personName);
@@ -48,7 +55,9 @@ protected:
 
 private:
     WaitingEntry entry_;
-    AppState& state_;
+    stores::FollowUpStore& followUps_;
+    const Clock& clock_;
+    std::function<Calendar()> calendar_;
     design::DesignContext& design_;
     QString day_;
     std::function<void(const QString&)> setDay_;

@@ -12,7 +12,6 @@
 #include "pickers/SharedCalendarView.h"
 #include "rows/ChipFlow.h"
 #include "rows/WaitingPickerView.h"
-#include "state/AppState.h"
 #include "stores/TaskStore.h"
 
 #include "models/ActivityLog.h"
@@ -203,8 +202,11 @@ void SortChip::setHovered(bool hovered)
 
 // --- The card --------------------------------------------------------------------------
 
-InboxSortCard::InboxSortCard(InboxSortSession& session, AppState& state, DesignContext& design, QWidget* parent)
-    : QWidget(parent), session_(&session), state_(state), design_(design)
+InboxSortCard::InboxSortCard(InboxSortSession& session, Sources sources, DesignContext& design, QWidget* parent)
+    : QWidget(parent)
+    , session_(&session)
+    , sources_(std::move(sources))
+    , design_(design)
 {
     setAccessibleName(accessibleTitle);
     setAttribute(Qt::WA_StyledBackground, false);
@@ -239,7 +241,7 @@ InboxSortCard::InboxSortCard(InboxSortSession& session, AppState& state, DesignC
     close->setAccessibleName(QStringLiteral("Stop sorting"));
     design::tooltip(close, QStringLiteral("Stop sorting (Esc)"));
     design::iconButtonHover(close, design);
-    connect(close, &QAbstractButton::clicked, this, [this] { state_.menus().stopInboxSort(); });
+    connect(close, &QAbstractButton::clicked, this, [this] { sources_.menus.stopInboxSort(); });
     close_ = close;
     header->addWidget(close_);
     column->addLayout(header);
@@ -288,8 +290,8 @@ InboxSortCard::InboxSortCard(InboxSortSession& session, AppState& state, DesignC
     connect(&session, &InboxSortSession::queueChanged, this, &InboxSortCard::refresh);
     connect(&session, &InboxSortSession::toSortChanged, this, &InboxSortCard::refresh);
     connect(&session, &InboxSortSession::pickerChanged, this, &InboxSortCard::refresh);
-    connect(&state_.selection(), &SelectionState::taskIdRedirectsChanged, this, &InboxSortCard::refresh);
-    connect(&state_.menus(), &MenuCommands::inboxSortChanged, this, [this] {
+    connect(&sources_.move.selection, &SelectionState::taskIdRedirectsChanged, this, &InboxSortCard::refresh);
+    connect(&sources_.menus, &MenuCommands::inboxSortChanged, this, [this] {
         if (!live())
             stopKeyMonitor();
         refresh();
@@ -381,7 +383,7 @@ InboxSortSession* InboxSortCard::live() const
 {
     // A pass that was stopped or ended is gone from the state at once and
     // deleted soon after: the card then shows nothing and takes no keys.
-    return session_ && state_.menus().inboxSort() == session_ ? session_.data() : nullptr;
+    return session_ && sources_.menus.inboxSort() == session_ ? session_.data() : nullptr;
 }
 
 std::optional<WendrilTask> InboxSortCard::currentTask() const
@@ -398,7 +400,7 @@ std::optional<QString> InboxSortCard::progress() const
 
 QString InboxSortCard::resolved(const QString& id) const
 {
-    return state_.selection().taskIdRedirects().resolve(id);
+    return sources_.move.selection.taskIdRedirects().resolve(id);
 }
 
 // --- Drawing and refreshing ------------------------------------------------------------
@@ -554,7 +556,7 @@ void InboxSortCard::presentPicker()
     const std::optional<WendrilTask> task = live() && live()->pickerTask() ? live()->pickerTask() : currentTask();
     if (!anchor || !task || !isVisible())
         return;
-    AppState* state = &state_;
+    const Sources sources = sources_;
     DesignContext* design = &design_;
     const Picker kind = *wanted;
     const WendrilTask shown = *task;
@@ -566,11 +568,13 @@ void InboxSortCard::presentPicker()
         };
         switch (kind) {
         case Picker::Schedule:
-            return new pickers::SchedulePickerView(*state, *design, shown, closed);
+            return new pickers::SchedulePickerView(
+                {sources.days, sources.move.tasks, sources.move.toasts}, *design, shown, closed);
         case Picker::Move:
-            return new pickers::MovePickerView(*state, *design, shown, closed);
+            return new pickers::MovePickerView(sources.move, *design, shown, closed);
         case Picker::Waiting:
-            return new rows::WaitingPickerView(*state, *design, shown, closed);
+            return new rows::WaitingPickerView(
+                sources.followUps, sources.actions, sources.days, *design, shown, closed);
         }
         return nullptr;
     });
@@ -614,7 +618,7 @@ void InboxSortCard::commitTitleEdit()
     const QString draft = titleField_->text();
     const TitleCommit::Outcome outcome = TitleCommit::resolve(draft, editingOriginalTitle_);
     if (const auto* save = std::get_if<TitleCommit::Save>(&outcome))
-        state_.taskStore().updateTitle(id, save->title, ActivityLog::Actor::user);
+        sources_.move.tasks.updateTitle(id, save->title, ActivityLog::Actor::user);
     if (const std::optional<WendrilTask> task = currentTask())
         showTitle(*task);
 }
@@ -644,7 +648,7 @@ void InboxSortCard::stopKeyMonitor()
 
 QWidget* InboxSortCard::keyboardFocus() const
 {
-    return state_.menus().focusWidget ? state_.menus().focusWidget() : QApplication::focusWidget();
+    return sources_.menus.focusWidget ? sources_.menus.focusWidget() : QApplication::focusWidget();
 }
 
 bool InboxSortCard::handleKey(QKeyEvent* event, QWidget* window)
@@ -652,12 +656,12 @@ bool InboxSortCard::handleKey(QKeyEvent* event, QWidget* window)
     const std::optional<WendrilTask> task = currentTask();
     if (!task)
         return false;
-    QWidget* main = state_.sidebar().mainWindow();
+    QWidget* main = sources_.sidebar.mainWindow();
     if (!main || window != main->window())
         return false;
-    if (live()->picker() || state_.menus().isCommandBarOpen())
+    if (live()->picker() || sources_.menus.isCommandBarOpen())
         return false;
-    if (state_.selection().selectedTaskId() || state_.selection().selectedTaskIds().size() > 1)
+    if (sources_.move.selection.selectedTaskId() || sources_.move.selection.selectedTaskIds().size() > 1)
         return false;
     if (editingTaskId_) {
         if (event->key() != Qt::Key_Escape)
@@ -679,7 +683,7 @@ bool InboxSortCard::handleKey(QKeyEvent* event, QWidget* window)
             beginTitleEdit();
             return true;
         case Qt::Key_Escape:
-            state_.menus().stopInboxSort();
+            sources_.menus.stopInboxSort();
             return true;
         case Qt::Key_Left:
             live()->back();
@@ -728,7 +732,7 @@ void InboxSortCard::showEvent(QShowEvent* event)
         if (!self)
             return;
         // No text field keeps the keyboard from the card.
-        if (QWidget* main = self->state_.sidebar().mainWindow())
+        if (QWidget* main = self->sources_.sidebar.mainWindow())
             if (QWidget* focus = main->window()->focusWidget())
                 focus->clearFocus();
         self->announce();

@@ -13,6 +13,7 @@
 
 #include "design/EventMonitors.h"
 #include "design/Popover.h"
+#include "pickers/PickerSources.h"
 #include "state/InboxSortSession.h"
 
 #include "viewlogic/InboxSortQueue.h"
@@ -32,6 +33,12 @@ class QVariantAnimation;
 
 namespace wendril {
 class AppState;
+class MenuCommands;
+class SidebarState;
+class TaskActions;
+namespace stores {
+class FollowUpStore;
+}
 namespace design {
 class DesignContext;
 class ElidedLabel;
@@ -81,7 +88,21 @@ public:
     static inline const QString accessibleTitle = QStringLiteral("Sorting the Inbox");
     static inline const QString untitled = QStringLiteral("Untitled");
 
-    InboxSortCard(InboxSortSession& session, AppState& state, design::DesignContext& design, QWidget* parent = nullptr);
+    // What the card reads and writes besides its pass: the pass it stops,
+    // the keyboard's owners, and what its pickers write through (the move
+    // picker's task store, selection and toasts are the card's too).
+    struct Sources {
+        MenuCommands& menus;
+        SidebarState& sidebar;
+        stores::FollowUpStore& followUps;
+        TaskActions& actions;
+        pickers::MovePickerSources move;
+        pickers::CalendarSources days;
+
+        static Sources of(AppState& state);
+    };
+
+    InboxSortCard(InboxSortSession& session, Sources sources, design::DesignContext& design, QWidget* parent = nullptr);
     ~InboxSortCard() override;
 
     // The symbol of an answer's chip; Skip has none.
@@ -139,7 +160,7 @@ private:
     QWidget* keyboardFocus() const;
 
     QPointer<InboxSortSession> session_;
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& design_;
 
     QLabel* progress_ = nullptr;

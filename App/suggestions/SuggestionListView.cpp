@@ -4,7 +4,6 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
-#include "state/AppState.h"
 #include "stores/PastItsDayStore.h"
 
 #include "planning/PastItsDay.h"
@@ -305,10 +304,10 @@ void SettledSuggestionsLine::leaveEvent(QEvent*)
 
 // --- The list -------------------------------------------------------------------------------
 
-SuggestionListView::SuggestionListView(AppState& state, DesignContext& design, SuggestionListContent content,
+SuggestionListView::SuggestionListView(Sources sources, DesignContext& design, SuggestionListContent content,
     bool isExpanded, std::function<void(bool)> setExpanded, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , sources_(std::move(sources))
     , design_(design)
     , content_(std::move(content))
     , isExpanded_(isExpanded)
@@ -362,10 +361,10 @@ void SuggestionListView::toggleMore()
 
 void SuggestionListView::openPastItsDay()
 {
-    state_.pastItsDay().markNoticeDone();
-    state_.selection().deselectTask();
-    state_.menus().stopInboxSort();
-    state_.sidebar().setPastItsDayPresented(true);
+    sources_.pastItsDay.markNoticeDone();
+    sources_.rows.selection.deselectTask();
+    sources_.menus.stopInboxSort();
+    sources_.sidebar.setPastItsDayPresented(true);
 }
 
 void SuggestionListView::rebuild()
@@ -386,7 +385,7 @@ void SuggestionListView::rebuild()
             old.erase(found);
             row->setSuggestion(suggestion, content_.day, drop, bringAll);
         } else {
-            row = new SuggestionRow(state_, design_, suggestion, content_.day, drop, bringAll, this);
+            row = new SuggestionRow(sources_.rows, design_, suggestion, content_.day, drop, bringAll, this);
             row->setMenuProvider(menuProvider_);
         }
         kept.push_back(row);
@@ -418,8 +417,9 @@ void SuggestionListView::rebuild()
         foot_->hide();
         foot_->deleteLater();
     }
-    foot_ = new SuggestionFootLine(design_, content_.foot, content_.settle, [this] { toggleMore(); },
-        [this] { state_.sidebar().selectSidebarItem(SidebarPage::Planner); }, this);
+    foot_ = new SuggestionFootLine(
+        design_, content_.foot, content_.settle, [this] { toggleMore(); },
+        [this] { sources_.sidebar.selectSidebarItem(SidebarPage::Planner); }, this);
     column_->addWidget(foot_);
     updateGeometry();
 }

@@ -29,6 +29,11 @@ class QVBoxLayout;
 
 namespace wendril {
 class AppState;
+class MenuCommands;
+class SidebarState;
+namespace stores {
+class PastItsDayStore;
+}
 namespace design {
 class DesignContext;
 class TextButton;
@@ -115,7 +120,18 @@ class SuggestionListView : public QWidget {
 public:
     // `isExpanded` and `setExpanded` are the day page's expanded flag: the
     // more/fewer control inverts it and the page resolves its header again.
-    SuggestionListView(AppState& state, design::DesignContext& design, SuggestionListContent content, bool isExpanded,
+    // What the list reads and writes besides its rows': the past-its-day
+    // notice, the Inbox sort it stops and the sidebar it opens.
+    struct Sources {
+        SuggestionRow::Sources rows;
+        stores::PastItsDayStore& pastItsDay;
+        MenuCommands& menus;
+        SidebarState& sidebar;
+
+        static Sources of(AppState& state);
+    };
+
+    SuggestionListView(Sources sources, design::DesignContext& design, SuggestionListContent content, bool isExpanded,
         std::function<void(bool)> setExpanded, QWidget* parent = nullptr);
 
     // New content; rows whose id stays keep their state.
@@ -140,7 +156,7 @@ public:
 private:
     void rebuild();
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& design_;
     SuggestionListContent content_;
     bool isExpanded_;

@@ -16,7 +16,6 @@
 #include "pickers/SharedCalendarView.h"
 #include "rows/CapsuleChip.h"
 #include "rows/CheckboxView.h"
-#include "state/AppState.h"
 #include "stores/SuggestionStore.h"
 #include "stores/TaskStore.h"
 
@@ -136,10 +135,10 @@ private:
 
 }  // namespace
 
-SuggestionRow::SuggestionRow(AppState& state, DesignContext& design, Suggestion suggestion, QDateTime day, bool canDrop,
+SuggestionRow::SuggestionRow(Sources sources, DesignContext& design, Suggestion suggestion, QDateTime day, bool canDrop,
     std::optional<SuggestionBringAll> bringAll, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , sources_(std::move(sources))
     , design_(design)
     , suggestion_(std::move(suggestion))
     , day_(std::move(day))
@@ -178,9 +177,9 @@ SuggestionRow::SuggestionRow(AppState& state, DesignContext& design, Suggestion 
     connect(star_, &QAbstractButton::clicked, this, [this] { addToBig3(); });
     layout_->addWidget(star_, 0, Qt::AlignVCenter);
 
-    behaviour_ = new TaskBehaviour(this, state, design, std::nullopt, std::nullopt, {});
-    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, qOverload<>(&QWidget::update));
-    connect(&state_.selection(), &SelectionState::selectedTaskIdsChanged, this, qOverload<>(&QWidget::update));
+    behaviour_ = new TaskBehaviour(this, sources_.selection, sources_.drops, design, std::nullopt, std::nullopt, {});
+    connect(&sources_.selection, &SelectionState::selectedTaskIdChanged, this, qOverload<>(&QWidget::update));
+    connect(&sources_.selection, &SelectionState::selectedTaskIdsChanged, this, qOverload<>(&QWidget::update));
     connect(&design_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     rebuild();
 }
@@ -283,7 +282,7 @@ QWidget* SuggestionRow::makeCluster()
     auto* date = makeChip(dateLabel(), cluster);
     connect(date, &QAbstractButton::clicked, this, [this] { setDatePickerPresented(true); });
     row->addWidget(date);
-    if (TodayHeader::canDismiss(suggestion_, day_, state_.calendar())) {
+    if (TodayHeader::canDismiss(suggestion_, day_, sources_.dates.days.calendar())) {
         auto* pill = new DismissPill(design_, cluster);
         pill->setToolTip(dismissHelp);
         connect(pill, &QAbstractButton::clicked, this, [this] { dismiss(); });
@@ -335,7 +334,7 @@ bool SuggestionRow::isSelected() const
     const std::optional<QString> id = taskId();
     if (!id)
         return false;
-    return state_.selection().selectedTaskIds().contains(*id) || state_.selection().selectedTaskId() == *id;
+    return sources_.selection.selectedTaskIds().contains(*id) || sources_.selection.selectedTaskId() == *id;
 }
 
 QString SuggestionRow::dateLabel() const
@@ -385,7 +384,7 @@ std::vector<std::pair<QString, std::function<void()>>> SuggestionRow::accessibil
         if (canDrop_)
             list.emplace_back(LetGoWording::menuItem, [this] { letGo(); });
     }
-    if (TodayHeader::canDismiss(suggestion_, day_, state_.calendar()))
+    if (TodayHeader::canDismiss(suggestion_, day_, sources_.dates.days.calendar()))
         list.emplace_back(QStringLiteral("Dismiss"), [this] { dismiss(); });
     list.emplace_back(QStringLiteral("Mark done"), [this] { complete(); });
     return list;
@@ -472,10 +471,10 @@ QColor SuggestionRow::backgroundColor() const
 stores::TaskStore::PlaceResult SuggestionRow::place(DayPageSection section)
 {
     if (const std::optional<TaskSuggestion> carry = carrySuggestion())
-        return state_.suggestionStore().accept(*carry, section, day_);
+        return sources_.suggestions.accept(*carry, section, day_);
     if (!suggestion_.task)
         return stores::TaskStore::PlaceResult::Failed;
-    return state_.taskStore().place(suggestion_.task->id, section, day_);
+    return sources_.dates.tasks.place(suggestion_.task->id, section, day_);
 }
 
 void SuggestionRow::addToBig3()
@@ -484,7 +483,7 @@ void SuggestionRow::addToBig3()
         return;
     const auto result = place(DayPageSection::big3);
     if (result == stores::TaskStore::PlaceResult::Overflowed)
-        state_.toastManager().show(big3FullMessage);
+        sources_.dates.toasts.show(big3FullMessage);
 }
 
 void SuggestionRow::complete()
@@ -494,34 +493,34 @@ void SuggestionRow::complete()
         return;
     }
     if (const std::optional<TaskSuggestion> carry = carrySuggestion()) {
-        state_.suggestionStore().accept(*carry, CarryOverAction::Done);
+        sources_.suggestions.accept(*carry, CarryOverAction::Done);
         return;
     }
     if (suggestion_.task)
-        state_.taskStore().toggleComplete(*suggestion_.task, ActivityLog::Actor::user);
+        sources_.dates.tasks.toggleComplete(*suggestion_.task, ActivityLog::Actor::user);
 }
 
 void SuggestionRow::dismiss()
 {
     if (const std::optional<TaskSuggestion> carry = carrySuggestion())
-        state_.suggestionStore().decline(*carry);
+        sources_.suggestions.decline(*carry);
 }
 
 void SuggestionRow::answer(FollowUpRowAction action, const WaitingEntry& entry)
 {
-    state_.taskActions().answerFollowUp(action, entry, std::nullopt);
+    sources_.actions.answerFollowUp(action, entry, std::nullopt);
 }
 
 void SuggestionRow::someday()
 {
     if (const std::optional<TaskSuggestion> carry = carrySuggestion())
-        state_.suggestionStore().accept(*carry, CarryOverAction::Someday);
+        sources_.suggestions.accept(*carry, CarryOverAction::Someday);
 }
 
 void SuggestionRow::letGo()
 {
     if (const std::optional<TaskSuggestion> carry = carrySuggestion())
-        state_.suggestionStore().accept(*carry, CarryOverAction::Drop);
+        sources_.suggestions.accept(*carry, CarryOverAction::Drop);
 }
 
 void SuggestionRow::setDatePickerPresented(bool presented)
@@ -540,14 +539,14 @@ void SuggestionRow::setDatePickerPresented(bool presented)
         return;
     }
     QWidget* anchor = actionChip(dateLabel());
-    AppState* state = &state_;
+    const pickers::DatePickerSources dates = sources_.dates;
     DesignContext* design = &design_;
     const WendrilTask task = *suggestion_.task;
     const bool due = suggestion_.tag && suggestion_.tag->kind == TagKind::Due;
     datePopover_ = pickers::presentPicker(design_, anchor ? anchor : this, [=](std::function<void()> dismiss) -> QWidget* {
         if (due)
-            return new pickers::DeadlinePickerView(*state, *design, task, std::move(dismiss));
-        return new pickers::SchedulePickerView(*state, *design, task, std::move(dismiss));
+            return new pickers::DeadlinePickerView(dates, *design, task, std::move(dismiss));
+        return new pickers::SchedulePickerView(dates, *design, task, std::move(dismiss));
     });
     connect(datePopover_, &design::Popover::closed, this, [this] {
         datePopover_ = nullptr;
@@ -560,7 +559,8 @@ void SuggestionRow::chaseAgain()
     const std::optional<WaitingEntry> entry = waitingEntry();
     if (!entry)
         return;
-    chaseDay_ = FollowUpRules::chaseDay(entry->followUp.followUpOn, std::nullopt, state_.clock().now(), state_.calendar());
+    chaseDay_ = FollowUpRules::chaseDay(
+        entry->followUp.followUpOn, std::nullopt, sources_.dates.days.clock.now(), sources_.dates.days.calendar());
     setChasePickerPresented(true);
 }
 
@@ -579,20 +579,22 @@ void SuggestionRow::setChasePickerPresented(bool presented)
         return;
     }
     QWidget* anchor = actionChip(QStringLiteral("Chase again") + ellipsis);
-    AppState* state = &state_;
+    stores::FollowUpStore* followUps = &sources_.followUps;
+    const pickers::CalendarSources days = sources_.dates.days;
     DesignContext* design = &design_;
     const WaitingEntry chased = *entry;
     QPointer<SuggestionRow> self(this);
     const QString startDay = chaseDay_;
     chasePopover_ = pickers::presentPicker(design_, anchor ? anchor : this,
-        [state, design, chased, startDay, self](std::function<void()> dismiss) -> QWidget* {
-        return new FollowUpChasePicker(chased, *state, *design, startDay,
-            [self](const QString& day) {
-                if (self)
-                    self->chaseDay_ = day;
-            },
-            std::move(dismiss));
-    });
+        [followUps, days, design, chased, startDay, self](std::function<void()> dismiss) -> QWidget* {
+            return new FollowUpChasePicker(
+                chased, *followUps, days.db, days.clock, days.calendar, *design, startDay,
+                [self](const QString& day) {
+                    if (self)
+                        self->chaseDay_ = day;
+                },
+                std::move(dismiss));
+        });
     connect(chasePopover_, &design::Popover::closed, this, [this] {
         chasePopover_ = nullptr;
         setChasePickerPresented(false);

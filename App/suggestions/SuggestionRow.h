@@ -12,6 +12,7 @@
 // nothing themselves: each hands the answer to the suggestion store, the task
 // store or the application state, which write, record undo and log.
 
+#include "pickers/PickerSources.h"
 #include "suggestions/TaskBehaviour.h"
 
 #include "design/Popover.h"
@@ -35,6 +36,13 @@ class QHBoxLayout;
 
 namespace wendril {
 class AppState;
+class Drops;
+class SelectionState;
+class TaskActions;
+namespace stores {
+class FollowUpStore;
+class SuggestionStore;
+}  // namespace stores
 namespace design {
 class DesignContext;
 class ElidedLabel;
@@ -78,7 +86,22 @@ public:
     static inline const QString addHelp = QStringLiteral("Add to Other");
     static inline const QString dismissHelp = QStringLiteral("Dismiss. It won't be suggested again");
 
-    SuggestionRow(AppState& state, design::DesignContext& design, Suggestion suggestion, QDateTime day, bool canDrop,
+    // What the row reads and writes: the carry-over answers, the follow-up
+    // answers and chases, the selection it shows and drags, and the date
+    // pickers it opens (whose task store places the task).
+    struct Sources {
+        stores::SuggestionStore& suggestions;
+        stores::FollowUpStore& followUps;
+        TaskActions& actions;
+        SelectionState& selection;
+        Drops& drops;
+        pickers::DatePickerSources dates;
+
+        // The session's, for a page still built over the whole state.
+        static Sources of(AppState& state);
+    };
+
+    SuggestionRow(Sources sources, design::DesignContext& design, Suggestion suggestion, QDateTime day, bool canDrop,
         std::optional<SuggestionBringAll> bringAll, QWidget* parent = nullptr);
     ~SuggestionRow() override;
 
@@ -154,7 +177,7 @@ private:
     void letGo();
     std::vector<std::pair<QString, std::function<void()>>> accessibilityActions();
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& design_;
     Suggestion suggestion_;
     QDateTime day_;

@@ -4,7 +4,6 @@
 #include "models/FollowUp.h"
 #include "models/WendrilTask.h"
 #include "sql/Database.h"
-#include "state/AppState.h"
 #include "state/Drops.h"
 #include "state/SelectionState.h"
 
@@ -16,12 +15,13 @@
 
 namespace wendril::suggestions {
 
-TaskBehaviour::TaskBehaviour(QWidget* row, AppState& state, design::DesignContext& design,
+TaskBehaviour::TaskBehaviour(QWidget* row, SelectionState& selection, Drops& drops, design::DesignContext& design,
     std::optional<WendrilTask> task, std::optional<QString> followUpTaskId, MenuProvider menu)
     : QObject(row)
     , runDrag([](QDrag& drag) { drag.exec(Qt::MoveAction | Qt::CopyAction); })
     , row_(row)
-    , state_(state)
+    , selection_(selection)
+    , drops_(drops)
     , design_(design)
     , task_(std::move(task))
     , followUpTaskId_(std::move(followUpTaskId))
@@ -49,14 +49,14 @@ void TaskBehaviour::click(Qt::KeyboardModifiers modifiers)
     case Mode::Task:
         // Ctrl is asked first, so Ctrl+Shift toggles.
         if (modifiers & Qt::ControlModifier)
-            state_.selection().toggleTaskInSelection(task_->id);
+            selection_.toggleTaskInSelection(task_->id);
         else if (modifiers & Qt::ShiftModifier)
-            state_.selection().selectRange(task_->id);
+            selection_.selectRange(task_->id);
         else
-            state_.selection().selectTask(task_->id);
+            selection_.selectTask(task_->id);
         return;
     case Mode::FollowUp:
-        state_.selection().selectTask(*followUpTaskId_);
+        selection_.selectTask(*followUpTaskId_);
         return;
     case Mode::None:
         return;
@@ -67,12 +67,12 @@ QStringList TaskBehaviour::dragIds() const
 {
     if (!task_)
         return {};
-    return state_.drops().dragPayload(task_->id).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return drops_.dragPayload(task_->id).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QString TaskBehaviour::dragLabel() const
 {
-    return task_ ? state_.drops().dragLabel(task_->id, task_->title) : QString();
+    return task_ ? drops_.dragLabel(task_->id, task_->title) : QString();
 }
 
 void TaskBehaviour::startDrag()

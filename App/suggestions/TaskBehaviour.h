@@ -22,7 +22,8 @@ class QDrag;
 class QWidget;
 
 namespace wendril {
-class AppState;
+class Drops;
+class SelectionState;
 namespace design {
 class DesignContext;
 }
@@ -38,7 +39,7 @@ public:
     using MenuProvider = std::function<void(QMenu& menu, const WendrilTask& task)>;
 
     // Installed on `row`, which owns it.
-    TaskBehaviour(QWidget* row, AppState& state, design::DesignContext& design,
+    TaskBehaviour(QWidget* row, SelectionState& selection, Drops& drops, design::DesignContext& design,
         std::optional<WendrilTask> task, std::optional<QString> followUpTaskId, MenuProvider menu);
 
     enum class Mode { Task, FollowUp, None };
@@ -63,7 +64,8 @@ private:
     void showMenu(const QPoint& globalPos);
 
     QWidget* row_;
-    AppState& state_;
+    SelectionState& selection_;
+    Drops& drops_;
     design::DesignContext& design_;
     std::optional<WendrilTask> task_;
     std::optional<QString> followUpTaskId_;

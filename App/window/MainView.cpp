@@ -449,7 +449,7 @@ void MainView::updateReviewSheets()
 {
     // Each review sheet closes itself when the state lets go of its model.
     if (GoalReviewViewModel* review = state_.reviews().goalReview(); review && !(goalReviewSheet_ && goalReviewSheet_->isVisible())) {
-        auto* sheet = new goals::GoalReviewSheet(state_, *review, context_, this);
+        auto* sheet = new goals::GoalReviewSheet(state_.reviews(), state_.sidebarVM(), *review, context_, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         goalReviewSheet_ = sheet;
         sheet->open();

@@ -770,7 +770,7 @@ TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)
     inputs.dueCount = 2;
     int dueTaps = 0;
     inputs.onDueTap = [&] { ++dueTaps; };
-    CalendarStripView strip(*state, design.context, inputs);
+    CalendarStripView strip(state->db(), state->clock(), state->calendarSource(), design.context, inputs);
     QList<QUrl> opened;
     strip.setOpenUrl([&](const QUrl& url) { opened << url; });
     strip.resize(700, 30);
@@ -830,7 +830,8 @@ TEST_F(DayPagePlan, EveryPillOfTheStripShowsWholeAndTheBandStartsAtItsFirstOrThe
         inputs.dueCount = 2;
         // Built before it shows, as a page builds it.
         QWidget page;
-        auto* strip = new CalendarStripView(*state, design.context, inputs, &page);
+        auto* strip =
+            new CalendarStripView(state->db(), state->clock(), state->calendarSource(), design.context, inputs, &page);
         ASSERT_TRUE(waitFor([&] { return strip->pills().size() == 6; }));
         strip->setGeometry(0, 0, width, 30);
         page.resize(width, 30);

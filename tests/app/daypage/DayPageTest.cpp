@@ -242,11 +242,12 @@ TEST_F(DayPage, HeaderEyebrowsTitleAndPill)
     DayHeaderView::Actions actions;
     actions.onPrevious = [&] { ++previous; };
     actions.onJumpToToday = [&] { ++jumped; };
-    DayHeaderView today(design.context, state.get(), calendar, day(), day(), actions, true, DayHeaderView::Style::Hero);
+    DayHeaderView today(design.context, pickers::CalendarSources::of(*state), calendar, day(), day(), actions, true,
+        DayHeaderView::Style::Hero);
     EXPECT_EQ(today.titleText(), "Tuesday, March 10");
     EXPECT_FALSE(today.todayPill()) << "no pill on the active day";
 
-    DayHeaderView later(design.context, state.get(), calendar, day(2), day(), actions, false,
+    DayHeaderView later(design.context, pickers::CalendarSources::of(*state), calendar, day(2), day(), actions, false,
         DayHeaderView::Style::Toolbar);
     later.show();
     ASSERT_TRUE(later.todayPill());
@@ -434,7 +435,7 @@ TEST_F(DayPage, ALandingLineDrawsItsRuleAndOnlyFadesWithMotionReduced)
 {
     for (bool reduce : {false, true}) {
         design.reduceMotion = reduce;
-        FirstPageLine line(*state, design.context, 2, std::nullopt);
+        FirstPageLine line(FirstPageLine::Sources::of(*state), design.context, 2, std::nullopt);
         line.resize(500, 48);
         line.show();
         WendrilTask t = task("x", "Buy #milk");
@@ -458,7 +459,7 @@ TEST_F(DayPage, ALandingLineDrawsItsRuleAndOnlyFadesWithMotionReduced)
         EXPECT_EQ(line.numeralLift() > 0, !reduce);
     }
     // A cancelled task reads as done.
-    FirstPageLine done(*state, design.context, 1, std::nullopt);
+    FirstPageLine done(FirstPageLine::Sources::of(*state), design.context, 1, std::nullopt);
     WendrilTask cancelled = task("y", "#milk");
     cancelled.canceled = true;
     done.setTask(cancelled, true);
@@ -484,7 +485,7 @@ TEST_F(DayPage, ThePromptLineSaysWhereTheDayStands)
         {Prompt::finish(), "That's the day", "", 40},
     };
     for (const Case& c : cases) {
-        DayPromptLine line(*state, design.context, c.prompt, false);
+        DayPromptLine line(state->reviews(), design.context, c.prompt, false);
         line.show();
         EXPECT_EQ(line.text(), c.text);
         EXPECT_EQ(line.minimumHeight(), c.minimumHeight);
@@ -498,7 +499,7 @@ TEST_F(DayPage, ThePromptLineSaysWhereTheDayStands)
 
     // The finish line that has just been earned fades in once, announced.
     design.reduceMotion = false;
-    DayPromptLine earned(*state, design.context, Prompt::finish(), true);
+    DayPromptLine earned(state->reviews(), design.context, Prompt::finish(), true);
     EXPECT_EQ(earned.opacity(), 0.0);
     earned.show();
     EXPECT_TRUE(processEventsUntil([&] { return earned.opacity() == 1.0; }, 2000));

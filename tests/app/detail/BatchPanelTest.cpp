@@ -138,7 +138,8 @@ TEST_F(BatchPanelTest, MovePickerOffersOnlyPlacesThatTakeATask)
     }));
     selectRows({"a", "b"});
     int moved = 0;
-    BatchMovePickerView picker(*state, design.context, state->selection().selectedTaskIds(), [&] { ++moved; });
+    BatchMovePickerView picker(state->sidebarVM(), state->db(), state->drops(), design.context,
+        state->selection().selectedTaskIds(), [&] { ++moved; });
     picker.show();
     spin(20);
     QStringList titles;

@@ -137,7 +137,7 @@ TEST_P(GoalsScreenshots, GoalReviewSteps)
     state->reviews().startGoalReview();
     ASSERT_TRUE(state->reviews().goalReview());
     GoalReviewViewModel& review = *state->reviews().goalReview();
-    goals::GoalReviewSheet sheet(*state, review, design.context);
+    goals::GoalReviewSheet sheet(state->reviews(), state->sidebarVM(), review, design.context);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     review.setChoice(HalfYearReview::Choice::Done, review.candidates()[1]);

@@ -51,7 +51,8 @@ protected:
     {
         state->reviews().startGoalReview();
         EXPECT_TRUE(state->reviews().goalReview());
-        auto sheet = std::make_unique<GoalReviewSheet>(*state, *state->reviews().goalReview(), design.context);
+        auto sheet = std::make_unique<GoalReviewSheet>(
+            state->reviews(), state->sidebarVM(), *state->reviews().goalReview(), design.context);
         sheet->show();
         sheet->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(sheet.get()));

@@ -53,8 +53,8 @@ protected:
     }
     std::unique_ptr<rows::TodayTaskRow> row(const QString& id, ConfigureMenu configure = {})
     {
-        auto made = std::make_unique<rows::TodayTaskRow>(*state, design.context, *stored(id), std::nullopt,
-            std::nullopt, std::nullopt, std::nullopt,
+        auto made = std::make_unique<rows::TodayTaskRow>(rows::RowContext::of(*state, design.context),
+            state->selection(), state->taskStore(), *stored(id), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
             MultiSelectContextMenu::provider(*state, design.context, std::move(configure)));
         made->resize(480, made->rowHeight());
         made->show();
@@ -173,7 +173,7 @@ protected:
         QTRY_VERIFY(state->sharing().isCapable());
         anchor.resize(300, 40);
         anchor.show();
-        host = std::make_unique<ShareIntroHost>(*state, design.context, &anchor);
+        host = std::make_unique<ShareIntroHost>(state->sharing(), design.context, &anchor);
         host->setTask(stored("s-1"));
     }
     void askForALink() { state->drops().performShare(ShareMenu::Entry::ShareLink, *stored("s-1")); }

@@ -51,13 +51,26 @@ protected:
         }));
     }
     void settle() { design::test::spin(30); }
-    template <class Picker>
-    std::unique_ptr<Picker> open(const QString& id)
+    // The picker over the stored task, after what it reads from the session.
+    template <class Picker, class... Sources> std::unique_ptr<Picker> open(const QString& id, Sources&&... sources)
     {
-        auto picker = std::make_unique<Picker>(*state, design.context, *stored(id), [this] { ++dismissals; });
+        auto picker = std::make_unique<Picker>(
+            std::forward<Sources>(sources)..., design.context, *stored(id), [this] { ++dismissals; });
         picker->show();
         settle();
         return picker;
+    }
+    std::unique_ptr<GoalPickerView> goalPicker(const QString& id)
+    {
+        return open<GoalPickerView>(id, state->goalStore(), state->taskStore());
+    }
+    std::unique_ptr<MovePickerView> movePicker(const QString& id)
+    {
+        return open<MovePickerView>(id, pickers::MovePickerSources::of(*state));
+    }
+    std::unique_ptr<RepeatPickerView> repeatPicker(const QString& id)
+    {
+        return open<RepeatPickerView>(id, state->recurrenceStore(), state->clock(), state->calendarSource());
     }
     void key(QWidget* to, Qt::Key k) { QTest::keyClick(to, k); }
     void homes()
@@ -94,7 +107,7 @@ TEST_F(ListPickersTest, GoalPickerListsFocusGoalsFirstNarrowsByTextAndLinksOnRet
     insert(fit, book, garage, done, t);
     ASSERT_TRUE(processEventsUntil([&] { return state->goalStore().goals().size() == 4; }));
 
-    auto picker = open<GoalPickerView>("t1");
+    auto picker = goalPicker("t1");
     EXPECT_EQ(picker->closeButton()->accessibleName(), "Close goal picker");
     EXPECT_EQ(picker->searchField()->placeholderText(), "Set goal...");
     EXPECT_EQ(picker->shownLines(), (QStringList{"FOCUS GOALS", "Get fit", "Ship the book", "OTHER GOALS",
@@ -116,7 +129,7 @@ TEST_F(ListPickersTest, MovePickerSuggestsTheBracketedHomeFirstAndOffersToRemove
 {
     homes();
     insert(task(QStringLiteral("t1"), QStringLiteral("Pay tax [Finance]")));
-    auto picker = open<MovePickerView>("t1");
+    auto picker = movePicker("t1");
     EXPECT_EQ(picker->closeButton()->accessibleName(), "Close move picker");
     ASSERT_FALSE(picker->suggestions().empty());
     EXPECT_EQ(picker->suggestions().front().container.name, "Finance");
@@ -139,7 +152,7 @@ TEST_F(ListPickersTest, MovePickerSearchKeepsMatchingProjectsWithTheirPillar)
 {
     homes();
     insertTasks({"t1"});
-    auto picker = open<MovePickerView>("t1");
+    auto picker = movePicker("t1");
     EXPECT_TRUE(picker->suggestions().empty());
     auto noMatches = [&] {
         for (auto* row : picker->findChildren<design::NoResultsRow*>())
@@ -172,7 +185,7 @@ TEST_F(ListPickersTest, RepeatPickerOffersPresetsFromTheTaskDayAndKeysWalkThem)
     WendrilTask t = task(QStringLiteral("t1"));
     t.plannedAt = utc(2026, 3, 12, 12, 0, 0);  // a Thursday
     insert(t);
-    auto picker = open<RepeatPickerView>("t1");
+    auto picker = repeatPicker("t1");
     EXPECT_EQ(picker->closeButton()->accessibleName(), "Close repeat picker");
     QStringList labels;
     for (HoverablePickerRow* row : picker->rows())
@@ -199,7 +212,7 @@ TEST_F(ListPickersTest, CustomRuleSummarisesAsEditedAndDoneSavesIt)
     WendrilTask t = task(QStringLiteral("t1"));
     t.plannedAt = utc(2026, 3, 12, 12, 0, 0);
     insert(t);
-    auto picker = open<RepeatPickerView>("t1");
+    auto picker = repeatPicker("t1");
     picker->setShowCustomEditor(true);
     EXPECT_EQ(picker->summaryLabel()->text(), "Every day");
     picker->stepper()->minusButton()->click();
@@ -235,7 +248,7 @@ TEST_F(ListPickersTest, RepeatOnANoteClosesAndSaysItCannotRepeat)
     WendrilTask note = task(QStringLiteral("n1"));
     note.taskType = 0;
     insert(note);
-    auto picker = open<RepeatPickerView>("n1");
+    auto picker = repeatPicker("n1");
     key(picker.get(), Qt::Key_Return);  // Every Day
     EXPECT_EQ(dismissals, 1);
     ASSERT_TRUE(processEventsUntil([&] { return !toasts().isEmpty(); }));

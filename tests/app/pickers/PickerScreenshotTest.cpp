@@ -98,7 +98,8 @@ TEST_P(PickerScreenshots, WhenPickerAndMonthCalendar)
 {
     SchedulePickerView* picker = nullptr;
     design::Popover* popover = presentPicker(design.context, &anchor, [&](std::function<void()> dismiss) {
-        picker = new SchedulePickerView(*state, design.context, *stored("t1"), std::move(dismiss));
+        picker = new SchedulePickerView(
+            pickers::DatePickerSources::of(*state), design.context, *stored("t1"), std::move(dismiss));
         return picker;
     });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
@@ -144,7 +145,8 @@ TEST_P(PickerScreenshots, MovePicker)
     ASSERT_TRUE(processEventsUntil([&] { return !state->sidebarVM().folders().empty(); }));
     MovePickerView* picker = nullptr;
     design::Popover* popover = presentPicker(design.context, &anchor, [&](std::function<void()> dismiss) {
-        picker = new MovePickerView(*state, design.context, *stored("t1"), std::move(dismiss));
+        picker = new MovePickerView(
+            pickers::MovePickerSources::of(*state), design.context, *stored("t1"), std::move(dismiss));
         return picker;
     });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));

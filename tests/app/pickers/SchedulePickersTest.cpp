@@ -31,7 +31,7 @@ protected:
     std::unique_ptr<SchedulePickerView> whenPicker(const QString& id)
     {
         auto picker = std::make_unique<SchedulePickerView>(
-            *state, design.context, *stored(id), [this] { ++dismissals; });
+            pickers::DatePickerSources::of(*state), design.context, *stored(id), [this] { ++dismissals; });
         picker->show();
         settle();
         return picker;
@@ -39,7 +39,7 @@ protected:
     std::unique_ptr<DeadlinePickerView> deadlinePicker(const QString& id)
     {
         auto picker = std::make_unique<DeadlinePickerView>(
-            *state, design.context, *stored(id), [this] { ++dismissals; });
+            pickers::DatePickerSources::of(*state), design.context, *stored(id), [this] { ++dismissals; });
         picker->show();
         settle();
         return picker;
@@ -246,7 +246,7 @@ TEST_F(SchedulePickersTest, TheFixedRowsWriteAndATaskWithoutADayHasNoClearRow)
 TEST_F(SchedulePickersTest, TheMonthCalendarSummarisesAHoveredDayAndReportsAClick)
 {
     plan("a", QDate(2026, 3, 20), std::nullopt);
-    SharedCalendarView calendar(*state, design.context, {std::nullopt, false, false});
+    SharedCalendarView calendar(pickers::CalendarSources::of(*state), design.context, {std::nullopt, false, false});
     std::optional<QDateTime> chosen;
     Qt::KeyboardModifiers held;
     calendar.onSelectDate = [&](const QDateTime& day, Qt::KeyboardModifiers keys) {

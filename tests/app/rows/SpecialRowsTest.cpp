@@ -191,7 +191,8 @@ TEST_F(PastItsDayRows, ChipsMenuAndActionsReportToTheHost)
     insertTasks({"p-1"});
     std::vector<PastItsDay::Action> chips;
     std::vector<PastItsDay::Action> menus;
-    PastItsDayRow row(*state, design.context, *stored("p-1"), std::nullopt, std::nullopt, false,
+    PastItsDayRow row(rows::RowContext::of(*state, design.context), pickers::DatePickerSources::of(*state),
+        *stored("p-1"), std::nullopt, std::nullopt, false,
         {{}, [&](PastItsDay::Action a) { chips.push_back(a); }, [&](PastItsDay::Action a) { menus.push_back(a); }}, 3);
     row.resize(600, row.rowHeight());
     row.show();

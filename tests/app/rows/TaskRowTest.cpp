@@ -343,8 +343,8 @@ protected:
     }
     std::unique_ptr<TodayTaskRow> row(const QString& id)
     {
-        auto made = std::make_unique<TodayTaskRow>(*state, design.context, *stored(id), std::nullopt, std::nullopt,
-            std::nullopt, std::nullopt);
+        auto made = std::make_unique<TodayTaskRow>(rows::RowContext::of(*state, design.context), state->selection(),
+            state->taskStore(), *stored(id), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
         made->resize(480, made->rowHeight());
         made->show();
         return made;

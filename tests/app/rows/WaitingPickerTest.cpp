@@ -66,7 +66,8 @@ protected:
     }
     std::unique_ptr<WaitingPickerView> open(const QString& id)
     {
-        auto picker = std::make_unique<WaitingPickerView>(*state, design.context, *stored(id), [this] { ++dismissed; });
+        auto picker = std::make_unique<WaitingPickerView>(state->followUpStore(), state->taskActions(),
+            pickers::CalendarSources::of(*state), design.context, *stored(id), [this] { ++dismissed; });
         picker->show();
         return picker;
     }

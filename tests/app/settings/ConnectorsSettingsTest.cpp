@@ -79,7 +79,8 @@ protected:
 
     ConnectorsSettingsSection& open()
     {
-        section = std::make_unique<ConnectorsSettingsSection>(design.context, *state);
+        section = std::make_unique<ConnectorsSettingsSection>(
+            design.context, state->aiSessionManager(), state->db(), state->toastManager(), state->clock());
         section->setCatalogPath(catalogFolder.filePath(QStringLiteral("catalog.json")));
         MCPStdioClient::Deadlines quick;
         quick.connect = 5;

@@ -64,7 +64,8 @@ protected:
 
     SkillsSettingsSection& open()
     {
-        section = std::make_unique<SkillsSettingsSection>(design.context, *state, environment);
+        section = std::make_unique<SkillsSettingsSection>(
+            design.context, state->preferences(), state->aiSessionManager(), environment);
         section->resize(520, 700);
         section->show();
         EXPECT_TRUE(processEventsUntil([&] { return section->isLoaded(); }, 5000));

@@ -29,7 +29,8 @@ protected:
     {
         state->menus().commandSortInbox();
         EXPECT_TRUE(state->menus().inboxSort());
-        card = new InboxSortCard(*state->menus().inboxSort(), *state, design.context, &window);
+        card =
+            new InboxSortCard(*state->menus().inboxSort(), InboxSortCard::Sources::of(*state), design.context, &window);
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(card);
         layout->addStretch(1);

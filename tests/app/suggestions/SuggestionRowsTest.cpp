@@ -78,7 +78,8 @@ protected:
     SuggestionRow& row(const Suggestion& suggestion, bool canDrop = true,
         std::optional<SuggestionBringAll> bringAll = std::nullopt)
     {
-        shown = std::make_unique<SuggestionRow>(*state, design.context, suggestion, day ? *day : today(), canDrop, bringAll, &window);
+        shown = std::make_unique<SuggestionRow>(SuggestionRow::Sources::of(*state), design.context, suggestion,
+            day ? *day : today(), canDrop, bringAll, &window);
         shown->resize(560, 40);
         window.show();
         shown->show();
@@ -302,7 +303,8 @@ class SuggestionList : public SuggestionRows {
 protected:
     SuggestionListView& list(SuggestionListContent content)
     {
-        view = std::make_unique<SuggestionListView>(*state, design.context, std::move(content), expanded,
+        view = std::make_unique<SuggestionListView>(
+            SuggestionListView::Sources::of(*state), design.context, std::move(content), expanded,
             [this](bool on) { expanded = on; }, &window);
         view->resize(560, 300);
         view->show();

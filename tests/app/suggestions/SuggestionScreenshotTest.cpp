@@ -66,7 +66,8 @@ TEST_P(SuggestionScreenshots, SortCard)
     window.resize(640, 320);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(24, 24, 24, 24);
-    auto* card = new InboxSortCard(*state->menus().inboxSort(), *state, design.context, &window);
+    auto* card =
+        new InboxSortCard(*state->menus().inboxSort(), InboxSortCard::Sources::of(*state), design.context, &window);
     layout->addWidget(card);
     layout->addStretch(1);
     window.show();
@@ -122,7 +123,9 @@ TEST_P(SuggestionScreenshots, SuggestionRows)
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(16, 16, 16, 16);
     bool expanded = false;
-    auto* list = new SuggestionListView(*state, design.context, content, expanded, [&](bool on) { expanded = on; }, &window);
+    auto* list = new SuggestionListView(
+        SuggestionListView::Sources::of(*state), design.context, content, expanded, [&](bool on) { expanded = on; },
+        &window);
     layout->addWidget(list);
     layout->addStretch(1);
     window.show();

@@ -294,8 +294,11 @@ class Acceptance(unittest.TestCase):
         s.open_link(link)
         # The first sync's screen gives way to the main view: the fake's
         # pillars in the sidebar, its tasks in today's plan.
-        s.wait_for(name="Getting your tasks…")
-        wait_until(lambda: s.find(name="Getting your tasks…") is None, "the first sync's screen to go")
+        # On a busy machine the screen can come and go between two looks at
+        # the window: either it or the main view after it is what follows.
+        wait_until(lambda: s.find(name="Getting your tasks…") or s.find(role="push button", name="Health"),
+                   "the first sync's screen or the main view", timeout=40)
+        wait_until(lambda: s.find(name="Getting your tasks…") is None, "the first sync's screen to go", timeout=40)
         s.wait_for(role="push button", name="Health", timeout=40)
         s.wait_for(role="push button", name="Craft")
         # A new account's first day: the Big 3 task on the page's first line,

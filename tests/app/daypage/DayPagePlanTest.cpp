@@ -43,6 +43,7 @@
 #include "viewlogic/FocusGoals.h"
 #include "writes/TaskActionHistory.h"
 
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -541,12 +542,18 @@ TEST_F(DayPagePlan, TheThirdBig3TaskSettlesThePageAndUndoReturnsTheFirstPage)
     DayPlanPage* page = view->page();
     ASSERT_EQ(page->stage(), TodayHeader::Stage::FirstPage);
     // The third line through the page's own drop: one undo step.
+    QElapsedTimer sinceDrop;
+    sinceDrop.start();
     ASSERT_TRUE(state->drops().dropTasks({"c"}, DayPageSection::big3, day()));
     ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 3; }));
-    EXPECT_EQ(page->stage(), TodayHeader::Stage::FirstPage) << "the beat holds the first page";
-    EXPECT_TRUE(page->isBeatRunning());
+    // On a busy machine the beat may be over before the model is read again;
+    // what always holds is that the page never settles sooner than the beat.
+    if (page->stage() == TodayHeader::Stage::FirstPage) {
+        EXPECT_TRUE(page->isBeatRunning()) << "the beat holds the first page";
+    }
     EXPECT_EQ(page->pulseTrigger(), 0) << "no pulse with reduce motion";
     ASSERT_TRUE(waitFor([&] { return page->stage() == TodayHeader::Stage::Settled; }));
+    EXPECT_GE(sinceDrop.elapsed(), DayStage::reducedBeatMs) << "the first page held for the beat";
     EXPECT_EQ(page->pulseTrigger(), 0);
     ASSERT_TRUE(page->glide());
     EXPECT_TRUE(page->glide()->isReduced()) << "a plain change, nothing glides";

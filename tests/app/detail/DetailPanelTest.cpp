@@ -644,7 +644,8 @@ TEST_F(DetailCommentFilesTest, WrappedChipsShortenTheEditorByTheirWholeHeight)
         const int bottom = notesBottom();
         const int room = middle()->viewport()->height();
         return row()->height() >= row()->heightForWidth(row()->width()) && bottom <= room && bottom + 8 > room
-            && middle()->verticalScrollBar()->maximum() == 0;
+            && middle()->verticalScrollBar()->maximum() == 0
+            && panel->notesView()->geometry().bottom() <= row()->geometry().top();
     }, 5000);
     EXPECT_TRUE(settled);
     const int rows = row()->heightForWidth(row()->width());

@@ -100,7 +100,8 @@ TEST_F(BriefEngineTest, AnEmptyDayIsSkippedWithoutAskingAModel)
     EXPECT_EQ(row()->status, BriefStatus::SkippedEmpty);
     EXPECT_FALSE(row()->content || row()->model || row()->error);
     EXPECT_TRUE(model->calls.empty());
-    EXPECT_EQ(engine->activeBrief(), row());
+    // The engine's copy follows the stored row through its observation, a turn or more later.
+    EXPECT_TRUE(processEventsUntil([&] { return engine->activeBrief() == row(); }));
 
     // A skipped day is not run again by the daily request.
     planSomething();

@@ -553,7 +553,8 @@ TEST_F(DayPagePlan, TheThirdBig3TaskSettlesThePageAndUndoReturnsTheFirstPage)
     }
     EXPECT_EQ(page->pulseTrigger(), 0) << "no pulse with reduce motion";
     ASSERT_TRUE(waitFor([&] { return page->stage() == TodayHeader::Stage::Settled; }));
-    EXPECT_GE(sinceDrop.elapsed(), DayStage::reducedBeatMs) << "the first page held for the beat";
+    // A coarse timer may fire up to a twentieth early.
+    EXPECT_GE(sinceDrop.elapsed(), DayStage::reducedBeatMs * 19 / 20) << "the first page held for the beat";
     EXPECT_EQ(page->pulseTrigger(), 0);
     ASSERT_TRUE(page->glide());
     EXPECT_TRUE(page->glide()->isReduced()) << "a plain change, nothing glides";

@@ -682,6 +682,26 @@ CREATE INDEX IF NOT EXISTS idx_activity_log_timestamp_task ON activity_log(times
 )sql");
 }
 
+// The reads of the program's start over a long history, each bounded by what
+// it shows rather than by the number of tasks. The open tasks are a small
+// part of the history: the past-its-day list takes its candidates from two
+// ranges of them, by planned day and by due date, and each project's count of
+// open tasks is a range of the third. Unsent drafts are the few tasks made
+// here and not yet uploaded; the goal links are the few tasks with a goal.
+void createStartIndexes(Database& db)
+{
+    run(db, R"sql(
+CREATE INDEX IF NOT EXISTS idx_task_open_planned ON task(planned_at)
+    WHERE completed = 0 AND canceled = 0 AND trashed_at IS NULL;
+CREATE INDEX IF NOT EXISTS idx_task_open_due ON task(due_at)
+    WHERE completed = 0 AND canceled = 0 AND trashed_at IS NULL;
+CREATE INDEX IF NOT EXISTS idx_task_open_home ON task(parentable_id, archived)
+    WHERE completed = 0 AND canceled = 0 AND trashed_at IS NULL;
+CREATE INDEX IF NOT EXISTS idx_task_new ON task(is_new, created_at, id) WHERE is_new = 1;
+CREATE INDEX IF NOT EXISTS idx_task_goal_linked ON task(goal_id) WHERE goal_id IS NOT NULL AND goal_id != '';
+)sql");
+}
+
 }  // namespace
 
 void registerAll(Migrator& migrator)
@@ -728,6 +748,7 @@ void registerAll(Migrator& migrator)
     migrator.registerMigration(QStringLiteral("v31_search_indexes"), createSearchIndexes);
     migrator.registerMigration(QStringLiteral("v32_follow_up_create_sent"), followUpCreateSent);
     migrator.registerMigration(QStringLiteral("v33_inbox_count_indexes"), createInboxCountIndexes);
+    migrator.registerMigration(QStringLiteral("v34_start_indexes"), createStartIndexes);
 }
 
 }  // namespace wendril::Migrations

@@ -72,7 +72,11 @@ TaskRequest pastItsDayRequest(const PastItsDay::Window& window)
             .arg(passedUnplanned),
         arguments,
     });
-    request.ordering = QStringLiteral("planned_at DESC, created_at ASC");
+    // The unary plus keeps the order off the planned-day index: walking that
+    // index in order would visit every open task, where the two ranges of the
+    // open tasks' indexes (planned before today, due before today) hold only
+    // the candidates.
+    request.ordering = QStringLiteral("+planned_at DESC, created_at ASC");
     return request;
 }
 

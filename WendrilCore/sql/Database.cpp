@@ -163,6 +163,7 @@ Database::~Database()
     statementCache_.clear();
     sqlite3_finalize(schemaVersionStatement_);
     sqlite3_close_v2(handle_);
+    LogOwnership::closed(handle_);
 }
 
 void Database::configure()

@@ -57,8 +57,7 @@ DatabasePool::DatabasePool(const QString& path, Database::Creation creation, Che
     if (!mode || mode->compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         throw DatabaseError(SQLITE_ERROR, QStringLiteral("could not switch %1 to write-ahead logging").arg(path));
     rememberCompanions();
-    if (const std::optional<LogOwnership::PathState> state = LogOwnership::stateOf(path_))
-        seenOnDisk_ = {LogOwnership::fileHeader(writer_->handle()), state->size};
+    seenOnDisk_ = lookAtDisk().before;
     writer_->executeScript(QStringLiteral("PRAGMA synchronous = NORMAL"));
     // A large transaction (the first pull, an import) keeps its changed pages
     // in memory until it commits: spilled to the log before, every page it
@@ -109,6 +108,9 @@ bool DatabasePool::looksRewritten(const DiskState& seen, const DiskState& now)
         return false;  // a new file: its first pages are still in the log
     if (now.header.isEmpty())
         return true;
+    // A copy of the file made when it had no free page can bear its header.
+    if (seen.sighting && now.sighting && LogOwnership::writtenOutsideTheLog(*seen.sighting, *now.sighting))
+        return true;
     // The format's name and the page size never change.
     constexpr int fixedBytes = 18;
     if (now.header.first(fixedBytes) != seen.header.first(fixedBytes))
@@ -153,18 +155,42 @@ std::unique_ptr<Database> DatabasePool::openConnection(Database::Mode mode) cons
     return connection;
 }
 
+DatabasePool::Look DatabasePool::lookAtDisk() const
+{
+    sqlite3* handle = writer_->handle();
+    const std::optional<LogOwnership::LogProgress> logBefore = LogOwnership::logProgress(handle);
+    Look look;
+    look.file = LogOwnership::stateOf(path_);
+    if (!look.file)
+        return look;
+    const std::optional<LogOwnership::LogProgress> logAfter = LogOwnership::logProgress(handle);
+    look.before = {LogOwnership::fileHeader(handle), look.file->size, std::nullopt};
+    look.after = look.before;
+    if (logBefore && logAfter) {
+        look.before.sighting = LogOwnership::sighting(*logBefore, *look.file);
+        look.after.sighting = LogOwnership::sighting(*logAfter, *look.file);
+    }
+    return look;
+}
+
 void DatabasePool::refuseWriteToDisplacedFile()
 {
-    const std::optional<LogOwnership::PathState> state = LogOwnership::stateOf(path_);
-    if (rewritten_ || !state || state->identity != identity_)
+    const Look look = lookAtDisk();
+    if (rewritten_ || !look.file || look.file->identity != identity_)
         throw displacedError();
-    const DiskState now{LogOwnership::fileHeader(writer_->handle()), state->size};
-    if (looksRewritten(seenOnDisk_, now)) {
+    if (looksRewritten(seenOnDisk_, look.after)) {
         rewritten_ = true;
         qCWarning(logDatabase).noquote() << "The database file" << path_ << "was rewritten in place while it was open";
         throw displacedError();
     }
-    seenOnDisk_ = now;
+    seenOnDisk_ = look.before;
+    // For a program opening the path next, whose connection judges the log
+    // before it reads it; noted again only when it tells something new.
+    if (seenOnDisk_.sighting && seenOnDisk_.sighting != notedSighting_ && logIdentity_
+        && identityOf(path_ + logSuffix) == logIdentity_) {
+        LogOwnership::noteSighting(path_, *seenOnDisk_.sighting);
+        notedSighting_ = seenOnDisk_.sighting;
+    }
 }
 
 void DatabasePool::releaseDisplacedFile()

@@ -53,7 +53,9 @@ public:
     // Whether the path no longer names the file this pool opened: the file
     // was deleted, moved away, or replaced (another file renamed onto the
     // path, or a new database made there), or another file was copied over it
-    // in place, which a write notices by its header. A displaced pool refuses
+    // in place, which a write notices by its header, or by the file written
+    // while its log shows no checkpoint (see LogOwnership::Sighting). A
+    // displaced pool refuses
     // writes, which would otherwise land in a file nobody will open again or
     // mix the old file's log into the new one, and opens no further
     // connection by the path. Destroying it copies its log into its own file
@@ -65,10 +67,13 @@ public:
     // Whether the file on disk changed as no commit or checkpoint changes it,
     // from what it was at the last write (`seen`) to what it is now: another
     // header, a change counter gone back, fewer pages under the same counter,
-    // or a shorter file under the same header.
+    // a shorter file under the same header, or a file written while its log
+    // shows no checkpoint (`seen` reads the log before the file, `now` after).
     struct DiskState {
         QByteArray header;  // the first 100 bytes, empty for a shorter file
         qint64 size = 0;
+        // None while the log's index cannot be read (a file not yet written).
+        std::optional<LogOwnership::Sighting> sighting = std::nullopt;
     };
     static bool looksRewritten(const DiskState& seen, const DiskState& now);
 
@@ -92,6 +97,15 @@ private:
     // Under the writer lock, before a write: refuses it when the file left
     // the path or was rewritten in place since the last one.
     void refuseWriteToDisplacedFile();
+    // The file's header with the log's progress before and after its size
+    // and times: what a write compares (`after`) and keeps for the next
+    // (`before`).
+    struct Look {
+        std::optional<LogOwnership::PathState> file;
+        DiskState before;
+        DiskState after;
+    };
+    Look lookAtDisk() const;
     void releaseDisplacedFile();
 
     std::unique_ptr<Database> takeReader();
@@ -113,6 +127,7 @@ private:
     // Under the writer lock: the file as the last write found it; set for
     // good once it was found rewritten.
     DiskState seenOnDisk_;
+    std::optional<LogOwnership::Sighting> notedSighting_;
     std::atomic<bool> rewritten_ = false;
     CheckpointPolicy checkpointPolicy_;
     std::unique_ptr<Database> writer_;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -23,8 +24,10 @@ namespace wendril::LogOwnership {
 
 namespace {
 
-// The extended attribute of a log: "<device>:<inode>" of its database file.
+// The extended attributes of a log: "<device>:<inode>" of its database file,
+// and the last look a connection about to write took at the file and the log.
 constexpr const char* ownerAttribute = "user.wendril.database";
+constexpr const char* sightingAttribute = "user.wendril.sighting";
 
 constexpr int headerBytes = 100;
 constexpr int logHeaderBytes = 32;
@@ -35,21 +38,97 @@ constexpr int changeCounterOffset = 24;
 // through at every open.
 constexpr qint64 maximumFramesRead = 1 << 17;
 
+// Where the log's index keeps the salts of the log's current start, and the
+// frames copied into the file and about to be.
+constexpr int indexRegionBytes = 32768;
+constexpr int indexSaltsOffset = 32;
+constexpr int indexCopiedOffset = 96;
+constexpr int indexAttemptedOffset = 128;
+constexpr int indexProgressBytes = indexAttemptedOffset + 4;
+
 QMutex heldMutex;
 std::vector<FileIdentity> heldFiles;
+// The connections of this process and the files they opened.
+std::vector<std::pair<const sqlite3*, FileIdentity>> openFiles;
 
 QByteArray ownerText(const FileIdentity& file)
 {
     return QByteArray::number(file.device) + ':' + QByteArray::number(file.inode);
 }
 
-std::optional<QByteArray> ownerOf(const QString& logPath)
+std::optional<QByteArray> attributeOf(const QString& logPath, const char* name)
 {
-    char value[64];
-    const ssize_t length = ::getxattr(logPath.toUtf8().constData(), ownerAttribute, value, sizeof value);
+    char value[128];
+    const ssize_t length = ::getxattr(logPath.toUtf8().constData(), name, value, sizeof value);
     if (length <= 0)
         return std::nullopt;
     return QByteArray(value, int(length));
+}
+
+std::optional<QByteArray> ownerOf(const QString& logPath)
+{
+    return attributeOf(logPath, ownerAttribute);
+}
+
+QByteArray sightingText(const Sighting& seen)
+{
+    return seen.log.salts.toHex() + ' ' + QByteArray::number(seen.log.copied) + ' '
+        + QByteArray::number(seen.log.attempted) + ' ' + QByteArray::number(seen.size) + ' '
+        + QByteArray::number(seen.modifiedAt) + ' ' + QByteArray::number(seen.changedAt);
+}
+
+std::optional<Sighting> notedSighting(const QString& logPath)
+{
+    const std::optional<QByteArray> text = attributeOf(logPath, sightingAttribute);
+    if (!text)
+        return std::nullopt;
+    const QList<QByteArray> fields = text->split(' ');
+    if (fields.size() != 6)
+        return std::nullopt;
+    bool ok[5] = {};
+    Sighting seen{{QByteArray::fromHex(fields[0]), fields[1].toUInt(&ok[0]), fields[2].toUInt(&ok[1])},
+        fields[3].toLongLong(&ok[2]), fields[4].toLongLong(&ok[3]), fields[5].toLongLong(&ok[4])};
+    if (std::find(std::begin(ok), std::end(ok), false) != std::end(ok))
+        return std::nullopt;
+    return seen;
+}
+
+LogProgress progressIn(const char* index)
+{
+    LogProgress progress;
+    progress.salts = QByteArray(index + indexSaltsOffset, 8);
+    std::memcpy(&progress.copied, index + indexCopiedOffset, sizeof progress.copied);
+    std::memcpy(&progress.attempted, index + indexAttemptedOffset, sizeof progress.attempted);
+    return progress;
+}
+
+// Reads the index file itself, which another program may hold, or one killed
+// may have left behind. Closing the file drops every lock this process holds
+// on it, so this is only for a file no connection of this process has open.
+std::optional<LogProgress> progressInFile(const QString& indexPath)
+{
+    const int descriptor = ::open(indexPath.toUtf8().constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    char index[indexProgressBytes];
+    const ssize_t read = ::pread(descriptor, index, sizeof index, 0);
+    ::close(descriptor);
+    if (read != ssize_t(sizeof index))
+        return std::nullopt;
+    return progressIn(index);
+}
+
+// Whether the file was written outside its log since a connection last
+// noted a look at it: a backup copied over it in place, whose header may be
+// the same as the old file's.
+bool writtenSinceLastSighting(const QString& path)
+{
+    const std::optional<Sighting> seen = notedSighting(path + logSuffix);
+    if (!seen)
+        return false;
+    const std::optional<PathState> file = stateOf(path);
+    const std::optional<LogProgress> log = file ? progressInFile(path + indexSuffix) : std::nullopt;
+    return log && writtenOutsideTheLog(*seen, sighting(*log, *file));
 }
 
 quint32 bigEndian32(const char* bytes)
@@ -125,6 +204,31 @@ void setAside(const QString& path, const char* why)
     }
 }
 
+void setAsideWhatDoesNotFit(sqlite3* handle, const QString& path, const FileIdentity& file, bool firstHere)
+{
+    const QString logPath = path + logSuffix;
+    const std::optional<QByteArray> owner = ownerOf(logPath);
+    if (!owner)
+        return;  // no log, or one no pool marked: SQLite's own checks stand
+    if (*owner != ownerText(file)) {
+        setAside(path, "belongs to another file");
+        return;
+    }
+    // The index is read only while no connection of this process has it
+    // open; a later connection shares the first one's judgement.
+    if (firstHere && writtenSinceLastSighting(path)) {
+        setAside(path, "does not fit the file there now (it was rewritten)");
+        return;
+    }
+    // Read twice before judging: a checkpoint or a fresh start of the log by
+    // another connection can fall between reading the file and the log.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (logFitsFile(logPath, fileHeader(handle)))
+            return;
+    }
+    setAside(path, "does not fit the file there now (it was rewritten)");
+}
+
 }  // namespace
 
 std::optional<PathState> stateOf(const QString& path)
@@ -132,7 +236,45 @@ std::optional<PathState> stateOf(const QString& path)
     struct stat info {};
     if (::stat(path.toUtf8().constData(), &info) != 0)
         return std::nullopt;
-    return PathState{{quint64(info.st_dev), quint64(info.st_ino)}, qint64(info.st_size)};
+    const auto nanoseconds = [](const timespec& time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+    return PathState{{quint64(info.st_dev), quint64(info.st_ino)}, qint64(info.st_size), nanoseconds(info.st_mtim),
+        nanoseconds(info.st_ctim)};
+}
+
+std::optional<LogProgress> logProgress(sqlite3* handle)
+{
+    // A file with no page yet has nothing in the index to tell.
+    if (fileHeader(handle).isEmpty())
+        return std::nullopt;
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods
+        || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+        return std::nullopt;
+    volatile void* region = nullptr;
+    if (file->pMethods->xShmMap(file, 0, indexRegionBytes, 0, &region) != SQLITE_OK || !region)
+        return std::nullopt;
+    char index[indexProgressBytes];
+    std::memcpy(index, const_cast<const void*>(region), sizeof index);
+    return progressIn(index);
+}
+
+Sighting sighting(const LogProgress& log, const PathState& file)
+{
+    return {log, file.size, file.modifiedAt, file.changedAt};
+}
+
+bool writtenOutsideTheLog(const Sighting& before, const Sighting& after)
+{
+    // A copy begun since, or one under way at either look, explains any write.
+    if (after.log != before.log || !after.log.settled())
+        return false;
+    return after.size != before.size || after.modifiedAt != before.modifiedAt || after.changedAt != before.changedAt;
+}
+
+void noteSighting(const QString& path, const Sighting& seen)
+{
+    const QByteArray value = sightingText(seen);
+    ::setxattr((path + logSuffix).toUtf8().constData(), sightingAttribute, value.constData(), size_t(value.size()), 0);
 }
 
 std::optional<FileIdentity> identityOf(const QString& path)
@@ -159,24 +301,26 @@ QByteArray fileHeader(sqlite3* handle)
 
 void admit(sqlite3* handle, const QString& path)
 {
-    const QString logPath = path + logSuffix;
-    const std::optional<QByteArray> owner = ownerOf(logPath);
-    if (!owner)
-        return;  // no log, or one no pool marked: SQLite's own checks stand
     const std::optional<FileIdentity> file = identityOf(path);
-    if (!file || isHeld(*file))
+    if (!file)
         return;
-    if (*owner != ownerText(*file)) {
-        setAside(path, "belongs to another file");
-        return;
+    bool firstHere;
+    {
+        const QMutexLocker lock(&heldMutex);
+        firstHere = std::none_of(openFiles.begin(), openFiles.end(), [&](const auto& open) { return open.second == *file; });
     }
-    // Read twice before judging: a checkpoint or a fresh start of the log by
-    // another connection can fall between reading the file and the log.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (logFitsFile(logPath, fileHeader(handle)))
-            return;
-    }
-    setAside(path, "does not fit the file there now (it was rewritten)");
+    if (!isHeld(*file))
+        setAsideWhatDoesNotFit(handle, path, *file, firstHere);
+    const QMutexLocker lock(&heldMutex);
+    openFiles.emplace_back(handle, *file);
+}
+
+void closed(sqlite3* handle)
+{
+    const QMutexLocker lock(&heldMutex);
+    const auto open = std::find_if(openFiles.begin(), openFiles.end(), [&](const auto& entry) { return entry.first == handle; });
+    if (open != openFiles.end())
+        openFiles.erase(open);
 }
 
 void claim(const QString& path, const FileIdentity& file)

@@ -15,8 +15,10 @@ namespace wendril {
 // as the new file's (and checkpointed into it). A pool marks the log it opens
 // with the identity of its file, and every connection looks at the log before
 // its first read: a log marked for another file, or one whose pages do not fit
-// the file there now (a file copied over the old one in place), is set aside
-// under a name SQLite never reads, and the connection starts a log of its own.
+// the file there now, or whose file was written outside it since a connection
+// about to write last looked (both: a file copied over the old one in place),
+// is set aside under a name SQLite never reads, and the connection starts a
+// log of its own.
 namespace LogOwnership {
 
 inline const QString logSuffix = QStringLiteral("-wal");
@@ -31,21 +33,68 @@ struct FileIdentity {
 
 std::optional<FileIdentity> identityOf(const QString& path);
 
-// The file a path names and its size.
+// The file a path names, its size, and when its bytes and its inode last
+// changed (nanoseconds since the epoch: a copy over the file moves the
+// second even when it keeps the first).
 struct PathState {
     FileIdentity identity;
     qint64 size = 0;
+    qint64 modifiedAt = 0;
+    qint64 changedAt = 0;
 };
 std::optional<PathState> stateOf(const QString& path);
+
+// How far the log has been copied into its file, as the log's index tells.
+// In write-ahead-log mode only a checkpoint writes the file, and each one
+// moves this before its first write: it marks the frames it is about to
+// copy as attempted, then as copied once they are in the file, and a fresh
+// start of the log takes new salts.
+struct LogProgress {
+    QByteArray salts;
+    quint32 copied = 0;
+    quint32 attempted = 0;
+    // No copy under way, nor one broken off, which may go on writing.
+    bool settled() const { return copied == attempted; }
+    friend bool operator==(const LogProgress&, const LogProgress&) = default;
+};
+// Through the connection's own mapping of the index, for a connection in
+// write-ahead-log mode (mapping it makes the index beside another file);
+// none for a file with no page yet.
+std::optional<LogProgress> logProgress(sqlite3* handle);
+
+// A look at a file and its log: the log's progress and the file's size and
+// times.
+struct Sighting {
+    LogProgress log;
+    qint64 size = 0;
+    qint64 modifiedAt = 0;
+    qint64 changedAt = 0;
+    friend bool operator==(const Sighting&, const Sighting&) = default;
+};
+Sighting sighting(const LogProgress& log, const PathState& file);
+// Whether something other than a checkpoint wrote the file between two
+// looks: its size or times moved while its log shows no copy begun since.
+// `before` read the log first and the file next, `after` the other way
+// round, so that a checkpoint writing the file between the two looks is in
+// `after`'s log: the rule then never blames another connection's copy.
+bool writtenOutsideTheLog(const Sighting& before, const Sighting& after);
+
+// Notes on the log beside `path` what a connection about to write found
+// (its `before`), for a program opening the path later to judge by.
+void noteSighting(const QString& path, const Sighting& seen);
 
 // The name a log or index set aside takes: its own name with the inode of the
 // set-aside file, so the program that opened it can still find and remove it.
 QString setAsideName(const QString& companion, const FileIdentity& identity);
 
 // Before the first read of a connection just opened on `path`: sets aside a
-// log (with its index) that belongs to another file or does not fit this one.
-// Throws DatabaseError when such a log cannot be moved out of the way.
+// log (with its index) that belongs to another file or does not fit this one:
+// pages that do not fit its header, or a file written outside the log since
+// a connection last noted a look at it. Throws DatabaseError when such a log
+// cannot be moved out of the way. Counts the connection as one of this
+// process's on its file until `closed`.
 void admit(sqlite3* handle, const QString& path);
+void closed(sqlite3* handle);
 
 // Marks the log beside `path` as the log of `file`.
 void claim(const QString& path, const FileIdentity& file);

@@ -464,4 +464,39 @@ TEST(Migrations, InboxCountIndexesHoldTheOpenUnplannedTasksAlreadyStored)
     EXPECT_EQ(value<QString>(*db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
+// The start's indexes: each holds exactly the tasks its reads ask for, and
+// the rows already stored stay as they were.
+TEST(Migrations, StartIndexesHoldTheOpenNewAndGoalLinkedTasksAlreadyStored)
+{
+    auto db = test::memoryDatabaseMigratedUpTo(QStringLiteral("v33_inbox_count_indexes"));
+    db->write([](Database& db) {
+        insertTask(db, QStringLiteral("open"), QStringLiteral("a"), std::nullopt, QStringLiteral("Project"),
+            QStringLiteral("p"));
+        insertTask(db, QStringLiteral("done"), QStringLiteral("b"), std::nullopt, QStringLiteral("Project"),
+            QStringLiteral("p"));
+        insertTask(db, QStringLiteral("trashed"), QStringLiteral("c"));
+        db.execute(QStringLiteral("UPDATE task SET planned_at = created_at, due_at = created_at"));
+        db.execute(QStringLiteral("UPDATE task SET completed = 1, is_new = 1, goal_id = 'g' WHERE id = 'done'"));
+        db.execute(QStringLiteral("UPDATE task SET trashed_at = created_at, goal_id = '' WHERE id = 'trashed'"));
+    });
+
+    ASSERT_NO_THROW(finishMigrating(*db));
+
+    EXPECT_EQ(value<qint64>(*db, QStringLiteral("SELECT count(*) FROM task")), 3);
+    const QString open = QStringLiteral("WHERE completed = 0 AND canceled = 0 AND trashed_at IS NULL");
+    for (const char* index : {"idx_task_open_planned", "idx_task_open_due", "idx_task_open_home"}) {
+        EXPECT_EQ(value<QString>(*db, QStringLiteral("SELECT group_concat(id) FROM task INDEXED BY %1 %2")
+                                          .arg(QString::fromLatin1(index), open)),
+            QStringLiteral("open"))
+            << index;
+    }
+    EXPECT_EQ(value<QString>(*db, QStringLiteral("SELECT group_concat(id) FROM task INDEXED BY idx_task_new "
+                                                 "WHERE is_new = 1")),
+        QStringLiteral("done"));
+    EXPECT_EQ(value<QString>(*db, QStringLiteral("SELECT group_concat(id) FROM task INDEXED BY idx_task_goal_linked "
+                                                 "WHERE goal_id IS NOT NULL AND goal_id != ''")),
+        QStringLiteral("done"));
+    EXPECT_EQ(value<QString>(*db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
 }  // namespace wendril

@@ -117,6 +117,11 @@ const std::vector<Table>& referenceTables()
                     {"someday", "archived", "pinned_type", "parentable_type", "parentable_id", "created_at",
                         "updated_at", "id", "planned_at", "completed", "canceled", "trashed_at"},
                     true},
+                {"idx_task_open_planned", {"planned_at"}, true},
+                {"idx_task_open_due", {"due_at"}, true},
+                {"idx_task_open_home", {"parentable_id", "archived"}, true},
+                {"idx_task_new", {"is_new", "created_at", "id"}, true},
+                {"idx_task_goal_linked", {"goal_id"}, true},
             },
             {"task_fts_ai", "task_fts_ad", "task_fts_au", "task_trigram_ai", "task_trigram_ad", "task_trigram_au"}},
 
@@ -527,6 +532,7 @@ const QStringList migrationIdentifiers = {
     "v31_search_indexes",
     "v32_follow_up_create_sent",
     "v33_inbox_count_indexes",
+    "v34_start_indexes",
 };
 
 // ---- Reading the schema back ------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include "coding/Records.h"
 #include "database/TaskSearch.h"
+#include "planning/PastItsDay.h"
+#include "planning/PastItsDayRequests.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "support/WriteFixtures.h"
@@ -395,13 +397,16 @@ TEST(TaskRequestFragments, ExactTexts)
                                                  + QStringLiteral(")"));
 }
 
-// The day pages' and the sidebar's queries find their rows through indexes:
-// with years of history a scan of every task is what a user would feel. Not
-// even an index of the task table is walked whole.
+// The day pages', the sidebar's and the start's queries find their rows
+// through indexes: with years of history a scan of every task is what a user
+// would feel. Not even an index of the task table is walked whole.
 TEST(TaskRequestPlans, DayPageAndSidebarQueriesNeverScanTheTaskTable)
 {
     auto queue = test::migratedMemoryDatabase();
     const DayBounds day = dayBounds(at(5, 12), berlin);
+    const PastItsDay::Window pastWindow = PastItsDay::window(at(5, 12), std::nullopt, PastItsDay::recentDays, berlin);
+    const PastItsDay::Window closedWindow =
+        PastItsDay::window(at(5, 12), QStringLiteral("2026-03-04"), PastItsDay::recentDays, berlin);
     const auto select = [](const TaskRequest& request) {
         return std::make_pair(QStringLiteral("SELECT * FROM task ") + request.tail(), request.allArguments());
     };
@@ -419,6 +424,9 @@ TEST(TaskRequestPlans, DayPageAndSidebarQueriesNeverScanTheTaskTable)
         {"inbox count", count(inboxActiveCountRequest(day.start, at(5, 12)))},
         {"inbox count by the database clock", count(inboxActiveCountRequest(day.start))},
         {"trash count", {QStringLiteral("SELECT count(*) FROM task WHERE trashed_at IS NOT NULL"), {}}},
+        {"past its day", select(pastItsDayRequest(pastWindow))},
+        {"past its day after a closed day", select(pastItsDayRequest(closedWindow))},
+        {"carried from a recent day", select(openPastDated(pastWindow))},
     };
     const QRegularExpression tableScan(QStringLiteral("^SCAN (task|t)( |$)"));
     queue->read([&](Database& db) {

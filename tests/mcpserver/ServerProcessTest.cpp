@@ -1,6 +1,7 @@
 // The real wendril-mcp program, started as an agent starts it: arguments,
 // exit statuses, standard error, and bad input on standard input.
 #include "sql/Database.h"
+#include "sql/DatabasePool.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -533,6 +535,10 @@ struct SecondServerRow {
     bool inPlace = false;
     // The first server killed at once, leaving its log and index behind.
     bool firstKilled = false;
+    // A program opened the backup once: that gives it the change counter,
+    // and with no free page in the file the whole header, of the file it
+    // replaces.
+    bool backupOpenedBefore = false;
 
     friend void PrintTo(const SecondServerRow& row, std::ostream* out) { *out << row.name; }
 };
@@ -553,9 +559,14 @@ TEST_P(ServerBackupRestored, EveryAnsweredWriteIsInTheFileThePathNames)
     for (int i = 0; i < 3; ++i)
         ASSERT_FALSE(isError(first->ask(call(i + 1, "create_task", qPrintable(QStringLiteral(R"({"title":"First %1"})").arg(i))))));
     Database::open(path, Database::Mode::ReadOnly)->execute(QStringLiteral("VACUUM INTO ?"), {backup});
-    // These stay in the write-ahead log beside the path.
-    for (int i = 0; i < 40; ++i)
+    if (row.backupOpenedBefore)
+        DatabasePool opened(backup);
+    // These stay in the write-ahead log beside the path: fewer pages than
+    // start a checkpoint, which copying the backup over the file while it
+    // runs would mix into it.
+    for (int i = 0; i < 10; ++i)
         ASSERT_FALSE(isError(first->ask(call(i + 10, "create_task", qPrintable(QStringLiteral(R"({"title":"Later %1"})").arg(i))))));
+    ASSERT_LT(QFileInfo(path + QStringLiteral("-wal")).size(), CheckpointPolicy{}.startPages * 4096);
 
     if (row.inPlace) {
         QFile target(path);
@@ -617,7 +628,9 @@ TEST_P(ServerBackupRestored, EveryAnsweredWriteIsInTheFileThePathNames)
 INSTANTIATE_TEST_SUITE_P(Restores, ServerBackupRestored,
     ::testing::Values(SecondServerRow{"MovedOntoThePath", false, false}, SecondServerRow{"CopiedOverInPlace", true, false},
         SecondServerRow{"MovedOntoThePathAndTheServerKilled", false, true},
-        SecondServerRow{"CopiedOverInPlaceAndTheServerKilled", true, true}),
+        SecondServerRow{"CopiedOverInPlaceAndTheServerKilled", true, true},
+        SecondServerRow{"CopiedOverInPlaceUnderTheFilesHeader", true, false, true},
+        SecondServerRow{"CopiedOverInPlaceUnderTheFilesHeaderAndTheServerKilled", true, true, true}),
     test::RowName());
 
 QByteArray createCalls(const QString& prefix, int count)

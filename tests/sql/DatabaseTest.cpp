@@ -2,6 +2,7 @@
 #include "sql/DatabasePool.h"
 #include "sql/DatabaseQueue.h"
 #include "sql/RememberedValues.h"
+#include "support/SpoiledFiles.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 
@@ -574,6 +575,92 @@ TEST(DatabasePool, AFileRewrittenInPlaceIsToldFromCommitsAndCheckpoints)
     for (const Case& c : cases)
         EXPECT_EQ(DatabasePool::looksRewritten(seen, c.now), c.rewritten) << c.name;
     EXPECT_FALSE(DatabasePool::looksRewritten(State{}, State{header(1, 2), 8192})) << "a new file";
+}
+
+// The file's times against the log's progress between two looks: only a
+// checkpoint writes a file in write-ahead-log mode, and each one moves the
+// log's index before it writes.
+TEST(DatabasePool, AFileWrittenWhileItsLogShowsNoCheckpointWasWrittenByAnotherHand)
+{
+    using LogOwnership::LogProgress;
+    using LogOwnership::Sighting;
+    const LogProgress settled{QByteArray("saltsalt"), 40, 40};
+    const Sighting before{settled, 8192, 1000, 1000};
+    struct Case {
+        const char* name;
+        Sighting after;
+        bool written;
+    };
+    const std::vector<Case> cases{
+        {"nothing moved", before, false},
+        {"the file's times moved", {settled, 8192, 2000, 2000}, true},
+        {"only its inode's time moved (a copy keeping the times)", {settled, 8192, 1000, 2000}, true},
+        {"its size moved", {settled, 12288, 1000, 1000}, true},
+        {"a checkpoint copied more", {{settled.salts, 60, 60}, 12288, 2000, 2000}, false},
+        {"a checkpoint under way", {{settled.salts, 40, 60}, 8192, 2000, 2000}, false},
+        {"the log started afresh", {{QByteArray("newsalts"), 0, 0}, 8192, 2000, 2000}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LogOwnership::writtenOutsideTheLog(before, c.after), c.written) << c.name;
+    // A copy broken off may still be writing: nothing tells it from another hand.
+    const Sighting brokenOff{{settled.salts, 40, 60}, 8192, 1000, 1000};
+    EXPECT_FALSE(LogOwnership::writtenOutsideTheLog(brokenOff, {brokenOff.log, 8192, 2000, 2000}));
+}
+
+// Only a checkpoint writes the file while its log is in use, and every one
+// moves the log's index first: a checkpoint of another connection's between
+// two writes is never taken for a file rewritten in place.
+TEST(DatabasePool, OtherConnectionsCheckpointsBetweenWritesAreNotRewrites)
+{
+    test::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("busy.sqlite3"));
+    DatabasePool pool(path, Database::Creation::CreateIfMissing, CheckpointPolicy{100000, 200000});
+    pool.write([](Database& db) { db.execute(QStringLiteral("CREATE TABLE t (x TEXT)")); });
+    std::unique_ptr<Database> other = Database::open(path, Database::Mode::ReadWrite);
+    const QString checkpoints[] = {QStringLiteral("PRAGMA wal_checkpoint"), QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"),
+        QStringLiteral("PRAGMA wal_checkpoint(RESTART)")};
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_NO_THROW(pool.write([&](Database& db) { db.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {QString(3000, u'x')}); }))
+            << i;
+        other->fetchAll(checkpoints[i % 3]);
+    }
+    EXPECT_FALSE(pool.isDisplaced());
+    EXPECT_EQ(pool.read([](Database& db) { return *db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM t")); }), 30);
+}
+
+// A compacted backup that a program has opened once bears the header of a
+// file with no free page, change counter and page count alike: copied over
+// the file in place, it is told all the same, the write after it is refused,
+// and the old file's log never goes into it.
+TEST(DatabasePool, ABackupCopiedInPlaceIsToldEvenUnderTheFilesOwnHeader)
+{
+    test::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("served.sqlite3"));
+    const QString backup = folder.filePath(QStringLiteral("backup.sqlite3"));
+    const auto header = [](const QString& file) { return test::fileBytes(file).first(100); };
+    {
+        DatabasePool pool(path, Database::Creation::CreateIfMissing, CheckpointPolicy{100000, 200000});
+        pool.write([](Database& db) { db.executeScript(QStringLiteral("CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('kept')")); });
+        pool.writeWithoutTransaction([](Database& db) { db.fetchAll(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
+        Database::open(path, Database::Mode::ReadOnly)->execute(QStringLiteral("VACUUM INTO ?"), {backup});
+        { DatabasePool lookedAt(backup); }
+        // The page size, log mode, change counter and page count.
+        ASSERT_EQ(header(path).sliced(16, 16).toHex(), header(backup).sliced(16, 16).toHex());
+        ASSERT_EQ(QFileInfo(path).size(), QFileInfo(backup).size());
+        // Stays in the log, which belongs to the file copied over.
+        pool.write([](Database& db) { db.execute(QStringLiteral("INSERT INTO t VALUES ('gone with the old file')")); });
+
+        QFile target(path);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write(test::fileBytes(backup));
+        target.close();
+        EXPECT_THROW(pool.write([](Database& db) { db.execute(QStringLiteral("INSERT INTO t VALUES ('refused')")); }),
+            DatabaseError);
+        EXPECT_TRUE(pool.isDisplaced());
+    }
+    std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
+    EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("SELECT group_concat(x) FROM t")), QStringLiteral("kept"));
 }
 
 // A commit never copies the log into the file: the pool's own thread does,

@@ -64,6 +64,9 @@ fi
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 
+# WENDRIL_DEBUG_INFO (full or lines) is kept in the build folder once given.
+options=()
+if [[ -n "${WENDRIL_DEBUG_INFO:-}" ]]; then options+=(-DWENDRIL_DEBUG_INFO="$WENDRIL_DEBUG_INFO"); fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${WENDRIL_BUILD_TYPE:-RelWithDebInfo}" \
-  -DWENDRIL_BUILD_BENCHMARKS="${WENDRIL_BUILD_BENCHMARKS:-OFF}" >/dev/null
+  -DWENDRIL_BUILD_BENCHMARKS="${WENDRIL_BUILD_BENCHMARKS:-OFF}" "${options[@]}" >/dev/null
 cmake --build "$build"

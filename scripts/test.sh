@@ -5,6 +5,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${WENDRIL_BUILD_DIR:-$root/build}"
 
-"$root/scripts/setup.sh"
+# Line tables are all a failed test's backtrace needs, and compile about a
+# quarter faster than full debug information (set WENDRIL_DEBUG_INFO=full for
+# a debugger).
+WENDRIL_DEBUG_INFO="${WENDRIL_DEBUG_INFO:-lines}" "$root/scripts/setup.sh"
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -199,7 +199,8 @@ TEST_F(MainWindow, ThePanelFadesInAndOutAndANewPanelFadesOverTheOld)
     state->selection().deselectTask();
     EXPECT_FALSE(view->isPanelShown());
     EXPECT_TRUE(card->isVisible()) << "still there while it fades out";
-    ASSERT_TRUE(processEventsUntil([&] { return !card->isVisible(); }, 2000));
+    // The fade between the two tasks ends on its own, late on a busy machine.
+    ASSERT_TRUE(processEventsUntil([&] { return !card->isVisible() && !card->findChild<QWidget*>("crossfade"); }, 5000));
 
     design.reduceMotion = true;
     state->selection().selectTask(QStringLiteral("t-1"));

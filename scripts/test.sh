@@ -10,4 +10,8 @@ build="${WENDRIL_BUILD_DIR:-$root/build}"
 # a debugger).
 WENDRIL_DEBUG_INFO="${WENDRIL_DEBUG_INFO:-lines}" "$root/scripts/setup.sh"
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+# Most widget tests spend their time waiting on the window, so a machine of
+# two cores still runs four at once (the stress run checks that this holds).
+jobs="$(nproc)"
+((jobs < 4)) && jobs=4
+ctest --output-on-failure --parallel "$jobs" --timeout 300

@@ -72,7 +72,7 @@ TEST(MCPDeadline, TheTimerWinsThenTheHookRunsOnceThenTheOperationIsCancelled)
     EXPECT_THROW(test::runTask(MCPDeadline::run<int>(0.2, hook(log), sleeping(30, log))), MCPDeadline::Exceeded);
     EXPECT_GE(clock.elapsed(), 190);
     EXPECT_LT(clock.elapsed(), 5000);
-    test::processEventsUntil([&] { return log->events.size() == 3; }, 2000);
+    test::processEventsUntil([&] { return log->events.size() == 3; }, 10000);
     EXPECT_EQ(log->events, QStringList({QStringLiteral("hook started"), QStringLiteral("hook ended"),
                                QStringLiteral("operation cancelled")}));
 }

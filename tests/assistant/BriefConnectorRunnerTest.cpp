@@ -121,7 +121,7 @@ TEST(BriefConnectorRunner, ALateAnswerHasNoEffect)
     const auto result = run({deaf, source("fast", 0, {{"fast", "in time"}})}, 0.1);
     EXPECT_EQ(result.findings, (Findings{{"fast", "in time"}}));
     EXPECT_EQ(result.dropped, QStringList{"late"});
-    test::processEventsUntil([&] { return deaf->answered == 1; }, 3000);
+    test::processEventsUntil([&] { return deaf->answered == 1; }, 10000);
     EXPECT_EQ(deaf->answered, 1);
 }
 

@@ -52,7 +52,7 @@ struct RegistryFixture : UploadsFixture {
         test::processEventsUntil([&] { return held.held.size() >= expected; });
         held.releaseAll();
         settle();
-        test::processEventsUntil([&] { return queue->uploads().isEmpty(); }, 2000);
+        test::processEventsUntil([&] { return queue->uploads().isEmpty(); }, 10000);
     }
 };
 

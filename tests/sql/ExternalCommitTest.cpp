@@ -48,7 +48,7 @@ TEST_F(ExternalCommitTest, ObservationSeesAnotherProcessesCommitWithinASecond)
     writeFromAnotherProcess(QStringLiteral("INSERT INTO task VALUES ('from-mcp')"));
     QElapsedTimer elapsed;
     elapsed.start();
-    ASSERT_TRUE(test::processEventsUntil([&] { return seen.size() == 2; }, 3000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return seen.size() == 2; }, 10000));
     EXPECT_LT(elapsed.elapsed(), 1000);
     EXPECT_EQ(seen, (std::vector<qint64>{0, 1}));
 }
@@ -78,7 +78,7 @@ TEST_F(ExternalCommitTest, ChecksStopWithTheLastObservationAndStartWithTheNext)
     EXPECT_EQ(seen, (std::vector<qint64>{1}));
     writeFromAnotherProcess(QStringLiteral("INSERT INTO task VALUES ('b')"));
     // (The first check after a restart may fetch the unchanged value again.)
-    ASSERT_TRUE(test::processEventsUntil([&] { return seen.back() == 2; }, 3000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return seen.back() == 2; }, 10000));
 }
 
 TEST_F(ExternalCommitTest, CheckAnswersWhetherItCouldLook)

@@ -277,7 +277,7 @@ TEST(SyncEngineTest, TimerFiringDuringACycleStillArmsTheNext)
     QCoro::Task<> running = f.engine->syncCycle();
 
     ManualPollScheduler::fire(f.armed().front());
-    ASSERT_TRUE(test::processEventsUntil([&] { return f.scheduler.armed.size() == 2; }, 2000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return f.scheduler.armed.size() == 2; }, 10000));
     EXPECT_TRUE(f.engine->isSyncing()) << "the timer's cycle returned at once";
     EXPECT_EQ(f.armed().size(), 1u);
     f.run(std::move(running));

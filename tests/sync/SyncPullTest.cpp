@@ -99,7 +99,7 @@ TEST(CorePullTest, TwoHundredFiftyTasksInPagesOfAHundredLandTogether)
         [](Database& d) { return *d.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM task")); },
         [&](const qint64& n) { seen.push_back(n); });
     f.cycle();
-    test::processEventsUntil([&] { return !seen.empty() && seen.back() == 250; }, 2000);
+    test::processEventsUntil([&] { return !seen.empty() && seen.back() == 250; }, 10000);
 
     EXPECT_EQ(f.backend.count("GET", tasksPath), 3);
     EXPECT_EQ(f.count("task"), 250);

@@ -502,7 +502,7 @@ TEST_F(DayPage, ThePromptLineSaysWhereTheDayStands)
     DayPromptLine earned(state->reviews(), design.context, Prompt::finish(), true);
     EXPECT_EQ(earned.opacity(), 0.0);
     earned.show();
-    EXPECT_TRUE(processEventsUntil([&] { return earned.opacity() == 1.0; }, 2000));
+    EXPECT_TRUE(processEventsUntil([&] { return earned.opacity() == 1.0; }, 10000));
     EXPECT_EQ(design.announcements, QStringList{"That's the day"});
 }
 

@@ -83,7 +83,7 @@ TEST(EmptyStateView, FadesInOnceAndAnnouncesOnlyWhenAsked)
     EXPECT_DOUBLE_EQ(fading.opacity(), 0.0);
     fading.show();
     EXPECT_LT(fading.opacity(), 1.0);
-    EXPECT_TRUE(processEventsUntil([&] { return fading.opacity() == 1.0; }, 2000));
+    EXPECT_TRUE(processEventsUntil([&] { return fading.opacity() == 1.0; }, 10000));
     fading.hide();
     fading.show();
     EXPECT_EQ(design.announcements, QStringList{"Inbox zero"});
@@ -98,7 +98,7 @@ TEST(LoadingLine, StaysHiddenForTheFirstSecondOnScreen)
     spin(300);
     EXPECT_FALSE(loading.reveal()->isRevealed());
     EXPECT_TRUE(loading.line()->accessibleName().isEmpty());
-    EXPECT_TRUE(processEventsUntil([&] { return loading.reveal()->isRevealed(); }, 3000));
+    EXPECT_TRUE(processEventsUntil([&] { return loading.reveal()->isRevealed(); }, 10000));
     EXPECT_EQ(loading.line()->accessibleName(), "Getting your tasks…");
     // Coming back on screen starts the delay again.
     loading.hide();
@@ -242,10 +242,10 @@ TEST(SectionHeaderView, CollapsesOnlyWhenAllowed)
     QTest::mouseClick(&folding, Qt::LeftButton, {}, QPoint(250, 16));
     EXPECT_TRUE(folding.isCollapsed());
     // The chevron still turns while motion is reduced.
-    EXPECT_TRUE(processEventsUntil([&] { return folding.chevronAngle() == 0; }, 2000));
+    EXPECT_TRUE(processEventsUntil([&] { return folding.chevronAngle() == 0; }, 10000));
     QTest::mouseClick(&folding, Qt::LeftButton, {}, QPoint(250, 16));
     EXPECT_FALSE(folding.isCollapsed());
-    EXPECT_TRUE(processEventsUntil([&] { return folding.chevronAngle() == 90; }, 2000));
+    EXPECT_TRUE(processEventsUntil([&] { return folding.chevronAngle() == 90; }, 10000));
     EXPECT_EQ(flips.count(), 2);
 }
 

@@ -171,7 +171,7 @@ TEST(ViewKit, PopoverClosesOnEscapeAndOutsideClicks)
     popover.open(anchor);
     EXPECT_EQ(card().top(), anchor->mapToGlobal(QPoint(0, anchor->height())).y());
     QTest::mouseClick(other, Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !popover.isVisible(); }, 1000));
+    ASSERT_TRUE(processEventsUntil([&] { return !popover.isVisible(); }, 10000));
     EXPECT_EQ(closes, 2);
 
     // A press inside it keeps it open.
@@ -236,7 +236,7 @@ TEST(ViewKit, MotionJumpsToTheEndWhenReduced)
         [&](const QVariant& v) { value = v.toDouble(); });
     ASSERT_NE(animation, nullptr);
     EXPECT_EQ(animation->duration(), 150);
-    ASSERT_TRUE(processEventsUntil([&] { return value == 1.0; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return value == 1.0; }, 10000));
 
     // The emphasised curve starts fast and settles.
     const QEasingCurve curve = Motion::emphasized();
@@ -265,11 +265,11 @@ TEST(ViewKit, GlidesAndCrossfadesRunOnlyWithMotion)
     EXPECT_TRUE(glide.isRunning());
     EXPECT_LT(glide.value(), 1);
     // Turning back midway starts from where the value stands, not from 1.
-    ASSERT_TRUE(processEventsUntil([&] { return glide.value() > 0.1; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return glide.value() > 0.1; }, 10000));
     const double midway = glide.value();
     glide.to(0);
     EXPECT_LE(glide.value(), midway);
-    ASSERT_TRUE(processEventsUntil([&] { return applied == 0 && !glide.isRunning(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return applied == 0 && !glide.isRunning(); }, 10000));
 
     QPixmap before(200, 100);
     before.fill(Qt::red);

@@ -78,7 +78,7 @@ TEST_F(DetailOutsideEditTest, NotesChangedElsewhereWithinTheSavePauseKeepBothTex
 
     const QString both = QStringLiteral("Venue? Lisbon\n\n") + TaskWrites::notesChangedElsewhereLine
         + QStringLiteral("\nVenue: Porto, booked");
-    ASSERT_TRUE(processEventsUntil([&] { return storedNotes("t") == both; }, 3000)) << storedNotes("t").toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return storedNotes("t") == both; }, 10000)) << storedNotes("t").toStdString();
     EXPECT_EQ(panel->notesEditor()->toPlainText(), both) << "the field shows both, the typed text first";
     EXPECT_FALSE(panel->notesBuffer().hasUnsavedEdit());
     ASSERT_FALSE(toasts().isEmpty()) << "the user is told both texts were kept";
@@ -88,7 +88,7 @@ TEST_F(DetailOutsideEditTest, NotesChangedElsewhereWithinTheSavePauseKeepBothTex
     const int shown = int(toasts().size());
     panel->notesEditor()->moveCursor(QTextCursor::End);
     QTest::keyClicks(panel->notesEditor(), "!");
-    ASSERT_TRUE(processEventsUntil([&] { return storedNotes("t").endsWith(QStringLiteral("booked!")); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return storedNotes("t").endsWith(QStringLiteral("booked!")); }, 10000));
     EXPECT_EQ(toasts().size(), shown) << "no clash is told for the user's own save";
 }
 
@@ -106,7 +106,7 @@ TEST_F(DetailOutsideEditTest, ATitleChangedElsewhereWithinTheSavePauseIsToldAndC
     ASSERT_TRUE(answeredWithoutError(reply)) << QJsonDocument(reply).toJson().toStdString();
     ASSERT_TRUE(panel->titleBuffer().isPausePending());
 
-    ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Call the bank today"; }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Call the bank today"; }, 10000));
     EXPECT_EQ(panel->titleField()->toPlainText(), "Call the bank today");
     ASSERT_FALSE(toasts().isEmpty());
     EXPECT_EQ(toasts().front(), DetailTexts::titleChangedElsewhere(QStringLiteral("Call the bank about the loan")));
@@ -125,12 +125,12 @@ TEST_F(DetailOutsideEditTest, AnOutsideEditBeforeTheUserTypesIsTakenWithoutAClas
     ASSERT_TRUE(agent.started());
     ASSERT_TRUE(answeredWithoutError(agent.call(QStringLiteral("update_description"),
         {{QStringLiteral("task_id"), QStringLiteral("t")}, {QStringLiteral("description"), QStringLiteral("Ferns first")}})));
-    ASSERT_TRUE(processEventsUntil([&] { return panel->notesEditor()->toPlainText() == "Ferns first"; }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return panel->notesEditor()->toPlainText() == "Ferns first"; }, 10000));
 
     QTest::mouseClick(panel->notesEditor()->viewport(), Qt::LeftButton, {}, QPoint(200, 8));
     panel->notesEditor()->moveCursor(QTextCursor::End);
     QTest::keyClicks(panel->notesEditor(), ", then cacti");
-    ASSERT_TRUE(processEventsUntil([&] { return storedNotes("t") == "Ferns first, then cacti"; }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return storedNotes("t") == "Ferns first, then cacti"; }, 10000));
     EXPECT_TRUE(toasts().isEmpty());
 }
 

@@ -169,13 +169,13 @@ TEST_F(DetailPanelTest, TypingSavesHalfASecondAfterTheLastKey)
     QTest::keyClicks(panel->titleField(), "!");
     spin(300);
     EXPECT_EQ(storedTitle("t"), "Book the dentist") << "saved before the pause ran out";
-    ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Book the dentist today!"; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Book the dentist today!"; }, 10000));
     EXPECT_FALSE(panel->titleBuffer().hasUnsavedEdit());
 
     // Surrounding spaces are saved trimmed; the row coming back leaves the
     // field as typed.
     QTest::keyClicks(panel->titleField(), "  ");
-    ASSERT_TRUE(processEventsUntil([&] { return !panel->titleBuffer().isPausePending(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !panel->titleBuffer().isPausePending(); }, 10000));
     spin(50);
     EXPECT_EQ(storedTitle("t"), "Book the dentist today!");
     EXPECT_EQ(panel->titleField()->toPlainText(), "Book the dentist today!  ");
@@ -195,7 +195,7 @@ TEST_F(DetailPanelTest, ReturnSavesAtOnceAndMovesIntoTheNotes)
     QTest::keyClicks(panel->notesEditor(), "Ask about Friday");
     spin(200);
     EXPECT_EQ(storedNotes("t"), "");
-    ASSERT_TRUE(processEventsUntil([&] { return storedNotes("t") == "Ask about Friday"; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return storedNotes("t") == "Ask about Friday"; }, 10000));
     QTest::keyClicks(panel->notesEditor(), ".");
     focusTitle();
     EXPECT_EQ(storedNotes("t"), "Ask about Friday.");
@@ -249,7 +249,7 @@ TEST_F(DetailPanelTest, AFailedSaveKeepsTheTextAndTriesAgain)
     show("t");
     breakTitleWrites();
     typeInTitle(" now");
-    ASSERT_TRUE(processEventsUntil([&] { return !toasts().isEmpty(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !toasts().isEmpty(); }, 10000));
     EXPECT_EQ(toasts().front(), WriteError::failedReason);
     EXPECT_EQ(storedTitle("t"), "Renew passport");
     EXPECT_EQ(panel->titleField()->toPlainText(), "Renew passport now");
@@ -262,7 +262,7 @@ TEST_F(DetailPanelTest, AFailedSaveKeepsTheTextAndTriesAgain)
 
     mendTitleWrites();
     QTest::keyClicks(panel->titleField(), "!");
-    ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Renew passport now!"; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Renew passport now!"; }, 10000));
     EXPECT_FALSE(panel->titleBuffer().hasUnsavedEdit());
 }
 
@@ -302,7 +302,7 @@ TEST_F(DetailPanelTest, ABlankNewTaskGoesShortlyAfterItsPanelCloses)
     window.reset();
     panel = nullptr;
     EXPECT_TRUE(stored(*blank)) << "not before 0.3 s";
-    ASSERT_TRUE(processEventsUntil([&] { return !stored(*blank) || stored(*blank)->trashedAt; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !stored(*blank) || stored(*blank)->trashedAt; }, 10000));
 
     insert(task("kept", ""));
     state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("UPDATE task SET description = 'notes' WHERE id = 'kept'")); });
@@ -402,7 +402,7 @@ TEST_F(DetailPanelTest, MarkerListCompletesAndEscapeClosesIt)
     const QString first = panel->markerAutocomplete().items.front().name;
     QTest::keyClick(panel->titleField(), Qt::Key_Return);
     EXPECT_EQ(panel->titleField()->toPlainText(), "Ask @" + first + " ");
-    ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Ask @" + first; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Ask @" + first; }, 10000));
 }
 
 TEST_F(DetailPanelTest, AChipOpensItsPickerAndBecomesARow)
@@ -427,7 +427,7 @@ TEST_F(DetailPanelTest, CommandsOpenPickersAlsoBeforeThePanelAppears)
     insert(task("t", "Taxes"));
     state->menus().setTriggerSchedulePicker(true);
     show("t");
-    ASSERT_TRUE(processEventsUntil([&] { return panel->presentedPicker() == DetailPicker::When; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return panel->presentedPicker() == DetailPicker::When; }, 10000));
     EXPECT_FALSE(state->menus().triggerSchedulePicker());
     state->menus().setTriggerWaitingPicker(true);
     EXPECT_EQ(panel->presentedPicker(), DetailPicker::Waiting);

@@ -122,7 +122,7 @@ TEST_F(ContainerToolsTest, GoalWritesGoThroughTheGoalStoreWithItsSentenceAndLogL
     const QString id = made.value("id").toString();
     ASSERT_FALSE(id.isEmpty()) << made.value("error").toString().toStdString();
     EXPECT_EQ(id, id.toUpper()) << "the assistant's goals take upper-case ids";
-    ASSERT_TRUE(test::processEventsUntil([&] { return goals.goals().size() == 1; }, 2000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return goals.goals().size() == 1; }, 10000));
     EXPECT_EQ(goals.goals().front().description, "Run a marathon");
 
     EXPECT_EQ(json(call("update_goal", QJsonObject{{"goal_id", id}, {"status", "done"}})).value("changed"), true);

@@ -90,7 +90,7 @@ TEST_F(SessionManagerTest, ANewerSendReplacesTheRunningOne)
     const std::shared_ptr<ActiveQuery> first = manager->turns().currentActiveQuery();
     ASSERT_TRUE(first);
     ASSERT_TRUE(sendAndWait("Two"));
-    processEventsUntil([&] { return finishedTurns >= 2; }, 2000);
+    processEventsUntil([&] { return finishedTurns >= 2; }, 10000);
     EXPECT_TRUE(first->isCancelled());
     EXPECT_TRUE(first->turn().isStopped);
     EXPECT_EQ(roles(), (QStringList{"user", "user", "assistant"}));

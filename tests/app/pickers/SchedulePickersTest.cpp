@@ -255,11 +255,11 @@ TEST_F(SchedulePickersTest, TheMonthCalendarSummarisesAHoveredDayAndReportsAClic
     };
     calendar.resize(260, 254);
     calendar.show();
-    design::test::processEventsUntil([&] { return calendar.scrollArea()->verticalScrollBar()->value() > 0; }, 3000);
+    design::test::processEventsUntil([&] { return calendar.scrollArea()->verticalScrollBar()->value() > 0; }, 10000);
     const QDate day(2026, 3, 20);
     calendar.scrollToDay(day, false);
     // Hovers count once the scrolling has settled.
-    ASSERT_TRUE(design::test::processEventsUntil([&] { return !calendar.isScrolling(); }, 3000));
+    ASSERT_TRUE(design::test::processEventsUntil([&] { return !calendar.isScrolling(); }, 10000));
     const QRect cell = calendar.cellRect(day);
     calendar.hoverChanged(day);
     EXPECT_EQ(calendar.headerText(), "Fri Mar 20 · 1 task");

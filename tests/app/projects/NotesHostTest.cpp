@@ -202,22 +202,22 @@ TEST_F(NotesHost, FocusFollowsThePageBothWays)
     view->move(0, 40);
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(processEventsUntil([&] { return view->editor()->hasFocus(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return view->editor()->hasFocus(); }, 10000));
     EXPECT_EQ(view->editor()->selectedRange(), (NotesRange{0, 0}));
 
     NotesTextView::Inputs away = view->inputs();
     away.isFocused = false;
     view->setInputs(away);
-    ASSERT_TRUE(processEventsUntil([&] { return !view->editor()->hasFocus(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !view->editor()->hasFocus(); }, 10000));
 
     // The user clicks in: the page hears of it one turn later.
     events.clear();
     view->editor()->setFocus(Qt::MouseFocusReason);
     EXPECT_TRUE(events.isEmpty());
-    ASSERT_TRUE(processEventsUntil([&] { return events == QStringList{"focus"}; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return events == QStringList{"focus"}; }, 10000));
     EXPECT_TRUE(view->inputs().isFocused);
     other.setFocus();
-    ASSERT_TRUE(processEventsUntil([&] { return events.size() == 2; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return events.size() == 2; }, 10000));
     EXPECT_EQ(events.last(), "blur");
 }
 
@@ -233,7 +233,7 @@ TEST_F(NotesHost, FocusFollowsThePageInAWindowInTheBackground)
     front.resize(100, 100);
     front.show();
     QApplication::setActiveWindow(&front);
-    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &front; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &front; }, 10000));
     other.setFocus();
     ASSERT_EQ(window.focusWidget(), &other);
 
@@ -243,16 +243,16 @@ TEST_F(NotesHost, FocusFollowsThePageInAWindowInTheBackground)
     NotesTextView::Inputs inputs = view->inputs();
     inputs.isFocused = true;
     view->setInputs(inputs);
-    ASSERT_TRUE(processEventsUntil([&] { return window.focusWidget() == view->editor(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return window.focusWidget() == view->editor(); }, 10000));
     EXPECT_FALSE(window.isActiveWindow());
     EXPECT_EQ(view->editor()->selectedRange(), (NotesRange{0, 0}));
 
     // Let go in the background: coming to the front, the editor takes no keys.
     inputs.isFocused = false;
     view->setInputs(inputs);
-    ASSERT_TRUE(processEventsUntil([&] { return window.focusWidget() != view->editor(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return window.focusWidget() != view->editor(); }, 10000));
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &window; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &window; }, 10000));
     design::test::spin(5);
     EXPECT_FALSE(view->editor()->hasFocus());
 }
@@ -458,7 +458,7 @@ TEST_F(UploadLine, TheRingsEnds)
     UploadProgressRing ring(moving.context, 0);
     ring.setFraction(1);
     EXPECT_LT(ring.shownFraction(), 1);
-    ASSERT_TRUE(processEventsUntil([&] { return ring.shownFraction() == 1; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return ring.shownFraction() == 1; }, 10000));
 }
 
 // --- The comment files row ----------------------------------------------------

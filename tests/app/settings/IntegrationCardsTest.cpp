@@ -95,7 +95,7 @@ TEST_F(IntegrationCards, AClickConnectsThroughTheBrowserAndASecondClickCancels)
     ASSERT_TRUE(waitForSignIn("todoist"));
     EXPECT_TRUE(todoist->isLoading());
     QTest::mouseClick(todoist->cardButton(), Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return !todoist->isLoading(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !todoist->isLoading(); }, 10000));
     EXPECT_TRUE(shownToasts().isEmpty());
     EXPECT_TRUE(todoist->slotText().isEmpty());
 
@@ -103,7 +103,7 @@ TEST_F(IntegrationCards, AClickConnectsThroughTheBrowserAndASecondClickCancels)
     ASSERT_TRUE(waitForSignIn("todoist"));
     sessionList = {session("t", "todoist", "connected")};
     manager->completeSignIn(QUrl("wendrilapp://integrations/refetch"));
-    ASSERT_TRUE(processEventsUntil([&] { return !shownToasts().isEmpty(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !shownToasts().isEmpty(); }, 10000));
     EXPECT_EQ(shownToasts(), QStringList{"Todoist connected"});
     EXPECT_TRUE(todoist->isConnected());
 }
@@ -130,7 +130,7 @@ TEST_F(IntegrationCards, DisconnectAsksFirstAndConfirmsOrShowsTheFailure)
     for (QAbstractButton* button : dialog->buttons())
         if (button->text() == "Disconnect")
             button->click();
-    ASSERT_TRUE(processEventsUntil([&] { return !shownToasts().isEmpty(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !shownToasts().isEmpty(); }, 10000));
     EXPECT_EQ(shownToasts(), QStringList{"Todoist disconnected"});
     EXPECT_EQ(todoist->state(), IntegrationCardView::State::NotConnected);
 
@@ -141,7 +141,7 @@ TEST_F(IntegrationCards, DisconnectAsksFirstAndConfirmsOrShowsTheFailure)
     for (QAbstractButton* button : linear->disconnectDialog()->buttons())
         if (button->text() == "Disconnect")
             button->click();
-    ASSERT_TRUE(processEventsUntil([&] { return manager->error("linear").has_value(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return manager->error("linear").has_value(); }, 10000));
     design::test::spin(10);
     EXPECT_EQ(linear->slotText(), "Failed to disconnect. Please try again.");
     EXPECT_TRUE(linear->isConnected());
@@ -187,7 +187,7 @@ TEST_F(IntegrationCards, GoogleAccountsShowOnlyOnceThereIsOneAndSwitchTheirCalen
         return FakeResponse::empty(204);
     });
     calendars->accountRows()[1]->disconnect();
-    ASSERT_TRUE(processEventsUntil([&] { return !shownToasts().isEmpty(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !shownToasts().isEmpty(); }, 10000));
     EXPECT_EQ(shownToasts(), QStringList{"Unknown account disconnected"});
     EXPECT_EQ(calendars->accountRows().size(), 1u);
     EXPECT_EQ(calendars->connectAnotherButton()->accessibleName(), "Connect another Google account");

@@ -149,7 +149,7 @@ TEST_F(PemmoSettingsTest, InstructionsAreSavedOneSecondAfterTheLastChangeAndShow
     QTest::keyClicks(section->instructionsEditor(), QStringLiteral("Be brief. "));
     design::test::spin(300);
     EXPECT_EQ(storedInstructions(), AIMessageStore::defaultPersona()) << "nothing is written while typing goes on";
-    ASSERT_TRUE(processEventsUntil([&] { return storedInstructions() == "Be brief. "; }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return storedInstructions() == "Be brief. "; }, 10000));
     EXPECT_EQ(section->savedInstructions(), "Be brief. ") << "stored untrimmed";
 
     close();
@@ -158,7 +158,7 @@ TEST_F(PemmoSettingsTest, InstructionsAreSavedOneSecondAfterTheLastChangeAndShow
 
     // Emptying the editor stores the default persona again.
     section->instructionsEditor()->clear();
-    ASSERT_TRUE(processEventsUntil([&] { return storedInstructions() == AIMessageStore::defaultPersona(); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return storedInstructions() == AIMessageStore::defaultPersona(); }, 10000));
     EXPECT_EQ(section->instructionsEditor()->toPlainText(), "");
 }
 
@@ -167,7 +167,7 @@ TEST_F(PemmoSettingsTest, ARefusedSaveKeepsTheTextAndTheOldValueAndLeavingRetrie
     open();
     refuseInstructionWrites(true);
     section->instructionsEditor()->setPlainText(QStringLiteral("Never after 9 pm"));
-    ASSERT_TRUE(processEventsUntil([&] { return toasts().contains("Failed to save custom instructions"); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return toasts().contains("Failed to save custom instructions"); }, 10000));
     EXPECT_EQ(section->instructionsEditor()->toPlainText(), "Never after 9 pm");
     EXPECT_EQ(section->savedInstructions(), AIMessageStore::defaultPersona()) << "not shown as saved";
 

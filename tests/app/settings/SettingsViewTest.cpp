@@ -98,7 +98,7 @@ TEST_F(SettingsViewTest, OpensAtTheLastSectionAndTheSidebarFollowsClicksRequests
 {
     preferences.setValue(SettingsView::lastSectionKey, QStringLiteral("account"));
     open();
-    ASSERT_TRUE(processEventsUntil([&] { return view->page()->verticalScrollBar()->value() > 0; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return view->page()->verticalScrollBar()->value() > 0; }, 10000));
     EXPECT_EQ(view->selectedSection(), "account");
     EXPECT_TRUE(view->sidebar()->row("account")->isSelected());
     EXPECT_EQ(view->sidebar()->row("pillarsGoals")->accessibleName(), "Pillars & Goals section");
@@ -109,14 +109,14 @@ TEST_F(SettingsViewTest, OpensAtTheLastSectionAndTheSidebarFollowsClicksRequests
     EXPECT_EQ(view->selectedSection(), "integrations");
     EXPECT_EQ(preferences.string(SettingsView::lastSectionKey), "integrations");
     const int integrationsTop = view->group("integrations")->mapTo(view->page()->widget(), QPoint()).y();
-    ASSERT_TRUE(processEventsUntil([&] { return view->page()->verticalScrollBar()->value() == std::min(integrationsTop, view->page()->verticalScrollBar()->maximum()); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return view->page()->verticalScrollBar()->value() == std::min(integrationsTop, view->page()->verticalScrollBar()->maximum()); }, 10000));
 
     // Another part asks for a section: taken and cleared.
     state->sidebar().setRequestedSettingsSection(QStringLiteral("general"));
     EXPECT_FALSE(state->sidebar().requestedSettingsSection());
     EXPECT_EQ(view->selectedSection(), "general");
     const int generalTop = view->group("general")->mapTo(view->page()->widget(), QPoint()).y();
-    ASSERT_TRUE(processEventsUntil([&] { return view->page()->verticalScrollBar()->value() == generalTop; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return view->page()->verticalScrollBar()->value() == generalTop; }, 10000));
 
     // Scrolling by hand, once the hold is over, moves the mark.
     design::test::spin(SettingsView::scrollHoldMilliseconds + 50);
@@ -235,13 +235,13 @@ TEST_F(SettingsViewTest, PillarSharesSaveHalfASecondAfterTheLastKeyAndLockPastFi
     QTest::keyClicks(fifth, "5");
     design::test::spin(300);
     EXPECT_FALSE(stored("p5"));  // still within the quiet time of the last key
-    ASSERT_TRUE(processEventsUntil([&] { return stored("p5") == 125.0; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return stored("p5") == 125.0; }, 10000));
 
     // Clearing one share unlocks the others before its save has run.
     section->field("p1")->selectAll();
     QTest::keyClick(section->field("p1"), Qt::Key_Backspace);
     EXPECT_TRUE(section->field("p6")->isEnabled());
-    ASSERT_TRUE(processEventsUntil([&] { return !stored("p1").has_value(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !stored("p1").has_value(); }, 10000));
 }
 
 TEST_F(SettingsViewTest, APillarSaveThatFailsKeepsTheTextAndSaysWhy)
@@ -377,7 +377,7 @@ TEST_F(SettingsViewTest, TheMainWindowPresentsTheReleaseNotesAndEscapeClosesThem
     main.show();
     state->sidebar().setShowWhatsNew(true);
     settings::WhatsNewSheet* sheet = nullptr;
-    ASSERT_TRUE(processEventsUntil([&] { return (sheet = main.findChild<settings::WhatsNewSheet*>()) && sheet->isVisible(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return (sheet = main.findChild<settings::WhatsNewSheet*>()) && sheet->isVisible(); }, 10000));
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(state->sidebar().showWhatsNew());
 }

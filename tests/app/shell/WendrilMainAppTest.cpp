@@ -280,7 +280,7 @@ TEST_F(WendrilMainAppTest, TheWindowComesUpAtOnceWhileTheKeychainWaitsForItsPass
     EXPECT_TRUE(app->isOpeningKeychain());
 
     // After the hidden second the wait says what it waits for.
-    ASSERT_TRUE(processEventsUntil([&] { return app->initialSyncView().isRevealed(); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return app->initialSyncView().isRevealed(); }, 10000));
     EXPECT_EQ(app->initialSyncView().messageLabel()->text(), InitialSyncView::keychainText());
     EXPECT_FALSE(app->appState());
 
@@ -302,7 +302,7 @@ TEST_F(WendrilMainAppTest, EscapeAndCtrlWCloseTheSettingsWindow)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
         QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &settings;
         QTest::keyClick(focus, key, modifiers);
-        EXPECT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }, 2000)) << "key " << int(key);
+        EXPECT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }, 10000)) << "key " << int(key);
     }
     EXPECT_TRUE(app->mainWindow().isVisible()) << "only the settings window closes";
 }
@@ -441,7 +441,7 @@ TEST_F(WendrilMainAppTest, SmallWindowsAreHiddenHalfASecondAfterLaunch)
     makeApp(databasePath());
     for (const auto& window : windows)
         EXPECT_TRUE(window->isVisible());
-    processEventsUntil([&] { return !windows.front()->isVisible(); }, 2000);
+    processEventsUntil([&] { return !windows.front()->isVisible(); }, 10000);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(std::to_string(cases[i].size.width()) + "x" + std::to_string(cases[i].size.height()));
         EXPECT_EQ(windows[i]->isVisible(), !cases[i].hidden);

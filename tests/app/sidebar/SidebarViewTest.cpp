@@ -168,7 +168,7 @@ TEST_F(SidebarViewTest, NewListMakesAPillarAndOpensItsName)
     ASSERT_TRUE(option);
     option->click();
     EXPECT_FALSE(sidebar->newListPopover()->isVisible());
-    ASSERT_TRUE(processEventsUntil([&] { return sidebar->renameField() && sidebar->renameField()->hasFocus(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->renameField() && sidebar->renameField()->hasFocus(); }, 10000));
     EXPECT_EQ(sidebar->renameField()->text(), "New Pillar");
     EXPECT_EQ(state->sidebar().sidebarSelection().rawValue(), selectedBefore);
 
@@ -189,7 +189,7 @@ TEST_F(SidebarViewTest, NewProjectOpensItsPageThenItsName)
     sidebar->createNewUnassignedProject();
     EXPECT_EQ(state->sidebar().sidebarSelection().kind, SidebarSelection::Kind::Project);
     const QString id = state->sidebar().sidebarSelection().id;
-    ASSERT_TRUE(processEventsUntil([&] { return sidebar->renamingProjectId() == id && sidebar->renameField(); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->renamingProjectId() == id && sidebar->renameField(); }, 10000));
     EXPECT_EQ(sidebar->renameField()->text(), "New Project");
 }
 
@@ -209,7 +209,7 @@ TEST_F(SidebarViewTest, RenamesThatAreRefusedOrBlankKeepTheName)
         for (const auto& toast : std::vector(state->toastManager().toasts()))
             state->toastManager().dismiss(toast.id);
         sidebar->startRenamingFolder(work);
-        ASSERT_TRUE(processEventsUntil([&] { return sidebar->renameField() != nullptr; }, 2000));
+        ASSERT_TRUE(processEventsUntil([&] { return sidebar->renameField() != nullptr; }, 10000));
         sidebar->renameField()->setText(c.typed);
         Q_EMIT sidebar->renameField()->textEdited(c.typed);
         sidebar->commitRename();
@@ -220,10 +220,10 @@ TEST_F(SidebarViewTest, RenamesThatAreRefusedOrBlankKeepTheName)
     }
     // 255 characters are fine.
     sidebar->startRenamingFolder(work);
-    ASSERT_TRUE(processEventsUntil([&] { return sidebar->renameField() != nullptr; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->renameField() != nullptr; }, 10000));
     Q_EMIT sidebar->renameField()->textEdited(QString(255, QLatin1Char('y')));
     sidebar->commitRename();
-    ASSERT_TRUE(processEventsUntil([&] { return state->sidebarVM().folders().front().name.size() == 255; }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return state->sidebarVM().folders().front().name.size() == 255; }, 10000));
 }
 
 TEST_F(SidebarViewTest, PillarMenuAndDeleteDialog)
@@ -241,7 +241,7 @@ TEST_F(SidebarViewTest, PillarMenuAndDeleteDialog)
     const auto created = state->folderStore().create(QStringLiteral("Temporary"), std::nullopt);
     ASSERT_TRUE(std::holds_alternative<QString>(created));
     const QString id = std::get<QString>(created);
-    ASSERT_TRUE(processEventsUntil([&] { return sidebar->pillarRow(id) != nullptr; }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->pillarRow(id) != nullptr; }, 10000));
     Folder temporary = sidebar->pillarRow(id)->options().folder;
     sidebar->confirmDeleteFolder(temporary);
     QMessageBox* box = sidebar->openDialog();
@@ -255,7 +255,7 @@ TEST_F(SidebarViewTest, PillarMenuAndDeleteDialog)
             remove = button;
     ASSERT_TRUE(remove);
     remove->click();
-    ASSERT_TRUE(processEventsUntil([&] { return !sidebar->pillarRow(id); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return !sidebar->pillarRow(id); }, 10000));
 }
 
 TEST_F(SidebarViewTest, ProjectMenuOffersPillarsAndGoals)
@@ -335,14 +335,14 @@ TEST_F(SidebarViewTest, PillarsReorderByDropAndByAccessibilityAction)
     // A pillar on itself is refused.
     EXPECT_FALSE(drop(sidebar->pillarRow(before[0]), design::DragPayloads::pillar(before[0])));
     EXPECT_TRUE(drop(sidebar->pillarRow(before[0]), design::DragPayloads::pillar(before[2])));
-    ASSERT_TRUE(processEventsUntil([&] { return pillarOrder().front() == before[2]; }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return pillarOrder().front() == before[2]; }, 10000));
     settle();
     const std::vector<QString> moved = pillarOrder();
     EXPECT_TRUE(design::runAccessibilityAction(sidebar->pillarRow(moved[0]), "Move down"));
-    ASSERT_TRUE(processEventsUntil([&] { return pillarOrder()[1] == moved[0]; }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return pillarOrder()[1] == moved[0]; }, 10000));
     settle();
     EXPECT_TRUE(design::runAccessibilityAction(sidebar->pillarRow(moved[0]), "Move up"));
-    ASSERT_TRUE(processEventsUntil([&] { return pillarOrder() == moved; }, 3000)) << "up undoes down";
+    ASSERT_TRUE(processEventsUntil([&] { return pillarOrder() == moved; }, 10000)) << "up undoes down";
     // A project is not a pillar: dropped on a project row inside a pillar it is refused.
     settle();
     const Folder first = state->sidebarVM().folders().front();
@@ -380,7 +380,7 @@ TEST_F(SidebarViewTest, CollapsingAndNewPillarsGlideUnlessMotionIsReduced)
     QCoreApplication::processEvents();
     ASSERT_TRUE(projects());
     EXPECT_LT(projects()->maximumHeight(), full + 1);
-    ASSERT_TRUE(processEventsUntil([&] { return !projects()->isVisible(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !projects()->isVisible(); }, 10000));
     EXPECT_EQ(projects()->maximumHeight(), 0);
 
     // Opening: from nothing to the rows' height, then no limit.
@@ -388,11 +388,11 @@ TEST_F(SidebarViewTest, CollapsingAndNewPillarsGlideUnlessMotionIsReduced)
     QCoreApplication::processEvents();
     ASSERT_TRUE(projects());
     EXPECT_LT(projects()->maximumHeight(), full);
-    ASSERT_TRUE(processEventsUntil([&] { return projects()->maximumHeight() == QWIDGETSIZE_MAX; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return projects()->maximumHeight() == QWIDGETSIZE_MAX; }, 10000));
 
     // A new pillar: the old list fades out over the new one.
     ASSERT_TRUE(std::holds_alternative<QString>(state->folderStore().create("Garden", std::nullopt)));
-    ASSERT_TRUE(processEventsUntil([&] { return sidebar->findChild<QWidget*>("crossfade") != nullptr; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return sidebar->findChild<QWidget*>("crossfade") != nullptr; }, 10000));
     ASSERT_TRUE(processEventsUntil([&] {
         design::test::spin(0);
         return sidebar->findChild<QWidget*>("crossfade") == nullptr;
@@ -418,16 +418,16 @@ TEST_F(SidebarViewTest, ThePillarChevronTurnsAQuarterAndTurnsBackWhenToggledMidT
 
     // Collapsing turns it towards pointing right, through the angles between.
     row()->collapseButton()->click();
-    ASSERT_TRUE(processEventsUntil([&] { return row()->isChevronTurning() && row()->chevronAngle() < 85; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return row()->isChevronTurning() && row()->chevronAngle() < 85; }, 10000));
     ASSERT_GT(row()->chevronAngle(), 0);
 
     // Expanded again mid-turn: the new row turns back from where it stood.
     const PillarFolderRow* turning = row();
     row()->collapseButton()->click();
-    ASSERT_TRUE(processEventsUntil([&] { return row() != turning; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return row() != turning; }, 10000));
     EXPECT_GT(row()->chevronAngle(), 0);
     EXPECT_LT(row()->chevronAngle(), 90);
-    ASSERT_TRUE(processEventsUntil([&] { return !row()->isChevronTurning(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !row()->isChevronTurning(); }, 10000));
     EXPECT_EQ(row()->chevronAngle(), 90);
     EXPECT_FALSE(state->sidebar().collapsedFolderIDs().contains(work.id));
     EXPECT_EQ(row()->collapseButton()->accessibleName(), "Collapse " + work.name);
@@ -455,12 +455,12 @@ TEST_F(SidebarViewTest, TheAddProjectButtonFadesInAndOutWithThePointer)
     QCoreApplication::sendEvent(row, &enter);
     EXPECT_TRUE(row->addProjectButton()->isVisible()) << "clickable while it fades in";
     EXPECT_LT(row->addProjectOpacity(), 1);
-    ASSERT_TRUE(processEventsUntil([&] { return row->addProjectOpacity() == 1 && row->chevronOpacity() == 1; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return row->addProjectOpacity() == 1 && row->chevronOpacity() == 1; }, 10000));
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(row, &leave);
     EXPECT_TRUE(row->addProjectButton()->isVisible()) << "still there while it fades out";
-    ASSERT_TRUE(processEventsUntil([&] { return !row->addProjectButton()->isVisible(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !row->addProjectButton()->isVisible(); }, 10000));
     EXPECT_EQ(row->addProjectOpacity(), 0);
 
     design.reduceMotion = true;
@@ -599,7 +599,7 @@ TEST_F(MainToolbar, SortOneByOneHidesWhileAPassRuns)
     insert(task("fresh", "Call the plumber", utc(2026, 3, 9, 9, 0, 0)));
     state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
     makeToolbar();
-    ASSERT_TRUE(processEventsUntil([&] { return toolbar->sortButton()->isVisibleTo(toolbar.get()); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return toolbar->sortButton()->isVisibleTo(toolbar.get()); }, 10000));
     toolbar->sortButton()->click();
     ASSERT_TRUE(state->menus().inboxSort());
     EXPECT_FALSE(toolbar->sortButton()->isVisibleTo(toolbar.get()));

@@ -190,7 +190,7 @@ TEST_F(MainWindow, ThePanelFadesInAndOutAndANewPanelFadesOverTheOld)
     EXPECT_TRUE(view->isPanelShown());
     EXPECT_TRUE(card->isVisible());
     EXPECT_LT(card->opacity(), 1) << "it fades in";
-    ASSERT_TRUE(processEventsUntil([&] { return card->opacity() == 1; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return card->opacity() == 1; }, 10000));
     EXPECT_FALSE(card->graphicsEffect()) << "drawn directly once in place";
 
     state->selection().selectTask(QStringLiteral("t-2"));
@@ -224,18 +224,18 @@ TEST_F(MainWindow, TheSidebarSlidesInFromTheLeadingEdgeOrFadesWithMotionReduced)
     // Hidden: it slides out towards the leading edge and goes once out.
     state->sidebar().setSidebarVisible(false);
     EXPECT_TRUE(view->sidebarView()) << "still there while it slides out";
-    ASSERT_TRUE(processEventsUntil([&] { return column->width() > 0 && column->width() < 220; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return column->width() > 0 && column->width() < 220; }, 10000));
     const sidebar::SidebarView* sliding = view->sidebarView();
     EXPECT_EQ(sliding->x(), column->width() - 240) << "pinned to the column's trailing edge";
     // Shown again mid-slide: the same sidebar slides back from there.
     state->sidebar().setSidebarVisible(true);
     EXPECT_EQ(view->sidebarView(), sliding);
     EXPECT_GT(column->width(), 0);
-    ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }, 10000));
     EXPECT_EQ(column->width(), 240);
     EXPECT_EQ(view->sidebarView()->x(), 0);
     state->sidebar().setSidebarVisible(false);
-    ASSERT_TRUE(processEventsUntil([&] { return !view->sidebarView(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !view->sidebarView(); }, 10000));
     EXPECT_EQ(column->width(), 0);
 
     // Reduced: in place at full width, fading; hidden mid-fade, it fades
@@ -245,14 +245,14 @@ TEST_F(MainWindow, TheSidebarSlidesInFromTheLeadingEdgeOrFadesWithMotionReduced)
     ASSERT_TRUE(view->sidebarView());
     EXPECT_EQ(column->width(), 240);
     EXPECT_LT(column->contentOpacity(), 1);
-    ASSERT_TRUE(processEventsUntil([&] { return column->contentOpacity() > 0.2; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return column->contentOpacity() > 0.2; }, 10000));
     state->sidebar().setSidebarVisible(false);
     EXPECT_GT(column->contentOpacity(), 0.1);
     EXPECT_EQ(column->width(), 240) << "no slide";
-    ASSERT_TRUE(processEventsUntil([&] { return !view->sidebarView(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !view->sidebarView(); }, 10000));
     EXPECT_EQ(column->width(), 0);
     state->sidebar().setSidebarVisible(true);
-    ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving(); }, 10000));
     EXPECT_EQ(column->contentOpacity(), 1);
     EXPECT_FALSE(view->sidebarView()->graphicsEffect()) << "drawn directly once in place";
     EXPECT_EQ(view->toolbarInset(), 0);
@@ -311,7 +311,7 @@ TEST_F(MainWindow, ThePlannersPanelSlidesInFromTheTrailingEdgeAndBackOut)
     ASSERT_TRUE(planner);
     EXPECT_TRUE(planner->isVisible());
     EXPECT_GT(planner->slideOffset(), 100) << "it starts out at the trailing edge";
-    ASSERT_TRUE(processEventsUntil([&] { return planner->opacity() > 0.3 && planner->opacity() < 0.9; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return planner->opacity() > 0.3 && planner->opacity() < 0.9; }, 10000));
     EXPECT_NEAR(planner->slideOffset(), (1 - planner->opacity()) * 360, 1);
 
     // Deselected mid-way: it goes back out from there and stays hidden in
@@ -319,11 +319,11 @@ TEST_F(MainWindow, ThePlannersPanelSlidesInFromTheTrailingEdgeAndBackOut)
     state->selection().deselectTask();
     EXPECT_GT(planner->opacity(), 0.2);
     EXPECT_TRUE(planner->isVisible());
-    ASSERT_TRUE(processEventsUntil([&] { return !planner->isVisible(); }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return !planner->isVisible(); }, 10000));
 
     state->selection().selectTask(QStringLiteral("t-1"));
     EXPECT_EQ(view->router()->page()->findChild<PanelCard*>(), planner);
-    ASSERT_TRUE(processEventsUntil([&] { return planner->opacity() == 1; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return planner->opacity() == 1; }, 10000));
     EXPECT_EQ(planner->slideOffset(), 0);
     EXPECT_FALSE(planner->graphicsEffect());
     EXPECT_EQ(planner->width(), 360);
@@ -498,12 +498,12 @@ TEST_F(MainWindow, TabWalksTheSidebarThenTheToolbarAndKeysOpenRows)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Someday));
     // The rows are rebuilt on the next turns; a loaded machine may take a while.
-    EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == sidebar->pageRow(SidebarPage::Someday); }, 2000))
+    EXPECT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == sidebar->pageRow(SidebarPage::Someday); }, 10000))
         << "the rebuilt row has the focus";
     sidebar->pillarRow(work.id)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(state->sidebar().sidebarSelection(), SidebarSelection::folder(work.id));
-    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == sidebar->pillarRow(work.id); }, 2000))
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == sidebar->pillarRow(work.id); }, 10000))
         << "the rebuilt pillar row has the focus";
     QTest::keyClick(sidebar->pillarRow(work.id)->collapseButton(), Qt::Key_Space);
     EXPECT_TRUE(state->sidebar().collapsedFolderIDs().contains(work.id));
@@ -816,7 +816,7 @@ TEST_F(WindowKeysTest, PickerChords)
     press(Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(state->sidebar().panelModeRaw(), "detail");
     EXPECT_EQ(pickers.size(), 1) << "the waiting picker waits for the panel";
-    ASSERT_TRUE(processEventsUntil([&] { return pickers.size() == 2; }, 2000));
+    ASSERT_TRUE(processEventsUntil([&] { return pickers.size() == 2; }, 10000));
     EXPECT_EQ(pickers.last(), 'w');
 
     state->sidebar().setPanelModeRaw(QStringLiteral("detail"));

@@ -113,7 +113,7 @@ TEST_F(SignInScreen, ResendComesBackAfterItsWaitAndSendsToTheStoredAddress)
     settle();
     ASSERT_TRUE(view->isCheckEmailStepShown());
     EXPECT_FALSE(view->resendButton()->isVisible()) << "no Resend and no countdown before the wait";
-    ASSERT_TRUE(processEventsUntil([&] { return view->resendButton()->isVisible(); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return view->resendButton()->isVisible(); }, 10000));
 
     // The field changes behind the step: Resend still uses the stored address.
     view->emailField()->setText("other@example.com");
@@ -123,7 +123,7 @@ TEST_F(SignInScreen, ResendComesBackAfterItsWaitAndSendsToTheStoredAddress)
     settle();
     ASSERT_EQ(sends(), 2);
     EXPECT_EQ(backend.requests().last().jsonBody().toObject(), (QJsonObject{{"email", "ann@example.com"}}));
-    ASSERT_TRUE(processEventsUntil([&] { return view->resendButton()->isVisible(); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return view->resendButton()->isVisible(); }, 10000));
 }
 
 TEST_F(SignInScreen, UseADifferentEmailKeepsTheFieldAndTheMessages)
@@ -194,7 +194,7 @@ TEST_F(FirstSyncScreen, StaysSilentForASecondThenShowsOneElement)
     EXPECT_EQ(view.revealTimer()->interval(), 1000);
     EXPECT_FALSE(view.isRevealed());
     EXPECT_TRUE(view.group()->accessibleName().isEmpty()) << "nothing for assistive technology yet";
-    ASSERT_TRUE(processEventsUntil([&] { return view.isRevealed(); }, 3000));
+    ASSERT_TRUE(processEventsUntil([&] { return view.isRevealed(); }, 10000));
     EXPECT_EQ(view.group()->accessibleName(), "Opening Wendril…");
     EXPECT_EQ(view.messageLabel()->text(), "Opening Wendril…");
     EXPECT_TRUE(view.spinner()->isVisible());

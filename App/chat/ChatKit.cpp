@@ -6,11 +6,11 @@
 #include "pemmo/AISessionManager.h"
 #include "pemmo/ChipContextStore.h"
 #include "providers/OpenAIStreamingProvider.h"
-#include "state/AppState.h"
 #include "stores/TodayViewModel.h"
 
 #include "assistant/AISessionType.h"
 #include "assistant/ChipContext.h"
+#include "platform/Calendar.h"
 #include "platform/PreferenceStore.h"
 #include "services/Analytics.h"
 #include "state/DayChange.h"
@@ -58,22 +58,22 @@ ChatEnvironment ChatEnvironment::withDefaults(ChatEnvironment environment)
     return environment;
 }
 
-ChipContext chipContext(AppState& state)
+ChipContext chipContext(const ChipSources& sources)
 {
-    return state.chipContextStore().context(
-        state.dayChange().isDayStale(), state.todayVM().isWeeklyReviewPending(), state.integrationManager().brokenProviders());
+    return sources.chipContext.context(
+        sources.dayChange.isDayStale(), sources.today.isWeeklyReviewPending(), sources.integrations.brokenProviders());
 }
 
-int weeklyReviewDay(AppState& state)
+int weeklyReviewDay(const PreferenceStore& preferences)
 {
-    const QVariant stored = state.preferences().value(weeklyReviewDayKey);
+    const QVariant stored = preferences.value(weeklyReviewDayKey);
     const int day = stored.isValid() ? stored.toInt() : 0;
     return day < 1 ? 2 : day;
 }
 
-ChipEngine chipEngine(AppState& state)
+ChipEngine chipEngine(const ChipSources& sources)
 {
-    return ChipEngine(state.calendar());
+    return ChipEngine(sources.calendar());
 }
 
 std::optional<QColor> chipAccentColor(ChipEngine::ChipAccent accent, const DesignContext& context)
@@ -107,11 +107,11 @@ QString chipAccessibilityText(const ChipEngine::ChipState& chip)
     return chip.label;
 }
 
-void performChipAction(const ChipEngine::ChipState& chip, AppState& state, AISessionManager& manager,
+void performChipAction(const ChipEngine::ChipState& chip, const ChipSources& sources, AISessionManager& manager,
     const ChatEnvironment& environment, bool ensureSession)
 {
     const auto track = [&](const QString& event) {
-        if (Analytics* analytics = state.analytics())
+        if (Analytics* analytics = sources.analytics ? sources.analytics() : nullptr)
             analytics->track(event);
     };
     std::visit(
@@ -120,7 +120,7 @@ void performChipAction(const ChipEngine::ChipState& chip, AppState& state, AISes
             if constexpr (std::is_same_v<Action, ChipEngine::ChipAction::Ritual>) {
                 if (action.type == AISessionType::MorningPlanning) {
                     track(QStringLiteral("morning_start_triggered"));
-                    state.dayChange().acknowledgeDayStale();
+                    sources.dayChange.acknowledgeDayStale();
                 } else if (action.type == AISessionType::EveningReview) {
                     track(QStringLiteral("evening_close_triggered"));
                 }
@@ -130,16 +130,16 @@ void performChipAction(const ChipEngine::ChipState& chip, AppState& state, AISes
                 manager.rituals().triggerRitual(action.type, false, std::nullopt, action.payload);
             } else if constexpr (std::is_same_v<Action, ChipEngine::ChipAction::Message>) {
                 if (ensureSession && !manager.currentSession()) {
-                    if (const std::optional<QString> taskId = state.selection().selectedTaskId())
+                    if (const std::optional<QString> taskId = sources.selection.selectedTaskId())
                         manager.loadOrCreateTaskSession(*taskId);
                     else
                         manager.rituals().loadOrCreateRitualSession();
                 }
                 manager.turns().sendMessageCancellable(chip.label, false);
             } else if constexpr (std::is_same_v<Action, ChipEngine::ChipAction::PlanTomorrow>) {
-                state.menus().showTomorrowPage();
+                sources.menus.showTomorrowPage();
             } else {
-                state.sidebar().setRequestedSettingsSection(QStringLiteral("integrations"));
+                sources.sidebar.setRequestedSettingsSection(QStringLiteral("integrations"));
                 environment.openSettings();
             }
         },

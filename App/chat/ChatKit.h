@@ -19,8 +19,21 @@ class QVariantAnimation;
 namespace wendril {
 
 class AISessionManager;
-class AppState;
+class Analytics;
+class Calendar;
+class ChipContextStore;
+class Clock;
+class DayChange;
+class DaySettling;
+class IntegrationManager;
+class MenuCommands;
 class ModelCatalog;
+class PreferenceStore;
+class SelectionState;
+class SidebarState;
+namespace stores {
+class TodayViewModel;
+}
 
 namespace design {
 class DesignContext;
@@ -48,11 +61,29 @@ struct ChatEnvironment {
 
 inline const QString weeklyReviewDayKey = QStringLiteral("settings.weeklyReviewDay");
 
-// The chips' inputs as the state holds them.
-ChipContext chipContext(AppState& state);
+// What the chips read (the day, the rituals' dates, the integrations) and
+// what a chip's tap reaches.
+struct ChipSources {
+    ChipContextStore& chipContext;
+    DayChange& dayChange;
+    DaySettling& settling;
+    stores::TodayViewModel& today;
+    IntegrationManager& integrations;
+    PreferenceStore& preferences;
+    SelectionState& selection;
+    MenuCommands& menus;
+    SidebarState& sidebar;
+    const Clock& clock;
+    std::function<Calendar()> calendar;
+    // Read at each tap: the start-up may hand the client in later.
+    std::function<Analytics*()> analytics;
+};
+
+// The chips' inputs as the session holds them.
+ChipContext chipContext(const ChipSources& sources);
 // The stored weekly review day; below 1 (or absent) counts as 2.
-int weeklyReviewDay(AppState& state);
-ChipEngine chipEngine(AppState& state);
+int weeklyReviewDay(const PreferenceStore& preferences);
+ChipEngine chipEngine(const ChipSources& sources);
 
 std::optional<QColor> chipAccentColor(ChipEngine::ChipAccent accent, const design::DesignContext& context);
 QString chipAccessibilityText(const ChipEngine::ChipState& chip);
@@ -60,7 +91,7 @@ QString chipAccessibilityText(const ChipEngine::ChipState& chip);
 // A chip's tap. `ensureSession`: a message chip first opens the selected
 // task's session, or the day's ritual session, when none is current; a
 // ritual chip with no session open starts the ritual's session first.
-void performChipAction(const ChipEngine::ChipState& chip, AppState& state, AISessionManager& manager,
+void performChipAction(const ChipEngine::ChipState& chip, const ChipSources& sources, AISessionManager& manager,
     const ChatEnvironment& environment, bool ensureSession);
 
 // A suggestion chip: an accent dot and the label. The welcome state's is a

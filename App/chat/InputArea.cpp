@@ -9,7 +9,7 @@
 #include "design/Tooltip.h"
 #include "pemmo/AISessionManager.h"
 #include "providers/ModelCatalog.h"
-#include "state/AppState.h"
+#include "state/AppState.h"  // the power mode flag only
 
 #include "assistant/ModelChoice.h"
 #include "assistant/RecommendedModels.h"
@@ -233,10 +233,10 @@ QCoro::Task<> refreshClaudeList(QPointer<AISessionManager> manager, QPointer<Mod
 
 }  // namespace
 
-PemmoModelPickerPill::PemmoModelPickerPill(
-    AppState& state, AISessionManager& manager, DesignContext& context, const ChatEnvironment& environment, QWidget* parent)
+PemmoModelPickerPill::PemmoModelPickerPill(PreferenceStore& preferences, AISessionManager& manager, DesignContext& context,
+    const ChatEnvironment& environment, QWidget* parent)
     : QAbstractButton(parent)
-    , state_(state)
+    , preferences_(preferences)
     , manager_(manager)
     , context_(context)
     , environment_(environment)
@@ -262,12 +262,12 @@ PemmoModelPickerPill::PemmoModelPickerPill(
 
 QString PemmoModelPickerPill::text(const QString& key) const
 {
-    return state_.preferences().string(key).value_or(QString());
+    return preferences_.string(key).value_or(QString());
 }
 
 void PemmoModelPickerPill::setText(const QString& key, const QString& value)
 {
-    state_.preferences().setValue(key, value);
+    preferences_.setValue(key, value);
 }
 
 bool PemmoModelPickerPill::isCodex() const
@@ -279,7 +279,7 @@ QString PemmoModelPickerPill::effectiveModel() const
 {
     if (isCodex()) {
         const QList<CatalogModel>& codex = environment_.modelCatalog ? environment_.modelCatalog->codex() : noModels();
-        return PemmoRecommendedModels::codexSelection(state_.preferences().boolean(PemmoRecommendedModels::pickedKey).value_or(false),
+        return PemmoRecommendedModels::codexSelection(preferences_.boolean(PemmoRecommendedModels::pickedKey).value_or(false),
             text(PemmoRecommendedModels::codexModelKey), text(PemmoRecommendedModels::codexEffortKey),
             manager_.anthropicClient().recommended(), codex)
             .model;
@@ -318,7 +318,7 @@ QString PemmoModelPickerPill::currentEffort() const
 {
     if (isCodex()) {
         const QList<CatalogModel>& codex = environment_.modelCatalog ? environment_.modelCatalog->codex() : noModels();
-        return PemmoRecommendedModels::codexSelection(state_.preferences().boolean(PemmoRecommendedModels::pickedKey).value_or(false),
+        return PemmoRecommendedModels::codexSelection(preferences_.boolean(PemmoRecommendedModels::pickedKey).value_or(false),
             text(PemmoRecommendedModels::codexModelKey), text(PemmoRecommendedModels::codexEffortKey),
             manager_.anthropicClient().recommended(), codex)
             .effort;
@@ -371,7 +371,7 @@ QMenu* PemmoModelPickerPill::buildMenu(QWidget* parent)
             if (codex) {
                 setText(PemmoRecommendedModels::codexEffortKey, effort);
                 setText(PemmoRecommendedModels::codexModelKey, id);
-                state_.preferences().setValue(PemmoRecommendedModels::pickedKey, true);
+                preferences_.setValue(PemmoRecommendedModels::pickedKey, true);
             } else {
                 setText(claudeModelKey, id);
             }
@@ -390,7 +390,7 @@ QMenu* PemmoModelPickerPill::buildMenu(QWidget* parent)
             connect(row, &QAction::triggered, this, [this, value, codex, model] {
                 if (codex) {
                     setText(PemmoRecommendedModels::codexModelKey, model);
-                    state_.preferences().setValue(PemmoRecommendedModels::pickedKey, true);
+                    preferences_.setValue(PemmoRecommendedModels::pickedKey, true);
                     setText(PemmoRecommendedModels::codexEffortKey, value);
                 } else {
                     setText(claudeEffortKey, value);
@@ -476,10 +476,11 @@ void PemmoModelPickerPill::paintEvent(QPaintEvent*)
 
 // --- Input area ------------------------------------------------------------------------------
 
-PemmoInputArea::PemmoInputArea(
-    AppState& state, AISessionManager& manager, DesignContext& context, const ChatEnvironment& environment, QWidget* parent)
+PemmoInputArea::PemmoInputArea(PreferenceStore& preferences, SelectionState& selection, AppState& session,
+    AISessionManager& manager, DesignContext& context, const ChatEnvironment& environment, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , selection_(selection)
+    , session_(session)
     , manager_(manager)
     , context_(context)
 {
@@ -491,7 +492,7 @@ PemmoInputArea::PemmoInputArea(
     outer->addWidget(field_);
     auto* buttons = new QHBoxLayout();
     buttons->setContentsMargins(0, 8, 0, 0);
-    pill_ = new PemmoModelPickerPill(state, manager, context, environment, this);
+    pill_ = new PemmoModelPickerPill(preferences, manager, context, environment, this);
     buttons->addWidget(pill_);
     buttons->addStretch(1);
     send_ = new SendButton(context, this);
@@ -510,7 +511,7 @@ PemmoInputArea::PemmoInputArea(
     });
     connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, [this] { refresh(); });
     connect(&manager_, &AISessionManager::currentSessionChanged, this, [this] { refresh(); });
-    connect(&state_, &AppState::isPowerModeChanged, this, [this] { refresh(); });
+    connect(&session_, &AppState::isPowerModeChanged, this, [this] { refresh(); });
     connect(&context_, &DesignContext::appearanceChanged, this, [this] { update(); });
     refresh();
 }
@@ -547,7 +548,7 @@ void PemmoInputArea::sendCurrentMessage()
     if (trimmed.isEmpty())
         return;
     if (!manager_.currentSession()) {
-        if (const std::optional<QString> taskId = state_.selection().selectedTaskId())
+        if (const std::optional<QString> taskId = selection_.selectedTaskId())
             manager_.loadOrCreateTaskSession(*taskId);
         else
             manager_.rituals().loadOrCreateRitualSession();
@@ -568,7 +569,7 @@ void PemmoInputArea::refresh()
         sendTooltip_ = tip;
         sendTip_ = streaming ? tooltip(send_, tip) : tooltip(send_, tip, Shortcuts::caps(QKeySequence(Qt::Key_Return)));
     }
-    pill_->setVisible(state_.isPowerMode());
+    pill_->setVisible(session_.isPowerMode());
 }
 
 QColor PemmoInputArea::borderColor() const

@@ -19,6 +19,8 @@ namespace wendril {
 
 class AISessionManager;
 class AppState;
+class PreferenceStore;
+class SelectionState;
 
 namespace design {
 class DesignContext;
@@ -93,7 +95,7 @@ public:
     inline static const QString claudeModelKey = QStringLiteral("wendril.claudeModel");
     inline static const QString claudeEffortKey = QStringLiteral("wendril.claudeEffort");
 
-    PemmoModelPickerPill(AppState& state, AISessionManager& manager, design::DesignContext& context,
+    PemmoModelPickerPill(PreferenceStore& preferences, AISessionManager& manager, design::DesignContext& context,
         const ChatEnvironment& environment, QWidget* parent = nullptr);
 
     bool isCodex() const;
@@ -120,7 +122,7 @@ private:
     QPointer<QObject> tip_;
     QString tooltipText_;
 
-    AppState& state_;
+    PreferenceStore& preferences_;
     AISessionManager& manager_;
     design::DesignContext& context_;
     const ChatEnvironment& environment_;
@@ -130,8 +132,10 @@ class PemmoInputArea : public QWidget {
     Q_OBJECT
 
 public:
-    PemmoInputArea(AppState& state, AISessionManager& manager, design::DesignContext& context,
-        const ChatEnvironment& environment, QWidget* parent = nullptr);
+    // `session`: only for the power mode flag, read through the state until
+    // the session's flags have a part of their own.
+    PemmoInputArea(PreferenceStore& preferences, SelectionState& selection, AppState& session, AISessionManager& manager,
+        design::DesignContext& context, const ChatEnvironment& environment, QWidget* parent = nullptr);
 
     void setTaskMode(bool taskMode);
     QString text() const;
@@ -155,7 +159,8 @@ protected:
 private:
     void refresh();
 
-    AppState& state_;
+    SelectionState& selection_;
+    AppState& session_;
     AISessionManager& manager_;
     design::DesignContext& context_;
     ComposerEdit* field_;

@@ -17,7 +17,7 @@
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "state/AppOpenSequence.h"
-#include "state/AppState.h"
+#include "state/AppState.h"  // the offline flag only
 #include "state/DayChange.h"
 #include "state/DaySettling.h"
 #include "state/SelectionState.h"
@@ -127,10 +127,10 @@ void MessageRow::leaveEvent(QEvent* event)
 
 // --- List ------------------------------------------------------------------------------
 
-PemmoMessageList::PemmoMessageList(
-    AppState& state, AISessionManager& manager, DesignContext& context, const ChatEnvironment& environment, QWidget* parent)
+PemmoMessageList::PemmoMessageList(const Sources& sources, AISessionManager& manager, DesignContext& context,
+    const ChatEnvironment& environment, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , sources_(sources)
     , manager_(manager)
     , context_(context)
     , environment_(environment)
@@ -154,7 +154,7 @@ PemmoMessageList::PemmoMessageList(
     stack->setContentsMargins(12, 8, 12, 8);
     stack->setSpacing(0);
     taskCard_ =
-        new TaskContextCard(context, state.sidebarVM(), state.db(), state.clock(), state.calendarSource(), content_);
+        new TaskContextCard(context, sources.sidebarVM, sources.db, sources.chips.clock, sources.chips.calendar, content_);
     stack->addWidget(taskCard_);
     welcome_ = new QWidget(content_);
     welcome_->setAccessibleName(QStringLiteral("Welcome"));
@@ -234,15 +234,15 @@ PemmoMessageList::PemmoMessageList(
     connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, [this] { watchQuery(); });
     connect(&manager_, &AISessionManager::sessionErrorsChanged, this, [this] { refreshError(); });
     connect(&manager_, &AISessionManager::contextTaskChanged, this, [this] { refreshCard(); });
-    connect(&state_, &AppState::isOfflineChanged, this, [this] { refreshWelcome(); });
-    connect(&state_.dayChange(), &DayChange::isDayStaleChanged, this, [this] { refreshWelcome(); });
+    connect(&sources_.session, &AppState::isOfflineChanged, this, [this] { refreshWelcome(); });
+    connect(&sources_.chips.dayChange, &DayChange::isDayStaleChanged, this, [this] { refreshWelcome(); });
     for (auto signal : {&DaySettling::lastClosedDateChanged, &DaySettling::lastMorningPlanDateChanged,
              &DaySettling::lastWeeklyReviewDateChanged})
-        connect(&state_.settling(), signal, this, [this] { refreshWelcome(); });
-    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, [this] { refreshWelcome(); });
-    connect(&state_.appOpenSequence(), &AppOpenSequence::detectedStateChanged, this, [this] { refreshWelcome(); });
-    connect(&state_.chipContextStore(), &ChipContextStore::snapshotChanged, this, [this] { refreshWelcome(); });
-    connect(&state_.chipContextStore(), &ChipContextStore::nowChanged, this, [this] { refreshWelcome(); });
+        connect(&sources_.chips.settling, signal, this, [this] { refreshWelcome(); });
+    connect(&sources_.chips.selection, &SelectionState::selectedTaskIdChanged, this, [this] { refreshWelcome(); });
+    connect(&sources_.appOpen, &AppOpenSequence::detectedStateChanged, this, [this] { refreshWelcome(); });
+    connect(&sources_.chips.chipContext, &ChipContextStore::snapshotChanged, this, [this] { refreshWelcome(); });
+    connect(&sources_.chips.chipContext, &ChipContextStore::nowChanged, this, [this] { refreshWelcome(); });
     connect(&context_, &DesignContext::appearanceChanged, this, [this] { refreshWelcome(); });
 
     sessionId_ = manager_.currentSession() ? std::optional<QString>(manager_.currentSession()->id) : std::nullopt;
@@ -285,7 +285,7 @@ QString PemmoMessageList::welcomeMessage() const
         return taskMode_ ? QStringLiteral("Ask me anything about this task.")
                          : QStringLiteral("What would make today feel complete?");
     if (session->type == AISession::SessionType::ritual) {
-        const auto& detected = state_.appOpenSequence().detectedState();
+        const auto& detected = sources_.appOpen.detectedState();
         return detected && detected->kind == AppOpenState::Kind::FirstRun ? QStringLiteral("Hi! I'm Pemmo, your planning assistant.")
                                                                : QStringLiteral("What would make today feel complete?");
     }
@@ -305,28 +305,28 @@ std::vector<ChipEngine::ChipState> PemmoMessageList::suggestedChips() const
     if (!session && taskMode_) {
         type = AISession::SessionType::task;
     } else {
-        context = chipContext(state_);
+        context = chipContext(sources_.chips);
         if (!session) {
             type = AISession::SessionType::ritual;
         } else {
             type = session->type;
-            const auto& detected = state_.appOpenSequence().detectedState();
+            const auto& detected = sources_.appOpen.detectedState();
             firstRun = detected && detected->kind == AppOpenState::Kind::FirstRun;
         }
     }
-    return chipEngine(state_).welcomeChips(type, firstRun, context, state_.settling().lastMorningPlanDate, state_.settling().lastClosedDate,
-        state_.settling().lastWeeklyReviewDate, weeklyReviewDay(state_), state_.clock().now());
+    return chipEngine(sources_.chips).welcomeChips(type, firstRun, context, sources_.chips.settling.lastMorningPlanDate, sources_.chips.settling.lastClosedDate,
+        sources_.chips.settling.lastWeeklyReviewDate, weeklyReviewDay(sources_.chips.preferences), sources_.chips.clock.now());
 }
 
 void PemmoMessageList::handleChipTap(const ChipEngine::ChipState& chip)
 {
-    performChipAction(chip, state_, manager_, environment_, /*ensureSession=*/true);
+    performChipAction(chip, sources_.chips, manager_, environment_, /*ensureSession=*/true);
 }
 
 void PemmoMessageList::sendGenericPrompt(const QString& text)
 {
     if (!manager_.currentSession()) {
-        if (const std::optional<QString> taskId = state_.selection().selectedTaskId())
+        if (const std::optional<QString> taskId = sources_.chips.selection.selectedTaskId())
             manager_.loadOrCreateTaskSession(*taskId);
         else
             manager_.rituals().loadOrCreateRitualSession();
@@ -362,8 +362,8 @@ void PemmoMessageList::rebuildRows()
             clearLayout(rowsLayout_);
         }
         shownIds_ = ids;
-        const Calendar calendar = state_.calendar();
-        const QDateTime now = state_.clock().now();
+        const Calendar calendar = sources_.chips.calendar();
+        const QDateTime now = sources_.chips.clock.now();
         for (qsizetype i = first; i < visible.size(); ++i) {
             const AIMessage& message = visible[i];
             if (shouldShowDaySeparator(i, visible, calendar)) {
@@ -431,7 +431,7 @@ void PemmoMessageList::refreshWelcome()
         setTextColor(label, color);
         return label;
     };
-    if (state_.isOffline()) {
+    if (sources_.session.isOffline()) {
         auto* header = new QWidget(welcome_);
         header->setObjectName(QStringLiteral("offline"));
         auto* headerColumn = new QVBoxLayout(header);
@@ -532,7 +532,7 @@ void PemmoMessageList::refreshStream()
             placeholder.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
             placeholder.sessionId = manager_.currentSession() ? manager_.currentSession()->id : QString();
             placeholder.role = AIMessage::Role::assistant;
-            placeholder.timestamp = state_.clock().now();
+            placeholder.timestamp = sources_.chips.clock.now();
             streamingBubble_
                 = new PemmoMessageBubble(context_, placeholder, bubbleText, thinking, environment_.openUrl, streamHost_);
             streamHost_->layout()->addWidget(streamingBubble_);

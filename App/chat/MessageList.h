@@ -24,7 +24,12 @@ namespace wendril {
 
 class ActiveQuery;
 class AISessionManager;
+class AppOpenSequence;
 class AppState;
+class DatabaseManager;
+namespace stores {
+class SidebarViewModel;
+}
 
 namespace design {
 class DesignContext;
@@ -69,7 +74,19 @@ class PemmoMessageList : public QWidget {
     Q_OBJECT
 
 public:
-    PemmoMessageList(AppState& state, AISessionManager& manager, design::DesignContext& context,
+    // What the transcript reads besides the session manager: the chips', the
+    // task card's folders and rows, the first-launch detection.
+    struct Sources {
+        ChipSources chips;
+        stores::SidebarViewModel& sidebarVM;
+        DatabaseManager& db;
+        AppOpenSequence& appOpen;
+        // Only for the offline flag, read through the state until the
+        // session's flags have a part of their own.
+        AppState& session;
+    };
+
+    PemmoMessageList(const Sources& sources, AISessionManager& manager, design::DesignContext& context,
         const ChatEnvironment& environment, QWidget* parent = nullptr);
     ~PemmoMessageList() override;
 
@@ -117,7 +134,7 @@ private:
     void placeBottomButton();
     void messageCountChanged();
 
-    AppState& state_;
+    Sources sources_;
     AISessionManager& manager_;
     design::DesignContext& context_;
     const ChatEnvironment& environment_;

@@ -3,11 +3,11 @@
 #include "design/DesignContext.h"
 #include "pemmo/AISessionManager.h"
 #include "pemmo/ChipContextStore.h"
-#include "state/AppState.h"
 
 #include "assistant/ActionHistory.h"
 #include "models/AIMessage.h"
 #include "models/AISession.h"
+#include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "state/DayChange.h"
 #include "state/DaySettling.h"
@@ -20,10 +20,10 @@ namespace wendril::chat {
 
 using namespace design;
 
-PemmoNudgeChipBar::PemmoNudgeChipBar(
-    AppState& state, AISessionManager& manager, DesignContext& context, const ChatEnvironment& environment, QWidget* parent)
+PemmoNudgeChipBar::PemmoNudgeChipBar(const ChipSources& sources, AISessionManager& manager, DesignContext& context,
+    const ChatEnvironment& environment, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , sources_(sources)
     , manager_(manager)
     , context_(context)
     , environment_(environment)
@@ -44,12 +44,12 @@ PemmoNudgeChipBar::PemmoNudgeChipBar(
     connect(&manager_, &AISessionManager::messagesChanged, this, again);
     connect(&manager_, &AISessionManager::contextTaskChanged, this, again);
     connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, again);
-    connect(&state_.dayChange(), &DayChange::isDayStaleChanged, this, again);
+    connect(&sources_.dayChange, &DayChange::isDayStaleChanged, this, again);
     for (auto signal : {&DaySettling::lastClosedDateChanged, &DaySettling::lastMorningPlanDateChanged,
              &DaySettling::lastWeeklyReviewDateChanged})
-        connect(&state_.settling(), signal, this, again);
-    connect(&state_.chipContextStore(), &ChipContextStore::snapshotChanged, this, again);
-    connect(&state_.chipContextStore(), &ChipContextStore::nowChanged, this, again);
+        connect(&sources_.settling, signal, this, again);
+    connect(&sources_.chipContext, &ChipContextStore::snapshotChanged, this, again);
+    connect(&sources_.chipContext, &ChipContextStore::nowChanged, this, again);
     refresh();
 }
 
@@ -67,17 +67,17 @@ std::optional<ChipEngine::ChipState> PemmoNudgeChipBar::activeChip() const
             break;
         }
     }
-    const QDateTime now = state_.clock().now();
+    const QDateTime now = sources_.clock.now();
     const std::optional<double> age
         = last ? std::optional<double>(last->timestamp.msecsTo(now) / 1000.0) : std::nullopt;
     const std::optional<QString> pending
         = last && last->role == AIMessage::Role::user ? std::optional<QString>(last->content) : std::nullopt;
-    const ChipEngine engine = chipEngine(state_);
+    const ChipEngine engine = chipEngine(sources_);
     if (session->type == AISession::SessionType::ritual)
-        return engine.floatingNudgeChip(session->type, hasMessages, age, pending, chipContext(state_),
-            state_.settling().lastMorningPlanDate, state_.settling().lastClosedDate, state_.settling().lastWeeklyReviewDate, weeklyReviewDay(state_), now);
+        return engine.floatingNudgeChip(session->type, hasMessages, age, pending, chipContext(sources_),
+            sources_.settling.lastMorningPlanDate, sources_.settling.lastClosedDate, sources_.settling.lastWeeklyReviewDate, weeklyReviewDay(sources_.preferences), now);
     if (session->type == AISession::SessionType::task) {
-        const bool overdue = manager_.contextTask() && manager_.contextTask()->isOverdue(now, state_.calendar());
+        const bool overdue = manager_.contextTask() && manager_.contextTask()->isOverdue(now, sources_.calendar());
         return engine.taskSessionChip(hasMessages, age, overdue);
     }
     return std::nullopt;
@@ -85,7 +85,7 @@ std::optional<ChipEngine::ChipState> PemmoNudgeChipBar::activeChip() const
 
 void PemmoNudgeChipBar::handleChipTap(const ChipEngine::ChipState& chip)
 {
-    performChipAction(chip, state_, manager_, environment_, /*ensureSession=*/false);
+    performChipAction(chip, sources_, manager_, environment_, /*ensureSession=*/false);
 }
 
 bool PemmoNudgeChipBar::isBouncing() const

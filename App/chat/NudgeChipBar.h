@@ -17,7 +17,6 @@ class QVariantAnimation;
 namespace wendril {
 
 class AISessionManager;
-class AppState;
 
 namespace design {
 class DesignContext;
@@ -32,7 +31,7 @@ public:
     static constexpr int liftMs = 600;
     static constexpr int restMs = 5000;
 
-    PemmoNudgeChipBar(AppState& state, AISessionManager& manager, design::DesignContext& context,
+    PemmoNudgeChipBar(const ChipSources& sources, AISessionManager& manager, design::DesignContext& context,
         const ChatEnvironment& environment, QWidget* parent = nullptr);
 
     std::optional<ChipEngine::ChipState> activeChip() const;
@@ -50,7 +49,7 @@ private:
     void placeChip();
     void setLifted(bool lifted);
 
-    AppState& state_;
+    ChipSources sources_;
     AISessionManager& manager_;
     design::DesignContext& context_;
     const ChatEnvironment& environment_;

@@ -23,7 +23,6 @@
 #include "pickers/PickerFrame.h"
 #include "pickers/SchedulePickerView.h"
 #include "pickers/SharedCalendarView.h"
-#include "state/AppState.h"
 #include "state/MenuCommands.h"
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
@@ -119,9 +118,12 @@ void SessionButton::resizeEvent(QResizeEvent* event)
 // --- Panel ----------------------------------------------------------------------------------
 
 PemmoPanelView::PemmoPanelView(
-    AppState& state, AISessionManager& manager, DesignContext& context, ChatEnvironment environment, QWidget* parent)
+    const Sources& sources, AISessionManager& manager, DesignContext& context, ChatEnvironment environment, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , sources_(sources)
+    , selection_(sources.transcript.chips.selection)
+    , sidebar_(sources.transcript.chips.sidebar)
+    , menus_(sources.transcript.chips.menus)
     , manager_(manager)
     , context_(context)
     , environment_(ChatEnvironment::withDefaults(std::move(environment)))
@@ -139,7 +141,7 @@ PemmoPanelView::PemmoPanelView(
     const ColorFn secondary = context.roleColor(&ThemePalette::textSecondary);
     sessionButton_ = new SessionButton(context, header);
     tooltip(sessionButton_, QStringLiteral("Switch Session"));
-    connect(sessionButton_, &QAbstractButton::clicked, this, [this] { state_.menus().setCommandBarOpen(true); });
+    connect(sessionButton_, &QAbstractButton::clicked, this, [this] { menus_.setCommandBarOpen(true); });
     row->addWidget(sessionButton_, 1, Qt::AlignLeft);
     const auto iconButton = [&](const QString& symbol, int size, const QString& name, const QString& tip) {
         auto* button = new SymbolButton(symbol, size, secondary, header);
@@ -155,8 +157,8 @@ PemmoPanelView::PemmoPanelView(
     taskDetails_ = iconButton(QStringLiteral("doc.text"), 16, QStringLiteral("Switch to task detail"),
         QStringLiteral("Task Details"));
     connect(taskDetails_, &QAbstractButton::clicked, this, [this] {
-        state_.sidebar().setPanelModeRaw(QStringLiteral("detail"));
-        state_.sidebar().setPemmoOpen(false);
+        sidebar_.setPanelModeRaw(QStringLiteral("detail"));
+        sidebar_.setPemmoOpen(false);
     });
     taskActions_ = new SymbolButton(QStringLiteral("ellipsis"), 16, secondary, header);
     taskActions_->setFixedSize(28, 28);
@@ -179,22 +181,22 @@ PemmoPanelView::PemmoPanelView(
     row->addWidget(close_);
     connect(close_, &QAbstractButton::clicked, this, [this] {
         if (isTaskSession()) {
-            state_.selection().deselectTask();
+            selection_.deselectTask();
         } else {
-            state_.sidebar().setPemmoOpen(false);
-            if (state_.selection().selectedTaskId())
-                state_.sidebar().setPanelModeRaw(QStringLiteral("detail"));
+            sidebar_.setPemmoOpen(false);
+            if (selection_.selectedTaskId())
+                sidebar_.setPanelModeRaw(QStringLiteral("detail"));
         }
     });
     column->addWidget(header);
 
-    list_ = new PemmoMessageList(state, manager, context, environment_, this);
+    list_ = new PemmoMessageList(sources_.transcript, manager, context, environment_, this);
     connect(list_, &PemmoMessageList::clicked, this, [this] { input_->focusField(); });
     column->addWidget(list_, 1);
-    nudge_ = new PemmoNudgeChipBar(state, manager, context, environment_, this);
+    nudge_ = new PemmoNudgeChipBar(sources_.transcript.chips, manager, context, environment_, this);
     column->addWidget(nudge_);
     column->addSpacing(24);
-    input_ = new PemmoInputArea(state, manager, context, environment_, this);
+    input_ = new PemmoInputArea(sources_.transcript.chips.preferences, selection_, sources_.transcript.session, manager, context, environment_, this);
     column->addWidget(input_);
 
     connect(&manager_, &AISessionManager::currentSessionChanged, this, [this] {
@@ -209,13 +211,13 @@ PemmoPanelView::PemmoPanelView(
     for (auto signal : {&AISessionManager::contextTaskChanged, &AISessionManager::unreadSessionIdsChanged})
         connect(&manager_, signal, this, [this] { refreshHeader(); });
     connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, [this] { refreshHeader(); });
-    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, [this] { selectionChanged(); });
-    connect(&state_.sidebar(), &SidebarState::triggerFocusPemmoComposerChanged, this, [this] { consumeComposerFocusTrigger(); });
-    connect(&state_.menus(), &MenuCommands::triggerMovePickerChanged, this, [this] { consumePickerTrigger(Picker::Move); });
-    connect(&state_.menus(), &MenuCommands::triggerSchedulePickerChanged, this, [this] { consumePickerTrigger(Picker::Schedule); });
-    connect(&state_.menus(), &MenuCommands::triggerDeadlinePickerChanged, this, [this] { consumePickerTrigger(Picker::Deadline); });
+    connect(&selection_, &SelectionState::selectedTaskIdChanged, this, [this] { selectionChanged(); });
+    connect(&sidebar_, &SidebarState::triggerFocusPemmoComposerChanged, this, [this] { consumeComposerFocusTrigger(); });
+    connect(&menus_, &MenuCommands::triggerMovePickerChanged, this, [this] { consumePickerTrigger(Picker::Move); });
+    connect(&menus_, &MenuCommands::triggerSchedulePickerChanged, this, [this] { consumePickerTrigger(Picker::Schedule); });
+    connect(&menus_, &MenuCommands::triggerDeadlinePickerChanged, this, [this] { consumePickerTrigger(Picker::Deadline); });
 
-    selectedTaskId_ = state_.selection().selectedTaskId();
+    selectedTaskId_ = selection_.selectedTaskId();
     initializeSession();
     sessionId_ = manager_.currentSession() ? std::optional<QString>(manager_.currentSession()->id) : std::nullopt;
     refreshHeader();
@@ -237,7 +239,7 @@ QString PemmoPanelView::headerTitle() const
 {
     const std::optional<AISession>& session = manager_.currentSession();
     if (!session)
-        return state_.selection().selectedTaskId() ? QStringLiteral("Task Session") : QStringLiteral("Pemmo");
+        return selection_.selectedTaskId() ? QStringLiteral("Task Session") : QStringLiteral("Pemmo");
     if (session->type == AISession::SessionType::ritual)
         return QStringLiteral("Pemmo");
     if (session->type == AISession::SessionType::task) {
@@ -253,7 +255,7 @@ QString PemmoPanelView::headerTitle() const
 void PemmoPanelView::initializeSession()
 {
     const std::optional<AISession>& session = manager_.currentSession();
-    if (const std::optional<QString> taskId = state_.selection().selectedTaskId()) {
+    if (const std::optional<QString> taskId = selection_.selectedTaskId()) {
         if (session && session->type == AISession::SessionType::task && session->taskId == taskId)
             return;
         manager_.loadOrCreateTaskSession(*taskId);
@@ -265,7 +267,7 @@ void PemmoPanelView::initializeSession()
 
 void PemmoPanelView::selectionChanged()
 {
-    const std::optional<QString> now = state_.selection().selectedTaskId();
+    const std::optional<QString> now = selection_.selectedTaskId();
     const std::optional<QString> before = selectedTaskId_;
     if (now == before)
         return;
@@ -279,9 +281,9 @@ void PemmoPanelView::selectionChanged()
 
 void PemmoPanelView::consumeComposerFocusTrigger()
 {
-    if (!state_.sidebar().triggerFocusPemmoComposer())
+    if (!sidebar_.triggerFocusPemmoComposer())
         return;
-    state_.sidebar().setTriggerFocusPemmoComposer(false);
+    sidebar_.setTriggerFocusPemmoComposer(false);
     environment_.after(100, this, [this] { input_->focusField(); });
 }
 
@@ -314,8 +316,9 @@ QMenu* PemmoPanelView::buildTaskMenu(QWidget* parent)
         taskMenuContent_(menu, task, move, schedule, deadline);
     } else {
         menus::MenuSystem system{environment_.openUrl, environment_.copyText};
+        // The task menu builds over the whole session.
         menus::ContextMenuContent(task,
-            menus::ContextMenuActions::forPemmoPanel(task, state_, move, schedule, deadline, system),
+            menus::ContextMenuActions::forPemmoPanel(task, sources_.transcript.session, move, schedule, deadline, system),
             menus::ContextMenuStyle::Full)
             .build(*menu, &context_);
     }
@@ -324,17 +327,17 @@ QMenu* PemmoPanelView::buildTaskMenu(QWidget* parent)
 
 void PemmoPanelView::consumePickerTrigger(Picker picker)
 {
-    const bool raised = picker == Picker::Move ? state_.menus().triggerMovePicker()
-        : picker == Picker::Schedule           ? state_.menus().triggerSchedulePicker()
-                                               : state_.menus().triggerDeadlinePicker();
-    if (!raised || !state_.selection().selectedTaskId())
+    const bool raised = picker == Picker::Move ? menus_.triggerMovePicker()
+        : picker == Picker::Schedule           ? menus_.triggerSchedulePicker()
+                                               : menus_.triggerDeadlinePicker();
+    if (!raised || !selection_.selectedTaskId())
         return;
     if (picker == Picker::Move)
-        state_.menus().setTriggerMovePicker(false);
+        menus_.setTriggerMovePicker(false);
     else if (picker == Picker::Schedule)
-        state_.menus().setTriggerSchedulePicker(false);
+        menus_.setTriggerSchedulePicker(false);
     else
-        state_.menus().setTriggerDeadlinePicker(false);
+        menus_.setTriggerDeadlinePicker(false);
     // The pickers hang on the task actions menu: without it the request is dropped.
     if (isTaskSession() && manager_.contextTask())
         presentPicker(picker);
@@ -356,11 +359,11 @@ void PemmoPanelView::presentPicker(Picker picker)
     popover_ = pickers::presentPicker(context_, taskActions_, [this, picker, task](std::function<void()> dismiss) -> QWidget* {
         switch (picker) {
         case Picker::Move:
-            return new pickers::MovePickerView(pickers::MovePickerSources::of(state_), context_, task, dismiss);
+            return new pickers::MovePickerView(sources_.move, context_, task, dismiss);
         case Picker::Schedule:
-            return new pickers::SchedulePickerView(pickers::DatePickerSources::of(state_), context_, task, dismiss);
+            return new pickers::SchedulePickerView(sources_.dates, context_, task, dismiss);
         case Picker::Deadline:
-            return new pickers::DeadlinePickerView(pickers::DatePickerSources::of(state_), context_, task, dismiss);
+            return new pickers::DeadlinePickerView(sources_.dates, context_, task, dismiss);
         }
         return nullptr;
     });

@@ -8,6 +8,8 @@
 // when a command asks for them.
 
 #include "chat/ChatKit.h"
+#include "chat/MessageList.h"
+#include "pickers/PickerSources.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -21,7 +23,6 @@ class QMenu;
 namespace wendril {
 
 class AISessionManager;
-class AppState;
 struct WendrilTask;
 
 namespace design {
@@ -71,7 +72,15 @@ public:
     using TaskMenuContent = std::function<void(QMenu* menu, const WendrilTask& task, std::function<void()> move,
         std::function<void()> schedule, std::function<void()> deadline)>;
 
-    PemmoPanelView(AppState& state, AISessionManager& manager, design::DesignContext& context,
+    // The transcript's, the chips' and the input's, and what the task
+    // pickers read and write.
+    struct Sources {
+        PemmoMessageList::Sources transcript;
+        pickers::MovePickerSources move;
+        pickers::DatePickerSources dates;
+    };
+
+    PemmoPanelView(const Sources& sources, AISessionManager& manager, design::DesignContext& context,
         ChatEnvironment environment = {}, QWidget* parent = nullptr);
     ~PemmoPanelView() override;
 
@@ -103,7 +112,11 @@ private:
     void consumePickerTrigger(Picker picker);
     void presentPicker(Picker picker);
 
-    AppState& state_;
+    Sources sources_;
+    // The parts reached most, named once.
+    SelectionState& selection_;
+    SidebarState& sidebar_;
+    MenuCommands& menus_;
     AISessionManager& manager_;
     design::DesignContext& context_;
     ChatEnvironment environment_;

@@ -9,7 +9,7 @@
 #include "models/WendrilTask.h"
 #include "pemmo/AISessionManager.h"
 #include "sql/Database.h"
-#include "state/AppState.h"
+#include "state/AppState.h"  // the assistant switch only
 #include "state/MenuCommands.h"
 #include "state/Reviews.h"
 #include "state/SelectionState.h"
@@ -188,13 +188,16 @@ QString spokenLabel(const CommandBarItem& item, const RowFacts& facts, const QDa
 
 // --- The model ----------------------------------------------------------------
 
-CommandBarModel::CommandBarModel(AppState& state, FrecencyTracker& frecency) : state_(state), frecency_(frecency) {}
+CommandBarModel::CommandBarModel(const CommandBarSources& sources, FrecencyTracker& frecency)
+    : sources_(sources), frecency_(frecency)
+{
+}
 
 std::optional<WendrilTask> CommandBarModel::taskById(const QString& id) const
 {
     try {
         std::vector<WendrilTask> found =
-            state_.db().dbWriter().read([&](Database& db) { return TaskRequests::tasksWithIds(db, {id}); });
+            sources_.db.dbWriter().read([&](Database& db) { return TaskRequests::tasksWithIds(db, {id}); });
         if (!found.empty())
             return found.front();
     } catch (const std::exception&) {
@@ -222,7 +225,7 @@ QString CommandBarModel::sessionDisplayTitle(const AISession& session) const
 std::vector<WendrilTask> CommandBarModel::fetchActiveTasks(const QString& searchQuery) const
 {
     try {
-        return state_.db().dbWriter().read(
+        return sources_.db.dbWriter().read(
             [&](Database& db) { return CommandBarListBuilder::tasks(db, searchQuery); });
     } catch (const std::exception& error) {
         qCCritical(logAppDB).noquote() << "CommandBarView failed to fetch active tasks:" << error.what();
@@ -239,13 +242,13 @@ CommandBarModel::Places CommandBarModel::placeInputs() const
         if (!places.selections.contains(id))
             places.selections.insert(id, selection);
     };
-    const bool hasWaiting = !state_.followUpStore().entries().empty();
+    const bool hasWaiting = !sources_.followUps.entries().empty();
     for (SidebarPage page : SidebarPages::allCases()) {
         if (page == SidebarPage::Waiting && !hasWaiting)
             continue;
         append(SidebarSelection(page), SidebarPages::title(page));
     }
-    const stores::SidebarViewModel& sidebar = state_.sidebarVM();
+    const stores::SidebarViewModel& sidebar = sources_.sidebarVM;
     const QSet<QString>& hidden = sidebar.hiddenProjectIds();
     for (const Project& project : sidebar.unassignedProjects())
         if (!hidden.contains(project.id))
@@ -265,9 +268,9 @@ void CommandBarModel::rebuild(const QString& searchText)
 {
     const QString query = CommandBarListBuilder::trimmedQuery(searchText);
     const QString lowered = query.toLower();
-    const bool pemmo = state_.isPemmoEnabled();
+    const bool pemmo = sources_.session.isPemmoEnabled();
 
-    const std::vector<AISession> sessions = state_.aiSessionManager().recentSessions(sessionsRead);
+    const std::vector<AISession> sessions = sources_.sessions.recentSessions(sessionsRead);
     std::vector<CommandBarListBuilder::SessionInput> sessionInputs;
     if (pemmo) {
         for (const AISession& session : sessions)
@@ -278,7 +281,7 @@ void CommandBarModel::rebuild(const QString& searchText)
     const std::vector<CommandBarListBuilder::TaskInput> taskInputs =
         CommandBarListBuilder::taskInputs(tasks, !lowered.isEmpty());
     const Places places = placeInputs();
-    const bool offersWeeklyReview = state_.menus().isGoCommandEnabled(GoMenu::Command::weeklyReview());
+    const bool offersWeeklyReview = sources_.menus.isGoCommandEnabled(GoMenu::Command::weeklyReview());
 
     const std::vector<CommandBarListBuilder::ResultItem> result = CommandBarListBuilder::build(sessionInputs,
         taskInputs, query, frecency_, maxSessions, maxTasks, pemmo, places.inputs, offersWeeklyReview);
@@ -333,44 +336,44 @@ void CommandBarModel::select(const CommandBarItem& item, bool forceTaskDetail, c
 
     const QString source = QStringLiteral("command_bar");
     const QString pemmo = PanelModes::rawValue(PanelMode::Pemmo);
-    AISessionManager& sessions = state_.aiSessionManager();
+    AISessionManager& sessions = sources_.sessions;
     switch (item.kind) {
-    case Kind::Task: state_.selection().selectTask(item.task->id); return;
+    case Kind::Task: sources_.selection.selectTask(item.task->id); return;
     case Kind::CreateWithTitle:
         if (!item.createTitle.isEmpty())
-            state_.taskActions().createTask(item.createTitle, std::nullopt, source);
+            sources_.taskActions.createTask(item.createTitle, std::nullopt, source);
         return;
-    case Kind::Place: state_.sidebar().selectSidebarItem(item.place->selection); return;
+    case Kind::Place: sources_.sidebar.selectSidebarItem(item.place->selection); return;
     case Kind::NewConversation:
-        state_.selection().deselectTask();
-        state_.sidebar().setPanelModeRaw(pemmo);
-        state_.sidebar().revealPemmo();
+        sources_.selection.deselectTask();
+        sources_.sidebar.setPanelModeRaw(pemmo);
+        sources_.sidebar.revealPemmo();
         sessions.createConversationSession();
         return;
-    case Kind::NewTask: state_.taskActions().createTask(QString(), std::nullopt, source); return;
-    case Kind::Goals: state_.sidebar().openGoals(); return;
-    case Kind::WeeklyReview: state_.reviews().openWeeklyReview(); return;
+    case Kind::NewTask: sources_.taskActions.createTask(QString(), std::nullopt, source); return;
+    case Kind::Goals: sources_.sidebar.openGoals(); return;
+    case Kind::WeeklyReview: sources_.reviews.openWeeklyReview(); return;
     case Kind::Session: break;
     }
 
     const AISession& session = *item.session;
     sessions.markRead(session.id);
     if (forceTaskDetail && session.taskId) {
-        state_.sidebar().setPanelModeRaw(PanelModes::rawValue(PanelMode::Detail));
-        state_.selection().selectTask(*session.taskId);
+        sources_.sidebar.setPanelModeRaw(PanelModes::rawValue(PanelMode::Detail));
+        sources_.selection.selectTask(*session.taskId);
     } else if (session.type == AISession::SessionType::task && session.taskId) {
-        state_.sidebar().setPanelModeRaw(pemmo);
-        state_.sidebar().revealPemmo();
-        state_.selection().selectTask(*session.taskId);
+        sources_.sidebar.setPanelModeRaw(pemmo);
+        sources_.sidebar.revealPemmo();
+        sources_.selection.selectTask(*session.taskId);
     } else if (session.type == AISession::SessionType::conversation) {
-        state_.sidebar().setPanelModeRaw(pemmo);
-        state_.sidebar().revealPemmo();
+        sources_.sidebar.setPanelModeRaw(pemmo);
+        sources_.sidebar.revealPemmo();
         sessions.loadSession(session.id);
     } else {
         // A ritual (or any other kind) clears the task selection first.
-        state_.selection().deselectTask();
-        state_.sidebar().setPanelModeRaw(pemmo);
-        state_.sidebar().revealPemmo();
+        sources_.selection.deselectTask();
+        sources_.sidebar.setPanelModeRaw(pemmo);
+        sources_.sidebar.revealPemmo();
         sessions.loadSession(session.id);
     }
 }
@@ -379,7 +382,7 @@ const TaskMarkerVocabulary::Words& CommandBarModel::markerWords()
 {
     if (!markerWords_) {
         try {
-            markerWords_ = state_.db().dbWriter().read(
+            markerWords_ = sources_.db.dbWriter().read(
                 [](Database& db) { return TaskMarkerVocabulary::fetch(db, QLocale()); });
         } catch (const std::exception&) {
             markerWords_ = TaskMarkerVocabulary::Words::empty;

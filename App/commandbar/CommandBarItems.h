@@ -22,10 +22,43 @@
 
 namespace wendril {
 
+class AISessionManager;
 class AppState;
+class Calendar;
+class Clock;
+class DatabaseManager;
 class FrecencyTracker;
+class MenuCommands;
+class PreferenceStore;
+class Reviews;
+class SelectionState;
+class SidebarState;
+class TaskActions;
+namespace stores {
+class FollowUpStore;
+class SidebarViewModel;
+}  // namespace stores
 
 namespace commandbar {
+
+// What the command bar reads and performs its entries through.
+struct CommandBarSources {
+    DatabaseManager& db;
+    stores::FollowUpStore& followUps;
+    stores::SidebarViewModel& sidebarVM;
+    AISessionManager& sessions;
+    SelectionState& selection;
+    SidebarState& sidebar;
+    MenuCommands& menus;
+    TaskActions& taskActions;
+    Reviews& reviews;
+    PreferenceStore& preferences;
+    const Clock& clock;
+    std::function<Calendar()> calendar;
+    // Only for the assistant switch, read through the state until the
+    // session's flags have a part of their own.
+    AppState& session;
+};
 
 // A destination in the sidebar.
 struct CommandBarPlace {
@@ -83,14 +116,14 @@ struct RowFacts {
 // The spoken label of a row.
 QString spokenLabel(const CommandBarItem& item, const RowFacts& facts, const QDateTime& now, const QTimeZone& zone);
 
-// One opening's list and the actions behind it, over the session's state.
+// One opening's list and the actions behind it.
 class CommandBarModel {
 public:
     static constexpr int sessionsRead = 20;
     static constexpr int maxSessions = 6;
     static constexpr int maxTasks = 8;
 
-    CommandBarModel(AppState& state, FrecencyTracker& frecency);
+    CommandBarModel(const CommandBarSources& sources, FrecencyTracker& frecency);
 
     // Recomputes the entries for the search text.
     void rebuild(const QString& searchText);
@@ -119,7 +152,7 @@ public:
 private:
     std::optional<WendrilTask> taskById(const QString& id) const;
 
-    AppState& state_;
+    CommandBarSources sources_;
     FrecencyTracker& frecency_;
     std::vector<CommandBarItem> items_;
     bool showsNoResults_ = false;

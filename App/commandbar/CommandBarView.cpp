@@ -8,9 +8,9 @@
 #include "models/AISession.h"
 #include "models/TaskHome.h"
 #include "pemmo/AISessionManager.h"
+#include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
-#include "state/AppState.h"
 #include "state/MenuCommands.h"
 #include "stores/FollowUpStore.h"
 #include "viewlogic/EmptyState.h"
@@ -120,13 +120,13 @@ bool isTerminal(const CommandBarItem& item)
 
 }  // namespace
 
-CommandBarView::CommandBarView(AppState& state, DesignContext& context, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context), frecency_(state.preferences(), state.clock())
+CommandBarView::CommandBarView(const CommandBarSources& sources, DesignContext& context, QWidget* parent)
+    : QWidget(parent), sources_(sources), context_(context), frecency_(sources.preferences, sources.clock)
 {
     setObjectName(QStringLiteral("commandBar"));
     setAccessibleName(QStringLiteral("Command bar"));
     pointerPosition = [] { return QCursor::pos(); };
-    model_ = std::make_unique<CommandBarModel>(state_, frecency_);
+    model_ = std::make_unique<CommandBarModel>(sources_, frecency_);
 
     panel_ = new PanelCard(context_, this);
     dsShadow(panel_, DSShadow::modal());
@@ -206,7 +206,7 @@ CommandBarView::CommandBarView(AppState& state, DesignContext& context, QWidget*
     });
     connect(fadeAnimation_, &QVariantAnimation::finished, this, [this] {
         fade_->setEnabled(false);
-        if (!state_.menus().isCommandBarOpen())
+        if (!sources_.menus.isCommandBarOpen())
             finishClosing();
     });
 
@@ -217,7 +217,7 @@ CommandBarView::CommandBarView(AppState& state, DesignContext& context, QWidget*
     connect(clear_, &QAbstractButton::clicked, this, [this] { field_->clear(); });
     field_->installEventFilter(this);
     parent->installEventFilter(this);
-    connect(&state_.menus(), &MenuCommands::isCommandBarOpenChanged, this, &CommandBarView::openOrClose);
+    connect(&sources_.menus, &MenuCommands::isCommandBarOpenChanged, this, &CommandBarView::openOrClose);
     hide();
     fitToParent();
 }
@@ -236,7 +236,7 @@ void CommandBarView::setSearchText(const QString& text)
 
 void CommandBarView::openOrClose()
 {
-    if (state_.menus().isCommandBarOpen())
+    if (sources_.menus.isCommandBarOpen())
         open();
     else
         close();
@@ -250,7 +250,7 @@ void CommandBarView::open()
     if (!isVisible())
         focusBefore_ = QApplication::focusWidget();
     // Every opening starts afresh.
-    model_ = std::make_unique<CommandBarModel>(state_, frecency_);
+    model_ = std::make_unique<CommandBarModel>(sources_, frecency_);
     highlightedIndex_ = 0;
     isHoverHighlight_ = false;
     markerAutocomplete_ = {};
@@ -274,7 +274,7 @@ void CommandBarView::open()
         fadeAnimation_->start();
     }
     QTimer::singleShot(focusDelay, field_, [this] {
-        if (state_.menus().isCommandBarOpen())
+        if (sources_.menus.isCommandBarOpen())
             field_->setFocus(Qt::PopupFocusReason);
     });
 }
@@ -341,13 +341,13 @@ void CommandBarView::rebuildRows()
     stack->setContentsMargins(0, 4, 0, 4);
     stack->setSpacing(0);
 
-    AISessionManager& sessions = state_.aiSessionManager();
+    AISessionManager& sessions = sources_.sessions;
     const std::optional<AISession>& current = sessions.currentSession();
     const std::function<QString(const AISession&)> sessionTitle = [this](const AISession& session) {
         return model_->sessionDisplayTitle(session);
     };
-    auto nowFn = [this] { return state_.clock().now(); };
-    const QTimeZone zone = state_.calendar().timeZone();
+    auto nowFn = [this] { return sources_.clock.now(); };
+    const QTimeZone zone = sources_.calendar().timeZone();
     auto addRow = [&](const CommandBarItem& item) {
         const auto found = std::find(items.begin(), items.end(), item);
         const int index = found == items.end() ? -1 : int(found - items.begin());
@@ -529,7 +529,7 @@ void CommandBarView::confirmHighlighted()
 void CommandBarView::selectItem(const CommandBarItem& item, bool forceTaskDetail)
 {
     const CommandBarItem chosen = item;
-    model_->select(chosen, forceTaskDetail, [this] { state_.menus().setCommandBarOpen(false); });
+    model_->select(chosen, forceTaskDetail, [this] { sources_.menus.setCommandBarOpen(false); });
 }
 
 // --- Marker completion ----------------------------------------------------------
@@ -545,7 +545,7 @@ void CommandBarView::refreshMarkerAutocomplete()
     if (query) {
         const TaskMarkerVocabulary::Words& words = model_->markerWords();
         const std::vector<MarkerSuggestions::Item> found = query->kind == TaskMarkers::Kind::Person
-            ? MarkerSuggestions::people(query->prefix, words.people, state_.followUpStore().personHistory())
+            ? MarkerSuggestions::people(query->prefix, words.people, sources_.followUps.personHistory())
             : MarkerSuggestions::actions(query->prefix, words.actions);
         if (found != markerAutocomplete_.items)
             markerAutocomplete_.highlighted = 0;
@@ -628,7 +628,7 @@ bool CommandBarView::handleKey(QKeyEvent* event)
         if (!field_->text().isEmpty())
             field_->clear();
         else
-            state_.menus().setCommandBarOpen(false);
+            sources_.menus.setCommandBarOpen(false);
         return true;
     case Qt::Key_Down:
     case Qt::Key_Up:
@@ -678,7 +678,7 @@ void CommandBarView::paintEvent(QPaintEvent*)
 void CommandBarView::mousePressEvent(QMouseEvent* event)
 {
     if (!panel_->geometry().contains(event->position().toPoint()))
-        state_.menus().setCommandBarOpen(false);
+        sources_.menus.setCommandBarOpen(false);
     event->accept();
 }
 

@@ -29,8 +29,6 @@ class QVBoxLayout;
 
 namespace wendril {
 
-class AppState;
-
 namespace design {
 class DesignContext;
 class SymbolButton;
@@ -53,7 +51,7 @@ public:
     static inline const QString placeholder = QStringLiteral("Search or go to…");
 
     // Covers `parent` and follows its size.
-    CommandBarView(AppState& state, design::DesignContext& context, QWidget* parent);
+    CommandBarView(const CommandBarSources& sources, design::DesignContext& context, QWidget* parent);
     ~CommandBarView() override;
 
     // Where the pointer is, in screen coordinates (replaceable for tests).
@@ -109,7 +107,7 @@ private:
     void showCompletions();
     bool handleKey(QKeyEvent* event);
 
-    AppState& state_;
+    CommandBarSources sources_;
     design::DesignContext& context_;
     FrecencyTracker frecency_;
     std::unique_ptr<CommandBarModel> model_;

@@ -132,8 +132,8 @@ private:
 
 }  // namespace
 
-BatchActionsPanel::BatchActionsPanel(AppState& state, DesignContext& context, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context)
+BatchActionsPanel::BatchActionsPanel(const Sources& sources, DesignContext& context, QWidget* parent)
+    : QWidget(parent), sources_(sources), context_(context)
 {
     setObjectName(QStringLiteral("BatchActionsPanel"));
     setAccessibleName(QStringLiteral("Batch actions"));
@@ -152,7 +152,7 @@ BatchActionsPanel::BatchActionsPanel(AppState& state, DesignContext& context, QW
     close->setFocusPolicy(Qt::NoFocus);
     tooltip(close, QStringLiteral("Close"));
     iconButtonHover(close, context_);
-    connect(close, &QAbstractButton::clicked, this, [this] { state_.selection().clearSelection(); });
+    connect(close, &QAbstractButton::clicked, this, [this] { sources_.selection.clearSelection(); });
     close_ = close;
     headerRow->addWidget(close, 0, Qt::AlignTop);
     column->addWidget(top);
@@ -178,10 +178,10 @@ BatchActionsPanel::BatchActionsPanel(AppState& state, DesignContext& context, QW
     foot->addStretch(1);
     column->addLayout(foot);
 
-    connect(&state_.selection(), &SelectionState::selectedTaskIdsChanged, this, &BatchActionsPanel::rebuildButtons);
-    connect(&state_.selection(), &SelectionState::selectionIncludesNoteChanged, this, &BatchActionsPanel::rebuildButtons);
-    connect(&state_.selection(), &SelectionState::selectionIsAllNotesChanged, this, &BatchActionsPanel::rebuildButtons);
-    connect(&state_.menus(), &MenuCommands::batchPickerRequestChanged, this, &BatchActionsPanel::serveRequest);
+    connect(&sources_.selection, &SelectionState::selectedTaskIdsChanged, this, &BatchActionsPanel::rebuildButtons);
+    connect(&sources_.selection, &SelectionState::selectionIncludesNoteChanged, this, &BatchActionsPanel::rebuildButtons);
+    connect(&sources_.selection, &SelectionState::selectionIsAllNotesChanged, this, &BatchActionsPanel::rebuildButtons);
+    connect(&sources_.menus, &MenuCommands::batchPickerRequestChanged, this, &BatchActionsPanel::serveRequest);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     rebuildButtons();
 }
@@ -195,7 +195,7 @@ void BatchActionsPanel::showEvent(QShowEvent* event)
 
 void BatchActionsPanel::rebuildButtons()
 {
-    header_->setText(QStringLiteral("%1 tasks selected").arg(state_.selection().selectedTaskIds().size()));
+    header_->setText(QStringLiteral("%1 tasks selected").arg(sources_.selection.selectedTaskIds().size()));
     auto* column = static_cast<QVBoxLayout*>(sections_->layout());
     QLayoutItem* item;
     while ((item = column->takeAt(0))) {
@@ -206,8 +206,8 @@ void BatchActionsPanel::rebuildButtons()
     buttons_.clear();
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(8);
-    const bool includesNote = state_.selection().selectionIncludesNote();
-    const bool allNotes = state_.selection().selectionIsAllNotes();
+    const bool includesNote = sources_.selection.selectionIncludesNote();
+    const bool allNotes = sources_.selection.selectionIsAllNotes();
     const auto section = [&](const QString& title) {
         auto* box = new QWidget(sections_);
         auto* boxColumn = new QVBoxLayout(box);
@@ -231,19 +231,19 @@ void BatchActionsPanel::rebuildButtons()
     QVBoxLayout* actions = section(QStringLiteral("ACTIONS"));
     if (!includesNote)
         add(actions, QStringLiteral("Complete All"), QStringLiteral("checkmark.circle"),
-            context_.roleColor(&ThemePalette::accentSuccess), [this] { state_.taskActions().batchComplete(state_.selection().selectedTaskIds()); });
+            context_.roleColor(&ThemePalette::accentSuccess), [this] { sources_.taskActions.batchComplete(sources_.selection.selectedTaskIds()); });
     add(actions, QStringLiteral("Add to Today"), QStringLiteral("star.fill"), context_.roleColor(&ThemePalette::accentStar),
-        [this] { state_.taskActions().batchAddToToday(state_.selection().selectedTaskIds()); });
+        [this] { sources_.taskActions.batchAddToToday(sources_.selection.selectedTaskIds()); });
     add(actions, QStringLiteral("This Evening"), QStringLiteral("moon.fill"), context_.roleColor(&ThemePalette::accentPrimary),
-        [this] { state_.taskActions().batchThisEvening(state_.selection().selectedTaskIds()); });
+        [this] { sources_.taskActions.batchThisEvening(sources_.selection.selectedTaskIds()); });
     add(actions, QStringLiteral("Move to Someday"), QStringLiteral("archivebox"), context_.roleColor(&ThemePalette::textSecondary),
-        [this] { state_.taskActions().batchSomeday(state_.selection().selectedTaskIds()); });
+        [this] { sources_.taskActions.batchSomeday(sources_.selection.selectedTaskIds()); });
     if (!includesNote)
         add(actions, LetGoWording::menuItem + QStringLiteral(" of All"), QStringLiteral("xmark.circle"),
-            context_.roleColor(&ThemePalette::textSecondary), [this] { state_.taskActions().batchCancel(state_.selection().selectedTaskIds()); });
+            context_.roleColor(&ThemePalette::textSecondary), [this] { sources_.taskActions.batchCancel(sources_.selection.selectedTaskIds()); });
     add(actions, QStringLiteral("Delete All"), QStringLiteral("trash"), context_.roleColor(&ThemePalette::accentDanger), [this] {
-        state_.taskActions().deleteTasks(state_.selection().selectedTaskIds());
-        state_.selection().clearSelection();
+        sources_.taskActions.deleteTasks(sources_.selection.selectedTaskIds());
+        sources_.selection.clearSelection();
     });
     auto* divider = new QWidget(sections_);
     auto* dividerRow = new QHBoxLayout(divider);
@@ -285,10 +285,10 @@ Popover* BatchActionsPanel::popover() const
 
 void BatchActionsPanel::serveRequest()
 {
-    const auto request = state_.menus().batchPickerRequest();
+    const auto request = sources_.menus.batchPickerRequest();
     if (!request || !isVisible())
         return;
-    state_.menus().setBatchPickerRequest(std::nullopt);
+    sources_.menus.setBatchPickerRequest(std::nullopt);
     present(*request);
 }
 
@@ -299,8 +299,8 @@ void BatchActionsPanel::present(MenuCommands::BatchPicker picker)
     presented_ = picker;
     popover_ = pickers::presentPicker(context_, this, [this, picker](std::function<void()> dismiss) -> QWidget* {
         if (picker == MenuCommands::BatchPicker::Move)
-            return new BatchMovePickerView(state_.sidebarVM(), state_.db(), state_.drops(), context_,
-                state_.selection().selectedTaskIds(), std::move(dismiss));
+            return new BatchMovePickerView(sources_.sidebarVM, sources_.db, sources_.drops, context_,
+                sources_.selection.selectedTaskIds(), std::move(dismiss));
         auto* box = new QWidget;
         box->setFixedSize(280, 400);
         box->setAccessibleName(picker == MenuCommands::BatchPicker::When ? QStringLiteral("Schedule") : QStringLiteral("Deadline"));
@@ -309,7 +309,7 @@ void BatchActionsPanel::present(MenuCommands::BatchPicker picker)
         pickers::SharedCalendarView::Options options;
         options.isDeadlineMode = picker == MenuCommands::BatchPicker::Deadline;
         options.keyboardNavEnabled = true;
-        auto* calendar = new pickers::SharedCalendarView(pickers::CalendarSources::of(state_), context_, options, box);
+        auto* calendar = new pickers::SharedCalendarView(sources_.days, context_, options, box);
         calendar->onSelectDate = [this, picker](const QDateTime& day, Qt::KeyboardModifiers) { pickedDay(picker, day); };
         boxColumn->addWidget(calendar);
         return box;
@@ -325,18 +325,18 @@ void BatchActionsPanel::present(MenuCommands::BatchPicker picker)
 
 void BatchActionsPanel::pickedDay(MenuCommands::BatchPicker picker, const QDateTime& day)
 {
-    const QSet<QString> selected = state_.selection().selectedTaskIds();
+    const QSet<QString> selected = sources_.selection.selectedTaskIds();
     const QStringList ids(selected.begin(), selected.end());
     const bool when = picker == MenuCommands::BatchPicker::When;
-    const int changed = when ? state_.taskStore().batchNominate(ids, day) : state_.taskStore().batchSetDeadline(ids, day);
+    const int changed = when ? sources_.tasks.batchNominate(ids, day) : sources_.tasks.batchSetDeadline(ids, day);
     if (popover_)
         popover_->hide();
     const QString message = BatchSelectionRules::pickerToast(
-        when ? BatchSelectionRules::Picker::When : BatchSelectionRules::Picker::Deadline, changed, state_.selection().selectionIsAllNotes());
-    if (state_.taskActions().playCompletion)
-        state_.taskActions().playCompletion();
-    state_.toastManager().show(message);
-    state_.selection().clearSelection();
+        when ? BatchSelectionRules::Picker::When : BatchSelectionRules::Picker::Deadline, changed, sources_.selection.selectionIsAllNotes());
+    if (sources_.taskActions.playCompletion)
+        sources_.taskActions.playCompletion();
+    sources_.toasts.show(message);
+    sources_.selection.clearSelection();
 }
 
 }  // namespace wendril::detail

@@ -6,7 +6,7 @@
 // popover). Every action ends with the selection cleared; the popovers can
 // also be asked for from outside (the multi-selection menu).
 
-#include "state/AppState.h"
+#include "pickers/PickerSources.h"
 #include "state/MenuCommands.h"
 
 #include <QPointer>
@@ -15,6 +15,18 @@
 #include <optional>
 
 class QAbstractButton;
+
+namespace wendril {
+class DatabaseManager;
+class Drops;
+class SelectionState;
+class TaskActions;
+class ToastManager;
+namespace stores {
+class SidebarViewModel;
+class TaskStore;
+}  // namespace stores
+}  // namespace wendril
 
 namespace wendril::design {
 class DesignContext;
@@ -28,7 +40,20 @@ class BatchActionsPanel : public QWidget {
     Q_OBJECT
 
 public:
-    BatchActionsPanel(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    // What the actions run through and the move and date pickers read.
+    struct Sources {
+        SelectionState& selection;
+        MenuCommands& menus;
+        TaskActions& taskActions;
+        stores::TaskStore& tasks;
+        ToastManager& toasts;
+        stores::SidebarViewModel& sidebarVM;
+        DatabaseManager& db;
+        Drops& drops;
+        pickers::CalendarSources days;
+    };
+
+    BatchActionsPanel(const Sources& sources, design::DesignContext& context, QWidget* parent = nullptr);
 
     design::ElidedLabel* header() const { return header_; }
     QAbstractButton* closeButton() const { return close_; }
@@ -48,7 +73,7 @@ private:
     void serveRequest();
     void pickedDay(MenuCommands::BatchPicker picker, const QDateTime& day);
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     design::ElidedLabel* header_ = nullptr;
     QAbstractButton* close_ = nullptr;

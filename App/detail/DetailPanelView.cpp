@@ -43,7 +43,7 @@
 #include "sql/Database.h"
 #include "sql/DatabaseError.h"
 #include "sql/DatabaseWriter.h"
-#include "state/AppState.h"
+#include "state/AppState.h"  // the assistant switch only
 #include "state/MenuCommands.h"
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
@@ -88,9 +88,9 @@ QString trimmed(const QString& text)
 
 }  // namespace
 
-DetailPanelView::DetailPanelView(AppState& state, DesignContext& context, const QString& taskId, QWidget* parent)
+DetailPanelView::DetailPanelView(const Sources& sources, DesignContext& context, const QString& taskId, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , sources_(sources)
     , context_(context)
     , taskId_(taskId)
     , title_(new DetailEditBuffer(DetailEditBuffer::Kind::Title, this))
@@ -108,7 +108,7 @@ DetailPanelView::DetailPanelView(AppState& state, DesignContext& context, const 
     };
     notes_->onPause = [this] { commitDescription(); };
     watchTriggers();
-    connect(&state_, &AppState::isPemmoEnabledChanged, this, [this] { pemmo_->setVisible(state_.isPemmoEnabled()); });
+    connect(&sources_.session, &AppState::isPemmoEnabledChanged, this, [this] { pemmo_->setVisible(sources_.session.isPemmoEnabled()); });
     startObservingTask();
 }
 
@@ -195,8 +195,8 @@ void DetailPanelView::build()
     pemmo_->setAccessibleName(QStringLiteral("Switch to Pemmo AI"));
     tooltip(pemmo_, QStringLiteral("Ask Pemmo"), ShortcutId::OpenPemmo);
     iconButtonHover(pemmo_, context_);
-    pemmo_->setVisible(state_.isPemmoEnabled());
-    connect(pemmo_, &QAbstractButton::clicked, this, [this] { state_.sidebar().openPemmo(); });
+    pemmo_->setVisible(sources_.session.isPemmoEnabled());
+    connect(pemmo_, &QAbstractButton::clicked, this, [this] { sources_.sidebar.openPemmo(); });
     icons->addWidget(pemmo_);
     actions_ = new SymbolButton(QStringLiteral("ellipsis"), 16, context_.roleColor(&ThemePalette::textSecondary), titleRow_);
     actions_->setFixedSize(28, 28);
@@ -215,7 +215,7 @@ void DetailPanelView::build()
     close_->setAccessibleName(QStringLiteral("Deselect task"));
     tooltip(close_, QStringLiteral("Close"), ShortcutId::DeselectTask);
     iconButtonHover(close_, context_);
-    connect(close_, &QAbstractButton::clicked, this, [this] { state_.selection().deselectTask(); });
+    connect(close_, &QAbstractButton::clicked, this, [this] { sources_.selection.deselectTask(); });
     icons->addWidget(close_);
     for (QWidget* icon : {static_cast<QWidget*>(pemmo_), static_cast<QWidget*>(actions_), static_cast<QWidget*>(close_)})
         icon->setFocusPolicy(Qt::NoFocus);
@@ -234,9 +234,9 @@ void DetailPanelView::build()
     auto* insideColumn = new QVBoxLayout(inside);
     insideColumn->setContentsMargins(0, 0, 0, 0);
     insideColumn->setSpacing(0);
-    properties_ = new DetailPropertiesSection(state_, context_, [this](DetailPicker picker) { presentPicker(picker); }, inside);
+    properties_ = new DetailPropertiesSection(sources_.properties, context_, [this](DetailPicker picker) { presentPicker(picker); }, inside);
     insideColumn->addWidget(properties_);
-    shareIntro_ = new menus::ShareIntroHost(state_.sharing(), context_, properties_, this);
+    shareIntro_ = new menus::ShareIntroHost(sources_.properties.sharing, context_, properties_, this);
     connect(properties_, &DetailPropertiesSection::rebuilt, this, [this] { QTimer::singleShot(0, this, &DetailPanelView::fitNotesHeight); });
 
     notesSection_ = new QWidget(inside);
@@ -265,7 +265,7 @@ void DetailPanelView::build()
             openURL(url);
     };
     notesColumn->addWidget(notesView_);
-    uploadLine_ = new projects::NoteUploadStatusLine(context_, state_.noteFiles(), taskId_, notesSection_);
+    uploadLine_ = new projects::NoteUploadStatusLine(context_, sources_.noteFiles, taskId_, notesSection_);
     uploadLine_->setContentsMargins(5, 8, 0, 0);
     uploadLine_->hide();
     notesColumn->addWidget(uploadLine_);
@@ -273,8 +273,8 @@ void DetailPanelView::build()
     commentFiles_->setContentsMargins(5, 8, 0, 0);
     commentFiles_->hide();
     notesColumn->addWidget(commentFiles_);
-    connect(&state_.noteFiles(), &NoteFileUploads::uploadsChanged, this, &DetailPanelView::refreshNotesExtras);
-    connect(&state_.commentFiles(), &CommentFiles::changed, this, [this](const QString& id) {
+    connect(&sources_.noteFiles, &NoteFileUploads::uploadsChanged, this, &DetailPanelView::refreshNotesExtras);
+    connect(&sources_.commentFiles, &CommentFiles::changed, this, [this](const QString& id) {
         if (id == taskId_)
             refreshNotesExtras();
     });
@@ -286,7 +286,7 @@ void DetailPanelView::build()
     column->addWidget(middle_, 1);
 
     footer_ = new DetailMetadataFooter(
-        state_.integrationManager(), state_.db(), state_.clock(), state_.calendarSource(), context_,
+        sources_.integrations, sources_.properties.db, sources_.properties.clock, sources_.properties.calendar, context_,
         [this](const QUrl& url) {
             if (openURL)
                 openURL(url);
@@ -351,7 +351,7 @@ void DetailPanelView::appeared()
         return false;
     });
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &DetailPanelView::focusMoved);
-    state_.sidebar().registerDetailEditsFlush(flushToken_, [this](const std::optional<QString>& into) { saveCurrentEdits(into); });
+    sources_.sidebar.registerDetailEditsFlush(flushToken_, [this](const std::optional<QString>& into) { saveCurrentEdits(into); });
     refreshCommentFiles();
     QTimer::singleShot(pickerTriggerDelay, this, &DetailPanelView::checkPendingPickerTriggers);
 }
@@ -360,7 +360,7 @@ void DetailPanelView::disappeared()
 {
     appeared_ = false;
     commentFilesFor_.reset();
-    state_.sidebar().unregisterDetailEditsFlush(flushToken_);
+    sources_.sidebar.unregisterDetailEditsFlush(flushToken_);
     keyMonitor_.reset();
     mouseMonitor_.reset();
     disconnect(focusWatch_);
@@ -373,12 +373,15 @@ void DetailPanelView::discardDraftIfClosed()
 {
     if (!trimmed(title_->text()).isEmpty() || !trimmed(notes_->text()).isEmpty())
         return;
-    AppState* state = &state_;
+    // The check may run after the panel is gone: it lives with the
+    // session's selection, and no store goes before the selection does.
+    SelectionState* selection = &sources_.selection;
+    stores::TaskStore* tasks = &sources_.properties.tasks;
     const QString id = taskId_;
-    QTimer::singleShot(draftDiscardDelay, state, [state, id] {
-        if (state->selection().selectedTaskId() == id)
+    QTimer::singleShot(draftDiscardDelay, selection, [selection, tasks, id] {
+        if (selection->selectedTaskId() == id)
             return;
-        state->taskStore().discardIfAbandonedDraft(id);
+        tasks->discardIfAbandonedDraft(id);
     });
 }
 
@@ -398,7 +401,7 @@ void DetailPanelView::startObservingTask()
 {
     observation_ = Observation();
     const QString id = taskId_;
-    observation_ = state_.db().dbWriter().observe<std::optional<WendrilTask>>(
+    observation_ = sources_.properties.db.dbWriter().observe<std::optional<WendrilTask>>(
         [id](Database& db) { return Records::fetchByKey<WendrilTask>(db, id); },
         [this](const std::optional<WendrilTask>& row) { deliver(row); },
         [](const DatabaseError& error) {
@@ -423,14 +426,14 @@ void DetailPanelView::deliver(const std::optional<WendrilTask>& row)
     if (isInitialLoad) {
         // Text whose save failed as an earlier panel went away comes back
         // as an unsaved edit.
-        if (auto pending = DetailPendingEdits::of(state_).take(row->id)) {
+        if (auto pending = sources_.pendingEdits.take(row->id)) {
             if (pending->title) {
                 title_->restoreUnsaved(*pending->title);
                 titleField_->load(*pending->title);
             }
             if (pending->notes)
                 notes_->restoreUnsaved(*pending->notes);
-            state_.toastManager().show(pending->message);
+            sources_.properties.toasts.show(pending->message);
         }
     }
     pages_->setCurrentIndex(1);
@@ -462,7 +465,7 @@ void DetailPanelView::refreshTitleRow()
         const WendrilTask shown = task;
         // The store plays the completion and records it.
         auto* box = new rows::CheckboxView(context_, checkbox, [this, shown] {
-            state_.taskStore().toggleComplete(shown, ActivityLog::Actor::user);
+            sources_.properties.tasks.toggleComplete(shown, ActivityLog::Actor::user);
         }, rows::CheckboxStyle{}, leading_);
         box->setAccessibleName(task.completed ? QStringLiteral("Mark as not done") : QStringLiteral("Mark as done"));
         leading_->layout()->addWidget(box);
@@ -508,7 +511,7 @@ void DetailPanelView::refreshCommentFiles()
         return;
     commentFilesFor_ = task_->id;
     if (CommentFiles::applies(*task_)) {
-        QCoro::Task<> refreshing = state_.commentFiles().refresh(*task_);
+        QCoro::Task<> refreshing = sources_.commentFiles.refresh(*task_);
         Q_UNUSED(refreshing);
     }
 }
@@ -525,7 +528,7 @@ void DetailPanelView::pushNotes()
     inputs.provider = task_->integrationProvider();
     inputs.placeholder = QStringLiteral("Notes");
     inputs.taskId = task_->id;
-    inputs.files = &state_.noteFiles();
+    inputs.files = &sources_.noteFiles;
     loadingNotes_ = true;
     notesView_->setInputs(inputs);
     loadingNotes_ = false;
@@ -535,9 +538,9 @@ void DetailPanelView::refreshNotesExtras()
 {
     if (!task_)
         return;
-    uploadLine_->setVisible(state_.noteFiles().hasStatus(task_->id));
+    uploadLine_->setVisible(sources_.noteFiles.hasStatus(task_->id));
     const std::vector<CommentFile> files =
-        CommentFiles::applies(*task_) ? state_.commentFiles().files(task_->id) : std::vector<CommentFile>();
+        CommentFiles::applies(*task_) ? sources_.commentFiles.files(task_->id) : std::vector<CommentFile>();
     commentFiles_->setFiles(files);
     commentFiles_->setVisible(!files.empty());
     QTimer::singleShot(0, this, &DetailPanelView::fitNotesHeight);
@@ -553,7 +556,7 @@ void DetailPanelView::openFileReference(const FileReference& reference)
         return;
     case Kind::Task:
         if (task_)
-            if (const auto url = IntegrationLinks::taskURL(*task_, state_.db().dbWriter()); url && openURL)
+            if (const auto url = IntegrationLinks::taskURL(*task_, sources_.properties.db.dbWriter()); url && openURL)
                 openURL(*url);
         return;
     case Kind::WendrilFile: {
@@ -569,15 +572,15 @@ void DetailPanelView::openFileReference(const FileReference& reference)
 QCoro::Task<> DetailPanelView::openAttachment(QString id)
 {
     const QPointer<DetailPanelView> self(this);
-    AppState* state = &state_;
-    QCoro::Task<NoteFileOpener::Result> copying = state->noteFileOpener().localCopy(id);
+    ToastManager* toasts = &sources_.properties.toasts;
+    QCoro::Task<NoteFileOpener::Result> copying = sources_.noteFileOpener.localCopy(id);
     const NoteFileOpener::Result result = co_await copying;
     if (const auto* path = std::get_if<QString>(&result)) {
         // The preview opens only while the editor it came from is there.
         if (self && self->notesHandle_.textView)
             self->notesHandle_.textView->showQuickLook(QUrl::fromLocalFile(*path));
     } else if (const auto message = NoteFileOpener::message(std::get<NoteFileOpener::Failure>(result))) {
-        state->toastManager().show(*message);
+        toasts->show(*message);
     }
 }
 
@@ -592,7 +595,7 @@ void DetailPanelView::notesCompositionEnded()
         std::optional<WendrilTask> row;
         try {
             const QString id = taskId_;
-            row = state_.db().dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, id); });
+            row = sources_.properties.db.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, id); });
         } catch (...) {
             row.reset();
         }
@@ -605,7 +608,7 @@ void DetailPanelView::notesCompositionEnded()
 
 void DetailPanelView::reportSaveFailure(const QString& message)
 {
-    state_.toastManager().show(message);
+    sources_.properties.toasts.show(message);
 }
 
 void DetailPanelView::commitTitle(bool revertIfEmpty)
@@ -619,7 +622,7 @@ void DetailPanelView::commitTitle(bool revertIfEmpty)
             reportSaveFailure(*failure);
             return;
         }
-        DetailPendingEdits::of(state_).take(task_->id);
+        sources_.pendingEdits.take(task_->id);
     } else if (std::holds_alternative<TitleCommit::NoChange>(outcome)) {
         title_->committed(typed);
     } else if (revertIfEmpty) {
@@ -636,13 +639,13 @@ void DetailPanelView::commitDescription()
         reportSaveFailure(*failure);
         return;
     }
-    DetailPendingEdits::of(state_).take(task_->id);
+    sources_.pendingEdits.take(task_->id);
 }
 
 std::optional<QString> DetailPanelView::saveTitle(const QString& target, const QString& typed, const QString& title)
 {
     const QString startedFrom = title_->lastCommitted().trimmed();
-    const auto result = state_.taskStore().updateTitle(target, title, ActivityLog::Actor::user);
+    const auto result = sources_.properties.tasks.updateTitle(target, title, ActivityLog::Actor::user);
     if (const auto* error = std::get_if<WriteError>(&result))
         return error->reason();
     title_->committed(typed);
@@ -650,16 +653,16 @@ std::optional<QString> DetailPanelView::saveTitle(const QString& target, const Q
     // this edit began; the user's title stands, theirs is one click away.
     const QString found = std::get<TaskWrites::Change>(result).before.title;
     if (found.trimmed() != startedFrom && found.trimmed() != title) {
-        AppState* state = &state_;
-        state_.toastManager().show(DetailTexts::titleChangedElsewhere(found), DetailTexts::useOtherTitle,
-            [state, target, found] { state->taskStore().updateTitle(target, found, ActivityLog::Actor::user); });
+        stores::TaskStore* tasks = &sources_.properties.tasks;
+        sources_.properties.toasts.show(DetailTexts::titleChangedElsewhere(found), DetailTexts::useOtherTitle,
+            [tasks, target, found] { tasks->updateTitle(target, found, ActivityLog::Actor::user); });
     }
     return std::nullopt;
 }
 
 std::optional<QString> DetailPanelView::saveNotes(const QString& target, const QString& text)
 {
-    const auto result = state_.taskStore().saveEditedNotes(target, text, notes_->lastCommitted());
+    const auto result = sources_.properties.tasks.saveEditedNotes(target, text, notes_->lastCommitted());
     if (const auto* error = std::get_if<WriteError>(&result))
         return error->reason();
     const QString saved = std::get<TaskWrites::Change>(result).after.description.value_or(QString());
@@ -670,7 +673,7 @@ std::optional<QString> DetailPanelView::saveNotes(const QString& target, const Q
     if (keptBoth) {
         // Both versions are in the field now, the typed one first.
         pushNotes();
-        state_.toastManager().show(DetailTexts::notesChangedElsewhere);
+        sources_.properties.toasts.show(DetailTexts::notesChangedElsewhere);
     }
     return std::nullopt;
 }
@@ -706,10 +709,10 @@ void DetailPanelView::saveCurrentEdits(const std::optional<QString>& into)
     }
     if (failed.title || failed.notes) {
         // The text stays with its task; the next panel for it starts from it.
-        DetailPendingEdits::of(state_).keep(*target, failed);
+        sources_.pendingEdits.keep(*target, failed);
         reportSaveFailure(failed.message);
     } else {
-        DetailPendingEdits::of(state_).take(*target);
+        sources_.pendingEdits.take(*target);
     }
 }
 
@@ -868,8 +871,8 @@ bool DetailPanelView::handleKey(QKeyEvent* event, QWidget* window)
         return true;
     }
     if (event->modifiers() & commandKeys) {
-        if (QKeySequence(event->keyCombination()) == Shortcuts::keys(ShortcutId::OpenPemmo) && state_.isPemmoEnabled()) {
-            state_.sidebar().openPemmo();
+        if (QKeySequence(event->keyCombination()) == Shortcuts::keys(ShortcutId::OpenPemmo) && sources_.session.isPemmoEnabled()) {
+            sources_.sidebar.openPemmo();
             return true;
         }
         return false;
@@ -893,36 +896,36 @@ bool DetailPanelView::handleKey(QKeyEvent* event, QWidget* window)
 
 void DetailPanelView::watchTriggers()
 {
-    // Each flag is read and lowered through plain functions of the state;
-    // the picker opens only once the panel is on screen.
+    // Each flag is read and lowered through plain functions of the menu
+    // commands; the picker opens only once the panel is on screen.
     const auto take = [this](DetailPicker picker, auto raised, auto lower) {
         return [this, picker, raised, lower] {
-            if (!appeared_ || !raised(state_))
+            if (!appeared_ || !raised(sources_.menus))
                 return;
-            lower(state_);
+            lower(sources_.menus);
             presentPicker(picker);
         };
     };
-    connect(&state_.menus(), &MenuCommands::triggerSchedulePickerChanged, this,
-        take(DetailPicker::When, [](const AppState& state) { return state.menus().triggerSchedulePicker(); },
-            [](AppState& state) { state.menus().setTriggerSchedulePicker(false); }));
-    connect(&state_.menus(), &MenuCommands::triggerMovePickerChanged, this,
-        take(DetailPicker::Move, [](const AppState& state) { return state.menus().triggerMovePicker(); },
-            [](AppState& state) { state.menus().setTriggerMovePicker(false); }));
-    connect(&state_.menus(), &MenuCommands::triggerDeadlinePickerChanged, this,
-        take(DetailPicker::Deadline, [](const AppState& state) { return state.menus().triggerDeadlinePicker(); },
-            [](AppState& state) { state.menus().setTriggerDeadlinePicker(false); }));
-    connect(&state_.menus(), &MenuCommands::triggerRepeatPickerChanged, this,
-        take(DetailPicker::Repeat, [](const AppState& state) { return state.menus().triggerRepeatPicker(); },
-            [](AppState& state) { state.menus().setTriggerRepeatPicker(false); }));
-    connect(&state_.menus(), &MenuCommands::triggerWaitingPickerChanged, this,
-        take(DetailPicker::Waiting, [](const AppState& state) { return state.menus().triggerWaitingPicker(); },
-            [](AppState& state) { state.menus().setTriggerWaitingPicker(false); }));
-    connect(&state_.sidebar(), &SidebarState::triggerFocusDetailTitleChanged, this, [this] {
-        if (!appeared_ || !state_.sidebar().triggerFocusDetailTitle())
+    connect(&sources_.menus, &MenuCommands::triggerSchedulePickerChanged, this,
+        take(DetailPicker::When, [](const MenuCommands& menus) { return menus.triggerSchedulePicker(); },
+            [](MenuCommands& menus) { menus.setTriggerSchedulePicker(false); }));
+    connect(&sources_.menus, &MenuCommands::triggerMovePickerChanged, this,
+        take(DetailPicker::Move, [](const MenuCommands& menus) { return menus.triggerMovePicker(); },
+            [](MenuCommands& menus) { menus.setTriggerMovePicker(false); }));
+    connect(&sources_.menus, &MenuCommands::triggerDeadlinePickerChanged, this,
+        take(DetailPicker::Deadline, [](const MenuCommands& menus) { return menus.triggerDeadlinePicker(); },
+            [](MenuCommands& menus) { menus.setTriggerDeadlinePicker(false); }));
+    connect(&sources_.menus, &MenuCommands::triggerRepeatPickerChanged, this,
+        take(DetailPicker::Repeat, [](const MenuCommands& menus) { return menus.triggerRepeatPicker(); },
+            [](MenuCommands& menus) { menus.setTriggerRepeatPicker(false); }));
+    connect(&sources_.menus, &MenuCommands::triggerWaitingPickerChanged, this,
+        take(DetailPicker::Waiting, [](const MenuCommands& menus) { return menus.triggerWaitingPicker(); },
+            [](MenuCommands& menus) { menus.setTriggerWaitingPicker(false); }));
+    connect(&sources_.sidebar, &SidebarState::triggerFocusDetailTitleChanged, this, [this] {
+        if (!appeared_ || !sources_.sidebar.triggerFocusDetailTitle())
             return;
         focusTitle();
-        state_.sidebar().setTriggerFocusDetailTitle(false);
+        sources_.sidebar.setTriggerFocusDetailTitle(false);
     });
 }
 
@@ -930,24 +933,24 @@ void DetailPanelView::checkPendingPickerTriggers()
 {
     if (!appeared_)
         return;
-    if (state_.menus().triggerMovePicker()) {
-        state_.menus().setTriggerMovePicker(false);
+    if (sources_.menus.triggerMovePicker()) {
+        sources_.menus.setTriggerMovePicker(false);
         presentPicker(DetailPicker::Move);
     }
-    if (state_.menus().triggerSchedulePicker()) {
-        state_.menus().setTriggerSchedulePicker(false);
+    if (sources_.menus.triggerSchedulePicker()) {
+        sources_.menus.setTriggerSchedulePicker(false);
         presentPicker(DetailPicker::When);
     }
-    if (state_.menus().triggerDeadlinePicker()) {
-        state_.menus().setTriggerDeadlinePicker(false);
+    if (sources_.menus.triggerDeadlinePicker()) {
+        sources_.menus.setTriggerDeadlinePicker(false);
         presentPicker(DetailPicker::Deadline);
     }
-    if (state_.menus().triggerRepeatPicker()) {
-        state_.menus().setTriggerRepeatPicker(false);
+    if (sources_.menus.triggerRepeatPicker()) {
+        sources_.menus.setTriggerRepeatPicker(false);
         presentPicker(DetailPicker::Repeat);
     }
-    if (state_.menus().triggerWaitingPicker()) {
-        state_.menus().setTriggerWaitingPicker(false);
+    if (sources_.menus.triggerWaitingPicker()) {
+        sources_.menus.setTriggerWaitingPicker(false);
         presentPicker(DetailPicker::Waiting);
     }
 }
@@ -971,24 +974,24 @@ void DetailPanelView::presentPicker(DetailPicker picker)
         switch (picker) {
         case DetailPicker::Move:
             return new pickers::MovePickerView(
-                pickers::MovePickerSources::of(state_), context_, task, std::move(dismiss));
+                sources_.move, context_, task, std::move(dismiss));
         case DetailPicker::When:
             return new pickers::SchedulePickerView(
-                pickers::DatePickerSources::of(state_), context_, task, std::move(dismiss));
+                sources_.dates, context_, task, std::move(dismiss));
         case DetailPicker::Deadline:
             return new pickers::DeadlinePickerView(
-                pickers::DatePickerSources::of(state_), context_, task, std::move(dismiss));
+                sources_.dates, context_, task, std::move(dismiss));
         case DetailPicker::Repeat:
             return new pickers::RepeatPickerView(
-                state_.recurrenceStore(), state_.clock(), state_.calendarSource(), context_, task, std::move(dismiss));
+                sources_.properties.recurrence, sources_.properties.clock, sources_.properties.calendar, context_, task, std::move(dismiss));
         case DetailPicker::Goal:
             return new pickers::GoalPickerView(
-                state_.goalStore(), state_.taskStore(), context_, task, std::move(dismiss));
+                sources_.properties.goals, sources_.properties.tasks, context_, task, std::move(dismiss));
         case DetailPicker::Waiting:
             break;
         }
-        return new rows::WaitingPickerView(state_.followUpStore(), state_.taskActions(),
-            pickers::CalendarSources::of(state_), context_, task, std::move(dismiss));
+        return new rows::WaitingPickerView(sources_.properties.followUps, sources_.taskActions,
+            sources_.dates.days, context_, task, std::move(dismiss));
     }, picker == DetailPicker::Goal ? design::DSShadow::elevated() : Popover::defaultShadow());
     const QPointer<Popover> shown = popover_;
     connect(popover_, &Popover::closed, this, [this, shown] {
@@ -1057,14 +1060,14 @@ void DetailPanelView::refreshMarkerAutocomplete()
     }
     if (!markerWords_) {
         try {
-            markerWords_ = state_.db().dbWriter().read(
+            markerWords_ = sources_.properties.db.dbWriter().read(
                 [](Database& db) { return TaskMarkerVocabulary::fetch(db, QLocale()); });
         } catch (...) {
             markerWords_ = TaskMarkerVocabulary::Words::empty;
         }
     }
     const auto items = query->kind == TaskMarkers::Kind::Person
-        ? MarkerSuggestions::people(query->prefix, markerWords_->people, state_.followUpStore().personHistory())
+        ? MarkerSuggestions::people(query->prefix, markerWords_->people, sources_.properties.followUps.personHistory())
         : MarkerSuggestions::actions(query->prefix, markerWords_->actions);
     if (items != marker_.items)
         marker_.highlighted = 0;
@@ -1128,7 +1131,7 @@ void DetailPanelView::fitNotesHeight()
 
 menus::ContextMenuActions DetailPanelView::detailPanelActions(const WendrilTask& task)
 {
-    menus::ContextMenuActions a = menus::ContextMenuActions::standard(task, state_);
+    menus::ContextMenuActions a = menus::ContextMenuActions::standard(task, sources_.session);
     const bool open = !task.completed && !task.canceled && !task.archived && !task.trashedAt;
     const QPointer<DetailPanelView> panel(this);
     const auto picker = [panel](DetailPicker which) -> menus::MenuAction {
@@ -1146,8 +1149,8 @@ menus::ContextMenuActions DetailPanelView::detailPanelActions(const WendrilTask&
         : nullptr;
     a.onWaitingOn = TaskPropertyLayout::canWait(task) ? picker(DetailPicker::Waiting) : nullptr;
     a.onChaseAgain = nullptr;
-    AppState* state = &state_;
-    const menus::MenuAction toggle = [state, task] { state->taskStore().toggleComplete(task, ActivityLog::Actor::user); };
+    stores::TaskStore* tasks = &sources_.properties.tasks;
+    const menus::MenuAction toggle = [tasks, task] { tasks->toggleComplete(task, ActivityLog::Actor::user); };
     a.onMarkCompleted = task.completed ? nullptr : toggle;
     a.onUncomplete = task.completed ? toggle : nullptr;
     if (task.canceled)

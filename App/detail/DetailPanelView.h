@@ -16,6 +16,8 @@
 
 #include <qcoro/qcorotask.h>
 #include "detail/DetailPicker.h"
+#include "detail/DetailPropertiesSection.h"
+#include "pickers/PickerSources.h"
 #include "models/WendrilTask.h"
 #include "rows/MarkerAutocompleteView.h"
 #include "sql/DatabaseWriter.h"
@@ -36,6 +38,14 @@ class QVBoxLayout;
 
 namespace wendril {
 class AppState;
+class CommentFiles;
+class IntegrationManager;
+class MenuCommands;
+class NoteFileOpener;
+class NoteFileUploads;
+class SelectionState;
+class SidebarState;
+class TaskActions;
 namespace editor {
 class NotesNSTextView;
 }
@@ -62,7 +72,7 @@ namespace wendril::detail {
 
 class DetailEditBuffer;
 class DetailMetadataFooter;
-class DetailPropertiesSection;
+class DetailPendingEdits;
 class DetailTitleField;
 
 class DetailPanelView : public QWidget {
@@ -77,7 +87,30 @@ public:
     static constexpr int draftDiscardDelay = 300;
     static constexpr int minimumNotesHeight = 120;
 
-    DetailPanelView(AppState& state, design::DesignContext& context, const QString& taskId, QWidget* parent = nullptr);
+    // What the panel reads and writes: the properties' stores, the parts it
+    // calls, the note files, the pickers'.
+    struct Sources {
+        DetailPropertiesSection::Sources properties;
+        SelectionState& selection;
+        SidebarState& sidebar;
+        MenuCommands& menus;
+        TaskActions& taskActions;
+        IntegrationManager& integrations;
+        NoteFileUploads& noteFiles;
+        CommentFiles& commentFiles;
+        NoteFileOpener& noteFileOpener;
+        // Where a panel that went away leaves its unsaved edits: one per
+        // session.
+        DetailPendingEdits& pendingEdits;
+        pickers::MovePickerSources move;
+        pickers::DatePickerSources dates;
+        // The assistant switch, read through the state until the session's
+        // flags have a part of their own, and the task menu, which builds
+        // over the whole session.
+        AppState& session;
+    };
+
+    DetailPanelView(const Sources& sources, design::DesignContext& context, const QString& taskId, QWidget* parent = nullptr);
     ~DetailPanelView() override;
 
     const QString& taskId() const { return taskId_; }
@@ -169,7 +202,7 @@ private:
     bool notesEditable() const;
     void watchTriggers();
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     QString taskId_;
     std::optional<WendrilTask> task_;

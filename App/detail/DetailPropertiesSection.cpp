@@ -17,9 +17,10 @@
 #include "models/RecurrenceRule.h"
 #include "models/TaskHome.h"
 #include "models/WendrilTask.h"
+#include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "sql/Database.h"
-#include "state/AppState.h"
+#include "state/AppState.h"  // the offline flag only
 #include "stores/FollowUpStore.h"
 #include "stores/GoalStore.h"
 #include "stores/ProjectStore.h"
@@ -101,21 +102,21 @@ bool hasHome(const WendrilTask& task)
 }  // namespace
 
 DetailPropertiesSection::DetailPropertiesSection(
-    AppState& state, DesignContext& context, std::function<void(DetailPicker)> openPicker, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context), openPicker_(std::move(openPicker))
+    const Sources& sources, DesignContext& context, std::function<void(DetailPicker)> openPicker, QWidget* parent)
+    : QWidget(parent), sources_(sources), context_(context), openPicker_(std::move(openPicker))
 {
     setObjectName(QStringLiteral("detailProperties"));
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(16, 0, 16, 0);
     column_->setSpacing(0);
     const auto later = [this] { scheduleRebuild(); };
-    connect(&state_.goalStore(), &GoalStore::goalsChanged, this, later);
-    connect(&state_.followUpStore(), &stores::FollowUpStore::openByTaskIdChanged, this, later);
-    connect(&state_.sharing(), &TaskSharing::liveChanged, this, later);
-    connect(&state_.recurrenceStore(), &stores::RecurrenceStore::rulesByIdChanged, this, later);
-    connect(&state_.sidebarVM(), &stores::SidebarViewModel::foldersChanged, this, later);
-    connect(&state_.projectStore(), &stores::ProjectStore::projectsChanged, this, later);
-    connect(&state_, &AppState::isOfflineChanged, this, later);
+    connect(&sources_.goals, &GoalStore::goalsChanged, this, later);
+    connect(&sources_.followUps, &stores::FollowUpStore::openByTaskIdChanged, this, later);
+    connect(&sources_.sharing, &TaskSharing::liveChanged, this, later);
+    connect(&sources_.recurrence, &stores::RecurrenceStore::rulesByIdChanged, this, later);
+    connect(&sources_.sidebarVM, &stores::SidebarViewModel::foldersChanged, this, later);
+    connect(&sources_.projects, &stores::ProjectStore::projectsChanged, this, later);
+    connect(&sources_.session, &AppState::isOfflineChanged, this, later);
     connect(&context_, &DesignContext::appearanceChanged, this, [this] { update(); });
 }
 
@@ -178,9 +179,9 @@ void DetailPropertiesSection::rebuild()
     if (!task_)
         return;
     const WendrilTask& task = *task_;
-    const bool isWaiting = state_.followUpStore().openByTaskId().contains(task.id);
-    const bool isShared = state_.sharing().rowText(task).has_value();
-    layout_ = TaskPropertyLayout::resolve(task, state_.goalStore().goals(), isWaiting, isShared);
+    const bool isWaiting = sources_.followUps.openByTaskId().contains(task.id);
+    const bool isShared = sources_.sharing.rowText(task).has_value();
+    layout_ = TaskPropertyLayout::resolve(task, sources_.goals.goals(), isWaiting, isShared);
 
     // The old rows go on the next turn: one of them may be running its click.
     if (content_) {
@@ -245,7 +246,7 @@ QString DetailPropertiesSection::folderDisplayName(const WendrilTask& task) cons
     if (!hasHome(task))
         return QStringLiteral("None");
     const QString& id = *task.parentableId;
-    const auto& folders = state_.sidebarVM().folders();
+    const auto& folders = sources_.sidebarVM.folders();
     for (const Folder& folder : folders)
         if (folder.id == id)
             return folder.name;
@@ -254,11 +255,11 @@ QString DetailPropertiesSection::folderDisplayName(const WendrilTask& task) cons
             for (const Project& project : *folder.projects)
                 if (project.id == id)
                     return project.name;
-    for (const Project& project : state_.sidebarVM().unassignedProjects())
+    for (const Project& project : sources_.sidebarVM.unassignedProjects())
         if (project.id == id)
             return project.name;
     try {
-        const auto names = state_.db().dbWriter().read([&](Database& db) {
+        const auto names = sources_.db.dbWriter().read([&](Database& db) {
             std::optional<QString> name;
             if (const auto folder = Records::fetchByKey<Folder>(db, id); folder && !folder->name.isEmpty())
                 name = folder->name;
@@ -281,7 +282,7 @@ std::optional<Goal> DetailPropertiesSection::inheritedProjectGoal(const WendrilT
         return std::nullopt;
     std::optional<QString> projectGoalId;
     bool found = false;
-    for (const Project& project : state_.projectStore().projects()) {
+    for (const Project& project : sources_.projects.projects()) {
         if (project.id == *projectId) {
             projectGoalId = project.goalId;
             found = true;
@@ -290,7 +291,7 @@ std::optional<Goal> DetailPropertiesSection::inheritedProjectGoal(const WendrilT
     }
     if (!found) {
         try {
-            projectGoalId = state_.db().dbWriter().read([&](Database& db) -> std::optional<QString> {
+            projectGoalId = sources_.db.dbWriter().read([&](Database& db) -> std::optional<QString> {
                 const auto project = Records::fetchByKey<Project>(db, *projectId);
                 return project ? project->goalId : std::nullopt;
             });
@@ -298,7 +299,7 @@ std::optional<Goal> DetailPropertiesSection::inheritedProjectGoal(const WendrilT
             projectGoalId.reset();
         }
     }
-    const auto effective = EffectiveGoal::resolve(task.goalId, projectGoalId, state_.goalStore().goals(), false);
+    const auto effective = EffectiveGoal::resolve(task.goalId, projectGoalId, sources_.goals.goals(), false);
     if (effective && effective->source == EffectiveGoal::Source::Project)
         return effective->goal;
     return std::nullopt;
@@ -307,7 +308,7 @@ std::optional<Goal> DetailPropertiesSection::inheritedProjectGoal(const WendrilT
 void DetailPropertiesSection::reportRefusal(const std::variant<TaskWrites::Change, WriteError>& result)
 {
     if (const auto* error = std::get_if<WriteError>(&result))
-        state_.toastManager().show(error->reason());
+        sources_.toasts.show(error->reason());
 }
 
 PropertyRowButton* DetailPropertiesSection::moveRow(const WendrilTask& task)
@@ -328,14 +329,14 @@ PropertyRowButton* DetailPropertiesSection::moveRow(const WendrilTask& task)
     in.onTap = [this] { openPicker_(DetailPicker::Move); };
     if (!inInbox && TaskHome::canMove(task, TaskHome::Place::inbox())) {
         const QString id = task.id;
-        in.onClear = [this, id] { state_.taskStore().updateFolder(id, QString(), ActivityLog::Actor::user); };
+        in.onClear = [this, id] { sources_.tasks.updateFolder(id, QString(), ActivityLog::Actor::user); };
     }
     return new PropertyRowButton(context_, std::move(in), content_);
 }
 
 PropertyRowButton* DetailPropertiesSection::whenRow(const WendrilTask& task)
 {
-    const auto when = DetailTexts::when(task, state_.clock().now(), state_.calendar());
+    const auto when = DetailTexts::when(task, sources_.clock.now(), sources_.calendar());
     PropertyRowButton::Inputs in;
     in.icon = when.symbol;
     in.iconColor = when.hasValue ? context_.roleColor(&ThemePalette::accentPrimary)
@@ -346,27 +347,27 @@ PropertyRowButton* DetailPropertiesSection::whenRow(const WendrilTask& task)
     in.onTap = [this] { openPicker_(DetailPicker::When); };
     if (when.hasValue) {
         const QString id = task.id;
-        in.onClear = [this, id] { state_.taskStore().unplan(id, true); };
+        in.onClear = [this, id] { sources_.tasks.unplan(id, true); };
     }
     return new PropertyRowButton(context_, std::move(in), content_);
 }
 
 PropertyRowButton* DetailPropertiesSection::deadlineRow(const WendrilTask& task)
 {
-    const QDateTime now = state_.clock().now();
-    const bool overdue = task.isOverdue(now, state_.calendar());
+    const QDateTime now = sources_.clock.now();
+    const bool overdue = task.isOverdue(now, sources_.calendar());
     PropertyRowButton::Inputs in;
     in.icon = QStringLiteral("flag.fill");
     in.iconColor = overdue ? context_.roleColor(&ThemePalette::accentDanger)
                            : context_.roleColor(&ThemePalette::accentPrimary);
     in.label = QStringLiteral("Deadline");
-    in.value = DetailTexts::deadlineDate(*task.dueAt, now, state_.calendar());
+    in.value = DetailTexts::deadlineDate(*task.dueAt, now, sources_.calendar());
     if (overdue)
         in.valueColor = context_.roleColor(&ThemePalette::dangerText);
     in.hasValue = true;
     in.onTap = [this] { openPicker_(DetailPicker::Deadline); };
     const QString id = task.id;
-    in.onClear = [this, id] { reportRefusal(state_.taskStore().updateDueAt(id, std::nullopt, ActivityLog::Actor::user)); };
+    in.onClear = [this, id] { reportRefusal(sources_.tasks.updateDueAt(id, std::nullopt, ActivityLog::Actor::user)); };
     return new PropertyRowButton(context_, std::move(in), content_);
 }
 
@@ -383,7 +384,7 @@ QWidget* DetailPropertiesSection::repeatRow(const WendrilTask& task)
         return staticRepeatRow(QStringLiteral("Repeats in ") + DetailTexts::repeatSource(task), false);
     const RecurrenceRule* rule = nullptr;
     if (task.recurrenceRuleId) {
-        const auto& rules = state_.recurrenceStore().rulesById();
+        const auto& rules = sources_.recurrence.rulesById();
         if (const auto found = rules.find(*task.recurrenceRuleId); found != rules.end())
             rule = &found->second;
     }
@@ -403,7 +404,7 @@ QWidget* DetailPropertiesSection::repeatRow(const WendrilTask& task)
     const QString ruleId = rule->id;
     const QString taskId = task.id;
     in.onClear = [this, ruleId, taskId] {
-        QCoro::Task<> stopping = state_.recurrenceStore().stopRecurrence(ruleId, taskId);
+        QCoro::Task<> stopping = sources_.recurrence.stopRecurrence(ruleId, taskId);
         Q_UNUSED(stopping);
     };
     return addRow(TaskProperty::Repeat, new PropertyRowButton(context_, std::move(in), content_));
@@ -411,7 +412,7 @@ QWidget* DetailPropertiesSection::repeatRow(const WendrilTask& task)
 
 PropertyRowButton* DetailPropertiesSection::goalRow(const WendrilTask& task)
 {
-    const auto goal = GoalRules::displayedGoal(task.goalId, state_.goalStore().goals());
+    const auto goal = GoalRules::displayedGoal(task.goalId, sources_.goals.goals());
     if (!goal)
         return nullptr;
     PropertyRowButton::Inputs in;
@@ -422,13 +423,13 @@ PropertyRowButton* DetailPropertiesSection::goalRow(const WendrilTask& task)
     in.hasValue = true;
     in.onTap = [this] { openPicker_(DetailPicker::Goal); };
     const QString id = task.id;
-    in.onClear = [this, id] { state_.taskStore().setGoal(id, std::nullopt, ActivityLog::Actor::user); };
+    in.onClear = [this, id] { sources_.tasks.setGoal(id, std::nullopt, ActivityLog::Actor::user); };
     return new PropertyRowButton(context_, std::move(in), content_);
 }
 
 PropertyRowButton* DetailPropertiesSection::waitingRow(const WendrilTask& task)
 {
-    const auto& open = state_.followUpStore().openByTaskId();
+    const auto& open = sources_.followUps.openByTaskId();
     const auto found = open.find(task.id);
     if (found == open.end())
         return nullptr;
@@ -436,17 +437,17 @@ PropertyRowButton* DetailPropertiesSection::waitingRow(const WendrilTask& task)
     in.icon = QStringLiteral("person.badge.clock");
     in.iconColor = context_.roleColor(&ThemePalette::accentPrimary);
     in.label = QStringLiteral("Waiting");
-    in.value = DetailTexts::waiting(found->second.personName, found->second.followUpOn, state_.clock().now(), state_.calendar());
+    in.value = DetailTexts::waiting(found->second.personName, found->second.followUpOn, sources_.clock.now(), sources_.calendar());
     in.hasValue = true;
     in.onTap = [this] { openPicker_(DetailPicker::Waiting); };
     const QString id = task.id;
-    in.onClear = [this, id] { state_.followUpStore().clearWaiting(id); };
+    in.onClear = [this, id] { sources_.followUps.clearWaiting(id); };
     return new PropertyRowButton(context_, std::move(in), content_);
 }
 
 PropertyRowButton* DetailPropertiesSection::sharedRow(const WendrilTask& task)
 {
-    const auto text = state_.sharing().rowText(task);
+    const auto text = sources_.sharing.rowText(task);
     if (!text)
         return nullptr;
     PropertyRowButton::Inputs in;
@@ -456,9 +457,9 @@ PropertyRowButton* DetailPropertiesSection::sharedRow(const WendrilTask& task)
     in.value = *text;
     in.hasValue = true;
     const QString id = task.id;
-    in.onTap = [this, id] { state_.sharing().copyLink(id); };
-    if (!state_.isOffline())
-        in.onClear = [this, id] { state_.sharing().requestStop(id); };
+    in.onTap = [this, id] { sources_.sharing.copyLink(id); };
+    if (!sources_.session.isOffline())
+        in.onClear = [this, id] { sources_.sharing.requestStop(id); };
     return new PropertyRowButton(context_, std::move(in), content_);
 }
 

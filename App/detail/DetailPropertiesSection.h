@@ -25,9 +25,22 @@ class QVBoxLayout;
 
 namespace wendril {
 class AppState;
+class Calendar;
+class Clock;
+class DatabaseManager;
+class GoalStore;
+class TaskSharing;
+class ToastManager;
 namespace design {
 class DesignContext;
 }
+namespace stores {
+class FollowUpStore;
+class ProjectStore;
+class RecurrenceStore;
+class SidebarViewModel;
+class TaskStore;
+}  // namespace stores
 }  // namespace wendril
 
 namespace wendril::detail {
@@ -39,9 +52,27 @@ class DetailPropertiesSection : public QWidget {
     Q_OBJECT
 
 public:
+    // What the rows read and their clear buttons write.
+    struct Sources {
+        stores::TaskStore& tasks;
+        GoalStore& goals;
+        stores::FollowUpStore& followUps;
+        TaskSharing& sharing;
+        stores::RecurrenceStore& recurrence;
+        stores::SidebarViewModel& sidebarVM;
+        stores::ProjectStore& projects;
+        DatabaseManager& db;
+        ToastManager& toasts;
+        const Clock& clock;
+        std::function<Calendar()> calendar;
+        // Only for the offline flag, read through the state until the
+        // session's flags have a part of their own.
+        AppState& session;
+    };
+
     // `openPicker` opens a property's picker in the panel, anchored where
     // the section shows that property.
-    DetailPropertiesSection(AppState& state, design::DesignContext& context,
+    DetailPropertiesSection(const Sources& sources, design::DesignContext& context,
         std::function<void(DetailPicker)> openPicker, QWidget* parent = nullptr);
 
     void setTask(const WendrilTask& task);
@@ -80,7 +111,7 @@ private:
     QWidget* staticRepeatRow(const QString& text, bool accent);
     void reportRefusal(const std::variant<TaskWrites::Change, WriteError>& result);
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     std::function<void(DetailPicker)> openPicker_;
     std::optional<WendrilTask> task_;

@@ -38,6 +38,7 @@
 #include "viewlogic/SidebarPage.h"
 #include "viewlogic/ToastManager.h"
 #include "viewlogic/WhatsNew.h"
+#include "window/CommandBarSources.h"
 #include "window/MainContentRouter.h"
 #include "window/PanelCard.h"
 #include "window/StorageMirror.h"
@@ -204,7 +205,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
 
     tooltips_ = new TooltipLayer(context_, this);
     toasts_ = new ToastContainerView(context_, state_.toastManager(), this);
-    commandBar_ = new commandbar::CommandBarView(state_, context_, this);
+    commandBar_ = new commandbar::CommandBarView(commandBarSources(state_), context_, this);
 
     state_.menus().announce = [this](const QString& text) { context_.announce(this, text); };
     mirror_ = std::make_unique<StorageMirror>(state_, state_.preferences());

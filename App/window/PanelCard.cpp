@@ -14,6 +14,8 @@
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
 #include "viewlogic/PanelRules.h"
+#include "window/ChatViewSources.h"
+#include "window/DetailViewSources.h"
 #include "window/MainContentRouter.h"
 
 #include <QGraphicsOpacityEffect>
@@ -210,13 +212,13 @@ void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
     delete view_;
     switch (content.kind) {
     case PanelVisibility::Content::Kind::Detail:
-        view_ = new detail::DetailPanelView(state_, context_, content.taskId, this);
+        view_ = new detail::DetailPanelView(detailPanelSources(state_), context_, content.taskId, this);
         break;
-    case PanelVisibility::Content::Kind::Batch: view_ = new detail::BatchActionsPanel(state_, context_, this); break;
+    case PanelVisibility::Content::Kind::Batch: view_ = new detail::BatchActionsPanel(batchActionsSources(state_), context_, this); break;
     case PanelVisibility::Content::Kind::Pemmo: {
         chat::ChatEnvironment environment;
         environment.modelCatalog = state_.modelCatalog();
-        view_ = new chat::PemmoPanelView(state_, state_.aiSessionManager(), context_, std::move(environment), this);
+        view_ = new chat::PemmoPanelView(pemmoPanelSources(state_), state_.aiSessionManager(), context_, std::move(environment), this);
         break;
     }
     case PanelVisibility::Content::Kind::Goals:

@@ -425,9 +425,9 @@ TEST_F(ChatPanelTest, ChipAccentsGiveADotAndASpokenSuffix)
         EXPECT_EQ(button.accentColor().has_value(), c.dot);
     }
     preferences.setValue(chat::weeklyReviewDayKey, 0);
-    EXPECT_EQ(chat::weeklyReviewDay(*state), 2);
+    EXPECT_EQ(chat::weeklyReviewDay(state->preferences()), 2);
     preferences.setValue(chat::weeklyReviewDayKey, 5);
-    EXPECT_EQ(chat::weeklyReviewDay(*state), 5);
+    EXPECT_EQ(chat::weeklyReviewDay(state->preferences()), 5);
 }
 
 TEST_F(ChatPanelTest, AChipShortOfRoomEndsInAnEllipsis)
@@ -459,7 +459,7 @@ TEST_F(ChatPanelTest, ARitualChipWithNoSessionOpenStartsTheRitualSession)
         ChipEngine::ChipAccent::None};
     replies = {sse::hanging(QStringLiteral("Good morning"))};
     ASSERT_FALSE(manager->currentSession());
-    chat::performChipAction(morning, *state, *manager, chat::ChatEnvironment::withDefaults(environment), true);
+    chat::performChipAction(morning, chipSources(*state), *manager, chat::ChatEnvironment::withDefaults(environment), true);
     ASSERT_TRUE(manager->currentSession());
     EXPECT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
     EXPECT_TRUE(manager->rituals().activeRitual());
@@ -468,7 +468,7 @@ TEST_F(ChatPanelTest, ARitualChipWithNoSessionOpenStartsTheRitualSession)
 
     ChipEngine::ChipState settings{QStringLiteral("Reconnect"), ChipEngine::ChipAction::openIntegrationSettings(),
         false, ChipEngine::ChipAccent::Attention};
-    chat::performChipAction(settings, *state, *manager, chat::ChatEnvironment::withDefaults(environment), true);
+    chat::performChipAction(settings, chipSources(*state), *manager, chat::ChatEnvironment::withDefaults(environment), true);
     EXPECT_EQ(state->sidebar().requestedSettingsSection(), QStringLiteral("integrations"));
     EXPECT_EQ(settingsOpened, 1);
 }

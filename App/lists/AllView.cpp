@@ -4,7 +4,6 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "rows/MarkerFilterBar.h"
-#include "state/AppState.h"
 #include "stores/StoreSupport.h"
 
 #include "database/DatabaseManager.h"
@@ -53,8 +52,8 @@ public:
 
 }  // namespace
 
-AllView::AllView(AppState& state, DesignContext& context, QWidget* parent)
-    : ListPage(state, context, QStringLiteral("AllView"), parent)
+AllView::AllView(const Sources& sources, DesignContext& context, QWidget* parent)
+    : ListPage(sources, context, QStringLiteral("AllView"), parent)
 {
     filterBar_ = new rows::MarkerFilterBar(context, [this](const MarkerFilter& filter) { setMarkerFilter(filter); }, this);
     addTop(filterBar_);
@@ -83,7 +82,7 @@ void AllView::setMarkerFilter(const MarkerFilter& filter)
 
 void AllView::startObserving()
 {
-    DatabaseWriter& writer = appState().db().dbWriter();
+    DatabaseWriter& writer = sources().db.dbWriter();
     observations_.push_back(stores::observeFor<std::vector<WendrilTask>, AllView>(
         this, writer, [](Database& db) { return ListPageRequests::allOpen().fetchAll(db); },
         [](AllView& page, const std::vector<WendrilTask>& tasks) { page.applyTasks(tasks); },
@@ -100,10 +99,10 @@ void AllView::startObserving()
 void AllView::applyTasks(const std::vector<WendrilTask>& tasks)
 {
     const bool hadTasks = hasAnswered() && !tasks_.empty();
-    finishFades_ = hadTasks && tasks.empty() && !appState().syncEngine().isSyncing();
+    finishFades_ = hadTasks && tasks.empty() && !sources().sync.isSyncing();
     tasks_ = tasks;
     setHasAnswered(true);
-    index_ = MarkerIndex(tasks_, appState().calendar().locale());
+    index_ = MarkerIndex(tasks_, sources().calendar().locale());
     const MarkerFilter pruned = filter_.pruned(index_.available);
     if (pruned != filter_)
         filter_ = pruned;
@@ -131,7 +130,7 @@ void AllView::rebuild()
         return;
     }
     const QDateTime now = this->now();
-    const Calendar calendar = appState().calendar();
+    const Calendar calendar = sources().calendar();
     std::map<AddedBucket, std::vector<const WendrilTask*>> groups;
     for (const WendrilTask& task : shown)
         groups[AddedBuckets::bucket(task.createdAt, now, calendar)].push_back(&task);

@@ -20,7 +20,7 @@ class AllView : public ListPage {
     Q_OBJECT
 
 public:
-    AllView(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    AllView(const Sources& sources, design::DesignContext& context, QWidget* parent = nullptr);
 
     rows::MarkerFilterBar* filterBar() const { return filterBar_; }
     const MarkerFilter& markerFilter() const { return filter_; }

@@ -7,7 +7,6 @@
 #include "lists/TaskSections.h"
 #include "rows/MarkerFilterBar.h"
 #include "rows/TaskDropTarget.h"
-#include "state/AppState.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/StoreSupport.h"
 #include "stores/TaskStore.h"
@@ -99,16 +98,16 @@ void ProjectRowButton::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(left, 0, right - left, height()), Qt::AlignVCenter | Qt::AlignLeft, name);
 }
 
-FolderView::FolderView(const QString& folderId, AppState& state, DesignContext& context, QWidget* parent)
-    : ListPage(state, context, QStringLiteral("FolderView"), parent)
+FolderView::FolderView(const QString& folderId, const Sources& sources, DesignContext& context, QWidget* parent)
+    : ListPage(sources, context, QStringLiteral("FolderView"), parent)
     , folderId_(folderId)
-    , collapse_(state.preferences(), QStringLiteral("folder"), folderId)
+    , collapse_(sources.preferences, QStringLiteral("folder"), folderId)
 {
     setProperty("identity", folderId);
     filterBar_ = new rows::MarkerFilterBar(context, [this](const MarkerFilter& filter) { setMarkerFilter(filter); }, this);
     addTop(filterBar_);
     filterBar_->hide();
-    connect(&state.pastItsDay(), &stores::PastItsDayStore::idsChanged, this, &FolderView::rebuild);
+    connect(&sources.pastItsDay, &stores::PastItsDayStore::idsChanged, this, &FolderView::rebuild);
     showGatedEmptyState(EmptyState::pillar(QStringLiteral("Folder")));
 }
 
@@ -152,10 +151,10 @@ void FolderView::setMarkerFilter(const MarkerFilter& filter)
 
 void FolderView::startObserving()
 {
-    const QDateTime todayStart = appState().todayVM().todayAnchor();
+    const QDateTime todayStart = sources().today.todayAnchor();
     const QString folderId = folderId_;
     observations_.push_back(stores::observeFor<ListPageRequests::PillarPage, FolderView>(
-        this, appState().db().dbWriter(),
+        this, sources().db.dbWriter(),
         [folderId, todayStart](Database& db) { return ListPageRequests::pillarPage(db, folderId, todayStart); },
         [](FolderView& page, const ListPageRequests::PillarPage& result) { page.apply(result); },
         "FolderView observation error"));
@@ -177,7 +176,7 @@ void FolderView::apply(const ListPageRequests::PillarPage& page)
         if (!project.integrationType || (count != counts_.end() && count->second != 0))
             visibleProjects_.push_back(project);
     }
-    const Calendar calendar = appState().calendar();
+    const Calendar calendar = sources().calendar();
     const QDateTime boundary =
         calendar.startOfDayAfter(DayNavigation::activeDay(now(), calendar), 1).value_or(QDateTime());
     // The tasks of the pillar's projects only ever show further down.
@@ -200,9 +199,9 @@ void FolderView::apply(const ListPageRequests::PillarPage& page)
 
 std::vector<WendrilTask> FolderView::orderedFolderTasks() const
 {
-    const QDateTime day = appState().todayVM().todayAnchor();
+    const QDateTime day = sources().today.todayAnchor();
     return DayFirstOrder::ordered(
-        index_.filter(folderTasks_, filter_), day, appState().pastItsDay().ids(), appState().calendar());
+        index_.filter(folderTasks_, filter_), day, sources().pastItsDay.ids(), sources().calendar());
 }
 
 void FolderView::rebuild()
@@ -221,8 +220,8 @@ void FolderView::rebuild()
         publishVisible({});
         return;
     }
-    const QDateTime day = appState().todayVM().todayAnchor();
-    const Calendar calendar = appState().calendar();
+    const QDateTime day = sources().today.todayAnchor();
+    const Calendar calendar = sources().calendar();
     std::vector<LazyTaskList::Item> items;
     QStringList visible;
 
@@ -247,11 +246,11 @@ void FolderView::rebuild()
                 connect(row, &QAbstractButton::clicked, this, [this, row] {
                     const QString id = row->project().id;
                     QMetaObject::invokeMethod(
-                        this, [this, id] { appState().sidebar().selectSidebarItem(SidebarSelection::project(id)); },
+                        this, [this, id] { sources().sidebar.selectSidebarItem(SidebarSelection::project(id)); },
                         Qt::QueuedConnection);
                 });
                 rows::taskDropTarget(row, design(), [this, row](const QStringList& texts) {
-                    return appState().drops().dropTasks(texts, TaskWrites::MoveTarget::project(row->project().id));
+                    return sources().drops.dropTasks(texts, TaskWrites::MoveTarget::project(row->project().id));
                 });
                 return row;
             };
@@ -306,7 +305,7 @@ void FolderView::rebuild()
             if (which == Section::Completed)
                 options.onToggle = [this](const WendrilTask& shown) {
                     if (shown.canceled && !shown.completed)
-                        appState().taskStore().uncancelTask(shown.id, ActivityLog::Actor::user);
+                        sources().tasks.uncancelTask(shown.id, ActivityLog::Actor::user);
                     else
                         toggleComplete(shown);
                 };

@@ -56,7 +56,8 @@ class FolderView : public ListPage {
 public:
     using Section = SectionCollapse::Section;
 
-    FolderView(const QString& folderId, AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    FolderView(
+        const QString& folderId, const Sources& sources, design::DesignContext& context, QWidget* parent = nullptr);
 
     // "folder.<id>.upcoming.collapsed" and so on.
     static QString collapseKey(const QString& folderId, Section section);

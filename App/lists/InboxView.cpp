@@ -5,7 +5,6 @@
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
 #include "rows/GhostTaskRow.h"
-#include "state/AppState.h"
 #include "state/InboxSortSession.h"
 #include "stores/StoreSupport.h"
 #include "stores/SuggestionStore.h"
@@ -106,33 +105,34 @@ public:
 
 }  // namespace
 
-InboxView::InboxView(AppState& state, DesignContext& context, QWidget* parent)
-    : ListPage(state, context, QStringLiteral("InboxView"), parent)
+InboxView::InboxView(
+    const Sources& sources, suggestions::InboxSortCard::Sources sortCard, DesignContext& context, QWidget* parent)
+    : ListPage(sources, context, QStringLiteral("InboxView"), parent), sortCardSources_(std::move(sortCard))
 {
-    PreferenceStore& preferences = state.preferences();
+    PreferenceStore& preferences = sources.preferences;
     staleCollapsed_ = preferences.boolean(InboxGroups::untouchedFoldedKey).value_or(true);
     completedCollapsed_ = preferences.boolean(InboxGroups::finishedFoldedKey).value_or(true);
-    connect(&state.suggestionStore(), &stores::SuggestionStore::captureGhostsChanged, this, [this] {
+    connect(&sources.suggestions, &stores::SuggestionStore::captureGhostsChanged, this, [this] {
         if (hasAnswered())
             updateFinish();
         rebuild();
     });
-    connect(&state.menus(), &MenuCommands::inboxSortChanged, this, [this] {
+    connect(&sources.menus, &MenuCommands::inboxSortChanged, this, [this] {
         refreshSorting();
         refreshVisible();
         rebuild();
     });
     // Selecting a task ends the sorting pass.
-    connect(&state.selection(), &SelectionState::selectedTaskIdChanged, this, [this] {
-        if (appState().selection().selectedTaskId())
-            appState().menus().stopInboxSort();
+    connect(&sources.selection, &SelectionState::selectedTaskIdChanged, this, [this] {
+        if (this->sources().selection.selectedTaskId())
+            this->sources().menus.stopInboxSort();
     });
     showGatedEmptyState(EmptyState::inbox());
 }
 
 bool InboxView::isSorting() const
 {
-    return appState().menus().inboxSort() != nullptr;
+    return sources().menus.inboxSort() != nullptr;
 }
 
 bool InboxView::isListDimmed() const
@@ -149,7 +149,7 @@ QAbstractButton* InboxView::letGoPill() const
 InboxEmptyLayout InboxView::layout() const
 {
     return InboxEmptyLayouts::of(groups_.undatedCount(), int(groups_.scheduled.size()), int(completed_.size()),
-        int(appState().suggestionStore().captureGhosts().size()));
+        int(sources().suggestions.captureGhosts().size()));
 }
 
 void InboxView::setStaleCollapsed(bool collapsed)
@@ -157,7 +157,7 @@ void InboxView::setStaleCollapsed(bool collapsed)
     if (staleCollapsed_ == collapsed)
         return;
     staleCollapsed_ = collapsed;
-    appState().preferences().setValue(InboxGroups::untouchedFoldedKey, collapsed);
+    sources().preferences.setValue(InboxGroups::untouchedFoldedKey, collapsed);
     refreshVisible();
     rebuild();
 }
@@ -167,17 +167,17 @@ void InboxView::setCompletedCollapsed(bool collapsed)
     if (completedCollapsed_ == collapsed)
         return;
     completedCollapsed_ = collapsed;
-    appState().preferences().setValue(InboxGroups::finishedFoldedKey, collapsed);
+    sources().preferences.setValue(InboxGroups::finishedFoldedKey, collapsed);
     refreshVisible();
     rebuild();
 }
 
 void InboxView::startObserving()
 {
-    const QDateTime todayStart = appState().todayVM().todayAnchor();
-    const Clock& clock = appState().clock();
+    const QDateTime todayStart = sources().today.todayAnchor();
+    const Clock& clock = sources().clock;
     observations_.push_back(stores::observeFor<Result, InboxView>(
-        this, appState().db().dbWriter(),
+        this, sources().db.dbWriter(),
         [todayStart, &clock](Database& db) {
             return Result{TaskRequests::inboxRequest(todayStart).fetchAll(db), TaskStaleness::staleIds(db, clock.now())};
         },
@@ -195,7 +195,7 @@ void InboxView::hideEvent(QHideEvent* event)
     ListPage::hideEvent(event);
     // Leaving the Inbox ends the sorting pass.
     if (!event->spontaneous())
-        appState().menus().stopInboxSort();
+        sources().menus.stopInboxSort();
 }
 
 void InboxView::apply(const Result& result)
@@ -210,27 +210,27 @@ void InboxView::apply(const Result& result)
     updateFinish();
     refreshVisible();
     rebuild();
-    if (InboxSortSession* session = appState().menus().inboxSort())
+    if (InboxSortSession* session = sources().menus.inboxSort())
         session->inboxChanged(groups_.toTriage);
 }
 
 void InboxView::updateFinish()
 {
     const bool finished = InboxEmptyLayouts::isFinished(layout());
-    finishFades_ = FinishFade::fadesIn(wasFinished_, finished, appState().syncEngine().isSyncing());
+    finishFades_ = FinishFade::fadesIn(wasFinished_, finished, sources().sync.isSyncing());
     wasFinished_ = finished;
 }
 
 void InboxView::refreshSorting()
 {
-    if (InboxSortSession* pass = appState().menus().inboxSort(); pass && pass != followedPass_) {
+    if (InboxSortSession* pass = sources().menus.inboxSort(); pass && pass != followedPass_) {
         followedPass_ = pass;
         connect(pass, &InboxSortSession::queueChanged, this, [this] {
             refreshSorting();
             rebuild();
         });
     }
-    const bool sorting = isSorting() && appState().menus().inboxSort()->currentTask().has_value();
+    const bool sorting = isSorting() && sources().menus.inboxSort()->currentTask().has_value();
     if (sorting && !sortCard_) {
         // The card above the list, 12 pixels in from the sides and the top
         // and 8 above the list.
@@ -239,7 +239,7 @@ void InboxView::refreshSorting()
         auto* frame = new QVBoxLayout(sortCard_);
         frame->setContentsMargins(12, 12, 12, 8);
         frame->addWidget(new suggestions::InboxSortCard(
-            *appState().menus().inboxSort(), suggestions::InboxSortCard::Sources::of(appState()), design(), sortCard_));
+            *sources().menus.inboxSort(), sortCardSources_, design(), sortCard_));
         addTop(sortCard_);
     } else if (!isSorting() && sortCard_) {
         sortCard_->deleteLater();
@@ -260,7 +260,7 @@ void InboxView::refreshSorting()
 std::vector<WendrilTask> InboxView::toSortRows() const
 {
     std::optional<QString> current;
-    if (InboxSortSession* session = appState().menus().inboxSort())
+    if (InboxSortSession* session = sources().menus.inboxSort())
         if (const std::optional<WendrilTask> task = session->currentTask())
             current = task->id;
     std::vector<WendrilTask> rows;
@@ -347,7 +347,7 @@ void InboxView::rebuild()
         }
         finishedSection();
     } else {
-        const std::vector<TaskSuggestion>& ghosts = appState().suggestionStore().captureGhosts();
+        const std::vector<TaskSuggestion>& ghosts = sources().suggestions.captureGhosts();
         if (!ghosts.empty()) {
             items.push_back(headerItem(QStringLiteral("suggested"), QStringLiteral("Suggested"), {}));
             for (const TaskSuggestion& suggestion : ghosts) {
@@ -357,7 +357,7 @@ void InboxView::rebuild()
                 ghost.height = rows::GhostTaskRow::rowHeight(
                     suggestion, rows::GhostTaskRow::Style::Capture, std::nullopt, std::nullopt);
                 ghost.make = [this, suggestion](QWidget* parent) {
-                    stores::SuggestionStore& store = appState().suggestionStore();
+                    stores::SuggestionStore& store = sources().suggestions;
                     return new rows::GhostTaskRow(design(), suggestion, rows::GhostTaskRow::Style::Capture,
                         std::nullopt, true, std::nullopt,
                         [&store, suggestion](CarryOverAction) { store.acceptCapture(suggestion); },
@@ -395,7 +395,7 @@ void InboxView::rebuild()
                     [this] {
                         const QStringList letGo = InboxLetGo::ids(groups_.stale);
                         if (!letGo.isEmpty())
-                            appState().taskActions().letGoTasks(QSet<QString>(letGo.begin(), letGo.end()));
+                            sources().taskActions.letGoTasks(QSet<QString>(letGo.begin(), letGo.end()));
                     },
                     parent);
             };

@@ -7,6 +7,7 @@
 // the list, which dims and takes no clicks.
 
 #include "lists/ListPage.h"
+#include "suggestions/InboxSortCard.h"
 
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/InboxSortQueue.h"
@@ -27,7 +28,9 @@ class InboxView : public ListPage {
     Q_OBJECT
 
 public:
-    InboxView(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    // `sortCard`: what the sorting card reads and writes through.
+    InboxView(const Sources& sources, suggestions::InboxSortCard::Sources sortCard, design::DesignContext& context,
+        QWidget* parent = nullptr);
 
     InboxEmptyLayout layout() const;
     const InboxSortQueue::Groups& groups() const { return groups_; }
@@ -62,6 +65,7 @@ private:
     bool isSorting() const;
     std::vector<WendrilTask> toSortRows() const;
 
+    suggestions::InboxSortCard::Sources sortCardSources_;
     std::vector<WendrilTask> active_;
     std::vector<WendrilTask> completed_;
     QSet<QString> staleIds_;

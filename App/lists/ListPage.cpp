@@ -6,7 +6,7 @@
 #include "models/WendrilTask.h"
 #include "platform/Clock.h"
 #include "sql/DatabaseWriter.h"
-#include "state/AppState.h"
+#include "state/AppState.h"  // the first-pull flag, until the session flags have a part
 #include "state/SelectionState.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
@@ -24,8 +24,8 @@ namespace wendril::lists {
 
 using namespace design;
 
-ListPage::ListPage(AppState& state, DesignContext& context, const QString& pageType, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context)
+ListPage::ListPage(const Sources& sources, DesignContext& context, const QString& pageType, QWidget* parent)
+    : QWidget(parent), sources_(sources), context_(context)
 {
     setObjectName(pageType);
     setAccessibleName(pageType);
@@ -37,14 +37,14 @@ ListPage::ListPage(AppState& state, DesignContext& context, const QString& pageT
     list_->setObjectName(QStringLiteral("taskList"));
     stack_->addWidget(list_);
     column_->addWidget(stack_, 1);
-    connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this, [this] {
+    connect(&sources_.today, &stores::TodayViewModel::todayAnchorChanged, this, [this] {
         if (isObserving())
             dayChanged();
     });
-    connect(&state_.selection(), &SelectionState::selectedTaskIdsChanged, this, &ListPage::selectionChanged);
-    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, [this] {
+    connect(&sources_.selection, &SelectionState::selectedTaskIdsChanged, this, &ListPage::selectionChanged);
+    connect(&sources_.selection, &SelectionState::selectedTaskIdChanged, this, [this] {
         selectionChanged();
-        if (const std::optional<QString>& id = state_.selection().selectedTaskId())
+        if (const std::optional<QString>& id = sources_.selection.selectedTaskId())
             list_->scrollToKey(*id);
     });
 }
@@ -96,7 +96,7 @@ void ListPage::showEvent(QShowEvent* event)
     startObserving();
     if (!hasPublished_) {
         hasPublished_ = true;
-        state_.selection().setVisibleTaskIds(published_);
+        sources_.selection.setVisibleTaskIds(published_);
     }
 }
 
@@ -146,7 +146,7 @@ void ListPage::showGatedEmptyState(const EmptyState& empty, bool fadesIn)
             return new EmptyStateView(context_, empty, EmptyStateView::Options{{}, fadesIn, true, 48});
         });
         gate->setObjectName(QStringLiteral("emptyGate"));
-        gate->followFirstPull(state_);
+        gate->followFirstPull(sources_.session);
         gate->setHasAnswered(hasAnswered_);
         return gate;
     });
@@ -199,7 +199,7 @@ LazyTaskList::Item ListPage::taskItem(const WendrilTask& task, const rows::TaskR
                 if (*shown)
                     restore((*shown)->task());
             };
-        auto* row = new rows::TaskRowView(rows::RowContext::of(state_, context_), std::move(inputs), parent);
+        auto* row = new rows::TaskRowView(rowContext(), std::move(inputs), parent);
         *shown = row;
         if (dimmed) {
             auto* faint = new QGraphicsOpacityEffect(row);
@@ -280,16 +280,16 @@ void ListPage::tap(const QString& taskId, Qt::KeyboardModifiers modifiers)
 {
     // Ctrl is looked at first, so Ctrl-Shift toggles.
     if (modifiers & Qt::ControlModifier)
-        state_.selection().toggleTaskInSelection(taskId);
+        sources_.selection.toggleTaskInSelection(taskId);
     else if (modifiers & Qt::ShiftModifier)
-        state_.selection().selectRange(taskId);
+        sources_.selection.selectRange(taskId);
     else
-        state_.selection().selectTask(taskId);
+        sources_.selection.selectTask(taskId);
 }
 
 bool ListPage::isSelected(const QString& taskId) const
 {
-    return state_.selection().selectedTaskIds().contains(taskId) || state_.selection().selectedTaskId() == taskId;
+    return sources_.selection.selectedTaskIds().contains(taskId) || sources_.selection.selectedTaskId() == taskId;
 }
 
 void ListPage::publishVisible(const QStringList& ids)
@@ -300,22 +300,27 @@ void ListPage::publishVisible(const QStringList& ids)
     if (!isVisible() && !hasPublished_)
         return;  // published when first shown
     hasPublished_ = true;
-    state_.selection().setVisibleTaskIds(ids);
+    sources_.selection.setVisibleTaskIds(ids);
 }
 
 void ListPage::toggleComplete(const WendrilTask& task)
 {
-    state_.taskStore().toggleComplete(task, ActivityLog::Actor::user);
+    sources_.tasks.toggleComplete(task, ActivityLog::Actor::user);
 }
 
 rows::TaskRowView::ContextMenuProvider ListPage::sharedMenu(menus::ConfigureMenu configure) const
 {
-    return menus::MultiSelectContextMenu::provider(state_, context_, std::move(configure));
+    return menus::MultiSelectContextMenu::provider(sources_.session, context_, std::move(configure));
+}
+
+rows::RowContext ListPage::rowContext() const
+{
+    return {context_, sources_.clock, sources_.calendar, &sources_.followUps, &sources_.taskActions, &sources_.drops};
 }
 
 QDateTime ListPage::now() const
 {
-    return state_.clock().now();
+    return sources_.clock.now();
 }
 
 }  // namespace wendril::lists

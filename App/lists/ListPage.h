@@ -29,10 +29,27 @@ class QVBoxLayout;
 namespace wendril {
 
 class AppState;
+class Calendar;
+class Clock;
+class DatabaseManager;
+class Drops;
+class MenuCommands;
+class PreferenceStore;
+class SelectionState;
+class SidebarState;
+class SyncEngine;
+class TaskActions;
 
 namespace design {
 class DesignContext;
 }
+namespace stores {
+class FollowUpStore;
+class PastItsDayStore;
+class SuggestionStore;
+class TaskStore;
+class TodayViewModel;
+}  // namespace stores
 
 namespace lists {
 
@@ -40,7 +57,29 @@ class ListPage : public QWidget {
     Q_OBJECT
 
 public:
-    AppState& appState() const { return state_; }
+    // What the list pages read and write through, handed in by the router.
+    struct Sources {
+        DatabaseManager& db;
+        const Clock& clock;
+        std::function<Calendar()> calendar;
+        PreferenceStore& preferences;
+        SyncEngine& sync;
+        SelectionState& selection;
+        SidebarState& sidebar;
+        TaskActions& taskActions;
+        MenuCommands& menus;
+        Drops& drops;
+        stores::TaskStore& tasks;
+        stores::TodayViewModel& today;
+        stores::PastItsDayStore& pastItsDay;
+        stores::FollowUpStore& followUps;
+        stores::SuggestionStore& suggestions;
+        // Held for the task context menus, which build over the whole
+        // session, and for the first-pull flag the empty state waits on.
+        AppState& session;
+    };
+
+    const Sources& sources() const { return sources_; }
     LazyTaskList* list() const { return list_; }
     // The placeholder shown instead of the list, if one is.
     QWidget* placeholder() const;
@@ -50,7 +89,8 @@ public:
 
 
 protected:
-    ListPage(AppState& state, design::DesignContext& context, const QString& pageType, QWidget* parent = nullptr);
+    ListPage(
+        const Sources& sources, design::DesignContext& context, const QString& pageType, QWidget* parent = nullptr);
 
     virtual void startObserving() = 0;
     virtual void stopObserving();
@@ -106,12 +146,13 @@ protected:
     void publishVisible(const QStringList& ids);
     void toggleComplete(const WendrilTask& task);
     rows::TaskRowView::ContextMenuProvider sharedMenu(menus::ConfigureMenu configure = {}) const;
+    rows::RowContext rowContext() const;
     QDateTime now() const;
 
     std::vector<Observation> observations_;
 
 private:
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     QVBoxLayout* column_;
     QStackedWidget* stack_;

@@ -1,12 +1,12 @@
 #include "lists/SimpleListViews.h"
 
-#include "state/AppState.h"
 #include "stores/StoreSupport.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 
 #include "database/DatabaseManager.h"
 #include "models/WendrilTask.h"
+#include "platform/Calendar.h"
 #include "sql/Database.h"
 #include "sql/DatabaseWriter.h"
 #include "viewlogic/EmptyState.h"
@@ -36,8 +36,8 @@ QStringList idsOf(const std::vector<WendrilTask>& tasks)
 
 // The Trash.
 
-TrashView::TrashView(AppState& state, DesignContext& context, QWidget* parent)
-    : ListPage(state, context, QStringLiteral("TrashView"), parent)
+TrashView::TrashView(const Sources& sources, DesignContext& context, QWidget* parent)
+    : ListPage(sources, context, QStringLiteral("TrashView"), parent)
 {
     showGatedEmptyState(EmptyState::trash());
 }
@@ -50,14 +50,14 @@ bool TrashView::offersPermanentDelete()
 void TrashView::startObserving()
 {
     observations_.push_back(stores::observeFor<std::vector<WendrilTask>, TrashView>(
-        this, appState().db().dbWriter(), [](Database& db) { return ListPageRequests::trashed().fetchAll(db); },
+        this, sources().db.dbWriter(), [](Database& db) { return ListPageRequests::trashed().fetchAll(db); },
         [](TrashView& page, const std::vector<WendrilTask>& tasks) { page.apply(tasks); },
         "TrashView observation error"));
 }
 
 void TrashView::restore(const WendrilTask& task)
 {
-    appState().taskStore().restoreFromTrash(task.id);
+    sources().tasks.restoreFromTrash(task.id);
 }
 
 void TrashView::apply(const std::vector<WendrilTask>& tasks)
@@ -89,15 +89,15 @@ void TrashView::apply(const std::vector<WendrilTask>& tasks)
 
 // Someday.
 
-SomedayView::SomedayView(AppState& state, DesignContext& context, QWidget* parent)
-    : ListPage(state, context, QStringLiteral("SomedayView"), parent)
+SomedayView::SomedayView(const Sources& sources, DesignContext& context, QWidget* parent)
+    : ListPage(sources, context, QStringLiteral("SomedayView"), parent)
 {
     showGatedEmptyState(EmptyState::someday());
 }
 
 void SomedayView::startObserving()
 {
-    DatabaseWriter& writer = appState().db().dbWriter();
+    DatabaseWriter& writer = sources().db.dbWriter();
     observations_.push_back(stores::observeFor<std::vector<WendrilTask>, SomedayView>(
         this, writer, [](Database& db) { return ListPageRequests::someday().fetchAll(db); },
         [](SomedayView& page, const std::vector<WendrilTask>& tasks) {
@@ -135,8 +135,8 @@ void SomedayView::rebuild()
 
 // The Logbook.
 
-LogbookView::LogbookView(AppState& state, DesignContext& context, QWidget* parent)
-    : ListPage(state, context, QStringLiteral("LogbookView"), parent)
+LogbookView::LogbookView(const Sources& sources, DesignContext& context, QWidget* parent)
+    : ListPage(sources, context, QStringLiteral("LogbookView"), parent)
 {
     list()->setPinsHeaders(true);
     connect(list(), &LazyTaskList::reachedEnd, this, &LogbookView::grow);
@@ -147,7 +147,7 @@ void LogbookView::startObserving()
 {
     observeWindow();
     observations_.push_back(stores::observeFor<ListPageRequests::Names, LogbookView>(
-        this, appState().db().dbWriter(), [](Database& db) { return ListPageRequests::names(db); },
+        this, sources().db.dbWriter(), [](Database& db) { return ListPageRequests::names(db); },
         [](LogbookView& page, const ListPageRequests::Names& names) {
             page.names_ = names;
             page.rebuild();
@@ -160,11 +160,11 @@ void LogbookView::observeWindow()
     window_.cancel();
     const int limit = limit_;
     window_ = stores::observeFor<LogbookWindow::Page, LogbookView>(
-        this, appState().db().dbWriter(), [limit](Database& db) { return LogbookWindow::fetch(db, limit); },
+        this, sources().db.dbWriter(), [limit](Database& db) { return LogbookWindow::fetch(db, limit); },
         [](LogbookView& page, const LogbookWindow::Page& window) {
             const bool changed = window.tasks != page.tasks_;
             page.tasks_ = window.tasks;
-            page.groups_ = LogbookTimeline::groups(page.tasks_, page.now(), page.appState().calendar());
+            page.groups_ = LogbookTimeline::groups(page.tasks_, page.now(), page.sources().calendar());
             page.hasMore_ = window.hasMore;
             page.setHasAnswered(true);
             if (changed)
@@ -193,7 +193,7 @@ void LogbookView::grow()
 void LogbookView::dayChanged()
 {
     // "Today" and "Yesterday" move on without a new read.
-    groups_ = LogbookTimeline::groups(tasks_, now(), appState().calendar());
+    groups_ = LogbookTimeline::groups(tasks_, now(), sources().calendar());
     rebuild();
 }
 
@@ -213,12 +213,12 @@ void LogbookView::rebuild()
             options.projectName = names_.projectName(task);
             options.folderName = names_.folderName(task);
             options.onRestore = [this](const WendrilTask& shown) {
-                appState().taskStore().restoreFromLogbook(shown, appState().todayVM().todayAnchor());
+                sources().tasks.restoreFromLogbook(shown, sources().today.todayAnchor());
             };
             // The menu's ways back all restore, each only where it is offered.
             options.configure = [this, task](menus::ContextMenuActions& actions) {
                 const auto restore = [this, task] {
-                    appState().taskStore().restoreFromLogbook(task, appState().todayVM().todayAnchor());
+                    sources().tasks.restoreFromLogbook(task, sources().today.todayAnchor());
                 };
                 for (menus::MenuAction* action : {&actions.onUncomplete, &actions.onUncancel, &actions.onUnarchive})
                     if (*action)

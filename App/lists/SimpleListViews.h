@@ -14,7 +14,7 @@ class TrashView : public ListPage {
     Q_OBJECT
 
 public:
-    TrashView(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    TrashView(const Sources& sources, design::DesignContext& context, QWidget* parent = nullptr);
     // Whether the page offers deleting for good (only where the server does).
     static bool offersPermanentDelete();
     const std::vector<WendrilTask>& tasks() const { return tasks_; }
@@ -33,7 +33,7 @@ class SomedayView : public ListPage {
     Q_OBJECT
 
 public:
-    SomedayView(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    SomedayView(const Sources& sources, design::DesignContext& context, QWidget* parent = nullptr);
     const std::vector<WendrilTask>& tasks() const { return tasks_; }
 
 protected:
@@ -50,7 +50,7 @@ class LogbookView : public ListPage {
     Q_OBJECT
 
 public:
-    LogbookView(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    LogbookView(const Sources& sources, design::DesignContext& context, QWidget* parent = nullptr);
     const std::vector<WendrilTask>& tasks() const { return tasks_; }
     const std::vector<LogbookTimeline::Group>& groups() const { return groups_; }
     int limit() const { return limit_; }

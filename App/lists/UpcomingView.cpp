@@ -3,7 +3,6 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "rows/CalendarEventRowView.h"
-#include "state/AppState.h"
 #include "stores/StoreSupport.h"
 
 #include "database/CalendarEventRequests.h"
@@ -127,8 +126,8 @@ DayDropFilter* dropFilterOf(QWidget* widget)
 
 }  // namespace
 
-UpcomingView::UpcomingView(AppState& state, DesignContext& context, QWidget* parent)
-    : ListPage(state, context, QStringLiteral("UpcomingView"), parent)
+UpcomingView::UpcomingView(const Sources& sources, DesignContext& context, QWidget* parent)
+    : ListPage(sources, context, QStringLiteral("UpcomingView"), parent)
 {
     list()->setPinsHeaders(true);
     rebuild();
@@ -165,8 +164,8 @@ std::optional<std::pair<QString, QString>> UpcomingView::dayItems(const QDateTim
 
 void UpcomingView::startObserving()
 {
-    DatabaseWriter& writer = appState().db().dbWriter();
-    const Calendar calendar = appState().calendar();
+    DatabaseWriter& writer = sources().db.dbWriter();
+    const Calendar calendar = sources().calendar();
     const QDateTime activeDay = DayNavigation::activeDay(now(), calendar);
     const QDateTime from = calendar.startOfDayAfter(activeDay, 1).value_or(activeDay);
     const QDateTime end = CalendarEventWindow::range(activeDay, calendar).replaceEnd;
@@ -212,12 +211,12 @@ QColor UpcomingView::dropTint() const
 
 bool UpcomingView::drop(const QStringList& texts, const QDateTime& day)
 {
-    return appState().drops().dropTasks(texts, day);
+    return sources().drops.dropTasks(texts, day);
 }
 
 void UpcomingView::rebuild()
 {
-    groups_ = UpcomingTimeline::groups(tasks_, events_, now(), appState().calendar());
+    groups_ = UpcomingTimeline::groups(tasks_, events_, now(), sources().calendar());
     dayItems_.clear();
     std::vector<LazyTaskList::Item> items;
     QStringList visible;
@@ -264,8 +263,8 @@ void UpcomingView::rebuild()
             row.outline = row.key;
             row.height = 28;
             row.make = [this, event](QWidget* parent) {
-                return new rows::CalendarEventRowView(design(), appState().clock(),
-                    [this] { return appState().calendar(); }, event, parent);
+                return new rows::CalendarEventRowView(design(), sources().clock,
+                    [this] { return sources().calendar(); }, event, parent);
             };
             row.bind = dayTarget({}, group.day);
             lastKey = row.key;

@@ -17,7 +17,7 @@ class UpcomingView : public ListPage {
     Q_OBJECT
 
 public:
-    UpcomingView(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    UpcomingView(const Sources& sources, design::DesignContext& context, QWidget* parent = nullptr);
 
     const std::vector<UpcomingTimeline::Group>& groups() const { return groups_; }
     const std::optional<QDateTime>& targetedDay() const { return targetedDay_; }

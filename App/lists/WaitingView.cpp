@@ -6,7 +6,6 @@
 #include "design/Popover.h"
 #include "suggestions/FollowUpChasePicker.h"
 #include "rows/FollowUpDayPicker.h"
-#include "state/AppState.h"
 #include "stores/FollowUpStore.h"
 #include "stores/TaskStore.h"
 
@@ -26,15 +25,15 @@ namespace wendril::lists {
 
 using namespace design;
 
-WaitingView::WaitingView(AppState& state, DesignContext& context, QWidget* parent)
-    : ListPage(state, context, QStringLiteral("WaitingView"), parent)
+WaitingView::WaitingView(const Sources& sources, DesignContext& context, QWidget* parent)
+    : ListPage(sources, context, QStringLiteral("WaitingView"), parent)
 {
     setHasAnswered(true);
-    connect(&state.followUpStore(), &stores::FollowUpStore::entriesChanged, this, [this] {
+    connect(&sources.followUps, &stores::FollowUpStore::entriesChanged, this, [this] {
         if (observing_)
             rebuild();
     });
-    connect(&state.followUpStore(), &stores::FollowUpStore::activeDayChanged, this, [this] {
+    connect(&sources.followUps, &stores::FollowUpStore::activeDayChanged, this, [this] {
         if (observing_)
             list()->rebindAll();
     });
@@ -57,9 +56,9 @@ void WaitingView::stopObserving()
 
 QWidget* WaitingView::dayLabel(const WaitingEntry& entry) const
 {
-    const Calendar calendar = appState().calendar();
+    const Calendar calendar = sources().calendar();
     const QString text = rows::FollowUpDayFormat::shortPhrase(entry.followUpOn(), now(), calendar);
-    const QString today = DayNavigation::dayString(appState().followUpStore().activeDay(), calendar);
+    const QString today = DayNavigation::dayString(sources().followUps.activeDay(), calendar);
     // Still ahead: quiet; today or past: red.
     const bool ahead = today < entry.followUpOn();
     auto* label = new ElidedLabel(text, DSFont::smRegular(),
@@ -72,14 +71,14 @@ QWidget* WaitingView::dayLabel(const WaitingEntry& entry) const
 
 void WaitingView::chaseAgain(const WaitingEntry& entry)
 {
-    chaseDay_ = FollowUpRules::chaseDay(entry.followUpOn(), std::nullopt, now(), appState().calendar());
+    chaseDay_ = FollowUpRules::chaseDay(entry.followUpOn(), std::nullopt, now(), sources().calendar());
     chasingId_ = entry.id();
     // One popover at a time: choosing another row moves it there.
     if (chasePopover_)
         chasePopover_->close();
     const QString id = entry.id();
     auto* picker = new suggestions::FollowUpChasePicker(
-        entry, appState().followUpStore(), appState().db(), appState().clock(), appState().calendarSource(), design(),
+        entry, sources().followUps, sources().db, sources().clock, sources().calendar, design(),
         chaseDay_, [this](const QString& day) { chaseDay_ = day; },
         [this, id] {
             if (chasePopover_ && chasingId_ == id)
@@ -112,12 +111,12 @@ bool WaitingView::canLetGo(const WendrilTask& task) const
 void WaitingView::letGo(const WendrilTask& task)
 {
     if (canLetGo(task))
-        appState().taskStore().cancelTask(task.id, ActivityLog::Actor::user);
+        sources().tasks.cancelTask(task.id, ActivityLog::Actor::user);
 }
 
 void WaitingView::rebuild()
 {
-    groups_ = WaitingList::groups(appState().followUpStore().entries(), appState().calendar().locale());
+    groups_ = WaitingList::groups(sources().followUps.entries(), sources().calendar().locale());
     QStringList visible;
     for (const WaitingGroup& group : groups_)
         for (const WaitingEntry& entry : group.entries)

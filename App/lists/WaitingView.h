@@ -17,7 +17,7 @@ class WaitingView : public ListPage {
     Q_OBJECT
 
 public:
-    WaitingView(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    WaitingView(const Sources& sources, design::DesignContext& context, QWidget* parent = nullptr);
 
     const std::vector<WaitingGroup>& groups() const { return groups_; }
     // The follow-up whose chase popover is open, and the day it offers.

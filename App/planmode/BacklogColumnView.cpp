@@ -12,7 +12,6 @@
 #include "menus/TaskContextMenu.h"
 #include "rows/TaskRowView.h"
 #include "rows/TodayTaskRow.h"
-#include "state/AppState.h"
 #include "stores/PlanModeViewModel.h"
 #include "stores/TaskStore.h"
 
@@ -42,9 +41,9 @@ const QString projectKeyPrefix = QStringLiteral("project:");
 
 }  // namespace
 
-BacklogColumnView::BacklogColumnView(
-    AppState& state, DesignContext& context, stores::PlanModeViewModel& model, Report report, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context), model_(model), report_(std::move(report))
+BacklogColumnView::BacklogColumnView(const PlanModeSources& sources, DesignContext& context,
+    stores::PlanModeViewModel& model, Report report, QWidget* parent)
+    : QWidget(parent), sources_(sources), context_(context), model_(model), report_(std::move(report))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 0, 4, 0);
@@ -86,14 +85,14 @@ BacklogColumnView::BacklogColumnView(
     const auto followSelection = [this] {
         for (QWidget* widget : list_->liveWidgets()) {
             if (auto* row = qobject_cast<rows::TaskRowView*>(widget))
-                row->setSelected(rows::TodayTaskRow::selects(state_.selection(), row->task().id));
+                row->setSelected(rows::TodayTaskRow::selects(sources_.selection, row->task().id));
         }
     };
-    connect(&state_.selection(), &SelectionState::selectedTaskIdsChanged, this, followSelection);
-    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, [this, followSelection] {
+    connect(&sources_.selection, &SelectionState::selectedTaskIdsChanged, this, followSelection);
+    connect(&sources_.selection, &SelectionState::selectedTaskIdChanged, this, [this, followSelection] {
         followSelection();
-        if (state_.selection().selectedTaskId())
-            list_->scrollToKey(*state_.selection().selectedTaskId());
+        if (sources_.selection.selectedTaskId())
+            list_->scrollToKey(*sources_.selection.selectedTaskId());
     });
 }
 
@@ -137,7 +136,7 @@ void BacklogColumnView::rebuildHeader()
 void BacklogColumnView::rebuildList()
 {
     std::vector<lists::LazyTaskList::Item> items;
-    const Calendar calendar = state_.calendar();
+    const Calendar calendar = sources_.calendar();
     const auto addRow = [&](const WendrilTask& task) {
         const std::optional<QString> marker =
             DayFirstOrder::marker(task, model_.shownDay(), model_.activeDay(), calendar);
@@ -153,19 +152,19 @@ void BacklogColumnView::rebuildList()
             inputs.configuration = rows::TaskRowConfiguration{
                 rows::TaskRowHeight::Sm, false, false, false, rows::TimelineDirection::Forward};
             inputs.dayMarker = marker;
-            return new rows::TaskRowView(rows::RowContext::of(state_, context_), std::move(inputs), parent);
+            return new rows::TaskRowView(sources_.rows(context_), std::move(inputs), parent);
         };
         item.bind = [this, shared](QWidget* widget) {
             auto* row = static_cast<rows::TaskRowView*>(widget);
             row->setTask(*shared);
             row->setProperty(design::ScrollsSelectionIntoView::taskIdProperty, shared->id);
-            row->setSelected(rows::TodayTaskRow::selects(state_.selection(), shared->id));
+            row->setSelected(rows::TodayTaskRow::selects(sources_.selection, shared->id));
             const QString id = shared->id;
             row->setOnTap([this, id](Qt::KeyboardModifiers modifiers) {
-                rows::TodayTaskRow::handleTap(state_.selection(), id, modifiers);
+                rows::TodayTaskRow::handleTap(sources_.selection, id, modifiers);
             });
-            row->setOnToggle([this, shared] { state_.taskStore().toggleComplete(*shared, ActivityLog::Actor::user); });
-            row->setContextMenuProvider(menus::MultiSelectContextMenu::provider(state_, context_));
+            row->setOnToggle([this, shared] { sources_.tasks.toggleComplete(*shared, ActivityLog::Actor::user); });
+            row->setContextMenuProvider(menus::MultiSelectContextMenu::provider(sources_.session, context_));
         };
         items.push_back(std::move(item));
     };
@@ -195,7 +194,7 @@ void BacklogColumnView::rebuildList()
             planDropTarget(
                 view, context_, 0.15, [this, projectId](bool targeted) { report_(projectId, targeted); },
                 [this, projectId](const QStringList& payload) {
-                    return state_.drops().dropTasks(payload, TaskWrites::MoveTarget::project(projectId));
+                    return sources_.drops.dropTasks(payload, TaskWrites::MoveTarget::project(projectId));
                 });
             return view;
         };
@@ -226,14 +225,14 @@ bool BacklogColumnView::dropOnHeader(const QStringList& payload)
     const TaskWrites::MoveTarget target = column_.kind.folderId
         ? TaskWrites::MoveTarget::pillar(*column_.kind.folderId)
         : TaskWrites::MoveTarget::inbox();
-    return state_.drops().dropTasks(payload, target);
+    return sources_.drops.dropTasks(payload, target);
 }
 
 void BacklogColumnView::createTask()
 {
     const NewTaskPlace place =
         column_.kind.folderId ? NewTaskPlace::folder(*column_.kind.folderId) : NewTaskPlace::inbox();
-    state_.taskActions().createTask(QString(), place, QStringLiteral("plan_column_plus"));
+    sources_.taskActions.createTask(QString(), place, QStringLiteral("plan_column_plus"));
 }
 
 void BacklogColumnView::setHeaderHovered(bool hovered)

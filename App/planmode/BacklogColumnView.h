@@ -7,6 +7,8 @@
 // project header into its project. Rows drag the task or the selection it
 // belongs to; a click selects by the modifiers held.
 
+#include "planmode/PlanModeSources.h"
+
 #include "planning/BacklogColumns.h"
 
 #include <QPointer>
@@ -19,8 +21,6 @@ class QHBoxLayout;
 class QGraphicsOpacityEffect;
 
 namespace wendril {
-
-class AppState;
 
 namespace design {
 class DesignContext;
@@ -46,7 +46,7 @@ public:
     // bare project id of a project header.
     using Report = std::function<void(const QString& id, bool targeted)>;
 
-    BacklogColumnView(AppState& state, design::DesignContext& context, stores::PlanModeViewModel& model,
+    BacklogColumnView(const PlanModeSources& sources, design::DesignContext& context, stores::PlanModeViewModel& model,
         Report report, QWidget* parent = nullptr);
 
     const BacklogColumn& column() const { return column_; }
@@ -75,7 +75,7 @@ private:
     void setHeaderHovered(bool hovered);
     void updatePlusOpacity();
 
-    AppState& state_;
+    PlanModeSources sources_;
     design::DesignContext& context_;
     stores::PlanModeViewModel& model_;
     Report report_;

@@ -4,7 +4,6 @@
 #include "planmode/PlanDropTarget.h"
 
 #include "design/DesignContext.h"
-#include "state/AppState.h"
 #include "state/Drops.h"
 #include "state/SelectionState.h"
 #include "stores/PlanModeViewModel.h"
@@ -26,9 +25,9 @@ namespace wendril::planmode {
 
 using design::DesignContext;
 
-BacklogColumnsView::BacklogColumnsView(AppState& state, DesignContext& context, stores::PlanModeViewModel& model,
-    Unpin onUnpin, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context), model_(model), onUnpin_(std::move(onUnpin))
+BacklogColumnsView::BacklogColumnsView(const PlanModeSources& sources, DesignContext& context,
+    stores::PlanModeViewModel& model, Unpin onUnpin, QWidget* parent)
+    : QWidget(parent), sources_(sources), context_(context), model_(model), onUnpin_(std::move(onUnpin))
 {
     setObjectName(QStringLiteral("backlog"));
     setAccessibleName(QStringLiteral("Backlog"));
@@ -49,7 +48,7 @@ BacklogColumnsView::BacklogColumnsView(AppState& state, DesignContext& context, 
     // The area under the headers: a drop here takes tasks out of the plan.
     planDropTarget(
         this, context_, 0.05, [this](bool targeted) { setAreaTargeted(targeted); },
-        [this](const QStringList& payload) { return state_.drops().dropTasksToUnplace(payload, onUnpin_); });
+        [this](const QStringList& payload) { return sources_.drops.dropTasksToUnplace(payload, onUnpin_); });
 
     glide_ = new QVariantAnimation(this);
     glide_->setStartValue(0.0);
@@ -72,7 +71,8 @@ BacklogColumnsView::BacklogColumnsView(AppState& state, DesignContext& context, 
     connect(&model_, &stores::PlanModeViewModel::shownDayChanged, this, &BacklogColumnsView::refreshColumns);
     // The selected task's column can change by the selection moving or by
     // the task moving to another column; either reveals it.
-    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this, &BacklogColumnsView::revealSelectedColumn);
+    connect(
+        &sources_.selection, &SelectionState::selectedTaskIdChanged, this, &BacklogColumnsView::revealSelectedColumn);
     connect(&model_, &stores::PlanModeViewModel::columnsChanged, this, &BacklogColumnsView::revealSelectedColumn);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     applyColumns();
@@ -105,7 +105,7 @@ void BacklogColumnsView::applyColumns()
             old.erase(found);
         } else {
             view = new BacklogColumnView(
-                state_, context_, model_, [this](const QString& target, bool on) { report(target, on); }, content_);
+                sources_, context_, model_, [this](const QString& target, bool on) { report(target, on); }, content_);
             view->setAttribute(Qt::WA_Hover);
             view->installEventFilter(this);
             view->setGraphicsEffect(new QGraphicsOpacityEffect(view));
@@ -266,7 +266,8 @@ void BacklogColumnsView::report(const QString& id, bool targeted)
 
 void BacklogColumnsView::revealSelectedColumn()
 {
-    const std::optional<QString> id = BacklogColumn::idContaining(state_.selection().selectedTaskId(), model_.columns());
+    const std::optional<QString> id =
+        BacklogColumn::idContaining(sources_.selection.selectedTaskId(), model_.columns());
     if (id == revealedColumnId_)
         return;
     revealedColumnId_ = id;
@@ -278,7 +279,7 @@ void BacklogColumnsView::revealSelectedColumn()
         if (!self || self->dragActive_)
             return;
         const std::optional<QString> now =
-            BacklogColumn::idContaining(self->state_.selection().selectedTaskId(), self->model_.columns());
+            BacklogColumn::idContaining(self->sources_.selection.selectedTaskId(), self->model_.columns());
         BacklogColumnView* view = now ? self->columnView(*now) : nullptr;
         if (!view)
             return;

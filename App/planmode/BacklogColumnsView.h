@@ -7,6 +7,8 @@
 // drop anywhere on the strip but a header takes the dropped tasks out of the
 // shown day's plan; the selected task's column is scrolled into view.
 
+#include "planmode/PlanModeSources.h"
+
 #include "planning/BacklogColumns.h"
 #include "stores/TaskStore.h"
 
@@ -22,8 +24,6 @@ class QScrollArea;
 class QVariantAnimation;
 
 namespace wendril {
-
-class AppState;
 
 namespace design {
 class DesignContext;
@@ -48,7 +48,7 @@ public:
 
     // `onUnpin` takes one dropped task out of the shown day's plan and says
     // what the write did (nothing, for a task that was not in it).
-    BacklogColumnsView(AppState& state, design::DesignContext& context, stores::PlanModeViewModel& model,
+    BacklogColumnsView(const PlanModeSources& sources, design::DesignContext& context, stores::PlanModeViewModel& model,
         Unpin onUnpin, QWidget* parent = nullptr);
 
     const std::optional<QString>& targetedHeaderId() const { return targetedHeaderId_; }
@@ -89,7 +89,7 @@ private:
     void report(const QString& id, bool targeted);
     void revealSelectedColumn();
 
-    AppState& state_;
+    PlanModeSources sources_;
     design::DesignContext& context_;
     stores::PlanModeViewModel& model_;
     Unpin onUnpin_;

@@ -12,7 +12,6 @@
 #include "design/Tooltip.h"
 #include "menus/TaskContextMenu.h"
 #include "rows/TodayTaskRow.h"
-#include "state/AppState.h"
 #include "stores/PlanModeViewModel.h"
 
 #include "models/WendrilTask.h"
@@ -70,8 +69,8 @@ std::optional<QString> lookup(const QHash<QString, QString>& names, const QStrin
 
 // --- One slot -------------------------------------------------------------------------
 
-PlanSlot::PlanSlot(AppState& state, DesignContext& context, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context), marker_(new InsertionMarker(context, this))
+PlanSlot::PlanSlot(const PlanModeSources& sources, DesignContext& context, QWidget* parent)
+    : QWidget(parent), sources_(sources), context_(context), marker_(new InsertionMarker(context, this))
 {
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -90,9 +89,9 @@ void PlanSlot::showTask(const PlanGridLayout::Cell& cell, const WendrilTask& tas
         row_->setTask(task);
         row_->setNames(projectName, folderName);
     } else {
-        row_ = new rows::TodayTaskRow(rows::RowContext::of(state_, context_), state_.selection(), state_.taskStore(),
+        row_ = new rows::TodayTaskRow(sources_.rows(context_), sources_.selection, sources_.tasks,
             task, projectName, folderName, placementDay, std::nullopt,
-            menus::MultiSelectContextMenu::provider(state_, context_), this);
+            menus::MultiSelectContextMenu::provider(sources_.session, context_), this);
         rowDay_ = placementDay;
         row_->setGeometry(rect());
         row_->show();
@@ -263,9 +262,9 @@ void MoonButton::paintEvent(QPaintEvent*)
 
 // --- The grid -------------------------------------------------------------------------
 
-PlanGridView::PlanGridView(AppState& state, DesignContext& context, stores::PlanModeViewModel& model,
+PlanGridView::PlanGridView(const PlanModeSources& sources, DesignContext& context, stores::PlanModeViewModel& model,
     DropHandler onDrop, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context), model_(model), onDrop_(std::move(onDrop))
+    : QWidget(parent), sources_(sources), context_(context), model_(model), onDrop_(std::move(onDrop))
 {
     setObjectName(QStringLiteral("planGrid"));
     auto* layout = new QVBoxLayout(this);
@@ -298,7 +297,7 @@ PlanGridView::PlanGridView(AppState& state, DesignContext& context, stores::Plan
         auto* stack = new QVBoxLayout();
         stack->setSpacing(4);
         for (int row = 0; row < PlanGridLayout::rows; ++row) {
-            auto* slot = new PlanSlot(state_, context_, this);
+            auto* slot = new PlanSlot(sources_, context_, this);
             slots_[size_t(column * 3 + row)] = slot;
             stack->addWidget(slot);
             // The slot's cell is read at the moment of the event: the mode
@@ -351,7 +350,7 @@ void PlanGridView::setEveningMode(bool evening)
 void PlanGridView::toggleEvening()
 {
     setEveningMode(!evening_);
-    if (Analytics* analytics = state_.analytics())
+    if (Analytics* analytics = sources_.analytics())
         analytics->track(QStringLiteral("evening_toggled"),
             {{QStringLiteral("direction"), evening_ ? QStringLiteral("on") : QStringLiteral("off")}});
 }

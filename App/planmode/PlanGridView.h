@@ -12,6 +12,7 @@
 #include "planning/PlanGridLayout.h"
 
 #include "design/EmptyStateViews.h"
+#include "planmode/PlanModeSources.h"
 #include "rows/TodayTaskRow.h"
 
 #include <QAbstractButton>
@@ -29,8 +30,6 @@ class QHBoxLayout;
 class QVariantAnimation;
 
 namespace wendril {
-
-class AppState;
 
 namespace design {
 class DesignContext;
@@ -51,7 +50,7 @@ class PlanSlot : public QWidget {
 public:
     static constexpr int height = 40;
 
-    PlanSlot(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    PlanSlot(const PlanModeSources& sources, design::DesignContext& context, QWidget* parent = nullptr);
 
     const PlanGridLayout::Cell& cell() const { return cell_; }
     rows::TodayTaskRow* row() const { return row_; }
@@ -76,7 +75,7 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    AppState& state_;
+    PlanModeSources sources_;
     design::DesignContext& context_;
     PlanGridLayout::Cell cell_;
     QPointer<rows::TodayTaskRow> row_;
@@ -121,7 +120,7 @@ class PlanGridView : public QWidget {
 public:
     using DropHandler = std::function<bool(const QStringList& payload, const PlanGridLayout::Cell& cell)>;
 
-    PlanGridView(AppState& state, design::DesignContext& context, stores::PlanModeViewModel& model,
+    PlanGridView(const PlanModeSources& sources, design::DesignContext& context, stores::PlanModeViewModel& model,
         DropHandler onDrop, QWidget* parent = nullptr);
 
     bool isEveningMode() const { return evening_; }
@@ -154,7 +153,7 @@ private:
     void refresh();
     void toggleEvening();
 
-    AppState& state_;
+    PlanModeSources sources_;
     design::DesignContext& context_;
     stores::PlanModeViewModel& model_;
     DropHandler onDrop_;

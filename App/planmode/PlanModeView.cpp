@@ -5,7 +5,6 @@
 
 #include "daypage/CalendarStripView.h"
 #include "design/DesignContext.h"
-#include "state/AppState.h"
 #include "stores/PlanModeViewModel.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
@@ -33,13 +32,14 @@ namespace wendril::planmode {
 
 using design::DesignContext;
 
-PlanModeView::PlanModeView(AppState& state, DesignContext& context, daypage::DayChrome chrome, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context), chrome_(std::move(chrome))
+PlanModeView::PlanModeView(
+    const PlanModeSources& sources, DesignContext& context, daypage::DayChrome chrome, QWidget* parent)
+    : QWidget(parent), sources_(sources), context_(context), chrome_(std::move(chrome))
 {
     setObjectName(QStringLiteral("PlanModeView"));
     setAccessibleName(QStringLiteral("Planner"));
     model_ = new stores::PlanModeViewModel(
-        state_.db(), state_.preferences(), [&state] { return state.calendar(); }, state_.clock().now(), this);
+        sources_.db, sources_.preferences, sources_.calendar, sources_.clock.now(), this);
 
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, topInset, 0, 0);
@@ -52,7 +52,7 @@ PlanModeView::PlanModeView(AppState& state, DesignContext& context, daypage::Day
     rebuildDayChrome();
     layout_->addWidget(stripHolder_);
 
-    grid_ = new PlanGridView(state_, context_, *model_,
+    grid_ = new PlanGridView(sources_, context_, *model_,
         [this](const QStringList& payload, const PlanGridLayout::Cell& cell) { return handleGridDrop(payload, cell); },
         this);
     layout_->addWidget(grid_);
@@ -60,7 +60,7 @@ PlanModeView::PlanModeView(AppState& state, DesignContext& context, daypage::Day
     backlogRow_ = new QHBoxLayout();
     backlogRow_->setSpacing(0);
     backlog_ = new BacklogColumnsView(
-        state_, context_, *model_, [this](const QString& id) { return handleUnpin(id); }, this);
+        sources_, context_, *model_, [this](const QString& id) { return handleUnpin(id); }, this);
     backlogRow_->addWidget(backlog_, 1);
     layout_->addLayout(backlogRow_, 1);
 
@@ -77,9 +77,9 @@ PlanModeView::PlanModeView(AppState& state, DesignContext& context, daypage::Day
     connect(model_, &stores::PlanModeViewModel::collapsedProjectIDsChanged, this, &PlanModeView::updateVisibleTaskIds);
     connect(model_, &stores::PlanModeViewModel::dayPlanChanged, this, &PlanModeView::updateVisibleTaskIds);
 
-    connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this, &PlanModeView::daysMayHaveMoved);
-    connect(&state_.sidebar(), &SidebarState::viewedDayChanged, this, &PlanModeView::daysMayHaveMoved);
-    connect(&state_.settling(), &DaySettling::lastClosedDateChanged, this, &PlanModeView::daysMayHaveMoved);
+    connect(&sources_.today, &stores::TodayViewModel::todayAnchorChanged, this, &PlanModeView::daysMayHaveMoved);
+    connect(&sources_.sidebar, &SidebarState::viewedDayChanged, this, &PlanModeView::daysMayHaveMoved);
+    connect(&sources_.settling, &DaySettling::lastClosedDateChanged, this, &PlanModeView::daysMayHaveMoved);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -125,7 +125,7 @@ QWidget* PlanModeView::releaseSidePanel()
 
 PlanModeView::ObservedDays PlanModeView::observedDays() const
 {
-    return ObservedDays{state_.todayVM().todayAnchor(), state_.sidebar().plannerDay(), state_.settling().lastClosedDate};
+    return ObservedDays{sources_.today.todayAnchor(), sources_.sidebar.plannerDay(), sources_.settling.lastClosedDate};
 }
 
 void PlanModeView::startObserving()
@@ -150,14 +150,14 @@ void PlanModeView::rebuildDayChrome()
 {
     const ObservedDays days = observedDays();
     chromeDay_ = days.shownDay;
-    const Calendar calendar = state_.calendar();
+    const Calendar calendar = sources_.calendar();
     const bool isActiveDay = calendar.startOfDay(days.shownDay) == calendar.startOfDay(days.activeDay);
 
     daypage::DayToolbarView::Options options;
     options.day = isActiveDay ? std::nullopt : std::optional<QDateTime>(days.shownDay);
     options.isForwardOnly = true;
     options.subtitle = PlannerDay::subtitle(days.shownDay, days.activeDay, calendar);
-    auto* toolbar = new daypage::DayToolbarView(state_, context_, chrome_, options, this);
+    auto* toolbar = new daypage::DayToolbarView(sources_.session, context_, chrome_, options, this);
     if (toolbar_) {
         layout_->replaceWidget(toolbar_, toolbar);
         delete toolbar_;
@@ -169,7 +169,7 @@ void PlanModeView::rebuildDayChrome()
     daypage::CalendarStripView::Inputs inputs;
     inputs.day = isActiveDay ? std::nullopt : std::optional<QDateTime>(days.shownDay);
     auto* strip = new daypage::CalendarStripView(
-        state_.db(), state_.clock(), state_.calendarSource(), context_, inputs, stripHolder_);
+        sources_.db, sources_.clock, sources_.calendar, context_, inputs, stripHolder_);
     delete strip_;
     stripHolder_->layout()->addWidget(strip);
     strip_ = strip;
@@ -198,7 +198,7 @@ bool PlanModeView::handleGridDrop(const QStringList& payload, const PlanGridLayo
         return false;
     const int index = model_->dayPlan().insertionIndex(cell.position, *section);
     grid_->easeInNextChange();
-    const bool taken = state_.drops().dropTasks(payload, *section, model_->shownDay(), index);
+    const bool taken = sources_.drops.dropTasks(payload, *section, model_->shownDay(), index);
     grid_->setTargetedCell(std::nullopt);
     return taken;
 }
@@ -213,7 +213,7 @@ stores::TaskStore::UnplaceResult PlanModeView::handleUnpin(const QString& taskId
     // What the write did goes back to the drop, which counts the changes and
     // shows a failure once for all the tasks dropped.
     grid_->easeInNextChange();
-    stores::TaskStore::UnplaceResult result = state_.taskStore().unplace(taskId);
+    stores::TaskStore::UnplaceResult result = sources_.tasks.unplace(taskId);
     backlog_->setAreaTargeted(false);
     return result;
 }
@@ -241,7 +241,7 @@ void PlanModeView::updateVisibleTaskIds()
 {
     if (!isVisible())
         return;
-    state_.selection().setVisibleTaskIds(visibleOrder());
+    sources_.selection.setVisibleTaskIds(visibleOrder());
 }
 
 void PlanModeView::showEvent(QShowEvent* event)

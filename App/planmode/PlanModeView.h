@@ -12,6 +12,7 @@
 
 #include "daypage/CalendarStripView.h"
 #include "daypage/DayToolbarView.h"
+#include "planmode/PlanModeSources.h"
 #include "planning/PlanGridLayout.h"
 #include "stores/TaskStore.h"
 
@@ -25,8 +26,6 @@ class QHBoxLayout;
 class QVBoxLayout;
 
 namespace wendril {
-
-class AppState;
 
 namespace design {
 class DesignContext;
@@ -51,7 +50,8 @@ class PlanModeView : public QWidget {
 public:
     static constexpr int topInset = 18;
 
-    PlanModeView(AppState& state, design::DesignContext& context, daypage::DayChrome chrome, QWidget* parent = nullptr);
+    PlanModeView(const PlanModeSources& sources, design::DesignContext& context, daypage::DayChrome chrome,
+        QWidget* parent = nullptr);
     ~PlanModeView() override;
 
     stores::PlanModeViewModel& model() const { return *model_; }
@@ -107,7 +107,7 @@ private:
     void updateVisibleTaskIds();
     void dragStateChanged();
 
-    AppState& state_;
+    PlanModeSources sources_;
     design::DesignContext& context_;
     daypage::DayChrome chrome_;
     stores::PlanModeViewModel* model_;

@@ -2,8 +2,8 @@
 
 #include "database/DatabaseManager.h"
 #include "models/WendrilTask.h"
+#include "platform/Calendar.h"
 #include "sql/Database.h"
-#include "state/AppState.h"
 #include "stores/StoreSupport.h"
 #include "viewlogic/EmptyState.h"
 
@@ -23,8 +23,8 @@ const QString inboxKey = QStringLiteral("inbox");
 
 }  // namespace
 
-NotesView::NotesView(AppState& state, DesignContext& context, QWidget* parent)
-    : ListPage(state, context, QStringLiteral("NotesView"), parent)
+NotesView::NotesView(const Sources& sources, DesignContext& context, QWidget* parent)
+    : ListPage(sources, context, QStringLiteral("NotesView"), parent)
 {
     showGatedEmptyState(EmptyState::notes());
 }
@@ -32,12 +32,12 @@ NotesView::NotesView(AppState& state, DesignContext& context, QWidget* parent)
 void NotesView::startObserving()
 {
     observations_.push_back(stores::observeFor<std::vector<WendrilTask>, NotesView>(
-        this, appState().db().dbWriter(),
+        this, sources().db.dbWriter(),
         [](Database& db) { return ListPageRequests::notes().fetchAll(db); },
         [](NotesView& page, const std::vector<WendrilTask>& notes) { page.applyNotes(notes); },
         "NotesView observation error"));
     observations_.push_back(stores::observeFor<ListPageRequests::NoteHomes, NotesView>(
-        this, appState().db().dbWriter(), [](Database& db) { return ListPageRequests::noteHomes(db); },
+        this, sources().db.dbWriter(), [](Database& db) { return ListPageRequests::noteHomes(db); },
         [](NotesView& page, const ListPageRequests::NoteHomes& homes) { page.applyHomes(homes); },
         "NotesView meta observation error"));
 }
@@ -83,7 +83,7 @@ std::vector<NotesView::NoteGroup> NotesView::groups() const
             group = NoteGroup{key, title, {}};
         group.notes.push_back(note);
     }
-    QCollator collator(appState().calendar().locale());
+    QCollator collator(sources().calendar().locale());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const auto before = [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; };
     std::vector<NoteGroup> groups;

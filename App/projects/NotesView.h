@@ -24,7 +24,7 @@ public:
         std::vector<WendrilTask> notes;
     };
 
-    NotesView(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    NotesView(const Sources& sources, design::DesignContext& context, QWidget* parent = nullptr);
 
     // The groups in display order, from the last notes and names.
     std::vector<NoteGroup> groups() const;

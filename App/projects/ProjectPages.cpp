@@ -5,13 +5,13 @@
 
 namespace wendril::projects {
 
-QWidget* makeProjectPage(AppState& state, design::DesignContext& context, const SidebarSelection& selection,
-    QWidget* parent)
+QWidget* makeProjectPage(const lists::ListPage::Sources& sources, design::DesignContext& context,
+    const SidebarSelection& selection, QWidget* parent)
 {
     if (selection.kind == SidebarSelection::Kind::Project)
-        return new ProjectView(selection.id, state, context, parent);
+        return new ProjectView(selection.id, sources, context, parent);
     if (selection.isPage(SidebarPage::Notes)) {
-        auto* page = new NotesView(state, context, parent);
+        auto* page = new NotesView(sources, context, parent);
         page->setAccessibleName(SidebarPages::title(SidebarPage::Notes));
         return page;
     }

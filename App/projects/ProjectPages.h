@@ -3,13 +3,12 @@
 // Builds the project page or the Notes page a sidebar selection shows, if
 // it is one of them.
 
+#include "lists/ListPage.h"
 #include "state/SidebarSelection.h"
 
 class QWidget;
 
 namespace wendril {
-
-class AppState;
 
 namespace design {
 class DesignContext;
@@ -18,8 +17,8 @@ class DesignContext;
 namespace projects {
 
 // None for any other selection.
-QWidget* makeProjectPage(AppState& state, design::DesignContext& context, const SidebarSelection& selection,
-    QWidget* parent);
+QWidget* makeProjectPage(const lists::ListPage::Sources& sources, design::DesignContext& context,
+    const SidebarSelection& selection, QWidget* parent);
 
 }  // namespace projects
 }  // namespace wendril

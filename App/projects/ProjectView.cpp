@@ -2,7 +2,6 @@
 
 #include "lists/TaskSections.h"
 #include "rows/MarkerFilterBar.h"
-#include "state/AppState.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/StoreSupport.h"
 #include "stores/TodayViewModel.h"
@@ -24,16 +23,16 @@ namespace wendril::projects {
 using namespace design;
 using lists::LazyTaskList;
 
-ProjectView::ProjectView(const QString& projectId, AppState& state, DesignContext& context, QWidget* parent)
-    : ListPage(state, context, QStringLiteral("ProjectView"), parent)
+ProjectView::ProjectView(const QString& projectId, const Sources& sources, DesignContext& context, QWidget* parent)
+    : ListPage(sources, context, QStringLiteral("ProjectView"), parent)
     , projectId_(projectId)
-    , collapse_(state.preferences(), QStringLiteral("project"), projectId)
+    , collapse_(sources.preferences, QStringLiteral("project"), projectId)
 {
     setProperty("identity", projectId);
     filterBar_ = new rows::MarkerFilterBar(context, [this](const MarkerFilter& filter) { setMarkerFilter(filter); }, this);
     addTop(filterBar_);
     filterBar_->hide();
-    connect(&state.pastItsDay(), &stores::PastItsDayStore::idsChanged, this, &ProjectView::rebuild);
+    connect(&sources.pastItsDay, &stores::PastItsDayStore::idsChanged, this, &ProjectView::rebuild);
     showGatedEmptyState(EmptyState::project(QStringLiteral("Project")));
 }
 
@@ -72,10 +71,10 @@ void ProjectView::setMarkerFilter(const MarkerFilter& filter)
 
 void ProjectView::startObserving()
 {
-    const QDateTime todayStart = appState().todayVM().todayAnchor();
+    const QDateTime todayStart = sources().today.todayAnchor();
     const QString projectId = projectId_;
     observations_.push_back(stores::observeFor<ListPageRequests::ProjectPage, ProjectView>(
-        this, appState().db().dbWriter(),
+        this, sources().db.dbWriter(),
         [projectId, todayStart](Database& db) { return ListPageRequests::projectPage(db, projectId, todayStart); },
         [](ProjectView& page, const ListPageRequests::ProjectPage& result) { page.apply(result); },
         "ProjectView observation error"));
@@ -87,7 +86,7 @@ void ProjectView::apply(const ListPageRequests::ProjectPage& page)
     project_ = page.project;
     setAccessibleName(project_ ? project_->name : QStringLiteral("Project"));
     // Tomorrow from the clock at each result: the day flips at 05:00.
-    const Calendar calendar = appState().calendar();
+    const Calendar calendar = sources().calendar();
     const QDateTime tomorrow =
         calendar.startOfDayAfter(DayNavigation::activeDay(now(), calendar), 1).value_or(QDateTime());
     lists::TaskSections sections =
@@ -121,15 +120,15 @@ void ProjectView::rebuild()
         publishVisible({});
         return;
     }
-    const QDateTime day = appState().todayVM().todayAnchor();
-    const Calendar calendar = appState().calendar();
+    const QDateTime day = sources().today.todayAnchor();
+    const Calendar calendar = sources().calendar();
     const rows::TaskRowConfiguration small{rows::TaskRowHeight::Sm, false, false, false,
         rows::TimelineDirection::Forward};
     std::vector<LazyTaskList::Item> items;
     QStringList visible;
 
     const std::vector<WendrilTask> active =
-        DayFirstOrder::ordered(index_.filter(activeTasks_, filter_), day, appState().pastItsDay().ids(), calendar);
+        DayFirstOrder::ordered(index_.filter(activeTasks_, filter_), day, sources().pastItsDay.ids(), calendar);
     for (const WendrilTask& task : active) {
         RowOptions options;
         options.dayMarker = DayFirstOrder::marker(task, day, day, calendar);

@@ -31,7 +31,8 @@ class ProjectView : public lists::ListPage {
 public:
     using Section = lists::SectionCollapse::Section;
 
-    ProjectView(const QString& projectId, AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    ProjectView(
+        const QString& projectId, const Sources& sources, design::DesignContext& context, QWidget* parent = nullptr);
 
     // "project.<id>.upcoming.collapsed" and so on.
     static QString collapseKey(const QString& projectId, Section section);

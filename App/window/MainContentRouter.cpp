@@ -11,8 +11,11 @@
 #include "state/AppState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
+#include "suggestions/InboxSortCard.h"
 #include "sync/SyncEngine.h"
 #include "viewlogic/SidebarPage.h"
+#include "window/ListViewSources.h"
+#include "window/PlanViewSources.h"
 
 #include <QVBoxLayout>
 
@@ -67,14 +70,16 @@ void MainContentRouter::route()
     }
     if (selection.isPage(SidebarPage::Planner)) {
         auto* sources = new QObject(this);
-        page_ = new planmode::PlanModeView(state_, context_, dayChrome(state_, context_, sources), this);
+        page_ = new planmode::PlanModeView(
+            planModeSources(state_), context_, dayChrome(state_, context_, sources), this);
         sources->setParent(page_);
         layout()->addWidget(page_);
         return;
     }
-    page_ = lists::makeListPage(state_, context_, selection, this);
+    const lists::ListPage::Sources pages = listPageSources(state_);
+    page_ = lists::makeListPage(pages, suggestions::InboxSortCard::Sources::of(state_), context_, selection, this);
     if (!page_)
-        page_ = projects::makeProjectPage(state_, context_, selection, this);
+        page_ = projects::makeProjectPage(pages, context_, selection, this);
     // Every selection has its page; an empty one keeps the column whole if a
     // new kind of selection ever arrives before its page does.
     if (!page_)

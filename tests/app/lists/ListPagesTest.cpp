@@ -36,6 +36,7 @@
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/InboxLetGo.h"
 #include "viewlogic/ToastManager.h"
+#include "window/ListViewSources.h"
 #include "writes/TaskActionHistory.h"
 
 #include <QAccessible>
@@ -132,7 +133,7 @@ protected:
 
 TEST_F(ListPages, AllGroupsOpenTasksByWhenTheyWereAddedWithAgesAndTheOrderForTheKeyboard)
 {
-    auto page = show(std::make_unique<AllView>(*state, design.context));
+    auto page = show(std::make_unique<AllView>(window::listPageSources(*state), design.context));
     EXPECT_EQ(placeholderTitle(*page), "All clear");
 
     WendrilTask parked = task("parked", "Parked", at(10, 8));
@@ -165,7 +166,7 @@ TEST_F(ListPages, AllGroupsOpenTasksByWhenTheyWereAddedWithAgesAndTheOrderForThe
 TEST_F(ListPages, TheMarkerFilterKeepsTasksWithEveryChosenMarker)
 {
     insert(task("a", "Call #phone @ana"), task("b", "Write #phone"), task("c", "Plain"));
-    auto page = show(std::make_unique<AllView>(*state, design.context));
+    auto page = show(std::make_unique<AllView>(window::listPageSources(*state), design.context));
     page->setMarkerFilter(MarkerFilter({"phone"}, {}));
     EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"a", "b"}));
     page->setMarkerFilter(MarkerFilter({"phone"}, {"ana"}));
@@ -185,7 +186,7 @@ TEST_F(ListPages, TheMarkerFilterKeepsTasksWithEveryChosenMarker)
 TEST_F(ListPages, ClicksSelectByTheModifiersOverThePublishedOrder)
 {
     insert(task("a", "A", at(10, 4)), task("b", "B", at(10, 3)), task("c", "C", at(10, 2)), task("d", "D", at(10, 1)));
-    auto page = show(std::make_unique<AllView>(*state, design.context));
+    auto page = show(std::make_unique<AllView>(window::listPageSources(*state), design.context));
     ASSERT_EQ(state->selection().visibleTaskIds(), (QStringList{"a", "b", "c", "d"}));
     click(*page, "b");
     EXPECT_EQ(state->selection().selectedTaskId(), "b");
@@ -212,7 +213,7 @@ TEST_F(ListPages, EachRowFillsItsSlotAndAnswersInEveryPixelRow)
     };
     insert(pillar("f-work", "Work"), inPillar(task("filed", "Filed", at(10, 4))), task("loose", "Loose", at(10, 3)),
         inPillar(task("filed-2", "Filed too", at(10, 2))), task("loose-2", "Loose too", at(10, 1)));
-    auto page = show(std::make_unique<AllView>(*state, design.context));
+    auto page = show(std::make_unique<AllView>(window::listPageSources(*state), design.context));
     ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() == 4; }));
     settle();
     LazyTaskList& list = *page->list();
@@ -270,7 +271,8 @@ TEST_F(ListPages, AnInboxSuggestionRowHasASlotOfItsOwnHeight)
     ghost.createdAt = at(10, 6);
     insert(ghost, task("a", "A", at(9, 1)));
     state->suggestionStore().observeCaptureGhosts(true);
-    auto page = show(std::make_unique<InboxView>(*state, design.context));
+    auto page = show(std::make_unique<InboxView>(
+        window::listPageSources(*state), suggestions::InboxSortCard::Sources::of(*state), design.context));
     ASSERT_TRUE(processEventsUntil([&] { return page->list()->indexOf("suggestion:s-1").has_value(); }));
     settle();
     LazyTaskList& list = *page->list();
@@ -307,7 +309,7 @@ TEST_F(ListPages, APillarListsItsProjectsAndSectionsAndRemembersWhatIsFolded)
         inPillar(planned("today", at(10, 12))), inPillar(planned("later", at(12))),
         inProject(planned("project-later", at(11)), "p-own"), inProject(task("project-open", "Open"), "p-own"), parked,
         letGo, inPillar(completed(task("done-before", "Old"), at(9, 20))));
-    auto page = show(std::make_unique<FolderView>("f-work", *state, design.context));
+    auto page = show(std::make_unique<FolderView>("f-work", window::listPageSources(*state), design.context));
     ASSERT_TRUE(processEventsUntil([&] { return page->isShowingList(); }));
     EXPECT_EQ(page->list()->outline(),
         (QStringList{"Projects (1)", "project:p-own", "Tasks (2)", "today", "loose", "Upcoming (2)", "project-later",
@@ -328,10 +330,10 @@ TEST_F(ListPages, APillarListsItsProjectsAndSectionsAndRemembersWhatIsFolded)
     EXPECT_FALSE(stored("let-go")->completed);
 
     page.reset();
-    auto again = show(std::make_unique<FolderView>("f-work", *state, design.context));
+    auto again = show(std::make_unique<FolderView>("f-work", window::listPageSources(*state), design.context));
     EXPECT_TRUE(again->isCollapsed(FolderView::Section::Upcoming));
     EXPECT_FALSE(again->isCollapsed(FolderView::Section::Completed));
-    auto other = show(std::make_unique<FolderView>("f-home", *state, design.context));
+    auto other = show(std::make_unique<FolderView>("f-home", window::listPageSources(*state), design.context));
     EXPECT_FALSE(other->isCollapsed(FolderView::Section::Upcoming)) << "each pillar keeps its own";
     EXPECT_TRUE(other->isCollapsed(FolderView::Section::Completed));
     EXPECT_EQ(placeholderTitle(*other), "Nothing in Folder yet");
@@ -342,7 +344,7 @@ TEST_F(ListPages, DroppingThreeTasksOnAProjectRowMovesThemInOneUndoStep)
     Project own = project("p-own", std::nullopt);
     own.folderId = "f-work";
     insert(pillar("f-work", "Work"), own, task("a"), task("b"), task("c"));
-    auto page = show(std::make_unique<FolderView>("f-work", *state, design.context));
+    auto page = show(std::make_unique<FolderView>("f-work", window::listPageSources(*state), design.context));
     ProjectRowButton* row = page->projectRow("p-own");
     ASSERT_TRUE(row);
     EXPECT_EQ(row->countText(), "");
@@ -359,7 +361,8 @@ TEST_F(ListPages, DroppingThreeTasksOnAProjectRowMovesThemInOneUndoStep)
 
 TEST_F(ListPages, TheInboxSortsItsSectionsAndLetsTheUntouchedGoInOneStep)
 {
-    auto page = show(std::make_unique<InboxView>(*state, design.context));
+    auto page = show(std::make_unique<InboxView>(
+        window::listPageSources(*state), suggestions::InboxSortCard::Sources::of(*state), design.context));
     EXPECT_EQ(page->layout(), InboxEmptyLayout::InboxZero);
     EXPECT_EQ(placeholderTitle(*page), EmptyState::inbox().title);
 
@@ -391,7 +394,8 @@ TEST_F(ListPages, TheInboxSortsItsSectionsAndLetsTheUntouchedGoInOneStep)
 TEST_F(ListPages, SortingTheInboxDimsTheListAndIgnoresItsClicks)
 {
     insert(task("a", "A", at(9, 1)), task("b", "B", at(9, 2)));
-    auto page = show(std::make_unique<InboxView>(*state, design.context));
+    auto page = show(std::make_unique<InboxView>(
+        window::listPageSources(*state), suggestions::InboxSortCard::Sources::of(*state), design.context));
     state->menus().commandSortInbox();
     settle();
     ASSERT_TRUE(state->menus().inboxSort());
@@ -420,7 +424,7 @@ TEST_F(ListPages, SortingTheInboxDimsTheListAndIgnoresItsClicks)
 
 TEST_F(ListPages, UpcomingShowsAWeekAlwaysThenUsedDaysMonthsAndYears)
 {
-    auto page = show(std::make_unique<UpcomingView>(*state, design.context));
+    auto page = show(std::make_unique<UpcomingView>(window::listPageSources(*state), design.context));
     EXPECT_EQ(page->list()->outline(), (QStringList{"TOMORROW", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY",
                                           "MONDAY", "TUESDAY"}));
     EXPECT_TRUE(state->selection().visibleTaskIds().isEmpty());
@@ -448,7 +452,7 @@ TEST_F(ListPages, AnUpcomingDayShowsItsPlanInSectionOrderThenTheRestByTime)
     insert(planned("loose-early", at(11, 7)), pinned("evening", 2, 0, 8), pinned("other-second", 1, 1, 9),
         pinned("other-unindexed", 1, std::nullopt, 6), pinned("big3", 0, 5, 20), pinned("other-first", 1, 0, 21),
         planned("loose-late", at(11, 8)));
-    auto page = show(std::make_unique<UpcomingView>(*state, design.context));
+    auto page = show(std::make_unique<UpcomingView>(window::listPageSources(*state), design.context));
     const QStringList expected{"big3", "other-first", "other-second", "other-unindexed", "evening", "loose-early",
         "loose-late"};
     ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() == expected.size(); }));
@@ -461,7 +465,7 @@ TEST_F(ListPages, AnUpcomingDayShowsItsPlanInSectionOrderThenTheRestByTime)
 TEST_F(ListPages, AnUpcomingDayTakesDroppedTasksInOneStepAndAMonthRefuses)
 {
     insert(task("a"), task("b"), task("c"), planned("month", utc(2026, 4, 25, 9, 0, 0)));
-    auto page = show(std::make_unique<UpcomingView>(*state, design.context));
+    auto page = show(std::make_unique<UpcomingView>(window::listPageSources(*state), design.context));
     const QDateTime friday = *calendar.startOfDayAfter(state->todayVM().todayAnchor(), 3);
     QWidget* fridayRow = page->list()->widgetFor("header:Friday");
     ASSERT_TRUE(fridayRow);
@@ -503,7 +507,7 @@ TEST_F(ListPages, WaitingGroupsByPersonWithTheDayToFollowUp)
     b.followUpOn = "2026-03-11";
     insert(waitingA, waitingB, a, b);
     ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().entries().size() == 2; }));
-    auto page = show(std::make_unique<WaitingView>(*state, design.context));
+    auto page = show(std::make_unique<WaitingView>(window::listPageSources(*state), design.context));
     EXPECT_EQ(page->list()->outline(), (QStringList{"ANA (2)", "t-b", "t-a"}));
     auto* row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor("t-a"));
     ASSERT_TRUE(row);
@@ -522,7 +526,7 @@ TEST_F(ListPages, TheLogbookGrowsAtItsEndAndRestores)
             wendril::Records::save(db, completed(task(QStringLiteral("done-%1").arg(i, 3, 10, QLatin1Char('0'))),
                                            clock.now().addSecs(-60 * (i + 1))));
     });
-    auto page = show(std::make_unique<LogbookView>(*state, design.context));
+    auto page = show(std::make_unique<LogbookView>(window::listPageSources(*state), design.context));
     EXPECT_EQ(page->tasks().size(), 200u);
     EXPECT_TRUE(page->hasMore());
     EXPECT_EQ(page->list()->outline().front(), "Today");
@@ -542,7 +546,7 @@ TEST_F(ListPages, TheLogbookGrowsAtItsEndAndRestores)
 
 TEST_F(ListPages, TrashAndSomedayListTheirTasksAndSayWhenEmpty)
 {
-    auto trash = show(std::make_unique<TrashView>(*state, design.context));
+    auto trash = show(std::make_unique<TrashView>(window::listPageSources(*state), design.context));
     EXPECT_EQ(placeholderTitle(*trash), "Trash is empty");
     EXPECT_FALSE(TrashView::offersPermanentDelete());
     WendrilTask first = task("first");
@@ -559,7 +563,7 @@ TEST_F(ListPages, TrashAndSomedayListTheirTasksAndSayWhenEmpty)
     EXPECT_FALSE(stored("second")->trashedAt);
     trash.reset();
 
-    auto someday = show(std::make_unique<SomedayView>(*state, design.context));
+    auto someday = show(std::make_unique<SomedayView>(window::listPageSources(*state), design.context));
     EXPECT_EQ(placeholderTitle(*someday), "Nothing parked");
     WendrilTask parked = inProject(task("parked"), "p-1");
     parked.someday = true;
@@ -575,7 +579,7 @@ TEST_F(ListPages, TrashAndSomedayListTheirTasksAndSayWhenEmpty)
 
 TEST_F(ListPages, APageStopsObservingWhenHiddenAndStartsAgainWhenShown)
 {
-    auto page = show(std::make_unique<SomedayView>(*state, design.context));
+    auto page = show(std::make_unique<SomedayView>(window::listPageSources(*state), design.context));
     EXPECT_TRUE(page->isObserving());
     page->hide();
     EXPECT_FALSE(page->isObserving());
@@ -608,13 +612,13 @@ TEST_F(ListPages, RowMenusFitTheirPage)
     trashed.trashedAt = at(9);
     insert(trashed, completed(task("done"), at(10, 8)));
     {
-        auto trash = show(std::make_unique<TrashView>(*state, design.context));
+        auto trash = show(std::make_unique<TrashView>(window::listPageSources(*state), design.context));
         QMenu* menu = openedOn(trash->list()->widgetFor("trashed"));
         ASSERT_TRUE(menu);
         EXPECT_EQ(texts(menu), QStringList{"Restore"}) << "no way to delete for good";
         menu->close();
     }
-    auto logbook = show(std::make_unique<LogbookView>(*state, design.context));
+    auto logbook = show(std::make_unique<LogbookView>(window::listPageSources(*state), design.context));
     QMenu* menu = openedOn(logbook->list()->widgetFor("done"));
     ASSERT_TRUE(menu);
     // The way back sits in the Complete submenu and restores the task.
@@ -643,7 +647,7 @@ TEST_F(ListPages, BenchmarkAllPageOver10000TasksFirstResultToFirstPaint)
     design::test::spin(1500);
     QElapsedTimer timer;
     timer.start();
-    auto page = std::make_unique<AllView>(*state, design.context);
+    auto page = std::make_unique<AllView>(window::listPageSources(*state), design.context);
     page->resize(700, 600);
     page->show();
     const qint64 firstResult = timer.elapsed();

@@ -35,6 +35,7 @@
 #include "window/MainContentRouter.h"
 #include "window/MainView.h"
 #include "window/PanelCard.h"
+#include "window/PlanViewSources.h"
 #include "writes/TaskActionHistory.h"
 
 #include <QAccessible>
@@ -128,7 +129,7 @@ protected:
     QDateTime today() const { return state->todayVM().todayAnchor(); }
     PlanModeView& show()
     {
-        page = std::make_unique<PlanModeView>(*state, design.context, daypage::DayChrome{});
+        page = std::make_unique<PlanModeView>(window::planModeSources(*state), design.context, daypage::DayChrome{});
         page->resize(1200, 800);
         page->show();
         settle();

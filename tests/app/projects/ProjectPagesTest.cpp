@@ -29,6 +29,7 @@
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
 #include "viewlogic/SidebarPage.h"
+#include "window/ListViewSources.h"
 #include "window/MainContentRouter.h"
 #include "window/MainView.h"
 
@@ -154,7 +155,7 @@ TEST_F(ProjectPages, AProjectSplitsItsTasksIntoActiveThenUpcomingSomedayAndCompl
         completed(inGarden("done-today"), at(10, 6)), completed(inGarden("done-yesterday"), at(9, 20)),
         inProject(task("elsewhere"), "p-other"));
 
-    auto page = show(std::make_unique<ProjectView>("p-garden", *state, design.context));
+    auto page = show(std::make_unique<ProjectView>("p-garden", window::listPageSources(*state), design.context));
     ASSERT_TRUE(page->isShowingList());
     EXPECT_EQ(page->accessibleName(), "Garden");
     // Today's task first, then the one past its day, then the newest;
@@ -208,7 +209,7 @@ TEST_F(ProjectPagesSmallHours, TheCalendarDaysTaskStaysUpcomingUntilTheDayFlipsA
     insert(named("p-garden", "Garden"), active, calendarDay, later);
     ASSERT_EQ(state->todayVM().todayAnchor(), at(10, 0));
 
-    auto page = show(std::make_unique<ProjectView>("p-garden", *state, design.context));
+    auto page = show(std::make_unique<ProjectView>("p-garden", window::listPageSources(*state), design.context));
     EXPECT_EQ(page->list()->outline(), (QStringList{"on-10", "Upcoming (2)", "on-11", "on-12"}));
 
     // A change read at 04:59 still sorts against Tuesday.
@@ -232,16 +233,16 @@ TEST_F(ProjectPages, FoldsAreRememberedPerProjectAndAStoredFalseCounts)
     preferences.setValue("project.p-garden.completed.collapsed", false);
     preferences.setValue("project.p-garden.upcoming.collapsed", true);
     {
-        auto page = show(std::make_unique<ProjectView>("p-garden", *state, design.context));
+        auto page = show(std::make_unique<ProjectView>("p-garden", window::listPageSources(*state), design.context));
         EXPECT_TRUE(page->isCollapsed(Section::Upcoming));
         EXPECT_FALSE(page->isCollapsed(Section::Someday));
         EXPECT_FALSE(page->isCollapsed(Section::Completed));
         EXPECT_EQ(page->list()->outline(), (QStringList{"Upcoming (1)", "Completed (1)", "done"}));
         page->setCollapsed(Section::Someday, true);
     }
-    auto again = show(std::make_unique<ProjectView>("p-garden", *state, design.context));
+    auto again = show(std::make_unique<ProjectView>("p-garden", window::listPageSources(*state), design.context));
     EXPECT_TRUE(again->isCollapsed(Section::Someday));
-    auto other = show(std::make_unique<ProjectView>("p-empty", *state, design.context));
+    auto other = show(std::make_unique<ProjectView>("p-empty", window::listPageSources(*state), design.context));
     EXPECT_FALSE(other->isCollapsed(Section::Upcoming)) << "each project keeps its own";
     EXPECT_TRUE(other->isCollapsed(Section::Completed));
     EXPECT_EQ(placeholderTitle(*other), "Nothing in Seeds yet");
@@ -257,7 +258,7 @@ TEST_F(ProjectPages, TheFilterNarrowsEveryGroupAndSaysWhenNothingMatches)
     WendrilTask call = inGarden("call");
     call.title = "Call the nursery #phone @ana";
     insert(named("p-garden", "Garden"), call, later, inGarden("plain"));
-    auto page = show(std::make_unique<ProjectView>("p-garden", *state, design.context));
+    auto page = show(std::make_unique<ProjectView>("p-garden", window::listPageSources(*state), design.context));
     page->setMarkerFilter(MarkerFilter({"errand"}, {}));
     EXPECT_EQ(page->list()->outline(), (QStringList{"Upcoming (1)", "later"}));
     EXPECT_EQ(state->selection().visibleTaskIds(), QStringList{"later"});
@@ -279,7 +280,7 @@ TEST_F(ProjectPages, ADeletedProjectIsNamedProjectAndAnotherIdBuildsAFreshPage)
     Project gone = named("p-gone", "Gone");
     gone.deletedAt = at(9);
     insert(gone, named("p-garden", "Garden"), inGarden("a"));
-    auto page = show(std::make_unique<ProjectView>("p-gone", *state, design.context));
+    auto page = show(std::make_unique<ProjectView>("p-gone", window::listPageSources(*state), design.context));
     EXPECT_FALSE(page->project());
     EXPECT_EQ(placeholderTitle(*page), "Nothing in Project yet");
 
@@ -311,7 +312,7 @@ TEST_F(ProjectPages, NotesGroupUnderTheInboxFirstThenEveryHomeByTitle)
         note("n-plan1", "Plan", "Project", "p-zeta"), note("n-plan2", "plan", "Project", "p-zeta"), finished,
         archived, trashed, task("a-task", "Not a note"));
 
-    auto page = show(std::make_unique<NotesView>(*state, design.context));
+    auto page = show(std::make_unique<NotesView>(window::listPageSources(*state), design.context));
     ASSERT_TRUE(page->isShowingList());
     const QStringList outline = page->list()->outline();
     // The Inbox leads although Admin sorts first; Zeta sorts by its own
@@ -367,8 +368,8 @@ TEST_F(ProjectPagesFirstPull, EmptyPagesSayTheyAreGettingTasksUntilTheFirstPullE
     // The state is handed over before the first pull runs.
     start(false, [&](AppState& published) {
         ASSERT_TRUE(published.isAwaitingFirstPull());
-        notes = std::make_unique<NotesView>(published, design.context);
-        project = std::make_unique<ProjectView>("p-garden", published, design.context);
+        notes = std::make_unique<NotesView>(window::listPageSources(published), design.context);
+        project = std::make_unique<ProjectView>("p-garden", window::listPageSources(published), design.context);
         for (lists::ListPage* page : std::initializer_list<lists::ListPage*>{notes.get(), project.get()}) {
             page->resize(700, 600);
             page->show();
@@ -451,7 +452,7 @@ TEST_F(ProjectPages, ANewNoteWrittenFromTheKeyboardStaysAfterARestart)
     start();
     ASSERT_TRUE(state);
     state->sidebar().setSidebarSelection(SidebarPage::Notes);
-    auto page = show(std::make_unique<NotesView>(*state, design.context));
+    auto page = show(std::make_unique<NotesView>(window::listPageSources(*state), design.context));
     ASSERT_EQ(page->notes().size(), 1u);
     EXPECT_EQ(page->notes().front().title, "Seed order");
     EXPECT_EQ(page->notes().front().description, std::optional<QString>("Tomatoes and beans"));

@@ -17,6 +17,7 @@
 #include "providers/AIAnthropicClient.h"
 #include "sql/Database.h"
 #include "state/SelectionState.h"
+#include "state/SessionStatus.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -510,7 +511,7 @@ PemmoInputArea::PemmoInputArea(
     });
     connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, [this] { refresh(); });
     connect(&manager_, &AISessionManager::currentSessionChanged, this, [this] { refresh(); });
-    connect(&state_, &AppState::isPowerModeChanged, this, [this] { refresh(); });
+    connect(&state_.session(), &SessionStatus::isPowerModeChanged, this, [this] { refresh(); });
     connect(&context_, &DesignContext::appearanceChanged, this, [this] { update(); });
     refresh();
 }
@@ -568,7 +569,7 @@ void PemmoInputArea::refresh()
         sendTooltip_ = tip;
         sendTip_ = streaming ? tooltip(send_, tip) : tooltip(send_, tip, Shortcuts::caps(QKeySequence(Qt::Key_Return)));
     }
-    pill_->setVisible(state_.isPowerMode());
+    pill_->setVisible(state_.session().isPowerMode());
 }
 
 QColor PemmoInputArea::borderColor() const

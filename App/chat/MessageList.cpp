@@ -21,6 +21,7 @@
 #include "state/DayChange.h"
 #include "state/DaySettling.h"
 #include "state/SelectionState.h"
+#include "state/SessionStatus.h"
 #include "viewlogic/EmptyState.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -234,7 +235,7 @@ PemmoMessageList::PemmoMessageList(
     connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, [this] { watchQuery(); });
     connect(&manager_, &AISessionManager::sessionErrorsChanged, this, [this] { refreshError(); });
     connect(&manager_, &AISessionManager::contextTaskChanged, this, [this] { refreshCard(); });
-    connect(&state_, &AppState::isOfflineChanged, this, [this] { refreshWelcome(); });
+    connect(&state_.session(), &SessionStatus::isOfflineChanged, this, [this] { refreshWelcome(); });
     connect(&state_.dayChange(), &DayChange::isDayStaleChanged, this, [this] { refreshWelcome(); });
     for (auto signal : {&DaySettling::lastClosedDateChanged, &DaySettling::lastMorningPlanDateChanged,
              &DaySettling::lastWeeklyReviewDateChanged})
@@ -431,7 +432,7 @@ void PemmoMessageList::refreshWelcome()
         setTextColor(label, color);
         return label;
     };
-    if (state_.isOffline()) {
+    if (state_.session().isOffline()) {
         auto* header = new QWidget(welcome_);
         header->setObjectName(QStringLiteral("offline"));
         auto* headerColumn = new QVBoxLayout(header);

@@ -17,6 +17,7 @@
 #include "state/SidebarState.h"
 #include "state/StateLogging.h"
 #include "state/TaskActions.h"
+#include "state/SessionStatus.h"
 #include "stores/FollowUpStore.h"
 #include "stores/SidebarViewModel.h"
 #include "viewlogic/FrecencyTracker.h"
@@ -265,7 +266,7 @@ void CommandBarModel::rebuild(const QString& searchText)
 {
     const QString query = CommandBarListBuilder::trimmedQuery(searchText);
     const QString lowered = query.toLower();
-    const bool pemmo = state_.isPemmoEnabled();
+    const bool pemmo = state_.session().isPemmoEnabled();
 
     const std::vector<AISession> sessions = state_.aiSessionManager().recentSessions(sessionsRead);
     std::vector<CommandBarListBuilder::SessionInput> sessionInputs;

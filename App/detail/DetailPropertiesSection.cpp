@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "sql/Database.h"
 #include "state/AppState.h"
+#include "state/SessionStatus.h"
 #include "stores/FollowUpStore.h"
 #include "stores/GoalStore.h"
 #include "stores/ProjectStore.h"
@@ -115,7 +116,7 @@ DetailPropertiesSection::DetailPropertiesSection(
     connect(&state_.recurrenceStore(), &stores::RecurrenceStore::rulesByIdChanged, this, later);
     connect(&state_.sidebarVM(), &stores::SidebarViewModel::foldersChanged, this, later);
     connect(&state_.projectStore(), &stores::ProjectStore::projectsChanged, this, later);
-    connect(&state_, &AppState::isOfflineChanged, this, later);
+    connect(&state_.session(), &SessionStatus::isOfflineChanged, this, later);
     connect(&context_, &DesignContext::appearanceChanged, this, [this] { update(); });
 }
 
@@ -457,7 +458,7 @@ PropertyRowButton* DetailPropertiesSection::sharedRow(const WendrilTask& task)
     in.hasValue = true;
     const QString id = task.id;
     in.onTap = [this, id] { state_.sharing().copyLink(id); };
-    if (!state_.isOffline())
+    if (!state_.session().isOffline())
         in.onClear = [this, id] { state_.sharing().requestStop(id); };
     return new PropertyRowButton(context_, std::move(in), content_);
 }

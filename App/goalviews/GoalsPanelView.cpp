@@ -19,6 +19,7 @@
 #include "state/AppState.h"
 #include "state/Reviews.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/GoalReviewStore.h"
 #include "stores/GoalStore.h"
 #include "stores/SidebarViewModel.h"
@@ -99,7 +100,7 @@ GoalsPanelView::GoalsPanelView(AppState& state, DesignContext& context, design::
     connect(&state_.reviews().goalReviewStore(), &GoalReviewStore::windowChanged, this, &GoalsPanelView::scheduleRebuild);
     connect(&state_.reviews().goalReviewStore(), &GoalReviewStore::reviewDatesChanged, this, &GoalsPanelView::scheduleRebuild);
     connect(&state_.sidebarVM(), &stores::SidebarViewModel::foldersChanged, this, &GoalsPanelView::scheduleRebuild);
-    connect(&state_, &AppState::isAwaitingFirstPullChanged, this, &GoalsPanelView::scheduleRebuild);
+    connect(&state_.session(), &SessionStatus::isAwaitingFirstPullChanged, this, &GoalsPanelView::scheduleRebuild);
     connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this, [this] {
         if (isVisible())
             viewModel_.start(state_.todayVM().todayAnchor());
@@ -208,7 +209,7 @@ void GoalsPanelView::rebuild()
             row->addStretch(1);
             column->addWidget(footer);
         }
-    } else if (!viewModel_.hasAnswered() || state_.isAwaitingFirstPull()) {
+    } else if (!viewModel_.hasAnswered() || state_.session().isAwaitingFirstPull()) {
         auto* loading = new design::LoadingLineView(context_, EmptyStateCopy::gettingTasks, content_);
         emptyText_ = loading;
         column->addSpacing(24);

@@ -18,6 +18,7 @@
 #include "state/Reviews.h"
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/GoalStore.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/TodayViewModel.h"
@@ -249,7 +250,7 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     footerRow->setContentsMargins(24, 16, 24, 16);
     footerRow->setSpacing(16);
     footerRow->addStretch(1);
-    if (state_.isPemmoEnabled()) {
+    if (state_.session().isPemmoEnabled()) {
         auto* pemmo = new FaceButton(footer_);
         pemmo->row()->setSpacing(4);
         pemmo->add(new SymbolView(QStringLiteral("sparkle"), 12, role(context_, &ThemePalette::accentText), pemmo));

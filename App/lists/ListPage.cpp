@@ -8,6 +8,7 @@
 #include "sql/DatabaseWriter.h"
 #include "state/AppState.h"
 #include "state/SelectionState.h"
+#include "state/SessionStatus.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 #include "viewlogic/EmptyState.h"
@@ -146,7 +147,7 @@ void ListPage::showGatedEmptyState(const EmptyState& empty, bool fadesIn)
             return new EmptyStateView(context_, empty, EmptyStateView::Options{{}, fadesIn, true, 48});
         });
         gate->setObjectName(QStringLiteral("emptyGate"));
-        gate->followFirstPull(state_);
+        gate->followFirstPull(state_.session());
         gate->setHasAnswered(hasAnswered_);
         return gate;
     });

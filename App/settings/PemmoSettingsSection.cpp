@@ -3,6 +3,7 @@
 #include "settings/ConnectorsSettingsSection.h"
 #include "settings/SkillsSettingsSection.h"
 #include "state/AppState.h"
+#include "state/SessionStatus.h"
 
 #include "pemmo/AISessionManager.h"
 #include "providers/AIAnthropicClient.h"
@@ -88,13 +89,13 @@ PemmoSettingsSection::PemmoSettingsSection(
     layout->addWidget(offMessage_);
 
     // Another writer of the two switches (the main window, the model picker).
-    QObject::connect(&state_, &AppState::isPowerModeChanged, this, [this] {
-        if (state_.isPowerMode() != powerMode())
-            setPowerMode(state_.isPowerMode());
+    QObject::connect(&state_.session(), &SessionStatus::isPowerModeChanged, this, [this] {
+        if (state_.session().isPowerMode() != powerMode())
+            setPowerMode(state_.session().isPowerMode());
     });
-    QObject::connect(&state_, &AppState::isPemmoEnabledChanged, this, [this] {
-        if (state_.isPemmoEnabled() != pemmoEnabled())
-            setPemmoEnabled(state_.isPemmoEnabled());
+    QObject::connect(&state_.session(), &SessionStatus::isPemmoEnabledChanged, this, [this] {
+        if (state_.session().isPemmoEnabled() != pemmoEnabled())
+            setPemmoEnabled(state_.session().isPemmoEnabled());
     });
     // The same choices written elsewhere show here at once.
     followPreferences(this, state_.preferences(), {pemmoEnabledKey, powerModeKey, knowledgeFolderKey, providerKey},
@@ -300,7 +301,7 @@ void PemmoSettingsSection::appear()
     loadingInstructions_ = false;
     saveTimer_.stop();
 
-    state_.setPowerMode(powerMode());
+    state_.session().setPowerMode(powerMode());
     codexFound_ = EvalOpenAIClient::hasCodexAuth();
     keyStored_ = KeychainHelper::loadAIKey().has_value();
     showPemmoState();
@@ -316,14 +317,14 @@ void PemmoSettingsSection::setPemmoEnabled(bool on)
 {
     state_.preferences().setValue(pemmoEnabledKey, on);
     // The running assistant starts or stops at once.
-    state_.setPemmoEnabled(on);
+    state_.session().setPemmoEnabled(on);
     showPemmoState();
 }
 
 void PemmoSettingsSection::setPowerMode(bool on)
 {
     state_.preferences().setValue(powerModeKey, on);
-    state_.setPowerMode(on);
+    state_.session().setPowerMode(on);
     showPowerModeRows();
 }
 

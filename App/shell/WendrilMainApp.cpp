@@ -24,6 +24,7 @@
 #include "state/SidebarState.h"
 #include "state/Startup.h"
 #include "state/StateLogging.h"
+#include "state/SessionStatus.h"
 #include "sync/ActivityMonitor.h"
 #include "sync/ErrorTracker.h"
 #include "sync/SyncEngine.h"
@@ -201,7 +202,7 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
                 return;
             appUpdater_->applicationBecameActive();
             if (appState_)
-                appState_->applicationBecameActive();
+                appState_->session().applicationBecameActive();
         });
     }
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -215,7 +216,7 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
         connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
             [this](QNetworkInformation::Reachability reachability) {
                 if (appState_)
-                    appState_->networkPathUpdated(reachability != QNetworkInformation::Reachability::Disconnected);
+                    appState_->session().networkPathUpdated(reachability != QNetworkInformation::Reachability::Disconnected);
             });
     }
     // The window comes up at once; what needs the keychain follows its answer.
@@ -509,7 +510,7 @@ void WendrilMainApp::setAppState(std::unique_ptr<AppState> state)
                 showSettings();
         });
         // The network as it is at launch; its changes come from the system.
-        appState_->networkPathUpdated(isNetworkUsable());
+        appState_->session().networkPathUpdated(isNetworkUsable());
         auto* view = new MainView(*appState_, *design_, viewOptions, pages_);
         pages_->addWidget(view);
         mainView_ = view;

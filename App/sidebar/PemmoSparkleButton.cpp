@@ -11,6 +11,7 @@
 #include "state/AppState.h"
 #include "state/DayChange.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/TodayViewModel.h"
 
 #include <QPainter>
@@ -87,7 +88,7 @@ PemmoSparkleButton::PemmoSparkleButton(AppState& state, DesignContext& context, 
     streaming_->setGeometry(0, 0, SparkleBadge::dotSide, SparkleBadge::dotSide);
     streaming_->hide();
     connect(this, &QAbstractButton::clicked, this, [this] { state_.sidebar().openPemmo(); });
-    connect(&state_, &AppState::isPemmoEnabledChanged, this, &PemmoSparkleButton::refresh);
+    connect(&state_.session(), &SessionStatus::isPemmoEnabledChanged, this, &PemmoSparkleButton::refresh);
     connect(&state_.dayChange(), &DayChange::isDayStaleChanged, this, &PemmoSparkleButton::refresh);
     connect(&state_.todayVM(), &stores::TodayViewModel::lastWeeklyReviewDateChanged, this, &PemmoSparkleButton::refresh);
     AISessionManager& sessions = state_.aiSessionManager();
@@ -106,7 +107,7 @@ PemmoSparkleButton::~PemmoSparkleButton()
 void PemmoSparkleButton::refresh()
 {
     // Switched off: no button and no room kept for it.
-    setVisible(state_.isPemmoEnabled());
+    setVisible(state_.session().isPemmoEnabled());
     const AISessionManager& sessions = state_.aiSessionManager();
     dot_ = sparkleDot(sessions.turns().hasActiveQueries(), sessions.turns().isCurrentSessionStreaming(),
         !sessions.unreadSessionIds().isEmpty(), state_.dayChange().isDayStale(), state_.todayVM().isWeeklyReviewPending());

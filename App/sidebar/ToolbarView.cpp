@@ -24,6 +24,7 @@
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
 #include "state/TaskActions.h"
+#include "state/SessionStatus.h"
 #include "stores/SidebarViewModel.h"
 #include "viewlogic/SidebarPage.h"
 #include "writes/FolderProjectWrites.h"
@@ -77,13 +78,13 @@ private:
 
 AppStateConnections::AppStateConnections(AppState& state, QObject* parent) : ConnectionStatus(parent), state_(state)
 {
-    connect(&state_, &AppState::isOfflineChanged, this, &ConnectionStatus::changed);
+    connect(&state_.session(), &SessionStatus::isOfflineChanged, this, &ConnectionStatus::changed);
     connect(&state_.integrationManager(), &IntegrationManager::sessionsChanged, this, &ConnectionStatus::changed);
 }
 
 bool AppStateConnections::isOffline() const
 {
-    return state_.isOffline();
+    return state_.session().isOffline();
 }
 
 QStringList AppStateConnections::brokenProviders() const

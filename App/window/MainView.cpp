@@ -29,6 +29,7 @@
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/GoalReviewStore.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/TaskStore.h"
@@ -221,7 +222,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     for (auto signal : {&SidebarState::panelModeRawChanged, &SidebarState::isPemmoOpenChanged,
              &SidebarState::isGoalsOpenChanged})
         connect(&state_.sidebar(), signal, this, &MainView::updatePanel);
-    connect(&state_, &AppState::isPemmoEnabledChanged, this, &MainView::updatePanel);
+    connect(&state_.session(), &SessionStatus::isPemmoEnabledChanged, this, &MainView::updatePanel);
     connect(&state_.sidebar(), &SidebarState::showWhatsNewChanged, this, &MainView::updateSheets);
     connect(&state_.sidebar(), &SidebarState::isPastItsDayPresentedChanged, this, &MainView::updateSheets);
     connect(&state_.sidebar(), &SidebarState::showFeedbackSheetChanged, this, &MainView::updateSheets);

@@ -13,6 +13,7 @@
 #include "state/AppState.h"
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "viewlogic/PanelRules.h"
 #include "window/MainContentRouter.h"
 
@@ -59,7 +60,7 @@ std::optional<PanelVisibility::Content> resolvedPanelContent(const AppState& sta
     input.selectedTaskId = state.selection().selectedTaskId();
     input.isPemmoMode = state.sidebar().panelModeRaw() == QLatin1String("pemmo");
     input.isPemmoOpen = state.sidebar().isPemmoOpen();
-    input.isPemmoEnabled = state.isPemmoEnabled();
+    input.isPemmoEnabled = state.session().isPemmoEnabled();
     input.isGoalsOpen = state.sidebar().isGoalsOpen();
     return PanelVisibility::resolve(input);
 }

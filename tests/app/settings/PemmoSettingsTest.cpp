@@ -9,6 +9,7 @@
 #include "pemmo/AIMessageStore.h"
 #include "pemmo/AISessionManager.h"
 #include "sql/Database.h"
+#include "state/SessionStatus.h"
 
 #include <QLoggingCategory>
 #include <QDir>
@@ -125,14 +126,14 @@ TEST_F(PemmoSettingsTest, SwitchingTheAssistantOffLeavesOnlyTheMessageAndReaches
 
     QTest::mouseClick(section->pemmoSwitch(), Qt::LeftButton);
     EXPECT_EQ(preferences.boolean(PemmoSettingsSection::pemmoEnabledKey), false);
-    EXPECT_FALSE(state->isPemmoEnabled());
+    EXPECT_FALSE(state->session().isPemmoEnabled());
     EXPECT_TRUE(section->offMessage()->isVisible());
     EXPECT_EQ(section->offMessage()->text(), "Pemmo is off. Turn it on for the morning brief and planning help.");
     EXPECT_FALSE(section->instructionsEditor()->isVisible());
     EXPECT_FALSE(section->powerModeSwitch()->isVisible());
 
     QTest::mouseClick(section->pemmoSwitch(), Qt::LeftButton);
-    EXPECT_TRUE(state->isPemmoEnabled());
+    EXPECT_TRUE(state->session().isPemmoEnabled());
     EXPECT_TRUE(section->instructionsEditor()->isVisible());
     EXPECT_FALSE(section->offMessage()->isVisible());
 }
@@ -185,7 +186,7 @@ TEST_F(PemmoSettingsTest, PowerModeShowsItsRowsAndTheOwnKeyGoesToTheKeychainOnly
     EXPECT_EQ(section->skillsSection(), nullptr);
     QTest::mouseClick(section->powerModeSwitch(), Qt::LeftButton);
     EXPECT_EQ(preferences.boolean(PemmoSettingsSection::powerModeKey), true);
-    EXPECT_TRUE(state->isPowerMode());
+    EXPECT_TRUE(state->session().isPowerMode());
     ASSERT_TRUE(section->powerModeRows()->isVisible());
     ASSERT_NE(section->skillsSection(), nullptr);
     ASSERT_NE(section->connectorsSection(), nullptr);
@@ -223,7 +224,7 @@ TEST_F(PemmoSettingsTest, PowerModeShowsItsRowsAndTheOwnKeyGoesToTheKeychainOnly
 
     // Power Mode off hides the rows and drops the two sections; nothing else changes.
     QTest::mouseClick(section->powerModeSwitch(), Qt::LeftButton);
-    EXPECT_FALSE(state->isPowerMode());
+    EXPECT_FALSE(state->session().isPowerMode());
     EXPECT_FALSE(section->powerModeRows()->isVisible());
     EXPECT_EQ(section->skillsSection(), nullptr);
     EXPECT_EQ(section->connectorsSection(), nullptr);

@@ -28,6 +28,7 @@
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/FolderStore.h"
 #include "stores/SidebarViewModel.h"
 #include "sync/SyncEngine.h"
@@ -630,9 +631,9 @@ TEST_F(SidebarViewTest, TheSparkleLeavesNoRoomWhileTheAssistantIsOff)
     PemmoSparkleButton button(*state, design.context);
     button.show();
     EXPECT_EQ(button.accessibleName(), "Pemmo");
-    state->setPemmoEnabled(false);
+    state->session().setPemmoEnabled(false);
     EXPECT_FALSE(button.isVisible());
-    state->setPemmoEnabled(true);
+    state->session().setPemmoEnabled(true);
     EXPECT_TRUE(button.isVisible());
     button.click();
     EXPECT_TRUE(state->sidebar().isPemmoOpen());
@@ -646,7 +647,7 @@ protected:
     {
         AppStateFixture::SetUp();
         preferences.setValue(QStringLiteral("lastWeeklyReviewDate"), QStringLiteral("2026-03-10"));
-        state->setPemmoEnabled(true);
+        state->session().setPemmoEnabled(true);
     }
 
     design::test::Design design;

@@ -34,6 +34,7 @@
 #include "window/LoginView.h"
 #include "window/MainContentRouter.h"
 #include "window/MainView.h"
+#include "window/SettingsSources.h"
 #include "writes/TaskActionHistory.h"
 
 #include <QAction>
@@ -454,7 +455,8 @@ void WendrilMainApp::updateSettings()
         settings::SettingsEnvironment environment = settings::SettingsEnvironment::standard();
         environment.setAppearance = [this](const QString& appearance) { setAppearance(appearance); };
         environment.showMainWindow = [this] { raiseMainWindow(); };
-        settingsContent_ = new settings::SettingsView(*appState_, *design_, std::move(environment), settingsWindow_.get());
+        settingsContent_ = new settings::SettingsView(
+            window::settingsViewSources(*appState_), *design_, std::move(environment), settingsWindow_.get());
         settingsWindow_->layout()->addWidget(settingsContent_);
     }
 }

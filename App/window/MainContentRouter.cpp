@@ -11,6 +11,7 @@
 #include "state/AppState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
+#include "window/SidebarSources.h"
 #include "sync/SyncEngine.h"
 #include "viewlogic/SidebarPage.h"
 
@@ -28,10 +29,10 @@ daypage::DayChrome dayChrome(AppState& state, DesignContext& context, QObject* o
 {
     daypage::DayChrome chrome;
     chrome.sync = new EngineSyncStatus(state.syncEngine(), owner);
-    chrome.connections = new sidebar::AppStateConnections(state, owner);
+    chrome.connections = new sidebar::AppStateConnections(state.session(), state.integrationManager(), owner);
     chrome.openSettings = [&state](const QString& section) { state.sidebar().setRequestedSettingsSection(section); };
     chrome.assistantButton = [&state, &context](QWidget* parent) {
-        return new sidebar::PemmoSparkleButton(state, context, parent);
+        return new sidebar::PemmoSparkleButton(sparkleSources(state), context, parent);
     };
     return chrome;
 }

@@ -15,6 +15,7 @@
 #include "state/SidebarState.h"
 #include "state/SessionStatus.h"
 #include "viewlogic/PanelRules.h"
+#include "window/GoalViewSources.h"
 #include "window/MainContentRouter.h"
 
 #include <QGraphicsOpacityEffect>
@@ -221,7 +222,7 @@ void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
         break;
     }
     case PanelVisibility::Content::Kind::Goals:
-        view_ = new goals::GoalsPanelView(state_, context_, design::BannerDialogs::messageBoxes(), this);
+        view_ = new goals::GoalsPanelView(goalsPanelSources(state_), context_, design::BannerDialogs::messageBoxes(), this);
         break;
     }
     view_->setProperty("identity", identity);

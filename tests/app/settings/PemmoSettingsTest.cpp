@@ -1,6 +1,7 @@
 #include "settings/ConnectorsSettingsSection.h"
 #include "settings/PemmoSettingsSection.h"
 #include "settings/SkillsSettingsSection.h"
+#include "window/SettingsSources.h"
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
@@ -78,7 +79,7 @@ protected:
 
     PemmoSettingsSection& open()
     {
-        section = std::make_unique<PemmoSettingsSection>(design.context, *state, environment);
+        section = std::make_unique<PemmoSettingsSection>(design.context, window::pemmoSettingsSources(*state), environment);
         section->resize(560, 900);
         section->show();
         design::test::spin(20);

@@ -9,7 +9,7 @@
 #include "design/Tooltip.h"
 #include "pemmo/AISessionManager.h"
 #include "providers/ModelCatalog.h"
-#include "state/AppState.h"  // the power mode flag only
+#include "state/SessionStatus.h"
 
 #include "assistant/ModelChoice.h"
 #include "assistant/RecommendedModels.h"
@@ -17,6 +17,7 @@
 #include "providers/AIAnthropicClient.h"
 #include "sql/Database.h"
 #include "state/SelectionState.h"
+#include "state/SessionStatus.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -476,7 +477,7 @@ void PemmoModelPickerPill::paintEvent(QPaintEvent*)
 
 // --- Input area ------------------------------------------------------------------------------
 
-PemmoInputArea::PemmoInputArea(PreferenceStore& preferences, SelectionState& selection, AppState& session,
+PemmoInputArea::PemmoInputArea(PreferenceStore& preferences, SelectionState& selection, SessionStatus& session,
     AISessionManager& manager, DesignContext& context, const ChatEnvironment& environment, QWidget* parent)
     : QWidget(parent)
     , selection_(selection)
@@ -511,7 +512,7 @@ PemmoInputArea::PemmoInputArea(PreferenceStore& preferences, SelectionState& sel
     });
     connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, [this] { refresh(); });
     connect(&manager_, &AISessionManager::currentSessionChanged, this, [this] { refresh(); });
-    connect(&session_, &AppState::isPowerModeChanged, this, [this] { refresh(); });
+    connect(&session_, &SessionStatus::isPowerModeChanged, this, [this] { refresh(); });
     connect(&context_, &DesignContext::appearanceChanged, this, [this] { update(); });
     refresh();
 }

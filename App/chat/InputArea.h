@@ -18,7 +18,7 @@ class QMenu;
 namespace wendril {
 
 class AISessionManager;
-class AppState;
+class SessionStatus;
 class PreferenceStore;
 class SelectionState;
 
@@ -132,9 +132,8 @@ class PemmoInputArea : public QWidget {
     Q_OBJECT
 
 public:
-    // `session`: only for the power mode flag, read through the state until
-    // the session's flags have a part of their own.
-    PemmoInputArea(PreferenceStore& preferences, SelectionState& selection, AppState& session, AISessionManager& manager,
+    // `session`: for the power mode flag.
+    PemmoInputArea(PreferenceStore& preferences, SelectionState& selection, SessionStatus& session, AISessionManager& manager,
         design::DesignContext& context, const ChatEnvironment& environment, QWidget* parent = nullptr);
 
     void setTaskMode(bool taskMode);
@@ -160,7 +159,7 @@ private:
     void refresh();
 
     SelectionState& selection_;
-    AppState& session_;
+    SessionStatus& session_;
     AISessionManager& manager_;
     design::DesignContext& context_;
     ComposerEdit* field_;

@@ -21,6 +21,7 @@
 #include "state/DayChange.h"
 #include "state/DaySettling.h"
 #include "state/SelectionState.h"
+#include "state/SessionStatus.h"
 #include "viewlogic/EmptyState.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -234,7 +235,7 @@ PemmoMessageList::PemmoMessageList(const Sources& sources, AISessionManager& man
     connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, [this] { watchQuery(); });
     connect(&manager_, &AISessionManager::sessionErrorsChanged, this, [this] { refreshError(); });
     connect(&manager_, &AISessionManager::contextTaskChanged, this, [this] { refreshCard(); });
-    connect(&sources_.session, &AppState::isOfflineChanged, this, [this] { refreshWelcome(); });
+    connect(&sources_.session, &SessionStatus::isOfflineChanged, this, [this] { refreshWelcome(); });
     connect(&sources_.chips.dayChange, &DayChange::isDayStaleChanged, this, [this] { refreshWelcome(); });
     for (auto signal : {&DaySettling::lastClosedDateChanged, &DaySettling::lastMorningPlanDateChanged,
              &DaySettling::lastWeeklyReviewDateChanged})

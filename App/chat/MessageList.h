@@ -25,7 +25,7 @@ namespace wendril {
 class ActiveQuery;
 class AISessionManager;
 class AppOpenSequence;
-class AppState;
+class SessionStatus;
 class DatabaseManager;
 namespace stores {
 class SidebarViewModel;
@@ -81,9 +81,8 @@ public:
         stores::SidebarViewModel& sidebarVM;
         DatabaseManager& db;
         AppOpenSequence& appOpen;
-        // Only for the offline flag, read through the state until the
-        // session's flags have a part of their own.
-        AppState& session;
+        // The offline flag, and the power mode for the input area.
+        SessionStatus& session;
     };
 
     PemmoMessageList(const Sources& sources, AISessionManager& manager, design::DesignContext& context,

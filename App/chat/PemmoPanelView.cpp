@@ -316,9 +316,8 @@ QMenu* PemmoPanelView::buildTaskMenu(QWidget* parent)
         taskMenuContent_(menu, task, move, schedule, deadline);
     } else {
         menus::MenuSystem system{environment_.openUrl, environment_.copyText};
-        // The task menu builds over the whole session.
         menus::ContextMenuContent(task,
-            menus::ContextMenuActions::forPemmoPanel(task, sources_.transcript.session, move, schedule, deadline, system),
+            menus::ContextMenuActions::forPemmoPanel(task, sources_.session, move, schedule, deadline, system),
             menus::ContextMenuStyle::Full)
             .build(*menu, &context_);
     }

@@ -23,6 +23,7 @@ class QMenu;
 namespace wendril {
 
 class AISessionManager;
+class AppState;
 struct WendrilTask;
 
 namespace design {
@@ -78,6 +79,8 @@ public:
         PemmoMessageList::Sources transcript;
         pickers::MovePickerSources move;
         pickers::DatePickerSources dates;
+        // Held for the task menu, which builds over the whole session.
+        AppState& session;
     };
 
     PemmoPanelView(const Sources& sources, AISessionManager& manager, design::DesignContext& context,

@@ -17,6 +17,7 @@
 #include "state/SidebarState.h"
 #include "state/StateLogging.h"
 #include "state/TaskActions.h"
+#include "state/SessionStatus.h"
 #include "stores/FollowUpStore.h"
 #include "stores/SidebarViewModel.h"
 #include "viewlogic/FrecencyTracker.h"

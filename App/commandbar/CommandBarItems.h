@@ -23,7 +23,7 @@
 namespace wendril {
 
 class AISessionManager;
-class AppState;
+class SessionStatus;
 class Calendar;
 class Clock;
 class DatabaseManager;
@@ -55,9 +55,8 @@ struct CommandBarSources {
     PreferenceStore& preferences;
     const Clock& clock;
     std::function<Calendar()> calendar;
-    // Only for the assistant switch, read through the state until the
-    // session's flags have a part of their own.
-    AppState& session;
+    // The assistant switch.
+    SessionStatus& session;
 };
 
 // A destination in the sidebar.

@@ -8,6 +8,7 @@
 #include "state/MenuCommands.h"
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/FollowUpStore.h"
 #include "stores/RecurrenceStore.h"
 #include "viewlogic/InboxLetGo.h"
@@ -231,7 +232,7 @@ WendrilCommands::WendrilCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
     addTask(TaskCommand::Deadline, [](AppState& s) { s.menus().setTriggerDeadlinePicker(true); });
     addTask(TaskCommand::WaitingOn, [](AppState& s) { s.menus().setTriggerWaitingPicker(true); });
     task->addSeparator();
-    auto pemmoOn = [](const AppState& s) { return s.isPemmoEnabled(); };
+    auto pemmoOn = [](const AppState& s) { return s.session().isPemmoEnabled(); };
     add(task, QStringLiteral("showRitual"), QStringLiteral("Show Ritual"), ShortcutId::ShowRitual,
                 [](AppState& s) { s.menus().commandSwitchToRitualView(); }, pemmoOn);
     task->addSeparator();
@@ -327,7 +328,7 @@ void WendrilCommands::watch(AppState* state)
     for (auto signal : {&SelectionState::selectedTaskIdChanged, &SelectionState::selectedTaskIdsChanged,
              &SelectionState::selectionIncludesNoteChanged})
         watches_.push_back(connect(&state->selection(), signal, this, &WendrilCommands::refresh));
-    watches_.push_back(connect(state, &AppState::isPemmoEnabledChanged, this, &WendrilCommands::refresh));
+    watches_.push_back(connect(&state->session(), &SessionStatus::isPemmoEnabledChanged, this, &WendrilCommands::refresh));
     watches_.push_back(connect(&state->followUpStore(), &stores::FollowUpStore::entriesChanged, this,
         &WendrilCommands::refresh));
 }

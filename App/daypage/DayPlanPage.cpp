@@ -30,6 +30,7 @@
 #include "state/Drops.h"
 #include "state/Reviews.h"
 #include "state/SelectionState.h"
+#include "state/SessionStatus.h"
 #include "stores/GoalReviewStore.h"
 #include "stores/GoalStore.h"
 #include "stores/StoreSupport.h"
@@ -132,7 +133,7 @@ DayPlanPage::DayPlanPage(AppState& state, DesignContext& context, DayChrome chro
     connect(&state_.goalStore(), &GoalStore::goalsChanged, this, &DayPlanPage::refreshLines);
     connect(&state_.goalStore(), &GoalStore::goalsChanged, this, &DayPlanPage::focusGoalsChanged);
     connect(&state_.settling(), &DaySettling::isDayOneChanged, this, &DayPlanPage::refreshDayOne);
-    connect(&state_, &AppState::isAwaitingFirstPullChanged, this, &DayPlanPage::refreshDayOne);
+    connect(&state_.session(), &SessionStatus::isAwaitingFirstPullChanged, this, &DayPlanPage::refreshDayOne);
     connect(&state_.settling(), &DaySettling::dayOneImportChanged, this, &DayPlanPage::countImport);
     connect(&state_.integrationManager(), &IntegrationManager::sessionsChanged, this, &DayPlanPage::refreshDayOne);
     connect(&state_.syncEngine(), &SyncEngine::isSyncingChanged, this, &DayPlanPage::refreshDayOne);
@@ -831,7 +832,7 @@ TodayHeader::DayOne::Slot DayPlanPage::resolveDayOneSlot() const
     const int suggestionCount = data_.isDayClosed
         ? int(data_.candidates.size())
         : int(data_.leftovers.size() + data_.candidates.size() + data_.followUps.size());
-    return TodayHeader::DayOne::slot(state_.settling().isDayOne() && isActive, state_.isAwaitingFirstPull(),
+    return TodayHeader::DayOne::slot(state_.settling().isDayOne() && isActive, state_.session().isAwaitingFirstPull(),
         running ? std::optional(running->provider) : std::nullopt, importedCount_, isImportSettled, hasConnectedApp,
         !data_.plan.big3.empty(), suggestionCount);
 }

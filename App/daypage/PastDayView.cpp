@@ -14,6 +14,7 @@
 #include "rows/CheckboxView.h"
 #include "state/AppState.h"
 #include "state/SelectionState.h"
+#include "state/SessionStatus.h"
 #include "stores/PastDayViewModel.h"
 #include "stores/SuggestionStore.h"
 #include "stores/TaskStore.h"
@@ -303,7 +304,7 @@ void PastDayView::rebuild()
             options.bottomInset = 48;
             return new EmptyStateView(context_, EmptyState::pastDay(degraded), options);
         }, this);
-        gate->followFirstPull(state_);
+        gate->followFirstPull(state_.session());
         gate->setHasAnswered(!viewModel_->isLoading());
         content_ = gate;
     }

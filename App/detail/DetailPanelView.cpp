@@ -47,6 +47,7 @@
 #include "state/MenuCommands.h"
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/FollowUpStore.h"
 #include "stores/TaskStore.h"
 #include "utilities/HostWindow.h"
@@ -108,7 +109,7 @@ DetailPanelView::DetailPanelView(const Sources& sources, DesignContext& context,
     };
     notes_->onPause = [this] { commitDescription(); };
     watchTriggers();
-    connect(&sources_.session, &AppState::isPemmoEnabledChanged, this, [this] { pemmo_->setVisible(sources_.session.isPemmoEnabled()); });
+    connect(&sources_.session.session(), &SessionStatus::isPemmoEnabledChanged, this, [this] { pemmo_->setVisible(sources_.session.session().isPemmoEnabled()); });
     startObservingTask();
 }
 
@@ -195,7 +196,7 @@ void DetailPanelView::build()
     pemmo_->setAccessibleName(QStringLiteral("Switch to Pemmo AI"));
     tooltip(pemmo_, QStringLiteral("Ask Pemmo"), ShortcutId::OpenPemmo);
     iconButtonHover(pemmo_, context_);
-    pemmo_->setVisible(sources_.session.isPemmoEnabled());
+    pemmo_->setVisible(sources_.session.session().isPemmoEnabled());
     connect(pemmo_, &QAbstractButton::clicked, this, [this] { sources_.sidebar.openPemmo(); });
     icons->addWidget(pemmo_);
     actions_ = new SymbolButton(QStringLiteral("ellipsis"), 16, context_.roleColor(&ThemePalette::textSecondary), titleRow_);
@@ -871,7 +872,7 @@ bool DetailPanelView::handleKey(QKeyEvent* event, QWidget* window)
         return true;
     }
     if (event->modifiers() & commandKeys) {
-        if (QKeySequence(event->keyCombination()) == Shortcuts::keys(ShortcutId::OpenPemmo) && sources_.session.isPemmoEnabled()) {
+        if (QKeySequence(event->keyCombination()) == Shortcuts::keys(ShortcutId::OpenPemmo) && sources_.session.session().isPemmoEnabled()) {
             sources_.sidebar.openPemmo();
             return true;
         }

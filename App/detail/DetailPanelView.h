@@ -104,9 +104,8 @@ public:
         DetailPendingEdits& pendingEdits;
         pickers::MovePickerSources move;
         pickers::DatePickerSources dates;
-        // The assistant switch, read through the state until the session's
-        // flags have a part of their own, and the task menu, which builds
-        // over the whole session.
+        // The task menu, which builds over the whole session, and the
+        // assistant switch, read through it.
         AppState& session;
     };
 

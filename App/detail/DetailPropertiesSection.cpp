@@ -20,7 +20,7 @@
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "sql/Database.h"
-#include "state/AppState.h"  // the offline flag only
+#include "state/SessionStatus.h"
 #include "stores/FollowUpStore.h"
 #include "stores/GoalStore.h"
 #include "stores/ProjectStore.h"
@@ -116,7 +116,7 @@ DetailPropertiesSection::DetailPropertiesSection(
     connect(&sources_.recurrence, &stores::RecurrenceStore::rulesByIdChanged, this, later);
     connect(&sources_.sidebarVM, &stores::SidebarViewModel::foldersChanged, this, later);
     connect(&sources_.projects, &stores::ProjectStore::projectsChanged, this, later);
-    connect(&sources_.session, &AppState::isOfflineChanged, this, later);
+    connect(&sources_.session, &SessionStatus::isOfflineChanged, this, later);
     connect(&context_, &DesignContext::appearanceChanged, this, [this] { update(); });
 }
 

@@ -24,7 +24,7 @@
 class QVBoxLayout;
 
 namespace wendril {
-class AppState;
+class SessionStatus;
 class Calendar;
 class Clock;
 class DatabaseManager;
@@ -65,9 +65,8 @@ public:
         ToastManager& toasts;
         const Clock& clock;
         std::function<Calendar()> calendar;
-        // Only for the offline flag, read through the state until the
-        // session's flags have a part of their own.
-        AppState& session;
+        // The offline flag.
+        SessionStatus& session;
     };
 
     // `openPicker` opens a property's picker in the panel, anchored where

@@ -16,9 +16,9 @@
 #include "platform/Clock.h"
 #include "services/Analytics.h"
 #include "sql/Row.h"
-#include "state/AppState.h"
 #include "state/Reviews.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/GoalReviewStore.h"
 #include "stores/GoalStore.h"
 #include "stores/SidebarViewModel.h"
@@ -45,12 +45,12 @@ using design::SymbolButton;
 using design::SymbolView;
 namespace DSFont = design::DSFont;
 
-GoalsPanelView::GoalsPanelView(AppState& state, DesignContext& context, design::BannerDialogs& dialogs, QWidget* parent)
+GoalsPanelView::GoalsPanelView(Sources sources, DesignContext& context, design::BannerDialogs& dialogs, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , sources_(std::move(sources))
     , context_(context)
     , dialogs_(dialogs)
-    , viewModel_(state.db(), [&state] { return state.calendar(); }, state.clock().now())
+    , viewModel_(sources_.db, sources_.calendar, sources_.clock.now())
 {
     setAccessibleName(QStringLiteral("Goals"));
     setFocusPolicy(Qt::ClickFocus);
@@ -78,7 +78,7 @@ GoalsPanelView::GoalsPanelView(AppState& state, DesignContext& context, design::
     close->setAccessibleName(QStringLiteral("Close Goals"));
     close->setFixedSize(28, 28);
     tip(close, QStringLiteral("Close"));
-    connect(close, &QAbstractButton::clicked, this, [this] { state_.sidebar().setGoalsOpen(false); });
+    connect(close, &QAbstractButton::clicked, this, [this] { sources_.sidebar.setGoalsOpen(false); });
     close_ = close;
     headerRow->addWidget(close, 0, Qt::AlignTop);
     column->addWidget(header);
@@ -94,15 +94,15 @@ GoalsPanelView::GoalsPanelView(AppState& state, DesignContext& context, design::
         scheduleRebuild();
     });
     connect(&viewModel_, &stores::GoalsPanelViewModel::hasAnsweredChanged, this, &GoalsPanelView::scheduleRebuild);
-    connect(&state_.goalStore(), &GoalStore::goalsChanged, this, &GoalsPanelView::scheduleRebuild);
-    connect(&state_.goalStore(), &GoalStore::idRedirectsChanged, this, &GoalsPanelView::scheduleRebuild);
-    connect(&state_.reviews().goalReviewStore(), &GoalReviewStore::windowChanged, this, &GoalsPanelView::scheduleRebuild);
-    connect(&state_.reviews().goalReviewStore(), &GoalReviewStore::reviewDatesChanged, this, &GoalsPanelView::scheduleRebuild);
-    connect(&state_.sidebarVM(), &stores::SidebarViewModel::foldersChanged, this, &GoalsPanelView::scheduleRebuild);
-    connect(&state_, &AppState::isAwaitingFirstPullChanged, this, &GoalsPanelView::scheduleRebuild);
-    connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this, [this] {
+    connect(&sources_.goalStore, &GoalStore::goalsChanged, this, &GoalsPanelView::scheduleRebuild);
+    connect(&sources_.goalStore, &GoalStore::idRedirectsChanged, this, &GoalsPanelView::scheduleRebuild);
+    connect(&sources_.reviews.goalReviewStore(), &GoalReviewStore::windowChanged, this, &GoalsPanelView::scheduleRebuild);
+    connect(&sources_.reviews.goalReviewStore(), &GoalReviewStore::reviewDatesChanged, this, &GoalsPanelView::scheduleRebuild);
+    connect(&sources_.sidebarVM, &stores::SidebarViewModel::foldersChanged, this, &GoalsPanelView::scheduleRebuild);
+    connect(&sources_.session, &SessionStatus::isAwaitingFirstPullChanged, this, &GoalsPanelView::scheduleRebuild);
+    connect(&sources_.todayVM, &stores::TodayViewModel::todayAnchorChanged, this, [this] {
         if (isVisible())
-            viewModel_.start(state_.todayVM().todayAnchor());
+            viewModel_.start(sources_.todayVM.todayAnchor());
     });
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     rebuild();
@@ -115,7 +115,7 @@ GoalsPanelView::~GoalsPanelView()
 
 void GoalsPanelView::showEvent(QShowEvent* event)
 {
-    viewModel_.start(state_.todayVM().todayAnchor());
+    viewModel_.start(sources_.todayVM.todayAnchor());
     QWidget::showEvent(event);
 }
 
@@ -131,7 +131,7 @@ void GoalsPanelView::disappear()
     commitNewGoal();
     viewModel_.stop();
     focusedRowKey_.reset();
-    state_.sidebar().setGoalRowKeyFocused(false);
+    sources_.sidebar.setGoalRowKeyFocused(false);
 }
 
 void GoalsPanelView::paintEvent(QPaintEvent*) {}
@@ -189,8 +189,8 @@ void GoalsPanelView::rebuild()
             auto* row = new QHBoxLayout(footer);
             row->setContentsMargins(20, 12, 20, 12);
             row->setSpacing(0);
-            const GoalReviewStore& reviews = state_.reviews().goalReviewStore();
-            const Calendar calendar = state_.calendar();
+            const GoalReviewStore& reviews = sources_.reviews.goalReviewStore();
+            const Calendar calendar = sources_.calendar();
             const QString review = reviews.window()
                 ? GoalReviewSchedule::reviewOpenLabel
                 : GoalReviewSchedule::nextReviewLabel(
@@ -202,13 +202,13 @@ void GoalsPanelView::rebuild()
             row->addWidget(text);
             auto* start = new design::TextButton(GoalReviewSchedule::startReviewLabel, DSFont::smRegular(),
                 role(context_, &ThemePalette::accentText), footer);
-            connect(start, &QAbstractButton::clicked, this, [this] { state_.reviews().startGoalReview(); });
+            connect(start, &QAbstractButton::clicked, this, [this] { sources_.reviews.startGoalReview(); });
             startReview_ = start;
             row->addWidget(start);
             row->addStretch(1);
             column->addWidget(footer);
         }
-    } else if (!viewModel_.hasAnswered() || state_.isAwaitingFirstPull()) {
+    } else if (!viewModel_.hasAnswered() || sources_.session.isAwaitingFirstPull()) {
         auto* loading = new design::LoadingLineView(context_, EmptyStateCopy::gettingTasks, content_);
         emptyText_ = loading;
         column->addSpacing(24);
@@ -369,7 +369,7 @@ QWidget* GoalsPanelView::addGoalRow()
 std::vector<GoalsPanelView::Row> GoalsPanelView::rowsOf(const std::vector<Goal>& goals) const
 {
     std::vector<Row> rows;
-    const GoalIdRedirects& redirects = state_.goalStore().idRedirects();
+    const GoalIdRedirects& redirects = sources_.goalStore.idRedirects();
     for (const Goal& goal : goals)
         rows.push_back({redirects.originalId(goal.id), goal});
     return rows;
@@ -379,7 +379,7 @@ std::optional<QString> GoalsPanelView::pillarName(const Goal& goal) const
 {
     if (!goal.folderId)
         return std::nullopt;
-    for (const Folder& folder : state_.sidebarVM().folders()) {
+    for (const Folder& folder : sources_.sidebarVM.folders()) {
         if (folder.id == *goal.folderId)
             return folder.name;
     }
@@ -398,7 +398,7 @@ QWidget* GoalsPanelView::goalRow(const Row& row, GoalRowView::Style style)
     if (auto line = viewModel_.lastMovedByGoal().find(goal.id); line != viewModel_.lastMovedByGoal().end())
         input.lastMoved = line->second;
     input.pillarName = pillarName(goal);
-    for (const Folder& folder : state_.sidebarVM().folders())
+    for (const Folder& folder : sources_.sidebarVM.folders())
         input.pillars.emplace_back(folder.id, folder.name);
     input.offersMoveToLater = GoalSections::offersMoveToLater(goal, viewModel_.currentYear());
     if (rename_ && rename_->key == key) {
@@ -409,12 +409,12 @@ QWidget* GoalsPanelView::goalRow(const Row& row, GoalRowView::Style style)
         };
     }
     if (goal.status == GoalStatus::Open && !goal.isFocus) {
-        if (const std::optional<GoalRuleError> refusal = GoalRules::focusRejection(goal, state_.goalStore().goals()))
+        if (const std::optional<GoalRuleError> refusal = GoalRules::focusRejection(goal, sources_.goalStore.goals()))
             input.focusBlockedReason = GoalRules::reason(*refusal);
     }
     input.isKeyFocused = focusedRowKey_ == key;
 
-    GoalStore& store = state_.goalStore();
+    GoalStore& store = sources_.goalStore;
     auto update = [this, &store, id = goal.id](const GoalChange& change) {
         const GoalStore::Result result = store.update(id, change);
         if (const auto* failure = std::get_if<GoalStore::Failure>(&result))
@@ -462,7 +462,7 @@ QWidget* GoalsPanelView::goalRow(const Row& row, GoalRowView::Style style)
 
 void GoalsPanelView::showFailure(const QString& reason)
 {
-    state_.toastManager().show(reason);
+    sources_.toastManager.show(reason);
 }
 
 void GoalsPanelView::beginAddingGoal()
@@ -484,7 +484,7 @@ void GoalsPanelView::commitNewGoal()
         return;
     if (viewModel_.sections().isEmpty())
         isCreatingFirstGoal_ = true;
-    const auto created = state_.goalStore().createGoal(title, std::nullopt, GoalStatus::Open, viewModel_.currentYear(), false);
+    const auto created = sources_.goalStore.createGoal(title, std::nullopt, GoalStatus::Open, viewModel_.currentYear(), false);
     if (const auto* failure = std::get_if<GoalStore::Failure>(&created)) {
         isCreatingFirstGoal_ = false;
         newGoalTitle_ = title;
@@ -492,7 +492,7 @@ void GoalsPanelView::commitNewGoal()
         showFailure(failure->reason);
         return;
     }
-    if (Analytics* analytics = state_.analytics())
+    if (Analytics* analytics = sources_.analytics())
         analytics->track(QStringLiteral("goal_created"));
 }
 
@@ -518,7 +518,7 @@ void GoalsPanelView::commitRename()
         return;
     GoalChange change;
     change.description = title;
-    const GoalStore::Result result = state_.goalStore().update(ended.goalId, change);
+    const GoalStore::Result result = sources_.goalStore.update(ended.goalId, change);
     if (const auto* failure = std::get_if<GoalStore::Failure>(&result))
         showFailure(failure->reason);
 }
@@ -532,7 +532,7 @@ void GoalsPanelView::requestDelete(const Goal& goal)
     dialogs_.confirm(window(), texts, [self, id = goal.id](bool confirmed) {
         if (!self || !confirmed)
             return;
-        const auto deleted = self->state_.goalStore().deleteGoal(id);
+        const auto deleted = self->sources_.goalStore.deleteGoal(id);
         if (const auto* failure = std::get_if<GoalStore::Failure>(&deleted))
             self->showFailure(failure->reason);
     });
@@ -592,14 +592,14 @@ bool GoalsPanelView::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::FocusIn:
         focusedRowKey_ = key;
-        state_.sidebar().setGoalRowKeyFocused(true);
+        sources_.sidebar.setGoalRowKeyFocused(true);
         break;
     case QEvent::FocusOut:
         if (!rebuilding_) {
             QTimer::singleShot(0, this, [this] {
                 if (!qobject_cast<GoalRowView*>(QApplication::focusWidget()) && !rename_) {
                     focusedRowKey_.reset();
-                    state_.sidebar().setGoalRowKeyFocused(false);
+                    sources_.sidebar.setGoalRowKeyFocused(false);
                 }
             });
         }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,8 +19,20 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace wendril {
-class AppState;
-}
+class Analytics;
+class Calendar;
+class Clock;
+class DatabaseManager;
+class GoalStore;
+class Reviews;
+class SessionStatus;
+class SidebarState;
+class ToastManager;
+namespace stores {
+class SidebarViewModel;
+class TodayViewModel;
+}  // namespace stores
+}  // namespace wendril
 
 namespace wendril::goals {
 
@@ -32,7 +45,24 @@ class GoalsPanelView : public QWidget {
     Q_OBJECT
 
 public:
-    GoalsPanelView(AppState& state, design::DesignContext& context,
+    // The goals it shows and writes, the review it starts, the pillars it
+    // names, and whether the first pull is still awaited.
+    struct Sources {
+        DatabaseManager& db;
+        const Clock& clock;
+        std::function<Calendar()> calendar;
+        SidebarState& sidebar;
+        GoalStore& goalStore;
+        Reviews& reviews;
+        stores::SidebarViewModel& sidebarVM;
+        SessionStatus& session;
+        stores::TodayViewModel& todayVM;
+        ToastManager& toastManager;
+        // Asked at each use: the start-up may hand the client in later.
+        std::function<Analytics*()> analytics;
+    };
+
+    GoalsPanelView(Sources sources, design::DesignContext& context,
         design::BannerDialogs& dialogs = design::BannerDialogs::messageBoxes(), QWidget* parent = nullptr);
     ~GoalsPanelView() override;
 
@@ -95,7 +125,7 @@ private:
     void disappear();
     bool hasGoals() const { return !viewModel_.sections().isEmpty(); }
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     design::BannerDialogs& dialogs_;
     stores::GoalsPanelViewModel viewModel_;

@@ -1,7 +1,6 @@
 #include "goalviews/WeeklyReviewSheet.h"
 
 #include "chrome/ToastViews.h"
-#include "daypage/PastItsDaySheet.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -12,12 +11,12 @@
 #include "models/Goal.h"
 #include "planning/PastItsDay.h"
 #include "reviews/WeekReview.h"
-#include "state/AppState.h"
 #include "state/Drops.h"
 #include "state/MenuCommands.h"
 #include "state/Reviews.h"
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/GoalStore.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/TodayViewModel.h"
@@ -191,8 +190,8 @@ private:
 }  // namespace
 
 WeeklyReviewSheet::WeeklyReviewSheet(
-    AppState& state, stores::WeeklyReviewViewModel& model, DesignContext& context, QWidget* parent)
-    : QDialog(parent), state_(state), model_(&model), context_(context)
+    Sources sources, stores::WeeklyReviewViewModel& model, DesignContext& context, QWidget* parent)
+    : QDialog(parent), sources_(std::move(sources)), model_(&model), context_(context)
 {
     setWindowTitle(QStringLiteral("Weekly review"));
     setWindowModality(Qt::WindowModal);
@@ -222,7 +221,7 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     headerRow->addLayout(texts, 1);
     auto* close = new SymbolButton(QStringLiteral("xmark"), 14, role(context_, &ThemePalette::textSecondary), header_);
     close->setFixedSize(28, 28);
-    connect(close, &QAbstractButton::clicked, this, [this] { state_.reviews().closeWeeklyReview(); });
+    connect(close, &QAbstractButton::clicked, this, [this] { sources_.reviews.closeWeeklyReview(); });
     close_ = close;
     headerRow->addWidget(close, 0, Qt::AlignTop);
     column->addWidget(header_);
@@ -236,7 +235,7 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     column->addWidget(scroll_);
     // Toasts raised while the sheet is up show over its content, where
     // their actions can be pressed.
-    toasts_ = new design::ToastContainerView(context_, state_.toastManager(), scroll_);
+    toasts_ = new design::ToastContainerView(context_, sources_.toastManager, scroll_);
 
     // The footer, under a hairline.
     footerRule_ = new QWidget(this);
@@ -249,21 +248,21 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     footerRow->setContentsMargins(24, 16, 24, 16);
     footerRow->setSpacing(16);
     footerRow->addStretch(1);
-    if (state_.isPemmoEnabled()) {
+    if (sources_.session.isPemmoEnabled()) {
         auto* pemmo = new FaceButton(footer_);
         pemmo->row()->setSpacing(4);
         pemmo->add(new SymbolView(QStringLiteral("sparkle"), 12, role(context_, &ThemePalette::accentText), pemmo));
         pemmo->add(label(context_, QStringLiteral("Review with Pemmo"), DSFont::baseMedium(), role(context_, &ThemePalette::accentText), 1, pemmo));
         pemmo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         pemmo->setAccessibleName(QStringLiteral("Review with Pemmo"));
-        connect(pemmo, &QAbstractButton::clicked, this, [this] { state_.reviews().reviewWeekWithPemmo(); });
+        connect(pemmo, &QAbstractButton::clicked, this, [this] { sources_.reviews.reviewWeekWithPemmo(); });
         pemmo_ = pemmo;
         footerRow->addWidget(pemmo);
     }
     done_ = new QPushButton(QStringLiteral("Done"), footer_);
     done_->setAutoDefault(false);
     done_->setMinimumWidth(56 + 24);
-    connect(done_, &QPushButton::clicked, this, [this] { state_.reviews().finishWeeklyReview(); });
+    connect(done_, &QPushButton::clicked, this, [this] { sources_.reviews.finishWeeklyReview(); });
     footerRow->addWidget(done_);
     column->addWidget(footer_);
 
@@ -286,11 +285,11 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     recolour();
     connect(&context_, &DesignContext::appearanceChanged, this, recolour);
     connect(&model, &stores::WeeklyReviewViewModel::reviewChanged, this, &WeeklyReviewSheet::scheduleRebuild);
-    connect(&state_.reviews(), &Reviews::weeklyReviewChanged, this, [this] {
-        if (!model_ || state_.reviews().weeklyReview() != model_.data())
+    connect(&sources_.reviews, &Reviews::weeklyReviewChanged, this, [this] {
+        if (!model_ || sources_.reviews.weeklyReview() != model_.data())
             done(QDialog::Accepted);
     });
-    connect(&state_.sidebar(), &SidebarState::isPastItsDayPresentedChanged, this, &WeeklyReviewSheet::updatePastItsDaySheet);
+    connect(&sources_.sidebar, &SidebarState::isPastItsDayPresentedChanged, this, &WeeklyReviewSheet::updatePastItsDaySheet);
     if (parent) {
         parentWindow_ = parent->window();
         parentWindow_->installEventFilter(this);
@@ -335,7 +334,7 @@ void WeeklyReviewSheet::rebuild()
     title_ = week.title();
     static_cast<ElidedLabel*>(eyebrowLabel_)->setText(eyebrow_.toUpper());
     static_cast<ElidedLabel*>(titleLabel_)->setText(title_);
-    const QString closeHelp = state_.todayVM().isWeeklyReviewPending() ? QStringLiteral("Close. The review stays due")
+    const QString closeHelp = sources_.todayVM.isWeeklyReviewPending() ? QStringLiteral("Close. The review stays due")
                                                                        : QStringLiteral("Close");
     tip(close_, closeHelp);
     close_->setAccessibleName(closeHelp);
@@ -562,8 +561,8 @@ QMenu* WeeklyReviewSheet::buildFocusMenu(const WeekReview::FocusGoal& goal, QWid
     connect(menu->addAction(QStringLiteral("Remove from focus")), &QAction::triggered, menu, [self, id = goal.id] {
         if (!self)
             return;
-        if (const std::optional<GoalStore::Failure> failure = self->state_.goalStore().setFocus(id, false))
-            self->state_.toastManager().show(failure->reason);
+        if (const std::optional<GoalStore::Failure> failure = self->sources_.goalStore.setFocus(id, false))
+            self->sources_.toastManager.show(failure->reason);
     });
     connect(menu->addAction(QStringLiteral("Done")), &QAction::triggered, menu, [self, goal] {
         if (self)
@@ -594,16 +593,16 @@ void WeeklyReviewSheet::commitRename()
         return;
     GoalChange change;
     change.description = title;
-    const GoalStore::Result result = state_.goalStore().update(ended.goalId, change);
+    const GoalStore::Result result = sources_.goalStore.update(ended.goalId, change);
     if (const auto* failure = std::get_if<GoalStore::Failure>(&result))
-        state_.toastManager().show(failure->reason);
+        sources_.toastManager.show(failure->reason);
 }
 
 void WeeklyReviewSheet::complete(const WeekReview::FocusGoal& goal)
 {
-    for (const Goal& stored : state_.goalStore().goals()) {
+    for (const Goal& stored : sources_.goalStore.goals()) {
         if (stored.id == goal.id) {
-            state_.drops().completeGoal(stored);
+            sources_.drops.completeGoal(stored);
             return;
         }
     }
@@ -611,22 +610,22 @@ void WeeklyReviewSheet::complete(const WeekReview::FocusGoal& goal)
 
 void WeeklyReviewSheet::openPastItsDay()
 {
-    state_.pastItsDay().markNoticeDone();
-    state_.selection().deselectTask();
-    state_.menus().stopInboxSort();
-    state_.sidebar().setPastItsDayPresented(true);
+    sources_.pastItsDay.markNoticeDone();
+    sources_.selection.deselectTask();
+    sources_.menus.stopInboxSort();
+    sources_.sidebar.setPastItsDayPresented(true);
 }
 
 void WeeklyReviewSheet::updatePastItsDaySheet()
 {
     if (!isVisible())
         return;
-    const bool wanted = state_.sidebar().isPastItsDayPresented();
+    const bool wanted = sources_.sidebar.isPastItsDayPresented();
     if (wanted && !pastItsDaySheet_) {
         // The past-its-day list opens over the review, parented to it.
-        QDialog* sheet = new daypage::PastItsDaySheet(state_, context_, this);
+        QDialog* sheet = sources_.pastItsDaySheet(context_, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
-        connect(sheet, &QDialog::finished, this, [this] { state_.sidebar().setPastItsDayPresented(false); });
+        connect(sheet, &QDialog::finished, this, [this] { sources_.sidebar.setPastItsDayPresented(false); });
         pastItsDaySheet_ = sheet;
         sheet->open();
     } else if (!wanted && pastItsDaySheet_) {
@@ -642,8 +641,8 @@ void WeeklyReviewSheet::reject()
         scheduleRebuild();
         return;
     }
-    if (model_ && state_.reviews().weeklyReview() == model_.data()) {
-        state_.reviews().closeWeeklyReview();
+    if (model_ && sources_.reviews.weeklyReview() == model_.data()) {
+        sources_.reviews.closeWeeklyReview();
         return;
     }
     QDialog::reject();

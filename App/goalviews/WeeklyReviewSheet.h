@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,10 +18,19 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace wendril {
-class AppState;
+class Drops;
+class GoalStore;
+class MenuCommands;
+class Reviews;
+class SelectionState;
+class SessionStatus;
+class SidebarState;
+class ToastManager;
 namespace stores {
+class PastItsDayStore;
+class TodayViewModel;
 class WeeklyReviewViewModel;
-}
+}  // namespace stores
 }  // namespace wendril
 
 namespace wendril::design {
@@ -46,7 +56,24 @@ public:
     static constexpr int edge = 1;
     static constexpr int minimumBody = 360;
 
-    WeeklyReviewSheet(AppState& state, stores::WeeklyReviewViewModel& model, design::DesignContext& context,
+    // The review's owner, the goals it edits, and what opening the
+    // past-its-day list over it takes.
+    struct Sources {
+        Reviews& reviews;
+        SidebarState& sidebar;
+        SessionStatus& session;
+        ToastManager& toastManager;
+        stores::TodayViewModel& todayVM;
+        GoalStore& goalStore;
+        Drops& drops;
+        stores::PastItsDayStore& pastItsDay;
+        SelectionState& selection;
+        MenuCommands& menus;
+        // Builds the past-its-day sheet, parented to the review.
+        std::function<QDialog*(design::DesignContext& context, QWidget* parent)> pastItsDaySheet;
+    };
+
+    WeeklyReviewSheet(Sources sources, stores::WeeklyReviewViewModel& model, design::DesignContext& context,
         QWidget* parent = nullptr);
     ~WeeklyReviewSheet() override;
 
@@ -102,7 +129,7 @@ private:
     void beginRename(const WeekReview::FocusGoal& goal);
     void complete(const WeekReview::FocusGoal& goal);
 
-    AppState& state_;
+    Sources sources_;
     QPointer<stores::WeeklyReviewViewModel> model_;
     design::DesignContext& context_;
     QPointer<QDialog> pastItsDaySheet_;

@@ -6,8 +6,9 @@
 #include "models/WendrilTask.h"
 #include "platform/Clock.h"
 #include "sql/DatabaseWriter.h"
-#include "state/AppState.h"  // the first-pull flag, until the session flags have a part
+#include "state/SessionStatus.h"
 #include "state/SelectionState.h"
+#include "state/SessionStatus.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 #include "viewlogic/EmptyState.h"
@@ -146,7 +147,7 @@ void ListPage::showGatedEmptyState(const EmptyState& empty, bool fadesIn)
             return new EmptyStateView(context_, empty, EmptyStateView::Options{{}, fadesIn, true, 48});
         });
         gate->setObjectName(QStringLiteral("emptyGate"));
-        gate->followFirstPull(sources_.session);
+        gate->followFirstPull(sources_.status);
         gate->setHasAnswered(hasAnswered_);
         return gate;
     });

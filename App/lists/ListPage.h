@@ -29,6 +29,7 @@ class QVBoxLayout;
 namespace wendril {
 
 class AppState;
+class SessionStatus;
 class Calendar;
 class Clock;
 class DatabaseManager;
@@ -75,8 +76,10 @@ public:
         stores::FollowUpStore& followUps;
         stores::SuggestionStore& suggestions;
         // Held for the task context menus, which build over the whole
-        // session, and for the first-pull flag the empty state waits on.
+        // session.
         AppState& session;
+        // The first-pull flag the empty state waits on.
+        SessionStatus& status;
     };
 
     const Sources& sources() const { return sources_; }

@@ -1,13 +1,12 @@
 #include "settings/AccountSettingsSection.h"
 
 #include "feedback/FeedbackSheet.h"
-#include "state/AppState.h"
-#include "state/AuthManager.h"
 
 #include "api/KeychainHelper.h"
 #include "database/DatabaseManager.h"
 #include "database/UnsyncedTasks.h"
 #include "design/DesignTokens.h"
+#include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 #include "services/Analytics.h"
@@ -55,8 +54,8 @@ RowButton* linkRow(DesignContext& context, const QString& text, const QString& s
 // --- Account ---------------------------------------------------------------
 
 AccountSettingsSection::AccountSettingsSection(
-    DesignContext& context, AppState& state, ToastManager& toasts, SettingsEnvironment environment, QWidget* parent)
-    : QWidget(parent), context_(context), state_(state), toasts_(toasts), environment_(std::move(environment))
+    DesignContext& context, Sources sources, ToastManager& toasts, SettingsEnvironment environment, QWidget* parent)
+    : QWidget(parent), context_(context), sources_(std::move(sources)), toasts_(toasts), environment_(std::move(environment))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -162,7 +161,7 @@ void AccountSettingsSection::checkUnsyncedAndLogout()
 {
     std::optional<qint64> count;
     try {
-        count = state_.db().dbWriter().read([](Database& db) { return UnsyncedTasks::count(db); });
+        count = sources_.db.dbWriter().read([](Database& db) { return UnsyncedTasks::count(db); });
     } catch (...) {
         // Unknown is treated as unsent: the warning is the safe side.
         count.reset();
@@ -185,10 +184,9 @@ void AccountSettingsSection::checkUnsyncedAndLogout()
         confirm = dialog->addButton(QStringLiteral("Log Out Anyway"), QMessageBox::DestructiveRole);
     }
     dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPointer<AppState> state(&state_);
-    QObject::connect(confirm, &QPushButton::clicked, this, [state] {
-        if (state && state->authManager())
-            state->authManager()->logout();
+    QObject::connect(confirm, &QPushButton::clicked, this, [logOut = sources_.logOut] {
+        if (logOut)
+            logOut();
     });
     dialog_ = dialog;
     dialog->open();
@@ -198,14 +196,14 @@ void AccountSettingsSection::exportData()
 {
     if (isExporting_)
         return;
-    const QString suggested = DataExport::defaultFileName(state_.clock().now(), state_.calendar());
+    const QString suggested = DataExport::defaultFileName(sources_.clock.now(), sources_.calendar());
     const QString path = environment_.chooseExportFile ? environment_.chooseExportFile(this, suggested) : QString();
     if (path.isEmpty())
         return;
-    const ExportJSON settings = DataExport::settings(state_.preferences());
+    const ExportJSON settings = DataExport::settings(sources_.preferences);
     const QString version = environment_.appVersion;
-    DatabaseWriter& writer = state_.db().dbWriter();
-    const QDateTime now = state_.clock().now();
+    DatabaseWriter& writer = sources_.db.dbWriter();
+    const QDateTime now = sources_.clock.now();
     exportFailure_.reset();
     isExporting_ = true;
     showExportState();
@@ -291,7 +289,7 @@ PrivacySettingsSection::PrivacySettingsSection(DesignContext& context, Preferenc
 // --- About -----------------------------------------------------------------
 
 AboutSettingsSection::AboutSettingsSection(
-    DesignContext& context, AppState& state, SettingsEnvironment environment, QWidget* parent)
+    DesignContext& context, Sources sources, SettingsEnvironment environment, QWidget* parent)
     : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
@@ -316,19 +314,18 @@ AboutSettingsSection::AboutSettingsSection(
     group->addWidget(website_);
     column->addLayout(group);
 
-    QPointer<AppState> app(&state);
     QObject::connect(website_, &QAbstractButton::clicked, this, [open = environment.openURL] {
         if (open)
             open(WendrilLinks::website());
     });
-    QObject::connect(feedback_, &QAbstractButton::clicked, this, [this, &context, app] {
-        if (!app || sheet_)
+    QObject::connect(feedback_, &QAbstractButton::clicked, this, [this, &context, sources] {
+        if (!sources.session || sheet_)
             return;
         // The thank-you goes to the main window's toasts.
-        auto* sheet = new feedback::FeedbackSheet(context, app->feedbackSubmitter(), app->clock(),
-            [app](const QString& thanks) {
-                if (app)
-                    app->toastManager().show(thanks);
+        auto* sheet = new feedback::FeedbackSheet(context, sources.feedbackSubmitter, sources.clock,
+            [sources](const QString& thanks) {
+                if (sources.session)
+                    sources.toastManager.show(thanks);
             },
             window());
         sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -12,12 +12,17 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 #include <QMessageBox>
 
 namespace wendril {
-class AppState;
+class Calendar;
+class Clock;
+class DatabaseManager;
+class FeedbackSubmitter;
+class PreferenceStore;
 class ToastManager;
 }  // namespace wendril
 
@@ -34,7 +39,18 @@ public:
     // How long an export runs before its progress line shows.
     static constexpr int progressDelayMilliseconds = 400;
 
-    AccountSettingsSection(design::DesignContext& context, AppState& state, ToastManager& toasts,
+    // What the export reads, and the sign-out.
+    struct Sources {
+        DatabaseManager& db;
+        const Clock& clock;
+        std::function<Calendar()> calendar;
+        PreferenceStore& preferences;
+        // Signs out through the session's auth manager; nothing once the
+        // session has ended.
+        std::function<void()> logOut;
+    };
+
+    AccountSettingsSection(design::DesignContext& context, Sources sources, ToastManager& toasts,
         SettingsEnvironment environment, QWidget* parent = nullptr);
 
     QAbstractButton* exportButton() const { return export_; }
@@ -60,7 +76,7 @@ private:
     void showExportState();
 
     design::DesignContext& context_;
-    AppState& state_;
+    Sources sources_;
     ToastManager& toasts_;
     SettingsEnvironment environment_;
     QWidget* emailRow_;
@@ -93,7 +109,18 @@ class AboutSettingsSection : public QWidget {
     Q_OBJECT
 
 public:
-    AboutSettingsSection(design::DesignContext& context, AppState& state, SettingsEnvironment environment,
+    // What the feedback sheet sends through; its thank-you goes to the main
+    // window's toasts.
+    struct Sources {
+        FeedbackSubmitter& feedbackSubmitter;
+        const Clock& clock;
+        ToastManager& toastManager;
+        // The session that owns them, held weakly: the settings may outlive
+        // it, and then the feedback row does nothing.
+        QPointer<QObject> session;
+    };
+
+    AboutSettingsSection(design::DesignContext& context, Sources sources, SettingsEnvironment environment,
         QWidget* parent = nullptr);
     QString versionText() const;
     QAbstractButton* feedbackRow() const { return feedback_; }

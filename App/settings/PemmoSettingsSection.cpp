@@ -2,7 +2,7 @@
 
 #include "settings/ConnectorsSettingsSection.h"
 #include "settings/SkillsSettingsSection.h"
-#include "state/AppState.h"
+#include "state/SessionStatus.h"
 
 #include "pemmo/AISessionManager.h"
 #include "providers/AIAnthropicClient.h"
@@ -61,8 +61,8 @@ QWidget* switchRow(DesignContext& context, const QString& text, const QFont& fon
 }  // namespace
 
 PemmoSettingsSection::PemmoSettingsSection(
-    DesignContext& context, AppState& state, SettingsEnvironment environment, QWidget* parent)
-    : QWidget(parent), context_(context), state_(state), environment_(std::move(environment))
+    DesignContext& context, Sources sources, SettingsEnvironment environment, QWidget* parent)
+    : QWidget(parent), context_(context), sources_(sources), environment_(std::move(environment))
 {
     codexFound_ = EvalOpenAIClient::hasCodexAuth();
     keyStored_ = KeychainHelper::loadAIKey().has_value();
@@ -88,16 +88,16 @@ PemmoSettingsSection::PemmoSettingsSection(
     layout->addWidget(offMessage_);
 
     // Another writer of the two switches (the main window, the model picker).
-    QObject::connect(&state_, &AppState::isPowerModeChanged, this, [this] {
-        if (state_.isPowerMode() != powerMode())
-            setPowerMode(state_.isPowerMode());
+    QObject::connect(&sources_.session, &SessionStatus::isPowerModeChanged, this, [this] {
+        if (sources_.session.isPowerMode() != powerMode())
+            setPowerMode(sources_.session.isPowerMode());
     });
-    QObject::connect(&state_, &AppState::isPemmoEnabledChanged, this, [this] {
-        if (state_.isPemmoEnabled() != pemmoEnabled())
-            setPemmoEnabled(state_.isPemmoEnabled());
+    QObject::connect(&sources_.session, &SessionStatus::isPemmoEnabledChanged, this, [this] {
+        if (sources_.session.isPemmoEnabled() != pemmoEnabled())
+            setPemmoEnabled(sources_.session.isPemmoEnabled());
     });
     // The same choices written elsewhere show here at once.
-    followPreferences(this, state_.preferences(), {pemmoEnabledKey, powerModeKey, knowledgeFolderKey, providerKey},
+    followPreferences(this, sources_.preferences, {pemmoEnabledKey, powerModeKey, knowledgeFolderKey, providerKey},
         [this] {
             showPemmoState();
             refreshCodexRow();
@@ -117,12 +117,12 @@ ConnectorsSettingsSection* PemmoSettingsSection::connectorsSection() const
 
 bool PemmoSettingsSection::pemmoEnabled() const
 {
-    return state_.preferences().boolean(pemmoEnabledKey).value_or(true);
+    return sources_.preferences.boolean(pemmoEnabledKey).value_or(true);
 }
 
 bool PemmoSettingsSection::powerMode() const
 {
-    return state_.preferences().boolean(powerModeKey).value_or(false);
+    return sources_.preferences.boolean(powerModeKey).value_or(false);
 }
 
 QWidget* PemmoSettingsSection::buildInstructions()
@@ -228,7 +228,7 @@ QWidget* PemmoSettingsSection::buildCodexRow()
     found->addWidget(codexStatus_);
     layout->addWidget(codexFoundRow_);
     QObject::connect(codexSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
-        state_.preferences().setValue(providerKey, on ? subscriptionProvider : QString());
+        sources_.preferences.setValue(providerKey, on ? subscriptionProvider : QString());
         refreshCodexRow();
     });
 
@@ -290,7 +290,7 @@ void PemmoSettingsSection::hideEvent(QHideEvent* event)
 
 void PemmoSettingsSection::appear()
 {
-    AISessionManager& manager = state_.aiSessionManager();
+    AISessionManager& manager = sources_.aiSessionManager;
     const QString stored = manager.messageStore().loadCustomInstructions();
     savedInstructions_ = stored;
     loadingInstructions_ = true;
@@ -300,7 +300,7 @@ void PemmoSettingsSection::appear()
     loadingInstructions_ = false;
     saveTimer_.stop();
 
-    state_.setPowerMode(powerMode());
+    sources_.session.setPowerMode(powerMode());
     codexFound_ = EvalOpenAIClient::hasCodexAuth();
     keyStored_ = KeychainHelper::loadAIKey().has_value();
     showPemmoState();
@@ -314,16 +314,16 @@ void PemmoSettingsSection::appear()
 
 void PemmoSettingsSection::setPemmoEnabled(bool on)
 {
-    state_.preferences().setValue(pemmoEnabledKey, on);
+    sources_.preferences.setValue(pemmoEnabledKey, on);
     // The running assistant starts or stops at once.
-    state_.setPemmoEnabled(on);
+    sources_.session.setPemmoEnabled(on);
     showPemmoState();
 }
 
 void PemmoSettingsSection::setPowerMode(bool on)
 {
-    state_.preferences().setValue(powerModeKey, on);
-    state_.setPowerMode(on);
+    sources_.preferences.setValue(powerModeKey, on);
+    sources_.session.setPowerMode(on);
     showPowerModeRows();
 }
 
@@ -349,9 +349,9 @@ void PemmoSettingsSection::showPowerModeRows()
     // The skills and connectors sections live only while they are shown.
     if (on && !skills_) {
         skills_ =
-            new SkillsSettingsSection(context_, state_.preferences(), state_.aiSessionManager(), environment_, this);
+            new SkillsSettingsSection(context_, sources_.preferences, sources_.aiSessionManager, environment_, this);
         connectors_ = new ConnectorsSettingsSection(
-            context_, state_.aiSessionManager(), state_.db(), state_.toastManager(), state_.clock(), this);
+            context_, sources_.aiSessionManager, sources_.db, sources_.toastManager, sources_.clock, this);
         powerColumn_->addWidget(skills_);
         powerColumn_->addWidget(connectors_);
     } else if (!on && skills_) {
@@ -379,10 +379,10 @@ void PemmoSettingsSection::saveInstructions()
     const QString text = instructionsToStore();
     if (text == savedInstructions_)
         return;
-    if (!state_.aiSessionManager().messageStore().replaceCustomInstructions(text)) {
+    if (!sources_.aiSessionManager.messageStore().replaceCustomInstructions(text)) {
         // Not saved: the editor keeps the text and the next change or
         // leaving the section tries again.
-        state_.toastManager().show(saveFailedText);
+        sources_.toastManager.show(saveFailedText);
         return;
     }
     savedInstructions_ = text;
@@ -407,13 +407,13 @@ void PemmoSettingsSection::saveCustomAIKey()
         qCCritical(logSettingsAuth).noquote() << "Settings: failed to save AI key:" << error.what();
         keyStored_ = KeychainHelper::loadAIKey().has_value();
         refreshKeyRow();
-        state_.toastManager().show(QStringLiteral("Failed to save API key"));
+        sources_.toastManager.show(QStringLiteral("Failed to save API key"));
         return;
     }
     keyStored_ = KeychainHelper::loadAIKey().has_value();
     keyField_->clear();
     refreshKeyRow();
-    state_.toastManager().show(QStringLiteral("API key saved"));
+    sources_.toastManager.show(QStringLiteral("API key saved"));
 }
 
 void PemmoSettingsSection::clearCustomAIKey()
@@ -432,7 +432,7 @@ void PemmoSettingsSection::checkCodexAgain()
 
 void PemmoSettingsSection::refreshCodexRow()
 {
-    const bool subscription = state_.preferences().string(providerKey).value_or(QString()) == subscriptionProvider;
+    const bool subscription = sources_.preferences.string(providerKey).value_or(QString()) == subscriptionProvider;
     const bool showSwitch = codexFound_ || subscription;
     codexFoundRow_->setVisible(showSwitch);
     codexMissingRow_->setVisible(!showSwitch);
@@ -455,7 +455,7 @@ void PemmoSettingsSection::refreshCodexRow()
 QString PemmoSettingsSection::knowledgeFolderDisplayPath() const
 {
     const QString home = QDir::homePath();
-    QString path = state_.preferences().string(knowledgeFolderKey).value_or(QString());
+    QString path = sources_.preferences.string(knowledgeFolderKey).value_or(QString());
     if (path.isEmpty())
         path = home + QStringLiteral("/Documents/Wendril/Knowledge");
     else if (path.startsWith(QLatin1Char('~')))
@@ -473,7 +473,7 @@ void PemmoSettingsSection::selectKnowledgeFolder()
     if (chosen.isEmpty())
         return;
     QString path = QDir::cleanPath(chosen);
-    state_.preferences().setValue(knowledgeFolderKey, path);
+    sources_.preferences.setValue(knowledgeFolderKey, path);
     folderLabel_->setText(knowledgeFolderDisplayPath());
 }
 

@@ -21,8 +21,13 @@ class QPlainTextEdit;
 class QVBoxLayout;
 
 namespace wendril {
-class AppState;
-}
+class AISessionManager;
+class Clock;
+class DatabaseManager;
+class PreferenceStore;
+class SessionStatus;
+class ToastManager;
+}  // namespace wendril
 
 namespace wendril::design {
 class ElidedLabel;
@@ -47,7 +52,18 @@ public:
     static inline const QString saveFailedText = QStringLiteral("Failed to save custom instructions");
     static constexpr int saveDelayMilliseconds = 1000;
 
-    PemmoSettingsSection(design::DesignContext& context, AppState& state, SettingsEnvironment environment,
+    // The switches' flags, where the choices are kept, and the assistant's
+    // stores the blocks below the switches write.
+    struct Sources {
+        SessionStatus& session;
+        PreferenceStore& preferences;
+        AISessionManager& aiSessionManager;
+        DatabaseManager& db;
+        ToastManager& toastManager;
+        const Clock& clock;
+    };
+
+    PemmoSettingsSection(design::DesignContext& context, Sources sources, SettingsEnvironment environment,
         QWidget* parent = nullptr);
 
     bool pemmoEnabled() const;
@@ -103,7 +119,7 @@ private:
     void refreshCodexRow();
 
     design::DesignContext& context_;
-    AppState& state_;
+    Sources sources_;
     SettingsEnvironment environment_;
     QVBoxLayout* powerColumn_ = nullptr;
     ToggleSwitch* pemmoSwitch_ = nullptr;

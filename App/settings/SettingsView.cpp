@@ -1,7 +1,6 @@
 #include "settings/SettingsView.h"
 
 #include "chrome/ToastViews.h"
-#include "state/AppState.h"
 
 #include "api/KeychainHelper.h"
 #include "database/DatabaseManager.h"
@@ -9,12 +8,12 @@
 #include "design/DesignTokens.h"
 #include "integrations/IntegrationManager.h"
 #include "models/Folder.h"
+#include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 #include "services/Analytics.h"
 #include "sql/Database.h"
 #include "sql/DatabaseError.h"
-#include "state/Reviews.h"
 #include "state/SidebarState.h"
 #include "stores/FolderStore.h"
 #include "stores/GoalReviewStore.h"
@@ -82,13 +81,13 @@ private:
 
 }  // namespace
 
-SettingsView::SettingsView(AppState& state, DesignContext& context, SettingsEnvironment environment, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context), environment_(std::move(environment))
+SettingsView::SettingsView(Sources sources, DesignContext& context, SettingsEnvironment environment, QWidget* parent)
+    : QWidget(parent), sources_(std::move(sources)), context_(context), environment_(std::move(environment))
 {
     setMinimumSize(660, 500);
     if (environment_.appVersion.isEmpty())
         environment_.appVersion = buildVersionText();
-    toasts_ = std::make_unique<ToastManager>(ToastManager::Dependencies{PollScheduler::mainLoop(), state.clock(),
+    toasts_ = std::make_unique<ToastManager>(ToastManager::Dependencies{PollScheduler::mainLoop(), sources_.clock,
         [&context] { return context.reducesMotion(); }, [this](const QString& text) { context_.announce(this, text); }});
 
     auto* row = new QHBoxLayout(this);
@@ -125,25 +124,25 @@ SettingsView::SettingsView(AppState& state, DesignContext& context, SettingsEnvi
     centre->addWidget(columnWidget, 1);
     centre->addStretch(0);
 
-    const auto now = [&state] { return state.clock().now().toTimeZone(state.calendar().timeZone()); };
+    const auto now = [this] { return sources_.clock.now().toTimeZone(sources_.calendar().timeZone()); };
     SettingsEnvironment sections = environment_;
-    general_ = new GeneralSection(context, state.preferences(), sections, now, columnWidget);
-    pillars_ = new PillarSettingsSection(context, state.folderStore(), pillarFields_);
-    goals_ = new GoalsSettingsSection(context, state.preferences(), state.reviews().goalReviewStore(),
+    general_ = new GeneralSection(context, sources_.preferences, sections, now, columnWidget);
+    pillars_ = new PillarSettingsSection(context, sources_.folderStore, pillarFields_);
+    goals_ = new GoalsSettingsSection(context, sources_.preferences, sources_.goalReviewStore,
         [this] {
-            state_.sidebar().openGoals();
+            sources_.sidebar.openGoals();
             if (environment_.showMainWindow)
                 environment_.showMainWindow();
         });
-    integrations_ = new IntegrationsSettingsSection(context, state.integrationManager(), state.toastManager());
-    calendars_ = new CalendarManagementSection(context, state.integrationManager(), state.toastManager());
-    pemmo_ = new PemmoSettingsSection(context, state, environment_);
-    account_ = new AccountSettingsSection(context, state, *toasts_, environment_);
-    privacy_ = new PrivacySettingsSection(context, state.preferences(), [this](bool granted) {
-        if (Analytics* analytics = state_.analytics())
+    integrations_ = new IntegrationsSettingsSection(context, sources_.integrationManager, sources_.toastManager);
+    calendars_ = new CalendarManagementSection(context, sources_.integrationManager, sources_.toastManager);
+    pemmo_ = new PemmoSettingsSection(context, sources_.pemmo, environment_);
+    account_ = new AccountSettingsSection(context, sources_.account, *toasts_, environment_);
+    privacy_ = new PrivacySettingsSection(context, sources_.preferences, [this](bool granted) {
+        if (Analytics* analytics = sources_.analytics())
             analytics->consentChanged(granted, KeychainHelper::loadUserId());
     });
-    about_ = new AboutSettingsSection(context, state, environment_);
+    about_ = new AboutSettingsSection(context, sources_.about, environment_);
 
     groups_[QStringLiteral("general")] = general_;
     groups_[QStringLiteral("pillarsGoals")] = groupOf(columnWidget, {pillars_, goals_});
@@ -173,7 +172,7 @@ SettingsView::SettingsView(AppState& state, DesignContext& context, SettingsEnvi
 
     QObject::connect(sidebar_, &SettingsSidebarView::scrollTargetRequested, this, &SettingsView::scrollToSection);
     QObject::connect(page_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SettingsView::trackSection);
-    QObject::connect(&state_.sidebar(), &SidebarState::requestedSettingsSectionChanged, this, [this] {
+    QObject::connect(&sources_.sidebar, &SidebarState::requestedSettingsSectionChanged, this, [this] {
         if (isVisible())
             consumeRequestedSection();
     });
@@ -201,13 +200,13 @@ void SettingsView::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     startObservingFolders();
-    if (Analytics* analytics = state_.analytics())
+    if (Analytics* analytics = sources_.analytics())
         analytics->track(QStringLiteral("settings_opened"));
-    if (state_.sidebar().requestedSettingsSection()) {
+    if (sources_.sidebar.requestedSettingsSection()) {
         consumeRequestedSection();
         return;
     }
-    QString last = state_.preferences().string(lastSectionKey).value_or(QStringLiteral("general"));
+    QString last = sources_.preferences.string(lastSectionKey).value_or(QStringLiteral("general"));
     if (last == QLatin1String("appearance"))
         last = QStringLiteral("general");
     if (last == QLatin1String("general"))
@@ -219,10 +218,10 @@ void SettingsView::showEvent(QShowEvent* event)
 
 void SettingsView::consumeRequestedSection()
 {
-    const std::optional<QString> requested = state_.sidebar().requestedSettingsSection();
+    const std::optional<QString> requested = sources_.sidebar.requestedSettingsSection();
     if (!requested)
         return;
-    state_.sidebar().setRequestedSettingsSection(std::nullopt);
+    sources_.sidebar.setRequestedSettingsSection(std::nullopt);
     scrollToSection(*requested);
 }
 
@@ -232,7 +231,7 @@ void SettingsView::setSelectedSection(const QString& id)
         return;
     selectedSection_ = id;
     sidebar_->setSelectedSection(id);
-    state_.preferences().setValue(lastSectionKey, id);
+    sources_.preferences.setValue(lastSectionKey, id);
 }
 
 void SettingsView::scrollToSection(const QString& id)
@@ -280,7 +279,7 @@ void SettingsView::trackSection()
 void SettingsView::startObservingFolders()
 {
     QPointer<SettingsView> self(this);
-    folderObservation_ = state_.db().dbWriter().observe<std::vector<Folder>>(
+    folderObservation_ = sources_.db.dbWriter().observe<std::vector<Folder>>(
         [](Database& db) { return Folder::excludingInboxLike(FolderQueries::livePillarsInOrder(db)); },
         [self](const std::vector<Folder>& folders) {
             if (!self)

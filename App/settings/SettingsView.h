@@ -30,8 +30,14 @@ class QScrollArea;
 class QVariantAnimation;
 
 namespace wendril {
-class AppState;
+class Analytics;
+class GoalReviewStore;
+class IntegrationManager;
+class SidebarState;
+namespace stores {
+class FolderStore;
 }
+}  // namespace wendril
 
 namespace wendril::design {
 class ToastContainerView;
@@ -50,7 +56,26 @@ public:
     static constexpr int scrollHoldMilliseconds = 400;
     static constexpr int columnWidth = 560;
 
-    SettingsView(AppState& state, design::DesignContext& context, SettingsEnvironment environment = SettingsEnvironment::standard(),
+    // What the page and its sections read and write; the sections' own
+    // records beside.
+    struct Sources {
+        SidebarState& sidebar;
+        DatabaseManager& db;
+        PreferenceStore& preferences;
+        const Clock& clock;
+        std::function<Calendar()> calendar;
+        stores::FolderStore& folderStore;
+        GoalReviewStore& goalReviewStore;
+        IntegrationManager& integrationManager;
+        ToastManager& toastManager;
+        // Asked at each use: the start-up may hand the client in later.
+        std::function<Analytics*()> analytics;
+        PemmoSettingsSection::Sources pemmo;
+        AccountSettingsSection::Sources account;
+        AboutSettingsSection::Sources about;
+    };
+
+    SettingsView(Sources sources, design::DesignContext& context, SettingsEnvironment environment = SettingsEnvironment::standard(),
         QWidget* parent = nullptr);
     ~SettingsView() override;
 
@@ -85,7 +110,7 @@ private:
     void trackSection();
     void setSelectedSection(const QString& id);
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     SettingsEnvironment environment_;
     std::unique_ptr<ToastManager> toasts_;

@@ -24,6 +24,7 @@
 #include "state/SidebarState.h"
 #include "state/Startup.h"
 #include "state/StateLogging.h"
+#include "state/SessionStatus.h"
 #include "sync/ActivityMonitor.h"
 #include "sync/ErrorTracker.h"
 #include "sync/SyncEngine.h"
@@ -33,6 +34,7 @@
 #include "window/LoginView.h"
 #include "window/MainContentRouter.h"
 #include "window/MainView.h"
+#include "window/SettingsSources.h"
 #include "writes/TaskActionHistory.h"
 
 #include <QAction>
@@ -201,7 +203,7 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
                 return;
             appUpdater_->applicationBecameActive();
             if (appState_)
-                appState_->applicationBecameActive();
+                appState_->session().applicationBecameActive();
         });
     }
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -215,7 +217,7 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
         connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
             [this](QNetworkInformation::Reachability reachability) {
                 if (appState_)
-                    appState_->networkPathUpdated(reachability != QNetworkInformation::Reachability::Disconnected);
+                    appState_->session().networkPathUpdated(reachability != QNetworkInformation::Reachability::Disconnected);
             });
     }
     // The window comes up at once; what needs the keychain follows its answer.
@@ -453,7 +455,8 @@ void WendrilMainApp::updateSettings()
         settings::SettingsEnvironment environment = settings::SettingsEnvironment::standard();
         environment.setAppearance = [this](const QString& appearance) { setAppearance(appearance); };
         environment.showMainWindow = [this] { raiseMainWindow(); };
-        settingsContent_ = new settings::SettingsView(*appState_, *design_, std::move(environment), settingsWindow_.get());
+        settingsContent_ = new settings::SettingsView(
+            window::settingsViewSources(*appState_), *design_, std::move(environment), settingsWindow_.get());
         settingsWindow_->layout()->addWidget(settingsContent_);
     }
 }
@@ -509,7 +512,7 @@ void WendrilMainApp::setAppState(std::unique_ptr<AppState> state)
                 showSettings();
         });
         // The network as it is at launch; its changes come from the system.
-        appState_->networkPathUpdated(isNetworkUsable());
+        appState_->session().networkPathUpdated(isNetworkUsable());
         auto* view = new MainView(*appState_, *design_, viewOptions, pages_);
         pages_->addWidget(view);
         mainView_ = view;

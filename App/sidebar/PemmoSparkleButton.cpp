@@ -8,9 +8,9 @@
 #include "design/Tooltip.h"
 #include "models/ProjectPlacement.h"
 #include "pemmo/AISessionManager.h"
-#include "state/AppState.h"
 #include "state/DayChange.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/TodayViewModel.h"
 
 #include <QPainter>
@@ -73,8 +73,8 @@ private:
 
 }  // namespace
 
-PemmoSparkleButton::PemmoSparkleButton(AppState& state, DesignContext& context, QWidget* parent)
-    : QAbstractButton(parent), state_(state), context_(context)
+PemmoSparkleButton::PemmoSparkleButton(Sources sources, DesignContext& context, QWidget* parent)
+    : QAbstractButton(parent), sources_(sources), context_(context)
 {
     setAccessibleName(QStringLiteral("Pemmo"));
     setFixedSize(28, 28);
@@ -86,11 +86,11 @@ PemmoSparkleButton::PemmoSparkleButton(AppState& state, DesignContext& context, 
     streaming_->setState(true, false);
     streaming_->setGeometry(0, 0, SparkleBadge::dotSide, SparkleBadge::dotSide);
     streaming_->hide();
-    connect(this, &QAbstractButton::clicked, this, [this] { state_.sidebar().openPemmo(); });
-    connect(&state_, &AppState::isPemmoEnabledChanged, this, &PemmoSparkleButton::refresh);
-    connect(&state_.dayChange(), &DayChange::isDayStaleChanged, this, &PemmoSparkleButton::refresh);
-    connect(&state_.todayVM(), &stores::TodayViewModel::lastWeeklyReviewDateChanged, this, &PemmoSparkleButton::refresh);
-    AISessionManager& sessions = state_.aiSessionManager();
+    connect(this, &QAbstractButton::clicked, this, [this] { sources_.sidebar.openPemmo(); });
+    connect(&sources_.session, &SessionStatus::isPemmoEnabledChanged, this, &PemmoSparkleButton::refresh);
+    connect(&sources_.dayChange, &DayChange::isDayStaleChanged, this, &PemmoSparkleButton::refresh);
+    connect(&sources_.todayVM, &stores::TodayViewModel::lastWeeklyReviewDateChanged, this, &PemmoSparkleButton::refresh);
+    AISessionManager& sessions = sources_.aiSessionManager;
     for (auto signal : {&AISessionManager::unreadSessionIdsChanged, &AISessionManager::currentSessionChanged})
         connect(&sessions, signal, this, &PemmoSparkleButton::refresh);
     connect(&sessions.turns(), &AITurns::activeQueriesChanged, this, &PemmoSparkleButton::refresh);
@@ -106,10 +106,10 @@ PemmoSparkleButton::~PemmoSparkleButton()
 void PemmoSparkleButton::refresh()
 {
     // Switched off: no button and no room kept for it.
-    setVisible(state_.isPemmoEnabled());
-    const AISessionManager& sessions = state_.aiSessionManager();
+    setVisible(sources_.session.isPemmoEnabled());
+    const AISessionManager& sessions = sources_.aiSessionManager;
     dot_ = sparkleDot(sessions.turns().hasActiveQueries(), sessions.turns().isCurrentSessionStreaming(),
-        !sessions.unreadSessionIds().isEmpty(), state_.dayChange().isDayStale(), state_.todayVM().isWeeklyReviewPending());
+        !sessions.unreadSessionIds().isEmpty(), sources_.dayChange.isDayStale(), sources_.todayVM.isWeeklyReviewPending());
     if (badge_)
         static_cast<SparkleBadge*>(badge_.data())->setDot(dot_);
     streaming_->setVisible(dot_ == SparkleDot::StreamingElsewhere);

@@ -11,7 +11,14 @@
 
 namespace wendril {
 
-class AppState;
+class AISessionManager;
+class DayChange;
+class SessionStatus;
+class SidebarState;
+
+namespace stores {
+class TodayViewModel;
+}
 
 namespace design {
 class DesignContext;
@@ -30,7 +37,17 @@ class PemmoSparkleButton : public QAbstractButton {
     Q_OBJECT
 
 public:
-    PemmoSparkleButton(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    // What the button reads and calls: the panel it opens, the switch, the
+    // day and the assistant's sessions.
+    struct Sources {
+        SidebarState& sidebar;
+        SessionStatus& session;
+        DayChange& dayChange;
+        stores::TodayViewModel& todayVM;
+        AISessionManager& aiSessionManager;
+    };
+
+    PemmoSparkleButton(Sources sources, design::DesignContext& context, QWidget* parent = nullptr);
     ~PemmoSparkleButton() override;
 
     SparkleDot dot() const { return dot_; }
@@ -49,7 +66,7 @@ protected:
 private:
     void placeBadge();
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     QPointer<QWidget> badge_;
     design::StreamingDot* streaming_;

@@ -20,7 +20,6 @@
 #include "models/ProjectPlacement.h"
 #include "planning/PastItsDay.h"
 #include "sidebar/SidebarRows.h"
-#include "state/AppState.h"
 #include "state/Drops.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
@@ -248,8 +247,8 @@ private:
 
 // --- Frame ---------------------------------------------------------------------
 
-SidebarView::SidebarView(AppState& state, DesignContext& context, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context)
+SidebarView::SidebarView(Sources sources, DesignContext& context, QWidget* parent)
+    : QWidget(parent), sources_(sources), context_(context)
 {
     setObjectName(QStringLiteral("sidebar"));
     setAccessibleName(QStringLiteral("Sidebar"));
@@ -312,22 +311,22 @@ SidebarView::SidebarView(AppState& state, DesignContext& context, QWidget* paren
     column->addWidget(footer);
 
     connect(search_, &QAbstractButton::clicked, this, &SidebarView::searchRequested);
-    connect(toggle_, &QAbstractButton::clicked, this, [this] { state_.sidebar().toggleSidebar(); });
+    connect(toggle_, &QAbstractButton::clicked, this, [this] { sources_.sidebar.toggleSidebar(); });
     connect(settings_, &QAbstractButton::clicked, this, &SidebarView::settingsRequested);
     connect(newList_, &QAbstractButton::clicked, this, &SidebarView::openNewListPopover);
 
-    auto* vm = &state_.sidebarVM();
+    auto* vm = &sources_.sidebarVM;
     for (auto signal : {&stores::SidebarViewModel::foldersChanged, &stores::SidebarViewModel::unassignedProjectsChanged,
              &stores::SidebarViewModel::inboxCountChanged, &stores::SidebarViewModel::todayCountChanged,
              &stores::SidebarViewModel::trashCountChanged, &stores::SidebarViewModel::projectTaskCountsChanged,
              &stores::SidebarViewModel::hiddenProjectIdsChanged})
         connect(vm, signal, this, &SidebarView::scheduleRebuild);
-    connect(&state_.followUpStore(), &stores::FollowUpStore::entriesChanged, this, &SidebarView::scheduleRebuild);
-    connect(&state_.suggestionStore(), &stores::SuggestionStore::captureGhostsChanged, this, &SidebarView::scheduleRebuild);
-    connect(&state_.folderStore(), &FolderStore::policyChanged, this, &SidebarView::scheduleRebuild);
-    connect(&state_.projectStore(), &stores::ProjectStore::policyChanged, this, &SidebarView::scheduleRebuild);
-    connect(&state_.sidebar(), &SidebarState::collapsedFolderIDsChanged, this, &SidebarView::scheduleRebuild);
-    connect(&state_.sidebar(), &SidebarState::sidebarSelectionChanged, this, [this] {
+    connect(&sources_.followUpStore, &stores::FollowUpStore::entriesChanged, this, &SidebarView::scheduleRebuild);
+    connect(&sources_.suggestionStore, &stores::SuggestionStore::captureGhostsChanged, this, &SidebarView::scheduleRebuild);
+    connect(&sources_.folderStore, &FolderStore::policyChanged, this, &SidebarView::scheduleRebuild);
+    connect(&sources_.projectStore, &stores::ProjectStore::policyChanged, this, &SidebarView::scheduleRebuild);
+    connect(&sources_.sidebar, &SidebarState::collapsedFolderIDsChanged, this, &SidebarView::scheduleRebuild);
+    connect(&sources_.sidebar, &SidebarState::sidebarSelectionChanged, this, [this] {
         commitRenameIfNeeded();
         scheduleRebuild();
     });
@@ -379,7 +378,7 @@ int SidebarView::step(int milliseconds) const
 
 void SidebarView::showToast(const QString& message)
 {
-    state_.toastManager().show(message);
+    sources_.toastManager.show(message);
 }
 
 void SidebarView::showError(const QString& reason)
@@ -396,12 +395,12 @@ void SidebarView::scheduleRebuild()
 
 SidebarItem* SidebarView::buildPageRow(SidebarPage page)
 {
-    const stores::SidebarViewModel& vm = state_.sidebarVM();
+    const stores::SidebarViewModel& vm = sources_.sidebarVM;
     SidebarItem::Options options;
     options.icon = SidebarPages::symbol(page);
     options.label = SidebarPages::title(page);
     options.labelFont = DSFont::mdMedium();
-    options.isSelected = state_.sidebar().sidebarSelection().isPage(page);
+    options.isSelected = sources_.sidebar.sidebarSelection().isPage(page);
     switch (page) {
     case SidebarPage::Today: options.iconColor = context_.roleColor(&ThemePalette::accentStar); break;
     case SidebarPage::Upcoming: options.iconColor = context_.roleColor(&ThemePalette::accentDanger); break;
@@ -414,19 +413,19 @@ SidebarItem* SidebarView::buildPageRow(SidebarPage page)
     if (page == SidebarPage::Inbox) {
         if (vm.inboxCount() >= 1)
             options.count = vm.inboxCount();
-        options.triageCount = qint64(state_.suggestionStore().captureGhosts().size());
+        options.triageCount = qint64(sources_.suggestionStore.captureGhosts().size());
     } else if (page == SidebarPage::Today) {
         if (vm.todayCount() >= 1)
             options.count = vm.todayCount();
     } else if (page == SidebarPage::Waiting) {
-        options.count = qint64(state_.followUpStore().entries().size());
+        options.count = qint64(sources_.followUpStore.entries().size());
     } else if (page == SidebarPage::Trash) {
         if (vm.trashCount() >= 1)
             options.count = vm.trashCount();
     }
     auto* row = new SidebarItem(context_, options, content_);
     row->setObjectName(QStringLiteral("page:") + SidebarPages::rawValue(page));
-    connect(row, &QAbstractButton::clicked, this, [this, page] { state_.sidebar().selectSidebarItem(SidebarSelection(page)); });
+    connect(row, &QAbstractButton::clicked, this, [this, page] { sources_.sidebar.selectSidebarItem(SidebarSelection(page)); });
     if (page == SidebarPage::Inbox)
         row->setDropHandlers({[this](const QStringList& texts) { return dropTasks(texts, TaskWrites::MoveTarget::inbox()); }, {}, {}});
     else if (page == SidebarPage::Today)
@@ -455,16 +454,16 @@ QWidget* SidebarView::buildProjectRow(const Project& project, bool underPillar)
         options.customIcon = IntegrationIcon::symbol(project.integrationType);
     options.iconColor = context_.roleColor(&ThemePalette::accentPrimary);
     options.label = project.name;
-    options.isSelected = state_.sidebar().sidebarSelection() == SidebarSelection::project(project.id);
-    if (const auto found = state_.sidebarVM().projectTaskCounts().constFind(project.id);
-        found != state_.sidebarVM().projectTaskCounts().constEnd())
+    options.isSelected = sources_.sidebar.sidebarSelection() == SidebarSelection::project(project.id);
+    if (const auto found = sources_.sidebarVM.projectTaskCounts().constFind(project.id);
+        found != sources_.sidebarVM.projectTaskCounts().constEnd())
         options.count = *found;
     options.labelFont = DSFont::mdRegular();
     options.isSubItem = true;
     auto* row = new SidebarItem(context_, options, content_);
     row->setObjectName(QStringLiteral("project:") + project.id);
     const QString id = project.id;
-    connect(row, &QAbstractButton::clicked, this, [this, id] { state_.sidebar().selectSidebarItem(SidebarSelection::project(id)); });
+    connect(row, &QAbstractButton::clicked, this, [this, id] { sources_.sidebar.selectSidebarItem(SidebarSelection::project(id)); });
     row->setOnDoubleClick([this, project] { startRenamingProject(project); });
     const QString symbol = options.customIcon.isEmpty() ? options.icon : options.customIcon;
     row->setDrag([id] { return DragPayloads::project(id); }, [this, symbol, name = project.name](qreal ratio) {
@@ -490,11 +489,11 @@ void SidebarView::buildPillar(QVBoxLayout* column, const Folder& folder, bool fi
 {
     if (!first)
         column->addWidget(gap(16, content_));
-    const FolderProjectEditPolicy& policy = state_.folderStore().policy();
+    const FolderProjectEditPolicy& policy = sources_.folderStore.policy();
     PillarFolderRow::Options options;
     options.folder = folder;
-    options.isSelected = state_.sidebar().sidebarSelection() == SidebarSelection::folder(folder.id);
-    options.isCollapsed = state_.sidebar().collapsedFolderIDs().contains(folder.id);
+    options.isSelected = sources_.sidebar.sidebarSelection() == SidebarSelection::folder(folder.id);
+    options.isCollapsed = sources_.sidebar.collapsedFolderIDs().contains(folder.id);
     options.isRenaming = renamingFolderId_ == folder.id;
     options.renameText = renameText_;
     if (chevronAngles_.contains(folder.id))
@@ -504,7 +503,7 @@ void SidebarView::buildPillar(QVBoxLayout* column, const Folder& folder, bool fi
     if (const auto refusal = policy.deleteFolderRefusal(folder))
         options.deleteRefusal = refusal->reason();
     const QString id = folder.id;
-    options.onSelect = [this, id] { state_.sidebar().selectSidebarItem(SidebarSelection::folder(id)); };
+    options.onSelect = [this, id] { sources_.sidebar.selectSidebarItem(SidebarSelection::folder(id)); };
     options.onToggleCollapse = [this, id] { toggleFolderCollapse(id); };
     options.onRename = [this, folder] { startRenamingFolder(folder); };
     options.onCommitRename = [this] { commitRename(); };
@@ -542,7 +541,7 @@ void SidebarView::buildPillar(QVBoxLayout* column, const Folder& folder, bool fi
     auto* list = new QVBoxLayout(projects);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
-    const QSet<QString>& hidden = state_.sidebarVM().hiddenProjectIds();
+    const QSet<QString>& hidden = sources_.sidebarVM.hiddenProjectIds();
     for (const Project& project : folder.projects.value_or(std::vector<Project>{}))
         if (!hidden.contains(project.id))
             list->addWidget(buildProjectRow(project, true));
@@ -578,7 +577,7 @@ void SidebarView::rebuild()
         focusPath.clear();
     // A changed list of pillars gives way with a fade.
     std::vector<QString> pillarIds;
-    for (const Folder& folder : state_.sidebarVM().folders())
+    for (const Folder& folder : sources_.sidebarVM.folders())
         pillarIds.push_back(folder.id);
     QPixmap before;
     if (content_ && pillarIds != shownPillarIds_ && context_.duration(DSAnimation::normalAnimation.milliseconds) > 0)
@@ -607,7 +606,7 @@ void SidebarView::rebuild()
     column->addWidget(buildPageRow(SidebarPage::Today));
     column->addWidget(buildPageRow(SidebarPage::Planner));
     column->addWidget(gap(16, content));
-    const bool hasWaiting = !state_.followUpStore().entries().empty();
+    const bool hasWaiting = !sources_.followUpStore.entries().empty();
     for (SidebarPage page : SidebarPages::lists())
         if (SidebarPages::isShown(page, hasWaiting))
             column->addWidget(buildPageRow(page));
@@ -616,7 +615,7 @@ void SidebarView::rebuild()
         column->addWidget(buildPageRow(page));
 
     // Projects under no pillar.
-    const stores::SidebarViewModel& vm = state_.sidebarVM();
+    const stores::SidebarViewModel& vm = sources_.sidebarVM;
     auto* zone = new NoPillarDropZone(
         context_, [this](const QString& id) { return moveProject(id, ProjectPlacement::Target::noPillar()); }, content);
     zone->setObjectName(QStringLiteral("noPillarZone"));
@@ -762,7 +761,7 @@ void SidebarView::openNewListPopover()
 void SidebarView::createNewPillar()
 {
     commitRenameIfNeeded();
-    const auto created = state_.folderStore().create(QStringLiteral("New Pillar"), std::nullopt);
+    const auto created = sources_.folderStore.create(QStringLiteral("New Pillar"), std::nullopt);
     const QString* id = std::get_if<QString>(&created);
     if (!id)
         return;
@@ -776,12 +775,12 @@ void SidebarView::createNewPillar()
 void SidebarView::createNewUnassignedProject()
 {
     commitRenameIfNeeded();
-    const auto created = state_.projectStore().create(QStringLiteral("New Project"), std::nullopt);
+    const auto created = sources_.projectStore.create(QStringLiteral("New Project"), std::nullopt);
     const QString* id = std::get_if<QString>(&created);
     if (!id)
         return;
     const QString newId = *id;
-    state_.sidebar().selectSidebarItem(SidebarSelection::project(newId));
+    sources_.sidebar.selectSidebarItem(SidebarSelection::project(newId));
     QTimer::singleShot(step(400), this, [this, newId] {
         renamingFolderId_.reset();
         renamingProjectId_ = newId;
@@ -815,7 +814,7 @@ void SidebarView::setRenameFocus(bool focused)
 
 void SidebarView::startRenamingFolder(const Folder& folder)
 {
-    if (const auto refusal = state_.folderStore().policy().renameFolderRefusal(folder, std::nullopt)) {
+    if (const auto refusal = sources_.folderStore.policy().renameFolderRefusal(folder, std::nullopt)) {
         showToast(refusal->reason());
         return;
     }
@@ -824,7 +823,7 @@ void SidebarView::startRenamingFolder(const Folder& folder)
 
 void SidebarView::startRenamingProject(const Project& project)
 {
-    if (const auto refusal = state_.projectStore().policy().renameProjectRefusal(project, std::nullopt)) {
+    if (const auto refusal = sources_.projectStore.policy().renameProjectRefusal(project, std::nullopt)) {
         showToast(refusal->reason());
         return;
     }
@@ -850,9 +849,9 @@ void SidebarView::commitRename()
     if (!name.isEmpty()) {
         std::optional<FolderStore::WriteError> error;
         if (folderId)
-            error = state_.folderStore().renameFolder(*folderId, name);
+            error = sources_.folderStore.renameFolder(*folderId, name);
         else if (projectId)
-            error = state_.projectStore().renameProject(*projectId, name);
+            error = sources_.projectStore.renameProject(*projectId, name);
         if (error)
             showError(error->reason());
     }
@@ -871,15 +870,15 @@ void SidebarView::commitRenameIfNeeded()
 void SidebarView::addProjectToFolder(const QString& folderId)
 {
     commitRenameIfNeeded();
-    const auto created = state_.projectStore().create(QStringLiteral("New Project"), folderId);
+    const auto created = sources_.projectStore.create(QStringLiteral("New Project"), folderId);
     const QString* id = std::get_if<QString>(&created);
     if (!id)
         return;
     const QString newId = *id;
-    QSet<QString> collapsed = state_.sidebar().collapsedFolderIDs();
+    QSet<QString> collapsed = sources_.sidebar.collapsedFolderIDs();
     collapsed.remove(folderId);
-    state_.sidebar().setCollapsedFolderIDs(collapsed);
-    state_.sidebar().selectSidebarItem(SidebarSelection::project(newId));
+    sources_.sidebar.setCollapsedFolderIDs(collapsed);
+    sources_.sidebar.selectSidebarItem(SidebarSelection::project(newId));
     QTimer::singleShot(step(400), this, [this, newId] {
         renamingFolderId_.reset();
         renamingProjectId_ = newId;
@@ -891,23 +890,23 @@ void SidebarView::addProjectToFolder(const QString& folderId)
 
 bool SidebarView::moveProject(const QString& projectId, const ProjectPlacement::Target& to)
 {
-    const auto result = state_.projectStore().move(projectId, to);
+    const auto result = sources_.projectStore.move(projectId, to);
     if (const auto* error = std::get_if<FolderStore::WriteError>(&result)) {
         showError(error->reason());
         return false;
     }
     const bool moved = std::get<bool>(result);
     if (moved && to.folderId()) {
-        QSet<QString> collapsed = state_.sidebar().collapsedFolderIDs();
+        QSet<QString> collapsed = sources_.sidebar.collapsedFolderIDs();
         if (collapsed.remove(*to.folderId()))
-            state_.sidebar().setCollapsedFolderIDs(collapsed);
+            sources_.sidebar.setCollapsedFolderIDs(collapsed);
     }
     return moved;
 }
 
 void SidebarView::movePillar(const QString& folderId, int offset)
 {
-    const std::vector<Folder>& folders = state_.sidebarVM().folders();
+    const std::vector<Folder>& folders = sources_.sidebarVM.folders();
     const auto found = std::find_if(folders.begin(), folders.end(), [&](const Folder& f) { return f.id == folderId; });
     if (found == folders.end())
         return;
@@ -921,7 +920,7 @@ bool SidebarView::movePillarOnto(const QString& folderId, const QString& ontoId)
 {
     if (folderId == ontoId)
         return false;
-    if (const auto error = state_.folderStore().movePillar(folderId, ontoId)) {
+    if (const auto error = sources_.folderStore.movePillar(folderId, ontoId)) {
         showError(error->reason());
         return false;
     }
@@ -930,12 +929,12 @@ bool SidebarView::movePillarOnto(const QString& folderId, const QString& ontoId)
 
 void SidebarView::toggleFolderCollapse(const QString& folderId)
 {
-    QSet<QString> collapsed = state_.sidebar().collapsedFolderIDs();
+    QSet<QString> collapsed = sources_.sidebar.collapsedFolderIDs();
     if (!collapsed.remove(folderId))
         collapsed.insert(folderId);
     // The projects glide open or shut as the list is built again.
     collapseMotion_ = folderId;
-    state_.sidebar().setCollapsedFolderIDs(collapsed);
+    sources_.sidebar.setCollapsedFolderIDs(collapsed);
 }
 
 // --- Menus and dialogs --------------------------------------------------------------------
@@ -943,7 +942,7 @@ void SidebarView::toggleFolderCollapse(const QString& folderId)
 QMenu* SidebarView::makeProjectMenu(const Project& project, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    const FolderProjectEditPolicy& policy = state_.projectStore().policy();
+    const FolderProjectEditPolicy& policy = sources_.projectStore.policy();
     std::optional<QString> renameRefusal;
     if (const auto refusal = policy.renameProjectRefusal(project, std::nullopt))
         renameRefusal = refusal->reason();
@@ -953,7 +952,7 @@ QMenu* SidebarView::makeProjectMenu(const Project& project, QWidget* parent)
     QMenu* pillars = menu->addMenu(menus::MenuItems::symbolIcon(*menu, QStringLiteral("folder"), &context_),
         QStringLiteral("Move to Pillar"));
     const ProjectPlacement::Menu choices =
-        ProjectPlacement::menu(project, state_.sidebarVM().folders(), state_.sidebarVM().inboxFolderIds());
+        ProjectPlacement::menu(project, sources_.sidebarVM.folders(), sources_.sidebarVM.inboxFolderIds());
     auto addChoice = [this, pillars, id = project.id](const ProjectPlacement::MenuChoice& choice) {
         QAction* action = pillars->addAction(choice.title);
         action->setCheckable(true);
@@ -972,14 +971,14 @@ QMenu* SidebarView::makeProjectMenu(const Project& project, QWidget* parent)
     }
 
     QMenu* goals = menu->addMenu(menus::MenuItems::symbolIcon(*menu, QStringLiteral("scope"), &context_), QStringLiteral("Goal"));
-    const GoalRules::LinkOptions options = GoalRules::linkOptions(state_.goalStore().goals());
-    const std::optional<Goal> current = GoalRules::displayedGoal(project.goalId, state_.goalStore().goals());
+    const GoalRules::LinkOptions options = GoalRules::linkOptions(sources_.goalStore.goals());
+    const std::optional<Goal> current = GoalRules::displayedGoal(project.goalId, sources_.goalStore.goals());
     auto addGoal = [this, goals, id = project.id, &current](const Goal& goal) {
         QAction* action = goals->addAction(goal.description);
         action->setCheckable(true);
         action->setChecked(current && current->id == goal.id);
         connect(action, &QAction::triggered, this, [this, id, goalId = goal.id] {
-            state_.projectStore().setGoal(id, state_.goalStore().idRedirects().resolve(goalId));
+            sources_.projectStore.setGoal(id, sources_.goalStore.idRedirects().resolve(goalId));
         });
     };
     if (!options.focus.empty()) {
@@ -1001,7 +1000,7 @@ QMenu* SidebarView::makeProjectMenu(const Project& project, QWidget* parent)
     QAction* noGoal = goals->addAction(QStringLiteral("No goal"));
     noGoal->setCheckable(true);
     noGoal->setChecked(!current);
-    connect(noGoal, &QAction::triggered, this, [this, id = project.id] { state_.projectStore().setGoal(id, std::nullopt); });
+    connect(noGoal, &QAction::triggered, this, [this, id = project.id] { sources_.projectStore.setGoal(id, std::nullopt); });
 
     menu->addSeparator();
     const auto dialog = FolderProjectEditPolicy::integrationDeleteDialog(project);
@@ -1026,7 +1025,7 @@ void SidebarView::confirmDeleteFolder(const Folder& folder)
     QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     const QString id = folder.id;
     connect(remove, &QPushButton::clicked, this, [this, id] {
-        if (const auto error = state_.folderStore().deleteFolder(id))
+        if (const auto error = sources_.folderStore.deleteFolder(id))
             showError(error->reason());
     });
     dialog_ = box;
@@ -1060,7 +1059,7 @@ void SidebarView::confirmDeleteProject(const Project& project)
         QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
         const QString id = project.id;
         connect(remove, &QPushButton::clicked, this, [this, id] {
-            if (const auto error = state_.projectStore().deleteProject(id))
+            if (const auto error = sources_.projectStore.deleteProject(id))
                 showError(error->reason());
         });
     }
@@ -1074,12 +1073,12 @@ void SidebarView::confirmDeleteProject(const Project& project)
 
 bool SidebarView::dropTasks(const QStringList& texts, const TaskWrites::MoveTarget& target)
 {
-    return state_.drops().dropTasks(texts, target);
+    return sources_.drops.dropTasks(texts, target);
 }
 
 bool SidebarView::dropTasksOnToday(const QStringList& texts)
 {
-    return state_.drops().dropTasksOnToday(texts);
+    return sources_.drops.dropTasksOnToday(texts);
 }
 
 }  // namespace wendril::sidebar

@@ -4,7 +4,7 @@
 // scrolling list of the fixed pages with their counts, the projects under no
 // pillar and the pillars with their projects, and the footer with "New List"
 // and Settings. It keeps no copy of any record: every redraw reads the
-// sidebar view model, the stores and the application state, and every change
+// sidebar view model, the stores and the sidebar's state, and every change
 // goes through them. Its own state is the inline rename and the delete
 // dialogs.
 
@@ -31,7 +31,18 @@ class QAbstractButton;
 
 namespace wendril {
 
-class AppState;
+class Drops;
+class GoalStore;
+class SidebarState;
+class ToastManager;
+
+namespace stores {
+class FolderStore;
+class FollowUpStore;
+class ProjectStore;
+class SidebarViewModel;
+class SuggestionStore;
+}  // namespace stores
 
 namespace design {
 class DesignContext;
@@ -51,7 +62,20 @@ class SidebarView : public QWidget {
 public:
     static constexpr int columnWidth = 240;
 
-    SidebarView(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    // The stores and parts every redraw reads and every change goes through.
+    struct Sources {
+        SidebarState& sidebar;
+        stores::SidebarViewModel& sidebarVM;
+        stores::FolderStore& folderStore;
+        stores::ProjectStore& projectStore;
+        GoalStore& goalStore;
+        stores::FollowUpStore& followUpStore;
+        stores::SuggestionStore& suggestionStore;
+        ToastManager& toastManager;
+        Drops& drops;
+    };
+
+    SidebarView(Sources sources, design::DesignContext& context, QWidget* parent = nullptr);
     ~SidebarView() override;
 
     // --- What tests and the window reach --------------------------------------
@@ -123,7 +147,7 @@ private:
     void openNewListPopover();
     void orderFocusChain();
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     design::SymbolButton* search_;
     design::SymbolButton* toggle_;

@@ -18,12 +18,12 @@
 #include "platform/PreferenceStore.h"
 #include "sidebar/PemmoSparkleButton.h"
 #include "sql/Database.h"
-#include "state/AppState.h"
 #include "state/InboxSortSession.h"
 #include "state/MenuCommands.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
 #include "state/TaskActions.h"
+#include "state/SessionStatus.h"
 #include "stores/SidebarViewModel.h"
 #include "viewlogic/SidebarPage.h"
 #include "writes/FolderProjectWrites.h"
@@ -75,21 +75,22 @@ private:
 
 }  // namespace
 
-AppStateConnections::AppStateConnections(AppState& state, QObject* parent) : ConnectionStatus(parent), state_(state)
+AppStateConnections::AppStateConnections(SessionStatus& session, IntegrationManager& integrations, QObject* parent)
+    : ConnectionStatus(parent), session_(session), integrations_(integrations)
 {
-    connect(&state_, &AppState::isOfflineChanged, this, &ConnectionStatus::changed);
-    connect(&state_.integrationManager(), &IntegrationManager::sessionsChanged, this, &ConnectionStatus::changed);
+    connect(&session_, &SessionStatus::isOfflineChanged, this, &ConnectionStatus::changed);
+    connect(&integrations_, &IntegrationManager::sessionsChanged, this, &ConnectionStatus::changed);
 }
 
 bool AppStateConnections::isOffline() const
 {
-    return state_.isOffline();
+    return session_.isOffline();
 }
 
 QStringList AppStateConnections::brokenProviders() const
 {
     QStringList providers;
-    for (const IntegrationSession& session : state_.integrationManager().sessions()) {
+    for (const IntegrationSession& session : integrations_.sessions()) {
         const QString status = session.status.toLower();
         if ((status == QLatin1String("broken") || status == QLatin1String("expired")) && !providers.contains(session.provider))
             providers << session.provider;
@@ -97,31 +98,31 @@ QStringList AppStateConnections::brokenProviders() const
     return providers;
 }
 
-QString ToolbarView::title(AppState& state, const SidebarSelection& selection)
+QString ToolbarView::title(const stores::SidebarViewModel& sidebarVM, DatabaseManager& database, const SidebarSelection& selection)
 {
     switch (selection.kind) {
     case SidebarSelection::Kind::Page: return SidebarPages::title(selection.page);
     case SidebarSelection::Kind::Folder: {
-        for (const Folder& folder : state.sidebarVM().folders())
+        for (const Folder& folder : sidebarVM.folders())
             if (folder.id == selection.id)
                 return folder.name;
         // Not in the sidebar (an Inbox-like pillar): one read.
         try {
-            return state.db().dbWriter().read([&](Database& db) { return FolderProjectWrites::liveFolder(db, selection.id).name; });
+            return database.dbWriter().read([&](Database& db) { return FolderProjectWrites::liveFolder(db, selection.id).name; });
         } catch (const std::exception&) {
             return QStringLiteral("Folder");
         }
     }
     case SidebarSelection::Kind::Project: {
-        for (const Folder& folder : state.sidebarVM().folders())
+        for (const Folder& folder : sidebarVM.folders())
             for (const Project& project : folder.projects.value_or(std::vector<Project>{}))
                 if (project.id == selection.id)
                     return project.name;
-        for (const Project& project : state.sidebarVM().unassignedProjects())
+        for (const Project& project : sidebarVM.unassignedProjects())
             if (project.id == selection.id)
                 return project.name;
         try {
-            return state.db().dbWriter().read([&](Database& db) { return FolderProjectWrites::liveProject(db, selection.id).name; });
+            return database.dbWriter().read([&](Database& db) { return FolderProjectWrites::liveProject(db, selection.id).name; });
         } catch (const std::exception&) {
             return QStringLiteral("Project");
         }
@@ -149,8 +150,8 @@ std::optional<QString> ToolbarView::subtitle(const SidebarSelection& selection)
     return std::nullopt;
 }
 
-ToolbarView::ToolbarView(AppState& state, DesignContext& context, Sources sources, QWidget* parent)
-    : QWidget(parent), state_(state), context_(context)
+ToolbarView::ToolbarView(DesignContext& context, Sources sources, QWidget* parent)
+    : QWidget(parent), sources_(std::move(sources)), context_(context)
 {
     setObjectName(QStringLiteral("toolbar"));
     setFixedHeight(18 + height);
@@ -162,7 +163,7 @@ ToolbarView::ToolbarView(AppState& state, DesignContext& context, Sources source
     sidebarButton_->setAccessibleName(QStringLiteral("Toggle sidebar"));
     iconButtonHover(sidebarButton_, context_);
     tooltip(sidebarButton_, QStringLiteral("Toggle Sidebar"), ShortcutId::ToggleSidebar);
-    connect(sidebarButton_, &QAbstractButton::clicked, this, [this] { state_.sidebar().toggleSidebar(); });
+    connect(sidebarButton_, &QAbstractButton::clicked, this, [this] { sources_.sidebar.toggleSidebar(); });
     row->addWidget(sidebarButton_);
 
     titleGroup_ = new QWidget(this);
@@ -181,25 +182,25 @@ ToolbarView::ToolbarView(AppState& state, DesignContext& context, Sources source
 
     auto* trailing = new QHBoxLayout;
     trailing->setSpacing(8);
-    status_ = new StatusIconsView(context_, sources.sync, sources.connections, sources.openSettings, this);
+    status_ = new StatusIconsView(context_, sources_.sync, sources_.connections, sources_.openSettings, this);
     trailing->addWidget(status_);
     sort_ = new SortButton(context_, this);
-    connect(sort_, &QAbstractButton::clicked, this, [this] { state_.menus().commandSortInbox(); });
+    connect(sort_, &QAbstractButton::clicked, this, [this] { sources_.menus.commandSortInbox(); });
     trailing->addWidget(sort_);
     newItem_ = new SymbolButton(QStringLiteral("plus"), 16, context_.roleColor(&ThemePalette::textSecondary), this);
     iconButtonHover(newItem_, context_);
     connect(newItem_, &QAbstractButton::clicked, this, [this] { createTaskHere(); });
     trailing->addWidget(newItem_);
-    sparkle_ = new PemmoSparkleButton(state_, context_, this);
+    sparkle_ = new PemmoSparkleButton(sources_.sparkle, context_, this);
     trailing->addWidget(sparkle_);
     row->addLayout(trailing);
 
-    connect(&state_.sidebar(), &SidebarState::sidebarSelectionChanged, this, &ToolbarView::refresh);
-    connect(&state_.sidebar(), &SidebarState::isSidebarVisibleChanged, this, &ToolbarView::refresh);
-    connect(&state_.menus(), &MenuCommands::inboxSortChanged, this, &ToolbarView::refresh);
-    connect(&state_.sidebarVM(), &stores::SidebarViewModel::foldersChanged, this, &ToolbarView::refresh);
-    connect(&state_.sidebarVM(), &stores::SidebarViewModel::unassignedProjectsChanged, this, &ToolbarView::refresh);
-    connect(&state_.sidebarVM(), &stores::SidebarViewModel::inboxCountChanged, this, &ToolbarView::refresh);
+    connect(&sources_.sidebar, &SidebarState::sidebarSelectionChanged, this, &ToolbarView::refresh);
+    connect(&sources_.sidebar, &SidebarState::isSidebarVisibleChanged, this, &ToolbarView::refresh);
+    connect(&sources_.menus, &MenuCommands::inboxSortChanged, this, &ToolbarView::refresh);
+    connect(&sources_.sidebarVM, &stores::SidebarViewModel::foldersChanged, this, &ToolbarView::refresh);
+    connect(&sources_.sidebarVM, &stores::SidebarViewModel::unassignedProjectsChanged, this, &ToolbarView::refresh);
+    connect(&sources_.sidebarVM, &stores::SidebarViewModel::inboxCountChanged, this, &ToolbarView::refresh);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     refresh();
 }
@@ -210,10 +211,10 @@ constexpr int keptTitleWidth = 220;
 
 void ToolbarView::refresh()
 {
-    const SidebarSelection& selection = state_.sidebar().sidebarSelection();
-    sidebarButton_->setVisible(!state_.sidebar().isSidebarVisible());
+    const SidebarSelection& selection = sources_.sidebar.sidebarSelection();
+    sidebarButton_->setVisible(!sources_.sidebar.isSidebarVisible());
     const std::optional<QString> sub = subtitle(selection);
-    title_->setText(title(state_, selection));
+    title_->setText(title(sources_.sidebarVM, sources_.db, selection));
     title_->setAccessibleName(title_->text());
     title_->setAccessibleDescription(sub.value_or(QString()));
     // The title keeps its whole width (a long one up to `keptTitleWidth`)
@@ -229,7 +230,7 @@ void ToolbarView::refresh()
         delete subtitle_;
         subtitleScreen_ = screen;
         if (sub) {
-            subtitle_ = new ViewSubtitle(context_, state_.preferences(), *sub, screen, titleGroup_);
+            subtitle_ = new ViewSubtitle(context_, sources_.preferences, *sub, screen, titleGroup_);
             subtitle_->setAccessibleName(QString());
             // Before the closing stretch.
             titleRow_->insertWidget(1, subtitle_, 0, Qt::AlignLeft | Qt::AlignVCenter);
@@ -239,7 +240,7 @@ void ToolbarView::refresh()
     }
 
     sort_->setVisible(
-        selection.isPage(SidebarPage::Inbox) && state_.sidebarVM().inboxCount() >= 1 && !state_.menus().inboxSort());
+        selection.isPage(SidebarPage::Inbox) && sources_.sidebarVM.inboxCount() >= 1 && !sources_.menus.inboxSort());
     const bool takesNewItems = selection.isContainer() || selection.isPage(SidebarPage::Inbox)
         || selection.isPage(SidebarPage::Notes);
     newItem_->setVisible(takesNewItems);
@@ -251,8 +252,8 @@ void ToolbarView::refresh()
 
 std::optional<QString> ToolbarView::createTaskHere()
 {
-    const bool note = state_.sidebar().sidebarSelection().isPage(SidebarPage::Notes);
-    return state_.taskActions().createTask(QString(), std::nullopt,
+    const bool note = sources_.sidebar.sidebarSelection().isPage(SidebarPage::Notes);
+    return sources_.taskActions.createTask(QString(), std::nullopt,
         note ? QStringLiteral("toolbar_plus_note") : QStringLiteral("toolbar_plus"));
 }
 

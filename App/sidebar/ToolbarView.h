@@ -7,6 +7,7 @@
 
 #include "chrome/ChromeSources.h"
 #include "design/ViewSubtitle.h"
+#include "sidebar/PemmoSparkleButton.h"
 #include "state/SidebarSelection.h"
 
 #include <QPointer>
@@ -19,7 +20,15 @@ class QHBoxLayout;
 
 namespace wendril {
 
-class AppState;
+class DatabaseManager;
+class IntegrationManager;
+class MenuCommands;
+class PreferenceStore;
+class TaskActions;
+
+namespace stores {
+class SidebarViewModel;
+}
 
 namespace design {
 class DesignContext;
@@ -31,20 +40,19 @@ class ViewSubtitle;
 
 namespace sidebar {
 
-class PemmoSparkleButton;
-
-// The app state's network flag and the integrations to reconnect, for the
+// The session's network flag and the integrations to reconnect, for the
 // status icons.
 class AppStateConnections final : public design::ConnectionStatus {
     Q_OBJECT
 
 public:
-    explicit AppStateConnections(AppState& state, QObject* parent = nullptr);
+    AppStateConnections(SessionStatus& session, IntegrationManager& integrations, QObject* parent = nullptr);
     bool isOffline() const override;
     QStringList brokenProviders() const override;
 
 private:
-    AppState& state_;
+    SessionStatus& session_;
+    IntegrationManager& integrations_;
 };
 
 class ToolbarView : public QWidget {
@@ -54,16 +62,26 @@ public:
     static constexpr int height = 48;
 
     struct Sources {
+        // The status icons'.
         design::SyncStatus& sync;
         design::ConnectionStatus& connections;
         std::function<void(const QString& section)> openSettings;
+        // The page shown, its title and its actions.
+        SidebarState& sidebar;
+        MenuCommands& menus;
+        TaskActions& taskActions;
+        stores::SidebarViewModel& sidebarVM;
+        DatabaseManager& db;
+        PreferenceStore& preferences;
+        PemmoSparkleButton::Sources sparkle;
     };
 
-    ToolbarView(AppState& state, design::DesignContext& context, Sources sources, QWidget* parent = nullptr);
+    ToolbarView(design::DesignContext& context, Sources sources, QWidget* parent = nullptr);
 
     // The page's title and subtitle (none for Today, the Planner, pillars
     // and projects).
-    static QString title(AppState& state, const SidebarSelection& selection);
+    static QString title(
+        const stores::SidebarViewModel& sidebarVM, DatabaseManager& database, const SidebarSelection& selection);
     static std::optional<QString> subtitle(const SidebarSelection& selection);
 
     design::SymbolButton* sidebarButton() const { return sidebarButton_; }
@@ -84,7 +102,7 @@ protected:
 private:
     void refresh();
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     design::SymbolButton* sidebarButton_;
     QWidget* titleGroup_;

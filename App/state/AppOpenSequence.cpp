@@ -13,6 +13,7 @@
 #include "state/AppState.h"
 #include "state/DaySettling.h"
 #include "state/StateLogging.h"
+#include "state/SessionStatus.h"
 #include "stores/TodayViewModel.h"
 
 namespace wendril {
@@ -41,7 +42,7 @@ void AppOpenSequence::evaluate(AppState& appState)
     if (hasRun_)
         return;
     hasRun_ = true;
-    if (!appState.isPemmoEnabled()) {
+    if (!appState.session().isPemmoEnabled()) {
         qCInfo(logAppUI) << "AppOpenSequence: Pemmo disabled — sequence skipped";
         return;
     }

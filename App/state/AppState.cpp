@@ -1,5 +1,6 @@
 #include "state/AppState.h"
 
+#include "assistant/ActiveRitual.h"
 #include "pemmo/AISessionManager.h"
 #include "pemmo/BriefEngine.h"
 #include "pemmo/BriefGatherer.h"
@@ -73,6 +74,7 @@
 #include "state/PemmoHooks.h"
 #include "state/Reviews.h"
 #include "state/SelectionState.h"
+#include "state/SessionStatus.h"
 #include "state/SidebarState.h"
 #include "state/TaskActions.h"
 
@@ -112,7 +114,6 @@ AppState::Parts::~Parts() = default;
 AppState::AppState(Parts parts, Environment environment, QObject* parent)
     : QObject(parent), parts_(std::move(parts)), environment_(std::move(environment))
 {
-    isPemmoEnabled_ = PemmoAvailability::isEnabled(environment_.preferences);
     DatabaseManager& db = *parts_.db;
     // The parts hold nothing but a reference to the state until they are
     // called; the settling reads the settled days and decides Day One.
@@ -126,14 +127,7 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
     reviews_ = std::make_unique<Reviews>(*this);
     pemmo_ = std::make_unique<PemmoHooks>(*this);
 
-    // A read that fails counts as a machine that had tasks, so a database
-    // problem never leaves the pages waiting for a first pull.
-    try {
-        firstPull_ = db.dbWriter().read([](Database& database) { return FirstPull::atLaunch(database); });
-    } catch (const std::exception& error) {
-        qCWarning(logDatabase).noquote() << "First-pull check failed:" << error.what();
-        firstPull_ = FirstPull{true};
-    }
+    const FirstPull firstPull = SessionStatus::readFirstPull(db);
 
     const QDateTime today = parts_.todayVM->todayAnchor();
     recurrenceStore_ = std::make_unique<RecurrenceStore>(db, RecurrenceStore::syncNowOf(*parts_.syncEngine),
@@ -160,6 +154,21 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
     integrationManager_ = std::make_unique<IntegrationManager>(environment_.api, std::move(integrations));
     parts_.aiSessionManager->appState = pemmo_.get();
     buildPemmoServices();
+    session_ = std::make_unique<SessionStatus>(*parts_.syncEngine, *integrationManager_, *briefEngine_, firstPull,
+        environment_.seedMode, PemmoAvailability::isEnabled(environment_.preferences));
+    session_->onPemmoSwitched = [this](bool enabled) {
+        suggestionStore_->observeCaptureGhosts(enabled);
+        if (enabled) {
+            fetchAIConfig();
+            [[maybe_unused]] auto brief = briefEngine_->generateIfNeeded(parts_.todayVM->todayAnchor());
+            parts_.aiSessionManager->skillsAndConnectors().connectMCPConnectorsIfNeeded();
+            [[maybe_unused]] auto learning = learningLoop_->runIfDue(environment_.clock.now());
+        } else {
+            sidebar().setPemmoOpen(false);
+            sidebar().setPanelModeRaw(QStringLiteral("detail"));
+            parts_.aiSessionManager->skillsAndConnectors().disconnectMCPConnectors();
+        }
+    };
 
     taskActions().playCompletion = [this] {
         utilities::HapticFeedback::playCompletion(
@@ -178,18 +187,12 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
                 weak->dayChange().dayDidChange();
         });
     dayBoundaryMonitor_->start(environment_.wake);
-    wireDayHooks();
-
-    lastAwaiting_ = isAwaitingFirstPull();
-    auto awaitingMayChange = [this] {
-        const bool awaiting = isAwaitingFirstPull();
-        if (awaiting != lastAwaiting_) {
-            lastAwaiting_ = awaiting;
-            Q_EMIT isAwaitingFirstPullChanged();
-        }
+    // A morning that counts as planned without the ritual is recorded as done.
+    suggestionStore_->onImplicitMorningCompletion = [weak](const QString& dayString) {
+        if (weak)
+            weak->parts_.aiSessionManager->rituals().recordRitualCompletion(
+                RitualCompletionKind::MorningPlanning, dayString, weak->clock().now());
     };
-    connect(parts_.syncEngine.get(), &SyncEngine::lastSyncDateChanged, this, awaitingMayChange);
-    connect(parts_.syncEngine.get(), &SyncEngine::failureChanged, this, awaitingMayChange);
 }
 
 AppState::~AppState()
@@ -242,14 +245,7 @@ void AppState::wireCallbacks()
     executor.goalStoreRef = parts_.goalStore.get();
     executor.setEnvironment(
         {&environment_.clock, environment_.calendar, &environment_.preferences, {}, environment_.analytics});
-    suggestionStore_->observeCaptureGhosts(isPemmoEnabled_);
-}
-
-bool AppState::isAwaitingFirstPull() const
-{
-    if (environment_.seedMode)
-        return false;
-    return firstPull_.isAwaiting(parts_.syncEngine->lastSyncDate(), parts_.syncEngine->failure().has_value());
+    suggestionStore_->observeCaptureGhosts(session_->isPemmoEnabled());
 }
 
 AuthManager* AppState::authManager() const
@@ -263,49 +259,6 @@ void AppState::setAuthManager(AuthManager* manager)
         return;
     authManager_ = manager;
     Q_EMIT authManagerChanged();
-}
-
-void AppState::setPemmoEnabled(bool enabled)
-{
-    if (!publish(this, isPemmoEnabled_, enabled, &AppState::isPemmoEnabledChanged))
-        return;
-    suggestionStore_->observeCaptureGhosts(enabled);
-    if (enabled) {
-        startPemmoServices();
-    } else {
-        sidebar().setPemmoOpen(false);
-        sidebar().setPanelModeRaw(QStringLiteral("detail"));
-        parts_.aiSessionManager->skillsAndConnectors().disconnectMCPConnectors();
-    }
-}
-
-void AppState::startPemmoServices()
-{
-    ++pemmoServiceStarts_;
-    fetchAIConfig();
-    [[maybe_unused]] auto brief = briefEngine_->generateIfNeeded(parts_.todayVM->todayAnchor());
-    parts_.aiSessionManager->skillsAndConnectors().connectMCPConnectorsIfNeeded();
-    [[maybe_unused]] auto learning = learningLoop_->runIfDue(environment_.clock.now());
-}
-
-void AppState::setPowerMode(bool on) { publish(this, isPowerMode_, on, &AppState::isPowerModeChanged); }
-
-void AppState::networkPathUpdated(bool usable)
-{
-    const bool wasOffline = isOffline_;
-    publish(this, isOffline_, !usable, &AppState::isOfflineChanged);
-    if (wasOffline && usable) {
-        [[maybe_unused]] auto syncing = parts_.syncEngine->syncNow();
-        briefEngine_->networkBecameReachable();
-    }
-}
-
-void AppState::applicationBecameActive()
-{
-    if (environment_.seedMode)
-        return;
-    [[maybe_unused]] auto cycle = parts_.syncEngine->syncCycle();
-    [[maybe_unused]] auto refresh = integrationManager_->refreshSessions();
 }
 
 }  // namespace wendril

@@ -3,7 +3,6 @@
 #include "api/AnthropicAPI.h"
 #include "platform/Calendar.h"
 #include "services/FeedbackSubmitter.h"
-#include "viewlogic/EmptyState.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,6 +41,7 @@ class PollScheduler;
 class PreferenceStore;
 class Reviews;
 class SelectionState;
+class SessionStatus;
 class SidebarState;
 class SuggestionLearningLoop;
 class SyncEngine;
@@ -178,34 +178,9 @@ public:
 
     // --- Session state -----------------------------------------------------
 
-    // Whether the database held a task when the state was built.
-    const FirstPull& firstPull() const { return firstPull_; }
-    // Pages wait for the first pull only on a machine that started empty,
-    // until a sync has finished or failed; a sample-data launch never syncs,
-    // so it never waits.
-    bool isAwaitingFirstPull() const;
-
-    bool isPemmoEnabled() const { return isPemmoEnabled_; }
-    // Runs the assistant switch on a change only.
-    void setPemmoEnabled(bool enabled);
-    bool isPowerMode() const { return isPowerMode_; }
-    void setPowerMode(bool on);
-
-    bool isOffline() const { return isOffline_; }
-    // A network path update: offline unless the path is usable. Coming back
-    // online asks the sync engine to sync now.
-    void networkPathUpdated(bool usable);
-
-    // The program came to the front: one sync cycle and one refresh of the
-    // integration sessions, except in a sample-data launch.
-    void applicationBecameActive();
-
     // Usage events go here when set (the start-up hands in the client).
     void setAnalytics(Analytics* analytics) { environment_.analytics = analytics; }
     Analytics* analytics() const { return environment_.analytics; }
-
-    // How many times the assistant services were started (for the switch).
-    int pemmoServiceStarts() const { return pemmoServiceStarts_; }
 
     // --- Launch services ---------------------------------------------------
 
@@ -232,24 +207,22 @@ public:
     Drops& drops() const { return *drops_; }
     Reviews& reviews() const { return *reviews_; }
     PemmoHooks& pemmo() const { return *pemmo_; }
+    SessionStatus& session() const { return *session_; }
 
 Q_SIGNALS:
     void authManagerChanged();
-    void isAwaitingFirstPullChanged();
-    void isPemmoEnabledChanged();
-    void isPowerModeChanged();
-    void isOfflineChanged();
 
 private:
     void wireCallbacks();
-    void startPemmoServices();
-    void wireDayHooks();
     void buildPemmoServices();
     // Builds the note uploads, task sharing and the feedback submitter.
     void buildLaunchServices();
 
     Parts parts_;
     Environment environment_;
+    // The session's flags: built over the services below and released after
+    // them, which read the flags until they are gone.
+    std::unique_ptr<SessionStatus> session_;
     std::unique_ptr<stores::RecurrenceStore> recurrenceStore_;
     std::unique_ptr<stores::SuggestionStore> suggestionStore_;
     std::unique_ptr<stores::ContainerSuggestionStore> containerSuggestionStore_;
@@ -267,12 +240,6 @@ private:
     std::unique_ptr<FeedbackSubmitter> feedbackSubmitter_;
 
     QPointer<AuthManager> authManager_;
-    FirstPull firstPull_;
-    bool lastAwaiting_ = false;
-    bool isPemmoEnabled_ = true;
-    bool isPowerMode_ = false;
-    bool isOffline_ = false;
-    int pemmoServiceStarts_ = 0;
 
     // The parts, released before everything above: none outlives what it
     // reaches through the state.

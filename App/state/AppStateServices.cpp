@@ -37,6 +37,7 @@
 #include "sql/Database.h"
 #include "state/AuthManager.h"
 #include "state/SelectionState.h"
+#include "state/SessionStatus.h"
 #include "stores/GoalStore.h"
 #include "stores/SuggestionStore.h"
 #include "stores/TaskStore.h"
@@ -74,7 +75,7 @@ void AppState::buildLaunchServices()
     uploads.appendToNote = [weak](const QString& taskId, const QString& line) {
         return weak && weak->parts_.taskStore->appendToNotes(taskId, line);
     };
-    uploads.isOffline = [weak] { return weak && weak->isOffline_; };
+    uploads.isOffline = [weak] { return weak && weak->session_ && weak->session_->isOffline(); };
     uploads.showToast = [weak](const QString& text) {
         if (weak)
             weak->parts_.toastManager->show(text);
@@ -101,7 +102,7 @@ void AppState::buildLaunchServices()
             if (weak)
                 weak->parts_.toastManager->show(message, actionTitle, std::move(action));
         });
-    sharing.isOffline = [weak] { return weak && weak->isOffline_; };
+    sharing.isOffline = [weak] { return weak && weak->session_ && weak->session_->isOffline(); };
     sharing_ = std::make_unique<TaskSharing>(database, std::move(sharing));
 
     feedbackSubmitter_ = std::make_unique<FeedbackSubmitter>(
@@ -153,7 +154,7 @@ void AppState::buildPemmoServices()
                 DayNavigation::dayString(weak->parts_.todayVM->todayAnchor(), weak->calendar()));
     };
     chipContextStore_->onSnapshotChanged = [weak](const ChipContextStore::Snapshot& snapshot) {
-        if (!weak || !weak->isPemmoEnabled_)
+        if (!weak || !weak->session_ || !weak->session_->isPemmoEnabled())
             return;
         const std::optional<DailyBrief>& brief = weak->briefEngine_->activeBrief();
         if (!brief || brief->status != BriefStatus::SkippedEmpty)
@@ -173,19 +174,6 @@ void AppState::buildPemmoServices()
     loopDeps.anthropicClient = anthropicClient;
     learningLoop_ = std::make_unique<SuggestionLearningLoop>(
         db, manager.anthropicClient(), environment_.preferences, loopDeps);
-}
-
-// The hooks the brief engine and the suggestion store call back through.
-void AppState::wireDayHooks()
-{
-    QPointer<AppState> weak(this);
-    briefEngine_->isNetworkReachable = [weak] { return weak ? !weak->isOffline_ : true; };
-    briefEngine_->mayRetry = [weak] { return weak ? weak->isPemmoEnabled_ : false; };
-    suggestionStore_->onImplicitMorningCompletion = [weak](const QString& dayString) {
-        if (weak)
-            weak->parts_.aiSessionManager->rituals().recordRitualCompletion(
-                RitualCompletionKind::MorningPlanning, dayString, weak->clock().now());
-    };
 }
 
 }  // namespace wendril

@@ -33,6 +33,7 @@
 #include "state/MenuRules.h"
 #include "state/NewTaskPlace.h"
 #include "state/SidebarSelection.h"
+#include "state/SessionStatus.h"
 #include "stores/FollowUpStore.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/StoreSupport.h"
@@ -434,7 +435,7 @@ void MenuCommands::commandToggleEveningPin()
 
 void MenuCommands::commandSwitchToRitualView()
 {
-    if (!state_.isPemmoEnabled())
+    if (!state_.session().isPemmoEnabled())
         return;
     state_.sidebar().openPemmo();
     if (state_.sidebar().sidebarSelection().isPage(SidebarPage::Planner)) {
@@ -459,7 +460,7 @@ void MenuCommands::commandSwitchToRitualView()
 void MenuCommands::triggerRitual(AISessionType type, bool skipIfMidConversation, const std::optional<QString>& targetDay,
     const std::optional<RitualChipPayload>& payload)
 {
-    if (!state_.isPemmoEnabled())
+    if (!state_.session().isPemmoEnabled())
         return;
     state_.selection().setSelectedTaskId(std::nullopt);
     state_.aiSessionManager().rituals().loadOrCreateRitualSession();
@@ -468,7 +469,7 @@ void MenuCommands::triggerRitual(AISessionType type, bool skipIfMidConversation,
 
 void MenuCommands::commandTogglePemmo()
 {
-    if (!state_.isPemmoEnabled())
+    if (!state_.session().isPemmoEnabled())
         return;
     if (state_.selection().selectedTaskIds().size() < 2 && state_.selection().selectedTaskId()) {
         const PanelMode next =

@@ -6,6 +6,7 @@
 #include "state/AppState.h"
 #include "state/DayChange.h"
 #include "state/DaySettling.h"
+#include "state/SessionStatus.h"
 
 #include "assistant/ActiveRitual.h"
 #include "assistant/ChipContext.h"
@@ -32,7 +33,7 @@ void PemmoHooks::pemmoDayChanged(const QDateTime& activeDay)
     }
     state_.chipContextStore().moveToDay(activeDay);
     state_.briefEngine().dayDidChange(activeDay);
-    if (state_.isPemmoEnabled()) {
+    if (state_.session().isPemmoEnabled()) {
         [[maybe_unused]] auto brief = state_.briefEngine().generateIfNeeded(activeDay);
     }
 }

@@ -20,6 +20,7 @@
 #include "sql/DatabaseError.h"
 #include "state/SidebarSelection.h"
 #include "state/StateLogging.h"
+#include "state/SessionStatus.h"
 #include "stores/StoreSupport.h"
 #include "stores/TodayViewModel.h"
 #include "viewlogic/PanelRules.h"
@@ -179,14 +180,14 @@ std::optional<PanelVisibility::Content> SidebarState::rightPanel() const
     state.selectedTaskId = state_.selection().selectedTaskId();
     state.isPemmoMode = panelMode() == PanelMode::Pemmo;
     state.isPemmoOpen = isPemmoOpen_;
-    state.isPemmoEnabled = state_.isPemmoEnabled();
+    state.isPemmoEnabled = state_.session().isPemmoEnabled();
     state.isGoalsOpen = isGoalsOpen_;
     return PanelVisibility::resolve(state);
 }
 
 void SidebarState::openPemmo()
 {
-    if (!state_.isPemmoEnabled())
+    if (!state_.session().isPemmoEnabled())
         return;
     if (state_.selection().selectedTaskId() && state_.selection().selectedTaskIds().size() < 2)
         setPanelModeRaw(PanelModes::rawValue(PanelMode::Pemmo));
@@ -195,7 +196,7 @@ void SidebarState::openPemmo()
 
 void SidebarState::revealPemmo()
 {
-    if (!state_.isPemmoEnabled())
+    if (!state_.session().isPemmoEnabled())
         return;
     setPemmoOpen(true);
     setTriggerFocusPemmoComposer(true);

@@ -29,6 +29,7 @@
 #include "state/SelectionState.h"
 #include "state/StateLogging.h"
 #include "state/TaskActions.h"
+#include "state/SessionStatus.h"
 #include "stores/ContainerSuggestionStore.h"
 #include "stores/FolderStore.h"
 #include "stores/GoalStore.h"
@@ -301,13 +302,13 @@ QCoro::Task<> Startup::run()
         ContainerSuggestionStore::signature(state->sidebarVM().folders(), state->sidebarVM().unassignedProjects()));
 
     // A sample-data launch sends nothing, so it writes no brief either.
-    if (!state || !state->isPemmoEnabled() || o.seedMode)
+    if (!state || !state->session().isPemmoEnabled() || o.seedMode)
         co_return;
     const bool failed = state->syncEngine().failure().has_value();
     if (failed && databaseEmpty(*state)) {
         qCInfo(logAppSync) << "Deferring launch brief — first sync failed on an empty DB";
         state->syncEngine().onInitialSyncSuccess([state] {
-            if (state && state->isPemmoEnabled()) {
+            if (state && state->session().isPemmoEnabled()) {
                 [[maybe_unused]] auto brief = state->briefEngine().generateIfNeeded(state->todayVM().todayAnchor());
             }
         });

@@ -13,8 +13,8 @@ chat::ChipSources chipSources(AppState& state)
 
 chat::PemmoPanelView::Sources pemmoPanelSources(AppState& state)
 {
-    return {{chipSources(state), state.sidebarVM(), state.db(), state.appOpenSequence(), state},
-        pickers::MovePickerSources::of(state), pickers::DatePickerSources::of(state)};
+    return {{chipSources(state), state.sidebarVM(), state.db(), state.appOpenSequence(), state.session()},
+        pickers::MovePickerSources::of(state), pickers::DatePickerSources::of(state), state};
 }
 
 }  // namespace wendril

@@ -8,7 +8,7 @@ commandbar::CommandBarSources commandBarSources(AppState& state)
 {
     return {state.db(), state.followUpStore(), state.sidebarVM(), state.aiSessionManager(), state.selection(),
         state.sidebar(), state.menus(), state.taskActions(), state.reviews(), state.preferences(), state.clock(),
-        state.calendarSource(), state};
+        state.calendarSource(), state.session()};
 }
 
 }  // namespace wendril

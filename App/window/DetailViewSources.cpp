@@ -9,7 +9,7 @@ detail::DetailPanelView::Sources detailPanelSources(AppState& state)
 {
     const detail::DetailPropertiesSection::Sources properties{state.taskStore(), state.goalStore(),
         state.followUpStore(), state.sharing(), state.recurrenceStore(), state.sidebarVM(), state.projectStore(),
-        state.db(), state.toastManager(), state.clock(), state.calendarSource(), state};
+        state.db(), state.toastManager(), state.clock(), state.calendarSource(), state.session()};
     return {properties, state.selection(), state.sidebar(), state.menus(), state.taskActions(),
         state.integrationManager(), state.noteFiles(), state.commentFiles(), state.noteFileOpener(),
         detail::DetailPendingEdits::of(state), pickers::MovePickerSources::of(state),

@@ -16,6 +16,7 @@
 #include "viewlogic/SidebarPage.h"
 #include "window/ListViewSources.h"
 #include "window/PlanViewSources.h"
+#include "window/SidebarSources.h"
 
 #include <QVBoxLayout>
 
@@ -31,10 +32,10 @@ daypage::DayChrome dayChrome(AppState& state, DesignContext& context, QObject* o
 {
     daypage::DayChrome chrome;
     chrome.sync = new EngineSyncStatus(state.syncEngine(), owner);
-    chrome.connections = new sidebar::AppStateConnections(state, owner);
+    chrome.connections = new sidebar::AppStateConnections(state.session(), state.integrationManager(), owner);
     chrome.openSettings = [&state](const QString& section) { state.sidebar().setRequestedSettingsSection(section); };
     chrome.assistantButton = [&state, &context](QWidget* parent) {
-        return new sidebar::PemmoSparkleButton(state, context, parent);
+        return new sidebar::PemmoSparkleButton(sparkleSources(state), context, parent);
     };
     return chrome;
 }

@@ -29,6 +29,7 @@
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/GoalReviewStore.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/TaskStore.h"
@@ -40,7 +41,9 @@
 #include "viewlogic/WhatsNew.h"
 #include "window/CommandBarSources.h"
 #include "window/MainContentRouter.h"
+#include "window/GoalViewSources.h"
 #include "window/PanelCard.h"
+#include "window/SidebarSources.h"
 #include "window/StorageMirror.h"
 #include "window/WindowKeys.h"
 
@@ -123,7 +126,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     setObjectName(QStringLiteral("mainView"));
     setMinimumSize(minimumWidth, minimumHeight);
     sync_ = std::make_unique<EngineSyncStatus>(state_.syncEngine());
-    connections_ = std::make_unique<sidebar::AppStateConnections>(state_);
+    connections_ = std::make_unique<sidebar::AppStateConnections>(state_.session(), state_.integrationManager());
     if (!options_.updates)
         noUpdates_ = std::make_unique<NoUpdates>();
     updates_ = options_.updates ? options_.updates : noUpdates_.get();
@@ -181,8 +184,9 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     pageLayout_ = new QVBoxLayout(pageColumn_);
     pageLayout_->setContentsMargins(0, 0, 0, 0);
     pageLayout_->setSpacing(0);
-    toolbar_ = new sidebar::ToolbarView(
-        state_, context_, {*sync_, *connections_, [this](const QString& section) { options_.openSettings(section); }}, pageColumn_);
+    toolbar_ = new sidebar::ToolbarView(context_,
+        toolbarSources(state_, *sync_, *connections_, [this](const QString& section) { options_.openSettings(section); }),
+        pageColumn_);
     pageLayout_->addWidget(toolbar_);
     router_ = new MainContentRouter(state_, context_, pageColumn_);
     pageLayout_->addWidget(router_, 1);
@@ -222,7 +226,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     for (auto signal : {&SidebarState::panelModeRawChanged, &SidebarState::isPemmoOpenChanged,
              &SidebarState::isGoalsOpenChanged})
         connect(&state_.sidebar(), signal, this, &MainView::updatePanel);
-    connect(&state_, &AppState::isPemmoEnabledChanged, this, &MainView::updatePanel);
+    connect(&state_.session(), &SessionStatus::isPemmoEnabledChanged, this, &MainView::updatePanel);
     connect(&state_.sidebar(), &SidebarState::showWhatsNewChanged, this, &MainView::updateSheets);
     connect(&state_.sidebar(), &SidebarState::isPastItsDayPresentedChanged, this, &MainView::updateSheets);
     connect(&state_.sidebar(), &SidebarState::showFeedbackSheetChanged, this, &MainView::updateSheets);
@@ -288,7 +292,7 @@ void MainView::updateColumns()
 {
     if (state_.sidebar().isSidebarVisible()) {
         if (!sidebar_) {
-            sidebar_ = new sidebar::SidebarView(state_, context_, sidebarColumn_);
+            sidebar_ = new sidebar::SidebarView(sidebarViewSources(state_), context_, sidebarColumn_);
             connect(sidebar_, &sidebar::SidebarView::searchRequested, this, [this] { state_.menus().setCommandBarOpen(true); });
             connect(sidebar_, &sidebar::SidebarView::settingsRequested, this, [this] { options_.openSettings(QString()); });
             sidebarColumn_->setContent(sidebar_);
@@ -457,7 +461,7 @@ void MainView::updateReviewSheets()
     }
     if (stores::WeeklyReviewViewModel* week = state_.reviews().weeklyReview();
         week && state_.reviews().isWeeklyReviewPresented() && !(weeklyReviewSheet_ && weeklyReviewSheet_->isVisible())) {
-        auto* sheet = new goals::WeeklyReviewSheet(state_, *week, context_, this);
+        auto* sheet = new goals::WeeklyReviewSheet(weeklyReviewSources(state_), *week, context_, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         weeklyReviewSheet_ = sheet;
         sheet->open();

@@ -13,9 +13,11 @@
 #include "state/AppState.h"
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "viewlogic/PanelRules.h"
 #include "window/ChatViewSources.h"
 #include "window/DetailViewSources.h"
+#include "window/GoalViewSources.h"
 #include "window/MainContentRouter.h"
 
 #include <QGraphicsOpacityEffect>
@@ -61,7 +63,7 @@ std::optional<PanelVisibility::Content> resolvedPanelContent(const AppState& sta
     input.selectedTaskId = state.selection().selectedTaskId();
     input.isPemmoMode = state.sidebar().panelModeRaw() == QLatin1String("pemmo");
     input.isPemmoOpen = state.sidebar().isPemmoOpen();
-    input.isPemmoEnabled = state.isPemmoEnabled();
+    input.isPemmoEnabled = state.session().isPemmoEnabled();
     input.isGoalsOpen = state.sidebar().isGoalsOpen();
     return PanelVisibility::resolve(input);
 }
@@ -222,7 +224,7 @@ void PanelCard::show(const PanelVisibility::Content& content, int selectedCount)
         break;
     }
     case PanelVisibility::Content::Kind::Goals:
-        view_ = new goals::GoalsPanelView(state_, context_, design::BannerDialogs::messageBoxes(), this);
+        view_ = new goals::GoalsPanelView(goalsPanelSources(state_), context_, design::BannerDialogs::messageBoxes(), this);
         break;
     }
     view_->setProperty("identity", identity);

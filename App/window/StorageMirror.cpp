@@ -8,6 +8,7 @@
 #include "state/Reviews.h"
 #include "state/SidebarState.h"
 #include "state/TaskActions.h"
+#include "state/SessionStatus.h"
 #include "stores/TodayViewModel.h"
 
 #include <QJsonObject>
@@ -42,8 +43,8 @@ void StorageMirror::copyIntoState()
     state_.todayVM().setLastWeeklyReviewDate(state_.settling().lastWeeklyReviewDate);
     state_.settling().setLastMorningPlanDate(day(lastMorningPlanDateKey));
     state_.todayVM().setLastMorningPlanDate(state_.settling().lastMorningPlanDate);
-    state_.setPowerMode(preferences_.boolean(powerModeKey).value_or(false));
-    state_.setPemmoEnabled(preferences_.boolean(pemmoEnabledKey).value_or(true));
+    state_.session().setPowerMode(preferences_.boolean(powerModeKey).value_or(false));
+    state_.session().setPemmoEnabled(preferences_.boolean(pemmoEnabledKey).value_or(true));
 }
 
 void StorageMirror::attach()
@@ -52,10 +53,10 @@ void StorageMirror::attach()
         return;
     attached_ = true;
     state_.sidebar().mirrorNavigationPreferences();
-    connect(&state_, &AppState::isPemmoEnabledChanged, this,
-        [this] { preferences_.setValue(pemmoEnabledKey, state_.isPemmoEnabled()); });
-    connect(&state_, &AppState::isPowerModeChanged, this,
-        [this] { preferences_.setValue(powerModeKey, state_.isPowerMode()); });
+    connect(&state_.session(), &SessionStatus::isPemmoEnabledChanged, this,
+        [this] { preferences_.setValue(pemmoEnabledKey, state_.session().isPemmoEnabled()); });
+    connect(&state_.session(), &SessionStatus::isPowerModeChanged, this,
+        [this] { preferences_.setValue(powerModeKey, state_.session().isPowerMode()); });
     seenMorning_ = state_.settling().lastMorningPlanDate;
     seenEvening_ = state_.settling().lastClosedDate;
     seenWeekly_ = state_.settling().lastWeeklyReviewDate;

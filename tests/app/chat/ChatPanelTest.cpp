@@ -16,6 +16,7 @@
 #include "assistant/RecommendedModels.h"
 #include "state/MenuCommands.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 
 #include <QVBoxLayout>
 #include <QFontMetrics>
@@ -402,7 +403,7 @@ TEST_F(ChatPanelTest, TheGreetingFollowsTheKindOfSessionAndOfflineReplacesIt)
 
     state->selection().deselectTask();
     EXPECT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
-    state->networkPathUpdated(false);
+    state->session().networkPathUpdated(false);
     EXPECT_TRUE(list().welcomeState()->findChild<QWidget*>(QStringLiteral("offline")));
     EXPECT_FALSE(list().welcomeState()->findChild<QWidget*>(QStringLiteral("greeting")));
     EXPECT_TRUE(list().welcomeState()->findChildren<chat::ChipButton*>().isEmpty());
@@ -704,7 +705,7 @@ TEST_F(ChatPanelTest, TheThinkingBlockShowsClosedAndUserTextIsPlain)
 
 TEST_F(ChatPanelTest, TheModelMenuOffersModelsEffortAndTheProviderSwitch)
 {
-    state->setPowerMode(true);
+    state->session().setPowerMode(true);
     open();
     chat::PemmoModelPickerPill& pill = *input().modelPill();
     EXPECT_TRUE(pill.isVisible());
@@ -753,7 +754,7 @@ TEST_F(ChatPanelTest, TheModelMenuOffersModelsEffortAndTheProviderSwitch)
             action->trigger();
     EXPECT_EQ(preferences.string(chat::PemmoModelPickerPill::providerKey), QString());
 
-    state->setPowerMode(false);
+    state->session().setPowerMode(false);
     EXPECT_FALSE(pill.isVisible());
 }
 

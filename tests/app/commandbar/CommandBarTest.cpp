@@ -13,6 +13,7 @@
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "viewlogic/FrecencyTracker.h"
 #include "viewlogic/SidebarPage.h"
 
@@ -245,7 +246,7 @@ TEST_F(CommandBar, SessionsLeadTheEmptyListAndCtrlReturnOpensTheTask)
     EXPECT_GT(FrecencyTracker(preferences, clock).score("s-task"), 0) << "opening records frecency";
 
     // With the assistant off no session is offered.
-    state->setPemmoEnabled(false);
+    state->session().setPemmoEnabled(false);
     openBar();
     EXPECT_FALSE(bar->layoutOutline().contains("label: SESSIONS"));
     EXPECT_EQ(indexOf("action_new_conversation"), -1);

@@ -11,6 +11,7 @@
 #include "state/MenuCommands.h"
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/FollowUpStore.h"
 #include "viewlogic/SidebarPage.h"
 #include "viewlogic/TaskMenuAvailability.h"
@@ -167,7 +168,7 @@ TEST_F(MenuBar, TaskItemsFollowTheSelection)
     }
     // The assistant's items need it switched on, whatever the selection.
     state->selection().selectTask("z-open");
-    state->setPemmoEnabled(false);
+    state->session().setPemmoEnabled(false);
     open("Task");
     EXPECT_FALSE(item("showRitual")->isEnabled());
     EXPECT_FALSE(item("togglePemmo")->isEnabled());

@@ -35,6 +35,7 @@
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/FollowUpStore.h"
 #include "stores/GoalStore.h"
 #include "stores/TaskStore.h"
@@ -645,7 +646,7 @@ TEST_F(DayPage, TheDayOneSlotAsksWhereTasksLiveAndCountsTheImport)
 {
     startOnDayOne();
     ASSERT_TRUE(state->settling().isDayOne());
-    ASSERT_FALSE(state->isAwaitingFirstPull());
+    ASSERT_FALSE(state->session().isAwaitingFirstPull());
     auto view = showToday();
     DayOneSlotView* slot = view->page()->dayOneSlot();
     ASSERT_TRUE(slot);

@@ -23,6 +23,7 @@
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
 #include "state/TaskActions.h"
+#include "state/SessionStatus.h"
 #include "stores/FollowUpStore.h"
 #include "stores/TaskStore.h"
 #include "viewlogic/TaskMenuAvailability.h"
@@ -378,7 +379,7 @@ TEST_F(DetailPanelTest, IconsAskPemmoAndClose)
     EXPECT_EQ(state->sidebar().panelModeRaw(), "pemmo");
     EXPECT_EQ(panel->titleField()->toPlainText(), "Call");
 
-    state->setPemmoEnabled(false);
+    state->session().setPemmoEnabled(false);
     EXPECT_FALSE(panel->pemmoButton()->isVisible());
     panel->closeButton()->click();
     EXPECT_FALSE(state->selection().selectedTaskId());

@@ -1,4 +1,5 @@
 #include "goalviews/GoalsPanelView.h"
+#include "window/GoalViewSources.h"
 
 #include "app/goalviews/GoalsFixture.h"
 #include "assistant/SystemPromptCache.h"
@@ -24,7 +25,7 @@ class GoalsPanel : public GoalsFixture {
 protected:
     std::unique_ptr<GoalsPanelView> open()
     {
-        auto panel = std::make_unique<GoalsPanelView>(*state, design.context, dialogs);
+        auto panel = std::make_unique<GoalsPanelView>(wendril::window::goalsPanelSources(*state), design.context, dialogs);
         panel->resize(420, 700);
         panel->show();
         panel->activateWindow();

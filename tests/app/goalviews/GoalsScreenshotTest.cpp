@@ -3,6 +3,7 @@
 #include "goalviews/GoalWeekDotsView.h"
 #include "goalviews/GoalsPanelView.h"
 #include "goalviews/WeeklyReviewSheet.h"
+#include "window/GoalViewSources.h"
 
 #include "app/goalviews/GoalsFixture.h"
 #include "goals/HalfYearReview.h"
@@ -92,7 +93,7 @@ TEST_P(GoalsScreenshots, GoalsPanel)
     if (skipped())
         GTEST_SKIP() << "screenshots are taken under xvfb-run";
     const auto emptyHost = card();
-    auto* empty = new goals::GoalsPanelView(*state, design.context, dialogs, emptyHost.get());
+    auto* empty = new goals::GoalsPanelView(wendril::window::goalsPanelSources(*state), design.context, dialogs, emptyHost.get());
     empty->resize(emptyHost->size());
     emptyHost->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(emptyHost.get()));
@@ -102,7 +103,7 @@ TEST_P(GoalsScreenshots, GoalsPanel)
 
     fillTheYear();
     const auto host = card();
-    auto* panel = new goals::GoalsPanelView(*state, design.context, dialogs, host.get());
+    auto* panel = new goals::GoalsPanelView(wendril::window::goalsPanelSources(*state), design.context, dialogs, host.get());
     panel->resize(host->size());
     host->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
@@ -174,7 +175,8 @@ TEST_P(GoalsScreenshots, WeeklyReview)
     ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
     QWidget window;
     window.resize(1000, 900);
-    goals::WeeklyReviewSheet sheet(*state, *state->reviews().weeklyReview(), design.context, &window);
+    goals::WeeklyReviewSheet sheet(
+        wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context, &window);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     const QImage shot = save(&sheet, QStringLiteral("weekly-review"));

@@ -24,6 +24,7 @@
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/TodayViewModel.h"
 #include "support/Printers.h"
@@ -367,7 +368,7 @@ TEST_F(ProjectPagesFirstPull, EmptyPagesSayTheyAreGettingTasksUntilTheFirstPullE
     QStringList whilePulling;
     // The state is handed over before the first pull runs.
     start(false, [&](AppState& published) {
-        ASSERT_TRUE(published.isAwaitingFirstPull());
+        ASSERT_TRUE(published.session().isAwaitingFirstPull());
         notes = std::make_unique<NotesView>(window::listPageSources(published), design.context);
         project = std::make_unique<ProjectView>("p-garden", window::listPageSources(published), design.context);
         for (lists::ListPage* page : std::initializer_list<lists::ListPage*>{notes.get(), project.get()}) {
@@ -384,7 +385,7 @@ TEST_F(ProjectPagesFirstPull, EmptyPagesSayTheyAreGettingTasksUntilTheFirstPullE
     ASSERT_TRUE(state);
     const QString loading = QString::fromUtf8("Getting your tasks\xE2\x80\xA6");
     EXPECT_EQ(whilePulling, (QStringList{"NotesView answered 1: " + loading, "ProjectView answered 1: " + loading}));
-    ASSERT_TRUE(processEventsUntil([&] { return !state->isAwaitingFirstPull(); }, 5000));
+    ASSERT_TRUE(processEventsUntil([&] { return !state->session().isAwaitingFirstPull(); }, 5000));
     settle();
     EXPECT_EQ(placeholderTitle(*notes), "No notes yet");
     EXPECT_EQ(placeholderSymbol(*notes), "note.text");

@@ -1,6 +1,7 @@
 #include "settings/ConnectorsSettingsSection.h"
 #include "settings/PemmoSettingsSection.h"
 #include "settings/SkillsSettingsSection.h"
+#include "window/SettingsSources.h"
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
@@ -9,6 +10,7 @@
 #include "pemmo/AIMessageStore.h"
 #include "pemmo/AISessionManager.h"
 #include "sql/Database.h"
+#include "state/SessionStatus.h"
 
 #include <QLoggingCategory>
 #include <QDir>
@@ -77,7 +79,7 @@ protected:
 
     PemmoSettingsSection& open()
     {
-        section = std::make_unique<PemmoSettingsSection>(design.context, *state, environment);
+        section = std::make_unique<PemmoSettingsSection>(design.context, window::pemmoSettingsSources(*state), environment);
         section->resize(560, 900);
         section->show();
         design::test::spin(20);
@@ -125,14 +127,14 @@ TEST_F(PemmoSettingsTest, SwitchingTheAssistantOffLeavesOnlyTheMessageAndReaches
 
     QTest::mouseClick(section->pemmoSwitch(), Qt::LeftButton);
     EXPECT_EQ(preferences.boolean(PemmoSettingsSection::pemmoEnabledKey), false);
-    EXPECT_FALSE(state->isPemmoEnabled());
+    EXPECT_FALSE(state->session().isPemmoEnabled());
     EXPECT_TRUE(section->offMessage()->isVisible());
     EXPECT_EQ(section->offMessage()->text(), "Pemmo is off. Turn it on for the morning brief and planning help.");
     EXPECT_FALSE(section->instructionsEditor()->isVisible());
     EXPECT_FALSE(section->powerModeSwitch()->isVisible());
 
     QTest::mouseClick(section->pemmoSwitch(), Qt::LeftButton);
-    EXPECT_TRUE(state->isPemmoEnabled());
+    EXPECT_TRUE(state->session().isPemmoEnabled());
     EXPECT_TRUE(section->instructionsEditor()->isVisible());
     EXPECT_FALSE(section->offMessage()->isVisible());
 }
@@ -185,7 +187,7 @@ TEST_F(PemmoSettingsTest, PowerModeShowsItsRowsAndTheOwnKeyGoesToTheKeychainOnly
     EXPECT_EQ(section->skillsSection(), nullptr);
     QTest::mouseClick(section->powerModeSwitch(), Qt::LeftButton);
     EXPECT_EQ(preferences.boolean(PemmoSettingsSection::powerModeKey), true);
-    EXPECT_TRUE(state->isPowerMode());
+    EXPECT_TRUE(state->session().isPowerMode());
     ASSERT_TRUE(section->powerModeRows()->isVisible());
     ASSERT_NE(section->skillsSection(), nullptr);
     ASSERT_NE(section->connectorsSection(), nullptr);
@@ -223,7 +225,7 @@ TEST_F(PemmoSettingsTest, PowerModeShowsItsRowsAndTheOwnKeyGoesToTheKeychainOnly
 
     // Power Mode off hides the rows and drops the two sections; nothing else changes.
     QTest::mouseClick(section->powerModeSwitch(), Qt::LeftButton);
-    EXPECT_FALSE(state->isPowerMode());
+    EXPECT_FALSE(state->session().isPowerMode());
     EXPECT_FALSE(section->powerModeRows()->isVisible());
     EXPECT_EQ(section->skillsSection(), nullptr);
     EXPECT_EQ(section->connectorsSection(), nullptr);

@@ -1,6 +1,7 @@
 #include "settings/SettingsView.h"
 
 #include "settings/ConnectorsSettingsSection.h"
+#include "window/SettingsSources.h"
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
@@ -68,7 +69,7 @@ TEST_P(SettingsScreenshots, GeneralAndIntegrations)
     design::test::Design design(true, GetParam());
     settings::SettingsEnvironment environment;
     environment.appVersion = QStringLiteral("0.1.0 (1)");
-    settings::SettingsView view(*state, design.context, environment);
+    settings::SettingsView view(window::settingsViewSources(*state), design.context, environment);
     view.resize(720, 680);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -123,7 +124,7 @@ TEST_P(SettingsScreenshots, PemmoInPowerModeWithAConnectorExpanded)
     design::test::Design design(true, GetParam());
     settings::SettingsEnvironment environment;
     environment.appVersion = QStringLiteral("0.1.0 (1)");
-    settings::SettingsView view(*state, design.context, environment);
+    settings::SettingsView view(window::settingsViewSources(*state), design.context, environment);
     view.resize(720, 1500);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -2,6 +2,7 @@
 #include "settings/SettingsView.h"
 #include "settings/WhatsNewSheet.h"
 #include "window/MainView.h"
+#include "window/SettingsSources.h"
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
@@ -58,7 +59,7 @@ protected:
 
     SettingsView& open()
     {
-        view = std::make_unique<SettingsView>(*state, design.context, environment);
+        view = std::make_unique<SettingsView>(window::settingsViewSources(*state), design.context, environment);
         view->resize(720, 640);
         view->show();
         design::test::spin(30);

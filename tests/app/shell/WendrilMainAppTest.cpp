@@ -40,6 +40,7 @@
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "viewlogic/SidebarPage.h"
 
 #include <QAbstractButton>
@@ -608,7 +609,7 @@ TEST_F(WendrilMainAppTest, TheSessionsWindowOffersAFetchedUpdateAndStartsFromThe
     KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
     makeApp(databasePath());
     ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr; }, 10000));
-    EXPECT_TRUE(app->appState()->isOffline()) << "a launch without a network starts offline";
+    EXPECT_TRUE(app->appState()->session().isOffline()) << "a launch without a network starts offline";
     auto* view = qobject_cast<MainView*>(currentPage());
     ASSERT_TRUE(view);
     ASSERT_TRUE(updates);

@@ -16,6 +16,7 @@
 #include "design/ViewSubtitle.h"
 #include "menus/MenuItems.h"
 #include "window/MainView.h"
+#include "window/SidebarSources.h"
 #include "coding/KeyList.h"
 #include "database/DatabaseManager.h"
 #include "models/Folder.h"
@@ -28,6 +29,7 @@
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/FolderStore.h"
 #include "stores/SidebarViewModel.h"
 #include "sync/SyncEngine.h"
@@ -53,7 +55,7 @@ class SidebarViewTest : public AppStateFixture {
 protected:
     void makeSidebar()
     {
-        sidebar = std::make_unique<SidebarView>(*state, design.context);
+        sidebar = std::make_unique<SidebarView>(window::sidebarViewSources(*state), design.context);
         sidebar->setStepScale(0.01);
         sidebar->resize(240, 1200);
         sidebar->show();
@@ -500,9 +502,9 @@ protected:
     void makeToolbar()
     {
         sync = std::make_unique<design::EngineSyncStatus>(state->syncEngine());
-        connections = std::make_unique<AppStateConnections>(*state);
+        connections = std::make_unique<AppStateConnections>(state->session(), state->integrationManager());
         toolbar = std::make_unique<ToolbarView>(
-            *state, design.context, ToolbarView::Sources{*sync, *connections, [](const QString&) {}});
+            design.context, window::toolbarSources(*state, *sync, *connections, [](const QString&) {}));
         toolbar->resize(900, 66);
         toolbar->show();
     }
@@ -514,12 +516,12 @@ protected:
 TEST_F(MainToolbar, TitlesAndSubtitles)
 {
     const Folder work = state->sidebarVM().folders().front();
-    EXPECT_EQ(ToolbarView::title(*state, SidebarSelection(SidebarPage::Someday)), "Someday");
-    EXPECT_EQ(ToolbarView::title(*state, SidebarSelection::folder(work.id)), work.name);
-    EXPECT_EQ(ToolbarView::title(*state, SidebarSelection::folder("gone")), "Folder");
-    EXPECT_EQ(ToolbarView::title(*state, SidebarSelection::project("gone")), "Project");
+    EXPECT_EQ(ToolbarView::title(state->sidebarVM(), state->db(), SidebarSelection(SidebarPage::Someday)), "Someday");
+    EXPECT_EQ(ToolbarView::title(state->sidebarVM(), state->db(), SidebarSelection::folder(work.id)), work.name);
+    EXPECT_EQ(ToolbarView::title(state->sidebarVM(), state->db(), SidebarSelection::folder("gone")), "Folder");
+    EXPECT_EQ(ToolbarView::title(state->sidebarVM(), state->db(), SidebarSelection::project("gone")), "Project");
     if (work.projects && !work.projects->empty()) {
-        EXPECT_EQ(ToolbarView::title(*state, SidebarSelection::project(work.projects->front().id)),
+        EXPECT_EQ(ToolbarView::title(state->sidebarVM(), state->db(), SidebarSelection::project(work.projects->front().id)),
             work.projects->front().name);
     }
     EXPECT_FALSE(ToolbarView::subtitle(SidebarSelection::folder(work.id)));
@@ -627,12 +629,12 @@ TEST(SparkleButton, DotTable)
 
 TEST_F(SidebarViewTest, TheSparkleLeavesNoRoomWhileTheAssistantIsOff)
 {
-    PemmoSparkleButton button(*state, design.context);
+    PemmoSparkleButton button(window::sparkleSources(*state), design.context);
     button.show();
     EXPECT_EQ(button.accessibleName(), "Pemmo");
-    state->setPemmoEnabled(false);
+    state->session().setPemmoEnabled(false);
     EXPECT_FALSE(button.isVisible());
-    state->setPemmoEnabled(true);
+    state->session().setPemmoEnabled(true);
     EXPECT_TRUE(button.isVisible());
     button.click();
     EXPECT_TRUE(state->sidebar().isPemmoOpen());
@@ -646,7 +648,7 @@ protected:
     {
         AppStateFixture::SetUp();
         preferences.setValue(QStringLiteral("lastWeeklyReviewDate"), QStringLiteral("2026-03-10"));
-        state->setPemmoEnabled(true);
+        state->session().setPemmoEnabled(true);
     }
 
     design::test::Design design;

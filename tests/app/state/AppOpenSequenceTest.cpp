@@ -3,6 +3,7 @@
 #include "app/state/SessionFixture.h"
 #include "database/DatabaseManager.h"
 #include "state/DaySettling.h"
+#include "state/SessionStatus.h"
 
 namespace wendril::test {
 namespace {
@@ -74,14 +75,14 @@ TEST_F(AppOpenSequenceTest, RunsOncePerLaunchAndNotWithTheAssistantOff)
 {
     start(/*seedMode=*/true);
     ASSERT_TRUE(state);
-    state->setPemmoEnabled(false);
+    state->session().setPemmoEnabled(false);
     AppOpenSequence sequence(state->db());
     int changes = 0;
     QObject::connect(&sequence, &AppOpenSequence::detectedStateChanged, [&] { ++changes; });
     sequence.evaluate(*state);
     EXPECT_TRUE(sequence.hasRun());
     EXPECT_FALSE(sequence.detectedState());
-    state->setPemmoEnabled(true);
+    state->session().setPemmoEnabled(true);
     sequence.evaluate(*state);
     EXPECT_FALSE(sequence.detectedState());
     EXPECT_EQ(changes, 0);

@@ -16,6 +16,7 @@
 #include "state/DaySettling.h"
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/TaskStore.h"
 #include "sync/ShareRules.h"
 #include "sync/SyncEngine.h"
@@ -72,13 +73,13 @@ TEST_F(AppStateConstructionTest, OnlyAnEmptyMachineWaitsForTheFirstPull)
         std::optional<bool> awaitingAtPublish;
         int changes = 0;
         start(false, [&](AppState& published) {
-            awaitingAtPublish = published.isAwaitingFirstPull();
-            QObject::connect(&published, &AppState::isAwaitingFirstPullChanged, [&] { ++changes; });
+            awaitingAtPublish = published.session().isAwaitingFirstPull();
+            QObject::connect(&published.session(), &SessionStatus::isAwaitingFirstPullChanged, [&] { ++changes; });
         });
         ASSERT_TRUE(state);
-        EXPECT_EQ(state->firstPull().hadTasksAtLaunch, hadTasks);
+        EXPECT_EQ(state->session().firstPull().hadTasksAtLaunch, hadTasks);
         EXPECT_EQ(awaitingAtPublish, !hadTasks);
-        EXPECT_FALSE(state->isAwaitingFirstPull());
+        EXPECT_FALSE(state->session().isAwaitingFirstPull());
         EXPECT_EQ(changes, hadTasks ? 0 : 1);
     }
 }
@@ -87,26 +88,26 @@ TEST_F(AppStateConstructionTest, TheAssistantSwitchActsOnChangesOnly)
 {
     start(/*seedMode=*/true);
     ASSERT_TRUE(state);
-    ASSERT_TRUE(state->isPemmoEnabled());
+    ASSERT_TRUE(state->session().isPemmoEnabled());
     state->sidebar().setPemmoOpen(true);
     state->sidebar().setPanelModeRaw(QStringLiteral("pemmo"));
     int modeChanges = 0;
     QObject::connect(&state.get()->sidebar(), &SidebarState::panelModeRawChanged, [&] { ++modeChanges; });
 
-    state->setPemmoEnabled(false);
+    state->session().setPemmoEnabled(false);
     EXPECT_FALSE(state->sidebar().isPemmoOpen());
     EXPECT_EQ(state->sidebar().panelModeRaw(), QStringLiteral("detail"));
     EXPECT_EQ(modeChanges, 1);
     EXPECT_EQ(state->aiSessionManager().skillsAndConnectors().disconnectRequests(), 1);
 
-    state->setPemmoEnabled(false);
+    state->session().setPemmoEnabled(false);
     EXPECT_EQ(state->aiSessionManager().skillsAndConnectors().disconnectRequests(), 1);
     EXPECT_EQ(modeChanges, 1);
 
-    const int startsBefore = state->pemmoServiceStarts();
-    state->setPemmoEnabled(true);
-    state->setPemmoEnabled(true);
-    EXPECT_EQ(state->pemmoServiceStarts(), startsBefore + 1);
+    const int startsBefore = state->session().pemmoServiceStarts();
+    state->session().setPemmoEnabled(true);
+    state->session().setPemmoEnabled(true);
+    EXPECT_EQ(state->session().pemmoServiceStarts(), startsBefore + 1);
     EXPECT_EQ(state->aiSessionManager().skillsAndConnectors().connectRequests(), 1);
 }
 
@@ -115,7 +116,7 @@ TEST_F(AppStateConstructionTest, EachActivationRunsOneCycleAndOneSessionsRefresh
     start();
     ASSERT_TRUE(state);
     backend.clearRequests();
-    state->applicationBecameActive();
+    state->session().applicationBecameActive();
     processEventsUntil([&] {
         return !state->syncEngine().isSyncing() && requestsTo("GET", "/api/v1/integrations/sessions") == 1;
     });
@@ -128,12 +129,12 @@ TEST_F(AppStateConstructionTest, RegainingTheNetworkSyncsOnce)
     start();
     ASSERT_TRUE(state);
     backend.clearRequests();
-    state->networkPathUpdated(true);
-    EXPECT_FALSE(state->isOffline());
-    state->networkPathUpdated(false);
-    EXPECT_TRUE(state->isOffline());
+    state->session().networkPathUpdated(true);
+    EXPECT_FALSE(state->session().isOffline());
+    state->session().networkPathUpdated(false);
+    EXPECT_TRUE(state->session().isOffline());
     EXPECT_EQ(backend.requests().size(), 0);
-    state->networkPathUpdated(true);
+    state->session().networkPathUpdated(true);
     processEventsUntil([&] { return requestsTo("GET", "/api/v1/tasks") >= 1 && !state->syncEngine().isSyncing(); });
     EXPECT_EQ(requestsTo("GET", "/api/v1/tasks"), 1);
 }
@@ -194,12 +195,12 @@ TEST_F(AppStateConstructionTest, SharingCopiesTheNewLinkAndFollowsTheStatesNetwo
         return toasts.empty() ? QString() : toasts.front().message;
     };
 
-    state->networkPathUpdated(false);
+    state->session().networkPathUpdated(false);
     state->sharing().requestShare(task);
     EXPECT_EQ(lastToast(), ShareRules::needsConnection);
     EXPECT_EQ(requestsTo("POST", path), 0);
 
-    state->networkPathUpdated(true);
+    state->session().networkPathUpdated(true);
     state->sharing().requestShare(task);
     runTask(state->sharing().waitUntilIdle());
     EXPECT_EQ(requestsTo("POST", path), 1);

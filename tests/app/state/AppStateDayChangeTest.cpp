@@ -8,6 +8,7 @@
 #include "state/DayChange.h"
 #include "state/DaySettling.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/FollowUpStore.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/SuggestionStore.h"
@@ -41,7 +42,7 @@ TEST_F(AppStateDayChange, ANewDayMovesEveryStoreOnce)
 
     // With the assistant off no brief is asked for.
     const size_t asked = state->briefEngine().requestedDays().size();
-    state->setPemmoEnabled(false);
+    state->session().setPemmoEnabled(false);
     nextDay();
     EXPECT_EQ(state->briefEngine().requestedDays().size(), asked);
 }
@@ -84,10 +85,10 @@ TEST_F(AppStateDayChange, TheBriefHooksAnswerForTheState)
 {
     BriefEngine& brief = state->briefEngine();
     EXPECT_TRUE(brief.isNetworkReachable());
-    state->networkPathUpdated(false);
+    state->session().networkPathUpdated(false);
     EXPECT_FALSE(brief.isNetworkReachable());
     EXPECT_TRUE(brief.mayRetry());
-    state->setPemmoEnabled(false);
+    state->session().setPemmoEnabled(false);
     EXPECT_FALSE(brief.mayRetry());
 
     state->suggestionStore().onImplicitMorningCompletion(QStringLiteral("2026-03-10"));

@@ -9,6 +9,7 @@
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 #include "support/SyncFixtures.h"
@@ -220,7 +221,7 @@ TEST_F(AppStateSidebar, TheAssistantAndGoalsPanelsExcludeEachOther)
     EXPECT_EQ(state->sidebar().rightPanel(), PanelVisibility::Content::batch());
 
     // Switched off, the assistant does not open.
-    state->setPemmoEnabled(false);
+    state->session().setPemmoEnabled(false);
     state->sidebar().setTriggerFocusPemmoComposer(false);
     state->sidebar().openPemmo();
     state->sidebar().revealPemmo();

@@ -23,6 +23,7 @@
 #include "providers/HTTPStreamingProvider.h"
 #include "sql/Database.h"
 #include "state/SelectionState.h"
+#include "state/SessionStatus.h"
 #include "stores/GoalStore.h"
 #include "sync/ErrorTracker.h"
 #include "sync/SyncEngine.h"
@@ -124,14 +125,14 @@ TEST_F(StartupTest, PublishesTheStateBeforeTheFirstPullAnswers)
     backend.onRequest = [&](const RecordedRequest& request) {
         if (request.path == "/api/v1/tasks" && !publishedWhenPulled) {
             publishedWhenPulled = state != nullptr;
-            awaitingWhenPulled = state && state->isAwaitingFirstPull();
+            awaitingWhenPulled = state && state->session().isAwaitingFirstPull();
         }
     };
     start();
     ASSERT_TRUE(state);
     EXPECT_EQ(publishedWhenPulled, true);
     EXPECT_EQ(awaitingWhenPulled, true);
-    EXPECT_FALSE(state->isAwaitingFirstPull());
+    EXPECT_FALSE(state->session().isAwaitingFirstPull());
     EXPECT_TRUE(state->syncEngine().isRunning());
     EXPECT_TRUE(state->appOpenSequence().hasRun());
     EXPECT_EQ(state->appOpenSequence().detectedState(), (AppOpenState{AppOpenState::Kind::FirstRun, 0}));
@@ -143,12 +144,12 @@ TEST_F(StartupTest, SampleDataLaunchSendsNothingAndNeverWaits)
     ASSERT_TRUE(state);
     EXPECT_TRUE(backend.requests().isEmpty());
     EXPECT_FALSE(state->syncEngine().isRunning());
-    EXPECT_FALSE(state->isAwaitingFirstPull());
+    EXPECT_FALSE(state->session().isAwaitingFirstPull());
     const qint64 tasks = state->db().dbWriter().read(
         [](Database& db) { return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM task")).value_or(0); });
     EXPECT_EQ(tasks, 34);
     EXPECT_TRUE(state->appOpenSequence().hasRun());
-    state->applicationBecameActive();
+    state->session().applicationBecameActive();
     processEventsUntil([] { return false; }, 50);
     EXPECT_TRUE(backend.requests().isEmpty());
 }
@@ -160,7 +161,7 @@ TEST_F(StartupTest, AFailedFirstPullOnAnEmptyDatabaseDefersTheAppOpenAndTheBrief
     start();
     ASSERT_TRUE(state);
     ASSERT_TRUE(state->syncEngine().failure());
-    EXPECT_FALSE(state->isAwaitingFirstPull());
+    EXPECT_FALSE(state->session().isAwaitingFirstPull());
     EXPECT_FALSE(state->appOpenSequence().hasRun());
     EXPECT_TRUE(state->briefEngine().requestedDays().empty());
 
@@ -349,7 +350,7 @@ TEST_F(StartupTest, ASeedingFailureStillOpensTheSessionAndSaysWhy)
     }
     start(/*seedMode=*/true);
     ASSERT_TRUE(state);
-    EXPECT_FALSE(state->isAwaitingFirstPull());
+    EXPECT_FALSE(state->session().isAwaitingFirstPull());
     ASSERT_EQ(state->toastManager().toasts().size(), 1u);
     EXPECT_EQ(state->toastManager().toasts()[0].message, Startup::seedFailureSentence());
     EXPECT_TRUE(state->appOpenSequence().hasRun());
@@ -411,8 +412,8 @@ TEST_F(StartupTest, TheAssistantsConfigurationIsFetchedOnlyWithTheAssistantOn)
             on ? std::optional<QString>(QStringLiteral("claude-test")) : std::nullopt);
     }
     // Switching the assistant on while the session runs fetches it again.
-    state->setPemmoEnabled(false);
-    state->setPemmoEnabled(true);
+    state->session().setPemmoEnabled(false);
+    state->session().setPemmoEnabled(true);
     processEventsUntil([&] { return requestsTo("GET", "/api/v1/ai_config") == 2; });
     EXPECT_EQ(requestsTo("GET", "/api/v1/ai_config"), 2);
 }

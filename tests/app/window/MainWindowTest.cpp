@@ -39,6 +39,7 @@
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
+#include "state/SessionStatus.h"
 #include "stores/GoalReviewStore.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/SidebarViewModel.h"
@@ -94,7 +95,7 @@ TEST_F(MainWindow, RestoresTheStoredSelectionAndChoicesWhenShown)
     EXPECT_FALSE(view->sidebarView());
     EXPECT_EQ(state->settling().lastClosedDate, QStringLiteral("2026-03-09"));
     EXPECT_EQ(state->todayVM().lastClosedDate(), QStringLiteral("2026-03-09"));
-    EXPECT_TRUE(state->isPowerMode());
+    EXPECT_TRUE(state->session().isPowerMode());
 
     // A text that names no page leaves the selection alone.
     preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("nowhere"));
@@ -174,7 +175,7 @@ TEST_F(MainWindow, TheBatchPanelIsBuiltAfreshForEachCount)
 
     // The assistant switched off: "pemmo" mode shows the detail.
     state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
-    state->setPemmoEnabled(false);
+    state->session().setPemmoEnabled(false);
     state->sidebar().setPanelModeRaw(QStringLiteral("pemmo"));
     state->selection().selectTask(QStringLiteral("t-2"));
     EXPECT_EQ(view->panelCard()->identity(), "t-2");
@@ -573,8 +574,8 @@ TEST_F(MainWindow, MirrorsWriteBackWithoutLoopsAndRecordEachRitualOnce)
     EXPECT_EQ(preferences.string(StorageMirror::lastMorningPlanDateKey), QStringLiteral("2026-03-10"));
 
     int pemmoChanges = 0;
-    QObject::connect(state.get(), &AppState::isPemmoEnabledChanged, [&] { ++pemmoChanges; });
-    state->setPemmoEnabled(false);
+    QObject::connect(&state->session(), &SessionStatus::isPemmoEnabledChanged, [&] { ++pemmoChanges; });
+    state->session().setPemmoEnabled(false);
     EXPECT_EQ(preferences.boolean(StorageMirror::pemmoEnabledKey), false);
     EXPECT_EQ(pemmoChanges, 1);
     state->sidebar().setSidebarSelection(SidebarSelection::folder(""));

@@ -319,7 +319,8 @@ QCoro::Task<QString> AIToolExecutor::Private::createTask(AIToolExecutor& executo
     if (day) {
         const Calendar days = calendar(executor);
         const std::optional<DayPlanWrites::Change> planned = store->writes().withoutUndoRecording([&] {
-            return store->writes().planWrite([&](Database& db) { return DayPlanWrites::nominate(db, id, *day, origin, days); });
+            return store->writes().planWrite(
+                [&](Database& db) { return DayPlanWrites::nominate(db, id, *day, origin, days); });
         });
         if (planned && planned->changed && executor.environment_.analytics)
             executor.environment_.analytics->track(

@@ -390,7 +390,8 @@ CarryLanding TaskStore::carryToTodayPreservingSection(const QString& id)
     const DayPageSection section = stored == 1 ? DayPageSection::other
         : stored == 2                          ? DayPageSection::evening
                                                : DayPageSection::big3;
-    const std::optional<DayPlanWrites::Change> change = placeWrite(id, section, writes_.today(), std::nullopt, QStringLiteral("carry"));
+    const std::optional<DayPlanWrites::Change> change =
+        placeWrite(id, section, writes_.today(), std::nullopt, QStringLiteral("carry"));
     if (!change)
         return CarryLanding::Failed;
     if (change->overflowed)
@@ -429,7 +430,8 @@ int TaskStore::batchComplete(const QStringList& ids)
 int TaskStore::batchCancel(const QStringList& ids)
 {
     const WriteOrigin by = batchOrigin(clock_.now());
-    return writes_.batchTaskWrite(ids, [&](Database& db, const QString& id) { return TaskWrites::setCanceled(db, id, true, by); });
+    return writes_.batchTaskWrite(
+        ids, [&](Database& db, const QString& id) { return TaskWrites::setCanceled(db, id, true, by); });
 }
 
 int TaskStore::batchMoveToSomeday(const QStringList& ids)
@@ -448,7 +450,8 @@ int TaskStore::batchDelete(const QStringList& ids)
 int TaskStore::batchSetDeadline(const QStringList& ids, const std::optional<QDateTime>& day)
 {
     const WriteOrigin by = batchOrigin(clock_.now());
-    return writes_.batchTaskWrite(ids, [&](Database& db, const QString& id) { return TaskWrites::setDeadline(db, id, day, by); });
+    return writes_.batchTaskWrite(
+        ids, [&](Database& db, const QString& id) { return TaskWrites::setDeadline(db, id, day, by); });
 }
 
 int TaskStore::batchAddToToday(const QStringList& ids)

@@ -76,12 +76,13 @@ public:
     // Every id in one transaction: a task refused or missing is skipped and
     // logged, any other failure rolls the whole batch back (0). One undo
     // step; answers how many tasks changed.
-    int batchTaskWrite(const QStringList& ids, const std::function<TaskWrites::Change(Database&, const QString&)>& body);
+    int batchTaskWrite(
+        const QStringList& ids, const std::function<TaskWrites::Change(Database&, const QString&)>& body);
     // The same for day plans: a missing task is skipped silently, a body
     // answering none needs nothing done. Answers how many of `ids` changed,
     // never counting renumbered neighbours.
-    int batchPlanWrite(
-        const QStringList& ids, const std::function<std::optional<DayPlanWrites::Change>(Database&, const QString&)>& body);
+    int batchPlanWrite(const QStringList& ids,
+        const std::function<std::optional<DayPlanWrites::Change>(Database&, const QString&)>& body);
 
     // Runs `body` with undo recording and the three listeners switched off
     // (the assistant's writes); nests, and restores the flag when it throws.

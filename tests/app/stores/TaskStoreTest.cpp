@@ -88,7 +88,8 @@ TEST(TaskStore, FailuresComeBackAsResultsAndLeaveNothing)
 TEST(TaskStore, SuspendedRecordingKeepsFeedbackButNoUndoOrListeners)
 {
     StoreFixture f;
-    EXPECT_THROW(f.store.writes().withoutUndoRecording([&]() -> int { throw std::runtime_error("x"); }), std::runtime_error);
+    EXPECT_THROW(
+        f.store.writes().withoutUndoRecording([&]() -> int { throw std::runtime_error("x"); }), std::runtime_error);
     EXPECT_FALSE(f.store.writes().isUndoRecordingSuspended());
     f.store.writes().withoutUndoRecording([&] {
         f.store.writes().withoutUndoRecording([&] { f.complete("a"); });
@@ -145,7 +146,8 @@ TEST(TaskStore, ReadsAndHistoryRowsOfItsOwn)
     EXPECT_EQ(f.store.reads().fetchTask("a")->title, QStringLiteral("Book the dentist"));
     EXPECT_EQ(f.store.reads().fetchTask("nope"), std::nullopt);
     EXPECT_FALSE(f.store.reads().isWaiting("a"));
-    f.store.writes().logActivity("a", ActivityLog::Action::titleUpdated, ActivityLog::Actor::user, ActivityLog::Context::manual);
+    f.store.writes().logActivity(
+        "a", ActivityLog::Action::titleUpdated, ActivityLog::Actor::user, ActivityLog::Context::manual);
     const std::vector<ActivityLog> rows = f.db.dbWriter().read([](Database& database) { return test::history(database); });
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().id, rows.front().id.toUpper());

@@ -96,7 +96,7 @@ QCoro::Task<QString> AIToolExecutor::Private::batchUpdateTasks(AIToolExecutor& e
             taskWrite = [&](Database& db) { return TaskWrites::moveToSomeday(db, id, std::nullopt, origin); };
         if (taskWrite) {
             const TaskWrites::Result result = taskResult(
-                executor, [&](TaskStore& store) { return store.taskWrite(taskWrite); }, taskWrite);
+                executor, [&](TaskStore& store) { return store.writes().taskWrite(taskWrite); }, taskWrite);
             const QJsonObject answer = std::holds_alternative<TaskWrites::Change>(result)
                 ? TaskToolOutput::answer(std::get<TaskWrites::Change>(result), zone)
                 : TaskToolOutput::error(std::get<WriteError>(result));

@@ -65,7 +65,7 @@ QCoro::Task<QString> AIToolExecutor::Private::convertToNote(AIToolExecutor& exec
     const WriteOrigin origin = WriteOrigin::assistant(now(executor));
     const std::function<TaskWrites::Change(Database&)> write
         = [&](Database& db) { return TaskWrites::setNote(db, id, true, origin); };
-    co_return taskTool(executor, [&](stores::TaskStore& store) { return store.taskWrite(write); }, write);
+    co_return taskTool(executor, [&](stores::TaskStore& store) { return store.writes().taskWrite(write); }, write);
 }
 
 QCoro::Task<QString> AIToolExecutor::Private::waitingTool(AIToolExecutor& executor, ToolCallInput call)

@@ -318,8 +318,9 @@ QCoro::Task<QString> AIToolExecutor::Private::createTask(AIToolExecutor& executo
     const WriteOrigin origin = WriteOrigin::assistant(now(executor));
     if (day) {
         const Calendar days = calendar(executor);
-        const std::optional<DayPlanWrites::Change> planned = store->withoutUndoRecording([&] {
-            return store->planWrite([&](Database& db) { return DayPlanWrites::nominate(db, id, *day, origin, days); });
+        const std::optional<DayPlanWrites::Change> planned = store->writes().withoutUndoRecording([&] {
+            return store->writes().planWrite(
+                [&](Database& db) { return DayPlanWrites::nominate(db, id, *day, origin, days); });
         });
         if (planned && planned->changed && executor.environment_.analytics)
             executor.environment_.analytics->track(
@@ -327,13 +328,13 @@ QCoro::Task<QString> AIToolExecutor::Private::createTask(AIToolExecutor& executo
     }
     if (goalId) {
         const std::optional<QString> resolved = executor.resolvedGoalId(*goalId);
-        store->withoutUndoRecording([&] { return store->setGoal(id, resolved, ai); });
+        store->writes().withoutUndoRecording([&] { return store->setGoal(id, resolved, ai); });
     }
     std::optional<QString> notes = textOrNothing(call.input, QStringLiteral("description"));
     if (!notes)
         notes = textOrNothing(call.input, QStringLiteral("notes"));
     if (notes && !notes->isEmpty())
-        store->withoutUndoRecording([&] { return store->updateDescription(id, *notes, ai); });
+        store->writes().withoutUndoRecording([&] { return store->updateDescription(id, *notes, ai); });
 
     std::optional<WendrilTask> task;
     try {

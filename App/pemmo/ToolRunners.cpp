@@ -88,7 +88,7 @@ TaskWrites::Result AIToolExecutor::Private::taskResult(AIToolExecutor& executor,
     const std::function<TaskWrites::Change(Database&)>& direct)
 {
     if (stores::TaskStore* store = executor.taskStoreRef.data())
-        return store->withoutUndoRecording([&] { return viaStore(*store); });
+        return store->writes().withoutUndoRecording([&] { return viaStore(*store); });
     return TaskWrites::run(executor.db_.dbWriter(), direct);
 }
 
@@ -103,7 +103,7 @@ DayPlanWrites::Change AIToolExecutor::Private::dayPlanWrite(
     AIToolExecutor& executor, const std::function<DayPlanWrites::Change(Database&)>& write)
 {
     if (stores::TaskStore* store = executor.taskStoreRef.data())
-        return store->withoutUndoRecording([&] { return store->dayPlanChange(write); });
+        return store->writes().withoutUndoRecording([&] { return store->writes().dayPlanChange(write); });
     return executor.db_.dbWriter().write([&](Database& db) { return write(db); });
 }
 

@@ -205,9 +205,9 @@ AppState::~AppState()
         parts_.syncEngine->onGoalIdRekeyed = {};
     }
     if (parts_.taskStore) {
-        parts_.taskStore->onPlaced = {};
-        parts_.taskStore->onEnded = {};
-        parts_.taskStore->onTitledWaiting = {};
+        parts_.taskStore->writes().onPlaced = {};
+        parts_.taskStore->writes().onEnded = {};
+        parts_.taskStore->writes().onTitledWaiting = {};
     }
     if (parts_.toastManager)
         parts_.toastManager->willRunAction = {};
@@ -219,17 +219,17 @@ AppState::~AppState()
 void AppState::wireCallbacks()
 {
     QPointer<AppState> weak(this);
-    parts_.taskStore->onEnded = [weak](const QString& taskId) {
+    parts_.taskStore->writes().onEnded = [weak](const QString& taskId) {
         if (weak)
             weak->selection().moveSelection({taskId});
     };
-    parts_.taskStore->onPlaced = [weak](const QStringList& taskIds) {
+    parts_.taskStore->writes().onPlaced = [weak](const QStringList& taskIds) {
         if (!weak)
             return;
         weak->drops().linkArmedGoal(taskIds);
         weak->suggestionStore_->resolveCarries(taskIds);
     };
-    parts_.taskStore->onTitledWaiting = [weak](const QString& taskId, bool wasWaiting) {
+    parts_.taskStore->writes().onTitledWaiting = [weak](const QString& taskId, bool wasWaiting) {
         if (weak)
             weak->taskActions().announceWaitingQuiet(taskId, wasWaiting);
     };

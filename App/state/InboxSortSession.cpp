@@ -48,7 +48,7 @@ InboxSortSession::InboxSortSession(
 
 int InboxSortSession::historyDepth() const
 {
-    const TaskActionHistory* history = services_.taskStore.undoHistory();
+    const TaskActionHistory* history = services_.taskStore.writes().undoHistory();
     return history ? history->depth() : 0;
 }
 
@@ -85,7 +85,7 @@ std::optional<WendrilTask> InboxSortSession::currentTask() const
 
 bool InboxSortSession::canUndo() const
 {
-    return queue_.canGoBack() || (services_.taskStore.undoHistory() && baseDepth_ < historyDepth());
+    return queue_.canGoBack() || (services_.taskStore.writes().undoHistory() && baseDepth_ < historyDepth());
 }
 
 bool InboxSortSession::canRedo() const
@@ -95,13 +95,13 @@ bool InboxSortSession::canRedo() const
         return false;
     if (next->steps.empty())
         return true;
-    const TaskActionHistory* history = services_.taskStore.undoHistory();
+    const TaskActionHistory* history = services_.taskStore.writes().undoHistory();
     return history && history->canRedo(next->steps);
 }
 
 bool InboxSortSession::undoIsHistoryTop() const
 {
-    if (!services_.taskStore.undoHistory())
+    if (!services_.taskStore.writes().undoHistory())
         return false;
     const std::optional<InboxSortQueue::Answer> last = queue_.lastAnswer();
     if (!last)
@@ -206,7 +206,7 @@ void InboxSortSession::back()
 {
     if (picker_)
         return;
-    TaskActionHistory* history = services_.taskStore.undoHistory();
+    TaskActionHistory* history = services_.taskStore.writes().undoHistory();
     const std::optional<InboxSortQueue::Answer> last = queue_.lastAnswer();
     if (!last) {
         // Steps taken since the pass began that belong to no answer.
@@ -235,7 +235,7 @@ void InboxSortSession::forward()
     if (!next)
         return;
     if (!next->steps.empty()) {
-        TaskActionHistory* history = services_.taskStore.undoHistory();
+        TaskActionHistory* history = services_.taskStore.writes().undoHistory();
         if (!history || !history->redo(next->steps))
             return;
     }

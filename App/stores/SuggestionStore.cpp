@@ -130,7 +130,7 @@ void SuggestionStore::acceptLive(const TaskSuggestion& live, const QString& task
     const std::optional<TaskSuggestion> after = resolve(live, SuggestionStatus::Accepted, taskId);
     if (!after)
         return;
-    if (TaskActionHistory* history = taskStore_.undoHistory())
+    if (TaskActionHistory* history = taskStore_.writes().undoHistory())
         history->attachSuggestionChange(live.id, before, SuggestionUndoSnapshot(*after), taskId);
 }
 

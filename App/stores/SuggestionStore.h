@@ -91,7 +91,7 @@ private:
     template <class Body>
     auto grouped(Body&& body) -> decltype(body())
     {
-        if (TaskActionHistory* history = taskStore_.undoHistory())
+        if (TaskActionHistory* history = taskStore_.writes().undoHistory())
             return history->grouped(std::forward<Body>(body));
         return body();
     }

@@ -2,9 +2,7 @@
 
 #include "stores/StoreSupport.h"
 
-#include "days/DayNavigation.h"
 #include "models/ActivityLog.h"
-#include "coding/Records.h"
 #include "services/Analytics.h"
 #include "sql/Database.h"
 #include "sql/DatabaseWriter.h"
@@ -26,192 +24,9 @@ TaskStore::TaskStore(DatabaseManager& db, TaskActionHistory* undoHistory, const 
     , calendar(std::move(calendar))
     , db_(db)
     , clock_(clock)
-    , undoHistory_(undoHistory)
-    , feedback_(std::move(feedback))
+    , writes_(db, undoHistory, clock, this->calendar, std::move(feedback))
     , reads_(db)
 {
-}
-
-void TaskStore::setUndoRecordingSuspended(bool suspended)
-{
-    if (undoRecordingSuspended_ == suspended)
-        return;
-    undoRecordingSuspended_ = suspended;
-    Q_EMIT undoRecordingSuspendedChanged(suspended);
-}
-
-void TaskStore::record(const TaskPairs& pairs)
-{
-    if (!undoRecordingSuspended_ && undoHistory_ && !pairs.empty())
-        undoHistory_->record(pairs);
-}
-
-TaskStore::TaskResult TaskStore::taskWrite(const TaskBody& body)
-{
-    try {
-        TaskWrites::Change change = db_.dbWriter().write([&](Database& db) { return body(db); });
-        record(change.undoPairs());
-        return change;
-    } catch (const WriteError& error) {
-        if (error.kind() != WriteError::Kind::Failed && error.kind() != WriteError::Kind::ReadOnly) {
-            qCInfo(logStores).noquote() << QStringLiteral("TaskStore write not made: %1").arg(error.reason());
-            return error;
-        }
-        logStoreError("TaskStore write error", error.reason());
-        return error;
-    } catch (const std::exception& error) {
-        logStoreError("TaskStore write error", std::current_exception());
-        return WriteError::failed();
-    }
-}
-
-DayPlanWrites::Change TaskStore::dayPlanChange(const PlanBody& body)
-{
-    DayPlanWrites::Change change = db_.dbWriter().write([&](Database& db) { return body(db); });
-    recordPlacement(change.undoPairs());
-    return change;
-}
-
-std::optional<DayPlanWrites::Change> TaskStore::planWrite(const PlanBody& body)
-{
-    std::variant<DayPlanWrites::Change, WriteError> result = planWriteOrError(body);
-    if (auto* change = std::get_if<DayPlanWrites::Change>(&result))
-        return std::move(*change);
-    return std::nullopt;
-}
-
-std::variant<DayPlanWrites::Change, WriteError> TaskStore::planWriteOrError(const PlanBody& body)
-{
-    try {
-        return dayPlanChange(body);
-    } catch (const WriteError& error) {
-        logStoreError("TaskStore day plan write error", std::current_exception());
-        return error;
-    } catch (...) {
-        logStoreError("TaskStore day plan write error", std::current_exception());
-        return WriteError::unexpected();
-    }
-}
-
-void TaskStore::recordPlacement(const TaskPairs& pairs)
-{
-    if (!undoHistory_) {
-        announcePlaced(pairs);
-        return;
-    }
-    // What the listener records joins the placement's undo step.
-    undoHistory_->grouped([&] {
-        record(pairs);
-        announcePlaced(pairs);
-    });
-}
-
-void TaskStore::announcePlaced(const TaskPairs& pairs)
-{
-    if (undoRecordingSuspended_ || !onPlaced)
-        return;
-    QStringList placed;
-    for (const auto& [before, after] : pairs) {
-        if (!after.pinnedType)
-            continue;
-        if (after.pinnedType != before.pinnedType || after.plannedAt != before.plannedAt)
-            placed << after.id;
-    }
-    if (!placed.isEmpty())
-        onPlaced(placed);
-}
-
-int TaskStore::batchTaskWrite(
-    const QStringList& ids, const std::function<TaskWrites::Change(Database&, const QString&)>& body)
-{
-    TaskPairs pairs;
-    try {
-        db_.dbWriter().write([&](Database& db) {
-            for (const QString& id : ids) {
-                try {
-                    const TaskWrites::Change change = body(db, id);
-                    const TaskPairs own = change.undoPairs();
-                    pairs.insert(pairs.end(), own.begin(), own.end());
-                } catch (const WriteError& error) {
-                    if (error.kind() == WriteError::Kind::Failed || error.kind() == WriteError::Kind::ReadOnly)
-                        throw;
-                    qCInfo(logStores).noquote()
-                        << QStringLiteral("TaskStore batch skipped %1: %2").arg(id, error.reason());
-                }
-            }
-        });
-    } catch (...) {
-        logStoreError("TaskStore batch write error", std::current_exception());
-        return 0;
-    }
-    record(pairs);
-    return int(pairs.size());
-}
-
-int TaskStore::batchPlanWrite(
-    const QStringList& ids, const std::function<std::optional<DayPlanWrites::Change>(Database&, const QString&)>& body)
-{
-    TaskPairs pairs;
-    try {
-        db_.dbWriter().write([&](Database& db) {
-            for (const QString& id : ids) {
-                try {
-                    if (const std::optional<DayPlanWrites::Change> change = body(db, id)) {
-                        const TaskPairs own = change->undoPairs();
-                        pairs.insert(pairs.end(), own.begin(), own.end());
-                    }
-                } catch (const WriteError& error) {
-                    // A task that is not there is skipped without a word.
-                    if (error.kind() != WriteError::Kind::TaskNotFound && error.kind() != WriteError::Kind::NotFound)
-                        throw;
-                }
-            }
-        });
-    } catch (...) {
-        logStoreError("TaskStore batch day plan write error", std::current_exception());
-        return 0;
-    }
-    recordPlacement(pairs);
-    return DayPlanWrites::changedTaskCount(pairs, ids);
-}
-
-const TaskStore::TaskResult& TaskStore::completionFeedback(const TaskResult& result)
-{
-    const auto* change = std::get_if<TaskWrites::Change>(&result);
-    if (!change || !change->changed || !change->after.completed)
-        return result;
-    if (feedback_.playCompletion)
-        feedback_.playCompletion();
-    if (feedback_.analytics)
-        feedback_.analytics->trackTaskCompleted(change->after.id, std::nullopt, false);
-    if (!undoRecordingSuspended_ && onEnded)
-        onEnded(change->after.id);
-    return result;
-}
-
-void TaskStore::logActivity(const QString& taskId, const QString& action, const QString& actor, const QString& context,
-    const std::optional<QString>& details)
-{
-    ActivityLog entry;
-    // This device's history rows carry the platform's upper-case UUID text.
-    entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    entry.taskId = taskId;
-    entry.action = action;
-    entry.actor = actor;
-    entry.context = context;
-    entry.details = details;
-    entry.timestamp = clock_.now();
-    entry.isSynced = false;
-    try {
-        db_.dbWriter().write([&](Database& db) { Records::insert(db, entry); });
-    } catch (const std::exception& error) {
-        logStoreError("TaskStore ActivityLog write error", std::current_exception());
-    }
-}
-
-WriteOrigin TaskStore::origin(const QString& actor) const
-{
-    return {actor, ActivityLog::Context::manual, clock_.now()};
 }
 
 namespace {
@@ -226,25 +41,26 @@ bool changed(const TaskStore::TaskResult& result)
 
 void TaskStore::trackMoved(const TaskResult& result, const std::optional<QString>& toPillar)
 {
-    if (!changed(result) || !feedback_.analytics)
+    Analytics* analytics = writes_.analytics();
+    if (!changed(result) || !analytics)
         return;
     const WendrilTask& after = std::get<TaskWrites::Change>(result).after;
-    feedback_.analytics->track(QStringLiteral("task_moved"),
+    analytics->track(QStringLiteral("task_moved"),
         {{QStringLiteral("to_pillar"), toPillar.value_or(after.parentableId.value_or(QStringLiteral("inbox")))}});
 }
 
 TaskStore::TaskResult TaskStore::toggleComplete(const WendrilTask& task, const QString& actor)
 {
-    const WriteOrigin by = origin(actor);
-    return completionFeedback(taskWrite([&](Database& db) {
+    const WriteOrigin by = writes_.origin(actor);
+    return writes_.completionFeedback(writes_.taskWrite([&](Database& db) {
         return TaskWrites::setCompleted(db, task.id, !task.completed, by);
     }));
 }
 
 TaskStore::TaskResult TaskStore::toggleCompleteById(const QString& id, const QString& actor)
 {
-    const WriteOrigin by = origin(actor);
-    return completionFeedback(taskWrite([&](Database& db) {
+    const WriteOrigin by = writes_.origin(actor);
+    return writes_.completionFeedback(writes_.taskWrite([&](Database& db) {
         const WendrilTask stored = TaskWrites::fetch(db, id);
         return TaskWrites::setCompleted(db, id, !stored.completed, by);
     }));
@@ -252,21 +68,20 @@ TaskStore::TaskResult TaskStore::toggleCompleteById(const QString& id, const QSt
 
 TaskStore::TaskResult TaskStore::cancelTask(const QString& id, const QString& actor)
 {
-    const WriteOrigin by = origin(actor);
-    TaskResult result = taskWrite([&](Database& db) { return TaskWrites::setCanceled(db, id, true, by); });
+    const WriteOrigin by = writes_.origin(actor);
+    TaskResult result = writes_.taskWrite([&](Database& db) { return TaskWrites::setCanceled(db, id, true, by); });
     if (changed(result)) {
-        if (feedback_.analytics)
-            feedback_.analytics->track(QStringLiteral("task_canceled"), {{QStringLiteral("task_id"), id}});
-        if (!undoRecordingSuspended_ && onEnded)
-            onEnded(std::get<TaskWrites::Change>(result).after.id);
+        if (Analytics* analytics = writes_.analytics())
+            analytics->track(QStringLiteral("task_canceled"), {{QStringLiteral("task_id"), id}});
+        writes_.announceEnded(std::get<TaskWrites::Change>(result).after.id);
     }
     return result;
 }
 
 TaskStore::TaskResult TaskStore::uncancelTask(const QString& id, const QString& actor)
 {
-    const WriteOrigin by = origin(actor);
-    return taskWrite([&](Database& db) { return TaskWrites::setCanceled(db, id, false, by); });
+    const WriteOrigin by = writes_.origin(actor);
+    return writes_.taskWrite([&](Database& db) { return TaskWrites::setCanceled(db, id, false, by); });
 }
 
 TaskStore::TaskResult TaskStore::toggleCanceledById(const QString& id)
@@ -279,17 +94,17 @@ TaskStore::TaskResult TaskStore::toggleCanceledById(const QString& id)
 
 TaskStore::TaskResult TaskStore::moveToSomeday(const QString& id, const QString& actor)
 {
-    const WriteOrigin by = origin(actor);
+    const WriteOrigin by = writes_.origin(actor);
     TaskResult result =
-        taskWrite([&](Database& db) { return TaskWrites::moveToSomeday(db, id, QStringLiteral("drag"), by); });
+        writes_.taskWrite([&](Database& db) { return TaskWrites::moveToSomeday(db, id, QStringLiteral("drag"), by); });
     trackMoved(result, QStringLiteral("someday"));
     return result;
 }
 
 TaskStore::TaskResult TaskStore::moveToInbox(const QString& id)
 {
-    const WriteOrigin by = origin(ActivityLog::Actor::user);
-    TaskResult result = taskWrite([&](Database& db) { return TaskWrites::moveToInbox(db, id, by); });
+    const WriteOrigin by = writes_.origin(ActivityLog::Actor::user);
+    TaskResult result = writes_.taskWrite([&](Database& db) { return TaskWrites::moveToInbox(db, id, by); });
     trackMoved(result, QStringLiteral("inbox"));
     return result;
 }
@@ -306,94 +121,94 @@ TaskStore::TaskResult TaskStore::updateFolder(const QString& id, const QString& 
             // No Inbox pillar to be found: the task leaves any home.
         }
     }
-    const WriteOrigin by = origin(actor);
+    const WriteOrigin by = writes_.origin(actor);
     const std::optional<TaskWrites::Parent> to =
         pillar ? std::optional(TaskWrites::Parent{*pillar, TaskWrites::folderParentType}) : std::nullopt;
-    TaskResult result = taskWrite([&](Database& db) { return TaskWrites::move(db, id, to, by); });
+    TaskResult result = writes_.taskWrite([&](Database& db) { return TaskWrites::move(db, id, to, by); });
     trackMoved(result, std::nullopt);
     return result;
 }
 
 TaskStore::TaskResult TaskStore::moveToProject(const QString& id, const QString& projectId, const QString& actor)
 {
-    const WriteOrigin by = origin(actor);
+    const WriteOrigin by = writes_.origin(actor);
     const TaskWrites::Parent to{projectId, QStringLiteral("Project")};
-    return taskWrite([&](Database& db) { return TaskWrites::move(db, id, std::optional(to), by); });
+    return writes_.taskWrite([&](Database& db) { return TaskWrites::move(db, id, std::optional(to), by); });
 }
 
 TaskStore::TaskResult TaskStore::updateTitle(const QString& id, const QString& title, const QString& actor)
 {
-    const bool notify = actor == ActivityLog::Actor::user && !undoRecordingSuspended_
+    const bool notify = actor == ActivityLog::Actor::user && !writes_.isUndoRecordingSuspended()
         && WaitingMarkerLink::waitingPerson(title).has_value();
     const bool wasWaiting = notify && reads_.isWaiting(id);
-    const WriteOrigin by = origin(actor);
+    const WriteOrigin by = writes_.origin(actor);
     const Calendar days = calendar();
-    TaskResult result = taskWrite([&](Database& db) { return TaskWrites::setTitle(db, id, title, by, days); });
-    if (notify && changed(result) && onTitledWaiting)
-        onTitledWaiting(id, wasWaiting);
+    TaskResult result = writes_.taskWrite([&](Database& db) { return TaskWrites::setTitle(db, id, title, by, days); });
+    if (notify && changed(result))
+        writes_.announceTitledWaiting(id, wasWaiting);
     return result;
 }
 
 TaskStore::TaskResult TaskStore::updateDescription(const QString& id, const QString& description, const QString& actor)
 {
-    const WriteOrigin by = origin(actor);
-    return taskWrite([&](Database& db) { return TaskWrites::setNotes(db, id, description, by); });
+    const WriteOrigin by = writes_.origin(actor);
+    return writes_.taskWrite([&](Database& db) { return TaskWrites::setNotes(db, id, description, by); });
 }
 
 TaskStore::TaskResult TaskStore::saveEditedNotes(const QString& id, const QString& typed, const QString& startedFrom)
 {
-    const WriteOrigin by = origin(ActivityLog::Actor::user);
-    return taskWrite([&](Database& db) { return TaskWrites::saveEditedNotes(db, id, typed, startedFrom, by); });
+    const WriteOrigin by = writes_.origin(ActivityLog::Actor::user);
+    return writes_.taskWrite([&](Database& db) { return TaskWrites::saveEditedNotes(db, id, typed, startedFrom, by); });
 }
 
 bool TaskStore::appendToNotes(const QString& id, const QString& line)
 {
-    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    const WriteOrigin by = writes_.origin(ActivityLog::Actor::user);
     return std::holds_alternative<TaskWrites::Change>(
-        taskWrite([&](Database& db) { return TaskWrites::appendNoteLine(db, id, line, by); }));
+        writes_.taskWrite([&](Database& db) { return TaskWrites::appendNoteLine(db, id, line, by); }));
 }
 
 TaskStore::TaskResult TaskStore::updateDueAt(const QString& id, const std::optional<QDateTime>& day, const QString& actor)
 {
-    const WriteOrigin by = origin(actor);
-    return taskWrite([&](Database& db) { return TaskWrites::setDeadline(db, id, day, by); });
+    const WriteOrigin by = writes_.origin(actor);
+    return writes_.taskWrite([&](Database& db) { return TaskWrites::setDeadline(db, id, day, by); });
 }
 
 TaskStore::TaskResult TaskStore::setGoal(const QString& id, const std::optional<QString>& goalId, const QString& actor)
 {
-    const WriteOrigin by = origin(actor);
-    return taskWrite([&](Database& db) { return TaskWrites::setGoal(db, id, goalId, by); });
+    const WriteOrigin by = writes_.origin(actor);
+    return writes_.taskWrite([&](Database& db) { return TaskWrites::setGoal(db, id, goalId, by); });
 }
 
 TaskStore::TaskResult TaskStore::linkGoalIfUnset(
     const QString& id, const std::optional<QString>& goalId, const QString& actor)
 {
-    const WriteOrigin by = origin(actor);
-    return taskWrite([&](Database& db) { return TaskWrites::linkGoalIfUnset(db, id, goalId, by); });
+    const WriteOrigin by = writes_.origin(actor);
+    return writes_.taskWrite([&](Database& db) { return TaskWrites::linkGoalIfUnset(db, id, goalId, by); });
 }
 
 TaskStore::TaskResult TaskStore::convertTaskType(const QString& id, const QString& actor)
 {
-    const WriteOrigin by = origin(actor);
-    return taskWrite([&](Database& db) { return TaskWrites::convertType(db, id, by); });
+    const WriteOrigin by = writes_.origin(actor);
+    return writes_.taskWrite([&](Database& db) { return TaskWrites::convertType(db, id, by); });
 }
 
 TaskStore::TaskResult TaskStore::deleteTask(const QString& id, const QString& actor)
 {
-    const WriteOrigin by = origin(actor);
-    return taskWrite([&](Database& db) { return TaskWrites::trash(db, id, by); });
+    const WriteOrigin by = writes_.origin(actor);
+    return writes_.taskWrite([&](Database& db) { return TaskWrites::trash(db, id, by); });
 }
 
 TaskStore::TaskResult TaskStore::restoreFromTrash(const QString& id)
 {
-    const WriteOrigin by = origin(ActivityLog::Actor::user);
-    return taskWrite([&](Database& db) { return TaskWrites::restoreFromTrash(db, id, by); });
+    const WriteOrigin by = writes_.origin(ActivityLog::Actor::user);
+    return writes_.taskWrite([&](Database& db) { return TaskWrites::restoreFromTrash(db, id, by); });
 }
 
 TaskStore::TaskResult TaskStore::unarchiveTask(const QString& id)
 {
-    const WriteOrigin by = origin(ActivityLog::Actor::user);
-    return taskWrite([&](Database& db) {
+    const WriteOrigin by = writes_.origin(ActivityLog::Actor::user);
+    return writes_.taskWrite([&](Database& db) {
         return TaskWrites::write(db, id, TaskHome::Field::Complete, ActivityLog::Action::unarchived, nullptr, by,
             [](WendrilTask& task) {
                 task.archived = false;
@@ -416,15 +231,15 @@ bool TaskStore::removeTitleBracket(const QString& id, const QString& bracket)
     }
     if (!edit)
         return false;
-    if (!undoRecordingSuspended_ && undoHistory_)
-        undoHistory_->recordTitleEdit(edit->before, edit->after);
-    logActivity(id, ActivityLog::Action::titleUpdated, ActivityLog::Actor::user, ActivityLog::Context::manual);
+    if (TaskActionHistory* history = writes_.undoHistory(); history && !writes_.isUndoRecordingSuspended())
+        history->recordTitleEdit(edit->before, edit->after);
+    writes_.logActivity(id, ActivityLog::Action::titleUpdated, ActivityLog::Actor::user, ActivityLog::Context::manual);
     return true;
 }
 
 bool TaskStore::restoreFromLogbook(const WendrilTask& task, const QDateTime& activeDay)
 {
-    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    const WriteOrigin by = writes_.origin(ActivityLog::Actor::user);
     TaskBody write;
     if (task.completed)
         write = [id = task.id, by](Database& db) { return TaskWrites::setCompleted(db, id, false, by); };
@@ -433,27 +248,23 @@ bool TaskStore::restoreFromLogbook(const WendrilTask& task, const QDateTime& act
     else if (!task.archived)
         return false;
     const auto restore = [&] {
-        const TaskResult result = write ? taskWrite(write) : unarchiveTask(task.id);
+        const TaskResult result = write ? writes_.taskWrite(write) : unarchiveTask(task.id);
         if (!std::holds_alternative<TaskWrites::Change>(result))
             return false;
         if (task.plannedAt && *task.plannedAt < calendar().startOfDay(activeDay))
             unplan(task.id, false);
         return true;
     };
-    return undoHistory_ ? undoHistory_->grouped(restore) : restore();
-}
-
-QDateTime TaskStore::today() const
-{
-    return DayNavigation::activeDay(clock_.now(), calendar());
+    TaskActionHistory* history = writes_.undoHistory();
+    return history ? history->grouped(restore) : restore();
 }
 
 std::optional<DayPlanWrites::Change> TaskStore::placeWrite(const QString& id, DayPageSection section,
     const QDateTime& day, std::optional<int> index, const std::optional<QString>& source)
 {
-    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    const WriteOrigin by = writes_.origin(ActivityLog::Actor::user);
     const Calendar days = calendar();
-    return planWrite([&](Database& db) {
+    return writes_.planWrite([&](Database& db) {
         return DayPlanWrites::place(db, id, section, day, index, 0, by, source, days);
     });
 }
@@ -482,9 +293,9 @@ TaskStore::PlaceResult TaskStore::place(const QString& id, DayPageSection sectio
 
 TaskStore::UnplaceResult TaskStore::unplace(const QString& id)
 {
-    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    const WriteOrigin by = writes_.origin(ActivityLog::Actor::user);
     const std::variant<DayPlanWrites::Change, WriteError> result =
-        planWriteOrError([&](Database& db) { return DayPlanWrites::unplace(db, id, by); });
+        writes_.planWriteOrError([&](Database& db) { return DayPlanWrites::unplace(db, id, by); });
     if (const auto* error = std::get_if<WriteError>(&result))
         return UnplaceResult{false, *error};
     return UnplaceResult{std::get<DayPlanWrites::Change>(result).changed, std::nullopt};
@@ -492,36 +303,36 @@ TaskStore::UnplaceResult TaskStore::unplace(const QString& id)
 
 bool TaskStore::nominate(const QString& id, const QDateTime& day)
 {
-    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    const WriteOrigin by = writes_.origin(ActivityLog::Actor::user);
     const Calendar days = calendar();
     const std::optional<DayPlanWrites::Change> change =
-        planWrite([&](Database& db) { return DayPlanWrites::nominate(db, id, day, by, days); });
+        writes_.planWrite([&](Database& db) { return DayPlanWrites::nominate(db, id, day, by, days); });
     if (!change || !change->changed)
         return false;
-    if (feedback_.analytics)
-        feedback_.analytics->track(
+    if (Analytics* analytics = writes_.analytics())
+        analytics->track(
             QStringLiteral("task_scheduled"), {{QStringLiteral("schedule_type"), QStringLiteral("date")}});
     return true;
 }
 
 bool TaskStore::unplan(const QString& id, bool clearingSomeday)
 {
-    const WriteOrigin by = origin(ActivityLog::Actor::user);
+    const WriteOrigin by = writes_.origin(ActivityLog::Actor::user);
     const DayPlanWrites::SomedayFlag someday =
         clearingSomeday ? DayPlanWrites::SomedayFlag::clear : DayPlanWrites::SomedayFlag::keep;
     const std::optional<DayPlanWrites::Change> change =
-        planWrite([&](Database& db) { return DayPlanWrites::unplan(db, id, someday, by); });
+        writes_.planWrite([&](Database& db) { return DayPlanWrites::unplan(db, id, someday, by); });
     if (!change || !change->changed)
         return false;
-    if (feedback_.analytics)
-        feedback_.analytics->track(
+    if (Analytics* analytics = writes_.analytics())
+        analytics->track(
             QStringLiteral("task_scheduled"), {{QStringLiteral("schedule_type"), QStringLiteral("cleared")}});
     return true;
 }
 
 TaskStore::PlaceResult TaskStore::addToToday(const QString& id)
 {
-    const QDateTime day = today();
+    const QDateTime day = writes_.today();
     if (const std::optional<WendrilTask> task = reads_.fetchTask(id)) {
         const std::optional<DayPageSection> now = DayPlanWrites::placement(*task, day, calendar());
         if (now == DayPageSection::big3 || now == DayPageSection::other)
@@ -561,9 +372,9 @@ TaskStore::ReorderResult TaskStore::dropIntoSection(
     const std::optional<DayPlanWrites::Change> change = placeWrite(id, section, day, index, QStringLiteral("drag"));
     if (!change)
         return ReorderResult::Unchanged;
-    if (change->changed && feedback_.analytics) {
+    if (Analytics* analytics = writes_.analytics(); analytics && change->changed) {
         const auto pinned = [](DayPageSection landed) { return QStringLiteral("pinned:%1").arg(int(landed)); };
-        feedback_.analytics->track(QStringLiteral("task_dragged"),
+        analytics->track(QStringLiteral("task_dragged"),
             {{QStringLiteral("source"), before ? pinned(*before) : QStringLiteral("backlog")},
                 {QStringLiteral("target"), pinned(change->section.value_or(section))}});
     }
@@ -579,7 +390,8 @@ CarryLanding TaskStore::carryToTodayPreservingSection(const QString& id)
     const DayPageSection section = stored == 1 ? DayPageSection::other
         : stored == 2                          ? DayPageSection::evening
                                                : DayPageSection::big3;
-    const std::optional<DayPlanWrites::Change> change = placeWrite(id, section, today(), std::nullopt, QStringLiteral("carry"));
+    const std::optional<DayPlanWrites::Change> change =
+        placeWrite(id, section, writes_.today(), std::nullopt, QStringLiteral("carry"));
     if (!change)
         return CarryLanding::Failed;
     if (change->overflowed)
@@ -608,44 +420,46 @@ WriteOrigin batchOrigin(const QDateTime& now)
 int TaskStore::batchComplete(const QStringList& ids)
 {
     const WriteOrigin by = batchOrigin(clock_.now());
-    const int count = batchTaskWrite(
+    const int count = writes_.batchTaskWrite(
         ids, [&](Database& db, const QString& id) { return TaskWrites::setCompleted(db, id, true, by); });
-    if (feedback_.analytics)
-        feedback_.analytics->trackTaskCompleted(QStringLiteral("batch:%1").arg(ids.size()), std::nullopt, false);
+    if (Analytics* analytics = writes_.analytics())
+        analytics->trackTaskCompleted(QStringLiteral("batch:%1").arg(ids.size()), std::nullopt, false);
     return count;
 }
 
 int TaskStore::batchCancel(const QStringList& ids)
 {
     const WriteOrigin by = batchOrigin(clock_.now());
-    return batchTaskWrite(ids, [&](Database& db, const QString& id) { return TaskWrites::setCanceled(db, id, true, by); });
+    return writes_.batchTaskWrite(
+        ids, [&](Database& db, const QString& id) { return TaskWrites::setCanceled(db, id, true, by); });
 }
 
 int TaskStore::batchMoveToSomeday(const QStringList& ids)
 {
     const WriteOrigin by = batchOrigin(clock_.now());
-    return batchTaskWrite(
+    return writes_.batchTaskWrite(
         ids, [&](Database& db, const QString& id) { return TaskWrites::moveToSomeday(db, id, std::nullopt, by); });
 }
 
 int TaskStore::batchDelete(const QStringList& ids)
 {
     const WriteOrigin by = batchOrigin(clock_.now());
-    return batchTaskWrite(ids, [&](Database& db, const QString& id) { return TaskWrites::trash(db, id, by); });
+    return writes_.batchTaskWrite(ids, [&](Database& db, const QString& id) { return TaskWrites::trash(db, id, by); });
 }
 
 int TaskStore::batchSetDeadline(const QStringList& ids, const std::optional<QDateTime>& day)
 {
     const WriteOrigin by = batchOrigin(clock_.now());
-    return batchTaskWrite(ids, [&](Database& db, const QString& id) { return TaskWrites::setDeadline(db, id, day, by); });
+    return writes_.batchTaskWrite(
+        ids, [&](Database& db, const QString& id) { return TaskWrites::setDeadline(db, id, day, by); });
 }
 
 int TaskStore::batchAddToToday(const QStringList& ids)
 {
-    const QDateTime day = today();
+    const QDateTime day = writes_.today();
     const WriteOrigin by = batchOrigin(clock_.now());
     const Calendar days = calendar();
-    return batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
+    return writes_.batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
         const WendrilTask task = TaskWrites::fetch(db, id);
         const std::optional<DayPageSection> now = DayPlanWrites::placement(task, day, days);
         if (now == DayPageSection::big3 || now == DayPageSection::other)
@@ -658,7 +472,7 @@ int TaskStore::batchPlace(const QStringList& ids, DayPageSection section, const 
 {
     const WriteOrigin by = batchOrigin(clock_.now());
     const Calendar days = calendar();
-    return batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
+    return writes_.batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
         return DayPlanWrites::place(db, id, section, day, std::nullopt, 0, by, std::nullopt, days);
     });
 }
@@ -667,7 +481,7 @@ int TaskStore::batchNominate(const QStringList& ids, const QDateTime& day)
 {
     const WriteOrigin by = batchOrigin(clock_.now());
     const Calendar days = calendar();
-    return batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
+    return writes_.batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
         return DayPlanWrites::nominate(db, id, day, by, days);
     });
 }
@@ -677,7 +491,7 @@ int TaskStore::batchUnplan(const QStringList& ids, bool clearingSomeday)
     const WriteOrigin by = batchOrigin(clock_.now());
     const DayPlanWrites::SomedayFlag someday =
         clearingSomeday ? DayPlanWrites::SomedayFlag::clear : DayPlanWrites::SomedayFlag::keep;
-    return batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
+    return writes_.batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
         return DayPlanWrites::unplan(db, id, someday, by);
     });
 }
@@ -687,7 +501,7 @@ TaskStore::Counts TaskStore::batchToggleBig3(const QStringList& ids, const QDate
     const WriteOrigin by = batchOrigin(clock_.now());
     const Calendar days = calendar();
     int overflowed = 0;
-    const int changedCount = batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
+    const int changedCount = writes_.batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
         const WendrilTask task = TaskWrites::fetch(db, id);
         const DayPageSection target = DayPlanWrites::placement(task, day, days) == DayPageSection::big3
             ? DayPageSection::other
@@ -705,7 +519,7 @@ int TaskStore::batchToggleEvening(const QStringList& ids, const QDateTime& day)
 {
     const WriteOrigin by = batchOrigin(clock_.now());
     const Calendar days = calendar();
-    return batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
+    return writes_.batchPlanWrite(ids, [&](Database& db, const QString& id) -> std::optional<DayPlanWrites::Change> {
         const WendrilTask task = TaskWrites::fetch(db, id);
         if (DayPlanWrites::placement(task, day, days) == DayPageSection::evening)
             return DayPlanWrites::unplace(db, id, by);
@@ -715,7 +529,7 @@ int TaskStore::batchToggleEvening(const QStringList& ids, const QDateTime& day)
 
 TaskWrites::BatchMove TaskStore::batchMove(const QStringList& ids, const TaskWrites::MoveTarget& to)
 {
-    const WriteOrigin by = ids.size() < 2 ? origin(ActivityLog::Actor::user) : batchOrigin(clock_.now());
+    const WriteOrigin by = ids.size() < 2 ? writes_.origin(ActivityLog::Actor::user) : batchOrigin(clock_.now());
     TaskWrites::BatchMove result;
     try {
         result = db_.dbWriter().write([&](Database& db) { return TaskWrites::moveAll(db, ids, to, by); });
@@ -723,9 +537,9 @@ TaskWrites::BatchMove TaskStore::batchMove(const QStringList& ids, const TaskWri
         logStoreError("TaskStore batch move error", std::current_exception());
         return {};
     }
-    record(result.undoPairs);
-    if (result.moved > 0 && feedback_.analytics)
-        feedback_.analytics->track(QStringLiteral("task_moved"),
+    writes_.record(result.undoPairs);
+    if (Analytics* analytics = writes_.analytics(); analytics && result.moved > 0)
+        analytics->track(QStringLiteral("task_moved"),
             {{QStringLiteral("to_pillar"),
                 to.kind == TaskWrites::MoveTarget::Kind::Inbox ? QStringLiteral("inbox") : to.id}});
     return result;
@@ -745,15 +559,15 @@ TaskStore::Counts TaskStore::dropIntoSection(
         logStoreError("TaskStore drop into section error", std::current_exception());
         return {};
     }
-    TaskPairs pairs;
+    TaskWritePaths::TaskPairs pairs;
     int overflowed = 0;
     for (const DayPlanWrites::Change& change : changes) {
-        const TaskPairs own = change.undoPairs();
+        const TaskWritePaths::TaskPairs own = change.undoPairs();
         pairs.insert(pairs.end(), own.begin(), own.end());
         if (change.changed && change.overflowed)
             ++overflowed;
     }
-    recordPlacement(pairs);
+    writes_.recordPlacement(pairs);
     return {DayPlanWrites::changedTaskCount(pairs, ids), overflowed};
 }
 
@@ -766,7 +580,7 @@ std::optional<QString> TaskStore::createTaskReturningId(const QString& title,
     std::optional<TaskWrites::Parent> parent;
     if (parentableId && parentableType)
         parent = TaskWrites::Parent{*parentableId, *parentableType};
-    const WriteOrigin by = origin(actor);
+    const WriteOrigin by = writes_.origin(actor);
     const TaskWrites::NewTaskOptions options{.isNote = taskType == 0, .draft = draftAllowed};
     const Calendar days = calendar();
     std::optional<QString> id;
@@ -779,8 +593,8 @@ std::optional<QString> TaskStore::createTaskReturningId(const QString& title,
         logStoreError("TaskStore create error", std::current_exception());
         return std::nullopt;
     }
-    if (feedback_.analytics)
-        feedback_.analytics->track(QStringLiteral("task_created"), {{QStringLiteral("source"), source}});
+    if (Analytics* analytics = writes_.analytics())
+        analytics->track(QStringLiteral("task_created"), {{QStringLiteral("source"), source}});
     return id;
 }
 
@@ -795,14 +609,15 @@ std::optional<QString> TaskStore::createUndoably(const QString& title, const std
     const std::optional<QString>& parentableType, std::optional<int> taskType, const std::optional<Placing>& placing,
     const QString& source)
 {
+    TaskActionHistory* history = writes_.undoHistory();
     auto createAndPlace = [&]() -> std::optional<QString> {
         std::optional<QString> id = createTaskReturningId(
             title, parentableId, parentableType, source, taskType, ActivityLog::Actor::user, /*draftAllowed=*/true);
         if (!id)
             return std::nullopt;
-        if (!undoRecordingSuspended_ && undoHistory_) {
+        if (history && !writes_.isUndoRecordingSuspended()) {
             if (std::optional<WendrilTask> made = reads_.fetchTask(*id))
-                undoHistory_->recordCreation(*made);
+                history->recordCreation(*made);
         }
         if (placing) {
             // A full Big 3 lands the new task in Other without a word.
@@ -810,12 +625,12 @@ std::optional<QString> TaskStore::createUndoably(const QString& title, const std
         }
         return id;
     };
-    const std::optional<QString> id = undoHistory_ ? undoHistory_->grouped(createAndPlace) : createAndPlace();
+    const std::optional<QString> id = history ? history->grouped(createAndPlace) : createAndPlace();
     if (!id)
         return std::nullopt;
 
-    if (!undoRecordingSuspended_ && onTitledWaiting && WaitingMarkerLink::waitingPerson(title))
-        onTitledWaiting(*id, false);
+    if (WaitingMarkerLink::waitingPerson(title))
+        writes_.announceTitledWaiting(*id, false);
 
     if (std::optional<WendrilTask> asMade = reads_.fetchTask(*id); asMade && asMade->hasBlankTitle())
         blankDraftsAsMade_.insert_or_assign(*id, *asMade);
@@ -838,8 +653,8 @@ void TaskStore::discardIfAbandonedDraft(const QString& id)
         return;
     }
     // Undo must not bring back a task the user never wrote.
-    if (deleted && undoHistory_)
-        undoHistory_->forgetCreation(id);
+    if (TaskActionHistory* history = writes_.undoHistory(); history && deleted)
+        history->forgetCreation(id);
 }
 
 }  // namespace wendril::stores

@@ -1,25 +1,25 @@
 #pragma once
 
-// The one way the application changes tasks and day plans. Every operation
-// runs one core write in one write transaction, records its undo pairs in
-// the undo history, tells the three listeners what happened and logs what
-// failed; it never throws a write's failure at its caller and never shows a
-// message itself. The store publishes no task data: views read tasks through
-// observations, which redraw when a write of this store commits. Main
-// thread; one store for the signed-in life of the application.
+// The one way the application changes tasks and day plans: the list of
+// task operations. Each runs through the store's write paths
+// (`TaskWritePaths`, reached as `writes()`): one core write in one write
+// transaction, its undo pairs recorded, the three listeners told, a failure
+// logged; it never throws a write's failure at its caller and never shows a
+// message itself. The store publishes no task data: views read tasks
+// through observations, which redraw when a write of this store commits,
+// and single tasks through `reads()`. Main thread; one store for the
+// signed-in life of the application.
 
 #include "database/DatabaseManager.h"
 #include "platform/Clock.h"
-#include "services/Analytics.h"
 #include "stores/TaskReads.h"
+#include "stores/TaskWritePaths.h"
 #include "viewlogic/LeftoversBulk.h"
 #include "writes/DayPlanWrites.h"
-#include "writes/TaskActionHistory.h"
 #include "writes/TaskMoves.h"
 #include "writes/TaskWrites.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -33,17 +33,9 @@ class TaskStore : public QObject {
     Q_OBJECT
 
 public:
-    using TaskResult = std::variant<TaskWrites::Change, WriteError>;
-    using TaskBody = std::function<TaskWrites::Change(Database&)>;
-    using PlanBody = std::function<DayPlanWrites::Change(Database&)>;
-    using TaskPairs = std::vector<std::pair<WendrilTask, WendrilTask>>;
-
-    // What a finished action gives besides its result: the completion
-    // feedback and the usage event.
-    struct Feedback {
-        std::function<void()> playCompletion;
-        QPointer<Analytics> analytics;
-    };
+    using TaskResult = TaskWritePaths::TaskResult;
+    using TaskBody = TaskWritePaths::TaskBody;
+    using Feedback = TaskWritePaths::Feedback;
 
     // Without a history nothing is recorded for undo. `calendar` gives the
     // user's calendar, whose days the writes and brackets use.
@@ -55,54 +47,10 @@ public:
 
     // The single-task reads, over the same database.
     const TaskReads& reads() const { return reads_; }
-    TaskActionHistory* undoHistory() const { return undoHistory_; }
-    bool isUndoRecordingSuspended() const { return undoRecordingSuspended_; }
-
-    // Told which tasks a day-plan write newly placed into a day section,
-    // inside the placement's undo step.
-    std::function<void(const QStringList& taskIds)> onPlaced;
-    // Told that the user completed or cancelled a task.
-    std::function<void(const QString& taskId)> onEnded;
-    // Told that the user titled a task with a person being waited on.
-    std::function<void(const QString& taskId, bool wasWaiting)> onTitledWaiting;
-
-    // --- The write paths every operation is built on ---------------------------
-
-    // One task write: the change, or the write's own error (anything else
-    // comes back as `failed`, logged). Records the change for undo.
-    TaskResult taskWrite(const TaskBody& body);
-    // One day-plan write; its error is thrown unchanged and nothing is
-    // recorded. Records the change (the renumbered rows, then the task) as
-    // one step and announces newly placed tasks.
-    DayPlanWrites::Change dayPlanChange(const PlanBody& body);
-    // The same, logging a failure and answering none.
-    std::optional<DayPlanWrites::Change> planWrite(const PlanBody& body);
-    // The same, logging a failure and answering the write's own error
-    // (anything that is not a WriteError comes back as `unexpected`).
-    std::variant<DayPlanWrites::Change, WriteError> planWriteOrError(const PlanBody& body);
-    // Every id in one transaction: a task refused or missing is skipped and
-    // logged, any other failure rolls the whole batch back (0). One undo
-    // step; answers how many tasks changed.
-    int batchTaskWrite(const QStringList& ids, const std::function<TaskWrites::Change(Database&, const QString&)>& body);
-    // The same for day plans: a missing task is skipped silently, a body
-    // answering none needs nothing done. Answers how many of `ids` changed,
-    // never counting renumbered neighbours.
-    int batchPlanWrite(
-        const QStringList& ids, const std::function<std::optional<DayPlanWrites::Change>(Database&, const QString&)>& body);
-
-    // Runs `body` with undo recording and the three listeners switched off
-    // (the assistant's writes); nests, and restores the flag when it throws.
-    template <class Body>
-    auto withoutUndoRecording(Body&& body) -> decltype(body())
-    {
-        struct Restore {
-            TaskStore* store;
-            bool before;
-            ~Restore() { store->setUndoRecordingSuspended(before); }
-        } restore{this, undoRecordingSuspended_};
-        setUndoRecordingSuspended(true);
-        return body();
-    }
+    // The write paths under every operation here: the undo history and its
+    // suspension, the listeners, single writes of the assistant's own.
+    TaskWritePaths& writes() { return writes_; }
+    const TaskWritePaths& writes() const { return writes_; }
 
     // --- One task ------------------------------------------------------------------
     // `actor` is "user" or "ai"; every write here is a single edit ("manual").
@@ -240,25 +188,7 @@ public:
     Counts dropIntoSection(
         const QStringList& ids, DayPageSection section, const QDateTime& day, std::optional<int> index = std::nullopt);
 
-    // After a completion: the feedback, the usage event and `onEnded`.
-    const TaskResult& completionFeedback(const TaskResult& result);
-
-    // One history row of its own, for an edit that does not go through the
-    // task writes.
-    void logActivity(const QString& taskId, const QString& action, const QString& actor, const QString& context,
-        const std::optional<QString>& details = std::nullopt);
-
-Q_SIGNALS:
-    void undoRecordingSuspendedChanged(bool suspended);
-
 private:
-    void setUndoRecordingSuspended(bool suspended);
-    void record(const TaskPairs& pairs);
-    void recordPlacement(const TaskPairs& pairs);
-    void announcePlaced(const TaskPairs& pairs);
-
-    WriteOrigin origin(const QString& actor) const;
-    QDateTime today() const;
     std::optional<DayPlanWrites::Change> placeWrite(const QString& id, DayPageSection section, const QDateTime& day,
         std::optional<int> index, const std::optional<QString>& source);
     static PlaceResult placeResult(const std::optional<DayPlanWrites::Change>& change);
@@ -266,9 +196,7 @@ private:
 
     DatabaseManager& db_;
     const Clock& clock_;
-    TaskActionHistory* undoHistory_;
-    Feedback feedback_;
-    bool undoRecordingSuspended_ = false;
+    TaskWritePaths writes_;
     // The user's blank new tasks, as they stood right after they were made.
     std::map<QString, WendrilTask> blankDraftsAsMade_;
     TaskReads reads_;

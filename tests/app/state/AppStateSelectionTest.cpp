@@ -188,19 +188,19 @@ TEST_F(AppStateSelection, TheNextSelectionAfterRowsLeaveSkipsEndedAndLeavingRows
 TEST_F(AppStateSelection, AnEndedSelectedTaskHandsTheSelectionOnOrClearsIt)
 {
     state->selection().selectTask(QStringLiteral("c"));
-    state->taskStore().onEnded(QStringLiteral("c"));
+    state->taskStore().writes().onEnded(QStringLiteral("c"));
     expectSelection(set({"d"}), id("d"), id("d"));
 
     // Nothing open left on the page.
     state->selection().setVisibleTaskIds({QStringLiteral("d")});
-    state->taskStore().onEnded(QStringLiteral("d"));
+    state->taskStore().writes().onEnded(QStringLiteral("d"));
     expectSelection({}, std::nullopt, std::nullopt);
 
     // A multi-selection stays as it is.
     state->selection().setVisibleTaskIds(rows);
     state->selection().selectTask(QStringLiteral("a"));
     state->selection().toggleTaskInSelection(QStringLiteral("b"));
-    state->taskStore().onEnded(QStringLiteral("a"));
+    state->taskStore().writes().onEnded(QStringLiteral("a"));
     expectSelection(set({"a", "b"}), std::nullopt, id("b"));
 }
 

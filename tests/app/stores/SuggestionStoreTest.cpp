@@ -83,7 +83,7 @@ struct SuggestionFixture {
     SuggestionFixture()
     {
         // As the application state wires it.
-        tasks.onPlaced = [this](const QStringList& ids) { store.resolveCarries(ids); };
+        tasks.writes().onPlaced = [this](const QStringList& ids) { store.resolveCarries(ids); };
         store.onImplicitMorningCompletion = [this](const QString& day) { mornings << day; };
     }
 

@@ -32,17 +32,17 @@ struct StoreFixture {
             for (const char* id : {"a", "b", "c", "d", "e"})
                 Records::insert(database, test::task(QString::fromLatin1(id)));
         });
-        store.onPlaced = [this](const QStringList& ids) { placed << ids; };
-        store.onEnded = [this](const QString& id) { ended << id; };
+        store.writes().onPlaced = [this](const QStringList& ids) { placed << ids; };
+        store.writes().onEnded = [this](const QString& id) { ended << id; };
     }
 
     WriteOrigin origin() const { return WriteOrigin::user(clock.now()); }
     TaskStore::TaskResult complete(const QString& id, bool done = true)
     {
-        return store.completionFeedback(store.taskWrite(
+        return store.writes().completionFeedback(store.writes().taskWrite(
             [&](Database& database) { return TaskWrites::setCompleted(database, id, done, origin()); }));
     }
-    TaskStore::PlanBody place(const QString& id, DayPageSection section)
+    TaskWritePaths::PlanBody place(const QString& id, DayPageSection section)
     {
         return [this, id, section](Database& database) {
             return DayPlanWrites::place(database, id, section, clock.now(), std::nullopt, 0, origin(), std::nullopt,
@@ -76,7 +76,7 @@ TEST(TaskStore, FailuresComeBackAsResultsAndLeaveNothing)
     ASSERT_TRUE(std::holds_alternative<WriteError>(missing));
     EXPECT_EQ(std::get<WriteError>(missing).kind(), WriteError::Kind::TaskNotFound);
 
-    const TaskStore::TaskResult broken = f.store.taskWrite([&](Database& database) -> TaskWrites::Change {
+    const TaskStore::TaskResult broken = f.store.writes().taskWrite([&](Database& database) -> TaskWrites::Change {
         TaskWrites::setCompleted(database, "b", true, f.origin());
         throw std::runtime_error("disk full");
     });
@@ -88,14 +88,15 @@ TEST(TaskStore, FailuresComeBackAsResultsAndLeaveNothing)
 TEST(TaskStore, SuspendedRecordingKeepsFeedbackButNoUndoOrListeners)
 {
     StoreFixture f;
-    EXPECT_THROW(f.store.withoutUndoRecording([&]() -> int { throw std::runtime_error("x"); }), std::runtime_error);
-    EXPECT_FALSE(f.store.isUndoRecordingSuspended());
-    f.store.withoutUndoRecording([&] {
-        f.store.withoutUndoRecording([&] { f.complete("a"); });
-        EXPECT_TRUE(f.store.isUndoRecordingSuspended()) << "an inner call restores the outer state";
-        f.store.planWrite(f.place("b", DayPageSection::big3));
+    EXPECT_THROW(
+        f.store.writes().withoutUndoRecording([&]() -> int { throw std::runtime_error("x"); }), std::runtime_error);
+    EXPECT_FALSE(f.store.writes().isUndoRecordingSuspended());
+    f.store.writes().withoutUndoRecording([&] {
+        f.store.writes().withoutUndoRecording([&] { f.complete("a"); });
+        EXPECT_TRUE(f.store.writes().isUndoRecordingSuspended()) << "an inner call restores the outer state";
+        f.store.writes().planWrite(f.place("b", DayPageSection::big3));
     });
-    EXPECT_FALSE(f.store.isUndoRecordingSuspended());
+    EXPECT_FALSE(f.store.writes().isUndoRecordingSuspended());
     EXPECT_TRUE(f.history.undoStack().empty());
     EXPECT_TRUE(f.ended.isEmpty());
     EXPECT_TRUE(f.placed.isEmpty());
@@ -106,7 +107,7 @@ TEST(TaskStore, ABatchSkipsTheMissingAndRollsBackOnAFailure)
 {
     StoreFixture f;
     const auto completeAll = [&](const QString& failOn) {
-        return f.store.batchTaskWrite({"a", "missing", "b"}, [&](Database& database, const QString& id) {
+        return f.store.writes().batchTaskWrite({"a", "missing", "b"}, [&](Database& database, const QString& id) {
             if (id == failOn)
                 throw std::runtime_error("disk full");
             return TaskWrites::setCompleted(database, id, true, f.origin());
@@ -125,17 +126,17 @@ TEST(TaskStore, ABatchSkipsTheMissingAndRollsBackOnAFailure)
 TEST(TaskStore, PlacingIntoASectionIsAnnouncedAndMovingWithinItIsNot)
 {
     StoreFixture f;
-    ASSERT_TRUE(f.store.planWrite(f.place("a", DayPageSection::other)));
+    ASSERT_TRUE(f.store.writes().planWrite(f.place("a", DayPageSection::other)));
     EXPECT_EQ(f.placed, QStringList{"a"});
-    ASSERT_TRUE(f.store.planWrite(f.place("a", DayPageSection::other)));
+    ASSERT_TRUE(f.store.writes().planWrite(f.place("a", DayPageSection::other)));
     EXPECT_EQ(f.placed, QStringList{"a"}) << "already in that section of that day";
-    EXPECT_EQ(f.store.batchPlanWrite({"b", "missing", "c"},
+    EXPECT_EQ(f.store.writes().batchPlanWrite({"b", "missing", "c"},
                   [&](Database& database, const QString& id) -> std::optional<DayPlanWrites::Change> {
                       return f.place(id, DayPageSection::evening)(database);
                   }),
         2);
     EXPECT_EQ(f.placed, (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(f.store.planWrite([](Database&) -> DayPlanWrites::Change { throw std::runtime_error("x"); }),
+    EXPECT_EQ(f.store.writes().planWrite([](Database&) -> DayPlanWrites::Change { throw std::runtime_error("x"); }),
         std::nullopt);
 }
 
@@ -145,7 +146,8 @@ TEST(TaskStore, ReadsAndHistoryRowsOfItsOwn)
     EXPECT_EQ(f.store.reads().fetchTask("a")->title, QStringLiteral("Book the dentist"));
     EXPECT_EQ(f.store.reads().fetchTask("nope"), std::nullopt);
     EXPECT_FALSE(f.store.reads().isWaiting("a"));
-    f.store.logActivity("a", ActivityLog::Action::titleUpdated, ActivityLog::Actor::user, ActivityLog::Context::manual);
+    f.store.writes().logActivity(
+        "a", ActivityLog::Action::titleUpdated, ActivityLog::Actor::user, ActivityLog::Context::manual);
     const std::vector<ActivityLog> rows = f.db.dbWriter().read([](Database& database) { return test::history(database); });
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().id, rows.front().id.toUpper());
@@ -178,7 +180,7 @@ TEST(TaskStoreOneTask, CancellingEndsTheTaskExceptForTheAssistant)
     EXPECT_EQ(f.ended, QStringList{"a"});
     f.store.toggleCanceledById("a");  // brings it back: no callback
     EXPECT_EQ(f.ended, QStringList{"a"});
-    f.store.withoutUndoRecording([&] { f.store.cancelTask("b", ActivityLog::Actor::ai); });
+    f.store.writes().withoutUndoRecording([&] { f.store.cancelTask("b", ActivityLog::Actor::ai); });
     EXPECT_EQ(f.ended, QStringList{"a"});
     EXPECT_TRUE(f.store.reads().fetchTask("b")->canceled);
 }
@@ -187,7 +189,7 @@ TEST(TaskStoreOneTask, ATitleNamingAWaitedPersonIsAnnouncedForTheUserOnly)
 {
     StoreFixture f;
     std::vector<std::pair<QString, bool>> titled;
-    f.store.onTitledWaiting = [&](const QString& id, bool wasWaiting) { titled.emplace_back(id, wasWaiting); };
+    f.store.writes().onTitledWaiting = [&](const QString& id, bool wasWaiting) { titled.emplace_back(id, wasWaiting); };
     f.store.updateTitle("a", QStringLiteral("Contract #waiting @Sam"), ActivityLog::Actor::ai);
     EXPECT_TRUE(titled.empty());
     f.store.updateTitle("b", QStringLiteral("Contract #waiting @Sam"));
@@ -235,7 +237,7 @@ TEST(TaskStoreOneTask, ALogbookRestoreClearsAPastDayInTheSameUndoStep)
 {
     StoreFixture f;
     f.store.calendar = [] { return Calendar(QTimeZone::utc()); };
-    ASSERT_TRUE(f.store.planWrite(f.place("a", DayPageSection::other)));
+    ASSERT_TRUE(f.store.writes().planWrite(f.place("a", DayPageSection::other)));
     f.complete("a");
     const size_t steps = f.history.undoStack().size();
     const WendrilTask done = f.store.reads().fetchTask("a").value();
@@ -451,7 +453,7 @@ TEST(TaskStoreCreation, AWaitedPersonIsAnnouncedAfterTheStepCloses)
 {
     StoreFixture f;
     std::vector<std::pair<QString, std::size_t>> titled;
-    f.store.onTitledWaiting = [&](const QString& id, bool wasWaiting) {
+    f.store.writes().onTitledWaiting = [&](const QString& id, bool wasWaiting) {
         EXPECT_FALSE(wasWaiting);
         titled.emplace_back(id, f.history.undoStack().size());
     };

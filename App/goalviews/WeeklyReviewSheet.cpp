@@ -190,9 +190,9 @@ private:
 
 }  // namespace
 
-WeeklyReviewSheet::WeeklyReviewSheet(
-    AppState& state, stores::WeeklyReviewViewModel& model, DesignContext& context, QWidget* parent)
-    : QDialog(parent), state_(state), model_(&model), context_(context)
+WeeklyReviewSheet::WeeklyReviewSheet(AppState& state, daypage::PastItsDaySheet::Sources pastItsDay,
+    stores::WeeklyReviewViewModel& model, DesignContext& context, QWidget* parent)
+    : QDialog(parent), state_(state), pastItsDaySources_(std::move(pastItsDay)), model_(&model), context_(context)
 {
     setWindowTitle(QStringLiteral("Weekly review"));
     setWindowModality(Qt::WindowModal);
@@ -624,7 +624,7 @@ void WeeklyReviewSheet::updatePastItsDaySheet()
     const bool wanted = state_.sidebar().isPastItsDayPresented();
     if (wanted && !pastItsDaySheet_) {
         // The past-its-day list opens over the review, parented to it.
-        QDialog* sheet = new daypage::PastItsDaySheet(state_, context_, this);
+        QDialog* sheet = new daypage::PastItsDaySheet(pastItsDaySources_, context_, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         connect(sheet, &QDialog::finished, this, [this] { state_.sidebar().setPastItsDayPresented(false); });
         pastItsDaySheet_ = sheet;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daypage/PastItsDaySheet.h"
 #include "reviews/WeekReview.h"
 
 #include <QDialog>
@@ -46,8 +47,9 @@ public:
     static constexpr int edge = 1;
     static constexpr int minimumBody = 360;
 
-    WeeklyReviewSheet(AppState& state, stores::WeeklyReviewViewModel& model, design::DesignContext& context,
-        QWidget* parent = nullptr);
+    // `pastItsDay`: what the past-its-day sheet opened over the review reads.
+    WeeklyReviewSheet(AppState& state, daypage::PastItsDaySheet::Sources pastItsDay,
+        stores::WeeklyReviewViewModel& model, design::DesignContext& context, QWidget* parent = nullptr);
     ~WeeklyReviewSheet() override;
 
     QDialog* pastItsDaySheet() const { return pastItsDaySheet_; }
@@ -103,6 +105,7 @@ private:
     void complete(const WeekReview::FocusGoal& goal);
 
     AppState& state_;
+    daypage::PastItsDaySheet::Sources pastItsDaySources_;
     QPointer<stores::WeeklyReviewViewModel> model_;
     design::DesignContext& context_;
     QPointer<QDialog> pastItsDaySheet_;

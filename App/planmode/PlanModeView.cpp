@@ -157,7 +157,9 @@ void PlanModeView::rebuildDayChrome()
     options.day = isActiveDay ? std::nullopt : std::optional<QDateTime>(days.shownDay);
     options.isForwardOnly = true;
     options.subtitle = PlannerDay::subtitle(days.shownDay, days.activeDay, calendar);
-    auto* toolbar = new daypage::DayToolbarView(state_, context_, chrome_, options, this);
+    daypage::DayToolbarView::Sources sources{state_.sidebar(), state_.todayVM(), state_.taskActions(),
+        state_.preferences(), pickers::CalendarSources::of(state_)};
+    auto* toolbar = new daypage::DayToolbarView(sources, context_, chrome_, options, this);
     if (toolbar_) {
         layout_->replaceWidget(toolbar_, toolbar);
         delete toolbar_;

@@ -13,6 +13,7 @@
 #include "state/SidebarState.h"
 #include "sync/SyncEngine.h"
 #include "viewlogic/SidebarPage.h"
+#include "window/DayPageSources.h"
 
 #include <QVBoxLayout>
 
@@ -60,7 +61,7 @@ void MainContentRouter::route()
     shownRaw_ = selection.rawValue();
     if (selection.isPage(SidebarPage::Today)) {
         auto* sources = new QObject(this);
-        page_ = new daypage::DayView(state_, context_, dayChrome(state_, context_, sources), this);
+        page_ = new daypage::DayView(dayViewSources(state_), context_, dayChrome(state_, context_, sources), this);
         sources->setParent(page_);
         layout()->addWidget(page_);
         return;

@@ -38,6 +38,7 @@
 #include "viewlogic/SidebarPage.h"
 #include "viewlogic/ToastManager.h"
 #include "viewlogic/WhatsNew.h"
+#include "window/DayPageSources.h"
 #include "window/MainContentRouter.h"
 #include "window/PanelCard.h"
 #include "window/StorageMirror.h"
@@ -395,7 +396,7 @@ void MainView::updateSheets()
         closed = [this] { state_.sidebar().setShowWhatsNew(false); };
         break;
     case Sheet::PastItsDay:
-        sheet = new daypage::PastItsDaySheet(state_, context_, this);
+        sheet = new daypage::PastItsDaySheet(pastItsDaySheetSources(state_), context_, this);
         sheet->setWindowTitle(PastItsDay::title);
         closed = [this] { state_.sidebar().setPastItsDayPresented(false); };
         break;
@@ -456,7 +457,7 @@ void MainView::updateReviewSheets()
     }
     if (stores::WeeklyReviewViewModel* week = state_.reviews().weeklyReview();
         week && state_.reviews().isWeeklyReviewPresented() && !(weeklyReviewSheet_ && weeklyReviewSheet_->isVisible())) {
-        auto* sheet = new goals::WeeklyReviewSheet(state_, *week, context_, this);
+        auto* sheet = new goals::WeeklyReviewSheet(state_, pastItsDaySheetSources(state_), *week, context_, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         weeklyReviewSheet_ = sheet;
         sheet->open();

@@ -12,6 +12,7 @@
 #include "state/Reviews.h"
 #include "stores/GoalReviewStore.h"
 #include "stores/WeeklyReviewViewModel.h"
+#include "window/DayPageSources.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -174,7 +175,8 @@ TEST_P(GoalsScreenshots, WeeklyReview)
     ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
     QWidget window;
     window.resize(1000, 900);
-    goals::WeeklyReviewSheet sheet(*state, *state->reviews().weeklyReview(), design.context, &window);
+    goals::WeeklyReviewSheet sheet(
+        *state, window::pastItsDaySheetSources(*state), *state->reviews().weeklyReview(), design.context, &window);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     const QImage shot = save(&sheet, QStringLiteral("weekly-review"));

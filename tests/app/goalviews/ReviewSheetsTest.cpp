@@ -25,6 +25,7 @@
 #include "state/SidebarState.h"
 #include "stores/GoalReviewStore.h"
 #include "stores/WeeklyReviewViewModel.h"
+#include "window/DayPageSources.h"
 #include "window/MainView.h"
 #include "window/PanelCard.h"
 
@@ -217,7 +218,8 @@ TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
     QWidget window;
     window.resize(900, 700);
     window.show();
-    auto* sheet = new goals::WeeklyReviewSheet(*state, *state->reviews().weeklyReview(), design.context, &window);
+    auto* sheet = new goals::WeeklyReviewSheet(
+        *state, window::pastItsDaySheetSources(*state), *state->reviews().weeklyReview(), design.context, &window);
     QPointer<goals::WeeklyReviewSheet> alive(sheet);
     sheet->show();
     sheet->activateWindow();
@@ -362,7 +364,8 @@ TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)
     historyFrom(QStringLiteral("ran"));
     state->reviews().openWeeklyReview();
     ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
-    goals::WeeklyReviewSheet sheet(*state, *state->reviews().weeklyReview(), design.context);
+    goals::WeeklyReviewSheet sheet(
+        *state, window::pastItsDaySheetSources(*state), *state->reviews().weeklyReview(), design.context);
     sheet.show();
     sheet.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&sheet));

@@ -12,7 +12,6 @@
 #include "planning/PastItsDay.h"
 #include "planning/TodayHeader.h"
 #include "platform/Calendar.h"
-#include "state/AppState.h"
 #include "state/SidebarState.h"
 #include "stores/TodayViewModel.h"
 #include "viewlogic/EmptyState.h"
@@ -25,16 +24,16 @@ namespace wendril::daypage {
 using namespace design;
 
 DayFirstPageHero::DayFirstPageHero(
-    AppState& state, DesignContext& context, const DayChrome& chrome, Options options, QWidget* parent)
+    Sources sources, DesignContext& context, const DayChrome& chrome, Options options, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , sources_(std::move(sources))
     , context_(context)
     , day_(options.day)
     , motion_(options.motion)
 {
     setObjectName(QStringLiteral("DayFirstPageHero"));
-    const Calendar calendar = state.calendar();
-    const QDateTime anchor = state.todayVM().todayAnchor();
+    const Calendar calendar = sources_.days.calendar();
+    const QDateTime anchor = sources_.today.todayAnchor();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(0);
@@ -46,19 +45,21 @@ DayFirstPageHero::DayFirstPageHero(
     sidebarButton_->setAccessibleName(QStringLiteral("Toggle sidebar"));
     iconButtonHover(sidebarButton_, context);
     tooltip(sidebarButton_, QStringLiteral("Toggle Sidebar"), ShortcutId::ToggleSidebar);
-    connect(sidebarButton_, &QAbstractButton::clicked, this, [this] { state_.sidebar().toggleSidebar(); });
+    connect(sidebarButton_, &QAbstractButton::clicked, this, [this] { sources_.sidebar.toggleSidebar(); });
     row->addWidget(sidebarButton_, 0, Qt::AlignTop);
 
     DayHeaderView::Actions actions;
-    actions.onPrevious = [this] { state_.sidebar().navigateDay(-1); };
-    actions.onNext = [this] { state_.sidebar().navigateDay(1); };
-    actions.onJumpToToday = [this] { state_.sidebar().setViewedDay(std::nullopt); };
-    actions.onSelectDate = [this](const QDateTime& picked) { setViewedDayPicked(state_, picked); };
-    header_ = new DayHeaderView(context, pickers::CalendarSources::of(state), calendar, options.day, anchor,
+    actions.onPrevious = [this] { sources_.sidebar.navigateDay(-1); };
+    actions.onNext = [this] { sources_.sidebar.navigateDay(1); };
+    actions.onJumpToToday = [this] { sources_.sidebar.setViewedDay(std::nullopt); };
+    actions.onSelectDate = [this](const QDateTime& picked) {
+        setViewedDayPicked(sources_.sidebar, sources_.today, sources_.days.calendar(), picked);
+    };
+    header_ = new DayHeaderView(context, sources_.days, calendar, options.day, anchor,
         std::move(actions), true, DayHeaderView::Style::Hero, options.motion, topRow_);
     row->addWidget(header_, 1, Qt::AlignTop);
     row->addSpacing(12);
-    indicators_ = new DayStatusIndicators(state, context, chrome, options.onAddTask, topRow_);
+    indicators_ = new DayStatusIndicators(context, chrome, options.onAddTask, topRow_);
     row->addWidget(indicators_, 0, Qt::AlignTop);
     column->addWidget(topRow_);
 
@@ -84,7 +85,7 @@ DayFirstPageHero::DayFirstPageHero(
     setGoalsRow(options.goalsRow);
 
     refreshSidebar();
-    connect(&state_.sidebar(), &SidebarState::isSidebarVisibleChanged, this, &DayFirstPageHero::refreshSidebar);
+    connect(&sources_.sidebar, &SidebarState::isSidebarVisibleChanged, this, &DayFirstPageHero::refreshSidebar);
 }
 
 void DayFirstPageHero::setGoalsRow(QWidget* row)
@@ -110,11 +111,11 @@ void DayFirstPageHero::setHasEvents(bool hasEvents)
         return;
     // No due chip here: the deadlines are on the lines' tags.
     CalendarStripView::Inputs inputs;
-    const Calendar calendar = state_.calendar();
-    if (calendar.startOfDay(day_) != calendar.startOfDay(state_.todayVM().todayAnchor()))
+    const Calendar calendar = sources_.days.calendar();
+    if (calendar.startOfDay(day_) != calendar.startOfDay(sources_.today.todayAnchor()))
         inputs.day = day_;
     inputs.surface = &ThemePalette::bgPrimary;
-    strip_ = new CalendarStripView(state_.db(), state_.clock(), state_.calendarSource(), context_, inputs, this);
+    strip_ = new CalendarStripView(sources_.days.db, sources_.days.clock, sources_.days.calendar, context_, inputs, this);
     strip_->setContentsMargins(12, 0, 12, 0);
     if (motion_)
         strip_->setProperty("sharedFrame", *motion_ + QLatin1Char('/') + DayPlanPage::bandFrameId);
@@ -124,8 +125,8 @@ void DayFirstPageHero::setHasEvents(bool hasEvents)
 
 void DayFirstPageHero::refreshSidebar()
 {
-    sidebarButton_->setVisible(!state_.sidebar().isSidebarVisible());
-    const int leading = 24 + (state_.sidebar().isSidebarVisible() ? 0 : DayToolbarView::insetWithoutSidebar);
+    sidebarButton_->setVisible(!sources_.sidebar.isSidebarVisible());
+    const int leading = 24 + (sources_.sidebar.isSidebarVisible() ? 0 : DayToolbarView::insetWithoutSidebar);
     static_cast<QHBoxLayout*>(topRow_->layout())->setContentsMargins(leading, 18, 24, 0);
 }
 

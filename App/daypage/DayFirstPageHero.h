@@ -16,13 +16,17 @@
 
 namespace wendril {
 
-class AppState;
+class SidebarState;
 
 namespace design {
 class DesignContext;
 class ElidedLabel;
 class SymbolButton;
 }  // namespace design
+
+namespace stores {
+class TodayViewModel;
+}
 
 namespace daypage {
 
@@ -33,6 +37,15 @@ class DayFirstPageHero : public QWidget {
     Q_OBJECT
 
 public:
+    // What the hero reads and writes: the sidebar it shows and hides and
+    // steps the viewed day through, the active day, and the header's date
+    // picker and the calendar band.
+    struct Sources {
+        SidebarState& sidebar;
+        stores::TodayViewModel& today;
+        pickers::CalendarSources days;
+    };
+
     struct Options {
         QDateTime day;
         bool hasEvents = false;
@@ -42,7 +55,7 @@ public:
         QWidget* goalsRow = nullptr;
     };
 
-    DayFirstPageHero(AppState& state, design::DesignContext& context, const DayChrome& chrome, Options options,
+    DayFirstPageHero(Sources sources, design::DesignContext& context, const DayChrome& chrome, Options options,
         QWidget* parent = nullptr);
 
     DayHeaderView* header() const { return header_; }
@@ -60,7 +73,7 @@ public:
 private:
     void refreshSidebar();
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     QDateTime day_;
     std::optional<QString> motion_;

@@ -25,7 +25,6 @@
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 #include "sql/Database.h"
-#include "state/AppState.h"
 #include "state/DaySettling.h"
 #include "state/Drops.h"
 #include "state/Reviews.h"
@@ -84,19 +83,19 @@ private:
 
 // --- DayPlanPage ------------------------------------------------------------------
 
-DayPlanPage::DayPlanPage(AppState& state, DesignContext& context, DayChrome chrome, Options options, QWidget* parent)
+DayPlanPage::DayPlanPage(Sources sources, DesignContext& context, DayChrome chrome, Options options, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , sources_(std::move(sources))
     , context_(context)
     , chrome_(std::move(chrome))
     , options_(std::move(options))
-    , arrival_(state.clock().now())
-    , goalsModel_(state.db(), [&state] { return state.calendar(); }, state.clock().now())
+    , arrival_(sources_.days.clock.now())
+    , goalsModel_(sources_.days.db, sources_.days.calendar, sources_.days.clock.now())
 {
     setObjectName(QStringLiteral("DayPlanPage"));
-    goalsModel_.start(state_.todayVM().todayAnchor());
-    connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this,
-        [this] { goalsModel_.start(state_.todayVM().todayAnchor()); });
+    goalsModel_.start(sources_.today.todayAnchor());
+    connect(&sources_.today, &stores::TodayViewModel::todayAnchorChanged, this,
+        [this] { goalsModel_.start(sources_.today.todayAnchor()); });
     connect(&goalsModel_, &stores::GoalsPanelViewModel::changed, this, &DayPlanPage::refreshGoalsRow);
     beat_ = new QTimer(this);
     beat_->setSingleShot(true);
@@ -119,29 +118,29 @@ DayPlanPage::DayPlanPage(AppState& state, DesignContext& context, DayChrome chro
     list_->viewport()->setAcceptDrops(true);
     list_->viewport()->installEventFilter(this);
     column_->addWidget(list_, 1);
-    scroller_ = new ScrollsSelectionIntoView(list_, state_.selection().selectedTaskId());
-    connect(&state_.selection(), &SelectionState::selectedTaskIdChanged, this,
-        [this] { scroller_->setSelectedTaskId(state_.selection().selectedTaskId()); });
+    scroller_ = new ScrollsSelectionIntoView(list_, sources_.selection.selectedTaskId());
+    connect(&sources_.selection, &SelectionState::selectedTaskIdChanged, this,
+        [this] { scroller_->setSelectedTaskId(sources_.selection.selectedTaskId()); });
     // A hidden page catches up when it is shown again.
     const auto restage = [this] {
         if (hasData_ && isVisible() && resolveStage() != stage_)
             rebuild();
     };
-    connect(&state_.settling(), &DaySettling::settledDaysChanged, this, restage);
-    connect(&state_.drops(), &Drops::focusGoalArmChanged, this, &DayPlanPage::refreshLines);
-    connect(&state_.settling(), &DaySettling::isDayOneChanged, this, &DayPlanPage::refreshLines);
-    connect(&state_.goalStore(), &GoalStore::goalsChanged, this, &DayPlanPage::refreshLines);
-    connect(&state_.goalStore(), &GoalStore::goalsChanged, this, &DayPlanPage::focusGoalsChanged);
-    connect(&state_.settling(), &DaySettling::isDayOneChanged, this, &DayPlanPage::refreshDayOne);
-    connect(&state_.session(), &SessionStatus::isAwaitingFirstPullChanged, this, &DayPlanPage::refreshDayOne);
-    connect(&state_.settling(), &DaySettling::dayOneImportChanged, this, &DayPlanPage::countImport);
-    connect(&state_.integrationManager(), &IntegrationManager::sessionsChanged, this, &DayPlanPage::refreshDayOne);
-    connect(&state_.syncEngine(), &SyncEngine::isSyncingChanged, this, &DayPlanPage::refreshDayOne);
-    connect(&state_.syncEngine(), &SyncEngine::lastSyncDateChanged, this, &DayPlanPage::refreshDayOne);
+    connect(&sources_.settling, &DaySettling::settledDaysChanged, this, restage);
+    connect(&sources_.drops, &Drops::focusGoalArmChanged, this, &DayPlanPage::refreshLines);
+    connect(&sources_.settling, &DaySettling::isDayOneChanged, this, &DayPlanPage::refreshLines);
+    connect(&sources_.goals, &GoalStore::goalsChanged, this, &DayPlanPage::refreshLines);
+    connect(&sources_.goals, &GoalStore::goalsChanged, this, &DayPlanPage::focusGoalsChanged);
+    connect(&sources_.settling, &DaySettling::isDayOneChanged, this, &DayPlanPage::refreshDayOne);
+    connect(&sources_.session, &SessionStatus::isAwaitingFirstPullChanged, this, &DayPlanPage::refreshDayOne);
+    connect(&sources_.settling, &DaySettling::dayOneImportChanged, this, &DayPlanPage::countImport);
+    connect(&sources_.integrations, &IntegrationManager::sessionsChanged, this, &DayPlanPage::refreshDayOne);
+    connect(&sources_.sync, &SyncEngine::isSyncingChanged, this, &DayPlanPage::refreshDayOne);
+    connect(&sources_.sync, &SyncEngine::lastSyncDateChanged, this, &DayPlanPage::refreshDayOne);
     // What the day's sentence reads besides the page's data.
-    connect(&state_.todayVM(), &stores::TodayViewModel::lastWeeklyReviewDateChanged, this, &DayPlanPage::refreshPrompt);
-    connect(&state_.todayVM(), &stores::TodayViewModel::historyStartDayChanged, this, &DayPlanPage::refreshPrompt);
-    connect(&state_.reviews().goalReviewStore(), &GoalReviewStore::windowChanged, this, &DayPlanPage::refreshPrompt);
+    connect(&sources_.today, &stores::TodayViewModel::lastWeeklyReviewDateChanged, this, &DayPlanPage::refreshPrompt);
+    connect(&sources_.today, &stores::TodayViewModel::historyStartDayChanged, this, &DayPlanPage::refreshPrompt);
+    connect(&sources_.reviews.goalReviewStore(), &GoalReviewStore::windowChanged, this, &DayPlanPage::refreshPrompt);
     countImport();
 }
 
@@ -154,14 +153,15 @@ DayPlanPage::~DayPlanPage()
 
 bool DayPlanPage::isActiveDay() const
 {
-    const Calendar calendar = state_.calendar();
-    return calendar.startOfDay(data_.day) == calendar.startOfDay(state_.todayVM().todayAnchor());
+    const Calendar calendar = sources_.days.calendar();
+    return calendar.startOfDay(data_.day) == calendar.startOfDay(sources_.today.todayAnchor());
 }
 
 bool DayPlanPage::isHoldingSettle() const
 {
-    const QString dayString = DayNavigation::dayString(data_.day, state_.calendar());
-    return DayStage::isHolding(shownStage_, int(data_.plan.big3.size()), state_.settling().settledDays().contains(dayString), beatDone_);
+    const QString dayString = DayNavigation::dayString(data_.day, sources_.days.calendar());
+    return DayStage::isHolding(
+        shownStage_, int(data_.plan.big3.size()), sources_.settling.settledDays().contains(dayString), beatDone_);
 }
 
 bool DayPlanPage::isBeatRunning() const
@@ -171,11 +171,11 @@ bool DayPlanPage::isBeatRunning() const
 
 TodayHeader::Stage DayPlanPage::resolveStage() const
 {
-    const Calendar calendar = state_.calendar();
+    const Calendar calendar = sources_.days.calendar();
     const QString dayString = DayNavigation::dayString(data_.day, calendar);
-    const int wrapUp = TodayHeader::wrapUpHour(state_.preferences().integer(TodayHeader::wrapUpHourKey));
-    return TodayHeader::stage(data_.day, state_.todayVM().todayAnchor(), int(data_.plan.big3.size()),
-        state_.settling().settledDays().contains(dayString), isHoldingSettle(), arrival_, wrapUp, calendar);
+    const int wrapUp = TodayHeader::wrapUpHour(sources_.preferences.integer(TodayHeader::wrapUpHourKey));
+    return TodayHeader::stage(data_.day, sources_.today.todayAnchor(), int(data_.plan.big3.size()),
+        sources_.settling.settledDays().contains(dayString), isHoldingSettle(), arrival_, wrapUp, calendar);
 }
 
 std::optional<QString> DayPlanPage::motion() const
@@ -187,7 +187,7 @@ std::optional<QString> DayPlanPage::motion() const
 
 int DayPlanPage::dueCount() const
 {
-    return isActiveDay() ? TodayHeader::dueCount(data_.candidates, data_.day, state_.calendar()) : 0;
+    return isActiveDay() ? TodayHeader::dueCount(data_.candidates, data_.day, sources_.days.calendar()) : 0;
 }
 
 void DayPlanPage::setData(const DayPageData& data)
@@ -233,7 +233,7 @@ void DayPlanPage::publishVisibleIds()
             visible.append(task.id);
     if (stage_ == TodayHeader::Stage::Settled)
         visible << suggested;
-    state_.selection().setVisibleTaskIds(visible);
+    sources_.selection.setVisibleTaskIds(visible);
 }
 
 void DayPlanPage::rebuild()
@@ -259,9 +259,9 @@ void DayPlanPage::rebuild()
         hero.hasEvents = data_.hasEvents;
         hero.motion = motion();
         hero.onAddTask = options_.onAddTask;
-        hero_ = new DayFirstPageHero(state_, context_, chrome_, hero, listContent_);
+        hero_ = new DayFirstPageHero(sources_.hero, context_, chrome_, hero, listContent_);
         content->addWidget(hero_);
-        lines_ = new FirstPageLines(state_, context_, data_.day, motion(), listContent_);
+        lines_ = new FirstPageLines(sources_.state, sources_.lines, context_, data_.day, motion(), listContent_);
         auto* linesRow = new QHBoxLayout;
         linesRow->setContentsMargins(12, 8, 24, 0);
         linesRow->addWidget(lines_);
@@ -317,8 +317,8 @@ void DayPlanPage::refreshBand()
     }
     // The band shows while the day has events or deadlines due; it is
     // rebuilt only when that or the due count changes.
-    const TodayHeader::Header header = TodayHeader::resolve(stage_, data_.day, state_.todayVM().todayAnchor(),
-        data_.hasEvents, dueCount(), {}, TodayHeader::ListState::AtRest, std::nullopt, 0, state_.calendar());
+    const TodayHeader::Header header = TodayHeader::resolve(stage_, data_.day, sources_.today.todayAnchor(),
+        data_.hasEvents, dueCount(), {}, TodayHeader::ListState::AtRest, std::nullopt, 0, sources_.days.calendar());
     const int due = header.status ? header.status->dueCount : -1;
     if (bandDue_ == due)
         return;
@@ -340,7 +340,8 @@ void DayPlanPage::refreshBand()
                     list_->ensureWidgetVisible(settledLine_->parentWidget(), 0, list_->height() / 2);
             });
         };
-        strip_ = new CalendarStripView(state_.db(), state_.clock(), state_.calendarSource(), context_, inputs, this);
+        strip_ = new CalendarStripView(
+            sources_.days.db, sources_.days.clock, sources_.days.calendar, context_, inputs, this);
         strip_->setContentsMargins(12, 0, 12, 0);
         if (const std::optional<QString> ns = motion())
             strip_->setProperty("sharedFrame", *ns + QLatin1Char('/') + bandFrameId);
@@ -360,14 +361,14 @@ void DayPlanPage::refreshSections()
     inputs.plan = data_.plan;
     inputs.projectNames = data_.projectNames;
     inputs.folderNames = data_.folderNames;
-    const std::vector<Goal> goals = state_.goalStore().goals();
+    const std::vector<Goal> goals = sources_.goals.goals();
     const QHash<QString, QString> projectGoalIds = data_.projectGoalIds;
     inputs.focusGoalTitle = [goals, projectGoalIds](const WendrilTask& task) {
         return TodayHeader::focusGoalTitle(task, projectGoalIds, goals);
     };
     inputs.showsBig3 = settled;
     inputs.rowNamespace = motion();
-    sections_ = new DayPlanSectionsView(state_, context_, inputs, sectionsHost_);
+    sections_ = new DayPlanSectionsView(sources_.sections, context_, inputs, sectionsHost_);
     sectionsHost_->layout()->addWidget(sections_);
     if (settled) {
         // The day's sentence stands above the Big 3.
@@ -383,7 +384,7 @@ void DayPlanPage::refreshSections()
 
 std::vector<TodayHeader::Suggestion> DayPlanPage::suggestionRows() const
 {
-    const std::vector<Goal> goals = state_.goalStore().goals();
+    const std::vector<Goal> goals = sources_.goals.goals();
     const QHash<QString, QString> projectGoalIds = data_.projectGoalIds;
     const TodayHeader::FocusGoalTitle focusGoal = [goals, projectGoalIds](const WendrilTask& task) {
         return TodayHeader::focusGoalTitle(task, projectGoalIds, goals);
@@ -391,7 +392,7 @@ std::vector<TodayHeader::Suggestion> DayPlanPage::suggestionRows() const
     // A closed day offers no leftovers and no follow-ups.
     return TodayHeader::suggestions(data_.isDayClosed ? std::vector<TodayHeader::Leftover>{} : data_.leftovers,
         data_.candidates, data_.isDayClosed ? std::vector<WaitingEntry>{} : data_.followUps, focusGoal, data_.day,
-        state_.todayVM().todayAnchor(), state_.calendar());
+        sources_.today.todayAnchor(), sources_.days.calendar());
 }
 
 TodayHeader::Header DayPlanPage::header() const
@@ -403,8 +404,8 @@ TodayHeader::Header DayPlanPage::header() const
                               : TodayHeader::ListState::Open;
     else if (isListExpanded_)
         list = TodayHeader::ListState::Expanded;
-    return TodayHeader::resolve(stage_, data_.day, state_.todayVM().todayAnchor(), data_.hasEvents, dueCount(),
-        suggestionRows(), list, std::nullopt, data_.isDayClosed ? 0 : data_.pastItsDayCount, state_.calendar());
+    return TodayHeader::resolve(stage_, data_.day, sources_.today.todayAnchor(), data_.hasEvents, dueCount(),
+        suggestionRows(), list, std::nullopt, data_.isDayClosed ? 0 : data_.pastItsDayCount, sources_.days.calendar());
 }
 
 suggestions::SuggestionListContent DayPlanPage::listContent(const TodayHeader::Header& header, bool withSettle)
@@ -421,10 +422,11 @@ suggestions::SuggestionListContent DayPlanPage::listContent(const TodayHeader::H
         std::vector<TaskSuggestion> carries;
         for (const TodayHeader::Leftover& leftover : data_.leftovers)
             carries.push_back(leftover.suggestion);
-        AppState* state = &state_;
-        content.bringAll = suggestions::SuggestionBringAll{*label, [state, carries] {
-            if (const std::optional<QString> toast = LeftoversBulk::bringToast(state->suggestionStore().acceptAll(carries)))
-                state->toastManager().show(*toast);
+        stores::SuggestionStore* store = &sources_.suggestionStore;
+        ToastManager* toasts = &sources_.toasts;
+        content.bringAll = suggestions::SuggestionBringAll{*label, [store, toasts, carries] {
+            if (const std::optional<QString> toast = LeftoversBulk::bringToast(store->acceptAll(carries)))
+                toasts->show(*toast);
         }};
     }
     if (withSettle)
@@ -492,11 +494,11 @@ void DayPlanPage::refreshSuggestions()
 suggestions::SuggestionListView* DayPlanPage::newSuggestionList(suggestions::SuggestionListContent content, QWidget* parent)
 {
     auto* list = new suggestions::SuggestionListView(
-        suggestions::SuggestionListView::Sources::of(state_), context_, std::move(content), isListExpanded_,
+        sources_.suggestions, context_, std::move(content), isListExpanded_,
         [this](bool expanded) { setListExpanded(expanded); }, parent);
     // A leftover's menu adds its own ways out to its task's menu.
     list->setMenuProvider([this](QMenu& menu, const WendrilTask& task, const suggestions::SuggestionMenuEdits& edits) {
-        menus::MultiSelectContextMenu::fill(menu, task, state_, &context_, [edits](menus::ContextMenuActions& actions) {
+        const auto configure = [edits](menus::ContextMenuActions& actions) {
             if (!edits.changesMenu)
                 return;
             if (edits.bringAllLabel) {
@@ -505,7 +507,8 @@ suggestions::SuggestionListView* DayPlanPage::newSuggestionList(suggestions::Sug
             }
             actions.onSomeday = edits.onSomeday;
             actions.onDropLeftover = edits.onDropLeftover;
-        });
+        };
+        menus::MultiSelectContextMenu::fill(menu, task, sources_.state, &context_, configure);
     });
     return list;
 }
@@ -602,27 +605,27 @@ void DayPlanPage::hideEvent(QHideEvent* event)
 
 void DayPlanPage::arrive()
 {
-    const QString dayString = DayNavigation::dayString(data_.day, state_.calendar());
-    if (const std::optional<FocusGoalArm>& arm = state_.drops().focusGoalArm(); arm && arm->day != dayString)
-        state_.drops().setFocusGoalArm(std::nullopt);
-    arrival_ = state_.clock().now();
+    const QString dayString = DayNavigation::dayString(data_.day, sources_.days.calendar());
+    if (const std::optional<FocusGoalArm>& arm = sources_.drops.focusGoalArm(); arm && arm->day != dayString)
+        sources_.drops.setFocusGoalArm(std::nullopt);
+    arrival_ = sources_.days.clock.now();
     isListExpanded_ = false;
     isListOpen_ = false;
     beatDone_ = false;
     cancelBeat();
     shownStage_.reset();
     // A day that already holds its Big 3 opens settled.
-    state_.settling().recordFullBig3(data_.day, int(data_.plan.big3.size()), std::nullopt);
+    sources_.settling.recordFullBig3(data_.day, int(data_.plan.big3.size()), std::nullopt);
 }
 
 void DayPlanPage::leave()
 {
-    const QString dayString = DayNavigation::dayString(data_.day, state_.calendar());
-    if (const std::optional<FocusGoalArm>& arm = state_.drops().focusGoalArm(); arm && arm->day == dayString)
-        state_.drops().setFocusGoalArm(std::nullopt);
+    const QString dayString = DayNavigation::dayString(data_.day, sources_.days.calendar());
+    if (const std::optional<FocusGoalArm>& arm = sources_.drops.focusGoalArm(); arm && arm->day == dayString)
+        sources_.drops.setFocusGoalArm(std::nullopt);
     if (beat_->isActive()) {
         cancelBeat();
-        state_.settling().recordFullBig3(data_.day, int(data_.plan.big3.size()), beatFillStep_);
+        sources_.settling.recordFullBig3(data_.day, int(data_.plan.big3.size()), beatFillStep_);
     }
 }
 
@@ -634,20 +637,20 @@ void DayPlanPage::cancelBeat()
 
 void DayPlanPage::big3RowsChanged(int count)
 {
-    if (state_.settling().isDayOne() && isActiveDay() && count >= 3)
-        state_.settling().endDayOne(true);
+    if (sources_.settling.isDayOne() && isActiveDay() && count >= 3)
+        sources_.settling.endDayOne(true);
     else if (count < 3) {
         cancelBeat();
         beatDone_ = false;
         return;
     }
-    const QString dayString = DayNavigation::dayString(data_.day, state_.calendar());
-    if (state_.settling().settledDays().contains(dayString) || beat_->isActive() || beatDone_)
+    const QString dayString = DayNavigation::dayString(data_.day, sources_.days.calendar());
+    if (sources_.settling.settledDays().contains(dayString) || beat_->isActive() || beatDone_)
         return;
     if (shownStage_ == TodayHeader::Stage::FirstPage)
         holdThenSettle();
     else
-        state_.settling().recordFullBig3(data_.day, count, std::nullopt);
+        sources_.settling.recordFullBig3(data_.day, count, std::nullopt);
 }
 
 void DayPlanPage::holdThenSettle()
@@ -656,7 +659,7 @@ void DayPlanPage::holdThenSettle()
     QStringList ids;
     for (const WendrilTask& task : data_.plan.big3)
         ids << task.id;
-    beatFillStep_ = state_.settling().undoStep(ids);
+    beatFillStep_ = sources_.settling.undoStep(ids);
     const auto settleStep = [this] { settleWithMotion([this] { finishBeat(beatFillStep_); }); };
     if (context_.reducesMotion()) {
         beatStep_ = settleStep;
@@ -674,7 +677,7 @@ void DayPlanPage::holdThenSettle()
 void DayPlanPage::finishBeat(std::optional<int> step)
 {
     beatDone_ = true;
-    state_.settling().recordFullBig3(data_.day, int(data_.plan.big3.size()), step);
+    sources_.settling.recordFullBig3(data_.day, int(data_.plan.big3.size()), step);
 }
 
 void DayPlanPage::settleWithMotion(const std::function<void()>& body)
@@ -692,14 +695,14 @@ void DayPlanPage::settleWithMotion(const std::function<void()>& body)
 
 void DayPlanPage::settle()
 {
-    settleWithMotion([this] { state_.settling().settleDay(data_.day); });
+    settleWithMotion([this] { sources_.settling.settleDay(data_.day); });
 }
 
 void DayPlanPage::focusGoalsChanged()
 {
     if (!hasData_)
         return;
-    const std::vector<Goal> row = FocusGoals::row(state_.goalStore().goals(), stage_);
+    const std::vector<Goal> row = FocusGoals::row(sources_.goals.goals(), stage_);
     QStringList ids;
     for (const Goal& goal : row)
         ids << goal.id;
@@ -709,18 +712,18 @@ void DayPlanPage::focusGoalsChanged()
     focusGoalIds_ = ids;
     // The day's arm goes with its goal: finished, unstarred, deleted, or the
     // row gone once the day settled.
-    const std::optional<FocusGoalArm>& arm = state_.drops().focusGoalArm();
-    if (!first && arm && arm->day == DayNavigation::dayString(data_.day, state_.calendar())
+    const std::optional<FocusGoalArm>& arm = sources_.drops.focusGoalArm();
+    if (!first && arm && arm->day == DayNavigation::dayString(data_.day, sources_.days.calendar())
         && !FocusGoalArm::kept(arm, row))
-        state_.drops().setFocusGoalArm(std::nullopt);
+        sources_.drops.setFocusGoalArm(std::nullopt);
 }
 
 std::optional<QString> DayPlanPage::armedGoalTitle() const
 {
-    const std::optional<FocusGoalArm>& arm = state_.drops().focusGoalArm();
-    if (!arm || arm->day != DayNavigation::dayString(data_.day, state_.calendar()))
+    const std::optional<FocusGoalArm>& arm = sources_.drops.focusGoalArm();
+    if (!arm || arm->day != DayNavigation::dayString(data_.day, sources_.days.calendar()))
         return std::nullopt;
-    for (const Goal& goal : FocusGoals::goals(state_.goalStore().goals())) {
+    for (const Goal& goal : FocusGoals::goals(sources_.goals.goals())) {
         if (goal.id == arm->goalId)
             return FocusGoals::title(goal);
     }
@@ -731,13 +734,13 @@ void DayPlanPage::refreshLines()
 {
     if (!lines_)
         return;
-    const Calendar calendar = state_.calendar();
-    const bool isActive = calendar.startOfDay(data_.day) == calendar.startOfDay(state_.todayVM().todayAnchor());
+    const Calendar calendar = sources_.days.calendar();
+    const bool isActive = calendar.startOfDay(data_.day) == calendar.startOfDay(sources_.today.todayAnchor());
     const bool hasSuggestions = !data_.leftovers.empty() || !data_.candidates.empty() || !data_.followUps.empty();
     const FirstPageRules::Placeholder placeholder
-        = FirstPageRules::placeholder(armedGoalTitle(), state_.settling().isDayOne(), isActive, hasSuggestions);
+        = FirstPageRules::placeholder(armedGoalTitle(), sources_.settling.isDayOne(), isActive, hasSuggestions);
     const QDateTime dayEnd = DayNavigation::dayWindowEnd(data_.day, calendar);
-    const std::vector<Goal> goals = FocusGoals::goals(state_.goalStore().goals());
+    const std::vector<Goal> goals = FocusGoals::goals(sources_.goals.goals());
     const QHash<QString, QString> projectGoalIds = data_.projectGoalIds;
     lines_->setTagFunction([dayEnd, projectGoalIds, goals](const WendrilTask& task) {
         return FirstPageRules::lineTag(task, dayEnd, projectGoalIds, goals);
@@ -752,7 +755,7 @@ void DayPlanPage::refreshGoalsRow()
 {
     if (!hero_)
         return;
-    const std::vector<Goal> row = FocusGoals::row(state_.goalStore().goals(), stage_);
+    const std::vector<Goal> row = FocusGoals::row(sources_.goals.goals(), stage_);
     std::map<QString, QString> projectGoalIds;
     for (auto it = data_.projectGoalIds.cbegin(); it != data_.projectGoalIds.cend(); ++it)
         projectGoalIds[it.key()] = it.value();
@@ -779,8 +782,8 @@ void DayPlanPage::refreshGoalsRow()
     goalsRowKey_ = key;
     hero_->setGoalsRow(row.empty()
             ? nullptr
-            : new FocusGoalsRow(state_.goalStore(), state_.drops(), state_.sidebar(), state_.toastManager(),
-                state_.calendarSource(), context_, data_.day, row, served, hasEmptyLine, daysSinceMoved));
+            : new FocusGoalsRow(sources_.goals, sources_.drops, sources_.sidebar, sources_.toasts,
+                sources_.days.calendar, context_, data_.day, row, served, hasEmptyLine, daysSinceMoved));
 }
 
 void DayPlanPage::refreshPrompt()
@@ -797,42 +800,42 @@ void DayPlanPage::refreshPrompt()
         }
     }
     finished = finished && planned;
-    const std::optional<GoalReviewWindow>& window = state_.reviews().goalReviewStore().window();
+    const std::optional<GoalReviewWindow>& window = sources_.reviews.goalReviewStore().window();
     const std::optional<DayStateSentence::Prompt> prompt = DayStateSentence::resolve(
-        state_.todayVM().isWeeklyReviewPending(), finished, data_.isDayClosed, window && window->showsDaySentence);
+        sources_.today.isWeeklyReviewPending(), finished, data_.isDayClosed, window && window->showsDaySentence);
     // The finish line fades in only when the day has just been finished
     // here, and not by a sync that brought the last tick.
-    const bool fades = FinishFade::fadesIn(wasFinished_, finished, state_.syncEngine().isSyncing());
+    const bool fades = FinishFade::fadesIn(wasFinished_, finished, sources_.sync.isSyncing());
     wasFinished_ = finished;
     if (prompt_ && prompt && prompt_->prompt() == *prompt)
         return;
     delete prompt_;
     if (prompt) {
-        prompt_ = new DayPromptLine(state_.reviews(), context_, *prompt, fades, promptSlot_);
+        prompt_ = new DayPromptLine(sources_.reviews, context_, *prompt, fades, promptSlot_);
         promptSlot_->layout()->addWidget(prompt_);
     }
 }
 
 TodayHeader::DayOne::Slot DayPlanPage::resolveDayOneSlot() const
 {
-    const Calendar calendar = state_.calendar();
-    const bool isActive = calendar.startOfDay(data_.day) == calendar.startOfDay(state_.todayVM().todayAnchor());
-    const std::optional<DaySettling::DayOneImport>& running = state_.settling().dayOneImport();
+    const Calendar calendar = sources_.days.calendar();
+    const bool isActive = calendar.startOfDay(data_.day) == calendar.startOfDay(sources_.today.todayAnchor());
+    const std::optional<DaySettling::DayOneImport>& running = sources_.settling.dayOneImport();
     // An import has settled once a sync that began after it has ended.
     bool isImportSettled = true;
     if (running) {
-        const SyncEngine& sync = state_.syncEngine();
+        const SyncEngine& sync = sources_.sync;
         const std::optional<QDateTime>& last = sync.lastSyncDate();
         isImportSettled = !sync.isSyncing() && last && *last > running->startedAt;
     }
     bool hasConnectedApp = false;
     for (IntegrationProvider provider : TodayHeader::DayOne::providers)
         hasConnectedApp = hasConnectedApp
-            || state_.integrationManager().isConnected(IntegrationProviders::rawValue(provider));
+            || sources_.integrations.isConnected(IntegrationProviders::rawValue(provider));
     const int suggestionCount = data_.isDayClosed
         ? int(data_.candidates.size())
         : int(data_.leftovers.size() + data_.candidates.size() + data_.followUps.size());
-    return TodayHeader::DayOne::slot(state_.settling().isDayOne() && isActive, state_.session().isAwaitingFirstPull(),
+    return TodayHeader::DayOne::slot(sources_.settling.isDayOne() && isActive, sources_.session.isAwaitingFirstPull(),
         running ? std::optional(running->provider) : std::nullopt, importedCount_, isImportSettled, hasConnectedApp,
         !data_.plan.big3.empty(), suggestionCount);
 }
@@ -859,14 +862,14 @@ void DayPlanPage::refreshDayOneSlot(const TodayHeader::DayOne::Slot& slot)
     if (slot.kind == TodayHeader::DayOne::Slot::Kind::Suggestions)
         return;
     dayOne_ =
-        new DayOneSlotView(state_.integrationManager(), state_.settling(), state_.clock(), context_, slot, promptSlot_);
+        new DayOneSlotView(sources_.integrations, sources_.settling, sources_.days.clock, context_, slot, promptSlot_);
     static_cast<QVBoxLayout*>(promptSlot_->layout())->insertWidget(0, dayOne_);
 }
 
 void DayPlanPage::countImport()
 {
     // One count per running import's service; none while no import runs.
-    const std::optional<DaySettling::DayOneImport>& running = state_.settling().dayOneImport();
+    const std::optional<DaySettling::DayOneImport>& running = sources_.settling.dayOneImport();
     const std::optional<IntegrationProvider> provider
         = running ? std::optional(running->provider) : std::nullopt;
     if (provider != countedProvider_ || !importCount_) {
@@ -876,7 +879,7 @@ void DayPlanPage::countImport()
         if (provider) {
             const QString type = IntegrationProviders::rawValue(*provider);
             importCount_ = stores::observeFor<qint64, DayPlanPage>(
-                this, state_.db().dbWriter(),
+                this, sources_.days.db.dbWriter(),
                 [type](Database& db) { return TaskRequests::importedTaskCount(db, type); },
                 [](DayPlanPage& page, const qint64& count) {
                     page.importedCount_ = int(count);

@@ -35,11 +35,27 @@ class QVBoxLayout;
 namespace wendril {
 
 class AppState;
+class SessionStatus;
+class DaySettling;
+class Drops;
+class GoalStore;
+class IntegrationManager;
+class PreferenceStore;
+class Reviews;
+class SelectionState;
+class SidebarState;
+class SyncEngine;
+class ToastManager;
 
 namespace design {
 class DesignContext;
 class ScrollsSelectionIntoView;
 }  // namespace design
+
+namespace stores {
+class SuggestionStore;
+class TodayViewModel;
+}  // namespace stores
 
 namespace daypage {
 
@@ -67,6 +83,32 @@ public:
     // namespace for the date's shared frame.
     using ToolbarBuilder = std::function<QWidget*(const std::optional<QString>& motion, QWidget* parent)>;
 
+    // What the page reads and writes, and what its parts are built with.
+    struct Sources {
+        // The day plans and imports it counts, the clock and the calendar.
+        pickers::CalendarSources days;
+        stores::TodayViewModel& today;
+        SelectionState& selection;
+        DaySettling& settling;
+        Drops& drops;
+        GoalStore& goals;
+        IntegrationManager& integrations;
+        SyncEngine& sync;
+        Reviews& reviews;
+        PreferenceStore& preferences;
+        stores::SuggestionStore& suggestionStore;
+        ToastManager& toasts;
+        SidebarState& sidebar;
+        // The whole state for the task menus, which build over it.
+        AppState& state;
+        // The session's first-pull flag.
+        SessionStatus& session;
+        DayFirstPageHero::Sources hero;
+        FirstPageLine::Sources lines;
+        DayPlanSectionsView::Sources sections;
+        suggestions::SuggestionListView::Sources suggestions;
+    };
+
     struct Options {
         ToolbarBuilder toolbar;
         std::function<bool(const QStringList& ids)> onPageDrop;
@@ -78,7 +120,7 @@ public:
     static inline const QString motionNamespace = QStringLiteral("day-page");
     static inline const QString bandFrameId = QStringLiteral("day-page-band");
 
-    DayPlanPage(AppState& state, design::DesignContext& context, DayChrome chrome, Options options,
+    DayPlanPage(Sources sources, design::DesignContext& context, DayChrome chrome, Options options,
         QWidget* parent = nullptr);
     ~DayPlanPage() override;
 
@@ -157,7 +199,7 @@ private:
     void finishBeat(std::optional<int> step);
     void cancelBeat();
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     DayChrome chrome_;
     Options options_;

@@ -12,7 +12,6 @@
 #include "models/WendrilTask.h"
 #include "planning/DayPlanBuckets.h"
 #include "rows/TodayTaskRow.h"
-#include "state/AppState.h"
 #include "state/Drops.h"
 
 #include <QDragEnterEvent>
@@ -417,9 +416,9 @@ private:
 
 // --- DayPlanSectionsView ------------------------------------------------------------
 
-DayPlanSectionsView::DayPlanSectionsView(AppState& state, DesignContext& context, Inputs inputs, QWidget* parent)
+DayPlanSectionsView::DayPlanSectionsView(Sources sources, DesignContext& context, Inputs inputs, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , sources_(std::move(sources))
     , context_(context)
     , inputs_(std::move(inputs))
 {
@@ -472,10 +471,12 @@ QWidget* DayPlanSectionsView::section(int number, const std::vector<WendrilTask>
             const auto lookup = [&task](const QHash<QString, QString>& names) {
                 return names.contains(task.id) ? std::optional(names.value(task.id)) : std::nullopt;
             };
-            auto* row = new rows::TodayTaskRow(rows::RowContext::of(state_, context_), state_.selection(),
-                state_.taskStore(), task, lookup(inputs_.projectNames), lookup(inputs_.folderNames), inputs_.day,
+            const rows::RowContext rowContext{
+                context_, sources_.clock, sources_.calendar, &sources_.followUps, &sources_.actions, &sources_.drops};
+            auto* row = new rows::TodayTaskRow(rowContext, sources_.selection, sources_.tasks, task,
+                lookup(inputs_.projectNames), lookup(inputs_.folderNames), inputs_.day,
                 inputs_.focusGoalTitle ? inputs_.focusGoalTitle(task) : std::nullopt,
-                menus::MultiSelectContextMenu::provider(state_, context_), list);
+                menus::MultiSelectContextMenu::provider(sources_.menus, context_), list);
             row->setProperty(ScrollsSelectionIntoView::taskIdProperty, task.id);
             if (number == 0 && inputs_.rowNamespace)
                 row->setProperty("sharedFrame", *inputs_.rowNamespace + QLatin1Char('/') + FirstPageLine::frameIdPrefix + task.id);
@@ -495,7 +496,7 @@ QWidget* DayPlanSectionsView::section(int number, const std::vector<WendrilTask>
                 context_, [this](const QStringList& payload) {
                     targetedSlot_.reset();
                     refreshDragMarks();
-                    return state_.drops().dropTasks(payload, DayPageSection::big3, inputs_.day);
+                    return sources_.drops.dropTasks(payload, DayPageSection::big3, inputs_.day);
                 },
                 [this, slot](bool targeted) {
                     if (targeted)
@@ -568,7 +569,7 @@ bool DayPlanSectionsView::handleDrop(const QStringList& payload, int section, st
         setInsertionPoint(std::nullopt);
         return false;
     }
-    const bool taken = state_.drops().dropTasks(payload, DayPageSection(section), inputs_.day, index);
+    const bool taken = sources_.drops.dropTasks(payload, DayPageSection(section), inputs_.day, index);
     setInsertionPoint(std::nullopt);
     return taken;
 }

@@ -23,10 +23,20 @@ class QVBoxLayout;
 namespace wendril {
 
 class AppState;
+class Calendar;
+class Clock;
+class Drops;
+class SelectionState;
+class TaskActions;
 
 namespace design {
 class DesignContext;
 }
+
+namespace stores {
+class FollowUpStore;
+class TaskStore;
+}  // namespace stores
 
 namespace rows {
 class TodayTaskRow;
@@ -117,6 +127,20 @@ class DayPlanSectionsView : public QWidget {
     Q_OBJECT
 
 public:
+    // What the sections read and write: what their task rows draw with and
+    // write through, and the drops they take.
+    struct Sources {
+        const Clock& clock;
+        std::function<Calendar()> calendar;
+        stores::FollowUpStore& followUps;
+        TaskActions& actions;
+        Drops& drops;
+        SelectionState& selection;
+        stores::TaskStore& tasks;
+        // Only for the rows' task menus, which build over the whole state.
+        AppState& menus;
+    };
+
     struct Inputs {
         QDateTime day;
         DayPlanBuckets plan;
@@ -128,7 +152,7 @@ public:
         std::optional<QString> rowNamespace;
     };
 
-    DayPlanSectionsView(AppState& state, design::DesignContext& context, Inputs inputs, QWidget* parent = nullptr);
+    DayPlanSectionsView(Sources sources, design::DesignContext& context, Inputs inputs, QWidget* parent = nullptr);
 
     // Right above the Big 3 header, inside the Big 3 group (owned here).
     void setAboveBig3(QWidget* content);
@@ -162,7 +186,7 @@ private:
     void leaveInsertionPoint(const InsertionPoint& point);
     void refreshDragMarks();
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     Inputs inputs_;
     QVBoxLayout* column_;

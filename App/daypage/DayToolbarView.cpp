@@ -11,7 +11,6 @@
 #include "planning/PastItsDay.h"
 #include "platform/Calendar.h"
 #include "platform/PreferenceStore.h"
-#include "state/AppState.h"
 #include "state/SidebarState.h"
 #include "state/TaskActions.h"
 #include "stores/TodayViewModel.h"
@@ -25,23 +24,22 @@ namespace wendril::daypage {
 
 using namespace design;
 
-void setViewedDayPicked(AppState& state, const QDateTime& picked)
+void setViewedDayPicked(
+    SidebarState& sidebar, const stores::TodayViewModel& today, const Calendar& calendar, const QDateTime& picked)
 {
-    const Calendar calendar = state.calendar();
     const QDateTime start = calendar.startOfDay(picked);
-    if (start == calendar.startOfDay(state.todayVM().todayAnchor()))
-        state.sidebar().setViewedDay(std::nullopt);
+    if (start == calendar.startOfDay(today.todayAnchor()))
+        sidebar.setViewedDay(std::nullopt);
     else
-        state.sidebar().setViewedDay(start);
+        sidebar.setViewedDay(start);
 }
 
 // --- DayStatusIndicators ----------------------------------------------------------
 
-DayStatusIndicators::DayStatusIndicators(AppState& state, DesignContext& context, const DayChrome& chrome,
-    std::function<void()> onAddTask, QWidget* parent)
+DayStatusIndicators::DayStatusIndicators(
+    DesignContext& context, const DayChrome& chrome, std::function<void()> onAddTask, QWidget* parent)
     : QWidget(parent)
 {
-    Q_UNUSED(state);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -67,9 +65,9 @@ DayStatusIndicators::DayStatusIndicators(AppState& state, DesignContext& context
 
 // --- DayToolbarView ---------------------------------------------------------------
 
-DayToolbarView::DayToolbarView(AppState& state, DesignContext& context, DayChrome chrome, Options options, QWidget* parent)
+DayToolbarView::DayToolbarView(Sources sources, DesignContext& context, DayChrome chrome, Options options, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , sources_(std::move(sources))
     , context_(context)
     , chrome_(std::move(chrome))
     , options_(std::move(options))
@@ -83,7 +81,7 @@ DayToolbarView::DayToolbarView(AppState& state, DesignContext& context, DayChrom
     sidebarButton_->setAccessibleName(QStringLiteral("Toggle sidebar"));
     iconButtonHover(sidebarButton_, context);
     tooltip(sidebarButton_, QStringLiteral("Toggle Sidebar"), ShortcutId::ToggleSidebar);
-    connect(sidebarButton_, &QAbstractButton::clicked, this, [this] { state_.sidebar().toggleSidebar(); });
+    connect(sidebarButton_, &QAbstractButton::clicked, this, [this] { sources_.sidebar.toggleSidebar(); });
     row_->addWidget(sidebarButton_);
 
     titleGroup_ = new QWidget(this);
@@ -96,10 +94,10 @@ DayToolbarView::DayToolbarView(AppState& state, DesignContext& context, DayChrom
     row_->addStretch(1);
 
     // The "+" adds an untitled task where the user is: the shown day's Other.
-    indicators_ = new DayStatusIndicators(state_, context_, chrome_,
+    indicators_ = new DayStatusIndicators(context_, chrome_,
         options_.onAddTask ? options_.onAddTask
                            : std::function<void()>(
-                               [this] { state_.taskActions().createTask(QString(), std::nullopt, QStringLiteral("toolbar_plus")); }),
+                               [this] { sources_.actions.createTask(QString(), std::nullopt, QStringLiteral("toolbar_plus")); }),
         this);
     row_->addWidget(indicators_);
     // An earlier day's page is read only: no indicators, nothing to add.
@@ -107,24 +105,24 @@ DayToolbarView::DayToolbarView(AppState& state, DesignContext& context, DayChrom
 
     rebuildHeader();
     refreshSidebar();
-    connect(&state_.sidebar(), &SidebarState::isSidebarVisibleChanged, this, &DayToolbarView::refreshSidebar);
-    connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this, &DayToolbarView::rebuildHeader);
+    connect(&sources_.sidebar, &SidebarState::isSidebarVisibleChanged, this, &DayToolbarView::refreshSidebar);
+    connect(&sources_.today, &stores::TodayViewModel::todayAnchorChanged, this, &DayToolbarView::rebuildHeader);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
 QDateTime DayToolbarView::shownDay() const
 {
-    return options_.day.value_or(state_.todayVM().todayAnchor());
+    return options_.day.value_or(sources_.today.todayAnchor());
 }
 
 int DayToolbarView::leadingInset() const
 {
-    return 24 + (state_.sidebar().isSidebarVisible() ? 0 : insetWithoutSidebar);
+    return 24 + (sources_.sidebar.isSidebarVisible() ? 0 : insetWithoutSidebar);
 }
 
 void DayToolbarView::refreshSidebar()
 {
-    sidebarButton_->setVisible(!state_.sidebar().isSidebarVisible());
+    sidebarButton_->setVisible(!sources_.sidebar.isSidebarVisible());
     row_->setContentsMargins(leadingInset(), 0, 24, 0);
 }
 
@@ -132,21 +130,23 @@ void DayToolbarView::rebuildHeader()
 {
     delete header_;
     delete subtitle_;
-    const Calendar calendar = state_.calendar();
-    const QDateTime anchor = state_.todayVM().todayAnchor();
+    const Calendar calendar = sources_.days.calendar();
+    const QDateTime anchor = sources_.today.todayAnchor();
     const QDateTime date = shownDay();
     DayHeaderView::Actions actions;
-    actions.onPrevious = [this] { state_.sidebar().navigateDay(-1); };
-    actions.onNext = [this] { state_.sidebar().navigateDay(1); };
-    actions.onJumpToToday = [this] { state_.sidebar().setViewedDay(std::nullopt); };
+    actions.onPrevious = [this] { sources_.sidebar.navigateDay(-1); };
+    actions.onNext = [this] { sources_.sidebar.navigateDay(1); };
+    actions.onJumpToToday = [this] { sources_.sidebar.setViewedDay(std::nullopt); };
     if (!options_.isForwardOnly)
-        actions.onSelectDate = [this](const QDateTime& picked) { setViewedDayPicked(state_, picked); };
+        actions.onSelectDate = [this](const QDateTime& picked) {
+            setViewedDayPicked(sources_.sidebar, sources_.today, sources_.days.calendar(), picked);
+        };
     const bool canGoBack = !options_.isForwardOnly || calendar.startOfDay(date) > calendar.startOfDay(anchor);
-    header_ = new DayHeaderView(context_, pickers::CalendarSources::of(state_), calendar, date, anchor,
+    header_ = new DayHeaderView(context_, sources_.days, calendar, date, anchor,
         std::move(actions), canGoBack, DayHeaderView::Style::Toolbar, options_.titleNamespace, titleGroup_);
     titleRow_->addWidget(header_, 0, Qt::AlignBottom);
     if (options_.subtitle) {
-        subtitle_ = new ViewSubtitle(context_, state_.preferences(), *options_.subtitle, QStringLiteral("planner"),
+        subtitle_ = new ViewSubtitle(context_, sources_.preferences, *options_.subtitle, QStringLiteral("planner"),
             titleGroup_);
         subtitle_->setObjectName(QStringLiteral("planner"));
         subtitle_->setAccessibleName(*options_.subtitle);

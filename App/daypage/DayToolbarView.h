@@ -7,6 +7,7 @@
 
 #include "daypage/DayHeaderView.h"
 #include "design/ViewSubtitle.h"
+#include "pickers/PickerSources.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -19,7 +20,9 @@ class QHBoxLayout;
 
 namespace wendril {
 
-class AppState;
+class PreferenceStore;
+class SidebarState;
+class TaskActions;
 
 namespace design {
 class ConnectionStatus;
@@ -28,6 +31,10 @@ class StatusIconsView;
 class SymbolButton;
 class SyncStatus;
 }  // namespace design
+
+namespace stores {
+class TodayViewModel;
+}
 
 namespace daypage {
 
@@ -45,8 +52,8 @@ class DayStatusIndicators : public QWidget {
 
 public:
     // Without `onAddTask` there is no "+" button.
-    DayStatusIndicators(AppState& state, design::DesignContext& context, const DayChrome& chrome,
-        std::function<void()> onAddTask, QWidget* parent = nullptr);
+    DayStatusIndicators(design::DesignContext& context, const DayChrome& chrome, std::function<void()> onAddTask,
+        QWidget* parent = nullptr);
 
     design::StatusIconsView* statusIcons() const { return status_; }
     design::SymbolButton* addButton() const { return add_; }
@@ -66,6 +73,17 @@ public:
     // Clear of the window's controls while the sidebar is hidden.
     static constexpr int insetWithoutSidebar = 76;
 
+    // What the bar reads and writes: the sidebar it shows and hides and steps
+    // the viewed day through, the active day, the "+" button's new task, the
+    // subtitle's preferences and the header's date picker.
+    struct Sources {
+        SidebarState& sidebar;
+        stores::TodayViewModel& today;
+        TaskActions& actions;
+        PreferenceStore& preferences;
+        pickers::CalendarSources days;
+    };
+
     struct Options {
         // None: the active day (the today anchor).
         std::optional<QDateTime> day;
@@ -78,7 +96,7 @@ public:
         bool showsIndicators = true;
     };
 
-    DayToolbarView(AppState& state, design::DesignContext& context, DayChrome chrome, Options options,
+    DayToolbarView(Sources sources, design::DesignContext& context, DayChrome chrome, Options options,
         QWidget* parent = nullptr);
 
     DayHeaderView* header() const { return header_; }
@@ -99,7 +117,7 @@ private:
     void rebuildHeader();
     void refreshSidebar();
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     DayChrome chrome_;
     Options options_;
@@ -113,10 +131,10 @@ private:
     bool titleHovered_ = false;
 };
 
-// The header's actions on the application state, shared by the toolbar and
-// the first page's hero: the chevrons step the viewed day, the pill and a
-// pick of the active day clear it, any other pick stores that day's start.
-void setViewedDayPicked(AppState& state, const QDateTime& picked);
+// The header's pick, shared by the toolbar and the first page's hero: a pick
+// of the active day clears the viewed day, any other stores that day's start.
+void setViewedDayPicked(
+    SidebarState& sidebar, const stores::TodayViewModel& today, const Calendar& calendar, const QDateTime& picked);
 
 }  // namespace daypage
 }  // namespace wendril

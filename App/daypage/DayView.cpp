@@ -4,7 +4,6 @@
 #include "daypage/PastDayView.h"
 #include "daypage/TodayView.h"
 #include "platform/Calendar.h"
-#include "state/AppState.h"
 #include "state/SidebarState.h"
 #include "stores/TodayViewModel.h"
 
@@ -12,25 +11,25 @@
 
 namespace wendril::daypage {
 
-DayView::DayView(AppState& state, design::DesignContext& context, DayChrome chrome, QWidget* parent)
+DayView::DayView(Sources sources, design::DesignContext& context, DayChrome chrome, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , sources_(std::move(sources))
     , context_(context)
     , chrome_(std::move(chrome))
 {
     setObjectName(QStringLiteral("DayView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    connect(&state_.sidebar(), &SidebarState::viewedDayChanged, this, &DayView::route);
-    connect(&state_.todayVM(), &stores::TodayViewModel::todayAnchorChanged, this, &DayView::route);
+    connect(&sources_.sidebar, &SidebarState::viewedDayChanged, this, &DayView::route);
+    connect(&sources_.today, &stores::TodayViewModel::todayAnchorChanged, this, &DayView::route);
     route();
 }
 
 void DayView::route()
 {
-    const Calendar calendar = state_.calendar();
-    const QDateTime viewed = state_.sidebar().resolvedViewedDay();
-    const DayRelation relation = DayNavigation::relation(viewed, state_.todayVM().todayAnchor(), calendar);
+    const Calendar calendar = sources_.calendar();
+    const QDateTime viewed = sources_.sidebar.resolvedViewedDay();
+    const DayRelation relation = DayNavigation::relation(viewed, sources_.today.todayAnchor(), calendar);
     const QDateTime day = calendar.startOfDay(viewed);
     // Today's page stays while the viewed day is the active one; the other
     // pages belong to their day.
@@ -40,9 +39,9 @@ void DayView::route()
     shownDay_ = day;
     delete page_;
     switch (relation) {
-    case DayRelation::Active: page_ = new TodayView(state_, context_, chrome_, this); break;
-    case DayRelation::Past: page_ = new PastDayView(state_, context_, chrome_, viewed, this); break;
-    case DayRelation::Future: page_ = new FutureDayView(state_, context_, chrome_, viewed, this); break;
+    case DayRelation::Active: page_ = new TodayView(sources_.todayPage, context_, chrome_, this); break;
+    case DayRelation::Past: page_ = new PastDayView(sources_.pastPage, context_, chrome_, viewed, this); break;
+    case DayRelation::Future: page_ = new FutureDayView(sources_.futurePage, context_, chrome_, viewed, this); break;
     }
     layout()->addWidget(page_);
 }

@@ -6,6 +6,9 @@
 // while the viewed day stays the active day.
 
 #include "daypage/DayToolbarView.h"
+#include "daypage/FutureDayView.h"
+#include "daypage/PastDayView.h"
+#include "daypage/TodayView.h"
 #include "days/DayNavigation.h"
 
 #include <QDateTime>
@@ -14,10 +17,15 @@
 
 namespace wendril {
 
-class AppState;
+class Calendar;
+class SidebarState;
 
 namespace design {
 class DesignContext;
+}
+
+namespace stores {
+class TodayViewModel;
 }
 
 namespace daypage {
@@ -26,7 +34,17 @@ class DayView : public QWidget {
     Q_OBJECT
 
 public:
-    DayView(AppState& state, design::DesignContext& context, DayChrome chrome, QWidget* parent = nullptr);
+    // The viewed day it routes by, and the three pages'.
+    struct Sources {
+        SidebarState& sidebar;
+        stores::TodayViewModel& today;
+        std::function<Calendar()> calendar;
+        TodayView::Sources todayPage;
+        FutureDayView::Sources futurePage;
+        PastDayView::Sources pastPage;
+    };
+
+    DayView(Sources sources, design::DesignContext& context, DayChrome chrome, QWidget* parent = nullptr);
 
     // The page shown now: a TodayView, FutureDayView or PastDayView.
     QWidget* page() const { return page_; }
@@ -35,7 +53,7 @@ public:
 private:
     void route();
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     DayChrome chrome_;
     QPointer<QWidget> page_;

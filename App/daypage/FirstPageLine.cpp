@@ -15,7 +15,6 @@
 #include "planning/DayPlanBuckets.h"
 #include "planning/TodayHeaderRows.h"
 #include "rows/RowMarks.h"
-#include "state/AppState.h"
 #include "state/Drops.h"
 #include "state/SelectionState.h"
 #include "state/TaskActions.h"
@@ -62,11 +61,6 @@ QColor withOpacity(QColor color, double opacity)
 }  // namespace
 
 // --- FirstPageLine ----------------------------------------------------------------
-
-FirstPageLine::Sources FirstPageLine::Sources::of(AppState& state)
-{
-    return {state.taskStore(), state.followUpStore(), state.selection(), state.taskActions(), state.drops()};
-}
 
 FirstPageLine::FirstPageLine(
     Sources sources, DesignContext& context, int number, std::optional<QString> motion, QWidget* parent)
@@ -539,11 +533,11 @@ private:
 
 }  // namespace
 
-FirstPageLines::FirstPageLines(
-    AppState& state, DesignContext& context, const QDateTime& day, std::optional<QString> motion, QWidget* parent)
+FirstPageLines::FirstPageLines(AppState& menus, FirstPageLine::Sources sources, DesignContext& context,
+    const QDateTime& day, std::optional<QString> motion, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
-    , sources_(FirstPageLine::Sources::of(state))
+    , menus_(menus)
+    , sources_(std::move(sources))
     , context_(context)
     , day_(day)
 {
@@ -567,7 +561,7 @@ FirstPageLines::FirstPageLines(
             const std::optional<int> index = lines_[size_t(i)]->task() ? std::optional<int>(i) : std::nullopt;
             return sources_.drops.dropTasks(ids, DayPageSection::big3, day_, index);
         };
-        menus::MultiSelectContextMenu::attach(line, [line] { return line->task(); }, state_, context_);
+        menus::MultiSelectContextMenu::attach(line, [line] { return line->task(); }, menus_, context_);
         lines_.push_back(line);
         column->addWidget(line);
     }

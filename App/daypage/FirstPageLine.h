@@ -62,9 +62,6 @@ public:
         SelectionState& selection;
         TaskActions& actions;
         Drops& drops;
-
-        // The session's, for a page still built over the whole state.
-        static Sources of(AppState& state);
     };
 
     FirstPageLine(Sources sources, design::DesignContext& context, int number, std::optional<QString> motion,
@@ -166,8 +163,9 @@ class FirstPageLines : public QWidget {
 public:
     static inline const QString source = QStringLiteral("first_page_line");
 
-    FirstPageLines(AppState& state, design::DesignContext& context, const QDateTime& day,
-        std::optional<QString> motion = std::nullopt, QWidget* parent = nullptr);
+    // The state only goes to the lines' task menus, which build over it.
+    FirstPageLines(AppState& menus, FirstPageLine::Sources sources, design::DesignContext& context,
+        const QDateTime& day, std::optional<QString> motion = std::nullopt, QWidget* parent = nullptr);
 
     // The day's Big 3 in plan order; only the first three show.
     void setRows(const std::vector<WendrilTask>& rows);
@@ -193,7 +191,8 @@ private:
     void placeField();
     void focusFieldSoon();
 
-    AppState& state_;
+    // Only for the task menus.
+    AppState& menus_;
     FirstPageLine::Sources sources_;
     design::DesignContext& context_;
     QDateTime day_;

@@ -4,7 +4,6 @@
 #include "daypage/DayPlanPage.h"
 #include "daypage/DayToolbarView.h"
 #include "planning/DayPlanBuckets.h"
-#include "state/AppState.h"
 #include "state/Drops.h"
 #include "state/NewTaskPlace.h"
 #include "state/SidebarState.h"
@@ -18,11 +17,11 @@
 
 namespace wendril::daypage {
 
-FutureDayView::FutureDayView(AppState& state, design::DesignContext& context, const DayChrome& chrome,
+FutureDayView::FutureDayView(Sources sources, design::DesignContext& context, const DayChrome& chrome,
     const QDateTime& date, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
-    , viewModel_(std::make_unique<stores::FutureDayViewModel>(state.db(), date, [&state] { return state.calendar(); }))
+    , sources_(std::move(sources))
+    , viewModel_(std::make_unique<stores::FutureDayViewModel>(sources_.db, date, sources_.calendar))
 {
     setObjectName(QStringLiteral("FutureDayView"));
     auto* column = new QVBoxLayout(this);
@@ -33,11 +32,11 @@ FutureDayView::FutureDayView(AppState& state, design::DesignContext& context, co
         toolbar.day = viewModel_->date();
         toolbar.titleNamespace = motion;
         toolbar.onAddTask = [this] { addTask(); };
-        return new DayToolbarView(state_, context, chrome, toolbar, parent);
+        return new DayToolbarView(sources_.toolbar, context, chrome, toolbar, parent);
     };
     options.onPageDrop = [this](const QStringList& payload) { return dropOnPage(payload); };
     options.onAddTask = [this] { addTask(); };
-    page_ = new DayPlanPage(state_, context, chrome, std::move(options), this);
+    page_ = new DayPlanPage(sources_.page, context, chrome, std::move(options), this);
     column->addWidget(page_);
     const auto later = [this] { utilities::onNextTurn(this, refreshQueued_, [this] { refresh(); }); };
     using VM = stores::FutureDayViewModel;
@@ -74,19 +73,19 @@ void FutureDayView::refresh()
 
 bool FutureDayView::dropOnPage(const QStringList& payload)
 {
-    return state_.drops().dropTasks(payload, DayPageSection::other, viewModel_->date());
+    return sources_.drops.dropTasks(payload, DayPageSection::other, viewModel_->date());
 }
 
 void FutureDayView::addTask()
 {
     const std::optional<QString> id
-        = state_.taskActions().createTask(QString(), NewTaskPlace::onDay(viewModel_->date()), QStringLiteral("future_day"));
+        = sources_.actions.createTask(QString(), NewTaskPlace::onDay(viewModel_->date()), QStringLiteral("future_day"));
     if (!id)
         return;
-    AppState* state = &state_;
-    QTimer::singleShot(150, state, [state] {
-        if (!state->sidebar().triggerFocusDetailTitle())
-            state->sidebar().setTriggerFocusDetailTitle(true);
+    SidebarState* sidebar = &sources_.sidebar;
+    QTimer::singleShot(150, sidebar, [sidebar] {
+        if (!sidebar->triggerFocusDetailTitle())
+            sidebar->setTriggerFocusDetailTitle(true);
     });
 }
 

@@ -5,6 +5,8 @@
 // the page into the day's Other section and new tasks made on that day.
 
 #include "daypage/DayPageData.h"
+#include "daypage/DayPlanPage.h"
+#include "daypage/DayToolbarView.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -13,7 +15,11 @@
 
 namespace wendril {
 
-class AppState;
+class Calendar;
+class DatabaseManager;
+class Drops;
+class SidebarState;
+class TaskActions;
 
 namespace design {
 class DesignContext;
@@ -25,14 +31,23 @@ class FutureDayViewModel;
 
 namespace daypage {
 
-class DayPlanPage;
-struct DayChrome;
-
 class FutureDayView : public QWidget {
     Q_OBJECT
 
 public:
-    FutureDayView(AppState& state, design::DesignContext& context, const DayChrome& chrome, const QDateTime& date,
+    // What the day's model reads, what its drops and new tasks write
+    // through, and the page and toolbar.
+    struct Sources {
+        DatabaseManager& db;
+        std::function<Calendar()> calendar;
+        Drops& drops;
+        TaskActions& actions;
+        SidebarState& sidebar;
+        DayPlanPage::Sources page;
+        DayToolbarView::Sources toolbar;
+    };
+
+    FutureDayView(Sources sources, design::DesignContext& context, const DayChrome& chrome, const QDateTime& date,
         QWidget* parent = nullptr);
     ~FutureDayView() override;
 
@@ -47,7 +62,7 @@ public:
 private:
     void refresh();
 
-    AppState& state_;
+    Sources sources_;
     std::unique_ptr<stores::FutureDayViewModel> viewModel_;
     DayPlanPage* page_;
     bool refreshQueued_ = false;

@@ -12,7 +12,6 @@
 #include "planning/PastDay.h"
 #include "platform/Clock.h"
 #include "rows/CheckboxView.h"
-#include "state/AppState.h"
 #include "state/SelectionState.h"
 #include "state/SessionStatus.h"
 #include "stores/PastDayViewModel.h"
@@ -172,14 +171,13 @@ void PastTaskRow::contextMenuEvent(QContextMenuEvent* event)
 
 // --- PastDayView ----------------------------------------------------------------------
 
-PastDayView::PastDayView(AppState& state, DesignContext& context, const DayChrome& chrome, const QDateTime& date,
+PastDayView::PastDayView(Sources sources, DesignContext& context, const DayChrome& chrome, const QDateTime& date,
     QWidget* parent)
     : QWidget(parent)
-    , state_(state)
+    , sources_(std::move(sources))
     , context_(context)
     , date_(date)
-    , viewModel_(std::make_unique<stores::PastDayViewModel>(state.db(), date, state.clock(),
-          [&state] { return state.calendar(); }))
+    , viewModel_(std::make_unique<stores::PastDayViewModel>(sources_.db, date, sources_.clock, sources_.calendar))
 {
     setObjectName(QStringLiteral("PastDayView"));
     setAutoFillBackground(true);
@@ -189,7 +187,7 @@ PastDayView::PastDayView(AppState& state, DesignContext& context, const DayChrom
     DayToolbarView::Options options;
     options.day = date;
     options.showsIndicators = false;
-    toolbar_ = new DayToolbarView(state_, context_, chrome, options, this);
+    toolbar_ = new DayToolbarView(sources_.toolbar, context_, chrome, options, this);
     column_->addWidget(toolbar_);
     connect(viewModel_.get(), &stores::PastDayViewModel::recordChanged, this, &PastDayView::rebuild);
     connect(viewModel_.get(), &stores::PastDayViewModel::isLoadingChanged, this, &PastDayView::rebuild);
@@ -204,12 +202,12 @@ void PastDayView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     reload();
     // Nothing here takes part in keyboard steps between task rows.
-    state_.selection().setVisibleTaskIds({});
+    sources_.selection.setVisibleTaskIds({});
 }
 
 void PastDayView::reload()
 {
-    viewModel_->reload(state_.todayVM().todayAnchor(), state_.todayVM().lastClosedDate());
+    viewModel_->reload(sources_.today.todayAnchor(), sources_.today.lastClosedDate());
 }
 
 QList<PastTaskRow*> PastDayView::rows() const
@@ -241,18 +239,18 @@ void PastDayView::rebuild()
             std::function<void()> onBring;
             if (entry.outcome.kind == Kind::moved || entry.outcome.kind == Kind::carried) {
                 onBring = [this, id] {
-                    const CarryLanding landing = state_.taskStore().carryToTodayPreservingSection(id);
+                    const CarryLanding landing = sources_.tasks.carryToTodayPreservingSection(id);
                     // Only a change that happened is reported as one.
                     if (landing == CarryLanding::Failed)
-                        state_.toastManager().show(QStringLiteral("Couldn't bring the task to today."));
+                        sources_.toasts.show(QStringLiteral("Couldn't bring the task to today."));
                     else if (landing != CarryLanding::AlreadyToday)
-                        state_.toastManager().show(QStringLiteral("Brought to today"));
+                        sources_.toasts.show(QStringLiteral("Brought to today"));
                     reload();
                 };
             }
             return new PastTaskRow(context_, entry, interactive,
                 [this, id] {
-                    state_.suggestionStore().completeCarriedTask(id);
+                    sources_.suggestionStore.completeCarriedTask(id);
                     reload();
                 },
                 onBring, parent);
@@ -304,7 +302,7 @@ void PastDayView::rebuild()
             options.bottomInset = 48;
             return new EmptyStateView(context_, EmptyState::pastDay(degraded), options);
         }, this);
-        gate->followFirstPull(state_.session());
+        gate->followFirstPull(sources_.session);
         gate->setHasAnswered(!viewModel_->isLoading());
         content_ = gate;
     }

@@ -5,6 +5,7 @@
 // rule, and a line of counts. A moved or carried task can be brought to
 // today; on the unresolved day before today a carried task can be completed.
 
+#include "daypage/DayToolbarView.h"
 #include "planning/PastDay.h"
 
 #include <QDateTime>
@@ -19,7 +20,12 @@ class QVBoxLayout;
 
 namespace wendril {
 
-class AppState;
+class SessionStatus;
+class Calendar;
+class Clock;
+class DatabaseManager;
+class SelectionState;
+class ToastManager;
 
 namespace design {
 class DesignContext;
@@ -31,11 +37,12 @@ class CheckboxView;
 
 namespace stores {
 class PastDayViewModel;
-}
+class SuggestionStore;
+class TaskStore;
+class TodayViewModel;
+}  // namespace stores
 
 namespace daypage {
-
-struct DayChrome;
 
 namespace PastDayRules {
 
@@ -78,7 +85,23 @@ class PastDayView : public QWidget {
     Q_OBJECT
 
 public:
-    PastDayView(AppState& state, design::DesignContext& context, const DayChrome& chrome, const QDateTime& date,
+    // What the day's record is read from, what bringing a task to today and
+    // completing a carried one write through, and the toolbar.
+    struct Sources {
+        DatabaseManager& db;
+        const Clock& clock;
+        std::function<Calendar()> calendar;
+        stores::TodayViewModel& today;
+        SelectionState& selection;
+        stores::TaskStore& tasks;
+        stores::SuggestionStore& suggestionStore;
+        ToastManager& toasts;
+        // The session's first-pull flag, which the empty state waits on.
+        SessionStatus& session;
+        DayToolbarView::Sources toolbar;
+    };
+
+    PastDayView(Sources sources, design::DesignContext& context, const DayChrome& chrome, const QDateTime& date,
         QWidget* parent = nullptr);
     ~PastDayView() override;
 
@@ -96,7 +119,7 @@ private:
     void rebuild();
     void reload();
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     QDateTime date_;
     std::unique_ptr<stores::PastDayViewModel> viewModel_;

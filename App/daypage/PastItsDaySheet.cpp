@@ -14,7 +14,6 @@
 #include "pickers/SharedCalendarView.h"
 #include "planning/PastItsDay.h"
 #include "rows/PastItsDayRow.h"
-#include "state/AppState.h"
 #include "state/MenuCommands.h"
 #include "state/MenuRules.h"
 #include "state/SidebarState.h"
@@ -162,9 +161,9 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidg
 
 }  // namespace
 
-PastItsDaySheet::PastItsDaySheet(AppState& state, DesignContext& context, QWidget* parent)
+PastItsDaySheet::PastItsDaySheet(Sources sources, DesignContext& context, QWidget* parent)
     : QDialog(parent)
-    , state_(state)
+    , sources_(std::move(sources))
     , context_(context)
 {
     setObjectName(QStringLiteral("PastItsDaySheet"));
@@ -191,7 +190,7 @@ PastItsDaySheet::PastItsDaySheet(AppState& state, DesignContext& context, QWidge
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAccessibleName(QStringLiteral("Close"));
     close->setToolTip(QStringLiteral("Close (Esc)"));
-    connect(close, &QAbstractButton::clicked, this, [this] { state_.sidebar().setPastItsDayPresented(false); });
+    connect(close, &QAbstractButton::clicked, this, [this] { sources_.sidebar.setPastItsDayPresented(false); });
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
 
@@ -222,10 +221,10 @@ PastItsDaySheet::PastItsDaySheet(AppState& state, DesignContext& context, QWidge
     }
     column->addWidget(footer_);
 
-    stores::PastItsDayStore& store = state_.pastItsDay();
+    stores::PastItsDayStore& store = sources_.pastItsDay;
     connect(&store, &stores::PastItsDayStore::groupsChanged, this, &PastItsDaySheet::listChanged);
-    connect(&state_.sidebar(), &SidebarState::isPastItsDayPresentedChanged, this, [this] {
-        if (!state_.sidebar().isPastItsDayPresented() && isVisible())
+    connect(&sources_.sidebar, &SidebarState::isPastItsDayPresentedChanged, this, [this] {
+        if (!sources_.sidebar.isPastItsDayPresented() && isVisible())
             QDialog::reject();
     });
     shownIds_ = orderedIds();
@@ -236,7 +235,7 @@ PastItsDaySheet::~PastItsDaySheet() = default;
 
 QStringList PastItsDaySheet::orderedIds() const
 {
-    return state_.pastItsDay().orderedIds();
+    return sources_.pastItsDay.orderedIds();
 }
 
 QStringList PastItsDaySheet::orderedSelection() const
@@ -247,8 +246,8 @@ QStringList PastItsDaySheet::orderedSelection() const
 void PastItsDaySheet::reject()
 {
     // Only the application state's flag closes the sheet.
-    if (state_.sidebar().isPastItsDayPresented())
-        state_.sidebar().setPastItsDayPresented(false);
+    if (sources_.sidebar.isPastItsDayPresented())
+        sources_.sidebar.setPastItsDayPresented(false);
     else
         QDialog::reject();
 }
@@ -256,7 +255,7 @@ void PastItsDaySheet::reject()
 void PastItsDaySheet::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    wasFinished_ = state_.pastItsDay().groups().empty();
+    wasFinished_ = sources_.pastItsDay.groups().empty();
     if (!keyMonitor_) {
         keyMonitor_ = EventMonitor::keyDown([this](QKeyEvent* key, QWidget* window) {
             return handleKey(key->key(), key->modifiers(), window);
@@ -299,7 +298,7 @@ PastItsDayFooterChip* PastItsDaySheet::chip(Action action) const
 
 void PastItsDaySheet::rebuildList()
 {
-    const stores::PastItsDayStore& store = state_.pastItsDay();
+    const stores::PastItsDayStore& store = sources_.pastItsDay;
     const int scroll = list_ ? list_->verticalScrollBar()->value() : 0;
     delete list_;
     delete finish_;
@@ -328,6 +327,8 @@ void PastItsDaySheet::rebuildList()
     column->setContentsMargins(12, 0, 12, 8);
     column->setSpacing(0);
     const bool several = selection_.count() > 1;
+    const rows::RowContext rowContext{context_, sources_.dates.days.clock, sources_.dates.days.calendar,
+        &sources_.followUps, &sources_.actions, &sources_.drops};
     for (const PastItsDay::DayGroup& group : store.groups()) {
         SectionHeaderView::Options options;
         options.count = int(group.tasks.size());
@@ -346,10 +347,9 @@ void PastItsDaySheet::rebuildList()
             const auto lookup = [&id](const QHash<QString, QString>& names) {
                 return names.contains(id) ? std::optional(names.value(id)) : std::nullopt;
             };
-            auto* row =
-                new rows::PastItsDayRow(rows::RowContext::of(state_, context_), pickers::DatePickerSources::of(state_),
-                    task, lookup(store.projectNames()), lookup(store.folderNames()), selection_.contains(id), callbacks,
-                    several && selection_.contains(id) ? selection_.count() : 1, content);
+            auto* row = new rows::PastItsDayRow(rowContext, sources_.dates, task, lookup(store.projectNames()),
+                lookup(store.folderNames()), selection_.contains(id), callbacks,
+                several && selection_.contains(id) ? selection_.count() : 1, content);
             connect(row, &rows::PastItsDayRow::pickerPresentedChanged, this, [this, id](bool presented) {
                 if (presented)
                     pickerTaskId_ = id;
@@ -383,10 +383,10 @@ void PastItsDaySheet::listChanged()
         if (selection_.isEmpty() && followUp.next && ids.contains(*followUp.next))
             selection_.select(*followUp.next);
     }
-    const bool empty = state_.pastItsDay().groups().empty();
+    const bool empty = sources_.pastItsDay.groups().empty();
     const bool wasEmpty = shownIds_.isEmpty();
     if (empty != wasEmpty && wasFinished_) {
-        finishFades_ = !*wasFinished_ && empty && !state_.syncEngine().isSyncing();
+        finishFades_ = !*wasFinished_ && empty && !sources_.sync.isSyncing();
         wasFinished_ = empty;
     }
     shownIds_ = ids;
@@ -423,7 +423,7 @@ QString PastItsDaySheet::footerStatusShort() const
         return *receipt_;
     if (!selection_.isEmpty())
         return QStringLiteral("%1 selected").arg(selection_.count());
-    if (!state_.pastItsDay().tasks().empty())
+    if (!sources_.pastItsDay.tasks().empty())
         return QStringLiteral("Click a task, or %1 for all.")
             .arg(Shortcuts::caps(ShortcutId::SelectAll).join(QLatin1Char('+')));
     return {};
@@ -431,7 +431,7 @@ QString PastItsDaySheet::footerStatusShort() const
 
 void PastItsDaySheet::refreshFooter()
 {
-    const bool hasGroups = !state_.pastItsDay().groups().empty();
+    const bool hasGroups = !sources_.pastItsDay.groups().empty();
     footer_->setVisible(hasGroups || receipt_);
     const QString full = footerStatus();
     // The long text when it fits, else the short one.
@@ -467,7 +467,7 @@ void PastItsDaySheet::tap(const QString& id, Qt::KeyboardModifiers modifiers)
 
 bool PastItsDaySheet::canLetGo(const QStringList& ids) const
 {
-    for (const WendrilTask& task : state_.pastItsDay().tasks())
+    for (const WendrilTask& task : sources_.pastItsDay.tasks())
         if (ids.contains(task.id) && !rows::PastItsDayRow::refusesLetGo(task))
             return true;
     return false;
@@ -477,7 +477,7 @@ void PastItsDaySheet::perform(Action action, const QStringList& ids, bool moving
 {
     if (ids.isEmpty())
         return;
-    stores::TaskStore& store = state_.taskStore();
+    stores::TaskStore& store = sources_.dates.tasks;
     const QStringList listed = orderedIds();
     if (action == Action::NewDay) {
         if (ids.size() > 1)
@@ -494,7 +494,7 @@ void PastItsDaySheet::perform(Action action, const QStringList& ids, bool moving
     int changed = 0;
     const auto single = [this](const stores::TaskStore::TaskResult& result) {
         if (const auto* error = std::get_if<WriteError>(&result)) {
-            state_.toastManager().show(error->reason());
+            sources_.dates.toasts.show(error->reason());
             return 0;
         }
         return std::get<TaskWrites::Change>(result).changed ? 1 : 0;
@@ -504,7 +504,7 @@ void PastItsDaySheet::perform(Action action, const QStringList& ids, bool moving
         if (ids.size() == 1) {
             const stores::TaskStore::PlaceResult result = store.addToToday(ids.front());
             if (result == stores::TaskStore::PlaceResult::Failed)
-                state_.toastManager().show(QStringLiteral("Couldn't add the task to Today."));
+                sources_.dates.toasts.show(QStringLiteral("Couldn't add the task to Today."));
             changed = result == stores::TaskStore::PlaceResult::Failed || result == stores::TaskStore::PlaceResult::Unchanged ? 0 : 1;
         } else {
             changed = store.batchAddToToday(ids);
@@ -536,7 +536,7 @@ void PastItsDaySheet::openBatchPicker(const QStringList& ids)
     batchPickerIds_ = ids;
     pickers::SharedCalendarView::Options options;
     options.keyboardNavEnabled = true;
-    auto* calendar = new pickers::SharedCalendarView(pickers::CalendarSources::of(state_), context_, options);
+    auto* calendar = new pickers::SharedCalendarView(sources_.dates.days, context_, options);
     calendar->setFixedSize(280, 400);
     calendar->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers) { pickBatchDay(day); };
     delete batchPicker_;
@@ -559,7 +559,7 @@ void PastItsDaySheet::pickBatchDay(const QDateTime& day)
     if (ids.isEmpty())
         return;
     const QStringList listed = orderedIds();
-    const int changed = state_.taskStore().batchNominate(ids, day);
+    const int changed = sources_.dates.tasks.batchNominate(ids, day);
     if (changed < 1)
         return;
     const QSet<QString> leaving(ids.begin(), ids.end());
@@ -593,11 +593,11 @@ bool PastItsDaySheet::handleKey(int key, Qt::KeyboardModifiers modifiers, QWidge
         refreshSelection();
         return true;
     case Effect::Today: perform(Action::Today, orderedSelection(), true); return true;
-    case Effect::Close: state_.sidebar().setPastItsDayPresented(false); return true;
+    case Effect::Close: sources_.sidebar.setPastItsDayPresented(false); return true;
     case Effect::Redo:
         receipt_.reset();
         refreshFooter();
-        state_.menus().commandRedo();
+        sources_.menus.commandRedo();
         return true;
     case Effect::SelectAll:
         receipt_.reset();
@@ -608,7 +608,7 @@ bool PastItsDaySheet::handleKey(int key, Qt::KeyboardModifiers modifiers, QWidge
     case Effect::Undo:
         receipt_.reset();
         refreshFooter();
-        state_.menus().commandUndo();
+        sources_.menus.commandUndo();
         return true;
     case Effect::Act: perform(*result.action, orderedSelection(), true); return true;
     }

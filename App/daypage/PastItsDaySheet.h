@@ -10,6 +10,7 @@
 #include "design/EmptyStateViews.h"
 #include "design/EventMonitors.h"
 #include "design/Popover.h"
+#include "pickers/PickerSources.h"
 #include "planning/PastItsDay.h"
 #include "viewlogic/ListSelection.h"
 
@@ -25,11 +26,20 @@ class QVBoxLayout;
 
 namespace wendril {
 
-class AppState;
+class Drops;
+class MenuCommands;
+class SidebarState;
+class SyncEngine;
+class TaskActions;
 
 namespace design {
 class DesignContext;
 }  // namespace design
+
+namespace stores {
+class FollowUpStore;
+class PastItsDayStore;
+}  // namespace stores
 
 namespace rows {
 class PastItsDayRow;
@@ -89,7 +99,22 @@ class PastItsDaySheet : public QDialog {
 public:
     static constexpr QSize sheetSize{620, 480};
 
-    PastItsDaySheet(AppState& state, design::DesignContext& context, QWidget* parent = nullptr);
+    // What the sheet lists and writes through: the flag that presents it,
+    // the store of its tasks, the sync whose ticks do not fade the finish
+    // in, Undo and Redo, what its rows draw with and answer through, and
+    // the day pickers with the task store and toasts they write through.
+    struct Sources {
+        SidebarState& sidebar;
+        stores::PastItsDayStore& pastItsDay;
+        SyncEngine& sync;
+        MenuCommands& menus;
+        stores::FollowUpStore& followUps;
+        TaskActions& actions;
+        Drops& drops;
+        pickers::DatePickerSources dates;
+    };
+
+    PastItsDaySheet(Sources sources, design::DesignContext& context, QWidget* parent = nullptr);
     ~PastItsDaySheet() override;
 
     const ListSelection& selection() const { return selection_; }
@@ -130,7 +155,7 @@ private:
     QStringList orderedIds() const;
     QStringList orderedSelection() const;
 
-    AppState& state_;
+    Sources sources_;
     design::DesignContext& context_;
     ListSelection selection_;
     std::optional<QString> pickerTaskId_;

@@ -10,7 +10,6 @@
 #include "design/SectionHeaderView.h"
 #include "integrations/IntegrationManager.h"
 #include "platform/Clock.h"
-#include "state/AppState.h"
 #include "state/DaySettling.h"
 #include "stores/FollowUpStore.h"
 #include "stores/GoalStore.h"
@@ -33,10 +32,10 @@ using namespace design;
 
 // --- TodayView --------------------------------------------------------------------
 
-TodayView::TodayView(AppState& state, DesignContext& context, DayChrome chrome, QWidget* parent)
+TodayView::TodayView(Sources sources, DesignContext& context, DayChrome chrome, QWidget* parent)
     : QWidget(parent)
-    , state_(state)
-    , viewModel_(state.todayVM())
+    , sources_(std::move(sources))
+    , viewModel_(sources_.today)
 {
     setObjectName(QStringLiteral("TodayView"));
     auto* column = new QVBoxLayout(this);
@@ -46,9 +45,9 @@ TodayView::TodayView(AppState& state, DesignContext& context, DayChrome chrome, 
     options.toolbar = [this, &context, chrome](const std::optional<QString>& motion, QWidget* parent) -> QWidget* {
         DayToolbarView::Options toolbar;
         toolbar.titleNamespace = motion;
-        return new DayToolbarView(state_, context, chrome, toolbar, parent);
+        return new DayToolbarView(sources_.toolbar, context, chrome, toolbar, parent);
     };
-    page_ = new DayPlanPage(state_, context, chrome, std::move(options), this);
+    page_ = new DayPlanPage(sources_.page, context, chrome, std::move(options), this);
     column->addWidget(page_);
 
     // Everything the record reads redraws the page, once per turn.
@@ -59,9 +58,9 @@ TodayView::TodayView(AppState& state, DesignContext& context, DayChrome chrome, 
              &VM::folderNamesChanged, &VM::projectGoalIdsChanged, &VM::hasEventsChanged, &VM::dropRefusedIdsChanged,
              &VM::carrySourcePhraseChanged, &VM::lastClosedDateChanged})
         connect(&viewModel_, signal, this, later);
-    connect(&state_.followUpStore(), &stores::FollowUpStore::entriesChanged, this, later);
-    connect(&state_.followUpStore(), &stores::FollowUpStore::activeDayChanged, this, later);
-    connect(&state_.pastItsDay(), &stores::PastItsDayStore::recentCountChanged, this, later);
+    connect(&sources_.followUps, &stores::FollowUpStore::entriesChanged, this, later);
+    connect(&sources_.followUps, &stores::FollowUpStore::activeDayChanged, this, later);
+    connect(&sources_.pastItsDay, &stores::PastItsDayStore::recentCountChanged, this, later);
     connect(&viewModel_, &VM::hasEarlierBig3Changed, this, &TodayView::watchEarlierBig3);
     refresh();
     watchEarlierBig3();
@@ -69,8 +68,8 @@ TodayView::TodayView(AppState& state, DesignContext& context, DayChrome chrome, 
 
 DayPageData TodayView::record() const
 {
-    return TodayPage::record(viewModel_, state_.followUpStore(), state_.pastItsDay().recentCount(),
-        state_.clock().now(), state_.calendar());
+    return TodayPage::record(viewModel_, sources_.followUps, sources_.pastItsDay.recentCount(), sources_.clock.now(),
+        sources_.calendar());
 }
 
 void TodayView::refresh()
@@ -82,7 +81,7 @@ void TodayView::watchEarlierBig3()
 {
     // A Big 3 placed on an earlier day ends the first-day experience quietly.
     if (viewModel_.hasEarlierBig3())
-        state_.settling().endDayOne(false);
+        sources_.settling.endDayOne(false);
 }
 
 }  // namespace wendril::daypage

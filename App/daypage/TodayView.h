@@ -9,15 +9,19 @@
 
 namespace wendril {
 
-class AppState;
+class Calendar;
+class Clock;
+class DaySettling;
 
 namespace design {
 class DesignContext;
 }  // namespace design
 
 namespace stores {
+class FollowUpStore;
+class PastItsDayStore;
 class TodayViewModel;
-}
+}  // namespace stores
 
 namespace daypage {
 
@@ -25,7 +29,19 @@ class TodayView : public QWidget {
     Q_OBJECT
 
 public:
-    TodayView(AppState& state, design::DesignContext& context, DayChrome chrome, QWidget* parent = nullptr);
+    // What the record reads, the first day's end, and the page and toolbar.
+    struct Sources {
+        stores::TodayViewModel& today;
+        stores::FollowUpStore& followUps;
+        stores::PastItsDayStore& pastItsDay;
+        DaySettling& settling;
+        const Clock& clock;
+        std::function<Calendar()> calendar;
+        DayPlanPage::Sources page;
+        DayToolbarView::Sources toolbar;
+    };
+
+    TodayView(Sources sources, design::DesignContext& context, DayChrome chrome, QWidget* parent = nullptr);
 
     DayPlanPage* page() const { return page_; }
     // The record as it stands now.
@@ -35,7 +51,7 @@ private:
     void refresh();
     void watchEarlierBig3();
 
-    AppState& state_;
+    Sources sources_;
     stores::TodayViewModel& viewModel_;
     DayPlanPage* page_;
     bool refreshQueued_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daypage/PastItsDaySheet.h"
 #include "reviews/WeekReview.h"
 
 #include <QDialog>

@@ -3,6 +3,8 @@
 // What the Planner's page, grid and backlog read and write through, handed
 // in by the router.
 
+#include "daypage/DayToolbarView.h"
+
 #include <functional>
 
 namespace wendril {
@@ -48,9 +50,10 @@ struct PlanModeSources {
     stores::FollowUpStore& followUps;
     // Read when an event is tracked; none in a session without analytics.
     std::function<Analytics*()> analytics;
-    // Held for the task context menus, which build over the whole session,
-    // and for the day toolbar, still built over it.
+    // Held for the task context menus, which build over the whole session.
     AppState& session;
+    // What the day toolbar above the grid reads.
+    daypage::DayToolbarView::Sources toolbar;
 
     // What a task row of the Planner reads.
     rows::RowContext rows(design::DesignContext& design) const;

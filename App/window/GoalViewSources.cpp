@@ -2,6 +2,7 @@
 
 #include "daypage/PastItsDaySheet.h"
 #include "state/AppState.h"
+#include "window/DayPageSources.h"
 
 #include <QPointer>
 
@@ -20,7 +21,7 @@ goals::WeeklyReviewSheet::Sources weeklyReviewSources(AppState& state)
     return {state.reviews(), state.sidebar(), state.session(), state.toastManager(), state.todayVM(),
         state.goalStore(), state.drops(), state.pastItsDay(), state.selection(), state.menus(),
         [&state](design::DesignContext& context, QWidget* parent) -> QDialog* {
-            return new daypage::PastItsDaySheet(state, context, parent);
+            return new daypage::PastItsDaySheet(pastItsDaySheetSources(state), context, parent);
         }};
 }
 

@@ -14,6 +14,7 @@
 #include "suggestions/InboxSortCard.h"
 #include "sync/SyncEngine.h"
 #include "viewlogic/SidebarPage.h"
+#include "window/DayPageSources.h"
 #include "window/ListViewSources.h"
 #include "window/PlanViewSources.h"
 #include "window/SidebarSources.h"
@@ -64,7 +65,7 @@ void MainContentRouter::route()
     shownRaw_ = selection.rawValue();
     if (selection.isPage(SidebarPage::Today)) {
         auto* sources = new QObject(this);
-        page_ = new daypage::DayView(state_, context_, dayChrome(state_, context_, sources), this);
+        page_ = new daypage::DayView(dayViewSources(state_), context_, dayChrome(state_, context_, sources), this);
         sources->setParent(page_);
         layout()->addWidget(page_);
         return;

@@ -40,8 +40,9 @@
 #include "viewlogic/ToastManager.h"
 #include "viewlogic/WhatsNew.h"
 #include "window/CommandBarSources.h"
-#include "window/MainContentRouter.h"
+#include "window/DayPageSources.h"
 #include "window/GoalViewSources.h"
+#include "window/MainContentRouter.h"
 #include "window/PanelCard.h"
 #include "window/SidebarSources.h"
 #include "window/StorageMirror.h"
@@ -400,7 +401,7 @@ void MainView::updateSheets()
         closed = [this] { state_.sidebar().setShowWhatsNew(false); };
         break;
     case Sheet::PastItsDay:
-        sheet = new daypage::PastItsDaySheet(state_, context_, this);
+        sheet = new daypage::PastItsDaySheet(pastItsDaySheetSources(state_), context_, this);
         sheet->setWindowTitle(PastItsDay::title);
         closed = [this] { state_.sidebar().setPastItsDayPresented(false); };
         break;

@@ -42,6 +42,7 @@
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/FocusGoals.h"
 #include "writes/TaskActionHistory.h"
+#include "window/DayPageSources.h"
 
 #include <QElapsedTimer>
 #include <QApplication>
@@ -286,7 +287,7 @@ protected:
     }
     std::unique_ptr<TodayView> showToday()
     {
-        auto view = std::make_unique<TodayView>(*state, design.context, DayChrome{});
+        auto view = std::make_unique<TodayView>(window::todayViewSources(*state), design.context, DayChrome{});
         view->resize(900, 900);
         view->show();
         settle();
@@ -640,7 +641,7 @@ TEST_F(DayPagePlan, TheFirstPagesCalendarBandGlidesIntoTheSettledPage)
     review.endAt = utc(2026, 3, 12, 16, 0, 0);
     state->db().dbWriter().write([&](Database& db) { wendril::Records::save(db, review); });
     state->sidebar().setViewedDay(day(2));
-    DayView router(*state, design.context, DayChrome{});
+    DayView router(window::dayViewSources(*state), design.context, DayChrome{});
     router.resize(900, 800);
     router.show();
     auto* future = qobject_cast<FutureDayView*>(router.page());
@@ -705,7 +706,7 @@ TEST_F(DayPagePlan, LeavingDuringTheBeatRecordsTheDayAndTheSettleButtonSettlesAt
 
     // A later day with one line: the settle button settles it whatever it holds.
     state->sidebar().setViewedDay(day(2));
-    DayView router(*state, design.context, DayChrome{});
+    DayView router(window::dayViewSources(*state), design.context, DayChrome{});
     router.resize(900, 800);
     router.show();
     settle();
@@ -720,7 +721,7 @@ TEST_F(DayPagePlan, LeavingDuringTheBeatRecordsTheDayAndTheSettleButtonSettlesAt
 TEST_F(DayPagePlan, TheRouterShowsTheViewedDaysPageAndAFutureDayTakesPageDrops)
 {
     insertTasks({"x"});
-    DayView router(*state, design.context, DayChrome{});
+    DayView router(window::dayViewSources(*state), design.context, DayChrome{});
     router.resize(900, 800);
     router.show();
     settle();
@@ -872,7 +873,7 @@ TEST_F(DayPagePlan, TheSheetSaysHowManyTasksPassedTheirDayFromTheFirstOne)
     QWidget window;
     state->sidebar().setMainWindow(&window);
     state->sidebar().setPastItsDayPresented(true);
-    PastItsDaySheet sheet(*state, design.context, &window);
+    PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context, &window);
     sheet.show();
     settle();
     const QString expected
@@ -898,7 +899,7 @@ TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)
     QWidget window;
     state->sidebar().setMainWindow(&window);
     state->sidebar().setPastItsDayPresented(true);
-    PastItsDaySheet sheet(*state, design.context, &window);
+    PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context, &window);
     state->menus().keyWindow = [&] { return &sheet; };
     sheet.show();
     settle();
@@ -953,7 +954,7 @@ TEST_F(DayPagePlan, SOpensOneRowsPickerOrTheBatchPickerAndAnOpenPickerPassesKeys
     });
     ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == 2; }));
     state->sidebar().setPastItsDayPresented(true);
-    PastItsDaySheet sheet(*state, design.context);
+    PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context);
     sheet.show();
     settle();
     const QStringList order = state->pastItsDay().orderedIds();

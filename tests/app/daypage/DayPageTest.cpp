@@ -45,6 +45,7 @@
 #include "viewlogic/FocusGoals.h"
 #include "viewlogic/SidebarPage.h"
 #include "viewlogic/ToastManager.h"
+#include "window/DayPageSources.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -105,7 +106,7 @@ protected:
     }
     std::unique_ptr<TodayView> showToday()
     {
-        auto view = std::make_unique<TodayView>(*state, design.context, DayChrome{});
+        auto view = std::make_unique<TodayView>(window::todayViewSources(*state), design.context, DayChrome{});
         view->resize(900, 700);
         view->show();
         QApplication::setActiveWindow(view.get());
@@ -269,7 +270,7 @@ TEST_F(DayPage, HeaderEyebrowsTitleAndPill)
 TEST_F(DayPage, TheToolbarMovesTheViewedDayAndAddsATaskToOther)
 {
     state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
-    DayToolbarView toolbar(*state, design.context, DayChrome{}, {});
+    DayToolbarView toolbar(window::dayToolbarSources(*state), design.context, DayChrome{}, {});
     toolbar.resize(900, 48);
     toolbar.show();
     EXPECT_EQ(toolbar.leadingInset(), 24);
@@ -436,7 +437,7 @@ TEST_F(DayPage, ALandingLineDrawsItsRuleAndOnlyFadesWithMotionReduced)
 {
     for (bool reduce : {false, true}) {
         design.reduceMotion = reduce;
-        FirstPageLine line(FirstPageLine::Sources::of(*state), design.context, 2, std::nullopt);
+        FirstPageLine line(window::firstPageLineSources(*state), design.context, 2, std::nullopt);
         line.resize(500, 48);
         line.show();
         WendrilTask t = task("x", "Buy #milk");
@@ -460,7 +461,7 @@ TEST_F(DayPage, ALandingLineDrawsItsRuleAndOnlyFadesWithMotionReduced)
         EXPECT_EQ(line.numeralLift() > 0, !reduce);
     }
     // A cancelled task reads as done.
-    FirstPageLine done(FirstPageLine::Sources::of(*state), design.context, 1, std::nullopt);
+    FirstPageLine done(window::firstPageLineSources(*state), design.context, 1, std::nullopt);
     WendrilTask cancelled = task("y", "#milk");
     cancelled.canceled = true;
     done.setTask(cancelled, true);
@@ -628,7 +629,7 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
 TEST_F(DayPage, TheMonthCalendarPicksADayAndClosesFirst)
 {
     state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
-    DayToolbarView toolbar(*state, design.context, DayChrome{}, {});
+    DayToolbarView toolbar(window::dayToolbarSources(*state), design.context, DayChrome{}, {});
     toolbar.resize(900, 48);
     toolbar.show();
     QTest::mouseClick(toolbar.header()->titleElement(), Qt::LeftButton);

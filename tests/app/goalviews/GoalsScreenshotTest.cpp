@@ -13,6 +13,7 @@
 #include "state/Reviews.h"
 #include "stores/GoalReviewStore.h"
 #include "stores/WeeklyReviewViewModel.h"
+#include "window/DayPageSources.h"
 
 #include <QDir>
 #include <QGuiApplication>

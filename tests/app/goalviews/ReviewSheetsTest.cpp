@@ -26,6 +26,7 @@
 #include "state/SidebarState.h"
 #include "stores/GoalReviewStore.h"
 #include "stores/WeeklyReviewViewModel.h"
+#include "window/DayPageSources.h"
 #include "window/MainView.h"
 #include "window/PanelCard.h"
 

@@ -14,6 +14,7 @@
 #include "state/SelectionState.h"
 #include "sync/ShareRules.h"
 #include "sync/TaskSharing.h"
+#include "window/DayPageSources.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -148,7 +149,7 @@ TEST_F(TaskRowMenus, DeleteIsDrawnInTheDangerColour)
 
 TEST_F(TaskRowMenus, TheFirstPagesFilledLinesCarryTheMenu)
 {
-    daypage::FirstPageLines lines(*state, design.context, clock.now());
+    daypage::FirstPageLines lines(*state, window::firstPageLineSources(*state), design.context, clock.now());
     lines.setRows({*stored("r-1")});
     lines.resize(480, 200);
     lines.show();

@@ -1,9 +1,9 @@
 #include "editor/NotesNSTextView.h"
 
 #include "editor/NotesAccessibility.h"
+#include "editor/NotesCaret.h"
 #include "editor/NotesFonts.h"
 #include "editor/NotesPasteboard.h"
-#include "notes/NotesFileInsertion.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>

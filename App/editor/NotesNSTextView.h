@@ -13,7 +13,6 @@
 // files coming in (NotesFileIntake), the preview of attached files
 // (NotesQuickLook) and the caret blink (NotesCaret).
 
-#include "editor/NotesCaret.h"
 #include "editor/NotesFileIntake.h"
 #include "editor/NotesLayoutManager.h"
 #include "editor/NotesPointer.h"
@@ -35,6 +34,8 @@ class QMenu;
 class QMimeData;
 
 namespace wendril::editor {
+
+class NotesCaret;
 
 class NotesNSTextView : public QTextEdit {
     Q_OBJECT
@@ -89,8 +90,7 @@ public:
     // "**" for Ctrl+B, "*" for Ctrl+I (by the physical key on other scripts).
     static std::optional<QString> wrapMarker(const QKeyEvent& event);
 
-    // The view's own history; undo and redo wait for a composition and a
-    // read-only note.
+    // The view's own history; undo and redo do nothing while composing or read-only.
     NotesUndoHistory& history() { return *history_; }
     const NotesUndoHistory& history() const { return *history_; }
     void undo();

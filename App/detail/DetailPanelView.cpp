@@ -579,7 +579,7 @@ QCoro::Task<> DetailPanelView::openAttachment(QString id)
     if (const auto* path = std::get_if<QString>(&result)) {
         // The preview opens only while the editor it came from is there.
         if (self && self->notesHandle_.textView)
-            self->notesHandle_.textView->showQuickLook(QUrl::fromLocalFile(*path));
+            self->notesHandle_.textView->quickLook().showQuickLook(QUrl::fromLocalFile(*path));
     } else if (const auto message = NoteFileOpener::message(std::get<NoteFileOpener::Failure>(result))) {
         toasts->show(*message);
     }

@@ -68,7 +68,7 @@ QRect NotesBoxAccessibilityElement::rect() const
 {
     if (!owner_ || !owner_->isVisible())
         return {};
-    const QRect local = owner_->viewportRect(box_.range);
+    const QRect local = owner_->pointer().viewportRect(box_.range);
     return {owner_->viewport()->mapToGlobal(local.topLeft()), local.size()};
 }
 
@@ -163,12 +163,12 @@ public:
     int characterCount() const override { return int(view()->text().size()); }
     QRect characterRect(int offset) const override
     {
-        const QRect local = view()->viewportRect({offset, 1});
+        const QRect local = view()->pointer().viewportRect({offset, 1});
         return {view()->viewport()->mapToGlobal(local.topLeft()), local.size()};
     }
     int offsetAtPoint(const QPoint& point) const override
     {
-        const auto index = view()->characterIndex(view()->viewport()->mapFromGlobal(point));
+        const auto index = view()->pointer().characterIndex(view()->viewport()->mapFromGlobal(point));
         return index ? int(*index) : -1;
     }
     void scrollToSubstring(int startIndex, int) override

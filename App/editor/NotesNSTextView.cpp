@@ -1,9 +1,9 @@
 #include "editor/NotesNSTextView.h"
 
 #include "editor/NotesAccessibility.h"
+#include "editor/NotesCaret.h"
 #include "editor/NotesFonts.h"
 #include "editor/NotesPasteboard.h"
-#include "notes/NotesFileInsertion.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -11,79 +11,17 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
-#include <QFileDialog>
-#include <QImageReader>
 #include <QInputMethodEvent>
-#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QScreen>
-#include <QScrollBar>
 #include <QTextBlock>
-#include <QVBoxLayout>
 
 #include <cmath>
 
 namespace wendril::editor {
 
-// A picture attached to a note, shown in a window of its own.
-class NotesPreviewPanel : public QWidget {
-public:
-    explicit NotesPreviewPanel(QWidget* owner)
-        : QWidget(owner, Qt::Tool)
-        , label_(new QLabel(this))
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(label_);
-        label_->setAlignment(Qt::AlignCenter);
-    }
-
-    void showFile(const QUrl& url)
-    {
-        QPixmap picture(url.toLocalFile());
-        const QSize limit(900, 700);
-        if (picture.width() > limit.width() || picture.height() > limit.height())
-            picture = picture.scaled(limit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        label_->setPixmap(picture);
-        setWindowTitle(url.fileName());
-        resize(picture.size().expandedTo(QSize(120, 80)));
-        show();
-        raise();
-        activateWindow();
-    }
-
-private:
-    QLabel* label_;
-};
-
 namespace {
-
-// The upload queue holds editors weakly; this handle dies with its view.
-class FileEditorHandle : public NotesFileEditor {
-public:
-    explicit FileEditorHandle(NotesNSTextView* view)
-        : view_(view)
-    {
-    }
-    bool insertFileReference(const QString& line, const QUuid& anchor) override
-    {
-        return view_ && view_->insertFileReference(line, anchor);
-    }
-    NotesFileAnchorSnapshot fileAnchorSnapshot() const override
-    {
-        return view_ ? view_->fileAnchorSnapshot() : NotesFileAnchorSnapshot{};
-    }
-    void restoreFileAnchors(const NotesFileAnchorSnapshot& snapshot) override
-    {
-        if (view_)
-            view_->restoreFileAnchors(snapshot);
-    }
-
-private:
-    QPointer<NotesNSTextView> view_;
-};
 
 constexpr Qt::KeyboardModifiers modifierKeys =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -115,7 +53,12 @@ NotesNSTextView::NotesNSTextView(const NotesPalette& palette, QWidget* parent)
     : QTextEdit(parent)
     , storage_(new NotesTextStorage(palette, this))
     , layout_(std::make_unique<NotesLayoutManager>(*storage_))
-    , fileEditor_(std::make_shared<FileEditorHandle>(this))
+    , history_(std::make_unique<NotesUndoHistory>())
+    , pointer_(std::make_unique<NotesPointer>(*this))
+    , spelling_(std::make_unique<NotesSpellingMarks>(*this))
+    , files_(std::make_unique<NotesFileIntake>(*this))
+    , quickLook_(std::make_unique<NotesQuickLook>(*this))
+    , caret_(std::make_unique<NotesCaret>(*this))
 {
     NotesAccessibility::install();
     setDocument(storage_->document());
@@ -132,30 +75,14 @@ NotesNSTextView::NotesNSTextView(const NotesPalette& palette, QWidget* parent)
     setAccessibleName(QStringLiteral("Notes"));
 
     onOpenURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    openWithDefaultApplication = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    chooseFiles = [](QWidget* parent, std::function<void(const QList<QUrl>&)> done) {
-        auto* dialog = new QFileDialog(parent);
-        dialog->setFileMode(QFileDialog::ExistingFiles);
-        dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Attach"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
-            done(result == QDialog::Accepted ? dialog->selectedUrls() : QList<QUrl>{});
-        });
-        dialog->open();
-    };
 
-    storage_->onCharactersEdited = [this](NotesRange edited, qsizetype delta) { charactersEdited(edited, delta); };
+    storage_->onCharactersEdited = [this](NotesRange edited, qsizetype delta) {
+        if (!isReplacingAll_)
+            files_->charactersEdited(edited, delta);
+    };
     storage_->onTextReplaced = [this](qsizetype location, const QString& removed, const QString& inserted) {
         textReplaced(location, removed, inserted);
     };
-    spelling_ = NotesSpellChecker::system();
-    spellingTimer_.setSingleShot(true);
-    spellingTimer_.setInterval(150);
-    connect(&spellingTimer_, &QTimer::timeout, this, &NotesNSTextView::updateSpelling);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (text().size() > longestWholeSpellCheck)
-            spellingTimer_.start();
-    });
     connect(this, &QTextEdit::cursorPositionChanged, this, &NotesNSTextView::selectionMoved);
     connect(this, &QTextEdit::selectionChanged, this, &NotesNSTextView::selectionMoved);
 }
@@ -171,21 +98,13 @@ NotesNSTextView::~NotesNSTextView()
 
 void NotesNSTextView::replaceAll(const QString& text)
 {
-    breakUndoCoalescing();
+    history_->breakUndoCoalescing();
     isReplacingAll_ = true;
     storage_->replaceCharacters({0, storage_->length()}, text);
     isReplacingAll_ = false;
-    fileAnchors_.clear();
-    undoSteps_.clear();
-    redoSteps_.clear();
-    if (text.size() > longestWholeSpellCheck) {
-        // What is in sight is known once the layout has reached it.
-        spellingMarks_.clear();
-        setExtraSelections({});
-        spellingTimer_.start();
-    } else {
-        updateSpelling();
-    }
+    files_->clearAnchors();
+    history_->clear();
+    spelling_->textLoaded();
     viewport()->update();
 }
 
@@ -232,8 +151,8 @@ void NotesNSTextView::textReplaced(qsizetype location, const QString& removed, c
 {
     if (isReplacingAll_)
         return;
-    if (!undoing_)
-        recordUndo({location, removed, inserted});
+    if (!history_->isUndoingOrRedoing())
+        history_->recordUndo(location, removed, inserted);
     if (quietEdits_ == 0)
         didChangeText();
 }
@@ -243,79 +162,36 @@ void NotesNSTextView::didChangeText()
     viewport()->update();
     if (isComposing() || inputMethodDepth_ > 1)
         return;
-    spellingTimer_.start();
+    spelling_->textChanged();
     ++textReports_;
     if (onTextChange)
         onTextChange(text());
 }
 
-void NotesNSTextView::recordUndo(UndoRecord record)
-{
-    redoSteps_.clear();
-    if (coalesce_ && !undoSteps_.empty()) {
-        UndoRecord& last = undoSteps_.back().records.back();
-        const bool typing = last.removed.isEmpty() && record.removed.isEmpty()
-            && record.location == last.location + last.inserted.size() && !record.inserted.contains(u'\n')
-            && !last.inserted.contains(u'\n');
-        const bool erasing = last.inserted.isEmpty() && record.inserted.isEmpty()
-            && record.location + record.removed.size() == last.location;
-        if (typing) {
-            last.inserted += record.inserted;
-            return;
-        }
-        if (erasing) {
-            last.location = record.location;
-            last.removed = record.removed + last.removed;
-            return;
-        }
-    }
-    undoSteps_.push_back({{std::move(record)}});
-    coalesce_ = true;
-}
-
-void NotesNSTextView::replay(const UndoStep& step, bool backwards)
-{
-    undoing_ = true;
-    ++quietEdits_;
-    if (backwards) {
-        for (auto it = step.records.rbegin(); it != step.records.rend(); ++it)
-            storage_->replaceCharacters({it->location, it->inserted.size()}, it->removed);
-    } else {
-        for (const UndoRecord& record : step.records)
-            storage_->replaceCharacters({record.location, record.removed.size()}, record.inserted);
-    }
-    --quietEdits_;
-    if (backwards) {
-        const UndoRecord& first = step.records.front();
-        select({first.location, first.removed.size()});
-    } else {
-        const UndoRecord& last = step.records.back();
-        select({last.location + last.inserted.size(), 0});
-    }
-    undoing_ = false;
-    didChangeText();
-}
-
 void NotesNSTextView::undo()
 {
-    if (undoSteps_.empty() || isComposing() || !isEditable())
+    if (!history_->canUndo() || isComposing() || !isEditable())
         return;
-    UndoStep step = std::move(undoSteps_.back());
-    undoSteps_.pop_back();
-    replay(step, true);
-    redoSteps_.push_back(std::move(step));
-    coalesce_ = false;
+    // Quiet while the step replays; it reports once, after the selection.
+    ++quietEdits_;
+    history_->undo(*storage_, [this](NotesRange selection) {
+        --quietEdits_;
+        select(selection);
+        didChangeText();
+    });
 }
 
 void NotesNSTextView::redo()
 {
-    if (redoSteps_.empty() || isComposing() || !isEditable())
+    if (!history_->canRedo() || isComposing() || !isEditable())
         return;
-    UndoStep step = std::move(redoSteps_.back());
-    redoSteps_.pop_back();
-    replay(step, false);
-    undoSteps_.push_back(std::move(step));
-    coalesce_ = false;
+    // Quiet while the step replays; it reports once, after the selection.
+    ++quietEdits_;
+    history_->redo(*storage_, [this](NotesRange selection) {
+        --quietEdits_;
+        select(selection);
+        didChangeText();
+    });
 }
 
 // --- Edits.
@@ -324,7 +200,7 @@ bool NotesNSTextView::apply(const NotesEdit& edit)
 {
     if (!isEditable() || isComposing())
         return false;
-    breakUndoCoalescing();
+    history_->breakUndoCoalescing();
     if (!shouldChangeText(edit.range))
         return false;
     const QTextCursor before = textCursor();
@@ -343,7 +219,7 @@ bool NotesNSTextView::apply(const NotesEdit& edit)
         cursor.setPosition(std::clamp(position, 0, length), QTextCursor::KeepAnchor);
         setTextCursor(cursor);
     }
-    breakUndoCoalescing();
+    history_->breakUndoCoalescing();
     return true;
 }
 
@@ -370,7 +246,7 @@ NotesRange NotesNSTextView::widened(NotesRange range) const
 
 bool NotesNSTextView::shouldChangeText(NotesRange range)
 {
-    if (undoing_ || isComposing())
+    if (history_->isUndoingOrRedoing() || isComposing())
         return true;
     if (range.length > 0) {
         const NotesRange wide = widened(range);
@@ -414,7 +290,7 @@ void NotesNSTextView::selectionMoved()
 {
     if (snapping_)
         return;
-    restartCaret();
+    caret_->restart();
     const NotesRange requested = selectedRange();
     if (quietEdits_ > 0 || isComposing()) {
         lastSelectionLocation_ = requested.location;
@@ -473,13 +349,13 @@ bool NotesNSTextView::event(QEvent* event)
         }
     }
     if (event->type() == QEvent::ParentAboutToChange)
-        releasePreview();
+        quickLook_->closePreview();
     return QTextEdit::event(event);
 }
 
 void NotesNSTextView::keyPressEvent(QKeyEvent* event)
 {
-    restartCaret();
+    caret_->restart();
     if (event->matches(QKeySequence::Undo)) {
         undo();
         return;
@@ -517,8 +393,8 @@ void NotesNSTextView::keyPressEvent(QKeyEvent* event)
     }
     if (event->text() == QStringLiteral(" ") && !modifiers && !isComposing()) {
         if (const auto file = selectedWendrilFile()) {
-            if (isPreviewVisible())
-                closePreview();
+            if (quickLook_->isPreviewVisible())
+                quickLook_->closePreview();
             else if (onOpenFileReference)
                 onOpenFileReference(*file);
             return;
@@ -608,8 +484,8 @@ void NotesNSTextView::inputMethodEvent(QInputMethodEvent* event)
         }
         if (onCompositionEnd)
             onCompositionEnd();
-        insertWaitingReferences();
-        spellingTimer_.start();
+        files_->insertWaitingReferences();
+        spelling_->textChanged();
     }
     viewport()->update();
 }
@@ -627,71 +503,14 @@ std::optional<QString> NotesNSTextView::commitComposition()
 
 // --- Under the mouse.
 
-QPoint NotesNSTextView::documentOffset() const
-{
-    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
-}
-
-QRect NotesNSTextView::viewportRect(NotesRange range) const
-{
-    return layout_->rect(range).translated(-documentOffset()).toAlignedRect();
-}
-
-std::optional<qsizetype> NotesNSTextView::characterIndex(QPoint point) const
-{
-    if (text().isEmpty())
-        return std::nullopt;
-    const QPointF at = QPointF(point + documentOffset());
-    const int position = document()->documentLayout()->hitTest(at, Qt::FuzzyHit);
-    if (position < 0)
-        return std::nullopt;
-    for (const qsizetype index : {qsizetype(position), qsizetype(position) - 1}) {
-        if (index < 0 || index >= storage_->length())
-            continue;
-        if (const auto chip = storage_->chip(index)) {
-            if (layout_->chipRect(chip->range, *chip->chip).contains(at))
-                return chip->range.location;
-            continue;
-        }
-        if (layout_->rect({index, 1}).contains(at))
-            return index;
-    }
-    return std::nullopt;
-}
-
-std::optional<QUrl> NotesNSTextView::link(qsizetype index) const
-{
-    return storage_->link(index);
-}
-
-std::optional<NotesNSTextView::ClickTarget> NotesNSTextView::clickTarget(QPoint point) const
-{
-    const auto index = characterIndex(point);
-    if (!index)
-        return std::nullopt;
-    if (storage_->box(*index)) {
-        if (!isEditable())
-            return std::nullopt;
-        return ClickTarget{ClickTarget::Kind::Box, *index, {}, {}};
-    }
-    if (const auto chip = storage_->chip(*index)) {
-        if (chip->chip->reference().opens.kind == FileReference::Opens::Kind::Nothing)
-            return std::nullopt;
-        return ClickTarget{ClickTarget::Kind::File, *index, {}, chip->chip->reference()};
-    }
-    if (const auto url = link(*index))
-        return ClickTarget{ClickTarget::Kind::Link, *index, *url, {}};
-    return std::nullopt;
-}
-
 void NotesNSTextView::mousePressEvent(QMouseEvent* event)
 {
     const bool plain = event->button() == Qt::LeftButton && !(event->modifiers() & modifierKeys);
     const QPoint point = event->position().toPoint();
     if (plain) {
-        if (const auto target = clickTarget(point)) {
+        if (const auto target = pointer_->clickTarget(point)) {
             event->accept();
-            if (target->kind == ClickTarget::Kind::Box)
+            if (target->kind == NotesClickTarget::Kind::Box)
                 toggleBox(target->index);
             else
                 tracking_ = Tracking{*target, point, event->position(), event->globalPosition()};
@@ -721,58 +540,28 @@ void NotesNSTextView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     QTextEdit::mouseMoveEvent(event);
-    updateHover(event->position().toPoint());
+    pointer_->updateHover(event->position().toPoint());
 }
 
 void NotesNSTextView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (tracking_) {
-        const ClickTarget target = tracking_->target;
+        const NotesClickTarget target = tracking_->target;
         tracking_.reset();
         event->accept();
-        if (target.kind == ClickTarget::Kind::Link && onOpenURL)
+        if (target.kind == NotesClickTarget::Kind::Link && onOpenURL)
             onOpenURL(target.url);
-        else if (target.kind == ClickTarget::Kind::File && onOpenFileReference)
+        else if (target.kind == NotesClickTarget::Kind::File && onOpenFileReference)
             onOpenFileReference(target.file);
         return;
     }
     QTextEdit::mouseReleaseEvent(event);
 }
 
-void NotesNSTextView::updateHover(QPoint point)
-{
-    const auto index = characterIndex(point);
-    const auto chip = index ? storage_->chip(*index) : std::nullopt;
-    redrawChips(layout_->setHoveredChip(chip ? chip->chip : nullptr));
-    const QString tip = chip ? chip->chip->reference().tooltip().value_or(QString()) : QString();
-    if (tip != toolTip())
-        setToolTip(tip);
-    const auto shape = index ? storage_->cursorShape(*index) : std::nullopt;
-    viewport()->setCursor(shape ? *shape : Qt::IBeamCursor);
-}
-
-void NotesNSTextView::redrawChips(const std::vector<NotesRange>& ranges)
-{
-    // Only the chips whose hover look changed.
-    for (const NotesRange& range : ranges) {
-        if (const auto chip = storage_->chip(range.location)) {
-            const QRectF drawn = layout_->chipRect(range, *chip->chip).translated(-documentOffset());
-            viewport()->update(drawn.toAlignedRect().adjusted(-1, -1, 1, 1));
-        }
-    }
-}
-
-void NotesNSTextView::clearHover()
-{
-    redrawChips(layout_->setHoveredChip(nullptr));
-    if (!toolTip().isEmpty())
-        setToolTip(QString());
-}
-
 bool NotesNSTextView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Leave)
-        clearHover();
+        pointer_->clearHover();
     return QTextEdit::viewportEvent(event);
 }
 
@@ -781,7 +570,7 @@ bool NotesNSTextView::viewportEvent(QEvent* event)
 void NotesNSTextView::focusInEvent(QFocusEvent* event)
 {
     QTextEdit::focusInEvent(event);
-    restartCaret();
+    caret_->restart();
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason && onFocusChange)
         onFocusChange(true);
 }
@@ -789,40 +578,17 @@ void NotesNSTextView::focusInEvent(QFocusEvent* event)
 void NotesNSTextView::focusOutEvent(QFocusEvent* event)
 {
     QTextEdit::focusOutEvent(event);
-    caretTimer_.stop();
-    caretOn_ = false;
-    viewport()->update();
+    caret_->stop();
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason && onFocusChange)
         onFocusChange(false);
 }
 
 // --- Drawing.
 
-void NotesNSTextView::restartCaret()
-{
-    caretOn_ = true;
-    const int flash = QApplication::cursorFlashTime();
-    if (hasFocus() && flash > 0)
-        caretTimer_.start(flash / 2, this);
-    viewport()->update();
-}
-
-void NotesNSTextView::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == caretTimer_.timerId()) {
-        caretOn_ = !caretOn_;
-        // Only the caret changes between ticks: every move, edit and
-        // composition restarts the blink with a whole repaint.
-        viewport()->update(cursorRect().adjusted(-2, -1, 2, 1));
-        return;
-    }
-    QTextEdit::timerEvent(event);
-}
-
 void NotesNSTextView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    const QPoint offset = documentOffset();
+    const QPoint offset = pointer_->documentOffset();
     painter.translate(-offset);
     const QRectF clip = QRectF(event->rect()).translated(offset);
     const NotesPalette& palette = storage_->palette();
@@ -832,7 +598,7 @@ void NotesNSTextView::paintEvent(QPaintEvent* event)
     context.palette = this->palette();
     context.palette.setColor(QPalette::Text, qtColor(palette.textPrimary));
     const QTextCursor cursor = textCursor();
-    if (hasFocus() && caretOn_ && isEditable() && !cursor.hasSelection())
+    if (hasFocus() && caret_->isOn() && isEditable() && !cursor.hasSelection())
         context.cursorPosition = isComposing() ? -(preeditCursor_ + 2) : cursor.position();
     const QColor selectionColor =
         this->palette().color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
@@ -860,148 +626,21 @@ void NotesNSTextView::resizeEvent(QResizeEvent* event)
 {
     QTextEdit::resizeEvent(event);
     // Other words come into sight.
-    if (text().size() > longestWholeSpellCheck)
-        spellingTimer_.start();
-}
-
-// --- Spelling.
-
-void NotesNSTextView::setSpellChecker(std::shared_ptr<const NotesSpellChecker> checker)
-{
-    spelling_ = std::move(checker);
-    updateSpelling();
-}
-
-void NotesNSTextView::updateSpelling()
-{
-    spellingTimer_.stop();
-    if (isComposing())
-        return;
-    spellingMarks_.clear();
-    QList<ExtraSelection> marks;
-    if (spelling_) {
-        const NotesRange checked = spellingRange();
-        const QString& all = text();
-        const QString part = checked.length == all.size() ? all : all.mid(checked.location, checked.length);
-        for (NotesRange word : spelling_->misspellings(part)) {
-            word.location += checked.location;
-            // A chip's label is a file name, never a misspelling.
-            const auto chip = storage_->chip(word.location);
-            if (chip && chip->range.end() >= word.end())
-                continue;
-            spellingMarks_.push_back(word);
-            ExtraSelection mark;
-            mark.cursor = QTextCursor(document());
-            mark.cursor.setPosition(int(word.location));
-            mark.cursor.setPosition(int(word.end()), QTextCursor::KeepAnchor);
-            mark.format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-            mark.format.setUnderlineColor(QColor(220, 40, 40));
-            marks.append(mark);
-        }
-    }
-    setExtraSelections(marks);
-}
-
-NotesRange NotesNSTextView::spellingRange() const
-{
-    const QString& all = text();
-    if (all.size() <= longestWholeSpellCheck)
-        return {0, all.size()};
-    // The units in sight, widened to white space on both sides so that no
-    // word is cut, but never by more than a long word's length.
-    constexpr qsizetype widening = 256;
-    qsizetype start = cursorForPosition(QPoint(0, 0)).position();
-    qsizetype end = cursorForPosition(QPoint(viewport()->width(), viewport()->height())).position();
-    for (const qsizetype stop = std::max<qsizetype>(0, start - widening); start > stop && !all[start - 1].isSpace();)
-        --start;
-    for (const qsizetype stop = std::min(all.size(), end + widening); end < stop && !all[end].isSpace();)
-        ++end;
-    return {start, std::max<qsizetype>(0, end - start)};
+    spelling_->sightChanged();
 }
 
 // --- Files entering the text.
 
-void NotesNSTextView::setFileReceiver(std::optional<NotesFileReceiver> receiver)
-{
-    fileReceiver_ = std::move(receiver);
-}
-
-void NotesNSTextView::anchorFiles(const QList<QUuid>& ids, qsizetype at)
-{
-    qsizetype location = std::clamp<qsizetype>(at, 0, storage_->length());
-    if (const auto chip = storage_->chipStartingBefore(location))
-        location = chip->range.end();
-    for (const QUuid& id : ids)
-        fileAnchors_.append({id, location, nextAnchorOrder_++});
-}
-
-void NotesNSTextView::charactersEdited(NotesRange edited, qsizetype delta)
-{
-    if (isReplacingAll_)
-        return;
-    const qsizetype a = edited.location;
-    const qsizetype b = edited.length;
-    for (NotesFileAnchor& anchor : fileAnchors_) {
-        if (anchor.location <= a)
-            continue;
-        if (anchor.location < a + b - delta)
-            anchor.location = a;
-        else
-            anchor.location += delta;
-    }
-}
-
-bool NotesNSTextView::receivePaste(const QMimeData& data)
-{
-    if (!fileReceiver_ || !isEditable() || isComposing())
-        return false;
-    const NotesPasteboard::Paste paste = NotesPasteboard::paste(data);
-    QList<NotesIncomingFile> files;
-    if (paste.kind == NotesPasteboard::Paste::Kind::Files) {
-        for (const QUrl& url : paste.files)
-            files.append(NotesIncomingFile::file(url.toLocalFile()));
-    } else if (paste.kind == NotesPasteboard::Paste::Kind::Image) {
-        files.append(NotesIncomingFile::image(paste.png));
-    } else {
-        return false;
-    }
-    const NotesFileReceiver receiver = *fileReceiver_;
-    const NotesRange selection = selectedRange();
-    if (receiver.mayReceive && receiver.mayReceive() && receiver.receive)
-        anchorFiles(receiver.receive(files), selection.end());
-    return true;
-}
-
-bool NotesNSTextView::receiveDrop(const QMimeData& data, qsizetype at)
-{
-    if (!fileReceiver_ || !isEditable() || isComposing())
-        return false;
-    const NotesPasteboard::Drop drop = NotesPasteboard::drop(data);
-    QList<NotesIncomingFile> files;
-    if (drop.kind == NotesPasteboard::Drop::Kind::Files) {
-        for (const QUrl& url : drop.files)
-            files.append(NotesIncomingFile::file(url.toLocalFile()));
-    } else if (drop.kind == NotesPasteboard::Drop::Kind::Image) {
-        files.append(NotesIncomingFile::image(drop.png));
-    } else {
-        return false;
-    }
-    const NotesFileReceiver receiver = *fileReceiver_;
-    if (receiver.mayReceive && receiver.mayReceive() && receiver.receive)
-        anchorFiles(receiver.receive(files), at);
-    return true;
-}
-
 bool NotesNSTextView::canInsertFromMimeData(const QMimeData* source) const
 {
-    if (source && fileReceiver_ && isEditable() && NotesPasteboard::hasFilesOrImage(*source))
+    if (source && files_->acceptsFiles() && NotesPasteboard::hasFilesOrImage(*source))
         return true;
     return QTextEdit::canInsertFromMimeData(source);
 }
 
 void NotesNSTextView::insertFromMimeData(const QMimeData* source)
 {
-    if (!source || receivePaste(*source))
+    if (!source || files_->receivePaste(*source))
         return;
     // Text comes in plain, whatever else the source offers.
     QMimeData plain;
@@ -1018,15 +657,9 @@ QMimeData* NotesNSTextView::createMimeDataFromSelection() const
     return data;
 }
 
-bool NotesNSTextView::takesFileDrag(const QDropEvent& event) const
-{
-    return fileReceiver_ && isEditable() && event.source() != this && event.source() != viewport() && event.mimeData()
-        && NotesPasteboard::hasFilesOrImage(*event.mimeData());
-}
-
 void NotesNSTextView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (takesFileDrag(*event)) {
+    if (files_->takesFileDrag(*event)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
         return;
@@ -1036,7 +669,7 @@ void NotesNSTextView::dragEnterEvent(QDragEnterEvent* event)
 
 void NotesNSTextView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (takesFileDrag(*event)) {
+    if (files_->takesFileDrag(*event)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
         return;
@@ -1048,10 +681,10 @@ void NotesNSTextView::dropEvent(QDropEvent* event)
 {
     qsizetype at = cursorForPosition(event->position().toPoint()).position();
     const auto chip = storage_->chipStartingBefore(at);
-    if (takesFileDrag(*event)) {
+    if (files_->takesFileDrag(*event)) {
         if (chip)
             at = chip->range.end();
-        if (receiveDrop(*event->mimeData(), at)) {
+        if (files_->receiveDrop(*event->mimeData(), at)) {
             event->setDropAction(Qt::CopyAction);
             event->accept();
         } else {
@@ -1077,18 +710,18 @@ QMenu* NotesNSTextView::createNotesContextMenu(QPoint point)
         if (name == QLatin1String("edit-undo") || name == QLatin1String("edit-redo")) {
             const bool isUndo = name == QLatin1String("edit-undo");
             action->disconnect();
-            action->setEnabled(isEditable() && (isUndo ? canUndo() : canRedo()));
+            action->setEnabled(isEditable() && (isUndo ? history_->canUndo() : history_->canRedo()));
             connect(action, &QAction::triggered, this, [this, isUndo] { isUndo ? undo() : redo(); });
         } else if (name == QLatin1String("edit-paste")) {
             paste = action;
             const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
-            if (fileReceiver_ && isEditable() && clipboard && NotesPasteboard::hasFilesOrImage(*clipboard))
+            if (files_->acceptsFiles() && clipboard && NotesPasteboard::hasFilesOrImage(*clipboard))
                 action->setEnabled(true);
         }
     }
-    if (fileReceiver_ && isEditable()) {
+    if (files_->acceptsFiles()) {
         auto* attach = new QAction(QStringLiteral("Attach File…"), menu);
-        connect(attach, &QAction::triggered, this, &NotesNSTextView::attachFile);
+        connect(attach, &QAction::triggered, this, [this] { files_->attachFile(); });
         const QList<QAction*> actions = menu->actions();
         const qsizetype after = paste ? actions.indexOf(paste) : -1;
         if (after >= 0 && after + 1 < actions.size())
@@ -1104,134 +737,6 @@ void NotesNSTextView::contextMenuEvent(QContextMenuEvent* event)
     QMenu* menu = createNotesContextMenu(event->pos());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
-}
-
-void NotesNSTextView::attachFile()
-{
-    if (!fileReceiver_ || !isEditable())
-        return;
-    const NotesFileReceiver receiver = *fileReceiver_;
-    if (!receiver.mayReceive || !receiver.mayReceive())
-        return;
-    const QUuid placeholder = QUuid::createUuid();
-    anchorFiles({placeholder}, selectedRange().end());
-    QPointer<NotesNSTextView> self(this);
-    chooseFiles(this, [self, placeholder, receiver](const QList<QUrl>& urls) {
-        if (!self)
-            return;
-        auto& anchors = self->fileAnchors_;
-        const auto found = std::find_if(anchors.begin(), anchors.end(),
-            [&](const NotesFileAnchor& anchor) { return anchor.id == placeholder; });
-        if (found == anchors.end())
-            return;
-        const qsizetype location = found->location;
-        anchors.erase(found);
-        if (urls.isEmpty() || !receiver.receive)
-            return;
-        QList<NotesIncomingFile> files;
-        for (const QUrl& url : urls)
-            files.append(NotesIncomingFile::file(url.toLocalFile()));
-        self->anchorFiles(receiver.receive(files), location);
-    });
-}
-
-bool NotesNSTextView::insertFileReference(const QString& line, const QUuid& anchorId)
-{
-    if (!isEditable())
-        return false;
-    if (isComposing()) {
-        waitingReferences_.push_back({line, anchorId});
-        return true;
-    }
-    std::optional<NotesFileAnchor> anchor;
-    const auto found = std::find_if(fileAnchors_.begin(), fileAnchors_.end(),
-        [&](const NotesFileAnchor& candidate) { return candidate.id == anchorId; });
-    if (found != fileAnchors_.end()) {
-        anchor = *found;
-        fileAnchors_.erase(found);
-    }
-    qsizetype position = anchor ? anchor->location : storage_->length();
-    if (const auto chip = storage_->chipStartingBefore(position))
-        position = chip->range.end();
-    const NotesRange selection = selectedRange();
-    const NotesFileInsertion::Placement placement =
-        NotesFileInsertion::insert(line, text(), position, {selection.location, selection.length});
-    NotesEdit edit{{placement.edit.range.location, placement.edit.range.length}, placement.edit.replacement, {}};
-    if (placement.edit.selection)
-        edit.selection = NotesRange{placement.edit.selection->location, placement.edit.selection->length};
-    if (!apply(edit))
-        return false;
-    if (anchor) {
-        for (NotesFileAnchor& other : fileAnchors_) {
-            if (other.location == position && other.order > anchor->order)
-                other.location = placement.lineRange.end();
-        }
-    }
-    return true;
-}
-
-void NotesNSTextView::insertWaitingReferences()
-{
-    const std::vector<WaitingReference> waiting = std::exchange(waitingReferences_, {});
-    for (const WaitingReference& reference : waiting)
-        insertFileReference(reference.line, reference.anchor);
-}
-
-NotesFileAnchorSnapshot NotesNSTextView::fileAnchorSnapshot() const
-{
-    return {text(), fileAnchors_};
-}
-
-void NotesNSTextView::restoreFileAnchors(const NotesFileAnchorSnapshot& snapshot)
-{
-    if (snapshot.text != text())
-        return;
-    for (const NotesFileAnchor& anchor : snapshot.anchors) {
-        const bool present = std::any_of(fileAnchors_.begin(), fileAnchors_.end(),
-            [&](const NotesFileAnchor& current) { return current.id == anchor.id; });
-        if (present)
-            continue;
-        fileAnchors_.append(anchor);
-        nextAnchorOrder_ = std::max(nextAnchorOrder_, anchor.order + 1);
-    }
-}
-
-// --- The preview.
-
-void NotesNSTextView::showQuickLook(const QUrl& url)
-{
-    preview_.url = url;
-    if (!isVisible())
-        return;
-    if (!hasFocus())
-        setFocus(Qt::OtherFocusReason);
-    if (QImageReader::imageFormat(url.toLocalFile()).isEmpty()) {
-        // Only pictures preview here; any other file opens where the user opens it.
-        preview_.url.reset();
-        if (openWithDefaultApplication)
-            openWithDefaultApplication(url);
-        return;
-    }
-    if (!previewPanel_)
-        previewPanel_ = new NotesPreviewPanel(this);
-    previewPanel_->showFile(url);
-}
-
-bool NotesNSTextView::isPreviewVisible() const
-{
-    return previewPanel_ && previewPanel_->isVisible();
-}
-
-void NotesNSTextView::closePreview()
-{
-    if (previewPanel_)
-        previewPanel_->hide();
-    preview_.url.reset();
-}
-
-void NotesNSTextView::releasePreview()
-{
-    closePreview();
 }
 
 }  // namespace wendril::editor

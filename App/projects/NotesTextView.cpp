@@ -167,15 +167,15 @@ void NotesTextView::attachFiles()
     if (differs) {
         detachFiles();
         if (target) {
-            target->files->registerEditor(editor_->fileEditor(), target->taskId);
+            target->files->registerEditor(editor_->files().fileEditor(), target->taskId);
             attached_ = target;
         }
     }
     if (inputs_.isEditable && attached_ && attached_->files) {
-        if (!editor_->fileReceiver())
-            editor_->setFileReceiver(attached_->files->receiver(attached_->taskId));
-    } else if (editor_->fileReceiver()) {
-        editor_->setFileReceiver(std::nullopt);
+        if (!editor_->files().fileReceiver())
+            editor_->files().setFileReceiver(attached_->files->receiver(attached_->taskId));
+    } else if (editor_->files().fileReceiver()) {
+        editor_->files().setFileReceiver(std::nullopt);
     }
 }
 
@@ -184,9 +184,9 @@ void NotesTextView::detachFiles()
     if (!attached_)
         return;
     if (editor_ && attached_->files)
-        attached_->files->unregisterEditor(editor_->fileEditor(), attached_->taskId);
+        attached_->files->unregisterEditor(editor_->files().fileEditor(), attached_->taskId);
     if (editor_)
-        editor_->setFileReceiver(std::nullopt);
+        editor_->files().setFileReceiver(std::nullopt);
     attached_.reset();
 }
 

@@ -67,8 +67,8 @@ TEST_F(NotesViewTest, BoxesAreAccessibleCheckBoxesOfTheView)
     EXPECT_EQ(done->text(QAccessible::Help), "");
     EXPECT_EQ(done->parent(), notes);
     EXPECT_EQ(notes->indexOfChild(done), 0);
-    EXPECT_EQ(done->rect(), QRect(view->viewport()->mapToGlobal(view->viewportRect({2, 3}).topLeft()),
-                                view->viewportRect({2, 3}).size()));
+    EXPECT_EQ(done->rect(), QRect(view->viewport()->mapToGlobal(view->pointer().viewportRect({2, 3}).topLeft()),
+                                view->pointer().viewportRect({2, 3}).size()));
 
     QAccessibleInterface* open = notes->child(1);
     EXPECT_EQ(open->text(QAccessible::Name), "Checkbox");

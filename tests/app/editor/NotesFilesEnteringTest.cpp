@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         NotesViewTest::SetUp();
-        view->setFileReceiver(files.receiver());
+        view->files().setFileReceiver(files.receiver());
         ASSERT_TRUE(folder.isValid());
     }
 
@@ -113,7 +113,7 @@ TEST_F(NotesFilesTest, PastedFilesGoToTheReceiverAndAreAnchoredAtTheSelectionsEn
     view->paste();
     ASSERT_EQ(files.batches.size(), 1u);
     EXPECT_EQ(files.batches[0], (QList<NotesIncomingFile>{NotesIncomingFile::file(a), NotesIncomingFile::file(b)}));
-    EXPECT_EQ(view->fileAnchors(),
+    EXPECT_EQ(view->files().fileAnchors(),
         (QList<NotesFileAnchor>{{files.ids[0], 10, 0}, {files.ids[1], 10, 1}}));
     EXPECT_EQ(view->text(), "0123456789 rest");
     EXPECT_TRUE(reported.empty());
@@ -144,7 +144,7 @@ TEST_F(NotesFilesTest, APastedImageArrivesAsPNG)
     view->paste();
     ASSERT_EQ(files.batches.size(), 1u);
     EXPECT_EQ(files.batches[0], (QList<NotesIncomingFile>{NotesIncomingFile::image(png())}));
-    EXPECT_EQ(view->fileAnchors().size(), 1);
+    EXPECT_EQ(view->files().fileAnchors().size(), 1);
 }
 
 TEST_F(NotesFilesTest, ARefusingReceiverTakesTheFilesWithoutAnything)
@@ -156,7 +156,7 @@ TEST_F(NotesFilesTest, ARefusingReceiverTakesTheFilesWithoutAnything)
     view->paste();
     EXPECT_EQ(files.asked, 1);
     EXPECT_TRUE(files.batches.empty());
-    EXPECT_TRUE(view->fileAnchors().empty());
+    EXPECT_TRUE(view->files().fileAnchors().empty());
     EXPECT_EQ(view->text(), "note") << "not even the file's name as text";
 }
 
@@ -164,13 +164,13 @@ TEST_F(NotesFilesTest, WithoutAReceiverFilesAreNotTaken)
 {
     focus();
     load("");
-    view->setFileReceiver(std::nullopt);
+    view->files().setFileReceiver(std::nullopt);
     std::unique_ptr<QMimeData> data(fileData({makeFile("a.txt")}));
-    EXPECT_FALSE(view->receivePaste(*data));
-    EXPECT_FALSE(view->receiveDrop(*data, 0));
-    view->setFileReceiver(files.receiver());
+    EXPECT_FALSE(view->files().receivePaste(*data));
+    EXPECT_FALSE(view->files().receiveDrop(*data, 0));
+    view->files().setFileReceiver(files.receiver());
     view->setEditable(false);
-    EXPECT_FALSE(view->receivePaste(*data));
+    EXPECT_FALSE(view->files().receivePaste(*data));
     EXPECT_TRUE(files.batches.empty());
 }
 
@@ -179,51 +179,51 @@ TEST_F(NotesFilesTest, AFileDroppedOnAChipIsAnchoredAtItsEnd)
     const QString chip = fixture::appFile("plan.pdf");
     load("ab " + chip + " cd");
     // On the chip's right half, the nearest place is inside the chip.
-    const QRect first = view->viewportRect({3, 1});
+    const QRect first = view->pointer().viewportRect({3, 1});
     const double width = view->notesStorage().chip(3)->chip->width();
     drop(fileData({makeFile("a.txt")}), QPoint(first.left() + int(width) - 10, first.center().y()));
     ASSERT_EQ(files.batches.size(), 1u);
-    ASSERT_EQ(view->fileAnchors().size(), 1);
-    EXPECT_EQ(view->fileAnchors()[0].location, 3 + chip.size());
+    ASSERT_EQ(view->files().fileAnchors().size(), 1);
+    EXPECT_EQ(view->files().fileAnchors()[0].location, 3 + chip.size());
 }
 
 TEST_F(NotesFilesTest, AnchorsFollowEdits)
 {
     focus();
     load("0123456789");
-    view->anchorFiles({QUuid::createUuid()}, 5);
-    view->anchorFiles({QUuid::createUuid()}, 8);
+    view->files().anchorFiles({QUuid::createUuid()}, 5);
+    view->files().anchorFiles({QUuid::createUuid()}, 8);
     view->setSelectedRange({5, 0});
     QTest::keyClicks(view.get(), "ab");  // inserted at an anchor: it stays in front
-    EXPECT_EQ(view->fileAnchors()[0].location, 5);
-    EXPECT_EQ(view->fileAnchors()[1].location, 10);
+    EXPECT_EQ(view->files().fileAnchors()[0].location, 5);
+    EXPECT_EQ(view->files().fileAnchors()[1].location, 10);
     EXPECT_TRUE(view->apply({{3, 6}, "", std::nullopt}));  // deletes the stretch holding the second
-    EXPECT_EQ(view->fileAnchors()[0].location, 3);
-    EXPECT_EQ(view->fileAnchors()[1].location, 4);
+    EXPECT_EQ(view->files().fileAnchors()[0].location, 3);
+    EXPECT_EQ(view->files().fileAnchors()[1].location, 4);
     view->load("new");
-    EXPECT_TRUE(view->fileAnchors().empty());
+    EXPECT_TRUE(view->files().fileAnchors().empty());
 }
 
 TEST_F(NotesFilesTest, FilesAnchoredAtOnePlaceLandInAnchorOrder)
 {
     focus();
     load("top\nbottom");
-    view->anchorFiles({QUuid::createUuid(), QUuid::createUuid()}, 4);
-    const QList<NotesFileAnchor> anchors = view->fileAnchors();
-    EXPECT_TRUE(view->insertFileReference("[second](x)", anchors[1].id));
-    EXPECT_TRUE(view->insertFileReference("[first](y)", anchors[0].id));
+    view->files().anchorFiles({QUuid::createUuid(), QUuid::createUuid()}, 4);
+    const QList<NotesFileAnchor> anchors = view->files().fileAnchors();
+    EXPECT_TRUE(view->files().insertFileReference("[second](x)", anchors[1].id));
+    EXPECT_TRUE(view->files().insertFileReference("[first](y)", anchors[0].id));
     EXPECT_EQ(view->text(), "top\n[first](y)\n[second](x)\nbottom");
-    EXPECT_TRUE(view->fileAnchors().empty());
+    EXPECT_TRUE(view->files().fileAnchors().empty());
     EXPECT_EQ(reported.size(), 2u);
 }
 
 TEST_F(NotesFilesTest, AReferenceWithoutAnchorGoesToTheEnd)
 {
     load("text");
-    EXPECT_TRUE(view->insertFileReference("[a](b)", QUuid::createUuid()));
+    EXPECT_TRUE(view->files().insertFileReference("[a](b)", QUuid::createUuid()));
     EXPECT_EQ(view->text(), "text\n[a](b)");
     view->setEditable(false);
-    EXPECT_FALSE(view->insertFileReference("[c](d)", QUuid::createUuid()));
+    EXPECT_FALSE(view->files().insertFileReference("[c](d)", QUuid::createUuid()));
     EXPECT_EQ(view->text(), "text\n[a](b)");
 }
 
@@ -232,15 +232,15 @@ TEST_F(NotesFilesTest, AReferenceWaitsForACompositionToEnd)
     focus();
     load("note ");
     view->setSelectedRange({5, 0});
-    view->anchorFiles({QUuid::createUuid()}, 0);
-    const QUuid id = view->fileAnchors()[0].id;
+    view->files().anchorFiles({QUuid::createUuid()}, 0);
+    const QUuid id = view->files().fileAnchors()[0].id;
     QInputMethodEvent composing("か", {});
     QApplication::sendEvent(view.get(), &composing);
     view->onCompositionEnd = [this] {
         events.push_back("compositionEnd");
         EXPECT_EQ(view->text(), "note 家");
     };
-    EXPECT_TRUE(view->insertFileReference("[f](g)", id));
+    EXPECT_TRUE(view->files().insertFileReference("[f](g)", id));
     EXPECT_EQ(view->text(), "note ");
     QInputMethodEvent commit;
     commit.setCommitString("家");
@@ -253,23 +253,23 @@ TEST_F(NotesFilesTest, SnapshotsRestoreOnlyOntoTheSameText)
 {
     load("same text");
     const QUuid kept = QUuid::createUuid();
-    view->anchorFiles({kept}, 2);
+    view->files().anchorFiles({kept}, 2);
     const NotesFileAnchorSnapshot snapshot{"same text", {{kept, 2, 0}, {QUuid::createUuid(), 4, 7}}};
 
-    view->restoreFileAnchors({"same text!", snapshot.anchors});
-    EXPECT_EQ(view->fileAnchors().size(), 1);
-    view->restoreFileAnchors(snapshot);
-    ASSERT_EQ(view->fileAnchors().size(), 2);
-    EXPECT_EQ(view->fileAnchors()[1], snapshot.anchors[1]);
-    view->anchorFiles({QUuid::createUuid()}, 0);
-    EXPECT_EQ(view->fileAnchors().back().order, 8);
-    EXPECT_EQ(view->fileAnchorSnapshot(), (NotesFileAnchorSnapshot{"same text", view->fileAnchors()}));
+    view->files().restoreFileAnchors({"same text!", snapshot.anchors});
+    EXPECT_EQ(view->files().fileAnchors().size(), 1);
+    view->files().restoreFileAnchors(snapshot);
+    ASSERT_EQ(view->files().fileAnchors().size(), 2);
+    EXPECT_EQ(view->files().fileAnchors()[1], snapshot.anchors[1]);
+    view->files().anchorFiles({QUuid::createUuid()}, 0);
+    EXPECT_EQ(view->files().fileAnchors().back().order, 8);
+    EXPECT_EQ(view->files().fileAnchorSnapshot(), (NotesFileAnchorSnapshot{"same text", view->files().fileAnchors()}));
 }
 
 TEST_F(NotesFilesTest, TheFileEditorHandleExpiresWithTheView)
 {
     load("x");
-    std::weak_ptr<NotesFileEditor> editor = view->fileEditor();
+    std::weak_ptr<NotesFileEditor> editor = view->files().fileEditor();
     ASSERT_FALSE(editor.expired());
     EXPECT_EQ(editor.lock()->fileAnchorSnapshot().text, "x");
     view.reset();
@@ -296,7 +296,7 @@ TEST_F(NotesFilesTest, TheContextMenuOffersAttachFileAfterPaste)
     view->setEditable(false);
     EXPECT_FALSE(menuTexts(view->createNotesContextMenu({5, 5})).contains("Attach File…"));
     view->setEditable(true);
-    view->setFileReceiver(std::nullopt);
+    view->files().setFileReceiver(std::nullopt);
     EXPECT_FALSE(menuTexts(view->createNotesContextMenu({5, 5})).contains("Attach File…"));
 }
 
@@ -323,7 +323,7 @@ TEST_F(NotesFilesTest, ADroppedImageArrivesAsPNG)
     load("x");
     auto* data = new QMimeData;
     data->setData("image/png", png());
-    drop(data, view->viewportRect({0, 1}).center());
+    drop(data, view->pointer().viewportRect({0, 1}).center());
     ASSERT_EQ(files.batches.size(), 1u);
     EXPECT_EQ(files.batches[0], (QList<NotesIncomingFile>{NotesIncomingFile::image(png())}));
     EXPECT_EQ(view->text(), "x");
@@ -334,26 +334,26 @@ TEST_F(NotesFilesTest, AttachedFilesAreAnchoredWhereTheSelectionWas)
     load("0123456789");
     view->setSelectedRange({2, 3});
     std::function<void(const QList<QUrl>&)> answer;
-    view->chooseFiles = [&](QWidget*, std::function<void(const QList<QUrl>&)> done) { answer = std::move(done); };
-    view->attachFile();
+    view->files().chooseFiles = [&](QWidget*, std::function<void(const QList<QUrl>&)> done) { answer = std::move(done); };
+    view->files().attachFile();
     ASSERT_TRUE(answer);
-    EXPECT_EQ(view->fileAnchors().size(), 1) << "a placeholder while the chooser is up";
+    EXPECT_EQ(view->files().fileAnchors().size(), 1) << "a placeholder while the chooser is up";
     view->setSelectedRange({9, 0});
     const QString a = makeFile("a.txt");
     const QString b = makeFile("b.txt");
     answer({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
     ASSERT_EQ(files.batches.size(), 1u);
     EXPECT_EQ(files.batches[0], (QList<NotesIncomingFile>{NotesIncomingFile::file(a), NotesIncomingFile::file(b)}));
-    EXPECT_EQ(view->fileAnchors(), (QList<NotesFileAnchor>{{files.ids[0], 5, 1}, {files.ids[1], 5, 2}}));
+    EXPECT_EQ(view->files().fileAnchors(), (QList<NotesFileAnchor>{{files.ids[0], 5, 1}, {files.ids[1], 5, 2}}));
 
     answer = nullptr;
-    view->attachFile();
+    view->files().attachFile();
     answer({});
-    EXPECT_EQ(view->fileAnchors().size(), 2) << "cancel leaves no anchor";
+    EXPECT_EQ(view->files().fileAnchors().size(), 2) << "cancel leaves no anchor";
 
     files.allowed = false;
     answer = nullptr;
-    view->attachFile();
+    view->files().attachFile();
     EXPECT_FALSE(answer) << "a refusing receiver shows no chooser";
 }
 
@@ -365,12 +365,12 @@ TEST_F(NotesFilesTest, QuickLookShowsPicturesAndHandsOtherFilesOn)
     const QString picture = folder.filePath("shot.png");
     ASSERT_TRUE(image.save(picture));
     std::vector<QUrl> opened;
-    view->openWithDefaultApplication = [&](const QUrl& url) { opened.push_back(url); };
+    view->quickLook().openWithDefaultApplication = [&](const QUrl& url) { opened.push_back(url); };
 
-    view->showQuickLook(QUrl::fromLocalFile(picture));
-    EXPECT_TRUE(view->isPreviewVisible());
-    EXPECT_EQ(view->preview().url, QUrl::fromLocalFile(picture));
-    EXPECT_EQ(view->preview().itemCount(), 1);
+    view->quickLook().showQuickLook(QUrl::fromLocalFile(picture));
+    EXPECT_TRUE(view->quickLook().isPreviewVisible());
+    EXPECT_EQ(view->quickLook().preview().url, QUrl::fromLocalFile(picture));
+    EXPECT_EQ(view->quickLook().preview().itemCount(), 1);
     EXPECT_TRUE(view->hasFocus());
 
     // Space on the selected app-file chip closes the visible preview.
@@ -378,21 +378,21 @@ TEST_F(NotesFilesTest, QuickLookShowsPicturesAndHandsOtherFilesOn)
     view->replaceText(chip);
     view->setSelectedRange({0, chip.size()});
     QTest::keyClick(view.get(), Qt::Key_Space);
-    EXPECT_FALSE(view->isPreviewVisible());
+    EXPECT_FALSE(view->quickLook().isPreviewVisible());
     EXPECT_TRUE(openedFiles.empty());
-    EXPECT_EQ(view->preview().itemCount(), 0);
+    EXPECT_EQ(view->quickLook().preview().itemCount(), 0);
 
-    view->showQuickLook(QUrl::fromLocalFile(makeFile("a.txt")));
-    EXPECT_FALSE(view->isPreviewVisible());
+    view->quickLook().showQuickLook(QUrl::fromLocalFile(makeFile("a.txt")));
+    EXPECT_FALSE(view->quickLook().isPreviewVisible());
     ASSERT_EQ(opened.size(), 1u);
 
     // Leaving its window closes the editor's preview.
-    view->showQuickLook(QUrl::fromLocalFile(picture));
-    ASSERT_TRUE(view->isPreviewVisible());
+    view->quickLook().showQuickLook(QUrl::fromLocalFile(picture));
+    ASSERT_TRUE(view->quickLook().isPreviewVisible());
     QWidget other;
     view->setParent(&other);
-    EXPECT_FALSE(view->isPreviewVisible());
-    EXPECT_EQ(view->preview().itemCount(), 0);
+    EXPECT_FALSE(view->quickLook().isPreviewVisible());
+    EXPECT_EQ(view->quickLook().preview().itemCount(), 0);
     view->setParent(nullptr);
 }
 

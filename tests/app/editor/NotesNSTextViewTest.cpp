@@ -23,7 +23,7 @@ TEST_F(NotesViewTest, LoadingIsNeitherReportedNorUndoable)
     view->setSelectedRange({3, 0});
     load("- [ ] a note");
     EXPECT_TRUE(reported.empty());
-    EXPECT_FALSE(view->canUndo());
+    EXPECT_FALSE(view->history().canUndo());
     EXPECT_EQ(view->selectedRange(), (NotesRange{0, 0}));
     EXPECT_FALSE(view->document()->isUndoRedoEnabled());
     EXPECT_EQ(view->text(), "- [ ] a note");
@@ -32,7 +32,7 @@ TEST_F(NotesViewTest, LoadingIsNeitherReportedNorUndoable)
 TEST_F(NotesViewTest, AFiveMegabyteNoteOpensAndTakesKeysWithoutWorkingThroughAllOfIt)
 {
     qsizetype wordsChecked = 0;
-    view->setSpellChecker(std::make_shared<NotesSpellChecker>([&](const QString&) {
+    view->spelling().setSpellChecker(std::make_shared<NotesSpellChecker>([&](const QString&) {
         ++wordsChecked;
         return false;
     }));
@@ -55,8 +55,8 @@ TEST_F(NotesViewTest, AFiveMegabyteNoteOpensAndTakesKeysWithoutWorkingThroughAll
     ASSERT_EQ(reported.size(), 1u);
     QTRY_VERIFY_WITH_TIMEOUT(wordsChecked > 0, 10000);
     EXPECT_LT(wordsChecked, 5'000);
-    EXPECT_FALSE(view->spellingMarks().empty());
-    EXPECT_LE(view->spellingMarks().size(), size_t(wordsChecked));
+    EXPECT_FALSE(view->spelling().spellingMarks().empty());
+    EXPECT_LE(view->spelling().spellingMarks().size(), size_t(wordsChecked));
 }
 
 TEST_F(NotesViewTest, ReplacingTheTextKeepsTheSelectionAsFarAsItFits)
@@ -69,7 +69,7 @@ TEST_F(NotesViewTest, ReplacingTheTextKeepsTheSelectionAsFarAsItFits)
     view->replaceText(QString(8, u'c'));
     EXPECT_EQ(view->selectedRange(), (NotesRange{8, 0}));
     EXPECT_TRUE(reported.empty());
-    EXPECT_FALSE(view->canUndo());
+    EXPECT_FALSE(view->history().canUndo());
 }
 
 TEST_F(NotesViewTest, EachChangeIsReportedOnce)
@@ -173,7 +173,7 @@ TEST_F(NotesViewTest, ClickingABoxTogglesItAsOneUndoStepWithoutMovingTheCaret)
     EXPECT_EQ(reported.size(), 1u);
     view->undo();
     EXPECT_EQ(view->text(), "- [ ] task\nmore");
-    EXPECT_FALSE(view->canUndo());
+    EXPECT_FALSE(view->history().canUndo());
     view->redo();
     EXPECT_EQ(view->text(), "- [x] task\nmore");
 
@@ -228,7 +228,7 @@ TEST_F(NotesViewChips, BackspaceAndDeleteFirstSelectAChip)
     EXPECT_EQ(view->text(), "ab  cd");
     view->undo();
     EXPECT_EQ(view->text(), "ab " + chip + " cd");
-    EXPECT_FALSE(view->canUndo());
+    EXPECT_FALSE(view->history().canUndo());
 
     view->setSelectedRange({start, 0});
     QTest::keyClick(view.get(), Qt::Key_Delete);
@@ -411,7 +411,7 @@ TEST_F(NotesViewTest, TypingIsUndoneAsARunAndAppliedEditsOneByOne)
     EXPECT_EQ(view->text(), "abc");
     view->undo();
     EXPECT_EQ(view->text(), "");
-    EXPECT_FALSE(view->canUndo());
+    EXPECT_FALSE(view->history().canUndo());
     view->redo();
     EXPECT_EQ(view->text(), "abc");
 }

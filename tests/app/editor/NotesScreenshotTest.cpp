@@ -73,21 +73,21 @@ TEST_P(NotesScreenshot, DrawsBoxesLinksAndChips)
     const auto pixel = [&](QPointF at) { return shot.pixelColor((at + origin).toPoint()); };
     const QString text = view->text();
 
-    const QRectF doneBox = view->viewportRect({text.indexOf("[x]"), 3});
+    const QRectF doneBox = view->pointer().viewportRect({text.indexOf("[x]"), 3});
     const QPointF doneCorner(doneBox.center().x() - palette.boxSize / 2 + 2, doneBox.center().y());
     EXPECT_PRED2(near, pixel(doneCorner), shown(palette.accentPrimary)) << describe(pixel(doneCorner));
 
-    const QRectF openBox = view->viewportRect({text.indexOf("[ ]"), 3});
+    const QRectF openBox = view->pointer().viewportRect({text.indexOf("[ ]"), 3});
     EXPECT_PRED2(near, pixel(openBox.center()), background) << describe(pixel(openBox.center()));
     const QPointF openEdge(openBox.center().x() - palette.boxSize / 2 + palette.boxLineWidth / 2, openBox.center().y());
     EXPECT_FALSE(near(pixel(openEdge), background)) << "the outline of the open box";
 
     for (const QString& chip : {app, web}) {
-        const QRectF run = view->viewportRect({text.indexOf(chip), 1});
+        const QRectF run = view->pointer().viewportRect({text.indexOf(chip), 1});
         const QPointF inside(run.left() + palette.chipGap / 2 + 2, run.center().y());
         EXPECT_PRED2(near, pixel(inside), shown(palette.chipBackground)) << describe(pixel(inside));
     }
-    const QRectF heading = view->viewportRect({2, 6});
+    const QRectF heading = view->pointer().viewportRect({2, 6});
     bool inked = false;
     for (int y = int(heading.top()); y < int(heading.bottom()) && !inked; ++y) {
         for (int x = int(heading.left()); x < int(heading.right()) && !inked; ++x)

@@ -35,20 +35,20 @@ using fixture::NotesViewTest;
 
 TEST_F(NotesViewTest, SpellingMarksSkipChipLabels)
 {
-    view->setSpellChecker(knowing({"see", "and"}));
+    view->spelling().setSpellChecker(knowing({"see", "and"}));
     const QString chip = fixture::appFile("Qwzxtq notez.pdf");
     load("see " + chip + " and wrnog");
-    EXPECT_EQ(view->spellingMarks(), (std::vector<NotesRange>{{indexOf("wrnog"), 5}}));
+    EXPECT_EQ(view->spelling().spellingMarks(), (std::vector<NotesRange>{{indexOf("wrnog"), 5}}));
     ASSERT_EQ(view->extraSelections().size(), 1);
     EXPECT_EQ(view->extraSelections()[0].format.underlineStyle(), QTextCharFormat::SpellCheckUnderline);
 
     focus();
     view->setSelectedRange({3, 0});
     QTest::keyClicks(view.get(), " zzq");
-    view->updateSpelling();
-    EXPECT_EQ(view->spellingMarks().size(), 2u);
-    view->setSpellChecker(nullptr);
-    EXPECT_TRUE(view->spellingMarks().empty());
+    view->spelling().updateSpelling();
+    EXPECT_EQ(view->spelling().spellingMarks().size(), 2u);
+    view->spelling().setSpellChecker(nullptr);
+    EXPECT_TRUE(view->spelling().spellingMarks().empty());
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ protected:
     }
 
     // The centre of a range's first character(s) in viewport coordinates.
-    QPoint centreOf(NotesRange range) const { return view->viewportRect(range).center(); }
+    QPoint centreOf(NotesRange range) const { return view->pointer().viewportRect(range).center(); }
     qsizetype indexOf(const QString& needle) const { return view->text().indexOf(needle); }
 
     void click(QPoint point, Qt::KeyboardModifiers modifiers = {})

@@ -84,7 +84,7 @@ TEST_F(NotesHost, AStoredTextRoundTripsUnchanged)
                                   "0f8fad5b-d9cb-469f-a165-70867728950e)\n\ttabbed\n\n\n"});
     EXPECT_EQ(view->inputs().text, view->editor()->text());
     view->setInputs(view->inputs());
-    EXPECT_TRUE(view->editor()->canUndo()) << "the editor's history survives the update";
+    EXPECT_TRUE(view->editor()->history().canUndo()) << "the editor's history survives the update";
     EXPECT_EQ(view->editor()->selectedRange(), (NotesRange{7, 0}));
 }
 
@@ -113,7 +113,7 @@ TEST_F(NotesHost, AnOutsideChangeReplacesTheTextKeepingTheCaretWithinIt)
     view->setInputs(changed);
     EXPECT_EQ(view->editor()->text(), "bbbbb");
     EXPECT_EQ(view->editor()->selectedRange(), (NotesRange{5, 0}));
-    EXPECT_FALSE(view->editor()->canUndo());
+    EXPECT_FALSE(view->editor()->history().canUndo());
     EXPECT_TRUE(events.isEmpty()) << "the page's own change is not reported back";
 }
 
@@ -126,32 +126,32 @@ TEST_F(NotesHost, EditabilityDecidesThePlaceholderAndTheFileReceiver)
         uploads.queue.get()};
     auto view = make(inputs);
     EXPECT_EQ(view->editor()->placeholder(), std::nullopt);
-    EXPECT_FALSE(view->editor()->fileReceiver());
+    EXPECT_FALSE(view->editor()->files().fileReceiver());
     EXPECT_EQ(view->attachedTaskId(), "T") << "registered even while read-only";
     EXPECT_TRUE(view->editor()->textInteractionFlags() & Qt::TextSelectableByMouse);
 
     inputs.isEditable = true;
     view->setInputs(inputs);
     EXPECT_EQ(view->editor()->placeholder(), QStringLiteral("Notes"));
-    EXPECT_TRUE(view->editor()->fileReceiver());
+    EXPECT_TRUE(view->editor()->files().fileReceiver());
     EXPECT_TRUE(view->editor()->isEditable());
 
     inputs.isEditable = false;
     view->setInputs(inputs);
     EXPECT_EQ(view->editor()->placeholder(), std::nullopt);
-    EXPECT_FALSE(view->editor()->fileReceiver());
+    EXPECT_FALSE(view->editor()->files().fileReceiver());
     EXPECT_EQ(view->attachedTaskId(), "T");
 
     inputs.isEditable = true;
     inputs.taskId = QStringLiteral("U");
     view->setInputs(inputs);
     EXPECT_EQ(view->attachedTaskId(), "U");
-    EXPECT_TRUE(view->editor()->fileReceiver());
+    EXPECT_TRUE(view->editor()->files().fileReceiver());
 
     inputs.files = nullptr;
     view->setInputs(inputs);
     EXPECT_EQ(view->attachedTaskId(), std::nullopt);
-    EXPECT_FALSE(view->editor()->fileReceiver());
+    EXPECT_FALSE(view->editor()->files().fileReceiver());
 }
 
 TEST_F(NotesHost, AFinishedUploadsLineReachesTheRegisteredEditor)
@@ -163,7 +163,7 @@ TEST_F(NotesHost, AFinishedUploadsLineReachesTheRegisteredEditor)
     view->editor()->setSelectedRange({5, 0});
     QMimeData pasted;
     pasted.setUrls({QUrl::fromLocalFile(uploads.writeFile("plan.pdf", "pdf"))});
-    ASSERT_TRUE(view->editor()->receivePaste(pasted));
+    ASSERT_TRUE(view->editor()->files().receivePaste(pasted));
     ASSERT_TRUE(processEventsUntil([&] { return uploads.queue->uploads().isEmpty(); }));
     EXPECT_TRUE(view->editor()->text().contains("plan.pdf")) << view->editor()->text().toStdString();
     EXPECT_TRUE(uploads.appended.isEmpty()) << "the open editor took the line, not the stored note";

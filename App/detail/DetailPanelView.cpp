@@ -5,28 +5,21 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
-#include "design/Hover.h"
 #include "design/Popover.h"
 #include "design/Shortcuts.h"
-#include "design/Tooltip.h"
 #include "detail/DetailEditBuffer.h"
+#include "detail/DetailMarkerCompletion.h"
 #include "detail/DetailMetadataFooter.h"
-#include "detail/DetailPropertiesSection.h"
+#include "detail/DetailNotesSection.h"
+#include "detail/DetailPickerTriggers.h"
 #include "detail/DetailTexts.h"
 #include "detail/DetailTitleField.h"
-#include "editor/NotesNSTextView.h"
+#include "detail/DetailTitleRow.h"
 #include "menus/ContextMenuContent.h"
 #include "menus/ShareIntroPopover.h"
 #include "models/ActivityLog.h"
-#include "models/Goal.h"
-#include "models/ProjectPlacement.h"
 #include "models/TaskHome.h"
-#include "models/TaskMarkers.h"
 #include "models/WendrilTask.h"
-#include "notes/CommentFiles.h"
-#include "notes/NoteFileOpener.h"
-#include "notes/NoteFileUploads.h"
-#include "notes/NotesPalette.h"
 #include "pickers/DeadlinePickerView.h"
 #include "pickers/GoalPickerView.h"
 #include "pickers/MovePickerView.h"
@@ -34,21 +27,13 @@
 #include "pickers/RepeatPickerView.h"
 #include "pickers/SchedulePickerView.h"
 #include "pickers/SharedCalendarView.h"
-#include "projects/CommentFilesRow.h"
-#include "projects/NoteUploadStatusLine.h"
-#include "rows/CheckboxView.h"
-#include "rows/NoteIconView.h"
 #include "rows/WaitingPickerView.h"
-#include "services/IntegrationLinks.h"
 #include "sql/Database.h"
 #include "sql/DatabaseError.h"
 #include "sql/DatabaseWriter.h"
-#include "state/AppState.h"  // the assistant switch only
-#include "state/MenuCommands.h"
 #include "state/SelectionState.h"
-#include "state/SidebarState.h"
 #include "state/SessionStatus.h"
-#include "stores/FollowUpStore.h"
+#include "state/SidebarState.h"
 #include "stores/TaskStore.h"
 #include "utilities/HostWindow.h"
 #include "viewlogic/TaskMenuAvailability.h"
@@ -56,12 +41,10 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -76,12 +59,6 @@ namespace {
 
 constexpr Qt::KeyboardModifiers commandKeys = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
-// The read-only title of a task whose app refuses title edits here.
-class ReadOnlyTitle : public ElidedLabel {
-public:
-    using ElidedLabel::ElidedLabel;
-};
-
 QString trimmed(const QString& text)
 {
     return text.trimmed();
@@ -95,7 +72,6 @@ DetailPanelView::DetailPanelView(const Sources& sources, DesignContext& context,
     , context_(context)
     , taskId_(taskId)
     , title_(new DetailEditBuffer(DetailEditBuffer::Kind::Title, this))
-    , notes_(new DetailEditBuffer(DetailEditBuffer::Kind::Notes, this))
 {
     setObjectName(QStringLiteral("DetailPanelView"));
     setAccessibleName(QStringLiteral("Task details"));
@@ -103,13 +79,10 @@ DetailPanelView::DetailPanelView(const Sources& sources, DesignContext& context,
     build();
     title_->onPause = [this] {
         // A marker still being typed is not saved yet.
-        if (marker_.isOpen())
+        if (markers_->autocomplete().isOpen())
             return;
         commitTitle(false);
     };
-    notes_->onPause = [this] { commitDescription(); };
-    watchTriggers();
-    connect(&sources_.session.session(), &SessionStatus::isPemmoEnabledChanged, this, [this] { pemmo_->setVisible(sources_.session.session().isPemmoEnabled()); });
     startObservingTask();
 }
 
@@ -120,19 +93,19 @@ DetailPanelView::~DetailPanelView()
     disconnect(focusWatch_);
 }
 
-QAbstractButton* DetailPanelView::pemmoButton() const
+DetailEditBuffer& DetailPanelView::notesBuffer() const
 {
-    return pemmo_;
+    return notes_->buffer();
 }
 
-QAbstractButton* DetailPanelView::actionsButton() const
+DetailTitleField* DetailPanelView::titleField() const
 {
-    return actions_;
+    return titleRow_->titleField();
 }
 
-QAbstractButton* DetailPanelView::closeButton() const
+editor::NotesNSTextView* DetailPanelView::notesEditor() const
 {
-    return close_;
+    return notes_->editor();
 }
 
 void DetailPanelView::build()
@@ -154,74 +127,25 @@ void DetailPanelView::build()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    titleRow_ = new QWidget(page);
-    titleRow_->setObjectName(QStringLiteral("detailTitleRow"));
-    auto* row = new QHBoxLayout(titleRow_);
-    row->setContentsMargins(20, 0, 20, 12);
-    row->setSpacing(8);
-    leading_ = new QWidget(titleRow_);
-    // The glyph sits on the title's first line.
-    const int glyphTop = std::max(0, (QFontMetrics(DSFont::xlSemibold()).height() - 16) / 2);
-    leading_->setFixedSize(16, 16 + glyphTop);
-    new QHBoxLayout(leading_);
-    leading_->layout()->setContentsMargins(0, glyphTop, 0, 0);
-    row->addWidget(leading_, 0, Qt::AlignTop);
-    titleColumn_ = new QVBoxLayout;
-    titleColumn_->setSpacing(4);
-    titleField_ = new DetailTitleField(context_, titleRow_);
-    titleField_->onEdit = [this](const QString& text) {
-        title_->edit(text);
-        refreshMarkerAutocomplete();
-    };
-    titleField_->onSubmit = [this] {
-        title_->cancelPause();
-        focusNotes();
-        commitTitle(true);
-    };
-    titleColumn_->addWidget(titleField_);
-    auto* readOnly = new ReadOnlyTitle(QString(), DSFont::xlSemibold(), [this] {
-        const bool finished = task_ && (task_->completed || task_->canceled);
-        return context_.color(finished ? context_.palette().textTertiary : context_.palette().textPrimary);
-    }, titleRow_);
-    readOnly->setMaxLines(12);
-    readOnly->hide();
-    readOnlyTitle_ = readOnly;
-    titleColumn_->addWidget(readOnlyTitle_);
-    row->addLayout(titleColumn_, 1);
-    row->addSpacing(8);
-
-    auto* icons = new QHBoxLayout;
-    icons->setSpacing(4);
-    pemmo_ = new SymbolButton(QStringLiteral("sparkle"), 16, context_.roleColor(&ThemePalette::textSecondary), titleRow_);
-    pemmo_->setAccessibleName(QStringLiteral("Switch to Pemmo AI"));
-    tooltip(pemmo_, QStringLiteral("Ask Pemmo"), ShortcutId::OpenPemmo);
-    iconButtonHover(pemmo_, context_);
-    pemmo_->setVisible(sources_.session.session().isPemmoEnabled());
-    connect(pemmo_, &QAbstractButton::clicked, this, [this] { sources_.sidebar.openPemmo(); });
-    icons->addWidget(pemmo_);
-    actions_ = new SymbolButton(QStringLiteral("ellipsis"), 16, context_.roleColor(&ThemePalette::textSecondary), titleRow_);
-    actions_->setFixedSize(28, 28);
-    actions_->setAccessibleName(QStringLiteral("Task actions menu"));
-    tooltip(actions_, QStringLiteral("More Actions"));
-    menuIconButtonHover(actions_, context_);
-    connect(actions_, &QAbstractButton::clicked, this, [this] {
+    const DetailTitleRow::Sources rowSources{sources_.properties.tasks, sources_.sidebar, sources_.selection, sources_.status};
+    titleRow_ = new DetailTitleRow(rowSources, context_, [this] {
         if (!task_)
             return;
         QMenu* menu = makeActionsMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(actions_->mapToGlobal(QPoint(0, actions_->height())));
-    });
-    icons->addWidget(actions_);
-    close_ = new SymbolButton(QStringLiteral("xmark"), 14, context_.roleColor(&ThemePalette::textSecondary), titleRow_);
-    close_->setAccessibleName(QStringLiteral("Deselect task"));
-    tooltip(close_, QStringLiteral("Close"), ShortcutId::DeselectTask);
-    iconButtonHover(close_, context_);
-    connect(close_, &QAbstractButton::clicked, this, [this] { sources_.selection.deselectTask(); });
-    icons->addWidget(close_);
-    for (QWidget* icon : {static_cast<QWidget*>(pemmo_), static_cast<QWidget*>(actions_), static_cast<QWidget*>(close_)})
-        icon->setFocusPolicy(Qt::NoFocus);
-    row->addLayout(icons);
-    row->setAlignment(icons, Qt::AlignTop);
+        QAbstractButton* actions = titleRow_->actionsButton();
+        menu->popup(actions->mapToGlobal(QPoint(0, actions->height())));
+    }, page);
+    DetailTitleField* titleField = titleRow_->titleField();
+    titleField->onEdit = [this](const QString& text) {
+        title_->edit(text);
+        markers_->refresh();
+    };
+    titleField->onSubmit = [this] {
+        title_->cancelPause();
+        keyboard_->focusNotes();
+        commitTitle(true);
+    };
     column->addWidget(titleRow_);
 
     middle_ = new QScrollArea(page);
@@ -240,75 +164,43 @@ void DetailPanelView::build()
     shareIntro_ = new menus::ShareIntroHost(sources_.properties.sharing, context_, properties_, this);
     connect(properties_, &DetailPropertiesSection::rebuilt, this, [this] { QTimer::singleShot(0, this, &DetailPanelView::fitNotesHeight); });
 
-    notesSection_ = new QWidget(inside);
-    notesSection_->setObjectName(QStringLiteral("detailNotes"));
-    auto* notesColumn = new QVBoxLayout(notesSection_);
-    notesColumn->setContentsMargins(15, 16, 20, 12);
-    notesColumn->setSpacing(0);
-    projects::NotesTextView::Inputs notesInputs;
-    notesInputs.placeholder = QStringLiteral("Notes");
-    notesView_ = new projects::NotesTextView(context_, notesInputs, &notesHandle_, notesSection_);
-    notesEditor_ = notesView_->editor();
-    notesEditor_->setAccessibleName(QStringLiteral("Notes"));
-    notesEditor_->setFrameShape(QFrame::NoFrame);
-    notesView_->onTextChange = [this](const QString& text) {
-        if (loadingNotes_ || !notesEditable())
-            return;
-        notes_->edit(text);
-    };
-    notesView_->onCompositionEnd = [this] {
-        if (notesEditable())
-            notesCompositionEnded();
-    };
-    notesView_->onOpenFileReference = [this](const FileReference& reference) { openFileReference(reference); };
-    notesEditor_->onOpenURL = [this](const QUrl& url) {
+    const DetailNotesSection::Sources notesSources{sources_.properties.tasks, sources_.properties.db,
+        sources_.properties.toasts, sources_.pendingEdits, sources_.noteFiles, sources_.commentFiles, sources_.noteFileOpener};
+    const auto open = [this](const QUrl& url) {
         if (openURL)
             openURL(url);
     };
-    notesColumn->addWidget(notesView_);
-    uploadLine_ = new projects::NoteUploadStatusLine(context_, sources_.noteFiles, taskId_, notesSection_);
-    uploadLine_->setContentsMargins(5, 8, 0, 0);
-    uploadLine_->hide();
-    notesColumn->addWidget(uploadLine_);
-    commentFiles_ = new projects::CommentFilesRow(context_, [this](const FileReference& reference) { openFileReference(reference); }, notesSection_);
-    commentFiles_->setContentsMargins(5, 8, 0, 0);
-    commentFiles_->hide();
-    notesColumn->addWidget(commentFiles_);
-    connect(&sources_.noteFiles, &NoteFileUploads::uploadsChanged, this, &DetailPanelView::refreshNotesExtras);
-    connect(&sources_.commentFiles, &CommentFiles::changed, this, [this](const QString& id) {
-        if (id == taskId_)
-            refreshNotesExtras();
-    });
-    insideColumn->addWidget(notesSection_);
+    notes_ = new DetailNotesSection(notesSources, context_, taskId_, open, inside);
+    connect(notes_, &DetailNotesSection::linesChanged, this, &DetailPanelView::fitNotesHeight);
+    insideColumn->addWidget(notes_);
     insideColumn->addStretch(1);
     middle_->setWidget(inside);
     // setWidget turns the fill back on; the card shows through instead.
     inside->setAutoFillBackground(false);
     column->addWidget(middle_, 1);
 
-    footer_ = new DetailMetadataFooter(
-        sources_.integrations, sources_.properties.db, sources_.properties.clock, sources_.properties.calendar, context_,
-        [this](const QUrl& url) {
-            if (openURL)
-                openURL(url);
-        },
-        page);
+    footer_ = new DetailMetadataFooter(sources_.integrations, sources_.properties.db, sources_.properties.clock,
+        sources_.properties.calendar, context_, open, page);
     column->addWidget(footer_);
     pages_->addWidget(page);
 
-    markerList_ = new rows::MarkerAutocompleteList(context_, false,
-        [this](const MarkerSuggestions::Item& item) { pickMarker(item); }, this);
-    markerList_->hide();
+    markers_ = new DetailMarkerCompletion({sources_.properties.db, sources_.properties.followUps}, context_, *titleField,
+        *title_, *titleRow_, *this);
+    DetailKeyboardPath::Pickers pickers{[this](DetailPicker picker) { presentPicker(picker); }, [this] { closePicker(); },
+        [this] { return presented_.has_value(); }};
+    keyboard_ = new DetailKeyboardPath(*titleField, *notes_, std::move(pickers), this);
+    triggers_ = new DetailPickerTriggers(sources_.menus, sources_.sidebar, [this](DetailPicker picker) { presentPicker(picker); },
+        [this] { keyboard_->focusTitle(); }, this);
 
-    titleField_->installEventFilter(this);
+    titleField->installEventFilter(this);
     middle_->viewport()->installEventFilter(this);
-    utilities::dropsTextUndoOnDisappear(titleField_, titleField_->document());
+    utilities::dropsTextUndoOnDisappear(titleField, titleField->document());
 }
 
 bool DetailPanelView::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == titleField_ && event->type() == QEvent::Resize) || (watched == middle_->viewport() && event->type() == QEvent::Resize)) {
-        placeMarkerList();
+    if ((watched == titleField() && event->type() == QEvent::Resize) || (watched == middle_->viewport() && event->type() == QEvent::Resize)) {
+        markers_->place();
         QTimer::singleShot(0, this, &DetailPanelView::fitNotesHeight);
     }
     return QWidget::eventFilter(watched, event);
@@ -317,7 +209,7 @@ bool DetailPanelView::eventFilter(QObject* watched, QEvent* event)
 void DetailPanelView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    placeMarkerList();
+    markers_->place();
 }
 
 // --- Appearing and going away ------------------------------------------------
@@ -353,26 +245,27 @@ void DetailPanelView::appeared()
     });
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &DetailPanelView::focusMoved);
     sources_.sidebar.registerDetailEditsFlush(flushToken_, [this](const std::optional<QString>& into) { saveCurrentEdits(into); });
-    refreshCommentFiles();
-    QTimer::singleShot(pickerTriggerDelay, this, &DetailPanelView::checkPendingPickerTriggers);
+    notes_->setOnScreen(true);
+    triggers_->setOnScreen(true);
 }
 
 void DetailPanelView::disappeared()
 {
     appeared_ = false;
-    commentFilesFor_.reset();
+    notes_->setOnScreen(false);
+    triggers_->setOnScreen(false);
     sources_.sidebar.unregisterDetailEditsFlush(flushToken_);
     keyMonitor_.reset();
     mouseMonitor_.reset();
     disconnect(focusWatch_);
     closePicker();
-    titleField_->document()->clearUndoRedoStacks();
+    titleField()->document()->clearUndoRedoStacks();
     discardDraftIfClosed();
 }
 
 void DetailPanelView::discardDraftIfClosed()
 {
-    if (!trimmed(title_->text()).isEmpty() || !trimmed(notes_->text()).isEmpty())
+    if (!trimmed(title_->text()).isEmpty() || !trimmed(notes_->buffer().text()).isEmpty())
         return;
     // The check may run after the panel is gone: it lives with the
     // session's selection, and no store goes before the selection does.
@@ -392,11 +285,12 @@ void DetailPanelView::setTaskId(const QString& taskId)
         return;
     saveCurrentEdits(std::nullopt);
     taskId_ = taskId;
+    notes_->setTaskId(taskId);
     startObservingTask();
-    titleField_->document()->clearUndoRedoStacks();
+    titleField()->document()->clearUndoRedoStacks();
 }
 
-// --- The task row and the buffers --------------------------------------------
+// --- The task row and the title ----------------------------------------------
 
 void DetailPanelView::startObservingTask()
 {
@@ -413,203 +307,37 @@ void DetailPanelView::startObservingTask()
 
 void DetailPanelView::deliver(const std::optional<WendrilTask>& row)
 {
+    const bool isInitialLoad = !task_;
+    task_ = row;
+    notes_->deliver(row, isInitialLoad);
     if (!row) {
-        task_.reset();
         shareIntro_->setTask(std::nullopt);
         pages_->setCurrentIndex(0);
         return;
     }
-    const bool isInitialLoad = !task_;
-    task_ = row;
     if (title_->offer(row->title, isInitialLoad))
-        titleField_->load(title_->text());
-    adoptStoredNotes(row->description.value_or(QString()), isInitialLoad);
+        titleField()->load(title_->text());
     if (isInitialLoad) {
         // Text whose save failed as an earlier panel went away comes back
         // as an unsaved edit.
         if (auto pending = sources_.pendingEdits.take(row->id)) {
             if (pending->title) {
                 title_->restoreUnsaved(*pending->title);
-                titleField_->load(*pending->title);
+                titleField()->load(*pending->title);
             }
             if (pending->notes)
-                notes_->restoreUnsaved(*pending->notes);
+                notes_->buffer().restoreUnsaved(*pending->notes);
             sources_.properties.toasts.show(pending->message);
         }
     }
     pages_->setCurrentIndex(1);
-    refreshTitleRow();
-    refreshNotes();
+    titleRow_->setTask(*row);
+    notes_->refresh();
     properties_->setTask(*row);
     shareIntro_->setTask(*row);
     footer_->setTask(*row);
     if (isInitialLoad && row->title.isEmpty() && title_->text().isEmpty())
-        QTimer::singleShot(newTaskFocusDelay, this, [this] { focusTitle(); });
-}
-
-void DetailPanelView::refreshTitleRow()
-{
-    const WendrilTask& task = *task_;
-    // The leading glyph: a checkbox for a task, the note mark for a note.
-    QLayoutItem* item;
-    while ((item = leading_->layout()->takeAt(0))) {
-        delete item->widget();
-        delete item;
-    }
-    if (task.isNote()) {
-        leading_->layout()->addWidget(new rows::NoteIconView(context_, 16, leading_));
-    } else {
-        const rows::CheckboxState checkbox = task.completed ? rows::CheckboxState::Checked
-            : task.canceled                                 ? rows::CheckboxState::Canceled
-            : task.someday                                  ? rows::CheckboxState::Someday
-                                                            : rows::CheckboxState::Unchecked;
-        const WendrilTask shown = task;
-        // The store plays the completion and records it.
-        auto* box = new rows::CheckboxView(context_, checkbox, [this, shown] {
-            sources_.properties.tasks.toggleComplete(shown, ActivityLog::Actor::user);
-        }, rows::CheckboxStyle{}, leading_);
-        box->setAccessibleName(task.completed ? QStringLiteral("Mark as not done") : QStringLiteral("Mark as done"));
-        leading_->layout()->addWidget(box);
-    }
-    const bool finished = task.completed || task.canceled;
-    const bool editable = TaskHome::canEdit(TaskHome::Field::Title, task);
-    titleField_->setVisible(editable);
-    titleField_->setFinished(finished);
-    readOnlyTitle_->setVisible(!editable);
-    auto* readOnly = static_cast<ElidedLabel*>(readOnlyTitle_);
-    QFont font = DSFont::xlSemibold();
-    font.setStrikeOut(finished);
-    readOnly->setFont(font);
-    readOnly->setText(task.title);
-    readOnly->setAccessibleName(task.title);
-}
-
-bool DetailPanelView::notesEditable() const
-{
-    return task_ && TaskHome::canEdit(TaskHome::Field::Notes, *task_);
-}
-
-void DetailPanelView::refreshNotes()
-{
-    const QString stored = task_->description.value_or(QString());
-    const bool editable = notesEditable();
-    const bool notesShown = editable || !stored.trimmed().isEmpty();
-    // The section coming back on screen fetches the comments' files again.
-    if (notesShown && notesSection_->isHidden())
-        commentFilesFor_.reset();
-    notesSection_->setVisible(notesShown);
-    pushNotes();
-    uploadLine_->setTaskId(task_->id);
-    refreshCommentFiles();
-    refreshNotesExtras();
-}
-
-void DetailPanelView::refreshCommentFiles()
-{
-    // Once for each task shown, and again each time the panel or its notes
-    // come back on screen.
-    if (!task_ || !appeared_ || notesSection_->isHidden() || commentFilesFor_ == task_->id)
-        return;
-    commentFilesFor_ = task_->id;
-    if (CommentFiles::applies(*task_)) {
-        QCoro::Task<> refreshing = sources_.commentFiles.refresh(*task_);
-        Q_UNUSED(refreshing);
-    }
-}
-
-void DetailPanelView::pushNotes()
-{
-    if (!task_)
-        return;
-    const bool editable = notesEditable();
-    projects::NotesTextView::Inputs inputs = notesView_->inputs();
-    inputs.text = editable ? notes_->text() : task_->description.value_or(QString());
-    inputs.isEditable = editable;
-    inputs.isFocused = focusedField() == Field::Description;
-    inputs.provider = task_->integrationProvider();
-    inputs.placeholder = QStringLiteral("Notes");
-    inputs.taskId = task_->id;
-    inputs.files = &sources_.noteFiles;
-    loadingNotes_ = true;
-    notesView_->setInputs(inputs);
-    loadingNotes_ = false;
-}
-
-void DetailPanelView::refreshNotesExtras()
-{
-    if (!task_)
-        return;
-    uploadLine_->setVisible(sources_.noteFiles.hasStatus(task_->id));
-    const std::vector<CommentFile> files =
-        CommentFiles::applies(*task_) ? sources_.commentFiles.files(task_->id) : std::vector<CommentFile>();
-    commentFiles_->setFiles(files);
-    commentFiles_->setVisible(!files.empty());
-    QTimer::singleShot(0, this, &DetailPanelView::fitNotesHeight);
-}
-
-void DetailPanelView::openFileReference(const FileReference& reference)
-{
-    using Kind = FileReference::Opens::Kind;
-    switch (reference.opens.kind) {
-    case Kind::Url:
-        if (openURL)
-            openURL(reference.opens.url);
-        return;
-    case Kind::Task:
-        if (task_)
-            if (const auto url = IntegrationLinks::taskURL(*task_, sources_.properties.db.dbWriter()); url && openURL)
-                openURL(*url);
-        return;
-    case Kind::WendrilFile: {
-        QCoro::Task<> opening = openAttachment(reference.opens.id);
-        Q_UNUSED(opening);
-        return;
-    }
-    case Kind::Nothing:
-        return;
-    }
-}
-
-QCoro::Task<> DetailPanelView::openAttachment(QString id)
-{
-    const QPointer<DetailPanelView> self(this);
-    ToastManager* toasts = &sources_.properties.toasts;
-    QCoro::Task<NoteFileOpener::Result> copying = sources_.noteFileOpener.localCopy(id);
-    const NoteFileOpener::Result result = co_await copying;
-    if (const auto* path = std::get_if<QString>(&result)) {
-        // The preview opens only while the editor it came from is there.
-        if (self && self->notesHandle_.textView)
-            self->notesHandle_.textView->quickLook().showQuickLook(QUrl::fromLocalFile(*path));
-    } else if (const auto message = NoteFileOpener::message(std::get<NoteFileOpener::Failure>(result))) {
-        toasts->show(*message);
-    }
-}
-
-void DetailPanelView::adoptStoredNotes(const QString& stored, bool isInitialLoad)
-{
-    notes_->offer(stored, isInitialLoad, notesEditor_ && notesEditor_->isComposing());
-}
-
-void DetailPanelView::notesCompositionEnded()
-{
-    QTimer::singleShot(0, this, [this] {
-        std::optional<WendrilTask> row;
-        try {
-            const QString id = taskId_;
-            row = sources_.properties.db.dbWriter().read([&](Database& db) { return Records::fetchByKey<WendrilTask>(db, id); });
-        } catch (...) {
-            row.reset();
-        }
-        if (row) {
-            adoptStoredNotes(row->description.value_or(QString()), false);
-            refreshNotes();
-        }
-    });
-}
-
-void DetailPanelView::reportSaveFailure(const QString& message)
-{
-    sources_.properties.toasts.show(message);
+        QTimer::singleShot(newTaskFocusDelay, this, [this] { keyboard_->focusTitle(); });
 }
 
 void DetailPanelView::commitTitle(bool revertIfEmpty)
@@ -620,7 +348,8 @@ void DetailPanelView::commitTitle(bool revertIfEmpty)
     const TitleCommit::Outcome outcome = TitleCommit::resolve(typed, task_->title);
     if (const auto* save = std::get_if<TitleCommit::Save>(&outcome)) {
         if (const std::optional<QString> failure = saveTitle(task_->id, typed, save->title)) {
-            reportSaveFailure(*failure);
+            // The typed text stays, the sentence shows.
+            sources_.properties.toasts.show(*failure);
             return;
         }
         sources_.pendingEdits.take(task_->id);
@@ -628,19 +357,8 @@ void DetailPanelView::commitTitle(bool revertIfEmpty)
         title_->committed(typed);
     } else if (revertIfEmpty) {
         title_->reset(task_->title);
-        titleField_->load(task_->title);
+        titleField()->load(task_->title);
     }
-}
-
-void DetailPanelView::commitDescription()
-{
-    if (!task_ || !notesEditable() || !notes_->hasUnsavedEdit())
-        return;
-    if (const std::optional<QString> failure = saveNotes(task_->id, notes_->text())) {
-        reportSaveFailure(*failure);
-        return;
-    }
-    sources_.pendingEdits.take(task_->id);
 }
 
 std::optional<QString> DetailPanelView::saveTitle(const QString& target, const QString& typed, const QString& title)
@@ -661,28 +379,10 @@ std::optional<QString> DetailPanelView::saveTitle(const QString& target, const Q
     return std::nullopt;
 }
 
-std::optional<QString> DetailPanelView::saveNotes(const QString& target, const QString& text)
-{
-    const auto result = sources_.properties.tasks.saveEditedNotes(target, text, notes_->lastCommitted());
-    if (const auto* error = std::get_if<WriteError>(&result))
-        return error->reason();
-    const QString saved = std::get<TaskWrites::Change>(result).after.description.value_or(QString());
-    // Read before the buffer takes the saved text: `text` may be the
-    // buffer's own.
-    const bool keptBoth = saved != text;
-    notes_->reset(saved);
-    if (keptBoth) {
-        // Both versions are in the field now, the typed one first.
-        pushNotes();
-        sources_.properties.toasts.show(DetailTexts::notesChangedElsewhere);
-    }
-    return std::nullopt;
-}
-
 void DetailPanelView::saveCurrentEdits(const std::optional<QString>& into)
 {
     title_->cancelPause();
-    notes_->cancelPause();
+    notes_->buffer().cancelPause();
     const std::optional<QString> target = into ? into : (task_ ? std::optional(task_->id) : std::nullopt);
     if (!target)
         return;
@@ -699,19 +399,11 @@ void DetailPanelView::saveCurrentEdits(const std::optional<QString>& into)
             title_->committed(typed);
         }
     }
-    if (notesEditable() || !task_) {
-        const QString text = notesEditor_ ? notesEditor_->commitComposition().value_or(notes_->text()) : notes_->text();
-        if (text != notes_->lastCommitted()) {
-            if (std::optional<QString> failure = saveNotes(*target, text)) {
-                failed.notes = text;
-                failed.message = std::move(*failure);
-            }
-        }
-    }
+    notes_->flushInto(*target, failed);
     if (failed.title || failed.notes) {
         // The text stays with its task; the next panel for it starts from it.
         sources_.pendingEdits.keep(*target, failed);
-        reportSaveFailure(failed.message);
+        sources_.properties.toasts.show(failed.message);
     } else {
         sources_.pendingEdits.take(*target);
     }
@@ -721,40 +413,7 @@ void DetailPanelView::saveCurrentEdits(const std::optional<QString>& into)
 
 std::optional<DetailPanelView::Field> DetailPanelView::focusedField() const
 {
-    const QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return std::nullopt;
-    if (focus == titleField_)
-        return Field::Title;
-    if (focus == notesEditor_ || notesEditor_->isAncestorOf(focus))
-        return Field::Description;
-    return std::nullopt;
-}
-
-void DetailPanelView::focusTitle()
-{
-    if (!titleField_->isVisible()) {
-        clearFieldFocus();
-        return;
-    }
-    titleField_->window()->activateWindow();
-    titleField_->setFocus(Qt::OtherFocusReason);
-}
-
-void DetailPanelView::focusNotes()
-{
-    if (!notesSection_->isVisible())
-        return;
-    notesEditor_->window()->activateWindow();
-    notesEditor_->setFocus(Qt::OtherFocusReason);
-}
-
-void DetailPanelView::clearFieldFocus()
-{
-    if (titleField_->hasFocus())
-        titleField_->clearFocus();
-    if (notesEditor_->hasFocus())
-        notesEditor_->clearFocus();
+    return keyboard_->focusedField();
 }
 
 void DetailPanelView::focusMoved(QWidget* old, QWidget* now)
@@ -770,12 +429,11 @@ void DetailPanelView::focusMoved(QWidget* old, QWidget* now)
     if (previous == Field::Title) {
         title_->cancelPause();
         commitTitle(true);
-        marker_.close();
-        placeMarkerList();
+        markers_->close();
     }
     if (previous == Field::Description) {
-        notes_->cancelPause();
-        commitDescription();
+        notes_->buffer().cancelPause();
+        notes_->commit();
     }
     if (field && releaseTitleAfterPicker_ && !presented_) {
         if (field == Field::Title)
@@ -785,50 +443,12 @@ void DetailPanelView::focusMoved(QWidget* old, QWidget* now)
     }
 }
 
-void DetailPanelView::cycleFocus(bool reverse)
-{
-    cycleFrom(focusedField(), reverse);
-}
-
-void DetailPanelView::cycleFrom(std::optional<Field> current, bool reverse)
-{
-    static constexpr Field order[] = {Field::Title, Field::Move, Field::When, Field::Deadline, Field::Description};
-    if (!current) {
-        focusTitle();
-        return;
-    }
-    const int index = int(std::find(std::begin(order), std::end(order), *current) - std::begin(order));
-    const int count = int(std::size(order));
-    const Field target = order[(index + (reverse ? count - 1 : 1)) % count];
-    switch (target) {
-    case Field::Title:
-        closePicker();
-        focusTitle();
-        break;
-    case Field::Move:
-        presentPicker(DetailPicker::Move);
-        break;
-    case Field::When:
-        presentPicker(DetailPicker::When);
-        break;
-    case Field::Deadline:
-        presentPicker(DetailPicker::Deadline);
-        break;
-    case Field::Description:
-        closePicker();
-        focusNotes();
-        break;
-    }
-    if (target == Field::Move || target == Field::When || target == Field::Deadline)
-        cycleStop_ = presented_ ? std::optional(target) : std::nullopt;
-}
-
 bool DetailPanelView::handleKey(QKeyEvent* event, QWidget* window)
 {
     // Tab goes on from a picker that Tab opened to the next stop.
-    if (popover_ && window == popover_ && cycleStop_
+    if (popover_ && window == popover_ && keyboard_->cycleStop()
         && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
-        cycleFrom(cycleStop_, event->key() == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier));
+        keyboard_->cycleFrom(keyboard_->cycleStop(), event->key() == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier));
         return true;
     }
     if (window != this->window() || !isVisible())
@@ -838,122 +458,22 @@ bool DetailPanelView::handleKey(QKeyEvent* event, QWidget* window)
         releaseTitleAfterPicker_ = false;
     }
     const int key = event->key();
-    const std::optional<Field> field = focusedField();
-    if (field == Field::Title && marker_.isOpen()) {
-        const int count = int(marker_.items.size());
-        switch (key) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Tab:
-            if (marker_.highlighted >= 0 && marker_.highlighted < count)
-                pickMarker(marker_.items[size_t(marker_.highlighted)]);
-            return true;
-        case Qt::Key_Escape:
-            marker_ = rows::MarkerAutocomplete{};
-            marker_.dismissedText = title_->text();
-            placeMarkerList();
-            return true;
-        case Qt::Key_Down:
-            marker_.highlighted = std::min(count - 1, std::max(0, marker_.highlighted + 1));
-            placeMarkerList();
-            return true;
-        case Qt::Key_Up:
-            marker_.highlighted = std::min(count - 1, std::max(0, marker_.highlighted - 1));
-            placeMarkerList();
-            return true;
-        default:
-            break;
-        }
-    }
+    if (markers_->handleKey(key))
+        return true;
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
-        if (!field)
+        if (!focusedField())
             return false;
-        cycleFocus(key == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier));
+        keyboard_->cycleFocus(key == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier));
         return true;
     }
     if (event->modifiers() & commandKeys) {
-        if (QKeySequence(event->keyCombination()) == Shortcuts::keys(ShortcutId::OpenPemmo) && sources_.session.session().isPemmoEnabled()) {
+        if (QKeySequence(event->keyCombination()) == Shortcuts::keys(ShortcutId::OpenPemmo) && sources_.status.isPemmoEnabled()) {
             sources_.sidebar.openPemmo();
             return true;
         }
         return false;
     }
-    if (key == Qt::Key_Down && field == Field::Title) {
-        const QString text = titleField_->toPlainText();
-        if (text.mid(titleField_->caret()).contains(QLatin1Char('\n')))
-            return false;
-        focusNotes();
-        return true;
-    }
-    if (key == Qt::Key_Up && field == Field::Description) {
-        const qsizetype caret = notesEditor_->selectedRange().location;
-        if (notesEditor_->text().left(caret).contains(QLatin1Char('\n')))
-            return false;
-        focusTitle();
-        return true;
-    }
-    return false;
-}
-
-void DetailPanelView::watchTriggers()
-{
-    // Each flag is read and lowered through plain functions of the menu
-    // commands; the picker opens only once the panel is on screen.
-    const auto take = [this](DetailPicker picker, auto raised, auto lower) {
-        return [this, picker, raised, lower] {
-            if (!appeared_ || !raised(sources_.menus))
-                return;
-            lower(sources_.menus);
-            presentPicker(picker);
-        };
-    };
-    connect(&sources_.menus, &MenuCommands::triggerSchedulePickerChanged, this,
-        take(DetailPicker::When, [](const MenuCommands& menus) { return menus.triggerSchedulePicker(); },
-            [](MenuCommands& menus) { menus.setTriggerSchedulePicker(false); }));
-    connect(&sources_.menus, &MenuCommands::triggerMovePickerChanged, this,
-        take(DetailPicker::Move, [](const MenuCommands& menus) { return menus.triggerMovePicker(); },
-            [](MenuCommands& menus) { menus.setTriggerMovePicker(false); }));
-    connect(&sources_.menus, &MenuCommands::triggerDeadlinePickerChanged, this,
-        take(DetailPicker::Deadline, [](const MenuCommands& menus) { return menus.triggerDeadlinePicker(); },
-            [](MenuCommands& menus) { menus.setTriggerDeadlinePicker(false); }));
-    connect(&sources_.menus, &MenuCommands::triggerRepeatPickerChanged, this,
-        take(DetailPicker::Repeat, [](const MenuCommands& menus) { return menus.triggerRepeatPicker(); },
-            [](MenuCommands& menus) { menus.setTriggerRepeatPicker(false); }));
-    connect(&sources_.menus, &MenuCommands::triggerWaitingPickerChanged, this,
-        take(DetailPicker::Waiting, [](const MenuCommands& menus) { return menus.triggerWaitingPicker(); },
-            [](MenuCommands& menus) { menus.setTriggerWaitingPicker(false); }));
-    connect(&sources_.sidebar, &SidebarState::triggerFocusDetailTitleChanged, this, [this] {
-        if (!appeared_ || !sources_.sidebar.triggerFocusDetailTitle())
-            return;
-        focusTitle();
-        sources_.sidebar.setTriggerFocusDetailTitle(false);
-    });
-}
-
-void DetailPanelView::checkPendingPickerTriggers()
-{
-    if (!appeared_)
-        return;
-    if (sources_.menus.triggerMovePicker()) {
-        sources_.menus.setTriggerMovePicker(false);
-        presentPicker(DetailPicker::Move);
-    }
-    if (sources_.menus.triggerSchedulePicker()) {
-        sources_.menus.setTriggerSchedulePicker(false);
-        presentPicker(DetailPicker::When);
-    }
-    if (sources_.menus.triggerDeadlinePicker()) {
-        sources_.menus.setTriggerDeadlinePicker(false);
-        presentPicker(DetailPicker::Deadline);
-    }
-    if (sources_.menus.triggerRepeatPicker()) {
-        sources_.menus.setTriggerRepeatPicker(false);
-        presentPicker(DetailPicker::Repeat);
-    }
-    if (sources_.menus.triggerWaitingPicker()) {
-        sources_.menus.setTriggerWaitingPicker(false);
-        presentPicker(DetailPicker::Waiting);
-    }
+    return keyboard_->handleArrow(key);
 }
 
 void DetailPanelView::presentPicker(DetailPicker picker)
@@ -964,11 +484,11 @@ void DetailPanelView::presentPicker(DetailPicker picker)
     if (!anchor)
         return;
     closePicker();
-    clearFieldFocus();
+    keyboard_->clearFieldFocus();
     middle_->ensureWidgetVisible(anchor);
     releaseTitleAfterPicker_ = false;
     closingClick_.reset();
-    cycleStop_.reset();
+    keyboard_->forgetStop();
     presented_ = picker;
     const WendrilTask task = *task_;
     popover_ = pickers::presentPicker(context_, anchor, [this, picker, task](std::function<void()> dismiss) -> QWidget* {
@@ -1000,7 +520,7 @@ void DetailPanelView::presentPicker(DetailPicker picker)
             return;
         presented_.reset();
         popover_ = nullptr;
-        cycleStop_.reset();
+        keyboard_->forgetStop();
         releaseTitleAfterPicker_ = true;
         QTimer::singleShot(0, this, &DetailPanelView::releaseTitleIfRefocused);
     });
@@ -1016,7 +536,7 @@ void DetailPanelView::closePicker()
     if (QPointer<Popover> open = popover_) {
         popover_ = nullptr;
         presented_.reset();
-        cycleStop_.reset();
+        keyboard_->forgetStop();
         open->hide();
     }
 }
@@ -1025,107 +545,26 @@ void DetailPanelView::releaseTitleIfRefocused()
 {
     if (!releaseTitleAfterPicker_ || presented_)
         return;
-    if (!titleField_->hasFocus())
+    DetailTitleField* field = titleField();
+    if (!field->hasFocus())
         return;
     releaseTitleAfterPicker_ = false;
     const std::optional<QPoint> click = std::exchange(closingClick_, std::nullopt);
     if (click) {
-        const QPoint inField = titleField_->mapFrom(window(), *click);
-        if (titleField_->rect().contains(inField)) {
-            titleField_->setTextCursor(titleField_->cursorForPosition(titleField_->viewport()->mapFrom(titleField_, inField)));
+        const QPoint inField = field->mapFrom(window(), *click);
+        if (field->rect().contains(inField)) {
+            field->setTextCursor(field->cursorForPosition(field->viewport()->mapFrom(field, inField)));
             return;
         }
     }
-    titleField_->clearFocus();
-}
-
-// --- Marker completion -------------------------------------------------------
-
-void DetailPanelView::refreshMarkerAutocomplete()
-{
-    const QString text = title_->text();
-    if (focusedField() != Field::Title) {
-        marker_.close();
-        placeMarkerList();
-        return;
-    }
-    if (marker_.dismissedText && *marker_.dismissedText == text)
-        return;
-    marker_.dismissedText.reset();
-    const qsizetype caret = std::min<qsizetype>(titleField_->caret(), text.size());
-    const auto query = TaskMarkers::query(text, caret);
-    if (!query) {
-        marker_.close();
-        placeMarkerList();
-        return;
-    }
-    if (!markerWords_) {
-        try {
-            markerWords_ = sources_.properties.db.dbWriter().read(
-                [](Database& db) { return TaskMarkerVocabulary::fetch(db, QLocale()); });
-        } catch (...) {
-            markerWords_ = TaskMarkerVocabulary::Words::empty;
-        }
-    }
-    const auto items = query->kind == TaskMarkers::Kind::Person
-        ? MarkerSuggestions::people(query->prefix, markerWords_->people, sources_.properties.followUps.personHistory())
-        : MarkerSuggestions::actions(query->prefix, markerWords_->actions);
-    if (items != marker_.items)
-        marker_.highlighted = 0;
-    marker_.query = query;
-    marker_.items = items;
-    placeMarkerList();
-}
-
-void DetailPanelView::pickMarker(const MarkerSuggestions::Item& item)
-{
-    if (!marker_.query)
-        return;
-    const TaskMarkers::Insertion inserted = TaskMarkers::insert(item.name, *marker_.query, title_->text());
-    marker_.close();
-    titleField_->load(inserted.text);
-    QTextCursor cursor = titleField_->textCursor();
-    cursor.setPosition(int(std::min<qsizetype>(inserted.caretUTF16, inserted.text.size())));
-    titleField_->setTextCursor(cursor);
-    title_->edit(inserted.text);
-    placeMarkerList();
-}
-
-void DetailPanelView::placeMarkerList()
-{
-    const bool shown = marker_.isOpen() && focusedField() == Field::Title;
-    if (!shown) {
-        markerList_->hide();
-        return;
-    }
-    markerList_->setAutocomplete(marker_);
-    const QPoint rowTopLeft = titleRow_->mapTo(this, QPoint(0, 0));
-    const QSize size = markerList_->sizeHint();
-    markerList_->setGeometry(rowTopLeft.x() + 32, rowTopLeft.y() + titleRow_->height() - 8,
-        std::min(size.width(), std::max(120, width() - 48)), size.height());
-    markerList_->show();
-    markerList_->raise();
+    field->clearFocus();
 }
 
 // --- Layout --------------------------------------------------------------------
 
 void DetailPanelView::fitNotesHeight()
 {
-    const int middleHeight = middle_->viewport()->height();
-    const int editorHeight = std::max(middleHeight - properties_->sizeHint().height() - 28, minimumNotesHeight);
-    // The lines under the editor, at the column's width (their heights
-    // count their top padding; the chips may wrap onto several lines).
-    const QMargins margins = notesSection_->layout()->contentsMargins();
-    const int columnWidth = std::max(0, middle_->viewport()->width() - margins.left() - margins.right());
-    const auto heightOf = [columnWidth](const QWidget* line) {
-        return line->hasHeightForWidth() ? line->heightForWidth(columnWidth) : line->sizeHint().height();
-    };
-    int notesHeight = editorHeight;
-    if (!uploadLine_->isHidden())
-        notesHeight -= heightOf(uploadLine_);
-    if (!commentFiles_->isHidden())
-        notesHeight -= heightOf(commentFiles_);
-    notesView_->setFixedHeight(std::max(notesHeight, minimumNotesHeight));
+    notes_->fitEditor(middle_->viewport()->height() - properties_->sizeHint().height() - 28, middle_->viewport()->width());
 }
 
 // --- The actions menu ----------------------------------------------------------

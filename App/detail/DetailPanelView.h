@@ -8,18 +8,18 @@
 // the task's id changes; a stored value never replaces an unsaved edit, and
 // a save that fails keeps the typed text and says why. Tab walks title,
 // Move, When, Deadline and notes; the pickers open in popovers under their
-// rows, also when a command asks for them.
+// rows, also when a command asks for them. The title row, the notes, the
+// marker list, the keyboard's path and the commands' triggers are parts of
+// their own; the panel holds the shown row, the title's saving and the
+// pickers' popover.
 
 #include "design/EventMonitors.h"
-#include "menus/ContextMenuActions.h"
-#include "projects/NotesTextView.h"
-
-#include <qcoro/qcorotask.h>
+#include "detail/DetailKeyboardPath.h"
 #include "detail/DetailPicker.h"
 #include "detail/DetailPropertiesSection.h"
-#include "pickers/PickerSources.h"
+#include "menus/ContextMenuActions.h"
 #include "models/WendrilTask.h"
-#include "rows/MarkerAutocompleteView.h"
+#include "pickers/PickerSources.h"
 #include "sql/DatabaseWriter.h"
 
 #include <QPointer>
@@ -30,14 +30,13 @@
 #include <functional>
 #include <optional>
 
-class QAbstractButton;
 class QMenu;
 class QScrollArea;
 class QStackedLayout;
-class QVBoxLayout;
 
 namespace wendril {
 class AppState;
+class SessionStatus;
 class CommentFiles;
 class IntegrationManager;
 class MenuCommands;
@@ -52,40 +51,32 @@ class NotesNSTextView;
 namespace design {
 class DesignContext;
 class Popover;
-class SymbolButton;
 }  // namespace design
 namespace menus {
 class ShareIntroHost;
 }
-namespace projects {
-class CommentFilesRow;
-class NoteUploadStatusLine;
-}
-struct FileReference;
-namespace rows {
-class CheckboxView;
-class NoteIconView;
-}  // namespace rows
 }  // namespace wendril
 
 namespace wendril::detail {
 
 class DetailEditBuffer;
+class DetailMarkerCompletion;
 class DetailMetadataFooter;
+class DetailNotesSection;
 class DetailPendingEdits;
+class DetailPickerTriggers;
 class DetailTitleField;
+class DetailTitleRow;
 
 class DetailPanelView : public QWidget {
     Q_OBJECT
 
 public:
     // The keyboard's stops, in Tab order.
-    enum class Field { Title, Move, When, Deadline, Description };
+    using Field = DetailKeyboardPath::Field;
 
-    static constexpr int pickerTriggerDelay = 250;
     static constexpr int newTaskFocusDelay = 50;
     static constexpr int draftDiscardDelay = 300;
-    static constexpr int minimumNotesHeight = 120;
 
     // What the panel reads and writes: the properties' stores, the parts it
     // calls, the note files, the pickers'.
@@ -104,9 +95,10 @@ public:
         DetailPendingEdits& pendingEdits;
         pickers::MovePickerSources move;
         pickers::DatePickerSources dates;
-        // The task menu, which builds over the whole session, and the
-        // assistant switch, read through it.
+        // The task menu, which builds over the whole session.
         AppState& session;
+        // The assistant switch.
+        SessionStatus& status;
     };
 
     DetailPanelView(const Sources& sources, design::DesignContext& context, const QString& taskId, QWidget* parent = nullptr);
@@ -118,36 +110,24 @@ public:
     const std::optional<WendrilTask>& task() const { return task_; }
 
     DetailEditBuffer& titleBuffer() const { return *title_; }
-    DetailEditBuffer& notesBuffer() const { return *notes_; }
-    DetailTitleField* titleField() const { return titleField_; }
-    QWidget* readOnlyTitle() const { return readOnlyTitle_; }
-    editor::NotesNSTextView* notesEditor() const { return notesEditor_; }
-    QWidget* notesSection() const { return notesSection_; }
-    projects::NotesTextView* notesView() const { return notesView_; }
-    projects::NoteUploadStatusLine* uploadLine() const { return uploadLine_; }
-    projects::CommentFilesRow* commentFilesRow() const { return commentFiles_; }
-    // Opens a link, an imported item or an attachment a notes chip names.
-    void openFileReference(const FileReference& reference);
+    DetailEditBuffer& notesBuffer() const;
+    DetailTitleRow* titleRow() const { return titleRow_; }
+    DetailTitleField* titleField() const;
+    DetailMarkerCompletion* markers() const { return markers_; }
+    DetailNotesSection* notes() const { return notes_; }
+    editor::NotesNSTextView* notesEditor() const;
     DetailPropertiesSection* properties() const { return properties_; }
     DetailMetadataFooter* footer() const { return footer_; }
     menus::ShareIntroHost* shareIntro() const { return shareIntro_; }
-    QAbstractButton* pemmoButton() const;
-    QAbstractButton* actionsButton() const;
-    QAbstractButton* closeButton() const;
-    rows::MarkerAutocompleteList* markerList() const { return markerList_; }
-    const rows::MarkerAutocomplete& markerAutocomplete() const { return marker_; }
+    DetailKeyboardPath* keyboard() const { return keyboard_; }
 
     std::optional<Field> focusedField() const;
-    void cycleFocus(bool reverse);
-    // The stop Tab last reached, while its picker is open.
-    std::optional<Field> cycleStop() const { return cycleStop_; }
     // Opens a property's picker under its row or chip; none to show it on
     // drops the request.
     void presentPicker(DetailPicker picker);
     std::optional<DetailPicker> presentedPicker() const { return presented_; }
     design::Popover* pickerPopover() const;
     bool isAnyPickerPresented() const { return presented_.has_value(); }
-    void checkPendingPickerTriggers();
 
     // Saves the title and notes buffers into `into`, or into the shown task.
     void saveCurrentEdits(const std::optional<QString>& into);
@@ -173,75 +153,38 @@ private:
     void disappeared();
     void startObservingTask();
     void deliver(const std::optional<WendrilTask>& row);
-    void refreshTitleRow();
-    void refreshNotes();
-    void adoptStoredNotes(const QString& stored, bool isInitialLoad);
-    void notesCompositionEnded();
     void commitTitle(bool revertIfEmpty);
-    void commitDescription();
-    // Save the title or the notes into `target` and bring the buffer in
-    // step; a text another program saved since the edit began is kept and
-    // the user told. Answer the failure's message.
+    // Saves the title into `target` and brings the buffer in step; a title
+    // another program saved since the edit began is one click away. Answers
+    // the failure's message.
     std::optional<QString> saveTitle(const QString& target, const QString& typed, const QString& title);
-    std::optional<QString> saveNotes(const QString& target, const QString& text);
-    // A save failed: the typed text stays, the sentence shows.
-    void reportSaveFailure(const QString& message);
-    void focusTitle();
-    void focusNotes();
-    void clearFieldFocus();
     void focusMoved(QWidget* old, QWidget* now);
     bool handleKey(QKeyEvent* event, QWidget* window);
-    void refreshMarkerAutocomplete();
-    void pickMarker(const MarkerSuggestions::Item& item);
-    void placeMarkerList();
     void closePicker();
     void releaseTitleIfRefocused();
     void discardDraftIfClosed();
     void fitNotesHeight();
-    bool notesEditable() const;
-    void watchTriggers();
 
     Sources sources_;
     design::DesignContext& context_;
     QString taskId_;
     std::optional<WendrilTask> task_;
     DetailEditBuffer* title_;
-    DetailEditBuffer* notes_;
     QUuid flushToken_ = QUuid::createUuid();
     Observation observation_;
 
     QStackedLayout* pages_ = nullptr;
-    QWidget* titleRow_ = nullptr;
-    QWidget* leading_ = nullptr;
-    QVBoxLayout* titleColumn_ = nullptr;
-    DetailTitleField* titleField_ = nullptr;
-    QWidget* readOnlyTitle_ = nullptr;
-    design::SymbolButton* pemmo_ = nullptr;
-    design::SymbolButton* actions_ = nullptr;
-    design::SymbolButton* close_ = nullptr;
+    DetailTitleRow* titleRow_ = nullptr;
     QScrollArea* middle_ = nullptr;
     DetailPropertiesSection* properties_ = nullptr;
-    QWidget* notesSection_ = nullptr;
-    editor::NotesNSTextView* notesEditor_ = nullptr;
-    projects::NotesTextView* notesView_ = nullptr;
-    projects::NotesEditorHandle notesHandle_;
-    projects::NoteUploadStatusLine* uploadLine_ = nullptr;
-    projects::CommentFilesRow* commentFiles_ = nullptr;
-    std::optional<QString> commentFilesFor_;
-    void pushNotes();
-    void refreshNotesExtras();
-    void refreshCommentFiles();
-    QCoro::Task<> openAttachment(QString id);
-    bool loadingNotes_ = false;
+    DetailNotesSection* notes_ = nullptr;
     DetailMetadataFooter* footer_ = nullptr;
     menus::ShareIntroHost* shareIntro_ = nullptr;
-    rows::MarkerAutocompleteList* markerList_ = nullptr;
-    rows::MarkerAutocomplete marker_;
-    std::optional<TaskMarkerVocabulary::Words> markerWords_;
+    DetailMarkerCompletion* markers_ = nullptr;
+    DetailKeyboardPath* keyboard_ = nullptr;
+    DetailPickerTriggers* triggers_ = nullptr;
 
     std::optional<Field> lastField_;
-    std::optional<Field> cycleStop_;
-    void cycleFrom(std::optional<Field> current, bool reverse);
     std::optional<DetailPicker> presented_;
     QPointer<design::Popover> popover_;
     bool releaseTitleAfterPicker_ = false;

@@ -13,7 +13,7 @@ detail::DetailPanelView::Sources detailPanelSources(AppState& state)
     return {properties, state.selection(), state.sidebar(), state.menus(), state.taskActions(),
         state.integrationManager(), state.noteFiles(), state.commentFiles(), state.noteFileOpener(),
         detail::DetailPendingEdits::of(state), pickers::MovePickerSources::of(state),
-        pickers::DatePickerSources::of(state), state};
+        pickers::DatePickerSources::of(state), state, state.session()};
 }
 
 detail::BatchActionsPanel::Sources batchActionsSources(AppState& state)

@@ -5,9 +5,12 @@
 
 #include "detail/BatchActionsPanel.h"
 #include "detail/DetailEditBuffer.h"
+#include "detail/DetailMarkerCompletion.h"
+#include "detail/DetailNotesSection.h"
 #include "detail/DetailPanelView.h"
 #include "detail/DetailPropertiesSection.h"
 #include "detail/DetailTitleField.h"
+#include "detail/DetailTitleRow.h"
 #include "detail/PropertyRowButton.h"
 
 #include "app/design/DesignFakes.h"

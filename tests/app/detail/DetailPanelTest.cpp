@@ -225,8 +225,8 @@ TEST_F(DetailPanelTest, ATitleItsAppOwnsIsReadOnly)
     insert(imported);
     show("gc");
     EXPECT_FALSE(panel->titleField()->isVisible());
-    ASSERT_TRUE(panel->readOnlyTitle()->isVisible());
-    EXPECT_EQ(static_cast<design::ElidedLabel*>(panel->readOnlyTitle())->text(), "Standup");
+    ASSERT_TRUE(panel->titleRow()->readOnlyTitle()->isVisible());
+    EXPECT_EQ(static_cast<design::ElidedLabel*>(panel->titleRow()->readOnlyTitle())->text(), "Standup");
     // Its source shows as plain text, without a link.
     ASSERT_TRUE(panel->footer()->sourceLink());
     EXPECT_EQ(panel->footer()->sourceLink()->label(), "From Google Calendar");
@@ -370,9 +370,9 @@ TEST_F(DetailPanelTest, IconsAskPemmoAndClose)
 {
     insert(task("t", "Call"));
     show("t");
-    EXPECT_EQ(panel->pemmoButton()->accessibleName(), "Switch to Pemmo AI");
-    EXPECT_EQ(panel->actionsButton()->accessibleName(), "Task actions menu");
-    EXPECT_EQ(panel->closeButton()->accessibleName(), "Deselect task");
+    EXPECT_EQ(panel->titleRow()->pemmoButton()->accessibleName(), "Switch to Pemmo AI");
+    EXPECT_EQ(panel->titleRow()->actionsButton()->accessibleName(), "Task actions menu");
+    EXPECT_EQ(panel->titleRow()->closeButton()->accessibleName(), "Deselect task");
     EXPECT_EQ(design::Shortcuts::caps(design::ShortcutId::DeselectTask), QStringList{"Esc"});
     focusTitle();
     QTest::keyClick(panel->titleField(), Qt::Key_T, Qt::ControlModifier);
@@ -380,8 +380,8 @@ TEST_F(DetailPanelTest, IconsAskPemmoAndClose)
     EXPECT_EQ(panel->titleField()->toPlainText(), "Call");
 
     state->session().setPemmoEnabled(false);
-    EXPECT_FALSE(panel->pemmoButton()->isVisible());
-    panel->closeButton()->click();
+    EXPECT_FALSE(panel->titleRow()->pemmoButton()->isVisible());
+    panel->titleRow()->closeButton()->click();
     EXPECT_FALSE(state->selection().selectedTaskId());
 }
 
@@ -390,17 +390,17 @@ TEST_F(DetailPanelTest, MarkerListCompletesAndEscapeClosesIt)
     insert(task("t", "Ask"), task("o", "Lunch with @Sam"));
     show("t");
     typeInTitle(" @Sa");
-    ASSERT_TRUE(panel->markerAutocomplete().isOpen());
-    EXPECT_TRUE(panel->markerList()->isVisible());
+    ASSERT_TRUE(panel->markers()->autocomplete().isOpen());
+    EXPECT_TRUE(panel->markers()->list()->isVisible());
     spin(700);
     EXPECT_EQ(storedTitle("t"), "Ask") << "nothing saves while a marker is typed";
     QTest::keyClick(panel->titleField(), Qt::Key_Escape);
-    EXPECT_FALSE(panel->markerAutocomplete().isOpen());
+    EXPECT_FALSE(panel->markers()->autocomplete().isOpen());
     EXPECT_TRUE(panel->titleField()->hasFocus());
     QTest::keyClick(panel->titleField(), Qt::Key_Backspace);
     QTest::keyClicks(panel->titleField(), "a");
-    ASSERT_TRUE(panel->markerAutocomplete().isOpen());
-    const QString first = panel->markerAutocomplete().items.front().name;
+    ASSERT_TRUE(panel->markers()->autocomplete().isOpen());
+    const QString first = panel->markers()->autocomplete().items.front().name;
     QTest::keyClick(panel->titleField(), Qt::Key_Return);
     EXPECT_EQ(panel->titleField()->toPlainText(), "Ask @" + first + " ");
     ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Ask @" + first; }, 10000));
@@ -538,9 +538,9 @@ TEST_F(DetailNotesTest, NotesTheirAppOwnsAreReadOnlyOrAbsent)
     written.description = "Room 4";
     insert(empty, written);
     show("gc-empty");
-    EXPECT_FALSE(panel->notesSection()->isVisible());
+    EXPECT_FALSE(panel->notes()->isVisible());
     show("gc-notes");
-    ASSERT_TRUE(panel->notesSection()->isVisible());
+    ASSERT_TRUE(panel->notes()->isVisible());
     EXPECT_FALSE(panel->notesEditor()->isEditable());
     EXPECT_EQ(panel->notesEditor()->text(), "Room 4");
 }
@@ -555,11 +555,11 @@ TEST_F(DetailNotesTest, ChipsOpenLinksAndTheImportedItem)
     FileReference link;
     link.label = "brief";
     link.opens = FileReference::Opens::link(QUrl("https://example.com/brief"));
-    panel->openFileReference(link);
+    panel->notes()->openFileReference(link);
     FileReference item;
     item.label = "Todoist";
     item.opens = FileReference::Opens::task(IntegrationProvider::Todoist);
-    panel->openFileReference(item);
+    panel->notes()->openFileReference(item);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], QUrl("https://example.com/brief"));
     EXPECT_TRUE(opened[1].toString().contains("5150"));
@@ -570,11 +570,11 @@ TEST_F(DetailNotesTest, TheNotesFillTheRestOfTheMiddle)
     insert(task("t", "Plan"));
     show("t");
     spin(30);
-    const int height = panel->notesView()->height();
-    EXPECT_GE(height, ::wendril::detail::DetailPanelView::minimumNotesHeight);
+    const int height = panel->notes()->view()->height();
+    EXPECT_GE(height, ::wendril::detail::DetailNotesSection::minimumHeight);
     window->resize(520, 300);
-    ASSERT_TRUE(processEventsUntil([&] { return panel->notesView()->height() == ::wendril::detail::DetailPanelView::minimumNotesHeight; }));
-    EXPECT_LT(panel->notesView()->height(), height);
+    ASSERT_TRUE(processEventsUntil([&] { return panel->notes()->view()->height() == ::wendril::detail::DetailNotesSection::minimumHeight; }));
+    EXPECT_LT(panel->notes()->view()->height(), height);
 }
 
 // The files of a Todoist task's comments under its notes, as the backend
@@ -598,7 +598,7 @@ protected:
             files.append(QJsonObject{{"id", QStringLiteral("f%1").arg(i)}, {"file_name", names[i]}});
         backend.route("GET", path, FakeResponse::json(200, files));
     }
-    projects::CommentFilesRow* row() const { return panel->commentFilesRow(); }
+    projects::CommentFilesRow* row() const { return panel->notes()->commentFilesRow(); }
     QScrollArea* middle() const { return panel->findChild<QScrollArea*>(QStringLiteral("detailMiddle")); }
 };
 
@@ -639,20 +639,20 @@ TEST_F(DetailCommentFilesTest, WrappedChipsShortenTheEditorByTheirWholeHeight)
     window->resize(300, 720);
     ASSERT_TRUE(processEventsUntil([&] { return row()->chips().size() == 12 && row()->isVisible(); }));
     // The layout settles over a few turns of the loop, however late they run.
-    QWidget* notes = panel->notesSection();
+    QWidget* notes = panel->notes();
     const auto notesBottom = [&] { return notes->mapTo(middle()->viewport(), QPoint(0, notes->height())).y(); };
     const bool settled = processEventsUntil([&] {
         const int bottom = notesBottom();
         const int room = middle()->viewport()->height();
         return row()->height() >= row()->heightForWidth(row()->width()) && bottom <= room && bottom + 8 > room
             && middle()->verticalScrollBar()->maximum() == 0
-            && panel->notesView()->geometry().bottom() <= row()->geometry().top();
+            && panel->notes()->view()->geometry().bottom() <= row()->geometry().top();
     }, 5000);
     EXPECT_TRUE(settled);
     const int rows = row()->heightForWidth(row()->width());
     ASSERT_GT(rows, 2 * row()->chips()[0]->height()) << "the chips wrap onto several lines";
     EXPECT_GE(row()->height(), rows);
-    EXPECT_LE(panel->notesView()->geometry().bottom(), row()->geometry().top());
+    EXPECT_LE(panel->notes()->view()->geometry().bottom(), row()->geometry().top());
     // Everything fits in the middle, with no room left over.
     const int bottom = notesBottom();
     EXPECT_LE(bottom, middle()->viewport()->height());

@@ -106,7 +106,7 @@ TEST_P(DetailPanelScreenshots, TaskWithEveryProperty)
     EXPECT_TRUE(panel->properties()->row(TaskProperty::Goal));
     EXPECT_TRUE(panel->properties()->row(TaskProperty::Waiting));
     EXPECT_TRUE(panel->properties()->staticRepeatLine());
-    ASSERT_TRUE(processEventsUntil([&] { return panel->commentFilesRow()->chips().size() == 5; }));
+    ASSERT_TRUE(processEventsUntil([&] { return panel->notes()->commentFilesRow()->chips().size() == 5; }));
     design::test::spin(20);
 
     const QImage shot = save(window.get(), "detail-panel");

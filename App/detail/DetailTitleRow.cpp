@@ -1,0 +1,147 @@
+#include "detail/DetailTitleRow.h"
+
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Hover.h"
+#include "design/Shortcuts.h"
+#include "design/Tooltip.h"
+#include "detail/DetailTitleField.h"
+#include "models/ActivityLog.h"
+#include "models/TaskHome.h"
+#include "models/WendrilTask.h"
+#include "rows/CheckboxView.h"
+#include "rows/NoteIconView.h"
+#include "state/SessionStatus.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "stores/TaskStore.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace wendril::detail {
+
+using namespace design;
+
+namespace {
+
+// The read-only title of a task whose app refuses title edits here.
+class ReadOnlyTitle : public ElidedLabel {
+public:
+    using ElidedLabel::ElidedLabel;
+};
+
+}  // namespace
+
+DetailTitleRow::DetailTitleRow(const Sources& sources, DesignContext& context, std::function<void()> onActions, QWidget* parent)
+    : QWidget(parent)
+    , sources_(sources)
+    , context_(context)
+{
+    setObjectName(QStringLiteral("detailTitleRow"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 0, 20, 12);
+    row->setSpacing(8);
+    leading_ = new QWidget(this);
+    // The glyph sits on the title's first line.
+    const int glyphTop = std::max(0, (QFontMetrics(DSFont::xlSemibold()).height() - 16) / 2);
+    leading_->setFixedSize(16, 16 + glyphTop);
+    new QHBoxLayout(leading_);
+    leading_->layout()->setContentsMargins(0, glyphTop, 0, 0);
+    row->addWidget(leading_, 0, Qt::AlignTop);
+    auto* titleColumn = new QVBoxLayout;
+    titleColumn->setSpacing(4);
+    titleField_ = new DetailTitleField(context_, this);
+    titleColumn->addWidget(titleField_);
+    auto* readOnly = new ReadOnlyTitle(QString(), DSFont::xlSemibold(), [this] {
+        return context_.color(finished_ ? context_.palette().textTertiary : context_.palette().textPrimary);
+    }, this);
+    readOnly->setMaxLines(12);
+    readOnly->hide();
+    readOnlyTitle_ = readOnly;
+    titleColumn->addWidget(readOnlyTitle_);
+    row->addLayout(titleColumn, 1);
+    row->addSpacing(8);
+
+    auto* icons = new QHBoxLayout;
+    icons->setSpacing(4);
+    pemmo_ = new SymbolButton(QStringLiteral("sparkle"), 16, context_.roleColor(&ThemePalette::textSecondary), this);
+    pemmo_->setAccessibleName(QStringLiteral("Switch to Pemmo AI"));
+    tooltip(pemmo_, QStringLiteral("Ask Pemmo"), ShortcutId::OpenPemmo);
+    iconButtonHover(pemmo_, context_);
+    pemmo_->setVisible(sources_.session.isPemmoEnabled());
+    connect(pemmo_, &QAbstractButton::clicked, this, [this] { sources_.sidebar.openPemmo(); });
+    connect(&sources_.session, &SessionStatus::isPemmoEnabledChanged, this, [this] { pemmo_->setVisible(sources_.session.isPemmoEnabled()); });
+    icons->addWidget(pemmo_);
+    actions_ = new SymbolButton(QStringLiteral("ellipsis"), 16, context_.roleColor(&ThemePalette::textSecondary), this);
+    actions_->setFixedSize(28, 28);
+    actions_->setAccessibleName(QStringLiteral("Task actions menu"));
+    tooltip(actions_, QStringLiteral("More Actions"));
+    menuIconButtonHover(actions_, context_);
+    connect(actions_, &QAbstractButton::clicked, this, std::move(onActions));
+    icons->addWidget(actions_);
+    close_ = new SymbolButton(QStringLiteral("xmark"), 14, context_.roleColor(&ThemePalette::textSecondary), this);
+    close_->setAccessibleName(QStringLiteral("Deselect task"));
+    tooltip(close_, QStringLiteral("Close"), ShortcutId::DeselectTask);
+    iconButtonHover(close_, context_);
+    connect(close_, &QAbstractButton::clicked, this, [this] { sources_.selection.deselectTask(); });
+    icons->addWidget(close_);
+    for (QWidget* icon : {static_cast<QWidget*>(pemmo_), static_cast<QWidget*>(actions_), static_cast<QWidget*>(close_)})
+        icon->setFocusPolicy(Qt::NoFocus);
+    row->addLayout(icons);
+    row->setAlignment(icons, Qt::AlignTop);
+}
+
+QAbstractButton* DetailTitleRow::pemmoButton() const
+{
+    return pemmo_;
+}
+
+QAbstractButton* DetailTitleRow::actionsButton() const
+{
+    return actions_;
+}
+
+QAbstractButton* DetailTitleRow::closeButton() const
+{
+    return close_;
+}
+
+void DetailTitleRow::setTask(const WendrilTask& task)
+{
+    // The leading glyph: a checkbox for a task, the note mark for a note.
+    QLayoutItem* item;
+    while ((item = leading_->layout()->takeAt(0))) {
+        delete item->widget();
+        delete item;
+    }
+    if (task.isNote()) {
+        leading_->layout()->addWidget(new rows::NoteIconView(context_, 16, leading_));
+    } else {
+        const rows::CheckboxState checkbox = task.completed ? rows::CheckboxState::Checked
+            : task.canceled                                 ? rows::CheckboxState::Canceled
+            : task.someday                                  ? rows::CheckboxState::Someday
+                                                            : rows::CheckboxState::Unchecked;
+        const WendrilTask shown = task;
+        // The store plays the completion and records it.
+        auto* box = new rows::CheckboxView(context_, checkbox, [this, shown] {
+            sources_.tasks.toggleComplete(shown, ActivityLog::Actor::user);
+        }, rows::CheckboxStyle{}, leading_);
+        box->setAccessibleName(task.completed ? QStringLiteral("Mark as not done") : QStringLiteral("Mark as done"));
+        leading_->layout()->addWidget(box);
+    }
+    finished_ = task.completed || task.canceled;
+    const bool editable = TaskHome::canEdit(TaskHome::Field::Title, task);
+    titleField_->setVisible(editable);
+    titleField_->setFinished(finished_);
+    readOnlyTitle_->setVisible(!editable);
+    auto* readOnly = static_cast<ElidedLabel*>(readOnlyTitle_);
+    QFont font = DSFont::xlSemibold();
+    font.setStrikeOut(finished_);
+    readOnly->setFont(font);
+    readOnly->setText(task.title);
+    readOnly->setAccessibleName(task.title);
+}
+
+}  // namespace wendril::detail

@@ -1,0 +1,68 @@
+#pragma once
+
+// The detail panel's top row: the task's checkbox (a note's mark for a
+// note), its title, editable or read-only as its app allows, and the icons
+// that ask Pemmo, open the actions menu and close the panel.
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+
+namespace wendril {
+class SessionStatus;
+class SelectionState;
+class SidebarState;
+struct WendrilTask;
+namespace design {
+class DesignContext;
+class SymbolButton;
+}  // namespace design
+namespace stores {
+class TaskStore;
+}
+}  // namespace wendril
+
+namespace wendril::detail {
+
+class DetailTitleField;
+
+class DetailTitleRow : public QWidget {
+    Q_OBJECT
+
+public:
+    // What the checkbox and the icons call.
+    struct Sources {
+        stores::TaskStore& tasks;
+        SidebarState& sidebar;
+        SelectionState& selection;
+        // The assistant switch.
+        SessionStatus& session;
+    };
+
+    // `onActions` opens the actions menu under its icon.
+    DetailTitleRow(const Sources& sources, design::DesignContext& context, std::function<void()> onActions,
+        QWidget* parent = nullptr);
+
+    void setTask(const WendrilTask& task);
+
+    DetailTitleField* titleField() const { return titleField_; }
+    QWidget* readOnlyTitle() const { return readOnlyTitle_; }
+    QAbstractButton* pemmoButton() const;
+    QAbstractButton* actionsButton() const;
+    QAbstractButton* closeButton() const;
+
+private:
+    Sources sources_;
+    design::DesignContext& context_;
+    bool finished_ = false;
+    QWidget* leading_ = nullptr;
+    DetailTitleField* titleField_ = nullptr;
+    QWidget* readOnlyTitle_ = nullptr;
+    design::SymbolButton* pemmo_ = nullptr;
+    design::SymbolButton* actions_ = nullptr;
+    design::SymbolButton* close_ = nullptr;
+};
+
+}  // namespace wendril::detail

@@ -17,7 +17,6 @@
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "state/AppOpenSequence.h"
-#include "state/AppState.h"  // the offline flag only
 #include "state/DayChange.h"
 #include "state/DaySettling.h"
 #include "state/SelectionState.h"

@@ -9,7 +9,6 @@
 #include "models/WendrilTask.h"
 #include "pemmo/AISessionManager.h"
 #include "sql/Database.h"
-#include "state/AppState.h"  // the assistant switch only
 #include "state/MenuCommands.h"
 #include "state/Reviews.h"
 #include "state/SelectionState.h"

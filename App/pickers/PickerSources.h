@@ -6,7 +6,6 @@
 #include <functional>
 
 namespace wendril {
-class AppState;
 class Calendar;
 class Clock;
 class DatabaseManager;
@@ -27,9 +26,6 @@ struct CalendarSources {
     DatabaseManager& db;
     const Clock& clock;
     std::function<Calendar()> calendar;
-
-    // The session's, for a view still built over the whole state.
-    static CalendarSources of(AppState& state);
 };
 
 // What the schedule and deadline pickers need besides: the task store they
@@ -38,8 +34,6 @@ struct DatePickerSources {
     CalendarSources days;
     stores::TaskStore& tasks;
     ToastManager& toasts;
-
-    static DatePickerSources of(AppState& state);
 };
 
 // What the move picker reads and writes: the folders and projects it lists,
@@ -52,8 +46,6 @@ struct MovePickerSources {
     SelectionState& selection;
     ToastManager& toasts;
     const Clock& clock;
-
-    static MovePickerSources of(AppState& state);
 };
 
 }  // namespace wendril::pickers

@@ -39,7 +39,6 @@ class QMimeData;
 class QVariantAnimation;
 
 namespace wendril {
-class AppState;
 class Drops;
 class TaskActions;
 namespace stores {
@@ -63,9 +62,6 @@ struct RowContext {
     TaskActions* taskActions = nullptr;
     // What a drag carries: the selection with the row, and its label.
     Drops* drops = nullptr;
-
-    // The session's, for a page still built over the whole state.
-    static RowContext of(AppState& state, design::DesignContext& design);
 };
 
 enum class TaskRowHeight { Sm, Md };

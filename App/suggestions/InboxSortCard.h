@@ -32,7 +32,6 @@ class QVBoxLayout;
 class QVariantAnimation;
 
 namespace wendril {
-class AppState;
 class MenuCommands;
 class SidebarState;
 class TaskActions;
@@ -98,8 +97,6 @@ public:
         TaskActions& actions;
         pickers::MovePickerSources move;
         pickers::CalendarSources days;
-
-        static Sources of(AppState& state);
     };
 
     InboxSortCard(InboxSortSession& session, Sources sources, design::DesignContext& design, QWidget* parent = nullptr);

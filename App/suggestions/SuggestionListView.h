@@ -28,7 +28,6 @@
 class QVBoxLayout;
 
 namespace wendril {
-class AppState;
 class MenuCommands;
 class SidebarState;
 namespace stores {
@@ -127,8 +126,6 @@ public:
         stores::PastItsDayStore& pastItsDay;
         MenuCommands& menus;
         SidebarState& sidebar;
-
-        static Sources of(AppState& state);
     };
 
     SuggestionListView(Sources sources, design::DesignContext& design, SuggestionListContent content, bool isExpanded,

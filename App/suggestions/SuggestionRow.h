@@ -35,7 +35,6 @@
 class QHBoxLayout;
 
 namespace wendril {
-class AppState;
 class Drops;
 class SelectionState;
 class TaskActions;
@@ -96,9 +95,6 @@ public:
         SelectionState& selection;
         Drops& drops;
         pickers::DatePickerSources dates;
-
-        // The session's, for a page still built over the whole state.
-        static Sources of(AppState& state);
     };
 
     SuggestionRow(Sources sources, design::DesignContext& design, Suggestion suggestion, QDateTime day, bool canDrop,

@@ -1,6 +1,7 @@
 #include "window/ChatViewSources.h"
 
 #include "state/AppState.h"
+#include "window/PickerViewSources.h"
 
 namespace wendril {
 
@@ -14,7 +15,7 @@ chat::ChipSources chipSources(AppState& state)
 chat::PemmoPanelView::Sources pemmoPanelSources(AppState& state)
 {
     return {{chipSources(state), state.sidebarVM(), state.db(), state.appOpenSequence(), state.session()},
-        pickers::MovePickerSources::of(state), pickers::DatePickerSources::of(state), state};
+        window::movePickerSources(state), window::datePickerSources(state), state};
 }
 
 }  // namespace wendril

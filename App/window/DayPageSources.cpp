@@ -1,18 +1,20 @@
 #include "window/DayPageSources.h"
 
 #include "state/AppState.h"
+#include "window/PickerViewSources.h"
+#include "window/SuggestionViewSources.h"
 
 namespace wendril::window {
 
 daypage::DayToolbarView::Sources dayToolbarSources(AppState& state)
 {
     return {state.sidebar(), state.todayVM(), state.taskActions(), state.preferences(),
-        pickers::CalendarSources::of(state)};
+        calendarSources(state)};
 }
 
 daypage::DayFirstPageHero::Sources dayFirstPageHeroSources(AppState& state)
 {
-    return {state.sidebar(), state.todayVM(), pickers::CalendarSources::of(state)};
+    return {state.sidebar(), state.todayVM(), calendarSources(state)};
 }
 
 daypage::FirstPageLine::Sources firstPageLineSources(AppState& state)
@@ -28,10 +30,10 @@ daypage::DayPlanSectionsView::Sources dayPlanSectionsSources(AppState& state)
 
 daypage::DayPlanPage::Sources dayPlanPageSources(AppState& state)
 {
-    return {pickers::CalendarSources::of(state), state.todayVM(), state.selection(), state.settling(), state.drops(),
+    return {calendarSources(state), state.todayVM(), state.selection(), state.settling(), state.drops(),
         state.goalStore(), state.integrationManager(), state.syncEngine(), state.reviews(), state.preferences(),
         state.suggestionStore(), state.toastManager(), state.sidebar(), state, state.session(), dayFirstPageHeroSources(state),
-        firstPageLineSources(state), dayPlanSectionsSources(state), suggestions::SuggestionListView::Sources::of(state)};
+        firstPageLineSources(state), dayPlanSectionsSources(state), suggestionListSources(state)};
 }
 
 daypage::TodayView::Sources todayViewSources(AppState& state)
@@ -61,7 +63,7 @@ daypage::DayView::Sources dayViewSources(AppState& state)
 daypage::PastItsDaySheet::Sources pastItsDaySheetSources(AppState& state)
 {
     return {state.sidebar(), state.pastItsDay(), state.syncEngine(), state.menus(), state.followUpStore(),
-        state.taskActions(), state.drops(), pickers::DatePickerSources::of(state)};
+        state.taskActions(), state.drops(), datePickerSources(state)};
 }
 
 }  // namespace wendril::window

@@ -2,6 +2,7 @@
 
 #include "detail/DetailEditBuffer.h"
 #include "state/AppState.h"
+#include "window/PickerViewSources.h"
 
 namespace wendril {
 
@@ -12,14 +13,14 @@ detail::DetailPanelView::Sources detailPanelSources(AppState& state)
         state.db(), state.toastManager(), state.clock(), state.calendarSource(), state.session()};
     return {properties, state.selection(), state.sidebar(), state.menus(), state.taskActions(),
         state.integrationManager(), state.noteFiles(), state.commentFiles(), state.noteFileOpener(),
-        detail::DetailPendingEdits::of(state), pickers::MovePickerSources::of(state),
-        pickers::DatePickerSources::of(state), state, state.session()};
+        detail::DetailPendingEdits::of(state), window::movePickerSources(state),
+        window::datePickerSources(state), state, state.session()};
 }
 
 detail::BatchActionsPanel::Sources batchActionsSources(AppState& state)
 {
     return {state.selection(), state.menus(), state.taskActions(), state.taskStore(), state.toastManager(),
-        state.sidebarVM(), state.db(), state.drops(), pickers::CalendarSources::of(state)};
+        state.sidebarVM(), state.db(), state.drops(), window::calendarSources(state)};
 }
 
 }  // namespace wendril

@@ -11,13 +11,13 @@
 #include "state/AppState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
-#include "suggestions/InboxSortCard.h"
 #include "sync/SyncEngine.h"
 #include "viewlogic/SidebarPage.h"
 #include "window/DayPageSources.h"
 #include "window/ListViewSources.h"
 #include "window/PlanViewSources.h"
 #include "window/SidebarSources.h"
+#include "window/SuggestionViewSources.h"
 
 #include <QVBoxLayout>
 
@@ -79,7 +79,7 @@ void MainContentRouter::route()
         return;
     }
     const lists::ListPage::Sources pages = listPageSources(state_);
-    page_ = lists::makeListPage(pages, suggestions::InboxSortCard::Sources::of(state_), context_, selection, this);
+    page_ = lists::makeListPage(pages, inboxSortCardSources(state_), context_, selection, this);
     if (!page_)
         page_ = projects::makeProjectPage(pages, context_, selection, this);
     // Every selection has its page; an empty one keeps the column whole if a

@@ -46,6 +46,7 @@
 #include "viewlogic/SidebarPage.h"
 #include "viewlogic/ToastManager.h"
 #include "window/DayPageSources.h"
+#include "window/PickerViewSources.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -244,12 +245,12 @@ TEST_F(DayPage, HeaderEyebrowsTitleAndPill)
     DayHeaderView::Actions actions;
     actions.onPrevious = [&] { ++previous; };
     actions.onJumpToToday = [&] { ++jumped; };
-    DayHeaderView today(design.context, pickers::CalendarSources::of(*state), calendar, day(), day(), actions, true,
+    DayHeaderView today(design.context, window::calendarSources(*state), calendar, day(), day(), actions, true,
         DayHeaderView::Style::Hero);
     EXPECT_EQ(today.titleText(), "Tuesday, March 10");
     EXPECT_FALSE(today.todayPill()) << "no pill on the active day";
 
-    DayHeaderView later(design.context, pickers::CalendarSources::of(*state), calendar, day(2), day(), actions, false,
+    DayHeaderView later(design.context, window::calendarSources(*state), calendar, day(2), day(), actions, false,
         DayHeaderView::Style::Toolbar);
     later.show();
     ASSERT_TRUE(later.todayPill());

@@ -37,6 +37,7 @@
 #include "viewlogic/InboxLetGo.h"
 #include "viewlogic/ToastManager.h"
 #include "window/ListViewSources.h"
+#include "window/SuggestionViewSources.h"
 #include "writes/TaskActionHistory.h"
 
 #include <QAccessible>
@@ -272,7 +273,7 @@ TEST_F(ListPages, AnInboxSuggestionRowHasASlotOfItsOwnHeight)
     insert(ghost, task("a", "A", at(9, 1)));
     state->suggestionStore().observeCaptureGhosts(true);
     auto page = show(std::make_unique<InboxView>(
-        window::listPageSources(*state), suggestions::InboxSortCard::Sources::of(*state), design.context));
+        window::listPageSources(*state), window::inboxSortCardSources(*state), design.context));
     ASSERT_TRUE(processEventsUntil([&] { return page->list()->indexOf("suggestion:s-1").has_value(); }));
     settle();
     LazyTaskList& list = *page->list();
@@ -362,7 +363,7 @@ TEST_F(ListPages, DroppingThreeTasksOnAProjectRowMovesThemInOneUndoStep)
 TEST_F(ListPages, TheInboxSortsItsSectionsAndLetsTheUntouchedGoInOneStep)
 {
     auto page = show(std::make_unique<InboxView>(
-        window::listPageSources(*state), suggestions::InboxSortCard::Sources::of(*state), design.context));
+        window::listPageSources(*state), window::inboxSortCardSources(*state), design.context));
     EXPECT_EQ(page->layout(), InboxEmptyLayout::InboxZero);
     EXPECT_EQ(placeholderTitle(*page), EmptyState::inbox().title);
 
@@ -395,7 +396,7 @@ TEST_F(ListPages, SortingTheInboxDimsTheListAndIgnoresItsClicks)
 {
     insert(task("a", "A", at(9, 1)), task("b", "B", at(9, 2)));
     auto page = show(std::make_unique<InboxView>(
-        window::listPageSources(*state), suggestions::InboxSortCard::Sources::of(*state), design.context));
+        window::listPageSources(*state), window::inboxSortCardSources(*state), design.context));
     state->menus().commandSortInbox();
     settle();
     ASSERT_TRUE(state->menus().inboxSort());

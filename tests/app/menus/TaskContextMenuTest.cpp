@@ -15,6 +15,7 @@
 #include "sync/ShareRules.h"
 #include "sync/TaskSharing.h"
 #include "window/DayPageSources.h"
+#include "window/RowSources.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -54,7 +55,7 @@ protected:
     }
     std::unique_ptr<rows::TodayTaskRow> row(const QString& id, ConfigureMenu configure = {})
     {
-        auto made = std::make_unique<rows::TodayTaskRow>(rows::RowContext::of(*state, design.context),
+        auto made = std::make_unique<rows::TodayTaskRow>(window::rowContext(*state, design.context),
             state->selection(), state->taskStore(), *stored(id), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
             MultiSelectContextMenu::provider(*state, design.context, std::move(configure)));
         made->resize(480, made->rowHeight());

@@ -20,6 +20,7 @@
 #include "stores/RecurrenceStore.h"
 #include "stores/SidebarViewModel.h"
 #include "viewlogic/ToastManager.h"
+#include "window/PickerViewSources.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -66,7 +67,7 @@ protected:
     }
     std::unique_ptr<MovePickerView> movePicker(const QString& id)
     {
-        return open<MovePickerView>(id, pickers::MovePickerSources::of(*state));
+        return open<MovePickerView>(id, window::movePickerSources(*state));
     }
     std::unique_ptr<RepeatPickerView> repeatPicker(const QString& id)
     {

@@ -9,6 +9,7 @@
 #include "models/CalendarEvent.h"
 #include "models/WendrilTask.h"
 #include "stores/SidebarViewModel.h"
+#include "window/PickerViewSources.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -99,7 +100,7 @@ TEST_P(PickerScreenshots, WhenPickerAndMonthCalendar)
     SchedulePickerView* picker = nullptr;
     design::Popover* popover = presentPicker(design.context, &anchor, [&](std::function<void()> dismiss) {
         picker = new SchedulePickerView(
-            pickers::DatePickerSources::of(*state), design.context, *stored("t1"), std::move(dismiss));
+            window::datePickerSources(*state), design.context, *stored("t1"), std::move(dismiss));
         return picker;
     });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
@@ -146,7 +147,7 @@ TEST_P(PickerScreenshots, MovePicker)
     MovePickerView* picker = nullptr;
     design::Popover* popover = presentPicker(design.context, &anchor, [&](std::function<void()> dismiss) {
         picker = new MovePickerView(
-            pickers::MovePickerSources::of(*state), design.context, *stored("t1"), std::move(dismiss));
+            window::movePickerSources(*state), design.context, *stored("t1"), std::move(dismiss));
         return picker;
     });
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));

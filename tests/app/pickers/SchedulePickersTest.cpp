@@ -11,6 +11,7 @@
 #include "models/CalendarEvent.h"
 #include "models/WendrilTask.h"
 #include "platform/Calendar.h"
+#include "window/PickerViewSources.h"
 
 #include <QCursor>
 #include <QLineEdit>
@@ -31,7 +32,7 @@ protected:
     std::unique_ptr<SchedulePickerView> whenPicker(const QString& id)
     {
         auto picker = std::make_unique<SchedulePickerView>(
-            pickers::DatePickerSources::of(*state), design.context, *stored(id), [this] { ++dismissals; });
+            window::datePickerSources(*state), design.context, *stored(id), [this] { ++dismissals; });
         picker->show();
         settle();
         return picker;
@@ -39,7 +40,7 @@ protected:
     std::unique_ptr<DeadlinePickerView> deadlinePicker(const QString& id)
     {
         auto picker = std::make_unique<DeadlinePickerView>(
-            pickers::DatePickerSources::of(*state), design.context, *stored(id), [this] { ++dismissals; });
+            window::datePickerSources(*state), design.context, *stored(id), [this] { ++dismissals; });
         picker->show();
         settle();
         return picker;
@@ -246,7 +247,7 @@ TEST_F(SchedulePickersTest, TheFixedRowsWriteAndATaskWithoutADayHasNoClearRow)
 TEST_F(SchedulePickersTest, TheMonthCalendarSummarisesAHoveredDayAndReportsAClick)
 {
     plan("a", QDate(2026, 3, 20), std::nullopt);
-    SharedCalendarView calendar(pickers::CalendarSources::of(*state), design.context, {std::nullopt, false, false});
+    SharedCalendarView calendar(window::calendarSources(*state), design.context, {std::nullopt, false, false});
     std::optional<QDateTime> chosen;
     Qt::KeyboardModifiers held;
     calendar.onSelectDate = [&](const QDateTime& day, Qt::KeyboardModifiers keys) {

@@ -18,6 +18,8 @@
 #include "platform/MemoryPreferenceStore.h"
 #include "stores/TodayViewModel.h"
 #include "viewlogic/EmptyState.h"
+#include "window/PickerViewSources.h"
+#include "window/RowSources.h"
 
 #include <QMenu>
 #include <QTest>
@@ -191,7 +193,7 @@ TEST_F(PastItsDayRows, ChipsMenuAndActionsReportToTheHost)
     insertTasks({"p-1"});
     std::vector<PastItsDay::Action> chips;
     std::vector<PastItsDay::Action> menus;
-    PastItsDayRow row(rows::RowContext::of(*state, design.context), pickers::DatePickerSources::of(*state),
+    PastItsDayRow row(window::rowContext(*state, design.context), window::datePickerSources(*state),
         *stored("p-1"), std::nullopt, std::nullopt, false,
         {{}, [&](PastItsDay::Action a) { chips.push_back(a); }, [&](PastItsDay::Action a) { menus.push_back(a); }}, 3);
     row.resize(600, row.rowHeight());

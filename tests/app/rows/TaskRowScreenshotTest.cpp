@@ -14,6 +14,8 @@
 #include "platform/Clock.h"
 #include "stores/FollowUpStore.h"
 #include "viewlogic/EmptyState.h"
+#include "window/PickerViewSources.h"
+#include "window/RowSources.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -91,7 +93,7 @@ TEST_P(TaskRowScreenshots, Gallery)
     auto* column = new QVBoxLayout(&gallery);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(2);
-    const RowContext context = rows::RowContext::of(*state, design.context);
+    const RowContext context = window::rowContext(*state, design.context);
     const auto add = [&](TaskRowView::Inputs inputs) {
         auto* row = new TaskRowView(context, std::move(inputs), &gallery);
         column->addWidget(row);
@@ -133,8 +135,8 @@ TEST_P(TaskRowScreenshots, Gallery)
     auto* ghostRow = new GhostTaskRow(design.context, ghost, GhostTaskRow::Style::Capture, std::nullopt, true,
         QStringLiteral("Keep the car running"), [](CarryOverAction) {}, [] {}, &gallery);
     column->addWidget(ghostRow);
-    auto* pastRow = new PastItsDayRow(rows::RowContext::of(*state, design.context),
-        pickers::DatePickerSources::of(*state), past, QStringLiteral("Home"), std::nullopt, false, {}, 1, &gallery);
+    auto* pastRow = new PastItsDayRow(window::rowContext(*state, design.context),
+        window::datePickerSources(*state), past, QStringLiteral("Home"), std::nullopt, false, {}, 1, &gallery);
     pastRow->setPickerPresented(true);  // keeps its chips on screen
     column->addWidget(pastRow);
     CalendarEvent event;

@@ -9,6 +9,7 @@
 #include "models/WendrilTask.h"
 #include "state/SelectionState.h"
 #include "stores/FollowUpStore.h"
+#include "window/RowSources.h"
 
 #include <QAccessible>
 #include <QDrag>
@@ -343,7 +344,7 @@ protected:
     }
     std::unique_ptr<TodayTaskRow> row(const QString& id)
     {
-        auto made = std::make_unique<TodayTaskRow>(rows::RowContext::of(*state, design.context), state->selection(),
+        auto made = std::make_unique<TodayTaskRow>(window::rowContext(*state, design.context), state->selection(),
             state->taskStore(), *stored(id), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
         made->resize(480, made->rowHeight());
         made->show();

@@ -7,6 +7,7 @@
 #include "pickers/SharedCalendarView.h"
 #include "platform/Clock.h"
 #include "stores/FollowUpStore.h"
+#include "window/PickerViewSources.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -67,7 +68,7 @@ protected:
     std::unique_ptr<WaitingPickerView> open(const QString& id)
     {
         auto picker = std::make_unique<WaitingPickerView>(state->followUpStore(), state->taskActions(),
-            pickers::CalendarSources::of(*state), design.context, *stored(id), [this] { ++dismissed; });
+            window::calendarSources(*state), design.context, *stored(id), [this] { ++dismissed; });
         picker->show();
         return picker;
     }

@@ -9,6 +9,7 @@
 #include "state/MenuCommands.h"
 #include "state/SelectionState.h"
 #include "sync/SyncEngine.h"
+#include "window/SuggestionViewSources.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -29,8 +30,8 @@ protected:
     {
         state->menus().commandSortInbox();
         EXPECT_TRUE(state->menus().inboxSort());
-        card =
-            new InboxSortCard(*state->menus().inboxSort(), InboxSortCard::Sources::of(*state), design.context, &window);
+        card = new InboxSortCard(
+            *state->menus().inboxSort(), window::inboxSortCardSources(*state), design.context, &window);
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(card);
         layout->addStretch(1);

@@ -26,6 +26,7 @@
 #include "stores/FollowUpStore.h"
 #include "stores/TaskStore.h"
 #include "viewlogic/SidebarPage.h"
+#include "window/SuggestionViewSources.h"
 
 #include <QDrag>
 #include <QVBoxLayout>
@@ -78,7 +79,7 @@ protected:
     SuggestionRow& row(const Suggestion& suggestion, bool canDrop = true,
         std::optional<SuggestionBringAll> bringAll = std::nullopt)
     {
-        shown = std::make_unique<SuggestionRow>(SuggestionRow::Sources::of(*state), design.context, suggestion,
+        shown = std::make_unique<SuggestionRow>(window::suggestionRowSources(*state), design.context, suggestion,
             day ? *day : today(), canDrop, bringAll, &window);
         shown->resize(560, 40);
         window.show();
@@ -304,7 +305,7 @@ protected:
     SuggestionListView& list(SuggestionListContent content)
     {
         view = std::make_unique<SuggestionListView>(
-            SuggestionListView::Sources::of(*state), design.context, std::move(content), expanded,
+            window::suggestionListSources(*state), design.context, std::move(content), expanded,
             [this](bool on) { expanded = on; }, &window);
         view->resize(560, 300);
         view->show();

@@ -13,6 +13,7 @@
 #include "state/InboxSortSession.h"
 #include "state/MenuCommands.h"
 #include "stores/FollowUpStore.h"
+#include "window/SuggestionViewSources.h"
 #include "writes/DayPlanWrites.h"
 
 #include <QDir>
@@ -67,7 +68,7 @@ TEST_P(SuggestionScreenshots, SortCard)
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(24, 24, 24, 24);
     auto* card =
-        new InboxSortCard(*state->menus().inboxSort(), InboxSortCard::Sources::of(*state), design.context, &window);
+        new InboxSortCard(*state->menus().inboxSort(), window::inboxSortCardSources(*state), design.context, &window);
     layout->addWidget(card);
     layout->addStretch(1);
     window.show();
@@ -124,7 +125,7 @@ TEST_P(SuggestionScreenshots, SuggestionRows)
     layout->setContentsMargins(16, 16, 16, 16);
     bool expanded = false;
     auto* list = new SuggestionListView(
-        SuggestionListView::Sources::of(*state), design.context, content, expanded, [&](bool on) { expanded = on; },
+        window::suggestionListSources(*state), design.context, content, expanded, [&](bool on) { expanded = on; },
         &window);
     layout->addWidget(list);
     layout->addStretch(1);

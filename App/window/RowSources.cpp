@@ -1,13 +1,13 @@
-#include "rows/TaskRowView.h"
+#include "window/RowSources.h"
 
 #include "state/AppState.h"
 
-namespace wendril::rows {
+namespace wendril::window {
 
-RowContext RowContext::of(AppState& state, design::DesignContext& design)
+rows::RowContext rowContext(AppState& state, design::DesignContext& design)
 {
     return {
         design, state.clock(), state.calendarSource(), &state.followUpStore(), &state.taskActions(), &state.drops()};
 }
 
-}  // namespace wendril::rows
+}  // namespace wendril::window

@@ -3,7 +3,7 @@
 #include "state/AppState.h"
 #include "window/PickerViewSources.h"
 
-namespace wendril {
+namespace wendril::window {
 
 chat::ChipSources chipSources(AppState& state)
 {
@@ -18,4 +18,4 @@ chat::PemmoPanelView::Sources pemmoPanelSources(AppState& state)
         window::movePickerSources(state), window::datePickerSources(state), state};
 }
 
-}  // namespace wendril
+}  // namespace wendril::window

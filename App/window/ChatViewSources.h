@@ -7,10 +7,12 @@
 #include "chat/PemmoPanelView.h"
 
 namespace wendril {
-
 class AppState;
+}  // namespace wendril
+
+namespace wendril::window {
 
 chat::ChipSources chipSources(AppState& state);
 chat::PemmoPanelView::Sources pemmoPanelSources(AppState& state);
 
-}  // namespace wendril
+}  // namespace wendril::window

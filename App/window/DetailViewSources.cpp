@@ -4,7 +4,7 @@
 #include "state/AppState.h"
 #include "window/PickerViewSources.h"
 
-namespace wendril {
+namespace wendril::window {
 
 detail::DetailPanelView::Sources detailPanelSources(AppState& state)
 {
@@ -23,4 +23,4 @@ detail::BatchActionsPanel::Sources batchActionsSources(AppState& state)
         state.sidebarVM(), state.db(), state.drops(), window::calendarSources(state)};
 }
 
-}  // namespace wendril
+}  // namespace wendril::window

@@ -7,10 +7,12 @@
 #include "detail/DetailPanelView.h"
 
 namespace wendril {
-
 class AppState;
+}  // namespace wendril
+
+namespace wendril::window {
 
 detail::DetailPanelView::Sources detailPanelSources(AppState& state);
 detail::BatchActionsPanel::Sources batchActionsSources(AppState& state);
 
-}  // namespace wendril
+}  // namespace wendril::window

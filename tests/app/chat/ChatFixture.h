@@ -76,7 +76,7 @@ protected:
 
     chat::PemmoPanelView& open(int width = 420, int height = 640)
     {
-        panel = std::make_unique<chat::PemmoPanelView>(pemmoPanelSources(*state), *manager, design.context, environment);
+        panel = std::make_unique<chat::PemmoPanelView>(window::pemmoPanelSources(*state), *manager, design.context, environment);
         panel->resize(width, height);
         panel->show();
         design::test::spin(20);

@@ -460,7 +460,7 @@ TEST_F(ChatPanelTest, ARitualChipWithNoSessionOpenStartsTheRitualSession)
         ChipEngine::ChipAccent::None};
     replies = {sse::hanging(QStringLiteral("Good morning"))};
     ASSERT_FALSE(manager->currentSession());
-    chat::performChipAction(morning, chipSources(*state), *manager, chat::ChatEnvironment::withDefaults(environment), true);
+    chat::performChipAction(morning, window::chipSources(*state), *manager, chat::ChatEnvironment::withDefaults(environment), true);
     ASSERT_TRUE(manager->currentSession());
     EXPECT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
     EXPECT_TRUE(manager->rituals().activeRitual());
@@ -469,7 +469,7 @@ TEST_F(ChatPanelTest, ARitualChipWithNoSessionOpenStartsTheRitualSession)
 
     ChipEngine::ChipState settings{QStringLiteral("Reconnect"), ChipEngine::ChipAction::openIntegrationSettings(),
         false, ChipEngine::ChipAccent::Attention};
-    chat::performChipAction(settings, chipSources(*state), *manager, chat::ChatEnvironment::withDefaults(environment), true);
+    chat::performChipAction(settings, window::chipSources(*state), *manager, chat::ChatEnvironment::withDefaults(environment), true);
     EXPECT_EQ(state->sidebar().requestedSettingsSection(), QStringLiteral("integrations"));
     EXPECT_EQ(settingsOpened, 1);
 }

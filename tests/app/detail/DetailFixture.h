@@ -47,7 +47,7 @@ protected:
         window = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
-        panel = new ::wendril::detail::DetailPanelView(detailPanelSources(*state), design.context, id, window.get());
+        panel = new ::wendril::detail::DetailPanelView(window::detailPanelSources(*state), design.context, id, window.get());
         panel->openURL = [this](const QUrl& url) { opened.append(url); };
         column->addWidget(panel);
         window->resize(520, 720);
@@ -64,7 +64,7 @@ protected:
         window = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
-        batch = new ::wendril::detail::BatchActionsPanel(batchActionsSources(*state), design.context, window.get());
+        batch = new ::wendril::detail::BatchActionsPanel(window::batchActionsSources(*state), design.context, window.get());
         column->addWidget(batch);
         window->resize(420, 640);
         window->show();

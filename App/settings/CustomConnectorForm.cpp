@@ -3,7 +3,6 @@
 #include "settings/ConnectorActions.h"
 #include "settings/ConnectorKit.h"
 
-#include "api/KeychainHelper.h"
 #include "assistant/AssistantRows.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
@@ -13,8 +12,6 @@
 #include "viewlogic/ToastManager.h"
 
 #include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -23,11 +20,6 @@ namespace wendril::settings {
 using namespace design;
 
 namespace {
-
-QString compact(const QJsonObject& object)
-{
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
 
 // An argument as a reader can tell it apart: quoted when it holds blanks or
 // quotes, or is empty.
@@ -135,17 +127,8 @@ QWidget* CustomConnectorForm::buildCard()
         refresh();
     });
 
-    auto* envBlock = new QWidget(card);
-    auto* envColumn = connectorColumn(envBlock, 8);
-    envColumn->addWidget(blockLabel(QStringLiteral("Environment Variables"), envBlock));
-    envList_ = new QWidget(envBlock);
-    envLayout_ = connectorColumn(envList_, 8);
-    envColumn->addWidget(envList_);
-    addVariable_ = new KitButton(context_, QStringLiteral("+ Add variable"), KitButton::Look::Plain, envBlock);
-    addVariable_->setTextFont(DSFont::xsRegular());
-    envColumn->addWidget(addVariable_, 0, Qt::AlignLeft);
-    QObject::connect(addVariable_, &QPushButton::clicked, this, &CustomConnectorForm::addEnvPair);
-    layout->addWidget(envBlock);
+    envList_ = new EnvVariableList(context_, card);
+    layout->addWidget(envList_);
 
     resultLabel_ = new RoleLabel(context_, QString(), DSFont::xsRegular(), context_.roleColor(&ThemePalette::successText), card);
     resultLabel_->setWordWrap(true);
@@ -166,57 +149,7 @@ QWidget* CustomConnectorForm::buildCard()
     buttons->addWidget(saveButton_);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    renderEnvRows();
     return card;
-}
-
-void CustomConnectorForm::renderEnvRows()
-{
-    envRowParts_.clear();
-    while (QLayoutItem* item = envLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    for (const EnvPair& pair : envPairs_) {
-        auto* line = new QWidget(envList_);
-        auto* layout = connectorLine(line, 8);
-        EnvRowParts parts;
-        parts.key = new QLineEdit(pair.key, line);
-        parts.value = new QLineEdit(pair.value, line);
-        parts.value->setEchoMode(QLineEdit::Password);
-        for (QLineEdit* field : {parts.key, parts.value}) {
-            styleField(context_, field, false);
-            field->setFont(DSFont::smRegular());
-        }
-        parts.key->setPlaceholderText(QStringLiteral("KEY"));
-        parts.key->setAccessibleName(QStringLiteral("Environment variable name"));
-        parts.value->setPlaceholderText(QStringLiteral("value"));
-        parts.value->setAccessibleName(QStringLiteral("Environment variable value"));
-        const QUuid id = pair.id;
-        const auto edit = [this, id](bool isKey, const QString& text) {
-            for (EnvPair& stored : envPairs_) {
-                if (stored.id == id)
-                    (isKey ? stored.key : stored.value) = text;
-            }
-        };
-        QObject::connect(parts.key, &QLineEdit::textEdited, this, [edit](const QString& text) { edit(true, text); });
-        QObject::connect(parts.value, &QLineEdit::textEdited, this, [edit](const QString& text) { edit(false, text); });
-        layout->addWidget(parts.key, 1);
-        layout->addWidget(
-            new RoleLabel(context_, QStringLiteral("="), DSFont::smRegular(), context_.roleColor(&ThemePalette::textTertiary), line));
-        layout->addWidget(parts.value, 1);
-        envLayout_->addWidget(line);
-        envRowParts_.push_back(parts);
-    }
-}
-
-void CustomConnectorForm::addEnvPair()
-{
-    envPairs_.push_back(EnvPair{});
-    renderEnvRows();
 }
 
 void CustomConnectorForm::toggle()
@@ -234,13 +167,12 @@ void CustomConnectorForm::reset()
     transport_ = MCPConnector::stdioTransport;
     command_.clear();
     args_.clear();
-    envPairs_ = {EnvPair{}};
     testResult_.reset();
     isTestingConnection_ = false;
     nameField_->clear();
     commandField_->clear();
     argsField_->clear();
-    renderEnvRows();
+    envList_->reset();
     refresh();
 }
 
@@ -297,28 +229,6 @@ void CustomConnectorForm::refresh()
     }
 }
 
-std::optional<QString> CustomConnectorForm::buildEnvJSON() const
-{
-    QJsonObject object;
-    for (const EnvPair& pair : envPairs_) {
-        if (!pair.key.isEmpty())
-            object.insert(pair.key, pair.value);
-    }
-    if (object.isEmpty())
-        return std::nullopt;
-    return compact(object);
-}
-
-std::optional<QString> CustomConnectorForm::buildEnvJSONWithKeychain(const QString& connectorId) const
-{
-    QList<std::pair<QString, QString>> variables;
-    for (const EnvPair& pair : envPairs_) {
-        if (!pair.key.isEmpty())
-            variables.append({pair.key, pair.value});
-    }
-    return MCPConnectorSecrets::storeEnvironment(*KeychainHelper::store(), connectorId, variables);
-}
-
 MCPConnector CustomConnectorForm::draftConnector(const QString& id, const std::optional<QString>& environment) const
 {
     MCPConnector connector;
@@ -347,7 +257,7 @@ void CustomConnectorForm::testConnection()
     testResult_.reset();
     refresh();
     const MCPConnector connector
-        = draftConnector(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), buildEnvJSON());
+        = draftConnector(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), envList_->buildJSON());
     auto run = [](QPointer<CustomConnectorForm> self, MCPConnector connector, MCPStdioClient::Deadlines deadlines,
                    int generation) -> QCoro::Task<> {
         // A client of this test only, never handed to the registry.
@@ -385,7 +295,7 @@ void CustomConnectorForm::save()
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     std::optional<QString> environment;
     try {
-        environment = buildEnvJSONWithKeychain(id);
+        environment = envList_->buildJSONWithKeychain(id);
     } catch (const KeychainError& error) {
         qCCritical(logConnectorsDB).noquote() << "ConnectorsSettings: keychain error:" << error.what();
         actions_.toasts().show(QStringLiteral("Failed to save connector"));

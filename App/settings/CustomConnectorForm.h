@@ -2,10 +2,11 @@
 
 // "Add Custom Connector" and the form it opens: a name, the transport (only
 // stdio for now), the program and its arguments with a preview of exactly
-// what runs, environment variables, Test Connection through a client of
-// its own and Save, which stores the row (values in the keychain only)
+// what runs, the environment variables, Test Connection through a client
+// of its own and Save, which stores the row (values in the keychain only)
 // and connects it.
 
+#include "settings/EnvVariableList.h"
 #include "settings/SettingsKit.h"
 
 #include "providers/MCPStdioClient.h"
@@ -13,13 +14,10 @@
 #include "models/MCPConnector.h"
 
 #include <QLineEdit>
-#include <QUuid>
 #include <QWidget>
 
 #include <optional>
 #include <vector>
-
-class QVBoxLayout;
 
 namespace wendril::design {
 class Spinner;
@@ -29,22 +27,10 @@ namespace wendril::settings {
 
 class ConnectorActions;
 
-// One environment row of the form.
-struct EnvPair {
-    QUuid id = QUuid::createUuid();
-    QString key;
-    QString value;
-};
-
 class CustomConnectorForm : public QWidget {
     Q_OBJECT
 
 public:
-    struct EnvRowParts {
-        QLineEdit* key = nullptr;
-        QLineEdit* value = nullptr;
-    };
-
     CustomConnectorForm(design::DesignContext& context, ConnectorActions& actions, QWidget* parent = nullptr);
 
     // The deadlines of Test Connection's own client.
@@ -63,20 +49,12 @@ public:
     QAbstractButton* stdioOption() const { return stdioOption_; }
     QAbstractButton* urlOption() const { return urlOption_; }
     RoleLabel* commandPreview() const { return preview_; }
-    const std::vector<EnvRowParts>& envRows() const { return envRowParts_; }
-    KitButton* addVariableButton() const { return addVariable_; }
+    EnvVariableList* envList() const { return envList_; }
     KitButton* testButton() const { return testButton_; }
     KitButton* saveButton() const { return saveButton_; }
     RoleLabel* testResultLabel() const { return resultLabel_; }
     const std::optional<QString>& testResult() const { return testResult_; }
     bool isTestingConnection() const { return isTestingConnection_; }
-    const std::vector<EnvPair>& envPairs() const { return envPairs_; }
-    void addEnvPair();
-    // The named variables with their values as typed (a later name wins).
-    std::optional<QString> buildEnvJSON() const;
-    // The same names with the values put in the keychain; throws
-    // KeychainError when the keychain refuses one.
-    std::optional<QString> buildEnvJSONWithKeychain(const QString& connectorId) const;
     // The program's arguments as Test runs them.
     QStringList arguments() const;
     void testConnection();
@@ -88,7 +66,6 @@ Q_SIGNALS:
 
 private:
     QWidget* buildCard();
-    void renderEnvRows();
     void refresh();
     void setTransport(const QString& transport);
     // The connector the form describes now.
@@ -103,7 +80,6 @@ private:
     QString transport_ = MCPConnector::stdioTransport;
     QString command_;
     QString args_;
-    std::vector<EnvPair> envPairs_{EnvPair{}};
     bool isTestingConnection_ = false;
     std::optional<QString> testResult_;
     int generation_ = 0;
@@ -118,10 +94,7 @@ private:
     QWidget* argsBlock_ = nullptr;
     QLineEdit* argsField_ = nullptr;
     RoleLabel* preview_ = nullptr;
-    QWidget* envList_ = nullptr;
-    QVBoxLayout* envLayout_ = nullptr;
-    std::vector<EnvRowParts> envRowParts_;
-    KitButton* addVariable_ = nullptr;
+    EnvVariableList* envList_ = nullptr;
     RoleLabel* resultLabel_ = nullptr;
     KitButton* testButton_ = nullptr;
     design::Spinner* testSpinner_ = nullptr;

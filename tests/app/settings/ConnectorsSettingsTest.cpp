@@ -192,7 +192,7 @@ TEST_F(ConnectorsSettingsTest, TheCustomFormValidatesTestsThroughARealClientAndS
     EXPECT_FALSE(section->customForm()->saveButton()->isEnabled());
     EXPECT_TRUE(section->customForm()->stdioOption()->isChecked());
     EXPECT_FALSE(section->customForm()->urlOption()->isEnabled());
-    EXPECT_EQ(section->customForm()->envRows().size(), 1u);
+    EXPECT_EQ(section->customForm()->envList()->rows().size(), 1u);
     // The example splits into the program and its arguments as the form does.
     EXPECT_EQ(section->customForm()->commandField()->placeholderText(), "e.g. npx");
 
@@ -221,12 +221,12 @@ TEST_F(ConnectorsSettingsTest, TheCustomFormValidatesTestsThroughARealClientAndS
         "Runs: " + node() + " " + threeToolServer() + " \"--require\\tX\" SECRET");
     section->customForm()->argsField()->clear();
     QTest::keyClicks(section->customForm()->argsField(), threeToolServer() + " --require SECRET");
-    QTest::keyClicks(section->customForm()->envRows().at(0).key, QStringLiteral("SECRET"));
-    QTest::keyClicks(section->customForm()->envRows().at(0).value, QStringLiteral("s3cr3t"));
-    QTest::mouseClick(section->customForm()->addVariableButton(), Qt::LeftButton);
-    ASSERT_EQ(section->customForm()->envRows().size(), 2u);
-    EXPECT_EQ(section->customForm()->envRows().at(0).key->text(), "SECRET") << "rows keep what was typed";
-    EXPECT_EQ(section->customForm()->buildEnvJSON(), R"({"SECRET":"s3cr3t"})");
+    QTest::keyClicks(section->customForm()->envList()->rows().at(0).key, QStringLiteral("SECRET"));
+    QTest::keyClicks(section->customForm()->envList()->rows().at(0).value, QStringLiteral("s3cr3t"));
+    QTest::mouseClick(section->customForm()->envList()->addButton(), Qt::LeftButton);
+    ASSERT_EQ(section->customForm()->envList()->rows().size(), 2u);
+    EXPECT_EQ(section->customForm()->envList()->rows().at(0).key->text(), "SECRET") << "rows keep what was typed";
+    EXPECT_EQ(section->customForm()->envList()->buildJSON(), R"({"SECRET":"s3cr3t"})");
     QTest::mouseClick(section->customForm()->testButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !section->customForm()->isTestingConnection(); }));
     EXPECT_EQ(section->customForm()->testResult(), "3 tools found");

@@ -246,9 +246,9 @@ TEST_F(PemmoSettingsTest, SecretsReachNoPreferenceDatabaseFileOrLogLine)
     QTest::mouseClick(connectors->customForm()->toggleButton(), Qt::LeftButton);
     QTest::keyClicks(connectors->customForm()->nameField(), QStringLiteral("Vault"));
     QTest::keyClicks(connectors->customForm()->commandField(), QStringLiteral("/nonexistent/vault-server"));
-    QTest::keyClicks(connectors->customForm()->envRows().at(0).key, QStringLiteral("VAULT_TOKEN"));
-    QTest::keyClicks(connectors->customForm()->envRows().at(0).value, secret);
-    EXPECT_EQ(connectors->customForm()->envRows().at(0).value->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(connectors->customForm()->envList()->rows().at(0).key, QStringLiteral("VAULT_TOKEN"));
+    QTest::keyClicks(connectors->customForm()->envList()->rows().at(0).value, secret);
+    EXPECT_EQ(connectors->customForm()->envList()->rows().at(0).value->echoMode(), QLineEdit::Password);
     QTest::mouseClick(connectors->customForm()->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return connectors->connectors().size() == 1; }, 5000));
     const QString id = connectors->connectors().front().id;

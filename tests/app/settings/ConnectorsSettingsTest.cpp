@@ -86,7 +86,7 @@ protected:
         quick.connect = 5;
         quick.listTools = 5;
         quick.transport.terminateGrace = 0.5;
-        section->setTestDeadlines(quick);
+        section->customForm()->setTestDeadlines(quick);
         section->resize(520, 900);
         section->show();
         design::test::spin(20);
@@ -132,21 +132,21 @@ protected:
 TEST_F(ConnectorsSettingsTest, CatalogEntriesAreAddedOrConfiguredWithSecretsInTheKeychain)
 {
     open();
-    EXPECT_EQ(section->availableIds(), (QStringList{"notes", "keyed", "signin", "bare"}));
+    EXPECT_EQ(section->catalogList()->availableIds(), (QStringList{"notes", "keyed", "signin", "bare"}));
     for (const QString& id : {QStringLiteral("signin"), QStringLiteral("bare")}) {
-        ASSERT_TRUE(section->availableRow(id));
-        EXPECT_FALSE(section->availableRow(id)->add) << id.toStdString();
-        ASSERT_TRUE(section->availableRow(id)->comingSoon);
-        EXPECT_EQ(section->availableRow(id)->comingSoon->text(), "Coming soon");
+        ASSERT_TRUE(section->catalogList()->availableRow(id));
+        EXPECT_FALSE(section->catalogList()->availableRow(id)->add) << id.toStdString();
+        ASSERT_TRUE(section->catalogList()->availableRow(id)->comingSoon);
+        EXPECT_EQ(section->catalogList()->availableRow(id)->comingSoon->text(), "Coming soon");
     }
-    EXPECT_EQ(section->availableRow("signin")->comingSoon->accessibleName(), "Sign In coming soon");
-    EXPECT_EQ(section->availableRow("notes")->add->accessibleName(), "Add Notes connector");
+    EXPECT_EQ(section->catalogList()->availableRow("signin")->comingSoon->accessibleName(), "Sign In coming soon");
+    EXPECT_EQ(section->catalogList()->availableRow("notes")->add->accessibleName(), "Add Notes connector");
 
     // No configuration: stored and connected at the first press.
-    QTest::mouseClick(section->availableRow("notes")->add, Qt::LeftButton);
+    QTest::mouseClick(section->catalogList()->availableRow("notes")->add, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return toasts().contains("Notes connected"); }));
     ASSERT_TRUE(waitFor([&] { return section->connectedIds() == QStringList{"notes"}; }));
-    EXPECT_FALSE(section->availableIds().contains("notes"));
+    EXPECT_FALSE(section->catalogList()->availableIds().contains("notes"));
     const std::optional<MCPConnector> notes = storedConnector("notes");
     ASSERT_TRUE(notes);
     EXPECT_TRUE(notes->isPrebuilt);
@@ -154,8 +154,8 @@ TEST_F(ConnectorsSettingsTest, CatalogEntriesAreAddedOrConfiguredWithSecretsInTh
     EXPECT_FALSE(notes->envVars);
 
     // Values to fill in: Connect waits for every one.
-    QTest::mouseClick(section->availableRow("keyed")->add, Qt::LeftButton);
-    const ConnectorsSettingsSection::AvailableRowParts* keyed = section->availableRow("keyed");
+    QTest::mouseClick(section->catalogList()->availableRow("keyed")->add, Qt::LeftButton);
+    const ConnectorsSettingsSection::AvailableRowParts* keyed = section->catalogList()->availableRow("keyed");
     ASSERT_TRUE(keyed && keyed->connect);
     EXPECT_FALSE(keyed->connect->isEnabled());
     QLineEdit* workspace = keyed->argFields.at("Workspace");
@@ -169,7 +169,7 @@ TEST_F(ConnectorsSettingsTest, CatalogEntriesAreAddedOrConfiguredWithSecretsInTh
     QTest::keyClicks(token, QStringLiteral(" tok-123 "));
     EXPECT_TRUE(keyed->connect->isEnabled());
     QTest::mouseClick(keyed->connect, Qt::LeftButton);
-    EXPECT_FALSE(section->availableRow("keyed") && section->availableRow("keyed")->connect) << "the form closes at once";
+    EXPECT_FALSE(section->catalogList()->availableRow("keyed") && section->catalogList()->availableRow("keyed")->connect) << "the form closes at once";
     // The server refuses to start without the variable: connecting proves it came from the keychain.
     ASSERT_TRUE(waitFor([&] { return toasts().contains("Keyed connected"); })) << toasts().join(" | ").toStdString();
     const std::optional<MCPConnector> stored = storedConnector("keyed");
@@ -183,60 +183,60 @@ TEST_F(ConnectorsSettingsTest, CatalogEntriesAreAddedOrConfiguredWithSecretsInTh
 TEST_F(ConnectorsSettingsTest, TheCustomFormValidatesTestsThroughARealClientAndSaves)
 {
     open();
-    EXPECT_FALSE(section->customConnectorForm()->isVisible());
-    EXPECT_EQ(section->customConnectorButton()->accessibleName(), "Add custom connector");
-    QTest::mouseClick(section->customConnectorButton(), Qt::LeftButton);
-    ASSERT_TRUE(section->customConnectorForm()->isVisible());
-    EXPECT_EQ(section->customConnectorButton()->accessibleName(), "Cancel custom connector");
-    EXPECT_FALSE(section->testButton()->isEnabled());
-    EXPECT_FALSE(section->saveButton()->isEnabled());
-    EXPECT_TRUE(section->stdioOption()->isChecked());
-    EXPECT_FALSE(section->urlOption()->isEnabled());
-    EXPECT_EQ(section->envRows().size(), 1u);
+    EXPECT_FALSE(section->customForm()->card()->isVisible());
+    EXPECT_EQ(section->customForm()->toggleButton()->accessibleName(), "Add custom connector");
+    QTest::mouseClick(section->customForm()->toggleButton(), Qt::LeftButton);
+    ASSERT_TRUE(section->customForm()->card()->isVisible());
+    EXPECT_EQ(section->customForm()->toggleButton()->accessibleName(), "Cancel custom connector");
+    EXPECT_FALSE(section->customForm()->testButton()->isEnabled());
+    EXPECT_FALSE(section->customForm()->saveButton()->isEnabled());
+    EXPECT_TRUE(section->customForm()->stdioOption()->isChecked());
+    EXPECT_FALSE(section->customForm()->urlOption()->isEnabled());
+    EXPECT_EQ(section->customForm()->envList()->rows().size(), 1u);
     // The example splits into the program and its arguments as the form does.
-    EXPECT_EQ(section->customCommandField()->placeholderText(), "e.g. npx");
+    EXPECT_EQ(section->customForm()->commandField()->placeholderText(), "e.g. npx");
 
-    QTest::keyClicks(section->customNameField(), QStringLiteral("Three"));
-    EXPECT_FALSE(section->saveButton()->isEnabled());
-    QTest::keyClicks(section->customCommandField(), QStringLiteral("/nonexistent/mcp-program"));
-    EXPECT_TRUE(section->testButton()->isEnabled());
-    EXPECT_TRUE(section->saveButton()->isEnabled());
-    QTest::mouseClick(section->testButton(), Qt::LeftButton);
-    EXPECT_FALSE(section->testButton()->isEnabled());
-    EXPECT_EQ(section->testButton()->text(), "Testing...");
-    ASSERT_TRUE(waitFor([&] { return !section->isTestingConnection(); }));
-    ASSERT_TRUE(section->testResult());
-    EXPECT_TRUE(section->testResult()->startsWith("Error: ")) << section->testResult()->toStdString();
-    EXPECT_EQ(section->testResultLabel()->color(), design.context.color(design.context.palette().dangerText));
+    QTest::keyClicks(section->customForm()->nameField(), QStringLiteral("Three"));
+    EXPECT_FALSE(section->customForm()->saveButton()->isEnabled());
+    QTest::keyClicks(section->customForm()->commandField(), QStringLiteral("/nonexistent/mcp-program"));
+    EXPECT_TRUE(section->customForm()->testButton()->isEnabled());
+    EXPECT_TRUE(section->customForm()->saveButton()->isEnabled());
+    QTest::mouseClick(section->customForm()->testButton(), Qt::LeftButton);
+    EXPECT_FALSE(section->customForm()->testButton()->isEnabled());
+    EXPECT_EQ(section->customForm()->testButton()->text(), "Testing...");
+    ASSERT_TRUE(waitFor([&] { return !section->customForm()->isTestingConnection(); }));
+    ASSERT_TRUE(section->customForm()->testResult());
+    EXPECT_TRUE(section->customForm()->testResult()->startsWith("Error: ")) << section->customForm()->testResult()->toStdString();
+    EXPECT_EQ(section->customForm()->testResultLabel()->color(), design.context.color(design.context.palette().dangerText));
 
-    section->customCommandField()->clear();
-    QTest::keyClicks(section->customCommandField(), node());
+    section->customForm()->commandField()->clear();
+    QTest::keyClicks(section->customForm()->commandField(), node());
     // A pasted line: only spaces separate arguments, a tab stays inside one.
     const QString pasted = "  " + threeToolServer() + "  --require\tX  SECRET ";
-    section->customArgsField()->setText(pasted);
-    section->customArgsField()->textEdited(pasted);
-    EXPECT_EQ(section->customArguments(), (QStringList{threeToolServer(), "--require\tX", "SECRET"}));
+    section->customForm()->argsField()->setText(pasted);
+    section->customForm()->argsField()->textEdited(pasted);
+    EXPECT_EQ(section->customForm()->arguments(), (QStringList{threeToolServer(), "--require\tX", "SECRET"}));
     // The exact program and arguments, as started (no shell).
-    EXPECT_EQ(section->commandPreview()->text(),
+    EXPECT_EQ(section->customForm()->commandPreview()->text(),
         "Runs: " + node() + " " + threeToolServer() + " \"--require\\tX\" SECRET");
-    section->customArgsField()->clear();
-    QTest::keyClicks(section->customArgsField(), threeToolServer() + " --require SECRET");
-    QTest::keyClicks(section->envRows().at(0).key, QStringLiteral("SECRET"));
-    QTest::keyClicks(section->envRows().at(0).value, QStringLiteral("s3cr3t"));
-    QTest::mouseClick(section->addVariableButton(), Qt::LeftButton);
-    ASSERT_EQ(section->envRows().size(), 2u);
-    EXPECT_EQ(section->envRows().at(0).key->text(), "SECRET") << "rows keep what was typed";
-    EXPECT_EQ(section->buildEnvJSON(), R"({"SECRET":"s3cr3t"})");
-    QTest::mouseClick(section->testButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !section->isTestingConnection(); }));
-    EXPECT_EQ(section->testResult(), "3 tools found");
-    EXPECT_EQ(section->testResultLabel()->color(), design.context.color(design.context.palette().successText));
+    section->customForm()->argsField()->clear();
+    QTest::keyClicks(section->customForm()->argsField(), threeToolServer() + " --require SECRET");
+    QTest::keyClicks(section->customForm()->envList()->rows().at(0).key, QStringLiteral("SECRET"));
+    QTest::keyClicks(section->customForm()->envList()->rows().at(0).value, QStringLiteral("s3cr3t"));
+    QTest::mouseClick(section->customForm()->envList()->addButton(), Qt::LeftButton);
+    ASSERT_EQ(section->customForm()->envList()->rows().size(), 2u);
+    EXPECT_EQ(section->customForm()->envList()->rows().at(0).key->text(), "SECRET") << "rows keep what was typed";
+    EXPECT_EQ(section->customForm()->envList()->buildJSON(), R"({"SECRET":"s3cr3t"})");
+    QTest::mouseClick(section->customForm()->testButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !section->customForm()->isTestingConnection(); }));
+    EXPECT_EQ(section->customForm()->testResult(), "3 tools found");
+    EXPECT_EQ(section->customForm()->testResultLabel()->color(), design.context.color(design.context.palette().successText));
     EXPECT_TRUE(section->connectors().empty()) << "a test stores nothing";
 
-    QTest::mouseClick(section->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(section->customForm()->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return toasts().contains("Three connected"); })) << toasts().join(" | ").toStdString();
-    EXPECT_FALSE(section->customConnectorForm()->isVisible());
-    EXPECT_EQ(section->customNameField()->text(), "");
+    EXPECT_FALSE(section->customForm()->card()->isVisible());
+    EXPECT_EQ(section->customForm()->nameField()->text(), "");
     ASSERT_TRUE(waitFor([&] { return section->connectedIds().size() == 1; }));
     const MCPConnector saved = section->connectors().front();
     EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$").match(saved.id).hasMatch())
@@ -279,8 +279,8 @@ TEST_F(ConnectorsSettingsTest, ToolPermissionsAreSplitByNameAndStoredPerTool)
 
     // Two changes before the section sees the first both land.
     const MCPConnector held = section->connectors().front();
-    section->updateToolPermission(held, "lookup_pages", "deny");
-    section->updateToolPermission(held, "create_page", "deny");
+    section->actions().updateToolPermission(held, "lookup_pages", "deny");
+    section->actions().updateToolPermission(held, "create_page", "deny");
     const QJsonObject both = parsedObject(storedConnector("three")->toolPermissions);
     EXPECT_EQ(both.value("lookup_pages"), "deny");
     EXPECT_EQ(both.value("create_page"), "deny");
@@ -294,7 +294,7 @@ TEST(ConnectorPermissions, EffectiveAndGroupValuesFollowTheStoredChoices)
         connector.toolPermissions = std::move(text);
         return connector;
     };
-    using Section = ConnectorsSettingsSection;
+    using Section = settings::ConnectorToolEditor;
     EXPECT_EQ(Section::effectivePermission("list_items", with(std::nullopt)), "allow");
     EXPECT_EQ(Section::effectivePermission("create_item", with(std::nullopt)), "approval");
     EXPECT_EQ(Section::effectivePermission("run_query", with(std::nullopt)), "approval");
@@ -341,7 +341,7 @@ TEST_F(ConnectorsSettingsTest, DisconnectAsksFirstKeepsTheRowAndReconnectBringsI
     ASSERT_TRUE(waitFor([&] { return section->notConnectedIds() == QStringList{"three"} && section->row("three")->reconnect; }));
     EXPECT_FALSE(section->row("three")->disconnect);
     EXPECT_EQ(section->row("three")->dot->accessibleName(), "Disconnected");
-    EXPECT_FALSE(section->availableIds().contains("three"));
+    EXPECT_FALSE(section->catalogList()->availableIds().contains("three"));
 
     QTest::mouseClick(section->row("three")->reconnect, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return toasts().count("Three connected") == 1; }));
@@ -371,10 +371,10 @@ TEST_F(ConnectorsSettingsTest, WithoutCatalogOrConnectorsOnlyTheHeadingAndTheBut
     writeCatalog(QJsonArray{QJsonObject{{"id", "broken"}}});
     open();
     EXPECT_TRUE(section->catalog().isEmpty());
-    EXPECT_TRUE(section->availableIds().isEmpty());
+    EXPECT_TRUE(section->catalogList()->availableIds().isEmpty());
     EXPECT_TRUE(section->connectedIds().isEmpty());
     EXPECT_TRUE(section->notConnectedIds().isEmpty());
-    EXPECT_TRUE(section->customConnectorButton()->isVisible());
+    EXPECT_TRUE(section->customForm()->toggleButton()->isVisible());
 }
 
 }  // namespace

@@ -243,13 +243,13 @@ TEST_F(PemmoSettingsTest, SecretsReachNoPreferenceDatabaseFileOrLogLine)
 
     settings::ConnectorsSettingsSection* connectors = section->connectorsSection();
     ASSERT_NE(connectors, nullptr);
-    QTest::mouseClick(connectors->customConnectorButton(), Qt::LeftButton);
-    QTest::keyClicks(connectors->customNameField(), QStringLiteral("Vault"));
-    QTest::keyClicks(connectors->customCommandField(), QStringLiteral("/nonexistent/vault-server"));
-    QTest::keyClicks(connectors->envRows().at(0).key, QStringLiteral("VAULT_TOKEN"));
-    QTest::keyClicks(connectors->envRows().at(0).value, secret);
-    EXPECT_EQ(connectors->envRows().at(0).value->echoMode(), QLineEdit::Password);
-    QTest::mouseClick(connectors->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(connectors->customForm()->toggleButton(), Qt::LeftButton);
+    QTest::keyClicks(connectors->customForm()->nameField(), QStringLiteral("Vault"));
+    QTest::keyClicks(connectors->customForm()->commandField(), QStringLiteral("/nonexistent/vault-server"));
+    QTest::keyClicks(connectors->customForm()->envList()->rows().at(0).key, QStringLiteral("VAULT_TOKEN"));
+    QTest::keyClicks(connectors->customForm()->envList()->rows().at(0).value, secret);
+    EXPECT_EQ(connectors->customForm()->envList()->rows().at(0).value->echoMode(), QLineEdit::Password);
+    QTest::mouseClick(connectors->customForm()->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return connectors->connectors().size() == 1; }, 5000));
     const QString id = connectors->connectors().front().id;
     EXPECT_EQ(keychain->loadValue("mcp_env_" + id + "_VAULT_TOKEN"), secret);

@@ -138,10 +138,10 @@ TEST_P(SettingsScreenshots, PemmoInPowerModeWithAConnectorExpanded)
     QDir().mkpath(shotFolder());
     ASSERT_TRUE(view.grab().toImage().save(shotFolder() + QStringLiteral("/settings-pemmo-%1.png").arg(suffix())));
     view.page()->verticalScrollBar()->setValue(view.page()->verticalScrollBar()->maximum());
-    QTest::mouseClick(connectors->customConnectorButton(), Qt::LeftButton);
-    QTest::keyClicks(connectors->customNameField(), QStringLiteral("Notes"));
-    QTest::keyClicks(connectors->customCommandField(), QStringLiteral("npx"));
-    QTest::keyClicks(connectors->customArgsField(), QStringLiteral("-y @acme/notes-mcp --port 3000"));
+    QTest::mouseClick(connectors->customForm()->toggleButton(), Qt::LeftButton);
+    QTest::keyClicks(connectors->customForm()->nameField(), QStringLiteral("Notes"));
+    QTest::keyClicks(connectors->customForm()->commandField(), QStringLiteral("npx"));
+    QTest::keyClicks(connectors->customForm()->argsField(), QStringLiteral("-y @acme/notes-mcp --port 3000"));
     QTest::qWait(300);
     view.page()->verticalScrollBar()->setValue(view.page()->verticalScrollBar()->maximum());
     QTest::qWait(100);

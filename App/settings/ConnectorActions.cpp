@@ -1,0 +1,181 @@
+#include "settings/ConnectorActions.h"
+
+#include "settings/ConnectorKit.h"
+
+#include "pemmo/AISessionManager.h"
+#include "pemmo/AIToolExecutor.h"
+#include "providers/MCPServerRegistry.h"
+
+#include "assistant/AssistantRows.h"
+#include "database/DatabaseManager.h"
+#include "platform/Clock.h"
+#include "providers/MCPStdioClient.h"
+#include "sql/Database.h"
+#include "sql/DatabaseError.h"
+#include "viewlogic/ToastManager.h"
+
+#include <QPointer>
+
+namespace wendril::settings {
+
+namespace {
+
+QString errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MCPRegistryError& refused) {
+        return refused.description();
+    } catch (...) {
+        return MCPStdioClient::describe(error);
+    }
+}
+
+}  // namespace
+
+ConnectorActions::ConnectorActions(AISessionManager& sessions, DatabaseManager& db, ToastManager& toasts, const Clock& clock)
+    : sessions_(sessions), db_(db), toasts_(toasts), clock_(clock)
+{
+}
+
+MCPServerRegistry* ConnectorActions::registry() const
+{
+    return sessions_.toolExecutor().mcpRegistry;
+}
+
+MCPConnectionStatus ConnectorActions::liveStatus(const MCPConnector& connector) const
+{
+    MCPServerRegistry* registry = this->registry();
+    if (!registry)
+        return MCPConnectionStatus::disconnected();
+    return registry->connectionStatus().value(connector.id, MCPConnectionStatus::disconnected());
+}
+
+QStringList ConnectorActions::parsedTools(const MCPConnector& connector) const
+{
+    MCPServerRegistry* registry = this->registry();
+    if (!registry)
+        return {};
+    QStringList names = registry->toolNames(connector.id);
+    names.sort();
+    return names;
+}
+
+void ConnectorActions::probe()
+{
+    auto run = [](QPointer<MCPServerRegistry> registry) -> QCoro::Task<> {
+        if (!registry)
+            co_return;
+        auto probing = registry->probeLiveness();
+        co_await probing;
+    };
+    [[maybe_unused]] auto started = run(registry());
+}
+
+void ConnectorActions::retry(const MCPConnector& connector)
+{
+    MCPServerRegistry* registry = this->registry();
+    if (!registry)
+        return;
+    auto run = [](QPointer<MCPServerRegistry> registry, ToastManager* toasts, MCPConnector connector) -> QCoro::Task<> {
+        std::exception_ptr failure;
+        try {
+            auto connecting = registry->connectSingle(connector);
+            co_await connecting;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            toasts->show(QStringLiteral("Failed to connect %1: %2").arg(connector.name, errorText(failure)));
+        else
+            toasts->show(connector.name + QStringLiteral(" connected"));
+    };
+    [[maybe_unused]] auto started = run(registry, &toasts_, connector);
+}
+
+void ConnectorActions::reconnect(const MCPConnector& connector)
+{
+    MCPConnector updated = connector;
+    updated.enabled = true;
+    updated.updatedAt = clock_.now();
+    if (!write([&](Database& db) { AssistantRows::updateConnector(db, updated); }, "reconnect connector")) {
+        toasts_.show(QStringLiteral("Failed to reconnect ") + connector.name);
+        return;
+    }
+    connectAdded(updated);
+}
+
+void ConnectorActions::disconnect(const MCPConnector& connector)
+{
+    MCPConnector updated = connector;
+    updated.enabled = false;
+    updated.updatedAt = clock_.now();
+    if (!write([&](Database& db) { AssistantRows::updateConnector(db, updated); }, "disconnect connector")) {
+        toasts_.show(QStringLiteral("Failed to disconnect ") + connector.name);
+        return;
+    }
+    auto run = [](QPointer<MCPServerRegistry> registry, ToastManager* toasts, QString id, QString name) -> QCoro::Task<> {
+        if (registry) {
+            auto disconnecting = registry->disconnectSingle(id);
+            co_await disconnecting;
+        }
+        toasts->show(name + QStringLiteral(" disconnected"));
+    };
+    [[maybe_unused]] auto started = run(registry(), &toasts_, connector.id, connector.name);
+}
+
+void ConnectorActions::connectAdded(const MCPConnector& connector)
+{
+    if (!registry()) {
+        toasts_.show(QStringLiteral("Failed to connect %1: AI session not ready").arg(connector.name));
+        return;
+    }
+    retry(connector);
+}
+
+void ConnectorActions::updateToolPermission(const MCPConnector& connector, const QString& toolName, const QString& permission)
+{
+    updateCategoryPermission(connector, {toolName}, permission);
+}
+
+void ConnectorActions::updateCategoryPermission(
+    const MCPConnector& connector, const QStringList& toolNames, const QString& permission)
+{
+    const std::optional<MCPPermissions::Permission> chosen = MCPPermissions::fromRawValue(permission);
+    if (!chosen)
+        return;
+    const QDateTime now = clock_.now();
+    const char* operation = toolNames.size() == 1 ? "update tool permission" : "update category permission";
+    // Applied to the stored row inside the write, so quick changes in a row
+    // each take effect.
+    write(
+        [&](Database& db) {
+            std::optional<MCPConnector> stored = AssistantRows::connector(db, connector.id);
+            if (!stored)
+                throw DatabaseError(1, QStringLiteral("no connector with id ") + connector.id);
+            // Unreadable choices start again from none.
+            std::optional<QString> text = stored->toolPermissions;
+            if (text && storedToolChoices(*stored).isEmpty())
+                text.reset();
+            for (const QString& tool : toolNames)
+                text = MCPConnectorRules::withToolPermission(text, tool, *chosen);
+            stored->toolPermissions = text;
+            stored->updatedAt = now;
+            AssistantRows::updateConnector(db, *stored);
+        },
+        operation);
+}
+
+bool ConnectorActions::write(const std::function<void(Database&)>& body, const char* operation)
+{
+    try {
+        db_.dbWriter().write(body);
+        return true;
+    } catch (const std::exception& error) {
+        qCCritical(logConnectorsDB).noquote()
+            << QStringLiteral("ConnectorsSettings: %1 error:").arg(QLatin1String(operation)) << error.what();
+        return false;
+    }
+}
+
+}  // namespace wendril::settings

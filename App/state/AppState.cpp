@@ -115,13 +115,13 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
     : QObject(parent), parts_(std::move(parts)), environment_(std::move(environment))
 {
     DatabaseManager& db = *parts_.db;
-    // The parts hold nothing but a reference to the state until they are
-    // called; the settling reads the settled days and decides Day One.
+    // These parts hold nothing but a reference to the state until they are
+    // called; the ones that take their stores by reference are built below,
+    // once the stores and services exist.
     sidebar_ = std::make_unique<SidebarState>(*this);
     selection_ = std::make_unique<SelectionState>(db, *sidebar_);
     taskActions_ = std::make_unique<TaskActions>(*this);
     menus_ = std::make_unique<MenuCommands>(*this);
-    settling_ = std::make_unique<DaySettling>(*this, parts_.whatsNew->hasRunBefore());
     dayChange_ = std::make_unique<DayChange>(*this);
     drops_ = std::make_unique<Drops>(*this);
     reviews_ = std::make_unique<Reviews>(*this);
@@ -169,6 +169,12 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
             parts_.aiSessionManager->skillsAndConnectors().disconnectMCPConnectors();
         }
     };
+
+    // The settling reads the settled days and decides Day One.
+    settling_ = std::make_unique<DaySettling>(
+        DaySettling::Sources{*briefEngine_, environment_.calendar, environment_.clock, *parts_.pastItsDay,
+            environment_.preferences, *parts_.toastManager, *parts_.todayVM, *parts_.undoHistory},
+        parts_.whatsNew->hasRunBefore());
 
     taskActions().playCompletion = [this] {
         utilities::HapticFeedback::playCompletion(

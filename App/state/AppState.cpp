@@ -118,8 +118,6 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
     // These parts hold nothing but a reference to the state until they are
     // called; the ones that take their stores by reference are built below,
     // once the stores and services exist.
-    sidebar_ = std::make_unique<SidebarState>(*this);
-    selection_ = std::make_unique<SelectionState>(db, *sidebar_);
     taskActions_ = std::make_unique<TaskActions>(*this);
     menus_ = std::make_unique<MenuCommands>(*this);
     dayChange_ = std::make_unique<DayChange>(*this);
@@ -170,6 +168,10 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
         }
     };
 
+    sidebar_ = std::make_unique<SidebarState>(SidebarState::Sources{[this] { return environment_.analytics; },
+        environment_.calendar, db, parts_.undoHistory.get(), environment_.preferences,
+        [this]() -> SelectionState& { return *selection_; }, *session_, *parts_.todayVM});
+    selection_ = std::make_unique<SelectionState>(db, *sidebar_);
     // The settling reads the settled days and decides Day One.
     settling_ = std::make_unique<DaySettling>(
         DaySettling::Sources{*briefEngine_, environment_.calendar, environment_.clock, *parts_.pastItsDay,

@@ -118,7 +118,6 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
     // These parts hold nothing but a reference to the state until they are
     // called; the ones that take their stores by reference are built below,
     // once the stores and services exist.
-    taskActions_ = std::make_unique<TaskActions>(*this);
     menus_ = std::make_unique<MenuCommands>(*this);
     dayChange_ = std::make_unique<DayChange>(*this);
     drops_ = std::make_unique<Drops>(*this);
@@ -177,6 +176,9 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
         DaySettling::Sources{*briefEngine_, environment_.calendar, environment_.clock, *parts_.pastItsDay,
             environment_.preferences, *parts_.toastManager, *parts_.todayVM, *parts_.undoHistory},
         parts_.whatsNew->hasRunBefore());
+    taskActions_ = std::make_unique<TaskActions>(TaskActions::Sources{environment_.calendar, environment_.clock, db,
+        *followUpStore_, *selection_, *settling_, *sidebar_, *parts_.taskStore, *parts_.toastManager, *parts_.todayVM,
+        *parts_.undoHistory});
 
     taskActions().playCompletion = [this] {
         utilities::HapticFeedback::playCompletion(

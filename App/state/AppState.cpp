@@ -120,7 +120,6 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
     // once the stores and services exist.
     menus_ = std::make_unique<MenuCommands>(*this);
     dayChange_ = std::make_unique<DayChange>(*this);
-    drops_ = std::make_unique<Drops>(*this);
     reviews_ = std::make_unique<Reviews>(*this);
     pemmo_ = std::make_unique<PemmoHooks>(*this);
 
@@ -178,6 +177,9 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
         parts_.whatsNew->hasRunBefore());
     taskActions_ = std::make_unique<TaskActions>(TaskActions::Sources{environment_.calendar, environment_.clock, db,
         *followUpStore_, *selection_, *settling_, *sidebar_, *parts_.taskStore, *parts_.toastManager, *parts_.todayVM,
+        *parts_.undoHistory});
+    drops_ = std::make_unique<Drops>(Drops::Sources{environment_.calendar, environment_.clock, db, *parts_.goalStore,
+        *selection_, *sharing_, *sidebar_, *taskActions_, *parts_.taskStore, *parts_.toastManager,
         *parts_.undoHistory});
 
     taskActions().playCompletion = [this] {

@@ -166,6 +166,8 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
         }
     };
 
+    // The parts that take what they use by reference, once all of it exists;
+    // the selection is built over the sidebar, which reaches it when called.
     sidebar_ = std::make_unique<SidebarState>(SidebarState::Sources{[this] { return environment_.analytics; },
         environment_.calendar, db, parts_.undoHistory.get(), environment_.preferences,
         [this]() -> SelectionState& { return *selection_; }, *session_, *parts_.todayVM});

@@ -115,15 +115,11 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
     : QObject(parent), parts_(std::move(parts)), environment_(std::move(environment))
 {
     DatabaseManager& db = *parts_.db;
-    // The parts hold nothing but a reference to the state until they are
-    // called; the settling reads the settled days and decides Day One.
-    sidebar_ = std::make_unique<SidebarState>(*this);
-    selection_ = std::make_unique<SelectionState>(db, *sidebar_);
-    taskActions_ = std::make_unique<TaskActions>(*this);
+    // These parts hold nothing but a reference to the state until they are
+    // called; the ones that take their stores by reference are built below,
+    // once the stores and services exist.
     menus_ = std::make_unique<MenuCommands>(*this);
-    settling_ = std::make_unique<DaySettling>(*this, parts_.whatsNew->hasRunBefore());
     dayChange_ = std::make_unique<DayChange>(*this);
-    drops_ = std::make_unique<Drops>(*this);
     reviews_ = std::make_unique<Reviews>(*this);
     pemmo_ = std::make_unique<PemmoHooks>(*this);
 
@@ -169,6 +165,24 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
             parts_.aiSessionManager->skillsAndConnectors().disconnectMCPConnectors();
         }
     };
+
+    // The parts that take what they use by reference, once all of it exists;
+    // the selection is built over the sidebar, which reaches it when called.
+    sidebar_ = std::make_unique<SidebarState>(SidebarState::Sources{[this] { return environment_.analytics; },
+        environment_.calendar, db, parts_.undoHistory.get(), environment_.preferences,
+        [this]() -> SelectionState& { return *selection_; }, *session_, *parts_.todayVM});
+    selection_ = std::make_unique<SelectionState>(db, *sidebar_);
+    // The settling reads the settled days and decides Day One.
+    settling_ = std::make_unique<DaySettling>(
+        DaySettling::Sources{*briefEngine_, environment_.calendar, environment_.clock, *parts_.pastItsDay,
+            environment_.preferences, *parts_.toastManager, *parts_.todayVM, *parts_.undoHistory},
+        parts_.whatsNew->hasRunBefore());
+    taskActions_ = std::make_unique<TaskActions>(TaskActions::Sources{environment_.calendar, environment_.clock, db,
+        *followUpStore_, *selection_, *settling_, *sidebar_, *parts_.taskStore, *parts_.toastManager, *parts_.todayVM,
+        *parts_.undoHistory});
+    drops_ = std::make_unique<Drops>(Drops::Sources{environment_.calendar, environment_.clock, db, *parts_.goalStore,
+        *selection_, *sharing_, *sidebar_, *taskActions_, *parts_.taskStore, *parts_.toastManager,
+        *parts_.undoHistory});
 
     taskActions().playCompletion = [this] {
         utilities::HapticFeedback::playCompletion(

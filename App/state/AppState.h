@@ -245,9 +245,9 @@ private:
     // reaches through the state.
     std::unique_ptr<SelectionState> selection_;
     std::unique_ptr<SidebarState> sidebar_;
+    std::unique_ptr<DaySettling> settling_;
     std::unique_ptr<TaskActions> taskActions_;
     std::unique_ptr<MenuCommands> menus_;
-    std::unique_ptr<DaySettling> settling_;
     std::unique_ptr<DayChange> dayChange_;
     std::unique_ptr<Drops> drops_;
     std::unique_ptr<Reviews> reviews_;

@@ -5,8 +5,6 @@
 
 #include "state/DaySettling.h"
 
-#include "state/AppState.h"
-
 #include "assistant/ChipContext.h"
 #include "brief/BriefContent.h"
 #include "days/DayNavigation.h"
@@ -66,10 +64,10 @@ void writeRecorded(PreferenceStore& preferences, const QMap<QString, QString>& r
 
 }  // namespace
 
-DaySettling::DaySettling(AppState& state, bool hasRunBefore)
-    : state_(state),
-      settledDays_(storedSettledDays(state.preferences(), state.clock().now(), state.calendar())),
-      isDayOne_(decideDayOne(state.preferences(), hasRunBefore))
+DaySettling::DaySettling(Sources sources, bool hasRunBefore)
+    : sources_(std::move(sources)),
+      settledDays_(storedSettledDays(sources_.preferences, sources_.clock.now(), sources_.calendar())),
+      isDayOne_(decideDayOne(sources_.preferences, hasRunBefore))
 {
 }
 
@@ -110,29 +108,29 @@ void DaySettling::setSettledDays(const TodayHeader::SettledDays& days)
 void DaySettling::persistSettledDays(const TodayHeader::SettledDays& before)
 {
     if (before.recordedOn != settledDays_.recordedOn)
-        writeRecorded(state_.preferences(), settledDays_.recordedOn);
+        writeRecorded(sources_.preferences, settledDays_.recordedOn);
 }
 
 void DaySettling::settleDay(const QDateTime& day)
 {
-    const Calendar cal = state_.calendar();
+    const Calendar cal = sources_.calendar();
     TodayHeader::SettledDays days = settledDays_;
-    days.settle(DayNavigation::dayString(day, cal), DayNavigation::dayString(state_.todayVM().todayAnchor(), cal));
+    days.settle(DayNavigation::dayString(day, cal), DayNavigation::dayString(sources_.todayVM.todayAnchor(), cal));
     setSettledDays(days);
 }
 
 void DaySettling::recordFullBig3(const QDateTime& day, int big3Rows, std::optional<int> undoStep)
 {
-    const Calendar cal = state_.calendar();
+    const Calendar cal = sources_.calendar();
     TodayHeader::SettledDays days = settledDays_;
-    days.arrive(DayNavigation::dayString(day, cal), DayNavigation::dayString(state_.todayVM().todayAnchor(), cal),
+    days.arrive(DayNavigation::dayString(day, cal), DayNavigation::dayString(sources_.todayVM.todayAnchor(), cal),
         big3Rows, undoStep);
     setSettledDays(days);
 }
 
 std::optional<int> DaySettling::undoStep(const QStringList& touching) const
 {
-    const TaskActionHistory& history = state_.undoHistory();
+    const TaskActionHistory& history = sources_.undoHistory;
     if (history.undoStack().empty())
         return std::nullopt;
     for (const TaskActionHistory::Change& change : history.undoStack().back().changes) {
@@ -145,14 +143,14 @@ std::optional<int> DaySettling::undoStep(const QStringList& touching) const
 void DaySettling::settledDaysAfterUndo()
 {
     TodayHeader::SettledDays days = settledDays_;
-    if (days.undone(state_.undoHistory().depth()))
+    if (days.undone(sources_.undoHistory.depth()))
         setSettledDays(days);
 }
 
 void DaySettling::pruneSettledDays()
 {
     TodayHeader::SettledDays days = settledDays_;
-    days.prune(state_.todayVM().todayAnchor(), state_.calendar());
+    days.prune(sources_.todayVM.todayAnchor(), sources_.calendar());
     setSettledDays(days);
 }
 
@@ -162,9 +160,9 @@ void DaySettling::endDayOne(bool announcingFirstBig3)
         return;
     isDayOne_ = false;
     Q_EMIT isDayOneChanged();
-    state_.preferences().setValue(TodayHeader::DayOne::doneDefaultsKey, true);
+    sources_.preferences.setValue(TodayHeader::DayOne::doneDefaultsKey, true);
     if (announcingFirstBig3)
-        state_.toastManager().show(TodayHeader::DayOne::firstBig3Toast);
+        sources_.toastManager.show(TodayHeader::DayOne::firstBig3Toast);
 }
 
 void DaySettling::setDayOneImport(const std::optional<DayOneImport>& running)
@@ -176,7 +174,7 @@ void DaySettling::setLastClosedDate(const std::optional<QString>& day)
 {
     publish(this, lastClosedDate, day, &DaySettling::lastClosedDateChanged);
     // Every assignment reaches the past-its-day list, changed or not.
-    state_.pastItsDay().closedDateDidChange(day);
+    sources_.pastItsDay.closedDateDidChange(day);
 }
 
 void DaySettling::setLastMorningPlanDate(const std::optional<QString>& day)
@@ -191,7 +189,7 @@ void DaySettling::setLastWeeklyReviewDate(const std::optional<QString>& day)
 
 std::optional<BriefMarkerPayload> DaySettling::briefMarkerPayload() const
 {
-    const std::optional<DailyBrief>& brief = state_.briefEngine().activeBrief();
+    const std::optional<DailyBrief>& brief = sources_.briefEngine.activeBrief();
     if (!brief || brief->status != BriefStatus::Generated || !brief->content || brief->content->isEmpty())
         return std::nullopt;
     try {

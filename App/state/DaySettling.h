@@ -8,13 +8,21 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace wendril {
 
-class AppState;
+class BriefEngine;
 class Calendar;
+class Clock;
 class PreferenceStore;
+class TaskActionHistory;
+class ToastManager;
+namespace stores {
+class PastItsDayStore;
+class TodayViewModel;
+}  // namespace stores
 
 // Which days the user settled, the first-day experience, the rituals' day
 // strings and the one-time fix of the stored last close day.
@@ -22,8 +30,21 @@ class DaySettling : public QObject {
     Q_OBJECT
 
 public:
+    // What the settling reads and writes; the calendar is read afresh.
+    struct Sources {
+        BriefEngine& briefEngine;
+        std::function<Calendar()> calendar;
+        // The settled days are pruned against the active day at start.
+        const Clock& clock;
+        stores::PastItsDayStore& pastItsDay;
+        PreferenceStore& preferences;
+        ToastManager& toastManager;
+        stores::TodayViewModel& todayVM;
+        TaskActionHistory& undoHistory;
+    };
+
     // Loads the settled days and decides whether Day One is running.
-    DaySettling(AppState& state, bool hasRunBefore);
+    DaySettling(Sources sources, bool hasRunBefore);
 
     const TodayHeader::SettledDays& settledDays() const { return settledDays_; }
     void setSettledDays(const TodayHeader::SettledDays& days);
@@ -75,7 +96,7 @@ Q_SIGNALS:
 private:
     void persistSettledDays(const TodayHeader::SettledDays& before);
 
-    AppState& state_;
+    Sources sources_;
     TodayHeader::SettledDays settledDays_;
     bool isDayOne_ = false;
     std::optional<DayOneImport> dayOneImport_;

@@ -4,7 +4,6 @@
 
 #include "state/Drops.h"
 
-#include "state/AppState.h"
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
 #include "state/TaskActions.h"
@@ -56,25 +55,25 @@ QString sectionWord(DayPageSection section)
 
 }  // namespace
 
-void ReorderResultFeedback::apply(stores::TaskStore::ReorderResult result, AppState& state)
+void ReorderResultFeedback::apply(stores::TaskStore::ReorderResult result, TaskActions& actions, ToastManager& toasts)
 {
     switch (result) {
     case stores::TaskStore::ReorderResult::Moved:
-        state.taskActions().playAlignment();
+        actions.playAlignment();
         break;
     case stores::TaskStore::ReorderResult::Overflowed:
-        state.toastManager().show(bigThreeFullMovedToOther);
-        state.taskActions().playAlignment();
+        toasts.show(bigThreeFullMovedToOther);
+        actions.playAlignment();
         break;
     case stores::TaskStore::ReorderResult::Finished:
-        state.toastManager().show(completedCannotMove);
+        toasts.show(completedCannotMove);
         break;
     case stores::TaskStore::ReorderResult::Unchanged:
         break;
     }
 }
 
-Drops::Drops(AppState& state) : state_(state) {}
+Drops::Drops(Sources sources) : sources_(std::move(sources)) {}
 
 void Drops::setFocusGoalArm(const std::optional<FocusGoalArm>& arm)
 {
@@ -86,10 +85,10 @@ void Drops::linkArmedGoal(const QStringList& placed)
     if (!focusGoalArm_)
         return;
     const FocusGoalArm arm = *focusGoalArm_;
-    const Calendar cal = state_.calendar();
+    const Calendar cal = sources_.calendar();
     FocusGoalArm::Outcome outcome;
     try {
-        outcome = state_.db().dbWriter().read(
+        outcome = sources_.db.dbWriter().read(
             [&](Database& db) { return FocusGoalArm::placed(arm, db, placed, cal); });
     } catch (const std::exception& error) {
         qCCritical(logAppDB).noquote() << "Focus goal arm read error:" << error.what();
@@ -97,20 +96,20 @@ void Drops::linkArmedGoal(const QStringList& placed)
     }
     setFocusGoalArm(outcome.arm);
     if (outcome.link)
-        state_.taskStore().linkGoalIfUnset(outcome.link->taskId, outcome.link->goalId, userActor);
+        sources_.taskStore.linkGoalIfUnset(outcome.link->taskId, outcome.link->goalId, userActor);
 }
 
 void Drops::completeGoal(const Goal& goal)
 {
-    GoalStore& goals = state_.goalStore();
+    GoalStore& goals = sources_.goalStore;
     const QString id = goals.idRedirects().resolve(goal.id);
-    const QDateTime now = state_.clock().now();
+    const QDateTime now = sources_.clock.now();
     GoalChange done;
     done.status = GoalStatus::Done;
     const GoalStore::Result result = goals.perform(QStringLiteral("update"),
         [&](Database& db) { return GoalWrites::update(db, id, done, now); });
     if (const auto* failure = std::get_if<GoalStore::Failure>(&result)) {
-        state_.toastManager().show(failure->reason);
+        sources_.toastManager.show(failure->reason);
         return;
     }
     if (!std::get<GoalWrites::Change>(result).changed)
@@ -119,86 +118,86 @@ void Drops::completeGoal(const Goal& goal)
     const bool wasFocus = goal.isFocus;
     const QString goalId = goal.id;
     QPointer<Drops> weak(this);
-    state_.toastManager().show(QStringLiteral("Done: ") + goal.description.trimmed(), QStringLiteral("Undo"),
+    sources_.toastManager.show(QStringLiteral("Done: ") + goal.description.trimmed(), QStringLiteral("Undo"),
         [weak, goalId, wasFocus] {
             if (!weak)
                 return;
-            GoalStore& store = weak->state_.goalStore();
+            GoalStore& store = weak->sources_.goalStore;
             const QString current = store.idRedirects().resolve(goalId);
-            const QDateTime at = weak->state_.clock().now();
+            const QDateTime at = weak->sources_.clock.now();
             GoalChange reopen;
             reopen.status = GoalStatus::Open;
             reopen.isFocus = wasFocus;
             const GoalStore::Result undone = store.perform(QStringLiteral("update"),
                 [&](Database& db) { return GoalWrites::update(db, current, reopen, at); });
             if (const auto* failure = std::get_if<GoalStore::Failure>(&undone))
-                weak->state_.toastManager().show(failure->reason);
+                weak->sources_.toastManager.show(failure->reason);
         });
 }
 
 QString Drops::dragPayload(const QString& taskId) const
 {
-    const SelectionState& selection = state_.selection();
+    const SelectionState& selection = sources_.selection;
     return TaskDrag::ids(taskId, selection.selectedTaskIds(), selection.visibleTaskIds()).join(QLatin1Char('\n'));
 }
 
 QString Drops::dragLabel(const QString& taskId, const QString& title) const
 {
-    const QStringList ids = TaskDrag::ids(taskId, state_.selection().selectedTaskIds(), {});
+    const QStringList ids = TaskDrag::ids(taskId, sources_.selection.selectedTaskIds(), {});
     return ids.size() < 2 ? title : QString::number(ids.size()) + QStringLiteral(" tasks");
 }
 
 void Drops::batchMove(const QSet<QString>& ids, const TaskWrites::MoveTarget& to)
 {
     QStringList ordered;
-    for (const QString& id : state_.selection().visibleTaskIds()) {
+    for (const QString& id : sources_.selection.visibleTaskIds()) {
         if (ids.contains(id) && !ordered.contains(id))
             ordered.append(id);
     }
     if (ordered.size() != ids.size())
         ordered = QStringList(ids.begin(), ids.end());
-    const TaskWrites::BatchMove result = state_.taskStore().batchMove(ordered, to);
+    const TaskWrites::BatchMove result = sources_.taskStore.batchMove(ordered, to);
     const std::optional<QString> toast = result.refused == 0
         ? std::optional<QString>(
               BatchSelectionRules::pickerToast(BatchSelectionRules::Picker::Move, result.moved, false))
         : result.toast(ids.size());
-    if (state_.taskActions().playCompletion)
-        state_.taskActions().playCompletion();
+    if (sources_.taskActions.playCompletion)
+        sources_.taskActions.playCompletion();
     if (toast)
-        state_.toastManager().show(*toast);
-    state_.selection().clearSelection();
+        sources_.toastManager.show(*toast);
+    sources_.selection.clearSelection();
 }
 
 bool Drops::dropTasks(const QStringList& payload, const TaskWrites::MoveTarget& to)
 {
-    const QStringList ids = state_.taskStore().reads().droppedTaskIds(payload);
+    const QStringList ids = sources_.taskStore.reads().droppedTaskIds(payload);
     if (ids.isEmpty())
         return false;
-    const TaskWrites::BatchMove result = state_.taskStore().batchMove(ids, to);
+    const TaskWrites::BatchMove result = sources_.taskStore.batchMove(ids, to);
     if (const std::optional<QString> toast = result.toast(ids.size()))
-        state_.toastManager().show(*toast);
+        sources_.toastManager.show(*toast);
     if (result.moved == 0)
         return result.refused == 0;  // already there is a drop taken
     if (ids.size() == 1) {
-        state_.taskActions().playAlignment();
+        sources_.taskActions.playAlignment();
     } else {
-        if (state_.taskActions().playCompletion)
-            state_.taskActions().playCompletion();
-        state_.selection().clearSelection();
+        if (sources_.taskActions.playCompletion)
+            sources_.taskActions.playCompletion();
+        sources_.selection.clearSelection();
     }
     return true;
 }
 
 bool Drops::dropTasksOnToday(const QStringList& payload)
 {
-    const QStringList ids = state_.taskStore().reads().droppedTaskIds(payload);
+    const QStringList ids = sources_.taskStore.reads().droppedTaskIds(payload);
     if (ids.isEmpty())
         return false;
     if (ids.size() == 1) {
-        state_.taskStore().addToToday(ids.front());
-        state_.taskActions().playAlignment();
+        sources_.taskStore.addToToday(ids.front());
+        sources_.taskActions.playAlignment();
     } else {
-        state_.taskActions().batchAddToToday(QSet<QString>(ids.begin(), ids.end()));
+        sources_.taskActions.batchAddToToday(QSet<QString>(ids.begin(), ids.end()));
     }
     return true;
 }
@@ -206,52 +205,54 @@ bool Drops::dropTasksOnToday(const QStringList& payload)
 bool Drops::dropTasks(
     const QStringList& payload, DayPageSection section, const QDateTime& day, std::optional<int> index)
 {
-    const QStringList ids = state_.taskStore().reads().droppedTaskIds(payload);
+    const QStringList ids = sources_.taskStore.reads().droppedTaskIds(payload);
     if (ids.isEmpty())
         return false;
     if (ids.size() == 1) {
-        ReorderResultFeedback::apply(state_.taskStore().dropIntoSection(ids.front(), section, day, index), state_);
+        const stores::TaskStore::ReorderResult result =
+            sources_.taskStore.dropIntoSection(ids.front(), section, day, index);
+        ReorderResultFeedback::apply(result, sources_.taskActions, sources_.toastManager);
         return true;
     }
-    const stores::TaskStore::Counts counts = state_.taskStore().dropIntoSection(ids, section, day, index);
+    const stores::TaskStore::Counts counts = sources_.taskStore.dropIntoSection(ids, section, day, index);
     if (counts.overflowed > 0)
-        state_.toastManager().show(QStringLiteral("Big 3 is full — %1 went to Other").arg(counts.overflowed));
+        sources_.toastManager.show(QStringLiteral("Big 3 is full — %1 went to Other").arg(counts.overflowed));
     else if (counts.changed > 0)
-        state_.toastManager().show(
+        sources_.toastManager.show(
             QStringLiteral("Moved ") + countedTasks(counts.changed) + QStringLiteral(" to ") + sectionWord(section));
-    if (state_.taskActions().playCompletion)
-        state_.taskActions().playCompletion();
-    state_.selection().clearSelection();
+    if (sources_.taskActions.playCompletion)
+        sources_.taskActions.playCompletion();
+    sources_.selection.clearSelection();
     return true;
 }
 
 bool Drops::dropTasks(const QStringList& payload, const QDateTime& onDay)
 {
-    const QStringList ids = state_.taskStore().reads().droppedTaskIds(payload);
+    const QStringList ids = sources_.taskStore.reads().droppedTaskIds(payload);
     if (ids.isEmpty())
         return false;
     if (ids.size() == 1) {
-        state_.taskStore().nominate(ids.front(), onDay);
-        state_.taskActions().playAlignment();
+        sources_.taskStore.nominate(ids.front(), onDay);
+        sources_.taskActions.playAlignment();
         return true;
     }
-    const int changed = state_.taskStore().batchNominate(ids, onDay);
+    const int changed = sources_.taskStore.batchNominate(ids, onDay);
     if (changed > 0)
-        state_.toastManager().show(QStringLiteral("Scheduled ") + countedTasks(changed));
-    if (state_.taskActions().playCompletion)
-        state_.taskActions().playCompletion();
-    state_.selection().clearSelection();
+        sources_.toastManager.show(QStringLiteral("Scheduled ") + countedTasks(changed));
+    if (sources_.taskActions.playCompletion)
+        sources_.taskActions.playCompletion();
+    sources_.selection.clearSelection();
     return true;
 }
 
 bool Drops::dropTasksToUnplace(
     const QStringList& payload, const std::function<stores::TaskStore::UnplaceResult(const QString&)>& unplace)
 {
-    const QStringList ids = state_.taskStore().reads().droppedTaskIds(payload);
+    const QStringList ids = sources_.taskStore.reads().droppedTaskIds(payload);
     QStringList unplaced;
     std::optional<WriteError> failure;
     // One Undo puts every task back.
-    state_.undoHistory().grouped([&] {
+    sources_.undoHistory.grouped([&] {
         for (const QString& id : ids) {
             const stores::TaskStore::UnplaceResult result = unplace(id);
             if (result.changed)
@@ -261,20 +262,20 @@ bool Drops::dropTasksToUnplace(
         }
     });
     if (unplaced.size() > 0 && ids.size() > 1)
-        state_.toastManager().show(
+        sources_.toastManager.show(
             QStringLiteral("Took ") + countedTasks(unplaced.size()) + QStringLiteral(" out of the plan"));
     // However many writes failed, the drop says so once.
     if (failure)
-        state_.toastManager().show(failure->reason());
+        sources_.toastManager.show(failure->reason());
     if (unplaced.isEmpty())
         return false;
     if (ids.size() == 1) {
-        state_.taskActions().playAlignment();
+        sources_.taskActions.playAlignment();
         return true;
     }
-    if (state_.taskActions().playCompletion)
-        state_.taskActions().playCompletion();
-    state_.selection().clearSelection();
+    if (sources_.taskActions.playCompletion)
+        sources_.taskActions.playCompletion();
+    sources_.selection.clearSelection();
     return true;
 }
 
@@ -282,17 +283,17 @@ void Drops::performShare(ShareMenu::Entry entry, const WendrilTask& task)
 {
     switch (entry) {
     case ShareMenu::Entry::ShareLink:
-        state_.sharing().requestShare(task);
-        if (state_.sharing().introTaskId() == task.id) {
-            state_.selection().selectTask(task.id);
-            state_.sidebar().setPanelModeRaw(QStringLiteral("detail"));
+        sources_.sharing.requestShare(task);
+        if (sources_.sharing.introTaskId() == task.id) {
+            sources_.selection.selectTask(task.id);
+            sources_.sidebar.setPanelModeRaw(QStringLiteral("detail"));
         }
         break;
     case ShareMenu::Entry::CopyLink:
-        state_.sharing().copyLink(task.id);
+        sources_.sharing.copyLink(task.id);
         break;
     case ShareMenu::Entry::StopSharing:
-        state_.sharing().requestStop(task.id);
+        sources_.sharing.requestStop(task.id);
         break;
     }
 }

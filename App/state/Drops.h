@@ -15,7 +15,16 @@
 
 namespace wendril {
 
-class AppState;
+class Calendar;
+class Clock;
+class DatabaseManager;
+class GoalStore;
+class SelectionState;
+class SidebarState;
+class TaskActionHistory;
+class TaskActions;
+class TaskSharing;
+class ToastManager;
 
 // Gestures on tasks and goals that become store writes plus feedback: the
 // armed focus goal, completing a goal with Undo, sharing, task drags and the
@@ -24,7 +33,22 @@ class Drops : public QObject {
     Q_OBJECT
 
 public:
-    explicit Drops(AppState& state);
+    // What the gestures read and write; the calendar is read afresh.
+    struct Sources {
+        std::function<Calendar()> calendar;
+        const Clock& clock;
+        DatabaseManager& db;
+        GoalStore& goalStore;
+        SelectionState& selection;
+        TaskSharing& sharing;
+        SidebarState& sidebar;
+        TaskActions& taskActions;
+        stores::TaskStore& taskStore;
+        ToastManager& toastManager;
+        TaskActionHistory& undoHistory;
+    };
+
+    explicit Drops(Sources sources);
 
     // A share entry of a task's menu. The account's first share opens the
     // byline introduction in the detail panel.
@@ -56,7 +80,7 @@ Q_SIGNALS:
     void focusGoalArmChanged();
 
 private:
-    AppState& state_;
+    Sources sources_;
     std::optional<FocusGoalArm> focusGoalArm_;
 };
 
@@ -67,7 +91,7 @@ namespace ReorderResultFeedback {
 inline const QString bigThreeFullMovedToOther = QStringLiteral("Big 3 is full — moved to Other");
 inline const QString completedCannotMove = QStringLiteral("Completed tasks can't be rescheduled. Uncomplete first.");
 
-void apply(stores::TaskStore::ReorderResult result, AppState& state);
+void apply(stores::TaskStore::ReorderResult result, TaskActions& actions, ToastManager& toasts);
 
 }  // namespace ReorderResultFeedback
 

@@ -4,7 +4,6 @@
 
 #include "state/SidebarState.h"
 
-#include "state/AppState.h"
 #include "state/SelectionState.h"
 
 #include "models/ClientIds.h"
@@ -35,7 +34,7 @@ namespace wendril {
 
 using stores::publish;
 
-SidebarState::SidebarState(AppState& state) : state_(state) {}
+SidebarState::SidebarState(Sources sources) : sources_(std::move(sources)) {}
 
 void SidebarState::setSidebarVisible(bool visible)
 {
@@ -66,15 +65,15 @@ void SidebarState::selectSidebarItem(const SidebarSelection& selection)
 {
     setSidebarSelection(selection);
     // A single selected task keeps its detail panel.
-    state_.selection().setSelectedTaskIds({});
-    state_.selection().setLastSelectedTaskId(std::nullopt);
-    if (state_.analytics()) {
+    sources_.selection().setSelectedTaskIds({});
+    sources_.selection().setLastSelectedTaskId(std::nullopt);
+    if (Analytics* analytics = sources_.analytics()) {
         QString page = selection.rawValue();
         if (selection.kind == SidebarSelection::Kind::Folder)
             page = QStringLiteral("folder");
         else if (selection.kind == SidebarSelection::Kind::Project)
             page = QStringLiteral("project");
-        state_.analytics()->track(QStringLiteral("page_viewed"), {{QStringLiteral("page"), page}});
+        analytics->track(QStringLiteral("page_viewed"), {{QStringLiteral("page"), page}});
     }
 }
 
@@ -90,7 +89,7 @@ void SidebarState::observeShownContainer()
     const QString observed = sidebarSelection_.rawValue();
     QPointer<SidebarState> weak(this);
     auto lastValue = std::make_shared<std::optional<bool>>();
-    shownContainerObservation_ = state_.db().dbWriter().observe<bool>(
+    shownContainerObservation_ = sources_.db.dbWriter().observe<bool>(
         [kind, id](Database& db) { return FolderProjectWrites::containerExists(db, kind, id); },
         [weak, observed, lastValue](const bool& exists) {
             if (*lastValue == exists)
@@ -116,18 +115,18 @@ void SidebarState::setViewedDay(const std::optional<QDateTime>& day)
 
 QDateTime SidebarState::resolvedViewedDay() const
 {
-    return viewedDay_.value_or(state_.todayVM().todayAnchor());
+    return viewedDay_.value_or(sources_.todayVM.todayAnchor());
 }
 
 QDateTime SidebarState::plannerDay() const
 {
-    return PlannerDay::shown(viewedDay_, state_.todayVM().todayAnchor(), state_.calendar());
+    return PlannerDay::shown(viewedDay_, sources_.todayVM.todayAnchor(), sources_.calendar());
 }
 
 void SidebarState::navigateDay(int delta)
 {
-    const Calendar cal = state_.calendar();
-    const QDateTime active = state_.todayVM().todayAnchor();
+    const Calendar cal = sources_.calendar();
+    const QDateTime active = sources_.todayVM.todayAnchor();
     if (sidebarSelection_.isPage(SidebarPage::Today)) {
         const std::optional<QDateTime> start = cal.startOfDayAfter(resolvedViewedDay(), delta);
         if (!start)
@@ -161,14 +160,14 @@ void SidebarState::setGoalsOpen(bool open)
 
 bool SidebarState::isGoalsVisible() const
 {
-    return isGoalsOpen_ && !state_.selection().selectedTaskId() && state_.selection().selectedTaskIds().size() < 2;
+    return isGoalsOpen_ && !sources_.selection().selectedTaskId() && sources_.selection().selectedTaskIds().size() < 2;
 }
 
 void SidebarState::setPanelModeRaw(const QString& mode)
 {
     if (panelModeRaw_ == mode)
         return;
-    state_.selection().flushDetailEdits(std::nullopt);
+    sources_.selection().flushDetailEdits(std::nullopt);
     panelModeRaw_ = mode;
     Q_EMIT panelModeRawChanged();
 }
@@ -176,27 +175,27 @@ void SidebarState::setPanelModeRaw(const QString& mode)
 std::optional<PanelVisibility::Content> SidebarState::rightPanel() const
 {
     PanelVisibility::State state;
-    state.isMultiSelect = state_.selection().selectedTaskIds().size() > 1;
-    state.selectedTaskId = state_.selection().selectedTaskId();
+    state.isMultiSelect = sources_.selection().selectedTaskIds().size() > 1;
+    state.selectedTaskId = sources_.selection().selectedTaskId();
     state.isPemmoMode = panelMode() == PanelMode::Pemmo;
     state.isPemmoOpen = isPemmoOpen_;
-    state.isPemmoEnabled = state_.session().isPemmoEnabled();
+    state.isPemmoEnabled = sources_.session.isPemmoEnabled();
     state.isGoalsOpen = isGoalsOpen_;
     return PanelVisibility::resolve(state);
 }
 
 void SidebarState::openPemmo()
 {
-    if (!state_.session().isPemmoEnabled())
+    if (!sources_.session.isPemmoEnabled())
         return;
-    if (state_.selection().selectedTaskId() && state_.selection().selectedTaskIds().size() < 2)
+    if (sources_.selection().selectedTaskId() && sources_.selection().selectedTaskIds().size() < 2)
         setPanelModeRaw(PanelModes::rawValue(PanelMode::Pemmo));
     revealPemmo();
 }
 
 void SidebarState::revealPemmo()
 {
-    if (!state_.session().isPemmoEnabled())
+    if (!sources_.session.isPemmoEnabled())
         return;
     setPemmoOpen(true);
     setTriggerFocusPemmoComposer(true);
@@ -204,10 +203,10 @@ void SidebarState::revealPemmo()
 
 void SidebarState::openGoals()
 {
-    if (state_.selection().selectedTaskIds().size() >= 2 || state_.selection().selectedTaskId()) {
-        state_.selection().setSelectedTaskIds({});
-        state_.selection().setSelectedTaskId(std::nullopt);
-        state_.selection().setLastSelectedTaskId(std::nullopt);
+    if (sources_.selection().selectedTaskIds().size() >= 2 || sources_.selection().selectedTaskId()) {
+        sources_.selection().setSelectedTaskIds({});
+        sources_.selection().setSelectedTaskId(std::nullopt);
+        sources_.selection().setLastSelectedTaskId(std::nullopt);
     }
     setGoalsOpen(true);
 }
@@ -276,7 +275,7 @@ void SidebarState::taskSheetPresentationChanged()
     }
     // Showing the sheet again keeps the scope of its first showing.
     if (!taskSheetUndoScope_)
-        taskSheetUndoScope_ = UndoScope(state_.hasUndoHistory() ? state_.undoHistory().depth() : 0);
+        taskSheetUndoScope_ = UndoScope(sources_.undoHistory ? sources_.undoHistory->depth() : 0);
 }
 
 void SidebarState::setMainWindow(QWidget* window)
@@ -289,7 +288,7 @@ void SidebarState::setMainWindow(QWidget* window)
 
 void SidebarState::restoreNavigationPreferences()
 {
-    PreferenceStore& preferences = state_.preferences();
+    PreferenceStore& preferences = sources_.preferences;
     setSidebarVisible(preferences.boolean(sidebarVisibleKey).value_or(true));
     const QString raw = preferences.string(ClientIds::sidebarSelectionKey).value_or(QStringLiteral("today"));
     // An unreadable page keeps the one shown; a restored pillar or project
@@ -314,7 +313,7 @@ void SidebarState::restoreNavigationPreferences()
 
 void SidebarState::mirrorNavigationPreferences()
 {
-    PreferenceStore& preferences = state_.preferences();
+    PreferenceStore& preferences = sources_.preferences;
     connect(this, &SidebarState::isSidebarVisibleChanged, this,
         [this, &preferences] { preferences.setValue(sidebarVisibleKey, isSidebarVisible_); });
     connect(this, &SidebarState::sidebarSelectionChanged, this,

@@ -17,7 +17,15 @@
 
 namespace wendril {
 
-class AppState;
+class Analytics;
+class Calendar;
+class DatabaseManager;
+class PreferenceStore;
+class SelectionState;
+class SessionStatus;
+namespace stores {
+class TodayViewModel;
+}  // namespace stores
 
 // The sidebar, the right-hand panels, the sheets and windows, and the day
 // the day pages show.
@@ -25,7 +33,23 @@ class SidebarState : public QObject {
     Q_OBJECT
 
 public:
-    explicit SidebarState(AppState& state);
+    // What the sidebar reads; the analytics and the calendar are read afresh.
+    struct Sources {
+        // Set by the start-up after the state is built (none: no events).
+        std::function<Analytics*()> analytics;
+        std::function<Calendar()> calendar;
+        DatabaseManager& db;
+        // None when the session keeps no history.
+        const TaskActionHistory* undoHistory;
+        PreferenceStore& preferences;
+        // The selection is built over the sidebar, so it is reached when
+        // called.
+        std::function<SelectionState&()> selection;
+        SessionStatus& session;
+        stores::TodayViewModel& todayVM;
+    };
+
+    explicit SidebarState(Sources sources);
 
     bool isSidebarVisible() const { return isSidebarVisible_; }
     void setSidebarVisible(bool visible);
@@ -131,7 +155,7 @@ private:
     void observeShownContainer();
     void taskSheetPresentationChanged();
 
-    AppState& state_;
+    Sources sources_;
     bool isSidebarVisible_ = true;
     SidebarSelection sidebarSelection_;
     std::optional<Observation> shownContainerObservation_;

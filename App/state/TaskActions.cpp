@@ -4,7 +4,6 @@
 
 #include "state/TaskActions.h"
 
-#include "state/AppState.h"
 #include "state/SelectionState.h"
 #include "state/DaySettling.h"
 #include "state/SidebarState.h"
@@ -85,13 +84,13 @@ bool undoOrBringBack(TaskActionHistory& history, const std::optional<TaskActionH
 
 }  // namespace
 
-TaskActions::TaskActions(AppState& state) : state_(state) {}
+TaskActions::TaskActions(Sources sources) : sources_(std::move(sources)) {}
 
 NewTaskPlace TaskActions::newTaskPlace() const
 {
     return NewTaskPlace::forPage(
-        state_.sidebar().sidebarSelection(), state_.sidebar().resolvedViewedDay(), state_.sidebar().plannerDay(),
-        state_.todayVM().todayAnchor(), state_.calendar());
+        sources_.sidebar.sidebarSelection(), sources_.sidebar.resolvedViewedDay(), sources_.sidebar.plannerDay(),
+        sources_.todayVM.todayAnchor(), sources_.calendar());
 }
 
 std::optional<QString> TaskActions::createTask(
@@ -121,87 +120,87 @@ std::optional<QString> TaskActions::createTask(
         break;
     }
     const std::optional<QString> id =
-        state_.taskStore().createUndoably(title, parentId, parentType, taskType, placing, source);
+        sources_.taskStore.createUndoably(title, parentId, parentType, taskType, placing, source);
     if (!id) {
-        state_.toastManager().show(QStringLiteral("Couldn't create the task"));
+        sources_.toastManager.show(QStringLiteral("Couldn't create the task"));
         return std::nullopt;
     }
-    state_.sidebar().setPanelModeRaw(PanelModes::rawValue(PanelMode::Detail));
-    state_.selection().selectTask(*id);
+    sources_.sidebar.setPanelModeRaw(PanelModes::rawValue(PanelMode::Detail));
+    sources_.selection.selectTask(*id);
     return id;
 }
 
 void TaskActions::batchComplete(const QSet<QString>& ids)
 {
-    const int n = state_.taskStore().batchComplete(inSetOrder(ids));
+    const int n = sources_.taskStore.batchComplete(inSetOrder(ids));
     if (playCompletion)
         playCompletion();
     if (n >= 1)
-        state_.toastManager().show(QStringLiteral("Completed ") + countedTasks(n));
-    state_.selection().clearSelection();
+        sources_.toastManager.show(QStringLiteral("Completed ") + countedTasks(n));
+    sources_.selection.clearSelection();
 }
 
 void TaskActions::batchCancel(const QSet<QString>& ids)
 {
-    const int n = state_.taskStore().batchCancel(inSetOrder(ids));
+    const int n = sources_.taskStore.batchCancel(inSetOrder(ids));
     if (playCompletion)
         playCompletion();
     if (n >= 1)
-        state_.toastManager().show(LetGoWording::toast(n));
-    state_.selection().clearSelection();
+        sources_.toastManager.show(LetGoWording::toast(n));
+    sources_.selection.clearSelection();
 }
 
 void TaskActions::batchAddToToday(const QSet<QString>& ids)
 {
-    const int n = state_.taskStore().batchAddToToday(inPageOrder(ids, state_.selection().visibleTaskIds()));
+    const int n = sources_.taskStore.batchAddToToday(inPageOrder(ids, sources_.selection.visibleTaskIds()));
     if (playCompletion)
         playCompletion();
     if (n >= 1)
-        state_.toastManager().show(QStringLiteral("Added ") + countedTasks(n) + QStringLiteral(" to today"));
-    state_.selection().clearSelection();
+        sources_.toastManager.show(QStringLiteral("Added ") + countedTasks(n) + QStringLiteral(" to today"));
+    sources_.selection.clearSelection();
 }
 
 void TaskActions::batchThisEvening(const QSet<QString>& ids)
 {
-    const QDateTime activeDay = DayNavigation::activeDay(state_.clock().now(), state_.calendar());
-    const int n = state_.taskStore().batchPlace(inSetOrder(ids), DayPageSection::evening, activeDay);
+    const QDateTime activeDay = DayNavigation::activeDay(sources_.clock.now(), sources_.calendar());
+    const int n = sources_.taskStore.batchPlace(inSetOrder(ids), DayPageSection::evening, activeDay);
     if (playCompletion)
         playCompletion();
     if (n >= 1)
-        state_.toastManager().show(QStringLiteral("Moved ") + countedTasks(n) + QStringLiteral(" to evening"));
-    state_.selection().clearSelection();
+        sources_.toastManager.show(QStringLiteral("Moved ") + countedTasks(n) + QStringLiteral(" to evening"));
+    sources_.selection.clearSelection();
 }
 
 void TaskActions::batchSomeday(const QSet<QString>& ids)
 {
-    const int n = state_.taskStore().batchMoveToSomeday(inSetOrder(ids));
+    const int n = sources_.taskStore.batchMoveToSomeday(inSetOrder(ids));
     if (playCompletion)
         playCompletion();
     if (n >= 1)
-        state_.toastManager().show(QStringLiteral("Moved ") + countedTasks(n) + QStringLiteral(" to someday"));
-    state_.selection().clearSelection();
+        sources_.toastManager.show(QStringLiteral("Moved ") + countedTasks(n) + QStringLiteral(" to someday"));
+    sources_.selection.clearSelection();
 }
 
 int TaskActions::deleteTasks(const QSet<QString>& ids)
 {
     if (ids.isEmpty())
         return 0;
-    const std::optional<QString> next = state_.selection().nextSelection(ids);
+    const std::optional<QString> next = sources_.selection.nextSelection(ids);
     const QStringList list = inSetOrder(ids);
-    const int n = state_.taskStore().batchDelete(list);
+    const int n = sources_.taskStore.batchDelete(list);
     if (ids.size() > 1 && playCompletion)
         playCompletion();
     if (next)
-        state_.selection().selectTask(*next);
-    else if (state_.selection().selectedTaskId() && ids.contains(*state_.selection().selectedTaskId()))
-        state_.selection().deselectTask();
-    else if (state_.selection().selectedTaskIds().intersects(ids))
-        state_.selection().clearSelection();
+        sources_.selection.selectTask(*next);
+    else if (sources_.selection.selectedTaskId() && ids.contains(*sources_.selection.selectedTaskId()))
+        sources_.selection.deselectTask();
+    else if (sources_.selection.selectedTaskIds().intersects(ids))
+        sources_.selection.clearSelection();
     if (n < 1)
         return 0;
-    const std::optional<TaskActionHistory::Action> noted = lastStep(state_.undoHistory());
+    const std::optional<TaskActionHistory::Action> noted = lastStep(sources_.undoHistory);
     QPointer<TaskActions> weak(this);
-    state_.toastManager().show(
+    sources_.toastManager.show(
         n == 1 ? QStringLiteral("Moved to Trash") : QStringLiteral("Moved %1 tasks to Trash").arg(n),
         QStringLiteral("Undo"), [weak, noted, list] {
             if (weak)
@@ -214,18 +213,18 @@ void TaskActions::undoTrash(const std::optional<TaskActionHistory::Action>& note
 {
     QStringList ids;
     for (const QString& id : deleted)
-        ids.append(state_.selection().taskIdRedirects().resolve(id));
-    const auto bringBack = [this](const QString& id) { state_.taskStore().restoreFromTrash(id); };
-    if (undoOrBringBack(state_.undoHistory(), noted, ids, bringBack))
-        state_.settling().settledDaysAfterUndo();
+        ids.append(sources_.selection.taskIdRedirects().resolve(id));
+    const auto bringBack = [this](const QString& id) { sources_.taskStore.restoreFromTrash(id); };
+    if (undoOrBringBack(sources_.undoHistory, noted, ids, bringBack))
+        sources_.settling.settledDaysAfterUndo();
     qsizetype missing = ids.size();
     try {
-        missing = state_.db().dbWriter().read([&ids](Database& db) { return TaskWrites::notRestoredCount(db, ids); });
+        missing = sources_.db.dbWriter().read([&ids](Database& db) { return TaskWrites::notRestoredCount(db, ids); });
     } catch (const std::exception& error) {
         qCWarning(logAppDB).noquote() << "Trash restore count read error:" << error.what();
     }
     if (missing > 0)
-        state_.toastManager().show(deleted.size() == 1 ? QStringLiteral("Couldn't restore it")
+        sources_.toastManager.show(deleted.size() == 1 ? QStringLiteral("Couldn't restore it")
                                                        : QStringLiteral("Couldn't restore %1").arg(missing));
 }
 
@@ -234,14 +233,14 @@ int TaskActions::letGoTasks(const QSet<QString>& ids)
     if (ids.isEmpty())
         return 0;
     const QStringList list = inSetOrder(ids);
-    const int n = state_.taskStore().batchCancel(list);
+    const int n = sources_.taskStore.batchCancel(list);
     if (n <= 0)
         return 0;
     if (playCompletion)
         playCompletion();
-    const std::optional<TaskActionHistory::Action> noted = lastStep(state_.undoHistory());
+    const std::optional<TaskActionHistory::Action> noted = lastStep(sources_.undoHistory);
     QPointer<TaskActions> weak(this);
-    state_.toastManager().show(InboxLetGo::toast(n, QLocale()), QStringLiteral("Undo"), [weak, noted, list] {
+    sources_.toastManager.show(InboxLetGo::toast(n, QLocale()), QStringLiteral("Undo"), [weak, noted, list] {
         if (weak)
             weak->undoLetGo(noted, list);
     });
@@ -252,24 +251,24 @@ void TaskActions::undoLetGo(const std::optional<TaskActionHistory::Action>& note
 {
     QStringList ids;
     for (const QString& id : letGo)
-        ids.append(state_.selection().taskIdRedirects().resolve(id));
-    const auto bringBack = [this](const QString& id) { state_.taskStore().uncancelTask(id, userActor); };
-    if (undoOrBringBack(state_.undoHistory(), noted, ids, bringBack))
-        state_.settling().settledDaysAfterUndo();
+        ids.append(sources_.selection.taskIdRedirects().resolve(id));
+    const auto bringBack = [this](const QString& id) { sources_.taskStore.uncancelTask(id, userActor); };
+    if (undoOrBringBack(sources_.undoHistory, noted, ids, bringBack))
+        sources_.settling.settledDaysAfterUndo();
     int missing = int(ids.size());
     try {
-        missing = state_.db().dbWriter().read([&ids](Database& db) { return InboxLetGo::notBroughtBackCount(db, ids); });
+        missing = sources_.db.dbWriter().read([&ids](Database& db) { return InboxLetGo::notBroughtBackCount(db, ids); });
     } catch (const std::exception& error) {
         qCWarning(logAppDB).noquote() << "Let-go restore count read error:" << error.what();
     }
     if (missing > 0)
-        state_.toastManager().show(InboxLetGo::undoFailure(missing, int(letGo.size()), QLocale()));
+        sources_.toastManager.show(InboxLetGo::undoFailure(missing, int(letGo.size()), QLocale()));
 }
 
 void TaskActions::answerFollowUp(
     FollowUpRowAction action, const WaitingEntry& entry, const std::optional<QString>& chaseDay)
 {
-    stores::TaskStore& tasks = state_.taskStore();
+    stores::TaskStore& tasks = sources_.taskStore;
     const QString& taskId = entry.followUp.taskId;
     switch (action) {
     case FollowUpRowAction::Done:
@@ -284,21 +283,21 @@ void TaskActions::answerFollowUp(
             return;
         break;
     }
-    state_.followUpStore().answer(action, entry, chaseDay);
+    sources_.followUpStore.answer(action, entry, chaseDay);
 }
 
 void TaskActions::announceWaitingQuiet(const QString& taskId, bool wasWaiting)
 {
     if (wasWaiting)
         return;
-    const QDateTime activeDay = state_.todayVM().todayAnchor();
-    const Calendar cal = state_.calendar();
+    const QDateTime activeDay = sources_.todayVM.todayAnchor();
+    const Calendar cal = sources_.calendar();
     try {
-        const std::optional<QString> notice = state_.db().dbWriter().read([&](Database& db) {
+        const std::optional<QString> notice = sources_.db.dbWriter().read([&](Database& db) {
             return WaitingQuiet::notice(db, taskId, false, activeDay, cal, QLocale());
         });
         if (notice)
-            state_.toastManager().show(*notice);
+            sources_.toastManager.show(*notice);
     } catch (const std::exception& error) {
         qCCritical(logAppDB).noquote() << "AppState: couldn't read the waiting task:" << error.what();
     }

@@ -13,8 +13,19 @@
 
 namespace wendril {
 
-class AppState;
+class Calendar;
+class Clock;
+class DatabaseManager;
+class DaySettling;
+class SelectionState;
+class SidebarState;
+class ToastManager;
 struct WaitingEntry;
+namespace stores {
+class FollowUpStore;
+class TaskStore;
+class TodayViewModel;
+}  // namespace stores
 
 // Task creation where the user is, the batch actions, moving to Trash and
 // letting go with "Undo" in the toast, and the waiting-on answers.
@@ -22,7 +33,22 @@ class TaskActions : public QObject {
     Q_OBJECT
 
 public:
-    explicit TaskActions(AppState& state);
+    // What the actions read and write; the calendar is read afresh.
+    struct Sources {
+        std::function<Calendar()> calendar;
+        const Clock& clock;
+        DatabaseManager& db;
+        stores::FollowUpStore& followUpStore;
+        SelectionState& selection;
+        DaySettling& settling;
+        SidebarState& sidebar;
+        stores::TaskStore& taskStore;
+        ToastManager& toastManager;
+        stores::TodayViewModel& todayVM;
+        TaskActionHistory& undoHistory;
+    };
+
+    explicit TaskActions(Sources sources);
 
     // Where a new task goes for the page shown.
     NewTaskPlace newTaskPlace() const;
@@ -52,7 +78,7 @@ private:
     void undoTrash(const std::optional<TaskActionHistory::Action>& noted, const QStringList& ids);
     void undoLetGo(const std::optional<TaskActionHistory::Action>& noted, const QStringList& ids);
 
-    AppState& state_;
+    Sources sources_;
 };
 
 }  // namespace wendril

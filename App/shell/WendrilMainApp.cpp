@@ -404,7 +404,19 @@ void WendrilMainApp::show()
     appUpdater_->checkForUpdatesInBackgroundIfDue();
     if (!launched_) {
         launched_ = true;
-        QTimer::singleShot(smallWindowDelayMilliseconds, this, [] { hideSmallWindows(QApplication::topLevelWidgets()); });
+        // Only the windows up at launch are its leftovers: one opened since
+        // (a sheet the user asked for while the launch was slow) stays.
+        QList<QPointer<QWidget>> leftovers;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                leftovers << window;
+        QTimer::singleShot(smallWindowDelayMilliseconds, this, [leftovers] {
+            QWidgetList windows;
+            for (const QPointer<QWidget>& window : leftovers)
+                if (window)
+                    windows << window.data();
+            hideSmallWindows(windows);
+        });
     }
 }
 

@@ -108,7 +108,7 @@ public:
     // than 50, without the window manager's frame): what the launch leaves
     // over.
     static void hideSmallWindows(const QWidgetList& windows);
-    // How long after launch the small windows are hidden.
+    // How long after launch the small windows up at launch are hidden.
     static constexpr int smallWindowDelayMilliseconds = 500;
 
     explicit WendrilMainApp(Options options, QObject* parent = nullptr);

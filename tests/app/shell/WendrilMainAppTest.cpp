@@ -47,6 +47,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QDir>
@@ -442,12 +443,18 @@ TEST_F(WendrilMainAppTest, SmallWindowsAreHiddenHalfASecondAfterLaunch)
     makeApp(databasePath());
     for (const auto& window : windows)
         EXPECT_TRUE(window->isVisible());
+    // A sheet opened over the window before the half second is up is the
+    // user's, not a leftover of the launch.
+    QDialog sheet(&app->mainWindow());
+    sheet.resize(560, 400);
+    sheet.open();
     processEventsUntil([&] { return !windows.front()->isVisible(); }, 10000);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(std::to_string(cases[i].size.width()) + "x" + std::to_string(cases[i].size.height()));
         EXPECT_EQ(windows[i]->isVisible(), !cases[i].hidden);
     }
     EXPECT_TRUE(app->mainWindow().isVisible());
+    EXPECT_TRUE(sheet.isVisible());
 }
 
 // The messages of the interface's log category while it lives.

@@ -1,5 +1,6 @@
 #include "design/AccessibilityActions.h"
 
+#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QWidget>
@@ -31,13 +32,34 @@ public:
     std::vector<std::pair<QString, std::function<void()>>> actions;
 };
 
+constexpr const char* selectedProperty = "wendrilAccessibilitySelected";
+
+// A widget with named actions, a selected state, or both. A button among
+// them keeps its press action.
 class ActionsAccessible : public QAccessibleWidget {
 public:
-    ActionsAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+    ActionsAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role)
+    {
+        if (qobject_cast<QAbstractButton*>(widget))
+            addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (const QVariant selected = widget()->property(selectedProperty); selected.isValid()) {
+            s.selectable = true;
+            s.selected = selected.toBool();
+        }
+        return s;
+    }
 
     QStringList actionNames() const override
     {
-        QStringList names = QAccessibleWidget::actionNames();
+        QStringList names;
+        if (qobject_cast<QAbstractButton*>(widget()))
+            names << pressAction();
+        names << QAccessibleWidget::actionNames();
         if (ActionList* list = ActionList::of(widget()))
             for (const auto& action : list->actions)
                 names << action.first;
@@ -46,6 +68,10 @@ public:
 
     void doAction(const QString& name) override
     {
+        if (auto* button = qobject_cast<QAbstractButton*>(widget()); button && name == pressAction()) {
+            button->click();
+            return;
+        }
         if (ActionList* list = ActionList::of(widget())) {
             for (const auto& action : list->actions) {
                 if (action.first == name) {
@@ -96,6 +122,9 @@ QAccessibleInterface* factory(const QString&, QObject* object)
         return new HiddenAccessible(static_cast<QWidget*>(object));
     if (ActionList* list = ActionList::of(object))
         return new ActionsAccessible(static_cast<QWidget*>(object), list->role);
+    if (object->property(selectedProperty).isValid())
+        return new ActionsAccessible(static_cast<QWidget*>(object),
+            qobject_cast<QAbstractButton*>(object) ? QAccessible::Button : QAccessible::Client);
     return nullptr;
 }
 
@@ -168,6 +197,28 @@ void setHiddenFromAccessibility(QWidget* widget, bool hidden)
 bool isHiddenFromAccessibility(const QWidget* widget)
 {
     return widget && widget->property(hiddenProperty).toBool();
+}
+
+void setAccessibleSelected(QWidget* widget, bool selected)
+{
+    if (!widget)
+        return;
+    const QVariant before = widget->property(selectedProperty);
+    if (before.isValid() && before.toBool() == selected)
+        return;
+    installFactory();
+    widget->setProperty(selectedProperty, selected);
+    if (!before.isValid()) {
+        // An interface made before the widget was selectable goes, so the
+        // next query makes ours.
+        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+        if (made && !dynamic_cast<ActionsAccessible*>(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 }  // namespace wendril::design

@@ -28,4 +28,9 @@ bool runAccessibilityAction(QWidget* widget, const QString& name);
 void setHiddenFromAccessibility(QWidget* widget, bool hidden);
 bool isHiddenFromAccessibility(const QWidget* widget);
 
+// Makes the widget a selectable element that carries the selected state
+// while `selected` (the marked row of a list, the highlighted row of a
+// picker). A button keeps its press action.
+void setAccessibleSelected(QWidget* widget, bool selected);
+
 }  // namespace wendril::design

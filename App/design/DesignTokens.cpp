@@ -97,10 +97,11 @@ void dsShadow(QWidget* widget, const ShadowStyle& style)
     widget->setGraphicsEffect(effect);
 }
 
-void fadeTo(QVariantAnimation* fade, double target, int milliseconds)
+void fadeTo(QVariantAnimation* fade, double target, int milliseconds, QEasingCurve::Type curve)
 {
     const double current = fade->currentValue().toDouble();
     fade->stop();
+    fade->setEasingCurve(curve);
     fade->setStartValue(current);
     fade->setEndValue(target);
     if (milliseconds <= 0) {

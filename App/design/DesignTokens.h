@@ -93,8 +93,9 @@ inline constexpr AnimationToken panelAnimation{QEasingCurve::InOutQuad, 300};
 }  // namespace DSAnimation
 
 // Moves the animation's value from where it is now to `target`, over
-// `milliseconds`, or at once for 0 (motion reduced); no `finished` signal
-// comes of the jump.
-void fadeTo(QVariantAnimation* fade, double target, int milliseconds);
+// `milliseconds` on `curve` (the hover fades' ease-out unless told), or at
+// once for 0 (motion reduced); no `finished` signal comes of the jump.
+void fadeTo(QVariantAnimation* fade, double target, int milliseconds,
+    QEasingCurve::Type curve = DSAnimation::fastAnimation.curve);
 
 }  // namespace wendril::design

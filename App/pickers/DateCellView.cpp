@@ -51,7 +51,8 @@ void DateCellView::paint(QPainter& painter, const QRectF& rect, const design::De
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(isPast ? 0.5 : 1.0);
 
-    const QRectF shape = rect.adjusted(1, 1, -1, -1);
+    // The shapes fill the cell: the columns stand edge to edge.
+    const QRectF shape = rect;
     auto ring = [&](QColor color, double alpha, double width) {
         color.setAlphaF(float(color.alphaF() * alpha));
         painter.setPen(QPen(color, width));

@@ -112,7 +112,7 @@ void MovePickerView::populate()
         HoverablePickerRow* r = addRow(icon,
             accent ? context_.roleColor(&ThemePalette::accentPrimary) : context_.roleColor(&ThemePalette::textSecondary), item.name);
         if (!item.prefix.isEmpty()) {
-            r->setPathPrefix(item.prefix + QStringLiteral(" › "));
+            r->setPathPrefix(item.prefix);
             r->setAccessibleName(QStringLiteral("Move to %1, %2").arg(item.prefix, item.name));
         } else {
             r->setAccessibleName(QStringLiteral("Move to ") + item.name);

@@ -1,5 +1,6 @@
 #include "pickers/PickerFrame.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EventMonitors.h"
@@ -27,6 +28,7 @@ HoverablePickerRow::HoverablePickerRow(design::DesignContext& context, const QSt
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(32);
+    design::setAccessibleSelected(this, false);
     fade_->setStartValue(0.0);
     fade_->setEndValue(0.0);
     connect(fade_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
@@ -62,7 +64,7 @@ void HoverablePickerRow::setHighlighted(bool highlighted)
     if (highlighted == highlighted_)
         return;
     highlighted_ = highlighted;
-    setAccessibleDescription(highlighted ? QStringLiteral("Highlighted") : QString());
+    design::setAccessibleSelected(this, highlighted);
     refreshFill();
 }
 
@@ -103,6 +105,28 @@ QSize HoverablePickerRow::sizeHint() const
     return {pickerWidth, 32};
 }
 
+HoverablePickerRow::TextPlaces HoverablePickerRow::textPlaces() const
+{
+    TextPlaces places;
+    double x = 12 + 28;
+    double right = width() - 12;
+    if (checkmark_)
+        right -= 22;
+    if (!trailingSymbol_.isEmpty())
+        right -= 18;
+    if (!trailing_.isEmpty())
+        right -= QFontMetricsF(design::DSFont::smRegular()).horizontalAdvance(trailing_) + 8;
+    if (!prefix_.isEmpty()) {
+        const QFontMetricsF metrics(design::DSFont::mdRegular());
+        places.prefix = metrics.elidedText(prefix_ + QStringLiteral(" \u203A"), Qt::ElideMiddle, std::max(0.0, (right - x) / 2));
+        const double width = metrics.horizontalAdvance(places.prefix);
+        places.prefixRect = QRectF(x, 0, width, height());
+        x += width + 4;
+    }
+    places.labelRect = QRectF(x, 0, std::max(0.0, right - x), height());
+    return places;
+}
+
 void HoverablePickerRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -116,11 +140,9 @@ void HoverablePickerRow::paintEvent(QPaintEvent*)
         if (square_)
             painter.drawRect(rect());
         else
-            painter.drawRoundedRect(QRectF(rect()).adjusted(4, 0, -4, 0), 4, 4);
+            painter.drawRoundedRect(QRectF(rect()), 4, 4);
     }
-    double x = 12;
-    design::Symbols::paint(painter, QRectF(x, 0, 20, height()), icon_, iconColor_(), 14);
-    x += 28;
+    design::Symbols::paint(painter, QRectF(12, 0, 20, height()), icon_, iconColor_(), 14);
     double right = width() - 12;
     if (checkmark_) {
         design::Symbols::paint(painter, QRectF(right - 14, 0, 14, height()), QStringLiteral("checkmark"),
@@ -137,19 +159,17 @@ void HoverablePickerRow::paintEvent(QPaintEvent*)
         painter.setPen(context_.color(palette.textTertiary));
         const double width = QFontMetricsF(painter.font()).horizontalAdvance(trailing_);
         painter.drawText(QRectF(right - width, 0, width, height()), Qt::AlignVCenter | Qt::AlignRight, trailing_);
-        right -= width + 8;
+    }
+    const TextPlaces places = textPlaces();
+    if (!places.prefix.isEmpty()) {
+        painter.setFont(design::DSFont::mdRegular());
+        painter.setPen(context_.color(palette.textTertiary));
+        painter.drawText(places.prefixRect, Qt::AlignVCenter | Qt::AlignLeft, places.prefix);
     }
     painter.setFont(design::DSFont::mdMedium());
-    const QFontMetricsF metrics(painter.font());
-    if (!prefix_.isEmpty()) {
-        const QString prefix = metrics.elidedText(prefix_, Qt::ElideMiddle, std::max(0.0, (right - x) / 2));
-        painter.setPen(context_.color(palette.textTertiary));
-        painter.drawText(QRectF(x, 0, right - x, height()), Qt::AlignVCenter | Qt::AlignLeft, prefix);
-        x += metrics.horizontalAdvance(prefix);
-    }
     painter.setPen(labelColor_());
-    const QString shown = metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, right - x));
-    painter.drawText(QRectF(x, 0, std::max(0.0, right - x), height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    const QString shown = QFontMetricsF(painter.font()).elidedText(text(), Qt::ElideRight, places.labelRect.width());
+    painter.drawText(places.labelRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
     // A label cut short shows in full as the row's help.
     if (const QString help = shown == text() ? QString() : text(); toolTip() != help)
         setToolTip(help);

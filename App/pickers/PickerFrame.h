@@ -42,8 +42,15 @@ public:
     // A small symbol at the trailing edge ("chevron.right": the row opens a page).
     void setTrailingSymbol(const QString& symbol);
     QString trailingSymbol() const { return trailingSymbol_; }
-    // Dimmed text before the label ("Work / ").
+    // The pillar before a project's name, drawn dimmed as "Work ›".
     void setPathPrefix(const QString& prefix);
+    // Where the prefix (empty without one) and the label are drawn.
+    struct TextPlaces {
+        QString prefix;
+        QRectF prefixRect;
+        QRectF labelRect;
+    };
+    TextPlaces textPlaces() const;
     void setCheckmark(bool shown);
     bool hasCheckmark() const { return checkmark_; }
     void setHighlighted(bool highlighted);

@@ -423,15 +423,18 @@ bool SchedulePickerView::handleKey(QKeyEvent* event)
         }
         return true;
     }
+    // Return goes by the modifiers the monitor has seen change, not by the
+    // key event's own: a Shift held since before the popover opened does not
+    // count, as for a click.
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (!suggestions_.empty()) {
             const DateSuggestion suggestion = suggestions_[size_t(selectedSuggestion_)];
             if (suggestion.action == DateSuggestionAction::ScheduleDate)
-                selectDate(suggestion.date, event->modifiers());
+                selectDate(suggestion.date);
             else
                 applySuggestion(suggestion);
         } else {
-            activateCurrentFocus(event->modifiers());
+            activateCurrentFocus();
         }
         return true;
     }
@@ -492,7 +495,7 @@ void SchedulePickerView::mouseDidHover(const PickerFocus& focus)
     setFocusValue(focus);
 }
 
-void SchedulePickerView::activateCurrentFocus(Qt::KeyboardModifiers modifiers)
+void SchedulePickerView::activateCurrentFocus()
 {
     switch (focus_.kind) {
     case PickerFocus::Kind::Row:
@@ -515,7 +518,7 @@ void SchedulePickerView::activateCurrentFocus(Qt::KeyboardModifiers modifiers)
         const WeekGrid grid = inlineCalendar_->grid();
         if (focus_.week >= 0 && focus_.week < 4 && focus_.day >= 0 && focus_.day < 7)
             if (const auto& day = grid[size_t(focus_.week)][size_t(focus_.day)])
-                selectDay(*day, modifiers);
+                selectDay(*day);
         return;
     }
     case PickerFocus::Kind::Arrow:

@@ -90,7 +90,7 @@ private:
     void build();
     void parseSearchInput(const QString& text);
     void applySuggestion(const DateSuggestion& suggestion);
-    void activateCurrentFocus(Qt::KeyboardModifiers modifiers = {});
+    void activateCurrentFocus();
     bool handleKey(QKeyEvent* event);
     void setFocusValue(const PickerFocus& focus);
     void setModifierFlags(Qt::KeyboardModifiers modifiers);

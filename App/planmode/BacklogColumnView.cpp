@@ -6,6 +6,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/Hover.h"
+#include "design/Motion.h"
 #include "design/SectionHeaderView.h"
 #include "design/Tooltip.h"
 #include "lists/LazyTaskList.h"
@@ -188,8 +189,12 @@ void BacklogColumnView::rebuildList()
             auto* view = new SectionHeaderView(context_, name, options, parent);
             view->setObjectName(projectKeyPrefix + projectId);
             connect(view, &SectionHeaderView::collapsedChanged, this, [this, projectId](bool isCollapsed) {
-                if (model_.collapsedProjectIDs().contains(projectId) != isCollapsed)
-                    model_.toggleProject(projectId);
+                if (model_.collapsedProjectIDs().contains(projectId) == isCollapsed)
+                    return;
+                // The group's rows fade away or in under the old picture.
+                const QPixmap before = list_->grab();
+                model_.toggleProject(projectId);
+                design::Motion::crossfade(list_, list_->rect(), before, context_, backlogGlide);
             });
             planDropTarget(
                 view, context_, 0.15, [this, projectId](bool targeted) { report_(projectId, targeted); },

@@ -9,6 +9,7 @@
 
 #include "planmode/PlanModeSources.h"
 
+#include "design/DesignTokens.h"
 #include "planning/BacklogColumns.h"
 
 #include <QPointer>
@@ -37,6 +38,10 @@ class PlanModeViewModel;
 }
 
 namespace planmode {
+
+// How the backlog moves: a column widening as the others dim, a project
+// group folding its rows away or back.
+inline constexpr design::AnimationToken backlogGlide{QEasingCurve::InOutQuad, 200};
 
 class BacklogColumnView : public QWidget {
     Q_OBJECT

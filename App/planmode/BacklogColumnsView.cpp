@@ -53,15 +53,21 @@ BacklogColumnsView::BacklogColumnsView(const PlanModeSources& sources, DesignCon
     glide_ = new QVariantAnimation(this);
     glide_->setStartValue(0.0);
     glide_->setEndValue(1.0);
-    glide_->setEasingCurve(QEasingCurve::InOutQuad);
+    glide_->setEasingCurve(backlogGlide.curve);
     connect(glide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         const std::vector<double> targets = targetWidths();
         if (fromWidths_.size() != targets.size())
             fromWidths_ = targets;
+        const std::vector<double> opacities = targetOpacities();
+        if (fromOpacities_.size() != opacities.size())
+            fromOpacities_ = opacities;
         const double t = value.toDouble();
         shownWidths_.resize(targets.size());
-        for (size_t i = 0; i < targets.size(); ++i)
+        shownOpacities_.resize(opacities.size());
+        for (size_t i = 0; i < targets.size(); ++i) {
             shownWidths_[i] = fromWidths_[i] + (targets[i] - fromWidths_[i]) * t;
+            shownOpacities_[i] = fromOpacities_[i] + (opacities[i] - fromOpacities_[i]) * t;
+        }
         relayout();
     });
 
@@ -120,7 +126,7 @@ void BacklogColumnsView::applyColumns()
     if (hoveredColumnId_ && !columnView(*hoveredColumnId_))
         hoveredColumnId_.reset();
     glide_->stop();
-    shownWidths_ = targetWidths();
+    jumpToTargets();
     relayout();
 }
 
@@ -141,7 +147,7 @@ void BacklogColumnsView::setBesidePanel(bool beside)
         return;
     besidePanel_ = beside;
     glide_->stop();
-    shownWidths_ = targetWidths();
+    jumpToTargets();
     relayout();
 }
 
@@ -174,6 +180,21 @@ std::vector<double> BacklogColumnsView::targetWidths() const
     return ColumnFocusLayout::widths(int(columns_.size()), availableWidth(), focused, minimumColumnWidth());
 }
 
+std::vector<double> BacklogColumnsView::targetOpacities() const
+{
+    const std::optional<QString> focused = focusedColumnId();
+    std::vector<double> opacities;
+    for (BacklogColumnView* view : columns_)
+        opacities.push_back(focused && view->column().id() != *focused ? dimmedOpacity : 1.0);
+    return opacities;
+}
+
+void BacklogColumnsView::jumpToTargets()
+{
+    shownWidths_ = targetWidths();
+    shownOpacities_ = targetOpacities();
+}
+
 void BacklogColumnsView::relayout()
 {
     scroll_->setGeometry(rect());
@@ -181,14 +202,13 @@ void BacklogColumnsView::relayout()
     scroll_->setHorizontalScrollBarPolicy(fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
     const double thickness = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_);
     const int rowHeight = int(ColumnFocusLayout::rowHeight(height(), fit, true, thickness));
-    if (shownWidths_.size() != columns_.size())
-        shownWidths_ = targetWidths();
+    if (shownWidths_.size() != columns_.size() || shownOpacities_.size() != columns_.size())
+        jumpToTargets();
     double total = 0;
     for (double w : shownWidths_)
         total += w;
     const int contentWidth = std::max(int(std::ceil(total)) + 2 * sideInset, scroll_->viewport()->width());
     content_->resize(contentWidth, rowHeight);
-    const std::optional<QString> focused = focusedColumnId();
     double x = sideInset;
     for (size_t i = 0; i < columns_.size(); ++i) {
         BacklogColumnView* view = columns_[i];
@@ -196,10 +216,10 @@ void BacklogColumnsView::relayout()
         x += shownWidths_[i];
         view->setGeometry(left, 0, int(std::round(x)) - left, rowHeight);
         if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->graphicsEffect())) {
-            const bool dimmed = focused && view->column().id() != *focused;
-            effect->setOpacity(dimmed ? dimmedOpacity : 1.0);
+            // The other columns dim as the focused one widens, on the same glide.
+            effect->setOpacity(shownOpacities_[i]);
             // A full-opacity effect would only cost a picture per paint.
-            effect->setEnabled(dimmed);
+            effect->setEnabled(shownOpacities_[i] < 1.0);
         }
     }
 }
@@ -207,10 +227,11 @@ void BacklogColumnsView::relayout()
 void BacklogColumnsView::focusChanged()
 {
     fromWidths_ = shownWidths_;
+    fromOpacities_ = shownOpacities_;
     glide_->stop();
-    const int duration = context_.duration(200);
+    const int duration = context_.duration(backlogGlide.milliseconds);
     if (duration <= 0 || fromWidths_.size() != columns_.size()) {
-        shownWidths_ = targetWidths();
+        jumpToTargets();
         relayout();
         return;
     }
@@ -305,7 +326,7 @@ void BacklogColumnsView::resizeEvent(QResizeEvent* event)
 {
     const bool widthChanged = event->oldSize().width() != event->size().width();
     glide_->stop();
-    shownWidths_ = targetWidths();
+    jumpToTargets();
     relayout();
     if (widthChanged) {
         // A new visible width shows the selected task's column again.

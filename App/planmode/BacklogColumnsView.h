@@ -66,6 +66,8 @@ public:
     bool fits() const;
     double availableWidth() const;
     std::vector<double> targetWidths() const;
+    // Each column's opacity: the others dimmed while one has the focus.
+    std::vector<double> targetOpacities() const;
 
     QScrollArea* scrollArea() const { return scroll_; }
     std::vector<BacklogColumnView*> columnViews() const;
@@ -83,6 +85,8 @@ protected:
 private:
     void applyColumns();
     void refreshColumns();
+    // Stands at the target widths and opacities now.
+    void jumpToTargets();
     void relayout();
     double minimumColumnWidth() const;
     void focusChanged();
@@ -105,6 +109,8 @@ private:
     // The widths drawn now, gliding towards the targets.
     std::vector<double> shownWidths_;
     std::vector<double> fromWidths_;
+    std::vector<double> shownOpacities_;
+    std::vector<double> fromOpacities_;
     QVariantAnimation* glide_;
 };
 

@@ -135,17 +135,22 @@ void ConnectorActions::connectAdded(const MCPConnector& connector)
 
 void ConnectorActions::updateToolPermission(const MCPConnector& connector, const QString& toolName, const QString& permission)
 {
-    updateCategoryPermission(connector, {toolName}, permission);
+    storeToolPermissions(connector, {toolName}, permission, "update tool permission");
 }
 
 void ConnectorActions::updateCategoryPermission(
     const MCPConnector& connector, const QStringList& toolNames, const QString& permission)
 {
+    storeToolPermissions(connector, toolNames, permission, "update category permission");
+}
+
+void ConnectorActions::storeToolPermissions(
+    const MCPConnector& connector, const QStringList& toolNames, const QString& permission, const char* operation)
+{
     const std::optional<MCPPermissions::Permission> chosen = MCPPermissions::fromRawValue(permission);
     if (!chosen)
         return;
     const QDateTime now = clock_.now();
-    const char* operation = toolNames.size() == 1 ? "update tool permission" : "update category permission";
     // Applied to the stored row inside the write, so quick changes in a row
     // each take effect.
     write(

@@ -53,6 +53,11 @@ public:
     bool write(const std::function<void(Database&)>& body, const char* operation);
 
 private:
+    // Sets each named tool's stored choice inside one write; a failure is
+    // logged as `operation`.
+    void storeToolPermissions(
+        const MCPConnector& connector, const QStringList& toolNames, const QString& permission, const char* operation);
+
     AISessionManager& sessions_;
     DatabaseManager& db_;
     ToastManager& toasts_;

@@ -82,7 +82,8 @@ ConnectorCard::ConnectorCard(DesignContext& context, const MCPConnector& connect
 
     if (expanded) {
         auto* editor = new ConnectorToolEditor(context_, connector, tools, this);
-        QObject::connect(editor, &ConnectorToolEditor::permissionChosen, this, &ConnectorCard::permissionChosen);
+        QObject::connect(editor, &ConnectorToolEditor::toolPermissionChosen, this, &ConnectorCard::toolPermissionChosen);
+        QObject::connect(editor, &ConnectorToolEditor::groupPermissionChosen, this, &ConnectorCard::groupPermissionChosen);
         parts_.groups = editor->groups();
         parts_.noTools = editor->noToolsLabel();
         layout->addWidget(editor);

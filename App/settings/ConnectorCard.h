@@ -55,7 +55,8 @@ Q_SIGNALS:
     void retryRequested(const MCPConnector& connector);
     void disconnectRequested(const MCPConnector& connector);
     void reconnectRequested(const MCPConnector& connector);
-    void permissionChosen(const MCPConnector& connector, const QStringList& toolNames, const QString& permission);
+    void toolPermissionChosen(const MCPConnector& connector, const QString& toolName, const QString& permission);
+    void groupPermissionChosen(const MCPConnector& connector, const QStringList& toolNames, const QString& permission);
 
 private:
     design::DesignContext& context_;

@@ -2,6 +2,7 @@
 
 #include "settings/ConnectorKit.h"
 
+#include "design/Controls.h"
 #include "design/DesignTokens.h"
 #include "models/MCPPermissions.h"
 
@@ -96,7 +97,7 @@ QWidget* ConnectorToolEditor::groupSection(
     const int shown = parts.menu->findData(categoryPermissionValue(connector_, toolNames, defaultPermission));
     parts.menu->setCurrentIndex(shown >= 0 ? shown : parts.menu->findData(defaultPermission));
     QObject::connect(parts.menu, &QComboBox::activated, this, [this, toolNames, menu = parts.menu](int index) {
-        Q_EMIT permissionChosen(connector_, toolNames, menu->itemData(index).toString());
+        Q_EMIT groupPermissionChosen(connector_, toolNames, menu->itemData(index).toString());
     });
     line->addWidget(parts.menu);
     layout->addWidget(header);
@@ -110,13 +111,17 @@ QWidget* ConnectorToolEditor::groupSection(
         box->setChecked(on);
         box->setAccessibleName(tool + (on ? QStringLiteral(" enabled") : QStringLiteral(" disabled")));
         QObject::connect(box, &QAbstractButton::clicked, this, [this, tool, on, defaultPermission] {
-            Q_EMIT permissionChosen(connector_, {tool}, on ? denyText : defaultPermission);
+            Q_EMIT toolPermissionChosen(connector_, tool, on ? denyText : defaultPermission);
         });
         toolLayout->addWidget(box);
         parts.checkboxes[tool] = box;
         toolLayout->addWidget(new RoleLabel(context_, tool, DSFont::smRegular(),
                                   context_.roleColor(on ? &ThemePalette::textPrimary : &ThemePalette::textTertiary), toolLine),
             1);
+        auto* info = new SymbolView(QStringLiteral("info.circle"), 12, context_.roleColor(&ThemePalette::textTertiary), toolLine);
+        info->setAccessibleName(QStringLiteral("Info for ") + tool);
+        toolLayout->addWidget(info);
+        parts.infoSymbols[tool] = info;
         layout->addWidget(toolLine);
     }
     return group;

@@ -2,8 +2,8 @@
 
 // A connector's expanded tool list: its tools split into read-only and
 // write/delete groups by name, each group with one permission menu and a
-// checkbox per tool. Choices go out as `permissionChosen`; the editor
-// writes nothing itself.
+// checkbox per tool. A checkbox's choice goes out as `toolPermissionChosen`,
+// a group menu's as `groupPermissionChosen`; the editor writes nothing itself.
 
 #include "settings/SettingsKit.h"
 
@@ -26,6 +26,7 @@ public:
         RoleLabel* label = nullptr;
         QComboBox* menu = nullptr;
         std::map<QString, QAbstractButton*> checkboxes;
+        std::map<QString, QWidget*> infoSymbols;
     };
 
     ConnectorToolEditor(design::DesignContext& context, const MCPConnector& connector, const QStringList& tools,
@@ -42,7 +43,8 @@ public:
         const MCPConnector& connector, const QStringList& toolNames, const QString& defaultPermission);
 
 Q_SIGNALS:
-    void permissionChosen(const MCPConnector& connector, const QStringList& toolNames, const QString& permission);
+    void toolPermissionChosen(const MCPConnector& connector, const QString& toolName, const QString& permission);
+    void groupPermissionChosen(const MCPConnector& connector, const QStringList& toolNames, const QString& permission);
 
 private:
     QWidget* groupSection(const QString& label, const QString& defaultPermission, const QStringList& toolNames,

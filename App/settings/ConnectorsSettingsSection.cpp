@@ -162,7 +162,11 @@ QWidget* ConnectorsSettingsSection::connectorGroup(const QString& title, const Q
         QObject::connect(card, &ConnectorCard::retryRequested, this, [this](const MCPConnector& c) { actions_.retry(c); });
         QObject::connect(card, &ConnectorCard::reconnectRequested, this, [this](const MCPConnector& c) { actions_.reconnect(c); });
         QObject::connect(card, &ConnectorCard::disconnectRequested, this, &ConnectorsSettingsSection::requestDisconnect);
-        QObject::connect(card, &ConnectorCard::permissionChosen, this,
+        QObject::connect(card, &ConnectorCard::toolPermissionChosen, this,
+            [this](const MCPConnector& c, const QString& tool, const QString& permission) {
+                actions_.updateToolPermission(c, tool, permission);
+            });
+        QObject::connect(card, &ConnectorCard::groupPermissionChosen, this,
             [this](const MCPConnector& c, const QStringList& tools, const QString& permission) {
                 actions_.updateCategoryPermission(c, tools, permission);
             });

@@ -1,5 +1,6 @@
 #include "settings/GoalsSettingsSection.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/DesignTokens.h"
 #include "stores/GoalReviewStore.h"
 
@@ -116,9 +117,7 @@ GoalsSettingsSection::GoalsSettingsSection(DesignContext& context, PreferenceSto
     auto* andWord = new RoleLabel(
         context, QStringLiteral("and"), DSFont::smRegular(), context.roleColor(&ThemePalette::textTertiary), this);
     // Only the pickers are read out.
-    andWord->setAccessibleName(QString());
-    andWord->setAccessibleDescription(QString());
-    andWord->setProperty("accessibilityHidden", true);
+    design::setHiddenFromAccessibility(andWord, true);
     pickers->addWidget(first_);
     pickers->addWidget(andWord);
     pickers->addWidget(second_);

@@ -1,9 +1,9 @@
 #include "settings/SettingsSidebarView.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
 
-#include <QAccessible>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -30,6 +30,7 @@ SettingsSidebarRow::SettingsSidebarRow(
     setCheckable(false);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    design::setAccessibleSelected(this, false);
     QObject::connect(&context_, &design::DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -38,12 +39,7 @@ void SettingsSidebarRow::setSelected(bool selected)
     if (selected_ == selected)
         return;
     selected_ = selected;
-    // Read out as the selected row.
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
-    QAccessible::State state;
-    state.selected = true;
-    QAccessibleStateChangeEvent event(this, state);
-    QAccessible::updateAccessibility(&event);
+    design::setAccessibleSelected(this, selected);
     update();
 }
 

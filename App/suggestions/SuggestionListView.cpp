@@ -3,6 +3,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Motion.h"
 #include "design/Symbols.h"
 #include "stores/PastItsDayStore.h"
 
@@ -13,11 +14,13 @@
 #include "state/SidebarState.h"
 #include "viewlogic/SidebarPage.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace wendril::suggestions {
 
@@ -367,11 +370,27 @@ void SuggestionListView::openPastItsDay()
     sources_.sidebar.setPastItsDayPresented(true);
 }
 
+std::vector<QString> SuggestionListView::rowIds() const
+{
+    std::vector<QString> ids;
+    for (SuggestionRow* row : rows_)
+        ids.push_back(row->suggestion().id());
+    return ids;
+}
+
 void SuggestionListView::rebuild()
 {
+    // A change of the rows' ids moves: rows that go fade out with the old
+    // picture, rows that come fade in, and the list's height glides between.
+    const std::vector<QString> idsBefore = rowIds();
+    const bool moves = isVisible() && !rows_.empty() && !design_.reducesMotion();
+    const QPixmap before = moves ? grab() : QPixmap();
+    const int heightBefore = height();
+
     // Rows are kept by their suggestion's id, so a row's hover, open picker
     // and chase day survive a redraw.
     std::vector<SuggestionRow*> kept;
+    std::vector<SuggestionRow*> arrived;
     std::vector<SuggestionRow*> old = rows_;
     for (const TodayHeader::Suggestion& suggestion : content_.rows) {
         const bool leftover = std::holds_alternative<TodayHeader::Suggestion::LeftoverKind>(suggestion.kind);
@@ -387,6 +406,7 @@ void SuggestionListView::rebuild()
         } else {
             row = new SuggestionRow(sources_.rows, design_, suggestion, content_.day, drop, bringAll, this);
             row->setMenuProvider(menuProvider_);
+            arrived.push_back(row);
         }
         kept.push_back(row);
     }
@@ -422,6 +442,49 @@ void SuggestionListView::rebuild()
         [this] { sources_.sidebar.selectSidebarItem(SidebarPage::Planner); }, this);
     column_->addWidget(foot_);
     updateGeometry();
+    if (moves && rowIds() != idsBefore)
+        animateChange(before, heightBefore, arrived);
+}
+
+void SuggestionListView::animateChange(const QPixmap& before, int heightBefore, const std::vector<SuggestionRow*>& arrived)
+{
+    const design::AnimationToken token = design::DSAnimation::normalAnimation;
+    for (SuggestionRow* row : arrived) {
+        auto* effect = new QGraphicsOpacityEffect(row);
+        effect->setOpacity(0);
+        row->setGraphicsEffect(effect);
+        QPointer<SuggestionRow> arriving(row);
+        QVariantAnimation* fade = design::Motion::animate(row, design_, 0.0, 1.0, token, [arriving](const QVariant& value) {
+            if (!arriving)
+                return;
+            if (value.toDouble() >= 1.0)
+                arriving->setGraphicsEffect(nullptr);
+            else if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(arriving->graphicsEffect()))
+                effect->setOpacity(value.toDouble());
+        });
+        if (!fade)
+            row->setGraphicsEffect(nullptr);
+    }
+    design::Motion::crossfade(this, QRect(QPoint(), before.deviceIndependentSize().toSize()), before, design_, token);
+
+    layout()->activate();
+    const int heightAfter = sizeHint().height();
+    if (heightGlide_)
+        heightGlide_->stop();
+    if (heightBefore == heightAfter) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    setFixedHeight(heightBefore);
+    heightGlide_ = design::Motion::animate(this, design_, heightBefore, heightAfter, token, [this, heightAfter](const QVariant& value) {
+        if (value.toInt() == heightAfter) {
+            setMinimumHeight(0);
+            setMaximumHeight(QWIDGETSIZE_MAX);
+        } else {
+            setFixedHeight(value.toInt());
+        }
+    });
 }
 
 }  // namespace wendril::suggestions

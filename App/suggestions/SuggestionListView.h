@@ -18,7 +18,10 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QPixmap>
+#include <QPointer>
 #include <QSet>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -150,8 +153,13 @@ public:
     void toggleMore();
     void openPastItsDay();
 
+    // The list's height while it glides to a new set of rows (null at rest).
+    QVariantAnimation* heightGlide() const { return heightGlide_; }
+
 private:
     void rebuild();
+    std::vector<QString> rowIds() const;
+    void animateChange(const QPixmap& before, int heightBefore, const std::vector<SuggestionRow*>& arrived);
 
     Sources sources_;
     design::DesignContext& design_;
@@ -161,6 +169,7 @@ private:
     SuggestionRow::MenuProvider menuProvider_;
     QVBoxLayout* column_ = nullptr;
     std::vector<SuggestionRow*> rows_;
+    QPointer<QVariantAnimation> heightGlide_;
     QAbstractButton* pastItsDay_ = nullptr;
     SuggestionFootLine* foot_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "assistant/SystemPromptCache.h"
 #include "database/DatabaseManager.h"
 #include "design/Controls.h"
+#include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
 #include "models/Folder.h"
 #include "models/Goal.h"
@@ -179,6 +180,25 @@ TEST_F(ListPickersTest, MovePickerSearchKeepsMatchingProjectsWithTheirPillar)
     EXPECT_EQ(stored("t1")->parentableId, "pr-tax");
     EXPECT_EQ(stored("t1")->parentableType, "Project");
     EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(ListPickersTest, AProjectRowShowsItsPillarDimmedBeforeItsName)
+{
+    homes();
+    insertTasks({"t1"});
+    auto picker = movePicker("t1");
+    QTest::keyClicks(picker->searchField(), "tax");
+    HoverablePickerRow* taxes = nullptr;
+    for (HoverablePickerRow* row : picker->rows())
+        if (row->text() == "Taxes")
+            taxes = row;
+    ASSERT_TRUE(taxes);
+    EXPECT_EQ(taxes->accessibleName(), "Move to Finance, Taxes");
+    const HoverablePickerRow::TextPlaces places = taxes->textPlaces();
+    EXPECT_EQ(places.prefix, QStringLiteral("Finance \u203A"));
+    EXPECT_DOUBLE_EQ(places.prefixRect.width(), QFontMetricsF(design::DSFont::mdRegular()).horizontalAdvance(places.prefix))
+        << "the prefix is set in the regular weight";
+    EXPECT_DOUBLE_EQ(places.labelRect.left() - places.prefixRect.right(), 4);
 }
 
 TEST_F(ListPickersTest, RepeatPickerOffersPresetsFromTheTaskDayAndKeysWalkThem)

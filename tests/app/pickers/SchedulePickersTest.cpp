@@ -13,11 +13,17 @@
 #include "platform/Calendar.h"
 #include "window/PickerViewSources.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
+
+#include <map>
 
 namespace wendril::test {
 namespace {
@@ -182,6 +188,48 @@ TEST_F(SchedulePickersTest, ArrowKeysWalkOneHighlightAndReturnDatesTheFocusedDay
     EXPECT_EQ(stored("t1")->pinnedType, 0);
 }
 
+TEST_F(SchedulePickersTest, ReturnGoesByTheModifiersSeenSinceTheOpeningNotTheKeysOwn)
+{
+    insertTasks({"t1"});
+    auto picker = whenPicker("t1");
+    QLineEdit* field = picker->searchField();
+    key(field, Qt::Key_Down);
+    key(field, Qt::Key_Down);
+    key(field, Qt::Key_Right);
+    ASSERT_TRUE(picker->pickerFocus() == PickerFocus::onCell(0, 2));
+    // Shift was held before the popover opened: Return carries it, but no
+    // press of it was seen.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier);
+    QApplication::sendEvent(field, &press);
+    EXPECT_EQ(plannedDay("t1"), QDate(2026, 3, 11));
+    EXPECT_NE(stored("t1")->pinnedType, std::optional<qint64>(0)) << "a plain day, not the Big 3";
+}
+
+TEST_F(SchedulePickersTest, TheHighlightEasesOutOverTheWholeRowAndReadsAsSelected)
+{
+    insertTasks({"t1"});
+    auto picker = whenPicker("t1");
+    HoverablePickerRow* today = picker->row(QuickOptionRow::Today);
+    HoverablePickerRow* evening = picker->row(QuickOptionRow::Evening);
+    const auto selected = [](QWidget* row) { return QAccessible::queryAccessibleInterface(row)->state().selected; };
+    EXPECT_TRUE(selected(today));
+    EXPECT_FALSE(selected(evening));
+    key(picker->searchField(), Qt::Key_Down);
+    EXPECT_TRUE(selected(evening));
+    EXPECT_FALSE(selected(today));
+
+    auto* fade = evening->findChild<QVariantAnimation*>();
+    ASSERT_TRUE(fade);
+    fade->pause();
+    fade->setCurrentTime(50);
+    EXPECT_NEAR(evening->fillAmount(), 0.75, 0.02) << "ease-out: three quarters lit at half its 0.1 s";
+    fade->setCurrentTime(100);
+    ASSERT_DOUBLE_EQ(evening->fillAmount(), 1.0);
+    // The fill reaches the row's own edges.
+    const QImage shot = evening->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(1, shot.height() / 2), design.context.color(design.context.palette().bgElevated));
+}
+
 TEST_F(SchedulePickersTest, ARestingPointerDoesNotStealTheHighlight)
 {
     insertTasks({"t1"});
@@ -273,6 +321,22 @@ TEST_F(SchedulePickersTest, TheMonthCalendarSummarisesAHoveredDayAndReportsAClic
     EXPECT_EQ(held, Qt::ShiftModifier);
 }
 
+TEST_F(SchedulePickersTest, TheSelectedDaysFillReachesTheCellsEdges)
+{
+    const QDate day(2026, 3, 20);
+    SharedCalendarView calendar(window::calendarSources(*state), design.context,
+        {QDateTime(day, QTime(0, 0), QTimeZone::utc()), false, false});
+    calendar.resize(260, 254);
+    calendar.show();
+    calendar.scrollToDay(day, false);
+    ASSERT_TRUE(calendar.cellFor(day).isSelected);
+    const QRect cell = calendar.cellRect(day);
+    const QImage shot = calendar.grid()->grab(cell).toImage();
+    const QColor accent = design.context.color(design.context.palette().accentPrimary);
+    EXPECT_EQ(shot.pixelColor(1, shot.height() / 2), accent);
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, 1), accent);
+}
+
 TEST_F(SchedulePickersTest, DeadlineReturnAfterTheHandoffSetsTheCalendarsDay)
 {
     insertTasks({"t1"});
@@ -290,6 +354,15 @@ TEST_F(SchedulePickersTest, DeadlineReturnAfterTheHandoffSetsTheCalendarsDay)
     EXPECT_EQ(picker->calendar()->keyboardFocusedDate(), QDate(2026, 3, 10));
     EXPECT_TRUE(picker->row(DeadlinePickerFocus::InTwoWeeks)->isHighlighted());
     key(field, Qt::Key_Right);
+    // Each day in view is an element of its own; the keyboard's day reads
+    // as selected.
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(picker->calendar()->grid());
+    std::map<QString, bool> days;
+    for (int i = 0; i < grid->childCount(); ++i)
+        days[grid->child(i)->text(QAccessible::Name)] = grid->child(i)->state().selected;
+    ASSERT_TRUE(days.count("Wednesday 11 March 2026")) << "the days in view are reachable";
+    EXPECT_TRUE(days.at("Wednesday 11 March 2026"));
+    EXPECT_FALSE(days.at("Tuesday 10 March 2026"));
     key(field, Qt::Key_Return);
     EXPECT_EQ(stored("t1")->dueAt, utc(2026, 3, 11, 0, 0, 0));
     EXPECT_EQ(dismissals, 1);

@@ -49,6 +49,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace wendril::test {
 namespace {
@@ -660,6 +661,45 @@ TEST_F(PlannerPage, TheHoveredColumnWidensAndTheOthersDimUnlessADragIsUnderWay)
     EXPECT_EQ(opacity(columns[0]), 1.0);
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(&view, &leave);
+}
+
+TEST_F(PlannerPage, TheOtherColumnsDimOnTheGlideAndAFoldingGroupFadesItsRows)
+{
+    design.reduceMotion = false;
+    PlanModeView& view = show();
+    planmode::BacklogColumnsView* backlog = view.backlog();
+    const std::vector<planmode::BacklogColumnView*> columns = backlog->columnViews();
+    ASSERT_EQ(columns.size(), 2u);
+    const auto opacity = [](QWidget* w) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
+        return effect && effect->isEnabled() ? effect->opacity() : 1.0;
+    };
+    QCursor::setPos(columns[1]->mapToGlobal(columns[1]->rect().center()));
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(columns[1], &enter);
+    QVariantAnimation* glide = nullptr;
+    for (auto* animation : backlog->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly))
+        if (animation->state() == QAbstractAnimation::Running)
+            glide = animation;
+    ASSERT_TRUE(glide);
+    EXPECT_EQ(glide->duration(), planmode::backlogGlide.milliseconds);
+    glide->pause();
+    glide->setCurrentTime(glide->duration() / 2);
+    EXPECT_GT(opacity(columns[0]), planmode::BacklogColumnsView::dimmedOpacity + 0.1) << "half way, half dimmed";
+    EXPECT_LT(opacity(columns[0]), 0.9);
+    EXPECT_GT(columns[1]->width(), columns[0]->width());
+    glide->setCurrentTime(glide->duration());
+    EXPECT_EQ(opacity(columns[0]), planmode::BacklogColumnsView::dimmedOpacity);
+
+    planmode::BacklogColumnView* health = columns[1];
+    ASSERT_TRUE(waitFor([&] { return health->projectHeader("run") != nullptr; }));
+    QTest::mouseClick(health->projectHeader("run"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !health->list()->indexOf("intervals"); }));
+    QWidget* picture = nullptr;
+    for (QWidget* child : health->list()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && child->geometry() == health->list()->rect() && !child->findChild<QWidget*>())
+            picture = child;
+    EXPECT_TRUE(picture) << "the rows that fold away fade under the old picture";
 }
 
 TEST_F(PlannerPage, SelectingATaskOutOfSightScrollsItsColumnIntoView)

@@ -4,6 +4,7 @@
 #include "app/state/AppStateFixture.h"
 #include "assistant/AssistantRows.h"
 #include "database/DatabaseManager.h"
+#include "design/Controls.h"
 #include "models/MCPConnector.h"
 #include "models/MCPPermissions.h"
 #include "pemmo/AISessionManager.h"
@@ -11,7 +12,9 @@
 #include "providers/MCPServerRegistry.h"
 #include "providers/MCPStdioClient.h"
 #include "sql/Database.h"
+#include "support/SyncFixtures.h"
 
+#include <QAbstractItemView>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -264,6 +267,15 @@ TEST_F(ConnectorsSettingsTest, ToolPermissionsAreSplitByNameAndStoredPerTool)
     EXPECT_EQ(row->chevron->accessibleName(), "Collapse Three tool list");
     QAbstractButton* readNote = row->groups[0].checkboxes.at("fetch_page");
     EXPECT_EQ(readNote->accessibleName(), "fetch_page enabled");
+    // Each tool's line ends in its info symbol, read out with the tool's name.
+    for (const auto& group : row->groups) {
+        for (const auto& [tool, box] : group.checkboxes) {
+            QWidget* info = group.infoSymbols.at(tool);
+            EXPECT_EQ(info->accessibleName(), "Info for " + tool);
+            EXPECT_EQ(static_cast<design::SymbolView*>(info)->symbol(), "info.circle");
+            EXPECT_GT(info->mapTo(box->parentWidget(), QPoint()).x(), box->mapTo(box->parentWidget(), QPoint()).x());
+        }
+    }
 
     // Switching a tool off stores "deny"; on again stores its group's default.
     QTest::mouseClick(readNote, Qt::LeftButton);
@@ -284,6 +296,36 @@ TEST_F(ConnectorsSettingsTest, ToolPermissionsAreSplitByNameAndStoredPerTool)
     const QJsonObject both = parsedObject(storedConnector("three")->toolPermissions);
     EXPECT_EQ(both.value("lookup_pages"), "deny");
     EXPECT_EQ(both.value("create_page"), "deny");
+}
+
+TEST_F(ConnectorsSettingsTest, AFailedWriteIsLoggedAsTheControlThatMadeIt)
+{
+    // The write/delete group holds one tool, so its header and its checkbox
+    // change the same member; the log still says which control failed.
+    addConnected(serverRow("three", "Three"));
+    open();
+    ASSERT_TRUE(waitFor([&] { return section->connectedIds() == QStringList{"three"}; }));
+    QTest::mouseClick(section->row("three")->chevron, Qt::LeftButton);
+    const auto* row = section->row("three");
+    ASSERT_EQ(row->groups.size(), 2u);
+    ASSERT_EQ(row->groups[1].checkboxes.size(), 1u);
+    state->db().dbWriter().write([&](Database& db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse_connector_writes BEFORE UPDATE ON mcp_connector "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END"));
+    });
+
+    test::LogCapture log("wendril.app.DB");
+    QComboBox* writes = row->groups[1].menu;
+    QTest::mouseClick(writes, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return writes->view()->isVisible(); }));
+    const QModelIndex allow = writes->model()->index(writes->findData("allow"), 0);
+    QTest::mouseClick(writes->view()->viewport(), Qt::LeftButton, {}, writes->view()->visualRect(allow).center());
+    ASSERT_TRUE(waitFor([&] { return !log.matching("update category permission error").isEmpty(); }));
+    EXPECT_TRUE(log.matching("update tool permission error").isEmpty()) << log.lines().join("\n").toStdString();
+
+    QTest::mouseClick(row->groups[1].checkboxes.begin()->second, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !log.matching("update tool permission error").isEmpty(); }));
+    EXPECT_EQ(log.matching("ConnectorsSettings: update tool permission error:").size(), 1);
 }
 
 TEST(ConnectorPermissions, EffectiveAndGroupValuesFollowTheStoredChoices)

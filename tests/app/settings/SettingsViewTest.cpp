@@ -18,6 +18,8 @@
 #include "viewlogic/WhatsNew.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <functional>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -104,6 +106,13 @@ TEST_F(SettingsViewTest, OpensAtTheLastSectionAndTheSidebarFollowsClicksRequests
     EXPECT_TRUE(view->sidebar()->row("account")->isSelected());
     EXPECT_EQ(view->sidebar()->row("pillarsGoals")->accessibleName(), "Pillars & Goals section");
     EXPECT_EQ(events("settings_opened").size(), 1);
+    // The marked row carries the selected state; the others do not.
+    const auto accessibleState = [&](const char* id) {
+        return QAccessible::queryAccessibleInterface(view->sidebar()->row(QString::fromLatin1(id)))->state();
+    };
+    EXPECT_TRUE(accessibleState("account").selected);
+    EXPECT_FALSE(accessibleState("general").selected);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->sidebar()->row("account"))->role(), QAccessible::Button);
 
     // A sidebar click marks at once and scrolls there; the choice is kept.
     QTest::mouseClick(view->sidebar()->row("integrations"), Qt::LeftButton);
@@ -126,6 +135,8 @@ TEST_F(SettingsViewTest, OpensAtTheLastSectionAndTheSidebarFollowsClicksRequests
     EXPECT_EQ(view->selectedSection(), "pillarsGoals");
     EXPECT_TRUE(view->sidebar()->row("pillarsGoals")->isSelected());
     EXPECT_FALSE(view->sidebar()->row("general")->isSelected());
+    EXPECT_TRUE(accessibleState("pillarsGoals").selected);
+    EXPECT_FALSE(accessibleState("account").selected);
 }
 
 TEST_F(SettingsViewTest, GeneralRowsStoreTheirChoicesAndTilesRecolourAtOnce)
@@ -273,6 +284,17 @@ TEST_F(SettingsViewTest, ReviewDatesFallBackFromMalformedTextsAndClampWhenTheMon
     EXPECT_EQ(preferences.string(GoalReviewSchedule::firstDateKey), "02-30");  // untouched until chosen
     EXPECT_EQ(first->dayMenu()->accessibleName(), "First goal review day");
     EXPECT_EQ(second->monthMenu()->accessibleName(), "Second goal review month");
+    // The word between the pickers is not read out.
+    QStringList spoken;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        spoken << node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface* child = node->child(i))
+                walk(child);
+    };
+    walk(QAccessible::queryAccessibleInterface(view->goalsSection()));
+    EXPECT_TRUE(spoken.contains("First goal review day"));
+    EXPECT_FALSE(spoken.contains("and"));
 
     first->monthMenu()->activated(1);  // 31 December to February
     EXPECT_EQ(preferences.string(GoalReviewSchedule::firstDateKey), "02-28");

@@ -7,6 +7,7 @@
 #include "database/DatabaseManager.h"
 #include "database/FollowUpQueries.h"
 #include "design/Controls.h"
+#include "design/DesignTokens.h"
 #include "models/FollowUp.h"
 #include "models/TaskHome.h"
 #include "models/TaskSuggestion.h"
@@ -29,7 +30,9 @@
 #include "window/SuggestionViewSources.h"
 
 #include <QDrag>
+#include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace wendril::test {
 namespace {
@@ -349,6 +352,53 @@ TEST_F(SuggestionList, TheFootOffersThePlannerMoreOrFewerAndTheSettleButton)
     EXPECT_EQ(shown.footLine()->plannerLink()->accessibleName(), "Pick from the Planner");
     shown.footLine()->plannerLink()->click();
     EXPECT_TRUE(state->sidebar().sidebarSelection().isPage(SidebarPage::Planner));
+}
+
+TEST_F(SuggestionList, RowsThatComeFadeInWhileTheListGlidesToItsNewHeight)
+{
+    SuggestionListContent content{today(), {dueRow()}, TodayHeader::Foot::more(1), false, 0, {}, std::nullopt, std::nullopt};
+    SuggestionListView& shown = list(content);
+    shown.resize(560, shown.sizeHint().height());
+    const int before = shown.height();
+
+    // Motion reduced: the new row is there at once, whole.
+    content.rows = {leftover(), dueRow()};
+    shown.setContent(content);
+    EXPECT_FALSE(shown.row("l")->graphicsEffect());
+    EXPECT_FALSE(shown.heightGlide());
+    content.rows = {dueRow()};
+    shown.setContent(content);
+    shown.resize(560, shown.sizeHint().height());
+
+    design.reduceMotion = false;
+    content.rows = {leftover(), dueRow()};
+    shown.setContent(content);
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(shown.row("l")->graphicsEffect());
+    ASSERT_TRUE(fade) << "the row that came fades in";
+    EXPECT_LT(fade->opacity(), 0.5);
+    EXPECT_FALSE(shown.row("d")->graphicsEffect()) << "a row that stays does not";
+    QVariantAnimation* glide = shown.heightGlide();
+    ASSERT_TRUE(glide);
+    EXPECT_EQ(glide->duration(), design::DSAnimation::normalAnimation.milliseconds);
+    EXPECT_EQ(shown.height(), before);
+    glide->pause();
+    glide->setCurrentTime(glide->duration() / 2);
+    const int after = glide->endValue().toInt();
+    EXPECT_GT(after, before);
+    EXPECT_GT(shown.height(), before);
+    EXPECT_LT(shown.height(), after);
+    glide->setCurrentTime(glide->duration());
+    EXPECT_EQ(shown.maximumHeight(), QWIDGETSIZE_MAX) << "at rest the list takes its own height again";
+    ASSERT_TRUE(design::test::processEventsUntil([&] { return !shown.row("l")->graphicsEffect(); }, 10000));
+
+    // A row that goes leaves its picture fading over the list.
+    content.rows = {dueRow()};
+    shown.setContent(content);
+    EXPECT_FALSE(shown.row("l"));
+    bool pictureOver = false;
+    for (QWidget* child : shown.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        pictureOver = pictureOver || (child->isVisible() && child->geometry().height() >= after - 1 && !qobject_cast<SuggestionRow*>(child));
+    EXPECT_TRUE(pictureOver);
 }
 
 TEST_F(SuggestionList, ThePastItsDayLineEndsASortingPassAndOpensTheSheet)

@@ -478,11 +478,11 @@ void SuggestionListView::animateChange(const QPixmap& before, int heightBefore, 
     }
     setFixedHeight(heightBefore);
     heightGlide_ = design::Motion::animate(this, design_, heightBefore, heightAfter, token, [this, heightAfter](const QVariant& value) {
+        setFixedHeight(value.toInt());
+        // At rest the list takes its own height again.
         if (value.toInt() == heightAfter) {
             setMinimumHeight(0);
             setMaximumHeight(QWIDGETSIZE_MAX);
-        } else {
-            setFixedHeight(value.toInt());
         }
     });
 }

@@ -185,13 +185,13 @@ TEST_F(ListPickersTest, MovePickerSearchKeepsMatchingProjectsWithTheirPillar)
 TEST_F(ListPickersTest, AProjectRowShowsItsPillarDimmedBeforeItsName)
 {
     homes();
-    insertTasks({"t1"});
+    insert(task(QStringLiteral("t1"), QStringLiteral("File the return [Taxes]")));
     auto picker = movePicker("t1");
-    QTest::keyClicks(picker->searchField(), "tax");
+    ASSERT_FALSE(picker->suggestions().empty());
     HoverablePickerRow* taxes = nullptr;
     for (HoverablePickerRow* row : picker->rows())
-        if (row->text() == "Taxes")
-            taxes = row;
+        if (row->text() == "Taxes" && !taxes)
+            taxes = row;  // the suggestion, with its pillar before it
     ASSERT_TRUE(taxes);
     EXPECT_EQ(taxes->accessibleName(), "Move to Finance, Taxes");
     const HoverablePickerRow::TextPlaces places = taxes->textPlaces();

@@ -689,7 +689,7 @@ TEST_F(PlannerPage, TheOtherColumnsDimOnTheGlideAndAFoldingGroupFadesItsRows)
     EXPECT_LT(opacity(columns[0]), 0.9);
     EXPECT_GT(columns[1]->width(), columns[0]->width());
     glide->setCurrentTime(glide->duration());
-    EXPECT_EQ(opacity(columns[0]), planmode::BacklogColumnsView::dimmedOpacity);
+    EXPECT_NEAR(opacity(columns[0]), planmode::BacklogColumnsView::dimmedOpacity, 1e-6);
 
     planmode::BacklogColumnView* health = columns[1];
     ASSERT_TRUE(waitFor([&] { return health->projectHeader("run") != nullptr; }));

@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLayout>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -273,7 +274,8 @@ TEST_F(ConnectorsSettingsTest, ToolPermissionsAreSplitByNameAndStoredPerTool)
             QWidget* info = group.infoSymbols.at(tool);
             EXPECT_EQ(info->accessibleName(), "Info for " + tool);
             EXPECT_EQ(static_cast<design::SymbolView*>(info)->symbol(), "info.circle");
-            EXPECT_GT(info->mapTo(box->parentWidget(), QPoint()).x(), box->mapTo(box->parentWidget(), QPoint()).x());
+            QLayout* line = box->parentWidget()->layout();
+            EXPECT_GT(line->indexOf(info), line->indexOf(box)) << "after the checkbox and the name";
         }
     }
 
@@ -314,12 +316,14 @@ TEST_F(ConnectorsSettingsTest, AFailedWriteIsLoggedAsTheControlThatMadeIt)
                                   "BEGIN SELECT RAISE(ABORT, 'refused for the test'); END"));
     });
 
-    test::LogCapture log("wendril.app.DB");
+    test::LogCapture log("wendril.app.DB.settings");
     QComboBox* writes = row->groups[1].menu;
     QTest::mouseClick(writes, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return writes->view()->isVisible(); }));
-    const QModelIndex allow = writes->model()->index(writes->findData("allow"), 0);
-    QTest::mouseClick(writes->view()->viewport(), Qt::LeftButton, {}, writes->view()->visualRect(allow).center());
+    // The list shows "Needs approval" chosen; the row above it is "Always allow".
+    ASSERT_EQ(writes->currentIndex(), writes->findData("approval"));
+    QTest::keyClick(writes->view(), Qt::Key_Up);
+    QTest::keyClick(writes->view(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return !log.matching("update category permission error").isEmpty(); }));
     EXPECT_TRUE(log.matching("update tool permission error").isEmpty()) << log.lines().join("\n").toStdString();
 

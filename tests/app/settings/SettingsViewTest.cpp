@@ -19,7 +19,6 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
-#include <functional>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -27,6 +26,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -285,16 +285,14 @@ TEST_F(SettingsViewTest, ReviewDatesFallBackFromMalformedTextsAndClampWhenTheMon
     EXPECT_EQ(first->dayMenu()->accessibleName(), "First goal review day");
     EXPECT_EQ(second->monthMenu()->accessibleName(), "Second goal review month");
     // The word between the pickers is not read out.
-    QStringList spoken;
-    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
-        spoken << node->text(QAccessible::Name);
-        for (int i = 0; i < node->childCount(); ++i)
-            if (QAccessibleInterface* child = node->child(i))
-                walk(child);
-    };
-    walk(QAccessible::queryAccessibleInterface(view->goalsSection()));
-    EXPECT_TRUE(spoken.contains("First goal review day"));
-    EXPECT_FALSE(spoken.contains("and"));
+    QLabel* andWord = nullptr;
+    for (QLabel* label : view->goalsSection()->findChildren<QLabel*>())
+        if (label->text() == "and")
+            andWord = label;
+    ASSERT_TRUE(andWord);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(andWord);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QString());
+    EXPECT_TRUE(spoken->state().invisible);
 
     first->monthMenu()->activated(1);  // 31 December to February
     EXPECT_EQ(preferences.string(GoalReviewSchedule::firstDateKey), "02-28");

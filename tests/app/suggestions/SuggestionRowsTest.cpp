@@ -358,8 +358,7 @@ TEST_F(SuggestionList, RowsThatComeFadeInWhileTheListGlidesToItsNewHeight)
 {
     SuggestionListContent content{today(), {dueRow()}, TodayHeader::Foot::more(1), false, 0, {}, std::nullopt, std::nullopt};
     SuggestionListView& shown = list(content);
-    shown.resize(560, shown.sizeHint().height());
-    const int before = shown.height();
+    window.show();
 
     // Motion reduced: the new row is there at once, whole.
     content.rows = {leftover(), dueRow()};
@@ -369,6 +368,7 @@ TEST_F(SuggestionList, RowsThatComeFadeInWhileTheListGlidesToItsNewHeight)
     content.rows = {dueRow()};
     shown.setContent(content);
     shown.resize(560, shown.sizeHint().height());
+    const int before = shown.height();
 
     design.reduceMotion = false;
     content.rows = {leftover(), dueRow()};
@@ -391,13 +391,15 @@ TEST_F(SuggestionList, RowsThatComeFadeInWhileTheListGlidesToItsNewHeight)
     EXPECT_EQ(shown.maximumHeight(), QWIDGETSIZE_MAX) << "at rest the list takes its own height again";
     ASSERT_TRUE(design::test::processEventsUntil([&] { return !shown.row("l")->graphicsEffect(); }, 10000));
 
+    EXPECT_EQ(shown.height(), after);
+
     // A row that goes leaves its picture fading over the list.
     content.rows = {dueRow()};
     shown.setContent(content);
     EXPECT_FALSE(shown.row("l"));
     bool pictureOver = false;
     for (QWidget* child : shown.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        pictureOver = pictureOver || (child->isVisible() && child->geometry().height() >= after - 1 && !qobject_cast<SuggestionRow*>(child));
+        pictureOver = pictureOver || (child->isVisible() && child->geometry() == QRect(0, 0, shown.width(), after));
     EXPECT_TRUE(pictureOver);
 }
 

@@ -547,10 +547,13 @@ TEST_F(DayPagePlan, TheThirdBig3TaskSettlesThePageAndUndoReturnsTheFirstPage)
     sinceDrop.start();
     ASSERT_TRUE(state->drops().dropTasks({"c"}, DayPageSection::big3, day()));
     ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 3; }));
-    // On a busy machine the beat may be over before the model is read again;
-    // what always holds is that the page never settles sooner than the beat.
-    if (page->stage() == TodayHeader::Stage::FirstPage) {
-        EXPECT_TRUE(page->isBeatRunning()) << "the beat holds the first page";
+    // The page hears of the third line a turn after the model, and on a busy
+    // machine the beat may be over by the time the test looks again: while
+    // the beat runs the page is on its first page, and it never settles
+    // sooner than the beat.
+    ASSERT_TRUE(waitFor([&] { return page->isBeatRunning() || page->stage() == TodayHeader::Stage::Settled; }));
+    if (page->isBeatRunning()) {
+        EXPECT_EQ(page->stage(), TodayHeader::Stage::FirstPage) << "the beat holds the first page";
     }
     EXPECT_EQ(page->pulseTrigger(), 0) << "no pulse with reduce motion";
     ASSERT_TRUE(waitFor([&] { return page->stage() == TodayHeader::Stage::Settled; }));

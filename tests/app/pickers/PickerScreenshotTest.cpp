@@ -110,7 +110,7 @@ TEST_P(PickerScreenshots, WhenPickerAndMonthCalendar)
 
     // Today's outline: accent at half strength along the cell's edge.
     const QRect today = inShot(calendar->cellRect(QDate(2026, 3, 10)));
-    EXPECT_TRUE(holds(shot, QRect(today.left() + 1, today.center().y(), 3, 1),
+    EXPECT_TRUE(holds(shot, QRect(today.left() - 1, today.center().y(), 3, 1),
         over(role(design.context.palette().accentPrimary), 0.5, panel()), 24));
     // The planned day is filled with the accent.
     const QRect selected = inShot(calendar->cellRect(QDate(2026, 3, 12)));

@@ -458,6 +458,10 @@ void RepeatPickerView::buildEditorPage()
     ends->addWidget(endsMenu_);
     endsDate_ = new QDateEdit(editorPage_);
     endsDate_->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    // The calendar button beside it stands for the arrows (Up and Down still
+    // step the date), so the whole date shows, its widest month included.
+    endsDate_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    endsDate_->setMinimumWidth(endsDate_->fontMetrics().horizontalAdvance(QStringLiteral("Mmm 30, 2030")) + 12);
     endsDate_->setAccessibleName(QStringLiteral("End date"));
     connect(endsDate_, &QDateEdit::dateChanged, this, [this](const QDate& date) {
         if (draft_.endsOn && date != *draft_.endsOn) {

@@ -281,6 +281,8 @@ TEST_P(SchemeSurfaces, EveryMenuListCalendarAndQuestionIsInTheScheme)
     ASSERT_TRUE(processEventsUntil([&] { return picker->endCalendarButton()->isVisible(); }));
     QTest::mouseClick(picker->endCalendarButton(), Qt::LeftButton, {}, picker->endCalendarButton()->rect().center());
     ASSERT_TRUE(processEventsUntil([&] { return picker->endCalendar() && picker->endCalendar()->isVisible(); }));
+    // Once it has scrolled to today's month, as the month calendars open.
+    processEventsUntil([&] { return picker->endCalendar()->visibleMonth().contains(QStringLiteral("March")); }, 1000);
     expectColours(picker->endCalendar()->window(), role(context().palette().bgPrimary), QStringLiteral("The end date's calendar"));
     closePopups();
     panel->pickerPopover()->hide();

@@ -5,10 +5,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${WENDRIL_BUILD_DIR:-$root/build}"
 
-# Line tables are all a failed test's backtrace needs, and compile about a
-# quarter faster than full debug information (set WENDRIL_DEBUG_INFO=full for
-# a debugger).
-WENDRIL_DEBUG_INFO="${WENDRIL_DEBUG_INFO:-lines}" "$root/scripts/setup.sh"
+# The build folder's own debug information (line tables unless it was given
+# WENDRIL_DEBUG_INFO=full): scripts/run.sh builds the same, so neither
+# rebuilds after the other.
+"$root/scripts/setup.sh"
 cd "$build"
 # Most widget tests spend their time waiting on the window, so a machine of
 # two cores still runs four at once (the stress run checks that this holds).

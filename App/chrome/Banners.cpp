@@ -4,6 +4,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Surfaces.h"
 #include "design/Symbols.h"
 #include "planning/PastItsDay.h"
 #include "planning/PastItsDayNotice.h"
@@ -28,8 +29,7 @@ class MessageBoxDialogs final : public BannerDialogs {
 public:
     void confirm(QWidget* parent, const StuckSyncItem::Confirmation& texts, std::function<void(bool)> answer) override
     {
-        auto* box = new QMessageBox(QMessageBox::Warning, texts.title, texts.title, QMessageBox::NoButton, parent);
-        box->setInformativeText(texts.message);
+        auto* box = askQuestion(parent, {QMessageBox::Warning, texts.title, texts.message});
         QPushButton* destructive = box->addButton(texts.button, QMessageBox::DestructiveRole);
         QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
         box->setDefaultButton(cancel);
@@ -41,8 +41,7 @@ public:
 
     void inform(QWidget* parent, const QString& title, const QString& message, std::function<void()> closed) override
     {
-        auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
-        box->setInformativeText(message);
+        auto* box = askQuestion(parent, {QMessageBox::Warning, title, message});
         box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
         box->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)](int) { closed(); });

@@ -61,35 +61,47 @@ void DetailKeyboardPath::cycleFocus(bool reverse)
 
 void DetailKeyboardPath::cycleFrom(std::optional<Field> current, bool reverse)
 {
-    static constexpr Field order[] = {Field::Title, Field::Move, Field::When, Field::Deadline, Field::Description};
+    static constexpr Field order[] = {
+        Field::Title, Field::Move, Field::When, Field::Deadline, Field::Repeat, Field::Goal, Field::Description};
     if (!current) {
         focusTitle();
         return;
     }
     const int index = int(std::find(std::begin(order), std::end(order), *current) - std::begin(order));
     const int count = int(std::size(order));
-    const Field target = order[(index + (reverse ? count - 1 : 1)) % count];
-    switch (target) {
-    case Field::Title:
+    for (int step = 1; step < count; ++step) {
+        const Field target = order[(index + (reverse ? count - step : step)) % count];
+        if (const std::optional<DetailPicker> picker = pickerOf(target)) {
+            pickers_.present(*picker);
+            if (pickers_.isOpen()) {
+                cycleStop_ = target;
+                return;
+            }
+            // A property this task does not offer: on to the next stop.
+            continue;
+        }
+        cycleStop_.reset();
         pickers_.close();
-        focusTitle();
-        break;
-    case Field::Move:
-        pickers_.present(DetailPicker::Move);
-        break;
-    case Field::When:
-        pickers_.present(DetailPicker::When);
-        break;
-    case Field::Deadline:
-        pickers_.present(DetailPicker::Deadline);
-        break;
-    case Field::Description:
-        pickers_.close();
-        focusNotes();
-        break;
+        if (target == Field::Title)
+            focusTitle();
+        else
+            focusNotes();
+        return;
     }
-    if (target == Field::Move || target == Field::When || target == Field::Deadline)
-        cycleStop_ = pickers_.isOpen() ? std::optional(target) : std::nullopt;
+}
+
+std::optional<DetailPicker> DetailKeyboardPath::pickerOf(Field field)
+{
+    switch (field) {
+    case Field::Move: return DetailPicker::Move;
+    case Field::When: return DetailPicker::When;
+    case Field::Deadline: return DetailPicker::Deadline;
+    case Field::Repeat: return DetailPicker::Repeat;
+    case Field::Goal: return DetailPicker::Goal;
+    case Field::Title:
+    case Field::Description: break;
+    }
+    return std::nullopt;
 }
 
 bool DetailKeyboardPath::handleArrow(int key)

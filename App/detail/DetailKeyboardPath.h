@@ -1,7 +1,8 @@
 #pragma once
 
 // The keyboard's way through the detail panel: Tab and Shift-Tab walk the
-// title, the Move, When and Deadline pickers and the notes, round; Down on
+// title, the Move, When, Deadline, Repeat and Goal pickers (those the task
+// offers) and the notes, round; Down on
 // the title's last line goes into the notes, Up on the notes' first line
 // back into the title.
 
@@ -22,7 +23,9 @@ class DetailKeyboardPath : public QObject {
 
 public:
     // The stops, in Tab order.
-    enum class Field { Title, Move, When, Deadline, Description };
+    enum class Field { Title, Move, When, Deadline, Repeat, Goal, Description };
+    // The picker a stop opens; none for the title and the notes.
+    static std::optional<DetailPicker> pickerOf(Field field);
 
     // How the path opens, closes and sees the panel's pickers.
     struct Pickers {

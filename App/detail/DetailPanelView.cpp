@@ -504,7 +504,7 @@ void DetailPanelView::presentPicker(DetailPicker picker)
                 sources_.dates, context_, task, std::move(dismiss));
         case DetailPicker::Repeat:
             return new pickers::RepeatPickerView(
-                sources_.properties.recurrence, sources_.properties.clock, sources_.properties.calendar, context_, task, std::move(dismiss));
+                sources_.properties.recurrence, sources_.dates.days, context_, task, std::move(dismiss));
         case DetailPicker::Goal:
             return new pickers::GoalPickerView(
                 sources_.properties.goals, sources_.properties.tasks, context_, task, std::move(dismiss));

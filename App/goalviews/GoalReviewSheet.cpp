@@ -3,6 +3,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Surfaces.h"
 #include "design/Symbols.h"
 #include "goals/GoalRules.h"
 #include "goals/GoalTitleHint.h"
@@ -360,7 +361,7 @@ void GoalReviewSheet::buildFocus(QVBoxLayout* column)
         connect(field, &QLineEdit::returnPressed, this, [this] { commitNewGoal(); });
         newGoalField_ = field;
         row->addWidget(field, 1);
-        auto* pillars = new QComboBox(line);
+        auto* pillars = new design::DropDown(context_, line);
         pillars->setAccessibleName(QStringLiteral("Pillar for the new goal"));
         pillars->addItem(QStringLiteral("No pillar"));
         for (const Folder& folder : sidebar_.folders())

@@ -1,6 +1,7 @@
 #include "menus/MenuItems.h"
 
 #include "design/DesignContext.h"
+#include "design/Surfaces.h"
 #include "design/Symbols.h"
 
 #include "viewlogic/InboxLetGo.h"
@@ -99,24 +100,10 @@ QIcon symbolIcon(const QString& name, const QColor& color, qreal ratio)
     return QIcon(design::Symbols::pixmap(name, color, 16, ratio));
 }
 
-// The menu in the design's scheme: a popup takes no palette from the window
-// it opens over, so a dark window would get a light menu whose light
-// symbols all but vanish.
+// The menu in the design's scheme, whatever the program's menus take.
 void colourMenu(QMenu& menu, const design::DesignContext& design)
 {
-    const ThemePalette& roles = design.palette();
-    QPalette palette = menu.palette();
-    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        palette.setColor(role, design.color(roles.bgElevated));
-    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        palette.setColor(role, design.color(roles.textPrimary));
-        palette.setColor(QPalette::Disabled, role, design.color(roles.textDisabled));
-    }
-    palette.setColor(QPalette::Highlight, design.color(roles.accentPrimary));
-    palette.setColor(QPalette::HighlightedText, design.color(roles.textOnAccent));
-    for (const QPalette::ColorRole role : {QPalette::Mid, QPalette::Dark, QPalette::Light, QPalette::Midlight})
-        palette.setColor(role, design.color(roles.borderDefault));
-    menu.setPalette(palette);
+    menu.setPalette(design::menuPalette(design));
 }
 
 void fillMenu(QMenu& menu, const std::vector<MenuItem>& items, const design::DesignContext* design, bool& anyDestructive)

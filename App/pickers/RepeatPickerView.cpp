@@ -6,11 +6,13 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EventMonitors.h"
+#include "design/Surfaces.h"
 #include "models/RecurrenceRule.h"
 #include "models/RecurrenceSummary.h"
 #include "models/WendrilTask.h"
 #include "pickers/PickerFrame.h"
 #include "pickers/RepeatEditorControls.h"
+#include "pickers/SharedCalendarView.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "stores/RecurrenceStore.h"
@@ -22,7 +24,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace wendril::pickers {
 
@@ -44,13 +49,13 @@ QString dayLabel(int day)
 
 }  // namespace
 
-RepeatPickerView::RepeatPickerView(stores::RecurrenceStore& recurrence, const Clock& clock,
-    std::function<Calendar()> calendar, design::DesignContext& context, const WendrilTask& task,
-    std::function<void()> onDismiss, QWidget* parent)
+RepeatPickerView::RepeatPickerView(stores::RecurrenceStore& recurrence, CalendarSources days,
+    design::DesignContext& context, const WendrilTask& task, std::function<void()> onDismiss, QWidget* parent)
     : QWidget(parent)
     , recurrence_(recurrence)
-    , clock_(clock)
-    , calendar_(std::move(calendar))
+    , days_(days)
+    , clock_(days.clock)
+    , calendar_(days.calendar)
     , context_(context)
     , task_(task)
     , onDismiss_(std::move(onDismiss))
@@ -230,8 +235,25 @@ void RepeatPickerView::setShowCustomEditor(bool show)
         refreshEditor();
     presetPage_->setVisible(!show);
     editorPage_->setVisible(show);
-    if (QWidget* top = window(); top && top != this)
-        top->adjustSize();
+    fitWindow();
+}
+
+void RepeatPickerView::fitWindow()
+{
+    QWidget* top = window();
+    if (!top || top == this || !isVisible())
+        return;
+    // The layouts up to the window first: their hints still measure the page
+    // or rows shown before, so the window would only ever grow.
+    for (QWidget* at = this; at; at = at->parentWidget()) {
+        if (QLayout* layout = at->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+        if (at == top)
+            break;
+    }
+    top->adjustSize();
 }
 
 // --- Writing ------------------------------------------------------------------------
@@ -330,7 +352,7 @@ void RepeatPickerView::buildEditorPage()
     };
 
     QHBoxLayout* header = row();
-    auto* back = new design::SymbolButton(
+    auto* back = backButton_ = new design::SymbolButton(
         QStringLiteral("chevron.left"), 12, context_.roleColor(&ThemePalette::textSecondary), editorPage_);
     back->setAccessibleName(QStringLiteral("Back"));
     back->setCursor(Qt::PointingHandCursor);
@@ -435,8 +457,11 @@ void RepeatPickerView::buildEditorPage()
     });
     ends->addWidget(endsMenu_);
     endsDate_ = new QDateEdit(editorPage_);
-    endsDate_->setCalendarPopup(true);
     endsDate_->setDisplayFormat(QStringLiteral("MMM d, yyyy"));
+    // The calendar button beside it stands for the arrows (Up and Down still
+    // step the date), so the whole date shows, its widest month included.
+    endsDate_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    endsDate_->setMinimumWidth(endsDate_->fontMetrics().horizontalAdvance(QStringLiteral("Mmm 30, 2030")) + 12);
     endsDate_->setAccessibleName(QStringLiteral("End date"));
     connect(endsDate_, &QDateEdit::dateChanged, this, [this](const QDate& date) {
         if (draft_.endsOn && date != *draft_.endsOn) {
@@ -445,6 +470,12 @@ void RepeatPickerView::buildEditorPage()
         }
     });
     ends->addWidget(endsDate_);
+    endsCalendarButton_ = new design::SymbolButton(
+        QStringLiteral("calendar"), 14, context_.roleColor(&ThemePalette::textSecondary), editorPage_);
+    endsCalendarButton_->setCursor(Qt::PointingHandCursor);
+    endsCalendarButton_->setAccessibleName(QStringLiteral("Choose the end date"));
+    connect(endsCalendarButton_, &QAbstractButton::clicked, this, &RepeatPickerView::openEndCalendar);
+    ends->addWidget(endsCalendarButton_);
     ends->addStretch(1);
 
     done_ = new FilledButton(context_, QStringLiteral("Done"), design::DSFont::mdMedium(), 6, editorPage_);
@@ -479,6 +510,7 @@ void RepeatPickerView::refreshEditor()
     monthMenu_->setText(RecurrenceSummary::shortMonthNames[size_t(std::clamp(draft_.month, 1, 12) - 1)]);
     endsMenu_->setText(draft_.endsOn ? QStringLiteral("On date") : QStringLiteral("Never"));
     endsDate_->setVisible(draft_.endsOn.has_value());
+    endsCalendarButton_->setVisible(draft_.endsOn.has_value());
     if (draft_.endsOn) {
         // No end before the rule starts.
         const Calendar calendar = calendar_();
@@ -490,8 +522,55 @@ void RepeatPickerView::refreshEditor()
         endsDate_->setMinimumDate(lower);
         endsDate_->setDate(*draft_.endsOn);
     }
-    if (QWidget* top = window(); top && top != this && isVisible())
-        top->adjustSize();
+    fitWindow();
+}
+
+SharedCalendarView* RepeatPickerView::endCalendar() const
+{
+    return endsCalendar_;
+}
+
+void RepeatPickerView::openEndCalendar()
+{
+    if (endsCalendar_ || !draft_.endsOn)
+        return;
+    // The kit's month calendar in a window of its own, under the date field;
+    // a window opened from the popover is inside it.
+    auto* popup = new QWidget(endsDate_, Qt::Popup);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setPalette(design::windowPalette(context_));
+    popup->setAutoFillBackground(true);
+    const Calendar calendar = calendar_();
+    SharedCalendarView::Options options;
+    options.selectedDate = calendar.startOfDay(*draft_.endsOn);
+    options.isDeadlineMode = true;
+    options.keyboardNavEnabled = true;
+    auto* month = new SharedCalendarView(days_, context_, options, popup);
+    month->setFixedWidth(pickerWidth);
+    auto* column = new QVBoxLayout(popup);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->addWidget(month);
+    month->onSelectDate = [this, popup](const QDateTime& day, Qt::KeyboardModifiers) {
+        const QDate chosen = calendar_().day(day);
+        // No end before the rule starts: the field's lowest date.
+        if (chosen < endsDate_->minimumDate())
+            return;
+        draft_.endsOn = chosen;
+        refreshEditor();
+        popup->close();
+    };
+    endsCalendar_ = month;
+    popup->adjustSize();
+    QPoint at = endsDate_->mapToGlobal(QPoint(0, endsDate_->height() + 4));
+    if (const QScreen* screen = endsDate_->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popup->width())));
+        if (at.y() + popup->height() > room.bottom())
+            at.setY(endsDate_->mapToGlobal(QPoint(0, 0)).y() - popup->height() - 4);
+        at.setY(std::max(at.y(), room.top()));
+    }
+    popup->move(at);
+    popup->show();
 }
 
 // --- Keys ------------------------------------------------------------------------------
@@ -526,8 +605,17 @@ bool RepeatPickerView::handleKey(int key)
             dismiss();
         return true;
     }
-    if (showCustomEditor_)
+    if (showCustomEditor_) {
+        // Return in the date field finishes the rule, as Done does.
+        QWidget* focus = QApplication::focusWidget();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && endsDate_->isVisible()
+            && (focus == endsDate_ || endsDate_->isAncestorOf(focus))) {
+            endsDate_->interpretText();
+            applyCustom();
+            return true;
+        }
         return false;
+    }
     switch (key) {
     case Qt::Key_Up:
         setFocusIndex(std::max(focusIndex_ - 1, 0));

@@ -9,8 +9,10 @@
 #include "days/CalendarDay.h"
 #include "models/RecurrenceRule.h"
 #include "models/WendrilTask.h"
+#include "pickers/PickerSources.h"
 #include "pickers/RepeatPresets.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -44,15 +46,17 @@ class HoverablePickerRow;
 class IntervalStepper;
 class PullDownButton;
 
+class SharedCalendarView;
+
 class RepeatPickerView : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int presetCount = 5;
 
-    RepeatPickerView(stores::RecurrenceStore& recurrence, const Clock& clock, std::function<Calendar()> calendar,
-        design::DesignContext& context, const WendrilTask& task, std::function<void()> onDismiss,
-        QWidget* parent = nullptr);
+    // The end date's month calendar reads `days`.
+    RepeatPickerView(stores::RecurrenceStore& recurrence, CalendarSources days, design::DesignContext& context,
+        const WendrilTask& task, std::function<void()> onDismiss, QWidget* parent = nullptr);
     ~RepeatPickerView() override;
 
     LocalDate anchor() const;
@@ -83,7 +87,12 @@ public:
     PullDownButton* yearDayMenu() const { return yearDayMenu_; }
     PullDownButton* endsMenu() const { return endsMenu_; }
     QDateEdit* endDateField() const { return endsDate_; }
+    // Opens the month calendar under the end date.
+    design::SymbolButton* endCalendarButton() const { return endsCalendarButton_; }
+    // The month calendar while it is open.
+    SharedCalendarView* endCalendar() const;
     FilledButton* doneButton() const { return done_; }
+    design::SymbolButton* backButton() const { return backButton_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -101,8 +110,12 @@ private:
     void applyRule(const RepeatDraft& values, std::optional<int> byWeekday, std::optional<int> byMonthDay,
         std::optional<int> byMonth, const std::optional<LocalDate>& until);
     void dismiss();
+    void openEndCalendar();
+    // The popover's window to the page shown, smaller as well as larger.
+    void fitWindow();
 
     stores::RecurrenceStore& recurrence_;
+    CalendarSources days_;
     const Clock& clock_;
     std::function<Calendar()> calendar_;
     design::DesignContext& context_;
@@ -124,6 +137,7 @@ private:
     QWidget* stopBox_ = nullptr;
     HoverablePickerRow* stopRow_ = nullptr;
 
+    design::SymbolButton* backButton_ = nullptr;
     QLabel* summary_ = nullptr;
     design::SegmentedControl* modes_ = nullptr;
     IntervalStepper* stepper_ = nullptr;
@@ -137,6 +151,8 @@ private:
     PullDownButton* yearDayMenu_ = nullptr;
     PullDownButton* endsMenu_ = nullptr;
     QDateEdit* endsDate_ = nullptr;
+    design::SymbolButton* endsCalendarButton_ = nullptr;
+    QPointer<SharedCalendarView> endsCalendar_;
     FilledButton* done_ = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "database/DatabaseManager.h"
 #include "database/UnsyncedTasks.h"
 #include "design/DesignTokens.h"
+#include "design/Surfaces.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
@@ -166,23 +167,22 @@ void AccountSettingsSection::checkUnsyncedAndLogout()
         // Unknown is treated as unsent: the warning is the safe side.
         count.reset();
     }
-    auto* dialog = new QMessageBox(window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox* dialog = nullptr;
     QPushButton* confirm = nullptr;
     if (count && *count < 1) {
-        dialog->setWindowTitle(QStringLiteral("Log out?"));
-        dialog->setText(QStringLiteral("Log out?"));
-        dialog->setInformativeText(QStringLiteral("You will need to log in again to access your tasks."));
+        dialog = design::askQuestion(window(), {QMessageBox::NoIcon, QStringLiteral("Log out?"),
+            QStringLiteral("You will need to log in again to access your tasks.")});
         confirm = dialog->addButton(QStringLiteral("Log out"), QMessageBox::DestructiveRole);
     } else {
-        dialog->setWindowTitle(QStringLiteral("Unsynced Changes"));
-        dialog->setText(QStringLiteral("Unsynced Changes"));
-        dialog->setInformativeText(count ? QStringLiteral("You have %1 unsynced change%2. Log out anyway?")
-                                               .arg(*count)
-                                               .arg(*count == 1 ? QString() : QStringLiteral("s"))
-                                         : QStringLiteral("Some changes may not have been sent yet. Log out anyway?"));
+        const QString changes = count ? QStringLiteral("You have %1 unsynced change%2.")
+                                            .arg(*count)
+                                            .arg(*count == 1 ? QString() : QStringLiteral("s"))
+                                      : QStringLiteral("Some changes may not have been sent yet.");
+        dialog = design::askQuestion(window(), {QMessageBox::NoIcon, QStringLiteral("Unsynced Changes"),
+            changes + QLatin1Char(' ') + unsyncedOnLogOut + QStringLiteral(" Log out anyway?")});
         confirm = dialog->addButton(QStringLiteral("Log Out Anyway"), QMessageBox::DestructiveRole);
     }
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QObject::connect(confirm, &QPushButton::clicked, this, [logOut = sources_.logOut] {
         if (logOut)

@@ -38,6 +38,10 @@ class AccountSettingsSection : public QWidget {
 public:
     // How long an export runs before its progress line shows.
     static constexpr int progressDelayMilliseconds = 400;
+    // What the log-out question says becomes of changes not yet sent.
+    inline static const QString unsyncedOnLogOut =
+        QStringLiteral("They stay on this computer and are sent when you log in to this account again; "
+                       "logging in to another account keeps them aside in a copy of the database, unsent.");
 
     // What the export reads, and the sign-out.
     struct Sources {

@@ -4,6 +4,7 @@
 
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
+#include "design/Surfaces.h"
 #include "models/MCPPermissions.h"
 
 #include <QHBoxLayout>
@@ -88,12 +89,11 @@ QWidget* ConnectorToolEditor::groupSection(
     line->setContentsMargins(20, 4, 0, 4);
     parts.label = new RoleLabel(context_, label, DSFont::xsSemibold(), context_.roleColor(&ThemePalette::textSecondary), header);
     line->addWidget(parts.label, 1);
-    parts.menu = new QComboBox(header);
+    parts.menu = new design::DropDown(context_, header);
     parts.menu->addItem(QStringLiteral("Always allow"), allowText);
     parts.menu->addItem(QStringLiteral("Needs approval"), approvalText);
     parts.menu->setFont(DSFont::xsRegular());
     parts.menu->setAccessibleName(QStringLiteral("Permission level for ") + label);
-    stylePopUp(context_, parts.menu);
     const int shown = parts.menu->findData(categoryPermissionValue(connector_, toolNames, defaultPermission));
     parts.menu->setCurrentIndex(shown >= 0 ? shown : parts.menu->findData(defaultPermission));
     QObject::connect(parts.menu, &QComboBox::activated, this, [this, toolNames, menu = parts.menu](int index) {

@@ -7,6 +7,7 @@
 #include "assistant/AssistantRows.h"
 #include "database/DatabaseManager.h"
 #include "design/DesignTokens.h"
+#include "design/Surfaces.h"
 #include "sql/Database.h"
 #include "sql/DatabaseError.h"
 
@@ -190,12 +191,9 @@ void ConnectorsSettingsSection::requestDisconnect(const MCPConnector& connector)
     if (dialog_)
         dialog_->close();
     disconnectTarget_ = connector;
-    auto* dialog = new QMessageBox(window());
+    auto* dialog = design::askQuestion(window(), {QMessageBox::NoIcon, QStringLiteral("Disconnect %1?").arg(connector.name),
+        QStringLiteral("Pemmo will no longer have access to this connector's tools.")});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const QString title = QStringLiteral("Disconnect %1?").arg(connector.name);
-    dialog->setWindowTitle(title);
-    dialog->setText(title);
-    dialog->setInformativeText(QStringLiteral("Pemmo will no longer have access to this connector's tools."));
     QPushButton* confirm = dialog->addButton(QStringLiteral("Disconnect"), QMessageBox::DestructiveRole);
     dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     dialog_ = dialog;

@@ -1,6 +1,7 @@
 #include "settings/GeneralSection.h"
 
 #include "design/DesignTokens.h"
+#include "design/Surfaces.h"
 #include "design/Symbols.h"
 #include "days/TimeDisplay.h"
 
@@ -154,8 +155,8 @@ DaySettingsRows::DaySettingsRows(DesignContext& context, PreferenceStore& prefer
     std::function<QLocale()> locale, QWidget* parent)
     : QWidget(parent), preferences_(preferences)
 {
-    weekly_ = new QComboBox(this);
-    wrapUp_ = new QComboBox(this);
+    weekly_ = new design::DropDown(context, this);
+    wrapUp_ = new design::DropDown(context, this);
     const QLocale here = locale();
     for (int day = 1; day <= 7; ++day) {
         // 1 is Sunday; Qt counts Monday as 1 and Sunday as 7.
@@ -165,10 +166,8 @@ DaySettingsRows::DaySettingsRows(DesignContext& context, PreferenceStore& prefer
     const QDateTime moment = now();
     for (int hour = 12; hour <= 23; ++hour)
         wrapUp_->addItem(hourLabel(hour, moment, here), hour);
-    for (QComboBox* menu : {weekly_, wrapUp_}) {
-        stylePopUp(context, menu);
+    for (QComboBox* menu : {weekly_, wrapUp_})
         menu->setFixedWidth(140);
-    }
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);

@@ -2,6 +2,7 @@
 
 #include "design/AccessibilityActions.h"
 #include "design/DesignTokens.h"
+#include "design/Surfaces.h"
 #include "stores/GoalReviewStore.h"
 
 #include <QComboBox>
@@ -33,14 +34,12 @@ const QStringList& monthNames()
 ReviewDatePicker::ReviewDatePicker(DesignContext& context, const QString& accessibilityName, QWidget* parent)
     : QWidget(parent)
 {
-    day_ = new QComboBox(this);
-    month_ = new QComboBox(this);
+    day_ = new design::DropDown(context, this);
+    month_ = new design::DropDown(context, this);
     day_->setAccessibleName(accessibilityName + QStringLiteral(" day"));
     month_->setAccessibleName(accessibilityName + QStringLiteral(" month"));
     for (int month = 1; month <= 12; ++month)
         month_->addItem(monthNames().value(month - 1), month);
-    stylePopUp(context, day_);
-    stylePopUp(context, month_);
     day_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     month_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* row = new QHBoxLayout(this);

@@ -3,6 +3,7 @@
 #include "integrations/IntegrationManager.h"
 
 #include "design/DesignTokens.h"
+#include "design/Surfaces.h"
 #include "design/Symbols.h"
 #include "viewlogic/ToastManager.h"
 
@@ -298,9 +299,9 @@ void IntegrationCardView::refresh()
     slotLine_->setToolTip(QString());
     reconnectRow_->hide();
     slotLine_->show();
-    // The reason a provider cannot be used may take a second line in a
-    // narrow card; every other text keeps to one.
-    slotLine_->setMaxLines(available ? 1 : 2);
+    // The reason a provider cannot be used, or a failure, may take a second
+    // line in a narrow card; every other text keeps to one.
+    slotLine_->setMaxLines(available && !error ? 1 : 2);
     if (!available) {
         slotColor_ = context_.roleColor(&ThemePalette::textTertiary);
         slotLine_->setText(unavailableMessage());
@@ -394,11 +395,9 @@ void IntegrationCardView::askToDisconnect()
 {
     if (dialog_)
         return;
-    auto* dialog = new QMessageBox(window());
+    auto* dialog = design::askQuestion(window(), {QMessageBox::NoIcon, QStringLiteral("Disconnect %1?").arg(info_.name),
+        QStringLiteral("Your tasks will remain but won't sync.")});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Disconnect %1?").arg(info_.name));
-    dialog->setText(QStringLiteral("Disconnect %1?").arg(info_.name));
-    dialog->setInformativeText(QStringLiteral("Your tasks will remain but won't sync."));
     QPushButton* disconnect = dialog->addButton(QStringLiteral("Disconnect"), QMessageBox::DestructiveRole);
     dialog->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     dialog_ = dialog;

@@ -158,36 +158,6 @@ void followPreferences(QObject* owner, PreferenceStore& preferences, QStringList
         Qt::QueuedConnection);
 }
 
-void stylePopUp(design::DesignContext& context, QComboBox* menu)
-{
-    // The list that drops down takes the design's menu look: an elevated
-    // card with a hairline, rows with room around their text, the hovered
-    // or current row in the accent, and no focus frame.
-    const auto apply = [&context, menu] {
-        const auto& palette = context.palette();
-        menu->setStyleSheet(QStringLiteral("QComboBox { color: %1; background: %2; border: 1px solid %3; "
-                                           "border-radius: 5px; padding: 2px 8px; }"
-                                           "QComboBox::drop-down { border: none; width: 16px; }"
-                                           "QComboBox QAbstractItemView { color: %1; background: %4; "
-                                           "border: 1px solid %7; padding: 4px; outline: 0; "
-                                           "selection-background-color: %5; selection-color: %6; }"
-                                           "QComboBox QAbstractItemView::item { min-height: 24px; padding: 0 8px; "
-                                           "border-radius: 4px; }"
-                                           "QComboBox QAbstractItemView::item:selected, "
-                                           "QComboBox QAbstractItemView::item:hover { background: %5; color: %6; }")
-                                .arg(cssRgba(context.color(palette.textPrimary)), cssRgba(context.color(palette.bgInput)),
-                                    cssRgba(context.color(palette.borderSubtle)),
-                                    cssColor(context.color(palette.bgElevated)),
-                                    cssColor(context.color(palette.accentPrimary)),
-                                    cssColor(context.color(palette.textOnAccent)),
-                                    cssRgba(context.color(palette.borderDefault))));
-        menu->view()->setFont(design::DSFont::baseRegular());
-    };
-    menu->setFont(design::DSFont::baseRegular());
-    apply();
-    QObject::connect(&context, &design::DesignContext::appearanceChanged, menu, apply);
-}
-
 KitButton::KitButton(design::DesignContext& context, const QString& text, Look look, QWidget* parent)
     : QPushButton(text, parent), context_(context), look_(look), textColor_(context.roleColor(&ThemePalette::accentText))
 {

@@ -138,9 +138,8 @@ private:
     std::function<void()> clicked_;
 };
 
-// The theme's look on a pop-up menu and on a borderless text field; both
-// follow later appearance changes.
-void stylePopUp(design::DesignContext& context, QComboBox* menu);
+// The theme's look on a borderless text field; it follows later appearance
+// changes.
 void styleField(design::DesignContext& context, QLineEdit* field, bool monospaced);
 
 // Runs `refresh` on the main thread, on its next turn, after any of `keys`

@@ -5,6 +5,7 @@
 #include "chrome/ChromeSources.h"
 #include "commandbar/WendrilCommands.h"
 #include "design/Shortcuts.h"
+#include "design/Surfaces.h"
 #include "integrations/IntegrationManager.h"
 #include "notes/NoteFileCache.h"
 #include "notes/NoteFileOpener.h"
@@ -150,6 +151,7 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
         design::DesignContext::Platform{[prefs = preferences_.get()] {
             return design::MotionSetting(prefs).reducesMotion();
         }});
+    surfaces_ = std::make_unique<design::SurfaceScheme>(*design_);
 
     mainWindow_ = std::make_unique<MainWindow>();
     mainWindow_->setObjectName(QStringLiteral("main"));
@@ -318,9 +320,9 @@ void WendrilMainApp::applyAppearance()
 {
     const std::optional<design::ColorScheme> scheme = resolvedColorScheme(preferences_->string(appearanceKey));
     design_->setScheme(scheme.value_or(design::ColorSchemes::system()));
-    // Windows take no palette from their parent: the alert is set too.
-    for (QWidget* window : {static_cast<QWidget*>(mainWindow_.get()), settingsWindow_.get(),
-             static_cast<QWidget*>(updateAlert_.data())}) {
+    // Windows take no palette from their parent (questions and menus take
+    // theirs from the surfaces).
+    for (QWidget* window : {static_cast<QWidget*>(mainWindow_.get()), settingsWindow_.get()}) {
         if (!window)
             continue;
         if (scheme) {
@@ -378,8 +380,7 @@ void WendrilMainApp::showUpdateAnswer()
         break;
     }
     if (!updateAlert_) {
-        auto* alert = new QMessageBox(mainWindow_.get());
-        alert->setIcon(QMessageBox::Information);
+        auto* alert = design::askQuestion(mainWindow_.get(), {QMessageBox::Information, {}, {}});
         alert->setStandardButtons(QMessageBox::Ok);
         alert->setEscapeButton(QMessageBox::Ok);
         // Dismissing clears the answer, so the alert stays away until the
@@ -389,7 +390,6 @@ void WendrilMainApp::showUpdateAnswer()
                 appUpdater_->clearCheckAnswer();
         });
         updateAlert_ = alert;
-        applyAppearance();
     }
     updateAlert_->setWindowTitle(title);
     updateAlert_->setText(title);

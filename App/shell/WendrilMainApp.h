@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 #include "design/DesignContext.h"
+#include "design/Surfaces.h"
 #include "services/Analytics.h"
 #include "services/AppUpdater.h"
 #include "integrations/IntegrationManager.h"
@@ -187,6 +188,8 @@ private:
     std::unique_ptr<QuitCoordinator> quit_;
     std::unique_ptr<design::ThemeStore> themes_;
     std::unique_ptr<design::DesignContext> design_;
+    // Menus, drop-down lists, calendars, tooltips and questions in its scheme.
+    std::unique_ptr<design::SurfaceScheme> surfaces_;
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<QWidget> settingsWindow_;
     QStackedWidget* pages_ = nullptr;

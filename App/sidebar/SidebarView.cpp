@@ -9,6 +9,7 @@
 #include "design/Motion.h"
 #include "design/Popover.h"
 #include "design/Shortcuts.h"
+#include "design/Surfaces.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
 #include "goals/GoalRules.h"
@@ -1017,8 +1018,7 @@ QMenu* SidebarView::makeProjectMenu(const Project& project, QWidget* parent)
 void SidebarView::confirmDeleteFolder(const Folder& folder)
 {
     const FolderProjectEditPolicy::Confirmation confirmation = FolderProjectEditPolicy::deleteConfirmation(folder);
-    auto* box = new QMessageBox(QMessageBox::Warning, confirmation.title, confirmation.title, QMessageBox::NoButton, window());
-    box->setInformativeText(confirmation.message);
+    auto* box = design::askQuestion(window(), {QMessageBox::Warning, confirmation.title, confirmation.message});
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->addButton(QMessageBox::Cancel);
@@ -1036,8 +1036,7 @@ void SidebarView::confirmDeleteProject(const Project& project)
 {
     QMessageBox* box = nullptr;
     if (const auto dialog = FolderProjectEditPolicy::integrationDeleteDialog(project)) {
-        box = new QMessageBox(QMessageBox::Information, dialog->title, dialog->title, QMessageBox::NoButton, window());
-        box->setInformativeText(dialog->message);
+        box = design::askQuestion(window(), {QMessageBox::Information, dialog->title, dialog->message});
         // Things is never found on this desktop: no button that would open it.
         const bool opensThings = project.integrationType && project.integrationType->toLower() == QLatin1String("things");
         if (dialog->openButton && dialog->url && !opensThings) {
@@ -1053,8 +1052,7 @@ void SidebarView::confirmDeleteProject(const Project& project)
         }
     } else {
         const FolderProjectEditPolicy::Confirmation confirmation = FolderProjectEditPolicy::deleteConfirmation(project);
-        box = new QMessageBox(QMessageBox::Warning, confirmation.title, confirmation.title, QMessageBox::NoButton, window());
-        box->setInformativeText(confirmation.message);
+        box = design::askQuestion(window(), {QMessageBox::Warning, confirmation.title, confirmation.message});
         box->addButton(QMessageBox::Cancel);
         QPushButton* remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
         const QString id = project.id;

@@ -271,4 +271,58 @@ TEST(Architecture, TheAppHoldsNoSqlText)
     EXPECT_EQ(sql, "") << "SQL text in the application library: move it into a named query of the core";
 }
 
+// Menus, drop-down lists, calendars, tooltips and questions come from the
+// kit, in the scheme's colours: outside it a view builds no question, no
+// drop-down list and no calendar of the toolkit's own, and shows no help tag
+// by hand.
+TEST(Architecture, TheKitBuildsEveryPopup)
+{
+    const QRegularExpression raw(QStringLiteral(
+        R"(new\s+QMessageBox\b|QMessageBox\s+\w+\s*[({]|QMessageBox::(information|warning|critical|question)\s*\()"
+        R"(|new\s+QComboBox\b|QComboBox\s+\w+\s*[({]|QCalendarWidget|setCalendarPopup\s*\(\s*true)"));
+    std::string found;
+    QDirIterator files(sourceRoot + QStringLiteral("/App"), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+        QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString where = QDir(sourceRoot).relativeFilePath(path);
+        if (where.startsWith(QStringLiteral("App/design/")))
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
+        int line = 0;
+        for (const QString& text : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            ++line;
+            if (const QRegularExpressionMatch match = raw.match(text); match.hasMatch())
+                found += QStringLiteral("%1:%2 %3\n").arg(where).arg(line).arg(match.captured(0)).toStdString();
+        }
+    }
+    EXPECT_EQ(found, "") << "build these through the kit: design::askQuestion, design::DropDown, the month calendar";
+}
+
+// The README's two commands, run one after the other on a fresh clone,
+// build the tree once: neither gives the build folder a debug information
+// setting of its own, so both take the one it has (the cache's default).
+TEST(Architecture, TheTwoCommandsShareOneBuild)
+{
+    const QRegularExpression setting(QStringLiteral(R"(WENDRIL_DEBUG_INFO\s*=)"));
+    for (const QString& script : {QStringLiteral("scripts/run.sh"), QStringLiteral("scripts/test.sh")}) {
+        QFile file(sourceRoot + u'/' + script);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << script.toStdString();
+        int line = 0;
+        for (const QString& text : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            ++line;
+            if (!text.trimmed().startsWith(u'#')) {
+                EXPECT_FALSE(setting.match(text).hasMatch()) << script.toStdString() << ":" << line << " sets its own";
+            }
+        }
+    }
+    QFile cmake(sourceRoot + QStringLiteral("/CMakeLists.txt"));
+    ASSERT_TRUE(cmake.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QRegularExpressionMatch fallback =
+        QRegularExpression(QStringLiteral(R"re(set\(WENDRIL_DEBUG_INFO "(\w+)" CACHE)re")).match(QString::fromUtf8(cmake.readAll()));
+    ASSERT_TRUE(fallback.hasMatch());
+    EXPECT_EQ(fallback.captured(1), "lines") << "line tables are all a backtrace needs, and compile faster";
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/detail/DetailFixture.h"
 
 #include "detail/DetailMetadataFooter.h"
+#include "detail/DetailPropertiesSection.h"
 #include "detail/IntegrationSourceLink.h"
 #include "design/Controls.h"
 #include "design/Shortcuts.h"
@@ -316,21 +317,24 @@ TEST_F(DetailPanelTest, ABlankNewTaskGoesShortlyAfterItsPanelCloses)
     EXPECT_FALSE(stored("kept")->trashedAt);
 }
 
-TEST_F(DetailPanelTest, TabWalksMoveWhenDeadlineAndTheNotes)
+TEST_F(DetailPanelTest, TabWalksEveryPickerAndTheNotes)
 {
     insert(task("t", "Book the dentist"));
     show("t");
+    ASSERT_TRUE(panel->properties()->anchor(DetailPicker::Repeat));
+    // Goal is offered while goals exist.
+    const bool goal = panel->properties()->anchor(DetailPicker::Goal) != nullptr;
     focusTitle();
     QTest::keyClick(panel->titleField(), Qt::Key_Tab);
     ASSERT_EQ(panel->presentedPicker(), DetailPicker::Move);
     EXPECT_FALSE(panel->titleField()->hasFocus());
-    const auto tabInPicker = [&] {
+    const auto tabInPicker = [&](Qt::Key key = Qt::Key_Tab) {
         QWidget* popover = panel->pickerPopover();
         ASSERT_TRUE(popover);
         QWidget* target = QApplication::focusWidget() && popover->isAncestorOf(QApplication::focusWidget())
             ? QApplication::focusWidget()
             : popover;
-        QTest::keyClick(target, Qt::Key_Tab);
+        QTest::keyClick(target, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         spin(10);
     };
     tabInPicker();
@@ -338,16 +342,24 @@ TEST_F(DetailPanelTest, TabWalksMoveWhenDeadlineAndTheNotes)
     tabInPicker();
     EXPECT_EQ(panel->presentedPicker(), DetailPicker::Deadline);
     tabInPicker();
+    EXPECT_EQ(panel->presentedPicker(), DetailPicker::Repeat);
+    if (goal) {
+        tabInPicker();
+        EXPECT_EQ(panel->presentedPicker(), DetailPicker::Goal);
+    }
+    tabInPicker();
     EXPECT_FALSE(panel->presentedPicker());
     EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Description);
     // Tab in the notes comes back to the title; Shift-Tab there opens the
-    // Deadline picker.
+    // last picker, and Shift-Tab in it the one before.
     QTest::keyClick(panel->notesEditor(), Qt::Key_Tab);
     EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Title);
     QTest::keyClick(panel->titleField(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(panel->focusedField(), DetailPanelView::Field::Description);
     QTest::keyClick(panel->notesEditor(), Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(panel->presentedPicker(), DetailPicker::Deadline);
+    EXPECT_EQ(panel->presentedPicker(), goal ? DetailPicker::Goal : DetailPicker::Repeat);
+    tabInPicker(Qt::Key_Backtab);
+    EXPECT_EQ(panel->presentedPicker(), goal ? DetailPicker::Repeat : DetailPicker::Deadline);
 }
 
 TEST_F(DetailPanelTest, ArrowsMoveBetweenTitleAndNotes)

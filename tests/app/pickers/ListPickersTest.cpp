@@ -72,7 +72,7 @@ protected:
     }
     std::unique_ptr<RepeatPickerView> repeatPicker(const QString& id)
     {
-        return open<RepeatPickerView>(id, state->recurrenceStore(), state->clock(), state->calendarSource());
+        return open<RepeatPickerView>(id, state->recurrenceStore(), window::calendarSources(*state));
     }
     void key(QWidget* to, Qt::Key k) { QTest::keyClick(to, k); }
     void homes()

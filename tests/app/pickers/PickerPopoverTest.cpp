@@ -3,6 +3,7 @@
 #include "pickers/PickerFrame.h"
 #include "pickers/RepeatEditorControls.h"
 #include "pickers/RepeatPickerView.h"
+#include "pickers/SharedCalendarView.h"
 #include "window/MainView.h"
 #include "window/PanelCard.h"
 
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QTableView>
+#include <QPointer>
 #include <QTest>
 
 namespace wendril::test {
@@ -147,6 +149,31 @@ protected:
 
 class PickerPopovers : public PickerPopoverFixture {};
 
+TEST_F(PickerPopovers, TheRepeatPopoverFitsEachPageAgainAfterTheEditor)
+{
+    design::Popover* popover = open(DetailPicker::Repeat);
+    ASSERT_TRUE(popover);
+    auto* picker = popover->findChild<RepeatPickerView*>();
+    ASSERT_TRUE(picker);
+    design::test::spin(10);
+    const int presets = popover->height();
+    click(picker->rows()[RepeatPickerView::presetCount + 1]);  // Custom…
+    ASSERT_TRUE(picker->isShowingCustomEditor());
+    choose(picker->unitMenu(), QStringLiteral("week"));
+    choose(picker->endsMenu(), QStringLiteral("On date"));
+    const int editor = popover->height();
+    EXPECT_NE(editor, presets);
+    click(picker->backButton());
+    ASSERT_FALSE(picker->isShowingCustomEditor());
+    design::test::spin(10);
+    EXPECT_EQ(popover->height(), presets) << "the preset page again, with no gaps";
+    click(picker->rows()[RepeatPickerView::presetCount + 1]);
+    choose(picker->unitMenu(), QStringLiteral("day"));
+    choose(picker->endsMenu(), QStringLiteral("Never"));
+    design::test::spin(10);
+    EXPECT_LT(popover->height(), editor) << "fewer rows, a shorter editor";
+}
+
 TEST_F(PickerPopovers, AWeeklyRuleWithAnEndDateIsMadeWithTheMouseAlone)
 {
     design::Popover* popover = open(DetailPicker::Repeat);
@@ -171,25 +198,19 @@ TEST_F(PickerPopovers, AWeeklyRuleWithAnEndDateIsMadeWithTheMouseAlone)
     QDateEdit* endDate = picker->endDateField();
     ASSERT_TRUE(endDate->isVisible());
     EXPECT_EQ(endDate->date(), QDate(2026, 6, 12)) << "three months after the plan day";
-    QStyleOptionComboBox arrow;
-    arrow.initFrom(endDate);
-    arrow.editable = true;
-    arrow.frame = true;
-    arrow.subControls = QStyle::SC_All;
-    click(endDate,
-        endDate->style()->subControlRect(QStyle::CC_ComboBox, &arrow, QStyle::SC_ComboBoxArrow, endDate).center());
-    QWidget* calendarPopup = shownPopup<QWidget>();
-    ASSERT_TRUE(calendarPopup);
-    auto* days = calendarPopup->findChild<QTableView*>();
-    ASSERT_TRUE(days);
-    QModelIndex twentieth;
-    for (int row = 0; row < days->model()->rowCount(); ++row)
-        for (int column = 0; column < days->model()->columnCount(); ++column)
-            if (const QModelIndex cell = days->model()->index(row, column); cell.data().toString() == "20")
-                twentieth = cell;
-    ASSERT_TRUE(twentieth.isValid());
-    click(days->viewport(), days->visualRect(twentieth).center());
-    ASSERT_TRUE(processEventsUntil([&] { return !calendarPopup->isVisible(); }));
+    // The kit's month calendar, in a window of its own under the field.
+    click(picker->endCalendarButton());
+    pickers::SharedCalendarView* month = picker->endCalendar();
+    ASSERT_TRUE(month);
+    QPointer<QWidget> calendarPopup = month->window();
+    ASSERT_TRUE(processEventsUntil([&] { return calendarPopup->isVisible(); }));
+    EXPECT_EQ(QApplication::activePopupWidget(), calendarPopup.data());
+    month->scrollToDay(QDate(2026, 6, 20), false);
+    design::test::spin(10);
+    const QRect twentieth = month->cellRect(QDate(2026, 6, 20));
+    ASSERT_FALSE(twentieth.isEmpty());
+    click(month->grid(), twentieth.center());
+    ASSERT_TRUE(processEventsUntil([&] { return calendarPopup.isNull() || !calendarPopup->isVisible(); }));
     ASSERT_TRUE(popover->isVisible());
     EXPECT_EQ(endDate->date(), QDate(2026, 6, 20));
 
@@ -202,6 +223,25 @@ TEST_F(PickerPopovers, AWeeklyRuleWithAnEndDateIsMadeWithTheMouseAlone)
     EXPECT_EQ(rule.interval, 1);
     EXPECT_EQ(rule.byWeekday, 0b1101);
     EXPECT_EQ(rule.untilDate, "2026-06-20");
+}
+
+TEST_F(PickerPopovers, ReturnInTheEndDateFieldFinishesTheRule)
+{
+    design::Popover* popover = open(DetailPicker::Repeat);
+    ASSERT_TRUE(popover);
+    auto* picker = popover->findChild<RepeatPickerView*>();
+    ASSERT_TRUE(picker);
+    click(picker->rows()[RepeatPickerView::presetCount + 1]);  // Custom…
+    choose(picker->endsMenu(), QStringLiteral("On date"));
+    QDateEdit* endDate = picker->endDateField();
+    ASSERT_TRUE(endDate->isVisible());
+    click(endDate);
+    ASSERT_TRUE(endDate->hasFocus());
+    key(Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); })) << "Return pressed Done";
+    ASSERT_TRUE(processEventsUntil([&] { return !state->recurrenceStore().rulesById().empty(); }));
+    const RecurrenceRule& rule = state->recurrenceStore().rulesById().begin()->second;
+    EXPECT_EQ(rule.untilDate, "2026-06-12");
 }
 
 TEST_F(PickerPopovers, TheEditorsControlsTakeTheKeyboardAndEscapeClosesAMenuFirst)

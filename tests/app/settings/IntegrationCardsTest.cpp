@@ -88,6 +88,18 @@ TEST_F(IntegrationCards, EachCardDrawsTheStateOfItsProvidersFirstSession)
     EXPECT_EQ(card("todoist")->cardButton()->accessibleName(), "Todoist");
 }
 
+TEST_F(IntegrationCards, AFailedConnectionSaysSoInFull)
+{
+    browserOpens = false;
+    IntegrationCardView* todoist = card("todoist");
+    QTest::mouseClick(todoist->cardButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !todoist->isLoading() && manager->error("todoist"); }));
+    design::test::spin(10);
+    EXPECT_EQ(todoist->slotText(), "Connection failed. Please try again.");
+    EXPECT_FALSE(todoist->slotLine()->isTruncated()) << "the whole sentence shows in the card";
+    EXPECT_GE(todoist->slotLine()->height(), todoist->slotLine()->heightForWidth(todoist->slotLine()->width()));
+}
+
 TEST_F(IntegrationCards, AClickConnectsThroughTheBrowserAndASecondClickCancels)
 {
     IntegrationCardView* todoist = card("todoist");

@@ -342,9 +342,12 @@ TEST_F(SettingsViewTest, LogOutWarnsAboutUnsyncedTaskChanges)
     press(account->logoutDialog(), "Cancel");
     design::test::spin(10);
 
+    // The question says what becomes of the changes.
+    const QString kept = "They stay on this computer and are sent when you log in to this account again; "
+                         "logging in to another account keeps them aside in a copy of the database, unsent.";
     for (const auto& [ids, sentence] : std::vector<std::pair<QStringList, QString>>{
-             {{"d1"}, "You have 1 unsynced change. Log out anyway?"},
-             {{"d2", "d3"}, "You have 3 unsynced changes. Log out anyway?"}}) {
+             {{"d1"}, "You have 1 unsynced change. " + kept + " Log out anyway?"},
+             {{"d2", "d3"}, "You have 3 unsynced changes. " + kept + " Log out anyway?"}}) {
         state->db().dbWriter().write([&](Database& db) {
             for (const QString& id : ids) {
                 WendrilTask dirty = task(id);

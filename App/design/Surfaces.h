@@ -1,0 +1,77 @@
+#pragma once
+
+// The toolkit's own windows in the kit's colours: menus (the menu bar's,
+// every context menu and submenu, a text field's), drop-down lists,
+// calendars, tooltips and questions. A popup takes no palette from the
+// window it opens over, so without this a dark window opens light menus.
+//
+// `SurfaceScheme` sets their colours for the whole program, once at start
+// and again at every theme or scheme change, so a menu built anywhere is in
+// the scheme. Drop-down lists and questions are built only through
+// `DropDown` and `askQuestion`, which add the kit's look on top
+// (`Architecture.TheKitBuildsEveryPopup` holds the views to this).
+
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPalette>
+#include <QString>
+
+namespace wendril::design {
+
+class DesignContext;
+
+// An elevated card: `bgElevated` fill, `textPrimary` text (`textDisabled`
+// when disabled), the accent behind the hovered item, `borderDefault`
+// hairlines.
+QPalette menuPalette(const DesignContext& context);
+// A window of the scheme: `bgPrimary` behind `textPrimary`, `bgInput`
+// fields, `bgElevated` buttons.
+QPalette windowPalette(const DesignContext& context);
+// The help tag: `bgPrimary` behind `textPrimary`.
+QPalette tooltipPalette(const DesignContext& context);
+
+class SurfaceScheme : public QObject {
+    Q_OBJECT
+
+public:
+    // The window classes that take `menuPalette` (a drop-down list's window
+    // is the toolkit's private container).
+    static constexpr const char* menuClasses[] = {"QMenu", "QComboBoxPrivateContainer"};
+    // Those that take `windowPalette`.
+    static constexpr const char* windowClasses[] = {"QMessageBox", "QCalendarWidget"};
+
+    explicit SurfaceScheme(const DesignContext& context, QObject* parent = nullptr);
+
+    // Sets the colours now, windows already built included.
+    void apply();
+
+private:
+    const DesignContext& context_;
+};
+
+// A drop-down list in the kit's look: the field on `bgInput` with a faint
+// hairline, its list an elevated card with room around each row and the
+// hovered or current row in the accent. Follows appearance changes.
+class DropDown : public QComboBox {
+    Q_OBJECT
+
+public:
+    DropDown(DesignContext& context, QWidget* parent = nullptr);
+
+private:
+    void restyle();
+
+    DesignContext& context_;
+};
+
+// A question the user answers in a window of its own over `parent`, in the
+// scheme's colours. The caller adds the buttons, connects to the answer and
+// opens it; it blocks nothing.
+struct Question {
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QString title;   // also the window's title
+    QString detail;  // the sentence under it; may be empty
+};
+QMessageBox* askQuestion(QWidget* parent, const Question& question);
+
+}  // namespace wendril::design

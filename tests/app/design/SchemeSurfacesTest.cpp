@@ -1,0 +1,336 @@
+// Every menu, drop-down list, calendar and question the window opens, opened
+// as a person opens them, in the scheme's colours, light and dark.
+
+#include "shell/WendrilMainApp.h"
+
+#include "api/KeychainHelper.h"
+#include "design/DesignContext.h"
+#include "design/Surfaces.h"
+#include "detail/DetailPanelView.h"
+#include "detail/DetailPropertiesSection.h"
+#include "goalviews/GoalRowView.h"
+#include "pickers/PickerFrame.h"
+#include "pickers/RepeatEditorControls.h"
+#include "pickers/RepeatPickerView.h"
+#include "pickers/SharedCalendarView.h"
+#include "platform/MemoryKeychain.h"
+#include "platform/MemoryPreferenceStore.h"
+#include "rows/TaskRowView.h"
+#include "settings/AccountSettingsSection.h"
+#include "settings/SettingsView.h"
+#include "sidebar/SidebarRows.h"
+#include "state/AppState.h"
+#include "state/SelectionState.h"
+#include "state/SidebarState.h"
+#include "support/FakeBackend.h"
+#include "support/SyncFixtures.h"
+#include "support/TestDatabase.h"
+#include "support/TestValues.h"
+#include "app/design/DesignFakes.h"
+#include "window/MainView.h"
+#include "window/PanelCard.h"
+
+#include "design/Popover.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QHash>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <QTimeZone>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+namespace wendril::test {
+namespace {
+
+// The colour most of the picture is painted with: a surface's fill.
+QColor fillOf(const QImage& image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000];
+    QRgb most = 0;
+    int seen = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > seen) {
+            most = it.key();
+            seen = it.value();
+        }
+    return QColor::fromRgb(most);
+}
+
+int distance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+QString name(const QColor& color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+// The window system's right-click: a context menu event at the middle.
+void rightClick(QWidget* widget)
+{
+    const QPoint at(widget->width() / 2, widget->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+}
+
+template <class Widget>
+std::vector<Widget*> shown(QWidget& in)
+{
+    std::vector<Widget*> found;
+    for (Widget* widget : in.findChildren<Widget*>())
+        if (widget->isVisible())
+            found.push_back(widget);
+    return found;
+}
+
+class SchemeSurfaces : public ::testing::TestWithParam<design::ColorScheme> {
+protected:
+    void SetUp() override
+    {
+        KeychainHelper::setStore(keychain);
+        backend.serveEverything();
+        KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+        preferences.setValue(WendrilMainApp::appearanceKey,
+            GetParam() == design::ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        WendrilMainApp::Options options{folder.filePath(QStringLiteral("wendril.sqlite3")), backend.baseURL(), preferences,
+            clock, [] { return Calendar(QTimeZone::utc()); }};
+        options.seedMode = true;
+        options.isNetworkUsable = [] { return true; };
+        options.modelCatalog.codexOrigin = backend.baseURL();
+        options.modelBaseURL = backend.baseURL();
+        app = std::make_unique<WendrilMainApp>(std::move(options));
+        app->show();
+        ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+        app->mainWindow().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&app->mainWindow()));
+        ASSERT_EQ(app->designContext().scheme(), GetParam());
+        design::test::spin(50);
+    }
+    void TearDown() override
+    {
+        closePopups();
+        app.reset();
+        KeychainHelper::setStore(nullptr);
+    }
+
+    const design::DesignContext& context() const { return app->designContext(); }
+    QColor role(const SchemePair& pair) const { return context().color(pair); }
+
+    static QWidget* shownPopup()
+    {
+        QWidget* popup = nullptr;
+        processEventsUntil([&] {
+            popup = QApplication::activePopupWidget();
+            return popup && popup->isVisible();
+        });
+        return popup;
+    }
+    static void closePopups()
+    {
+        for (int i = 0; i < 5 && QApplication::activePopupWidget(); ++i) {
+            QApplication::activePopupWidget()->close();
+            design::test::spin(5);
+        }
+    }
+
+    // The surface's fill and text are the scheme's.
+    void expectColours(QWidget* surface, const QColor& fill, const QString& what)
+    {
+        ASSERT_TRUE(surface) << what.toStdString() << " did not open";
+        design::test::spin(5);
+        const QColor painted = fillOf(surface->grab().toImage());
+        EXPECT_LE(distance(painted, fill), 6)
+            << what.toStdString() << " is painted " << name(painted).toStdString() << ", not " << name(fill).toStdString();
+        const QColor text = surface->palette().color(QPalette::WindowText);
+        EXPECT_LE(distance(text, role(context().palette().textPrimary)), 6)
+            << what.toStdString() << "'s text is " << name(text).toStdString();
+        ++checked;
+        saveScreen(what);
+    }
+    // Under a real X server, the whole screen as it shows the surface.
+    void saveScreen(const QString& what) const
+    {
+        const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
+        if (folder.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        QString file = what.toLower();
+        file.replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
+        const QString scheme = GetParam() == design::ColorScheme::Dark ? QStringLiteral("dark") : QStringLiteral("light");
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QDir(folder).filePath(QStringLiteral("surface-%1-%2.png").arg(scheme, file)));
+    }
+    // A menu, then each of its submenus as the pointer opens them.
+    void expectMenu(QMenu* menu, const QString& what)
+    {
+        expectColours(menu, role(context().palette().bgElevated), what);
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            QMenu* sub = action->menu();
+            if (!sub || !action->isVisible() || !action->isEnabled())
+                continue;
+            QTest::mouseMove(menu, menu->actionGeometry(action).center());
+            menu->setActiveAction(action);
+            if (!processEventsUntil([&] { return sub->isVisible(); }))
+                QTest::keyClick(menu, Qt::Key_Right);
+            EXPECT_TRUE(processEventsUntil([&] { return sub->isVisible(); })) << action->text().toStdString();
+            if (sub->isVisible())
+                expectColours(sub, role(context().palette().bgElevated), what + QStringLiteral(" ▸ ") + action->text());
+        }
+    }
+
+    std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
+    MemoryPreferenceStore preferences;
+    FixedClock clock{utc(2026, 3, 10, 9, 0, 0)};
+    TemporaryFolder folder;
+    FakeBackend backend;
+    std::unique_ptr<WendrilMainApp> app;
+    int checked = 0;
+};
+
+TEST_P(SchemeSurfaces, EveryMenuListCalendarAndQuestionIsInTheScheme)
+{
+    QWidget& window = app->mainWindow();
+
+    // The menu bar's menus, each opened by a click on its title.
+    QMenuBar* bar = app->mainWindow().menuBar();
+    ASSERT_TRUE(bar);
+    for (QAction* title : bar->actions()) {
+        if (!title->menu() || !title->isVisible())
+            continue;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+        auto* menu = qobject_cast<QMenu*>(shownPopup());
+        expectMenu(menu, QStringLiteral("The menu bar's ") + title->text());
+        closePopups();
+    }
+
+    // A task's menu, by a right-click on its row.
+    const auto rows = shown<wendril::rows::TaskRowView>(window);
+    ASSERT_FALSE(rows.empty());
+    rightClick(rows.front());
+    expectMenu(qobject_cast<QMenu*>(shownPopup()), QStringLiteral("A task's menu"));
+    closePopups();
+
+    // The sidebar's pillar and project menus, with Move to Pillar and Goal.
+    int sidebarMenus = 0;
+    for (wendril::sidebar::SidebarRow* row : shown<wendril::sidebar::SidebarRow>(window)) {
+        if (row->contextMenuPolicy() != Qt::CustomContextMenu && !qobject_cast<wendril::sidebar::PillarFolderRow*>(row))
+            continue;
+        rightClick(row);
+        if (auto* menu = qobject_cast<QMenu*>(shownPopup())) {
+            expectMenu(menu, QStringLiteral("The sidebar's menu of ") + row->accessibleName());
+            ++sidebarMenus;
+        }
+        closePopups();
+        if (sidebarMenus == 3)
+            break;
+    }
+    EXPECT_GT(sidebarMenus, 0);
+
+    // The goal row's menu in the Goals panel.
+    app->appState()->sidebar().openGoals();
+    ASSERT_TRUE(processEventsUntil([&] { return !shown<wendril::goals::GoalRowView>(window).empty(); }));
+    design::test::spin(30);
+    rightClick(shown<wendril::goals::GoalRowView>(window).front());
+    expectMenu(qobject_cast<QMenu*>(shownPopup()), QStringLiteral("A goal's menu"));
+    closePopups();
+
+    // The custom repeat editor's menus and its end date's calendar.
+    app->appState()->selection().selectTask(rows.front()->task().id);
+    ASSERT_TRUE(processEventsUntil([&] { return !shown<wendril::detail::DetailPanelView>(window).empty(); }));
+    design::test::spin(30);
+    wendril::detail::DetailPanelView* panel = shown<wendril::detail::DetailPanelView>(window).front();
+    QWidget* repeat = panel->properties()->anchor(wendril::detail::DetailPicker::Repeat);
+    ASSERT_TRUE(repeat);
+    QTest::mouseClick(repeat, Qt::LeftButton, {}, repeat->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return panel->pickerPopover() && panel->pickerPopover()->isVisible(); }));
+    auto* picker = panel->pickerPopover()->findChild<wendril::pickers::RepeatPickerView*>();
+    ASSERT_TRUE(picker);
+    QWidget* custom = picker->rows()[wendril::pickers::RepeatPickerView::presetCount + 1];
+    QTest::mouseClick(custom, Qt::LeftButton, {}, custom->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return picker->isShowingCustomEditor(); }));
+    design::test::spin(10);
+    for (QAbstractButton* pullDown : {static_cast<QAbstractButton*>(picker->unitMenu()), static_cast<QAbstractButton*>(picker->endsMenu())}) {
+        QTest::mouseClick(pullDown, Qt::LeftButton, {}, pullDown->rect().center());
+        auto* menu = qobject_cast<QMenu*>(shownPopup());
+        expectMenu(menu, QStringLiteral("The repeat editor's ") + pullDown->accessibleName() + QStringLiteral(" menu"));
+        if (menu && pullDown == picker->endsMenu()) {
+            for (QAction* action : menu->actions())
+                if (action->text() == QStringLiteral("On date"))
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        }
+        closePopups();
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return picker->endCalendarButton()->isVisible(); }));
+    QTest::mouseClick(picker->endCalendarButton(), Qt::LeftButton, {}, picker->endCalendarButton()->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return picker->endCalendar() && picker->endCalendar()->isVisible(); }));
+    // Once it has scrolled to today's month, as the month calendars open.
+    processEventsUntil([&] { return picker->endCalendar()->visibleMonth().contains(QStringLiteral("March")); }, 1000);
+    expectColours(picker->endCalendar()->window(), role(context().palette().bgPrimary), QStringLiteral("The end date's calendar"));
+    closePopups();
+    panel->pickerPopover()->hide();
+    design::test::spin(10);
+
+    // Settings' drop-down lists, each opened by a click, and the log-out
+    // question.
+    app->showSettings();
+    QWidget& settings = app->settingsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    design::test::spin(30);
+    const auto lists = shown<QComboBox>(settings);
+    ASSERT_FALSE(lists.empty());
+    for (QComboBox* list : lists) {
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->rect().center());
+        QWidget* popup = shownPopup();
+        ASSERT_TRUE(popup) << list->accessibleName().toStdString();
+        expectColours(popup, role(context().palette().bgElevated), QStringLiteral("The drop-down list ") + list->accessibleName());
+        // The hovered row is the accent.
+        QAbstractItemView* items = list->view();
+        const QRect second = items->visualRect(items->model()->index(1, 0));
+        QTest::mouseMove(items->viewport(), second.center());
+        design::test::spin(10);
+        const QImage picture = items->viewport()->grab().toImage();
+        const QColor hovered = picture.pixelColor(second.left() + 3, second.center().y());
+        EXPECT_LE(distance(hovered, context().color(context().palette().accentPrimary)), 6)
+            << list->accessibleName().toStdString() << "'s hovered row is " << name(hovered).toStdString();
+        closePopups();
+    }
+    auto* view = settings.findChild<wendril::settings::SettingsView*>();
+    ASSERT_TRUE(view);
+    QAbstractButton* logOut = view->accountSection()->logOutButton();
+    QTest::mouseClick(logOut, Qt::LeftButton, {}, logOut->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return view->accountSection()->logoutDialog() && view->accountSection()->logoutDialog()->isVisible(); }));
+    expectColours(view->accountSection()->logoutDialog(), role(context().palette().bgPrimary), QStringLiteral("The log-out question"));
+    view->accountSection()->logoutDialog()->reject();
+
+    // The help tag (a refused item's reason in a menu, truncation help).
+    EXPECT_EQ(name(QToolTip::palette().color(QPalette::ToolTipBase)), name(role(context().palette().bgPrimary)));
+    EXPECT_EQ(name(QToolTip::palette().color(QPalette::ToolTipText)), name(role(context().palette().textPrimary)));
+    EXPECT_GT(checked, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSchemes, SchemeSurfaces,
+    ::testing::Values(design::ColorScheme::Light, design::ColorScheme::Dark),
+    [](const ::testing::TestParamInfo<design::ColorScheme>& info) {
+        return info.param == design::ColorScheme::Dark ? "Dark" : "Light";
+    });
+
+}  // namespace
+}  // namespace wendril::test

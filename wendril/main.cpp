@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     options.modelBaseURL = Config::modelBaseURL();
     options.seedMode = seedMode;
     options.seedToken = qEnvironmentVariable(SeedData::tokenSetting);
-    options.whatsNewPath = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("WhatsNew.md"));
+    options.whatsNewPath = WendrilMainApp::bundledWhatsNew;
     options.terminate = [] { QApplication::exit(0); };
     options.analytics.captureUrl = BuildSettings::analyticsCaptureUrl();
     options.analytics.apiKey = BuildSettings::analyticsKey();

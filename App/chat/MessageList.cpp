@@ -21,6 +21,7 @@
 #include "state/DaySettling.h"
 #include "state/SelectionState.h"
 #include "state/SessionStatus.h"
+#include "viewlogic/AddedBucket.h"
 #include "viewlogic/EmptyState.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -199,7 +200,10 @@ PemmoMessageList::PemmoMessageList(const Sources& sources, AISessionManager& man
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
         if (gliding_)
             return;
-        setAtBottom(value >= bar->maximum() - 20 || bar->maximum() <= 0);
+        // The scroll bar's page step is the viewport's height and its range
+        // the rest of the content.
+        setAtBottom(ChatScrollFollow::isNearBottom(
+            value, bar->pageStep(), double(bar->maximum()) + bar->pageStep(), bottomThreshold));
     });
     connect(scrollGlide_, &QVariantAnimation::valueChanged, this,
         [bar](const QVariant& value) { bar->setValue(value.toInt()); });

@@ -74,6 +74,10 @@ class PemmoMessageList : public QWidget {
     Q_OBJECT
 
 public:
+    // Within this many pixels of the end the transcript counts as at its
+    // bottom and keeps following new text.
+    static constexpr double bottomThreshold = 20;
+
     // What the transcript reads besides the session manager: the chips', the
     // task card's folders and rows, the first-launch detection.
     struct Sources {

@@ -9,12 +9,15 @@
 #include "planning/PastItsDay.h"
 #include "planning/PastItsDayNotice.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace wendril::design {
 
@@ -46,6 +49,19 @@ public:
         box->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)](int) { closed(); });
         box->open();
+    }
+};
+
+// The banner row, laid out as in the full strip and held to the strip's
+// bottom edge: while the strip is shorter (coming in or going), the row
+// stands above its top and only its lower part shows.
+class StripRow final : public QHBoxLayout {
+public:
+    explicit StripRow(QWidget* parent) : QHBoxLayout(parent) {}
+    void setGeometry(const QRect& rect) override
+    {
+        QHBoxLayout::setGeometry(
+            QRect(rect.x(), rect.bottom() + 1 - BannerFrame::stripHeight, rect.width(), BannerFrame::stripHeight));
     }
 };
 
@@ -95,7 +111,8 @@ BannerFrame::BannerFrame(DesignContext& context, std::function<QColor()> fill, Q
 {
     setFixedHeight(stripHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    row_ = new QHBoxLayout(this);
+    reveal_ = new Motion::Glide(this, context_, 1, transition, [this](double reveal) { applyReveal(reveal); });
+    row_ = new StripRow(this);
     row_->setContentsMargins(sidePadding, 0, sidePadding, 0);
     row_->setSpacing(spacing);
     // Spacer items take no spacing of their own, so the gap carries the 12
@@ -113,13 +130,50 @@ void BannerFrame::setShown(bool shown)
 {
     const bool changed = shown != shown_;
     shown_ = shown;
-    // Hidden, it takes no room; a banner not yet placed waits for its parent.
-    if (!shown)
-        hide();
-    else if (parentWidget())
+    // A strip moves only in a window on screen; otherwise, and before it is
+    // placed, it stands at once where it ends.
+    const bool moves = parentWidget() && parentWidget()->isVisible();
+    if (!shown) {
+        if (moves && isVisible())
+            reveal_->to(0);
+        else
+            reveal_->jumpTo(0);
+    } else if (!moves) {
+        reveal_->jumpTo(1);
+        if (parentWidget())
+            show();
+    } else {
+        if (isHidden())
+            reveal_->jumpTo(0);
         show();
+        reveal_->to(1);
+    }
     if (changed)
         Q_EMIT shownChanged(shown);
+}
+
+double BannerFrame::reveal() const
+{
+    return reveal_->value();
+}
+
+void BannerFrame::applyReveal(double reveal)
+{
+    setFixedHeight(int(std::lround(stripHeight * reveal)));
+    // The fade is drawn off screen: only while the strip moves.
+    if (reveal >= 1) {
+        setGraphicsEffect(nullptr);
+    } else {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(effect);
+        }
+        effect->setOpacity(reveal);
+    }
+    // Gone, it takes no room.
+    if (reveal <= 0 && !shown_)
+        QWidget::setVisible(false);
 }
 
 void BannerFrame::setVisible(bool visible)

@@ -4,10 +4,13 @@
 // banner, the quarantine notice with its list of stuck items, and the
 // update-ready, What's New and past-its-day banners. They share one frame
 // (30 tall, 16 in at the sides, a 64 gap before the content) and one
-// transition; each hides itself (taking no space) when it has nothing to
-// show, and the window animates their coming and going.
+// transition: a strip comes down from the top edge while it fades in and
+// goes back up fading out (ease-in-out, 0.1 s; at once with reduce motion).
+// Each hides itself (taking no space) when it has nothing to show.
 
 #include "chrome/ChromeSources.h"
+#include "design/DesignTokens.h"
+#include "design/Motion.h"
 #include "viewlogic/WhatsNew.h"
 
 #include <QAbstractButton>
@@ -55,14 +58,20 @@ public:
     static constexpr int leadingGap = 64;
     static constexpr int spacing = 12;
     static constexpr int symbolSize = 12;
+    // The coming and going of every strip.
+    static constexpr AnimationToken transition{QEasingCurve::InOutQuad, 100};
 
     BannerFrame(DesignContext& context, std::function<QColor()> fill, QWidget* parent = nullptr);
 
     QColor fill() const { return fill_(); }
     // A hidden banner stays hidden when its parent shows it.
     void setVisible(bool visible) override;
-    // Whether the banner has something to show (it is hidden otherwise).
+    // Whether the banner has something to show (it is hidden otherwise,
+    // once its transition ends).
     bool isShown() const { return shown_; }
+    // How far the strip has come in: 0 gone, 1 all there; between while it
+    // moves.
+    double reveal() const;
 
 Q_SIGNALS:
     void shownChanged(bool shown);
@@ -77,8 +86,11 @@ protected:
     DesignContext& context_;
 
 private:
+    void applyReveal(double reveal);
+
     std::function<QColor()> fill_;
     QHBoxLayout* row_;
+    Motion::Glide* reveal_;
     bool shown_ = true;
 };
 

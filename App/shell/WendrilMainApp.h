@@ -68,6 +68,9 @@ class WendrilMainApp : public QObject {
     Q_OBJECT
 
 public:
+    // The release notes built into the program.
+    inline static const QString bundledWhatsNew = QStringLiteral(":/WhatsNew.md");
+
     struct Options {
         QString databasePath;
         QUrl baseURL;
@@ -78,6 +81,8 @@ public:
         bool seedMode = false;
         // The development token of a seeded launch (WENDRIL_SEED_TOKEN).
         QString seedToken{};
+        // The release notes: the program passes `bundledWhatsNew`; empty
+        // (tests) means none.
         QString whatsNewPath{};
         // Ends the program once the quit is done.
         std::function<void()> terminate{};

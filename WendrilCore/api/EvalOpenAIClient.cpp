@@ -203,7 +203,8 @@ void EvalOpenAIClient::signCodexRequest(QNetworkRequest& request, const CodexAut
     request.setRawHeader("Accept", "text/event-stream");
     request.setRawHeader("originator", "codex_cli_rs");
     request.setRawHeader("OpenAI-Beta", "responses=experimental");
-    request.setRawHeader("session_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
+    // A fresh UUID per request, in its upper-case text form.
+    request.setRawHeader("session_id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8());
 }
 
 QCoro::Task<EvalOpenAIClient::Streamed> EvalOpenAIClient::send(

@@ -1,7 +1,6 @@
 #include "services/PlanningMetrics.h"
 
 #include "coding/Records.h"
-#include "database/FolderQueries.h"
 #include "models/Folder.h"
 #include "models/Project.h"
 #include "sql/Database.h"
@@ -136,7 +135,8 @@ qint64 createdSince(Database& db, const QDateTime& since)
 
 std::vector<PlanningContext::PillarShare> pillarDistribution(Database& db, const QDateTime& since)
 {
-    const std::vector<Folder> pillars = Folder::excludingInboxLike(FolderQueries::livePillarsInOrder(db));
+    const std::vector<Folder> pillars
+        = Folder::excludingInboxLike(Records::fetchAll<Folder>(db, QStringLiteral("ORDER BY sort_index ASC")));
     const QString homeCount = QStringLiteral("SELECT COUNT(*) FROM task WHERE ") + completedSinceCondition
         + QStringLiteral(" AND parentable_id = ? AND parentable_type = ?");
     std::vector<qint64> counts;

@@ -74,9 +74,9 @@ namespace PlanningMetrics {
 qint64 completedSince(Database& db, const QDateTime& since);
 // Created at or after `since`, not trashed (notes and completed included).
 qint64 createdSince(Database& db, const QDateTime& since);
-// Per live pillar in order (Inbox left out): its name, target and the
-// completions since `since` filed under it or its projects; the shares are
-// those counts over their sum.
+// Per pillar in order, deleted ones included (Inbox left out): its name,
+// target and the completions since `since` filed under it or its projects;
+// the shares are those counts over their sum.
 std::vector<PlanningContext::PillarShare> pillarDistribution(Database& db, const QDateTime& since);
 // Open tasks placed into a day plan three times or more, most placed first, at
 // most five.

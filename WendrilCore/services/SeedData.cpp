@@ -1,6 +1,7 @@
 #include "services/SeedData.h"
 
 #include "days/DayNavigation.h"
+#include "models/ScheduleChangeDetails.h"
 #include "diagnostics/Logging.h"
 #include "sql/Database.h"
 #include "sql/DatabaseWriter.h"
@@ -33,6 +34,8 @@ void insert(Database& db, const QString& table, const QStringList& columns, cons
 struct Moments {
     SqlValue now, today, yesterday, tomorrow, twoDaysAgo, threeDaysAgo, inTwoDays, lastWeek, nextWeek, yMorning, yNoon,
         yEvening;
+    // The two plan days the history names, for its details.
+    QDateTime todayStart, yesterdayStart;
 };
 
 // The sample's moments in the database's own date text, so day queries
@@ -45,7 +48,7 @@ Moments moments(const QDateTime& now, const Calendar& calendar)
     const auto text = [](const QDateTime& moment) { return SqlValue(RowTimestamp::format(moment)); };
     return {text(now), text(today), text(yesterday), text(day(1)), text(day(-2)), text(day(-3)), text(day(2)),
         text(day(-5)), text(day(5)), text(yesterday.addSecs(8 * 3600)), text(yesterday.addSecs(12 * 3600)),
-        text(yesterday.addSecs(21 * 3600))};
+        text(yesterday.addSecs(21 * 3600)), today, yesterday};
 }
 
 void seedTasks(Database& db, const Moments& t)
@@ -108,16 +111,16 @@ void seedTasks(Database& db, const Moments& t)
         {{"t-bc1", "Completed: Write unit tests", "p-wendril", project, t.today, t.yesterday, t.today, 1, 0},
             {"t-o1", "Reply to team Slack thread", "f-work", folder, t.today, t.yesterday, null, 1, 1},
             {"t-o2", "Buy groceries", "f-personal", folder, t.today, t.today, null, 1, 2},
-            {"t-o3", "Schedule dentist appointment", "f-inbox", folder, t.today, t.lastWeek, null, 1, 3},
+            {"t-o3", "Schedule dentist appointment", null, null, t.today, t.lastWeek, null, 1, 3},
             {"t-o4", "Update project README", "p-wendril", project, t.today, t.yesterday, null, 1, 4}});
     tasks({"id", "title", "parentable_id", "parentable_type", "planned_at", "created_at", "pinned_type",
               "sort_index_pinned"},
         {{"t-e1", "Read 30 pages", "f-personal", folder, t.today, t.lastWeek, 2, 1},
-            {"t-e2", "Journal — gratitude practice", "f-inbox", folder, t.today, t.lastWeek, 2, 2}});
+            {"t-e2", "Journal — gratitude practice", null, null, t.today, t.lastWeek, 2, 2}});
     tasks({"id", "title", "parentable_id", "parentable_type", "created_at"},
-        {{"t-i1", "Look into new CI pipeline", "f-inbox", folder, t.today},
-            {"t-i2", "Book flights for conference", "f-inbox", folder, t.yesterday},
-            {"t-i3", "Research meal prep services", "f-inbox", folder, t.lastWeek},
+        {{"t-i1", "Look into new CI pipeline", null, null, t.today},
+            {"t-i2", "Book flights for conference", null, null, t.yesterday},
+            {"t-i3", "Research meal prep services", null, null, t.lastWeek},
             {"t-i4", "TickTick import: renew passport", "f-inbox", folder, t.yesterday},
             {"t-i5", "TickTick import: compare gym memberships", "f-inbox", folder, t.lastWeek}});
     tasks({"id", "title", "parentable_id", "parentable_type", "planned_at", "due_at", "created_at"},
@@ -149,20 +152,20 @@ void seedTasks(Database& db, const Moments& t)
             {"t-y4", "Send invoice to Acme", "p-client", project, t.yesterday, t.lastWeek, null, 1, 5},
             {"t-y5", "Refactor sync retry logic", "p-wendril", project, t.yesterday, t.lastWeek, null, 1, 6}});
 
-    // The first scheduling's "from" is the text "nil", as the history has it.
-    const auto details = [](const SqlValue& from, const SqlValue& to) {
-        const auto json = [](const QString& text) { return u'"' + text + u'"'; };
-        return SqlValue(QStringLiteral("{\"planned_at\":{\"from\":%1,\"to\":%2}}")
-                            .arg(json(from.isNull() ? QStringLiteral("nil") : from.toText()), json(to.toText())));
+    // The plan-day history in the form every schedule write records (a first
+    // scheduling's "from" is "nil"), so a past day's plan reads back from it.
+    const auto details = [](const std::optional<QDateTime>& from, const QDateTime& to) {
+        return SqlValue(ScheduleChangeDetails::json(from, to));
     };
+    const QDateTime yesterday = t.yesterdayStart;
     insert(db, QStringLiteral("activity_log"),
         {"id", "task_id", "action", "actor", "context", "details", "timestamp", "is_synced"},
-        {{"al-y1", "t-y1", "scheduled", "user", "manual", details(null, t.yesterday), t.yMorning, 0},
-            {"al-y2a", "t-y2", "scheduled", "user", "manual", details(null, t.yesterday), t.yMorning, 0},
-            {"al-y2b", "t-y2", "scheduled", "user", "manual", details(t.yesterday, t.today), t.yEvening, 0},
-            {"al-y3", "t-y3", "scheduled", "user", "manual", details(null, t.yesterday), t.yMorning, 0},
-            {"al-y4", "t-y4", "scheduled", "user", "manual", details(null, t.yesterday), t.yMorning, 0},
-            {"al-y5", "t-y5", "scheduled", "user", "manual", details(null, t.yesterday), t.yMorning, 0}});
+        {{"al-y1", "t-y1", "scheduled", "user", "manual", details(std::nullopt, yesterday), t.yMorning, 0},
+            {"al-y2a", "t-y2", "scheduled", "user", "manual", details(std::nullopt, yesterday), t.yMorning, 0},
+            {"al-y2b", "t-y2", "scheduled", "user", "manual", details(yesterday, t.todayStart), t.yEvening, 0},
+            {"al-y3", "t-y3", "scheduled", "user", "manual", details(std::nullopt, yesterday), t.yMorning, 0},
+            {"al-y4", "t-y4", "scheduled", "user", "manual", details(std::nullopt, yesterday), t.yMorning, 0},
+            {"al-y5", "t-y5", "scheduled", "user", "manual", details(std::nullopt, yesterday), t.yMorning, 0}});
 }
 
 bool isEmpty(DatabaseWriter& writer, const QString& table)

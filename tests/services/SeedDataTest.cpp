@@ -1,5 +1,6 @@
 #include "services/SeedData.h"
 
+#include "models/ScheduleChangeDetails.h"
 #include "sql/Database.h"
 #include "sql/DatabaseQueue.h"
 #include "support/Printers.h"
@@ -50,18 +51,27 @@ TEST(SeedData, AnEmptyDatabaseGetsTheWholeSampleOnce)
     EXPECT_EQ(f.count(QStringLiteral("task WHERE is_new = 0 AND is_dirty = 0")), 34);
     EXPECT_EQ(f.count(QStringLiteral("task WHERE someday = 1")), 2);
     EXPECT_EQ(f.count(QStringLiteral("task WHERE completed = 1")), 4);
-    // The Inbox's sample tasks are filed under the Inbox pillar, as new ones are.
-    EXPECT_EQ(f.count(QStringLiteral("task WHERE parentable_id IS NULL AND integration_type IS NULL")), 0);
-    EXPECT_EQ(f.count(QStringLiteral("task WHERE parentable_id = 'f-inbox'")), 7);
+    // Five sample tasks have no home (the Inbox); the two imported ones are
+    // filed under the Inbox pillar.
+    EXPECT_EQ(f.count(QStringLiteral("task WHERE parentable_id IS NULL AND parentable_type IS NULL")), 5);
+    EXPECT_EQ(f.count(QStringLiteral("task WHERE parentable_id IS NULL AND id IN "
+                                     "('t-o3', 't-e2', 't-i1', 't-i2', 't-i3')")),
+        5);
+    EXPECT_EQ(f.count(QStringLiteral("task WHERE parentable_id = 'f-inbox' AND parentable_type = 'Folder'")), 2);
     EXPECT_EQ(f.count(QStringLiteral("activity_log WHERE is_synced = 0")), 6);
 
     // Today is the calendar day of 5 March, stored in UTC as the evening before.
     EXPECT_EQ(f.text("SELECT planned_at FROM task WHERE id = 't-b1'"), QStringLiteral("2026-03-04 23:00:00.000"));
     EXPECT_EQ(f.text("SELECT someday_at FROM task WHERE id = 't-s1'"), QStringLiteral("2026-02-27 23:00:00.000"));
+    // The history's plan days are in the form schedule writes record, so
+    // they read back as days.
     EXPECT_EQ(f.text("SELECT details FROM activity_log WHERE id = 'al-y2b'"),
-        QStringLiteral(R"({"planned_at":{"from":"2026-03-03 23:00:00.000","to":"2026-03-04 23:00:00.000"}})"));
+        QStringLiteral(R"({"planned_at":{"from":"2026-03-03T23:00:00Z","to":"2026-03-04T23:00:00Z"}})"));
     EXPECT_EQ(f.text("SELECT details FROM activity_log WHERE id = 'al-y1'"),
-        QStringLiteral(R"({"planned_at":{"from":"nil","to":"2026-03-03 23:00:00.000"}})"));
+        QStringLiteral(R"({"planned_at":{"from":"nil","to":"2026-03-03T23:00:00Z"}})"));
+    const auto [from, to] = ScheduleChangeDetails::parse(f.text("SELECT details FROM activity_log WHERE id = 'al-y2b'"));
+    EXPECT_EQ(from, RecordedScheduleValue::date(test::utc(2026, 3, 3, 23, 0, 0)));
+    EXPECT_EQ(to, RecordedScheduleValue::date(test::utc(2026, 3, 4, 23, 0, 0)));
     EXPECT_EQ(f.text("SELECT title FROM task WHERE id = 't-b3'"), QStringLiteral("Morning run \u2014 5K"));
     EXPECT_EQ(f.text("SELECT start_at FROM calendarEvent WHERE id = 'ce-1'"), QStringLiteral("2026-03-05 08:00:00.000"));
     EXPECT_EQ(f.text("SELECT end_at FROM calendarEvent WHERE id = 'ce-5'"), QStringLiteral("2026-03-05 19:45:00.000"));

@@ -218,6 +218,11 @@ TEST_F(ChatPanelTest, NewMessagesScrollToTheEndButStreamedTextDoesNotPullAScroll
     ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
     EXPECT_TRUE(list().isAtBottom());
     EXPECT_FALSE(list().scrollToBottomButton()->isVisible());
+    // Within 20 of the end still counts as at the bottom; 21 does not.
+    bar->setValue(bar->maximum() - 20);
+    EXPECT_TRUE(list().isAtBottom());
+    bar->setValue(bar->maximum() - 21);
+    EXPECT_FALSE(list().isAtBottom());
 
     bar->setValue(0);
     EXPECT_FALSE(list().isAtBottom());

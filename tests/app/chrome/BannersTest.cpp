@@ -3,9 +3,11 @@
 #include "design/Controls.h"
 #include "planning/PastItsDay.h"
 #include "support/Printers.h"
+#include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "app/chrome/ChromeFakes.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -108,6 +110,64 @@ TEST(SyncErrorBanner, FollowsTheErrorAndSpinsWhileACycleRuns)
     EXPECT_EQ(sync.retryNowCalls, 1);
 
     sync.syncing = false;
+    sync.error.reset();
+    sync.announce();
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(host.bannerRoom(), 0);
+}
+
+TEST(BannerFrame, ComesDownFromTheTopFadingInAndGoesBackUpFadingOut)
+{
+    Design design(false);
+    FakeSyncStatus sync;
+    Host host;
+    auto* banner = host.place(new SyncErrorBanner(design.context, sync));
+    ASSERT_FALSE(banner->isVisible());
+
+    sync.error = QStringLiteral("Offline");
+    sync.announce();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_LT(banner->height(), BannerFrame::stripHeight);
+    // Part way: the strip is partly in and partly faded, its row standing
+    // above the top edge, and the content below has made part of the room.
+    ASSERT_TRUE(test::processEventsUntil([&] { return banner->reveal() > 0.2 && banner->reveal() < 0.8; }));
+    const auto* fade = qobject_cast<QGraphicsOpacityEffect*>(banner->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_GT(fade->opacity(), 0.1);
+    EXPECT_LT(fade->opacity(), 0.9);
+    const int roomPartWay = host.bannerRoom();
+    EXPECT_GT(roomPartWay, 0);
+    EXPECT_LT(roomPartWay, BannerFrame::stripHeight);
+    const int retryPartWay = banner->retryButton()->y();
+
+    ASSERT_TRUE(test::processEventsUntil([&] { return banner->reveal() == 1.0; }));
+    EXPECT_EQ(host.bannerRoom(), BannerFrame::stripHeight);
+    EXPECT_EQ(banner->graphicsEffect(), nullptr);
+    EXPECT_LT(retryPartWay, banner->retryButton()->y());
+
+    // Going, it stays on screen while it moves up and fades, then takes no room.
+    sync.error.reset();
+    sync.announce();
+    EXPECT_FALSE(banner->isShown());
+    EXPECT_TRUE(banner->isVisible());
+    ASSERT_TRUE(test::processEventsUntil([&] { return banner->reveal() > 0.2 && banner->reveal() < 0.8; }));
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_LT(host.bannerRoom(), BannerFrame::stripHeight);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !banner->isVisible(); }));
+    EXPECT_EQ(host.bannerRoom(), 0);
+}
+
+TEST(BannerFrame, ShowsAndGoesAtOnceWithReduceMotion)
+{
+    Design design(true);
+    FakeSyncStatus sync;
+    Host host;
+    auto* banner = host.place(new SyncErrorBanner(design.context, sync));
+    sync.error = QStringLiteral("Offline");
+    sync.announce();
+    EXPECT_EQ(banner->reveal(), 1.0);
+    EXPECT_EQ(host.bannerRoom(), BannerFrame::stripHeight);
+    EXPECT_EQ(banner->graphicsEffect(), nullptr);
     sync.error.reset();
     sync.announce();
     EXPECT_FALSE(banner->isVisible());

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,8 @@ TEST_F(OpenAIStreamingProviderTest, SendsTheRequestTheBackendExpects)
     EXPECT_EQ(request.header("originator"), QByteArray("codex_cli_rs"));
     EXPECT_EQ(request.header("OpenAI-Beta"), QByteArray("responses=experimental"));
     EXPECT_EQ(request.header("session_id")->size(), 36);
+    EXPECT_FALSE(QUuid::fromString(QString::fromLatin1(*request.header("session_id"))).isNull());
+    EXPECT_EQ(*request.header("session_id"), request.header("session_id")->toUpper());
     EXPECT_EQ(body(0), test::object(R"({
         "model": "gpt-5-codex", "instructions": "Be brief.", "stream": true, "store": false,
         "reasoning": {"effort": "medium"},

@@ -27,6 +27,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 
+#include "services/WhatsNewStore.h"
 #include "viewlogic/WhatsNew.h"
 #include "database/DatabaseManager.h"
 #include "models/TaskHome.h"
@@ -128,6 +129,7 @@ protected:
             [] { return Calendar(QTimeZone::utc()); }};
         options.terminate = [this] { ++terminations; };
         options.seedMode = seedMode;
+        options.whatsNewPath = whatsNewPath;
         options.makeUpdateFramework = makeUpdateFramework;
         options.isNetworkUsable = isNetworkUsable;
         options.modelCatalog.codexOrigin = backend.baseURL();
@@ -165,6 +167,7 @@ protected:
     std::unique_ptr<WendrilMainApp> app;
     int terminations = 0;
     bool seedMode = false;
+    QString whatsNewPath;
     std::function<std::unique_ptr<UpdateFramework>()> makeUpdateFramework;
     std::function<bool()> isNetworkUsable = [] { return true; };
 };
@@ -628,8 +631,34 @@ TEST_F(WendrilMainAppTest, TheSessionsWindowOffersAFetchedUpdateAndStartsFromThe
     EXPECT_TRUE(view->isSystemBannerShowing());
     EXPECT_FALSE(view->whatsNewBanner()->isVisibleTo(view)) << "a waiting update comes before What's New";
     EXPECT_FALSE(view->pastItsDayBanner()->isVisibleTo(view));
+    // The strip comes down from the top edge before its button is there to press.
+    ASSERT_TRUE(processEventsUntil([&] { return view->updateReadyBanner()->reveal() == 1.0; }));
     QTest::mouseClick(view->updateReadyBanner()->updateButton(), Qt::LeftButton);
     EXPECT_EQ(installs, 1);
+}
+
+TEST_F(WendrilMainAppTest, TheProgramShipsItsReleaseNotesAndAnUpdatedUserIsToldOfThem)
+{
+    const std::vector<WhatsNewEntry> notes = WhatsNewStore::bundledEntries(WendrilMainApp::bundledWhatsNew);
+    ASSERT_FALSE(notes.empty());
+    for (const WhatsNewEntry& entry : notes) {
+        EXPECT_FALSE(entry.heading().isEmpty());
+        EXPECT_FALSE(entry.sections().empty());
+        EXPECT_EQ(entry.id().size(), 16);
+    }
+
+    // The database was there before this launch and no notes were seen yet:
+    // an update, so the banner shows.
+    { DatabaseManager existing(databasePath(), std::nullopt); }
+    whatsNewPath = WendrilMainApp::bundledWhatsNew;
+    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+    makeApp(databasePath());
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+    EXPECT_EQ(app->appState()->whatsNew().entries(), notes);
+    EXPECT_TRUE(app->appState()->whatsNew().hasUnseen());
+    auto* view = qobject_cast<MainView*>(currentPage());
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(processEventsUntil([&] { return view->whatsNewBanner()->isVisibleTo(view); }));
 }
 
 TEST_F(WendrilMainAppTest, TheSettingsWindowShowsOutsideChangesAndForgetsUnsavedInputWhenClosed)

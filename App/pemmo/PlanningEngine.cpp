@@ -4,7 +4,6 @@
 
 #include "assistant/AssistantRows.h"
 #include "database/CalendarEventRequests.h"
-#include "database/TaskRequests.h"
 #include "days/DayNavigation.h"
 #include "planning/Big3Adherence.h"
 #include "viewlogic/CalendarLoad.h"
@@ -144,15 +143,9 @@ PlanningContext PlanningEngine::computeContextFromDB()
         c.todayBig3 = plan[0];
         c.todayOther = plan[1];
         c.todayEvening = plan[2];
-        c.todayCandidates = metric<std::vector<DatedCandidates::Item>>(db_,
-            "PlanningEngine today candidates error:", {}, [&](Database& db) {
-                std::vector<DatedCandidates::Item> items;
-                for (const WendrilTask& task :
-                    TaskRequests::candidatesRequest(activeDay, *dayEnd, true, calendar).fetchAll(db))
-                    items.emplace_back(task.id, task.title, task.dueAt);
-                return items;
-            });
     }
+    c.todayCandidates = metric<std::vector<DatedCandidates::Item>>(db_, "PlanningEngine today candidates error:", {},
+        [&](Database& db) { return DatedCandidates::fetch(db, activeDay, calendar); });
     c.goals = goalContextItems();
     c.staleTasks = metric<std::vector<PlanningContext::StaleTask>>(db_, "PlanningEngine stale tasks error:", {},
         [&](Database& db) { return PlanningMetrics::staleTasks(db, clock_.now(), calendar); });

@@ -42,8 +42,12 @@ std::optional<FollowUp> FollowUpRequest::fetchOne(Database& db) const
 
 namespace FollowUpQueries {
 
-const QString waitingTaskIdsSQL = QStringLiteral("SELECT task_id FROM follow_up\nWHERE state = '")
-    + FollowUpStates::rawValue(FollowUpState::Open) + QStringLiteral("' AND deleted_at IS NULL");
+const QString& waitingTaskIdsSQL()
+{
+    static const QString sql = QStringLiteral("SELECT task_id FROM follow_up\nWHERE state = '")
+        + FollowUpStates::rawValue(FollowUpState::Open) + QStringLiteral("' AND deleted_at IS NULL");
+    return sql;
+}
 
 namespace {
 
@@ -92,7 +96,7 @@ QHash<QString, FollowUp> openByTaskId(Database& db)
 QSet<QString> waitingTaskIds(Database& db)
 {
     QSet<QString> ids;
-    for (const QString& id : db.fetchColumn<QString>(waitingTaskIdsSQL))
+    for (const QString& id : db.fetchColumn<QString>(waitingTaskIdsSQL()))
         ids.insert(id);
     return ids;
 }

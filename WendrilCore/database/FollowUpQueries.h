@@ -54,7 +54,7 @@ namespace FollowUpQueries {
 
 // The ids of tasks with an open follow-up, whatever the task's own state; the
 // task lists wrap it in "id NOT IN (...)" to leave waiting tasks out.
-extern const QString waitingTaskIdsSQL;
+const QString& waitingTaskIdsSQL();
 
 FollowUpRequest live();
 // Open follow-ups, latest day first, then latest created first.

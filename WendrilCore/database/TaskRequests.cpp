@@ -1,6 +1,7 @@
 #include "database/TaskRequests.h"
 
 #include "coding/Records.h"
+#include "database/FollowUpQueries.h"
 #include "database/TaskSearch.h"
 #include "models/Folder.h"
 #include "models/FollowUp.h"
@@ -77,9 +78,7 @@ DayBounds dayBounds(const QDateTime& moment, const Calendar& calendar)
 
 QString excludingWaitingSQL()
 {
-    return QStringLiteral("id NOT IN (") + QStringLiteral("SELECT task_id FROM follow_up\nWHERE state = '")
-        + FollowUpStates::rawValue(FollowUpState::Open) + QStringLiteral("' AND deleted_at IS NULL")
-        + QStringLiteral(")");
+    return QStringLiteral("id NOT IN (") + FollowUpQueries::waitingTaskIdsSQL() + QStringLiteral(")");
 }
 
 QString excludingUnplacedWaitingSQL()

@@ -137,10 +137,12 @@ QDateTime LocalDate::utcDate() const
 
 QDateTime LocalDate::startOfDay(const Calendar& calendar) const
 {
-    const bool fitsInt = year >= std::numeric_limits<int>::min() && year <= std::numeric_limits<int>::max()
-        && month >= 1 && month <= 12 && day >= 1 && day <= 31;
+    // Read an overlong day the lenient way first (30 February of a common
+    // year is 2 March), so the day does not move with the zone's offset.
+    const LocalDate normal = adding(0);
+    const bool fitsInt = normal.year >= std::numeric_limits<int>::min() && normal.year <= std::numeric_limits<int>::max();
     if (fitsInt) {
-        const QDate date{int(year), int(month), int(day)};
+        const QDate date{int(normal.year), int(normal.month), int(normal.day)};
         if (date.isValid())
             return calendar.startOfDay(date);
     }

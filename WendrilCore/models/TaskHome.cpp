@@ -34,9 +34,11 @@ Owner ownerOf(const TaskHome& home)
 }
 
 // The apps whose changes made here are written back whole.
-bool isTwoWay(Owner owner)
+// An app that takes the changes made here (Todoist, TickTick, Linear): the
+// provider's own write-back flag.
+bool isTwoWay(const TaskHome& home)
 {
-    return owner == Owner::Todoist || owner == Owner::TickTick || owner == Owner::Linear;
+    return !home.isWendril() && home.provider() && IntegrationProviders::supportsWriteBack(*home.provider());
 }
 
 // The name that opens a sentence.
@@ -148,7 +150,7 @@ QString TaskHome::name() const
 bool TaskHome::writesBack() const
 {
     const Owner owner = ownerOf(*this);
-    return owner == Owner::Wendril || isTwoWay(owner);
+    return owner == Owner::Wendril || isTwoWay(*this);
 }
 
 bool TaskHome::writesBack(Field field) const
@@ -183,7 +185,7 @@ TaskHome::Answer TaskHome::answer(Field field, const Fields& thingsCarries) cons
     const bool thingsCarriesField = owner == Owner::Things && thingsCarries.contains(field);
 
     if (field == Field::Title || field == Field::Notes) {
-        if (isTwoWay(owner) || thingsCarriesField)
+        if (isTwoWay(*this) || thingsCarriesField)
             return Answer::allowed();
         if (field == Field::Title) {
             return Answer::refused(sentenceName(*this) + QStringLiteral(" owns this title. Change it in ") + name()
@@ -206,7 +208,7 @@ TaskHome::Answer TaskHome::answer(Field field, const Fields& thingsCarries) cons
             return Answer::allowedWithNote(QString::fromLatin1(thingsBringBack));
     }
 
-    if (isTwoWay(owner))
+    if (isTwoWay(*this))
         return Answer::allowed();
     if (owner == Owner::Things) {
         if (thingsCarriesField)
@@ -231,7 +233,7 @@ TaskHome::Answer TaskHome::answerMovingTo(const Place& destination, const std::o
     if (owner == Owner::Wendril) {
         if (toWendrilSide)
             return Answer::allowed();
-        if (isTwoWay(ownerOf(target)))
+        if (isTwoWay(target))
             return Answer::allowedWithNote(target.name() + QStringLiteral(" owns the task from now on."));
         return Answer::refused(QStringLiteral("Wendril can't add tasks to ") + placeName(target) + QStringLiteral("."));
     }

@@ -2,6 +2,7 @@
 
 #include "brief/BriefGoalLink.h"
 #include "coding/Records.h"
+#include "database/FollowUpQueries.h"
 #include "database/TaskRequests.h"
 #include "days/DayNavigation.h"
 #include "diagnostics/Logging.h"
@@ -23,13 +24,6 @@
 namespace wendril::CarryOverEngine {
 
 namespace {
-
-const QString& waitingSubquery()
-{
-    static const QString sql = QStringLiteral("SELECT task_id FROM follow_up\nWHERE state = '") + QStringLiteral("open")
-        + QStringLiteral("' AND deleted_at IS NULL");
-    return sql;
-}
 
 // The weekday of the moment's day, in the calendar's locale.
 QString weekdayName(const QDateTime& moment, const Calendar& calendar)
@@ -78,7 +72,7 @@ const QString& staleGhostPredicate()
                          "     OR t.pinned_type IS NULL\n"
                          "     OR t.planned_at IS NULL OR t.planned_at >= ?\n"
                          "     OR t.id IN (")
-        + waitingSubquery() + QStringLiteral("))");
+        + FollowUpQueries::waitingTaskIdsSQL() + QStringLiteral("))");
     return sql;
 }
 
@@ -91,7 +85,7 @@ const QString& staleBriefGhostPredicate()
                          "     OR t.trashed_at IS NOT NULL OR t.someday = 1\n"
                          "     OR (t.pinned_type IS NOT NULL AND t.planned_at IS NOT NULL AND t.planned_at >= ?)\n"
                          "     OR t.id IN (")
-        + waitingSubquery() + QStringLiteral("))");
+        + FollowUpQueries::waitingTaskIdsSQL() + QStringLiteral("))");
     return sql;
 }
 

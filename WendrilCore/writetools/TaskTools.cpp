@@ -82,10 +82,8 @@ ToolResult dayFailure(const PemmoDayPlanToolInput::InputError& error)
 
 ToolResult createTask(const QJsonObject& input, const ToolContext& context)
 {
-    const std::optional<QString> titleArgument = ToolArguments::string(input, QStringLiteral("title"));
-    if (std::optional<QString> refusal = TaskToolInput::titleRefusal(titleArgument))
-        return validationFailure(*refusal);
-    const QString title = titleArgument->trimmed();
+    // A blank title is refused by the write itself, after the day was read.
+    const QString title = ToolArguments::string(input, QStringLiteral("title")).value_or(QString()).trimmed();
     const std::optional<TaskWrites::Parent> parent = parentArgument(input);
     std::optional<QString> description = ToolArguments::string(input, QStringLiteral("description"));
     if (!description)

@@ -144,6 +144,9 @@ TEST(CalendarDay, MomentsInAndOutOfACalendar)
     EXPECT_EQ(day("2024-03-06").utcDate(), QDateTime(QDate(2024, 3, 6), QTime(0, 0), QTimeZone::utc()));
     // An overlong day starts where the calendar puts it.
     EXPECT_EQ(day("2023-02-30").startOfDay(tokyo), QDateTime(QDate(2023, 3, 2), QTime(0, 0), tokyo.timeZone()));
+    const Calendar chicago(QTimeZone("America/Chicago"));
+    EXPECT_EQ(day("2025-02-30").startOfDay(chicago), QDateTime(QDate(2025, 3, 2), QTime(0, 0), chicago.timeZone()));
+    EXPECT_EQ(day("2024-02-30").startOfDay(chicago), QDateTime(QDate(2024, 3, 1), QTime(0, 0), chicago.timeZone()));
 }
 
 struct Dated {

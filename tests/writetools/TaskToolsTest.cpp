@@ -211,6 +211,9 @@ TEST_F(TaskToolsTest, CreateTaskRefusalsInsertNothing)
         failure(QStringLiteral("No project with id gone."), "not_found"));
     EXPECT_EQ(call("create_task", R"({"title":"A","planned_at":"tomorrow"})"),
         failure(QStringLiteral("planned_at must be a day written as YYYY-MM-DD, such as 2026-09-23."), "validation"));
+    // The day is read before the write looks at the title.
+    EXPECT_EQ(call("create_task", R"({"title":" ","planned_at":"tomorrow"})"),
+        failure(QStringLiteral("planned_at must be a day written as YYYY-MM-DD, such as 2026-09-23."), "validation"));
     EXPECT_EQ(taskCount(), 1);
     EXPECT_TRUE(history().empty());
 }

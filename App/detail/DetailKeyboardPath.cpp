@@ -56,11 +56,7 @@ void DetailKeyboardPath::clearFieldFocus()
 
 void DetailKeyboardPath::cycleFocus(bool reverse)
 {
-    cycleFrom(focusedField(), reverse);
-}
-
-void DetailKeyboardPath::cycleFrom(std::optional<Field> current, bool reverse)
-{
+    const std::optional<Field> current = focusedField();
     static constexpr Field order[] = {Field::Title, Field::Move, Field::When, Field::Deadline, Field::Description};
     if (!current) {
         focusTitle();
@@ -88,8 +84,6 @@ void DetailKeyboardPath::cycleFrom(std::optional<Field> current, bool reverse)
         focusNotes();
         break;
     }
-    if (target == Field::Move || target == Field::When || target == Field::Deadline)
-        cycleStop_ = pickers_.isOpen() ? std::optional(target) : std::nullopt;
 }
 
 bool DetailKeyboardPath::handleArrow(int key)

@@ -24,23 +24,19 @@ public:
     // The stops, in Tab order.
     enum class Field { Title, Move, When, Deadline, Description };
 
-    // How the path opens, closes and sees the panel's pickers.
+    // How the path opens and closes the panel's pickers.
     struct Pickers {
         std::function<void(DetailPicker)> present;
         std::function<void()> close;
-        std::function<bool()> isOpen;
     };
 
     DetailKeyboardPath(DetailTitleField& title, DetailNotesSection& notes, Pickers pickers, QObject* parent);
 
     std::optional<Field> focusedField() const;
-    // Goes on from the focused field, or from `current`.
+    // Goes on from the focused field; the title when none has focus. A
+    // stop between the title and the notes opens its picker, which then
+    // has the keys (Tab among them) to itself.
     void cycleFocus(bool reverse);
-    void cycleFrom(std::optional<Field> current, bool reverse);
-    // The stop Tab last reached, while its picker is open.
-    std::optional<Field> cycleStop() const { return cycleStop_; }
-    // The picker Tab opened is gone, or another took its place.
-    void forgetStop() { cycleStop_.reset(); }
 
     void focusTitle();
     void focusNotes();
@@ -52,7 +48,6 @@ private:
     DetailTitleField& title_;
     DetailNotesSection& notes_;
     Pickers pickers_;
-    std::optional<Field> cycleStop_;
 };
 
 }  // namespace wendril::detail

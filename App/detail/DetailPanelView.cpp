@@ -186,8 +186,7 @@ void DetailPanelView::build()
 
     markers_ = new DetailMarkerCompletion({sources_.properties.db, sources_.properties.followUps}, context_, *titleField,
         *title_, *titleRow_, *this);
-    DetailKeyboardPath::Pickers pickers{[this](DetailPicker picker) { presentPicker(picker); }, [this] { closePicker(); },
-        [this] { return presented_.has_value(); }};
+    DetailKeyboardPath::Pickers pickers{[this](DetailPicker picker) { presentPicker(picker); }, [this] { closePicker(); }};
     keyboard_ = new DetailKeyboardPath(*titleField, *notes_, std::move(pickers), this);
     triggers_ = new DetailPickerTriggers(sources_.menus, sources_.sidebar, [this](DetailPicker picker) { presentPicker(picker); },
         [this] { keyboard_->focusTitle(); }, this);
@@ -445,12 +444,6 @@ void DetailPanelView::focusMoved(QWidget* old, QWidget* now)
 
 bool DetailPanelView::handleKey(QKeyEvent* event, QWidget* window)
 {
-    // Tab goes on from a picker that Tab opened to the next stop.
-    if (popover_ && window == popover_ && keyboard_->cycleStop()
-        && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
-        keyboard_->cycleFrom(keyboard_->cycleStop(), event->key() == Qt::Key_Backtab || event->modifiers().testFlag(Qt::ShiftModifier));
-        return true;
-    }
     if (window != this->window() || !isVisible())
         return false;
     if (releaseTitleAfterPicker_ && !presented_) {
@@ -488,7 +481,6 @@ void DetailPanelView::presentPicker(DetailPicker picker)
     middle_->ensureWidgetVisible(anchor);
     releaseTitleAfterPicker_ = false;
     closingClick_.reset();
-    keyboard_->forgetStop();
     presented_ = picker;
     const WendrilTask task = *task_;
     popover_ = pickers::presentPicker(context_, anchor, [this, picker, task](std::function<void()> dismiss) -> QWidget* {
@@ -520,7 +512,6 @@ void DetailPanelView::presentPicker(DetailPicker picker)
             return;
         presented_.reset();
         popover_ = nullptr;
-        keyboard_->forgetStop();
         releaseTitleAfterPicker_ = true;
         QTimer::singleShot(0, this, &DetailPanelView::releaseTitleIfRefocused);
     });
@@ -536,7 +527,6 @@ void DetailPanelView::closePicker()
     if (QPointer<Popover> open = popover_) {
         popover_ = nullptr;
         presented_.reset();
-        keyboard_->forgetStop();
         open->hide();
     }
 }

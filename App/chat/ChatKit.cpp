@@ -14,6 +14,7 @@
 #include "platform/PreferenceStore.h"
 #include "services/Analytics.h"
 #include "state/DayChange.h"
+#include "state/DaySettling.h"
 #include "state/MenuCommands.h"
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
@@ -62,6 +63,20 @@ ChipContext chipContext(const ChipSources& sources)
 {
     return sources.chipContext.context(
         sources.dayChange.isDayStale(), sources.today.isWeeklyReviewPending(), sources.integrations.brokenProviders());
+}
+
+void onChipInputsChanged(const ChipSources& sources, QObject* receiver, const std::function<void()>& changed)
+{
+    QObject::connect(&sources.dayChange, &DayChange::isDayStaleChanged, receiver, changed);
+    for (auto signal : {&DaySettling::lastClosedDateChanged, &DaySettling::lastMorningPlanDateChanged,
+             &DaySettling::lastWeeklyReviewDateChanged})
+        QObject::connect(&sources.settling, signal, receiver, changed);
+    QObject::connect(&sources.chipContext, &ChipContextStore::snapshotChanged, receiver, changed);
+    QObject::connect(&sources.chipContext, &ChipContextStore::nowChanged, receiver, changed);
+    QObject::connect(&sources.integrations, &IntegrationManager::sessionsChanged, receiver, changed);
+    for (auto signal : {&stores::TodayViewModel::lastWeeklyReviewDateChanged,
+             &stores::TodayViewModel::historyStartDayChanged, &stores::TodayViewModel::todayAnchorChanged})
+        QObject::connect(&sources.today, signal, receiver, changed);
 }
 
 int weeklyReviewDay(const PreferenceStore& preferences)

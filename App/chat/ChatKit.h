@@ -84,6 +84,11 @@ ChipContext chipContext(const ChipSources& sources);
 // The stored weekly review day; below 1 (or absent) counts as 2.
 int weeklyReviewDay(const PreferenceStore& preferences);
 ChipEngine chipEngine(const ChipSources& sources);
+// Calls `changed` (while `receiver` lives) whenever an input of the chips
+// changes: the day's staleness and ritual days, the chip context store's
+// snapshot and minute, the integrations' sessions and the weekly review's
+// inputs.
+void onChipInputsChanged(const ChipSources& sources, QObject* receiver, const std::function<void()>& changed);
 
 std::optional<QColor> chipAccentColor(ChipEngine::ChipAccent accent, const design::DesignContext& context);
 QString chipAccessibilityText(const ChipEngine::ChipState& chip);

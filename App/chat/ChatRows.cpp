@@ -321,7 +321,6 @@ PemmoMessageActionBar::PemmoMessageActionBar(DesignContext& context, const AIMes
     , after_(std::move(after))
     , fade_(new QVariantAnimation(this))
 {
-    setFixedHeight(24);
     opacity_ = new QGraphicsOpacityEffect(this);
     opacity_->setOpacity(0);
     setGraphicsEffect(opacity_);
@@ -359,6 +358,18 @@ void PemmoMessageActionBar::setHovered(bool hovered)
     fade_->start();
 }
 
+void PemmoMessageActionBar::enterEvent(QEnterEvent* event)
+{
+    Q_EMIT pointerOver(true);
+    QWidget::enterEvent(event);
+}
+
+void PemmoMessageActionBar::leaveEvent(QEvent* event)
+{
+    Q_EMIT pointerOver(false);
+    QWidget::leaveEvent(event);
+}
+
 void PemmoMessageActionBar::copy()
 {
     copyText_(message_.content);
@@ -392,8 +403,10 @@ void PemmoMessageActionBar::rebuildButton()
         confirmed ? context_.roleColor(&ThemePalette::accentSuccess) : context_.roleColor(&ThemePalette::textTertiary),
         this);
     copy_->setAccessibleName(confirmed ? QStringLiteral("Copied") : QStringLiteral("Copy message"));
-    copy_->setFixedSize(24, 24);
+    copy_->setFixedSize(buttonSize, buttonSize);
     iconButtonHover(copy_, context_);
+    // The hover's hit area grows the 24-point frame; it stays one fixed size.
+    copy_->setFixedSize(copy_->minimumSize());
     tooltip(copy_, QStringLiteral("Copy"));
     connect(copy_, &QAbstractButton::clicked, this, [this] { copy(); });
     if (!isAI_)

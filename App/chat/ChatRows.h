@@ -107,6 +107,7 @@ class PemmoMessageActionBar : public QWidget {
 
 public:
     static constexpr int confirmationMs = 2000;
+    static constexpr int buttonSize = 24;
 
     PemmoMessageActionBar(design::DesignContext& context, const AIMessage& message, bool isAI,
         std::function<void(const QString&)> copyText,
@@ -117,6 +118,14 @@ public:
     bool isConfirmed() const { return copiedId_ == message_.id; }
     design::SymbolButton* copyButton() const { return copy_; }
     double barOpacity() const;
+
+Q_SIGNALS:
+    // The pointer came onto or left the bar itself.
+    void pointerOver(bool over);
+
+protected:
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
 
 private:
     void copy();

@@ -159,6 +159,10 @@ void ComposerEdit::paintEvent(QPaintEvent* event)
 
 // --- Send button ----------------------------------------------------------------------------
 
+namespace {
+constexpr int glyphSize = 16;
+}  // namespace
+
 SendButton::SendButton(DesignContext& context, QWidget* parent)
     : QAbstractButton(parent)
     , context_(context)
@@ -208,7 +212,7 @@ void SendButton::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(circleColor());
     painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    Symbols::paint(painter, QRectF(rect()), symbol(), glyphColor(), 14);
+    Symbols::paint(painter, QRectF(rect()), symbol(), glyphColor(), glyphSize);
 }
 
 // --- Model picker pill ----------------------------------------------------------------------

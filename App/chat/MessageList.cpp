@@ -32,6 +32,8 @@
 #include <QScrollBar>
 #include <QUuid>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <QVariantAnimation>
 
 namespace wendril::chat {
@@ -99,7 +101,7 @@ private:
 // --- Message row ------------------------------------------------------------------------
 
 MessageRow::MessageRow(DesignContext& context, const AIMessage& message, const ChatEnvironment& environment,
-    QWidget* parent)
+    QWidget* parent, QWidget* barLayer)
     : QWidget(parent)
     , message_(message)
 {
@@ -109,9 +111,26 @@ MessageRow::MessageRow(DesignContext& context, const AIMessage& message, const C
     column->setSpacing(0);
     bubble_ = new PemmoMessageBubble(context, message, std::nullopt, std::nullopt, environment.openUrl, this);
     column->addWidget(bubble_);
-    actionBar_ = new PemmoMessageActionBar(
-        context, message, message.role == AIMessage::Role::assistant, environment.copyText, environment.after, this);
-    column->addWidget(actionBar_);
+    column->addSpacing(actionBarSlot);
+    actionBar_ = new PemmoMessageActionBar(context, message, message.role == AIMessage::Role::assistant,
+        environment.copyText, environment.after, barLayer ? barLayer : this);
+    // The bar lies partly outside the row: the pointer over it still hovers
+    // this message.
+    connect(actionBar_, &PemmoMessageActionBar::pointerOver, this,
+        [this](bool over) { Q_EMIT hoverChanged(message_.id, over || underMouse()); });
+    for (QWidget* ancestor = parent; barLayer && ancestor && ancestor != barLayer; ancestor = ancestor->parentWidget())
+        ancestor->installEventFilter(this);
+}
+
+MessageRow::~MessageRow()
+{
+    if (actionBar_ && actionBar_->parentWidget() != this)
+        delete actionBar_.data();
+}
+
+PemmoMessageActionBar* MessageRow::actionBar() const
+{
+    return actionBar_.data();
 }
 
 void MessageRow::enterEvent(QEnterEvent* event)
@@ -124,6 +143,58 @@ void MessageRow::leaveEvent(QEvent* event)
 {
     Q_EMIT hoverChanged(message_.id, false);
     QWidget::leaveEvent(event);
+}
+
+void MessageRow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    placeActionBar();
+}
+
+void MessageRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeActionBar();
+}
+
+void MessageRow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    placeActionBar();
+}
+
+void MessageRow::hideEvent(QHideEvent* event)
+{
+    if (actionBar_ && actionBar_->parentWidget() != this)
+        actionBar_->hide();
+    QWidget::hideEvent(event);
+}
+
+bool MessageRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        placeActionBar();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The bar's 24-point frame starts at the slot's top, its lower 8 beyond the
+// row; a button the kit's hover makes taller grows about the frame's centre.
+void MessageRow::placeActionBar()
+{
+    if (!actionBar_)
+        return;
+    QWidget* layer = actionBar_->parentWidget();
+    if (layer != this && !layer->isAncestorOf(this)) {
+        actionBar_->hide();  // the row is being taken away
+        return;
+    }
+    const int tall = std::max(PemmoMessageActionBar::buttonSize, actionBar_->copyButton()->minimumHeight());
+    const QPoint slot(0, height() - actionBarSlot - (tall - PemmoMessageActionBar::buttonSize) / 2);
+    const QPoint origin = layer == this ? slot : mapTo(layer, slot);
+    actionBar_->setGeometry(QRect(origin, QSize(width(), tall)));
+    actionBar_->layout()->setGeometry(actionBar_->rect());  // now, also while hidden
+    actionBar_->raise();
+    actionBar_->setVisible(isVisible());
 }
 
 // --- List ------------------------------------------------------------------------------
@@ -239,14 +310,9 @@ PemmoMessageList::PemmoMessageList(const Sources& sources, AISessionManager& man
     connect(&manager_, &AISessionManager::sessionErrorsChanged, this, [this] { refreshError(); });
     connect(&manager_, &AISessionManager::contextTaskChanged, this, [this] { refreshCard(); });
     connect(&sources_.session, &SessionStatus::isOfflineChanged, this, [this] { refreshWelcome(); });
-    connect(&sources_.chips.dayChange, &DayChange::isDayStaleChanged, this, [this] { refreshWelcome(); });
-    for (auto signal : {&DaySettling::lastClosedDateChanged, &DaySettling::lastMorningPlanDateChanged,
-             &DaySettling::lastWeeklyReviewDateChanged})
-        connect(&sources_.chips.settling, signal, this, [this] { refreshWelcome(); });
+    onChipInputsChanged(sources_.chips, this, [this] { refreshWelcome(); });
     connect(&sources_.chips.selection, &SelectionState::selectedTaskIdChanged, this, [this] { refreshWelcome(); });
     connect(&sources_.appOpen, &AppOpenSequence::detectedStateChanged, this, [this] { refreshWelcome(); });
-    connect(&sources_.chips.chipContext, &ChipContextStore::snapshotChanged, this, [this] { refreshWelcome(); });
-    connect(&sources_.chips.chipContext, &ChipContextStore::nowChanged, this, [this] { refreshWelcome(); });
     connect(&context_, &DesignContext::appearanceChanged, this, [this] { refreshWelcome(); });
 
     sessionId_ = manager_.currentSession() ? std::optional<QString>(manager_.currentSession()->id) : std::nullopt;
@@ -377,7 +443,7 @@ void PemmoMessageList::rebuildRows()
             }
             if (message.role != AIMessage::Role::assistant && message.role != AIMessage::Role::user)
                 continue;
-            auto* row = new MessageRow(context_, message, environment_, rowsHost_);
+            auto* row = new MessageRow(context_, message, environment_, rowsHost_, content_);
             connect(row, &MessageRow::hoverChanged, this, [this](const QString& id, bool hovered) {
                 if (hovered)
                     hovered_ = id;

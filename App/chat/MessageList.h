@@ -46,16 +46,22 @@ class PemmoStreamingIndicator;
 class PemmoToolProgressRow;
 class TaskContextCard;
 
-// One stored message: its bubble over its action bar.
+// One stored message: its bubble over its action bar. The bar takes 16 of
+// the row's height and its 24-high button reaches 8 below the row, so the
+// bar is drawn on `barLayer` (an ancestor of the row; the row itself when
+// none), over whatever follows.
 class MessageRow : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int actionBarSlot = 16;
+
     MessageRow(design::DesignContext& context, const AIMessage& message, const ChatEnvironment& environment,
-        QWidget* parent = nullptr);
+        QWidget* parent = nullptr, QWidget* barLayer = nullptr);
+    ~MessageRow() override;
     const AIMessage& message() const { return message_; }
     PemmoMessageBubble* bubble() const { return bubble_; }
-    PemmoMessageActionBar* actionBar() const { return actionBar_; }
+    PemmoMessageActionBar* actionBar() const;
 
 Q_SIGNALS:
     void hoverChanged(const QString& messageId, bool hovered);
@@ -63,11 +69,19 @@ Q_SIGNALS:
 protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void moveEvent(QMoveEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeActionBar();
+
     AIMessage message_;
     PemmoMessageBubble* bubble_;
-    PemmoMessageActionBar* actionBar_;
+    // Drawn on the layer, the bar may go with it before the row does.
+    QPointer<PemmoMessageActionBar> actionBar_;
 };
 
 class PemmoMessageList : public QWidget {

@@ -44,12 +44,7 @@ PemmoNudgeChipBar::PemmoNudgeChipBar(const ChipSources& sources, AISessionManage
     connect(&manager_, &AISessionManager::messagesChanged, this, again);
     connect(&manager_, &AISessionManager::contextTaskChanged, this, again);
     connect(&manager_.turns(), &AITurns::activeQueriesChanged, this, again);
-    connect(&sources_.dayChange, &DayChange::isDayStaleChanged, this, again);
-    for (auto signal : {&DaySettling::lastClosedDateChanged, &DaySettling::lastMorningPlanDateChanged,
-             &DaySettling::lastWeeklyReviewDateChanged})
-        connect(&sources_.settling, signal, this, again);
-    connect(&sources_.chipContext, &ChipContextStore::snapshotChanged, this, again);
-    connect(&sources_.chipContext, &ChipContextStore::nowChanged, this, again);
+    onChipInputsChanged(sources_, this, again);
     refresh();
 }
 

@@ -135,9 +135,14 @@ PemmoPanelView::PemmoPanelView(
 
     auto* header = new QWidget(this);
     header->setFixedHeight(48);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(20, 8, 20, 8);
+    // The controls sit at the top of the 48-point bar, not in its middle.
+    auto* headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(20, 0, 20, 0);
+    headerColumn->setSpacing(0);
+    auto* row = new QHBoxLayout;
     row->setSpacing(4);
+    headerColumn->addLayout(row);
+    headerColumn->addStretch(1);
     const ColorFn secondary = context.roleColor(&ThemePalette::textSecondary);
     sessionButton_ = new SessionButton(context, header);
     tooltip(sessionButton_, QStringLiteral("Switch Session"));

@@ -1,6 +1,7 @@
 #include "daypage/DayPromptLine.h"
 
 #include "brief/DayStateSentence.h"
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -52,6 +53,7 @@ DayPromptLine::DayPromptLine(
         auto* label = new ElidedLabel(DayStateSentence::finishLine, DSFont::editorialTitle(),
             context.roleColor(&ThemePalette::textSecondary), this);
         label->setAccessibleName(DayStateSentence::finishLine);
+        setAccessibleRole(label, QAccessible::Heading);
         label_ = label;
         row->addWidget(label, 1, Qt::AlignVCenter);
         setMinimumHeight(40);

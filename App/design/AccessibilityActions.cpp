@@ -160,6 +160,18 @@ void addAccessibilityAction(QWidget* widget, QAccessible::Role role, const QStri
     list->actions.emplace_back(name, std::move(run));
 }
 
+void setAccessibleRole(QWidget* widget, QAccessible::Role role)
+{
+    installFactory();
+    if (ActionList* list = ActionList::of(widget))
+        list->role = role;
+    else
+        new ActionList(widget, role);
+    // The interface made before goes, so the next query makes one with the role.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
 QStringList accessibilityActionNames(QWidget* widget)
 {
     QStringList names;

@@ -17,6 +17,10 @@ namespace wendril::design {
 // `role`. The first call on a widget fixes its role.
 void addAccessibilityAction(QWidget* widget, QAccessible::Role role, const QString& name, std::function<void()> run);
 
+// Makes `widget` report `role` (a heading, say) to assistive technology,
+// whatever it would report by its class.
+void setAccessibleRole(QWidget* widget, QAccessible::Role role);
+
 // The names of the widget's actions, in the order added.
 QStringList accessibilityActionNames(QWidget* widget);
 // Runs the named action through the accessibility interface, as a screen

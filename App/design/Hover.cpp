@@ -55,46 +55,67 @@ QVariantAnimation* makeFade(QObject* parent)
 
 }  // namespace
 
+// --- The fade -------------------------------------------------------------------
+
+HoverFade::HoverFade(QWidget* widget, DesignContext& context)
+    : QObject(widget)
+    , widget_(widget)
+    , context_(context)
+    , fade_(makeFade(this))
+{
+    widget->setAttribute(Qt::WA_Hover);
+    widget->installEventFilter(this);
+    connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        widget_->update();
+        Q_EMIT amountChanged(value.toDouble());
+    });
+}
+
+double HoverFade::amount() const
+{
+    return fade_->currentValue().toDouble();
+}
+
+bool HoverFade::isAnimating() const
+{
+    return fade_->state() == QAbstractAnimation::Running;
+}
+
+void HoverFade::setHovered(bool hovered, bool animated)
+{
+    if (hovered == hovered_)
+        return;
+    hovered_ = hovered;
+    fadeTo(fade_, hovered ? 1 : 0, animated ? context_.duration(DSAnimation::fastAnimation.milliseconds) : 0);
+    widget_->update();
+    Q_EMIT hoveredChanged(hovered);
+}
+
+bool HoverFade::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == widget_)
+        if (const std::optional<HoverChange> change = hoverChange(event->type()))
+            setHovered(change->hovered, change->animated);
+    return false;
+}
+
 // --- The wash -------------------------------------------------------------------
 
 IconButtonHover::IconButtonHover(QWidget* button, DesignContext& context)
     : QObject(button)
     , button_(button)
     , context_(context)
-    , fade_(makeFade(this))
+    , hover_(new HoverFade(button, context))
 {
     button->setMinimumSize(std::max(button->minimumWidth(), minimumSide), std::max(button->minimumHeight(), minimumSide));
-    button->setAttribute(Qt::WA_Hover);
     button->installEventFilter(this);
-    connect(fade_, &QVariantAnimation::valueChanged, button, qOverload<>(&QWidget::update));
     connect(&context_, &DesignContext::appearanceChanged, button, qOverload<>(&QWidget::update));
-}
-
-double IconButtonHover::amount() const
-{
-    return fade_->currentValue().toDouble();
-}
-
-bool IconButtonHover::isAnimating() const
-{
-    return fade_->state() == QAbstractAnimation::Running;
-}
-
-void IconButtonHover::setHovered(bool hovered, bool animated)
-{
-    if (hovered == hovered_)
-        return;
-    hovered_ = hovered;
-    fadeTo(fade_, hovered ? 1 : 0, animated ? context_.duration(DSAnimation::fastAnimation.milliseconds) : 0);
-    button_->update();
 }
 
 bool IconButtonHover::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != button_)
         return false;
-    if (const std::optional<HoverChange> change = hoverChange(event->type()))
-        setHovered(change->hovered, change->animated);
     switch (event->type()) {
     case QEvent::Paint: {
         const double shown = amount();

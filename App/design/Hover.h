@@ -17,17 +17,24 @@ namespace wendril::design {
 
 class DesignContext;
 
-class IconButtonHover : public QObject {
+// Whether the pointer is over `widget`, eased in and out over 0.1 s
+// (ease-out), at once while motion is reduced. The widget draws its own
+// hover from `amount()`; it is repainted on every step.
+class HoverFade : public QObject {
     Q_OBJECT
 
 public:
-    // Owned by `button`.
-    IconButtonHover(QWidget* button, DesignContext& context);
+    // Owned by `widget`.
+    HoverFade(QWidget* widget, DesignContext& context);
 
     bool isHovered() const { return hovered_; }
     // 0 at rest, 1 under the pointer; between while fading.
     double amount() const;
     bool isAnimating() const;
+
+Q_SIGNALS:
+    void hoveredChanged(bool hovered);
+    void amountChanged(double amount);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,10 +42,31 @@ protected:
 private:
     void setHovered(bool hovered, bool animated);
 
-    QWidget* button_;
+    QWidget* widget_;
     DesignContext& context_;
     QVariantAnimation* fade_;
     bool hovered_ = false;
+};
+
+class IconButtonHover : public QObject {
+    Q_OBJECT
+
+public:
+    // Owned by `button`.
+    IconButtonHover(QWidget* button, DesignContext& context);
+
+    bool isHovered() const { return hover_->isHovered(); }
+    // 0 at rest, 1 under the pointer; between while fading.
+    double amount() const { return hover_->amount(); }
+    bool isAnimating() const { return hover_->isAnimating(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* button_;
+    DesignContext& context_;
+    HoverFade* hover_;
 };
 
 class IconButtonOpacityHover : public QObject {

@@ -78,6 +78,7 @@ bool DetailMarkerCompletion::handleKey(int key)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Tab:
+    case Qt::Key_Backtab:  // Shift-Tab
         if (marker_.highlighted >= 0 && marker_.highlighted < count)
             pick(marker_.items[size_t(marker_.highlighted)]);
         return true;

@@ -2,10 +2,12 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Hover.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -19,6 +21,14 @@ constexpr int iconWidth = 20;
 constexpr int padding = 4;
 constexpr int textGap = 8;
 constexpr int clearSize = 20;
+
+// `from` turned `amount` of the way to `to`.
+QColor mix(const QColor& from, const QColor& to, double amount)
+{
+    const auto between = [amount](float a, float b) { return a + (b - a) * float(amount); };
+    return QColor::fromRgbF(between(from.redF(), to.redF()), between(from.greenF(), to.greenF()),
+        between(from.blueF(), to.blueF()), between(from.alphaF(), to.alphaF()));
+}
 
 // "Goal from project": the project's goal beside the Move row's value.
 class GoalBadge : public QWidget {
@@ -55,7 +65,7 @@ private:
 }  // namespace
 
 PropertyRowButton::PropertyRowButton(DesignContext& context, Inputs inputs, QWidget* parent)
-    : QAbstractButton(parent), context_(context), inputs_(std::move(inputs))
+    : QAbstractButton(parent), context_(context), inputs_(std::move(inputs)), hover_(new HoverFade(this, context))
 {
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
@@ -72,11 +82,15 @@ PropertyRowButton::PropertyRowButton(DesignContext& context, Inputs inputs, QWid
         clear_ = new SymbolButton(QStringLiteral("xmark"), 10, context_.roleColor(&ThemePalette::textTertiary), this);
         clear_->setAccessibleName(QStringLiteral("Clear ") + inputs_.label);
         clear_->setFocusPolicy(Qt::NoFocus);
-        clear_->hide();
+        clearOpacity_ = new QGraphicsOpacityEffect(clear_);
+        clear_->setGraphicsEffect(clearOpacity_);
+        showClear(0);
         connect(clear_, &QAbstractButton::clicked, this, [this] {
             if (inputs_.onClear)
                 inputs_.onClear();
         });
+        connect(hover_, &HoverFade::amountChanged, this, &PropertyRowButton::showClear);
+        connect(hover_, &HoverFade::hoveredChanged, this, [this] { showClear(hover_->amount()); });
     }
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
@@ -98,26 +112,18 @@ QSize PropertyRowButton::sizeHint() const
     return {240, rowHeight};
 }
 
-void PropertyRowButton::setHovered(bool hovered)
+bool PropertyRowButton::isHovered() const
 {
-    if (hovered == hovered_)
-        return;
-    hovered_ = hovered;
-    if (clear_)
-        clear_->setVisible(hovered_);
-    update();
+    return hover_->isHovered();
 }
 
-void PropertyRowButton::enterEvent(QEnterEvent* event)
+// Shown while the pointer is over the row or it is fading out; it takes a
+// click only under the pointer.
+void PropertyRowButton::showClear(double amount)
 {
-    setHovered(true);
-    QAbstractButton::enterEvent(event);
-}
-
-void PropertyRowButton::leaveEvent(QEvent* event)
-{
-    setHovered(false);
-    QAbstractButton::leaveEvent(event);
+    clearOpacity_->setOpacity(amount);
+    clear_->setAttribute(Qt::WA_TransparentForMouseEvents, !hover_->isHovered());
+    clear_->setVisible(hover_->isHovered() || amount > 0);
 }
 
 void PropertyRowButton::resizeEvent(QResizeEvent* event)
@@ -147,10 +153,12 @@ void PropertyRowButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (hovered_) {
+    if (const double shown = hover_->amount(); shown > 0) {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 4, 4);
-        painter.fillPath(path, context_.color(context_.palette().bgElevated));
+        QColor fill = context_.color(context_.palette().bgElevated);
+        fill.setAlphaF(float(fill.alphaF() * shown));
+        painter.fillPath(path, fill);
     }
     const QColor iconColor = inputs_.iconColor ? inputs_.iconColor() : context_.color(context_.palette().textSecondary);
     Symbols::paint(painter, QRectF(padding, (height() - 14) / 2.0, iconWidth, 14), inputs_.icon, iconColor, 14);
@@ -158,7 +166,7 @@ void PropertyRowButton::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(shownTextColor());
     const double left = padding + iconWidth + textGap;
-    double right = width() - padding - (clear_ && hovered_ ? clearSize : 0);
+    double right = width() - padding - (clear_ && clear_->isVisible() ? clearSize : 0);
     if (badge_ && badge_->isVisible())
         right = std::min(right, double(badge_->x() - textGap));
     const QRectF textRect(left, 0, std::max(0.0, right - left), height());
@@ -168,7 +176,7 @@ void PropertyRowButton::paintEvent(QPaintEvent*)
 
 PropertyAddChip::PropertyAddChip(DesignContext& context, const QString& icon, const QString& label,
     std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), context_(context), icon_(icon), label_(label)
+    : QAbstractButton(parent), context_(context), icon_(icon), label_(label), hover_(new HoverFade(this, context))
 {
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Add ") + label.toLower());
@@ -186,18 +194,9 @@ QSize PropertyAddChip::sizeHint() const
     return {int(std::ceil(8 + 10 + 4 + metrics.horizontalAdvance(label_) + 8)), int(std::ceil(metrics.height() + 4))};
 }
 
-void PropertyAddChip::enterEvent(QEnterEvent* event)
+bool PropertyAddChip::isHovered() const
 {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void PropertyAddChip::leaveEvent(QEvent* event)
-{
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    return hover_->isHovered();
 }
 
 void PropertyAddChip::paintEvent(QPaintEvent*)
@@ -206,10 +205,11 @@ void PropertyAddChip::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const auto& palette = context_.palette();
     const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(context_.color(hovered_ ? palette.borderDefault : palette.borderSubtle), 1));
+    const double shown = hover_->amount();
+    painter.setPen(QPen(mix(context_.color(palette.borderSubtle), context_.color(palette.borderDefault), shown), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    const QColor color = context_.color(hovered_ ? palette.textSecondary : palette.textTertiary);
+    const QColor color = mix(context_.color(palette.textTertiary), context_.color(palette.textSecondary), shown);
     Symbols::paint(painter, QRectF(8, (height() - 10) / 2.0, 10, 10), icon_, color, 10);
     painter.setFont(DSFont::smRegular());
     painter.setPen(color);

@@ -13,8 +13,11 @@
 #include <functional>
 #include <optional>
 
+class QGraphicsOpacityEffect;
+
 namespace wendril::design {
 class DesignContext;
+class HoverFade;
 class SymbolButton;
 }  // namespace wendril::design
 
@@ -41,8 +44,11 @@ public:
     PropertyRowButton(design::DesignContext& context, Inputs inputs, QWidget* parent = nullptr);
 
     const Inputs& inputs() const { return inputs_; }
-    bool isHovered() const { return hovered_; }
-    // Present only with a value, while hovered, when the row can clear.
+    bool isHovered() const;
+    // The hover's fill and clear button, faded in and out.
+    const design::HoverFade& hover() const { return *hover_; }
+    // Present only with a value, while hovered, when the row can clear; it
+    // fades out before it goes.
     design::SymbolButton* clearButton() const { return clear_; }
     QWidget* goalBadge() const { return badge_; }
     // What the row draws as its text: the value or "Label...".
@@ -52,19 +58,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
-    void setHovered(bool hovered);
+    void showClear(double amount);
     void place();
 
     design::DesignContext& context_;
     Inputs inputs_;
-    bool hovered_ = false;
+    design::HoverFade* hover_;
     design::SymbolButton* clear_ = nullptr;
+    QGraphicsOpacityEffect* clearOpacity_ = nullptr;
     QWidget* badge_ = nullptr;
 };
 
@@ -76,20 +81,19 @@ public:
         std::function<void()> action, QWidget* parent = nullptr);
 
     QString label() const { return label_; }
-    bool isHovered() const { return hovered_; }
+    bool isHovered() const;
+    const design::HoverFade& hover() const { return *hover_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
 
 private:
     design::DesignContext& context_;
     QString icon_;
     QString label_;
-    bool hovered_ = false;
+    design::HoverFade* hover_;
 };
 
 }  // namespace wendril::detail

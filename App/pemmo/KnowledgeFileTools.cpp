@@ -335,8 +335,12 @@ QCoro::Task<QString> AIToolExecutor::Private::searchKnowledge(AIToolExecutor& ex
     const Knowledge knowledge = Knowledge::of(executor);
     if (!QFileInfo::exists(knowledge.folder) || knowledge.real.isEmpty())
         co_return failure(QStringLiteral("Knowledge folder not found: ") + knowledge.folder, "filesystem");
-    const QString lowered = query.toLower();
     const QDir root(knowledge.standard);
+    // A walk of a file or of a folder that cannot be read yields nothing,
+    // which is not the same answer as a folder with no match.
+    if (!QFileInfo(knowledge.standard).isDir() || !root.isReadable())
+        co_return failure(QStringLiteral("Cannot enumerate knowledge folder"), "filesystem");
+    const QString lowered = query.toLower();
     QDirIterator walk(knowledge.standard, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
         QDirIterator::Subdirectories);
     QStringList results;

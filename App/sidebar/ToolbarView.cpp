@@ -158,6 +158,8 @@ ToolbarView::ToolbarView(DesignContext& context, Sources sources, QWidget* paren
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(24, 18, 24, 0);
     row->setSpacing(12);
+    // The bar's content sits at the top of its 48 points.
+    row->setAlignment(Qt::AlignTop);
 
     sidebarButton_ = new SymbolButton(QStringLiteral("sidebar.left"), 16, context_.roleColor(&ThemePalette::textSecondary), this);
     sidebarButton_->setAccessibleName(QStringLiteral("Toggle sidebar"));

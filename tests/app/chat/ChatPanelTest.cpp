@@ -13,6 +13,9 @@
 #include "design/Symbols.h"
 
 #include "assistant/ModelChoice.h"
+#include "integrations/IntegrationManager.h"
+#include "stores/TodayViewModel.h"
+#include "support/SyncFixtures.h"
 #include "assistant/RecommendedModels.h"
 #include "state/MenuCommands.h"
 #include "state/SidebarState.h"
@@ -20,6 +23,7 @@
 
 #include <QVBoxLayout>
 #include <QFontMetrics>
+#include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -159,6 +163,37 @@ TEST_F(ChatPanelTest, ReturnWhileStreamingReplacesTheReplyAndTheStopButtonKeepsT
     EXPECT_EQ(input().sendButton()->mode(), SendButton::Mode::Send);
 }
 
+// The arrow and the stop square are the 16-point symbols, centred.
+TEST_F(ChatPanelTest, TheSendAndStopGlyphsAreSixteenPointSymbols)
+{
+    // Within `area` only: the circle's antialiased rim is no part of the glyph.
+    const auto bounds = [](const QImage& image, const QRect& area, const std::function<bool(QColor)>& inGlyph) {
+        QRect box;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (inGlyph(image.pixelColor(x, y)))
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    for (const SendButton::Mode mode : {SendButton::Mode::Send, SendButton::Mode::Stop}) {
+        SendButton button(design.context);
+        button.setMode(mode);
+        const QColor glyph = button.glyphColor();
+        const QImage drawnSymbol = design::Symbols::pixmap(button.symbol(), glyph, 16).toImage();
+        // Pixels at least three quarters covered, in both pictures.
+        const QRect symbol = bounds(drawnSymbol, drawnSymbol.rect(), [](const QColor& pixel) { return pixel.alpha() >= 192; });
+        const QImage shot = button.grab().toImage();
+        // What lies behind the glyph: the circle, or the corner's background.
+        const QColor behind = button.circleColor().alpha() ? button.circleColor() : shot.pixelColor(0, 0);
+        const QRect drawn = bounds(shot, shot.rect().adjusted(4, 4, -4, -4),
+            [&](const QColor& pixel) { return distance(pixel, glyph) * 4 <= distance(behind, glyph); });
+        SCOPED_TRACE(button.symbol().toStdString());
+        ASSERT_FALSE(symbol.isEmpty());
+        EXPECT_NEAR(drawn.width(), symbol.width(), 1);
+        EXPECT_NEAR(drawn.height(), symbol.height(), 1);
+    }
+}
+
 TEST_F(ChatPanelTest, ARefusedSendKeepsTheText)
 {
     open();
@@ -290,6 +325,49 @@ TEST_F(ChatPanelTest, CopyPutsTheTextOnTheClipboardAndShowsACheckmarkForTwoSecon
     EXPECT_EQ(bar->barOpacity(), 0);
 }
 
+// The bar takes 16 points under its message; its 24-point button reaches 8
+// beyond, over what follows, and takes a click there while its message is
+// hovered.
+TEST_F(ChatPanelTest, TheActionBarTakesSixteenPointsAndItsButtonReachesBeyond)
+{
+    open();
+    storeMessage(AIMessage::Role::assistant, QStringLiteral("First"), clock.now());
+    storeMessage(AIMessage::Role::user, QStringLiteral("Second"), clock.now());
+    reload();
+    ASSERT_TRUE(processEventsUntil([&] { return list().rows().size() == 2; }));
+    design::test::spin(20);
+    chat::MessageRow* first = list().rows()[0];
+    chat::MessageRow* second = list().rows()[1];
+    EXPECT_EQ(first->height(), first->bubble()->height() + 16);
+    EXPECT_EQ(second->y(), first->y() + first->height());
+
+    chat::PemmoMessageActionBar* bar = first->actionBar();
+    QWidget* layer = bar->parentWidget();
+    const QRect button(bar->copyButton()->mapTo(layer, QPoint(0, 0)), bar->copyButton()->size());
+    const QRect slot(first->mapTo(layer, QPoint(0, first->height() - 16)), QSize(first->width(), 16));
+    // The 24-point frame starts at the slot's top and ends 8 below the slot;
+    // the kit's hover grows the button about that frame's centre.
+    EXPECT_GE(button.height(), 24);
+    EXPECT_EQ(button.top() + button.height() / 2, slot.top() + 12)
+        << "bar " << bar->geometry().y() << "+" << bar->height() << ", button " << bar->copyButton()->y() << "+"
+        << button.height() << " (minimum " << bar->copyButton()->minimumHeight() << "), slot " << slot.top();
+    EXPECT_GE(button.bottom() + 1, slot.bottom() + 1 + 8);
+    EXPECT_TRUE(layer->rect().contains(button)) << "the whole button is drawn";
+
+    // Over the next message the bar lets the pointer through at rest.
+    const QPoint below = button.center() + QPoint(0, 8);
+    QTest::mouseMove(layer, first->mapTo(layer, QPoint(button.center().x(), 4)));
+    ASSERT_EQ(list().hoveredMessageId(), first->message().id);
+    ASSERT_EQ(layer->childAt(below), bar->copyButton());
+    QTest::mouseMove(layer, below);
+    EXPECT_EQ(list().hoveredMessageId(), first->message().id) << "the button still hovers its message";
+    QWidget* hit = layer->childAt(below);
+    ASSERT_TRUE(hit);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(layer, below));
+    EXPECT_EQ(copied, QStringList{QStringLiteral("First")});
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
+}
+
 TEST_F(ChatPanelTest, ToolRowsReadQueuedRunningAndDone)
 {
     struct Case {
@@ -370,6 +448,28 @@ TEST_F(ChatPanelTest, TheErrorBannersTryAgainResends)
     EXPECT_EQ(server.requests().size(), 2);
 }
 
+// The header's controls sit at the top of its 48 points, 20 in from each side.
+TEST_F(ChatPanelTest, TheHeaderControlsSitAtTheTopOfTheBar)
+{
+    open();
+    QWidget* newConversation = nullptr;
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+        if (button->accessibleName() == QStringLiteral("New conversation"))
+            newConversation = button;
+    ASSERT_TRUE(newConversation);
+    QWidget* header = newConversation->parentWidget();
+    EXPECT_EQ(header->height(), 48);
+    int top = header->height();
+    int right = 0;
+    for (QWidget* control : header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control->isVisible()) {
+            top = std::min(top, control->y());
+            right = std::max(right, control->geometry().right() + 1);
+        }
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(right, header->width() - 20);
+}
+
 // --- Welcome state and chips --------------------------------------------------------------------
 
 TEST_F(ChatPanelTest, TheGreetingFollowsTheKindOfSessionAndOfflineReplacesIt)
@@ -412,6 +512,44 @@ TEST_F(ChatPanelTest, TheGreetingFollowsTheKindOfSessionAndOfflineReplacesIt)
     EXPECT_TRUE(list().welcomeState()->findChild<QWidget*>(QStringLiteral("offline")));
     EXPECT_FALSE(list().welcomeState()->findChild<QWidget*>(QStringLiteral("greeting")));
     EXPECT_TRUE(list().welcomeState()->findChildren<chat::ChipButton*>().isEmpty());
+}
+
+// The chips follow a connection that breaks and a weekly review falling
+// due as they happen, not at the next minute's tick.
+TEST_F(ChatPanelTest, TheWelcomeChipsHearABrokenConnectionAndTheWeeklyReview)
+{
+    open();
+    ASSERT_TRUE(list().isWelcomeShown());
+    const auto shown = [&] {
+        QStringList names;
+        for (const chat::ChipButton* button : list().welcomeState()->findChildren<chat::ChipButton*>())
+            names << button->accessibleName();
+        return names;
+    };
+    const auto expected = [&] {
+        QStringList names;
+        for (const ChipEngine::ChipState& chip : list().suggestedChips())
+            names << chat::chipAccessibilityText(chip);
+        return names;
+    };
+    ASSERT_EQ(shown(), expected());
+
+    const QStringList before = shown();
+    state->todayVM().setHistoryStartDay(QStringLiteral("2000-01-03"));
+    state->todayVM().setLastWeeklyReviewDate(QStringLiteral("2000-01-03"));
+    ASSERT_TRUE(state->todayVM().isWeeklyReviewPending());
+    EXPECT_EQ(shown(), expected());
+    EXPECT_NE(shown(), before);
+
+    const QStringList due = shown();
+    backend.route("GET", "/api/v1/integrations/sessions", [](const RecordedRequest&) {
+        const QJsonObject broken{{"id", "g1"}, {"provider", "google_calendar"}, {"status", "expired"}};
+        return FakeResponse::json(200, QJsonObject{{"data", QJsonObject{{"list", QJsonArray{broken}}, {"has_more", false}}}});
+    });
+    runTask(state->integrationManager().refreshSessions());
+    ASSERT_EQ(state->integrationManager().brokenProviders(), QStringList{"google_calendar"});
+    EXPECT_EQ(shown(), expected());
+    EXPECT_NE(shown(), due);
 }
 
 TEST_F(ChatPanelTest, ChipAccentsGiveADotAndASpokenSuffix)
@@ -505,6 +643,29 @@ TEST_F(ChatPanelTest, TheNudgeChipHidesWhileStreamingAndStaysStillUnderReduceMot
     bar.refresh();
     ASSERT_TRUE(bar.chipButton());
     EXPECT_EQ(bar.chipButton()->accessibleName(), bar.activeChip()->label);
+}
+
+// A connection that breaks puts its chip first at once, not at the next
+// minute's tick.
+TEST_F(ChatPanelTest, TheNudgeChipHearsABrokenConnection)
+{
+    open();
+    ASSERT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
+    storeMessage(AIMessage::Role::assistant, QStringLiteral("Anything else?"), clock.now().addSecs(-3600));
+    reload();
+    chat::PemmoNudgeChipBar& bar = *panel->nudgeBar();
+    ASSERT_TRUE(processEventsUntil([&] { return manager->messages().size() == 1; }));
+    const QString before = bar.chipButton() ? bar.chipButton()->text() : QString();
+
+    backend.route("GET", "/api/v1/integrations/sessions", [](const RecordedRequest&) {
+        const QJsonObject broken{{"id", "g1"}, {"provider", "google_calendar"}, {"status", "expired"}};
+        return FakeResponse::json(200, QJsonObject{{"data", QJsonObject{{"list", QJsonArray{broken}}, {"has_more", false}}}});
+    });
+    runTask(state->integrationManager().refreshSessions());
+    ASSERT_TRUE(bar.activeChip());
+    ASSERT_TRUE(bar.chipButton());
+    EXPECT_EQ(bar.chipButton()->text(), bar.activeChip()->label);
+    EXPECT_NE(bar.chipButton()->text(), before);
 }
 
 // --- Markdown --------------------------------------------------------------------------------------

@@ -48,6 +48,7 @@
 #include "window/DayPageSources.h"
 #include "window/PickerViewSources.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -497,6 +498,18 @@ TEST_F(DayPage, ThePromptLineSaysWhereTheDayStands)
             EXPECT_EQ(line.link()->accessibleName(), c.accessible);
         }
         EXPECT_EQ(line.opacity(), 1.0);
+    }
+    {
+        // The finish line reads as a heading.
+        DayPromptLine finish(state->reviews(), design.context, Prompt::finish(), false);
+        QWidget* label = nullptr;
+        for (QWidget* child : finish.findChildren<QWidget*>())
+            if (child->accessibleName() == DayStateSentence::finishLine)
+                label = child;
+        ASSERT_TRUE(label);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Heading);
     }
     EXPECT_TRUE(design.announcements.isEmpty()) << "a finish line already there is not announced";
 

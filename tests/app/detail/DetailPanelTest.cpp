@@ -4,12 +4,14 @@
 #include "detail/DetailPropertiesSection.h"
 #include "detail/IntegrationSourceLink.h"
 #include "design/Controls.h"
+#include "design/Hover.h"
 #include "design/Shortcuts.h"
 #include "menus/ContextMenuContent.h"
 #include "notes/CommentFiles.h"
 #include "notes/NoteFileUploads.h"
 #include "projects/CommentFilesRow.h"
 #include "rows/CheckboxView.h"
+#include "support/FrameAnimationDriver.h"
 
 #include <QMenu>
 #include "database/DatabaseManager.h"
@@ -135,6 +137,58 @@ TEST_F(DetailPanelTest, RowsShowValuesAndClearWhileHovered)
     // The row gives way to the chip once the task row comes back.
     ASSERT_TRUE(processEventsUntil([&] { return panel->properties()->chip(TaskProperty::Deadline) != nullptr; }));
     EXPECT_FALSE(panel->properties()->row(TaskProperty::Deadline));
+}
+
+// The row's fill and its clear button ease in and out with the pointer over
+// a tenth of a second; with reduced motion they switch at once.
+TEST(PropertyRowButtonHover, TheFillAndClearButtonFadeOverATenthOfASecond)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        design::test::Design design(reduced);
+        int cleared = 0;
+        QWidget window;
+        window.resize(300, 60);
+        auto* row = new PropertyRowButton(design.context,
+            {QStringLiteral("flag"), {}, QStringLiteral("Deadline"), QStringLiteral("Friday"), {}, true, std::nullopt, [] {},
+                [&cleared] { ++cleared; }},
+            &window);
+        row->setGeometry(10, 10, 280, PropertyRowButton::rowHeight);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_FALSE(row->clearButton()->isVisible());
+
+        int steps = 0;
+        QObject::connect(&row->hover(), &design::HoverFade::amountChanged, row, [&steps] { ++steps; });
+        QTest::mouseMove(&window, QPoint(100, 20));
+        ASSERT_TRUE(row->isHovered());
+        EXPECT_TRUE(row->clearButton()->isVisible());
+        if (reduced) {
+            EXPECT_EQ(row->hover().amount(), 1.0);
+            EXPECT_FALSE(row->hover().isAnimating());
+        } else {
+            EXPECT_LT(row->hover().amount(), 1.0);
+            ASSERT_TRUE(processEventsUntil([&] { return !row->hover().isAnimating(); }));
+            // 100 ms in frames of 16 ms.
+            EXPECT_GE(steps, 100 / FrameAnimationDriver::frameMilliseconds - 1);
+            EXPECT_LE(steps, 100 / FrameAnimationDriver::frameMilliseconds + 2);
+        }
+        EXPECT_EQ(row->hover().amount(), 1.0);
+        QTest::mouseClick(row->clearButton(), Qt::LeftButton);
+        EXPECT_EQ(cleared, 1);
+
+        QTest::mouseMove(&window, QPoint(5, 55));
+        ASSERT_FALSE(row->isHovered());
+        if (!reduced) {
+            // Fading out it is still drawn, but no longer takes a click.
+            EXPECT_TRUE(row->clearButton()->isVisible());
+            EXPECT_TRUE(row->clearButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+            ASSERT_TRUE(processEventsUntil([&] { return !row->hover().isAnimating(); }));
+        }
+        EXPECT_EQ(row->hover().amount(), 0.0);
+        EXPECT_FALSE(row->clearButton()->isVisible());
+    }
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
 }
 
 TEST_F(DetailPanelTest, ATaskWithoutAHomeReadsAsInTheInboxLikeOneFiledThere)
@@ -416,6 +470,20 @@ TEST_F(DetailPanelTest, MarkerListCompletesAndEscapeClosesIt)
     QTest::keyClick(panel->titleField(), Qt::Key_Return);
     EXPECT_EQ(panel->titleField()->toPlainText(), "Ask @" + first + " ");
     ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Ask @" + first; }, 10000));
+}
+
+// Shift-Tab, like Tab, takes the highlighted marker rather than the focus.
+TEST_F(DetailPanelTest, ShiftTabPicksTheHighlightedMarker)
+{
+    insert(task("t", "Ask"), task("o", "Lunch with @Sam"));
+    show("t");
+    typeInTitle(" @Sa");
+    ASSERT_TRUE(panel->markers()->autocomplete().isOpen());
+    const QString first = panel->markers()->autocomplete().items.front().name;
+    QTest::keyClick(panel->titleField(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(panel->titleField()->toPlainText(), "Ask @" + first + " ");
+    EXPECT_TRUE(panel->titleField()->hasFocus());
+    EXPECT_FALSE(panel->markers()->autocomplete().isOpen());
 }
 
 TEST_F(DetailPanelTest, AChipOpensItsPickerAndBecomesARow)

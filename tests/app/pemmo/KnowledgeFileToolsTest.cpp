@@ -198,5 +198,14 @@ TEST_F(KnowledgeFileToolsTest, ListingAndSearchKeepTheirLimitsAndForms)
         R"({"error": "Missing search query", "code": "validation", "retryable": false})");
 }
 
+TEST_F(KnowledgeFileToolsTest, ASearchOfAFolderThatCannotBeWalkedFailsRatherThanFindingNothing)
+{
+    const QString file = home.filePath("notes-file.md");
+    write(file, "needle");
+    preferences.setValue(QStringLiteral("settings.knowledgeFolderPath"), file);
+    EXPECT_EQ(call("search_knowledge", R"({"query": "needle"})"),
+        R"({"error": "Cannot enumerate knowledge folder", "code": "filesystem", "retryable": false})");
+}
+
 }  // namespace
 }  // namespace wendril

@@ -540,6 +540,18 @@ TEST_F(MainToolbar, TitlesAndSubtitles)
     EXPECT_EQ(toolbar->titleLabel()->accessibleDescription(), "New tasks land here. Give them a day.");
 }
 
+// The bar is 48 high under 18 of padding, its content at the top of it.
+TEST_F(MainToolbar, TheContentSitsAtTheTopOfTheBar)
+{
+    makeToolbar();
+    EXPECT_EQ(toolbar->rect().height(), 18 + 48);
+    int top = toolbar->rect().height();
+    for (QWidget* item : toolbar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (item->isVisible())
+            top = std::min(top, item->y());
+    EXPECT_EQ(top, 18);
+}
+
 // In a narrow page column (the right panel open) the subtitle yields first:
 // the title keeps its whole width.
 TEST_F(MainToolbar, ANarrowToolbarKeepsTheWholeTitle)

@@ -4,6 +4,7 @@
 #include "days/TimeDisplay.h"
 #include "models/AISession.h"
 #include "models/IntegrationProvider.h"
+#include "reviews/WeekReviewSchedule.h"
 
 #include <QStringList>
 
@@ -114,21 +115,12 @@ bool ChipEngine::isDayClosed(const std::optional<QString>& lastClosedDate, const
 bool ChipEngine::isWeeklyReviewPending(const std::optional<QString>& lastWeeklyReviewDate, int anchorWeekday,
     const QDateTime& now, const Calendar& calendar)
 {
-    const int daysSinceAnchor = ((weekday(now, calendar) - anchorWeekday) % 7 + 7) % 7;
-    if (!lastWeeklyReviewDate || lastWeeklyReviewDate->isEmpty())
-        return daysSinceAnchor == 0;
-    const std::optional<QDateTime> anchor = calendar.startOfDayAfter(now, -daysSinceAnchor);
-    if (!anchor)
-        return false;
-    // Day strings of this form sort by date.
-    return *lastWeeklyReviewDate < calendarDayString(*anchor, calendar);
+    return WeekReviewSchedule::isDueFromAnchor(lastWeeklyReviewDate, anchorWeekday, now, calendar);
 }
 
 int ChipEngine::weeklyReviewAnchorWeekday(int reviewDay, const QString& foldPosition)
 {
-    if (foldPosition == QLatin1String("evening"))
-        return ((reviewDay + 5) % 7 + 7) % 7 + 1;
-    return reviewDay;
+    return WeekReviewSchedule::anchorWeekday(reviewDay, foldPosition);
 }
 
 bool ChipEngine::isInWrapUpWindow(const QDateTime& now, int wrapUpHour, const Calendar& calendar)

@@ -123,7 +123,7 @@ std::optional<NoteFileUploads::Upload> NoteFileUploads::accept(
 
     if (const auto* image = std::get_if<NotesIncomingFile::Image>(&file.item)) {
         upload.byteCount = image->bytes.size();
-        if (upload.byteCount > rules.maxFileSize) {
+        if (rules.isTooLarge(upload.byteCount)) {
             tooLarge = true;
             return std::nullopt;
         }
@@ -142,7 +142,7 @@ std::optional<NoteFileUploads::Upload> NoteFileUploads::accept(
         if (!info.exists() || !info.isFile())
             return std::nullopt;
         upload.byteCount = std::max<qint64>(info.size(), 0);
-        if (upload.byteCount > rules.maxFileSize) {
+        if (rules.isTooLarge(upload.byteCount)) {
             tooLarge = true;
             return std::nullopt;
         }

@@ -78,8 +78,8 @@ struct NoteUploadRules {
     std::function<QString(const QString& name)> failedText;
     // "Uploading <name>" or "Uploading <n> files".
     std::function<QString(const QStringList& names)> uploadingText;
-    // A file of exactly this many bytes is still accepted.
-    qint64 maxFileSize = 26214400;
+    // Whether a file of that many bytes is over the limit.
+    std::function<bool(qint64 byteCount)> isTooLarge;
     QString tooLarge = QStringLiteral("Files up to 25 MB");
     QString needsConnection = QStringLiteral("Needs a connection");
 };

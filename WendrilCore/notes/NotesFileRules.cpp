@@ -159,7 +159,7 @@ NoteUploadRules uploadRules(const Calendar& calendar)
     rules.mimeType = mimeType;
     rules.failedText = failedText;
     rules.uploadingText = uploadingText;
-    rules.maxFileSize = maxFileSize;
+    rules.isTooLarge = isTooLarge;
     rules.tooLarge = tooLarge;
     rules.needsConnection = needsConnection;
     return rules;

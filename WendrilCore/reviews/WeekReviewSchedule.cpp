@@ -48,7 +48,12 @@ WeekReviewSchedule WeekReviewSchedule::stored(const PreferenceStore& preferences
 
 int WeekReviewSchedule::anchorWeekday() const
 {
-    if (!isEveningFold())
+    return anchorWeekday(reviewDay, foldPosition);
+}
+
+int WeekReviewSchedule::anchorWeekday(int reviewDay, const QString& foldPosition)
+{
+    if (foldPosition != evening)
         return reviewDay;
     return weekModulo(reviewDay + 5) + 1;
 }
@@ -81,9 +86,13 @@ bool WeekReviewSchedule::hasHistory(
 bool WeekReviewSchedule::isDue(const std::optional<QString>& lastWeeklyReviewDate,
     const std::optional<QString>& historyStartDay, const QDateTime& now, const Calendar& calendar) const
 {
-    if (!hasHistory(historyStartDay, now, calendar))
-        return false;
-    const int offset = offsetFromAnchor(*this, now, calendar);
+    return hasHistory(historyStartDay, now, calendar) && isDueFromAnchor(lastWeeklyReviewDate, anchorWeekday(), now, calendar);
+}
+
+bool WeekReviewSchedule::isDueFromAnchor(
+    const std::optional<QString>& lastWeeklyReviewDate, int anchorWeekday, const QDateTime& now, const Calendar& calendar)
+{
+    const int offset = weekModulo(weekdayOf(now, calendar) - anchorWeekday);
     if (isMissing(lastWeeklyReviewDate))
         return offset == 0;
     const std::optional<QDateTime> anchor = calendar.startOfDayAfter(calendar.startOfDay(now), -offset);

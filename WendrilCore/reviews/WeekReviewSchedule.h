@@ -39,6 +39,13 @@ struct WeekReviewSchedule {
     // The weekday the review falls due on: the review day, or the day before
     // it when the review is folded into the evening close.
     int anchorWeekday() const;
+    static int anchorWeekday(int reviewDay, const QString& foldPosition);
+    // Whether the review is due on now's calendar day for that anchor
+    // weekday, history aside: before the first recorded review on the anchor
+    // weekday only, after it until a review is recorded on or after the
+    // latest anchor day.
+    static bool isDueFromAnchor(const std::optional<QString>& lastWeeklyReviewDate, int anchorWeekday,
+        const QDateTime& now, const Calendar& calendar);
 
     // The start of the latest anchor weekday on or before now's calendar day.
     QDateTime latestAnchor(const QDateTime& now, const Calendar& calendar) const;

@@ -7,7 +7,7 @@
 #include "sync/SupportProbes.h"
 #include "sync/SyncRows.h"
 #include "sync/TaskParentRules.h"
-#include "writes/TaskDrafts.h"
+#include "writes/FolderProjectWrites.h"
 
 namespace wendril::FolderProjectPushRows {
 
@@ -63,7 +63,7 @@ std::vector<Project> pendingProjectDeletes(Database& db)
 
 ProjectPlacementFacts projectPlacementFacts(Database& db)
 {
-    return {TaskParentRules::pendingParentIds(db).folders, TaskDrafts::inboxFolderId(db)};
+    return {TaskParentRules::pendingParentIds(db).folders, FolderProjectWrites::serverInboxFolderId(db)};
 }
 
 QStringList taskIdsUnder(const QString& parentType, const QString& parentId, Database& db)

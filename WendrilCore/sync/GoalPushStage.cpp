@@ -221,11 +221,7 @@ QCoro::Task<std::optional<QString>> GoalPushStage::run(PushContext context)
 
 // --- Project goal links -----------------------------------------------------
 
-ProjectGoalLinkStage::ProjectGoalLinkStage(
-    SyncServices services, std::function<void(const QString& key, const QString& message)> logHoldOnce)
-    : services_(services), logHoldOnce_(std::move(logHoldOnce))
-{
-}
+ProjectGoalLinkStage::ProjectGoalLinkStage(SyncServices services) : services_(services) {}
 
 const QString& ProjectGoalLinkStage::kind() const
 {
@@ -268,8 +264,7 @@ QCoro::Task<std::optional<QString>> ProjectGoalLinkStage::run(PushContext contex
             continue;
 
         if (FolderProjectPushRules::isStaleOwnerRefusal(error)) {
-            logHoldOnce_(QStringLiteral("project-goal-owner|") + linkKey,
-                QStringLiteral("Project goal link for %1 waits: user_is_not_project_owner").arg(project.id));
+            qCInfo(logSync, "Project goal link for %s waits: user_is_not_project_owner", qUtf8Printable(project.id));
             continue;
         }
         qCCritical(logSync, "Project goal link push failed for %s: %s", qUtf8Printable(project.id),

@@ -36,18 +36,17 @@ private:
 };
 
 // The links of projects to goals. A link the backend refused for good is not
-// sent again while it names the same goal; one held because the user no
-// longer owns the project is logged once through `logHoldOnce`.
+// sent again while it names the same goal; one held because the backend's
+// ownership cache is stale waits, with one info line each push.
 class ProjectGoalLinkStage final : public PushStage {
 public:
-    ProjectGoalLinkStage(SyncServices services, std::function<void(const QString& key, const QString& message)> logHoldOnce);
+    explicit ProjectGoalLinkStage(SyncServices services);
 
     const QString& kind() const override;
     QCoro::Task<std::optional<QString>> run(PushContext context) override;
 
 private:
     SyncServices services_;
-    std::function<void(const QString&, const QString&)> logHoldOnce_;
     QSet<QString> rejected_;
 };
 

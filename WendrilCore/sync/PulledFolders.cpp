@@ -4,7 +4,7 @@
 #include "sql/Database.h"
 #include "sync/RowChanges.h"
 #include "sync/SupportProbes.h"
-#include "writes/TaskDrafts.h"
+#include "writes/FolderProjectWrites.h"
 
 namespace wendril::SyncRows {
 
@@ -141,7 +141,7 @@ void archiveProjectsMissingFromServer(const QSet<QString>& pulledIds, Database& 
 
 void removeLocalFolder(const QString& id, Database& db)
 {
-    std::optional<QString> inboxId = TaskDrafts::inboxFolderId(db);
+    std::optional<QString> inboxId = FolderProjectWrites::serverInboxFolderId(db);
     if (inboxId == id)
         inboxId.reset();
     db.execute(QStringLiteral("UPDATE project SET folder_id = NULL WHERE folder_id = ?"), {id});
@@ -153,7 +153,7 @@ void removeLocalFolder(const QString& id, Database& db)
 
 void removeLocalProject(const QString& id, Database& db)
 {
-    const std::optional<QString> inboxId = TaskDrafts::inboxFolderId(db);
+    const std::optional<QString> inboxId = FolderProjectWrites::serverInboxFolderId(db);
     rehomeTasks(db, projectType, id, inboxId);
     db.execute(QStringLiteral("UPDATE task_suggestion SET parentable_id = NULL WHERE parentable_id = ?"), {id});
     Records::deleteByKey<Project>(db, id);
@@ -161,20 +161,22 @@ void removeLocalProject(const QString& id, Database& db)
 
 void applyPendingLocalDeletes(Database& db)
 {
-    const std::vector<QString> folders =
-        db.fetchColumn<QString>(QStringLiteral("SELECT id FROM folder WHERE deleted_at IS NOT NULL"));
-    const std::vector<QString> projects =
-        db.fetchColumn<QString>(QStringLiteral("SELECT id FROM project WHERE deleted_at IS NOT NULL"));
-    if (folders.empty() && projects.empty())
+    const std::optional<bool> pending =
+        db.fetchValue<bool>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM folder WHERE deleted_at IS NOT NULL)\n"
+                                           "    OR EXISTS(SELECT 1 FROM project WHERE deleted_at IS NOT NULL)"));
+    if (!pending.value_or(false))
         return;
-    const std::optional<QString> inboxId = TaskDrafts::inboxFolderId(db);
-    for (const QString& id : folders) {
-        db.execute(QStringLiteral("UPDATE project SET folder_id = NULL WHERE folder_id = ?"), {id});
-        db.execute(QStringLiteral("UPDATE goal SET folder_id = NULL WHERE folder_id = ?"), {id});
-        rehomeTasks(db, folderType, id, inboxId);
-    }
-    for (const QString& id : projects)
-        rehomeTasks(db, projectType, id, inboxId);
+    const std::optional<QString> inboxId = FolderProjectWrites::serverInboxFolderId(db);
+    db.execute(QStringLiteral("UPDATE project SET folder_id = NULL\n"
+                              "WHERE folder_id IN (SELECT id FROM folder WHERE deleted_at IS NOT NULL)"));
+    db.execute(QStringLiteral("UPDATE goal SET folder_id = NULL\n"
+                              "WHERE folder_id IN (SELECT id FROM folder WHERE deleted_at IS NOT NULL)"));
+    db.execute(QStringLiteral("UPDATE task SET parentable_id = ?, parentable_type = ?\n"
+                              "WHERE (parentable_type = 'Folder' AND parentable_id IN "
+                              "(SELECT id FROM folder WHERE deleted_at IS NOT NULL))\n"
+                              "   OR (parentable_type = 'Project' AND parentable_id IN "
+                              "(SELECT id FROM project WHERE deleted_at IS NOT NULL))"),
+        {inboxId ? SqlValue(*inboxId) : SqlValue(), inboxId ? SqlValue(folderType) : SqlValue()});
 }
 
 }  // namespace wendril::SyncRows

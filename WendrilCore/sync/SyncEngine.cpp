@@ -39,8 +39,7 @@ SyncEngine::SyncEngine(WendrilAPI& api, DatabaseManager& db, TaskRemoteWriting& 
                 if (onGoalIdRekeyed)
                     onGoalIdRekeyed(localId, serverId);
             }});
-    s.projectGoalLinks = std::make_unique<ProjectGoalLinkStage>(services(),
-        [this](const QString& key, const QString& message) { stages_.folderProjects->logHoldOnce(key, message); });
+    s.projectGoalLinks = std::make_unique<ProjectGoalLinkStage>(services());
     s.goalReviews = std::make_unique<GoalReviewPushStage>(services());
     s.followUps = std::make_unique<FollowUpPushStage>(services());
     s.tasks = std::make_unique<TaskPushStage>(services(), mcp, stuckList_.accounting(),

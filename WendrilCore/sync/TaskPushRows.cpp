@@ -97,8 +97,7 @@ void settleUpdate(Database& db, const WendrilTask& sent, TaskSyncFields fields, 
         return;
 
     const TaskSyncFields settled = TaskSyncFields::matching(sent, *current, fields);
-    const bool goalChanged = current->goalId != sent.goalId;
-    const bool goalIdDirty = current->goalIdDirty && (goalChanged || !link.sends);
+    const bool goalIdDirty = current->goalIdDirty && !GoalLinkRules::pushSettlesGoalLink(link, false, sent, *current);
 
     if (const std::optional<TaskParent> home = TaskParentRules::adoptedTaskParent(serverParent, sent, *current)) {
         db.execute(QStringLiteral("UPDATE task SET parentable_id = ?, parentable_type = ? WHERE id = ?"),

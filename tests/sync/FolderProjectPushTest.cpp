@@ -961,6 +961,21 @@ TEST_F(FolderPushTest, AProjectCreateNamesItsPillarOrTheInbox)
     EXPECT_EQ(engine->stages().folderProjects->serverProjectCopies().value(uuid(3)), (ProjectServerCopy{QStringLiteral("Run "), uuid(2)}));
 }
 
+TEST_F(FolderPushTest, AProjectWithoutAPillarGoesToTheOldestInboxNotTheOneSortedFirst)
+{
+    learn();
+    // The server's Inbox sorts after a younger one made here since.
+    write([](Database& d) { d.execute(QStringLiteral("UPDATE folder SET sort_index = 5 WHERE id = ?"), {inboxId}); });
+    Folder younger = test::pillar(uuid(5), QStringLiteral("Inbox"), 0);
+    younger.createdAt = test::utc(2026, 2, 1, 9, 0, 0);
+    insert(younger);
+    insert(newProject(uuid(4), QStringLiteral("Errands"), std::nullopt));
+
+    EXPECT_EQ(pushProjects(), std::nullopt);
+
+    EXPECT_EQ(lastBody("POST", "/api/v1/projects").value(QLatin1String("folder_id")).toString(), inboxId);
+}
+
 TEST_F(FolderPushTest, AProjectWaitsSilentlyForItsNewPillarAndFollowsItInThePush)
 {
     learn();

@@ -635,7 +635,7 @@ TEST_F(GoalPushTest, ALinkNeedsOnlyAnAcceptingStatusNotAReadableReply)
     EXPECT_FALSE(row<Project>(QStringLiteral("p1"))->goalIdDirty);
 }
 
-TEST_F(GoalPushTest, AStaleOwnerRefusalHoldsTheLinkAndLogsOnce)
+TEST_F(GoalPushTest, AStaleOwnerRefusalHoldsTheLinkAndLogsOncePerPush)
 {
     learnGoalsModel();
     insert(test::goal(QStringLiteral("g1")));
@@ -648,7 +648,7 @@ TEST_F(GoalPushTest, AStaleOwnerRefusalHoldsTheLinkAndLogsOnce)
     EXPECT_EQ(pushLinks(), std::nullopt);
 
     EXPECT_EQ(backend.count("PUT", "/api/v1/projects/p1"), 2);
-    EXPECT_EQ(log.matching(QStringLiteral("Project goal link for p1 waits: user_is_not_project_owner")).size(), 1);
+    EXPECT_EQ(log.matching(QStringLiteral("Project goal link for p1 waits: user_is_not_project_owner")).size(), 2);
     EXPECT_TRUE(log.matching(QStringLiteral("push failed")).isEmpty());
     EXPECT_TRUE(pushReports().empty());
     EXPECT_TRUE(row<Project>(QStringLiteral("p1"))->goalIdDirty);
@@ -836,12 +836,11 @@ TEST_F(GoalPushTest, TheStagesAloneSendOnlyToABackendTheyAreToldHasGoals)
 {
     std::vector<GoalModelSupport> learnt;
     QList<QPair<QString, QString>> stageRekeyed;
-    QStringList holds;
     const SyncServices services{api, db, tracker, clock};
     GoalPushStage goals(services,
         {[&](GoalModelSupport support) { learnt.push_back(support); },
             [&](const QString& from, const QString& to) { stageRekeyed.append({from, to}); }});
-    ProjectGoalLinkStage links(services, [&](const QString& key, const QString&) { holds << key; });
+    ProjectGoalLinkStage links(services);
     GoalReviewPushStage reviews(services);
     EXPECT_EQ(goals.kind(), PushKinds::goals);
     EXPECT_EQ(links.kind(), PushKinds::projects);
@@ -867,7 +866,6 @@ TEST_F(GoalPushTest, TheStagesAloneSendOnlyToABackendTheyAreToldHasGoals)
     EXPECT_TRUE(rekeyed.isEmpty()) << "the engine hears nothing of a stage it did not run";
     EXPECT_FALSE(row<Project>(QStringLiteral("p1"))->goalIdDirty);
     EXPECT_FALSE(row<GoalReview>(QStringLiteral("srv-review"))->isNew);
-    EXPECT_TRUE(holds.isEmpty());
     EXPECT_FALSE(reviews.reviewsUnavailable());
 }
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace wendril;
 
 namespace {
@@ -147,6 +149,83 @@ TEST(PulledFoldersTest, RemovingAPillarRehomesWhatItHeld)
     f.insert(inInbox);
     f.write([](Database& d) { SyncRows::removeLocalFolder(QStringLiteral("inbox"), d); });
     EXPECT_FALSE(f.fetch<WendrilTask>(QStringLiteral("t2"))->parentableId);
+}
+
+// Tasks whose pillar or project goes move to the oldest Inbox pillar the
+// server has, not to the one sorted first.
+struct RehomeCase {
+    std::string name;
+    QString parentType;
+    std::function<void(Database&)> removal;
+};
+
+class PendingDeleteRehomeTest : public testing::TestWithParam<RehomeCase> {};
+
+TEST_P(PendingDeleteRehomeTest, TasksGoToTheOldestSyncedInbox)
+{
+    RowsFixture f;
+    Folder sortedFirst = test::pillar(QStringLiteral("inbox-b"), QStringLiteral("Inbox"), 0);
+    sortedFirst.createdAt = test::utc(2026, 2, 1, 9, 0, 0);
+    f.insert(sortedFirst);
+    Folder oldest = test::pillar(QStringLiteral("inbox-a"), QStringLiteral("Inbox"), 5);
+    f.insert(oldest);
+    Folder unsynced = test::pillar(QStringLiteral("inbox-0"), QStringLiteral("Inbox"), -1);
+    unsynced.createdAt = test::utc(2025, 1, 1, 9, 0, 0);
+    unsynced.isNew = true;
+    f.insert(unsynced);
+    Folder gone = test::pillar(QStringLiteral("gone"), QStringLiteral("Gone"));
+    gone.deletedAt = now;
+    f.insert(gone);
+    Project goneProject = test::project(QStringLiteral("pr-gone"), std::nullopt);
+    goneProject.deletedAt = now;
+    f.insert(goneProject);
+    WendrilTask t = test::task(QStringLiteral("t1"));
+    t.parentableType = GetParam().parentType;
+    t.parentableId = GetParam().parentType == QStringLiteral("Folder") ? gone.id : goneProject.id;
+    f.insert(t);
+
+    f.write(GetParam().removal);
+
+    const WendrilTask moved = *f.fetch<WendrilTask>(QStringLiteral("t1"));
+    EXPECT_EQ(moved.parentableId, std::optional<QString>("inbox-a"));
+    EXPECT_EQ(moved.parentableType, std::optional<QString>("Folder"));
+}
+
+INSTANTIATE_TEST_SUITE_P(PulledFoldersTest, PendingDeleteRehomeTest,
+    testing::Values(RehomeCase{"pending_pillar_delete", QStringLiteral("Folder"),
+                        [](Database& d) { SyncRows::applyPendingLocalDeletes(d); }},
+        RehomeCase{"pending_project_delete", QStringLiteral("Project"),
+            [](Database& d) { SyncRows::applyPendingLocalDeletes(d); }},
+        RehomeCase{"pillar_removed", QStringLiteral("Folder"),
+            [](Database& d) { SyncRows::removeLocalFolder(QStringLiteral("gone"), d); }},
+        RehomeCase{"project_removed", QStringLiteral("Project"),
+            [](Database& d) { SyncRows::removeLocalProject(QStringLiteral("pr-gone"), d); }}),
+    test::RowName());
+
+TEST(PulledFoldersTest, PendingDeletesDetachWhatTheyHeldWithNoInboxToMoveTo)
+{
+    RowsFixture f;
+    Folder gone = test::pillar(QStringLiteral("gone"), QStringLiteral("Gone"));
+    gone.deletedAt = now;
+    f.insert(gone);
+    Project p = test::project(QStringLiteral("pr1"), std::nullopt);
+    p.folderId = gone.id;
+    f.insert(p);
+    Goal g = test::goal(QStringLiteral("g1"));
+    g.folderId = gone.id;
+    f.insert(g);
+    WendrilTask t = test::task(QStringLiteral("t1"));
+    t.parentableType = QStringLiteral("Folder");
+    t.parentableId = gone.id;
+    f.insert(t);
+
+    f.write([](Database& d) { SyncRows::applyPendingLocalDeletes(d); });
+
+    EXPECT_FALSE(f.fetch<Project>(QStringLiteral("pr1"))->folderId);
+    EXPECT_FALSE(f.fetch<Goal>(QStringLiteral("g1"))->folderId);
+    EXPECT_FALSE(f.fetch<WendrilTask>(QStringLiteral("t1"))->parentableId);
+    EXPECT_FALSE(f.fetch<WendrilTask>(QStringLiteral("t1"))->parentableType);
+    EXPECT_TRUE(f.fetch<Folder>(QStringLiteral("gone"))) << "the pending delete itself stays until the backend takes it";
 }
 
 // --- Projects -------------------------------------------------------------------

@@ -162,6 +162,7 @@ SharedCalendarView::SharedCalendarView(
     , keyboardNavEnabled_(options_.keyboardNavEnabled)
 {
     setAccessibleName(QStringLiteral("Calendar"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     months_ = computeMonths(today(), monthsBack, monthsAhead);
     weeks_ = computeAllWeeks(months_);
     for (int row = 0; row < int(weeks_.size()); ++row)
@@ -210,6 +211,16 @@ SharedCalendarView::SharedCalendarView(
 }
 
 SharedCalendarView::~SharedCalendarView() = default;
+
+QSize SharedCalendarView::sizeHint() const
+{
+    return {preferredWidth, headerHeight + gridHeight};
+}
+
+QSize SharedCalendarView::minimumSizeHint() const
+{
+    return {minimumWidth, headerHeight + gridHeight};
+}
 
 QDate SharedCalendarView::today() const
 {

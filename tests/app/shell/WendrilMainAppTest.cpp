@@ -344,8 +344,9 @@ TEST_F(WendrilMainAppTest, ABlankDraftNeverOutlivesTheRun)
     EXPECT_FALSE(taskExists(QStringLiteral("left")));
 }
 
-// Inbox ▸ Sort one by one ▸ O ▸ T ▸ Ctrl+Z: the list under the card holds
-// every task still to sort but the card's own.
+// Inbox ▸ Sort ▸ Someday ▸ Today ▸ Ctrl+Z: the list under the card is the
+// Inbox as it was before the pass, less the task answered and the card's
+// own, row for row.
 TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
 {
     ASSERT_TRUE(openSampleSession());
@@ -358,33 +359,36 @@ TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
         inbox = qobject_cast<lists::InboxView*>(view->router()->page());
         return inbox && inbox->groups().toTriage.size() >= 3;
     }));
+    const QStringList before = inbox->list()->outline();
     QAbstractButton* sort = view->toolbar()->sortButton();
     ASSERT_TRUE(sort && sort->isVisible());
     QTest::mouseClick(sort, Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return state.menus().inboxSort() && inbox->sortCard(); }));
-
-    const auto listed = [&] {
-        QStringList ids;
-        for (const QString& key : inbox->list()->outline())
-            if (state.menus().inboxSort()->toSort().count(key))
-                ids << key;
-        return ids;
+    const auto card = [&] {
+        InboxSortSession* pass = state.menus().inboxSort();
+        return pass ? pass->currentTask().value_or(WendrilTask()).id : QString();
     };
-    const auto expected = [&] {
-        QStringList ids;
-        const QString card = state.menus().inboxSort()->currentTask().value_or(WendrilTask()).id;
-        for (const WendrilTask& task : inbox->groups().toTriage)
-            if (task.id != card)
-                ids << task.id;
-        return ids;
-    };
-    QTest::keyClick(&window, Qt::Key_O);
-    QTest::keyClick(&window, Qt::Key_T);
+    const QString someday = card();
+    ASSERT_FALSE(someday.isEmpty());
+    state.menus().inboxSort()->perform(InboxSortQueue::Action::Someday);
+    ASSERT_TRUE(processEventsUntil([&] { return card() != someday; }));
+    const QString today = card();
+    state.menus().inboxSort()->perform(InboxSortQueue::Action::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return card() != today; }));
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(processEventsUntil([&] { return !listed().isEmpty() && listed() == expected(); }))
-        << listed().join(' ').toStdString() << " / " << expected().join(' ').toStdString();
-    const QString card = state.menus().inboxSort()->currentTask().value_or(WendrilTask()).id;
-    EXPECT_FALSE(listed().contains(card)) << "the card's task is not also in the list";
+    // Once the page has heard of the Inbox with the task back in it.
+    const auto inInbox = [&](const QString& id) {
+        for (const WendrilTask& task : inbox->groups().toTriage)
+            if (task.id == id)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return inInbox(today) && !inInbox(someday); }));
+    EXPECT_EQ(card(), today) << "the card is back on the task taken back";
+    QStringList expected = before;
+    expected.removeAll(someday);
+    expected.removeAll(today);
+    EXPECT_EQ(inbox->list()->outline(), expected);
 }
 
 TEST_F(WendrilMainAppTest, TheAppearancePreferenceForcesASchemeInBothWindows)

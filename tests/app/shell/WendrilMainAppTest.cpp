@@ -2,6 +2,7 @@
 
 #include "api/KeychainHelper.h"
 #include "chrome/Banners.h"
+#include "goalviews/GoalReviewSheet.h"
 #include "coding/Records.h"
 #include "sql/Database.h"
 #include "platform/MemoryKeychain.h"
@@ -37,6 +38,7 @@
 #include "platform/Clock.h"
 #include "platform/Keychain.h"
 #include "state/MenuCommands.h"
+#include "state/Reviews.h"
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
@@ -46,6 +48,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QJsonObject>
@@ -53,6 +56,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -307,6 +312,64 @@ TEST_F(WendrilMainAppTest, EscapeAndCtrlWCloseTheSettingsWindow)
         EXPECT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }, 10000)) << "key " << int(key);
     }
     EXPECT_TRUE(app->mainWindow().isVisible()) << "only the settings window closes";
+}
+
+// Escape closes the innermost thing open: an open list in Settings first,
+// then the window. A window that closes hands the keyboard back to the main
+// window, so that the next chord works there at once, also on a desktop
+// without a window manager to pick a window.
+TEST_F(WendrilMainAppTest, EscapeClosesTheInnermostThingAndTheKeysGoBackToTheMainWindow)
+{
+    // Where the keyboard goes is the X server's to say; the offscreen
+    // platform hands it round by itself.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs on a real X server without a window manager (SecondaryWindowsUnderXvfb)";
+    ASSERT_TRUE(openSampleSession());
+    AppState& state = *app->appState();
+    QWidget& window = app->mainWindow();
+    auto* view = static_cast<MainView*>(currentPage());
+    // Keys as the display delivers them: to the window with the keyboard (an
+    // open list's own while it is open).
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QWindow* to = popup ? popup->windowHandle() : QGuiApplication::focusWindow();
+        ASSERT_TRUE(to) << "the keyboard is nowhere";
+        QTest::keyClick(to, key, modifiers);
+    };
+    const auto ctrl1GoesToTheInbox = [&] {
+        state.sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
+        EXPECT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }))
+            << "the keyboard did not go back to the main window";
+        press(Qt::Key_1, Qt::ControlModifier);
+        EXPECT_TRUE(state.sidebar().sidebarSelection().isPage(SidebarPage::Inbox));
+    };
+
+    QWidget& settings = app->settingsWindow();
+    app->showSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    QComboBox* list = nullptr;
+    for (QComboBox* candidate : settings.findChildren<QComboBox*>())
+        if (!list && candidate->isVisible())
+            list = candidate;
+    ASSERT_TRUE(list);
+    QTest::mouseClick(list, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return list->view()->isVisible(); }));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(processEventsUntil([&] { return !list->view()->isVisible(); }));
+    EXPECT_TRUE(settings.isVisible()) << "Escape closed the list, not the window";
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }));
+    ctrl1GoesToTheInbox();
+
+    // The goal review, a sheet over the window, closed with its button.
+    state.reviews().startGoalReview();
+    ASSERT_TRUE(processEventsUntil([&] { return view->goalReviewSheet() && view->goalReviewSheet()->isVisible(); }));
+    auto* review = qobject_cast<goals::GoalReviewSheet*>(view->goalReviewSheet());
+    ASSERT_TRUE(review);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(review));
+    QTest::mouseClick(review->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !view->goalReviewSheet() || !view->goalReviewSheet()->isVisible(); }));
+    ctrl1GoesToTheInbox();
 }
 
 TEST_F(WendrilMainAppTest, ClosingTheMainWindowQuits)

@@ -41,19 +41,23 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const QStringList arguments = QApplication::arguments();
 
-    // A program already running takes the link, or comes to the front.
-    const std::optional<QUrl> link = LinkForwarding::linkArgument(arguments);
-    if (link ? LinkForwarding::forward(*link) : LinkForwarding::raiseRunning())
-        return 0;
-
+    // A program already running on the same database takes the link, or
+    // comes to the front.
     const AppEnvironment environment = AppEnvironments::current();
+    const QString databasePath = DatabaseManager::defaultPath(environment);
+    const QString links = LinkForwarding::socketPath(databasePath);
+    const std::optional<QUrl> link = LinkForwarding::linkArgument(arguments);
+    if (link ? LinkForwarding::forward(*link, links) : LinkForwarding::raiseRunning(links)) {
+        std::fputs(qPrintable(LinkForwarding::handedOverSentence(link.has_value(), databasePath)), stderr);
+        return 0;
+    }
+
     const bool seedMode =
         SeedData::isRequested(arguments, environment, AppEnvironments::isMarkedAsDevelopment());
     if (arguments.contains(QStringLiteral("--seed-data")) && !seedMode)
         std::fputs("--seed-data is ignored: it is only for development runs (WENDRIL_ENVIRONMENT=development).\n",
             stderr);
 
-    const QString databasePath = DatabaseManager::defaultPath(environment);
     const QString dataFolder = QFileInfo(databasePath).absolutePath();
     const QString crashReports = QDir(dataFolder).filePath(QStringLiteral("CrashReports"));
     CrashReporter::Identity identity;
@@ -86,13 +90,13 @@ int main(int argc, char** argv)
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &wendrilApp.quitCoordinator(),
         &QuitCoordinator::requestQuit);
 
-    LinkForwarding links;
-    links.listen();
-    QObject::connect(&links, &LinkForwarding::linkReceived, &wendrilApp, [&wendrilApp](const QUrl& received) {
+    LinkForwarding forwarding;
+    forwarding.listen(links);
+    QObject::connect(&forwarding, &LinkForwarding::linkReceived, &wendrilApp, [&wendrilApp](const QUrl& received) {
         wendrilApp.raiseMainWindow();
         wendrilApp.handleLink(received);
     });
-    QObject::connect(&links, &LinkForwarding::raiseRequested, &wendrilApp, [&wendrilApp] {
+    QObject::connect(&forwarding, &LinkForwarding::raiseRequested, &wendrilApp, [&wendrilApp] {
         qCInfo(logAppUI) << "A second launch brought this window to the front";
         wendrilApp.raiseMainWindow();
     });

@@ -537,7 +537,6 @@ void PastItsDaySheet::openBatchPicker(const QStringList& ids)
     pickers::SharedCalendarView::Options options;
     options.keyboardNavEnabled = true;
     auto* calendar = new pickers::SharedCalendarView(sources_.dates.days, context_, options);
-    calendar->setFixedSize(280, 400);
     calendar->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers) { pickBatchDay(day); };
     delete batchPicker_;
     batchPicker_ = new Popover(context_, calendar, this);

@@ -123,33 +123,11 @@ bool Popover::owns(const QWidget* window) const
 void Popover::open(QWidget* anchor, Edge edge)
 {
     anchor_ = anchor;
-    edge_ = edge;
-    const QMargins shadow = shadowMargins();
-    QMargins margins = shadow + QMargins(1, 1, 1, 1);
-    if (edge == Edge::Bottom)
-        margins.setTop(margins.top() + arrowHeight);
-    else
-        margins.setBottom(margins.bottom() + arrowHeight);
-    layout()->setContentsMargins(margins);
+    preferredEdge_ = edge;
+    setEdgeMargins(edge);
     adjustSize();
-    const QSize size = sizeHint().expandedTo(minimumSizeHint());
-    resize(size);
-    const QSize card = size.shrunkBy(shadow);
-
-    const QRect anchorRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-    QPoint cardTopLeft(anchorRect.center().x() - card.width() / 2,
-        edge == Edge::Bottom ? anchorRect.bottom() + 1 : anchorRect.top() - card.height());
-    if (const QScreen* screen = anchor->screen()) {
-        const QRect room = screen->availableGeometry();
-        cardTopLeft.setX(
-            std::clamp(cardTopLeft.x(), room.left(), std::max(room.left(), room.right() - card.width())));
-    }
-    move(cardTopLeft - QPoint(shadow.left(), shadow.top()));
-    arrowX_ = std::clamp(anchorRect.center().x() - cardTopLeft.x(), radius + arrowWidth / 2,
-        std::max(radius + arrowWidth / 2, card.width() - radius - arrowWidth / 2));
-    shadowImage_ = QImage();
-    if (!blends_)
-        setMask(QRegion(cardShape(0).toFillPolygon().toPolygon(), Qt::WindingFill));
+    resize(sizeHint().expandedTo(minimumSizeHint()));
+    place();
     show();
     raise();
     activateWindow();
@@ -168,6 +146,62 @@ void Popover::open(QWidget* anchor, Edge edge)
         QTimer::singleShot(0, this, &QWidget::hide);
         return false;
     });
+}
+
+void Popover::setEdgeMargins(Edge edge)
+{
+    edge_ = edge;
+    QMargins margins = shadowMargins() + QMargins(1, 1, 1, 1);
+    if (edge == Edge::Bottom)
+        margins.setTop(margins.top() + arrowHeight);
+    else
+        margins.setBottom(margins.bottom() + arrowHeight);
+    layout()->setContentsMargins(margins);
+}
+
+void Popover::place()
+{
+    if (!anchor_)
+        return;
+    // The arrow's height moves from one side to the other with the edge;
+    // the size stays the same.
+    const QSize size = this->size();
+    const QMargins shadow = shadowMargins();
+    const QSize card = size.shrunkBy(shadow);
+
+    const QRect anchorRect(anchor_->mapToGlobal(QPoint(0, 0)), anchor_->size());
+    const int below = anchorRect.bottom() + 1;
+    const int above = anchorRect.top() - card.height();
+    Edge edge = preferredEdge_;
+    QPoint cardTopLeft(anchorRect.center().x() - card.width() / 2, edge == Edge::Bottom ? below : above);
+    if (const QScreen* screen = anchor_->screen()) {
+        // Kept whole on the anchor's screen: on the other side of the anchor
+        // when it does not fit on its own, else on the roomier side, moved
+        // in as far as it must.
+        const QRect room = screen->availableGeometry();
+        const int roomBelow = room.bottom() + 1 - below;
+        const int roomAbove = anchorRect.top() - room.top();
+        const bool fitsBelow = roomBelow >= card.height();
+        const bool fitsAbove = roomAbove >= card.height();
+        if (edge == Edge::Bottom && !fitsBelow && (fitsAbove || roomAbove > roomBelow))
+            edge = Edge::Top;
+        else if (edge == Edge::Top && !fitsAbove && (fitsBelow || roomBelow > roomAbove))
+            edge = Edge::Bottom;
+        cardTopLeft.setY(edge == Edge::Bottom ? below : above);
+        cardTopLeft.setX(
+            std::clamp(cardTopLeft.x(), room.left(), std::max(room.left(), room.right() + 1 - card.width())));
+        cardTopLeft.setY(
+            std::clamp(cardTopLeft.y(), room.top(), std::max(room.top(), room.bottom() + 1 - card.height())));
+    }
+    if (edge != edge_)
+        setEdgeMargins(edge);
+    move(cardTopLeft - QPoint(shadow.left(), shadow.top()));
+    arrowX_ = std::clamp(anchorRect.center().x() - cardTopLeft.x(), radius + arrowWidth / 2,
+        std::max(radius + arrowWidth / 2, card.width() - radius - arrowWidth / 2));
+    shadowImage_ = QImage();
+    if (!blends_)
+        setMask(QRegion(cardShape(0).toFillPolygon().toPolygon(), Qt::WindingFill));
+    update();
 }
 
 void Popover::focusFirstField()
@@ -213,6 +247,14 @@ QPainterPath Popover::cardShape(double inset) const
 void Popover::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // Content that grows or shrinks while open is placed afresh, so that
+    // the screen's edge never cuts it.
+    if (isVisible() && event->oldSize().isValid()) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                place();
+        });
+    }
     shadowImage_ = QImage();
     if (!blends_)
         setMask(QRegion(cardShape(0).toFillPolygon().toPolygon(), Qt::WindingFill));

@@ -41,8 +41,11 @@ public:
     QWidget* content() const { return content_; }
     // Takes effect at the next opening.
     void setShadow(const ShadowStyle& shadow) { shadow_ = shadow; }
-    // Opens at the anchor (keeping on its screen); already open, it moves.
+    // Opens at the anchor on `edge`'s side; where the screen has no room
+    // for it there, on the other side, or moved in to fit: the card is
+    // never cut by the screen's edge. Already open, it moves.
     void open(QWidget* anchor, Edge edge = Edge::Bottom);
+    // The side it opened on.
     Edge edge() const { return edge_; }
     QWidget* anchor() const { return anchor_; }
 
@@ -66,6 +69,9 @@ protected:
 
 private:
     QMargins shadowMargins() const;
+    void setEdgeMargins(Edge edge);
+    // Places it at the anchor, on its screen, at its present size.
+    void place();
     QPainterPath cardShape(double inset) const;
     void focusFirstField();
 
@@ -73,6 +79,7 @@ private:
     QWidget* content_;
     QPointer<QWidget> anchor_;
     Edge edge_ = Edge::Bottom;
+    Edge preferredEdge_ = Edge::Bottom;
     int arrowX_ = 0;  // from the card's left edge
     bool blends_;
     ShadowStyle shadow_;

@@ -302,7 +302,6 @@ void BatchActionsPanel::present(MenuCommands::BatchPicker picker)
             return new BatchMovePickerView(sources_.sidebarVM, sources_.db, sources_.drops, context_,
                 sources_.selection.selectedTaskIds(), std::move(dismiss));
         auto* box = new QWidget;
-        box->setFixedSize(280, 400);
         box->setAccessibleName(picker == MenuCommands::BatchPicker::When ? QStringLiteral("Schedule") : QStringLiteral("Deadline"));
         auto* boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(0, 0, 0, 0);

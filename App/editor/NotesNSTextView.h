@@ -22,6 +22,7 @@
 #include "editor/NotesUndoHistory.h"
 #include "notes/FileReference.h"
 #include "notes/NotesEditing.h"
+#include "utilities/OwnTextHistory.h"
 
 #include <QTextEdit>
 #include <QUrl>
@@ -37,7 +38,7 @@ namespace wendril::editor {
 
 class NotesCaret;
 
-class NotesNSTextView : public QTextEdit {
+class NotesNSTextView : public QTextEdit, public utilities::OwnTextHistory {
     Q_OBJECT
 public:
     // The only way to build an editor; the view is its own scroll area.
@@ -95,6 +96,11 @@ public:
     const NotesUndoHistory& history() const { return *history_; }
     void undo();
     void redo();
+    // The same history for the Edit menu and the window's Ctrl+Z.
+    bool canUndoText() const override { return history_->canUndo() && !isComposing() && isEditable(); }
+    bool canRedoText() const override { return history_->canRedo() && !isComposing() && isEditable(); }
+    void undoText() override { undo(); }
+    void redoText() override { redo(); }
 
     NotesSpellingMarks& spelling() { return *spelling_; }
     const NotesSpellingMarks& spelling() const { return *spelling_; }

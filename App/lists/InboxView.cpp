@@ -28,6 +28,7 @@
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
+#include <QScopedValueRollback>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QPainter>
@@ -208,10 +209,16 @@ void InboxView::apply(const Result& result)
     groups_ = InboxSortQueue::groups(active_, staleIds_);
     setHasAnswered(true);
     updateFinish();
+    // The pass hears of the new Inbox first: which task the card holds (and
+    // so which rows the list under it shows) follows from it. What it says
+    // back waits for the one rebuild below.
+    if (InboxSortSession* session = sources().menus.inboxSort()) {
+        const QScopedValueRollback applying(applying_, true);
+        session->inboxChanged(groups_.toTriage);
+    }
+    refreshSorting();
     refreshVisible();
     rebuild();
-    if (InboxSortSession* session = sources().menus.inboxSort())
-        session->inboxChanged(groups_.toTriage);
 }
 
 void InboxView::updateFinish()
@@ -225,10 +232,15 @@ void InboxView::refreshSorting()
 {
     if (InboxSortSession* pass = sources().menus.inboxSort(); pass && pass != followedPass_) {
         followedPass_ = pass;
-        connect(pass, &InboxSortSession::queueChanged, this, [this] {
-            refreshSorting();
-            rebuild();
-        });
+        // The card's task moves with the queue and with the tasks still to
+        // sort (an undo brings one back).
+        for (auto signal : {&InboxSortSession::queueChanged, &InboxSortSession::toSortChanged})
+            connect(pass, signal, this, [this] {
+                if (applying_)
+                    return;
+                refreshSorting();
+                rebuild();
+            });
     }
     const bool sorting = isSorting() && sources().menus.inboxSort()->currentTask().has_value();
     if (sorting && !sortCard_) {

@@ -78,6 +78,7 @@ private:
     // The pass the list follows: its card's task stays out of the list
     // wherever the pass moves, also when an undo takes it back.
     QPointer<InboxSortSession> followedPass_;
+    bool applying_ = false;  // while the pass hears of a new Inbox
     QGraphicsOpacityEffect* dim_ = nullptr;
 };
 

@@ -322,6 +322,7 @@ SharedCalendarView::SharedCalendarView(
     , keyboardNavEnabled_(options_.keyboardNavEnabled)
 {
     setAccessibleName(QStringLiteral("Calendar"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     months_ = computeMonths(today(), monthsBack, monthsAhead);
     weeks_ = computeAllWeeks(months_);
     for (int row = 0; row < int(weeks_.size()); ++row)
@@ -370,6 +371,16 @@ SharedCalendarView::SharedCalendarView(
 }
 
 SharedCalendarView::~SharedCalendarView() = default;
+
+QSize SharedCalendarView::sizeHint() const
+{
+    return {preferredWidth, headerHeight + gridHeight};
+}
+
+QSize SharedCalendarView::minimumSizeHint() const
+{
+    return {minimumWidth, headerHeight + gridHeight};
+}
 
 QDate SharedCalendarView::today() const
 {

@@ -51,10 +51,17 @@ public:
     static constexpr int headerHeight = 24;
     static constexpr int gridHeight = 230;
     static constexpr int inset = 8;
+    // Its own size wherever it opens: a popover of its own is this wide; a
+    // picker around it may narrow it to the minimum, never squeeze it more.
+    static constexpr int preferredWidth = 280;
+    static constexpr int minimumWidth = 7 * rowHeight + 2 * inset;
 
     SharedCalendarView(
         CalendarSources sources, design::DesignContext& context, Options options, QWidget* parent = nullptr);
     ~SharedCalendarView() override;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // The start of the chosen day, with the keys held as it was chosen.
     std::function<void(const QDateTime& day, Qt::KeyboardModifiers modifiers)> onSelectDate;

@@ -1,22 +1,35 @@
 #include "shell/LinkForwarding.h"
 
-#include "platform/AppEnvironment.h"
 #include "state/StateLogging.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
 namespace wendril {
 
-QString LinkForwarding::socketPath()
+QString LinkForwarding::socketPath(const QString& databasePath)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("wendril%1.links")
-                                     .arg(AppEnvironments::storageSuffix(AppEnvironments::current())));
+    // Named for the file, not the environment: two homes, displays or
+    // runtime folders that meet in one folder never share a socket. A hash
+    // keeps the name within the length a socket's path may have.
+    const QFileInfo file(databasePath);
+    const QString canonical = file.canonicalFilePath();
+    const QByteArray key = (canonical.isEmpty() ? file.absoluteFilePath() : canonical).toUtf8();
+    const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24);
+    return QDir(folder).filePath(QStringLiteral("wendril-%1.links").arg(QString::fromLatin1(digest)));
+}
+
+QString LinkForwarding::handedOverSentence(bool withLink, const QString& databasePath)
+{
+    return withLink ? QStringLiteral("Wendril is already running on %1: the link went to its window.\n").arg(databasePath)
+                    : QStringLiteral("Wendril is already running on %1: its window came to the front.\n").arg(databasePath);
 }
 
 std::optional<QUrl> LinkForwarding::linkArgument(const QStringList& arguments)

@@ -4,6 +4,7 @@
 #include "api/WendrilAPI.h"
 #include "chrome/ChromeSources.h"
 #include "commandbar/WendrilCommands.h"
+#include "design/SecondaryWindow.h"
 #include "design/Shortcuts.h"
 #include "design/Surfaces.h"
 #include "integrations/IntegrationManager.h"
@@ -183,13 +184,13 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
     settingsWindow_->setWindowTitle(QStringLiteral("Settings"));
     settingsWindow_->resize(560, 680);
     (new QVBoxLayout(settingsWindow_.get()))->setContentsMargins(0, 0, 0, 0);
-    // The settings window closes as a dialog does, with Escape, and with Ctrl+W.
-    for (const QKeySequence& keys :
-        {QKeySequence(Qt::Key_Escape), design::Shortcuts::keys(design::ShortcutId::CloseWindow)}) {
-        auto* closing = new QShortcut(keys, settingsWindow_.get());
-        closing->setContext(Qt::WindowShortcut);
-        connect(closing, &QShortcut::activated, settingsWindow_.get(), &QWidget::close);
-    }
+    // The settings window closes as a dialog does, with Escape (once no list
+    // or popover inside it takes the key first), and with Ctrl+W; closed,
+    // it hands the keyboard back to the main window.
+    design::SecondaryWindow::attach(settingsWindow_.get(), mainWindow_.get());
+    auto* closing = new QShortcut(design::Shortcuts::keys(design::ShortcutId::CloseWindow), settingsWindow_.get());
+    closing->setContext(Qt::WindowShortcut);
+    connect(closing, &QShortcut::activated, settingsWindow_.get(), &QWidget::close);
     applyAppearance();
 
     connect(authManager_.get(), &AuthManager::isAuthenticatedChanged, this, [this] {

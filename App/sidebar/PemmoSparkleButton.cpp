@@ -121,9 +121,6 @@ bool PemmoSparkleButton::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::ParentChange:
-        badge_->setParent(parentWidget());
-        placeBadge();
-        break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
@@ -134,14 +131,54 @@ bool PemmoSparkleButton::event(QEvent* event)
     return QAbstractButton::event(event);
 }
 
+bool PemmoSparkleButton::eventFilter(QObject* watched, QEvent* event)
+{
+    // A box between the button and the dot's host moved or changed size.
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange: placeBadge(); break;
+    default: break;
+    }
+    return QAbstractButton::eventFilter(watched, event);
+}
+
 void PemmoSparkleButton::placeBadge()
 {
     if (!badge_)
         return;
-    // The dot's trailing edge 3 past the button's, its top 3 above it.
+    // The dot's trailing edge 3 past the button's, its top 3 above it. It
+    // overhangs the button, so it lives in the nearest box around the
+    // button that holds it whole: a row that ends at the button (the day
+    // pages' toolbar) would cut it.
     const int side = SparkleBadge::dotSide;
-    badge_->move(x() + width() - side + 3, y() - 3);
-    badge_->setVisible(parentWidget() && isVisibleTo(parentWidget()) && dot_ != SparkleDot::None);
+    const QRect dot(width() - side + 3, -3, side, side);
+    QWidget* host = parentWidget();
+    while (host && !host->isWindow() && host->parentWidget()
+        && !host->rect().contains(QRect(mapTo(host, dot.topLeft()), dot.size())))
+        host = host->parentWidget();
+    if (!host) {
+        badge_->hide();
+        return;
+    }
+    // Those between the button and the host move the button within the host.
+    QList<QPointer<QWidget>> between;
+    for (QWidget* box = parentWidget(); box && box != host; box = box->parentWidget())
+        between << box;
+    if (between != watchedBoxes_) {
+        for (const QPointer<QWidget>& box : std::as_const(watchedBoxes_))
+            if (box)
+                box->removeEventFilter(this);
+        for (const QPointer<QWidget>& box : std::as_const(between))
+            box->installEventFilter(this);
+        watchedBoxes_ = between;
+    }
+    if (badge_->parentWidget() != host)
+        badge_->setParent(host);
+    badge_->move(mapTo(host, dot.topLeft()));
+    badge_->setVisible(isVisibleTo(host) && dot_ != SparkleDot::None);
     badge_->raise();
 }
 

@@ -7,6 +7,7 @@
 // switched off.
 
 #include <QAbstractButton>
+#include <QList>
 #include <QPointer>
 
 namespace wendril {
@@ -53,7 +54,8 @@ public:
     SparkleDot dot() const { return dot_; }
     design::StreamingDot* streamingDot() const { return streaming_; }
     // The dot's own widget: over the button's top-trailing corner, 3 out
-    // and 3 up, so it overhangs the button; a sibling of the button.
+    // and 3 up, so it overhangs the button; a child of the nearest box
+    // around the button that holds it whole.
     QWidget* badge() const { return badge_; }
     QSize sizeHint() const override { return {28, 28}; }
     // Reads the assistant's sessions and the day again.
@@ -61,6 +63,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
@@ -69,6 +72,7 @@ private:
     Sources sources_;
     design::DesignContext& context_;
     QPointer<QWidget> badge_;
+    QList<QPointer<QWidget>> watchedBoxes_;
     design::StreamingDot* streaming_;
     SparkleDot dot_ = SparkleDot::None;
 };

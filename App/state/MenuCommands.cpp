@@ -41,6 +41,7 @@
 #include "stores/TodayViewModel.h"
 #include "sync/SyncEngine.h"
 #include "things/ThingsBridge.h"
+#include "utilities/OwnTextHistory.h"
 #include "viewlogic/SidebarPage.h"
 #include "viewlogic/TaskMenuAvailability.h"
 #include "viewlogic/ToastManager.h"
@@ -74,7 +75,11 @@ struct TextUndo {
 TextUndo textUndoOf(QWidget* focus)
 {
     TextUndo text;
-    if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+    // A field with a history of its own answers for it; its document keeps none.
+    if (auto* own = dynamic_cast<utilities::OwnTextHistory*>(focus)) {
+        text = {true, true, own->canUndoText(), own->canRedoText(), [own] { own->undoText(); },
+            [own] { own->redoText(); }};
+    } else if (auto* line = qobject_cast<QLineEdit*>(focus)) {
         text = {true, true, line->isUndoAvailable(), line->isRedoAvailable(), [line] { line->undo(); },
             [line] { line->redo(); }};
     } else if (auto* edit = qobject_cast<QTextEdit*>(focus)) {

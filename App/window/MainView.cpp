@@ -11,6 +11,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
+#include "design/SecondaryWindow.h"
 #include "design/Tooltip.h"
 #include "feedback/FeedbackSheet.h"
 #include "goalviews/GoalReviewSheet.h"
@@ -409,6 +410,7 @@ void MainView::updateSheets()
     sheet->setProperty("sheet", int(*wanted));
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    design::SecondaryWindow::attach(sheet);
     connect(sheet, &QDialog::finished, this, std::move(closed));
     sheet_ = sheet;
     sheet->open();
@@ -457,6 +459,7 @@ void MainView::updateReviewSheets()
     if (GoalReviewViewModel* review = state_.reviews().goalReview(); review && !(goalReviewSheet_ && goalReviewSheet_->isVisible())) {
         auto* sheet = new goals::GoalReviewSheet(state_.reviews(), state_.sidebarVM(), *review, context_, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
+        design::SecondaryWindow::attach(sheet);
         goalReviewSheet_ = sheet;
         sheet->open();
     }
@@ -464,6 +467,7 @@ void MainView::updateReviewSheets()
         week && state_.reviews().isWeeklyReviewPresented() && !(weeklyReviewSheet_ && weeklyReviewSheet_->isVisible())) {
         auto* sheet = new goals::WeeklyReviewSheet(weeklyReviewSources(state_), *week, context_, this);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
+        design::SecondaryWindow::attach(sheet);
         weeklyReviewSheet_ = sheet;
         sheet->open();
     }

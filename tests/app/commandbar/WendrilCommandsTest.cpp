@@ -4,6 +4,8 @@
 #include "assistant/SystemPromptCache.h"
 #include "database/DatabaseManager.h"
 #include "design/Shortcuts.h"
+#include "detail/DetailPanelView.h"
+#include "editor/NotesNSTextView.h"
 #include "feedback/FeedbackSheet.h"
 #include "models/WendrilTask.h"
 #include "services/WhatsNewStore.h"
@@ -114,6 +116,22 @@ class MenuBar : public CommandFixture {
 protected:
     QAction* item(const QString& name) { return menus->action(name); }
     void open(const QString& menu) { Q_EMIT menus->menu(menu)->aboutToShow(); }
+    // Opens `menu` on the menu bar and chooses `title` in it, with the
+    // pointer, as a person does.
+    void choose(const QString& menu, const QString& title)
+    {
+        QMenuBar* menuBar = window.menuBar();
+        QMenu* opened = menus->menu(menu);
+        QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(opened->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened->isVisible(); }, 1000));
+        QAction* chosen = nullptr;
+        for (QAction* candidate : opened->actions())
+            if (candidate->text() == title)
+                chosen = candidate;
+        ASSERT_TRUE(chosen && chosen->isEnabled()) << title.toStdString();
+        QTest::mouseClick(opened, Qt::LeftButton, {}, opened->actionGeometry(chosen).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opened->isVisible(); }, 1000));
+    }
 };
 
 TEST_F(MenuBar, WithoutAFocusedWindowOnlySettingsWorks)
@@ -245,19 +263,7 @@ TEST_F(MenuBar, CutCopyAndPasteEditTheFieldThatHasTheKeyboard)
     field->setFocus();
     field->setSelection(0, 5);
     // From the menu bar with the mouse, as a person does.
-    const auto choose = [&](const QString& title) {
-        QMenuBar* menuBar = window.menuBar();
-        QMenu* edit = menus->menu("Edit");
-        QTest::mouseClick(menuBar, Qt::LeftButton, {}, menuBar->actionGeometry(edit->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->isVisible(); }, 1000));
-        QAction* chosen = nullptr;
-        for (QAction* candidate : edit->actions())
-            if (candidate->text() == title)
-                chosen = candidate;
-        ASSERT_TRUE(chosen && chosen->isEnabled()) << title.toStdString();
-        QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(chosen).center());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible(); }, 1000));
-    };
+    const auto choose = [&](const QString& title) { MenuBar::choose(QStringLiteral("Edit"), title); };
     choose(QStringLiteral("Cut"));
     EXPECT_EQ(field->text(), " title");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Zebra");
@@ -276,6 +282,52 @@ TEST_F(MenuBar, CutCopyAndPasteEditTheFieldThatHasTheKeyboard)
     open("Edit");
     for (const char* name : {"cut", "copy", "paste"})
         EXPECT_FALSE(item(name)->isEnabled()) << name;
+}
+
+// A task's notes keep their own history: Ctrl+Z and Ctrl+Shift+Z, and Edit
+// ▸ Undo and Redo, step it while the notes have the keyboard, and the note
+// saved afterwards is the one on the screen.
+TEST_F(MenuBar, UndoAndRedoStepTheNotesOwnHistory)
+{
+    state->selection().selectTask(QStringLiteral("z-open"));
+    ::wendril::detail::DetailPanelView* panel = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (auto* candidate : view->findChildren<::wendril::detail::DetailPanelView*>())
+            if (candidate->isVisible() && candidate->notesEditor() && candidate->notesEditor()->isVisible())
+                panel = candidate;
+        return panel != nullptr;
+    }));
+    ::wendril::editor::NotesNSTextView* notes = panel->notesEditor();
+    QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, QPoint(12, 8));
+    ASSERT_TRUE(processEventsUntil([&] { return notes->hasFocus(); }));
+    QTest::keyClicks(notes, QStringLiteral("Call Ana"));
+    ASSERT_EQ(notes->text(), "Call Ana");
+    open("Edit");
+    EXPECT_TRUE(item("undo")->isEnabled()) << "Undo is the notes' while they have the keyboard";
+
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(notes->text(), "");
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(notes->text(), "Call Ana");
+
+    // All selected and erased, then back from the menu bar.
+    press(Qt::Key_A, Qt::ControlModifier);
+    press(Qt::Key_Backspace);
+    ASSERT_EQ(notes->text(), "");
+    choose(QStringLiteral("Edit"), QStringLiteral("Undo"));
+    EXPECT_EQ(notes->text(), "Call Ana");
+    EXPECT_TRUE(notes->hasFocus());
+    choose(QStringLiteral("Edit"), QStringLiteral("Redo"));
+    EXPECT_EQ(notes->text(), "");
+    choose(QStringLiteral("Edit"), QStringLiteral("Undo"));
+    EXPECT_EQ(notes->text(), "Call Ana");
+    const auto storedNotes = [&] {
+        return state->db().dbWriter().read([](Database& db) {
+            return Records::fetchByKey<WendrilTask>(db, QStringLiteral("z-open")).value_or(WendrilTask()).description;
+        });
+    };
+    EXPECT_TRUE(processEventsUntil([&] { return storedNotes() == QStringLiteral("Call Ana"); }))
+        << storedNotes().value_or(QStringLiteral("(none)")).toStdString();
 }
 
 TEST_F(MenuBar, GoChordsSwitchPagesAndPanels)

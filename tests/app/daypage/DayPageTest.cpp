@@ -657,6 +657,24 @@ TEST_F(DayPage, TheMonthCalendarPicksADayAndClosesFirst)
     EXPECT_EQ(state->sidebar().viewedDay(), day(4));
 }
 
+// The title's month calendar has the calendar's own size, the one it has
+// in every popover: seven columns of whole day cells, never squeezed.
+TEST_F(DayPage, TheTitlesMonthCalendarHasTheCalendarsOwnSize)
+{
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    DayToolbarView toolbar(window::dayToolbarSources(*state), design.context, DayChrome{}, {});
+    toolbar.resize(900, 48);
+    toolbar.show();
+    QTest::mouseClick(toolbar.header()->titleElement(), Qt::LeftButton);
+    ASSERT_TRUE(toolbar.header()->isCalendarOpen());
+    auto* month = qobject_cast<pickers::SharedCalendarView*>(toolbar.header()->calendarPopover()->content());
+    ASSERT_TRUE(month);
+    using pickers::SharedCalendarView;
+    EXPECT_EQ(month->size(), QSize(SharedCalendarView::preferredWidth,
+                                  SharedCalendarView::headerHeight + SharedCalendarView::gridHeight));
+    EXPECT_GE((month->width() - 2 * SharedCalendarView::inset) / 7, SharedCalendarView::rowHeight);
+}
+
 TEST_F(DayPage, TheDayOneSlotAsksWhereTasksLiveAndCountsTheImport)
 {
     startOnDayOne();

@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -152,6 +154,8 @@ TEST(ViewKit, PopoverClosesOnEscapeAndOutsideClicks)
     auto* other = new QPushButton("Other", &window);
     other->move(0, 100);
     window.resize(400, 300);
+    // With room above the anchor for the card.
+    window.move(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(40, 200));
     window.show();
     auto* content = new QWidget;
     content->setFixedSize(280, 120);
@@ -181,6 +185,59 @@ TEST(ViewKit, PopoverClosesOnEscapeAndOutsideClicks)
     EXPECT_TRUE(popover.isVisible());
     popover.hide();
     EXPECT_EQ(closes, 3);
+}
+
+// A popover is never cut by the screen's edge: it opens on the other side
+// of an anchor without room on its own, or moves in as far as it must.
+TEST(ViewKit, APopoverStaysWholeOnTheScreen)
+{
+    struct Case {
+        const char* name;
+        double down;  // the anchor's top, as a share of the screen's height
+        bool atTheRightEdge;
+        Popover::Edge asked;
+        double tall;  // the content's height, as a share of the screen's height
+        Popover::Edge opened;
+    };
+    const Case cases[] = {
+        {"room below", 0.1, false, Popover::Edge::Bottom, 0.3, Popover::Edge::Bottom},
+        {"near the bottom opens above", 0.9, false, Popover::Edge::Bottom, 0.3, Popover::Edge::Top},
+        {"near the top opens below", 0.02, false, Popover::Edge::Top, 0.3, Popover::Edge::Bottom},
+        {"near the right edge moves left", 0.1, true, Popover::Edge::Bottom, 0.3, Popover::Edge::Bottom},
+        {"taller than either side moves in", 0.45, false, Popover::Edge::Bottom, 0.7, Popover::Edge::Bottom},
+    };
+    Design design;
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_GE(room.height(), 400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window(nullptr, Qt::FramelessWindowHint);
+        window.setGeometry(room);
+        auto* anchor = new QPushButton(QStringLiteral("Anchor"), &window);
+        anchor->resize(80, 24);
+        anchor->move(c.atTheRightEdge ? room.width() - anchor->width() - 4 : 200, int(c.down * room.height()));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* content = new QWidget;
+        content->setFixedSize(260, int(c.tall * room.height()));
+        Popover popover(design.context, content, &window);
+        popover.open(anchor, c.asked);
+        const auto card = [&] { return popover.cardRect().translated(popover.pos()); };
+        EXPECT_EQ(popover.edge(), c.opened);
+        EXPECT_TRUE(room.contains(card())) << card().x() << "," << card().y() << " " << card().width() << "×"
+                                           << card().height();
+        if (c.tall < 0.5) {
+            // With room on a side, the card keeps clear of the anchor.
+            EXPECT_FALSE(card().intersects(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size())));
+        }
+
+        // Grown while open, it moves again to stay whole.
+        content->setFixedSize(content->size() + QSize(0, 40));
+        popover.adjustSize();
+        EXPECT_TRUE(processEventsUntil([&] { return room.contains(card()); }))
+            << card().x() << "," << card().y() << " " << card().width() << "×" << card().height();
+        popover.hide();
+    }
 }
 
 // Where windows blend, the card's corners and shadow lie over what is

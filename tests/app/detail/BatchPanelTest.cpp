@@ -1,5 +1,6 @@
 #include "app/detail/DetailFixture.h"
 
+#include "design/Popover.h"
 #include "detail/BatchMovePickerView.h"
 #include "models/Folder.h"
 #include "models/Project.h"
@@ -11,6 +12,8 @@
 #include "writes/TaskActionHistory.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace wendril::test {
 namespace {
@@ -96,6 +99,34 @@ TEST_F(BatchPanelTest, DayPickersSayWhenNothingChanged)
     calendar->onSelectDate(utc(2026, 3, 13, 0, 0, 0), {});
     EXPECT_EQ(toasts().front(), "Scheduled 2 tasks");
     EXPECT_EQ(stored("a")->plannedAt.has_value(), true);
+}
+
+// The pickers hang from the whole panel; with the window at the foot of the
+// screen none of them opens under the screen's edge.
+TEST_F(BatchPanelTest, ThePickersStayWholeOnTheScreenAtItsFoot)
+{
+    insert(task("a"), task("b"));
+    showBatch({"a", "b"});
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    window->resize(420, std::min(640, room.height() - 40));
+    window->move(room.left() + 40, room.bottom() + 1 - window->frameGeometry().height());
+    ASSERT_TRUE(processEventsUntil([&] { return window->geometry().bottom() <= room.bottom(); }));
+    for (const char* title : {"Schedule...", "Move...", "Deadline..."}) {
+        SCOPED_TRACE(title);
+        QAbstractButton* button = batch->button(QString::fromLatin1(title));
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return batch->popover() && batch->popover()->isVisible(); }));
+        design::Popover* popover = batch->popover();
+        const QRect card = popover->cardRect().translated(popover->pos());
+        EXPECT_TRUE(room.contains(card)) << card.x() << "," << card.y() << " " << card.width() << "×" << card.height()
+                                         << " on a screen of " << room.height();
+        if (auto* calendar = popover->findChild<pickers::SharedCalendarView*>()) {
+            EXPECT_EQ(calendar->size(), calendar->sizeHint()) << "the calendar's own size";
+        }
+        popover->hide();
+        ASSERT_TRUE(processEventsUntil([&] { return !batch->popover(); }));
+    }
 }
 
 TEST_F(BatchPanelTest, ARequestFromTheMenuOpensItsPickerOnce)

@@ -2,6 +2,7 @@
 
 #include "api/KeychainHelper.h"
 #include "chrome/Banners.h"
+#include "goalviews/GoalReviewSheet.h"
 #include "coding/Records.h"
 #include "sql/Database.h"
 #include "platform/MemoryKeychain.h"
@@ -38,6 +39,7 @@
 #include "platform/Clock.h"
 #include "platform/Keychain.h"
 #include "state/MenuCommands.h"
+#include "state/Reviews.h"
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
@@ -47,6 +49,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QJsonObject>
@@ -54,6 +57,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QStackedWidget>
@@ -312,6 +317,64 @@ TEST_F(WendrilMainAppTest, EscapeAndCtrlWCloseTheSettingsWindow)
     EXPECT_TRUE(app->mainWindow().isVisible()) << "only the settings window closes";
 }
 
+// Escape closes the innermost thing open: an open list in Settings first,
+// then the window. A window that closes hands the keyboard back to the main
+// window, so that the next chord works there at once, also on a desktop
+// without a window manager to pick a window.
+TEST_F(WendrilMainAppTest, EscapeClosesTheInnermostThingAndTheKeysGoBackToTheMainWindow)
+{
+    // Where the keyboard goes is the X server's to say; the offscreen
+    // platform hands it round by itself.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs on a real X server without a window manager (SecondaryWindowsUnderXvfb)";
+    ASSERT_TRUE(openSampleSession());
+    AppState& state = *app->appState();
+    QWidget& window = app->mainWindow();
+    auto* view = static_cast<MainView*>(currentPage());
+    // Keys as the display delivers them: to the window with the keyboard (an
+    // open list's own while it is open).
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* popup = QApplication::activePopupWidget();
+        QWindow* to = popup ? popup->windowHandle() : QGuiApplication::focusWindow();
+        ASSERT_TRUE(to) << "the keyboard is nowhere";
+        QTest::keyClick(to, key, modifiers);
+    };
+    const auto ctrl1GoesToTheInbox = [&] {
+        state.sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
+        EXPECT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }))
+            << "the keyboard did not go back to the main window";
+        press(Qt::Key_1, Qt::ControlModifier);
+        EXPECT_TRUE(state.sidebar().sidebarSelection().isPage(SidebarPage::Inbox));
+    };
+
+    QWidget& settings = app->settingsWindow();
+    app->showSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    QComboBox* list = nullptr;
+    for (QComboBox* candidate : settings.findChildren<QComboBox*>())
+        if (!list && candidate->isVisible())
+            list = candidate;
+    ASSERT_TRUE(list);
+    QTest::mouseClick(list, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return list->view()->isVisible(); }));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(processEventsUntil([&] { return !list->view()->isVisible(); }));
+    EXPECT_TRUE(settings.isVisible()) << "Escape closed the list, not the window";
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }));
+    ctrl1GoesToTheInbox();
+
+    // The goal review, a sheet over the window, closed with its button.
+    state.reviews().startGoalReview();
+    ASSERT_TRUE(processEventsUntil([&] { return view->goalReviewSheet() && view->goalReviewSheet()->isVisible(); }));
+    auto* review = qobject_cast<goals::GoalReviewSheet*>(view->goalReviewSheet());
+    ASSERT_TRUE(review);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(review));
+    QTest::mouseClick(review->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !view->goalReviewSheet() || !view->goalReviewSheet()->isVisible(); }));
+    ctrl1GoesToTheInbox();
+}
+
 TEST_F(WendrilMainAppTest, ClosingTheMainWindowQuits)
 {
     makeApp(databasePath());
@@ -347,8 +410,9 @@ TEST_F(WendrilMainAppTest, ABlankDraftNeverOutlivesTheRun)
     EXPECT_FALSE(taskExists(QStringLiteral("left")));
 }
 
-// Inbox ▸ Sort one by one ▸ O ▸ T ▸ Ctrl+Z: the list under the card holds
-// every task still to sort but the card's own.
+// Inbox ▸ Sort ▸ Someday ▸ Today ▸ Ctrl+Z: the list under the card is the
+// Inbox as it was before the pass, less the task answered and the card's
+// own, row for row.
 TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
 {
     ASSERT_TRUE(openSampleSession());
@@ -361,33 +425,36 @@ TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
         inbox = qobject_cast<lists::InboxView*>(view->router()->page());
         return inbox && inbox->groups().toTriage.size() >= 3;
     }));
+    const QStringList before = inbox->list()->outline();
     QAbstractButton* sort = view->toolbar()->sortButton();
     ASSERT_TRUE(sort && sort->isVisible());
     QTest::mouseClick(sort, Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return state.menus().inboxSort() && inbox->sortCard(); }));
-
-    const auto listed = [&] {
-        QStringList ids;
-        for (const QString& key : inbox->list()->outline())
-            if (state.menus().inboxSort()->toSort().count(key))
-                ids << key;
-        return ids;
+    const auto card = [&] {
+        InboxSortSession* pass = state.menus().inboxSort();
+        return pass ? pass->currentTask().value_or(WendrilTask()).id : QString();
     };
-    const auto expected = [&] {
-        QStringList ids;
-        const QString card = state.menus().inboxSort()->currentTask().value_or(WendrilTask()).id;
-        for (const WendrilTask& task : inbox->groups().toTriage)
-            if (task.id != card)
-                ids << task.id;
-        return ids;
-    };
-    QTest::keyClick(&window, Qt::Key_O);
-    QTest::keyClick(&window, Qt::Key_T);
+    const QString someday = card();
+    ASSERT_FALSE(someday.isEmpty());
+    state.menus().inboxSort()->perform(InboxSortQueue::Action::Someday);
+    ASSERT_TRUE(processEventsUntil([&] { return card() != someday; }));
+    const QString today = card();
+    state.menus().inboxSort()->perform(InboxSortQueue::Action::Today);
+    ASSERT_TRUE(processEventsUntil([&] { return card() != today; }));
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(processEventsUntil([&] { return !listed().isEmpty() && listed() == expected(); }))
-        << listed().join(' ').toStdString() << " / " << expected().join(' ').toStdString();
-    const QString card = state.menus().inboxSort()->currentTask().value_or(WendrilTask()).id;
-    EXPECT_FALSE(listed().contains(card)) << "the card's task is not also in the list";
+    // Once the page has heard of the Inbox with the task back in it.
+    const auto inInbox = [&](const QString& id) {
+        for (const WendrilTask& task : inbox->groups().toTriage)
+            if (task.id == id)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return inInbox(today) && !inInbox(someday); }));
+    EXPECT_EQ(card(), today) << "the card is back on the task taken back";
+    QStringList expected = before;
+    expected.removeAll(someday);
+    expected.removeAll(today);
+    EXPECT_EQ(inbox->list()->outline(), expected);
 }
 
 TEST_F(WendrilMainAppTest, TheAppearancePreferenceForcesASchemeInBothWindows)

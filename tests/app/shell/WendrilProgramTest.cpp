@@ -1,5 +1,6 @@
 // The real program, started as its users start it.
 
+#include "shell/LinkForwarding.h"
 #include "shell/ProgramEntry.h"
 #include "sql/Database.h"
 #include "support/TestDatabase.h"
@@ -119,6 +120,53 @@ TEST(WendrilProgram, ADevelopmentRunWithSampleDataTakesLinksAndSecondLaunchesAnd
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_EQ(taskCount(database), 34);
+}
+
+// Two homes whose programs meet in one runtime folder (the same
+// XDG_RUNTIME_DIR, or none, where the toolkit picks one folder for both):
+// each launch runs on its own database; a launch that finds its own
+// database's program hands over to it and says so.
+TEST(WendrilProgram, ALaunchHandsOverOnlyToTheProgramOnItsOwnDatabaseAndSaysSo)
+{
+    TemporaryFolder firstHome;
+    TemporaryFolder secondHome;
+    QProcessEnvironment first = sandboxed(firstHome.path());
+    QProcessEnvironment second = sandboxed(secondHome.path());
+    const QString runtime = first.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    second.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    for (QProcessEnvironment* environment : {&first, &second})
+        environment->insert(QStringLiteral("WENDRIL_ENVIRONMENT"), QStringLiteral("development"));
+    const auto sockets = [&] { return QDir(runtime).entryList({QStringLiteral("*.links")}, QDir::System | QDir::Files); };
+
+    QProcess running;
+    running.setProcessEnvironment(first);
+    running.start(QStringLiteral(WENDRIL_BINARY), {});
+    ASSERT_TRUE(running.waitForStarted(10000));
+    ASSERT_TRUE(processEventsUntil([&] { return sockets().size() == 1; }, 30000)) << running.readAllStandardError().constData();
+
+    // The other home's launch opens a window of its own.
+    QProcess other;
+    other.setProcessEnvironment(second);
+    other.start(QStringLiteral(WENDRIL_BINARY), {});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    EXPECT_TRUE(processEventsUntil([&] { return sockets().size() == 2 || other.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(other.state(), QProcess::Running) << "it handed itself to the first home's window: "
+                                                << other.readAllStandardError().constData();
+    EXPECT_EQ(sockets().size(), 2);
+
+    // A second launch in that home finds its program, hands over and says so.
+    QProcess again;
+    again.setProcessEnvironment(second);
+    again.start(QStringLiteral(WENDRIL_BINARY), {});
+    ASSERT_TRUE(again.waitForFinished(10000)) << "a second program kept running";
+    EXPECT_EQ(again.exitCode(), 0);
+    const QString database = secondHome.path() + QStringLiteral("/.local/share/WendrilApp-dev/wendril.sqlite3");
+    EXPECT_EQ(QString::fromUtf8(again.readAllStandardError()), LinkForwarding::handedOverSentence(false, database));
+
+    for (QProcess* program : {&running, &other}) {
+        program->terminate();
+        EXPECT_TRUE(program->waitForFinished(10000));
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "models/Project.h"
 #include "pemmo/AISessionManager.h"
 #include "sql/Database.h"
+#include "state/DayChange.h"
 #include "state/InboxSortSession.h"
 #include "state/MenuCommands.h"
 #include "state/SelectionState.h"
@@ -693,15 +694,48 @@ TEST_F(SparkleInTheWindow, AReplyStreamingInAnotherThreadPulsesOverTheButtonsCor
     EXPECT_TRUE(badge->isVisible());
     EXPECT_TRUE(sparkle->streamingDot()->isVisible());
     // The dot reaches 3 past the button's trailing edge and 3 above its top.
-    EXPECT_EQ(badge->parentWidget(), sparkle->parentWidget());
-    EXPECT_EQ(badge->geometry().right(), sparkle->geometry().right() + 3);
-    EXPECT_EQ(badge->geometry().top(), sparkle->geometry().top() - 3);
+    const QRect button(sparkle->mapTo(&view, QPoint(0, 0)), sparkle->size());
+    const QRect dot(badge->mapTo(&view, QPoint(0, 0)), badge->size());
+    EXPECT_EQ(dot.right(), button.right() + 3);
+    EXPECT_EQ(dot.top(), button.top() - 3);
 
     sessions.loadSession(first);
     EXPECT_EQ(sparkle->dot(), SparkleDot::None);
     EXPECT_FALSE(badge->isVisible());
     sessions.turns().stopStreaming();
     EXPECT_TRUE(processEventsUntil([&] { return !sessions.turns().hasActiveQueries(); }, 5000));
+}
+
+// The dot overhangs the button's corner and is whole wherever the button
+// sits: on the list pages' toolbar, and on the day pages', whose row of
+// buttons ends at the sparkle.
+TEST_F(SparkleInTheWindow, TheDotIsWholeOnEveryPage)
+{
+    MainView view(*state, design.context);
+    view.resize(1280, 800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    state->dayChange().setDayStale(true);
+    for (const SidebarPage page : {SidebarPage::Today, SidebarPage::Planner, SidebarPage::Inbox}) {
+        SCOPED_TRACE(int(page));
+        state->sidebar().selectSidebarItem(SidebarSelection(page));
+        PemmoSparkleButton* sparkle = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            sparkle = nullptr;
+            for (PemmoSparkleButton* candidate : view.findChildren<PemmoSparkleButton*>())
+                if (candidate->isVisible() && candidate->badge() && candidate->badge()->isVisible())
+                    sparkle = candidate;
+            return sparkle != nullptr;
+        }));
+        EXPECT_EQ(sparkle->dot(), SparkleDot::StaleDay);
+        QWidget* badge = sparkle->badge();
+        const QRect button(sparkle->mapTo(&view, QPoint(0, 0)), sparkle->size());
+        const QRect dot(badge->mapTo(&view, QPoint(0, 0)), badge->size());
+        EXPECT_EQ(dot.right(), button.right() + 3);
+        EXPECT_EQ(dot.top(), button.top() - 3);
+        // No box around it cuts any of it.
+        EXPECT_EQ(badge->visibleRegion(), QRegion(badge->rect()));
+    }
 }
 
 }  // namespace

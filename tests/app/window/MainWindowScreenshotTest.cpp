@@ -3,15 +3,26 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "daypage/DayHeaderView.h"
+#include "design/Popover.h"
+#include "detail/BatchActionsPanel.h"
 #include "detail/DetailPanelView.h"
 #include "lists/InboxView.h"
 #include "lists/LazyTaskList.h"
 #include "rows/TaskRowView.h"
+#include "sidebar/PemmoSparkleButton.h"
 #include "sidebar/SidebarRows.h"
 #include "sidebar/SidebarView.h"
 #include "sidebar/ToolbarView.h"
 #include "state/AuthManager.h"
+#include "state/DayChange.h"
+#include "state/InboxSortSession.h"
+#include "state/MenuCommands.h"
 #include "state/SelectionState.h"
+#include "state/SessionStatus.h"
+#include "state/SidebarSelection.h"
+#include "state/SidebarState.h"
+#include "viewlogic/SidebarPage.h"
 #include "window/MainContentRouter.h"
 
 #include <QApplication>
@@ -129,6 +140,103 @@ TEST_P(MainWindowScreenshots, InboxWithThePanelAndATasksMenu)
         design.context.color(design.context.palette().bgElevated).lightness(), 24)
         << screen.pixelColor(inMenu).name().toStdString();
     menu->close();
+}
+
+// The screens the faults were met on, read from the screen: the
+// sparkle's dot on Today and the Planner, the day title's month calendar,
+// the batch panel's Schedule… with the window at the screen's foot, and the
+// Inbox sort after an undo.
+TEST_P(MainWindowScreenshots, TheSparkleTheMonthCalendarTheBatchScheduleAndTheSortAfterAnUndo)
+{
+    if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    design::test::Design design(true, GetParam());
+    preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("today"));
+    state->session().setPemmoEnabled(true);
+    state->dayChange().setDayStale(true);
+    MainView view(*state, design.context);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    view.setGeometry(room.left(), room.top(), std::min(1280, room.width()), std::min(800, room.height()));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QDir().mkpath(shotFolder());
+    const auto shoot = [&](const QString& name) {
+        design::test::spin(300);
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        EXPECT_TRUE(screen.save(shotFolder() + QStringLiteral("/%1-%2.png").arg(name, suffix())));
+        return screen;
+    };
+    const QColor accent = design.context.color(design.context.palette().accentPrimary);
+    for (const auto& [page, name] : {std::pair{SidebarPage::Today, QStringLiteral("today-sparkle")},
+             std::pair{SidebarPage::Planner, QStringLiteral("planner-sparkle")}}) {
+        SCOPED_TRACE(name.toStdString());
+        state->sidebar().selectSidebarItem(SidebarSelection(page));
+        sidebar::PemmoSparkleButton* sparkle = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            for (auto* candidate : view.findChildren<sidebar::PemmoSparkleButton*>())
+                if (candidate->isVisible() && candidate->badge() && candidate->badge()->isVisible())
+                    sparkle = candidate;
+            return sparkle != nullptr;
+        }));
+        const QImage screen = shoot(name);
+        // The dot's top-trailing quarter, past the button's corner, shows.
+        QWidget* badge = sparkle->badge();
+        const QPoint corner = badge->mapToGlobal(QPoint(badge->width() - 2, 1));
+        EXPECT_PRED3(near, screen.pixelColor(corner), accent, 60) << screen.pixelColor(corner).name().toStdString();
+    }
+
+    // The day title's month calendar.
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    daypage::DayHeaderView* header = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        for (auto* candidate : view.findChildren<daypage::DayHeaderView*>())
+            if (candidate->isVisible() && candidate->titleElement())
+                header = candidate;
+        return header != nullptr;
+    }));
+    QTest::mouseClick(header->titleElement(), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return header->isCalendarOpen(); }));
+    shoot(QStringLiteral("month-calendar"));
+    header->calendarPopover()->hide();
+
+    // Two tasks selected, the window at the screen's foot, Schedule….
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    lists::InboxView* inbox = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        inbox = qobject_cast<lists::InboxView*>(view.router()->page());
+        return inbox && inbox->groups().toTriage.size() >= 3;
+    }));
+    state->selection().selectTask(inbox->groups().toTriage[0].id);
+    state->selection().toggleTaskInSelection(inbox->groups().toTriage[1].id);
+    view.setGeometry(room.left(), room.bottom() + 1 - std::min(640, room.height()), std::min(1100, room.width()),
+        std::min(640, room.height()));
+    ::wendril::detail::BatchActionsPanel* batch = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        batch = view.findChild<::wendril::detail::BatchActionsPanel*>();
+        return batch && batch->isVisible() && batch->button(QStringLiteral("Schedule..."));
+    }));
+    design::test::spin(300);
+    QTest::mouseClick(batch->button(QStringLiteral("Schedule...")), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return batch->popover() && batch->popover()->isVisible(); }));
+    shoot(QStringLiteral("batch-schedule-at-the-foot"));
+    const QRect card = batch->popover()->cardRect().translated(batch->popover()->pos());
+    EXPECT_TRUE(room.contains(card));
+    batch->popover()->hide();
+
+    // The Inbox sort: Someday, Today, then Ctrl+Z.
+    state->selection().clearSelection();
+    state->menus().commandSortInbox();
+    ASSERT_TRUE(processEventsUntil([&] { return state->menus().inboxSort() && inbox->sortCard(); }));
+    for (const InboxSortQueue::Action action : {InboxSortQueue::Action::Someday, InboxSortQueue::Action::Today}) {
+        const QString before = state->menus().inboxSort()->currentTask().value_or(WendrilTask()).id;
+        state->menus().inboxSort()->perform(action);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return state->menus().inboxSort() && state->menus().inboxSort()->currentTask().value_or(WendrilTask()).id != before;
+        }));
+    }
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    design::test::spin(500);
+    shoot(QStringLiteral("inbox-sort-after-undo"));
 }
 
 TEST_P(MainWindowScreenshots, SignIn)

@@ -1,0 +1,40 @@
+#pragma once
+
+// The habits every window opened beside the main one shares (Settings, the
+// reviews, the sheets):
+// - Escape closes the innermost thing open. An open list or menu is a window
+//   of its own and takes its own Escape, and so does a popover; what is left
+//   to the window (no field inside it used the key) closes the window. A
+//   dialog rejects itself on Escape as it always does.
+// - A window that closes while it holds the keyboard hands it back to the
+//   window it was opened from. A window manager would pick a window; on a
+//   desktop without one the keys would otherwise go nowhere until a click.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace wendril::design {
+
+class SecondaryWindow : public QObject {
+    Q_OBJECT
+
+public:
+    // Gives `window` both habits; the keyboard goes back to `opener` (the
+    // window of `window`'s parent when none is given). Owned by `window`.
+    static SecondaryWindow* attach(QWidget* window, QWidget* opener = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    SecondaryWindow(QWidget* window, QWidget* opener);
+    QWidget* opener() const;
+    bool holdsKeyboard() const;
+
+    QWidget* window_;
+    QPointer<QWidget> opener_;
+    bool holdsKeyboard_ = false;
+};
+
+}  // namespace wendril::design

@@ -574,7 +574,8 @@ TEST_F(DetailNotesTest, ANoteTooLongToStyleSaysSoAboveIt)
     EXPECT_LT(notice->mapTo(panel, QPoint(0, 0)).y(), panel->notesEditor()->mapTo(panel, QPoint(0, 0)).y())
         << "above the note";
     show("short");
-    EXPECT_TRUE(processEventsUntil([&] { return !notice->isVisible(); })) << "a note that is styled says nothing";
+    EXPECT_TRUE(processEventsUntil([&] { return !panel->notes()->plainNoticeLine()->isVisible(); }))
+        << "a note that is styled says nothing";
 }
 
 TEST_F(DetailNotesTest, ChipsOpenLinksAndTheImportedItem)

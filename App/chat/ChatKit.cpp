@@ -2,6 +2,7 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Surfaces.h"
 #include "integrations/IntegrationManager.h"
 #include "pemmo/AISessionManager.h"
 #include "pemmo/ChipContextStore.h"
@@ -47,7 +48,7 @@ ChatEnvironment ChatEnvironment::withDefaults(ChatEnvironment environment)
             clipboard->setText(text);
         };
     if (!environment.openUrl)
-        environment.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        environment.openUrl = [](const QUrl& url) { design::openLink(nullptr, url); };
     if (!environment.openSettings)
         environment.openSettings = [] {};
     if (!environment.after)

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QVariantAnimation>
 
 namespace wendril::design {
@@ -133,6 +134,17 @@ void ToastItemView::paintEvent(QPaintEvent*)
 
 // --- The container --------------------------------------------------------------
 
+namespace {
+
+// Every container, oldest first.
+std::vector<ToastContainerView*>& containers()
+{
+    static std::vector<ToastContainerView*> all;
+    return all;
+}
+
+}  // namespace
+
 ToastContainerView::ToastContainerView(DesignContext& context, ToastManager& manager, QWidget* content)
     : QWidget(content)
     , context_(context)
@@ -141,8 +153,43 @@ ToastContainerView::ToastContainerView(DesignContext& context, ToastManager& man
     setGeometry(content->rect());
     content->installEventFilter(this);
     connect(&manager_, &ToastManager::toastsChanged, this, &ToastContainerView::sync);
+    containers().push_back(this);
     sync(false);
     raise();
+    settleAll();
+}
+
+ToastContainerView::~ToastContainerView()
+{
+    std::erase(containers(), this);
+    // Later: the others show again once this one is gone.
+    QTimer::singleShot(0, [] { settleAll(); });
+}
+
+bool ToastContainerView::standsBack() const
+{
+    const std::vector<ToastContainerView*>& all = containers();
+    for (auto later = std::find(all.begin(), all.end(), this); later != all.end(); ++later) {
+        if (*later != this && &(*later)->manager_ == &manager_ && (*later)->parentWidget()->isVisible())
+            return true;
+    }
+    return false;
+}
+
+void ToastContainerView::settleAll()
+{
+    for (ToastContainerView* container : containers())
+        container->settle();
+}
+
+void ToastContainerView::settle()
+{
+    const bool back = standsBack();
+    if (back == isHidden())
+        return;
+    setVisible(!back);
+    if (!back)
+        raise();
 }
 
 std::vector<ToastItemView*> ToastContainerView::items() const
@@ -167,6 +214,9 @@ bool ToastContainerView::eventFilter(QObject* watched, QEvent* event)
         setGeometry(parentWidget()->rect());
         relayout(false);
     }
+    // A content coming on screen or leaving it hands the toasts over.
+    if (watched == parent() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        QTimer::singleShot(0, this, [] { settleAll(); });
     return false;
 }
 

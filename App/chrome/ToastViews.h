@@ -71,8 +71,14 @@ public:
     static constexpr int padding = 16;
     static constexpr int spacing = 8;
 
-    // Lies over `content`, following its size.
+    // Lies over `content`, following its size. Of the containers over one
+    // manager, the one made last whose content is on screen shows the
+    // toasts (a sheet's over the window behind it); the others stand back.
     ToastContainerView(DesignContext& context, ToastManager& manager, QWidget* content);
+    ~ToastContainerView() override;
+
+    // Whether a later container over the same manager shows the toasts.
+    bool standsBack() const;
 
     // The cards in stack order (newest first), leaving ones excluded.
     std::vector<ToastItemView*> items() const;
@@ -82,6 +88,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Every container shows or stands back again.
+    static void settleAll();
+    void settle();
     void sync(bool animated);
     void relayout(bool animated);
     void leave(ToastItemView* item, bool animated);

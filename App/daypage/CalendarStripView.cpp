@@ -6,6 +6,7 @@
 #include "days/TimeDisplay.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Surfaces.h"
 #include "design/Symbols.h"
 #include "models/CalendarEvent.h"
 #include "platform/Calendar.h"
@@ -332,7 +333,7 @@ CalendarStripView::CalendarStripView(DatabaseManager& db, const Clock& clock, st
     , context_(context)
     , inputs_(std::move(inputs))
     , now_(clock_.now())
-    , openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); })
+    , openUrl_([this](const QUrl& url) { design::openLink(this, url); })
 {
     setObjectName(QStringLiteral("CalendarStripView"));
     row_ = new QHBoxLayout(this);

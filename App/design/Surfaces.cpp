@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -164,6 +165,26 @@ QMessageBox* askQuestion(QWidget* parent, const Question& question)
     if (!question.detail.isEmpty())
         box->setInformativeText(question.detail);
     return box;
+}
+
+QString linkNotOpenedDetail(const QUrl& url)
+{
+    return QStringLiteral("Nothing on this computer opens %1 links. Install a web browser, or copy the address: %2")
+        .arg(url.scheme(), url.toDisplayString());
+}
+
+bool openLink(QWidget* from, const QUrl& url, const std::function<bool(const QUrl&)>& open)
+{
+    const bool opened = open ? open(url) : QDesktopServices::openUrl(url);
+    if (opened)
+        return true;
+    QWidget* over = from ? from->window() : QApplication::activeWindow();
+    QMessageBox* box = askQuestion(over, {QMessageBox::Warning, linkNotOpenedTitle, linkNotOpenedDetail(url)});
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->addButton(QMessageBox::Ok);
+    box->open();
+    return false;
 }
 
 }  // namespace wendril::design

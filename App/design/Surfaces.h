@@ -15,6 +15,9 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QString>
+#include <QUrl>
+
+#include <functional>
 
 namespace wendril::design {
 
@@ -73,5 +76,14 @@ struct Question {
     QString detail;  // the sentence under it; may be empty
 };
 QMessageBox* askQuestion(QWidget* parent, const Question& question);
+
+// Opens a link with the program this computer gives it (`open`, the
+// desktop's by default); when nothing opens it, says so in a question over
+// `from`'s window (the active window when there is none). Returns whether
+// it opened.
+bool openLink(QWidget* from, const QUrl& url, const std::function<bool(const QUrl&)>& open = {});
+// What that question says.
+QString linkNotOpenedDetail(const QUrl& url);
+inline const QString linkNotOpenedTitle = QStringLiteral("Couldn't open the link");
 
 }  // namespace wendril::design

@@ -2,6 +2,9 @@
 
 #include "coding/Records.h"
 #include "database/DatabaseManager.h"
+#include "design/Controls.h"
+#include "design/DesignContext.h"
+#include "design/DesignTokens.h"
 #include "detail/DetailTexts.h"
 #include "editor/NotesNSTextView.h"
 #include "editor/NotesQuickLook.h"
@@ -44,6 +47,7 @@ DetailNotesSection::DetailNotesSection(const Sources& sources, design::DesignCon
     editor_->setAccessibleName(QStringLiteral("Notes"));
     editor_->setFrameShape(QFrame::NoFrame);
     view_->onTextChange = [this](const QString& text) {
+        refreshPlainNotice();
         if (loading_ || !isEditable())
             return;
         buffer_->edit(text);
@@ -54,6 +58,11 @@ DetailNotesSection::DetailNotesSection(const Sources& sources, design::DesignCon
     };
     view_->onOpenFileReference = [this](const FileReference& reference) { openFileReference(reference); };
     editor_->onOpenURL = openURL_;
+    plainNotice_ = new design::ElidedLabel(
+        plainNotice, design::DSFont::smRegular(), context.roleColor(&ThemePalette::textSecondary), this);
+    plainNotice_->setMaxLines(3);
+    plainNotice_->hide();
+    column->addWidget(plainNotice_);
     column->addWidget(view_);
     uploadLine_ = new projects::NoteUploadStatusLine(context, sources_.noteFiles, taskId_, this);
     uploadLine_->setContentsMargins(5, 8, 0, 0);
@@ -141,6 +150,16 @@ void DetailNotesSection::pushText()
     loading_ = true;
     view_->setInputs(inputs);
     loading_ = false;
+    refreshPlainNotice();
+}
+
+void DetailNotesSection::refreshPlainNotice()
+{
+    const bool plain = editor_->notesStorage().isPlain() && editor_->notesStorage().length() > 0;
+    if (plain == plainNotice_->isVisible())
+        return;
+    plainNotice_->setVisible(plain);
+    QTimer::singleShot(0, this, &DetailNotesSection::linesChanged);
 }
 
 void DetailNotesSection::refreshExtras()
@@ -166,6 +185,8 @@ void DetailNotesSection::fitEditor(int room, int width)
         return line->hasHeightForWidth() ? line->heightForWidth(columnWidth) : line->sizeHint().height();
     };
     int notesHeight = editorHeight;
+    if (!plainNotice_->isHidden())
+        notesHeight -= heightOf(plainNotice_);
     if (!uploadLine_->isHidden())
         notesHeight -= heightOf(uploadLine_);
     if (!commentFiles_->isHidden())

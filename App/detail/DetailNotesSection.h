@@ -28,6 +28,7 @@ class ToastManager;
 struct FileReference;
 namespace design {
 class DesignContext;
+class ElidedLabel;
 }
 namespace editor {
 class NotesNSTextView;
@@ -48,6 +49,9 @@ class DetailNotesSection : public QWidget {
 
 public:
     static constexpr int minimumHeight = 120;
+    // Said above a note too long to style.
+    inline static const QString plainNotice =
+        QStringLiteral("This note is longer than 100,000 characters, so it shows as plain text without its formatting.");
 
     // What the notes save into and the files they list and open.
     struct Sources {
@@ -68,6 +72,8 @@ public:
     editor::NotesNSTextView* editor() const { return editor_; }
     projects::NotesTextView* view() const { return view_; }
     projects::NoteUploadStatusLine* uploadLine() const { return uploadLine_; }
+    // Shown while the note is too long to style.
+    design::ElidedLabel* plainNoticeLine() const { return plainNotice_; }
     projects::CommentFilesRow* commentFilesRow() const { return commentFiles_; }
     bool editorHasFocus() const;
 
@@ -99,6 +105,7 @@ Q_SIGNALS:
     void linesChanged();
 
 private:
+    void refreshPlainNotice();
     bool isEditable() const;
     void pushText();
     void refreshExtras();
@@ -118,6 +125,7 @@ private:
     projects::NotesTextView* view_ = nullptr;
     editor::NotesNSTextView* editor_ = nullptr;
     projects::NoteUploadStatusLine* uploadLine_ = nullptr;
+    design::ElidedLabel* plainNotice_ = nullptr;
     projects::CommentFilesRow* commentFiles_ = nullptr;
     std::optional<QString> commentFilesFor_;
     bool onScreen_ = false;

@@ -7,6 +7,7 @@
 #include "design/DesignTokens.h"
 #include "design/Popover.h"
 #include "design/Shortcuts.h"
+#include "design/Surfaces.h"
 #include "detail/DetailEditBuffer.h"
 #include "detail/DetailMarkerCompletion.h"
 #include "detail/DetailMetadataFooter.h"
@@ -75,7 +76,7 @@ DetailPanelView::DetailPanelView(const Sources& sources, DesignContext& context,
 {
     setObjectName(QStringLiteral("DetailPanelView"));
     setAccessibleName(QStringLiteral("Task details"));
-    openURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    openURL = [this](const QUrl& url) { design::openLink(this, url); };
     build();
     title_->onPause = [this] {
         // A marker still being typed is not saved yet.

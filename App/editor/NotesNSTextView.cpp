@@ -1,5 +1,6 @@
 #include "editor/NotesNSTextView.h"
 
+#include "design/Surfaces.h"
 #include "editor/NotesAccessibility.h"
 #include "editor/NotesCaret.h"
 #include "editor/NotesFonts.h"
@@ -74,7 +75,7 @@ NotesNSTextView::NotesNSTextView(const NotesPalette& palette, QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("Notes"));
 
-    onOpenURL = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    onOpenURL = [this](const QUrl& url) { design::openLink(this, url); };
 
     storage_->onCharactersEdited = [this](NotesRange edited, qsizetype delta) {
         if (!isReplacingAll_)

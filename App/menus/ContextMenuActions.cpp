@@ -1,5 +1,6 @@
 #include "menus/ContextMenuActions.h"
 
+#include "design/Surfaces.h"
 #include "state/AppState.h"
 #include "stores/FollowUpStore.h"
 #include "stores/TaskStore.h"
@@ -87,7 +88,7 @@ std::optional<IntegrationProvider> openableProvider(const WendrilTask& task)
 
 MenuSystem MenuSystem::standard()
 {
-    return {[](const QUrl& url) { QDesktopServices::openUrl(url); },
+    return {[](const QUrl& url) { design::openLink(nullptr, url); },
         [](const QString& text) {
             if (QClipboard* clipboard = QGuiApplication::clipboard()) {
                 clipboard->clear();

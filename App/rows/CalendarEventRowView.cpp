@@ -2,6 +2,7 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Surfaces.h"
 
 #include "viewlogic/CalendarEventDisplay.h"
 
@@ -19,7 +20,7 @@ CalendarEventRowView::CalendarEventRowView(
     DesignContext& context, const Clock& clock, std::function<Calendar()> calendar, CalendarEvent event, QWidget* parent)
     : QWidget(parent), context_(context), clock_(clock), calendar_(std::move(calendar)), event_(std::move(event))
 {
-    openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    openUrl = [this](const QUrl& url) { design::openLink(this, url); };
     setFixedHeight(28);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(event_.summary.value_or(QString()));

@@ -92,6 +92,31 @@ INSTANTIATE_TEST_SUITE_P(ToastViews, ToastWidth,
         WidthRow{"ActionWithoutLabel", std::nullopt, true, 420, false}),
     wendril::test::RowName());
 
+TEST(ToastContainerView, ASheetOverTheWindowShowsItsToastsAloneUntilItCloses)
+{
+    Window w;
+    QWidget sheet(&w.window);
+    sheet.setGeometry(100, 50, 600, 500);
+    auto* sheetToasts = new ToastContainerView(w.design.context, w.manager, &sheet);
+    sheet.show();
+    test::spin();
+    w.manager.show(QStringLiteral("Saved"));
+    test::spin();
+    const auto shownCards = [](ToastContainerView* container) {
+        int shown = 0;
+        for (ToastItemView* card : container->items())
+            shown += card->isVisible() ? 1 : 0;
+        return shown;
+    };
+    EXPECT_EQ(shownCards(sheetToasts), 1) << "in the sheet";
+    EXPECT_EQ(shownCards(w.container), 0) << "not again in the window behind it";
+    EXPECT_TRUE(w.container->standsBack());
+
+    sheet.hide();
+    EXPECT_TRUE(test::processEventsUntil([&] { return shownCards(w.container) == 1; })) << "the window shows it once the sheet goes";
+    EXPECT_FALSE(w.container->standsBack());
+}
+
 TEST(ToastContainerView, ANarrowWindowGivesTheCardItsWidth)
 {
     Window w(true, 300);

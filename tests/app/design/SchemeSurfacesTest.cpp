@@ -326,6 +326,43 @@ TEST_P(SchemeSurfaces, EveryMenuListCalendarAndQuestionIsInTheScheme)
     EXPECT_GT(checked, 12);
 }
 
+// A link nothing on this computer opens says so, over the window it was
+// clicked in; one that opens says nothing.
+TEST(LinkOpening, ALinkNothingOpensSaysSo)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* button = new QWidget(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto shownQuestion = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+                return box;
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    const QUrl link(QStringLiteral("https://example.com/brief"));
+    QList<QUrl> asked;
+    EXPECT_TRUE(design::openLink(button, link, [&](const QUrl& url) {
+        asked << url;
+        return true;
+    }));
+    design::test::spin(10);
+    EXPECT_FALSE(shownQuestion());
+    EXPECT_FALSE(design::openLink(button, link, [&](const QUrl& url) {
+        asked << url;
+        return false;
+    }));
+    EXPECT_EQ(asked, (QList<QUrl>{link, link}));
+    ASSERT_TRUE(processEventsUntil([&] { return shownQuestion() != nullptr; }));
+    QMessageBox* box = shownQuestion();
+    EXPECT_EQ(box->text(), "Couldn't open the link");
+    EXPECT_EQ(box->informativeText(),
+        "Nothing on this computer opens https links. Install a web browser, or copy the address: https://example.com/brief");
+    EXPECT_EQ(box->parentWidget(), &window);
+    box->accept();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSchemes, SchemeSurfaces,
     ::testing::Values(design::ColorScheme::Light, design::ColorScheme::Dark),
     [](const ::testing::TestParamInfo<design::ColorScheme>& info) {

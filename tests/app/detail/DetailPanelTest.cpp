@@ -1,7 +1,9 @@
 #include "app/detail/DetailFixture.h"
 
 #include "detail/DetailMetadataFooter.h"
+#include "detail/DetailNotesSection.h"
 #include "detail/DetailPropertiesSection.h"
+#include "editor/NotesTextStorage.h"
 #include "detail/IntegrationSourceLink.h"
 #include "design/Controls.h"
 #include "design/Hover.h"
@@ -623,6 +625,25 @@ TEST_F(DetailNotesTest, NotesTheirAppOwnsAreReadOnlyOrAbsent)
     ASSERT_TRUE(panel->notes()->isVisible());
     EXPECT_FALSE(panel->notesEditor()->isEditable());
     EXPECT_EQ(panel->notesEditor()->text(), "Room 4");
+}
+
+TEST_F(DetailNotesTest, ANoteTooLongToStyleSaysSoAboveIt)
+{
+    WendrilTask longNote = task("long", "Transcript");
+    longNote.description = QStringLiteral("# Heading\n") + QString(editor::NotesTextStorage::longestStyledLength, u'a');
+    WendrilTask shortNote = task("short", "Call");
+    shortNote.description = QStringLiteral("# Heading\nbody");
+    insert(longNote, shortNote);
+    show("long");
+    design::ElidedLabel* notice = panel->notes()->plainNoticeLine();
+    ASSERT_TRUE(processEventsUntil([&] { return notice->isVisible(); }));
+    EXPECT_EQ(notice->text(), "This note is longer than 100,000 characters, so it shows as plain text without its formatting.");
+    EXPECT_FALSE(notice->isTruncated());
+    EXPECT_LT(notice->mapTo(panel, QPoint(0, 0)).y(), panel->notesEditor()->mapTo(panel, QPoint(0, 0)).y())
+        << "above the note";
+    show("short");
+    EXPECT_TRUE(processEventsUntil([&] { return !panel->notes()->plainNoticeLine()->isVisible(); }))
+        << "a note that is styled says nothing";
 }
 
 TEST_F(DetailNotesTest, ChipsOpenLinksAndTheImportedItem)

@@ -2,8 +2,11 @@
 // It writes what one create_task call writes (a task row, which the
 // full-text trigger indexes, and its history row) straight through the
 // SQLite C API, with statements prepared once and one transaction per task,
-// on a connection set up as the server's (write-ahead log, synchronous
-// NORMAL, foreign keys, busy timeout). Nothing of the core is linked.
+// on a connection set up as the server's writer (write-ahead log,
+// synchronous NORMAL, foreign keys, busy timeout, no cache spill, temporary
+// files in memory). The server's checkpoints run on a thread of its own;
+// here SQLite's automatic checkpoint runs inside the commit. Nothing of the
+// core is linked.
 //
 //   wendril-write-floor <database> <tasks>
 //
@@ -87,7 +90,9 @@ int main(int argc, char** argv)
     if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         fail(db, "open");
     sqlite3_busy_timeout(db, 5000);
-    if (sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL",
+    if (sqlite3_exec(db,
+            "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+            "PRAGMA cache_spill = OFF; PRAGMA temp_store = MEMORY",
             nullptr, nullptr, nullptr)
         != SQLITE_OK)
         fail(db, "configure");

@@ -528,16 +528,16 @@ class Acceptance(unittest.TestCase):
                             if s.find(role="check box", name=day, root=editor).getState()
                             .contains(pyatspi.STATE_CHECKED)} == wanted, "Tuesday and Thursday picked")
 
-        # The Ends menu (never, on date), then the date's calendar: two
-        # weeks on from the date it offers.
+        # The Ends menu (never, on date), then the month calendar: two weeks
+        # on from the date it offers.
         ends = s.open_popup_menu(s.wait_for(role="push button", name="Ends", root=editor))
         s.click_menu_item(ends, 1, 2)
         field = s.wait_for(role="spin button", name="End date", root=editor)
         offered = wait_until(lambda: self.shown_date(field), "the offered end date")
-        extents = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         before = {window for window, *_ in popup_windows()}
-        # The field's drop-down arrow, at its trailing end.
-        s.click_at(extents.x + extents.width - 8, extents.y + extents.height // 2)
+        # The calendar button beside the field opens the month calendar,
+        # its keys on the offered date.
+        s.click(s.wait_for(role="push button", name="Choose the end date", root=editor))
         wait_until(lambda: [window for window, *_ in popup_windows() if window not in before], "the calendar")
         s.key("Down")
         s.key("Down")

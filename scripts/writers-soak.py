@@ -125,13 +125,26 @@ def kills_run(rounds):
                 kills += 1
                 ids.extend(server.answered)
                 answered += len(server.answered)
+            keep = os.environ.get("WENDRIL_SOAK_KEEP")
+            if keep:
+                for suffix in ("", "-wal", "-shm"):
+                    if os.path.exists(path + suffix):
+                        subprocess.run(["cp", path + suffix, os.path.join(keep, f"round{round_number}{suffix or '.db'}")])
             check = subprocess.run([server_binary, "--db-path", path], input=b"", capture_output=True)
+            if check.stderr:
+                print(f"round {round_number}: {check.stderr.decode().strip()}")
             if check.returncode != 0:
                 failed_starts += 1
                 print(f"round {round_number}: start failed: {check.stderr.decode().strip()}")
             db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
-            if db.execute("PRAGMA integrity_check").fetchone()[0] != "ok":
+            try:
+                integrity = db.execute("PRAGMA integrity_check").fetchone()[0]
+            except sqlite3.DatabaseError as error:
+                integrity = str(error)
+            if integrity != "ok":
                 damaged += 1
+                print(f"round {round_number}: {integrity}; files: {sorted(os.listdir(folder))}")
+                break
             present = {row[0] for row in db.execute("SELECT id FROM task")}
             db.close()
             missing = [task for task in ids if task not in present]

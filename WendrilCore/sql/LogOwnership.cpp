@@ -294,7 +294,7 @@ void setAsideWhatDoesNotFit(sqlite3* handle, const QString& path, const FileIden
     bool steady = false;
     for (int attempt = 0; attempt < 3 && !steady; ++attempt) {
         const std::optional<LogProgress> before = progressInFile(path + indexSuffix);
-        fit = judgeLog(logPath, before, [handle](qint64 offset, int length) { return readThrough(handle, offset, length); });
+        fit = judgeLog(logPath, [handle](qint64 offset, int length) { return readThrough(handle, offset, length); });
         steady = before == progressInFile(path + indexSuffix);
     }
     if (fit == LogFit::Foreign && steady) {
@@ -347,8 +347,7 @@ bool writtenOutsideTheLog(const Sighting& before, const Sighting& after)
     return after.header != before.header || after.size != before.size;
 }
 
-LogFit judgeLog(const QString& logPath, const std::optional<LogProgress>& index,
-    const std::function<QByteArray(qint64 offset, int length)>& file)
+LogFit judgeLog(const QString& logPath, const std::function<QByteArray(qint64 offset, int length)>& file)
 {
     const QByteArray header = file(0, headerBytes);
     std::optional<LogContents> log;
@@ -377,15 +376,13 @@ LogFit judgeLog(const QString& logPath, const std::optional<LogProgress>& index,
     const quint32 filePageSize = qFromBigEndian<quint16>(header.constData() + 16);
     if ((filePageSize == 1 ? 65536u : filePageSize) != log->pageSize)
         return LogFit::Foreign;
-    // The file holds a copy of page 1 from this log (so it is its file, even
-    // past what a stale index says was copied), or, when the index says one
-    // was copied, is not the log's file.
+    // The file holds a copy of page 1 from this log: it is its file.
     if (std::any_of(copies.begin(), copies.end(), [](const auto& copy) { return copy.second; }))
         return LogFit::Fits;
-    const bool indexTells = index && index->salts == log->salts && index->copied <= log->frames.size();
-    if (indexTells && std::any_of(copies.begin(), copies.end(), [&](const auto& copy) { return copy.first <= index->copied; }))
-        return LogFit::Foreign;
-    // Else the file's page 1 is the one the log started from. A write of
+    // Else the file's page 1 is the one the log started from, however far
+    // the index says the log was copied: a checkpoint copies a page's last
+    // copy or none, so page 1, written again and again, may never have been
+    // copied at all. A write of
     // page 1 counts one past the copy it last read, or the same again when
     // its connection wrote the copy it starts from itself.
     if (!firstCopy)
@@ -454,7 +451,7 @@ void claim(const QString& path, const FileIdentity& file)
     const QByteArray value = ownerText(file);
     if (ownerOf(logPath) == value)
         return;
-    if (!setAttribute(logPath, ownerAttribute, value)) {
+    if (!setAttribute(logPath, ownerAttribute, value) && errno != ENOENT) {
         qCWarning(logDatabase).noquote() << "The log beside" << path << "could not be marked as its own ("
                                          << std::strerror(errno) << "): after a crash it is judged by its pages alone";
     }

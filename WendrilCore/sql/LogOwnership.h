@@ -88,14 +88,14 @@ void noteSighting(const QString& path, const Sighting& seen);
 QString setAsideName(const QString& companion, const FileIdentity& identity);
 
 // What the pages of a log tell of the file beside it: that the log can be
-// this file's (its first page in the file is one the log holds or the one it
-// started from), that it cannot (another page size, or a first page neither
-// the log nor its start can have left there), or nothing either way.
+// this file's (the file's page 1 is a copy the log holds, or alike but for
+// its counters to the one the log started from), that it cannot (another
+// page size, or a page 1 whose change counter neither the log nor its start
+// can have left there), or nothing either way. In write-ahead-log mode the
+// file's page 1 is only ever the log's start or one of its copies.
 enum class LogFit { Fits, Foreign, Unknown };
-// `file` reads the file's bytes at an offset; `index` is the log's index as
-// its file holds it, when it belongs to this start of the log.
-LogFit judgeLog(const QString& logPath, const std::optional<LogProgress>& index,
-    const std::function<QByteArray(qint64 offset, int length)>& file);
+// `file` reads the file's bytes at an offset.
+LogFit judgeLog(const QString& logPath, const std::function<QByteArray(qint64 offset, int length)>& file);
 
 // Before the first read of a connection just opened on `path`: sets aside a
 // log (with its index) that belongs to another file or does not fit this one:

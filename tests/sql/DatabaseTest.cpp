@@ -839,6 +839,43 @@ INSTANTIATE_TEST_SUITE_P(Restores, LeftLog,
         LeftLogRow{"ChangedInPlaceBackupCopiedInPlaceUnmarked", false, true, backupCopiedInPlace, LeftLogFate::Refused}),
     test::RowName());
 
+// A program killed after a checkpoint that a read held back: the copy stops
+// short of page 1's last copy in the log and so copies page 1 not at all.
+// The file's page 1 is still the one the log started from, however far the
+// index says the log was copied, and the log is its file's.
+TEST(DatabasePool, ALogWhoseCheckpointSkippedPageOneIsStillItsFiles)
+{
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "marked" : "unmarked");
+        LogOwnership::setMarksAvailable(marked);
+        test::TemporaryFolder folder;
+        const QString path = folder.filePath(QStringLiteral("held.sqlite3"));
+        { DatabasePool(path).write([](Database& db) { db.execute(QStringLiteral("CREATE TABLE t (x TEXT)")); }); }
+        const auto add = [](DatabasePool& pool, const QString& prefix) {
+            for (int i = 0; i < 10; ++i)
+                pool.write([&](Database& db) { db.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {prefix + QString(2000, u'x')}); });
+        };
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto* pool = new DatabasePool(path, Database::Creation::MustExist, CheckpointPolicy{100000, 200000});
+            add(*pool, QStringLiteral("read "));
+            auto* reader = Database::open(path, Database::Mode::ReadOnly).release();
+            reader->executeScript(QStringLiteral("BEGIN; SELECT count(*) FROM t"));
+            add(*pool, QStringLiteral("after "));
+            Database::open(path, Database::Mode::ReadWrite)->fetchAll(QStringLiteral("PRAGMA wal_checkpoint"));
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        { DatabasePool reopened(path); }
+        EXPECT_EQ(rowsIn(path).size(), 20);
+        EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.set-aside-*")}), QStringList());
+    }
+    LogOwnership::setMarksAvailable(true);
+}
+
 // Several programs writing the same file at once, each answering calls with
 // a write and a read: a passive copy never catches up with the others'
 // writes, so whichever gets to the catch-up size first empties the log, and

@@ -371,6 +371,25 @@ TEST(ServerProcess, AWriteWaitsForTheApplicationsLockAndFailsCleanlyWhenItLasts)
     EXPECT_EQ(server.exitCode(), 0);
 }
 
+// Another program replaying the file's log after a crash holds every
+// connection off for longer than a busy lock is waited for: a server started
+// meanwhile waits for it, then serves.
+TEST(ServerProcess, AStartWaitsForAReplayInProgress)
+{
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    QProcess replay;
+    replay.start(QStringLiteral(WENDRIL_REPLAY_HOLDER),
+        {path, QString::number(Database::busyTimeoutMilliseconds + 1500)});
+    ASSERT_TRUE(replay.waitForReadyRead(5000));
+    ASSERT_EQ(replay.readLine().trimmed(), QByteArray("replaying"));
+    const ServerRun run = runServer({QStringLiteral("--db-path"), path}, call(1, "list_tasks", "{}"));
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ASSERT_EQ(run.replies.size(), 1) << run.errors.toStdString();
+    EXPECT_EQ(toolText(run.replies[0]), QStringLiteral("[]"));
+    EXPECT_TRUE(replay.waitForFinished(10000));
+}
+
 // A server kept running between requests.
 class LiveServer {
 public:

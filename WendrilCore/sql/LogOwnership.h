@@ -23,8 +23,8 @@ namespace wendril {
 // (a file copied over the old one in place), is set aside under a name SQLite
 // never reads, and the connection starts a log of its own. A log that holds
 // committed pages and neither fits nor is proven foreign (no mark, on a file
-// system without user attributes) is left where it is, with the file, and
-// the connection refused.
+// system without user attributes), that no other program has open, is left
+// where it is, with the file, and the connection refused.
 namespace LogOwnership {
 
 inline const QString logSuffix = QStringLiteral("-wal");

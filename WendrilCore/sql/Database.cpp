@@ -4,6 +4,7 @@
 #include "sql/LogOwnership.h"
 #include "sql/RememberedValues.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 
 #include <sqlite3.h>
@@ -128,6 +129,32 @@ QString owningTable(const QString& table)
 }
 }  // namespace
 
+namespace {
+
+// How long a start waits for another program replaying the log of the file.
+constexpr qint64 replayWaitMilliseconds = 300000;
+
+// The first read takes up the log; while another program replays one a
+// crash left (which holds every connection off until it is done, and a long
+// log takes longer than the busy wait), it fails this way only.
+void waitForReplayElsewhere(Database& database)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            database.fetchValue<qint64>(QStringLiteral("PRAGMA schema_version"));
+            return;
+        } catch (const DatabaseError& error) {
+            // Anything else is for the caller's first statement to meet.
+            if (error.code() != SQLITE_BUSY_RECOVERY || waited.elapsed() > replayWaitMilliseconds)
+                return;
+        }
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<Database> Database::open(const QString& path, Mode mode, Creation creation)
 {
     int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
@@ -146,6 +173,8 @@ std::unique_ptr<Database> Database::open(const QString& path, Mode mode, Creatio
     if (path != QLatin1String(":memory:"))
         LogOwnership::admit(handle, path);
     database->configure();
+    if (path != QLatin1String(":memory:"))
+        waitForReplayElsewhere(*database);
     return database;
 }
 

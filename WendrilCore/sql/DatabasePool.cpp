@@ -2,6 +2,7 @@
 
 #include "diagnostics/Logging.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
@@ -108,7 +109,9 @@ bool DatabasePool::looksRewritten(const DiskState& seen, const DiskState& now)
         return false;  // a new file: its first pages are still in the log
     if (now.header.isEmpty())
         return true;
-    // A copy of the file made when it had no free page can bear its header.
+    // Only a checkpoint writes the file: its header changed while the log
+    // shows none (a copy of the file made when it had no free page can bear
+    // its change counter and page count).
     if (seen.sighting && now.sighting && LogOwnership::writtenOutsideTheLog(*seen.sighting, *now.sighting))
         return true;
     // The format's name and the page size never change.
@@ -163,12 +166,12 @@ DatabasePool::Look DatabasePool::lookAtDisk() const
     look.file = LogOwnership::stateOf(path_);
     if (!look.file)
         return look;
-    const std::optional<LogOwnership::LogProgress> logAfter = LogOwnership::logProgress(handle);
     look.before = {LogOwnership::fileHeader(handle), look.file->size, std::nullopt};
+    const std::optional<LogOwnership::LogProgress> logAfter = LogOwnership::logProgress(handle);
     look.after = look.before;
     if (logBefore && logAfter) {
-        look.before.sighting = LogOwnership::sighting(*logBefore, *look.file);
-        look.after.sighting = LogOwnership::sighting(*logAfter, *look.file);
+        look.before.sighting = LogOwnership::Sighting{*logBefore, look.before.header, look.before.size};
+        look.after.sighting = LogOwnership::Sighting{*logAfter, look.after.header, look.after.size};
     }
     return look;
 }
@@ -284,16 +287,34 @@ void DatabasePool::runWrite(const std::function<void(Database&)>& body, bool inT
         AccessGuard guard(writingThread_);
         refuseWriteToDisplacedFile();
         if (catchUpBeforeNextWrite_) {
-            // Nothing is added to the log while this write waits, so the
-            // copy takes every page and this write starts the log afresh.
+            // A passive copy never catches up with other programs writing all
+            // the while, and the log starts afresh only once it has: this one
+            // waits for every writer and reader to be done with the log (each
+            // as long as a busy lock is waited for), copies all of it and
+            // empties it, whichever program's write gets here first.
             catchUpBeforeNextWrite_ = false;
-            waitForCheckpoint(requestCheckpoint());
+            emptyLog();
         }
         changed = performWrite(*writer_, body, inTransaction);
         if (!logIdentity_)
             rememberCompanions();
     }
     didCommit(changed);
+}
+
+void DatabasePool::emptyLog()
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        int logFrames = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, nullptr);
+        // Another connection's copy holding the checkpoint lock makes it
+        // busy at once, without the busy wait: tried again while that lasts.
+        if (rc != SQLITE_BUSY || logFrames != -1 || waited.elapsed() >= Database::busyTimeoutMilliseconds)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 int DatabasePool::walCommitted(void* self, sqlite3*, const char*, int pages)
@@ -312,23 +333,15 @@ int DatabasePool::walCommitted(void* self, sqlite3*, const char*, int pages)
     return SQLITE_OK;
 }
 
-quint64 DatabasePool::requestCheckpoint()
+void DatabasePool::requestCheckpoint()
 {
-    quint64 request;
     {
         std::lock_guard lock(checkpointMutex_);
-        request = ++requestedCheckpoints_;
+        ++requestedCheckpoints_;
         if (!checkpointer_.joinable())
             checkpointer_ = std::thread([this] { runCheckpoints(); });
     }
     checkpointRequested_.notify_one();
-    return request;
-}
-
-void DatabasePool::waitForCheckpoint(quint64 request)
-{
-    std::unique_lock lock(checkpointMutex_);
-    checkpointDone_.wait(lock, [&] { return finishedCheckpoints_ >= request || stopping_; });
 }
 
 void DatabasePool::runCheckpoints()
@@ -356,9 +369,7 @@ void DatabasePool::runCheckpoints()
         }
         lock.lock();
         finishedCheckpoints_ = request;
-        checkpointDone_.notify_all();
     }
-    checkpointDone_.notify_all();
 }
 
 void DatabasePool::runRead(const std::function<void(Database&)>& body)

@@ -18,9 +18,12 @@ namespace wendril {
 // disk): the pool's own thread, on a connection of its own, copies what the
 // log holds each time `startPages` more pages have come, while writes go on.
 // The log starts afresh only when a write begins with every page copied,
-// which a steady stream of writes never allows; so once the log holds
-// `catchUpPages`, the next write waits for one copy to finish first, and the
-// log never grows without bound (unless a read keeps needing its old pages).
+// which a steady stream of writes (of this program or of others on the same
+// file) never allows; so once the log holds `catchUpPages`, the next write of
+// whichever program gets there first copies all of it and empties it before
+// it begins, waiting for the other writers and readers to be done with it.
+// The log stays bounded however many programs write, unless a read or write
+// elsewhere holds it past the busy wait (the next write tries again).
 struct CheckpointPolicy {
     int startPages = 1000;
     int catchUpPages = 8000;
@@ -53,22 +56,25 @@ public:
     // Whether the path no longer names the file this pool opened: the file
     // was deleted, moved away, or replaced (another file renamed onto the
     // path, or a new database made there), or another file was copied over it
-    // in place, which a write notices by its header, or by the file written
-    // while its log shows no checkpoint (see LogOwnership::Sighting). A
-    // displaced pool refuses
-    // writes, which would otherwise land in a file nobody will open again or
-    // mix the old file's log into the new one, and opens no further
-    // connection by the path. Destroying it copies its log into its own file
-    // (not into one copied over it), closes without letting SQLite remove
-    // anything by the path, and removes the log and index it opened, wherever
-    // they are now, unless another program still has them open.
+    // in place, which a write notices by its content: its header changed as
+    // no commit or checkpoint changes it, or at all while its log shows no
+    // checkpoint (see LogOwnership::Sighting). The file's times, mode, links
+    // and attributes tell nothing: a touch, chmod, chown, hard link or rename
+    // away and back displaces nothing. A displaced pool refuses writes, which
+    // would otherwise land in a file nobody will open again or mix the old
+    // file's log into the new one, and opens no further connection by the
+    // path. Destroying it copies its log into its own file (not into one
+    // proven copied over it), closes without letting SQLite remove anything
+    // by the path, and removes the log and index it opened, wherever they are
+    // now, unless another program still has them open.
     bool isDisplaced() const;
 
     // Whether the file on disk changed as no commit or checkpoint changes it,
     // from what it was at the last write (`seen`) to what it is now: another
     // header, a change counter gone back, fewer pages under the same counter,
-    // a shorter file under the same header, or a file written while its log
-    // shows no checkpoint (`seen` reads the log before the file, `now` after).
+    // a shorter file under the same header, or another header or size while
+    // its log shows no checkpoint (`seen` reads the log before the file,
+    // `now` after).
     struct DiskState {
         QByteArray header;  // the first 100 bytes, empty for a shorter file
         qint64 size = 0;
@@ -114,9 +120,11 @@ private:
     // Called by SQLite on the writer's thread after every commit, with the
     // pages the log now holds.
     static int walCommitted(void* self, sqlite3* handle, const char* database, int pages);
-    // Asks the checkpoint thread for one more copy; returns its number.
-    quint64 requestCheckpoint();
-    void waitForCheckpoint(quint64 request);
+    // On the writer, under the writer lock, outside a transaction: copies
+    // the whole log into the file and empties it.
+    void emptyLog();
+    // Asks the checkpoint thread for one more copy.
+    void requestCheckpoint();
     void runCheckpoints();
 
     QString path_;
@@ -152,7 +160,6 @@ private:
     // numbered in the order they are asked for.
     std::mutex checkpointMutex_;
     std::condition_variable checkpointRequested_;
-    std::condition_variable checkpointDone_;
     quint64 requestedCheckpoints_ = 0;
     quint64 finishedCheckpoints_ = 0;
     bool stopping_ = false;

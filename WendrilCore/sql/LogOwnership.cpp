@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -34,13 +35,11 @@ constexpr int logHeaderBytes = 32;
 constexpr int frameHeaderBytes = 24;
 // Where the file change counter lies in the database header.
 constexpr int changeCounterOffset = 24;
-// A log longer than this many frames is taken as it is rather than read
-// through at every open.
-constexpr qint64 maximumFramesRead = 1 << 17;
 
-// Where the log's index keeps the salts of the log's current start, and the
-// frames copied into the file and about to be.
+// Where the log's index keeps whether it is set up, the salts of the log's
+// current start, and the frames copied into the file and about to be.
 constexpr int indexRegionBytes = 32768;
+constexpr int indexIsInitOffset = 12;
 constexpr int indexSaltsOffset = 32;
 constexpr int indexCopiedOffset = 96;
 constexpr int indexAttemptedOffset = 128;
@@ -50,6 +49,7 @@ QMutex heldMutex;
 std::vector<FileIdentity> heldFiles;
 // The connections of this process and the files they opened.
 std::vector<std::pair<const sqlite3*, FileIdentity>> openFiles;
+std::atomic<bool> marksAvailable = true;
 
 QByteArray ownerText(const FileIdentity& file)
 {
@@ -58,11 +58,22 @@ QByteArray ownerText(const FileIdentity& file)
 
 std::optional<QByteArray> attributeOf(const QString& logPath, const char* name)
 {
-    char value[128];
+    if (!marksAvailable)
+        return std::nullopt;
+    char value[512];
     const ssize_t length = ::getxattr(logPath.toUtf8().constData(), name, value, sizeof value);
     if (length <= 0)
         return std::nullopt;
     return QByteArray(value, int(length));
+}
+
+bool setAttribute(const QString& logPath, const char* name, const QByteArray& value)
+{
+    if (!marksAvailable) {
+        errno = ENOTSUP;
+        return false;
+    }
+    return ::setxattr(logPath.toUtf8().constData(), name, value.constData(), size_t(value.size()), 0) == 0;
 }
 
 std::optional<QByteArray> ownerOf(const QString& logPath)
@@ -73,8 +84,7 @@ std::optional<QByteArray> ownerOf(const QString& logPath)
 QByteArray sightingText(const Sighting& seen)
 {
     return seen.log.salts.toHex() + ' ' + QByteArray::number(seen.log.copied) + ' '
-        + QByteArray::number(seen.log.attempted) + ' ' + QByteArray::number(seen.size) + ' '
-        + QByteArray::number(seen.modifiedAt) + ' ' + QByteArray::number(seen.changedAt);
+        + QByteArray::number(seen.log.attempted) + ' ' + QByteArray::number(seen.size) + ' ' + seen.header.toHex();
 }
 
 std::optional<Sighting> notedSighting(const QString& logPath)
@@ -83,11 +93,11 @@ std::optional<Sighting> notedSighting(const QString& logPath)
     if (!text)
         return std::nullopt;
     const QList<QByteArray> fields = text->split(' ');
-    if (fields.size() != 6)
-        return std::nullopt;
-    bool ok[5] = {};
+    if (fields.size() != 5)
+        return std::nullopt;  // none, or one noted by an older build
+    bool ok[3] = {};
     Sighting seen{{QByteArray::fromHex(fields[0]), fields[1].toUInt(&ok[0]), fields[2].toUInt(&ok[1])},
-        fields[3].toLongLong(&ok[2]), fields[4].toLongLong(&ok[3]), fields[5].toLongLong(&ok[4])};
+        QByteArray::fromHex(fields[4]), fields[3].toLongLong(&ok[2])};
     if (std::find(std::begin(ok), std::end(ok), false) != std::end(ok))
         return std::nullopt;
     return seen;
@@ -113,22 +123,9 @@ std::optional<LogProgress> progressInFile(const QString& indexPath)
     char index[indexProgressBytes];
     const ssize_t read = ::pread(descriptor, index, sizeof index, 0);
     ::close(descriptor);
-    if (read != ssize_t(sizeof index))
+    if (read != ssize_t(sizeof index) || index[indexIsInitOffset] == 0)
         return std::nullopt;
     return progressIn(index);
-}
-
-// Whether the file was written outside its log since a connection last
-// noted a look at it: a backup copied over it in place, whose header may be
-// the same as the old file's.
-bool writtenSinceLastSighting(const QString& path)
-{
-    const std::optional<Sighting> seen = notedSighting(path + logSuffix);
-    if (!seen)
-        return false;
-    const std::optional<PathState> file = stateOf(path);
-    const std::optional<LogProgress> log = file ? progressInFile(path + indexSuffix) : std::nullopt;
-    return log && writtenOutsideTheLog(*seen, sighting(*log, *file));
 }
 
 quint32 bigEndian32(const char* bytes)
@@ -136,51 +133,119 @@ quint32 bigEndian32(const char* bytes)
     return qFromBigEndian<quint32>(bytes);
 }
 
-// Whether the committed pages of the log can belong to the file whose header
-// is `header` (empty: a file with no page yet). A connection that writes
-// page 1 for the first time since another connection wrote adds one to the
-// file's change counter, and the log starts afresh only once every page is
-// in the file, so the first copy of page 1 in the log counts at most one past
-// the file's: the file only ever gets later copies. A file copied over the
-// old one in place has a counter of its own, nearly always an older one
-// (which the pool holding the old file notices too, and refuses to write).
-// A log without a committed copy of page 1 tells nothing and is taken.
-bool logFitsFile(const QString& logPath, const QByteArray& header)
+// The log's running checksum over `bytes` (a multiple of eight long), its
+// words read in the order the log's magic number names.
+void addChecksum(bool bigEndianWords, const char* bytes, qsizetype length, quint32& first, quint32& second)
+{
+    for (qsizetype at = 0; at + 8 <= length; at += 8) {
+        const quint32 a = bigEndianWords ? qFromBigEndian<quint32>(bytes + at) : qFromLittleEndian<quint32>(bytes + at);
+        const quint32 b =
+            bigEndianWords ? qFromBigEndian<quint32>(bytes + at + 4) : qFromLittleEndian<quint32>(bytes + at + 4);
+        first += a + second;
+        second += b + first;
+    }
+}
+
+// A frame of the log's current start, as SQLite would read it back.
+struct Frame {
+    quint32 page = 0;
+    bool commits = false;
+};
+
+// The frames of the log's current start that SQLite would take: those with
+// its salts and a running checksum that holds, up to the last commit. Calls
+// `pageOne` with the number (from 1) and bytes of each copy of page 1 among
+// them.
+struct LogContents {
+    quint32 pageSize = 0;
+    QByteArray salts;
+    std::vector<Frame> frames;  // committed ones only
+};
+std::optional<LogContents> readLog(const QString& logPath,
+    const std::function<void(quint32 frame, const QByteArray& page)>& pageOne)
 {
     QFile log(logPath);
-    if (!log.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return true;
-    const QByteArray logHeader = log.read(logHeaderBytes);
-    if (logHeader.size() < logHeaderBytes)
-        return true;
-    const quint32 magic = bigEndian32(logHeader.constData());
+    if (!log.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray header = log.read(logHeaderBytes);
+    if (header.size() < logHeaderBytes)
+        return std::nullopt;
+    const quint32 magic = bigEndian32(header.constData());
     if (magic != 0x377f0682 && magic != 0x377f0683)
-        return true;
-    const quint32 pageSize = bigEndian32(logHeader.constData() + 8);
-    if (!header.isEmpty()) {
-        const quint32 filePageSize = qFromBigEndian<quint16>(header.constData() + 16);
-        if ((filePageSize == 1 ? 65536u : filePageSize) != pageSize)
-            return false;
-    }
-    const QByteArray salts = logHeader.sliced(16, 8);
-    const qint64 frameBytes = frameHeaderBytes + qint64(pageSize);
-    constexpr int readBytes = frameHeaderBytes + changeCounterOffset + 4;
-
-    std::optional<quint32> firstCopy;
-    for (qint64 frame = 0; frame < maximumFramesRead; ++frame) {
-        if (!log.seek(logHeaderBytes + frame * frameBytes))
+        return std::nullopt;
+    const bool bigEndianWords = (magic & 1) != 0;
+    quint32 first = 0, second = 0;
+    addChecksum(bigEndianWords, header.constData(), 24, first, second);
+    if (first != bigEndian32(header.constData() + 24) || second != bigEndian32(header.constData() + 28))
+        return std::nullopt;  // SQLite reads no frame of it
+    LogContents contents;
+    contents.pageSize = bigEndian32(header.constData() + 8);
+    if (contents.pageSize < 512 || contents.pageSize > 65536 || (contents.pageSize & (contents.pageSize - 1)) != 0)
+        return std::nullopt;
+    contents.salts = header.sliced(16, 8);
+    std::vector<std::pair<quint32, QByteArray>> pendingPageOne;
+    std::size_t committed = 0;
+    QByteArray frame;
+    for (;;) {
+        frame = log.read(frameHeaderBytes + qint64(contents.pageSize));
+        if (frame.size() < frameHeaderBytes + qsizetype(contents.pageSize) || frame.sliced(8, 8) != contents.salts)
             break;
-        const QByteArray frameHeader = log.read(readBytes);
-        if (frameHeader.size() < readBytes || frameHeader.sliced(8, 8) != salts)
+        addChecksum(bigEndianWords, frame.constData(), 8, first, second);
+        addChecksum(bigEndianWords, frame.constData() + frameHeaderBytes, contents.pageSize, first, second);
+        if (first != bigEndian32(frame.constData() + 16) || second != bigEndian32(frame.constData() + 20))
             break;  // the end of what the log's current start wrote
-        if (!firstCopy && bigEndian32(frameHeader.constData()) == 1)
-            firstCopy = bigEndian32(frameHeader.constData() + frameHeaderBytes + changeCounterOffset);
-        if (firstCopy && bigEndian32(frameHeader.constData() + 4) != 0) {  // its transaction committed
-            const quint32 counter = header.isEmpty() ? 0 : bigEndian32(header.constData() + changeCounterOffset);
-            return quint64(counter) + 1 >= *firstCopy;
+        const Frame read{bigEndian32(frame.constData()), bigEndian32(frame.constData() + 4) != 0};
+        contents.frames.push_back(read);
+        if (read.page == 1)
+            pendingPageOne.emplace_back(quint32(contents.frames.size()), frame.sliced(frameHeaderBytes));
+        if (read.commits) {
+            committed = contents.frames.size();
+            for (const auto& [number, page] : pendingPageOne)
+                pageOne(number, page);
+            pendingPageOne.clear();
         }
     }
-    return true;
+    contents.frames.resize(committed);
+    return contents;
+}
+
+// Whether a page 1 can be the one a log's first copy of it was made from:
+// alike but for the change counter, page count and free list, which any
+// write may move, and the number that dates the counter.
+bool mayPrecede(const QByteArray& filePage, const QByteArray& firstCopy)
+{
+    constexpr int volatileFrom = 24, volatileTo = 40, datedFrom = 92, datedTo = 96;
+    if (filePage.size() != firstCopy.size())
+        return false;
+    const auto same = [&](int from, int to) { return filePage.sliced(from, to - from) == firstCopy.sliced(from, to - from); };
+    return same(0, volatileFrom) && same(volatileTo, datedFrom) && same(datedTo, int(filePage.size()));
+}
+
+// Whether the file was written outside its log since a connection last
+// noted a look at it: a backup copied over it in place, whose header may be
+// much like the old file's.
+bool writtenSinceLastSighting(const QString& path, sqlite3* handle)
+{
+    const std::optional<Sighting> seen = notedSighting(path + logSuffix);
+    if (!seen)
+        return false;
+    const std::optional<PathState> file = stateOf(path);
+    const std::optional<LogProgress> log = file ? progressInFile(path + indexSuffix) : std::nullopt;
+    return log && writtenOutsideTheLog(*seen, {*log, fileHeader(handle), file->size});
+}
+
+QByteArray readThrough(sqlite3* handle, qint64 offset, int length)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
+        return {};
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < offset + length)
+        return {};
+    QByteArray bytes(length, '\0');
+    if (file->pMethods->xRead(file, bytes.data(), length, offset) != SQLITE_OK)
+        return {};
+    return bytes;
 }
 
 // Moves a log and its index out of SQLite's way, keeping them for whoever
@@ -207,26 +272,44 @@ void setAside(const QString& path, const char* why)
 void setAsideWhatDoesNotFit(sqlite3* handle, const QString& path, const FileIdentity& file, bool firstHere)
 {
     const QString logPath = path + logSuffix;
+    if (!identityOf(logPath))
+        return;
     const std::optional<QByteArray> owner = ownerOf(logPath);
-    if (!owner)
-        return;  // no log, or one no pool marked: SQLite's own checks stand
-    if (*owner != ownerText(file)) {
+    if (owner && *owner != ownerText(file)) {
         setAside(path, "belongs to another file");
         return;
     }
     // The index is read only while no connection of this process has it
     // open; a later connection shares the first one's judgement.
-    if (firstHere && writtenSinceLastSighting(path)) {
+    if (!firstHere)
+        return;
+    if (owner && writtenSinceLastSighting(path, handle)) {
         setAside(path, "does not fit the file there now (it was rewritten)");
         return;
     }
-    // Read twice before judging: a checkpoint or a fresh start of the log by
-    // another connection can fall between reading the file and the log.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (logFitsFile(logPath, fileHeader(handle)))
-            return;
+    // Judged between two reads of the index that agree: a checkpoint or a
+    // fresh start of the log by another program can fall between reading
+    // the file and the log.
+    LogFit fit = LogFit::Unknown;
+    bool steady = false;
+    for (int attempt = 0; attempt < 3 && !steady; ++attempt) {
+        const std::optional<LogProgress> before = progressInFile(path + indexSuffix);
+        fit = judgeLog(logPath, [handle](qint64 offset, int length) { return readThrough(handle, offset, length); });
+        steady = before == progressInFile(path + indexSuffix);
     }
-    setAside(path, "does not fit the file there now (it was rewritten)");
+    if (fit == LogFit::Foreign && steady) {
+        setAside(path, "does not fit the file there now (it was rewritten)");
+        return;
+    }
+    // A log marked as this file's, or one another program is writing (which
+    // judges the file at each of its writes), is taken on doubt; a log
+    // nobody holds that may hold another file's last commits is not.
+    if (fit == LogFit::Fits || owner || !steady || indexHeldElsewhere(path + indexSuffix))
+        return;
+    throw DatabaseError(SQLITE_CANTOPEN,
+        QStringLiteral("the database file %1 was deleted, moved or replaced while it was open, and the log beside it "
+                       "may hold changes of the file that was there: both are left as they are")
+            .arg(path));
 }
 
 }  // namespace
@@ -236,9 +319,7 @@ std::optional<PathState> stateOf(const QString& path)
     struct stat info {};
     if (::stat(path.toUtf8().constData(), &info) != 0)
         return std::nullopt;
-    const auto nanoseconds = [](const timespec& time) { return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
-    return PathState{{quint64(info.st_dev), quint64(info.st_ino)}, qint64(info.st_size), nanoseconds(info.st_mtim),
-        nanoseconds(info.st_ctim)};
+    return PathState{{quint64(info.st_dev), quint64(info.st_ino)}, qint64(info.st_size)};
 }
 
 std::optional<LogProgress> logProgress(sqlite3* handle)
@@ -258,23 +339,64 @@ std::optional<LogProgress> logProgress(sqlite3* handle)
     return progressIn(index);
 }
 
-Sighting sighting(const LogProgress& log, const PathState& file)
-{
-    return {log, file.size, file.modifiedAt, file.changedAt};
-}
-
 bool writtenOutsideTheLog(const Sighting& before, const Sighting& after)
 {
     // A copy begun since, or one under way at either look, explains any write.
     if (after.log != before.log || !after.log.settled())
         return false;
-    return after.size != before.size || after.modifiedAt != before.modifiedAt || after.changedAt != before.changedAt;
+    return after.header != before.header || after.size != before.size;
+}
+
+LogFit judgeLog(const QString& logPath, const std::function<QByteArray(qint64 offset, int length)>& file)
+{
+    const QByteArray header = file(0, headerBytes);
+    std::optional<LogContents> log;
+    QByteArray filePage;
+    quint32 firstCopy = 0;
+    QByteArray firstCopyPage;
+    std::vector<std::pair<quint32, bool>> copies;  // frame, whether it is the file's page 1
+    const auto pageOne = [&](quint32 frame, const QByteArray& page) {
+        if (filePage.isNull())
+            filePage = file(0, int(page.size()));
+        if (!firstCopy) {
+            firstCopy = frame;
+            firstCopyPage = page;
+        }
+        copies.emplace_back(frame, page == filePage);
+    };
+    log = readLog(logPath, pageOne);
+    if (!log || log->frames.empty())
+        return LogFit::Fits;  // nothing SQLite would copy
+    if (header.isEmpty()) {
+        // A file with no page yet: the log holds its first commits, whose
+        // page 1 counts from nothing.
+        return !firstCopy || bigEndian32(firstCopyPage.constData() + changeCounterOffset) <= 1 ? LogFit::Fits
+                                                                                            : LogFit::Foreign;
+    }
+    const quint32 filePageSize = qFromBigEndian<quint16>(header.constData() + 16);
+    if ((filePageSize == 1 ? 65536u : filePageSize) != log->pageSize)
+        return LogFit::Foreign;
+    // The file holds a copy of page 1 from this log: it is its file.
+    if (std::any_of(copies.begin(), copies.end(), [](const auto& copy) { return copy.second; }))
+        return LogFit::Fits;
+    // Else the file's page 1 is the one the log started from, however far
+    // the index says the log was copied: a checkpoint copies a page's last
+    // copy or none, so page 1, written again and again, may never have been
+    // copied at all. A write of
+    // page 1 counts one past the copy it last read, or the same again when
+    // its connection wrote the copy it starts from itself.
+    if (!firstCopy)
+        return LogFit::Unknown;  // no write of page 1 yet: nothing tells
+    const quint32 counter = bigEndian32(header.constData() + changeCounterOffset);
+    const quint32 firstCounter = bigEndian32(firstCopyPage.constData() + changeCounterOffset);
+    if (firstCounter != counter && firstCounter != quint32(counter + 1))
+        return LogFit::Foreign;
+    return mayPrecede(filePage, firstCopyPage) ? LogFit::Fits : LogFit::Unknown;
 }
 
 void noteSighting(const QString& path, const Sighting& seen)
 {
-    const QByteArray value = sightingText(seen);
-    ::setxattr((path + logSuffix).toUtf8().constData(), sightingAttribute, value.constData(), size_t(value.size()), 0);
+    setAttribute(path + logSuffix, sightingAttribute, sightingText(seen));
 }
 
 std::optional<FileIdentity> identityOf(const QString& path)
@@ -329,8 +451,15 @@ void claim(const QString& path, const FileIdentity& file)
     const QByteArray value = ownerText(file);
     if (ownerOf(logPath) == value)
         return;
-    if (::setxattr(logPath.toUtf8().constData(), ownerAttribute, value.constData(), size_t(value.size()), 0) != 0)
-        qCInfo(logDatabase).noquote() << "The log beside" << path << "could not be marked as its own";
+    if (!setAttribute(logPath, ownerAttribute, value) && errno != ENOENT) {
+        qCWarning(logDatabase).noquote() << "The log beside" << path << "could not be marked as its own ("
+                                         << std::strerror(errno) << "): after a crash it is judged by its pages alone";
+    }
+}
+
+void setMarksAvailable(bool available)
+{
+    marksAvailable = available;
 }
 
 void hold(const FileIdentity& file)

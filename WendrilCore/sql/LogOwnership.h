@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 struct sqlite3;
@@ -14,11 +15,16 @@ namespace wendril {
 // is moved onto the path, the old file's log is still there and would be read
 // as the new file's (and checkpointed into it). A pool marks the log it opens
 // with the identity of its file, and every connection looks at the log before
-// its first read: a log marked for another file, or one whose pages do not fit
-// the file there now, or whose file was written outside it since a connection
-// about to write last looked (both: a file copied over the old one in place),
-// is set aside under a name SQLite never reads, and the connection starts a
-// log of its own.
+// its first read. Only what the log and the file hold is judged, never the
+// file's times or mode (a touch, chmod, link or rename back leaves the log as
+// good as it was): a log marked for another file, or one whose pages cannot
+// have been copied into the file there now, or whose file changed in content
+// while the log shows no copy since a connection about to write last looked
+// (a file copied over the old one in place), is set aside under a name SQLite
+// never reads, and the connection starts a log of its own. A log that holds
+// committed pages and neither fits nor is proven foreign (no mark, on a file
+// system without user attributes), that no other program has open, is left
+// where it is, with the file, and the connection refused.
 namespace LogOwnership {
 
 inline const QString logSuffix = QStringLiteral("-wal");
@@ -33,14 +39,10 @@ struct FileIdentity {
 
 std::optional<FileIdentity> identityOf(const QString& path);
 
-// The file a path names, its size, and when its bytes and its inode last
-// changed (nanoseconds since the epoch: a copy over the file moves the
-// second even when it keeps the first).
+// The file a path names and its size.
 struct PathState {
     FileIdentity identity;
     qint64 size = 0;
-    qint64 modifiedAt = 0;
-    qint64 changedAt = 0;
 };
 std::optional<PathState> stateOf(const QString& path);
 
@@ -62,18 +64,16 @@ struct LogProgress {
 // none for a file with no page yet.
 std::optional<LogProgress> logProgress(sqlite3* handle);
 
-// A look at a file and its log: the log's progress and the file's size and
-// times.
+// A look at a file and its log: the log's progress, the file's header (its
+// first 100 bytes, with the change counter and page count) and its size.
 struct Sighting {
     LogProgress log;
+    QByteArray header;
     qint64 size = 0;
-    qint64 modifiedAt = 0;
-    qint64 changedAt = 0;
     friend bool operator==(const Sighting&, const Sighting&) = default;
 };
-Sighting sighting(const LogProgress& log, const PathState& file);
 // Whether something other than a checkpoint wrote the file between two
-// looks: its size or times moved while its log shows no copy begun since.
+// looks: its header or size changed while its log shows no copy begun since.
 // `before` read the log first and the file next, `after` the other way
 // round, so that a checkpoint writing the file between the two looks is in
 // `after`'s log: the rule then never blames another connection's copy.
@@ -87,17 +87,33 @@ void noteSighting(const QString& path, const Sighting& seen);
 // set-aside file, so the program that opened it can still find and remove it.
 QString setAsideName(const QString& companion, const FileIdentity& identity);
 
+// What the pages of a log tell of the file beside it: that the log can be
+// this file's (the file's page 1 is a copy the log holds, or alike but for
+// its counters to the one the log started from), that it cannot (another
+// page size, or a page 1 whose change counter neither the log nor its start
+// can have left there), or nothing either way. In write-ahead-log mode the
+// file's page 1 is only ever the log's start or one of its copies.
+enum class LogFit { Fits, Foreign, Unknown };
+// `file` reads the file's bytes at an offset.
+LogFit judgeLog(const QString& logPath, const std::function<QByteArray(qint64 offset, int length)>& file);
+
 // Before the first read of a connection just opened on `path`: sets aside a
 // log (with its index) that belongs to another file or does not fit this one:
-// pages that do not fit its header, or a file written outside the log since
-// a connection last noted a look at it. Throws DatabaseError when such a log
-// cannot be moved out of the way. Counts the connection as one of this
-// process's on its file until `closed`.
+// pages that cannot have been copied into the file there now, or a file
+// written outside the log since a connection last noted a look at it. Throws
+// DatabaseError when such a log cannot be moved out of the way, and when an
+// unmarked log with committed pages, that no other program has open, tells
+// nothing of the file (both are left as they are). Counts the connection as
+// one of this process's on its file until `closed`.
 void admit(sqlite3* handle, const QString& path);
 void closed(sqlite3* handle);
 
 // Marks the log beside `path` as the log of `file`.
 void claim(const QString& path, const FileIdentity& file);
+
+// For tests: a file system that keeps no user attributes, where no log can
+// be marked or have a look noted on it.
+void setMarksAvailable(bool available);
 
 // While a pool of this process holds `file`, its further connections share
 // the log the pool's first one admitted, and `admit` leaves it alone.

@@ -18,9 +18,15 @@
 #include <QProcessEnvironment>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace wendril {
 namespace {
@@ -365,6 +371,25 @@ TEST(ServerProcess, AWriteWaitsForTheApplicationsLockAndFailsCleanlyWhenItLasts)
     EXPECT_EQ(server.exitCode(), 0);
 }
 
+// Another program replaying the file's log after a crash holds every
+// connection off for longer than a busy lock is waited for: a server started
+// meanwhile waits for it, then serves.
+TEST(ServerProcess, AStartWaitsForAReplayInProgress)
+{
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    QProcess replay;
+    replay.start(QStringLiteral(WENDRIL_REPLAY_HOLDER),
+        {path, QString::number(Database::busyTimeoutMilliseconds + 1500)});
+    ASSERT_TRUE(replay.waitForReadyRead(5000));
+    ASSERT_EQ(replay.readLine().trimmed(), QByteArray("replaying"));
+    const ServerRun run = runServer({QStringLiteral("--db-path"), path}, call(1, "list_tasks", "{}"));
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    ASSERT_EQ(run.replies.size(), 1) << run.errors.toStdString();
+    EXPECT_EQ(toolText(run.replies[0]), QStringLiteral("[]"));
+    EXPECT_TRUE(replay.waitForFinished(10000));
+}
+
 // A server kept running between requests.
 class LiveServer {
 public:
@@ -631,6 +656,86 @@ INSTANTIATE_TEST_SUITE_P(Restores, ServerBackupRestored,
         SecondServerRow{"CopiedOverInPlaceAndTheServerKilled", true, true},
         SecondServerRow{"CopiedOverInPlaceUnderTheFilesHeader", true, false, true},
         SecondServerRow{"CopiedOverInPlaceUnderTheFilesHeaderAndTheServerKilled", true, true, true}),
+    test::RowName());
+
+// A change of the file's metadata alone, as a user or a backup tool makes it.
+struct MetadataChangeRow {
+    std::string name;
+    std::function<void(const QString& path)> change;
+
+    friend void PrintTo(const MetadataChangeRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class ServerMetadataChange : public ::testing::TestWithParam<MetadataChangeRow> {};
+
+// The file's times, mode, owner, links, attributes or a rename back while a
+// server serves it, and again after it was killed: no write is refused, every
+// answered write is in the file a second server opens, and no log is set aside.
+TEST_P(ServerMetadataChange, KeepsEveryAnsweredWrite)
+{
+    const MetadataChangeRow& row = GetParam();
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    auto first = std::make_unique<LiveServer>(path);
+    // These stay in the log: fewer pages than start a checkpoint.
+    for (int i = 0; i < 10; ++i)
+        ASSERT_FALSE(isError(first->ask(call(i + 1, "create_task", qPrintable(QStringLiteral(R"({"title":"Before %1"})").arg(i))))));
+    row.change(path);
+    const QJsonObject after = first->ask(call(20, "create_task", R"({"title":"After 1"})"));
+    EXPECT_FALSE(isError(after)) << toolText(after).toStdString();
+    first->kill();
+    row.change(path);
+
+    LiveServer second(path);
+    const QJsonObject listed = second.ask(call(1, "list_tasks", "{}"));
+    EXPECT_FALSE(isError(listed)) << toolText(listed).toStdString();
+    EXPECT_FALSE(isError(second.ask(call(2, "create_task", R"({"title":"Second 1"})"))));
+    EXPECT_EQ(second.finish(), 0);
+
+    std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
+    EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(tasksTitled(path, QStringLiteral("Before")), 10);
+    EXPECT_EQ(tasksTitled(path, QStringLiteral("After")), 1);
+    EXPECT_EQ(tasksTitled(path, QStringLiteral("Second")), 1);
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.set-aside-*")}), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ServerMetadataChange,
+    ::testing::Values(
+        MetadataChangeRow{"Touched",
+            [](const QString& path) {
+                // Well past now, so that the times move on any file system.
+                timespec times[2];
+                clock_gettime(CLOCK_REALTIME, &times[0]);
+                times[0].tv_sec += 3600;
+                times[1] = times[0];
+                ASSERT_EQ(::utimensat(AT_FDCWD, path.toUtf8().constData(), times, 0), 0);
+            }},
+        MetadataChangeRow{"ModeChanged",
+            [](const QString& path) {
+                struct stat info {};
+                ASSERT_EQ(::stat(path.toUtf8().constData(), &info), 0);
+                ASSERT_EQ(::chmod(path.toUtf8().constData(), (info.st_mode & 07777) ^ S_IROTH), 0);
+            }},
+        MetadataChangeRow{"OwnerSetAgain",
+            [](const QString& path) { ASSERT_EQ(::chown(path.toUtf8().constData(), ::geteuid(), ::getegid()), 0); }},
+        MetadataChangeRow{"HardLinked",
+            [](const QString& path) {
+                static int links = 0;
+                ASSERT_EQ(::link(path.toUtf8().constData(), (path + QStringLiteral(".link%1").arg(++links)).toUtf8().constData()), 0);
+            }},
+        MetadataChangeRow{"GivenAnAttribute",
+            [](const QString& path) {
+                static int values = 0;
+                const QByteArray value = QByteArray::number(++values);
+                ASSERT_EQ(::setxattr(path.toUtf8().constData(), "user.backup.seen", value.constData(), size_t(value.size()), 0), 0);
+            }},
+        MetadataChangeRow{"RenamedAwayAndBack",
+            [](const QString& path) {
+                const QByteArray away = (path + QStringLiteral(".away")).toUtf8();
+                ASSERT_EQ(std::rename(path.toUtf8().constData(), away.constData()), 0);
+                ASSERT_EQ(std::rename(away.constData(), path.toUtf8().constData()), 0);
+            }}),
     test::RowName());
 
 QByteArray createCalls(const QString& prefix, int count)

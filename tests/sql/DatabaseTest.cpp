@@ -17,9 +17,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace wendril {
 namespace {
@@ -577,34 +581,36 @@ TEST(DatabasePool, AFileRewrittenInPlaceIsToldFromCommitsAndCheckpoints)
     EXPECT_FALSE(DatabasePool::looksRewritten(State{}, State{header(1, 2), 8192})) << "a new file";
 }
 
-// The file's times against the log's progress between two looks: only a
+// The file's content against the log's progress between two looks: only a
 // checkpoint writes a file in write-ahead-log mode, and each one moves the
-// log's index before it writes.
+// log's index before it writes. The file's times tell nothing.
 TEST(DatabasePool, AFileWrittenWhileItsLogShowsNoCheckpointWasWrittenByAnotherHand)
 {
     using LogOwnership::LogProgress;
     using LogOwnership::Sighting;
     const LogProgress settled{QByteArray("saltsalt"), 40, 40};
-    const Sighting before{settled, 8192, 1000, 1000};
+    const QByteArray header(100, 'h');
+    QByteArray otherHeader = header;
+    otherHeader[40] = 'x';  // the schema cookie of a compacted copy
+    const Sighting before{settled, header, 8192};
     struct Case {
         const char* name;
         Sighting after;
         bool written;
     };
     const std::vector<Case> cases{
-        {"nothing moved", before, false},
-        {"the file's times moved", {settled, 8192, 2000, 2000}, true},
-        {"only its inode's time moved (a copy keeping the times)", {settled, 8192, 1000, 2000}, true},
-        {"its size moved", {settled, 12288, 1000, 1000}, true},
-        {"a checkpoint copied more", {{settled.salts, 60, 60}, 12288, 2000, 2000}, false},
-        {"a checkpoint under way", {{settled.salts, 40, 60}, 8192, 2000, 2000}, false},
-        {"the log started afresh", {{QByteArray("newsalts"), 0, 0}, 8192, 2000, 2000}, false},
+        {"nothing moved (nor by a touch, chmod or link)", before, false},
+        {"another header", {settled, otherHeader, 8192}, true},
+        {"its size moved", {settled, header, 12288}, true},
+        {"a checkpoint copied more", {{settled.salts, 60, 60}, otherHeader, 12288}, false},
+        {"a checkpoint under way", {{settled.salts, 40, 60}, otherHeader, 8192}, false},
+        {"the log started afresh", {{QByteArray("newsalts"), 0, 0}, otherHeader, 8192}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LogOwnership::writtenOutsideTheLog(before, c.after), c.written) << c.name;
     // A copy broken off may still be writing: nothing tells it from another hand.
-    const Sighting brokenOff{{settled.salts, 40, 60}, 8192, 1000, 1000};
-    EXPECT_FALSE(LogOwnership::writtenOutsideTheLog(brokenOff, {brokenOff.log, 8192, 2000, 2000}));
+    const Sighting brokenOff{{settled.salts, 40, 60}, header, 8192};
+    EXPECT_FALSE(LogOwnership::writtenOutsideTheLog(brokenOff, {brokenOff.log, otherHeader, 8192}));
 }
 
 // Only a checkpoint writes the file while its log is in use, and every one
@@ -690,6 +696,232 @@ TEST(DatabasePool, CheckpointsRunOffTheWriterAndKeepTheLogBounded)
     const qint64 frame = pageSize + 24;
     EXPECT_LE(largestLog, 32 + frame * (policy.catchUpPages + policy.startPages + 10)) << largestLog / frame << " pages";
     EXPECT_EQ(pool.read([](Database& db) { return *db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM t")); }), 600);
+}
+
+
+// Writes to the file at `path` as a program that is then killed: a child of
+// this process whose pool leaves its commits in the log beside the path, with
+// the index and the marks it made.
+void writeAndDie(const QString& path, const QStringList& rows, bool inPlace)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* pool = new DatabasePool(path);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            pool->write([&](Database& db) {
+                if (inPlace)
+                    db.execute(QStringLiteral("UPDATE t SET x = ? WHERE rowid = ?"), {rows[i], i + 1});
+                else
+                    db.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {rows[i]});
+            });
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+QStringList rowsIn(const QString& path)
+{
+    std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
+    EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QStringList rows;
+    for (const Row& row : db->fetchAll(QStringLiteral("SELECT x FROM t ORDER BY rowid")))
+        rows << row.get<QString>(0);
+    return rows;
+}
+
+// What becomes of the log a killed program left.
+enum class LeftLogFate { Taken, SetAside, Refused };
+
+struct LeftLogRow {
+    std::string name;
+    // Whether the file system keeps the marks on the log.
+    bool marked;
+    // Whether the last commits change rows in place, which never writes
+    // page 1 (the file does not grow), rather than add rows.
+    bool inPlace;
+    // What takes the place of the file after the program died: nothing, or
+    // a backup taken before its last commits, moved onto the path or copied
+    // over the file in place.
+    std::function<void(const QString& path, const QString& backup)> restore;
+    LeftLogFate fate;
+
+    friend void PrintTo(const LeftLogRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class LeftLog : public ::testing::TestWithParam<LeftLogRow> {
+protected:
+    void SetUp() override { LogOwnership::setMarksAvailable(GetParam().marked); }
+    void TearDown() override { LogOwnership::setMarksAvailable(true); }
+};
+
+// A log a killed program left is taken for the file it was written on, and
+// never for a backup put in its place: the backup opens as it was (the log
+// kept aside for the user) or, when nothing tells (no mark, on a file system
+// without user attributes), the open is refused and both are left as they are.
+TEST_P(LeftLog, IsTakenOnlyForItsOwnFile)
+{
+    const LeftLogRow& row = GetParam();
+    test::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("left.sqlite3"));
+    const QString backup = folder.filePath(QStringLiteral("backup.sqlite3"));
+    {
+        DatabasePool pool(path);
+        pool.write([](Database& db) {
+            db.execute(QStringLiteral("CREATE TABLE t (x TEXT)"));
+            for (int i = 0; i < 20; ++i)
+                db.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {QStringLiteral("first %1 ").arg(i) + QString(300, u'f')});
+        });
+    }
+    Database::open(path, Database::Mode::ReadOnly)->execute(QStringLiteral("VACUUM INTO ?"), {backup});
+    const QStringList before = rowsIn(path);
+    QStringList later;
+    for (int i = 0; i < (row.inPlace ? 20 : 30); ++i)
+        later << QStringLiteral("later %1 ").arg(i, 2) + QString(299, u'l');
+    writeAndDie(path, later, row.inPlace);
+    const QStringList written = row.inPlace ? later : before + later;
+    const QString log = path + QStringLiteral("-wal");
+    const QByteArray logBytes = test::fileBytes(log);
+    ASSERT_FALSE(logBytes.isEmpty());
+    row.restore(path, backup);
+    const QByteArray fileBytes = test::fileBytes(path);
+
+    const auto setAside = [&] { return QDir(folder.path()).entryList({QStringLiteral("*.set-aside-*")}); };
+    switch (row.fate) {
+    case LeftLogFate::Taken:
+        { DatabasePool reopened(path); }
+        EXPECT_EQ(rowsIn(path), written);
+        EXPECT_EQ(setAside(), QStringList());
+        break;
+    case LeftLogFate::SetAside:
+        { DatabasePool reopened(path); }
+        EXPECT_EQ(rowsIn(path), before);
+        EXPECT_EQ(setAside().filter(QStringLiteral("-wal.")).size(), 1) << setAside().join(u' ').toStdString();
+        break;
+    case LeftLogFate::Refused:
+        try {
+            DatabasePool reopened(path);
+            ADD_FAILURE() << "a log that tells nothing of the file was taken";
+        } catch (const DatabaseError& error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("replaced"))) << error.what();
+        }
+        EXPECT_TRUE(test::fileBytes(path) == fileBytes);
+        EXPECT_TRUE(test::fileBytes(log) == logBytes);
+        EXPECT_EQ(setAside(), QStringList());
+        break;
+    }
+}
+
+const auto nothingRestored = [](const QString&, const QString&) {};
+const auto backupMovedOntoThePath = [](const QString& path, const QString& backup) {
+    ASSERT_EQ(std::rename(backup.toUtf8().constData(), path.toUtf8().constData()), 0);
+};
+const auto backupCopiedInPlace = [](const QString& path, const QString& backup) {
+    QFile target(path);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write(test::fileBytes(backup));
+};
+
+INSTANTIATE_TEST_SUITE_P(Restores, LeftLog,
+    ::testing::Values(LeftLogRow{"NothingRestored", true, false, nothingRestored, LeftLogFate::Taken},
+        LeftLogRow{"NothingRestoredUnmarked", false, false, nothingRestored, LeftLogFate::Taken},
+        LeftLogRow{"ChangedInPlaceNothingRestored", true, true, nothingRestored, LeftLogFate::Taken},
+        LeftLogRow{"BackupMovedOntoThePath", true, false, backupMovedOntoThePath, LeftLogFate::SetAside},
+        LeftLogRow{"BackupMovedOntoThePathUnmarked", false, false, backupMovedOntoThePath, LeftLogFate::SetAside},
+        LeftLogRow{"BackupCopiedInPlace", true, false, backupCopiedInPlace, LeftLogFate::SetAside},
+        LeftLogRow{"BackupCopiedInPlaceUnmarked", false, false, backupCopiedInPlace, LeftLogFate::SetAside},
+        LeftLogRow{"ChangedInPlaceBackupCopiedInPlace", true, true, backupCopiedInPlace, LeftLogFate::SetAside},
+        // No write of page 1 since the log started: nothing tells the file
+        // the log was written on from a backup.
+        LeftLogRow{"ChangedInPlaceBackupCopiedInPlaceUnmarked", false, true, backupCopiedInPlace, LeftLogFate::Refused}),
+    test::RowName());
+
+// A program killed after a checkpoint that a read held back: the copy stops
+// short of page 1's last copy in the log and so copies page 1 not at all.
+// The file's page 1 is still the one the log started from, however far the
+// index says the log was copied, and the log is its file's.
+TEST(DatabasePool, ALogWhoseCheckpointSkippedPageOneIsStillItsFiles)
+{
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "marked" : "unmarked");
+        LogOwnership::setMarksAvailable(marked);
+        test::TemporaryFolder folder;
+        const QString path = folder.filePath(QStringLiteral("held.sqlite3"));
+        { DatabasePool(path).write([](Database& db) { db.execute(QStringLiteral("CREATE TABLE t (x TEXT)")); }); }
+        const auto add = [](DatabasePool& pool, const QString& prefix) {
+            for (int i = 0; i < 10; ++i)
+                pool.write([&](Database& db) { db.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {prefix + QString(2000, u'x')}); });
+        };
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto* pool = new DatabasePool(path, Database::Creation::MustExist, CheckpointPolicy{100000, 200000});
+            add(*pool, QStringLiteral("read "));
+            auto* reader = Database::open(path, Database::Mode::ReadOnly).release();
+            reader->executeScript(QStringLiteral("BEGIN; SELECT count(*) FROM t"));
+            add(*pool, QStringLiteral("after "));
+            Database::open(path, Database::Mode::ReadWrite)->fetchAll(QStringLiteral("PRAGMA wal_checkpoint"));
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        { DatabasePool reopened(path); }
+        EXPECT_EQ(rowsIn(path).size(), 20);
+        EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.set-aside-*")}), QStringList());
+    }
+    LogOwnership::setMarksAvailable(true);
+}
+
+// Several programs writing the same file at once, each answering calls with
+// a write and a read: a passive copy never catches up with the others'
+// writes, so whichever gets to the catch-up size first empties the log, and
+// it stays bounded. Each program notes the largest log it saw after a write.
+TEST(DatabasePool, TheLogStaysBoundedUnderSeveralWritingPrograms)
+{
+    test::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("shared.sqlite3"));
+    const CheckpointPolicy policy{8, 40};
+    constexpr int writers = 4;
+    constexpr int writes = 1000;
+    { DatabasePool(path).write([](Database& db) { db.execute(QStringLiteral("CREATE TABLE t (x TEXT)")); }); }
+    std::vector<pid_t> children;
+    for (int w = 0; w < writers; ++w) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto* pool = new DatabasePool(path, Database::Creation::MustExist, policy);
+            qint64 largest = 0;
+            for (int i = 0; i < writes; ++i) {
+                pool->write([&](Database& db) {
+                    db.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {QString(5000, QChar(u'a' + (w + i) % 26))});
+                });
+                pool->read([](Database& db) { db.fetchValue<qint64>(QStringLiteral("SELECT max(rowid) FROM t")); });
+                largest = std::max(largest, QFileInfo(path + QStringLiteral("-wal")).size());
+            }
+            QFile noted(folder.filePath(QStringLiteral("largest-%1").arg(w)));
+            const bool written = noted.open(QIODevice::WriteOnly) && noted.write(QByteArray::number(largest)) > 0;
+            noted.close();
+            ::_exit(written ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    qint64 largestLog = 0;
+    for (int w = 0; w < writers; ++w) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(children[size_t(w)], &status, 0), children[size_t(w)]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        largestLog = std::max(largestLog, test::fileBytes(folder.filePath(QStringLiteral("largest-%1").arg(w))).toLongLong());
+    }
+    // Each program may add a few commits past the catch-up size before one
+    // of them empties the log.
+    const qint64 frame = 4096 + 24;
+    EXPECT_LE(largestLog, 32 + frame * (policy.catchUpPages + policy.startPages + writers * 10)) << largestLog / frame << " pages";
+    std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
+    EXPECT_EQ(db->fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM t")), writers * writes);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimeZone>
@@ -78,7 +79,6 @@ class ChordWindow : public ::testing::TestWithParam<ChordRow> {
 public:
     static inline const QString first = QStringLiteral("chord-1");
     static inline const QString second = QStringLiteral("chord-2");
-    static inline const QString firstTitle = QStringLiteral("Chord alpha");
 
     void SetUp() override
     {
@@ -96,7 +96,7 @@ public:
         app->show();
         ASSERT_TRUE(processEventsUntil([&] { return app->appState() && !app->isStarting() && view(); }, 10000));
         state().db().dbWriter().write([](Database& db) {
-            Records::save(db, task(first, firstTitle, utc(2026, 3, 1, 9, 0, 0)));
+            Records::save(db, task(first, QStringLiteral("Chord alpha"), utc(2026, 3, 1, 9, 0, 0)));
             Records::save(db, task(second, QStringLiteral("Chord beta"), utc(2026, 3, 2, 9, 0, 0)));
         });
         app->mainWindow().activateWindow();
@@ -149,16 +149,31 @@ public:
     }
     // Both tasks listed on the page, then Down: the first of them selected,
     // its details in the panel.
-    void selectFirstTask()
+    void selectFirstTask(int listed = 2)
     {
-        ASSERT_TRUE(processEventsUntil([&] { return selection().visibleTaskIds().size() >= 2; }, 10000));
+        ASSERT_TRUE(processEventsUntil([&] { return selection().visibleTaskIds().size() >= listed; }, 10000));
         focusWindow();
         press(Qt::Key_Down);
         ASSERT_TRUE(processEventsUntil([&] { return detailPanel() != nullptr; }, 10000));
         ASSERT_EQ(selection().selectedTaskId(), selection().visibleTaskIds().front());
         selected = *selection().selectedTaskId();
+        selectedTitle = stored(selected)->title;
         focusWindow();
     }
+    // The selected task's title field with the keyboard, clicked as a
+    // person does, the caret where asked.
+    void clickTitleField(QTextCursor::MoveOperation caret)
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return titleField() && titleField()->isVisible(); }, 10000));
+        QTest::mouseClick(titleField()->viewport(), Qt::LeftButton, {}, QPoint(8, titleField()->viewport()->height() / 2));
+        ASSERT_TRUE(processEventsUntil([&] { return titleField()->hasFocus(); }, 10000));
+        titleField()->moveCursor(caret);
+    }
+    QPlainTextEdit* titleField() const { return detailPanel() ? detailPanel()->titleField() : nullptr; }
+    // The field may go with its panel, when a chord reached the page.
+    QString titleText() const { return titleField() ? titleField()->toPlainText() : QString(); }
+    QString titleSelection() const { return titleField() ? titleField()->textCursor().selectedText() : QString(); }
+    int caret() const { return titleField() ? titleField()->textCursor().position() : -1; }
     wendril::detail::DetailPanelView* detailPanel() const
     {
         if (!view()->isPanelShown())
@@ -199,8 +214,9 @@ public:
     FakeBackend backend;
     std::unique_ptr<WendrilMainApp> app;
     int terminations = 0;
-    // The task the row selected.
+    // The task the row selected, and its title then.
     QString selected;
+    QString selectedTitle;
     // What a row noted before the press.
     int before = 0;
 };
@@ -407,6 +423,58 @@ const std::vector<ChordRow>& chordRows()
     };
     return rows;
 }
+
+// The chords a text field answers itself: with the keyboard in the
+// selected task's title, they edit the title and leave the page alone.
+const std::vector<ChordRow>& fieldRows()
+{
+    using enum ShortcutId;
+    // A task on today's page, its title field clicked.
+    const auto todayTaskTitle = [](QTextCursor::MoveOperation caret) {
+        return [caret](ChordWindow& w) {
+            WendrilTask today = task(QStringLiteral("chord-3"), QStringLiteral("Chord gamma"), utc(2026, 3, 3, 9, 0, 0));
+            today.plannedAt = utc(2026, 3, 10, 0, 0, 0);
+            w.state().db().dbWriter().write([&](Database& db) { Records::save(db, today); });
+            ASSERT_NO_FATAL_FAILURE(w.selectFirstTask(1));
+            ASSERT_NO_FATAL_FAILURE(w.clickTitleField(caret));
+        };
+    };
+    const auto inboxTaskTitle = [](QTextCursor::MoveOperation caret) {
+        return [caret](ChordWindow& w) {
+            ASSERT_NO_FATAL_FAILURE(w.selectFirstTask());
+            ASSERT_NO_FATAL_FAILURE(w.clickTitleField(caret));
+        };
+    };
+    static const std::vector<ChordRow> rows = {
+        {"SelectAllSelectsTheTitlesText", SelectAll, "inbox", inboxTaskTitle(QTextCursor::End),
+            [](ChordWindow& w) {
+                return !w.titleText().isEmpty() && w.titleSelection() == w.titleText() && w.selection().selectedTaskIds().size() < 2;
+            }},
+        {"PreviousDayMovesTheCaretByAWord", PreviousDay, "today", todayTaskTitle(QTextCursor::End),
+            [](ChordWindow& w) {
+                return w.caret() == int(QStringLiteral("Chord ").size()) && w.viewedDayOffset() == 0;
+            }},
+        {"NextDayMovesTheCaretByAWord", NextDay, "today", todayTaskTitle(QTextCursor::Start),
+            [](ChordWindow& w) { return w.caret() > 0 && w.caret() < int(w.titleText().size()) && w.viewedDayOffset() == 0; }},
+        {"DeleteDeletesTheWordBeforeTheCaret", DeleteTask, "inbox", inboxTaskTitle(QTextCursor::End),
+            [](ChordWindow& w) { return w.titleText() == QStringLiteral("Chord ") && !w.stored(w.selected)->trashedAt; }},
+        {"MoveToTrashDeletesTheWordAfterTheCaret", TrashSelection, "inbox", inboxTaskTitle(QTextCursor::Start),
+            [](ChordWindow& w) {
+                return w.titleText() == w.selectedTitle.section(QLatin1Char(' '), 1) && !w.stored(w.selected)->trashedAt;
+            }},
+        {"CopyCopiesTheSelectedWordsNotTheTitle", CopyTitles, "inbox",
+            [inboxTaskTitle](ChordWindow& w) {
+                ASSERT_NO_FATAL_FAILURE(inboxTaskTitle(QTextCursor::End)(w));
+                w.titleField()->moveCursor(QTextCursor::StartOfWord, QTextCursor::KeepAnchor);
+                QApplication::clipboard()->setText(QStringLiteral("something else"));
+            },
+            [](ChordWindow& w) { return QApplication::clipboard()->text() == w.selectedTitle.section(QLatin1Char(' '), -1); }},
+    };
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortcutTableInATextField, ChordWindow, ::testing::ValuesIn(fieldRows()),
+    [](const ::testing::TestParamInfo<ChordRow>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(ShortcutTable, ChordWindow, ::testing::ValuesIn(chordRows()),
     [](const ::testing::TestParamInfo<ChordRow>& info) { return std::string(info.param.name); });

@@ -10,13 +10,16 @@
 #include "coding/Records.h"
 #include "commandbar/CommandBarView.h"
 #include "database/DatabaseManager.h"
+#include "design/Motion.h"
 #include "design/Popover.h"
 #include "design/Shortcuts.h"
 #include "detail/DetailPanelView.h"
 #include "detail/DetailTitleField.h"
 #include "feedback/FeedbackSheet.h"
+#include "models/AISession.h"
 #include "models/FollowUp.h"
 #include "models/WendrilTask.h"
+#include "pemmo/AISessionManager.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "platform/MemoryKeychain.h"
@@ -264,7 +267,7 @@ const std::vector<ChordRow>& chordRows()
         {"SearchOpensTheCommandBar", Search, "inbox", [](ChordWindow& w) { w.focusWindow(); },
             [](ChordWindow& w) { return w.commandBarShown(); }},
         {"ToggleSidebarHidesTheSidebar", ToggleSidebar, "inbox", [](ChordWindow& w) { w.focusWindow(); },
-            [](ChordWindow& w) { return !w.sidebar().isSidebarVisible(); }},
+            [](ChordWindow& w) { return !w.sidebar().isSidebarVisible() && !w.view()->sidebarColumn()->isOpen(); }},
         {"SettingsOpensTheSettingsWindow", Settings, "inbox", [](ChordWindow& w) { w.focusWindow(); },
             [](ChordWindow& w) { return w.app->settingsWindow().isVisible(); }},
         {"NewTaskMakesAndSelectsATask", NewTask, "inbox",
@@ -402,7 +405,11 @@ const std::vector<ChordRow>& chordRows()
                 if (w.sidebar().isPemmoOpen())
                     w.sidebar().setPemmoOpen(false);
             },
-            [](ChordWindow& w) { return w.sidebar().isPemmoOpen() && !w.selection().selectedTaskId(); }},
+            [](ChordWindow& w) {
+                const std::optional<AISession>& session = w.state().aiSessionManager().currentSession();
+                return w.sidebar().isPemmoOpen() && !w.selection().selectedTaskId() && session
+                    && session->type == AISession::SessionType::ritual;
+            }},
         {"ToggleBig3PutsTheTaskInTheBig3", ToggleBig3, "inbox", withTaskSelected,
             [](ChordWindow& w) { return w.stored(w.selected)->pinnedType == 0; }},
         {"ToggleEveningPutsTheTaskInTheEvening", ToggleEvening, "inbox", withTaskSelected,

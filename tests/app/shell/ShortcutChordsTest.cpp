@@ -2,7 +2,8 @@
 // window over a signed-in session, and checked for what its row says it
 // does: the page shown, the panel or sheet opened, the task changed in the
 // database. Each row starts where the chord and no chord (or a plain key)
-// would leave different things behind.
+// would leave different things behind. A second table presses the chords a
+// text field keeps for itself with the keyboard in a task's title.
 
 #include "shell/WendrilMainApp.h"
 

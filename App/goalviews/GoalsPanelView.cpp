@@ -177,7 +177,7 @@ void GoalsPanelView::rebuild()
         list->setAutoFillBackground(false);
         scroll->viewport()->setAutoFillBackground(false);
         auto* sections = new QVBoxLayout(list);
-        sections->setContentsMargins(12, 0, 12, 16);
+        sections->setContentsMargins(16, 0, 16, 16);
         sections->setSpacing(16);
         buildSections(sections);
         sections->addStretch(1);

@@ -1,5 +1,6 @@
 #include "goalviews/ReviewChoiceBar.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 
@@ -68,8 +69,7 @@ ReviewChoiceBar::ReviewChoiceBar(DesignContext& context, const QString& goalTitl
         auto* button = new ChoiceButton(context_, HalfYearReview::label(choice), selected, this);
         button->setFont(selected ? DSFont::smMedium() : DSFont::smRegular());
         button->setAccessibleName(HalfYearReview::label(choice) + QStringLiteral(": ") + goalTitle);
-        button->setCheckable(true);
-        button->setChecked(selected);
+        design::setAccessibleSelected(button, selected);
         connect(button, &QAbstractButton::clicked, this, [select, choice] { select(choice); });
         row->addWidget(button);
         buttons_.push_back(button);

@@ -87,7 +87,7 @@ DeadlinePickerView::DeadlinePickerView(DatePickerSources sources, design::Design
     column->addWidget(new PickerDivider(context_));
 
     const SearchHeader search =
-        makeSearchHeader(context_, QStringLiteral("magnifyingglass"), QStringLiteral("When"), QString(), this);
+        makeSearchHeader(context_, QStringLiteral("magnifyingglass"), QStringLiteral("When"), QString(), this, 12);
     search.close->hide();
     searchField_ = search.field;
     connect(searchField_, &QLineEdit::textEdited, this, &DeadlinePickerView::parseDeadlineSearch);

@@ -201,7 +201,7 @@ void PickerSectionLabel::paintEvent(QPaintEvent*)
 }
 
 SearchHeader makeSearchHeader(design::DesignContext& context, const QString& icon, const QString& placeholder,
-    const QString& closeName, QWidget* parent)
+    const QString& closeName, QWidget* parent, int iconSize)
 {
     SearchHeader header;
     header.widget = new QWidget(parent);
@@ -209,7 +209,7 @@ SearchHeader makeSearchHeader(design::DesignContext& context, const QString& ico
     auto* row = new QHBoxLayout(header.widget);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);
-    row->addWidget(new design::SymbolView(icon, 14, context.roleColor(&ThemePalette::textTertiary)));
+    row->addWidget(new design::SymbolView(icon, iconSize, context.roleColor(&ThemePalette::textTertiary)));
     header.field = new QLineEdit(header.widget);
     header.field->setFrame(false);
     header.field->setPlaceholderText(placeholder);

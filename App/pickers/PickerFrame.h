@@ -124,7 +124,7 @@ struct SearchHeader {
     design::SymbolButton* close = nullptr;
 };
 SearchHeader makeSearchHeader(design::DesignContext& context, const QString& icon, const QString& placeholder,
-    const QString& closeName, QWidget* parent);
+    const QString& closeName, QWidget* parent, int iconSize = 14);
 
 // Follows Shift and Ctrl while it lives, from every key that changes them.
 class ModifierMonitor : public QObject {

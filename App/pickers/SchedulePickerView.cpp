@@ -42,6 +42,28 @@ void toastRefusal(ToastManager& toasts, const stores::TaskStore::TaskResult& res
         toasts.show(error->reason());
 }
 
+// A button without a face of its own: the calendar paints the arrow under it.
+class CalendarArrowButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+    std::function<void(bool)> onHoverChange;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    void enterEvent(QEnterEvent* event) override
+    {
+        QAbstractButton::enterEvent(event);
+        if (onHoverChange)
+            onHoverChange(true);
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        QAbstractButton::leaveEvent(event);
+        if (onHoverChange)
+            onHoverChange(false);
+    }
+};
+
 }  // namespace
 
 SchedulePickerView::SchedulePickerView(DatePickerSources sources, design::DesignContext& context,
@@ -535,6 +557,13 @@ InlineCalendarView::InlineCalendarView(SchedulePickerView& picker, design::Desig
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Next four weeks"));
     setFixedHeight(headerHeight + 4 * rowHeight);
+    auto* arrow = new CalendarArrowButton(this);
+    arrow->setAccessibleName(QStringLiteral("Show full calendar"));
+    arrow->setCursor(Qt::PointingHandCursor);
+    arrow->setFocusPolicy(Qt::NoFocus);
+    arrow->onHoverChange = [this](bool entered) { setArrowHovered(entered); };
+    connect(arrow, &QAbstractButton::clicked, this, [this] { picker_.setShowFullCalendar(true); });
+    arrow_ = arrow;
     connect(&context_, &design::DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -638,6 +667,24 @@ void InlineCalendarView::paintEvent(QPaintEvent*)
     design::Symbols::paint(painter, square, QStringLiteral("chevron.right"), context_.color(palette.textSecondary), 10);
 }
 
+void InlineCalendarView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrow_->setGeometry(slotRect(3, 6));
+}
+
+void InlineCalendarView::setArrowHovered(bool hovered)
+{
+    if (hovered == arrowHovered_)
+        return;
+    if (hovered) {
+        picker_.mouseDidHover(PickerFocus::onArrow());
+        hovered_.reset();
+    }
+    arrowHovered_ = hovered;
+    update();
+}
+
 InlineCalendarView::Slot InlineCalendarView::slotAt(const QPoint& point) const
 {
     if (point.y() < headerHeight || point.x() < 0 || point.x() >= width())
@@ -658,11 +705,7 @@ void InlineCalendarView::pointerAt(const QPoint& point)
     if (slot.week >= 0 && !onArrow)
         day = weeks[size_t(slot.week)][size_t(slot.column)];
     setCursor(day || onArrow ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (onArrow != arrowHovered_) {
-        if (onArrow)
-            picker_.mouseDidHover(PickerFocus::onArrow());
-        arrowHovered_ = onArrow;
-    }
+    setArrowHovered(onArrow);
     if (day != hovered_) {
         if (day)
             picker_.mouseDidHover(PickerFocus::onCell(slot.week, slot.column));

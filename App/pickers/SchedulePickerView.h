@@ -14,6 +14,7 @@
 #include "pickers/PickerFocus.h"
 #include "pickers/PickerSources.h"
 
+#include <QAbstractButton>
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
@@ -159,11 +160,15 @@ public:
     QRect cellRect(const QDate& day) const;
     DateCellView cellAt(int week, int column) const;
     void setModifierFlags(Qt::KeyboardModifiers modifiers);
+    // The "Show full calendar" button over the last Sunday's slot: the
+    // calendar draws it, the button takes the pointer and names it.
+    QAbstractButton* arrowButton() const { return arrow_; }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -176,12 +181,14 @@ private:
     };
     Slot slotAt(const QPoint& point) const;
     void pointerAt(const QPoint& point);
+    void setArrowHovered(bool hovered);
 
     SchedulePickerView& picker_;
     design::DesignContext& context_;
     std::optional<QDate> hovered_;
     bool arrowHovered_ = false;
     Qt::KeyboardModifiers modifiers_;
+    QAbstractButton* arrow_ = nullptr;
 };
 
 }  // namespace wendril::pickers

@@ -298,6 +298,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(calendar_.monthLabelOpacity());
         painter.setPen(Qt::NoPen);
         painter.setBrush(context_.color(context_.palette().bgElevated));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
@@ -351,6 +352,14 @@ SharedCalendarView::SharedCalendarView(
     grid_->setAutoFillBackground(false);
     layout->addWidget(scroll_);
     monthLabel_ = new MonthLabel(*this, context_, scroll_);
+    monthLabelFade_ = new QVariantAnimation(this);
+    monthLabelFade_->setStartValue(0.0);
+    monthLabelFade_->setEndValue(0.0);
+    connect(monthLabelFade_, &QVariantAnimation::valueChanged, monthLabel_, qOverload<>(&QWidget::update));
+    connect(monthLabelFade_, &QVariantAnimation::finished, this, [this] {
+        if (!scrolling_)
+            monthLabel_->hide();
+    });
 
     scrollAnimation_ = new QVariantAnimation(this);
     scrollAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
@@ -361,7 +370,10 @@ SharedCalendarView::SharedCalendarView(
     scrollDebounce_.setInterval(500);
     connect(&scrollDebounce_, &QTimer::timeout, this, [this] {
         scrolling_ = false;
-        monthLabel_->hide();
+        const int duration = context_.duration(design::DSAnimation::normalAnimation.milliseconds);
+        design::fadeTo(monthLabelFade_, 0.0, duration, design::DSAnimation::normalAnimation.curve);
+        if (duration <= 0)
+            monthLabel_->hide();
     });
     connect(&context_, &design::DesignContext::appearanceChanged, this, [this] {
         header_->update();
@@ -380,6 +392,11 @@ QSize SharedCalendarView::sizeHint() const
 QSize SharedCalendarView::minimumSizeHint() const
 {
     return {minimumWidth, headerHeight + gridHeight};
+}
+
+double SharedCalendarView::monthLabelOpacity() const
+{
+    return monthLabelFade_->currentValue().toDouble();
 }
 
 QDate SharedCalendarView::today() const
@@ -681,11 +698,15 @@ void SharedCalendarView::scrolled(int offset)
         header_->update();
         grid_->update();
     }
+    const bool started = !scrolling_;
     scrolling_ = true;
     if (!visibleMonth_.isEmpty()) {
         static_cast<MonthLabel*>(monthLabel_)->refresh();
         monthLabel_->show();
         monthLabel_->raise();
+        if (started)
+            design::fadeTo(monthLabelFade_, 1.0, context_.duration(design::DSAnimation::normalAnimation.milliseconds),
+                design::DSAnimation::normalAnimation.curve);
     }
     scrollDebounce_.start();
 }

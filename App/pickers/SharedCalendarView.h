@@ -96,6 +96,10 @@ public:
     QString hoverInfoText(const QDate& day) const;
     bool isScrolling() const { return scrolling_; }
     QString visibleMonth() const { return visibleMonth_; }
+    // The floating month label over the grid and how far it has faded in
+    // (0 to 1): it fades on the normal animation as scrolling starts and ends.
+    QWidget* monthLabel() const { return monthLabel_; }
+    double monthLabelOpacity() const;
     QDate today() const;
     // The cell's state as it is drawn now.
     DateCellView cellFor(const QDate& day) const;
@@ -148,6 +152,7 @@ private:
     QScrollArea* scroll_;
     QWidget* grid_;
     QWidget* monthLabel_;
+    QVariantAnimation* monthLabelFade_;
     QVariantAnimation* scrollAnimation_;
 };
 

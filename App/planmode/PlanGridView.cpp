@@ -7,6 +7,7 @@
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
 #include "design/Hover.h"
+#include "design/Motion.h"
 #include "design/SectionHeaderView.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
@@ -30,6 +31,9 @@ namespace wendril::planmode {
 using design::DesignContext;
 
 namespace {
+
+// The switch between the day and evening views.
+constexpr design::AnimationToken eveningSwitch{QEasingCurve::InOutQuad, 100};
 
 // The line along a filled slot's top under a drag: the dropped tasks go in
 // before the task shown there.
@@ -349,7 +353,12 @@ void PlanGridView::setEveningMode(bool evening)
 
 void PlanGridView::toggleEvening()
 {
+    // The day and evening views give way to each other on a short
+    // ease-in-out fade; with motion reduced the switch stands at once.
+    const QPixmap before = isVisible() ? grab() : QPixmap();
     setEveningMode(!evening_);
+    if (!before.isNull())
+        eveningFade_ = design::Motion::crossfade(this, rect(), before, context_, eveningSwitch);
     if (Analytics* analytics = sources_.analytics())
         analytics->track(QStringLiteral("evening_toggled"),
             {{QStringLiteral("direction"), evening_ ? QStringLiteral("on") : QStringLiteral("off")}});

@@ -138,6 +138,9 @@ public:
     PlanSlot* slotAt(int column, int row) const { return slots_.at(size_t(column * 3 + row)); }
     PlanSlot* slotFor(const PlanGridLayout::Cell& cell) const;
     MoonButton* moonButton() const { return moon_; }
+    // The old view's picture fading over the new one after the moon was
+    // pressed; null once gone, or with motion reduced.
+    QWidget* eveningCrossfade() const { return eveningFade_; }
     design::SectionHeaderView* big3Header() const { return big3Header_; }
     design::SectionHeaderView* otherHeader() const { return otherHeader_; }
     design::SectionHeaderView* eveningHeader() const { return eveningHeader_; }
@@ -168,6 +171,7 @@ private:
     design::SectionHeaderView* eveningHeader_;
     QWidget* moonCell_;
     MoonButton* moon_;
+    QPointer<QWidget> eveningFade_;
 };
 
 }  // namespace planmode

@@ -7,6 +7,7 @@
 #include "assistant/AssistantRows.h"
 #include "database/DatabaseManager.h"
 #include "design/DesignTokens.h"
+#include "design/Motion.h"
 #include "design/Surfaces.h"
 #include "sql/Database.h"
 #include "sql/DatabaseError.h"
@@ -181,9 +182,15 @@ QWidget* ConnectorsSettingsSection::connectorGroup(const QString& title, const Q
 
 void ConnectorsSettingsSection::toggleExpand(const QString& id)
 {
+    // The row opens or folds under the old picture, which fades on the
+    // normal animation; with motion reduced the change stands at once.
+    const QPixmap before = isVisible() ? grab() : QPixmap();
     if (!expandedConnectorIds_.remove(id))
         expandedConnectorIds_.insert(id);
     render();
+    if (!before.isNull())
+        expandFade_ = design::Motion::crossfade(this, QRect(QPoint(), before.deviceIndependentSize().toSize()), before,
+            context_, design::DSAnimation::normalAnimation);
 }
 
 void ConnectorsSettingsSection::requestDisconnect(const MCPConnector& connector)

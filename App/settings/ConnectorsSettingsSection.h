@@ -73,6 +73,9 @@ public:
     QStringList connectedIds() const { return connectedIds_; }
     QStringList notConnectedIds() const { return notConnectedIds_; }
     const ConnectorRowParts* row(const QString& id) const;
+    // The old picture fading over a row that opened or folded; null once
+    // gone, or with motion reduced.
+    QWidget* expandCrossfade() const { return expandFade_; }
 
     void toggleExpand(const QString& id);
     // Asks "Disconnect <name>?" first; the dialog's Disconnect disconnects.
@@ -103,6 +106,7 @@ private:
     QList<CatalogConnector> catalog_;
     std::optional<Observation> connectorObservation_;
     QSet<QString> expandedConnectorIds_;
+    QPointer<QWidget> expandFade_;
     std::optional<MCPConnector> disconnectTarget_;
     QPointer<QMessageBox> dialog_;
 

@@ -45,7 +45,8 @@ void SettingsSidebarRow::setSelected(bool selected)
 
 QSize SettingsSidebarRow::sizeHint() const
 {
-    return {SettingsSidebarView::width - 16, QFontMetrics(design::DSFont::smMedium()).height() + 8 + 4};
+    // The label's line with 4 above and below.
+    return {SettingsSidebarView::width - 16, QFontMetrics(design::DSFont::smMedium()).height() + 8};
 }
 
 void SettingsSidebarRow::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 #include "suggestions/SuggestionListView.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -172,7 +173,7 @@ SuggestionFootLine::SuggestionFootLine(DesignContext& design, const std::optiona
         QPalette ink = dot->palette();
         ink.setColor(QPalette::WindowText, design.color(design.palette().textTertiary));
         dot->setPalette(ink);
-        dot->setAccessibleName(QString());
+        design::setHiddenFromAccessibility(dot, true);
         row->addWidget(dot);
     };
     if (foot) {

@@ -37,6 +37,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVariantAnimation>
 #include <QPainterPath>
 
 namespace wendril::suggestions {
@@ -53,8 +54,10 @@ const QString xmarkLabel = QStringLiteral("xmark");
 // The star at the row's end: dim at rest, full under the pointer.
 class StarButton : public QAbstractButton {
 public:
-    StarButton(DesignContext& design, std::function<bool()> active, std::function<void(bool)> hovered, QWidget* parent)
-        : QAbstractButton(parent), design_(design), active_(std::move(active)), hovered_(std::move(hovered))
+    // `presence` is how far the row's controls are shown (0 at rest, 1 with
+    // the pointer on the row or a popover open).
+    StarButton(DesignContext& design, std::function<double()> presence, std::function<void(bool)> hovered, QWidget* parent)
+        : QAbstractButton(parent), design_(design), presence_(std::move(presence)), hovered_(std::move(hovered))
     {
         setFocusPolicy(Qt::NoFocus);
         setFixedSize(22, 22);
@@ -66,7 +69,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(active_() ? 1.0 : 0.45);
+        painter.setOpacity(0.45 + 0.55 * presence_());
         const QColor star = design_.color(design_.palette().accentStar);
         if (hot_) {
             QColor wash = star;
@@ -91,7 +94,7 @@ private:
     }
 
     DesignContext& design_;
-    std::function<bool()> active_;
+    std::function<double()> presence_;
     std::function<void(bool)> hovered_;
     bool hot_ = false;
 };
@@ -172,7 +175,16 @@ SuggestionRow::SuggestionRow(Sources sources, DesignContext& design, Suggestion 
     trailingLayout->setSpacing(4);
     layout_->addWidget(trailing_, 0, Qt::AlignVCenter);
 
-    star_ = new StarButton(design, [this] { return showsActions(); }, [this](bool hot) { starHovered_ = hot; }, this);
+    hoverFade_ = new QVariantAnimation(this);
+    hoverFade_->setStartValue(0.0);
+    hoverFade_->setEndValue(0.0);
+    connect(hoverFade_, &QVariantAnimation::valueChanged, this, [this] {
+        update();
+        star_->update();
+    });
+    star_ = new StarButton(
+        design, [this] { return datePickerPresented_ || chasePickerPresented_ ? 1.0 : hoverAmount(); },
+        [this](bool hot) { starHovered_ = hot; }, this);
     design::tooltip(star_, QStringLiteral("Add to Big 3"));
     connect(star_, &QAbstractButton::clicked, this, [this] { addToBig3(); });
     layout_->addWidget(star_, 0, Qt::AlignVCenter);
@@ -451,6 +463,11 @@ QAbstractButton* SuggestionRow::actionChip(const QString& label) const
     return nullptr;
 }
 
+double SuggestionRow::hoverAmount() const
+{
+    return hoverFade_->currentValue().toDouble();
+}
+
 QColor SuggestionRow::backgroundColor() const
 {
     if (isSelected()) {
@@ -458,9 +475,9 @@ QColor SuggestionRow::backgroundColor() const
         fill.setAlphaF(0.12);
         return fill;
     }
-    if (hovered_) {
+    if (const double amount = hoverAmount(); amount > 0) {
         QColor fill = design_.color(design_.palette().bgElevated);
-        fill.setAlphaF(fill.alphaF() * 0.3);
+        fill.setAlphaF(float(fill.alphaF() * 0.3 * amount));
         return fill;
     }
     return Qt::transparent;
@@ -608,6 +625,7 @@ void SuggestionRow::setHovered(bool hovered)
     if (hovered_ == hovered)
         return;
     hovered_ = hovered;
+    design::fadeTo(hoverFade_, hovered ? 1.0 : 0.0, design_.duration(design::DSAnimation::fastAnimation.milliseconds));
     refreshShown();
 }
 

@@ -34,6 +34,8 @@
 
 class QHBoxLayout;
 
+class QVariantAnimation;
+
 namespace wendril {
 class Drops;
 class SelectionState;
@@ -114,6 +116,9 @@ public:
     std::optional<QString> taskId() const;
     bool isSelected() const;
     bool isHovered() const { return hovered_; }
+    // How far the hover fill and the star have come in (0 to 1): they ease
+    // in and out over the fast animation as the pointer comes and goes.
+    double hoverAmount() const;
     bool showsActions() const { return hovered_ || datePickerPresented_ || chasePickerPresented_; }
     bool isFollowUp() const;
     // "New deadline…" on a due row, else "Another day…".
@@ -191,6 +196,7 @@ private:
     TaskBehaviour* behaviour_ = nullptr;
 
     bool hovered_ = false;
+    QVariantAnimation* hoverFade_ = nullptr;
     bool starHovered_ = false;
     bool datePickerPresented_ = false;
     bool chasePickerPresented_ = false;

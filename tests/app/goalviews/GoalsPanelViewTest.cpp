@@ -205,6 +205,8 @@ TEST_F(GoalsPanel, UpAndDownWalkTheListedRowsOnly)
     insertFullYear();
     const auto panel = open();
     EXPECT_EQ(panel->keyOrder(), (QStringList{"f1", "f2", "f3", "open"}));
+    // The sections stand 16 in from the panel's edge.
+    EXPECT_EQ(panel->row(QStringLiteral("f1"))->mapTo(panel.get(), QPoint(0, 0)).x(), 16);
     // From the first row down, and no further up than it.
     panel->row(QStringLiteral("f1"))->setFocus();
     keyOn(panel->row(QStringLiteral("f1")), Qt::Key_Up);

@@ -30,6 +30,7 @@
 #include "window/MainView.h"
 #include "window/PanelCard.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -80,6 +81,12 @@ TEST_F(GoalReviewSheetTest, StepsKeepTheirAnswersAcrossClosingAndStartingAgain)
     ASSERT_EQ(sheet->choiceBars().size(), 3u);
     EXPECT_EQ(sheet->choiceBars()[2]->selection(), Choice::Later) << "no year and no star";
     EXPECT_EQ(sheet->choiceBars()[1]->button(Choice::Done)->accessibleName(), QStringLiteral("Done: Read 12 books"));
+    // The selected choice reads as selected, the others do not.
+    const auto selected = [&](Choice choice) {
+        return QAccessible::queryAccessibleInterface(sheet->choiceBars()[2]->button(choice))->state().selected;
+    };
+    EXPECT_TRUE(selected(Choice::Later));
+    EXPECT_FALSE(selected(Choice::Done));
     QTest::mouseClick(sheet->choiceBars()[1]->button(Choice::Done), Qt::LeftButton);
     ASSERT_TRUE(until([&] { return sheet->choiceBars().size() == 3 && sheet->choiceBars()[1]->selection() == Choice::Done; }));
 

@@ -256,7 +256,17 @@ TEST_F(SchedulePickersTest, TheArrowOpensTheMonthCalendarAndEscapeOrBackReturns)
     auto picker = whenPicker("t1");
     EXPECT_EQ(picker->closeButton()->accessibleName(), "Close schedule picker");
     ASSERT_TRUE(picker->row(QuickOptionRow::Clear));  // in Someday: Clear schedule is offered
+    // The arrow is a button a screen reader finds by its name, over the
+    // last Sunday's slot; a click on it opens the month calendar.
+    QAccessibleInterface* weeks = QAccessible::queryAccessibleInterface(picker->inlineCalendar());
+    QAccessibleInterface* arrowElement = nullptr;
+    for (int i = 0; i < weeks->childCount(); ++i)
+        if (weeks->child(i)->text(QAccessible::Name) == "Show full calendar")
+            arrowElement = weeks->child(i);
+    ASSERT_TRUE(arrowElement);
+    EXPECT_EQ(arrowElement->role(), QAccessible::Button);
     const QRect arrow = picker->inlineCalendar()->slotRect(3, 6);
+    EXPECT_EQ(arrowElement->rect().center(), picker->inlineCalendar()->mapToGlobal(arrow.center()));
     QTest::mouseClick(picker->inlineCalendar(), Qt::LeftButton, {}, arrow.center());
     ASSERT_TRUE(picker->isShowingFullCalendar());
     ASSERT_TRUE(picker->monthCalendar());
@@ -322,6 +332,29 @@ TEST_F(SchedulePickersTest, TheMonthCalendarSummarisesAHoveredDayAndReportsAClic
     EXPECT_EQ(held, Qt::ShiftModifier);
 }
 
+TEST_F(SchedulePickersTest, TheFloatingMonthFadesInAsTheGridScrollsAndOutWhenItRests)
+{
+    design.reduceMotion = false;
+    SharedCalendarView calendar(window::calendarSources(*state), design.context, {std::nullopt, false, false});
+    calendar.resize(260, 254);
+    calendar.show();
+    // The opening scroll to today starts the label's fade in.
+    ASSERT_TRUE(design::test::processEventsUntil([&] { return calendar.isScrolling(); }, 10000));
+    ASSERT_TRUE(calendar.monthLabel()->isVisible());
+    EXPECT_LT(calendar.monthLabelOpacity(), 1.0);
+    ASSERT_TRUE(design::test::processEventsUntil(
+        [&] { return calendar.monthLabelOpacity() > 0.0 && calendar.monthLabelOpacity() < 1.0; }, 10000));
+    ASSERT_TRUE(design::test::processEventsUntil([&] { return calendar.monthLabelOpacity() == 1.0; }, 10000));
+    // At rest it fades out, seen part way, and then leaves.
+    ASSERT_TRUE(design::test::processEventsUntil([&] { return !calendar.isScrolling(); }, 10000));
+    EXPECT_TRUE(calendar.monthLabel()->isVisible());
+    ASSERT_TRUE(design::test::processEventsUntil(
+        [&] { return calendar.monthLabelOpacity() > 0.0 && calendar.monthLabelOpacity() < 1.0; }, 10000));
+    EXPECT_TRUE(calendar.monthLabel()->isVisible());
+    ASSERT_TRUE(design::test::processEventsUntil([&] { return !calendar.monthLabel()->isVisible(); }, 10000));
+    EXPECT_EQ(calendar.monthLabelOpacity(), 0.0);
+}
+
 TEST_F(SchedulePickersTest, TheSelectedDaysFillReachesTheCellsEdges)
 {
     const QDate day(2026, 3, 20);
@@ -383,6 +416,12 @@ TEST_F(SchedulePickersTest, DeadlineQuickOptionsTypedDaysAndClear)
              DeadlinePickerFocus::NextWeek, DeadlinePickerFocus::InTwoWeeks, DeadlinePickerFocus::Clear})
         offered << (picker->row(focus) ? picker->row(focus)->text() : QString());
     EXPECT_EQ(offered, (QStringList{"Today", "Tomorrow", "Next week", "In 2 weeks", "Clear deadline"}));
+    // The header's flag is 14, the search row's magnifying glass 12.
+    std::map<QString, int> symbolSizes;
+    for (const auto* symbol : picker->findChildren<design::SymbolView*>())
+        symbolSizes[symbol->symbol()] = symbol->sizeHint().width();
+    EXPECT_EQ(symbolSizes["flag.fill"], 14);
+    EXPECT_EQ(symbolSizes["magnifyingglass"], 12);
     key(picker->searchField(), Qt::Key_Down);
     key(picker->searchField(), Qt::Key_Down);
     key(picker->searchField(), Qt::Key_Return);  // Next week: the next Monday

@@ -284,11 +284,20 @@ TEST_F(PlannerPage, TheMoonSwitchesToTheEveningAndBack)
     EXPECT_EQ(moon->color(), design.context.color(design.context.palette().accentText));
     EXPECT_EQ(view.grid()->slotAt(0, 0)->row()->task().id, "e1");
     EXPECT_EQ(view.grid()->slotAt(0, 1)->emptySlot()->accessibleName(), "Empty Evening slot, drop a task here");
+    EXPECT_FALSE(view.grid()->eveningCrossfade()) << "motion reduced: at once";
     QTest::mouseClick(moon, Qt::LeftButton);
     EXPECT_FALSE(view.grid()->isEveningMode());
     EXPECT_EQ(log.matching("evening_toggled").size(), 2);
-    EXPECT_EQ(log.matching("evening_toggled [direction=on]").size(), 1);
-    EXPECT_EQ(log.matching("evening_toggled [direction=off]").size(), 1);
+    // With motion, the old view's picture fades over the new one and goes.
+    design.reduceMotion = false;
+    QTest::mouseClick(moon, Qt::LeftButton);
+    EXPECT_TRUE(view.grid()->isEveningMode());
+    ASSERT_TRUE(view.grid()->eveningCrossfade());
+    EXPECT_TRUE(view.grid()->eveningCrossfade()->isVisible());
+    ASSERT_TRUE(design::test::processEventsUntil([&] { return !view.grid()->eveningCrossfade(); }, 10000));
+    QTest::mouseClick(moon, Qt::LeftButton);
+    EXPECT_EQ(log.matching("evening_toggled [direction=on]").size(), 2);
+    EXPECT_EQ(log.matching("evening_toggled [direction=off]").size(), 2);
     // The evening view is the page's own: the observation is not restarted.
     EXPECT_EQ(view.observationStarts(), starts);
 }

@@ -252,6 +252,22 @@ TEST_F(ConnectorsSettingsTest, TheCustomFormValidatesTestsThroughARealClientAndS
     EXPECT_EQ(keychain->loadValue("mcp_env_" + saved.id + "_SECRET"), "s3cr3t");
 }
 
+TEST_F(ConnectorsSettingsTest, ARowOpensAndFoldsUnderAFadeUnlessMotionIsReduced)
+{
+    addConnected(serverRow("three", "Three"));
+    open();
+    ASSERT_TRUE(waitFor([&] { return section->connectedIds() == QStringList{"three"}; }));
+    QTest::mouseClick(section->row("three")->chevron, Qt::LeftButton);
+    EXPECT_EQ(section->row("three")->groups.size(), 2u);
+    EXPECT_FALSE(section->expandCrossfade()) << "motion reduced: at once";
+    design.reduceMotion = false;
+    QTest::mouseClick(section->row("three")->chevron, Qt::LeftButton);
+    EXPECT_TRUE(section->row("three")->groups.empty());
+    ASSERT_TRUE(section->expandCrossfade());
+    EXPECT_TRUE(section->expandCrossfade()->isVisible());
+    ASSERT_TRUE(waitFor([&] { return !section->expandCrossfade(); }));
+}
+
 TEST_F(ConnectorsSettingsTest, ToolPermissionsAreSplitByNameAndStoredPerTool)
 {
     addConnected(serverRow("three", "Three"));

@@ -7,6 +7,7 @@
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
 #include "database/DatabaseManager.h"
+#include "design/DesignTokens.h"
 #include "goals/GoalReviewSchedule.h"
 #include "models/Folder.h"
 #include "models/WendrilTask.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -105,6 +107,10 @@ TEST_F(SettingsViewTest, OpensAtTheLastSectionAndTheSidebarFollowsClicksRequests
     EXPECT_EQ(view->selectedSection(), "account");
     EXPECT_TRUE(view->sidebar()->row("account")->isSelected());
     EXPECT_EQ(view->sidebar()->row("pillarsGoals")->accessibleName(), "Pillars & Goals section");
+    // A row is its label's line with 4 above and below; the rows touch.
+    const int rowHeight = QFontMetrics(design::DSFont::smMedium()).height() + 8;
+    EXPECT_EQ(view->sidebar()->row("general")->height(), rowHeight);
+    EXPECT_EQ(view->sidebar()->row("pillarsGoals")->y() - view->sidebar()->row("general")->y(), rowHeight);
     EXPECT_EQ(events("settings_opened").size(), 1);
     // The marked row carries the selected state; the others do not.
     const auto accessibleState = [&](const char* id) {

@@ -29,7 +29,9 @@
 #include "viewlogic/SidebarPage.h"
 #include "window/SuggestionViewSources.h"
 
+#include <QAccessible>
 #include <QDrag>
+#include <QLabel>
 #include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -261,6 +263,28 @@ TEST_F(SuggestionRows, TheDateChipOpensTheDeadlineOrTheWhenPicker)
     EXPECT_TRUE(dated.datePopover()->findChild<pickers::SchedulePickerView*>());
 }
 
+TEST_F(SuggestionRows, TheHoverFillAndTheStarEaseInAndOutWithThePointer)
+{
+    design.reduceMotion = false;
+    SuggestionRow& dated = row(datedRow());
+    QColor full = design.context.color(design.context.palette().bgElevated);
+    full.setAlphaF(full.alphaF() * 0.3f);
+    EXPECT_EQ(dated.backgroundColor().alpha(), 0);
+    hover(&dated);
+    EXPECT_TRUE(dated.showsActions()) << "the controls come at once";
+    ASSERT_TRUE(design::test::processEventsUntil(
+        [&] { return dated.hoverAmount() > 0.0 && dated.hoverAmount() < 1.0; }, 10000));
+    EXPECT_GT(dated.backgroundColor().alphaF(), 0.0);
+    EXPECT_LT(dated.backgroundColor().alphaF(), full.alphaF());
+    ASSERT_TRUE(design::test::processEventsUntil([&] { return dated.hoverAmount() == 1.0; }, 10000));
+    EXPECT_NEAR(dated.backgroundColor().alphaF(), full.alphaF(), 0.01);
+    leave(&dated);
+    ASSERT_TRUE(design::test::processEventsUntil(
+        [&] { return dated.hoverAmount() > 0.0 && dated.hoverAmount() < 1.0; }, 10000));
+    ASSERT_TRUE(design::test::processEventsUntil([&] { return dated.hoverAmount() == 0.0; }, 10000));
+    EXPECT_EQ(dated.backgroundColor().alpha(), 0);
+}
+
 TEST_F(SuggestionRows, ATaskRowSelectsAndDragsLikeATaskAndAFollowUpSelectsItsTask)
 {
     SuggestionRow& dated = row(datedRow());
@@ -331,6 +355,15 @@ TEST_F(SuggestionList, TheFootOffersThePlannerMoreOrFewerAndTheSettleButton)
     EXPECT_FALSE(shown.row("d")->bringAll()) << "only leftovers bring all";
     EXPECT_EQ(shown.footLine()->texts(), (QStringList{"3 more", "·", "Planner ›", "Start with 1"}));
     EXPECT_EQ(shown.footLine()->plannerLink()->accessibleName(), "Planner");
+    // The dot between the controls is not read out.
+    QLabel* dot = nullptr;
+    for (QLabel* label : shown.footLine()->findChildren<QLabel*>())
+        if (label->text() == "·")
+            dot = label;
+    ASSERT_TRUE(dot);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(dot);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QString());
+    EXPECT_TRUE(spoken->state().invisible);
     shown.footLine()->moreControl()->click();
     EXPECT_TRUE(expanded);
     shown.footLine()->settleButton()->click();

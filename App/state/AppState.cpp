@@ -64,6 +64,7 @@
 #include <QUuid>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -222,6 +223,7 @@ AppState::~AppState()
         parts_.taskStore->writes().onPlaced = {};
         parts_.taskStore->writes().onEnded = {};
         parts_.taskStore->writes().onTitledWaiting = {};
+        parts_.taskStore->writes().onFailed = {};
     }
     if (parts_.toastManager)
         parts_.toastManager->willRunAction = {};
@@ -246,6 +248,17 @@ void AppState::wireCallbacks()
     parts_.taskStore->writes().onTitledWaiting = [weak](const QString& taskId, bool wasWaiting) {
         if (weak)
             weak->taskActions().announceWaitingQuiet(taskId, wasWaiting);
+    };
+    // Whichever view started a task write, its database failure is told
+    // here, once while the same sentence is on screen: a lasting fault (a
+    // full disk) does not stack a toast per click.
+    parts_.taskStore->writes().onFailed = [weak](const WriteError& error) {
+        if (!weak)
+            return;
+        ToastManager& toasts = weak->toastManager();
+        const auto& shown = toasts.toasts();
+        if (std::none_of(shown.begin(), shown.end(), [&](const Toast& toast) { return toast.message == error.reason(); }))
+            toasts.show(error.reason());
     };
     // A toast's action (an Undo) leaves the Inbox sort it would undercut.
     parts_.toastManager->willRunAction = [weak] {

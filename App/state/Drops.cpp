@@ -265,7 +265,7 @@ bool Drops::dropTasksToUnplace(
         sources_.toastManager.show(
             QStringLiteral("Took ") + countedTasks(unplaced.size()) + QStringLiteral(" out of the plan"));
     // However many writes failed, the drop says so once.
-    if (failure)
+    if (failure && !failure->isDatabaseFailure())  // the task store's failures are told by the state
         sources_.toastManager.show(failure->reason());
     if (unplaced.isEmpty())
         return false;

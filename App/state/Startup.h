@@ -92,6 +92,8 @@ public:
     static QString openFailureSentence(DatabaseOpenFailure cause, const QString& path);
     // The toast of a sample-data launch whose seeding failed.
     static QString seedFailureSentence();
+    // The toast of a session whose database opened for reading only.
+    static QString unwritableSentence(const QString& path);
 
 Q_SIGNALS:
     // A read or write of the running session found the file damaged; the

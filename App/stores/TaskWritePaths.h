@@ -4,7 +4,8 @@
 // write transaction, its undo pairs recorded in the undo history, the three
 // listeners told what happened, the completion feedback, and a failure
 // logged rather than thrown. The assistant's writes run with recording and
-// the listeners switched off. Owned by the task store and reached as
+// the listeners switched off; a database failure is told to `onFailed`.
+// Owned by the task store and reached as
 // `taskStore().writes()`; main thread.
 
 #include "platform/Clock.h"
@@ -60,6 +61,10 @@ public:
     std::function<void(const QString& taskId)> onEnded;
     // Told that the user titled a task with a person being waited on.
     std::function<void(const QString& taskId, bool wasWaiting)> onTitledWaiting;
+    // Told of every write here that the database refused or could not make
+    // (`WriteError::isDatabaseFailure`), so the window says so whichever
+    // view started it; the assistant's writes answer their own failures.
+    std::function<void(const WriteError& error)> onFailed;
 
     // One task write: the change, or the write's own error (anything else
     // comes back as `failed`, logged). Records the change for undo.
@@ -126,6 +131,8 @@ Q_SIGNALS:
 private:
     void setUndoRecordingSuspended(bool suspended);
     void announcePlaced(const TaskPairs& pairs);
+    // `onFailed` for a database failure, unless recording is suspended.
+    void announceFailed(const WriteError& error);
 
     DatabaseManager& db_;
     const Clock& clock_;

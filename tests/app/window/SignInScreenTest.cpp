@@ -13,6 +13,8 @@
 #include "support/TestValues.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -220,6 +222,43 @@ TEST_F(FirstSyncScreen, AFailureShowsItsSentenceAndTryAgain)
     view.restart();
     EXPECT_FALSE(view.tryAgainButton()->isVisible());
     EXPECT_TRUE(view.spinner()->isVisibleTo(&view));
+}
+
+// The open failure's sentence lost its end in the default window ("…away,
+// then try again.") and half of it at 900 px: the label asked for one line
+// of height. It wraps, whole, above the button, at both widths.
+TEST_F(FirstSyncScreen, AFailureSentenceWrapsWholeAboveTryAgain)
+{
+    const QString sentence = QStringLiteral(
+        "The database at /home/alexandra/.local/share/WendrilApp/profiles/morning-planning/wendril.sqlite3 is "
+        "damaged, so Wendril couldn't open it. Nothing was changed. Put a backup in its place or move it away, then "
+        "try again.");
+    for (const int width : {900, 1280}) {
+        SCOPED_TRACE(width);
+        InitialSyncView view(design.context);
+        view.resize(width, 800);
+        view.show();
+        view.showFailure(sentence);
+        // Each level of layout asks the one above it in an event of its own.
+        for (int level = 0; level < 4; ++level)
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        design::ElidedLabel* label = view.messageLabel();
+        ASSERT_GT(label->fullWidth(), width) << "the sentence is longer than the window is wide";
+
+        const QStringList lines = label->shownLines();
+        EXPECT_GE(lines.size(), 2);
+        EXPECT_FALSE(label->isTruncated());
+        EXPECT_EQ(lines.join(QString()).remove(u' '), QString(sentence).remove(u' ')) << "every word is shown";
+        const QFontMetricsF metrics(label->font());
+        EXPECT_GE(label->height(), int(metrics.lineSpacing() * (lines.size() - 1) + metrics.height()))
+            << "the label is as tall as its lines";
+        const QRect shownAt(label->mapTo(&view, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(view.rect().contains(shownAt));
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), label->width() + 1) << line.toStdString();
+        const QRect button(view.tryAgainButton()->mapTo(&view, QPoint(0, 0)), view.tryAgainButton()->size());
+        EXPECT_GE(button.top(), shownAt.bottom()) << "Try Again sits below the sentence";
+    }
 }
 
 }  // namespace

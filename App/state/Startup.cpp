@@ -88,11 +88,9 @@ QString Startup::openFailureSentence(DatabaseOpenFailure cause, const QString& p
         .arg(path);
 }
 
-QString Startup::unwritableSentence(const QString& path)
+QString Startup::unwritableSentence()
 {
-    return QStringLiteral("The database at %1 is read-only, so Wendril can't save changes. Make the file writable, "
-                          "then open Wendril again.")
-        .arg(path);
+    return QStringLiteral("Wendril can't save changes: its database file is read-only.");
 }
 
 QString Startup::seedFailureSentence()
@@ -265,8 +263,8 @@ QCoro::Task<> Startup::run()
     // A file that opens for reading only would lose every edit without a
     // word until the first one fails: say it now.
     if (state->db().refusesWrites()) {
-        qCWarning(logAppDB) << "The database is read-only: no change can be saved";
-        state->toastManager().show(unwritableSentence(path));
+        qCWarning(logAppDB).noquote() << "The database is read-only, no change can be saved:" << path;
+        state->toastManager().show(unwritableSentence());
     }
 
     auto quarantine = engine.stuckList().refreshQuarantineState(o.clock.now());

@@ -336,10 +336,8 @@ TEST_F(StartupTest, ADatabaseThatTakesNoWriteIsSaidAtStart)
 
     ASSERT_TRUE(opened) << "a read-only file still opens, for reading";
     EXPECT_TRUE(refuses);
-    EXPECT_EQ(shown, std::vector<QString>{Startup::unwritableSentence(o.databasePath)});
-    EXPECT_EQ(Startup::unwritableSentence(o.databasePath),
-        QStringLiteral("The database at %1 is read-only, so Wendril can't save changes. Make the file writable, then "
-                       "open Wendril again.").arg(o.databasePath));
+    EXPECT_EQ(shown, std::vector<QString>{Startup::unwritableSentence()});
+    EXPECT_EQ(Startup::unwritableSentence(), QStringLiteral("Wendril can't save changes: its database file is read-only."));
 
     // The same file taking writes again says nothing.
     startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
@@ -347,7 +345,7 @@ TEST_F(StartupTest, ADatabaseThatTakesNoWriteIsSaidAtStart)
     ASSERT_TRUE(state);
     EXPECT_FALSE(state->db().refusesWrites());
     for (const Toast& toast : state->toastManager().toasts())
-        EXPECT_NE(toast.message, Startup::unwritableSentence(o.databasePath));
+        EXPECT_NE(toast.message, Startup::unwritableSentence());
 }
 
 // A file that is there but must not be opened: the session never starts,

@@ -1,6 +1,11 @@
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
 
+#include "chrome/ToastViews.h"
+#include "database/DatabaseOpenFailure.h"
+#include "state/Startup.h"
+#include "viewlogic/ToastManager.h"
+
 #include "app/design/DesignFakes.h"
 #include "design/Controls.h"
 #include "platform/MemoryKeychain.h"
@@ -14,6 +19,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPushButton>
@@ -260,6 +266,55 @@ TEST_F(FirstSyncScreen, AFailureSentenceWrapsWholeAboveTryAgain)
         EXPECT_GE(button.top(), shownAt.bottom()) << "Try Again sits below the sentence";
     }
 }
+
+// The open failure at the two widths and a failed save's toast, on a real X
+// server, light and dark (the run sets WENDRIL_SCREENSHOT_DIR); the pictures
+// stay in the build folder for a person to look at.
+class OpenFailureScreenshots : public ::testing::TestWithParam<design::ColorScheme> {
+protected:
+    QString shotFolder() const { return qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR"); }
+    QString suffix() const { return GetParam() == design::ColorScheme::Dark ? "dark" : "light"; }
+};
+
+TEST_P(OpenFailureScreenshots, SentenceAndToast)
+{
+    if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    design::test::Design design(true, GetParam());
+    for (const int width : {900, 1280}) {
+        InitialSyncView view(design.context);
+        view.resize(width, 800);
+        view.show();
+        view.showFailure(Startup::openFailureSentence(DatabaseOpenFailure::Damaged,
+            QStringLiteral("/home/alexandra/.local/share/WendrilApp/wendril.sqlite3")));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        for (int level = 0; level < 4; ++level)
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_FALSE(view.messageLabel()->isTruncated());
+        ASSERT_TRUE(view.grab().toImage().save(shotFolder() + QStringLiteral("/open-failure-%1-%2.png").arg(width).arg(suffix())));
+    }
+
+    ManualPollScheduler timers;
+    FixedClock clock{utc(2026, 3, 10, 12, 0, 0)};
+    ToastManager manager{{timers, clock, [] { return true; }, [](const QString&) {}}};
+    InitialSyncView window(design.context);
+    window.resize(900, 400);
+    design::ToastContainerView toasts(design.context, manager, &window);
+    window.show();
+    manager.show(Startup::unwritableSentence());
+    manager.show(QStringLiteral("Couldn't save the change: the database file is read-only."));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (int level = 0; level < 4; ++level)
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(toasts.items().size(), 2u);
+    for (design::ToastItemView* item : toasts.items())
+        EXPECT_FALSE(item->message()->isTruncated()) << item->message()->text().toStdString();
+    ASSERT_TRUE(window.grab().toImage().save(shotFolder() + QStringLiteral("/failed-save-toast-%1.png").arg(suffix())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, OpenFailureScreenshots,
+    ::testing::Values(design::ColorScheme::Light, design::ColorScheme::Dark),
+    [](const auto& info) { return info.param == design::ColorScheme::Dark ? std::string("Dark") : std::string("Light"); });
 
 }  // namespace
 }  // namespace wendril::test

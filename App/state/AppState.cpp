@@ -64,7 +64,6 @@
 #include <QUuid>
 #include <QWidget>
 #include <QWindow>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -250,15 +249,10 @@ void AppState::wireCallbacks()
             weak->taskActions().announceWaitingQuiet(taskId, wasWaiting);
     };
     // Whichever view started a task write, its database failure is told
-    // here, once while the same sentence is on screen: a lasting fault (a
-    // full disk) does not stack a toast per click.
+    // here.
     parts_.taskStore->writes().onFailed = [weak](const WriteError& error) {
-        if (!weak)
-            return;
-        ToastManager& toasts = weak->toastManager();
-        const auto& shown = toasts.toasts();
-        if (std::none_of(shown.begin(), shown.end(), [&](const Toast& toast) { return toast.message == error.reason(); }))
-            toasts.show(error.reason());
+        if (weak)
+            weak->toastManager().show(error.reason());
     };
     // A toast's action (an Undo) leaves the Inbox sort it would undercut.
     parts_.toastManager->willRunAction = [weak] {

@@ -12,6 +12,8 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
+#include <utility>
+
 namespace wendril::stores {
 
 namespace {
@@ -209,8 +211,23 @@ void TaskWritePaths::announceEnded(const QString& taskId)
 
 void TaskWritePaths::announceFailed(const WriteError& error)
 {
-    if (!undoRecordingSuspended_ && onFailed && error.isDatabaseFailure())
-        onFailed(error);
+    if (undoRecordingSuspended_ || !onFailed || !error.isDatabaseFailure())
+        return;
+    if (failureScopes_ > 0) {
+        if (!heldFailure_)
+            heldFailure_ = error;
+        return;
+    }
+    onFailed(error);
+}
+
+void TaskWritePaths::endFailureScope()
+{
+    if (--failureScopes_ > 0 || !heldFailure_)
+        return;
+    const WriteError held = *std::exchange(heldFailure_, std::nullopt);
+    if (onFailed)
+        onFailed(held);
 }
 
 void TaskWritePaths::announceTitledWaiting(const QString& taskId, bool wasWaiting)

@@ -103,6 +103,20 @@ public:
         return body();
     }
 
+    // Runs `body`, one action of many writes, telling the first database
+    // failure among them once, after it (and after whatever the body shows);
+    // nests, and tells it when the body throws too.
+    template <class Body>
+    auto tellingFailuresOnce(Body&& body) -> decltype(body())
+    {
+        struct Tell {
+            TaskWritePaths* paths;
+            ~Tell() { paths->endFailureScope(); }
+        } tell{this};
+        ++failureScopes_;
+        return body();
+    }
+
     // Pairs a write made outside these paths, as one undo step.
     void record(const TaskPairs& pairs);
     // A placement's pairs, with the newly placed tasks announced in its step.
@@ -131,8 +145,10 @@ Q_SIGNALS:
 private:
     void setUndoRecordingSuspended(bool suspended);
     void announcePlaced(const TaskPairs& pairs);
-    // `onFailed` for a database failure, unless recording is suspended.
+    // `onFailed` for a database failure, unless recording is suspended;
+    // held until the outermost `tellingFailuresOnce` ends.
     void announceFailed(const WriteError& error);
+    void endFailureScope();
 
     DatabaseManager& db_;
     const Clock& clock_;
@@ -140,6 +156,8 @@ private:
     TaskActionHistory* undoHistory_;
     Feedback feedback_;
     bool undoRecordingSuspended_ = false;
+    int failureScopes_ = 0;
+    std::optional<WriteError> heldFailure_;
 };
 
 }  // namespace wendril::stores

@@ -457,10 +457,12 @@ TEST_F(TodayRows, ACheckboxClickThatCannotBeSavedSaysSoInTheWindow)
 
         EXPECT_FALSE(stored("r-2")->completed);
         const std::vector<design::ToastItemView*> items = toasts.items();
-        ASSERT_EQ(items.size(), 1u) << "told once while the same failure is on screen";
-        EXPECT_EQ(items[0]->message()->text(), c.toast);
-        EXPECT_TRUE(items[0]->isVisible());
-        EXPECT_FALSE(items[0]->message()->isTruncated());
+        ASSERT_EQ(items.size(), 2u) << "each click says so";
+        for (design::ToastItemView* item : items) {
+            EXPECT_EQ(item->message()->text(), c.toast);
+            EXPECT_TRUE(item->isVisible());
+            EXPECT_FALSE(item->message()->isTruncated());
+        }
 
         state->db().dbWriter().writeWithoutTransaction([](Database& db) {
             db.execute(QStringLiteral("PRAGMA query_only = 0"));

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
     // Qt's own messages must never reach standard output, which carries
     // replies only; they go to standard error by default.
     QCoreApplication application(argc, argv);
+    // A reader that closes its end must not end the process mid-call: the
+    // write that fails says so, and the loop stops after the call it made.
+    std::signal(SIGPIPE, SIG_IGN);
 
     const std::optional<QString> path = WendrilMCP::databasePathArgument(QCoreApplication::arguments());
     if (!path) {

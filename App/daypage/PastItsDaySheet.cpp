@@ -494,7 +494,8 @@ void PastItsDaySheet::perform(Action action, const QStringList& ids, bool moving
     int changed = 0;
     const auto single = [this](const stores::TaskStore::TaskResult& result) {
         if (const auto* error = std::get_if<WriteError>(&result)) {
-            sources_.dates.toasts.show(error->reason());
+            if (!error->isDatabaseFailure())  // the state tells those
+                sources_.dates.toasts.show(error->reason());
             return 0;
         }
         return std::get<TaskWrites::Change>(result).changed ? 1 : 0;

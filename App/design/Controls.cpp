@@ -229,6 +229,18 @@ void ElidedLabel::setMaxLines(int lines)
     updateGeometry();
 }
 
+void ElidedLabel::setWrapWidth(int width)
+{
+    wrapWidth_ = width;
+    updateGeometry();
+    update();
+}
+
+qreal ElidedLabel::lineWidth(qreal width) const
+{
+    return maxLines_ > 1 && wrapWidth_ ? std::min<qreal>(width, *wrapWidth_) : width;
+}
+
 void ElidedLabel::setElideMode(Qt::TextElideMode mode)
 {
     elideMode_ = mode;
@@ -267,7 +279,7 @@ bool ElidedLabel::isTruncated() const
 
 QStringList ElidedLabel::shownLines() const
 {
-    return layoutLines(width());
+    return layoutLines(lineWidth(width()));
 }
 
 QStringList ElidedLabel::layoutLines(qreal width) const
@@ -302,7 +314,10 @@ QStringList ElidedLabel::layoutLines(qreal width) const
 QSize ElidedLabel::sizeHint() const
 {
     const QFontMetricsF metrics(font());
-    return {int(std::ceil(fullWidth())), int(std::ceil(metrics.height()))};
+    const int full = int(std::ceil(fullWidth()));
+    if (maxLines_ > 1 && wrapWidth_ && full > *wrapWidth_)
+        return {*wrapWidth_, heightForWidth(*wrapWidth_)};
+    return {full, int(std::ceil(metrics.height()))};
 }
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -314,7 +329,7 @@ QSize ElidedLabel::minimumSizeHint() const
 int ElidedLabel::heightForWidth(int width) const
 {
     const QFontMetricsF metrics(font());
-    const qsizetype lines = std::max<qsizetype>(1, layoutLines(width).size());
+    const qsizetype lines = std::max<qsizetype>(1, layoutLines(lineWidth(width)).size());
     return int(std::ceil(metrics.lineSpacing() * (lines - 1) + metrics.height()));
 }
 

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 class QVariantAnimation;
@@ -117,6 +118,10 @@ public:
     void setText(const QString& text);
     QString text() const { return text_; }
     void setMaxLines(int lines);
+    // The widest a text of several lines is laid out, however much room it
+    // is given: a layout then asks for the width and height of the wrapped
+    // lines rather than of one long line. None by default.
+    void setWrapWidth(int width);
     void setElideMode(Qt::TextElideMode mode);
     // Where each line sits across the width: leading (the default), centred
     // or trailing.
@@ -144,11 +149,14 @@ protected:
 
 private:
     QStringList layoutLines(qreal width) const;
+    // The width the lines are laid out in when given `width`.
+    qreal lineWidth(qreal width) const;
     void updateHelp();
 
     QString text_;
     ColorFn color_;
     int maxLines_ = 1;
+    std::optional<int> wrapWidth_;
     Qt::TextElideMode elideMode_ = Qt::ElideRight;
     Qt::Alignment alignment_ = Qt::AlignLeft;
     bool helpWhenTruncated_ = false;

@@ -307,7 +307,8 @@ std::optional<Goal> DetailPropertiesSection::inheritedProjectGoal(const WendrilT
 
 void DetailPropertiesSection::reportRefusal(const std::variant<TaskWrites::Change, WriteError>& result)
 {
-    if (const auto* error = std::get_if<WriteError>(&result))
+    // A database failure is told by the state, whichever view wrote.
+    if (const auto* error = std::get_if<WriteError>(&result); error && !error->isDatabaseFailure())
         sources_.toasts.show(error->reason());
 }
 

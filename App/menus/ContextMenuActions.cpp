@@ -37,11 +37,11 @@ namespace {
 const QString userActor = QStringLiteral("user");
 const QString detailPanel = QStringLiteral("detail");
 
-// A write the store refused (or could not make) tells the user why; the
-// store has logged it already.
+// A write the store refused tells the user why; the store has logged it
+// already, and the state tells a database failure itself.
 void showRefusal(AppState& state, const stores::TaskStore::TaskResult& result)
 {
-    if (const auto* error = std::get_if<WriteError>(&result))
+    if (const auto* error = std::get_if<WriteError>(&result); error && !error->isDatabaseFailure())
         state.toastManager().show(error->reason());
 }
 

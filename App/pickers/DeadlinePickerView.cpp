@@ -169,7 +169,7 @@ HoverablePickerRow* DeadlinePickerView::row(DeadlinePickerFocus focus) const
 void DeadlinePickerView::setDeadline(const std::optional<QDateTime>& date)
 {
     const auto result = sources_.tasks.updateDueAt(task_.id, date, ActivityLog::Actor::user);
-    if (const auto* error = std::get_if<WriteError>(&result))
+    if (const auto* error = std::get_if<WriteError>(&result); error && !error->isDatabaseFailure())
         sources_.toasts.show(error->reason());
     dismiss();
 }

@@ -35,10 +35,11 @@ namespace {
 const std::array<QString, 7> weekdayLetters{QStringLiteral("Mo"), QStringLiteral("Tu"), QStringLiteral("We"),
     QStringLiteral("Th"), QStringLiteral("Fr"), QStringLiteral("Sa"), QStringLiteral("Su")};
 
-// A write the store refused says why in a toast.
+// A write the store refused says why in a toast (a database failure is
+// told by the state).
 void toastRefusal(ToastManager& toasts, const stores::TaskStore::TaskResult& result)
 {
-    if (const auto* error = std::get_if<WriteError>(&result))
+    if (const auto* error = std::get_if<WriteError>(&result); error && !error->isDatabaseFailure())
         toasts.show(error->reason());
 }
 

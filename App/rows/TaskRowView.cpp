@@ -195,8 +195,19 @@ QAccessibleInterface* rowAccessibleFactory(const QString&, QObject* object)
 
 namespace TaskRowText {
 
-QString displayTitle(const QString& title)
+QString shownTitlePart(const QString& title)
 {
+    if (title.size() <= shownTitleLength)
+        return title;
+    qsizetype end = shownTitleLength;
+    if (title.at(end - 1).isHighSurrogate())
+        --end;
+    return title.left(end) + QChar(0x2026);
+}
+
+QString displayTitle(const QString& fullTitle)
+{
+    const QString title = shownTitlePart(fullTitle);
     const TaskMarkers markers = TaskMarkers::parse(title);
     if (markers.isEmpty())
         return title;
@@ -423,7 +434,7 @@ int TaskRowView::rowHeight() const
 
 std::vector<MarkerChip> TaskRowView::markerChips() const
 {
-    const TaskMarkers markers = TaskMarkers::parse(inputs_.task.title);
+    const TaskMarkers markers = TaskMarkers::parse(TaskRowText::shownTitlePart(inputs_.task.title));
     std::optional<QString> person;
     bool due = false;
     if (context_.followUps) {

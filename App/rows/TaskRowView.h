@@ -78,8 +78,15 @@ struct TaskRowConfiguration {
 // The row's texts and rules, without a widget (what the tables test).
 namespace TaskRowText {
 
+// The most of a title a row reads: far more than the widest row shows, so a
+// title of megabytes is cut before it is parsed, measured or shaped and
+// draws as fast as one of a line.
+inline constexpr qsizetype shownTitleLength = 2000;
+// The title as far as a row reads it: the first `shownTitleLength` code
+// units and "…" when it is longer (never half a character), else itself.
+QString shownTitlePart(const QString& title);
 // The title without its marker tokens; the raw title when it has no
-// markers or is made of markers only.
+// markers or is made of markers only. Read from `shownTitlePart`.
 QString displayTitle(const QString& title);
 // "Project / Pillar", one name alone, or the project alone with
 // `projectOnly`; empty when there is nothing to show.

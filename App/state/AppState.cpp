@@ -222,6 +222,7 @@ AppState::~AppState()
         parts_.taskStore->writes().onPlaced = {};
         parts_.taskStore->writes().onEnded = {};
         parts_.taskStore->writes().onTitledWaiting = {};
+        parts_.taskStore->writes().onFailed = {};
     }
     if (parts_.toastManager)
         parts_.toastManager->willRunAction = {};
@@ -246,6 +247,12 @@ void AppState::wireCallbacks()
     parts_.taskStore->writes().onTitledWaiting = [weak](const QString& taskId, bool wasWaiting) {
         if (weak)
             weak->taskActions().announceWaitingQuiet(taskId, wasWaiting);
+    };
+    // Whichever view started a task write, its database failure is told
+    // here.
+    parts_.taskStore->writes().onFailed = [weak](const WriteError& error) {
+        if (weak)
+            weak->toastManager().show(error.reason());
     };
     // A toast's action (an Undo) leaves the Inbox sort it would undercut.
     parts_.toastManager->willRunAction = [weak] {

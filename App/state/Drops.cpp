@@ -251,22 +251,25 @@ bool Drops::dropTasksToUnplace(
     const QStringList ids = sources_.taskStore.reads().droppedTaskIds(payload);
     QStringList unplaced;
     std::optional<WriteError> failure;
-    // One Undo puts every task back.
-    sources_.undoHistory.grouped([&] {
-        for (const QString& id : ids) {
-            const stores::TaskStore::UnplaceResult result = unplace(id);
-            if (result.changed)
-                unplaced.append(id);
-            else if (result.error && !failure)
-                failure = result.error;
-        }
+    // However many writes failed, the drop says so once, after its count:
+    // a refusal here, a database failure by the task store.
+    sources_.taskStore.writes().tellingFailuresOnce([&] {
+        // One Undo puts every task back.
+        sources_.undoHistory.grouped([&] {
+            for (const QString& id : ids) {
+                const stores::TaskStore::UnplaceResult result = unplace(id);
+                if (result.changed)
+                    unplaced.append(id);
+                else if (result.error && !failure)
+                    failure = result.error;
+            }
+        });
+        if (unplaced.size() > 0 && ids.size() > 1)
+            sources_.toastManager.show(
+                QStringLiteral("Took ") + countedTasks(unplaced.size()) + QStringLiteral(" out of the plan"));
+        if (failure && !failure->isDatabaseFailure())
+            sources_.toastManager.show(failure->reason());
     });
-    if (unplaced.size() > 0 && ids.size() > 1)
-        sources_.toastManager.show(
-            QStringLiteral("Took ") + countedTasks(unplaced.size()) + QStringLiteral(" out of the plan"));
-    // However many writes failed, the drop says so once.
-    if (failure)
-        sources_.toastManager.show(failure->reason());
     if (unplaced.isEmpty())
         return false;
     if (ids.size() == 1) {

@@ -72,12 +72,25 @@ QString Startup::openFailureSentence(DatabaseOpenFailure cause, const QString& p
         return QStringLiteral("The database at %1 was last used by a newer version of Wendril, so this version can't "
                               "open it. Nothing was changed. Install the newer version, then try again.")
             .arg(path);
+    case DatabaseOpenFailure::FolderInPlace:
+        return QStringLiteral("Wendril couldn't open its database at %1 because a folder is in its place. Move the "
+                              "folder away, then try again.")
+            .arg(path);
+    case DatabaseOpenFailure::DiskFull:
+        return QStringLiteral("Wendril couldn't open its database at %1 because the disk is full. Free some space on "
+                              "it, then try again.")
+            .arg(path);
     case DatabaseOpenFailure::Unreachable:
         break;
     }
     return QStringLiteral("Wendril couldn't open its database at %1. Check that its data folder can be written, then "
                           "try again.")
         .arg(path);
+}
+
+QString Startup::unwritableSentence()
+{
+    return QStringLiteral("Wendril can't save changes: its database file is read-only.");
 }
 
 QString Startup::seedFailureSentence()
@@ -247,6 +260,12 @@ QCoro::Task<> Startup::run()
     engine.onRecurrenceRefused = showToast;
     if (seedFailure)
         state->toastManager().show(*seedFailure);
+    // A file that opens for reading only would lose every edit without a
+    // word until the first one fails: say it now.
+    if (state->db().refusesWrites()) {
+        qCWarning(logAppDB).noquote() << "The database is read-only, no change can be saved:" << path;
+        state->toastManager().show(unwritableSentence());
+    }
 
     auto quarantine = engine.stuckList().refreshQuarantineState(o.clock.now());
     co_await quarantine;

@@ -92,6 +92,9 @@ public:
     static QString openFailureSentence(DatabaseOpenFailure cause, const QString& path);
     // The toast of a sample-data launch whose seeding failed.
     static QString seedFailureSentence();
+    // The toast of a session whose database opened for reading only (two
+    // lines of a toast at most: the path is in the log).
+    static QString unwritableSentence();
 
 Q_SIGNALS:
     // A read or write of the running session found the file damaged; the

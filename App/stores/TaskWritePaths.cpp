@@ -12,7 +12,26 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
+#include <utility>
+
 namespace wendril::stores {
+
+namespace {
+
+// The failure being handled as a write error: a write's own unchanged, any
+// other as `WriteError::unexpected` sorts it. Only inside a catch block.
+WriteError currentFailure()
+{
+    try {
+        throw;
+    } catch (const WriteError& error) {
+        return error;
+    } catch (...) {
+        return WriteError::unexpected();
+    }
+}
+
+}  // namespace
 
 TaskWritePaths::TaskWritePaths(DatabaseManager& db, TaskActionHistory* undoHistory, const Clock& clock,
     const std::function<Calendar()>& calendar, Feedback feedback)
@@ -41,15 +60,18 @@ TaskWritePaths::TaskResult TaskWritePaths::taskWrite(const TaskBody& body)
         record(change.undoPairs());
         return change;
     } catch (const WriteError& error) {
-        if (error.kind() != WriteError::Kind::Failed && error.kind() != WriteError::Kind::ReadOnly) {
+        if (!error.isDatabaseFailure()) {
             qCInfo(logStores).noquote() << QStringLiteral("TaskStore write not made: %1").arg(error.reason());
             return error;
         }
         logStoreError("TaskStore write error", error.reason());
+        announceFailed(error);
         return error;
     } catch (const std::exception& error) {
         logStoreError("TaskStore write error", std::current_exception());
-        return WriteError::failed();
+        const WriteError failed = WriteError::unexpected();
+        announceFailed(failed);
+        return failed;
     }
 }
 
@@ -74,10 +96,13 @@ std::variant<DayPlanWrites::Change, WriteError> TaskWritePaths::planWriteOrError
         return dayPlanChange(body);
     } catch (const WriteError& error) {
         logStoreError("TaskStore day plan write error", std::current_exception());
+        announceFailed(error);
         return error;
     } catch (...) {
         logStoreError("TaskStore day plan write error", std::current_exception());
-        return WriteError::unexpected();
+        const WriteError failed = WriteError::unexpected();
+        announceFailed(failed);
+        return failed;
     }
 }
 
@@ -121,7 +146,7 @@ int TaskWritePaths::batchTaskWrite(
                     const TaskPairs own = change.undoPairs();
                     pairs.insert(pairs.end(), own.begin(), own.end());
                 } catch (const WriteError& error) {
-                    if (error.kind() == WriteError::Kind::Failed || error.kind() == WriteError::Kind::ReadOnly)
+                    if (error.isDatabaseFailure())
                         throw;
                     qCInfo(logStores).noquote()
                         << QStringLiteral("TaskStore batch skipped %1: %2").arg(id, error.reason());
@@ -130,6 +155,7 @@ int TaskWritePaths::batchTaskWrite(
         });
     } catch (...) {
         logStoreError("TaskStore batch write error", std::current_exception());
+        announceFailed(currentFailure());
         return 0;
     }
     record(pairs);
@@ -157,6 +183,7 @@ int TaskWritePaths::batchPlanWrite(
         });
     } catch (...) {
         logStoreError("TaskStore batch day plan write error", std::current_exception());
+        announceFailed(currentFailure());
         return 0;
     }
     recordPlacement(pairs);
@@ -182,6 +209,27 @@ void TaskWritePaths::announceEnded(const QString& taskId)
         onEnded(taskId);
 }
 
+void TaskWritePaths::announceFailed(const WriteError& error)
+{
+    if (undoRecordingSuspended_ || !onFailed || !error.isDatabaseFailure())
+        return;
+    if (failureScopes_ > 0) {
+        if (!heldFailure_)
+            heldFailure_ = error;
+        return;
+    }
+    onFailed(error);
+}
+
+void TaskWritePaths::endFailureScope()
+{
+    if (--failureScopes_ > 0 || !heldFailure_)
+        return;
+    const WriteError held = *std::exchange(heldFailure_, std::nullopt);
+    if (onFailed)
+        onFailed(held);
+}
+
 void TaskWritePaths::announceTitledWaiting(const QString& taskId, bool wasWaiting)
 {
     if (!undoRecordingSuspended_ && onTitledWaiting)
@@ -205,6 +253,7 @@ void TaskWritePaths::logActivity(const QString& taskId, const QString& action, c
         db_.dbWriter().write([&](Database& db) { Records::insert(db, entry); });
     } catch (const std::exception& error) {
         logStoreError("TaskStore ActivityLog write error", std::current_exception());
+        announceFailed(WriteError::unexpected());
     }
 }
 

@@ -4,7 +4,8 @@
 // write transaction, its undo pairs recorded in the undo history, the three
 // listeners told what happened, the completion feedback, and a failure
 // logged rather than thrown. The assistant's writes run with recording and
-// the listeners switched off. Owned by the task store and reached as
+// the listeners switched off; a database failure is told to `onFailed`.
+// Owned by the task store and reached as
 // `taskStore().writes()`; main thread.
 
 #include "platform/Clock.h"
@@ -60,6 +61,10 @@ public:
     std::function<void(const QString& taskId)> onEnded;
     // Told that the user titled a task with a person being waited on.
     std::function<void(const QString& taskId, bool wasWaiting)> onTitledWaiting;
+    // Told of every write here that the database refused or could not make
+    // (`WriteError::isDatabaseFailure`), so the window says so whichever
+    // view started it; the assistant's writes answer their own failures.
+    std::function<void(const WriteError& error)> onFailed;
 
     // One task write: the change, or the write's own error (anything else
     // comes back as `failed`, logged). Records the change for undo.
@@ -98,6 +103,20 @@ public:
         return body();
     }
 
+    // Runs `body`, one action of many writes, telling the first database
+    // failure among them once, after it (and after whatever the body shows);
+    // nests, and tells it when the body throws too.
+    template <class Body>
+    auto tellingFailuresOnce(Body&& body) -> decltype(body())
+    {
+        struct Tell {
+            TaskWritePaths* paths;
+            ~Tell() { paths->endFailureScope(); }
+        } tell{this};
+        ++failureScopes_;
+        return body();
+    }
+
     // Pairs a write made outside these paths, as one undo step.
     void record(const TaskPairs& pairs);
     // A placement's pairs, with the newly placed tasks announced in its step.
@@ -126,6 +145,10 @@ Q_SIGNALS:
 private:
     void setUndoRecordingSuspended(bool suspended);
     void announcePlaced(const TaskPairs& pairs);
+    // `onFailed` for a database failure, unless recording is suspended;
+    // held until the outermost `tellingFailuresOnce` ends.
+    void announceFailed(const WriteError& error);
+    void endFailureScope();
 
     DatabaseManager& db_;
     const Clock& clock_;
@@ -133,6 +156,8 @@ private:
     TaskActionHistory* undoHistory_;
     Feedback feedback_;
     bool undoRecordingSuspended_ = false;
+    int failureScopes_ = 0;
+    std::optional<WriteError> heldFailure_;
 };
 
 }  // namespace wendril::stores

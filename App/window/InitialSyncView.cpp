@@ -15,6 +15,12 @@ namespace wendril {
 
 using namespace design;
 
+namespace {
+
+constexpr int messageWrapWidth = 520;
+
+}  // namespace
+
 const QString& InitialSyncView::openingText()
 {
     return EmptyStateCopy::openingWendril;
@@ -38,7 +44,10 @@ InitialSyncView::InitialSyncView(DesignContext& context, QWidget* parent) : QWid
     spinner_ = new Spinner(context_, context_.roleColor(&ThemePalette::textTertiary), group_);
     column->addWidget(spinner_, 0, Qt::AlignHCenter);
     message_ = new ElidedLabel(openingText(), DSFont::baseMedium(), context_.roleColor(&ThemePalette::textSecondary), group_);
-    message_->setMaxLines(4);
+    // A failure's sentence names the file's path: it wraps at a readable
+    // measure, in as many lines as a long path needs.
+    message_->setMaxLines(6);
+    message_->setWrapWidth(messageWrapWidth);
     message_->setTextAlignment(Qt::AlignHCenter);
     message_->setMinimumWidth(360);
     column->addWidget(message_, 0, Qt::AlignHCenter);

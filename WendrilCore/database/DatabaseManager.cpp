@@ -28,8 +28,11 @@ constexpr int integrityCheckMilliseconds = 300;
 // damaged file is left as it was for whoever can mend it.
 void inspectBeforeOpening(const QString& path, const Migrator& migrator)
 {
-    if (!QFileInfo::exists(path))
+    const QFileInfo file(path);
+    if (!file.exists())
         return;  // made afresh
+    if (file.isDir())
+        throw FolderInPlaceError(SQLITE_CANTOPEN, QStringLiteral("%1 is a folder, not a database file").arg(path));
     const std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
 
     // Every page of a small file, as much of a large one as the time allows.
@@ -105,6 +108,18 @@ QString DatabaseManager::defaultPath(AppEnvironment environment)
     return QDir(folder).filePath(QStringLiteral("wendril.sqlite3"));
 }
 
+bool DatabaseManager::refusesWrites() const
+{
+    try {
+        // Taking the write lock alone succeeds on a file open for reading
+        // only; a statement that would write is refused.
+        writer_->write([](Database& db) { db.execute(QStringLiteral("DELETE FROM schema_migrations WHERE 0")); });
+    } catch (const DatabaseError& error) {
+        return error.primaryCode() == SQLITE_READONLY;
+    }
+    return false;
+}
+
 bool DatabaseManager::holdsPlannerTables(const QString& path)
 {
     try {
@@ -121,8 +136,13 @@ DatabaseOpenFailure databaseOpenFailureOf(const std::exception& error)
 {
     if (dynamic_cast<const NewerDatabaseError*>(&error))
         return DatabaseOpenFailure::FromANewerVersion;
-    if (const auto* database = dynamic_cast<const DatabaseError*>(&error); database && database->meansDamagedFile())
+    if (dynamic_cast<const FolderInPlaceError*>(&error))
+        return DatabaseOpenFailure::FolderInPlace;
+    const auto* database = dynamic_cast<const DatabaseError*>(&error);
+    if (database && database->meansDamagedFile())
         return DatabaseOpenFailure::Damaged;
+    if (database && database->primaryCode() == SQLITE_FULL)
+        return DatabaseOpenFailure::DiskFull;
     return DatabaseOpenFailure::Unreachable;
 }
 

@@ -33,6 +33,10 @@ public:
     DatabaseManager& operator=(const DatabaseManager&) = delete;
 
     DatabaseWriter& dbWriter() const { return *writer_; }
+    // Whether the file refuses every write: opened for reading only (a
+    // read-only or immutable file). Asked with a write that changes nothing;
+    // a lock held by another program does not count.
+    bool refusesWrites() const;
 
     // The application's database file in the user's data folder, in a folder
     // per environment ("WendrilApp", "WendrilApp-staging", "WendrilApp-dev"),

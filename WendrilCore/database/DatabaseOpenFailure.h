@@ -13,9 +13,18 @@ public:
     using DatabaseError::DatabaseError;
 };
 
+// A folder stands where the planner's database file should be: SQLite would
+// only say it cannot open the path.
+class FolderInPlaceError : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // Why the planner's database could not be opened, as the person using the
-// program is told: SQLite's own words are for the log.
-enum class DatabaseOpenFailure { Unreachable, Damaged, FromANewerVersion };
+// program is told: SQLite's own words are for the log. `Unreachable` is every
+// cause without a sentence of its own (a folder that cannot be written, a
+// missing one that cannot be made).
+enum class DatabaseOpenFailure { Unreachable, Damaged, FromANewerVersion, FolderInPlace, DiskFull };
 
 DatabaseOpenFailure databaseOpenFailureOf(const std::exception& error);
 

@@ -325,6 +325,15 @@ bool mayHoldSurrogateEscape(QByteArrayView text)
     return false;
 }
 
+// Whether the text is one JSON value that a document cannot hold on its own
+// (a number, a string, true, false or null): well-formed JSON all the same.
+bool isLoneJsonValue(QByteArrayView text)
+{
+    QJsonParseError error;
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + text.toByteArray() + "]", &error);
+    return error.error == QJsonParseError::NoError && wrapped.array().size() == 1;
+}
+
 // The result of a tools/call. Clients show a failed call as failed only
 // when told so; the text is the same either way.
 QJsonObject toolResult(const QString& text, bool isError)
@@ -355,6 +364,14 @@ QString ServerSession::invalidJsonMessage(QByteArrayView trimmedLine)
     return WendrilMCP::invalidJsonPrefix + text.left(end);
 }
 
+ServerSession::Outcome ServerSession::notARequest(QByteArrayView trimmedLine, bool parses)
+{
+    const QJsonObject response = parses
+        ? WendrilMCP::makeErrorResponse(QJsonValue(QJsonValue::Null), WendrilMCP::invalidRequestCode, WendrilMCP::invalidRequestMessage)
+        : WendrilMCP::makeErrorResponse(QJsonValue(QJsonValue::Null), WendrilMCP::parseErrorCode, WendrilMCP::parseErrorMessage);
+    return {QJsonDocument(response).toJson(QJsonDocument::Compact), invalidJsonMessage(trimmedLine)};
+}
+
 ServerSession::Outcome ServerSession::handleLine(QByteArrayView line)
 {
     const QByteArrayView trimmed = line.trimmed();
@@ -364,7 +381,7 @@ ServerSession::Outcome ServerSession::handleLine(QByteArrayView line)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(trimmed.toByteArray(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {std::nullopt, invalidJsonMessage(trimmed)};
+        return notARequest(trimmed, error.error == QJsonParseError::NoError || isLoneJsonValue(trimmed));
 
     const QJsonObject request = mayHoldSurrogateEscape(trimmed)
         ? withoutLoneSurrogates(QJsonValue(document.object())).toObject()
@@ -494,10 +511,12 @@ void LineSplitter::finish(const std::function<void(QByteArrayView, bool)>& line)
 
 int run(ServerSession& session, int inputDescriptor, std::FILE* output, std::FILE* errors)
 {
+    int closedError = 0;
+    // Answers whether the reply, if any, reached the output.
     const auto answer = [&](QByteArrayView line, bool truncated) {
         ServerSession::Outcome outcome;
         if (truncated)
-            outcome.diagnostic = ServerSession::invalidJsonMessage(line.trimmed());
+            outcome = ServerSession::notARequest(line.trimmed(), false);
         else
             outcome = session.handleLine(line);
         if (outcome.diagnostic) {
@@ -507,9 +526,30 @@ int run(ServerSession& session, int inputDescriptor, std::FILE* output, std::FIL
         }
         if (outcome.reply) {
             const QByteArray reply = *outcome.reply + '\n';
-            std::fwrite(reply.constData(), 1, size_t(reply.size()), output);
-            std::fflush(output);
+            errno = 0;
+            const size_t written = std::fwrite(reply.constData(), 1, size_t(reply.size()), output);
+            if (std::fflush(output) != 0 || written != size_t(reply.size())) {
+                closedError = errno ? errno : EPIPE;
+                return false;
+            }
         }
+        return true;
+    };
+
+    bool outputClosed = false;
+    const auto serve = [&](QByteArrayView line, bool truncated) {
+        if (!outputClosed)
+            outputClosed = !answer(line, truncated);
+    };
+    const auto stopWhenClosed = [&] {
+        if (!outputClosed)
+            return false;
+        const QByteArray message = WendrilMCP::diagnosticLine(
+            QStringLiteral("Standard output was closed (%1): stopping after the last call.")
+                .arg(QString::fromLocal8Bit(std::strerror(closedError))));
+        std::fwrite(message.constData(), 1, size_t(message.size()), errors);
+        std::fflush(errors);
+        return true;
     };
 
     LineSplitter splitter;
@@ -527,10 +567,12 @@ int run(ServerSession& session, int inputDescriptor, std::FILE* output, std::FIL
             std::fflush(errors);
             return 1;
         }
-        splitter.feed(QByteArrayView(buffer.data(), qsizetype(count)), answer);
+        splitter.feed(QByteArrayView(buffer.data(), qsizetype(count)), serve);
+        if (stopWhenClosed())
+            return 1;
     }
-    splitter.finish(answer);
-    return 0;
+    splitter.finish(serve);
+    return stopWhenClosed() ? 1 : 0;
 }
 
 }  // namespace ServerLoop

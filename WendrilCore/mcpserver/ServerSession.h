@@ -28,6 +28,14 @@ inline const QString openFailurePrefix = QStringLiteral("Failed to open database
 inline const QString invalidJsonPrefix = QStringLiteral("Invalid JSON: ");
 inline const QString methodNotFoundPrefix = QStringLiteral("Method not found: ");
 inline constexpr int methodNotFoundCode = -32601;
+// JSON-RPC's answers to a line that is not a request: one that does not
+// parse (bad JSON, bytes that are not UTF-8, a line cut at the size limit),
+// and well-formed JSON that is not a request object. Their id is null: none
+// can be read from the line.
+inline constexpr int parseErrorCode = -32700;
+inline constexpr int invalidRequestCode = -32600;
+inline const QString parseErrorMessage = QStringLiteral("Parse error");
+inline const QString invalidRequestMessage = QStringLiteral("Invalid Request");
 inline const QString protocolVersion = QStringLiteral("2024-11-05");
 
 // The value after the first "--db-path" among the arguments (the program's
@@ -88,6 +96,10 @@ public:
     // The "Invalid JSON: " message for a line: at most its first 100
     // characters, never cutting a character in half.
     static QString invalidJsonMessage(QByteArrayView trimmedLine);
+    // A line that is not a request: the error reply JSON-RPC gives it (a
+    // client that sent an id must not wait for ever), and the line on
+    // standard error. `parses` tells a line that is JSON from one that is not.
+    static Outcome notARequest(QByteArrayView trimmedLine, bool parses);
 
 private:
     WendrilMCP::ToolAnswer callTool(const QJsonObject& params);
@@ -122,7 +134,10 @@ private:
 
 // Serves until the input (a file descriptor, normally 0) ends; replies go to
 // `output`, flushed one by one, messages to `errors`. Returns the exit status:
-// 0 at the end of input, 1 when reading fails.
+// 0 at the end of input, 1 when reading fails or a reply cannot be written
+// (the reader closed its end: the call was made, but no later one would be
+// answered). Writing to a closed pipe must not raise SIGPIPE: the caller
+// ignores that signal.
 int run(ServerSession& session, int inputDescriptor, std::FILE* output, std::FILE* errors);
 
 }  // namespace ServerLoop

@@ -265,14 +265,10 @@ QHash<QString, ServerTool::Reader> readers()
     return {
         {QStringLiteral("list_tasks"),
             database([](Database& db, const QJsonObject& input) { return plain(listTasks(db, input)); })},
+        // An endless query is refused before any read with the other
+        // arguments past their limits (LocalMCPTools).
         {QStringLiteral("search_tasks"),
-            [](const QJsonObject& input, DatabaseWriter& writer, WebSearch&) {
-                // Refused before any read: one endless query would hold up
-                // every request behind it.
-                if (stringArgument(input, QStringLiteral("query")).size() > searchQueryMaximumLength)
-                    return errorAnswer(searchQueryTooLongMessage);
-                return readTool(writer, [&](Database& db) { return plain(searchTasks(db, input)); });
-            }},
+            database([](Database& db, const QJsonObject& input) { return plain(searchTasks(db, input)); })},
         {QStringLiteral("get_task"), database(getTask)},
         {QStringLiteral("list_folders"),
             database([](Database& db, const QJsonObject&) { return plain(listFolders(db)); })},
@@ -308,7 +304,7 @@ ToolAnswer runTool(const QString& name, const QJsonObject& input, DatabaseWriter
     // A write tool's answer comes flagged from the tool that wrote it.
     if (std::optional<ToolResult> answer = LocalMCPTools::call(name, input, context))
         return ToolAnswer{std::move(*answer)};
-    if (std::optional<QString> refusal = LocalMCPTools::unknownArgumentsFailure(name, input))
+    if (std::optional<QString> refusal = LocalMCPTools::argumentsFailure(name, input))
         return {*refusal, true};
 
     for (const ServerTool& tool : tools()) {

@@ -65,13 +65,6 @@ inline const QString noResultsPrefix = QStringLiteral("No results found for: ");
 
 inline constexpr int listTasksLimit = 50;
 
-// The longest search_tasks query, in UTF-16 code units: far above anything
-// typed, while the cost of a search still grows with every word of the
-// query (and SQLite refuses LIKE patterns near 50,000 bytes).
-inline constexpr qsizetype searchQueryMaximumLength = 1000;
-inline const QString searchQueryTooLongMessage =
-    QStringLiteral("The search query is too long: at most %1 characters.").arg(searchQueryMaximumLength);
-
 // One tool of the server: what "tools/list" shows of it and, for a read tool,
 // what answers a call. A write tool has no reader: the shared dispatcher
 // answers it, and decides, for every tool, which arguments a call may carry.

@@ -61,6 +61,11 @@ public:
         return QStringLiteral("database");
     }
     bool retryable() const { return kind_ == Kind::Failed; }
+    // The database refused or could not make the write (`readOnly`,
+    // `failed`), rather than a rule or a missing record: what the window
+    // tells in one place, where the view that started the write shows only
+    // the rest.
+    bool isDatabaseFailure() const { return kind_ == Kind::Failed || kind_ == Kind::ReadOnly; }
 
     const char* what() const noexcept override { return utf8_.constData(); }
 

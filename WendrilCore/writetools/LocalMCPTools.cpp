@@ -15,7 +15,75 @@ namespace {
 
 const QString followUpTable = QStringLiteral("follow_up");
 
+// The texts with a limit of their own; the tool is empty where a row holds
+// for every tool. A goal's description is its title.
+struct TextLimit {
+    QLatin1StringView tool;
+    QLatin1StringView argument;
+    qsizetype maximum;
+};
+
+constexpr TextLimit textLimits[] = {
+    {QLatin1StringView("create_goal"), QLatin1StringView("description"), titleMaximumLength},
+    {QLatin1StringView("update_goal"), QLatin1StringView("description"), titleMaximumLength},
+    {{}, QLatin1StringView("title"), titleMaximumLength},
+    {{}, QLatin1StringView("name"), titleMaximumLength},
+    {{}, QLatin1StringView("query"), titleMaximumLength},
+    {{}, QLatin1StringView("description"), notesMaximumLength},
+    {{}, QLatin1StringView("notes"), notesMaximumLength},
+};
+
+// The name of the first text under `value` (itself named `name`) longer than
+// its limit.
+std::optional<QString> oversizedText(const QString& tool, const QString& name, const QJsonValue& value)
+{
+    if (value.isString())
+        return value.toString().size() > textMaximumLength(tool, name) ? std::optional(name) : std::nullopt;
+    if (value.isArray()) {
+        for (const QJsonValue& item : value.toArray()) {
+            if (std::optional<QString> found = oversizedText(tool, name, item))
+                return found;
+        }
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto member = object.begin(); member != object.end(); ++member) {
+            if (std::optional<QString> found = oversizedText(tool, member.key(), member.value()))
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+qsizetype textMaximumLength(const QString& tool, const QString& argument)
+{
+    for (const TextLimit& limit : textLimits) {
+        if ((limit.tool.isEmpty() || limit.tool == tool) && limit.argument == argument)
+            return limit.maximum;
+    }
+    return otherTextMaximumLength;
+}
+
+std::optional<QString> oversizedArgumentFailure(const QString& tool, const QJsonObject& input)
+{
+    for (auto member = input.begin(); member != input.end(); ++member) {
+        if (const std::optional<QString> name = oversizedText(tool, member.key(), member.value())) {
+            const QString sentence = QStringLiteral("%1 is too long: at most %2 characters.")
+                                         .arg(*name)
+                                         .arg(textMaximumLength(tool, *name));
+            return ToolJson::failure(sentence, QStringLiteral("validation"), false);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> argumentsFailure(const QString& tool, const QJsonObject& input)
+{
+    if (std::optional<QString> unknown = unknownArgumentsFailure(tool, input))
+        return unknown;
+    return oversizedArgumentFailure(tool, input);
+}
 
 const std::vector<ToolDescriptor>& descriptors()
 {
@@ -104,9 +172,9 @@ std::optional<ToolResult> call(const QString& tool, const QJsonObject& input, co
     // Read tools and unknown names are the caller's: nothing is read here.
     if (!isWriteTool(tool))
         return std::nullopt;
-    // A call with a name the tool does not know is refused before any read,
-    // so it leaves no trace in the database.
-    if (std::optional<QString> refusal = unknownArgumentsFailure(tool, input))
+    // A call with a name the tool does not know, or a text past its limit,
+    // is refused before any read, so it leaves no trace in the database.
+    if (std::optional<QString> refusal = argumentsFailure(tool, input))
         return ToolResult{std::move(*refusal), true};
 
     try {

@@ -43,6 +43,24 @@ QStringList unknownArguments(const QString& tool, const QJsonObject& input);
 // are none.
 std::optional<QString> unknownArgumentsFailure(const QString& tool, const QJsonObject& input);
 
+// The longest text an argument may carry, in UTF-16 code units: a title
+// or a name is drawn on one row and searched on every keystroke, notes are
+// read in a panel, every other text (ids, days, words of a choice) is short.
+// A longer text is refused before anything is read, so no call holds the
+// write lock for long, and no row has megabytes to lay out.
+inline constexpr qsizetype titleMaximumLength = 1000;
+inline constexpr qsizetype notesMaximumLength = 100000;
+inline constexpr qsizetype otherTextMaximumLength = 1000;
+// The limit of one argument of one tool; nested texts (in arrays and
+// objects) are measured by their own member's name.
+qsizetype textMaximumLength(const QString& tool, const QString& argument);
+// The "validation" failure text for the first argument, in name order,
+// holding a text past its limit; absent when there is none.
+std::optional<QString> oversizedArgumentFailure(const QString& tool, const QJsonObject& input);
+// The refusal of an argument the tool does not accept, else of a text past
+// its limit: what every call is checked against before it runs.
+std::optional<QString> argumentsFailure(const QString& tool, const QJsonObject& input);
+
 // The open follow-up of every task, by task id; empty when the database has
 // no follow-up table. Throws the database's errors.
 QHash<QString, FollowUp> openFollowUpsByTaskId(Database& db);

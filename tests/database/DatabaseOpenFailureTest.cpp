@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace wendril {
 namespace {
 
@@ -37,6 +40,30 @@ TEST(DatabaseOpenFailure, ADamagedOrNewerFileIsRefusedUnchanged)
     }
     EXPECT_EQ(databaseOpenFailureOf(DatabaseError(14, QStringLiteral("unable to open database file"))),
         DatabaseOpenFailure::Unreachable);
+}
+
+// Both read "Check that its data folder can be written", which sent the
+// user to the wrong place.
+TEST(DatabaseOpenFailure, AFolderInTheFilesPlaceAndAFullDiskAreTheirOwnCauses)
+{
+    test::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("wendril.sqlite3"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    std::optional<DatabaseOpenFailure> failure;
+    try {
+        DatabaseManager opened(path, std::nullopt);
+    } catch (const std::exception& error) {
+        failure = databaseOpenFailureOf(error);
+    }
+    EXPECT_EQ(failure, DatabaseOpenFailure::FolderInPlace);
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(QDir(path).isEmpty()) << "nothing is made inside it";
+
+    // SQLite's SQLITE_FULL, plain and extended.
+    EXPECT_EQ(databaseOpenFailureOf(DatabaseError(13, QStringLiteral("database or disk is full"))),
+        DatabaseOpenFailure::DiskFull);
+    EXPECT_EQ(databaseOpenFailureOf(DatabaseError(13 | (1 << 8), QStringLiteral("database or disk is full"))),
+        DatabaseOpenFailure::DiskFull);
 }
 
 }  // namespace

@@ -176,8 +176,8 @@ TEST(ServerProcess, DiagnosticsAreWholeLinesWithControlCharactersEscaped)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.errors, QStringLiteral("Invalid JSON: {\"a\":\\u0000\"b\"\n"
                                          "Invalid JSON: \\u001B[31mred\\u007F\n"));
-    ASSERT_EQ(run.replies.size(), 1);
-    EXPECT_EQ(run.replies[0][QStringLiteral("id")], 1);
+    ASSERT_EQ(run.replies.size(), 3);
+    EXPECT_EQ(run.replies[2][QStringLiteral("id")], 1);
 }
 
 // A query of megabytes would keep every later request waiting for minutes.
@@ -194,7 +194,8 @@ TEST(ServerProcess, AnOverlongSearchIsAnsweredAtOnceAndTheNextRequestIsServed)
         call(1, "search_tasks", ("{\"query\":\"" + query + "\"}").constData()) + call(2, "list_tasks", "{}"));
     EXPECT_LT(timer.elapsed(), 5000);
     ASSERT_EQ(run.replies.size(), 2) << run.errors.toStdString();
-    EXPECT_EQ(toolText(run.replies[0]), QStringLiteral(R"({"error":"The search query is too long: at most 1000 characters."})"));
+    EXPECT_EQ(toolText(run.replies[0]),
+        QStringLiteral(R"({"code":"validation","error":"query is too long: at most 1000 characters.","retryable":false})"));
     EXPECT_EQ(run.replies[0][QStringLiteral("result")][QStringLiteral("isError")], true);
     EXPECT_EQ(toolText(run.replies[1]), QStringLiteral("[]"));
 }
@@ -299,13 +300,21 @@ TEST(ServerProcess, BadLinesAreSkippedAndEveryRequestIsAnsweredInOrder)
 
     const ServerRun run = runServer({QStringLiteral("--db-path"), path}, input);
     EXPECT_EQ(run.exitCode, 0);
-    ASSERT_EQ(run.replies.size(), 5) << run.errors.toStdString();
+    ASSERT_EQ(run.replies.size(), 10) << run.errors.toStdString();
+    // Every bad line is answered, as JSON-RPC answers a line it cannot read
+    // a request from: with a null id, in its place in the order.
+    const int badLineCodes[] = {-32600, -32600, -32700, -32700, -32700};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(run.replies[i][QStringLiteral("id")].isNull()) << i;
+        EXPECT_EQ(run.replies[i][QStringLiteral("error")][QStringLiteral("code")], badLineCodes[i]) << i;
+    }
+    const QList<QJsonObject> answered = run.replies.mid(5);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(run.replies[i][QStringLiteral("id")], i + 2);
-    EXPECT_EQ(toolText(run.replies[0]), QStringLiteral(R"({"error":"Unknown tool: "})"));
-    EXPECT_EQ(run.replies[1][QStringLiteral("result")][QStringLiteral("isError")], true);
-    EXPECT_TRUE(toolText(run.replies[3]).contains(QStringLiteral("Renew passport"))) << toolText(run.replies[3]).toStdString();
-    EXPECT_EQ(run.replies[4][QStringLiteral("error")][QStringLiteral("code")], -32601);
+        EXPECT_EQ(answered[i][QStringLiteral("id")], i + 2);
+    EXPECT_EQ(toolText(answered[0]), QStringLiteral(R"({"error":"Unknown tool: "})"));
+    EXPECT_EQ(answered[1][QStringLiteral("result")][QStringLiteral("isError")], true);
+    EXPECT_TRUE(toolText(answered[3]).contains(QStringLiteral("Renew passport"))) << toolText(answered[3]).toStdString();
+    EXPECT_EQ(answered[4][QStringLiteral("error")][QStringLiteral("code")], -32601);
 
     const QStringList errors = run.errors.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(errors.size(), 5) << run.errors.toStdString();
@@ -314,6 +323,35 @@ TEST(ServerProcess, BadLinesAreSkippedAndEveryRequestIsAnsweredInOrder)
     EXPECT_EQ(errors[2], QStringLiteral(R"(Invalid JSON: {"id":1,"method":"tools/list")"));
     EXPECT_TRUE(errors[3].startsWith(QStringLiteral("Invalid JSON: ")));
     EXPECT_EQ(errors[4], QStringLiteral("Invalid JSON: ") + QString::fromLatin1(endless.left(100)));
+}
+
+// A client that stops reading (its end of the pipe closed) must not kill the
+// server by SIGPIPE mid-call: the call it made is kept, the server says why
+// it stops, and no later call runs.
+TEST(ServerProcess, AClosedReaderStopsTheServerWithALineAfterTheCallItMade)
+{
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    QProcess server;
+    server.setChildProcessModifier([out = ends[1]] { ::dup2(out, STDOUT_FILENO); });
+    server.start(QStringLiteral(WENDRIL_MCP_BINARY), {QStringLiteral("--db-path"), path});
+    ASSERT_TRUE(server.waitForStarted());
+    ::close(ends[1]);
+    server.write(call(1, "create_task", R"({"title":"Answered into a closed pipe"})"));
+    server.write(call(2, "create_task", R"({"title":"Never run"})"));
+    server.closeWriteChannel();
+    ASSERT_TRUE(server.waitForFinished(30000));
+
+    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(server.readAllStandardError()),
+        QStringLiteral("Standard output was closed (Broken pipe): stopping after the last call.\n"));
+    std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
+    EXPECT_EQ(db->fetchValue<int>(QStringLiteral("SELECT COUNT(*) FROM task WHERE title = 'Answered into a closed pipe'")), 1);
+    EXPECT_EQ(db->fetchValue<int>(QStringLiteral("SELECT COUNT(*) FROM task WHERE title = 'Never run'")), 0);
 }
 
 TEST(ServerProcess, EndOfInputRightAwayEndsQuietly)

@@ -138,24 +138,45 @@ TEST_F(ServerSessionTest, UnknownMethodsAreErrorsAndMessagesWithoutIdGetNoReply)
     }
 }
 
-TEST_F(ServerSessionTest, LinesThatAreNotJsonObjectsAreReportedOnlyOnStandardError)
+// A client that sent an id with a broken line must not wait for ever: the
+// line is answered as JSON-RPC answers it, with a null id, and shown on
+// standard error.
+TEST_F(ServerSessionTest, LinesThatAreNotRequestsAreAnsweredWithAnErrorAndShownOnStandardError)
 {
+    constexpr int parseError = -32700;
+    constexpr int invalidRequest = -32600;
     const QByteArray longLine = "{\"id\":1," + QByteArray(300, 'x');
-    const std::vector<std::pair<QByteArray, QString>> cases = {
-        {"[1,2]", QStringLiteral("Invalid JSON: [1,2]")},
-        {"  42  ", QStringLiteral("Invalid JSON: 42")},
-        {"\"text\"", QStringLiteral("Invalid JSON: \"text\"")},
-        {"{\"id\":1,", QStringLiteral("Invalid JSON: {\"id\":1,")},
-        {longLine, QStringLiteral("Invalid JSON: ") + QString::fromLatin1(longLine.left(100))},
+    const struct {
+        QByteArray line;
+        int code;
+        QString message;
+    } cases[] = {
+        {"[1,2]", invalidRequest, QStringLiteral("Invalid JSON: [1,2]")},
+        {"  42  ", invalidRequest, QStringLiteral("Invalid JSON: 42")},
+        {"\"text\"", invalidRequest, QStringLiteral("Invalid JSON: \"text\"")},
+        {"{\"id\":1,", parseError, QStringLiteral("Invalid JSON: {\"id\":1,")},
+        {longLine, parseError, QStringLiteral("Invalid JSON: ") + QString::fromLatin1(longLine.left(100))},
         // Cut after 100 characters, not bytes, and never inside a character.
-        {QString(QStringLiteral("é")).repeated(150).toUtf8(), QStringLiteral("Invalid JSON: ") + QString(QStringLiteral("é")).repeated(100)},
-        {QByteArray("{") + QString(QStringLiteral("😀")).repeated(60).toUtf8(),
+        {QString(QStringLiteral("é")).repeated(150).toUtf8(), parseError,
+            QStringLiteral("Invalid JSON: ") + QString(QStringLiteral("é")).repeated(100)},
+        {QByteArray("{") + QString(QStringLiteral("😀")).repeated(60).toUtf8(), parseError,
             QStringLiteral("Invalid JSON: {") + QString(QStringLiteral("😀")).repeated(49)},
-        {"\xff\xfe{}", QStringLiteral("Invalid JSON: ") + QString(QChar::ReplacementCharacter).repeated(2) + QStringLiteral("{}")},
+        {"\xff\xfe{}", parseError,
+            QStringLiteral("Invalid JSON: ") + QString(QChar::ReplacementCharacter).repeated(2) + QStringLiteral("{}")},
+        // Bytes that are not UTF-8 inside an otherwise whole request.
+        {"{\"id\":7,\"method\":\"tools/list\",\"x\":\"\xc3\x28\"}", parseError,
+            QStringLiteral("Invalid JSON: {\"id\":7,\"method\":\"tools/list\",\"x\":\"") + QChar::ReplacementCharacter
+                + QStringLiteral("(\"}")},
     };
-    for (const auto& [line, message] : cases) {
-        EXPECT_TRUE(reply(line).isEmpty()) << line.constData();
-        EXPECT_EQ(last.diagnostic, message) << line.constData();
+    for (const auto& c : cases) {
+        const QJsonObject answer = reply(c.line);
+        EXPECT_EQ(answer[QStringLiteral("jsonrpc")], QStringLiteral("2.0")) << c.line.constData();
+        EXPECT_TRUE(answer.contains(QStringLiteral("id")) && answer[QStringLiteral("id")].isNull()) << c.line.constData();
+        EXPECT_EQ(answer[QStringLiteral("error")][QStringLiteral("code")], c.code) << c.line.constData();
+        EXPECT_EQ(answer[QStringLiteral("error")][QStringLiteral("message")],
+            c.code == parseError ? QStringLiteral("Parse error") : QStringLiteral("Invalid Request"));
+        EXPECT_FALSE(answer.contains(QStringLiteral("result")));
+        EXPECT_EQ(last.diagnostic, c.message) << c.line.constData();
     }
 }
 

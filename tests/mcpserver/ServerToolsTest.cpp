@@ -208,13 +208,15 @@ TEST_F(ServerToolsTest, AnOverlongSearchQueryIsRefusedBeforeAnyRead)
 {
     // No tables at all: a read would answer a database error instead.
     db = std::make_unique<DatabaseQueue>();
-    const QString longest(WendrilMCP::searchQueryMaximumLength, u'a');
+    const QString longest(LocalMCPTools::textMaximumLength(QStringLiteral("search_tasks"), QStringLiteral("query")), u'a');
     const auto search = [&](const QString& query) {
         return WendrilMCP::executeTool(QStringLiteral("search_tasks"), QJsonObject{{QStringLiteral("query"), query}}, *db,
             clock, calendar, web);
     };
     EXPECT_EQ(search(longest + u'a'),
-        (ToolAnswer{QStringLiteral(R"({"error":"The search query is too long: at most 1000 characters."})"), true}));
+        (ToolAnswer{
+            QStringLiteral(R"({"code":"validation","error":"query is too long: at most 1000 characters.","retryable":false})"),
+            true}));
     EXPECT_TRUE(search(longest).text.contains(QStringLiteral("no such table")));
 }
 

@@ -106,6 +106,62 @@ TEST_F(LocalMCPToolsTest, UnknownArgumentsAreRefusedByNameBeforeAnyWrite)
     EXPECT_EQ(storedTask("T1").title, QStringLiteral("Book the dentist"));
 }
 
+// A title of megabytes held the write lock for most of a minute and froze
+// the window that drew it: every text has a limit, checked before any read.
+TEST_F(LocalMCPToolsTest, TextsPastTheirLimitAreRefusedBeforeAnyWrite)
+{
+    const auto text = [](qsizetype length) { return QString(length, u'a'); };
+    struct Case {
+        const char* name;
+        QString tool;
+        QJsonObject input;
+        std::optional<QString> refusal;  // none: the limit itself is accepted
+    };
+    const Case cases[] = {
+        {"TitleAtItsLimit", QStringLiteral("create_task"), {{QStringLiteral("title"), text(1000)}}, std::nullopt},
+        {"TitlePastItsLimit", QStringLiteral("create_task"), {{QStringLiteral("title"), text(1001)}},
+            QStringLiteral("title is too long: at most 1000 characters.")},
+        {"MegabyteTitle", QStringLiteral("create_task"), {{QStringLiteral("title"), text(1 << 20)}},
+            QStringLiteral("title is too long: at most 1000 characters.")},
+        {"RenamedTitle", QStringLiteral("update_title"),
+            {{QStringLiteral("task_id"), QStringLiteral("T1")}, {QStringLiteral("title"), text(1001)}},
+            QStringLiteral("title is too long: at most 1000 characters.")},
+        {"NotesAtTheirLimit", QStringLiteral("update_description"),
+            {{QStringLiteral("task_id"), QStringLiteral("T1")}, {QStringLiteral("description"), text(100000)}},
+            std::nullopt},
+        {"NotesPastTheirLimit", QStringLiteral("create_task"),
+            {{QStringLiteral("title"), QStringLiteral("A")}, {QStringLiteral("notes"), text(100001)}},
+            QStringLiteral("notes is too long: at most 100000 characters.")},
+        {"GoalDescriptionIsATitle", QStringLiteral("create_goal"), {{QStringLiteral("description"), text(1001)}},
+            QStringLiteral("description is too long: at most 1000 characters.")},
+        {"PillarName", QStringLiteral("create_folder"), {{QStringLiteral("name"), text(1001)}},
+            QStringLiteral("name is too long: at most 1000 characters.")},
+        {"AnyOtherText", QStringLiteral("set_waiting_on"),
+            {{QStringLiteral("task_id"), QStringLiteral("T1")}, {QStringLiteral("person_name"), QStringLiteral("Mia")},
+                {QStringLiteral("follow_up_on"), text(1001)}},
+            QStringLiteral("follow_up_on is too long: at most 1000 characters.")},
+    };
+    for (const Case& c : cases) {
+        const qint64 tasksBefore = count("task");
+        const qint64 historyBefore = count("activity_log");
+        const std::optional<QString> answer = run(c.tool, c.input);
+        ASSERT_TRUE(answer) << c.name;
+        if (c.refusal) {
+            EXPECT_EQ(*answer, QStringLiteral(R"({"code":"validation","error":"%1","retryable":false})").arg(*c.refusal))
+                << c.name;
+            EXPECT_EQ(count("task"), tasksBefore) << c.name;
+            EXPECT_EQ(count("activity_log"), historyBefore) << c.name;
+        } else {
+            EXPECT_FALSE(answer->contains(QStringLiteral("too long"))) << c.name << ": " << answer->toStdString();
+            EXPECT_GT(count("activity_log"), historyBefore) << c.name;
+        }
+    }
+    EXPECT_EQ(storedTask("T1").title, QStringLiteral("Book the dentist"));
+    // The server's read tools are held to the same table.
+    EXPECT_EQ(LocalMCPTools::argumentsFailure(QStringLiteral("search_tasks"), {{QStringLiteral("query"), text(1001)}}),
+        QStringLiteral(R"({"code":"validation","error":"query is too long: at most 1000 characters.","retryable":false})"));
+}
+
 TEST_F(LocalMCPToolsTest, AMissingOrNonTextTaskIdIsAMissingTaskNotAValidationFailure)
 {
     const QString notFound =

@@ -1,13 +1,17 @@
 #include "rows/TaskRowView.h"
 #include "rows/RowMarks.h"
 #include "rows/TodayTaskRow.h"
+#include "chrome/ToastViews.h"
 
 #include "app/rows/RowFixtures.h"
 #include "app/state/AppStateFixture.h"
 #include "design/AccessibilityActions.h"
 #include "models/FollowUp.h"
 #include "models/WendrilTask.h"
+#include "sql/Database.h"
+#include "sql/DatabaseWriter.h"
 #include "state/SelectionState.h"
+#include "viewlogic/ToastManager.h"
 #include "stores/FollowUpStore.h"
 #include "window/RowSources.h"
 
@@ -28,6 +32,33 @@ TEST(TaskRowTexts, DisplayTitleDropsMarkersUnlessNothingIsLeft)
     EXPECT_EQ(TaskRowText::displayTitle("Call the bank"), "Call the bank");
     EXPECT_EQ(TaskRowText::displayTitle("#call @Ann"), "#call @Ann") << "made of markers only: the raw title";
     EXPECT_EQ(TaskRowText::displayTitle("email me@example.com"), "email me@example.com");
+}
+
+// A title of megabytes froze the window while each row measured and shaped
+// all of it: a row reads only what it can show.
+TEST(TaskRowTexts, ALongTitleIsCutBeforeItIsReadAndNeverInsideACharacter)
+{
+    const QString plain(TaskRowText::shownTitleLength, u'a');
+    EXPECT_EQ(TaskRowText::displayTitle(plain), plain) << "a title at the bound is whole";
+    EXPECT_EQ(TaskRowText::displayTitle(plain + u'b'), plain + QChar(0x2026));
+    const QString emoji = QString(TaskRowText::shownTitleLength - 1, u'a') + QStringLiteral("😀 and more");
+    EXPECT_EQ(TaskRowText::shownTitlePart(emoji), QString(TaskRowText::shownTitleLength - 1, u'a') + QChar(0x2026));
+    const QString megabytes = QString(4 << 20, u'x') + QStringLiteral(" #call");
+    EXPECT_EQ(TaskRowText::displayTitle(megabytes).size(), TaskRowText::shownTitleLength + 1);
+}
+
+TEST(TaskRow, ATitleOfMegabytesDrawsCutWithinTheRow)
+{
+    PlainRows rows;
+    WendrilTask task = test::task(QStringLiteral("T1"));
+    task.title = QString(4 << 20, u'w');
+    auto row = rows.row(task);
+    row->grab();
+    EXPECT_LE(row->titleRect().right(), row->width());
+    EXPECT_LE(row->displayTitle().size(), TaskRowText::shownTitleLength + 1);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(row.get());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_LT(accessible->text(QAccessible::Name).size(), TaskRowText::shownTitleLength + 200);
 }
 
 TEST(TaskRowTexts, SecondLine)
@@ -390,6 +421,57 @@ TEST_F(TodayRows, CheckboxCompletesAndReopensAsTheUser)
     QTest::mouseClick(shown.get(), Qt::LeftButton, Qt::NoModifier, shown->leadingRect().center().toPoint());
     EXPECT_FALSE(stored("r-2")->completed);
     EXPECT_TRUE(selected().isEmpty()) << "the checkbox does not select";
+}
+
+// A click on the checkbox over a file that takes no write showed nothing:
+// the failure is told in the window, whichever view started the write, and
+// the task stays open.
+TEST_F(TodayRows, ACheckboxClickThatCannotBeSavedSaysSoInTheWindow)
+{
+    struct Case {
+        const char* name;
+        const char* fault;
+        QString toast;
+    };
+    const Case cases[] = {
+        {"ReadOnlyFile", "PRAGMA query_only = 1",
+            QStringLiteral("Couldn't save the change: the database file is read-only.")},
+        {"FailingWrite",
+            "CREATE TEMP TRIGGER full_disk BEFORE UPDATE ON task BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+            QStringLiteral("Couldn't save the change.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(800, 400);
+        auto shown = row("r-2");
+        shown->setParent(&window);
+        shown->show();
+        design::ToastContainerView toasts(design.context, state->toastManager(), &window);
+        window.show();
+        state->db().dbWriter().writeWithoutTransaction(
+            [&](Database& db) { db.execute(QString::fromLatin1(c.fault)); });
+
+        QTest::mouseClick(shown.get(), Qt::LeftButton, Qt::NoModifier, shown->leadingRect().center().toPoint());
+        QTest::mouseClick(shown.get(), Qt::LeftButton, Qt::NoModifier, shown->leadingRect().center().toPoint());
+
+        EXPECT_FALSE(stored("r-2")->completed);
+        const std::vector<design::ToastItemView*> items = toasts.items();
+        ASSERT_EQ(items.size(), 2u) << "each click says so";
+        for (design::ToastItemView* item : items) {
+            EXPECT_EQ(item->message()->text(), c.toast);
+            EXPECT_TRUE(item->isVisible());
+            EXPECT_FALSE(item->message()->isTruncated());
+        }
+
+        state->db().dbWriter().writeWithoutTransaction([](Database& db) {
+            db.execute(QStringLiteral("PRAGMA query_only = 0"));
+            db.execute(QStringLiteral("DROP TRIGGER IF EXISTS temp.full_disk"));
+        });
+        for (const Toast& toast : std::vector<Toast>(state->toastManager().toasts()))
+            state->toastManager().dismiss(toast.id);
+        shown->setParent(nullptr);
+    }
 }
 
 TEST_F(TodayRows, DraggingOneOfASelectionCarriesItAll)

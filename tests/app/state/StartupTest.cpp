@@ -31,7 +31,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
 #include <QNetworkAccessManager>
+
+#include <unistd.h>
 
 namespace wendril::test {
 namespace {
@@ -250,6 +255,97 @@ TEST_F(StartupTest, AnUnopenableDatabaseSaysWhyAndOpensOnceFixed)
     runTask(startup->run());
     EXPECT_TRUE(state);
     EXPECT_FALSE(startup->openFailure());
+}
+
+// A folder where the file should be read "Check that its data folder can be
+// written", which sends the user to the wrong place.
+TEST_F(StartupTest, AFolderInTheFilesPlaceIsNamedAsTheCause)
+{
+    Startup::Options o = options();
+    o.databasePath = folder.filePath(QStringLiteral("wendril.sqlite3"));
+    ASSERT_TRUE(QDir().mkpath(o.databasePath));
+    startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
+    runTask(startup->run());
+    EXPECT_FALSE(state);
+    EXPECT_EQ(startup->openFailure(), QStringLiteral("Wendril couldn't open its database at %1 because a folder is in its "
+                                                     "place. Move the folder away, then try again.").arg(o.databasePath));
+    EXPECT_TRUE(QFileInfo(o.databasePath).isDir()) << "the folder is left as it was";
+
+    ASSERT_TRUE(QDir(o.databasePath).removeRecursively());
+    runTask(startup->run());
+    EXPECT_TRUE(state);
+}
+
+TEST(StartupSentences, EachOpenFailureHasItsOwnSentence)
+{
+    const QString path = QStringLiteral("/data/wendril.sqlite3");
+    QSet<QString> sentences;
+    for (const DatabaseOpenFailure cause : {DatabaseOpenFailure::Unreachable, DatabaseOpenFailure::Damaged,
+             DatabaseOpenFailure::FromANewerVersion, DatabaseOpenFailure::FolderInPlace, DatabaseOpenFailure::DiskFull})
+        sentences.insert(Startup::openFailureSentence(cause, path));
+    EXPECT_EQ(sentences.size(), 5);
+    EXPECT_EQ(Startup::openFailureSentence(DatabaseOpenFailure::DiskFull, path),
+        QStringLiteral("Wendril couldn't open its database at /data/wendril.sqlite3 because the disk is full. Free some "
+                       "space on it, then try again."));
+}
+
+// Makes the file refuse writes, to the superuser too where this system lets
+// a file be made immutable; answers whether it could.
+bool makeUnwritable(const QString& path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (::geteuid() != 0)
+        return true;
+    QProcess chattr;
+    chattr.start(QStringLiteral("chattr"), {QStringLiteral("+i"), path});
+    return chattr.waitForFinished(10000) && chattr.exitStatus() == QProcess::NormalExit && chattr.exitCode() == 0;
+}
+
+void makeWritable(const QString& path)
+{
+    if (::geteuid() == 0) {
+        QProcess chattr;
+        chattr.start(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+        chattr.waitForFinished(10000);
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A read-only file opens for reading and lost every edit without a word:
+// the session says so as it starts.
+TEST_F(StartupTest, ADatabaseThatTakesNoWriteIsSaidAtStart)
+{
+    Startup::Options o = options();
+    DatabaseManager(o.databasePath, std::nullopt);
+    if (!makeUnwritable(o.databasePath)) {
+        makeWritable(o.databasePath);
+        GTEST_SKIP() << "this system cannot make a file refuse the superuser's writes";
+    }
+    startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
+    runTask(startup->run());
+    const bool opened = state != nullptr;
+    const bool refuses = opened && state->db().refusesWrites();
+    std::vector<QString> shown;
+    if (opened) {
+        for (const Toast& toast : state->toastManager().toasts())
+            shown.push_back(toast.message);
+    }
+    state.reset();
+    startup.reset();
+    makeWritable(o.databasePath);
+
+    ASSERT_TRUE(opened) << "a read-only file still opens, for reading";
+    EXPECT_TRUE(refuses);
+    EXPECT_EQ(shown, std::vector<QString>{Startup::unwritableSentence()});
+    EXPECT_EQ(Startup::unwritableSentence(), QStringLiteral("Wendril can't save changes: its database file is read-only."));
+
+    // The same file taking writes again says nothing.
+    startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
+    runTask(startup->run());
+    ASSERT_TRUE(state);
+    EXPECT_FALSE(state->db().refusesWrites());
+    for (const Toast& toast : state->toastManager().toasts())
+        EXPECT_NE(toast.message, Startup::unwritableSentence());
 }
 
 // A file that is there but must not be opened: the session never starts,

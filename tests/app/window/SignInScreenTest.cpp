@@ -1,6 +1,11 @@
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
 
+#include "chrome/ToastViews.h"
+#include "database/DatabaseOpenFailure.h"
+#include "state/Startup.h"
+#include "viewlogic/ToastManager.h"
+
 #include "app/design/DesignFakes.h"
 #include "design/Controls.h"
 #include "platform/MemoryKeychain.h"
@@ -13,6 +18,9 @@
 #include "support/TestValues.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -221,6 +229,92 @@ TEST_F(FirstSyncScreen, AFailureShowsItsSentenceAndTryAgain)
     EXPECT_FALSE(view.tryAgainButton()->isVisible());
     EXPECT_TRUE(view.spinner()->isVisibleTo(&view));
 }
+
+// The open failure's sentence lost its end in the default window ("…away,
+// then try again.") and half of it at 900 px: the label asked for one line
+// of height. It wraps, whole, above the button, at both widths.
+TEST_F(FirstSyncScreen, AFailureSentenceWrapsWholeAboveTryAgain)
+{
+    const QString sentence = QStringLiteral(
+        "The database at /home/alexandra/.local/share/WendrilApp/profiles/morning-planning/wendril.sqlite3 is "
+        "damaged, so Wendril couldn't open it. Nothing was changed. Put a backup in its place or move it away, then "
+        "try again.");
+    for (const int width : {900, 1280}) {
+        SCOPED_TRACE(width);
+        InitialSyncView view(design.context);
+        view.resize(width, 800);
+        view.show();
+        view.showFailure(sentence);
+        // Each level of layout asks the one above it in an event of its own.
+        for (int level = 0; level < 4; ++level)
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        design::ElidedLabel* label = view.messageLabel();
+        ASSERT_GT(label->fullWidth(), width) << "the sentence is longer than the window is wide";
+
+        const QStringList lines = label->shownLines();
+        EXPECT_GE(lines.size(), 2);
+        EXPECT_FALSE(label->isTruncated());
+        EXPECT_EQ(lines.join(QString()).remove(u' '), QString(sentence).remove(u' ')) << "every word is shown";
+        const QFontMetricsF metrics(label->font());
+        EXPECT_GE(label->height(), int(metrics.lineSpacing() * (lines.size() - 1) + metrics.height()))
+            << "the label is as tall as its lines";
+        const QRect shownAt(label->mapTo(&view, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(view.rect().contains(shownAt));
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), label->width() + 1) << line.toStdString();
+        const QRect button(view.tryAgainButton()->mapTo(&view, QPoint(0, 0)), view.tryAgainButton()->size());
+        EXPECT_GE(button.top(), shownAt.bottom()) << "Try Again sits below the sentence";
+    }
+}
+
+// The open failure at the two widths and a failed save's toast, on a real X
+// server, light and dark (the run sets WENDRIL_SCREENSHOT_DIR); the pictures
+// stay in the build folder for a person to look at.
+class OpenFailureScreenshots : public ::testing::TestWithParam<design::ColorScheme> {
+protected:
+    QString shotFolder() const { return qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR"); }
+    QString suffix() const { return GetParam() == design::ColorScheme::Dark ? "dark" : "light"; }
+};
+
+TEST_P(OpenFailureScreenshots, SentenceAndToast)
+{
+    if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    design::test::Design design(true, GetParam());
+    for (const int width : {900, 1280}) {
+        InitialSyncView view(design.context);
+        view.resize(width, 800);
+        view.show();
+        view.showFailure(Startup::openFailureSentence(DatabaseOpenFailure::Damaged,
+            QStringLiteral("/home/alexandra/.local/share/WendrilApp/wendril.sqlite3")));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        for (int level = 0; level < 4; ++level)
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_FALSE(view.messageLabel()->isTruncated());
+        ASSERT_TRUE(view.grab().toImage().save(shotFolder() + QStringLiteral("/open-failure-%1-%2.png").arg(width).arg(suffix())));
+    }
+
+    ManualPollScheduler timers;
+    FixedClock clock{utc(2026, 3, 10, 12, 0, 0)};
+    ToastManager manager{{timers, clock, [] { return true; }, [](const QString&) {}}};
+    InitialSyncView window(design.context);
+    window.resize(900, 400);
+    design::ToastContainerView toasts(design.context, manager, &window);
+    window.show();
+    manager.show(Startup::unwritableSentence());
+    manager.show(QStringLiteral("Couldn't save the change: the database file is read-only."));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (int level = 0; level < 4; ++level)
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(toasts.items().size(), 2u);
+    for (design::ToastItemView* item : toasts.items())
+        EXPECT_FALSE(item->message()->isTruncated()) << item->message()->text().toStdString();
+    ASSERT_TRUE(window.grab().toImage().save(shotFolder() + QStringLiteral("/failed-save-toast-%1.png").arg(suffix())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, OpenFailureScreenshots,
+    ::testing::Values(design::ColorScheme::Light, design::ColorScheme::Dark),
+    [](const auto& info) { return info.param == design::ColorScheme::Dark ? std::string("Dark") : std::string("Light"); });
 
 }  // namespace
 }  // namespace wendril::test

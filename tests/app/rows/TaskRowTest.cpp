@@ -6,6 +6,7 @@
 #include "app/rows/RowFixtures.h"
 #include "app/state/AppStateFixture.h"
 #include "design/AccessibilityActions.h"
+#include "design/Controls.h"
 #include "models/FollowUp.h"
 #include "models/WendrilTask.h"
 #include "sql/Database.h"

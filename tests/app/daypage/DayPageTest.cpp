@@ -63,6 +63,17 @@ using namespace daypage;
 // A fresh session over an empty account: the day starts with no plan.
 class DayPage : public SessionFixture {
 protected:
+    // Shows the toolbar and clicks the day title: its month calendar, or
+    // null when none opened.
+    static pickers::SharedCalendarView* openTitleCalendar(DayToolbarView& toolbar)
+    {
+        toolbar.resize(900, 48);
+        toolbar.show();
+        QTest::mouseClick(toolbar.header()->titleElement(), Qt::LeftButton);
+        if (!toolbar.header()->isCalendarOpen())
+            return nullptr;
+        return qobject_cast<pickers::SharedCalendarView*>(toolbar.header()->calendarPopover()->content());
+    }
     void SetUp() override
     {
         SessionFixture::SetUp();
@@ -644,11 +655,7 @@ TEST_F(DayPage, TheMonthCalendarPicksADayAndClosesFirst)
 {
     state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
     DayToolbarView toolbar(window::dayToolbarSources(*state), design.context, DayChrome{}, {});
-    toolbar.resize(900, 48);
-    toolbar.show();
-    QTest::mouseClick(toolbar.header()->titleElement(), Qt::LeftButton);
-    ASSERT_TRUE(toolbar.header()->isCalendarOpen());
-    auto* month = qobject_cast<pickers::SharedCalendarView*>(toolbar.header()->calendarPopover()->content());
+    pickers::SharedCalendarView* month = openTitleCalendar(toolbar);
     ASSERT_TRUE(month);
     EXPECT_FALSE(month->isKeyboardNavEnabled());
     const QDate target = day(4).toTimeZone(calendar.timeZone()).date();
@@ -663,11 +670,7 @@ TEST_F(DayPage, TheTitlesMonthCalendarHasTheCalendarsOwnSize)
 {
     state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
     DayToolbarView toolbar(window::dayToolbarSources(*state), design.context, DayChrome{}, {});
-    toolbar.resize(900, 48);
-    toolbar.show();
-    QTest::mouseClick(toolbar.header()->titleElement(), Qt::LeftButton);
-    ASSERT_TRUE(toolbar.header()->isCalendarOpen());
-    auto* month = qobject_cast<pickers::SharedCalendarView*>(toolbar.header()->calendarPopover()->content());
+    pickers::SharedCalendarView* month = openTitleCalendar(toolbar);
     ASSERT_TRUE(month);
     using pickers::SharedCalendarView;
     EXPECT_EQ(month->size(), QSize(SharedCalendarView::preferredWidth,

@@ -96,6 +96,20 @@ protected:
         return t;
     }
     void settle() { design::test::spin(20); }
+    // A column's opacity as drawn: 1 while its effect is off.
+    static double opacity(QWidget* column)
+    {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(column->graphicsEffect());
+        return effect && effect->isEnabled() ? effect->opacity() : 1.0;
+    }
+    // The pointer stands over the column too: a widget moved or resized
+    // under a pointer left elsewhere by an earlier test gets its leave.
+    static void hoverColumn(QWidget* column)
+    {
+        QCursor::setPos(column->mapToGlobal(column->rect().center()));
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(column, &enter);
+    }
     bool waitFor(const std::function<bool()>& condition)
     {
         return processEventsUntil([&] {
@@ -643,16 +657,8 @@ TEST_F(PlannerPage, TheHoveredColumnWidensAndTheOthersDimUnlessADragIsUnderWay)
     const std::vector<planmode::BacklogColumnView*> columns = backlog->columnViews();
     ASSERT_EQ(columns.size(), 2u);  // the Inbox and Health
     EXPECT_EQ(columns[0]->width(), columns[1]->width());
-    const auto opacity = [](QWidget* w) {
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
-        return effect && effect->isEnabled() ? effect->opacity() : 1.0;
-    };
 
-    // The pointer stands over the column too: a widget moved or resized
-    // under a pointer left elsewhere by an earlier test gets its leave.
-    QCursor::setPos(columns[1]->mapToGlobal(columns[1]->rect().center()));
-    QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(columns[1], &enter);
+    hoverColumn(columns[1]);
     settle();
     EXPECT_EQ(backlog->focusedColumnId(), QString("folder:health"));
     EXPECT_NEAR(columns[1]->width(), 1.25 * columns[0]->width(), 2);
@@ -679,13 +685,7 @@ TEST_F(PlannerPage, TheOtherColumnsDimOnTheGlideAndAFoldingGroupFadesItsRows)
     planmode::BacklogColumnsView* backlog = view.backlog();
     const std::vector<planmode::BacklogColumnView*> columns = backlog->columnViews();
     ASSERT_EQ(columns.size(), 2u);
-    const auto opacity = [](QWidget* w) {
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
-        return effect && effect->isEnabled() ? effect->opacity() : 1.0;
-    };
-    QCursor::setPos(columns[1]->mapToGlobal(columns[1]->rect().center()));
-    QEvent enter(QEvent::Enter);
-    QCoreApplication::sendEvent(columns[1], &enter);
+    hoverColumn(columns[1]);
     QVariantAnimation* glide = nullptr;
     for (auto* animation : backlog->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly))
         if (animation->state() == QAbstractAnimation::Running)

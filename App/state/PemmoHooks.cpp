@@ -62,7 +62,7 @@ void PemmoHooks::setLastWeeklyReviewDay(const QString& day)
 
 void PemmoHooks::acknowledgeStaleDay()
 {
-    state_.dayChange().setDayStale(false);
+    state_.dayChange().acknowledgeDayStale();
 }
 
 QDateTime PemmoHooks::todayAnchorDay() const

@@ -1,7 +1,10 @@
 #include "state/AppState.h"
 
 #include "app/state/AppStateFixture.h"
+#include "assistant/ActiveRitual.h"
 #include "days/DayNavigation.h"
+#include "pemmo/AIRituals.h"
+#include "pemmo/AISessionManager.h"
 #include "planning/TodayHeader.h"
 #include "platform/Calendar.h"
 #include "services/DayBoundaryMonitor.h"
@@ -121,6 +124,18 @@ TEST_F(AppStateSettling, AStaleDayIsAcknowledgedOnce)
     state->dayChange().acknowledgeDayStale();
     EXPECT_FALSE(state->dayChange().isDayStale());
     EXPECT_EQ(changes, 2);
+    EXPECT_EQ(state->dayBoundaryMonitor().lastKnownDate(), DayNavigation::activeDay(clock.now(), calendar));
+}
+
+TEST_F(AppStateSettling, FinishingTheMorningRitualAcknowledgesAStaleDay)
+{
+    clock.advance(24 * 3600);
+    state->dayChange().dayDidChange();
+    ASSERT_TRUE(state->dayChange().isDayStale());
+    state->aiSessionManager().rituals().recordRitualCompletion(
+        RitualCompletionKind::MorningPlanning, std::nullopt, clock.now());
+    EXPECT_FALSE(state->dayChange().isDayStale());
+    // The monitor counts from the new day, so it does not call it new again.
     EXPECT_EQ(state->dayBoundaryMonitor().lastKnownDate(), DayNavigation::activeDay(clock.now(), calendar));
 }
 

@@ -4,6 +4,7 @@
 #include "design/DesignTokens.h"
 #include "design/StreamingDot.h"
 #include "design/Symbols.h"
+#include "design/Tooltip.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -92,7 +93,7 @@ QRectF CommandBarRow::titleRect() const
 
 bool CommandBarRow::isTitleTruncated() const
 {
-    return QFontMetricsF(DSFont::mdRegular()).horizontalAdvance(state_.title) > titleRect().width();
+    return TruncationHelp::isCutOff(QFontMetricsF(DSFont::mdRegular()).horizontalAdvance(state_.title), titleRect().width());
 }
 
 void CommandBarRow::updateHelp()
@@ -146,8 +147,7 @@ void CommandBarRow::paintEvent(QPaintEvent*)
 
     // The title and the state capsule after it.
     const QRectF titleArea = titleRect();
-    const QFontMetricsF titleMetrics(DSFont::mdRegular());
-    const QString shown = titleMetrics.elidedText(state_.title, Qt::ElideRight, titleArea.width());
+    const QString shown = TruncationHelp::line(state_.title, DSFont::mdRegular(), titleArea.width());
     painter.setFont(DSFont::mdRegular());
     painter.setPen(context_.color(state_.item.isAction() ? palette.textSecondary : palette.textPrimary));
     painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter, shown);

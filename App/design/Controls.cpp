@@ -3,6 +3,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
+#include "design/Tooltip.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -272,7 +273,7 @@ qreal ElidedLabel::fullWidth() const
 bool ElidedLabel::isTruncated() const
 {
     if (maxLines_ == 1)
-        return fullWidth() > shownWidth() + 0.5;
+        return TruncationHelp::isCutOff(fullWidth(), shownWidth());
     const QStringList lines = shownLines();
     return !lines.isEmpty() && lines.constLast().endsWith(QChar(0x2026)) && !text_.trimmed().endsWith(QChar(0x2026));
 }
@@ -286,7 +287,7 @@ QStringList ElidedLabel::layoutLines(qreal width) const
 {
     const QFontMetricsF metrics(font());
     if (maxLines_ == 1)
-        return {metrics.elidedText(text_, elideMode_, width)};
+        return {TruncationHelp::line(text_, font(), width, elideMode_)};
 
     QStringList lines;
     QTextLayout layout(text_, font());
@@ -369,7 +370,7 @@ void ElidedLabel::updateHelp()
     if (alwaysHelp_)
         setToolTip(text_);
     else if (helpWhenTruncated_)
-        setToolTip(fullWidth() > shownWidth() + 0.5 ? text_ : QString());
+        setToolTip(isTruncated() ? text_ : QString());
 }
 
 // --- Spinner --------------------------------------------------------------------

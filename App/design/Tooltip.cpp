@@ -34,6 +34,21 @@ QPointF centre(const QRectF& anchor, const QSizeF& layer, double gap, const QStr
 
 }  // namespace TooltipPlacement
 
+namespace TruncationHelp {
+
+QString line(const QString& text, const QFont& font, qreal width, Qt::TextElideMode mode)
+{
+    const QFontMetricsF metrics(font);
+    return isCutOff(metrics.horizontalAdvance(text), width) ? metrics.elidedText(text, mode, width) : text;
+}
+
+QString help(const QString& text, const QFont& font, qreal width)
+{
+    return isCutOff(QFontMetricsF(font).horizontalAdvance(text), width) ? text : QString();
+}
+
+}  // namespace TruncationHelp
+
 namespace {
 
 const char* const layerProperty = "wendrilTooltipLayer";

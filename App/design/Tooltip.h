@@ -5,6 +5,7 @@
 // window's content (at most one at a time); and truncation help, the full
 // text of a cut-off text as the standard help tag.
 
+#include <QFont>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -76,6 +77,25 @@ private:
     std::optional<TooltipRequest> drawn_;
     QVariantAnimation* fade_;
 };
+
+// Truncation help, the one rule for every one-line text that may be cut
+// off: a text that needs at most half a point more than it is given is drawn
+// whole (so small an overrun does not show) and has no help; past that it
+// ends in an ellipsis and its help tag is the full text.
+namespace TruncationHelp {
+
+inline constexpr qreal tolerance = 0.5;
+
+inline bool isCutOff(qreal fullWidth, qreal shownWidth)
+{
+    return fullWidth > shownWidth + tolerance;
+}
+// `text` as drawn on one line `width` wide in `font`.
+QString line(const QString& text, const QFont& font, qreal width, Qt::TextElideMode mode = Qt::ElideRight);
+// Its help tag there: the full text while it is cut off, else none.
+QString help(const QString& text, const QFont& font, qreal width);
+
+}  // namespace TruncationHelp
 
 // Gives `control` a tooltip: published to its window's layer while the
 // pointer is over it. Returns the filter, owned by the control.

@@ -168,10 +168,11 @@ void HoverablePickerRow::paintEvent(QPaintEvent*)
     }
     painter.setFont(design::DSFont::mdMedium());
     painter.setPen(labelColor_());
-    const QString shown = QFontMetricsF(painter.font()).elidedText(text(), Qt::ElideRight, places.labelRect.width());
+    const QString shown = design::TruncationHelp::line(text(), painter.font(), places.labelRect.width());
     painter.drawText(places.labelRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
     // A label cut short shows in full as the row's help.
-    if (const QString help = shown == text() ? QString() : text(); toolTip() != help)
+    if (const QString help = design::TruncationHelp::help(text(), painter.font(), places.labelRect.width());
+        toolTip() != help)
         setToolTip(help);
 }
 

@@ -8,6 +8,7 @@
 #include "design/DragPayloads.h"
 #include "design/IntegrationIcons.h"
 #include "design/Symbols.h"
+#include "design/Tooltip.h"
 #include "stores/FollowUpStore.h"
 
 #include "days/DayFormats.h"
@@ -660,8 +661,8 @@ TaskRowView::Layout TaskRowView::layout() const
         l.flag.setLeft(l.flag.right() - flagSymbolSize);
     }
     const double titleWidth = std::min(std::ceil(full), room);
-    l.titleTruncated = full > room + 0.5;
-    l.titleText = l.titleTruncated ? QFontMetricsF(DSFont::mdMedium()).elidedText(title, Qt::ElideRight, room) : title;
+    l.titleTruncated = TruncationHelp::isCutOff(full, room);
+    l.titleText = TruncationHelp::line(title, DSFont::mdMedium(), room);
     l.title = QRectF(x, l.lineY - 10.5, titleWidth, 20);
     x += titleWidth;
     if (!chips.empty()) {

@@ -341,7 +341,7 @@ QRectF SidebarItem::titleRect() const
 
 bool SidebarItem::isTitleTruncated() const
 {
-    return QFontMetricsF(options_.labelFont).horizontalAdvance(options_.label) > titleRect().width() + 0.5;
+    return TruncationHelp::isCutOff(QFontMetricsF(options_.labelFont).horizontalAdvance(options_.label), titleRect().width());
 }
 
 void SidebarItem::resizeEvent(QResizeEvent* event)
@@ -368,9 +368,8 @@ void SidebarItem::paintEvent(QPaintEvent*)
     const QRectF title = titleRect();
     painter.setFont(options_.labelFont);
     painter.setPen(titleColor());
-    const QFontMetricsF metrics(options_.labelFont);
     painter.drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
-        metrics.elidedText(options_.label, Qt::ElideRight, title.width()));
+        TruncationHelp::line(options_.label, options_.labelFont, title.width()));
 
     const qreal right = width() - rowPadding;
     if (options_.count) {
@@ -523,8 +522,8 @@ void PillarFolderRow::layoutChildren()
 void PillarFolderRow::resizeEvent(QResizeEvent* event)
 {
     layoutChildren();
-    const bool cut = QFontMetricsF(DSFont::mdMedium()).horizontalAdvance(options_.folder.name) > nameRect().width() + 0.5;
-    setToolTip(cut && !options_.isRenaming ? options_.folder.name : QString());
+    setToolTip(options_.isRenaming ? QString()
+                                   : TruncationHelp::help(options_.folder.name, DSFont::mdMedium(), nameRect().width()));
     SidebarRow::resizeEvent(event);
 }
 
@@ -547,7 +546,7 @@ void PillarFolderRow::paintEvent(QPaintEvent*)
     painter.setFont(DSFont::mdMedium());
     painter.setPen(context_.color(options_.isSelected ? palette.accentText : palette.textPrimary));
     painter.drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
-        QFontMetricsF(DSFont::mdMedium()).elidedText(options_.folder.name, Qt::ElideRight, name.width()));
+        TruncationHelp::line(options_.folder.name, DSFont::mdMedium(), name.width()));
 }
 
 bool PillarFolderRow::eventFilter(QObject* watched, QEvent* event)

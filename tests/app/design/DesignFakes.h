@@ -9,6 +9,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QStringList>
+
+#include <cmath>
+#include <optional>
 
 namespace wendril::design::test {
 
@@ -36,6 +41,32 @@ inline void spin(int milliseconds = 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } while (timer.elapsed() < milliseconds);
+}
+
+// A text that needs a little more than a whole number of pixels in `font`
+// (0.05 to 0.45 more), with that whole number: given exactly that width it
+// overruns by less than half a point. None where the font's widths are
+// whole.
+struct JustOver {
+    QString text;
+    int width = 0;
+};
+inline std::optional<JustOver> textJustOverAWholeWidth(const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    const QStringList words{QStringLiteral("Call"), QStringLiteral("Prepare"), QStringLiteral("Renew"),
+        QStringLiteral("Quarterly"), QStringLiteral("Errands"), QStringLiteral("Garden"), QStringLiteral("Taxes"),
+        QStringLiteral("Board"), QStringLiteral("Numbers"), QStringLiteral("Invoice"), QStringLiteral("Passport")};
+    for (const QString& first : words) {
+        for (const QString& second : words) {
+            const QString text = first + u' ' + second.toLower();
+            const qreal full = metrics.horizontalAdvance(text);
+            const qreal over = full - std::floor(full);
+            if (over >= 0.05 && over <= 0.45)
+                return JustOver{text, int(std::floor(full))};
+        }
+    }
+    return std::nullopt;
 }
 
 // Animations run on the loop's timers, which a busy machine delays: tests

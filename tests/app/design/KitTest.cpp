@@ -285,6 +285,23 @@ TEST(TruncationHelp, TheFullTextOnlyWhileItIsCutOff)
     EXPECT_TRUE(label.toolTip().isEmpty());
 }
 
+TEST(TruncationHelp, AnOverrunOfHalfAPointOrLessIsDrawnWholeWithoutHelp)
+{
+    const std::optional<test::JustOver> over = test::textJustOverAWholeWidth(DSFont::smRegular());
+    if (!over)
+        GTEST_SKIP() << "every width is whole in this font";
+    ElidedLabel label(over->text, DSFont::smRegular(), [] { return QColor(Qt::black); });
+    label.setHelpWhenTruncated(true);
+    label.show();
+    label.resize(over->width, 20);
+    EXPECT_EQ(label.shownLines(), QStringList{over->text}) << "no ellipsis without the help that goes with it";
+    EXPECT_FALSE(label.isTruncated());
+    EXPECT_TRUE(label.toolTip().isEmpty());
+    label.resize(over->width - 1, 20);
+    EXPECT_TRUE(label.shownLines().at(0).endsWith(QChar(0x2026)));
+    EXPECT_EQ(label.toolTip(), over->text);
+}
+
 // --- Streaming dot --------------------------------------------------------------
 
 struct DotRow {

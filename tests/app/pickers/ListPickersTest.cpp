@@ -201,6 +201,30 @@ TEST_F(ListPickersTest, AProjectRowShowsItsPillarDimmedBeforeItsName)
     EXPECT_DOUBLE_EQ(places.labelRect.left() - places.prefixRect.right(), 4);
 }
 
+TEST(PickerRow, ALabelCutOffShowsItInFullAsItsHelpAndOneThatFitsHasNone)
+{
+    const std::optional<design::test::JustOver> over = design::test::textJustOverAWholeWidth(design::DSFont::mdMedium());
+    if (!over)
+        GTEST_SKIP() << "every width is whole in this font";
+    design::test::Design design;
+    const auto color = [] { return QColor(Qt::black); };
+    HoverablePickerRow row(design.context, QStringLiteral("folder"), color, over->text, color);
+    row.show();
+    const int besideLabel = int(row.width() - row.textPlaces().labelRect.width());
+    struct Case {
+        const char* name;
+        int labelWidth;
+        bool help;
+    };
+    for (const Case& c : {Case{"wide enough", over->width + 20, false},
+             Case{"half a point short", over->width, false}, Case{"cut off", over->width - 12, true}}) {
+        row.resize(c.labelWidth + besideLabel, row.height());
+        ASSERT_DOUBLE_EQ(row.textPlaces().labelRect.width(), c.labelWidth) << c.name;
+        row.grab();  // the help follows what is drawn
+        EXPECT_EQ(row.toolTip(), c.help ? over->text : QString()) << c.name;
+    }
+}
+
 TEST_F(ListPickersTest, RepeatPickerOffersPresetsFromTheTaskDayAndKeysWalkThem)
 {
     WendrilTask t = task(QStringLiteral("t1"));

@@ -4,8 +4,10 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Popover.h"
 #include "design/Surfaces.h"
 #include "design/Symbols.h"
+#include "design/Tooltip.h"
 #include "planning/PastItsDay.h"
 #include "planning/PastItsDayNotice.h"
 
@@ -265,8 +267,8 @@ SyncQuarantineNotice::SyncQuarantineNotice(DesignContext& context, SyncStatus& s
 
 SyncQuarantineNotice::~SyncQuarantineNotice()
 {
-    if (list_)
-        delete list_.data();
+    if (popover_)
+        delete popover_.data();
 }
 
 bool SyncQuarantineNotice::showsFor(
@@ -351,29 +353,28 @@ void SyncQuarantineNotice::showPressed()
             self->closeList();
             self->askToDiscard(item);
         },
-        this);
-    connect(list_, &StuckItemList::closed, this, [self] {
-        if (self && self->list_) {
-            self->list_->deleteLater();
-            self->list_ = nullptr;
-        }
-    });
+        nullptr);
     list_->setItems(items);
-    // Hangs from the button's bottom edge, below the notice.
-    const QPoint below = show_->mapToGlobal(QPoint(show_->width() / 2, show_->height()));
-    list_->adjustSize();
-    list_->move(below.x() - list_->width() / 2, below.y());
-    list_->show();
+    popover_ = new Popover(context_, list_, window());
+    popover_->setFill(context_.roleColor(&ThemePalette::bgSecondary));
+    // A press outside or Escape closes it, as Open and Discard… do.
+    connect(popover_, &Popover::closed, this, [self] {
+        if (self)
+            self->closeList();
+    });
+    // Hangs from the button, its arrow on the button's bottom edge.
+    popover_->open(show_, Popover::Edge::Bottom);
 }
 
 void SyncQuarantineNotice::closeList()
 {
-    if (!list_)
-        return;
-    StuckItemList* list = list_;
     list_ = nullptr;
-    list->hide();
-    list->deleteLater();
+    if (!popover_)
+        return;
+    Popover* popover = popover_;
+    popover_ = nullptr;
+    popover->hide();
+    popover->deleteLater();
 }
 
 void SyncQuarantineNotice::retry()
@@ -448,7 +449,7 @@ void SyncQuarantineNotice::discard(const StuckSyncItem& item)
 
 StuckItemList::StuckItemList(DesignContext& context, std::function<void(const StuckSyncItem&)> onOpen,
     std::function<void(const StuckSyncItem&)> onDiscard, QWidget* parent)
-    : QFrame(parent, Qt::Popup)
+    : QWidget(parent)
     , context_(context)
     , onOpen_(std::move(onOpen))
     , onDiscard_(std::move(onDiscard))
@@ -554,19 +555,6 @@ QWidget* StuckItemList::row(const StuckSyncItem& item)
     return line;
 }
 
-void StuckItemList::hideEvent(QHideEvent*)
-{
-    Q_EMIT closed();
-}
-
-void StuckItemList::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), context_.color(context_.palette().bgSecondary));
-    painter.setPen(context_.color(context_.palette().borderDefault));
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-}
-
 // --- Update ready ---------------------------------------------------------------
 
 UpdateReadyBanner::UpdateReadyBanner(DesignContext& context, UpdateStatus& updater, TitleFn title, QWidget* parent)
@@ -622,7 +610,7 @@ NoticeBanner::NoticeBanner(
     dismiss_ = new SymbolButton(
         QStringLiteral("xmark"), symbolSize, context_.roleColor(&ThemePalette::textTertiary), this);
     dismiss_->setAccessibleName(QStringLiteral("Dismiss"));
-    dismiss_->setToolTip(QStringLiteral("Dismiss"));
+    tooltip(dismiss_, QStringLiteral("Dismiss"));
     row()->addWidget(dismiss_);
     connect(open_, &QAbstractButton::clicked, this, [onOpen] {
         if (onOpen)

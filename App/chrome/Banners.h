@@ -27,6 +27,7 @@ namespace wendril::design {
 
 class DesignContext;
 class ElidedLabel;
+class Popover;
 class Spinner;
 class SymbolButton;
 class SymbolView;
@@ -167,13 +168,15 @@ private:
     TextButton* retry_;
     TextButton* discard_;
     QPointer<StuckItemList> list_;
+    QPointer<Popover> popover_;
     bool isRetrying_ = false;
     std::optional<StuckSyncItem> pendingDiscard_;
     std::optional<QString> discardError_;
 };
 
-// The popover list of stuck items under the notice's "Show" button.
-class StuckItemList : public QFrame {
+// The list of stuck items, the content of the popover that hangs from the
+// notice's "Show" button.
+class StuckItemList : public QWidget {
     Q_OBJECT
 
 public:
@@ -190,13 +193,6 @@ public:
     QList<TextButton*> openButtons() const { return openButtons_; }
     QList<TextButton*> discardButtons() const { return discardButtons_; }
     QStringList reasons() const;
-
-Q_SIGNALS:
-    void closed();
-
-protected:
-    void hideEvent(QHideEvent*) override;
-    void paintEvent(QPaintEvent*) override;
 
 private:
     QWidget* row(const StuckSyncItem& item);

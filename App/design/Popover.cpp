@@ -98,6 +98,17 @@ Popover::Popover(DesignContext& context, QWidget* content, QWidget* parent)
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
+void Popover::setFill(std::function<QColor()> fill)
+{
+    fill_ = std::move(fill);
+    update();
+}
+
+QColor Popover::fill() const
+{
+    return fill_ ? fill_() : context_.color(context_.palette().bgElevated);
+}
+
 QMargins Popover::shadowMargins() const
 {
     if (!blends_)
@@ -264,7 +275,7 @@ void Popover::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor fill = context_.color(context_.palette().bgElevated);
+    const QColor fill = this->fill();
     const QPainterPath card = cardShape(0.5);
     if (blends_) {
         if (shadowImage_.isNull() && shadow_.color.alpha() > 0)

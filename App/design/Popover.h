@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace wendril::design {
 
 class DesignContext;
@@ -41,6 +43,9 @@ public:
     QWidget* content() const { return content_; }
     // Takes effect at the next opening.
     void setShadow(const ShadowStyle& shadow) { shadow_ = shadow; }
+    // The card's colour: the elevated background unless one is given.
+    void setFill(std::function<QColor()> fill);
+    QColor fill() const;
     // Opens at the anchor on `edge`'s side; where the screen has no room
     // for it there, on the other side, or moved in to fit: the card is
     // never cut by the screen's edge. Already open, it moves.
@@ -83,6 +88,7 @@ private:
     int arrowX_ = 0;  // from the card's left edge
     bool blends_;
     ShadowStyle shadow_;
+    std::function<QColor()> fill_;
     QImage shadowImage_;
     MonitorToken outside_;
 };

@@ -1,6 +1,8 @@
 #include "chrome/Banners.h"
 
 #include "design/Controls.h"
+#include "design/Popover.h"
+#include "design/Tooltip.h"
 #include "planning/PastItsDay.h"
 #include "support/Printers.h"
 #include "support/TestDatabase.h"
@@ -310,6 +312,11 @@ TEST(SyncQuarantineNotice, SeveralItemsShowAListWithoutTheDiscardButton)
     EXPECT_EQ(list->header(), QStringLiteral("2 items couldn't be saved"));
     EXPECT_EQ(list->reasons(), (QStringList{"Server said no", ""}));
     EXPECT_EQ(list->width(), StuckItemList::fixedWidth);
+    // The kit's popover, hanging from the button on a secondary background.
+    auto* popover = qobject_cast<design::Popover*>(list->window());
+    ASSERT_TRUE(popover) << "the list is the content of a popover";
+    EXPECT_EQ(popover->anchor(), n.notice->showButton());
+    EXPECT_EQ(popover->fill(), n.design.context.color(n.design.context.palette().bgSecondary));
     ASSERT_EQ(list->openButtons().size(), 2);
     EXPECT_EQ(list->openButtons()[1]->accessibleName(), QStringLiteral("Open B"));
     EXPECT_EQ(list->discardButtons()[0]->accessibleName(), QStringLiteral("Discard the local change to A"));
@@ -336,6 +343,17 @@ TEST(SyncQuarantineNotice, DiscardInARowClosesTheListBeforeAsking)
     EXPECT_EQ(n.dialogs.confirmations[0].texts, stuckTask("t2", "B").discardConfirmation());
     ASSERT_TRUE(n.notice->pendingDiscard());
     EXPECT_EQ(n.notice->pendingDiscard()->id, QStringLiteral("t2"));
+}
+
+TEST(SyncQuarantineNotice, EscapeInTheListClosesIt)
+{
+    Notice n;
+    n.sync.setStuck({stuckTask("t1", "A"), stuckTask("t2", "B")});
+    QTest::mouseClick(n.notice->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(n.notice->isListShown());
+    QTest::keyClick(n.notice->list()->window(), Qt::Key_Escape);
+    EXPECT_FALSE(n.notice->isListShown());
+    EXPECT_TRUE(n.calls.isEmpty()) << "nothing opened";
 }
 
 TEST(SyncQuarantineNotice, CancelChangesNothing)
@@ -520,11 +538,17 @@ TEST(NoticeBanners, TheBlankPartOpensAndTheCrossOnlyDismisses)
     Host host;
     int opened = 0;
     int dismissed = 0;
+    auto* layer = new design::TooltipLayer(design.context, &host.window);
     auto* banner = host.place(new WhatsNewBanner(design.context, true, [&] { ++opened; }, [&] { ++dismissed; }));
     QAbstractButton* open = banner->openButton();
     EXPECT_EQ(open->accessibleName(), QStringLiteral("Wendril updated. Show what's new."));
     EXPECT_EQ(banner->dismissButton()->accessibleName(), QStringLiteral("Dismiss"));
-    EXPECT_EQ(banner->dismissButton()->toolTip(), QStringLiteral("Dismiss"));
+    // The window's own tooltip, shown the moment the pointer is over the cross.
+    QEnterEvent entering(QPointF(2, 2), QPointF(2, 2), banner->dismissButton()->mapToGlobal(QPointF(2, 2)));
+    QCoreApplication::sendEvent(banner->dismissButton(), &entering);
+    ASSERT_TRUE(layer->request());
+    EXPECT_EQ(layer->request()->label, QStringLiteral("Dismiss"));
+    EXPECT_TRUE(layer->request()->shortcut.isEmpty());
     // Far right of the open button, past the link text.
     QTest::mouseClick(open, Qt::LeftButton, {}, QPoint(open->width() - 3, open->height() / 2));
     EXPECT_EQ(opened, 1);

@@ -473,11 +473,13 @@ StuckItemList::StuckItemList(DesignContext& context, std::function<void(const St
     scroll->setMaximumHeight(maxListHeight);
     scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget(scroll);
-    body->setAutoFillBackground(false);
     rows_ = new QVBoxLayout(body);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
     scroll->setWidget(body);
+    // After setWidget, which makes the body fill itself: the rows lie on the
+    // popover's own colour.
+    body->setAutoFillBackground(false);
     column->addWidget(scroll);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }

@@ -317,6 +317,11 @@ TEST(SyncQuarantineNotice, SeveralItemsShowAListWithoutTheDiscardButton)
     ASSERT_TRUE(popover) << "the list is the content of a popover";
     EXPECT_EQ(popover->anchor(), n.notice->showButton());
     EXPECT_EQ(popover->fill(), n.design.context.color(n.design.context.palette().bgSecondary));
+    // The rows lie on that colour too, beside their text.
+    const QImage shot = popover->grab().toImage();
+    const QPoint beside = list->mapTo(popover, QPoint(4, 0))
+        + QPoint(0, list->openButtons()[0]->mapTo(list, QPoint(0, list->openButtons()[0]->height() / 2)).y());
+    EXPECT_EQ(shot.pixelColor(beside * shot.devicePixelRatio()), popover->fill());
     ASSERT_EQ(list->openButtons().size(), 2);
     EXPECT_EQ(list->openButtons()[1]->accessibleName(), QStringLiteral("Open B"));
     EXPECT_EQ(list->discardButtons()[0]->accessibleName(), QStringLiteral("Discard the local change to A"));

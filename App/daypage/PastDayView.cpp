@@ -182,7 +182,7 @@ PastDayView::PastDayView(Sources sources, DesignContext& context, const DayChrom
     setObjectName(QStringLiteral("PastDayView"));
     setAutoFillBackground(true);
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setContentsMargins(0, 18, 0, 0);
     column_->setSpacing(0);
     DayToolbarView::Options options;
     options.day = date;
@@ -231,7 +231,7 @@ void PastDayView::rebuild()
         scroll->setWidgetResizable(true);
         auto* inner = new QWidget(scroll);
         auto* stack = new QVBoxLayout(inner);
-        stack->setContentsMargins(12, 8, 12, 0);
+        stack->setContentsMargins(12, 0, 12, 0);
         stack->setSpacing(16);
         const bool interactive = viewModel_->isInteractiveYesterday();
         const auto row = [this, interactive](const PastDayEntry& entry, QWidget* parent) {

@@ -763,6 +763,9 @@ TEST_F(DayPagePlan, TheRouterShowsTheViewedDaysPageAndAFutureDayTakesPageDrops)
     auto* pastToolbar = past->findChild<DayToolbarView*>();
     ASSERT_TRUE(pastToolbar);
     EXPECT_EQ(pastToolbar->y(), 18) << "the page keeps 18 above its toolbar";
+    EXPECT_EQ(past->grab().toImage().pixelColor(past->width() / 2, 9),
+        design.context.color(design.context.palette().bgSecondary))
+        << "the toolbar's surface runs on above it";
     EXPECT_TRUE(state->selection().visibleTaskIds().isEmpty());
     state->sidebar().setViewedDay(std::nullopt);
     settle();

@@ -1007,7 +1007,11 @@ TEST(PastItsDayFooter, AChipLightsUnderThePointerOverATenthOfASecond)
             EXPECT_EQ(chip->hover().amount(), 1.0) << "at once";
         } else {
             EXPECT_LT(chip->hover().amount(), 1.0) << "eased, not switched";
+            ASSERT_TRUE(processEventsUntil([&] { return chip->hover().amount() > 0.2 && chip->hover().amount() < 0.8; }));
+            const QColor between = capsuleTop();
             ASSERT_TRUE(processEventsUntil([&] { return !chip->hover().isAnimating(); }));
+            EXPECT_NE(between, resting) << "on its way";
+            EXPECT_NE(between, capsuleTop());
             // 100 ms in frames of 16 ms.
             EXPECT_GE(steps, 100 / FrameAnimationDriver::frameMilliseconds - 1);
             EXPECT_LE(steps, 100 / FrameAnimationDriver::frameMilliseconds + 2);

@@ -402,6 +402,9 @@ TEST(TaskRow, TheOpenCheckboxBorderEasesToTheAccentUnderThePointer)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QTest::mouseMove(&window, QPoint(5, 70));
         ASSERT_EQ(amount(), 0);
+        const auto borderTop = [&] { return window.grab().toImage().pixelColor(boxArea.center().x(), boxArea.top()); };
+        const QColor resting = borderTop();
+        const QColor accent = rows.design.context.color(rows.design.context.palette().accentPrimary);
 
         QTest::mouseMove(&window, boxArea.center());
         std::set<double> steps;
@@ -409,6 +412,10 @@ TEST(TaskRow, TheOpenCheckboxBorderEasesToTheAccentUnderThePointer)
             EXPECT_EQ(amount(), 1) << "at once";
         } else {
             EXPECT_LT(amount(), 1) << "eased, not switched";
+            ASSERT_TRUE(processEventsUntil([&] { return amount() > 0.2 && amount() < 0.8; }));
+            const QColor between = borderTop();
+            EXPECT_NE(between, resting) << "on its way to the accent";
+            EXPECT_NE(between, accent);
             ASSERT_TRUE(processEventsUntil([&] {
                 steps.insert(amount());
                 return !animating();
@@ -418,9 +425,7 @@ TEST(TaskRow, TheOpenCheckboxBorderEasesToTheAccentUnderThePointer)
             EXPECT_LE(steps.size(), size_t(100 / FrameAnimationDriver::frameMilliseconds + 2));
         }
         EXPECT_EQ(amount(), 1);
-        const auto& palette = rows.design.context.palette();
-        const QColor top = window.grab().toImage().pixelColor(boxArea.center().x(), boxArea.top());
-        EXPECT_EQ(top, rows.design.context.color(palette.accentPrimary)) << "the border under the pointer";
+        EXPECT_EQ(borderTop(), accent) << "the border under the pointer";
 
         QTest::mouseMove(&window, QPoint(5, 70));
         if (!c.reduce) {

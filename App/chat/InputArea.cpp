@@ -10,6 +10,7 @@
 #include "pemmo/AISessionManager.h"
 #include "providers/ModelCatalog.h"
 #include "state/SessionStatus.h"
+#include "utilities/ObservedPreferences.h"
 
 #include "assistant/ModelChoice.h"
 #include "assistant/RecommendedModels.h"
@@ -261,6 +262,18 @@ PemmoModelPickerPill::PemmoModelPickerPill(PreferenceStore& preferences, AISessi
         connect(catalog, &ModelCatalog::codexChanged, this, [this] { changed(); });
         connect(catalog, &ModelCatalog::claudeChanged, this, [this] { changed(); });
     }
+    // A model, effort or provider chosen elsewhere (the settings window)
+    // shows at once; a new provider fetches its model list.
+    utilities::followPreferences(this, preferences_,
+        {providerKey, claudeModelKey, claudeEffortKey, PemmoRecommendedModels::pickedKey,
+            PemmoRecommendedModels::codexModelKey, PemmoRecommendedModels::codexEffortKey},
+        [this, provider = text(providerKey)]() mutable {
+            changed();
+            if (const QString now = text(providerKey); now != provider) {
+                provider = now;
+                refreshCatalog();
+            }
+        });
     changed();
     refreshCatalog();
 }

@@ -6,6 +6,7 @@
 #include "days/TimeDisplay.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Motion.h"
 #include "design/Surfaces.h"
 #include "design/Symbols.h"
 #include "models/CalendarEvent.h"
@@ -367,12 +368,39 @@ CalendarStripView::CalendarStripView(DatabaseManager& db, const Clock& clock, st
     timer_ = new QTimer(this);
     timer_->setInterval(60 * 1000);
     connect(timer_, &QTimer::timeout, this, &CalendarStripView::tick);
+    // Started at once, so a page built before it shows has its pills laid
+    // out by its first paint; stopped while the page is off screen.
     timer_->start();
     observeEvents();
     redrawOnAppearance(context, this);
 }
 
 CalendarStripView::~CalendarStripView() = default;
+
+bool CalendarStripView::isTicking() const
+{
+    return timer_->isActive();
+}
+
+void CalendarStripView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!observation_)
+        observeEvents();
+    if (!timer_->isActive())
+        timer_->start();
+}
+
+void CalendarStripView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // The strip hides itself while it has nothing to show; it must still
+    // hear the first event come in. Only the page going away stops it.
+    if (isHidden())
+        return;
+    observation_.reset();
+    timer_->stop();
+}
 
 QDateTime CalendarStripView::shownDay() const
 {
@@ -398,8 +426,14 @@ void CalendarStripView::apply(const std::vector<CalendarEvent>& events)
 {
     if (events == events_ && pillsRow_)
         return;
+    // The old pills give way to the new ones.
+    QPixmap before;
+    if (pillsRow_ && band_->isVisible())
+        before = band_->viewport()->grab();
     events_ = events;
     rebuildPills();
+    if (!before.isNull() && band_->isVisible())
+        Motion::crossfade(band_->viewport(), band_->viewport()->rect(), before, context_, DSAnimation::normalAnimation);
 }
 
 void CalendarStripView::tick()
@@ -468,15 +502,31 @@ void CalendarStripView::scrollToCurrent()
     band_->horizontalScrollBar()->setEnabled(overflows);
     const std::optional<QString> target = EventStrip::currentOrNext(EventStrip::sorted(events_), now_);
     if (!overflows) {
-        band_->horizontalScrollBar()->setValue(0);
+        scrollBandTo(0, false);
         return;
     }
     if (!target || target == scrolledTo_)
         return;
+    // A new current event glides in; a first placement (new pills, a new
+    // width) jumps there.
+    const bool animated = scrolledTo_.has_value();
     scrolledTo_ = target;
     for (CalendarEventPill* pill : std::as_const(pills_))
         if (pill->event().id == *target)
-            band_->horizontalScrollBar()->setValue(pill->x());
+            scrollBandTo(pill->x(), animated);
+}
+
+void CalendarStripView::scrollBandTo(int position, bool animated)
+{
+    if (scroll_)
+        scroll_->stop();
+    QScrollBar* bar = band_->horizontalScrollBar();
+    if (!animated) {
+        bar->setValue(position);
+        return;
+    }
+    scroll_ = Motion::animate(band_, context_, bar->value(), position, DSAnimation::slowAnimation,
+        [bar](const QVariant& value) { bar->setValue(value.toInt()); });
 }
 
 void CalendarStripView::fitPillsRow()

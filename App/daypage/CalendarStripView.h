@@ -123,9 +123,17 @@ public:
     void setOpenUrl(std::function<void(const QUrl&)> open) { openUrl_ = std::move(open); }
     // One tick of the minute clock.
     void tick();
+    // The events are watched and the minute clock runs while the strip is
+    // on screen (also while it hides itself for want of events).
+    bool isObserving() const { return observation_.has_value(); }
+    bool isTicking() const;
+    // The band glides to a new current event.
+    bool isScrolling() const { return !scroll_.isNull(); }
     QSize sizeHint() const override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
@@ -135,6 +143,7 @@ private:
     void apply(const std::vector<CalendarEvent>& events);
     void rebuildPills();
     void scrollToCurrent();
+    void scrollBandTo(int position, bool animated);
     void fitPillsRow();
     QDateTime shownDay() const;
 
@@ -156,6 +165,7 @@ private:
     QWidget* trailing_ = nullptr;
     QList<CalendarEventPill*> pills_;
     std::optional<QString> scrolledTo_;
+    QPointer<QVariantAnimation> scroll_;
     std::function<void(const QUrl&)> openUrl_;
 };
 

@@ -180,9 +180,9 @@ PastDayView::PastDayView(Sources sources, DesignContext& context, const DayChrom
     , viewModel_(std::make_unique<stores::PastDayViewModel>(sources_.db, date, sources_.clock, sources_.calendar))
 {
     setObjectName(QStringLiteral("PastDayView"));
-    setAutoFillBackground(true);
+    redrawOnAppearance(context_, this);
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setContentsMargins(0, 18, 0, 0);
     column_->setSpacing(0);
     DayToolbarView::Options options;
     options.day = date;
@@ -203,6 +203,13 @@ void PastDayView::showEvent(QShowEvent* event)
     reload();
     // Nothing here takes part in keyboard steps between task rows.
     sources_.selection.setVisibleTaskIds({});
+}
+
+void PastDayView::paintEvent(QPaintEvent*)
+{
+    // The toolbar's surface runs on under the whole page, its top inset too.
+    QPainter painter(this);
+    painter.fillRect(rect(), context_.color(context_.palette().bgSecondary));
 }
 
 void PastDayView::reload()
@@ -229,9 +236,10 @@ void PastDayView::rebuild()
         auto* scroll = new QScrollArea(this);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
+        scroll->viewport()->setAutoFillBackground(false);
         auto* inner = new QWidget(scroll);
         auto* stack = new QVBoxLayout(inner);
-        stack->setContentsMargins(12, 8, 12, 0);
+        stack->setContentsMargins(12, 0, 12, 0);
         stack->setSpacing(16);
         const bool interactive = viewModel_->isInteractiveYesterday();
         const auto row = [this, interactive](const PastDayEntry& entry, QWidget* parent) {

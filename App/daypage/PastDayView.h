@@ -114,6 +114,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
 
 private:
     void rebuild();

@@ -5,6 +5,8 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
+#include "design/Hover.h"
+#include "design/Motion.h"
 #include "design/Popover.h"
 #include "design/SectionHeaderView.h"
 #include "design/Shortcuts.h"
@@ -32,6 +34,8 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace wendril::daypage {
 
@@ -91,6 +95,7 @@ PastItsDayFooterChip::PastItsDayFooterChip(DesignContext& context, Action action
     : QAbstractButton(parent)
     , context_(context)
     , action_(action)
+    , hover_(new HoverFade(this, context))
 {
     setObjectName(QStringLiteral("footerChip"));
     setText(PastItsDay::Actions::label(action));
@@ -109,34 +114,20 @@ QSize PastItsDayFooterChip::sizeHint() const
     return {12 + label + 4 + 2 + key + 12, 26};
 }
 
-void PastItsDayFooterChip::enterEvent(QEnterEvent* event)
-{
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void PastItsDayFooterChip::leaveEvent(QEvent* event)
-{
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void PastItsDayFooterChip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(isEnabled() ? 1.0 : 0.4);
-    const bool lit = hovered_ && isEnabled();
+    const double lit = isEnabled() ? hover_->amount() : 0.0;
     const ThemePalette& palette = context_.palette();
     QPainterPath capsule;
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     capsule.addRoundedRect(frame, frame.height() / 2, frame.height() / 2);
-    painter.setPen(QPen(context_.color(lit ? palette.borderDefault : palette.borderSubtle), 1));
+    painter.setPen(QPen(hoverMix(context_.color(palette.borderSubtle), context_.color(palette.borderDefault), lit), 1));
     painter.drawPath(capsule);
     painter.setFont(DSFont::smMedium());
-    painter.setPen(context_.color(lit ? palette.textPrimary : palette.textSecondary));
+    painter.setPen(hoverMix(context_.color(palette.textSecondary), context_.color(palette.textPrimary), lit));
     const int label = painter.fontMetrics().horizontalAdvance(text());
     painter.drawText(QRect(12, 0, label + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     painter.setFont(DSFont::xsRegular());
@@ -189,7 +180,8 @@ PastItsDaySheet::PastItsDaySheet(Sources sources, DesignContext& context, QWidge
     auto* close = new SymbolButton(QStringLiteral("xmark"), 14, context_.roleColor(&ThemePalette::textSecondary), this);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAccessibleName(QStringLiteral("Close"));
-    close->setToolTip(QStringLiteral("Close (Esc)"));
+    tooltip(close, QStringLiteral("Close (Esc)"));
+    iconButtonHover(close, context_);
     connect(close, &QAbstractButton::clicked, this, [this] { sources_.sidebar.setPastItsDayPresented(false); });
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
@@ -403,10 +395,41 @@ void PastItsDaySheet::refreshSelection()
         row->setSelected(selected);
         row->setMenuCount(several && selected ? selection_.count() : 1);
     }
-    if (list_ && selection_.anchor())
-        if (rows::PastItsDayRow* anchor = row(*selection_.anchor()))
-            list_->ensureWidgetVisible(anchor, 0, 0);
+    // A new anchor row comes into view with the least scrolling that shows
+    // it, eased over 0.1 s; losing the anchor scrolls nothing.
+    const std::optional<QString> anchorId = selection_.anchor();
+    if (anchorId != scrolledToAnchor_) {
+        scrolledToAnchor_ = anchorId;
+        if (list_ && anchorId)
+            if (rows::PastItsDayRow* anchor = row(*anchorId))
+                scrollListTo(anchor);
+    }
     refreshFooter();
+}
+
+QScrollArea* PastItsDaySheet::list() const
+{
+    return list_;
+}
+
+void PastItsDaySheet::scrollListTo(QWidget* shown)
+{
+    QScrollBar* bar = list_->verticalScrollBar();
+    const int top = shown->mapTo(list_->widget(), QPoint(0, 0)).y();
+    const int bottom = top + shown->height();
+    const int view = list_->viewport()->height();
+    const int from = listScroll_ ? listScroll_->endValue().toInt() : bar->value();
+    int to = from;
+    if (top < from)
+        to = top;
+    else if (bottom > from + view)
+        to = std::min(top, bottom - view);
+    if (listScroll_)
+        listScroll_->stop();
+    if (to == bar->value())
+        return;
+    listScroll_ = Motion::animate(list_, context_, bar->value(), to, DSAnimation::fastAnimation.milliseconds,
+        QEasingCurve(QEasingCurve::InOutQuad), [bar](const QVariant& value) { bar->setValue(value.toInt()); });
 }
 
 QString PastItsDaySheet::footerStatus() const

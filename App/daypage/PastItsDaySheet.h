@@ -22,6 +22,7 @@
 
 class QLabel;
 class QScrollArea;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace wendril {
@@ -34,6 +35,7 @@ class TaskActions;
 
 namespace design {
 class DesignContext;
+class HoverFade;
 }  // namespace design
 
 namespace stores {
@@ -80,17 +82,17 @@ class PastItsDayFooterChip : public QAbstractButton {
 public:
     PastItsDayFooterChip(design::DesignContext& context, PastItsDay::Action action, QWidget* parent = nullptr);
     PastItsDay::Action action() const { return action_; }
+    // The capsule and label light under the pointer, eased over 0.1 s.
+    const design::HoverFade& hover() const { return *hover_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
 
 private:
     design::DesignContext& context_;
     PastItsDay::Action action_;
-    bool hovered_ = false;
+    design::HoverFade* hover_;
 };
 
 class PastItsDaySheet : public QDialog {
@@ -123,6 +125,9 @@ public:
     QString footerStatusShort() const;
     QList<rows::PastItsDayRow*> rows() const;
     rows::PastItsDayRow* row(const QString& id) const;
+    QScrollArea* list() const;
+    // The list glides to a new anchor row.
+    bool isScrollingToAnchor() const { return !listScroll_.isNull(); }
     PastItsDayFooterChip* chip(PastItsDay::Action action) const;
     QWidget* footer() const { return footer_; }
     design::EmptyStateView* finishState() const { return finish_; }
@@ -149,6 +154,7 @@ private:
     void rebuildList();
     void listChanged();
     void refreshSelection();
+    void scrollListTo(QWidget* shown);
     void refreshFooter();
     void setReceipt(const QString& sentence);
     void openBatchPicker(const QStringList& ids);
@@ -174,6 +180,8 @@ private:
     QLabel* summary_;
     QVBoxLayout* body_;
     QPointer<QScrollArea> list_;
+    std::optional<QString> scrolledToAnchor_;
+    QPointer<QVariantAnimation> listScroll_;
     QPointer<design::EmptyStateView> finish_;
     QList<rows::PastItsDayRow*> rows_;
     QWidget* footer_;

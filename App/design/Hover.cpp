@@ -55,6 +55,17 @@ QVariantAnimation* makeFade(QObject* parent)
 
 }  // namespace
 
+QColor hoverMix(const QColor& rest, const QColor& hovered, double amount)
+{
+    if (amount <= 0)
+        return rest;
+    if (amount >= 1)
+        return hovered;
+    const auto between = [amount](float a, float b) { return a + (b - a) * float(amount); };
+    return QColor::fromRgbF(between(rest.redF(), hovered.redF()), between(rest.greenF(), hovered.greenF()),
+        between(rest.blueF(), hovered.blueF()), between(rest.alphaF(), hovered.alphaF()));
+}
+
 // --- The fade -------------------------------------------------------------------
 
 HoverFade::HoverFade(QWidget* widget, DesignContext& context)

@@ -7,6 +7,7 @@
 // 0.1 s (ease-out), at once while motion is reduced. Neither adds an action:
 // the button's own action, tooltip and accessibility stay the caller's.
 
+#include <QColor>
 #include <QObject>
 
 class QGraphicsOpacityEffect;
@@ -90,6 +91,9 @@ private:
     QVariantAnimation* fade_;
     bool hovered_ = false;
 };
+
+// `rest` turned `amount` (a hover's 0 to 1) of the way to `hovered`.
+QColor hoverMix(const QColor& rest, const QColor& hovered, double amount);
 
 IconButtonHover* iconButtonHover(QWidget* button, DesignContext& context);
 // The same wash for an icon button that opens a menu.

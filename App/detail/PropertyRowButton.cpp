@@ -22,14 +22,6 @@ constexpr int padding = 4;
 constexpr int textGap = 8;
 constexpr int clearSize = 20;
 
-// `from` turned `amount` of the way to `to`.
-QColor mix(const QColor& from, const QColor& to, double amount)
-{
-    const auto between = [amount](float a, float b) { return a + (b - a) * float(amount); };
-    return QColor::fromRgbF(between(from.redF(), to.redF()), between(from.greenF(), to.greenF()),
-        between(from.blueF(), to.blueF()), between(from.alphaF(), to.alphaF()));
-}
-
 // "Goal from project": the project's goal beside the Move row's value.
 class GoalBadge : public QWidget {
 public:
@@ -206,10 +198,10 @@ void PropertyAddChip::paintEvent(QPaintEvent*)
     const auto& palette = context_.palette();
     const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double shown = hover_->amount();
-    painter.setPen(QPen(mix(context_.color(palette.borderSubtle), context_.color(palette.borderDefault), shown), 1));
+    painter.setPen(QPen(hoverMix(context_.color(palette.borderSubtle), context_.color(palette.borderDefault), shown), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    const QColor color = mix(context_.color(palette.textTertiary), context_.color(palette.textSecondary), shown);
+    const QColor color = hoverMix(context_.color(palette.textTertiary), context_.color(palette.textSecondary), shown);
     Symbols::paint(painter, QRectF(8, (height() - 10) / 2.0, 10, 10), icon_, color, 10);
     painter.setFont(DSFont::smRegular());
     painter.setPen(color);

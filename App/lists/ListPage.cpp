@@ -13,7 +13,6 @@
 #include "stores/TodayViewModel.h"
 #include "viewlogic/EmptyState.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -194,6 +193,7 @@ LazyTaskList::Item ListPage::taskItem(const WendrilTask& task, const rows::TaskR
         inputs.task = *shared;
         inputs.configuration = configuration;
         inputs.dayMarker = marker;
+        inputs.faint = dimmed;
         auto shown = std::make_shared<QPointer<rows::TaskRowView>>();
         if (restore)
             inputs.onRestore = [shown, restore] {
@@ -202,11 +202,6 @@ LazyTaskList::Item ListPage::taskItem(const WendrilTask& task, const rows::TaskR
             };
         auto* row = new rows::TaskRowView(rowContext(), std::move(inputs), parent);
         *shown = row;
-        if (dimmed) {
-            auto* faint = new QGraphicsOpacityEffect(row);
-            faint->setOpacity(0.55);
-            row->setGraphicsEffect(faint);
-        }
         return row;
     };
     item.bind = [this, shared, options = std::move(options)](QWidget* widget) {

@@ -132,7 +132,7 @@ protected:
         // A widget shown at the row's trailing edge, made for each binding.
         std::function<QWidget*(const WendrilTask&)> accessory;
         bool keepsAccessoryVisible = false;
-        // The row is drawn faint (trashed tasks).
+        // The row's words are drawn faint, in textTertiary (trashed tasks).
         bool dimmed = false;
     };
     LazyTaskList::Item taskItem(const WendrilTask& task, const rows::TaskRowConfiguration& configuration,

@@ -2,6 +2,7 @@
 
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Hover.h"
 #include "design/Motion.h"
 #include "design/Symbols.h"
 
@@ -19,7 +20,7 @@ QPainterPath diagonalLine(const QRectF& rect)
     return path;
 }
 
-void paintCheckbox(QPainter& painter, const QRectF& rect, CheckboxState state, bool hovered, double fill,
+void paintCheckbox(QPainter& painter, const QRectF& rect, CheckboxState state, double hover, double fill,
     const CheckboxStyle& style, const DesignContext& context)
 {
     const ThemePalette& palette = context.palette();
@@ -50,7 +51,7 @@ void paintCheckbox(QPainter& painter, const QRectF& rect, CheckboxState state, b
     QPen pen(Qt::NoPen);
     switch (state) {
     case CheckboxState::Unchecked:
-        pen = QPen(hovered ? context.color(palette.accentPrimary) : context.color(palette.borderStrong),
+        pen = QPen(hoverMix(context.color(palette.borderStrong), context.color(palette.accentPrimary), hover),
             style.borderWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         break;
     case CheckboxState::Checked:
@@ -88,6 +89,7 @@ CheckboxView::CheckboxView(
     , state_(state)
     , style_(style)
     , onToggle_(std::move(onToggle))
+    , hover_(new HoverFade(this, context))
     , fill_(state == CheckboxState::Checked ? 1 : 0)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -98,6 +100,11 @@ CheckboxView::CheckboxView(
             onToggle_();
     });
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+}
+
+bool CheckboxView::isHovered() const
+{
+    return hover_->isHovered();
 }
 
 QSize CheckboxView::sizeHint() const
@@ -122,21 +129,7 @@ void CheckboxView::setState(CheckboxState state)
 void CheckboxView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintCheckbox(painter, QRectF(rect()), state_, hovered_, fill_, style_, context_);
-}
-
-void CheckboxView::enterEvent(QEnterEvent* event)
-{
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void CheckboxView::leaveEvent(QEvent* event)
-{
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    paintCheckbox(painter, QRectF(rect()), state_, hover_->amount(), fill_, style_, context_);
 }
 
 }  // namespace wendril::rows

@@ -12,10 +12,9 @@
 
 #include <functional>
 
-class QVariantAnimation;
-
 namespace wendril::design {
 class DesignContext;
+class HoverFade;
 }
 
 namespace wendril::rows {
@@ -34,9 +33,11 @@ struct CheckboxStyle {
 // bottom-left corner.
 QPainterPath diagonalLine(const QRectF& rect);
 
-// Paints the box in `rect` (a `style.size` square): `fill` is the grown
-// share of the checked fill, 0 to 1 (it grows from the centre).
-void paintCheckbox(QPainter& painter, const QRectF& rect, CheckboxState state, bool hovered, double fill,
+// Paints the box in `rect` (a `style.size` square): `hover` is how far the
+// open box's border has turned to the accent under the pointer, and `fill`
+// the grown share of the checked fill, each 0 to 1 (the fill grows from the
+// centre).
+void paintCheckbox(QPainter& painter, const QRectF& rect, CheckboxState state, double hover, double fill,
     const CheckboxStyle& style, const design::DesignContext& context);
 
 class CheckboxView : public QAbstractButton {
@@ -49,14 +50,14 @@ public:
     CheckboxState state() const { return state_; }
     // A new state animates its fill over 0.1 s.
     void setState(CheckboxState state);
-    bool isHovered() const { return hovered_; }
+    bool isHovered() const;
+    // The border's hover, eased over 0.1 s.
+    const design::HoverFade& hover() const { return *hover_; }
     double fill() const { return fill_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
     // The whole square takes clicks, its transparent corners too.
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
@@ -65,7 +66,7 @@ private:
     CheckboxState state_;
     CheckboxStyle style_;
     std::function<void()> onToggle_;
-    bool hovered_ = false;
+    design::HoverFade* hover_;
     double fill_ = 0;
 };
 

@@ -151,6 +151,7 @@ GhostTaskRow::GhostTaskRow(DesignContext& context, const TaskSuggestion& suggest
     } else {
         box_->setAttribute(Qt::WA_TransparentForMouseEvents);
         box_->setEnabled(false);
+        design::setHiddenFromAccessibility(box_, true);
     }
     row->addWidget(box_);
 

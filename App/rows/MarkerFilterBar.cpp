@@ -137,11 +137,12 @@ void MarkerFilterBar::rebuild()
         row_->addWidget(chips_.back());
     }
     if (!available_.actions.isEmpty() && !available_.people.isEmpty()) {
+        // 4 of padding on each side, beyond the row's spacing.
         auto* divider = new Divider(context_, strip_);
-        row_->addSpacing(4 - row_->spacing());
+        row_->addSpacing(4);
         row_->addWidget(divider);
         divider_ = divider;
-        row_->addSpacing(4 - row_->spacing());
+        row_->addSpacing(4);
     }
     for (const QString& name : available_.people) {
         chips_ << makeChip(name, TaskMarkers::Kind::Person);

@@ -40,6 +40,7 @@ public:
     // The chip of a name (by kind), for tests and keyboard walks.
     CapsuleChip* chip(const QString& name, TaskMarkers::Kind kind) const;
     bool hasDivider() const;
+    QWidget* divider() const { return divider_; }
     QAbstractButton* clearButton() const;
     static QString chipAccessibleName(const QString& name, TaskMarkers::Kind kind, bool active);
 

@@ -7,6 +7,7 @@
 #include "design/DesignTokens.h"
 #include "design/DragPayloads.h"
 #include "design/IntegrationIcons.h"
+#include "design/Motion.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
 #include "stores/FollowUpStore.h"
@@ -314,6 +315,10 @@ TaskRowView::TaskRowView(RowContext context, Inputs inputs, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     fill_ = TaskRowText::checkboxState(inputs_.task) == CheckboxState::Checked ? 1 : 0;
+    checkboxGlide_ = new Motion::Glide(this, context_.design, 0, DSAnimation::fastAnimation, [this](double value) {
+        checkboxHover_ = value;
+        update();
+    });
     setHoverAccessory(inputs_.hoverAccessory);
     refreshBadge();
     setFixedHeight(rowHeight());
@@ -772,7 +777,7 @@ void TaskRowView::paintEvent(QPaintEvent*)
     else if (inputs_.task.isNote())
         paintNoteIcon(painter, l.leading, design);
     else
-        paintCheckbox(painter, l.leading, TaskRowText::checkboxState(inputs_.task), leadingHovered_, fill_, {}, design);
+        paintCheckbox(painter, l.leading, TaskRowText::checkboxState(inputs_.task), checkboxHover_, fill_, {}, design);
 
     if (inputs_.dayMarker) {
         painter.setFont(DSFont::smRegular());
@@ -782,12 +787,10 @@ void TaskRowView::paintEvent(QPaintEvent*)
 
     const WendrilTask& task = inputs_.task;
     const bool ended = task.completed || task.canceled;
-    const QColor titleColor = ended || (task.isNote() && task.archived) ? design.color(palette.textTertiary)
-                                                                         : design.color(palette.textPrimary);
     QFont titleFont = DSFont::mdMedium();
     titleFont.setStrikeOut(ended);
     painter.setFont(titleFont);
-    painter.setPen(titleColor);
+    painter.setPen(titleColor());
     painter.drawText(l.title.adjusted(0, 0, 1, 0), Qt::AlignVCenter | Qt::AlignLeft, l.titleText);
 
     if (!l.chips.empty())
@@ -798,8 +801,9 @@ void TaskRowView::paintEvent(QPaintEvent*)
         Symbols::paint(painter, glyph, symbol, design.color(palette.textTertiary), int(glyphSize));
 
     if (const auto flag = deadlineFlag()) {
-        const QColor symbolColor = flag->overdue ? design.color(palette.accentDanger) : design.color(palette.textSecondary);
-        const QColor textColor = flag->overdue ? design.color(palette.dangerText) : design.color(palette.textSecondary);
+        const QColor calm = design.color(inputs_.faint ? palette.textTertiary : palette.textSecondary);
+        const QColor symbolColor = flag->overdue ? design.color(palette.accentDanger) : calm;
+        const QColor textColor = flag->overdue ? design.color(palette.dangerText) : calm;
         const QRectF symbol(l.flag.left(), l.lineY - flagSymbolSize / 2, flagSymbolSize, flagSymbolSize);
         Symbols::paint(painter, symbol, QStringLiteral("flag.fill"), symbolColor, int(flagSymbolSize));
         painter.setFont(DSFont::smRegular());
@@ -815,6 +819,14 @@ void TaskRowView::paintEvent(QPaintEvent*)
             = QFontMetricsF(DSFont::smRegular()).elidedText(secondLineText(), Qt::ElideRight, l.secondLine.width());
         painter.drawText(l.secondLine, Qt::AlignVCenter | Qt::AlignLeft, text);
     }
+}
+
+QColor TaskRowView::titleColor() const
+{
+    const WendrilTask& task = inputs_.task;
+    const ThemePalette& palette = context_.design.palette();
+    const bool faint = inputs_.faint || task.completed || task.canceled || (task.isNote() && task.archived);
+    return context_.design.color(faint ? palette.textTertiary : palette.textPrimary);
 }
 
 // --- Pointer -----------------------------------------------------------------
@@ -848,6 +860,11 @@ void TaskRowView::setHovered(bool hovered)
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+bool TaskRowView::isCheckboxHoverAnimating() const
+{
+    return checkboxGlide_->isRunning();
+}
+
 void TaskRowView::enterEvent(QEnterEvent* event)
 {
     setHovered(true);
@@ -859,6 +876,7 @@ void TaskRowView::leaveEvent(QEvent* event)
     setHovered(false);
     if (leadingHovered_) {
         leadingHovered_ = false;
+        checkboxGlide_->to(0);
         update();
     }
     QWidget::leaveEvent(event);
@@ -895,6 +913,7 @@ void TaskRowView::mouseMoveEvent(QMouseEvent* event)
     const bool overLeading = partAt(event->position()) == Part::Leading;
     if (overLeading != leadingHovered_) {
         leadingHovered_ = overLeading;
+        checkboxGlide_->to(overLeading ? 1 : 0);
         update();
     }
     if (pressed_ && (event->buttons() & Qt::LeftButton)

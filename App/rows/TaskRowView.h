@@ -46,6 +46,9 @@ class FollowUpStore;
 }
 namespace design {
 class DesignContext;
+namespace Motion {
+class Glide;
+}
 }
 }  // namespace wendril
 
@@ -132,6 +135,9 @@ public:
         // Given: the restore mark replaces the checkbox.
         std::function<void()> onRestore;
         std::optional<QString> focusGoalTitle;
+        // The row's words in textTertiary, so the whole row reads faint
+        // (the Trash's rows).
+        bool faint = false;
     };
 
     struct DeadlineFlag {
@@ -144,6 +150,9 @@ public:
 
     const WendrilTask& task() const { return inputs_.task; }
     const Inputs& inputs() const { return inputs_; }
+    // The title's colour: faint for an ended task, a faint row or an
+    // archived note.
+    QColor titleColor() const;
     void setTask(const WendrilTask& task);
     void setSelected(bool selected);
     bool isSelected() const { return inputs_.isSelected; }
@@ -180,6 +189,9 @@ public:
     void pressCheckbox();
     bool isHovered() const { return hovered_; }
     double hoverAmount() const { return hoverAmount_; }
+    // The open checkbox's border under the pointer, eased over 0.1 s.
+    double checkboxHoverAmount() const { return checkboxHover_; }
+    bool isCheckboxHoverAnimating() const;
     QWidget* hoverAccessory() const { return inputs_.hoverAccessory; }
     bool isAccessoryShown() const;
 
@@ -233,6 +245,8 @@ private:
     bool hovered_ = false;
     bool leadingHovered_ = false;
     double hoverAmount_ = 0;
+    double checkboxHover_ = 0;
+    design::Motion::Glide* checkboxGlide_ = nullptr;
     double fill_ = 0;
     QPointer<QVariantAnimation> hoverFade_;
     QPoint pressAt_;

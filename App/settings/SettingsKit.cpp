@@ -143,21 +143,6 @@ void FilledBox::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(box, radius_, radius_);
 }
 
-void followPreferences(QObject* owner, PreferenceStore& preferences, QStringList keys, std::function<void()> refresh)
-{
-    // Only the program's shared store tells of its changes; a section built
-    // over another store shows what it read.
-    auto* observed = dynamic_cast<utilities::ObservedPreferences*>(&preferences);
-    if (!observed)
-        return;
-    QObject::connect(observed, &utilities::ObservedPreferences::changed, owner,
-        [keys = std::move(keys), refresh = std::move(refresh)](const QString& key) {
-            if (keys.contains(key))
-                refresh();
-        },
-        Qt::QueuedConnection);
-}
-
 KitButton::KitButton(design::DesignContext& context, const QString& text, Look look, QWidget* parent)
     : QPushButton(text, parent), context_(context), look_(look), textColor_(context.roleColor(&ThemePalette::accentText))
 {

@@ -9,6 +9,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "platform/PreferenceStore.h"
+#include "utilities/ObservedPreferences.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -142,10 +143,8 @@ private:
 // changes.
 void styleField(design::DesignContext& context, QLineEdit* field, bool monospaced);
 
-// Runs `refresh` on the main thread, on its next turn, after any of `keys`
-// was written through the program's shared preferences (by this window or
-// by any other object of the program), for as long as `owner` lives.
-void followPreferences(QObject* owner, PreferenceStore& preferences, QStringList keys, std::function<void()> refresh);
+// The sections follow the shared preferences as every window does.
+using utilities::followPreferences;
 
 // "#RRGGBB" of a colour, alpha dropped, for style sheets.
 QString cssColor(const QColor& color);

@@ -23,4 +23,19 @@ void ObservedPreferences::remove(const QString& key)
     Q_EMIT changed(key);
 }
 
+void followPreferences(QObject* owner, PreferenceStore& preferences, QStringList keys, std::function<void()> refresh)
+{
+    // Only the program's shared store tells of its changes; an object built
+    // over another store shows what it read.
+    auto* observed = dynamic_cast<ObservedPreferences*>(&preferences);
+    if (!observed)
+        return;
+    QObject::connect(observed, &ObservedPreferences::changed, owner,
+        [keys = std::move(keys), refresh = std::move(refresh)](const QString& key) {
+            if (keys.contains(key))
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 }  // namespace wendril::utilities

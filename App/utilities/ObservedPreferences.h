@@ -9,6 +9,9 @@
 #include "platform/PreferenceStore.h"
 
 #include <QObject>
+#include <QStringList>
+
+#include <functional>
 
 namespace wendril::utilities {
 
@@ -29,5 +32,10 @@ Q_SIGNALS:
 private:
     PreferenceStore& store_;
 };
+
+// Runs `refresh` on the main thread, on its next turn, after any of `keys`
+// was written through the program's shared preferences (by this window or
+// by any other object of the program), for as long as `owner` lives.
+void followPreferences(QObject* owner, PreferenceStore& preferences, QStringList keys, std::function<void()> refresh);
 
 }  // namespace wendril::utilities

@@ -20,6 +20,7 @@
 #include "state/MenuCommands.h"
 #include "state/SidebarState.h"
 #include "state/SessionStatus.h"
+#include "utilities/ObservedPreferences.h"
 
 #include <QVBoxLayout>
 #include <QFontMetrics>
@@ -922,6 +923,30 @@ TEST_F(ChatPanelTest, TheModelMenuOffersModelsEffortAndTheProviderSwitch)
 
     state->session().setPowerMode(false);
     EXPECT_FALSE(pill.isVisible());
+}
+
+// A model, effort or provider chosen elsewhere in the program (the settings
+// window writes the same keys) shows in the pill without a click on it.
+TEST_F(ChatPanelTest, TheModelPillFollowsAChoiceMadeElsewhere)
+{
+    utilities::ObservedPreferences shared(preferences);
+    QWidget window;
+    auto* pill = new chat::PemmoModelPickerPill(shared, *manager, design.context, environment, &window);
+    window.show();
+    EXPECT_FALSE(pill->isCodex());
+    const QString before = pill->accessibleName();
+    const int widthBefore = pill->sizeHint().width();
+
+    // The settings window writes through the same shared store.
+    shared.setValue(chat::PemmoModelPickerPill::providerKey, QStringLiteral("openai"));
+    ASSERT_TRUE(processEventsUntil([&] { return pill->accessibleName() != before; }));
+    EXPECT_TRUE(pill->isCodex());
+    EXPECT_NE(pill->sizeHint().width(), widthBefore) << "the pill is measured anew";
+
+    const QString codex = pill->accessibleName();
+    shared.setValue(PemmoRecommendedModels::codexEffortKey, QStringLiteral("high"));
+    ASSERT_TRUE(processEventsUntil([&] { return pill->accessibleName() != codex; }));
+    EXPECT_TRUE(pill->accessibleName().endsWith(pill->effortLabel()));
 }
 
 // --- The panel ---------------------------------------------------------------------------------------

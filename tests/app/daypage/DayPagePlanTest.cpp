@@ -2,6 +2,7 @@
 #include "daypage/DayPlanPage.h"
 #include "daypage/DayPlanSectionsView.h"
 #include "daypage/DayView.h"
+#include "daypage/DayToolbarView.h"
 #include "daypage/FutureDayView.h"
 #include "daypage/PastDayView.h"
 #include "daypage/PastItsDaySheet.h"
@@ -12,6 +13,7 @@
 #include "app/state/SessionFixture.h"
 #include "database/DatabaseManager.h"
 #include "design/DragPayloads.h"
+#include "design/Hover.h"
 #include "design/SectionHeaderView.h"
 #include "models/CalendarEvent.h"
 #include "models/Goal.h"
@@ -37,6 +39,7 @@
 #include "stores/PastItsDayStore.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
+#include "support/FrameAnimationDriver.h"
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
 #include "viewlogic/EmptyState.h"
@@ -55,6 +58,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVariantAnimation>
+
+#include <set>
 
 namespace wendril::test {
 namespace {
@@ -754,6 +759,13 @@ TEST_F(DayPagePlan, TheRouterShowsTheViewedDaysPageAndAFutureDayTakesPageDrops)
     settle();
     auto* past = qobject_cast<PastDayView*>(router.page());
     ASSERT_TRUE(past);
+    past->layout()->activate();
+    auto* pastToolbar = past->findChild<DayToolbarView*>();
+    ASSERT_TRUE(pastToolbar);
+    EXPECT_EQ(pastToolbar->y(), 18) << "the page keeps 18 above its toolbar";
+    EXPECT_EQ(past->grab().toImage().pixelColor(past->width() / 2, 9),
+        design.context.color(design.context.palette().bgSecondary))
+        << "the toolbar's surface runs on above it";
     EXPECT_TRUE(state->selection().visibleTaskIds().isEmpty());
     state->sidebar().setViewedDay(std::nullopt);
     settle();
@@ -865,6 +877,85 @@ TEST_F(DayPagePlan, EveryPillOfTheStripShowsWholeAndTheBandStartsAtItsFirstOrThe
     }
 }
 
+// When the current event ends the band glides to the next one over a
+// quarter of a second (at once with reduced motion); a new list of events
+// gives way to the old one over 0.15 s. Off screen the strip neither
+// watches the events nor ticks; back on screen it catches up.
+TEST_F(DayPagePlan, TheBandGlidesToTheNextEventAndRestsWhileOffScreen)
+{
+    const auto timed = [](const char* id, int hour, const char* title) {
+        CalendarEvent event;
+        event.id = id;
+        event.summary = QString::fromUtf8(title);
+        event.startAt = utc(2026, 3, 10, hour, 0, 0);
+        event.endAt = utc(2026, 3, 10, hour, 30, 0);
+        return event;
+    };
+    state->db().dbWriter().write([&](Database& db) {
+        for (const auto& [id, hour, title] : {std::tuple{"a", 9, "Team standup"}, std::tuple{"b", 11, "Client call"},
+                 std::tuple{"c", 12, "Lunch"}, std::tuple{"d", 15, "Sprint review"},
+                 std::tuple{"e", 20, "Evening sync with US team"}})
+            wendril::Records::save(db, timed(id, hour, title));
+    });
+    int extra = 0;
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        clock.set(utc(2026, 3, 10, 9, 0, 0));
+        design::test::Design look(reduced);
+        QWidget page;
+        auto* strip = new CalendarStripView(state->db(), state->clock(), state->calendarSource(), look.context, {}, &page);
+        strip->setGeometry(0, 0, 420, 30);
+        page.resize(420, 30);
+        page.show();
+        const qsizetype shownAtFirst = 5 + extra;
+        ASSERT_TRUE(waitFor([&] { return strip->pills().size() == shownAtFirst; }));
+        settle();
+        QScrollBar* bar = strip->band()->horizontalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the band overflows";
+        EXPECT_EQ(bar->value(), strip->pills()[0]->x()) << "the standup at the leading edge";
+
+        clock.set(utc(2026, 3, 10, 10, 0, 0));
+        strip->tick();
+        const int next = strip->pills()[1]->x();
+        if (reduced) {
+            EXPECT_FALSE(strip->isScrolling());
+        } else {
+            ASSERT_TRUE(strip->isScrolling());
+            EXPECT_LT(bar->value(), next) << "on its way";
+            std::set<int> steps;
+            ASSERT_TRUE(processEventsUntil([&] {
+                steps.insert(bar->value());
+                return !strip->isScrolling();
+            }));
+            // 250 ms in frames of 16 ms.
+            EXPECT_GE(steps.size(), size_t(250 / FrameAnimationDriver::frameMilliseconds - 1));
+            EXPECT_LE(steps.size(), size_t(250 / FrameAnimationDriver::frameMilliseconds + 2));
+        }
+        EXPECT_EQ(bar->value(), next) << "the client call at the leading edge";
+
+        page.hide();
+        EXPECT_FALSE(strip->isObserving());
+        EXPECT_FALSE(strip->isTicking());
+        ++extra;
+        state->db().dbWriter().write([&](Database& db) {
+            CalendarEvent late = timed("late", 18, "Late one");
+            late.id = QStringLiteral("late-%1").arg(extra);
+            wendril::Records::save(db, late);
+        });
+        settle();
+        EXPECT_EQ(strip->pills().size(), shownAtFirst) << "nothing is read off screen";
+        bool crossfaded = false;
+        page.show();
+        EXPECT_TRUE(strip->isObserving());
+        EXPECT_TRUE(strip->isTicking());
+        ASSERT_TRUE(waitFor([&] {
+            crossfaded = crossfaded || strip->band()->viewport()->findChild<QWidget*>("crossfade");
+            return strip->pills().size() == shownAtFirst + 1;
+        }));
+        EXPECT_EQ(crossfaded, !reduced) << "the old pills give way to the new";
+    }
+}
+
 TEST_F(DayPagePlan, TheSheetSaysHowManyTasksPassedTheirDayFromTheFirstOne)
 {
     state->db().dbWriter().write([&](Database& db) {
@@ -887,6 +978,120 @@ TEST_F(DayPagePlan, TheSheetSaysHowManyTasksPassedTheirDayFromTheFirstOne)
             shown = label;
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->isVisible());
+}
+
+// A footer chip's capsule and label light under the pointer over a tenth
+// of a second (at once with reduced motion); a disabled chip stays unlit.
+TEST(PastItsDayFooter, AChipLightsUnderThePointerOverATenthOfASecond)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        design::test::Design design(reduced);
+        QWidget window;
+        window.resize(300, 60);
+        auto* chip = new PastItsDayFooterChip(design.context, PastItsDay::Action::Someday, &window);
+        chip->setGeometry(QRect(QPoint(20, 20), chip->sizeHint()));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseMove(&window, QPoint(5, 55));
+        const auto capsuleTop = [&] {
+            return chip->grab().toImage().pixelColor(chip->width() / 2, 0);
+        };
+        const QColor resting = capsuleTop();
+
+        int steps = 0;
+        QObject::connect(&chip->hover(), &design::HoverFade::amountChanged, chip, [&steps] { ++steps; });
+        QTest::mouseMove(&window, chip->geometry().center());
+        ASSERT_TRUE(chip->hover().isHovered());
+        if (reduced) {
+            EXPECT_EQ(chip->hover().amount(), 1.0) << "at once";
+        } else {
+            EXPECT_LT(chip->hover().amount(), 1.0) << "eased, not switched";
+            ASSERT_TRUE(processEventsUntil([&] { return chip->hover().amount() > 0.2 && chip->hover().amount() < 0.8; }));
+            const QColor between = capsuleTop();
+            ASSERT_TRUE(processEventsUntil([&] { return !chip->hover().isAnimating(); }));
+            EXPECT_NE(between, resting) << "on its way";
+            EXPECT_NE(between, capsuleTop());
+            // 100 ms in frames of 16 ms.
+            EXPECT_GE(steps, 100 / FrameAnimationDriver::frameMilliseconds - 1);
+            EXPECT_LE(steps, 100 / FrameAnimationDriver::frameMilliseconds + 2);
+        }
+        EXPECT_NE(capsuleTop(), resting) << "the capsule lit";
+
+        chip->setEnabled(false);
+        QImage disabled = chip->grab().toImage();
+        chip->setEnabled(true);
+        QTest::mouseMove(&window, QPoint(5, 55));
+        ASSERT_TRUE(processEventsUntil([&] { return !chip->hover().isAnimating(); }));
+        EXPECT_EQ(capsuleTop(), resting);
+        chip->setEnabled(false);
+        EXPECT_EQ(chip->grab().toImage(), disabled) << "a disabled chip looks the same hovered or not";
+    }
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
+}
+
+// Walking the list with the keys brings each new anchor row into view with
+// the least scrolling, eased over a tenth of a second (at once with reduced
+// motion). The close button lights under the pointer like the kit's icons.
+TEST_F(DayPagePlan, TheSheetGlidesToTheAnchorRowAndItsCloseButtonLights)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        for (int i = 0; i < 20; ++i) {
+            WendrilTask t = task(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Passed %1").arg(i));
+            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
+            wendril::Records::save(db, t);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == 20; }));
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        design::test::Design look(reduced);
+        QWidget window;
+        state->sidebar().setMainWindow(&window);
+        state->sidebar().setPastItsDayPresented(true);
+        PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), look.context, &window);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        sheet.activateWindow();
+        settle();
+        QScrollBar* bar = sheet.list()->verticalScrollBar();
+        ASSERT_EQ(bar->value(), 0);
+        ASSERT_GT(bar->maximum(), 0) << "more rows than the list shows";
+
+        int presses = 0;
+        while (bar->value() == 0 && !sheet.isScrollingToAnchor() && presses < 20) {
+            QTest::keyClick(&sheet, Qt::Key_Down);
+            ++presses;
+        }
+        ASSERT_LT(presses, 20) << "the list scrolled";
+        std::set<int> steps;
+        if (reduced) {
+            EXPECT_FALSE(sheet.isScrollingToAnchor());
+        } else {
+            ASSERT_TRUE(sheet.isScrollingToAnchor());
+            ASSERT_TRUE(processEventsUntil([&] {
+                steps.insert(bar->value());
+                return !sheet.isScrollingToAnchor();
+            }));
+            // 100 ms in frames of 16 ms; the first value is the start.
+            EXPECT_GE(steps.size(), size_t(100 / FrameAnimationDriver::frameMilliseconds - 1));
+            EXPECT_LE(steps.size(), size_t(100 / FrameAnimationDriver::frameMilliseconds + 3));
+        }
+        const QStringList order = state->pastItsDay().orderedIds();
+        rows::PastItsDayRow* anchorRow = sheet.row(order[presses - 1]);
+        ASSERT_TRUE(anchorRow);
+        const int rowBottom = anchorRow->mapTo(sheet.list()->viewport(), QPoint(0, anchorRow->height())).y();
+        EXPECT_EQ(rowBottom, sheet.list()->viewport()->height()) << "the least scrolling: the row just shows";
+
+        auto* close = sheet.findChild<QAbstractButton*>(QStringLiteral("closeButton"));
+        ASSERT_TRUE(close);
+        auto* hover = close->findChild<design::IconButtonHover*>();
+        ASSERT_TRUE(hover);
+        QTest::mouseMove(close, close->rect().center());
+        EXPECT_TRUE(hover->isHovered());
+        state->sidebar().setPastItsDayPresented(false);
+    }
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
 }
 
 TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)

@@ -323,12 +323,11 @@ TEST_F(ListPages, APillarListsItsProjectsAndSectionsAndRemembersWhatIsFolded)
     page->setCollapsed(FolderView::Section::Upcoming, true);
     EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"today", "loose", "parked", "let-go"}));
     EXPECT_EQ(preferences.boolean(FolderView::collapseKey("f-work", FolderView::Section::Upcoming)), true);
-    // Its checkbox brings a task let go today back; it never marks it done.
+    // Like every row's, a task let go today has a checkbox that completes it.
     auto* row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor("let-go"));
     ASSERT_TRUE(row);
-    row->inputs().onToggle();
-    ASSERT_TRUE(processEventsUntil([&] { return !stored("let-go")->canceled; }));
-    EXPECT_FALSE(stored("let-go")->completed);
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->leadingRect().center().toPoint());
+    ASSERT_TRUE(processEventsUntil([&] { return stored("let-go")->completed; }));
 
     page.reset();
     auto again = show(std::make_unique<FolderView>("f-work", window::listPageSources(*state), design.context));
@@ -559,6 +558,9 @@ TEST_F(ListPages, TrashAndSomedayListTheirTasksAndSayWhenEmpty)
     EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"second", "first"}));
     auto* row = qobject_cast<rows::TaskRowView*>(trash->list()->widgetFor("second"));
     ASSERT_TRUE(row);
+    // Faint words, not a see-through row: the row's own fills keep their strength.
+    EXPECT_EQ(row->titleColor(), design.context.color(design.context.palette().textTertiary));
+    EXPECT_FALSE(row->graphicsEffect());
     row->inputs().onRestore();
     ASSERT_TRUE(processEventsUntil([&] { return trash->tasks().size() == 1; }));
     EXPECT_FALSE(stored("second")->trashedAt);

@@ -202,5 +202,25 @@ TEST(MarkerFilterBar, ChipsToggleTheFilterAndClearIt)
     EXPECT_EQ(bar.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
+// Between the actions and the people the divider keeps the row's spacing
+// and 4 of its own padding on each side.
+TEST(MarkerFilterBar, TheDividerStandsTwelveFromEachGroup)
+{
+    design::test::Design design;
+    MarkerFilterBar bar(design.context, [](const MarkerFilter&) {});
+    bar.resize(400, 40);
+    bar.set({{"call", "Invoice"}, {"Ann"}}, MarkerFilter());
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QWidget* divider = bar.divider();
+    ASSERT_TRUE(divider);
+    CapsuleChip* invoice = bar.chip("Invoice", TaskMarkers::Kind::Action);
+    CapsuleChip* ann = bar.chip("Ann", TaskMarkers::Kind::Person);
+    ASSERT_TRUE(invoice && ann);
+    EXPECT_EQ(divider->size(), QSize(1, 16));
+    EXPECT_EQ(divider->geometry().left() - (invoice->geometry().right() + 1), 12);
+    EXPECT_EQ(ann->geometry().left() - (divider->geometry().right() + 1), 12);
+}
+
 }  // namespace
 }  // namespace wendril::test

@@ -48,7 +48,7 @@ TEST(Checkbox, LooksOfTheFourStates)
         QImage image(16, 16, QImage::Format_ARGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        paintCheckbox(painter, QRectF(0, 0, 16, 16), state, false, fill, {}, design.context);
+        paintCheckbox(painter, QRectF(0, 0, 16, 16), state, 0, fill, {}, design.context);
         return image;
     };
     const QColor accent = design.context.color(palette.accentPrimary);

@@ -22,6 +22,7 @@
 #include "window/RowSources.h"
 
 #include <QMenu>
+#include <QAccessible>
 #include <QTest>
 
 namespace wendril::test {
@@ -107,6 +108,12 @@ TEST(GhostTaskRow, HoverShowsTheAnswersAndEachGoesToTheOwner)
     longCarry.show();
     EXPECT_FALSE(longCarry.dismissButton());
     EXPECT_FALSE(longCarry.box()->isEnabled()) << "a long carry's box takes no clicks";
+    const auto boxHidden = [](GhostTaskRow& ghost) {
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(ghost.box());
+        return box && box->state().invisible;
+    };
+    EXPECT_TRUE(boxHidden(longCarry)) << "a screen reader does not meet a box that does nothing";
+    EXPECT_FALSE(boxHidden(row));
     EXPECT_EQ(design::accessibilityActionNames(&longCarry), (QStringList{"Today", "Someday"}));
     EXPECT_TRUE(design::runAccessibilityAction(&longCarry, "Someday"));
     EXPECT_EQ(answers.back(), CarryOverAction::Someday);

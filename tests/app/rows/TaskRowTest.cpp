@@ -7,6 +7,7 @@
 #include "app/state/AppStateFixture.h"
 #include "design/AccessibilityActions.h"
 #include "design/Controls.h"
+#include "design/Hover.h"
 #include "models/FollowUp.h"
 #include "models/WendrilTask.h"
 #include "sql/Database.h"
@@ -15,12 +16,15 @@
 #include "viewlogic/ToastManager.h"
 #include "stores/FollowUpStore.h"
 #include "window/RowSources.h"
+#include "support/FrameAnimationDriver.h"
 
 #include <QAccessible>
 #include <QDrag>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+
+#include <set>
 
 namespace wendril::test {
 namespace {
@@ -361,6 +365,75 @@ TEST(TaskRow, HoverFadesUnlessMotionIsReduced)
         QApplication::sendEvent(row.get(), &leave);
         EXPECT_FALSE(row->isAccessoryShown());
     }
+}
+
+// The open box's border turns to the accent under the pointer over a tenth
+// of a second, the same in the bare box and in the box a row paints; with
+// reduced motion it turns at once.
+TEST(TaskRow, TheOpenCheckboxBorderEasesToTheAccentUnderThePointer)
+{
+    struct Case {
+        const char* name;
+        bool inRow;
+        bool reduce;
+    };
+    for (const Case& c : {Case{"bare box", false, false}, Case{"bare box, reduced motion", false, true},
+             Case{"task row", true, false}, Case{"task row, reduced motion", true, true}}) {
+        SCOPED_TRACE(c.name);
+        PlainRows rows(c.reduce);
+        QWidget window;
+        window.resize(500, 80);
+        std::unique_ptr<TaskRowView> row;
+        CheckboxView* box = nullptr;
+        QRect boxArea;
+        if (c.inRow) {
+            row = rows.row(task("t", "Book the dentist"));
+            row->setParent(&window);
+            row->move(10, 10);
+            boxArea = row->leadingRect().toAlignedRect().translated(row->pos());
+        } else {
+            box = new CheckboxView(rows.design.context, CheckboxState::Unchecked, [] {}, {}, &window);
+            box->move(20, 20);
+            boxArea = box->geometry();
+        }
+        const auto amount = [&] { return c.inRow ? row->checkboxHoverAmount() : box->hover().amount(); };
+        const auto animating = [&] { return c.inRow ? row->isCheckboxHoverAnimating() : box->hover().isAnimating(); };
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseMove(&window, QPoint(5, 70));
+        ASSERT_EQ(amount(), 0);
+        const auto borderTop = [&] { return window.grab().toImage().pixelColor(boxArea.center().x(), boxArea.top()); };
+        const QColor resting = borderTop();
+        const QColor accent = rows.design.context.color(rows.design.context.palette().accentPrimary);
+
+        QTest::mouseMove(&window, boxArea.center());
+        std::set<double> steps;
+        if (c.reduce) {
+            EXPECT_EQ(amount(), 1) << "at once";
+        } else {
+            EXPECT_LT(amount(), 1) << "eased, not switched";
+            ASSERT_TRUE(processEventsUntil([&] { return amount() > 0.2 && amount() < 0.8; }));
+            const QColor between = borderTop();
+            EXPECT_NE(between, resting) << "on its way to the accent";
+            EXPECT_NE(between, accent);
+            ASSERT_TRUE(processEventsUntil([&] {
+                steps.insert(amount());
+                return !animating();
+            }));
+            // 100 ms in frames of 16 ms.
+            EXPECT_GE(steps.size(), size_t(100 / FrameAnimationDriver::frameMilliseconds - 1));
+            EXPECT_LE(steps.size(), size_t(100 / FrameAnimationDriver::frameMilliseconds + 2));
+        }
+        EXPECT_EQ(amount(), 1);
+        EXPECT_EQ(borderTop(), accent) << "the border under the pointer";
+
+        QTest::mouseMove(&window, QPoint(5, 70));
+        if (!c.reduce) {
+            ASSERT_TRUE(processEventsUntil([&] { return !animating(); }));
+        }
+        EXPECT_EQ(amount(), 0);
+    }
+    QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
 }
 
 // --- Rows on the day page: the application's selection ------------------------

@@ -13,6 +13,7 @@
 #include "app/state/SessionFixture.h"
 #include "brief/DayStateSentence.h"
 #include "database/DatabaseManager.h"
+#include "design/Controls.h"
 #include "design/DragPayloads.h"
 #include "design/SectionHeaderView.h"
 #include "models/CalendarEvent.h"
@@ -48,6 +49,7 @@
 #include "window/DayPageSources.h"
 
 #include <QElapsedTimer>
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -393,6 +395,11 @@ TEST_F(DayPagePlan, ThePageSitsOnTheSecondaryBackgroundUnderItsTopInset)
     const QPoint list = page->list()->mapTo(page, QPoint(0, 0));
     EXPECT_EQ(list.y(), DayPlanPage::pageTopInset);
     EXPECT_EQ(page->hero()->mapTo(page, QPoint(0, 0)).y(), DayPlanPage::pageTopInset) << "the hero adds no top of its own";
+    // The day's question heads the page for a screen reader.
+    QAccessibleInterface* question = QAccessible::queryAccessibleInterface(page->hero()->question());
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->role(), QAccessible::Heading);
+    EXPECT_EQ(question->text(QAccessible::Name), "What would make today a win?");
     const QRect lines(page->lines()->mapTo(page, QPoint(0, 0)), page->lines()->size());
     EXPECT_EQ(lines.left(), list.x() + 12);
     EXPECT_EQ(page->list()->viewport()->width() - (lines.right() + 1 - list.x()), 12);

@@ -603,6 +603,13 @@ bool DayPlanPage::eventFilter(QObject* watched, QEvent* event)
 
 // --- the stage: arriving, leaving, the beat ---------------------------------------------
 
+void DayPlanPage::paintEvent(QPaintEvent*)
+{
+    // The top inset and the toolbar's surroundings are the page too.
+    QPainter painter(this);
+    painter.fillRect(rect(), context_.color(context_.palette().bgSecondary));
+}
+
 void DayPlanPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -404,10 +404,12 @@ TEST_F(DayPagePlan, ThePageSitsOnTheSecondaryBackgroundUnderItsTopInset)
     EXPECT_EQ(lines.left(), list.x() + 12);
     EXPECT_EQ(page->list()->viewport()->width() - (lines.right() + 1 - list.x()), 12);
 
-    // Below the last section, where nothing is drawn, the page's own fill.
-    const QImage shot = page->list()->widget()->grab().toImage();
-    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - 2)).rgb(),
-        design.context.color(design.context.palette().bgSecondary).rgb());
+    // Below the last section and in the inset above it all, where nothing
+    // else is drawn, the page's own fill.
+    const QRgb fill = design.context.color(design.context.palette().bgSecondary).rgb();
+    const QImage shot = page->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - 2)).rgb(), fill);
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, DayPlanPage::pageTopInset / 2)).rgb(), fill);
 
     // Settled, the toolbar takes the place of the hero under the same inset.
     state->settling().settleDay(day());

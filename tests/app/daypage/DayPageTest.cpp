@@ -724,6 +724,7 @@ TEST_F(DayPage, AFocusGoalChipEasesItsHoverAndIsRenamedInItsOwnField)
         SCOPED_TRACE(reduced ? "reduce motion" : "motion");
         design.reduceMotion = reduced;
         auto view = showToday();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         auto* row = view->findChild<FocusGoalsRow*>();
         ASSERT_TRUE(row);
         FocusGoalChip* chip = row->chip("g-1");
@@ -731,7 +732,7 @@ TEST_F(DayPage, AFocusGoalChipEasesItsHoverAndIsRenamedInItsOwnField)
         const QColor rest = chip->fill();
         int steps = 0;
         QObject::connect(&chip->hover(), &design::HoverFade::amountChanged, chip, [&steps] { ++steps; });
-        QTest::mouseMove(chip, chip->rect().center());
+        QTest::mouseMove(view.get(), chip->mapTo(view.get(), chip->rect().center()));
         ASSERT_TRUE(chip->hover().isHovered());
         if (!reduced) {
             EXPECT_LT(chip->hover().amount(), 1.0) << "the hover eases in";

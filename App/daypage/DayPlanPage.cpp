@@ -43,11 +43,13 @@
 #include "viewlogic/ToastManager.h"
 
 #include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace wendril::daypage {
@@ -506,10 +508,38 @@ void DayPlanPage::refreshSuggestions()
             QWidget* box = settledLine_->parentWidget();
             suggestionList_ = newSuggestionList(listContent(resolved, false), box);
             box->layout()->addWidget(suggestionList_);
+            fadeSettledList(suggestionList_, true);
         }
-    } else {
-        delete suggestionList_;
+    } else if (suggestionList_) {
+        fadeSettledList(suggestionList_, false);
+        suggestionList_ = nullptr;
     }
+}
+
+void DayPlanPage::fadeSettledList(QWidget* list, bool in)
+{
+    // The opened list fades in; a closed one fades out, then goes.
+    if (context_.reducesMotion()) {
+        if (!in)
+            delete list;
+        return;
+    }
+    auto* shade = new QGraphicsOpacityEffect(list);
+    shade->setOpacity(in ? 0.0 : 1.0);
+    list->setGraphicsEffect(shade);
+    if (!in)
+        list->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QVariantAnimation* fade = Motion::animate(list, context_, in ? 0.0 : 1.0, in ? 1.0 : 0.0,
+        DSAnimation::normalAnimation, [shade](const QVariant& value) { shade->setOpacity(value.toDouble()); });
+    QPointer<QWidget> guarded = list;
+    connect(fade, &QAbstractAnimation::finished, this, [guarded, in] {
+        if (!guarded)
+            return;
+        if (in)
+            guarded->setGraphicsEffect(nullptr);
+        else
+            guarded->deleteLater();
+    });
 }
 
 suggestions::SuggestionListView* DayPlanPage::newSuggestionList(suggestions::SuggestionListContent content, QWidget* parent)

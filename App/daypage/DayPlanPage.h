@@ -196,6 +196,7 @@ private:
     // The strip's due count was clicked: the opened suggestions glide into
     // the middle of the page.
     void scrollToSuggestions();
+    void fadeSettledList(QWidget* list, bool in);
     // Every planned row done or let go, and at least one done.
     bool isFinished() const;
     bool isActiveDay() const;

@@ -40,6 +40,7 @@
 #include "stores/PastItsDayStore.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
+#include "suggestions/SuggestionListView.h"
 #include "support/FrameAnimationDriver.h"
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
@@ -53,6 +54,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -456,10 +458,59 @@ TEST_F(DayPagePlan, TheDueCountOpensTheSuggestionsAndGlidesToThem)
             return bar->value() > 0 && centred();
         }, 10000));
         EXPECT_GT(bar->value(), 0);
-        if (reduced)
+        if (reduced) {
             EXPECT_LE(seen.size(), 2) << "from the top straight there";
-        else
+        } else {
             EXPECT_GE(seen.size(), 250 / FrameAnimationDriver::frameMilliseconds - 2) << "through the frames of 0.25 s";
+        }
+    }
+}
+
+// The settled suggestions come and go with a fade (at once with motion
+// reduced); a list fading out takes no clicks.
+TEST_F(DayPagePlan, TheSettledSuggestionsFadeInAndOutAsTheirLineIsClicked)
+{
+    insertTasks({"a"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::other, day());
+    WendrilTask due = task(QStringLiteral("due"), QStringLiteral("Renew passport"));
+    due.dueAt = day().addSecs(10 * 3600);
+    state->db().dbWriter().write([&](Database& db) { wendril::Records::save(db, due); });
+    state->settling().settleDay(day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 1; }));
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        design.reduceMotion = reduced;
+        auto view = showToday();
+        DayPlanPage* page = view->page();
+        ASSERT_EQ(page->stage(), TodayHeader::Stage::Settled);
+        auto* line = page->findChild<suggestions::SettledSuggestionsLine*>();
+        ASSERT_TRUE(line);
+        const auto shown = [&]() -> suggestions::SuggestionListView* {
+            return page->findChild<suggestions::SuggestionListView*>();
+        };
+        const auto opacity = [](QWidget* widget) {
+            auto* shade = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+            return shade ? shade->opacity() : 1.0;
+        };
+        ASSERT_FALSE(shown());
+
+        QTest::mouseClick(line, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return shown() != nullptr; }));
+        suggestions::SuggestionListView* list = shown();
+        if (!reduced) {
+            EXPECT_LT(opacity(list), 1.0) << "it fades in";
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return opacity(list) == 1.0; }));
+
+        QTest::mouseClick(line, Qt::LeftButton);
+        QPointer<QWidget> leaving = list;
+        if (!reduced) {
+            ASSERT_TRUE(processEventsUntil([&] { return !leaving || opacity(leaving) < 1.0; }));
+            if (leaving) {
+                EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+            }
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return !leaving; })) << "the closed list goes";
     }
 }
 

@@ -69,7 +69,6 @@ bool monitorOwns(ShortcutId id)
     switch (id) {
     case ShortcutId::Undo:
     case ShortcutId::Redo:
-    case ShortcutId::SelectAll:
     case ShortcutId::SchedulePicker:
     case ShortcutId::MovePicker:
     case ShortcutId::DeadlinePicker:

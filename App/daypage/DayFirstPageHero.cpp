@@ -3,6 +3,7 @@
 #include "daypage/CalendarStripView.h"
 #include "daypage/DayHeaderView.h"
 #include "daypage/DayPlanPage.h"
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -74,6 +75,7 @@ DayFirstPageHero::DayFirstPageHero(
         context.roleColor(&ThemePalette::textSecondary), this);
     question_->setObjectName(QStringLiteral("question"));
     question_->setAccessibleName(question_->text());
+    setAccessibleRole(question_, QAccessible::Heading);
     auto* questionRow = new QHBoxLayout;
     questionRow->setContentsMargins(24, 12, 24, 0);
     questionRow->addWidget(question_);
@@ -114,7 +116,6 @@ void DayFirstPageHero::setHasEvents(bool hasEvents)
     const Calendar calendar = sources_.days.calendar();
     if (calendar.startOfDay(day_) != calendar.startOfDay(sources_.today.todayAnchor()))
         inputs.day = day_;
-    inputs.surface = &ThemePalette::bgPrimary;
     strip_ = new CalendarStripView(sources_.days.db, sources_.days.clock, sources_.days.calendar, context_, inputs, this);
     strip_->setContentsMargins(12, 0, 12, 0);
     if (motion_)
@@ -127,7 +128,7 @@ void DayFirstPageHero::refreshSidebar()
 {
     sidebarButton_->setVisible(!sources_.sidebar.isSidebarVisible());
     const int leading = 24 + (sources_.sidebar.isSidebarVisible() ? 0 : DayToolbarView::insetWithoutSidebar);
-    static_cast<QHBoxLayout*>(topRow_->layout())->setContentsMargins(leading, 18, 24, 0);
+    static_cast<QHBoxLayout*>(topRow_->layout())->setContentsMargins(leading, 0, 24, 0);
 }
 
 }  // namespace wendril::daypage

@@ -1,6 +1,7 @@
 #include "daypage/DayHeaderView.h"
 
 #include "days/DayNavigation.h"
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -14,11 +15,14 @@
 #include "platform/Calendar.h"
 #include "viewlogic/EmptyState.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace wendril::daypage {
 
@@ -185,6 +189,8 @@ DayHeaderView::DayHeaderView(DesignContext& context, pickers::CalendarSources da
         column->addWidget(eyebrowLabel);
         auto* title = new ElidedLabel(title_, DSFont::editorialTitle(), context.roleColor(&ThemePalette::textPrimary), block);
         title->setObjectName(QStringLiteral("title"));
+        // Wraps rather than cuts the day's name when the bar is narrow.
+        title->setMaxLines(std::numeric_limits<int>::max());
         column->addWidget(title);
         titleView_ = title;
         titleElement_ = block;
@@ -218,9 +224,15 @@ DayHeaderView::DayHeaderView(DesignContext& context, pickers::CalendarSources da
         column->addWidget(line);
     }
     titleElement_->setAccessibleName(title_);
+    // The hero's date heads the page; where it opens the calendar it is a
+    // button too, pressed as a click is.
+    const QAccessible::Role role = style == Style::Hero ? QAccessible::Heading : QAccessible::Button;
     if (picks) {
         titleElement_->setCursor(Qt::PointingHandCursor);
         titleElement_->installEventFilter(this);
+        addAccessibilityAction(titleElement_, role, QAccessibleActionInterface::pressAction(), [this] { toggleCalendar(); });
+    } else if (style == Style::Hero) {
+        setAccessibleRole(titleElement_, role);
     }
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }

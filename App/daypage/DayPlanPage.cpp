@@ -11,6 +11,7 @@
 #include "days/DayNavigation.h"
 #include "design/DesignContext.h"
 #include "design/EmptyStateViews.h"
+#include "design/Motion.h"
 #include "design/SectionHeaderView.h"
 #include "goals/GoalReviewWindows.h"
 #include "integrations/IntegrationManager.h"
@@ -42,11 +43,13 @@
 #include "viewlogic/ToastManager.h"
 
 #include <QDragEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace wendril::daypage {
@@ -72,7 +75,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), context_.color(context_.palette().bgPrimary));
+        painter.fillRect(rect(), context_.color(context_.palette().bgSecondary));
     }
 
 private:
@@ -107,7 +110,8 @@ DayPlanPage::DayPlanPage(Sources sources, DesignContext& context, DayChrome chro
             step();
     });
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
+    // Both pages start 18 below the window's top edge.
+    column_->setContentsMargins(0, pageTopInset, 0, 0);
     column_->setSpacing(0);
     list_ = new QScrollArea(this);
     list_->setObjectName(QStringLiteral("dayPageScroll"));
@@ -183,6 +187,11 @@ std::optional<QString> DayPlanPage::motion() const
     if (context_.reducesMotion())
         return std::nullopt;
     return motionNamespace;
+}
+
+bool DayPlanPage::isFinished() const
+{
+    return TodayHeader::isDayFinished(data_.plan);
 }
 
 int DayPlanPage::dueCount() const
@@ -263,14 +272,14 @@ void DayPlanPage::rebuild()
         content->addWidget(hero_);
         lines_ = new FirstPageLines(sources_.state, sources_.lines, context_, data_.day, motion(), listContent_);
         auto* linesRow = new QHBoxLayout;
-        linesRow->setContentsMargins(12, 8, 24, 0);
+        linesRow->setContentsMargins(12, 0, 12, 0);
         linesRow->addWidget(lines_);
         content->addLayout(linesRow);
         refreshLines();
         // The first page's lower slot (Day One, suggestions) goes here.
         promptSlot_ = new QWidget(listContent_);
         auto* promptRow = new QVBoxLayout(promptSlot_);
-        promptRow->setContentsMargins(12, 8, 24, 0);
+        promptRow->setContentsMargins(12, 8, 12, 0);
         content->addWidget(promptSlot_);
         refreshDayOne();
         refreshSuggestions();
@@ -299,11 +308,28 @@ void DayPlanPage::rebuild()
         shownStage_ = stage_;
 }
 
+void DayPlanPage::scrollToSuggestions()
+{
+    if (!settledLine_)
+        return;
+    // The block of suggestions centred in the page, gliding there.
+    listContent_->adjustSize();
+    QWidget* block = settledLine_->parentWidget();
+    QScrollBar* bar = list_->verticalScrollBar();
+    const int centre = block->mapTo(listContent_, QPoint(0, block->height() / 2)).y();
+    const int target = std::clamp(centre - list_->viewport()->height() / 2, bar->minimum(), bar->maximum());
+    delete suggestionsScroll_;
+    suggestionsScroll_ = Motion::animate(list_, context_, bar->value(), target, DSAnimation::slowAnimation,
+        [bar](const QVariant& value) { bar->setValue(value.toInt()); });
+}
+
 void DayPlanPage::buildSections(QVBoxLayout* content)
 {
     sectionsHost_ = new QWidget(listContent_);
     auto* row = new QHBoxLayout(sectionsHost_);
-    row->setContentsMargins(12, stage_ == TodayHeader::Stage::Settled ? 8 : 16, 12, 24);
+    // 16 below the planning block on the first page, 8 under the band once
+    // settled.
+    row->setContentsMargins(12, stage_ == TodayHeader::Stage::Settled ? 8 : 16, 12, 0);
     content->addWidget(sectionsHost_);
     refreshSections();
 }
@@ -335,10 +361,7 @@ void DayPlanPage::refreshBand()
             isListOpen_ = true;
             refreshSuggestions();
             publishVisibleIds();
-            QTimer::singleShot(0, this, [this] {
-                if (settledLine_)
-                    list_->ensureWidgetVisible(settledLine_->parentWidget(), 0, list_->height() / 2);
-            });
+            QTimer::singleShot(0, this, [this] { scrollToSuggestions(); });
         };
         strip_ = new CalendarStripView(
             sources_.days.db, sources_.days.clock, sources_.days.calendar, context_, inputs, this);
@@ -485,10 +508,38 @@ void DayPlanPage::refreshSuggestions()
             QWidget* box = settledLine_->parentWidget();
             suggestionList_ = newSuggestionList(listContent(resolved, false), box);
             box->layout()->addWidget(suggestionList_);
+            fadeSettledList(suggestionList_, true);
         }
-    } else {
-        delete suggestionList_;
+    } else if (suggestionList_) {
+        fadeSettledList(suggestionList_, false);
+        suggestionList_ = nullptr;
     }
+}
+
+void DayPlanPage::fadeSettledList(QWidget* list, bool in)
+{
+    // The opened list fades in; a closed one fades out, then goes.
+    if (context_.reducesMotion()) {
+        if (!in)
+            delete list;
+        return;
+    }
+    auto* shade = new QGraphicsOpacityEffect(list);
+    shade->setOpacity(in ? 0.0 : 1.0);
+    list->setGraphicsEffect(shade);
+    if (!in)
+        list->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QVariantAnimation* fade = Motion::animate(list, context_, in ? 0.0 : 1.0, in ? 1.0 : 0.0,
+        DSAnimation::normalAnimation, [shade](const QVariant& value) { shade->setOpacity(value.toDouble()); });
+    QPointer<QWidget> guarded = list;
+    connect(fade, &QAbstractAnimation::finished, this, [guarded, in] {
+        if (!guarded)
+            return;
+        if (in)
+            guarded->setGraphicsEffect(nullptr);
+        else
+            guarded->deleteLater();
+    });
 }
 
 suggestions::SuggestionListView* DayPlanPage::newSuggestionList(suggestions::SuggestionListContent content, QWidget* parent)
@@ -582,6 +633,13 @@ bool DayPlanPage::eventFilter(QObject* watched, QEvent* event)
 
 // --- the stage: arriving, leaving, the beat ---------------------------------------------
 
+void DayPlanPage::paintEvent(QPaintEvent*)
+{
+    // The top inset and the toolbar's surroundings are the page too.
+    QPainter painter(this);
+    painter.fillRect(rect(), context_.color(context_.palette().bgSecondary));
+}
+
 void DayPlanPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -609,6 +667,9 @@ void DayPlanPage::arrive()
     if (const std::optional<FocusGoalArm>& arm = sources_.drops.focusGoalArm(); arm && arm->day != dayString)
         sources_.drops.setFocusGoalArm(std::nullopt);
     arrival_ = sources_.days.clock.now();
+    // What this day's plan was as the user arrived: the finish line fades
+    // in only when it is finished after that.
+    wasFinished_ = isFinished();
     isListExpanded_ = false;
     isListOpen_ = false;
     beatDone_ = false;
@@ -736,7 +797,7 @@ void DayPlanPage::refreshLines()
         return;
     const Calendar calendar = sources_.days.calendar();
     const bool isActive = calendar.startOfDay(data_.day) == calendar.startOfDay(sources_.today.todayAnchor());
-    const bool hasSuggestions = !data_.leftovers.empty() || !data_.candidates.empty() || !data_.followUps.empty();
+    const bool hasSuggestions = !suggestionRows().empty();
     const FirstPageRules::Placeholder placeholder
         = FirstPageRules::placeholder(armedGoalTitle(), sources_.settling.isDayOne(), isActive, hasSuggestions);
     const QDateTime dayEnd = DayNavigation::dayWindowEnd(data_.day, calendar);
@@ -791,15 +852,7 @@ void DayPlanPage::refreshPrompt()
     // The day's sentence belongs to the settled page.
     if (!promptSlot_ || !isActiveDay() || stage_ != TodayHeader::Stage::Settled)
         return;
-    bool planned = false;
-    bool finished = true;
-    for (const auto* section : {&data_.plan.big3, &data_.plan.other, &data_.plan.evening}) {
-        for (const WendrilTask& task : *section) {
-            planned = true;
-            finished = finished && (task.completed || task.canceled);
-        }
-    }
-    finished = finished && planned;
+    const bool finished = isFinished();
     const std::optional<GoalReviewWindow>& window = sources_.reviews.goalReviewStore().window();
     const std::optional<DayStateSentence::Prompt> prompt = DayStateSentence::resolve(
         sources_.today.isWeeklyReviewPending(), finished, data_.isDayClosed, window && window->showsDaySentence);
@@ -832,9 +885,7 @@ TodayHeader::DayOne::Slot DayPlanPage::resolveDayOneSlot() const
     for (IntegrationProvider provider : TodayHeader::DayOne::providers)
         hasConnectedApp = hasConnectedApp
             || sources_.integrations.isConnected(IntegrationProviders::rawValue(provider));
-    const int suggestionCount = data_.isDayClosed
-        ? int(data_.candidates.size())
-        : int(data_.leftovers.size() + data_.candidates.size() + data_.followUps.size());
+    const int suggestionCount = int(suggestionRows().size());
     return TodayHeader::DayOne::slot(sources_.settling.isDayOne() && isActive, sources_.session.isAwaitingFirstPull(),
         running ? std::optional(running->provider) : std::nullopt, importedCount_, isImportSettled, hasConnectedApp,
         !data_.plan.big3.empty(), suggestionCount);

@@ -25,6 +25,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QVariantAnimation;
+
 #include <functional>
 #include <optional>
 
@@ -119,6 +121,7 @@ public:
     // their views' frames.
     static inline const QString motionNamespace = QStringLiteral("day-page");
     static inline const QString bandFrameId = QStringLiteral("day-page-band");
+    static constexpr int pageTopInset = 18;
 
     DayPlanPage(Sources sources, design::DesignContext& context, DayChrome chrome, Options options,
         QWidget* parent = nullptr);
@@ -160,6 +163,7 @@ public:
     bool isListExpanded() const { return isListExpanded_; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -189,6 +193,12 @@ private:
     std::optional<QString> armedGoalTitle() const;
     std::optional<QString> motion() const;
     int dueCount() const;
+    // The strip's due count was clicked: the opened suggestions glide into
+    // the middle of the page.
+    void scrollToSuggestions();
+    void fadeSettledList(QWidget* list, bool in);
+    // Every planned row done or let go, and at least one done.
+    bool isFinished() const;
     bool isActiveDay() const;
 
     void arrive();
@@ -234,6 +244,7 @@ private:
     QPointer<suggestions::SuggestionListView> suggestionList_;
     QPointer<suggestions::SuggestionFootLine> footLine_;
     QPointer<suggestions::SettledSuggestionsLine> settledLine_;
+    QPointer<QVariantAnimation> suggestionsScroll_;
     bool isListExpanded_ = false;
     bool isListOpen_ = false;
     // Days since each focus goal last moved, for the goal chips.

@@ -20,6 +20,7 @@
 #include "state/TaskActions.h"
 #include "stores/FollowUpStore.h"
 #include "stores/TaskStore.h"
+#include "suggestions/SuggestionTagView.h"
 #include "viewlogic/MarkerFilter.h"
 #include "viewlogic/WaitingList.h"
 
@@ -111,6 +112,8 @@ void FirstPageLine::setTask(const std::optional<WendrilTask>& task, bool initial
         setHovered(false);
     setCursor(task_ ? Qt::ArrowCursor : Qt::IBeamCursor);
     remove_->setVisible(bool(task_));
+    if (tagView_)
+        tagView_->setVisible(bool(task_));
     refreshAccessibility();
     layoutChildren();
     update();
@@ -120,7 +123,19 @@ void FirstPageLine::setTask(const std::optional<WendrilTask>& task, bool initial
 
 void FirstPageLine::setTag(const std::optional<TodayHeader::Tag>& tag)
 {
+    if (tag_ == tag && bool(tagView_) == bool(tag))
+        return;
     tag_ = tag;
+    delete tagView_;
+    tagView_ = nullptr;
+    if (tag_) {
+        tagView_ = new suggestions::SuggestionTagView(context_, *tag_, this);
+        tagView_->setObjectName(QStringLiteral("lineTag"));
+        // Clicks on the tag are the line's.
+        tagView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        tagView_->setVisible(bool(task_));
+    }
+    layoutChildren();
     update();
 }
 
@@ -311,6 +326,11 @@ void FirstPageLine::layoutChildren()
 {
     const int x = padding + numeralBox + padding;
     remove_->move(width() - padding - remove_->width(), (lineHeight - remove_->height()) / 2);
+    if (tagView_) {
+        // The tag keeps its natural width, 8 before the remove button.
+        const QSize size = tagView_->sizeHint();
+        tagView_->setGeometry(remove_->x() - 8 - size.width(), (lineHeight - size.height()) / 2, size.width(), size.height());
+    }
     if (field_)
         field_->setGeometry(x, 8, std::max(0, width() - x - padding), lineHeight - 16);
 }
@@ -451,20 +471,8 @@ void FirstPageLine::paintEvent(QPaintEvent*)
     const int x = padding + numeralBox + padding;
     int right = width() - padding - remove_->width() - 8;
     if (task_) {
-        if (tag_) {
-            const QString label = tag_->kind == TodayHeader::Tag::Kind::Goal ? tag_->text : tag_->label().value_or(QString());
-            if (!label.isEmpty()) {
-                painter.setFont(DSFont::xsMedium());
-                const int w = QFontMetrics(DSFont::xsMedium()).horizontalAdvance(label) + 12;
-                const QRectF pill(right - w, (lineHeight - 18) / 2.0, w, 18);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(context_.color(palette.bgTertiary));
-                painter.drawRoundedRect(pill, 9, 9);
-                painter.setPen(context_.color(palette.textSecondary));
-                painter.drawText(pill, Qt::AlignCenter, label);
-                right -= w + 8;
-            }
-        }
+        if (tagView_)
+            right = tagView_->x() - 8;
         QFont font = DSFont::lineTitle();
         font.setStrikeOut(isDone());
         painter.setFont(font);

@@ -42,6 +42,10 @@ class DesignContext;
 class SymbolButton;
 }  // namespace design
 
+namespace suggestions {
+class SuggestionTagView;
+}
+
 namespace daypage {
 
 class FirstPageLine : public QWidget {
@@ -95,6 +99,9 @@ public:
     // The due follow-up's answers while their menu is open.
     QMenu* followUpMenu() const { return followUpMenu_; }
     design::SymbolButton* removeButton() const { return remove_; }
+    // The suggestion tag beside the title, while the line holds a task with
+    // a tag.
+    suggestions::SuggestionTagView* tagView() const { return tagView_; }
 
     // The display state the animations move; at rest 1, 1, 1, 0, 0.
     double ruleScale() const { return ruleScale_; }
@@ -142,6 +149,7 @@ private:
     QPointer<QWidget> field_;
     design::SymbolButton* remove_;
     QGraphicsOpacityEffect* removeShade_;
+    suggestions::SuggestionTagView* tagView_ = nullptr;
     bool targeted_ = false;
     bool editing_ = false;
     bool hovered_ = false;

@@ -2,8 +2,10 @@
 
 #include "days/DayNavigation.h"
 #include "design/AccessibilityActions.h"
+#include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Hover.h"
 #include "design/Symbols.h"
 #include "goals/GoalRules.h"
 #include "models/Goal.h"
@@ -37,6 +39,56 @@ QColor atOpacity(QColor color, double opacity)
     return color;
 }
 
+// `from` turned `amount` of the way to `to`.
+QColor mix(const QColor& from, const QColor& to, double amount)
+{
+    const auto between = [amount](float a, float b) { return a + (b - a) * float(amount); };
+    return QColor::fromRgbF(between(from.redF(), to.redF()), between(from.greenF(), to.greenF()),
+        between(from.blueF(), to.blueF()), between(from.alphaF(), to.alphaF()));
+}
+
+// The field that stands in for a chip while its goal's title is edited:
+// the goal's mark beside it, on the input fill with an accent edge.
+class GoalRenameBox : public QWidget {
+public:
+    GoalRenameBox(DesignContext& context, QLineEdit* field, QWidget* parent)
+        : QWidget(parent)
+        , context_(context)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(6, 3, 6, 3);
+        row->setSpacing(4);
+        row->addWidget(new SymbolView(QStringLiteral("scope"), symbolSize,
+            context.roleColor(&ThemePalette::textTertiary), this));
+        field->setParent(this);
+        field->setFrame(false);
+        row->addWidget(field, 1);
+        restyle(field);
+        connect(&context_, &DesignContext::appearanceChanged, field, [this, field] { restyle(field); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF edge = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        painter.setPen(QPen(context_.color(context_.palette().accentPrimary), 1));
+        painter.setBrush(context_.color(context_.palette().bgInput));
+        painter.drawRoundedRect(edge, 6, 6);
+    }
+
+private:
+    void restyle(QLineEdit* field)
+    {
+        field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; color: %1; }")
+                                 .arg(context_.color(context_.palette().textPrimary).name(QColor::HexArgb)));
+        update();
+    }
+
+    DesignContext& context_;
+};
+
 }  // namespace
 
 // --- FocusGoalChip ----------------------------------------------------------------
@@ -49,6 +101,7 @@ FocusGoalChip::FocusGoalChip(DesignContext& context, const QString& title, QWidg
     setFont(DSFont::baseRegular());
     setFocusPolicy(Qt::StrongFocus);
     setCheckable(false);
+    hover_ = new HoverFade(this, context_);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -69,9 +122,7 @@ QColor FocusGoalChip::textColor() const
     const ThemePalette& palette = context_.palette();
     if (armed_)
         return context_.color(palette.accentText);
-    if (hovered_ || hasFocus())
-        return context_.color(palette.textSecondary);
-    return context_.color(palette.textTertiary);
+    return mix(context_.color(palette.textTertiary), context_.color(palette.textSecondary), hoverAmount());
 }
 
 QColor FocusGoalChip::fill() const
@@ -79,9 +130,7 @@ QColor FocusGoalChip::fill() const
     const ThemePalette& palette = context_.palette();
     if (armed_)
         return atOpacity(context_.color(palette.accentPrimary), 0.12);
-    if (hovered_ || hasFocus())
-        return atOpacity(context_.color(palette.bgElevated), 0.3);
-    return Qt::transparent;
+    return atOpacity(context_.color(palette.bgElevated), 0.3 * hoverAmount());
 }
 
 QSize FocusGoalChip::sizeHint() const
@@ -108,16 +157,10 @@ void FocusGoalChip::paintEvent(QPaintEvent*)
         QFontMetrics(font()).elidedText(text(), Qt::ElideRight, textRect.width()));
 }
 
-void FocusGoalChip::enterEvent(QEnterEvent*)
+double FocusGoalChip::hoverAmount() const
 {
-    hovered_ = true;
-    update();
-}
-
-void FocusGoalChip::leaveEvent(QEvent*)
-{
-    hovered_ = false;
-    update();
+    // The keyboard's focus shows at once; the pointer's eases in and out.
+    return hasFocus() ? 1.0 : hover_->amount();
 }
 
 void FocusGoalChip::focusInEvent(QFocusEvent* event)
@@ -212,7 +255,10 @@ void FocusGoalsRow::rebuild()
             renameField_->setFont(DSFont::baseRegular());
             renameField_->installEventFilter(this);
             connect(renameField_, &QLineEdit::returnPressed, this, &FocusGoalsRow::commitRename);
-            row_->addWidget(renameField_);
+            // Before the chips give way, the field keeps its width.
+            auto* box = new GoalRenameBox(context_, renameField_, this);
+            box->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+            row_->addWidget(box);
             QPointer<QLineEdit> field = renameField_;
             QTimer::singleShot(0, this, [field] {
                 if (field)

@@ -31,6 +31,7 @@ class ToastManager;
 
 namespace design {
 class DesignContext;
+class HoverFade;
 }
 
 namespace daypage {
@@ -46,11 +47,10 @@ public:
     QColor textColor() const;
     QColor fill() const;
     QSize sizeHint() const override;
+    const design::HoverFade& hover() const { return *hover_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void enterEvent(QEnterEvent*) override;
-    void leaveEvent(QEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
 
@@ -58,7 +58,9 @@ private:
     design::DesignContext& context_;
     bool served_ = false;
     bool armed_ = false;
-    bool hovered_ = false;
+    design::HoverFade* hover_ = nullptr;
+    // 0 at rest, 1 under the pointer or with the keyboard's focus.
+    double hoverAmount() const;
 };
 
 class FocusGoalsRow : public QWidget {

@@ -112,9 +112,9 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
             return true;
         }
         if (key == Qt::Key_Left || key == Qt::Key_Right) {
-            // Only while no text field has the focus: there the chord moves
-            // by words.
-            if (textResponder || isActivelyEditingText(focus))
+            // A field with text moves its caret by words; an empty one has
+            // nothing to move, so the chord steps the day.
+            if (isActivelyEditingText(focus))
                 return false;
             const SidebarSelection& selection = state_.sidebar().sidebarSelection();
             if ((selection.isPage(SidebarPage::Today) || selection.isPage(SidebarPage::Planner))
@@ -123,12 +123,6 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
                 return true;
             }
             return false;
-        }
-        if (key == Qt::Key_A) {
-            if (textResponder)
-                return false;
-            state_.selection().selectAll();
-            return true;
         }
         return false;
     }

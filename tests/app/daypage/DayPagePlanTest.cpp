@@ -1,6 +1,7 @@
 #include "daypage/CalendarStripView.h"
 #include "daypage/DayPlanPage.h"
 #include "daypage/DayPlanSectionsView.h"
+#include "daypage/DayPromptLine.h"
 #include "daypage/DayView.h"
 #include "daypage/DayToolbarView.h"
 #include "daypage/FutureDayView.h"
@@ -11,7 +12,9 @@
 #include "api/ResponseEnvelopes.h"
 #include "app/design/DesignFakes.h"
 #include "app/state/SessionFixture.h"
+#include "brief/DayStateSentence.h"
 #include "database/DatabaseManager.h"
+#include "design/Controls.h"
 #include "design/DragPayloads.h"
 #include "design/Hover.h"
 #include "design/SectionHeaderView.h"
@@ -39,6 +42,7 @@
 #include "stores/PastItsDayStore.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
+#include "suggestions/SuggestionListView.h"
 #include "support/FrameAnimationDriver.h"
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
@@ -48,9 +52,11 @@
 #include "window/DayPageSources.h"
 
 #include <QElapsedTimer>
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -315,6 +321,202 @@ protected:
 
     design::test::Design design;
 };
+
+// The day is finished when nothing is left open and something was done: a
+// plan of let-go tasks alone earns no finish line.
+TEST_F(DayPagePlan, TheFinishLineNeedsADoneTaskNotOnlyLetGoOnes)
+{
+    struct Case {
+        const char* name;
+        std::vector<bool> done;  // per task: done, else let go
+        bool finished;
+    };
+    const Case cases[] = {
+        {"all let go", {false, false}, false},
+        {"one done, one let go", {true, false}, true},
+        {"all done", {true, true}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList ids;
+        for (size_t i = 0; i < c.done.size(); ++i)
+            ids << QString::fromLatin1(c.name).remove(u' ').remove(u',') + QString::number(i);
+        insertTasks(ids);
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            state->taskStore().place(ids[i], DayPageSection::other, day());
+            if (c.done[size_t(i)])
+                state->taskStore().toggleCompleteById(ids[i]);
+            else
+                state->taskStore().cancelTask(ids[i]);
+        }
+        state->settling().settleDay(day());
+        ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == size_t(ids.size()); }));
+        auto view = showToday();
+        ASSERT_EQ(view->page()->stage(), TodayHeader::Stage::Settled);
+        DayPromptLine* prompt = view->page()->promptLine();
+        EXPECT_EQ(prompt && prompt->prompt() == DayStateSentence::Prompt::finish(), c.finished);
+        view.reset();
+        state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task")); });
+        ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.empty(); }));
+    }
+}
+
+// The finish line fades in only for a day finished while the page is open:
+// a day that is already finished when the page comes to it shows it at once.
+TEST_F(DayPagePlan, ADayFinishedBeforeThePageArrivesShowsItsFinishLineAtOnce)
+{
+    design.reduceMotion = false;
+    insertTasks({"open", "done"});
+    state->taskStore().place(QStringLiteral("open"), DayPageSection::other, day());
+    state->taskStore().place(QStringLiteral("done"), DayPageSection::other, day(1));
+    state->taskStore().toggleCompleteById(QStringLiteral("done"));
+    state->settling().settleDay(day());
+    state->settling().settleDay(day(1));
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 1; }));
+    auto view = showToday();
+    DayPlanPage* page = view->page();
+    ASSERT_EQ(page->stage(), TodayHeader::Stage::Settled);
+    EXPECT_FALSE(page->promptLine()) << "today is still open";
+
+    // Midnight passes: the page comes to tomorrow, finished before it came.
+    const QDateTime tomorrow = day(1);
+    clock.advance(24 * 3600);
+    state->todayVM().dayDidChange();
+    ASSERT_TRUE(waitFor([&] { return view->page()->data().day == tomorrow && view->page()->promptLine(); }));
+    DayPromptLine* prompt = view->page()->promptLine();
+    EXPECT_EQ(prompt->prompt(), DayStateSentence::Prompt::finish());
+    EXPECT_EQ(prompt->opacity(), 1.0) << "finished before the page came to it: no fade";
+}
+
+// Both pages stand 18 below the top on the page's own background, with their
+// content 12 in from either side.
+TEST_F(DayPagePlan, ThePageSitsOnTheSecondaryBackgroundUnderItsTopInset)
+{
+    insertTasks({"a"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 1; }));
+    auto view = showToday();
+    DayPlanPage* page = view->page();
+    ASSERT_EQ(page->stage(), TodayHeader::Stage::FirstPage);
+    const QPoint list = page->list()->mapTo(page, QPoint(0, 0));
+    EXPECT_EQ(list.y(), DayPlanPage::pageTopInset);
+    EXPECT_EQ(page->hero()->mapTo(page, QPoint(0, 0)).y(), DayPlanPage::pageTopInset) << "the hero adds no top of its own";
+    // The day's question heads the page for a screen reader.
+    QAccessibleInterface* question = QAccessible::queryAccessibleInterface(page->hero()->question());
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->role(), QAccessible::Heading);
+    EXPECT_EQ(question->text(QAccessible::Name), "What would make today a win?");
+    const QRect lines(page->lines()->mapTo(page, QPoint(0, 0)), page->lines()->size());
+    EXPECT_EQ(lines.left(), list.x() + 12);
+    EXPECT_EQ(page->list()->viewport()->width() - (lines.right() + 1 - list.x()), 12);
+
+    // Below the last section and in the inset above it all, where nothing
+    // else is drawn, the page's own fill.
+    const QRgb fill = design.context.color(design.context.palette().bgSecondary).rgb();
+    const QImage shot = page->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() - 2)).rgb(), fill);
+    EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, DayPlanPage::pageTopInset / 2)).rgb(), fill);
+
+    // Settled, the toolbar takes the place of the hero under the same inset.
+    state->settling().settleDay(day());
+    ASSERT_TRUE(waitFor([&] { return view->page()->stage() == TodayHeader::Stage::Settled; }));
+    ASSERT_TRUE(view->page()->toolbar());
+    EXPECT_EQ(view->page()->toolbar()->mapTo(view->page(), QPoint(0, 0)).y(), DayPlanPage::pageTopInset);
+}
+
+// The strip's due count opens the settled suggestions and glides them into
+// the middle of the page (at once with motion reduced).
+TEST_F(DayPagePlan, TheDueCountOpensTheSuggestionsAndGlidesToThem)
+{
+    QStringList ids;
+    for (int i = 0; i < 30; ++i)
+        ids << QStringLiteral("o%1").arg(i, 2, 10, QLatin1Char('0'));
+    insertTasks(ids);
+    for (const QString& id : ids)
+        state->taskStore().place(id, DayPageSection::other, day());
+    WendrilTask due = task(QStringLiteral("due"), QStringLiteral("Renew passport"));
+    due.dueAt = day().addSecs(10 * 3600);
+    state->db().dbWriter().write([&](Database& db) { wendril::Records::save(db, due); });
+    state->settling().settleDay(day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 30; }));
+    for (const bool reduced : {true, false}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        design.reduceMotion = reduced;
+        auto view = showToday();
+        DayPlanPage* page = view->page();
+        ASSERT_EQ(page->stage(), TodayHeader::Stage::Settled);
+        ASSERT_TRUE(page->strip() && page->strip()->dueChip());
+        QScrollBar* bar = page->list()->verticalScrollBar();
+        ASSERT_EQ(bar->value(), 0);
+        QTest::mouseClick(page->strip()->dueChip(), Qt::LeftButton);
+        auto* block = page->findChild<QWidget*>(QStringLiteral("day-page-suggestions"));
+        ASSERT_TRUE(block);
+        const auto centred = [&] {
+            const int middle = block->mapTo(page->list()->viewport(), QPoint(0, block->height() / 2)).y();
+            return std::abs(middle - page->list()->viewport()->height() / 2) <= 1 || bar->value() == bar->maximum();
+        };
+        QList<int> seen;
+        ASSERT_TRUE(processEventsUntil([&] {
+            if (seen.isEmpty() || seen.last() != bar->value())
+                seen << bar->value();
+            return bar->value() > 0 && centred();
+        }, 10000));
+        EXPECT_GT(bar->value(), 0);
+        if (reduced) {
+            EXPECT_LE(seen.size(), 2) << "from the top straight there";
+        } else {
+            EXPECT_GE(seen.size(), 250 / FrameAnimationDriver::frameMilliseconds - 2) << "through the frames of 0.25 s";
+        }
+    }
+}
+
+// The settled suggestions come and go with a fade (at once with motion
+// reduced); a list fading out takes no clicks.
+TEST_F(DayPagePlan, TheSettledSuggestionsFadeInAndOutAsTheirLineIsClicked)
+{
+    insertTasks({"a"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::other, day());
+    WendrilTask due = task(QStringLiteral("due"), QStringLiteral("Renew passport"));
+    due.dueAt = day().addSecs(10 * 3600);
+    state->db().dbWriter().write([&](Database& db) { wendril::Records::save(db, due); });
+    state->settling().settleDay(day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 1; }));
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        design.reduceMotion = reduced;
+        auto view = showToday();
+        DayPlanPage* page = view->page();
+        ASSERT_EQ(page->stage(), TodayHeader::Stage::Settled);
+        auto* line = page->findChild<suggestions::SettledSuggestionsLine*>();
+        ASSERT_TRUE(line);
+        const auto shown = [&]() -> suggestions::SuggestionListView* {
+            return page->findChild<suggestions::SuggestionListView*>();
+        };
+        const auto opacity = [](QWidget* widget) {
+            auto* shade = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+            return shade ? shade->opacity() : 1.0;
+        };
+        ASSERT_FALSE(shown());
+
+        QTest::mouseClick(line, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return shown() != nullptr; }));
+        suggestions::SuggestionListView* list = shown();
+        if (!reduced) {
+            EXPECT_LT(opacity(list), 1.0) << "it fades in";
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return opacity(list) == 1.0; }));
+
+        QTest::mouseClick(line, Qt::LeftButton);
+        QPointer<QWidget> leaving = list;
+        if (!reduced) {
+            ASSERT_TRUE(processEventsUntil([&] { return !leaving || opacity(leaving) < 1.0; }));
+            if (leaving) {
+                EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+            }
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return !leaving; })) << "the closed list goes";
+    }
+}
 
 TEST_F(DayPagePlan, ADropBetweenRowsLandsThereAndTheLineShowsWhereWhileOver)
 {

@@ -18,6 +18,7 @@
 #include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DragPayloads.h"
+#include "design/Hover.h"
 #include "design/Popover.h"
 #include "integrations/IntegrationManager.h"
 #include "models/FollowUp.h"
@@ -39,7 +40,9 @@
 #include "stores/FollowUpStore.h"
 #include "stores/GoalStore.h"
 #include "stores/TaskStore.h"
+#include "suggestions/SuggestionTagView.h"
 #include "stores/TodayViewModel.h"
+#include "support/FrameAnimationDriver.h"
 #include "support/Printers.h"
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/FocusGoals.h"
@@ -278,6 +281,65 @@ TEST_F(DayPage, HeaderEyebrowsTitleAndPill)
     // Without a pick action the title opens no calendar.
     QTest::mouseClick(later.titleElement(), Qt::LeftButton);
     EXPECT_FALSE(later.isCalendarOpen());
+}
+
+// What a screen reader hears of the title: the hero's heads the page, and a
+// title that opens the calendar is a button it can press.
+TEST_F(DayPage, TheTitleReportsItsRoleAndPressesOpenTheCalendar)
+{
+    struct Case {
+        const char* name;
+        DayHeaderView::Style style;
+        bool picks;
+        QAccessible::Role role;
+    };
+    const Case cases[] = {
+        {"hero picking", DayHeaderView::Style::Hero, true, QAccessible::Heading},
+        {"hero without a pick", DayHeaderView::Style::Hero, false, QAccessible::Heading},
+        {"toolbar picking", DayHeaderView::Style::Toolbar, true, QAccessible::Button},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DayHeaderView::Actions actions;
+        if (c.picks)
+            actions.onSelectDate = [](const QDateTime&) {};
+        QWidget host;
+        auto* header = new DayHeaderView(
+            design.context, window::calendarSources(*state), calendar, day(), day(), actions, true, c.style, std::nullopt, &host);
+        host.resize(900, 120);
+        host.show();
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(header->titleElement());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), c.role);
+        EXPECT_EQ(read->text(QAccessible::Name), "Tuesday, March 10");
+        EXPECT_EQ(design::runAccessibilityAction(header->titleElement(), QAccessibleActionInterface::pressAction()),
+            c.picks);
+        EXPECT_EQ(header->isCalendarOpen(), c.picks);
+    }
+    DayHeaderView plain(design.context, window::calendarSources(*state), calendar, day(), day(), {}, true,
+        DayHeaderView::Style::Toolbar);
+    EXPECT_NE(QAccessible::queryAccessibleInterface(plain.titleElement())->role(), QAccessible::Button)
+        << "a toolbar title that picks nothing is no button";
+}
+
+// A narrow bar wraps the toolbar's title: every word of the day stays.
+TEST_F(DayPage, TheToolbarTitleWrapsRatherThanCutting)
+{
+    QWidget host;
+    auto* header = new DayHeaderView(design.context, window::calendarSources(*state), calendar, day(), day(), {}, true,
+        DayHeaderView::Style::Toolbar, std::nullopt, &host);
+    auto* column = new QVBoxLayout(&host);
+    column->addWidget(header);
+    column->addStretch(1);
+    host.resize(220, 200);
+    host.show();
+    for (int level = 0; level < 4; ++level)
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    auto* title = header->findChild<wendril::design::ElidedLabel*>(QStringLiteral("title"));
+    ASSERT_TRUE(title);
+    ASSERT_LT(title->width(), title->fullWidth()) << "the title does not fit on one line";
+    EXPECT_FALSE(title->isTruncated());
+    EXPECT_EQ(title->shownLines().join(QLatin1Char(' ')), "Tuesday, March 10");
 }
 
 TEST_F(DayPage, TheToolbarMovesTheViewedDayAndAddsATaskToOther)
@@ -651,6 +713,67 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
     EXPECT_EQ(toasts().value(0), "Done: Goal g-2");
 }
 
+// A chip's hover eases in and out over a tenth of a second (at once with
+// motion reduced); its title is edited in a field on the input fill with the
+// goal's mark beside it.
+TEST_F(DayPage, AFocusGoalChipEasesItsHoverAndIsRenamedInItsOwnField)
+{
+    insert(wendril::test::goal("g-1", GoalStatus::Open, true));
+    ASSERT_TRUE(processEventsUntil([&] { return state->goalStore().goals().size() == 1; }));
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        design.reduceMotion = reduced;
+        auto view = showToday();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        auto* row = view->findChild<FocusGoalsRow*>();
+        ASSERT_TRUE(row);
+        FocusGoalChip* chip = row->chip("g-1");
+        ASSERT_TRUE(chip);
+        const QColor rest = chip->fill();
+        int steps = 0;
+        QObject::connect(&chip->hover(), &design::HoverFade::amountChanged, chip, [&steps] { ++steps; });
+        QTest::mouseMove(view.get(), chip->mapTo(view.get(), chip->rect().center()));
+        ASSERT_TRUE(chip->hover().isHovered());
+        if (!reduced) {
+            EXPECT_LT(chip->hover().amount(), 1.0) << "the hover eases in";
+            ASSERT_TRUE(processEventsUntil([&] { return !chip->hover().isAnimating(); }));
+            EXPECT_GE(steps, 100 / FrameAnimationDriver::frameMilliseconds - 1);
+            EXPECT_LE(steps, 100 / FrameAnimationDriver::frameMilliseconds + 2);
+        }
+        EXPECT_EQ(chip->hover().amount(), 1.0);
+        EXPECT_GT(chip->fill().alphaF(), rest.alphaF());
+        QTest::mouseMove(view.get(), QPoint(2, view->height() - 2));
+        ASSERT_TRUE(processEventsUntil([&] { return chip->hover().amount() == 0.0; }));
+        EXPECT_EQ(chip->fill(), rest);
+    }
+
+    auto view = showToday();
+    auto* row = view->findChild<FocusGoalsRow*>();
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(design::runAccessibilityAction(row->chip("g-1"), "Rename"));
+    ASSERT_TRUE(row->renameField());
+    // The field takes the keyboard once it is laid out.
+    ASSERT_TRUE(processEventsUntil([&] { return row->renameField() && row->renameField()->hasFocus(); }));
+    for (int level = 0; level < 4; ++level)
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget* box = row->renameField()->parentWidget();
+    ASSERT_NE(box, row) << "the field sits in a box of its own";
+    auto* mark = box->findChild<design::SymbolView*>();
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->symbol(), "scope");
+    const QRect field = row->renameField()->geometry();
+    EXPECT_EQ(mark->x(), 6);
+    EXPECT_EQ(field.left(), mark->geometry().right() + 1 + 4);
+    EXPECT_EQ(field.top(), 3);
+    EXPECT_EQ(box->height() - field.bottom() - 1, 3);
+    const QImage shot = box->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(3, shot.height() / 2)).rgb(),
+        design.context.color(design.context.palette().bgInput).rgb());
+    row->renameField()->ensurePolished();
+    EXPECT_EQ(row->renameField()->palette().color(QPalette::Text).rgb(),
+        design.context.color(design.context.palette().textPrimary).rgb());
+}
+
 TEST_F(DayPage, TheMonthCalendarPicksADayAndClosesFirst)
 {
     state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
@@ -749,6 +872,34 @@ TEST_F(DayPage, AFilledLineShowsItsMarkerChipsAfterTheTitle)
     EXPECT_GT(second.left(), first.right());
     EXPECT_LT(second.right(), line->width());
     EXPECT_EQ(rows::chipLabel(line->markerChips()[0]), "#call");
+}
+
+// A filled line says why its task is there with the suggestion rows' own
+// tag: a task due by the day's end wears the red "Due" chip.
+TEST_F(DayPage, AFilledLineWearsTheSuggestionTagOfItsTask)
+{
+    WendrilTask due = task("d", "Renew passport");
+    due.dueAt = day().addSecs(10 * 3600);
+    insert(due, task("p", "Water plants"));
+    for (const char* id : {"d", "p"})
+        state->taskStore().place(QString::fromLatin1(id), DayPageSection::big3, day());
+    ASSERT_TRUE(waitForBig3(2));
+    auto view = showToday();
+    FirstPageLines* lines = view->page()->lines();
+    ASSERT_EQ(lines->line(0)->task()->id, "d");
+
+    suggestions::SuggestionTagView* tag = lines->line(0)->tagView();
+    ASSERT_TRUE(tag);
+    EXPECT_TRUE(tag->isVisible());
+    EXPECT_TRUE(tag->isChip());
+    EXPECT_EQ(tag->tag(), TodayHeader::Tag::due());
+    EXPECT_EQ(tag->size(), tag->sizeHint()) << "the tag keeps its natural width";
+    // Between the title and the remove button, inside the line.
+    EXPECT_EQ(tag->geometry().right() + 1 + 8, lines->line(0)->removeButton()->x());
+    EXPECT_GT(tag->x(), 40);
+
+    EXPECT_FALSE(lines->line(1)->tagView()) << "a task on the page for no reason of its own has no tag";
+    EXPECT_FALSE(lines->line(2)->tagView());
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_P(FirstPageScreenshots, EmptyAndWritten)
     ASSERT_TRUE(lines);
     QDir().mkpath(shotFolder());
     const auto& palette = design.context.palette();
-    const QColor page = design.context.color(palette.bgPrimary);
+    const QColor page = design.context.color(palette.bgSecondary);
     const auto ruleAt = [&](daypage::FirstPageLine* line) {
         return line->mapTo(&view, QPoint(line->width() / 2, line->height() - 1));
     };

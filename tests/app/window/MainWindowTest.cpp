@@ -825,7 +825,7 @@ TEST_F(WindowKeysTest, PickerChords)
     EXPECT_EQ(pickers.last(), 'm');
 }
 
-TEST_F(WindowKeysTest, CtrlArrowsStepTheDayOnlyOutsideTextFields)
+TEST_F(WindowKeysTest, CtrlArrowsStepTheDayUnlessAFieldHasTextToMoveThrough)
 {
     state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
     host.setFocus();
@@ -839,6 +839,12 @@ TEST_F(WindowKeysTest, CtrlArrowsStepTheDayOnlyOutsideTextFields)
     press(Qt::Key_Left, Qt::ControlModifier, field);
     EXPECT_EQ(state->sidebar().viewedDay(), tomorrow) << "the field moved its caret instead";
     EXPECT_LT(field->cursorPosition(), 9);
+
+    // An empty field has no words to move through: the day steps back.
+    field->clear();
+    press(Qt::Key_Left, Qt::ControlModifier, field);
+    EXPECT_NE(state->sidebar().viewedDay(), tomorrow) << "an empty field passes the chord to the page";
+    EXPECT_TRUE(field->hasFocus());
 
     // Elsewhere than the day pages nothing happens.
     host.setFocus();

@@ -33,6 +33,23 @@ import pyatspi  # noqa: E402
 from screen import pixel_rows, xwd_to_png  # noqa: E402
 from xfocus import focus_window_of, popup_windows  # noqa: E402
 
+def daytime_zone(utc_hour):
+    """A whole-hour zone in which the hour `utc_hour` of UTC is noon.
+
+    The planner's day turns at 05:00 while the sample data is laid out from
+    local midnight, and the fake backend plans its tasks at local noon: a
+    journey run between midnight and five would find them on the planner's
+    next day. At noon both agree and no day turns during a journey."""
+    east = 12 - utc_hour  # hours east of UTC, -11 to 12
+    # The Etc zones count the other way round: Etc/GMT-3 is three hours east.
+    return "UTC" if east == 0 else "Etc/GMT%+d" % -east
+
+
+# Every program of the session, and this process's own dates, run in one
+# zone; WENDRIL_ACCEPTANCE_TZ chooses another.
+os.environ["TZ"] = os.environ.get("WENDRIL_ACCEPTANCE_TZ") or daytime_zone(time.gmtime().tm_hour)
+time.tzset()
+
 # The default limit of every wait, in seconds.
 WAIT = 20.0
 
@@ -244,7 +261,6 @@ class Session:
             environment["MODEL_API_BASE_URL"] = "http://127.0.0.1:%d" % self.model_port
         environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         environment["QT_QPA_PLATFORM"] = "xcb"
-        environment["TZ"] = environment.get("TZ", "UTC")
         environment["WENDRIL_REDUCE_MOTION"] = "1"
         for name in ("WENDRIL_ENVIRONMENT", "WENDRIL_SEED_TOKEN", "QT_ACCESSIBILITY"):
             environment.pop(name, None)

@@ -38,6 +38,13 @@ WEEKLY_REVIEW_DUE = "Weekly review is due. Opens the weekly review"
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 
+def local_day(stored):
+    """The day in this process's zone of a time the database holds in UTC
+    ("2026-03-04 23:00:00.000")."""
+    moment = datetime.datetime.strptime(stored[:19], "%Y-%m-%d %H:%M:%S").replace(tzinfo=datetime.timezone.utc)
+    return moment.astimezone().date()
+
+
 class OutsideAgent:
     """wendril-mcp on the program's database file, initialized and waiting
     for tool calls on its standard input: another program that changes the
@@ -496,8 +503,8 @@ class Acceptance(unittest.TestCase):
 
         # The four choices are the task's in the database.
         stored = self.stored_task("Morning run — 5K")
-        tomorrow = (datetime.date.today() + datetime.timedelta(days=1)).isoformat()
-        self.assertTrue(stored["planned_at"].startswith(tomorrow), stored)
+        tomorrow = datetime.date.today() + datetime.timedelta(days=1)
+        self.assertEqual(local_day(stored["planned_at"]), tomorrow, stored)
         self.assertIsNotNone(stored["due_at"], stored)
         self.assertEqual((stored["parentable_type"], stored["home"]), ("Project", "Client Project"), stored)
         self.assertEqual(stored["goal"], "Run a half marathon in September", stored)

@@ -369,7 +369,7 @@ void ElidedLabel::updateHelp()
     if (alwaysHelp_)
         setToolTip(text_);
     else if (helpWhenTruncated_)
-        setToolTip(fullWidth() > shownWidth() + 0.5 ? text_ : QString());
+        setToolTip(isTruncated() ? text_ : QString());
 }
 
 // --- Spinner --------------------------------------------------------------------

@@ -8,6 +8,9 @@
 #include "design/Surfaces.h"
 #include "detail/DetailPanelView.h"
 #include "detail/DetailPropertiesSection.h"
+#include "detail/DetailTitleRow.h"
+#include "editor/NotesNSTextView.h"
+#include "goalviews/WeeklyReviewSheet.h"
 #include "goalviews/GoalRowView.h"
 #include "pickers/PickerFrame.h"
 #include "pickers/RepeatEditorControls.h"
@@ -20,6 +23,9 @@
 #include "settings/SettingsView.h"
 #include "sidebar/SidebarRows.h"
 #include "state/AppState.h"
+#include "database/DatabaseManager.h"
+#include "sql/Database.h"
+#include "stores/TodayViewModel.h"
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
 #include "support/FakeBackend.h"
@@ -46,6 +52,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimeZone>
 #include <QToolTip>
@@ -286,6 +293,56 @@ TEST_P(SchemeSurfaces, EveryMenuListCalendarAndQuestionIsInTheScheme)
     expectColours(picker->endCalendar()->window(), role(context().palette().bgPrimary), QStringLiteral("The end date's calendar"));
     closePopups();
     panel->pickerPopover()->hide();
+    design::test::spin(10);
+
+    // The detail panel's actions menu from its button, and the notes' own
+    // menu by a right-click into them.
+    QAbstractButton* actions = panel->titleRow()->actionsButton();
+    QTest::mouseClick(actions, Qt::LeftButton, {}, actions->rect().center());
+    expectMenu(qobject_cast<QMenu*>(shownPopup()), QStringLiteral("The detail panel's actions menu"));
+    closePopups();
+    ASSERT_TRUE(panel->notesEditor());
+    rightClick(panel->notesEditor()->viewport());
+    expectMenu(qobject_cast<QMenu*>(shownPopup()), QStringLiteral("The notes' menu"));
+    closePopups();
+
+    // The weekly review's focus-row menu: Go ▸ Weekly Review from the menu
+    // bar, then a right-click on a focus goal's row. The review is offered
+    // once there is a week behind, and its focus block shows for a week with
+    // something finished.
+    app->appState()->todayVM().setHistoryStartDay(QStringLiteral("2026-02-01"));
+    app->appState()->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO activity_log (id, task_id, action, timestamp) "
+                                  "VALUES ('al-history', 't-y1', 'created', '2026-02-01 09:00:00.000')"));
+        db.execute(QStringLiteral("UPDATE task SET completed = 1, completed_at = '2026-03-06 18:00:00.000' "
+                                  "WHERE id = 't-y1'"));
+    });
+    QAction* goTitle = nullptr;
+    for (QAction* title : bar->actions())
+        if (title->text().remove(QLatin1Char('&')) == QStringLiteral("Go"))
+            goTitle = title;
+    ASSERT_TRUE(goTitle);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(goTitle).center());
+    auto* goMenu = qobject_cast<QMenu*>(shownPopup());
+    ASSERT_TRUE(goMenu);
+    QAction* weekly = nullptr;
+    for (QAction* action : goMenu->actions())
+        if (action->text().startsWith(QStringLiteral("Weekly Review")))
+            weekly = action;
+    ASSERT_TRUE(weekly);
+    QTest::mouseClick(goMenu, Qt::LeftButton, {}, goMenu->actionGeometry(weekly).center());
+    auto* pages = qobject_cast<QStackedWidget*>(app->mainWindow().centralWidget());
+    auto* main = pages ? qobject_cast<wendril::window::MainView*>(pages->currentWidget()) : nullptr;
+    QPointer<wendril::goals::WeeklyReviewSheet> review;
+    ASSERT_TRUE(processEventsUntil([&] {
+        review = main ? qobject_cast<wendril::goals::WeeklyReviewSheet*>(main->weeklyReviewSheet()) : nullptr;
+        return review && review->isVisible() && !review->focusRows().empty();
+    }));
+    design::test::spin(30);
+    rightClick(review->focusRows().front());
+    expectMenu(qobject_cast<QMenu*>(shownPopup()), QStringLiteral("The weekly review's focus-row menu"));
+    closePopups();
+    review->close();
     design::test::spin(10);
 
     // Settings' drop-down lists, each opened by a click, and the log-out

@@ -59,6 +59,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QHash>
 #include <QWindow>
 #include <QMessageBox>
@@ -488,6 +489,10 @@ TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
         QCoreApplication::processEvents();
     EXPECT_EQ(inbox->list()->outline(), expected);
     EXPECT_EQ(shownTitles(), expectedTitles);
+    // Under a real X server, the screen as it shows the card after the undo.
+    if (const QString shots = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
+        !shots.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(shots).filePath(QStringLiteral("program-inbox-sort-after-undo.png")));
 }
 
 TEST_F(WendrilMainAppTest, TheAppearancePreferenceForcesASchemeInBothWindows)

@@ -6,6 +6,8 @@
 #include "api/KeychainHelper.h"
 #include "design/DesignContext.h"
 #include "design/Surfaces.h"
+#include "chat/InputArea.h"
+#include "chat/PemmoPanelView.h"
 #include "detail/DetailPanelView.h"
 #include "detail/DetailPropertiesSection.h"
 #include "detail/DetailTitleRow.h"
@@ -21,12 +23,14 @@
 #include "rows/TaskRowView.h"
 #include "settings/AccountSettingsSection.h"
 #include "settings/SettingsView.h"
+#include "sidebar/PemmoSparkleButton.h"
 #include "sidebar/SidebarRows.h"
 #include "state/AppState.h"
 #include "database/DatabaseManager.h"
 #include "sql/Database.h"
 #include "stores/TodayViewModel.h"
 #include "state/SelectionState.h"
+#include "state/SessionStatus.h"
 #include "state/SidebarState.h"
 #include "support/FakeBackend.h"
 #include "support/SyncFixtures.h"
@@ -344,6 +348,24 @@ TEST_P(SchemeSurfaces, EveryMenuListCalendarAndQuestionIsInTheScheme)
     closePopups();
     review->close();
     design::test::spin(10);
+
+    // The assistant's model menu with its Effort submenu, which Power Mode
+    // offers: the sparkle opens the panel, a click on the model pill the menu.
+    app->appState()->session().setPowerMode(true);
+    const auto sparkles = shown<wendril::sidebar::PemmoSparkleButton>(window);
+    ASSERT_FALSE(sparkles.empty());
+    QTest::mouseClick(sparkles.front(), Qt::LeftButton, {}, sparkles.front()->rect().center());
+    wendril::chat::PemmoPanelView* assistant = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto panels = shown<wendril::chat::PemmoPanelView>(window);
+        assistant = panels.empty() ? nullptr : panels.front();
+        return assistant && assistant->inputArea()->modelPill()->isVisible();
+    }));
+    design::test::spin(30);
+    QWidget* pill = assistant->inputArea()->modelPill();
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->rect().center());
+    expectMenu(qobject_cast<QMenu*>(shownPopup()), QStringLiteral("The assistant's model menu"));
+    closePopups();
 
     // Settings' drop-down lists, each opened by a click, and the log-out
     // question.

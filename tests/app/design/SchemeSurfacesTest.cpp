@@ -366,6 +366,12 @@ TEST_P(SchemeSurfaces, EveryMenuListCalendarAndQuestionIsInTheScheme)
     QTest::mouseClick(pill, Qt::LeftButton, {}, pill->rect().center());
     expectMenu(qobject_cast<QMenu*>(shownPopup()), QStringLiteral("The assistant's model menu"));
     closePopups();
+    // The task session's menu from the panel's header.
+    QAbstractButton* taskActions = assistant->taskActionsButton();
+    ASSERT_TRUE(taskActions->isVisible());
+    QTest::mouseClick(taskActions, Qt::LeftButton, {}, taskActions->rect().center());
+    expectMenu(qobject_cast<QMenu*>(shownPopup()), QStringLiteral("The assistant's task menu"));
+    closePopups();
 
     // Settings' drop-down lists, each opened by a click, and the log-out
     // question.

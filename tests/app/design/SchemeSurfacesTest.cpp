@@ -11,6 +11,10 @@
 #include "detail/DetailPanelView.h"
 #include "detail/DetailPropertiesSection.h"
 #include "detail/DetailTitleRow.h"
+#include "detail/DetailNotesSection.h"
+#include "chrome/ToastViews.h"
+#include "design/Controls.h"
+#include "state/Reviews.h"
 #include "editor/NotesNSTextView.h"
 #include "goalviews/WeeklyReviewSheet.h"
 #include "goalviews/GoalRowView.h"
@@ -56,6 +60,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimeZone>
@@ -409,6 +414,79 @@ TEST_P(SchemeSurfaces, EveryMenuListCalendarAndQuestionIsInTheScheme)
     EXPECT_EQ(name(QToolTip::palette().color(QPalette::ToolTipBase)), name(role(context().palette().bgPrimary)));
     EXPECT_EQ(name(QToolTip::palette().color(QPalette::ToolTipText)), name(role(context().palette().textPrimary)));
     EXPECT_GT(checked, 12);
+}
+
+// A note too long to style says so above it, and a toast raised from the
+// weekly review shows once, in the sheet; each opened by real input and, on a
+// real X server, kept as a grab of the screen.
+TEST_P(SchemeSurfaces, ALongNoteSaysSoAndAToastOverTheReviewShowsOnce)
+{
+    QWidget& window = app->mainWindow();
+    const auto rows = shown<wendril::rows::TaskRowView>(window);
+    ASSERT_FALSE(rows.empty());
+    const QString id = rows.front()->task().id;
+    app->appState()->db().dbWriter().write([&](Database& db) {
+        db.execute(QStringLiteral("UPDATE task SET description = ? WHERE id = ?"),
+            {QString(QStringLiteral("A long note. ")).repeated(9000), id});
+    });
+    QTest::mouseClick(rows.front(), Qt::LeftButton, {}, QPoint(rows.front()->width() / 2, 10));
+    wendril::detail::DetailPanelView* panel = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto panels = shown<wendril::detail::DetailPanelView>(window);
+        panel = panels.empty() ? nullptr : panels.front();
+        return panel && panel->notes()->plainNoticeLine() && panel->notes()->plainNoticeLine()->isVisible();
+    }));
+    design::test::spin(30);
+    design::ElidedLabel* notice = panel->notes()->plainNoticeLine();
+    EXPECT_EQ(notice->text(), wendril::detail::DetailNotesSection::plainNotice);
+    EXPECT_FALSE(notice->isTruncated()) << notice->shownLines().join(QLatin1Char('|')).toStdString();
+    // Every line it wraps to has its room.
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    saveScreen(QStringLiteral("A note too long to style"));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    design::test::spin(10);
+
+    // The review, with a week behind and something finished in it.
+    app->appState()->todayVM().setHistoryStartDay(QStringLiteral("2026-02-01"));
+    app->appState()->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO activity_log (id, task_id, action, timestamp) "
+                                  "VALUES ('al-history', 't-y1', 'created', '2026-02-01 09:00:00.000')"));
+        db.execute(QStringLiteral("UPDATE task SET completed = 1, completed_at = '2026-03-06 18:00:00.000' "
+                                  "WHERE id = 't-y1'"));
+    });
+    QTest::keyClick(&window, Qt::Key_Escape);
+    app->appState()->reviews().openWeeklyReview();
+    auto* pages = qobject_cast<QStackedWidget*>(app->mainWindow().centralWidget());
+    auto* main = pages ? qobject_cast<wendril::window::MainView*>(pages->currentWidget()) : nullptr;
+    ASSERT_TRUE(main);
+    QPointer<wendril::goals::WeeklyReviewSheet> review;
+    ASSERT_TRUE(processEventsUntil([&] {
+        review = qobject_cast<wendril::goals::WeeklyReviewSheet*>(main->weeklyReviewSheet());
+        return review && review->isVisible() && !review->focusRows().empty();
+    }));
+    design::test::spin(30);
+    rightClick(review->focusRows().front());
+    auto* menu = qobject_cast<QMenu*>(shownPopup());
+    ASSERT_TRUE(menu);
+    QAction* done = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Done"))
+            done = action;
+    ASSERT_TRUE(done);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(done).center());
+    ASSERT_TRUE(processEventsUntil([&] { return review->toasts() && review->toasts()->items().size() == 1; }));
+    design::test::spin(50);
+    // Only the sheet's layer shows it (the sheet is a window of its own
+    // inside the main window's tree).
+    QSet<wendril::design::ToastItemView*> shownToasts;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (auto* toast : top->findChildren<wendril::design::ToastItemView*>())
+            if (toast->isVisible())
+                shownToasts.insert(toast);
+    ASSERT_EQ(shownToasts.size(), 1);
+    EXPECT_TRUE(review->isAncestorOf(*shownToasts.begin()));
+    saveScreen(QStringLiteral("A toast over the weekly review"));
+    review->close();
 }
 
 // A link nothing on this computer opens says so, over the window it was

@@ -279,6 +279,8 @@ TEST_P(SchemeSurfaces, EveryMenuListCalendarAndQuestionIsInTheScheme)
     ASSERT_TRUE(processEventsUntil([&] { return panel->pickerPopover() && panel->pickerPopover()->isVisible(); }));
     auto* picker = panel->pickerPopover()->findChild<wendril::pickers::RepeatPickerView*>();
     ASSERT_TRUE(picker);
+    design::test::spin(30);
+    const int presetsHeight = panel->pickerPopover()->height();
     QWidget* custom = picker->rows()[wendril::pickers::RepeatPickerView::presetCount + 1];
     QTest::mouseClick(custom, Qt::LeftButton, {}, custom->rect().center());
     ASSERT_TRUE(processEventsUntil([&] { return picker->isShowingCustomEditor(); }));
@@ -301,6 +303,12 @@ TEST_P(SchemeSurfaces, EveryMenuListCalendarAndQuestionIsInTheScheme)
     processEventsUntil([&] { return picker->endCalendar()->visibleMonth().contains(QStringLiteral("March")); }, 1000);
     expectColours(picker->endCalendar()->window(), role(context().palette().bgPrimary), QStringLiteral("The end date's calendar"));
     closePopups();
+    // Back from the editor: the popover is the preset page's size again.
+    QTest::mouseClick(picker->backButton(), Qt::LeftButton, {}, picker->backButton()->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return !picker->isShowingCustomEditor(); }));
+    design::test::spin(30);
+    EXPECT_LE(panel->pickerPopover()->height(), presetsHeight);
+    saveScreen(QStringLiteral("The repeat popover after the editor"));
     panel->pickerPopover()->hide();
     design::test::spin(10);
 

@@ -489,10 +489,17 @@ TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
         QCoreApplication::processEvents();
     EXPECT_EQ(inbox->list()->outline(), expected);
     EXPECT_EQ(shownTitles(), expectedTitles);
-    // Under a real X server, the screen as it shows the card after the undo.
+    // Under a real X server, the screen as it shows the card after the undo,
+    // light and dark.
     if (const QString shots = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
-        !shots.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb"))
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(shots).filePath(QStringLiteral("program-inbox-sort-after-undo.png")));
+        !shots.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            app->setAppearance(scheme);
+            QTest::qWait(100);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QDir(shots).filePath(QStringLiteral("program-inbox-sort-after-undo-%1.png").arg(scheme)));
+        }
+    }
 }
 
 TEST_F(WendrilMainAppTest, TheAppearancePreferenceForcesASchemeInBothWindows)

@@ -312,6 +312,42 @@ TEST_P(SchemeSurfaces, EveryMenuListCalendarAndQuestionIsInTheScheme)
     panel->pickerPopover()->hide();
     design::test::spin(10);
 
+    app->showSettings();
+    QWidget& settings = app->settingsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    design::test::spin(30);
+    const auto lists = shown<QComboBox>(settings);
+    ASSERT_FALSE(lists.empty());
+    for (QComboBox* list : lists) {
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->rect().center());
+        QWidget* popup = shownPopup();
+        ASSERT_TRUE(popup) << list->accessibleName().toStdString();
+        expectColours(popup, role(context().palette().bgElevated), QStringLiteral("The drop-down list ") + list->accessibleName());
+        // The hovered row is the accent.
+        QAbstractItemView* items = list->view();
+        const QRect second = items->visualRect(items->model()->index(1, 0));
+        QTest::mouseMove(items->viewport(), second.center());
+        design::test::spin(10);
+        const QImage picture = items->viewport()->grab().toImage();
+        const QColor hovered = picture.pixelColor(second.left() + 3, second.center().y());
+        EXPECT_LE(distance(hovered, context().color(context().palette().accentPrimary)), 6)
+            << list->accessibleName().toStdString() << "'s hovered row is " << name(hovered).toStdString();
+        closePopups();
+    }
+    auto* view = settings.findChild<wendril::settings::SettingsView*>();
+    ASSERT_TRUE(view);
+    QAbstractButton* logOut = view->accountSection()->logOutButton();
+    QTest::mouseClick(logOut, Qt::LeftButton, {}, logOut->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return view->accountSection()->logoutDialog() && view->accountSection()->logoutDialog()->isVisible(); }));
+    expectColours(view->accountSection()->logoutDialog(), role(context().palette().bgPrimary), QStringLiteral("The log-out question"));
+    view->accountSection()->logoutDialog()->reject();
+
+    // Back in the main window, with Settings closed.
+    settings.close();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    design::test::spin(10);
+
     // The detail panel's actions menu from its button, and the notes' own
     // menu by a right-click into them.
     QAbstractButton* actions = panel->titleRow()->actionsButton();
@@ -388,36 +424,6 @@ TEST_P(SchemeSurfaces, EveryMenuListCalendarAndQuestionIsInTheScheme)
 
     // Settings' drop-down lists, each opened by a click, and the log-out
     // question.
-    app->showSettings();
-    QWidget& settings = app->settingsWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
-    design::test::spin(30);
-    const auto lists = shown<QComboBox>(settings);
-    ASSERT_FALSE(lists.empty());
-    for (QComboBox* list : lists) {
-        QTest::mouseClick(list, Qt::LeftButton, {}, list->rect().center());
-        QWidget* popup = shownPopup();
-        ASSERT_TRUE(popup) << list->accessibleName().toStdString();
-        expectColours(popup, role(context().palette().bgElevated), QStringLiteral("The drop-down list ") + list->accessibleName());
-        // The hovered row is the accent.
-        QAbstractItemView* items = list->view();
-        const QRect second = items->visualRect(items->model()->index(1, 0));
-        QTest::mouseMove(items->viewport(), second.center());
-        design::test::spin(10);
-        const QImage picture = items->viewport()->grab().toImage();
-        const QColor hovered = picture.pixelColor(second.left() + 3, second.center().y());
-        EXPECT_LE(distance(hovered, context().color(context().palette().accentPrimary)), 6)
-            << list->accessibleName().toStdString() << "'s hovered row is " << name(hovered).toStdString();
-        closePopups();
-    }
-    auto* view = settings.findChild<wendril::settings::SettingsView*>();
-    ASSERT_TRUE(view);
-    QAbstractButton* logOut = view->accountSection()->logOutButton();
-    QTest::mouseClick(logOut, Qt::LeftButton, {}, logOut->rect().center());
-    ASSERT_TRUE(processEventsUntil([&] { return view->accountSection()->logoutDialog() && view->accountSection()->logoutDialog()->isVisible(); }));
-    expectColours(view->accountSection()->logoutDialog(), role(context().palette().bgPrimary), QStringLiteral("The log-out question"));
-    view->accountSection()->logoutDialog()->reject();
-
     // The help tag (a refused item's reason in a menu, truncation help).
     EXPECT_EQ(name(QToolTip::palette().color(QPalette::ToolTipBase)), name(role(context().palette().bgPrimary)));
     EXPECT_EQ(name(QToolTip::palette().color(QPalette::ToolTipText)), name(role(context().palette().textPrimary)));

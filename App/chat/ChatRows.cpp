@@ -593,9 +593,13 @@ InlineErrorBanner::InlineErrorBanner(DesignContext& context, std::function<void(
     row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12,
         context.roleColor(&ThemePalette::accentDanger), this));
     label_ = new ElidedLabel(QString(), DSFont::smRegular(), context.roleColor(&ThemePalette::textSecondary), this);
-    label_->setMaxLines(2);
-    // Up to two lines: the label may be as tall as its text needs at its
-    // width, not one line's height.
+    // An error sentence shows whole: it wraps at the panel's width. Only a
+    // text longer than any sentence of ours (a provider's message) is cut,
+    // and then the help tag has all of it.
+    label_->setMaxLines(maxErrorLines);
+    label_->setHelpWhenTruncated(true);
+    // The label may be as tall as its text needs at its width, not one
+    // line's height.
     QSizePolicy twoLines(QSizePolicy::Preferred, QSizePolicy::Preferred);
     twoLines.setHeightForWidth(true);
     label_->setSizePolicy(twoLines);

@@ -191,6 +191,9 @@ class InlineErrorBanner : public QWidget {
     Q_OBJECT
 
 public:
+    // The most lines the error takes before it is cut.
+    static constexpr int maxErrorLines = 4;
+
     InlineErrorBanner(design::DesignContext& context, std::function<void()> retry, QWidget* parent = nullptr);
     void setError(const std::optional<QString>& text);
     QString text() const;

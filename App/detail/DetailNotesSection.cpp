@@ -185,8 +185,12 @@ void DetailNotesSection::fitEditor(int room, int width)
         return line->hasHeightForWidth() ? line->heightForWidth(columnWidth) : line->sizeHint().height();
     };
     int notesHeight = editorHeight;
-    if (!plainNotice_->isHidden())
-        notesHeight -= heightOf(plainNotice_);
+    if (!plainNotice_->isHidden()) {
+        // The notice takes the lines it wraps to at this width, not the one
+        // line a fixed-height label would get.
+        plainNotice_->setFixedHeight(heightOf(plainNotice_));
+        notesHeight -= plainNotice_->height();
+    }
     if (!uploadLine_->isHidden())
         notesHeight -= heightOf(uploadLine_);
     if (!commentFiles_->isHidden())

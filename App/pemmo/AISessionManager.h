@@ -58,6 +58,9 @@ public:
         PreferenceStore* preferences = nullptr;
         QNetworkAccessManager* network = nullptr;  // null: one of the manager's own
         QUrl backendBaseURL;                  // the product's backend (assistant configuration)
+        // The run has no backend (the sample-data development run), so no
+        // assistant key is ever handed out.
+        bool withoutBackend = false;
         HTTPStreamingSettings streaming;      // the Messages API's address, time-outs, clock
         OpenAIStreamingProvider::Settings codex;
         QUrl summaryBaseURL = QUrl(QString::fromLatin1(AnthropicAPI::defaultBaseURL));

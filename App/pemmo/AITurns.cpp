@@ -180,7 +180,7 @@ QCoro::Task<> AITurns::sendMessage()
     bool noKey = false;
     std::shared_ptr<AIStreamingProvider> provider = makeProvider(session, noKey);
     if (noKey) {
-        manager_.recordError(unreachableText(), session.id);
+        manager_.recordError(manager_.deps_.withoutBackend ? noBackendText : unreachableText(), session.id);
         abandon(query);
         Q_EMIT turnFinished(session.id);
         co_return;

@@ -62,6 +62,10 @@ public:
     QCoro::Task<std::optional<QString>> generateArchivalSummary(QList<AIMessage> messages);
 
     static const QString& unreachableText();
+    // The same failure in a run that has no backend at all (the sample-data
+    // development run): checking the connection would not help.
+    inline static const QString noBackendText
+        = QStringLiteral("Pemmo needs the Wendril backend, which this development run doesn't have.");
 
 Q_SIGNALS:
     void activeQueriesChanged();

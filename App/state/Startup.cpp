@@ -194,6 +194,7 @@ QCoro::Task<> Startup::run()
     pemmo.preferences = &o.preferences;
     pemmo.network = o.api.session();
     pemmo.backendBaseURL = o.api.baseURL();
+    pemmo.withoutBackend = o.seedMode;
     pemmo.streaming.baseURL = o.modelBaseURL;
     pemmo.summaryBaseURL = o.modelBaseURL;
     pemmo.modelCatalog = parts.modelCatalog.get();

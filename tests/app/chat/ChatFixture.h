@@ -34,18 +34,7 @@ protected:
     {
         AppStateFixture::SetUp();
         KeychainHelper::saveAIKey(QStringLiteral("sk-own"));
-        AISessionManager::Dependencies deps;
-        deps.clock = &clock;
-        deps.calendar = [this] { return calendar; };
-        deps.preferences = &preferences;
-        deps.backendBaseURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
-        deps.streaming.baseURL = server.baseURL();
-        deps.summaryBaseURL = server.baseURL();
-        deps.home = home.path();
-        manager = std::make_unique<AISessionManager>(state->db(), deps);
-        manager->appState = &state->pemmo();
-        manager->toolExecutor().taskStoreRef = &state->taskStore();
-        QObject::connect(&manager->turns(), &AITurns::turnFinished, [this] { ++finishedTurns; });
+        makeManager();
 
         environment.copyText = [this](const QString& text) { copied << text; };
         environment.openUrl = [this](const QUrl& url) { opened << url; };
@@ -63,6 +52,28 @@ protected:
         panel.reset();
         manager.reset();
         AppStateFixture::TearDown();
+    }
+
+    // The session manager; its backend address refuses every connection.
+    // `adjust` changes its dependencies first.
+    void makeManager(const std::function<void(AISessionManager::Dependencies&)>& adjust = {})
+    {
+        panel.reset();
+        manager.reset();
+        AISessionManager::Dependencies deps;
+        deps.clock = &clock;
+        deps.calendar = [this] { return calendar; };
+        deps.preferences = &preferences;
+        deps.backendBaseURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        deps.streaming.baseURL = server.baseURL();
+        deps.summaryBaseURL = server.baseURL();
+        deps.home = home.path();
+        if (adjust)
+            adjust(deps);
+        manager = std::make_unique<AISessionManager>(state->db(), deps);
+        manager->appState = &state->pemmo();
+        manager->toolExecutor().taskStoreRef = &state->taskStore();
+        QObject::connect(&manager->turns(), &AITurns::turnFinished, [this] { ++finishedTurns; });
     }
 
     StreamScript answer(const RecordedRequest&)

@@ -21,6 +21,7 @@
 #include "state/SidebarState.h"
 #include "state/SessionStatus.h"
 #include "utilities/ObservedPreferences.h"
+#include "window/PanelCard.h"
 
 #include <QVBoxLayout>
 #include <QFontMetrics>
@@ -208,6 +209,55 @@ TEST_F(ChatPanelTest, ARefusedSendKeepsTheText)
     ASSERT_TRUE(manager->errorMessage());
     ASSERT_TRUE(processEventsUntil([&] { return list().errorBanner()->isVisible(); }));
     EXPECT_EQ(list().errorBanner()->text(), *manager->errorMessage());
+}
+
+// A send nothing answers says why, whole, in the panel at its own width:
+// the connection in an installed program, the missing backend in a
+// development run that has none, the model's API with the user's own key
+// (Power Mode).
+TEST_F(ChatPanelTest, ASendNothingAnswersSaysWhyInFull)
+{
+    const QUrl refusing(QStringLiteral("http://127.0.0.1:9"));
+    struct Case {
+        const char* name;
+        bool ownKey;
+        bool withoutBackend;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {"an installed program", false, false,
+            QStringLiteral("Couldn't reach Wendril. Check your internet connection and try again.")},
+        {"a development run without a backend", false, true,
+            QStringLiteral("Pemmo needs the Wendril backend, which this development run doesn't have.")},
+        {"the user's own key", true, false,
+            QStringLiteral("Can't reach the Anthropic API (api.anthropic.com). Check your internet connection and try "
+                           "again.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.ownKey)
+            KeychainHelper::saveAIKey(QStringLiteral("sk-own"));
+        else
+            KeychainHelper::deleteAIKey();
+        makeManager([&](AISessionManager::Dependencies& deps) {
+            deps.withoutBackend = c.withoutBackend;
+            deps.streaming.baseURL = refusing;
+        });
+        open(int(window::PanelLayout::minimumPanelWidth), 640);
+        type(QStringLiteral("Plan my morning"));
+        press(input().field(), Qt::Key_Return);
+        chat::InlineErrorBanner* banner = list().errorBanner();
+        ASSERT_TRUE(processEventsUntil([&] { return banner->isVisible(); }, 10000));
+        EXPECT_EQ(banner->text(), c.shown);
+        design::test::spin(20);
+        auto* label = banner->findChild<design::ElidedLabel*>();
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(label->isTruncated()) << label->shownLines().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(label->shownLines().join(QLatin1Char(' ')), c.shown);
+        EXPECT_TRUE(label->toolTip().isEmpty()) << "no help tag while the sentence is whole";
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_TRUE(banner->rect().contains(label->geometry()));
+    }
 }
 
 // --- The transcript ----------------------------------------------------------------------------
@@ -822,23 +872,28 @@ TEST_F(ChatPanelTest, TheMarkdownPainterDrawsQuotesCodeTaskListsAndTables)
         6);
 }
 
-// Past two lines the error is cut with an ellipsis; both lines get their
-// room in the banner.
-TEST_F(ChatPanelTest, TheErrorBannerShowsTwoLinesAndAnEllipsis)
+// Past its last line a text longer than any error sentence is cut with an
+// ellipsis, the whole text in the help tag; all lines get their room in the
+// banner.
+TEST_F(ChatPanelTest, TheErrorBannerCutsATextPastItsLinesAndAnEllipsis)
 {
     open();
     chat::InlineErrorBanner* banner = list().errorBanner();
-    banner->setError(QStringLiteral("Pemmo couldn't reach the assistant because the connection dropped while the reply "
-                                    "was on its way. Check your connection and try again, or wait a minute and send the "
-                                    "message once more."));
+    const QString text = QStringLiteral("Pemmo couldn't reach the assistant because the connection dropped while the reply "
+                                        "was on its way. Check your connection and try again, or wait a minute and send the "
+                                        "message once more. ")
+                             .repeated(3)
+                             .trimmed();
+    banner->setError(text);
     design::test::spin(50);
     auto* label = banner->findChild<design::ElidedLabel*>();
     ASSERT_TRUE(label);
     const QStringList lines = label->shownLines();
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), chat::InlineErrorBanner::maxErrorLines);
     EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+    EXPECT_EQ(label->toolTip(), text);
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
-    EXPECT_GT(label->height(), QFontMetrics(label->font()).height() * 1.5);
+    EXPECT_GT(label->height(), QFontMetrics(label->font()).height() * (chat::InlineErrorBanner::maxErrorLines - 0.5));
     EXPECT_TRUE(banner->rect().contains(label->geometry()));
 }
 

@@ -4,9 +4,14 @@
 #include "chat/InputArea.h"
 #include "chat/MessageBubble.h"
 #include "chat/MessageList.h"
+#include "design/Controls.h"
+#include "api/ErrorClassifier.h"
+#include "pemmo/AITurns.h"
+#include "window/PanelCard.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 
 namespace wendril::test {
@@ -107,6 +112,32 @@ TEST_P(ChatScreenshots, Panel)
     chat::SendButton* stop = panel->inputArea()->sendButton();
     EXPECT_TRUE(near(pixel(stop, QPoint(stop->width() / 2, stop->height() / 2)), c.color(c.palette().accentDanger), 40));
     manager->turns().stopStreaming();
+}
+
+// The failure sentences in the banner at the panel's own width: the user's
+// own key, and a development run without a backend. Each is whole.
+TEST_P(ChatScreenshots, TheErrorSentencesAtThePanelsWidth)
+{
+    if (skipped())
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    open(int(window::PanelLayout::minimumPanelWidth), 360);
+    paintCard();
+    chat::InlineErrorBanner* banner = panel->messageList()->errorBanner();
+    const std::vector<std::pair<QString, QString>> sentences = {
+        {QStringLiteral("chat-error-own-key"), ErrorClassifier::unreachableText(PemmoKeyMode::customKey)},
+        {QStringLiteral("chat-error-no-backend"), AITurns::noBackendText},
+    };
+    for (const auto& [name, sentence] : sentences) {
+        banner->setError(sentence);
+        QTest::qWait(200);
+        // Read from the screen, as it shows.
+        const QImage shot = panel->screen()->grabWindow(panel->winId()).toImage();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(shotFolder() + QStringLiteral("/%1-%2.png").arg(name, suffix())));
+        auto* label = banner->findChild<design::ElidedLabel*>();
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(label->isTruncated()) << name.toStdString();
+    }
 }
 
 // A reply with every block the painter draws, on the panel's card colour.

@@ -6,8 +6,17 @@
 #include "api/KeychainHelper.h"
 #include "design/DesignContext.h"
 #include "design/Surfaces.h"
+#include "chat/InputArea.h"
+#include "chat/PemmoPanelView.h"
 #include "detail/DetailPanelView.h"
 #include "detail/DetailPropertiesSection.h"
+#include "detail/DetailTitleRow.h"
+#include "detail/DetailNotesSection.h"
+#include "chrome/ToastViews.h"
+#include "design/Controls.h"
+#include "state/Reviews.h"
+#include "editor/NotesNSTextView.h"
+#include "goalviews/WeeklyReviewSheet.h"
 #include "goalviews/GoalRowView.h"
 #include "pickers/PickerFrame.h"
 #include "pickers/RepeatEditorControls.h"
@@ -18,9 +27,14 @@
 #include "rows/TaskRowView.h"
 #include "settings/AccountSettingsSection.h"
 #include "settings/SettingsView.h"
+#include "sidebar/PemmoSparkleButton.h"
 #include "sidebar/SidebarRows.h"
 #include "state/AppState.h"
+#include "database/DatabaseManager.h"
+#include "sql/Database.h"
+#include "stores/TodayViewModel.h"
 #include "state/SelectionState.h"
+#include "state/SessionStatus.h"
 #include "state/SidebarState.h"
 #include "support/FakeBackend.h"
 #include "support/SyncFixtures.h"
@@ -46,6 +60,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimeZone>
 #include <QToolTip>
@@ -263,6 +279,8 @@ TEST_P(SchemeSurfaces, EveryMenuListCalendarAndQuestionIsInTheScheme)
     ASSERT_TRUE(processEventsUntil([&] { return panel->pickerPopover() && panel->pickerPopover()->isVisible(); }));
     auto* picker = panel->pickerPopover()->findChild<wendril::pickers::RepeatPickerView*>();
     ASSERT_TRUE(picker);
+    design::test::spin(30);
+    const int presetsHeight = panel->pickerPopover()->height();
     QWidget* custom = picker->rows()[wendril::pickers::RepeatPickerView::presetCount + 1];
     QTest::mouseClick(custom, Qt::LeftButton, {}, custom->rect().center());
     ASSERT_TRUE(processEventsUntil([&] { return picker->isShowingCustomEditor(); }));
@@ -285,11 +303,15 @@ TEST_P(SchemeSurfaces, EveryMenuListCalendarAndQuestionIsInTheScheme)
     processEventsUntil([&] { return picker->endCalendar()->visibleMonth().contains(QStringLiteral("March")); }, 1000);
     expectColours(picker->endCalendar()->window(), role(context().palette().bgPrimary), QStringLiteral("The end date's calendar"));
     closePopups();
+    // Back from the editor: the popover is the preset page's size again.
+    QTest::mouseClick(picker->backButton(), Qt::LeftButton, {}, picker->backButton()->rect().center());
+    ASSERT_TRUE(processEventsUntil([&] { return !picker->isShowingCustomEditor(); }));
+    design::test::spin(30);
+    EXPECT_LE(panel->pickerPopover()->height(), presetsHeight);
+    saveScreen(QStringLiteral("The repeat popover after the editor"));
     panel->pickerPopover()->hide();
     design::test::spin(10);
 
-    // Settings' drop-down lists, each opened by a click, and the log-out
-    // question.
     app->showSettings();
     QWidget& settings = app->settingsWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
@@ -320,10 +342,165 @@ TEST_P(SchemeSurfaces, EveryMenuListCalendarAndQuestionIsInTheScheme)
     expectColours(view->accountSection()->logoutDialog(), role(context().palette().bgPrimary), QStringLiteral("The log-out question"));
     view->accountSection()->logoutDialog()->reject();
 
+    // Back in the main window, with Settings closed.
+    settings.close();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    design::test::spin(10);
+
+    // The detail panel's actions menu from its button, and the notes' own
+    // menu by a right-click into them.
+    QAbstractButton* actions = panel->titleRow()->actionsButton();
+    QTest::mouseClick(actions, Qt::LeftButton, {}, actions->rect().center());
+    expectMenu(qobject_cast<QMenu*>(shownPopup()), QStringLiteral("The detail panel's actions menu"));
+    closePopups();
+    ASSERT_TRUE(panel->notesEditor());
+    rightClick(panel->notesEditor()->viewport());
+    expectMenu(qobject_cast<QMenu*>(shownPopup()), QStringLiteral("The notes' menu"));
+    closePopups();
+
+    // The weekly review's focus-row menu: Go ▸ Weekly Review from the menu
+    // bar, then a right-click on a focus goal's row. The review is offered
+    // once there is a week behind, and its focus block shows for a week with
+    // something finished.
+    app->appState()->todayVM().setHistoryStartDay(QStringLiteral("2026-02-01"));
+    app->appState()->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO activity_log (id, task_id, action, timestamp) "
+                                  "VALUES ('al-history', 't-y1', 'created', '2026-02-01 09:00:00.000')"));
+        db.execute(QStringLiteral("UPDATE task SET completed = 1, completed_at = '2026-03-06 18:00:00.000' "
+                                  "WHERE id = 't-y1'"));
+    });
+    QAction* goTitle = nullptr;
+    for (QAction* title : bar->actions())
+        if (title->text().remove(QLatin1Char('&')) == QStringLiteral("Go"))
+            goTitle = title;
+    ASSERT_TRUE(goTitle);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(goTitle).center());
+    auto* goMenu = qobject_cast<QMenu*>(shownPopup());
+    ASSERT_TRUE(goMenu);
+    QAction* weekly = nullptr;
+    for (QAction* action : goMenu->actions())
+        if (action->text().startsWith(QStringLiteral("Weekly Review")))
+            weekly = action;
+    ASSERT_TRUE(weekly);
+    QTest::mouseClick(goMenu, Qt::LeftButton, {}, goMenu->actionGeometry(weekly).center());
+    auto* pages = qobject_cast<QStackedWidget*>(app->mainWindow().centralWidget());
+    auto* main = pages ? qobject_cast<wendril::window::MainView*>(pages->currentWidget()) : nullptr;
+    QPointer<wendril::goals::WeeklyReviewSheet> review;
+    ASSERT_TRUE(processEventsUntil([&] {
+        review = main ? qobject_cast<wendril::goals::WeeklyReviewSheet*>(main->weeklyReviewSheet()) : nullptr;
+        return review && review->isVisible() && !review->focusRows().empty();
+    }));
+    design::test::spin(30);
+    rightClick(review->focusRows().front());
+    expectMenu(qobject_cast<QMenu*>(shownPopup()), QStringLiteral("The weekly review's focus-row menu"));
+    closePopups();
+    review->close();
+    design::test::spin(10);
+
+    // The assistant's model menu with its Effort submenu, which Power Mode
+    // offers: the sparkle opens the panel, a click on the model pill the menu.
+    app->appState()->session().setPowerMode(true);
+    const auto sparkles = shown<wendril::sidebar::PemmoSparkleButton>(window);
+    ASSERT_FALSE(sparkles.empty());
+    QTest::mouseClick(sparkles.front(), Qt::LeftButton, {}, sparkles.front()->rect().center());
+    wendril::chat::PemmoPanelView* assistant = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto panels = shown<wendril::chat::PemmoPanelView>(window);
+        assistant = panels.empty() ? nullptr : panels.front();
+        return assistant && assistant->inputArea()->modelPill()->isVisible();
+    }));
+    design::test::spin(30);
+    QWidget* pill = assistant->inputArea()->modelPill();
+    QTest::mouseClick(pill, Qt::LeftButton, {}, pill->rect().center());
+    expectMenu(qobject_cast<QMenu*>(shownPopup()), QStringLiteral("The assistant's model menu"));
+    closePopups();
+    // The task session's menu from the panel's header.
+    QAbstractButton* taskActions = assistant->taskActionsButton();
+    ASSERT_TRUE(taskActions->isVisible());
+    QTest::mouseClick(taskActions, Qt::LeftButton, {}, taskActions->rect().center());
+    expectMenu(qobject_cast<QMenu*>(shownPopup()), QStringLiteral("The assistant's task menu"));
+    closePopups();
+
+    // Settings' drop-down lists, each opened by a click, and the log-out
+    // question.
     // The help tag (a refused item's reason in a menu, truncation help).
     EXPECT_EQ(name(QToolTip::palette().color(QPalette::ToolTipBase)), name(role(context().palette().bgPrimary)));
     EXPECT_EQ(name(QToolTip::palette().color(QPalette::ToolTipText)), name(role(context().palette().textPrimary)));
     EXPECT_GT(checked, 12);
+}
+
+// A note too long to style says so above it, and a toast raised from the
+// weekly review shows once, in the sheet; each opened by real input and, on a
+// real X server, kept as a grab of the screen.
+TEST_P(SchemeSurfaces, ALongNoteSaysSoAndAToastOverTheReviewShowsOnce)
+{
+    QWidget& window = app->mainWindow();
+    const auto rows = shown<wendril::rows::TaskRowView>(window);
+    ASSERT_FALSE(rows.empty());
+    const QString id = rows.front()->task().id;
+    app->appState()->db().dbWriter().write([&](Database& db) {
+        db.execute(QStringLiteral("UPDATE task SET description = ? WHERE id = ?"),
+            {QString(QStringLiteral("A long note. ")).repeated(9000), id});
+    });
+    QTest::mouseClick(rows.front(), Qt::LeftButton, {}, QPoint(rows.front()->width() / 2, 10));
+    wendril::detail::DetailPanelView* panel = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto panels = shown<wendril::detail::DetailPanelView>(window);
+        panel = panels.empty() ? nullptr : panels.front();
+        return panel && panel->notes()->plainNoticeLine() && panel->notes()->plainNoticeLine()->isVisible();
+    }));
+    design::test::spin(30);
+    design::ElidedLabel* notice = panel->notes()->plainNoticeLine();
+    EXPECT_EQ(notice->text(), wendril::detail::DetailNotesSection::plainNotice);
+    EXPECT_FALSE(notice->isTruncated()) << notice->shownLines().join(QLatin1Char('|')).toStdString();
+    // Every line it wraps to has its room.
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    saveScreen(QStringLiteral("A note too long to style"));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    design::test::spin(10);
+
+    // The review, with a week behind and something finished in it.
+    app->appState()->todayVM().setHistoryStartDay(QStringLiteral("2026-02-01"));
+    app->appState()->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO activity_log (id, task_id, action, timestamp) "
+                                  "VALUES ('al-history', 't-y1', 'created', '2026-02-01 09:00:00.000')"));
+        db.execute(QStringLiteral("UPDATE task SET completed = 1, completed_at = '2026-03-06 18:00:00.000' "
+                                  "WHERE id = 't-y1'"));
+    });
+    QTest::keyClick(&window, Qt::Key_Escape);
+    app->appState()->reviews().openWeeklyReview();
+    auto* pages = qobject_cast<QStackedWidget*>(app->mainWindow().centralWidget());
+    auto* main = pages ? qobject_cast<wendril::window::MainView*>(pages->currentWidget()) : nullptr;
+    ASSERT_TRUE(main);
+    QPointer<wendril::goals::WeeklyReviewSheet> review;
+    ASSERT_TRUE(processEventsUntil([&] {
+        review = qobject_cast<wendril::goals::WeeklyReviewSheet*>(main->weeklyReviewSheet());
+        return review && review->isVisible() && !review->focusRows().empty();
+    }));
+    design::test::spin(30);
+    rightClick(review->focusRows().front());
+    auto* menu = qobject_cast<QMenu*>(shownPopup());
+    ASSERT_TRUE(menu);
+    QAction* done = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("Done"))
+            done = action;
+    ASSERT_TRUE(done);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(done).center());
+    ASSERT_TRUE(processEventsUntil([&] { return review->toasts() && review->toasts()->items().size() == 1; }));
+    design::test::spin(50);
+    // Only the sheet's layer shows it (the sheet is a window of its own
+    // inside the main window's tree).
+    QSet<wendril::design::ToastItemView*> shownToasts;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (auto* toast : top->findChildren<wendril::design::ToastItemView*>())
+            if (toast->isVisible())
+                shownToasts.insert(toast);
+    ASSERT_EQ(shownToasts.size(), 1);
+    EXPECT_TRUE(review->isAncestorOf(*shownToasts.begin()));
+    saveScreen(QStringLiteral("A toast over the weekly review"));
+    review->close();
 }
 
 // A link nothing on this computer opens says so, over the window it was

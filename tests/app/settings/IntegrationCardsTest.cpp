@@ -5,8 +5,11 @@
 #include "design/Controls.h"
 #include "viewlogic/ToastManager.h"
 
+#include <QDir>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 
 namespace wendril::test {
@@ -98,6 +101,12 @@ TEST_F(IntegrationCards, AFailedConnectionSaysSoInFull)
     EXPECT_EQ(todoist->slotText(), "Connection failed. Please try again.");
     EXPECT_FALSE(todoist->slotLine()->isTruncated()) << "the whole sentence shows in the card";
     EXPECT_GE(todoist->slotLine()->height(), todoist->slotLine()->heightForWidth(todoist->slotLine()->width()));
+    // Under a real X server, the card as the screen shows it.
+    if (const QString shots = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
+        !shots.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QWidget* window = todoist->window();
+        window->screen()->grabWindow(window->winId()).save(QDir(shots).filePath(QStringLiteral("todoist-card-failed.png")));
+    }
 }
 
 TEST_F(IntegrationCards, AClickConnectsThroughTheBrowserAndASecondClickCancels)

@@ -13,6 +13,7 @@
 #include "settings/SettingsView.h"
 #include "lists/InboxView.h"
 #include "lists/LazyTaskList.h"
+#include "rows/TaskRowView.h"
 #include "state/InboxSortSession.h"
 #include "sidebar/ToolbarView.h"
 #include "window/MainContentRouter.h"
@@ -58,6 +59,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QHash>
 #include <QWindow>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -410,15 +413,20 @@ TEST_F(WendrilMainAppTest, ABlankDraftNeverOutlivesTheRun)
     EXPECT_FALSE(taskExists(QStringLiteral("left")));
 }
 
-// Inbox ▸ Sort ▸ Someday ▸ Today ▸ Ctrl+Z: the list under the card is the
-// Inbox as it was before the pass, less the task answered and the card's
-// own, row for row.
+// Ctrl+1, Ctrl+Shift+1, O, T, Ctrl+Z, each key sent where the display sends
+// it: the list under the sort card is the Inbox as it was before the pass,
+// less the task answered and the card's own, row for row and title for
+// title, and it stays so.
 TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
 {
     ASSERT_TRUE(openSampleSession());
     AppState& state = *app->appState();
-    QWidget& window = app->mainWindow();
-    state.sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+        ASSERT_TRUE(to) << "no window has the keyboard";
+        QTest::keyClick(to, Qt::Key(key), modifiers);
+    };
+    press(Qt::Key_1, Qt::ControlModifier);
     auto* view = static_cast<MainView*>(currentPage());
     lists::InboxView* inbox = nullptr;
     ASSERT_TRUE(processEventsUntil([&] {
@@ -426,35 +434,72 @@ TEST_F(WendrilMainAppTest, TheListUnderTheSortCardFollowsThePassAfterAnUndo)
         return inbox && inbox->groups().toTriage.size() >= 3;
     }));
     const QStringList before = inbox->list()->outline();
-    QAbstractButton* sort = view->toolbar()->sortButton();
-    ASSERT_TRUE(sort && sort->isVisible());
-    QTest::mouseClick(sort, Qt::LeftButton);
-    ASSERT_TRUE(processEventsUntil([&] { return state.menus().inboxSort() && inbox->sortCard(); }));
+    QHash<QString, QString> titles;
+    for (const WendrilTask& task : inbox->groups().toTriage)
+        titles.insert(task.id, task.title);
+    // The task rows the list shows, top to bottom, by their shown titles.
+    const auto shownTitles = [&] {
+        std::vector<rows::TaskRowView*> shown;
+        for (QWidget* widget : inbox->list()->liveWidgets())
+            if (auto* row = qobject_cast<rows::TaskRowView*>(widget); row && row->isVisible())
+                shown.push_back(row);
+        std::sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        QStringList texts;
+        for (rows::TaskRowView* row : shown)
+            texts << row->displayTitle();
+        return texts;
+    };
+
+    press(Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+    // The card takes the keys once it is on screen.
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return state.menus().inboxSort() && inbox->sortCard() && inbox->sortCard()->isVisible(); }));
     const auto card = [&] {
         InboxSortSession* pass = state.menus().inboxSort();
         return pass ? pass->currentTask().value_or(WendrilTask()).id : QString();
     };
+    // Each answer, at a person's pace: the page hears of the Inbox without
+    // the task before the next key.
+    const auto inInbox = [&](const QString& id) {
+        const std::vector<WendrilTask>& tasks = inbox->groups().toTriage;
+        return std::any_of(tasks.begin(), tasks.end(), [&](const WendrilTask& task) { return task.id == id; });
+    };
     const QString someday = card();
     ASSERT_FALSE(someday.isEmpty());
-    state.menus().inboxSort()->perform(InboxSortQueue::Action::Someday);
-    ASSERT_TRUE(processEventsUntil([&] { return card() != someday; }));
+    press(Qt::Key_O);
+    ASSERT_TRUE(processEventsUntil([&] { return card() != someday && !inInbox(someday); })) << "O answered Someday";
     const QString today = card();
-    state.menus().inboxSort()->perform(InboxSortQueue::Action::Today);
-    ASSERT_TRUE(processEventsUntil([&] { return card() != today; }));
-    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
-    // Once the page has heard of the Inbox with the task back in it.
-    const auto inInbox = [&](const QString& id) {
-        for (const WendrilTask& task : inbox->groups().toTriage)
-            if (task.id == id)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(processEventsUntil([&] { return inInbox(today) && !inInbox(someday); }));
-    EXPECT_EQ(card(), today) << "the card is back on the task taken back";
+    press(Qt::Key_T);
+    ASSERT_TRUE(processEventsUntil([&] { return card() != today && !inInbox(today); })) << "T answered Today";
+    press(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return card() == today && inInbox(today); }))
+        << "Ctrl+Z took the Today answer back";
+
     QStringList expected = before;
     expected.removeAll(someday);
     expected.removeAll(today);
+    QStringList expectedTitles;
+    for (const QString& line : expected)
+        if (titles.contains(line))
+            expectedTitles << rows::TaskRowText::displayTitle(titles.value(line));
+    EXPECT_TRUE(processEventsUntil([&] { return inbox->list()->outline() == expected; }))
+        << inbox->list()->outline().join(QLatin1Char(',')).toStdString();
+    // And it stays so once everything the undo set going has run.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
     EXPECT_EQ(inbox->list()->outline(), expected);
+    EXPECT_EQ(shownTitles(), expectedTitles);
+    // Under a real X server, the screen as it shows the card after the undo,
+    // light and dark.
+    if (const QString shots = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
+        !shots.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            app->setAppearance(scheme);
+            QTest::qWait(100);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(
+                QDir(shots).filePath(QStringLiteral("program-inbox-sort-after-undo-%1.png").arg(scheme)));
+        }
+    }
 }
 
 TEST_F(WendrilMainAppTest, TheAppearancePreferenceForcesASchemeInBothWindows)

@@ -103,6 +103,9 @@ SurfaceScheme::SurfaceScheme(const DesignContext& context, QObject* parent) : QO
 
 void SurfaceScheme::apply()
 {
+    // The style first: making it the application's resets the palettes.
+    ScrollBarStyle& style = ScrollBarStyle::installed();
+    style.setColors(ScrollBarStyle::colorsOf(context_));
     const QPalette menu = menuPalette(context_);
     const QPalette window = windowPalette(context_);
     for (const char* name : menuClasses)
@@ -115,8 +118,6 @@ void SurfaceScheme::apply()
     QPalette buttons = QApplication::palette();
     buttons.setColor(QPalette::Highlight, context_.color(context_.palette().accentPrimary));
     QApplication::setPalette(buttons, "wendril::design::SymbolButton");
-    ScrollBarStyle& style = ScrollBarStyle::installed();
-    style.setColors(ScrollBarStyle::colorsOf(context_));
     for (QWidget* widget : QApplication::allWidgets())
         if (widget->inherits("QScrollBar"))
             widget->update();

@@ -185,8 +185,13 @@ void DetailNotesSection::fitEditor(int room, int width)
         return line->hasHeightForWidth() ? line->heightForWidth(columnWidth) : line->sizeHint().height();
     };
     int notesHeight = editorHeight;
-    if (!plainNotice_->isHidden())
-        notesHeight -= heightOf(plainNotice_);
+    if (!plainNotice_->isHidden()) {
+        // The column lays its lines out at their hinted heights: the notice
+        // is held to the lines it wraps to at this width.
+        const int noticeHeight = heightOf(plainNotice_);
+        plainNotice_->setFixedHeight(noticeHeight);
+        notesHeight -= noticeHeight;
+    }
     if (!uploadLine_->isHidden())
         notesHeight -= heightOf(uploadLine_);
     if (!commentFiles_->isHidden())

@@ -295,12 +295,15 @@ TEST_F(PickerPopovers, TheEditorStaysUnderThePointerWhileItsStepperCounts)
         QString unit;  // chosen first, when not the seeded day
         bool endsOnADate = false;
         bool afterCompletion = false;
+        std::vector<int> weekdays = {};  // chips pressed besides the seeded one
     };
     for (const Case& c : {Case{"days", {}}, Case{"weeks", QStringLiteral("week")},
              Case{"months", QStringLiteral("month")}, Case{"years", QStringLiteral("year")},
              Case{"weeks until a date", QStringLiteral("week"), true},
              Case{"months until a date", QStringLiteral("month"), true},
-             Case{"after completion until a date", QStringLiteral("week"), true, true}}) {
+             Case{"after completion until a date", QStringLiteral("week"), true, true},
+             Case{"three weekdays until a date", QStringLiteral("week"), true, false, {0, 2}},
+             Case{"five weekdays until a date", QStringLiteral("week"), true, false, {0, 1, 2, 4}}}) {
         SCOPED_TRACE(c.name);
         design::Popover* popover = open(DetailPicker::Repeat);
         ASSERT_TRUE(popover);
@@ -310,13 +313,15 @@ TEST_F(PickerPopovers, TheEditorStaysUnderThePointerWhileItsStepperCounts)
         ASSERT_TRUE(picker->isShowingCustomEditor());
         if (!c.unit.isEmpty())
             choose(picker->unitMenu(), c.unit);
+        for (const int day : c.weekdays)
+            click(picker->weekdayChip(day));
         if (c.endsOnADate)
             choose(picker->endsMenu(), QStringLiteral("On date"));
         design::test::spin(20);
         QAbstractButton* plus = picker->stepper()->plusButton();
         const QPoint pointer = plus->mapToGlobal(plus->rect().center());
         const QPoint summary = picker->summaryLabel()->mapToGlobal(QPoint(0, 0));
-        for (int interval = 2; interval <= 3; ++interval) {
+        for (int interval = 2; interval <= 12; ++interval) {
             QTest::mouseClick(plus, Qt::LeftButton, {}, plus->mapFromGlobal(pointer));
             design::test::spin(20);
             ASSERT_EQ(picker->draft().interval, interval);

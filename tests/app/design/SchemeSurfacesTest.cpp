@@ -19,6 +19,7 @@
 #include "settings/AccountSettingsSection.h"
 #include "settings/SettingsView.h"
 #include "sidebar/SidebarRows.h"
+#include "sidebar/SidebarView.h"
 #include "state/AppState.h"
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
@@ -32,6 +33,7 @@
 
 #include "design/Popover.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -425,6 +427,30 @@ TEST_P(SchemeSurfaces, TheScrollBarsHandleStandsOutFromItsTrack)
     QTest::mouseMove(bar, handle.center() + QPoint(0, 40));
     QTest::mouseRelease(bar, Qt::LeftButton, {}, handle.center() + QPoint(0, 40));
     EXPECT_GT(bar->value(), before);
+}
+
+// The whole program at the window's least size: the content keeps its
+// 960 × 500 under the menu bar, and the sidebar's footer, with "New List",
+// is whole.
+TEST_P(SchemeSurfaces, AtTheLeastSizeTheSidebarsFooterIsWhole)
+{
+    app->mainWindow().resize(200, 200);
+    design::test::spin(300);
+    auto* view = app->mainWindow().findChild<window::MainView*>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(app->mainWindow().width(), window::MainView::minimumWidth);
+    EXPECT_GE(view->height(), window::MainView::minimumHeight);
+    EXPECT_LE(view->mapTo(&app->mainWindow(), QPoint(0, view->height())).y(), app->mainWindow().height());
+    QAbstractButton* newList = view->sidebarView()->newListButton();
+    ASSERT_TRUE(newList && newList->isVisible());
+    EXPECT_GE(newList->width(), newList->sizeHint().width());
+    EXPECT_EQ(newList->visibleRegion().boundingRect(), newList->rect());
+    const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(
+            app->mainWindow().frameGeometry());
+        screen.save(folder + QStringLiteral("/least-size-%1.png").arg(GetParam() == design::ColorScheme::Dark ? "dark" : "light"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemes, SchemeSurfaces,

@@ -7,8 +7,9 @@
 //
 // `SurfaceScheme` sets their colours for the whole program, once at start
 // and again at every theme or scheme change, so a menu built anywhere is in
-// the scheme. It also gives every scroll bar the kit's look (`ScrollBarStyle`). Drop-down lists and questions are built only through
-// `DropDown` and `askQuestion`, which add the kit's look on top
+// the scheme, and gives every scroll bar the kit's look (`ScrollBarStyle`).
+// Drop-down lists and questions are built only through `DropDown` and
+// `askQuestion`, which add the kit's look on top
 // (`Architecture.TheKitBuildsEveryPopup` holds the views to this).
 
 #include <QComboBox>

@@ -111,6 +111,12 @@ void SymbolButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     Symbols::paint(painter, rect(), symbol_, color_(), pixelSize_);
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(focusColor_ ? focusColor_() : palette().color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    }
 }
 
 // --- SegmentedControl -----------------------------------------------------------
@@ -127,6 +133,9 @@ public:
         setFont(DSFont::smMedium());
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // Reached by Tab, like the kit's other controls; a click takes no
+        // keyboard.
+        setFocusPolicy(Qt::TabFocus);
     }
     QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 20, 22}; }
 
@@ -144,6 +153,8 @@ protected:
         painter.setPen(context_.color(isChecked() ? palette.textPrimary : palette.textSecondary));
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus())
+            paintFocusRing(painter, QRectF(rect()), context_, 5);
     }
 
 private:
@@ -280,14 +291,19 @@ bool ElidedLabel::isTruncated() const
 
 QStringList ElidedLabel::shownLines() const
 {
-    return layoutLines(lineWidth(width()));
+    // As many lines as its height holds, up to its most: given less room
+    // than its text wants, the last line it shows ends in the ellipsis
+    // rather than being cut by its edge.
+    const QFontMetricsF metrics(font());
+    const int fit = 1 + int(std::floor((height() - metrics.height()) / metrics.lineSpacing() + 0.01));
+    return layoutLines(lineWidth(width()), std::clamp(fit, 1, maxLines_));
 }
 
-QStringList ElidedLabel::layoutLines(qreal width) const
+QStringList ElidedLabel::layoutLines(qreal width, int limit) const
 {
     const QFontMetricsF metrics(font());
-    if (maxLines_ == 1)
-        return {TruncationHelp::line(text_, font(), width, elideMode_)};
+    if (limit == 1)
+        return {TruncationHelp::line(maxLines_ == 1 ? text_ : text_.simplified(), font(), width, elideMode_)};
 
     QStringList lines;
     QTextLayout layout(text_, font());
@@ -300,7 +316,7 @@ QStringList ElidedLabel::layoutLines(qreal width) const
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (lines.size() == maxLines_ - 1) {
+        if (lines.size() == limit - 1) {
             // The last line allowed takes the rest, cut off at its end.
             const QString rest = text_.mid(line.textStart()).simplified();
             lines << metrics.elidedText(rest, Qt::ElideRight, width);
@@ -330,7 +346,7 @@ QSize ElidedLabel::minimumSizeHint() const
 int ElidedLabel::heightForWidth(int width) const
 {
     const QFontMetricsF metrics(font());
-    const qsizetype lines = std::max<qsizetype>(1, layoutLines(lineWidth(width)).size());
+    const qsizetype lines = std::max<qsizetype>(1, layoutLines(lineWidth(width), maxLines_).size());
     return int(std::ceil(metrics.lineSpacing() * (lines - 1) + metrics.height()));
 }
 

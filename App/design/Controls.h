@@ -68,6 +68,9 @@ private:
 };
 
 // A plain button showing a symbol; give it an accessible name.
+// A Tab stop: while it has the keyboard it draws the focus ring, in the
+// accent the program gives its buttons' palette (`Highlight`) unless
+// `setFocusColor` names another.
 class SymbolButton : public QAbstractButton {
     Q_OBJECT
 
@@ -75,6 +78,7 @@ public:
     SymbolButton(const QString& symbol, int pixelSize, ColorFn color, QWidget* parent = nullptr);
     QString symbol() const { return symbol_; }
     QSize sizeHint() const override;
+    void setFocusColor(ColorFn color) { focusColor_ = std::move(color); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -83,6 +87,7 @@ private:
     QString symbol_;
     int pixelSize_;
     ColorFn color_;
+    ColorFn focusColor_;
 };
 
 // One choice out of a few, side by side; `currentIndex` is -1 for none.
@@ -148,7 +153,8 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    QStringList layoutLines(qreal width) const;
+    // At most `limit` lines; the last one takes the rest of the text, cut off.
+    QStringList layoutLines(qreal width, int limit) const;
     // The width the lines are laid out in when given `width`.
     qreal lineWidth(qreal width) const;
     void updateHelp();

@@ -124,6 +124,21 @@ QImage blurred(QImage image, int radius)
 DragImage shadowedPlate(const DesignContext& context, const QSizeF& plateSize, qreal devicePixelRatio,
     const std::function<void(QPainter&, const QRectF& plate)>& paintContent, double scale = 1, double opacity = 1)
 {
+    if (!context.windowsBlend()) {
+        // The drag's window would show its transparent pixels opaque (in the
+        // platform's base colour): the plate alone, square and whole, fills
+        // the picture, with no shadow and no fade.
+        QImage image((plateSize * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(devicePixelRatio);
+        image.fill(context.color(context.palette().bgTertiary));
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            paintContent(painter, QRectF(QPointF(0, 0), plateSize));
+        }
+        const QRectF plate(QPointF(0, 0), plateSize);
+        return {QPixmap::fromImage(image), QPoint(12, int(plate.center().y())), plate};
+    }
     const ShadowStyle& shadow = DSShadow::elevated();
     const QSizeF scaled = plateSize * scale;
     const qreal margin = std::ceil(shadow.radius + std::abs(shadow.y));

@@ -42,7 +42,8 @@ std::optional<QString> projectId(const QMimeData* data);
 
 // The image under the pointer while something is dragged: a rounded
 // bgTertiary plate with the elevated shadow; the picture leaves room around
-// the plate for the shadow.
+// the plate for the shadow. Where windows do not blend (an X display without
+// a compositing manager) the picture is the plate alone, square and opaque.
 struct DragImage {
     QPixmap pixmap;
     // Where the pointer holds it: the plate's leading middle.

@@ -6,8 +6,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace wendril::design {
 
@@ -98,6 +103,9 @@ SurfaceScheme::SurfaceScheme(const DesignContext& context, QObject* parent) : QO
 
 void SurfaceScheme::apply()
 {
+    // The style first: making it the application's resets the palettes.
+    ScrollBarStyle& style = ScrollBarStyle::installed();
+    style.setColors(ScrollBarStyle::colorsOf(context_));
     const QPalette menu = menuPalette(context_);
     const QPalette window = windowPalette(context_);
     for (const char* name : menuClasses)
@@ -106,6 +114,13 @@ void SurfaceScheme::apply()
         QApplication::setPalette(window, name);
     QToolTip::setPalette(tooltipPalette(context_));
     QToolTip::setFont(DSFont::smRegular());
+    // The kit's icon buttons draw their focus ring in the palette's highlight.
+    QPalette buttons = QApplication::palette();
+    buttons.setColor(QPalette::Highlight, context_.color(context_.palette().accentPrimary));
+    QApplication::setPalette(buttons, "wendril::design::SymbolButton");
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->inherits("QScrollBar"))
+            widget->update();
     // Windows built before (the menu bar's menus) take the new colours too.
     const auto isSurface = [](const QWidget* widget) {
         for (const char* name : menuClasses)
@@ -122,6 +137,95 @@ void SurfaceScheme::apply()
             QCoreApplication::sendEvent(widget, &change);
         }
     }
+}
+
+ScrollBarStyle::Colors ScrollBarStyle::colorsOf(const DesignContext& context)
+{
+    QColor handle = context.color(context.palette().textTertiary);
+    handle.setAlphaF(handle.alphaF() * 0.75f);
+    return {handle, context.color(context.palette().textSecondary)};
+}
+
+ScrollBarStyle::ScrollBarStyle(QStyle* base) : QProxyStyle(base)
+{
+    setObjectName(baseStyle()->objectName());
+}
+
+ScrollBarStyle& ScrollBarStyle::installed()
+{
+    if (auto* style = qobject_cast<ScrollBarStyle*>(QApplication::style()))
+        return *style;
+    // Over a fresh copy of the platform's style: the application deletes the
+    // style it had.
+    QStyle* base = QStyleFactory::create(QApplication::style()->name());
+    auto* style = new ScrollBarStyle(base);
+    QApplication::setStyle(style);
+    return *style;
+}
+
+QRect ScrollBarStyle::subControlRect(
+    ComplexControl control, const QStyleOptionComplex* option, SubControl sub, const QWidget* widget) const
+{
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar)
+        return QProxyStyle::subControlRect(control, option, sub, widget);
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    const QRect whole = bar->rect;
+    const int length = horizontal ? whole.width() : whole.height();
+    const qint64 range = qint64(bar->maximum) - bar->minimum;
+    int handle = range > 0 ? int(qint64(length) * bar->pageStep / (range + bar->pageStep)) : length;
+    handle = std::clamp(handle, std::min(length, pixelMetric(PM_ScrollBarSliderMin, bar, widget)), length);
+    const int start = sliderPositionFromValue(
+        bar->minimum, bar->maximum, bar->sliderPosition, length - handle, bar->upsideDown);
+    const auto span = [&](int from, int size) {
+        return horizontal ? QRect(whole.left() + from, whole.top(), size, whole.height())
+                          : QRect(whole.left(), whole.top() + from, whole.width(), size);
+    };
+    switch (sub) {
+    case SC_ScrollBarGroove: return whole;
+    case SC_ScrollBarSlider: return span(start, handle);
+    case SC_ScrollBarSubPage: return span(0, start);
+    case SC_ScrollBarAddPage: return span(start + handle, length - start - handle);
+    default: return {};
+    }
+}
+
+QStyle::SubControl ScrollBarStyle::hitTestComplexControl(
+    ComplexControl control, const QStyleOptionComplex* option, const QPoint& at, const QWidget* widget) const
+{
+    if (control != CC_ScrollBar || !qstyleoption_cast<const QStyleOptionSlider*>(option))
+        return QProxyStyle::hitTestComplexControl(control, option, at, widget);
+    for (const SubControl sub : {SC_ScrollBarSlider, SC_ScrollBarSubPage, SC_ScrollBarAddPage})
+        if (subControlRect(control, option, sub, widget).contains(at))
+            return sub;
+    return SC_None;
+}
+
+void ScrollBarStyle::drawComplexControl(
+    ComplexControl control, const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const
+{
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    if (bar->maximum <= bar->minimum || !(bar->state & State_Enabled))
+        return;
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    // Inside the track, 3 across and 2 along.
+    const QRectF handle = QRectF(subControlRect(control, option, SC_ScrollBarSlider, widget))
+                              .adjusted(horizontal ? 2 : 3, horizontal ? 3 : 2, horizontal ? -2 : -3, horizontal ? -3 : -2);
+    if (handle.isEmpty())
+        return;
+    const bool active = (bar->activeSubControls & SC_ScrollBarSlider)
+        && (bar->state & (State_MouseOver | State_Sunken));
+    const double radius = std::min(handle.width(), handle.height()) / 2;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(active ? colors_.active : colors_.handle);
+    painter->drawRoundedRect(handle, radius, radius);
+    painter->restore();
 }
 
 DropDown::DropDown(DesignContext& context, QWidget* parent) : QComboBox(parent), context_(context)

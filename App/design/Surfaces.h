@@ -7,13 +7,15 @@
 //
 // `SurfaceScheme` sets their colours for the whole program, once at start
 // and again at every theme or scheme change, so a menu built anywhere is in
-// the scheme. Drop-down lists and questions are built only through
-// `DropDown` and `askQuestion`, which add the kit's look on top
+// the scheme, and gives every scroll bar the kit's look (`ScrollBarStyle`).
+// Drop-down lists and questions are built only through `DropDown` and
+// `askQuestion`, which add the kit's look on top
 // (`Architecture.TheKitBuildsEveryPopup` holds the views to this).
 
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QString>
 #include <QUrl>
 
@@ -50,6 +52,38 @@ public:
 
 private:
     const DesignContext& context_;
+};
+
+// The program's style: the platform's, but scroll bars in the kit's look, the
+// same in both schemes. The track is the page behind; the handle a rounded
+// bar inside it in `textTertiary` at 75 % (3:1 over the page, light and
+// dark), `textSecondary` while hovered or dragged. No arrow buttons: the
+// handle has the whole length.
+class ScrollBarStyle : public QProxyStyle {
+    Q_OBJECT
+
+public:
+    struct Colors {
+        QColor handle;
+        QColor active;
+    };
+    static Colors colorsOf(const DesignContext& context);
+
+    explicit ScrollBarStyle(QStyle* base);
+    // The program's, made the application's style the first time.
+    static ScrollBarStyle& installed();
+    void setColors(const Colors& colors) { colors_ = colors; }
+    const Colors& colors() const { return colors_; }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+        const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+        const QWidget* widget = nullptr) const override;
+    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option, const QPoint& at,
+        const QWidget* widget = nullptr) const override;
+
+private:
+    Colors colors_;
 };
 
 // A drop-down list in the kit's look: the field on `bgInput` with a faint

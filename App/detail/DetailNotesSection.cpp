@@ -186,10 +186,11 @@ void DetailNotesSection::fitEditor(int room, int width)
     };
     int notesHeight = editorHeight;
     if (!plainNotice_->isHidden()) {
-        // The notice takes the lines it wraps to at this width, not the one
-        // line a fixed-height label would get.
-        plainNotice_->setFixedHeight(heightOf(plainNotice_));
-        notesHeight -= plainNotice_->height();
+        // The column lays its lines out at their hinted heights: the notice
+        // is held to the lines it wraps to at this width.
+        const int noticeHeight = heightOf(plainNotice_);
+        plainNotice_->setFixedHeight(noticeHeight);
+        notesHeight -= noticeHeight;
     }
     if (!uploadLine_->isHidden())
         notesHeight -= heightOf(uploadLine_);

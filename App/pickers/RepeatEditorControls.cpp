@@ -24,25 +24,13 @@ constexpr double pullDownPadding = 4;
 class StepperButton : public design::SymbolButton {
 public:
     StepperButton(design::DesignContext& context, const QString& symbol, const QString& name, QWidget* parent)
-        : SymbolButton(symbol, 12, context.roleColor(&ThemePalette::textSecondary), parent), context_(context)
+        : SymbolButton(symbol, 12, context.roleColor(&ThemePalette::textSecondary), parent)
     {
         setAccessibleName(name);
         setFixedSize(26, 26);
         setCursor(Qt::PointingHandCursor);
+        setFocusColor(context.roleColor(&ThemePalette::accentPrimary));
     }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        SymbolButton::paintEvent(event);
-        if (hasFocus()) {
-            QPainter painter(this);
-            design::paintFocusRing(painter, QRectF(rect()), context_, 4);
-        }
-    }
-
-private:
-    design::DesignContext& context_;
 };
 
 }  // namespace

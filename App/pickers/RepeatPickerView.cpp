@@ -363,6 +363,7 @@ void RepeatPickerView::buildEditorPage()
 
     summary_ = label(QString(), design::DSFont::smRegular(), context_.color(context_.palette().textSecondary));
     summary_->setWordWrap(true);
+    summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     summary_->setAccessibleName(QStringLiteral("Summary"));
     column->addWidget(summary_);
 
@@ -485,11 +486,31 @@ void RepeatPickerView::buildEditorPage()
     column->addWidget(done_);
 }
 
+int RepeatPickerView::summaryRoom() const
+{
+    // The longest summary this unit can read as the editor's own controls
+    // change it: a two-digit interval, six weekdays and an end date. Its
+    // height is kept, so that a press on "+" or on a day never moves the
+    // controls under the pointer as the summary takes another line.
+    RepeatDraft longest = draft_;
+    longest.interval = std::max(draft_.interval, 99);
+    longest.weekdayMask = 0b0111111;
+    longest.endsOn = QDate(2030, 9, 30);
+    const int width = pickerWidth - 24;
+    const QFontMetrics metrics(summary_->font());
+    int room = 0;
+    for (const RepeatDraft& shown : {draft_, longest})
+        room = std::max(room,
+            metrics.boundingRect(QRect(0, 0, width, 1 << 16), Qt::TextWordWrap, draftSummary(shown, anchor())).height());
+    return room;
+}
+
 void RepeatPickerView::refreshEditor()
 {
     using F = RecurrenceFreq;
     const bool fixed = draft_.mode == RecurrenceMode::FixedSchedule;
     summary_->setText(liveSummary());
+    summary_->setFixedHeight(summaryRoom());
     modes_->setCurrentIndex(fixed ? 0 : 1);
     stepper_->setValue(draft_.interval);
     unitMenu_->setText(unitWord(draft_.freq, draft_.interval));

@@ -113,6 +113,8 @@ private:
     void openEndCalendar();
     // The popover's window to the page shown, smaller as well as larger.
     void fitWindow();
+    // The summary's height: that of the longest text its unit can take.
+    int summaryRoom() const;
 
     stores::RecurrenceStore& recurrence_;
     CalendarSources days_;

@@ -145,6 +145,9 @@ void BacklogColumnView::rebuildList()
         item.key = task.id;
         item.outline = task.id;
         item.height = rows::TaskRowText::smallRowHeight;
+        // The column's own margins stand for the list's insets: a narrow
+        // column's titles keep that room.
+        item.fullWidth = true;
         item.kind = QStringLiteral("task/") + marker.value_or(QString());
         const auto shared = std::make_shared<const WendrilTask>(task);
         item.make = [this, shared, marker](QWidget* parent) -> QWidget* {

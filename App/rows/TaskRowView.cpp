@@ -660,11 +660,15 @@ TaskRowView::Layout TaskRowView::layout() const
 
     const QString title = displayTitle();
     const double full = QFontMetricsF(DSFont::mdMedium()).horizontalAdvance(title);
-    double room = std::max(0.0, right - x - fixed);
+    // Not clamped before the flag's words give their room back: a row too
+    // narrow for the whole flag gets that room less what it lacked, so the
+    // title never runs under the flag.
+    double room = right - x - fixed;
     if (room < titleFloor && l.flag.width() > flagSymbolSize && !isAccessoryShown()) {
         room += l.flag.width() - flagSymbolSize;
         l.flag.setLeft(l.flag.right() - flagSymbolSize);
     }
+    room = std::max(0.0, room);
     const double titleWidth = std::min(std::ceil(full), room);
     l.titleTruncated = TruncationHelp::isCutOff(full, room);
     l.titleText = TruncationHelp::line(title, DSFont::mdMedium(), room);

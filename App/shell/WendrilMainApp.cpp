@@ -158,8 +158,10 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
     mainWindow_->setObjectName(QStringLiteral("main"));
     mainWindow_->setWindowTitle(QStringLiteral("Wendril"));
     mainWindow_->resize(1280, 800);
-    mainWindow_->setMinimumSize(960, 500);
     pages_ = new QStackedWidget(mainWindow_.get());
+    // The least size is the content's: the window's own follows from its
+    // layout, the menu bar above the content included.
+    pages_->setMinimumSize(MainView::minimumWidth, MainView::minimumHeight);
     login_ = new LoginView(*authManager_, *design_, pages_);
     initialSync_ = new InitialSyncView(*design_, pages_);
     pages_->addWidget(login_);

@@ -302,6 +302,35 @@ TEST(TruncationHelp, AnOverrunOfHalfAPointOrLessIsDrawnWholeWithoutHelp)
     EXPECT_EQ(label.toolTip(), over->text);
 }
 
+// A wrapped text given fewer lines of height than it takes keeps what fits
+// and ends its last shown line in the ellipsis, never cut by its own edge.
+TEST(ElidedLines, AWrappedTextGivenLessHeightEndsItsLastShownLineInAnEllipsis)
+{
+    struct Row {
+        const char* name;
+        int maxLines;
+        int heightInLines;
+        int shown;
+        bool cut;
+    };
+    const QString text = QStringLiteral("Run a half marathon in under two hours before the summer ends");
+    for (const Row& row : {Row{"room for its two lines", 2, 2, 2, true}, Row{"room for one of two", 2, 1, 1, true},
+             Row{"room for more than its most", 2, 4, 2, true}, Row{"all of it in room for all", 6, 6, 4, false},
+             Row{"three of six in room for three", 6, 3, 3, true}}) {
+        SCOPED_TRACE(row.name);
+        ElidedLabel label(text, DSFont::baseRegular(), [] { return QColor(Qt::black); });
+        label.setMaxLines(row.maxLines);
+        const QFontMetricsF metrics(label.font());
+        label.resize(120, int(std::ceil(metrics.height() + metrics.lineSpacing() * (row.heightInLines - 1))));
+        const QStringList lines = label.shownLines();
+        ASSERT_EQ(lines.size(), row.shown);
+        EXPECT_EQ(lines.constLast().endsWith(QChar(0x2026)), row.cut) << lines.constLast().toStdString();
+        EXPECT_EQ(label.isTruncated(), row.cut);
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), 120.5) << line.toStdString();
+    }
+}
+
 // --- Streaming dot --------------------------------------------------------------
 
 struct DotRow {

@@ -29,6 +29,7 @@
 #include "settings/SettingsView.h"
 #include "sidebar/PemmoSparkleButton.h"
 #include "sidebar/SidebarRows.h"
+#include "sidebar/SidebarView.h"
 #include "state/AppState.h"
 #include "database/DatabaseManager.h"
 #include "sql/Database.h"
@@ -46,6 +47,7 @@
 
 #include "design/Popover.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -60,13 +62,17 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimeZone>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace wendril::test {
 namespace {
@@ -538,6 +544,90 @@ TEST(LinkOpening, ALinkNothingOpensSaysSo)
         "Nothing on this computer opens https links. Install a web browser, or copy the address: https://example.com/brief");
     EXPECT_EQ(box->parentWidget(), &window);
     box->accept();
+}
+
+// WCAG's contrast of two opaque colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The Settings window's scroll bar, opened by its keys: the handle stands
+// out from its track by the kit's 3:1 in either scheme, at rest and under
+// the pointer.
+TEST_P(SchemeSurfaces, TheScrollBarsHandleStandsOutFromItsTrack)
+{
+    QTest::keyClick(&app->mainWindow(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return app->settingsWindow().isVisible(); }));
+    QWidget& settings = app->settingsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    settings.resize(settings.width(), 420);
+    design::test::spin(50);
+    QScrollBar* bar = nullptr;
+    for (QScrollBar* candidate : settings.findChildren<QScrollBar*>())
+        if (candidate->isVisible() && candidate->orientation() == Qt::Vertical && candidate->maximum() > 0)
+            bar = candidate;
+    ASSERT_TRUE(bar) << "the settings page scrolls at this height";
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    option.upsideDown = bar->invertedAppearance();
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    ASSERT_FALSE(handle.isEmpty());
+    ASSERT_LT(handle.bottom() + 20, bar->height()) << "track below the handle";
+    const auto colours = [&] {
+        const QImage shot = settings.grab().toImage();
+        const QPoint origin = bar->mapTo(&settings, QPoint(0, 0));
+        return std::pair{shot.pixelColor(origin + QPoint(bar->width() / 2, handle.center().y())),
+            shot.pixelColor(origin + QPoint(bar->width() / 2, handle.bottom() + 10))};
+    };
+    const auto [rest, track] = colours();
+    EXPECT_GE(contrast(rest, track), 3.0) << name(rest).toStdString() << " on " << name(track).toStdString();
+    QTest::mouseMove(bar, handle.center());
+    design::test::spin(30);
+    const auto [hovered, under] = colours();
+    EXPECT_GE(contrast(hovered, under), 3.0) << name(hovered).toStdString();
+    // Dragging the handle still scrolls.
+    const int before = bar->value();
+    QTest::mousePress(bar, Qt::LeftButton, {}, handle.center());
+    QTest::mouseMove(bar, handle.center() + QPoint(0, 40));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, handle.center() + QPoint(0, 40));
+    EXPECT_GT(bar->value(), before);
+}
+
+// The whole program at the window's least size: the content keeps its
+// 960 × 500 under the menu bar, and the sidebar's footer, with "New List",
+// is whole.
+TEST_P(SchemeSurfaces, AtTheLeastSizeTheSidebarsFooterIsWhole)
+{
+    app->mainWindow().resize(200, 200);
+    design::test::spin(300);
+    auto* view = app->mainWindow().findChild<window::MainView*>();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(app->mainWindow().width(), window::MainView::minimumWidth);
+    EXPECT_GE(view->height(), window::MainView::minimumHeight);
+    EXPECT_LE(view->mapTo(&app->mainWindow(), QPoint(0, view->height())).y(), app->mainWindow().height());
+    QAbstractButton* newList = view->sidebarView()->newListButton();
+    ASSERT_TRUE(newList && newList->isVisible());
+    EXPECT_GE(newList->width(), newList->sizeHint().width());
+    EXPECT_EQ(newList->visibleRegion().boundingRect(), newList->rect());
+    const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(
+            app->mainWindow().frameGeometry());
+        screen.save(folder + QStringLiteral("/least-size-%1.png").arg(GetParam() == design::ColorScheme::Dark ? "dark" : "light"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemes, SchemeSurfaces,

@@ -33,6 +33,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
+
 namespace wendril::test {
 namespace {
 
@@ -284,6 +286,89 @@ TEST_F(PickerPopovers, TheEditorsControlsTakeTheKeyboardAndEscapeClosesAMenuFirs
     key(Qt::Key_Space);
     ASSERT_TRUE(processEventsUntil([&] { return !state->recurrenceStore().rulesById().empty(); }));
     EXPECT_EQ(state->recurrenceStore().rulesById().begin()->second.byWeekday, 0b1001);
+}
+
+TEST_F(PickerPopovers, TheEditorStaysUnderThePointerWhileItsStepperCounts)
+{
+    struct Case {
+        const char* name;
+        QString unit;  // chosen first, when not the seeded day
+        bool endsOnADate = false;
+        bool afterCompletion = false;
+        std::vector<int> weekdays = {};  // chips pressed besides the seeded one
+    };
+    for (const Case& c : {Case{"days", {}}, Case{"weeks", QStringLiteral("week")},
+             Case{"months", QStringLiteral("month")}, Case{"years", QStringLiteral("year")},
+             Case{"weeks until a date", QStringLiteral("week"), true},
+             Case{"months until a date", QStringLiteral("month"), true},
+             Case{"after completion until a date", QStringLiteral("week"), true, true},
+             Case{"three weekdays until a date", QStringLiteral("week"), true, false, {0, 2}},
+             Case{"five weekdays until a date", QStringLiteral("week"), true, false, {0, 1, 2, 4}}}) {
+        SCOPED_TRACE(c.name);
+        design::Popover* popover = open(DetailPicker::Repeat);
+        ASSERT_TRUE(popover);
+        auto* picker = popover->findChild<RepeatPickerView*>();
+        ASSERT_TRUE(picker);
+        click(picker->rows()[RepeatPickerView::presetCount + (c.afterCompletion ? 0 : 1)]);
+        ASSERT_TRUE(picker->isShowingCustomEditor());
+        if (!c.unit.isEmpty())
+            choose(picker->unitMenu(), c.unit);
+        for (const int day : c.weekdays)
+            click(picker->weekdayChip(day));
+        if (c.endsOnADate)
+            choose(picker->endsMenu(), QStringLiteral("On date"));
+        design::test::spin(20);
+        QAbstractButton* plus = picker->stepper()->plusButton();
+        const QPoint pointer = plus->mapToGlobal(plus->rect().center());
+        const QPoint summary = picker->summaryLabel()->mapToGlobal(QPoint(0, 0));
+        for (int interval = 2; interval <= 12; ++interval) {
+            QTest::mouseClick(plus, Qt::LeftButton, {}, plus->mapFromGlobal(pointer));
+            design::test::spin(20);
+            ASSERT_EQ(picker->draft().interval, interval);
+            EXPECT_EQ(plus->mapToGlobal(plus->rect().center()), pointer) << "the pointer stays over \"+\"";
+            EXPECT_EQ(picker->summaryLabel()->mapToGlobal(QPoint(0, 0)), summary);
+        }
+        popover->hide();
+        ASSERT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); }));
+    }
+}
+
+TEST_F(PickerPopovers, EveryTabStopOfTheEditorShowsItHasTheKeyboard)
+{
+    design::Popover* popover = open(DetailPicker::Repeat);
+    ASSERT_TRUE(popover);
+    auto* picker = popover->findChild<RepeatPickerView*>();
+    ASSERT_TRUE(picker);
+    click(picker->rows()[RepeatPickerView::presetCount + 1]);  // Custom…
+    choose(picker->unitMenu(), QStringLiteral("week"));
+    choose(picker->endsMenu(), QStringLiteral("On date"));
+    picker->backButton()->setFocus(Qt::TabFocusReason);
+    design::test::spin(10);
+    // Walks the Tab stops once round; each is drawn otherwise while it has
+    // the keyboard than after Tab moved on.
+    std::vector<QWidget*> walked;
+    QWidget* at = QApplication::focusWidget();
+    ASSERT_EQ(at, picker->backButton());
+    while (at && walked.size() < 30) {
+        walked.push_back(at);
+        const QImage focused = at->grab().toImage();
+        key(Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        const QImage after = at->grab().toImage();
+        EXPECT_NE(focused, after) << "no focus shows on " << at->metaObject()->className() << " \""
+                                  << at->accessibleName().toStdString() << "\"";
+        at = next;
+        if (at == walked.front())
+            break;
+    }
+    EXPECT_EQ(at, walked.front()) << "Tab came round";
+    const auto reached = [&](QWidget* widget) { return std::find(walked.begin(), walked.end(), widget) != walked.end(); };
+    for (QWidget* control : std::initializer_list<QWidget*>{picker->backButton(), picker->stepper()->plusButton(),
+             picker->unitMenu(), picker->weekdayChip(0), picker->endsMenu(), picker->endDateField(),
+             picker->doneButton()})
+        EXPECT_TRUE(reached(control)) << control->accessibleName().toStdString();
+    for (QWidget* widget : walked)
+        EXPECT_TRUE(popover->isAncestorOf(widget)) << widget->metaObject()->className();
 }
 
 TEST_F(PickerPopovers, TypingRightAfterOpeningGoesToThePickersField)

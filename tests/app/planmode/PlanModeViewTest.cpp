@@ -2,6 +2,7 @@
 #include "planmode/BacklogColumnsView.h"
 #include "planmode/PlanGridView.h"
 #include "planmode/PlanModeView.h"
+#include "rows/TaskRowView.h"
 
 #include "app/design/DesignFakes.h"
 #include "app/state/SessionFixture.h"
@@ -791,6 +792,60 @@ TEST_F(PlannerPage, TheWindowsPanelSitsBesideTheBacklogAndItsColumnsShareTheRoom
     state->selection().deselectTask();
     ASSERT_TRUE(waitFor([&] { return !panel->isVisible(); }));
     ASSERT_TRUE(waitFor([&] { return backlog->columnViews().back()->geometry().right() > last.right() + 100; }));
+}
+
+// At the window's least size with the goals panel open, a backlog row's
+// title keeps what its column leaves it and its deadline flag keeps a room
+// of its own beside it.
+TEST_F(PlannerPage, BesideTheGoalsAtTheLeastSizeATitleKeepsItsRoomAndTheFlagItsOwn)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        for (int i = 0; i < 2; ++i)
+            Records::save(db, pillar(QString("p%1").arg(i), QString("Pillar %1").arg(i), 10 + i));
+        WendrilTask late = filed(task("late", "Overdue: Submit the expense report"), "health");
+        late.dueAt = utc(2026, 3, 7, 12, 0, 0);
+        Records::save(db, late);
+        Records::save(db, task("long", "Look into the new CI pipeline for the release"));
+    });
+    preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("planner"));
+    MainView window(*state, design.context);
+    window.resize(960, 500);
+    window.show();
+    settle();
+    state->sidebar().openGoals();
+    ASSERT_TRUE(waitFor([&] { return state->sidebar().isGoalsVisible(); }));
+    auto* planner = qobject_cast<PlanModeView*>(window.router()->page());
+    ASSERT_TRUE(planner);
+    settle();
+    design::test::spin(100);
+    const auto rowOf = [&](const QString& column, const QString& id) -> rows::TaskRowView* {
+        planmode::BacklogColumnView* view = planner->backlog()->columnView(column);
+        return view ? qobject_cast<rows::TaskRowView*>(view->list()->widgetFor(id)) : nullptr;
+    };
+    rows::TaskRowView* late = nullptr;
+    rows::TaskRowView* plain = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        late = rowOf("folder:health", "late");
+        plain = rowOf("inbox", "long");
+        return late && plain;
+    }));
+    // The narrower minimum beside the panel.
+    planmode::BacklogColumnView* inbox = planner->backlog()->columnView("inbox");
+    ASSERT_LT(inbox->width(), int(ColumnFocusLayout::minWidth));
+    for (rows::TaskRowView* row : {late, plain}) {
+        SCOPED_TRACE(row->task().title.toStdString());
+        QWidget* column = row->parentWidget();
+        while (column && !qobject_cast<planmode::BacklogColumnView*>(column))
+            column = column->parentWidget();
+        ASSERT_TRUE(column);
+        const QRectF title = row->titleRect();
+        // Cut with the ellipsis, as far as the column lets it reach.
+        EXPECT_GE(row->mapTo(column, title.topRight().toPoint()).x(),
+            column->width() - 28 - (row->flagRect().isEmpty() ? 0 : int(row->flagRect().width()) + 8));
+        if (!row->flagRect().isEmpty()) {
+            EXPECT_GE(row->flagRect().left() - title.right(), 4.0) << "the flag keeps a room of its own";
+        }
+    }
 }
 
 TEST_F(PlannerPage, ALentSidePanelSitsBesideTheBacklogAndIsGivenBackWhole)

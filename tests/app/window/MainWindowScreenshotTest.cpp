@@ -5,6 +5,7 @@
 #include "app/state/AppStateFixture.h"
 #include "daypage/DayHeaderView.h"
 #include "design/Popover.h"
+#include "design/Surfaces.h"
 #include "detail/BatchActionsPanel.h"
 #include "detail/DetailPanelView.h"
 #include "lists/InboxView.h"
@@ -35,6 +36,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QDrag>
+#include <QKeyEvent>
 
 namespace wendril::test {
 namespace {
@@ -237,6 +241,96 @@ TEST_P(MainWindowScreenshots, TheSparkleTheMonthCalendarTheBatchScheduleAndTheSo
     QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
     design::test::spin(500);
     shoot(QStringLiteral("inbox-sort-after-undo"));
+}
+
+// The Planner at the window's least size, with the goals panel beside it
+// and without, read from the screen.
+TEST_P(MainWindowScreenshots, ThePlannerAtTheLeastSizeWithAndWithoutTheGoals)
+{
+    if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    design::test::Design design(true, GetParam());
+    design::SurfaceScheme surfaces(design.context);
+    preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("planner"));
+    MainView view(*state, design.context);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    view.setGeometry(room.left(), room.top(), 960, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QDir().mkpath(shotFolder());
+    const auto shoot = [&](const QString& name) {
+        design::test::spin(400);
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(view.geometry());
+        EXPECT_TRUE(screen.save(shotFolder() + QStringLiteral("/%1-%2.png").arg(name, suffix())));
+        return screen;
+    };
+    shoot(QStringLiteral("planner-least-size"));
+    state->sidebar().openGoals();
+    ASSERT_TRUE(processEventsUntil([&] { return state->sidebar().isGoalsVisible(); }));
+    shoot(QStringLiteral("planner-least-size-goals"));
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    shoot(QStringLiteral("inbox-least-size-goals"));
+}
+
+// A task dragged out of the Inbox, read from the screen while the drag
+// runs, on a display without a compositing manager.
+TEST_P(MainWindowScreenshots, ADraggedTasksPreviewLiesOnTheWindowBehindIt)
+{
+    if (shotFolder().isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    design::test::Design design(true, GetParam());
+    preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("inbox"));
+    MainView view(*state, design.context);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    view.setGeometry(room.left(), room.top(), 1100, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    lists::InboxView* inbox = nullptr;
+    rows::TaskRowView* row = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        inbox = qobject_cast<lists::InboxView*>(view.router()->page());
+        row = inbox ? qobject_cast<rows::TaskRowView*>(inbox->list()->widgetFor(QStringLiteral("t-i2"))) : nullptr;
+        return row && row->isVisible();
+    }));
+    design::test::spin(300);
+    const QImage before = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    QImage during;
+    QRect preview;
+    QPoint hotSpot;
+    row->runDrag = [&](QDrag& drag) {
+        const QSize size = drag.pixmap().deviceIndependentSize().toSize();
+        preview = QRect(QCursor::pos() - drag.hotSpot(), size);
+        hotSpot = preview.topLeft() + drag.hotSpot();
+        QTimer::singleShot(400, [&] {
+            during = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&view, &escape);
+        });
+        drag.exec(Qt::MoveAction);
+    };
+    const QPoint from(row->width() / 3, row->height() / 2);
+    QCursor::setPos(row->mapToGlobal(from + QPoint(24, 0)));
+    design::test::spin(50);
+    QTest::mousePress(row, Qt::LeftButton, {}, from);
+    QTest::mouseMove(row, from + QPoint(24, 0));
+    ASSERT_TRUE(processEventsUntil([&] { return !during.isNull(); }, 3000)) << "the drag ran";
+    ASSERT_FALSE(preview.isEmpty());
+    EXPECT_TRUE(during.copy(preview.adjusted(-40, -40, 40, 40))
+                    .save(shotFolder() + QStringLiteral("/drag-preview-%1.png").arg(suffix())));
+    // Xvfb blends no windows: the picture is the plate, whole to its corners,
+    // in the scheme's tertiary fill (no square of another colour round it),
+    // and just past it the window shows.
+    const QColor plate = design.context.color(design.context.palette().bgTertiary);
+    for (const QPoint corner : {preview.topLeft(), preview.topRight(), preview.bottomLeft(), preview.bottomRight(),
+             hotSpot - QPoint(6, 0)}) {
+        const QColor seen = during.pixelColor(corner);
+        EXPECT_PRED3(near, seen, plate, 24) << corner.x() << "," << corner.y() << " " << seen.name().toStdString();
+    }
+    for (const QPoint outside : {preview.topLeft() - QPoint(3, 3), preview.bottomRight() + QPoint(3, 3)}) {
+        const QColor seen = during.pixelColor(outside);
+        EXPECT_PRED3(near, seen, before.pixelColor(outside), 24)
+            << outside.x() << "," << outside.y() << " " << seen.name().toStdString();
+    }
 }
 
 TEST_P(MainWindowScreenshots, SignIn)

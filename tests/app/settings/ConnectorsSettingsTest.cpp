@@ -12,6 +12,7 @@
 #include "providers/MCPServerRegistry.h"
 #include "providers/MCPStdioClient.h"
 #include "sql/Database.h"
+#include "support/FrameAnimationDriver.h"
 #include "support/SyncFixtures.h"
 
 #include <QAbstractItemView>
@@ -24,11 +25,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace wendril::test {
 namespace {
 
 using settings::ConnectorsSettingsSection;
+using settings::CustomConnectorForm;
 
 QString node() { return QStringLiteral(WENDRIL_NODE); }
 QString threeToolServer() { return QStringLiteral(WENDRIL_SETTINGS_FAKES "/three-tool-server.mjs"); }
@@ -268,6 +271,53 @@ TEST_F(ConnectorsSettingsTest, ARowOpensAndFoldsUnderAFadeUnlessMotionIsReduced)
     ASSERT_TRUE(waitFor([&] { return !section->expandCrossfade(); }));
 }
 
+// The custom connector's card comes down from the top edge as it fades in,
+// over the normal animation, and goes back up fading out before it hides;
+// with motion reduced it comes and goes at once.
+TEST_F(ConnectorsSettingsTest, TheCustomFormSlidesAndFades)
+{
+    open();
+    CustomConnectorForm* form = section->customForm();
+    QWidget* card = form->card();
+    QTest::mouseClick(form->toggleButton(), Qt::LeftButton);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_FALSE(card->graphicsEffect()) << "motion reduced: at once";
+    QTest::mouseClick(form->toggleButton(), Qt::LeftButton);
+    EXPECT_FALSE(card->isVisible());
+
+    design.reduceMotion = false;
+    auto* frames = form->cardGlide()->findChild<QVariantAnimation*>();
+    ASSERT_TRUE(frames);
+    for (const bool opening : {true, false}) {
+        SCOPED_TRACE(opening ? "opening" : "closing");
+        int steps = 0;
+        bool sawHalfWay = false;
+        const QMetaObject::Connection counting = QObject::connect(frames, &QVariantAnimation::valueChanged, card, [&] {
+            if (frames->state() != QAbstractAnimation::Running)
+                return;  // setting the ends anew reports a value too
+            ++steps;
+            const auto* moving = qobject_cast<design::Motion::ShiftFadeEffect*>(card->graphicsEffect());
+            if (!moving || moving->opacity() <= 0.2 || moving->opacity() >= 0.8 || card->height() == 0)
+                return;
+            sawHalfWay = true;
+            EXPECT_LT(moving->offset().y(), 0) << "above its place while it moves";
+            EXPECT_GT(moving->offset().y(), -card->height());
+        });
+        QTest::mouseClick(form->toggleButton(), Qt::LeftButton);
+        EXPECT_TRUE(card->isVisible());
+        ASSERT_TRUE(form->isCardMoving());
+        ASSERT_TRUE(processEventsUntil([&] { return !form->isCardMoving(); }));
+        QObject::disconnect(counting);
+        EXPECT_TRUE(sawHalfWay);
+        // 150 ms in frames of 16 ms, counted from the first frame seen.
+        EXPECT_GE(steps, 150 / FrameAnimationDriver::frameMilliseconds - 3);
+        EXPECT_LE(steps, 150 / FrameAnimationDriver::frameMilliseconds + 2);
+        EXPECT_EQ(form->cardShown(), opening ? 1.0 : 0.0);
+        EXPECT_EQ(card->isVisible(), opening);
+        EXPECT_FALSE(card->graphicsEffect()) << "at rest the card is drawn plainly";
+    }
+}
+
 TEST_F(ConnectorsSettingsTest, ToolPermissionsAreSplitByNameAndStoredPerTool)
 {
     addConnected(serverRow("three", "Three"));
@@ -285,6 +335,7 @@ TEST_F(ConnectorsSettingsTest, ToolPermissionsAreSplitByNameAndStoredPerTool)
     QAbstractButton* readNote = row->groups[0].checkboxes.at("fetch_page");
     EXPECT_EQ(readNote->accessibleName(), "fetch_page enabled");
     // Each tool's line ends in its info symbol, read out with the tool's name.
+    ASSERT_TRUE(processEventsUntil([&] { return row->groups[0].label->x() > 0; }));
     for (const auto& group : row->groups) {
         for (const auto& [tool, box] : group.checkboxes) {
             QWidget* info = group.infoSymbols.at(tool);
@@ -292,7 +343,10 @@ TEST_F(ConnectorsSettingsTest, ToolPermissionsAreSplitByNameAndStoredPerTool)
             EXPECT_EQ(static_cast<design::SymbolView*>(info)->symbol(), "info.circle");
             QLayout* line = box->parentWidget()->layout();
             EXPECT_GT(line->indexOf(info), line->indexOf(box)) << "after the checkbox and the name";
+            // A 20-point spacer, then the line's 8-point gap.
+            EXPECT_EQ(box->x(), 28) << tool.toStdString();
         }
+        EXPECT_EQ(group.label->x(), 28) << group.label->text().toStdString();
     }
 
     // Switching a tool off stores "deny"; on again stores its group's default.

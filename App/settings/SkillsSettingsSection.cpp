@@ -5,6 +5,7 @@
 #include "assistant/SkillLoader.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
+#include "design/Motion.h"
 #include "platform/PreferenceStore.h"
 
 #include <QAction>
@@ -262,9 +263,15 @@ QWidget* SkillsSettingsSection::buildSourceRow(const SkillSource& source, Source
 
 void SkillsSettingsSection::toggleExpand(const QString& path)
 {
+    // A list opens or closes under the old picture, which fades on the
+    // normal animation; with motion reduced the change stands at once.
+    const QPixmap before = isVisible() ? grab() : QPixmap();
     if (!expandedSources_.remove(path))
         expandedSources_.insert(path);
     render();
+    if (!before.isNull())
+        expandFade_ = Motion::crossfade(this, QRect(QPoint(), before.deviceIndependentSize().toSize()), before, context_,
+            DSAnimation::normalAnimation);
 }
 
 void SkillsSettingsSection::toggleSource(const QString& path, bool enabled)

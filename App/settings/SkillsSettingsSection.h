@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -62,6 +63,8 @@ public:
     bool isLoaded() const { return loaded_; }
     const SourceRow* sourceRow(const QString& path) const;
     KitButton* addFolderButton() const { return addFolder_; }
+    // The old picture fading over the section while a list opens or closes.
+    QWidget* expandCrossfade() const { return expandFade_; }
 
     // The short name of a folder: a cached plugin's name, else the folder's.
     static QString sourceLabel(const QString& path);
@@ -100,6 +103,7 @@ private:
     QSet<QString> expandedSources_;
     QSet<QString> disabledSkillIds_;
     std::map<QString, SourceRow> rows_;
+    QPointer<QWidget> expandFade_;
     bool loaded_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "settings/ConnectorKit.h"
 
+#include "design/Controls.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
 
@@ -72,12 +73,16 @@ ConnectorCard::ConnectorCard(DesignContext& context, const MCPConnector& connect
     layout->addWidget(header);
 
     if (const std::optional<QString> reason = status.errorMessage()) {
-        parts_.failure = new RoleLabel(context_, QStringLiteral("Connection failed: ") + *reason, DSFont::xsRegular(),
-            context_.roleColor(&ThemePalette::dangerText), this);
-        parts_.failure->setWordWrap(true);
+        // At most two lines, cut at the end; the whole reason is its help.
+        auto* indented = new QWidget(this);
+        auto* line = connectorLine(indented, 0);
+        line->setContentsMargins(20, 0, 0, 8);
+        parts_.failure = new ElidedLabel(QStringLiteral("Connection failed: ") + *reason, DSFont::xsRegular(),
+            context_.roleColor(&ThemePalette::dangerText), indented);
+        parts_.failure->setMaxLines(2);
         parts_.failure->setToolTip(*reason);
-        parts_.failure->setContentsMargins(20, 0, 0, 8);
-        layout->addWidget(parts_.failure);
+        line->addWidget(parts_.failure, 1);
+        layout->addWidget(indented);
     }
 
     if (expanded) {

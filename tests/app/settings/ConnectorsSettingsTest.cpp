@@ -474,6 +474,14 @@ TEST_F(ConnectorsSettingsTest, AServerThatStopsAnsweringTurnsNotRespondingOnTheP
     const auto* row = section->row("hung");
     ASSERT_TRUE(row->failure);
     EXPECT_EQ(row->failure->text(), "Connection failed: Not responding \u2014 use Retry to reconnect");
+    EXPECT_EQ(row->failure->toolTip(), "Not responding \u2014 use Retry to reconnect");
+    // Given little width the line stops at two lines, cut at the end.
+    const QSize roomy = row->failure->size();
+    row->failure->resize(90, row->failure->heightForWidth(90));
+    EXPECT_EQ(row->failure->shownLines().size(), 2);
+    EXPECT_TRUE(row->failure->isTruncated());
+    EXPECT_TRUE(row->failure->shownLines().last().endsWith(QChar(0x2026)));
+    row->failure->resize(roomy);
     EXPECT_EQ(row->dot->accessibleName(), "Connection failed: Not responding \u2014 use Retry to reconnect");
     ASSERT_TRUE(row->retry);
     EXPECT_EQ(row->retry->accessibleName(), "Retry connecting Hung");

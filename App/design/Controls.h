@@ -75,6 +75,9 @@ public:
     SymbolButton(const QString& symbol, int pixelSize, ColorFn color, QWidget* parent = nullptr);
     QString symbol() const { return symbol_; }
     QSize sizeHint() const override;
+    // Turns the drawing about its centre (a disclosure chevron).
+    void setRotation(double degrees);
+    double rotation() const { return rotation_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -83,6 +86,7 @@ private:
     QString symbol_;
     int pixelSize_;
     ColorFn color_;
+    double rotation_ = 0;
 };
 
 // One choice out of a few, side by side; `currentIndex` is -1 for none.

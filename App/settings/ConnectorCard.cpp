@@ -25,9 +25,14 @@ ConnectorCard::ConnectorCard(DesignContext& context, const MCPConnector& connect
     auto* line = connectorLine(header, 8);
     line->setContentsMargins(0, 8, 0, 8);
 
-    parts_.chevron = new SymbolButton(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 10,
-        context_.roleColor(&ThemePalette::textTertiary), header);
+    // With motion the one chevron turns a quarter while open; reduced, it
+    // is swapped for the one pointing down.
+    const bool turns = !context_.reducesMotion();
+    parts_.chevron = new SymbolButton(expanded && !turns ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+        10, context_.roleColor(&ThemePalette::textTertiary), header);
     parts_.chevron->setFixedSize(14, 14);
+    if (turns && expanded)
+        parts_.chevron->setRotation(90);
     parts_.chevron->setAccessibleName(
         (expanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + name + QStringLiteral(" tool list"));
     QObject::connect(parts_.chevron, &QAbstractButton::clicked, this, [this, id] { Q_EMIT expandToggled(id); });

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QMap>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QSet>
 #include <QWidget>
 
@@ -65,6 +66,8 @@ public:
     KitButton* addFolderButton() const { return addFolder_; }
     // The old picture fading over the section while a list opens or closes.
     QWidget* expandCrossfade() const { return expandFade_; }
+    // The opened or closed folder's chevron turning.
+    QVariantAnimation* chevronTurn() const { return chevronTurn_; }
 
     // The short name of a folder: a cached plugin's name, else the folder's.
     static QString sourceLabel(const QString& path);
@@ -104,6 +107,7 @@ private:
     QSet<QString> disabledSkillIds_;
     std::map<QString, SourceRow> rows_;
     QPointer<QWidget> expandFade_;
+    QPointer<QVariantAnimation> chevronTurn_;
     bool loaded_ = false;
 };
 

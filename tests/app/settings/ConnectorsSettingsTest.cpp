@@ -263,12 +263,25 @@ TEST_F(ConnectorsSettingsTest, ARowOpensAndFoldsUnderAFadeUnlessMotionIsReduced)
     QTest::mouseClick(section->row("three")->chevron, Qt::LeftButton);
     EXPECT_EQ(section->row("three")->groups.size(), 2u);
     EXPECT_FALSE(section->expandCrossfade()) << "motion reduced: at once";
+    EXPECT_EQ(section->row("three")->chevron->symbol(), "chevron.down") << "reduced, the chevron is swapped";
+    EXPECT_FALSE(section->chevronTurn());
     design.reduceMotion = false;
     QTest::mouseClick(section->row("three")->chevron, Qt::LeftButton);
     EXPECT_TRUE(section->row("three")->groups.empty());
     ASSERT_TRUE(section->expandCrossfade());
     EXPECT_TRUE(section->expandCrossfade()->isVisible());
     ASSERT_TRUE(waitFor([&] { return !section->expandCrossfade(); }));
+
+    // With motion the one chevron turns a quarter as the row opens.
+    QTest::mouseClick(section->row("three")->chevron, Qt::LeftButton);
+    EXPECT_EQ(section->row("three")->chevron->symbol(), "chevron.right");
+    QPointer<QVariantAnimation> turn = section->chevronTurn();
+    ASSERT_TRUE(turn);
+    EXPECT_EQ(turn->startValue().toDouble(), 0.0);
+    EXPECT_EQ(turn->endValue().toDouble(), 90.0);
+    EXPECT_EQ(turn->duration(), design::DSAnimation::normalAnimation.milliseconds);
+    ASSERT_TRUE(waitFor([&] { return !turn; }));
+    EXPECT_EQ(section->row("three")->chevron->rotation(), 90.0);
 }
 
 // The custom connector's card comes down from the top edge as it fades in,

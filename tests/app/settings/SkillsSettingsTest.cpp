@@ -156,6 +156,7 @@ TEST_F(SkillsSettingsTest, AListOpensUnderAFade)
     QTest::mouseClick(section->sourceRow(defaultFolder())->chevron, Qt::LeftButton);
     EXPECT_EQ(section->sourceRow(defaultFolder())->skillBoxes.size(), 2u);
     EXPECT_FALSE(section->expandCrossfade()) << "motion reduced: at once";
+    EXPECT_EQ(section->sourceRow(defaultFolder())->chevron->symbol(), "chevron.down") << "reduced, the chevron is swapped";
 
     design.reduceMotion = false;
     for (const bool opening : {false, true}) {
@@ -174,6 +175,10 @@ TEST_F(SkillsSettingsTest, AListOpensUnderAFade)
         // 150 ms in frames of 16 ms, counted from the first frame seen.
         EXPECT_GE(steps, 150 / FrameAnimationDriver::frameMilliseconds - 3);
         EXPECT_LE(steps, 150 / FrameAnimationDriver::frameMilliseconds + 2);
+        // The one chevron has turned to where the list stands.
+        EXPECT_EQ(section->sourceRow(defaultFolder())->chevron->symbol(), "chevron.right");
+        ASSERT_TRUE(processEventsUntil([&] { return !section->chevronTurn(); }));
+        EXPECT_EQ(section->sourceRow(defaultFolder())->chevron->rotation(), opening ? 90.0 : 0.0);
     }
 }
 

@@ -36,6 +36,9 @@ using Kind = CommandBarItem::Kind;
 
 namespace {
 
+// The bar grows to its size from this scale as it fades in, and back.
+constexpr double hiddenScale = 0.95;
+
 // The panel's card: the secondary background in a 12-pixel rounded shape
 // with a hairline along it. It keeps the clicks that land on it.
 class PanelCard : public QWidget {
@@ -195,14 +198,16 @@ CommandBarView::CommandBarView(const CommandBarSources& sources, DesignContext& 
     applyColors();
     connect(&context_, &DesignContext::appearanceChanged, this, applyColors);
 
-    fade_ = new QGraphicsOpacityEffect(this);
+    fade_ = new Motion::ScaleFadeEffect(this);
     fade_->setOpacity(1);
     fade_->setEnabled(false);
     setGraphicsEffect(fade_);
     fadeAnimation_ = new QVariantAnimation(this);
     fadeAnimation_->setEasingCurve(DSAnimation::normalAnimation.curve);
     connect(fadeAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        fade_->setOpacity(value.toDouble());
+        const double shown = value.toDouble();
+        fade_->setOpacity(shown);
+        fade_->setScale(hiddenScale + (1 - hiddenScale) * shown);
     });
     connect(fadeAnimation_, &QVariantAnimation::finished, this, [this] {
         fade_->setEnabled(false);
@@ -301,6 +306,7 @@ void CommandBarView::finishClosing()
     const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     hide();
     fade_->setOpacity(1);
+    fade_->setScale(1);
     fade_->setEnabled(false);
     if (hadFocus && focusBefore_ && focusBefore_->isVisible())
         focusBefore_->setFocus(Qt::OtherFocusReason);

@@ -15,13 +15,14 @@
 #include "rows/MarkerAutocompleteView.h"
 #include "viewlogic/FrecencyTracker.h"
 
+#include "design/Motion.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
-class QGraphicsOpacityEffect;
 class QLineEdit;
 class QScrollArea;
 class QVariantAnimation;
@@ -58,6 +59,10 @@ public:
     std::function<QPoint()> pointerPosition;
 
     QWidget* panel() const { return panel_; }
+    // The coming and going: a fade with a grow from 95 % about the centre,
+    // present only while it plays.
+    const design::Motion::ScaleFadeEffect* transition() const { return fade_->isEnabled() ? fade_ : nullptr; }
+    QVariantAnimation* transitionAnimation() const { return fadeAnimation_; }
     QLineEdit* searchField() const { return field_; }
     design::SymbolButton* clearButton() const { return clear_; }
     QScrollArea* resultsList() const { return list_; }
@@ -119,7 +124,7 @@ private:
     QScrollArea* list_;
     QWidget* content_ = nullptr;
     rows::MarkerAutocompleteList* completions_;
-    QGraphicsOpacityEffect* fade_;
+    design::Motion::ScaleFadeEffect* fade_;
     QVariantAnimation* fadeAnimation_;
     QPointer<QWidget> focusBefore_;
 

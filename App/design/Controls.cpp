@@ -107,11 +107,25 @@ QSize SymbolButton::sizeHint() const
     return {pixelSize_ + 4, pixelSize_ + 4};
 }
 
+void SymbolButton::setRotation(double degrees)
+{
+    rotation_ = degrees;
+    update();
+}
+
 void SymbolButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (rotation_ != 0) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.rotate(rotation_);
+        painter.translate(-centre);
+    }
     Symbols::paint(painter, rect(), symbol_, color_(), pixelSize_);
     if (hasFocus()) {
+        painter.resetTransform();  // the ring stays square to the button
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(focusColor_ ? focusColor_() : palette().color(QPalette::Highlight), 2));
         painter.setBrush(Qt::NoBrush);

@@ -79,6 +79,9 @@ public:
     QString symbol() const { return symbol_; }
     QSize sizeHint() const override;
     void setFocusColor(ColorFn color) { focusColor_ = std::move(color); }
+    // Turns the drawing about its centre (a disclosure chevron).
+    void setRotation(double degrees);
+    double rotation() const { return rotation_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -88,6 +91,7 @@ private:
     int pixelSize_;
     ColorFn color_;
     ColorFn focusColor_;
+    double rotation_ = 0;
 };
 
 // One choice out of a few, side by side; `currentIndex` is -1 for none.

@@ -239,6 +239,43 @@ void ShiftFadeEffect::draw(QPainter* painter)
     painter->restore();
 }
 
+ScaleFadeEffect::ScaleFadeEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+void ScaleFadeEffect::setScale(double scale)
+{
+    if (scale_ == scale)
+        return;
+    scale_ = scale;
+    update();
+}
+
+void ScaleFadeEffect::setOpacity(double opacity)
+{
+    if (opacity_ == opacity)
+        return;
+    opacity_ = opacity;
+    update();
+}
+
+void ScaleFadeEffect::draw(QPainter* painter)
+{
+    QPoint at;
+    const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::NoPad);
+    if (picture.isNull())
+        return;
+    painter->save();
+    painter->setWorldTransform(QTransform());
+    painter->setOpacity(painter->opacity() * opacity_);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF whole(QPointF(at), QSizeF(picture.size()));
+    const QPointF centre = whole.center();
+    painter->translate(centre);
+    painter->scale(scale_, scale_);
+    painter->translate(-centre);
+    painter->drawPixmap(QPointF(at), picture);
+    painter->restore();
+}
+
 SlidingColumn::SlidingColumn(DesignContext& context, AnimationToken token, bool fadesWhenReduced, QWidget* parent)
     : QWidget(parent), context_(context), token_(token), fadesWhenReduced_(fadesWhenReduced),
       slide_(new QVariantAnimation(this)), fade_(new QVariantAnimation(this))

@@ -105,6 +105,26 @@ private:
     double opacity_ = 1;
 };
 
+// Draws its widget scaled about its centre and at an opacity: a grow and a
+// fade in one effect. Set it only while the widget comes or goes.
+class ScaleFadeEffect : public QGraphicsEffect {
+    Q_OBJECT
+
+public:
+    explicit ScaleFadeEffect(QObject* parent = nullptr);
+    void setScale(double scale);
+    double scale() const { return scale_; }
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    double scale_ = 1;
+    double opacity_ = 1;
+};
+
 // A column whose width glides between nothing and its content's width,
 // the content pinned to the column's trailing edge: opening, the content
 // comes in from the column's leading edge and the columns beside it make

@@ -3,6 +3,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Motion.h"
 #include "design/Surfaces.h"
 #include "design/Symbols.h"
 #include "goals/GoalRules.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -214,6 +216,16 @@ void GoalReviewSheet::rebuild()
             focusedStep = key;
     }
     const bool newGoalHadFocus = newGoalField_ && newGoalField_->hasFocus();
+    // The star-limit sentence on screen now: it fades out in place if the
+    // rebuilt step no longer has it.
+    const bool hadCapReason = capReason_ != nullptr;
+    QPixmap capBefore;
+    QRect capArea;
+    if (capReason_ && !review_->capReason() && step == Step::Focus && capReason_->isVisible()
+        && context_.duration(design::DSAnimation::normalAnimation.milliseconds) > 0) {
+        capBefore = capReason_->grab();
+        capArea = QRect(capReason_->mapTo(stepHost_->parentWidget(), QPoint()), capReason_->size());
+    }
     choiceBars_.clear();
     stars_.clear();
     removes_.clear();
@@ -250,6 +262,24 @@ void GoalReviewSheet::rebuild()
         field->setFocus(Qt::OtherFocusReason);
     focusNewGoal_ = false;
     updateDefaultButton();
+    if (capReason_ && !hadCapReason) {
+        auto* shown = new QGraphicsOpacityEffect(capReason_);
+        shown->setOpacity(0);
+        capReason_->setGraphicsEffect(shown);
+        QPointer<design::ElidedLabel> line(capReason_);
+        capReasonFade_ = design::Motion::animate(capReason_, context_, 0.0, 1.0, design::DSAnimation::normalAnimation,
+            [line](const QVariant& opacity) {
+                if (!line)
+                    return;
+                if (opacity.toDouble() >= 1)
+                    line->setGraphicsEffect(nullptr);
+                else if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(line->graphicsEffect()))
+                    effect->setOpacity(opacity.toDouble());
+            });
+    }
+    if (!capBefore.isNull())
+        capReasonCrossfade_ = design::Motion::crossfade(
+            stepHost_->parentWidget(), capArea, capBefore, context_, design::DSAnimation::normalAnimation);
 }
 
 QWidget* GoalReviewSheet::emptyLine(const QString& text)

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QString>
 
 #include <optional>
@@ -61,6 +62,8 @@ public:
     QComboBox* pillarMenu() const { return pillarMenu_; }
     QWidget* titleHint() const { return titleHint_; }
     QString capReasonText() const;
+    QVariantAnimation* capReasonFade() const { return capReasonFade_; }
+    QWidget* capReasonCrossfade() const { return capReasonCrossfade_; }
     QString emptyLineText() const;
     QLineEdit* nextStepField(const QString& key) const;
     std::vector<QLineEdit*> nextStepFields() const;
@@ -117,6 +120,10 @@ private:
     QComboBox* pillarMenu_ = nullptr;
     QWidget* titleHint_ = nullptr;
     design::ElidedLabel* capReason_ = nullptr;
+    // The star-limit sentence fades in when it comes and its picture fades
+    // out where it stood when it goes.
+    QPointer<QVariantAnimation> capReasonFade_;
+    QPointer<QWidget> capReasonCrossfade_;
     design::ElidedLabel* emptyLine_ = nullptr;
     std::vector<std::pair<QString, QLineEdit*>> nextStepFields_;
 };

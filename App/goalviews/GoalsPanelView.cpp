@@ -4,6 +4,7 @@
 #include "database/DatabaseManager.h"
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
+#include "design/Motion.h"
 #include "goals/GoalIdRedirects.h"
 #include "goals/GoalReviewSchedule.h"
 #include "goals/GoalRules.h"
@@ -243,6 +244,12 @@ void GoalsPanelView::rebuild()
         addField_->setFocus(Qt::OtherFocusReason);
     }
     focusAddField_ = false;
+    turning_ = nullptr;
+    if (!turnBefore_.isNull()) {
+        rowsCrossfade_ = design::Motion::crossfade(
+            this, turnArea_, turnBefore_, context_, design::DSAnimation::normalAnimation);
+        turnBefore_ = QPixmap();
+    }
     rebuilding_ = false;
 }
 
@@ -312,11 +319,29 @@ QAbstractButton* GoalsPanelView::collapsedLine(const QString& title, size_t coun
     button->add(label(context_, QString::number(count), DSFont::smRegular(), role(context_, &ThemePalette::textTertiary), 1, button));
     auto* chevron = new SymbolView(QStringLiteral("chevron.right"), 10, role(context_, &ThemePalette::textTertiary), button);
     chevron->setRotation(expanded ? 90 : 0);
+    if (flag == turning_) {
+        // The line just opened or folded: its chevron turns from where it was.
+        turning_ = nullptr;
+        chevronTurn_ = design::Motion::animate(chevron, context_, expanded ? 0.0 : 90.0, expanded ? 90.0 : 0.0,
+            design::DSAnimation::normalAnimation,
+            [chevron](const QVariant& degrees) { chevron->setRotation(degrees.toDouble()); });
+    }
     button->add(chevron);
     button->row()->addStretch(1);
     button->setAccessibleName(title + QStringLiteral(", ") + QString::number(count) + QStringLiteral(" goals"));
     button->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
-    connect(button, &QAbstractButton::clicked, this, [this, flag] {
+    connect(button, &QAbstractButton::clicked, this, [this, flag, button] {
+        // What lies below the line gives way under its old picture, fading on
+        // the normal animation as the chevron turns; at once with motion
+        // reduced.
+        turning_ = flag;
+        turnBefore_ = QPixmap();
+        if (context_.duration(design::DSAnimation::normalAnimation.milliseconds) > 0 && content_) {
+            const int top = button->mapTo(this, QPoint(0, button->height())).y();
+            turnArea_ = QRect(QPoint(0, top), QPoint(width() - 1, content_->geometry().bottom()));
+            if (!turnArea_.isEmpty())
+                turnBefore_ = grab(turnArea_);
+        }
         *flag = !*flag;
         scheduleRebuild();
     });

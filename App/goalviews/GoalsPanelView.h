@@ -4,7 +4,10 @@
 #include "goalviews/GoalRowView.h"
 #include "stores/GoalsPanelViewModel.h"
 
+#include <QPixmap>
 #include <QPointer>
+#include <QRect>
+#include <QVariantAnimation>
 #include <QString>
 #include <QWidget>
 
@@ -83,6 +86,10 @@ public:
     QAbstractButton* closeButton() const { return close_; }
     QAbstractButton* laterLine() const { return laterLine_; }
     QAbstractButton* closedLine() const { return closedLine_; }
+    // While a Later or Closed line opens or folds: its chevron's turn, and
+    // the old picture of what lies below it, fading.
+    QVariantAnimation* chevronTurn() const { return chevronTurn_; }
+    QWidget* rowsCrossfade() const { return rowsCrossfade_; }
     QStringList sectionTitles() const;
     bool showsFocusHint() const { return focusHint_ != nullptr; }
     const std::optional<QString>& focusedRowKey() const { return focusedRowKey_; }
@@ -157,6 +164,12 @@ private:
     QAbstractButton* laterLine_ = nullptr;
     QAbstractButton* closedLine_ = nullptr;
     QStringList sectionTitles_;
+    // The line being opened or folded, and the picture below it before.
+    bool* turning_ = nullptr;
+    QPixmap turnBefore_;
+    QRect turnArea_;
+    QPointer<QVariantAnimation> chevronTurn_;
+    QPointer<QWidget> rowsCrossfade_;
 };
 
 }  // namespace wendril::goals

@@ -59,7 +59,10 @@ QString hex(const QColor& colour)
     return colour.name(QColor::HexArgb);
 }
 
-// The hover highlight of day columns, pillar rows and focus dots.
+constexpr int pastItsDayReach = 8;
+
+// The hover highlight of day columns, pillar rows, focus dots and the
+// past-its-day row.
 class HoverBox : public QWidget {
 public:
     HoverBox(DesignContext& context, QWidget* parent) : QWidget(parent), context_(context)
@@ -99,6 +102,41 @@ private:
 };
 
 // One day of the Big 3 strip: its letter over one dot per slot.
+// Holds a row's place in the column, 4 below the block before it; the row
+// itself, a sibling, is laid over that place and 8 beyond it on both
+// sides, so its highlight reaches past the other blocks while its content
+// stays in line with them.
+class ReachingSlot final : public QWidget {
+public:
+    static constexpr int top = 4;
+    static constexpr int rowHeight = 32;
+
+    ReachingSlot(QWidget* row, QWidget* parent) : QWidget(parent), row_(row)
+    {
+        setFixedHeight(top + rowHeight);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void moveEvent(QMoveEvent*) override { place(); }
+    void resizeEvent(QResizeEvent*) override { place(); }
+    void showEvent(QShowEvent*) override
+    {
+        place();
+        row_->show();
+    }
+    void hideEvent(QHideEvent*) override { row_->hide(); }
+
+private:
+    void place()
+    {
+        row_->setGeometry(geometry().adjusted(-pastItsDayReach, top, pastItsDayReach, 0));
+        row_->raise();
+    }
+
+    QWidget* row_;
+};
+
 class DayColumn final : public HoverBox {
 public:
     DayColumn(DesignContext& context, const QString& letter, bool counted, std::vector<std::optional<WeekReview::Mark>> marks,
@@ -481,8 +519,12 @@ QWidget* WeeklyReviewSheet::pillarsBlock(const WeekReview& week)
 
 QWidget* WeeklyReviewSheet::pastItsDayRow(const QString& line, int count)
 {
-    auto* button = new FaceButton(content_);
-    button->setFixedHeight(32);
+    auto* fill = new HoverBox(context_, content_);
+    fill->setObjectName(QStringLiteral("pastItsDayFill"));
+    auto* inside = new QHBoxLayout(fill);
+    inside->setContentsMargins(pastItsDayReach, 0, pastItsDayReach, 0);
+    inside->setSpacing(0);
+    auto* button = new FaceButton(fill);
     button->row()->setContentsMargins(0, 0, 0, 0);
     button->row()->setSpacing(8);
     button->add(new SymbolView(QStringLiteral("calendar.badge.exclamationmark"), 14, role(context_, &ThemePalette::textTertiary), button));
@@ -493,8 +535,9 @@ QWidget* WeeklyReviewSheet::pastItsDayRow(const QString& line, int count)
     button->setAccessibleName(summary);
     button->setAccessibleDescription(QStringLiteral("Opens the Past its day list"));
     connect(button, &QAbstractButton::clicked, this, [this] { openPastItsDay(); });
+    inside->addWidget(button);
     pastItsDay_ = button;
-    return button;
+    return new ReachingSlot(fill, content_);
 }
 
 QWidget* WeeklyReviewSheet::focusBlock(const WeekReview& week)

@@ -2,6 +2,7 @@
 
 #include "settings/ConnectorKit.h"
 
+#include "design/Controls.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
 
@@ -24,9 +25,14 @@ ConnectorCard::ConnectorCard(DesignContext& context, const MCPConnector& connect
     auto* line = connectorLine(header, 8);
     line->setContentsMargins(0, 8, 0, 8);
 
-    parts_.chevron = new SymbolButton(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 10,
-        context_.roleColor(&ThemePalette::textTertiary), header);
+    // With motion the one chevron turns a quarter while open; reduced, it
+    // is swapped for the one pointing down.
+    const bool turns = !context_.reducesMotion();
+    parts_.chevron = new SymbolButton(expanded && !turns ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+        10, context_.roleColor(&ThemePalette::textTertiary), header);
     parts_.chevron->setFixedSize(14, 14);
+    if (turns && expanded)
+        parts_.chevron->setRotation(90);
     parts_.chevron->setAccessibleName(
         (expanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + name + QStringLiteral(" tool list"));
     QObject::connect(parts_.chevron, &QAbstractButton::clicked, this, [this, id] { Q_EMIT expandToggled(id); });
@@ -72,12 +78,16 @@ ConnectorCard::ConnectorCard(DesignContext& context, const MCPConnector& connect
     layout->addWidget(header);
 
     if (const std::optional<QString> reason = status.errorMessage()) {
-        parts_.failure = new RoleLabel(context_, QStringLiteral("Connection failed: ") + *reason, DSFont::xsRegular(),
-            context_.roleColor(&ThemePalette::dangerText), this);
-        parts_.failure->setWordWrap(true);
+        // At most two lines, cut at the end; the whole reason is its help.
+        auto* indented = new QWidget(this);
+        auto* line = connectorLine(indented, 0);
+        line->setContentsMargins(20, 0, 0, 8);
+        parts_.failure = new ElidedLabel(QStringLiteral("Connection failed: ") + *reason, DSFont::xsRegular(),
+            context_.roleColor(&ThemePalette::dangerText), indented);
+        parts_.failure->setMaxLines(2);
         parts_.failure->setToolTip(*reason);
-        parts_.failure->setContentsMargins(20, 0, 0, 8);
-        layout->addWidget(parts_.failure);
+        line->addWidget(parts_.failure, 1);
+        layout->addWidget(indented);
     }
 
     if (expanded) {

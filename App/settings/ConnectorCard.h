@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace wendril::design {
+class ElidedLabel;
 class SymbolButton;
 }
 
@@ -36,7 +37,7 @@ public:
         KitButton* retry = nullptr;
         KitButton* disconnect = nullptr;
         KitButton* reconnect = nullptr;
-        RoleLabel* failure = nullptr;
+        design::ElidedLabel* failure = nullptr;
         RoleLabel* noTools = nullptr;
         std::vector<ConnectorToolEditor::GroupParts> groups;
     };

@@ -21,6 +21,8 @@ namespace {
 const QString allowText = QStringLiteral("allow");
 const QString approvalText = QStringLiteral("approval");
 const QString denyText = QStringLiteral("deny");
+// Header and tool lines open with a 20-point blank before their 8-point gap.
+constexpr int leadingInset = 20 + 8;
 
 }  // namespace
 
@@ -86,7 +88,7 @@ QWidget* ConnectorToolEditor::groupSection(
     auto* layout = connectorColumn(group, 0);
     auto* header = new QWidget(group);
     auto* line = connectorLine(header, 8);
-    line->setContentsMargins(20, 4, 0, 4);
+    line->setContentsMargins(leadingInset, 4, 0, 4);
     parts.label = new RoleLabel(context_, label, DSFont::xsSemibold(), context_.roleColor(&ThemePalette::textSecondary), header);
     line->addWidget(parts.label, 1);
     parts.menu = new design::DropDown(context_, header);
@@ -106,7 +108,7 @@ QWidget* ConnectorToolEditor::groupSection(
         const bool on = effectivePermission(tool, connector_) != denyText;
         auto* toolLine = new QWidget(group);
         auto* toolLayout = connectorLine(toolLine, 8);
-        toolLayout->setContentsMargins(20, 4, 0, 4);
+        toolLayout->setContentsMargins(leadingInset, 4, 0, 4);
         auto* box = new MarkButton(context_, MarkButton::Mark::Check, QString(), toolLine);
         box->setChecked(on);
         box->setAccessibleName(tool + (on ? QStringLiteral(" enabled") : QStringLiteral(" disabled")));

@@ -6,6 +6,7 @@
 
 #include "assistant/AssistantRows.h"
 #include "database/DatabaseManager.h"
+#include "design/Controls.h"
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
 #include "design/Surfaces.h"
@@ -191,6 +192,15 @@ void ConnectorsSettingsSection::toggleExpand(const QString& id)
     if (!before.isNull())
         expandFade_ = design::Motion::crossfade(this, QRect(QPoint(), before.deviceIndependentSize().toSize()), before,
             context_, design::DSAnimation::normalAnimation);
+    if (const ConnectorRowParts* parts = row(id); parts && !context_.reducesMotion()) {
+        const bool open = expandedConnectorIds_.contains(id);
+        QPointer<SymbolButton> chevron(parts->chevron);
+        chevronTurn_ = design::Motion::animate(parts->chevron, context_, open ? 0.0 : 90.0, open ? 90.0 : 0.0,
+            design::DSAnimation::normalAnimation, [chevron](const QVariant& degrees) {
+                if (chevron)
+                    chevron->setRotation(degrees.toDouble());
+            });
+    }
 }
 
 void ConnectorsSettingsSection::requestDisconnect(const MCPConnector& connector)

@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <map>
@@ -76,6 +77,8 @@ public:
     // The old picture fading over a row that opened or folded; null once
     // gone, or with motion reduced.
     QWidget* expandCrossfade() const { return expandFade_; }
+    // The opened or folded row's chevron turning.
+    QVariantAnimation* chevronTurn() const { return chevronTurn_; }
 
     void toggleExpand(const QString& id);
     // Asks "Disconnect <name>?" first; the dialog's Disconnect disconnects.
@@ -107,6 +110,7 @@ private:
     std::optional<Observation> connectorObservation_;
     QSet<QString> expandedConnectorIds_;
     QPointer<QWidget> expandFade_;
+    QPointer<QVariantAnimation> chevronTurn_;
     std::optional<MCPConnector> disconnectTarget_;
     QPointer<QMessageBox> dialog_;
 

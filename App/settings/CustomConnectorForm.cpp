@@ -49,7 +49,41 @@ CustomConnectorForm::CustomConnectorForm(DesignContext& context, ConnectorAction
     QObject::connect(toggleButton_, &QPushButton::clicked, this, &CustomConnectorForm::toggle);
     card_ = buildCard();
     layout->addWidget(card_);
+    cardGlide_ = new Motion::Glide(this, context_, 0, DSAnimation::normalAnimation, [this](double shown) {
+        applyCardShown(shown);
+    });
     refresh();
+}
+
+double CustomConnectorForm::cardShown() const
+{
+    return cardGlide_->value();
+}
+
+bool CustomConnectorForm::isCardMoving() const
+{
+    return cardGlide_->isRunning();
+}
+
+void CustomConnectorForm::applyCardShown(double shown)
+{
+    // The card comes down from the top edge as it fades in and goes back
+    // up as it fades out; at rest it is drawn plainly.
+    if (shown >= 1) {
+        card_->setGraphicsEffect(nullptr);
+    } else {
+        auto* effect = qobject_cast<Motion::ShiftFadeEffect*>(card_->graphicsEffect());
+        if (!effect) {
+            effect = new Motion::ShiftFadeEffect(card_);
+            card_->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(shown);
+        effect->setOffset(QPointF(0, -(1 - shown) * card_->height()));
+    }
+    if (shown <= 0 && !isExpanded_) {
+        card_->setGraphicsEffect(nullptr);
+        card_->hide();
+    }
 }
 
 QWidget* CustomConnectorForm::buildCard()
@@ -158,6 +192,11 @@ void CustomConnectorForm::toggle()
     if (!isExpanded_)
         reset();
     refresh();
+    // Opening shows the card at once under its slide; closing keeps it
+    // until it has gone.
+    if (isExpanded_)
+        applyCardShown(cardGlide_->value());
+    cardGlide_->to(isExpanded_ ? 1 : 0);
 }
 
 void CustomConnectorForm::reset()
@@ -192,7 +231,10 @@ void CustomConnectorForm::refresh()
     toggleButton_->setText(isExpanded_ ? QStringLiteral("\u2212  Cancel") : QStringLiteral("+  Add Custom Connector"));
     toggleButton_->setAccessibleName(
         isExpanded_ ? QStringLiteral("Cancel custom connector") : QStringLiteral("Add custom connector"));
-    card_->setVisible(isExpanded_);
+    if (isExpanded_)
+        card_->show();
+    else if (!cardGlide_->isRunning() && cardGlide_->value() <= 0)
+        card_->hide();
     const bool stdio = transport_ == MCPConnector::stdioTransport;
     stdioOption_->setChecked(stdio);
     urlOption_->setChecked(!stdio);
@@ -307,6 +349,7 @@ void CustomConnectorForm::save()
         return;
     }
     isExpanded_ = false;
+    cardGlide_->jumpTo(0);
     reset();
     actions_.connectAdded(connector);
 }

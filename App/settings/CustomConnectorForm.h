@@ -9,6 +9,8 @@
 #include "settings/EnvVariableList.h"
 #include "settings/SettingsKit.h"
 
+#include "design/Motion.h"
+
 #include "providers/MCPStdioClient.h"
 
 #include "models/MCPConnector.h"
@@ -39,6 +41,10 @@ public:
     // The button that opens the form and, while it is open, cancels it.
     KitButton* toggleButton() const { return toggleButton_; }
     QWidget* card() const { return card_; }
+    // 0 closed, 1 open; between while the card slides and fades.
+    double cardShown() const;
+    bool isCardMoving() const;
+    design::Motion::Glide* cardGlide() const { return cardGlide_; }
     bool isExpanded() const { return isExpanded_; }
     void toggle();
     void reset();
@@ -67,6 +73,7 @@ Q_SIGNALS:
 private:
     QWidget* buildCard();
     void refresh();
+    void applyCardShown(double shown);
     void setTransport(const QString& transport);
     // The connector the form describes now.
     MCPConnector draftConnector(const QString& id, const std::optional<QString>& environment) const;
@@ -99,6 +106,7 @@ private:
     KitButton* testButton_ = nullptr;
     design::Spinner* testSpinner_ = nullptr;
     KitButton* saveButton_ = nullptr;
+    design::Motion::Glide* cardGlide_ = nullptr;
 };
 
 }  // namespace wendril::settings

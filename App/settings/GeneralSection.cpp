@@ -1,10 +1,12 @@
 #include "settings/GeneralSection.h"
 
 #include "design/DesignTokens.h"
+#include "design/Motion.h"
 #include "design/Surfaces.h"
 #include "design/Symbols.h"
 #include "days/TimeDisplay.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -15,6 +17,9 @@ namespace wendril::settings {
 using namespace design;
 
 namespace {
+
+// A chosen appearance takes over under the old look, fading.
+constexpr AnimationToken appearanceFade{QEasingCurve::InOutQuad, 200};
 
 QHBoxLayout* labelledRow(DesignContext& context, QWidget* parent, const QString& label, QWidget* control)
 {
@@ -100,7 +105,7 @@ void AppearanceTile::paintEvent(QPaintEvent*)
 
 AppearancePicker::AppearancePicker(DesignContext& context, PreferenceStore& preferences,
     std::function<void(const QString&)> setAppearance, QWidget* parent)
-    : QWidget(parent), preferences_(preferences), setAppearance_(std::move(setAppearance))
+    : QWidget(parent), context_(context), preferences_(preferences), setAppearance_(std::move(setAppearance))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -116,15 +121,44 @@ AppearancePicker::AppearancePicker(DesignContext& context, PreferenceStore& pref
             QString::fromLatin1(option.symbol), this);
         tiles_.push_back(tile);
         row->addWidget(tile, 1);
-        QObject::connect(tile, &QAbstractButton::clicked, this, [this, value = tile->value()] {
-            if (setAppearance_)
-                setAppearance_(value);
-            else
-                preferences_.setValue(GeneralKeys::appearance, value);
-            refresh();
-        });
+        QObject::connect(tile, &QAbstractButton::clicked, this, [this, value = tile->value()] { choose(value); });
     }
     refresh();
+}
+
+void AppearancePicker::choose(const QString& value)
+{
+    // Every window changes its look under a picture of the old one, which
+    // fades out over 0.2 s (ease-in-out); with motion reduced at once.
+    std::vector<std::pair<QPointer<QWidget>, QPixmap>> before;
+    if (context_.duration(appearanceFade.milliseconds) > 0) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = window->windowType();
+            if (window->isVisible() && !window->isMinimized() && (type == Qt::Window || type == Qt::Dialog))
+                before.emplace_back(window, window->grab());
+        }
+    }
+    if (setAppearance_)
+        setAppearance_(value);
+    else
+        preferences_.setValue(GeneralKeys::appearance, value);
+    refresh();
+    crossfades_.clear();
+    for (const auto& [window, picture] : before) {
+        if (window)
+            crossfades_.emplace_back(Motion::crossfade(
+                window, QRect(QPoint(), picture.deviceIndependentSize().toSize()), picture, context_, appearanceFade));
+    }
+}
+
+std::vector<QWidget*> AppearancePicker::crossfades() const
+{
+    std::vector<QWidget*> shown;
+    for (const QPointer<QWidget>& picture : crossfades_) {
+        if (picture)
+            shown.push_back(picture);
+    }
+    return shown;
 }
 
 AppearanceTile* AppearancePicker::tile(const QString& value) const

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -75,11 +76,18 @@ public:
         std::function<void(const QString&)> setAppearance, QWidget* parent = nullptr);
     AppearanceTile* tile(const QString& value) const;
     void refresh();
+    // The old look of each window fading over the new one after a tile was
+    // chosen (none while motion is reduced, and once faded).
+    std::vector<QWidget*> crossfades() const;
 
 private:
+    void choose(const QString& value);
+
+    design::DesignContext& context_;
     PreferenceStore& preferences_;
     std::function<void(const QString&)> setAppearance_;
     std::vector<AppearanceTile*> tiles_;
+    std::vector<QPointer<QWidget>> crossfades_;
 };
 
 class DaySettingsRows : public QWidget {

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace wendril::settings {
@@ -45,6 +46,13 @@ QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
+}
+
+QColor blend(const QColor& from, const QColor& to, double amount)
+{
+    const auto mix = [amount](float a, float b) { return a + (b - a) * float(amount); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+        mix(from.alphaF(), to.alphaF()));
 }
 
 }  // namespace
@@ -88,15 +96,24 @@ void IntegrationCardButton::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, 8, 8);
-    painter.fillPath(shape, context.color(card_.isHovered() ? palette.bgElevated : palette.bgInput));
+    painter.fillPath(shape, card_.backgroundColor());
 
+    // A connected card trades its icon and badge for the remove mark as the
+    // hover eases in.
     const bool loading = card_.isLoading();
-    const bool showsRemove = !loading && card_.isConnected() && card_.isHovered();
+    const bool connected = card_.isConnected();
+    const double hover = card_.hoverAmount();
+    const double removeShown = !loading && connected ? hover : 0;
     const QRectF iconZone(width() / 2.0 - 24, 12, 48, 48);
-    if (!loading && !showsRemove)
+    if (!loading && removeShown < 1) {
+        painter.setOpacity(1 - removeShown);
         Symbols::paint(painter, iconZone, card_.info().brandImage, card_.iconColor(), 28);
-    if (showsRemove)
+    }
+    if (removeShown > 0) {
+        painter.setOpacity(removeShown);
         Symbols::paint(painter, iconZone, QStringLiteral("xmark.circle.fill"), context.color(palette.accentDanger), 24);
+    }
+    painter.setOpacity(1);
 
     painter.setFont(DSFont::smMedium());
     painter.setPen(context.color(palette.textPrimary));
@@ -104,11 +121,20 @@ void IntegrationCardButton::paintEvent(QPaintEvent*)
     painter.drawText(nameRect, Qt::AlignHCenter | Qt::AlignVCenter,
         QFontMetrics(DSFont::smMedium()).elidedText(text(), Qt::ElideRight, int(nameRect.width())));
 
-    if (const std::optional<QString> badge = card_.badgeSymbol()) {
+    // The check leaves with the hover; the warning stays.
+    std::optional<QString> badge;
+    double badgeShown = 1;
+    if (connected) {
+        badge = QStringLiteral("checkmark.circle.fill");
+        badgeShown = 1 - hover;
+    } else if (card_.isBroken()) {
+        badge = QStringLiteral("exclamationmark.triangle.fill");
+    }
+    if (badge && badgeShown > 0) {
         painter.save();
         painter.setClipPath(shape);
-        const QColor color = context.color(*badge == QLatin1String("checkmark.circle.fill") ? palette.accentSuccess
-                                                                                            : palette.accentWarning);
+        painter.setOpacity(badgeShown);
+        const QColor color = context.color(connected ? palette.accentSuccess : palette.accentWarning);
         const QRectF circle(width() - 22 + 4 - 4, -4 + 4 - 4, 22, 22);
         painter.setPen(Qt::NoPen);
         painter.setBrush(context.color(palette.bgTertiary));
@@ -124,11 +150,16 @@ void IntegrationCardButton::paintEvent(QPaintEvent*)
 IntegrationCardView::IntegrationCardView(DesignContext& context, const IntegrationCardInfo& info,
     IntegrationManager& manager, ToastManager& toasts, QWidget* parent)
     : QWidget(parent), context_(context), info_(info), manager_(manager), toasts_(toasts)
+    , hoverFade_(new QVariantAnimation(this))
 {
+    hoverFade_->setObjectName(QStringLiteral("hoverFade"));
+    hoverFade_->setStartValue(0.0);
+    hoverFade_->setEndValue(0.0);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     button_ = new IntegrationCardButton(*this, this);
+    QObject::connect(hoverFade_, &QVariantAnimation::valueChanged, button_, qOverload<>(&QWidget::update));
     column->addWidget(button_);
     spinner_ = new Spinner(context, context.roleColor(&ThemePalette::textSecondary), button_);
     spinner_->hide();
@@ -222,7 +253,24 @@ void IntegrationCardView::setHovered(bool hovered)
     if (hovered_ == hovered)
         return;
     hovered_ = hovered;
+    fadeTo(hoverFade_, hovered ? 1 : 0, context_.duration(DSAnimation::fastAnimation.milliseconds));
     button_->update();
+}
+
+double IntegrationCardView::hoverAmount() const
+{
+    return hoverFade_->currentValue().toDouble();
+}
+
+bool IntegrationCardView::isHoverAnimating() const
+{
+    return hoverFade_->state() == QAbstractAnimation::Running;
+}
+
+QColor IntegrationCardView::backgroundColor() const
+{
+    const auto& palette = context_.palette();
+    return blend(context_.color(palette.bgInput), context_.color(palette.bgElevated), hoverAmount());
 }
 
 std::optional<QString> IntegrationCardView::thingsSyncProblem() const
@@ -241,7 +289,7 @@ QColor IntegrationCardView::iconColor() const
 {
     const auto& palette = context_.palette();
     if (isConnected())
-        return context_.color(hovered_ ? palette.accentDanger : palette.accentSuccess);
+        return blend(context_.color(palette.accentSuccess), context_.color(palette.accentDanger), hoverAmount());
     if (isBroken())
         return context_.color(palette.accentWarning);
     return context_.color(palette.textSecondary);
@@ -337,6 +385,7 @@ void IntegrationCardView::refresh()
         }
         dim->setOpacity(0.4);
         hovered_ = false;
+        fadeTo(hoverFade_, 0, 0);
     } else if (button_->graphicsEffect()) {
         button_->setGraphicsEffect(nullptr);
     }

@@ -20,6 +20,8 @@
 
 #include <QMessageBox>
 
+class QVariantAnimation;
+
 namespace wendril {
 class IntegrationManager;
 class ToastManager;
@@ -87,7 +89,12 @@ public:
     QString unavailableMessage() const;
     bool isHovered() const { return hovered_; }
     void setHovered(bool hovered);
+    // The hover as drawn: 0 at rest, 1 under the pointer, eased between
+    // over 0.1 s (at once while motion is reduced).
+    double hoverAmount() const;
+    bool isHoverAnimating() const;
     QColor iconColor() const;
+    QColor backgroundColor() const;
     QColor borderColor() const;
     // The badge's symbol, none when the card has no badge.
     std::optional<QString> badgeSymbol() const;
@@ -126,6 +133,7 @@ private:
     design::TextButton* reconnect_;
     design::SymbolButton* remove_;
     QPointer<QMessageBox> dialog_;
+    QVariantAnimation* hoverFade_;
     bool hovered_ = false;
 };
 

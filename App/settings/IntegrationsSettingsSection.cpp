@@ -3,6 +3,7 @@
 #include "integrations/IntegrationManager.h"
 
 #include "design/DesignTokens.h"
+#include "design/Motion.h"
 #include "viewlogic/ToastManager.h"
 
 #include <QGridLayout>
@@ -19,6 +20,7 @@ using namespace design;
 namespace {
 
 const QString unknownAccount = QStringLiteral("Unknown account");
+constexpr AnimationToken expandFadeAnimation{QEasingCurve::InOutQuad, 100};
 
 // A filled dot in one colour.
 class Dot : public QWidget {
@@ -218,9 +220,16 @@ bool GoogleCalendarAccountRow::isExpanded() const
 
 void GoogleCalendarAccountRow::toggleExpand()
 {
+    // The accounts open or fold under their old picture, which fades over
+    // 0.1 s (ease-in-out); with motion reduced the change stands at once.
+    QWidget* host = parentWidget() ? parentWidget() : this;
+    const QPixmap before = host->isVisible() ? host->grab() : QPixmap();
     if (!expanded_->remove(session_.id))
         expanded_->insert(session_.id);
     layoutCalendars();
+    if (!before.isNull())
+        expandFade_ = design::Motion::crossfade(host, QRect(QPoint(), before.deviceIndependentSize().toSize()), before,
+            context_, expandFadeAnimation);
 }
 
 void GoogleCalendarAccountRow::layoutCalendars()

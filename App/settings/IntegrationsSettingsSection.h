@@ -79,6 +79,8 @@ public:
     QAbstractButton* disconnectButton() const { return disconnect_; }
     QAbstractButton* removeButton() const { return remove_; }
     std::vector<GoogleCalendarCalendarRow*> calendarRows() const;
+    // The old picture fading over the accounts while a row opens or folds.
+    QWidget* expandCrossfade() const { return expandFade_; }
 
 private:
     void layoutCalendars();
@@ -95,6 +97,7 @@ private:
     QWidget* calendars_ = nullptr;
     design::SymbolView* chevron_ = nullptr;
     design::SymbolView* chevronDown_ = nullptr;
+    QPointer<QWidget> expandFade_;
 };
 
 class CalendarManagementSection : public QWidget {

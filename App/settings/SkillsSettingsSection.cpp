@@ -5,6 +5,7 @@
 #include "assistant/SkillLoader.h"
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
+#include "design/Motion.h"
 #include "platform/PreferenceStore.h"
 
 #include <QAction>
@@ -182,9 +183,14 @@ QWidget* SkillsSettingsSection::buildSourceRow(const SkillSource& source, Source
     auto* line = new QHBoxLayout(header);
     line->setContentsMargins(0, 6, 0, 6);
     line->setSpacing(8);
-    parts.chevron = new SymbolButton(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 10,
-        context_.roleColor(&ThemePalette::textTertiary), header);
+    // With motion the one chevron turns a quarter while open; reduced, it
+    // is swapped for the one pointing down.
+    const bool turns = !context_.reducesMotion();
+    parts.chevron = new SymbolButton(expanded && !turns ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+        10, context_.roleColor(&ThemePalette::textTertiary), header);
     parts.chevron->setFixedSize(14, 14);
+    if (turns && expanded)
+        parts.chevron->setRotation(90);
     parts.chevron->setAccessibleName(
         (expanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + label + QStringLiteral(" skills list"));
     QObject::connect(parts.chevron, &QAbstractButton::clicked, this, [this, path] { toggleExpand(path); });
@@ -262,9 +268,24 @@ QWidget* SkillsSettingsSection::buildSourceRow(const SkillSource& source, Source
 
 void SkillsSettingsSection::toggleExpand(const QString& path)
 {
+    // A list opens or closes under the old picture, which fades on the
+    // normal animation; with motion reduced the change stands at once.
+    const QPixmap before = isVisible() ? grab() : QPixmap();
     if (!expandedSources_.remove(path))
         expandedSources_.insert(path);
     render();
+    if (!before.isNull())
+        expandFade_ = Motion::crossfade(this, QRect(QPoint(), before.deviceIndependentSize().toSize()), before, context_,
+            DSAnimation::normalAnimation);
+    if (const SourceRow* parts = sourceRow(path); parts && !context_.reducesMotion()) {
+        const bool open = expandedSources_.contains(path);
+        QPointer<SymbolButton> chevron(parts->chevron);
+        chevronTurn_ = Motion::animate(parts->chevron, context_, open ? 0.0 : 90.0, open ? 90.0 : 0.0,
+            DSAnimation::normalAnimation, [chevron](const QVariant& degrees) {
+                if (chevron)
+                    chevron->setRotation(degrees.toDouble());
+            });
+    }
 }
 
 void SkillsSettingsSection::toggleSource(const QString& path, bool enabled)

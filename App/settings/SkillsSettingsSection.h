@@ -14,6 +14,8 @@
 
 #include <QCheckBox>
 #include <QMap>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QSet>
 #include <QWidget>
 
@@ -62,6 +64,10 @@ public:
     bool isLoaded() const { return loaded_; }
     const SourceRow* sourceRow(const QString& path) const;
     KitButton* addFolderButton() const { return addFolder_; }
+    // The old picture fading over the section while a list opens or closes.
+    QWidget* expandCrossfade() const { return expandFade_; }
+    // The opened or closed folder's chevron turning.
+    QVariantAnimation* chevronTurn() const { return chevronTurn_; }
 
     // The short name of a folder: a cached plugin's name, else the folder's.
     static QString sourceLabel(const QString& path);
@@ -100,6 +106,8 @@ private:
     QSet<QString> expandedSources_;
     QSet<QString> disabledSkillIds_;
     std::map<QString, SourceRow> rows_;
+    QPointer<QWidget> expandFade_;
+    QPointer<QVariantAnimation> chevronTurn_;
     bool loaded_ = false;
 };
 

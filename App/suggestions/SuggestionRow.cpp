@@ -7,6 +7,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Motion.h"
 #include "design/Popover.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
@@ -35,6 +36,7 @@
 #include "viewlogic/ToastManager.h"
 #include "viewlogic/WaitingList.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -160,6 +162,9 @@ SuggestionRow::SuggestionRow(Sources sources, DesignContext& design, Suggestion 
     auto* boxLayout = new QHBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     checkbox_ = new rows::CheckboxView(design, rows::CheckboxState::Unchecked, [this] { complete(); }, {}, box);
+    checkboxFade_ = new QGraphicsOpacityEffect(checkbox_);
+    checkboxFade_->setOpacity(0);
+    checkbox_->setGraphicsEffect(checkboxFade_);
     boxLayout->addWidget(checkbox_, 0, Qt::AlignCenter);
     layout_->addWidget(box);
 
@@ -181,6 +186,7 @@ SuggestionRow::SuggestionRow(Sources sources, DesignContext& design, Suggestion 
     connect(hoverFade_, &QVariantAnimation::valueChanged, this, [this] {
         update();
         star_->update();
+        showCheckbox();
     });
     star_ = new StarButton(
         design, [this] { return datePickerPresented_ || chasePickerPresented_ ? 1.0 : hoverAmount(); },
@@ -306,11 +312,49 @@ QWidget* SuggestionRow::makeCluster()
 void SuggestionRow::refreshShown()
 {
     const bool actions = showsActions();
-    checkbox_->setVisible(actions);
-    if ((cluster_ != nullptr) != actions || (!actions && (tag_ != nullptr) != suggestion_.tag.has_value()))
+    showCheckbox();
+    if ((cluster_ != nullptr) != actions || (!actions && (tag_ != nullptr) != suggestion_.tag.has_value())) {
+        // The chips and the tag trade places under the old picture, fading
+        // over the fast animation; at once with motion reduced.
+        const bool animated = trailing_->isVisible() && design_.duration(design::DSAnimation::fastAnimation.milliseconds) > 0;
+        const QPixmap before = animated && trailing_->width() > 0 ? trailing_->grab() : QPixmap();
         rebuildTrailing();
+        if (!before.isNull())
+            trailingFade_ = design::Motion::crossfade(trailing_, QRect(QPoint(), before.deviceIndependentSize().toSize()),
+                before, design_, design::DSAnimation::fastAnimation);
+        QWidget* coming = cluster_ ? cluster_ : static_cast<QWidget*>(tag_);
+        if (animated && coming) {
+            auto* fade = new QGraphicsOpacityEffect(coming);
+            fade->setOpacity(0);
+            coming->setGraphicsEffect(fade);
+            QPointer<QWidget> shown(coming);
+            trailingFadeIn_ = design::Motion::animate(coming, design_, 0.0, 1.0, design::DSAnimation::fastAnimation,
+                [shown](const QVariant& opacity) {
+                    if (!shown)
+                        return;
+                    if (opacity.toDouble() >= 1)
+                        shown->setGraphicsEffect(nullptr);
+                    else if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(shown->graphicsEffect()))
+                        effect->setOpacity(opacity.toDouble());
+                });
+        }
+    }
     star_->update();
     update();
+}
+
+double SuggestionRow::checkboxOpacity() const
+{
+    return datePickerPresented_ || chasePickerPresented_ ? 1.0 : hoverAmount();
+}
+
+void SuggestionRow::showCheckbox()
+{
+    const double shown = checkboxOpacity();
+    checkboxFade_->setOpacity(shown);
+    // Drawn while it fades out, but the clicks reach the row then.
+    checkbox_->setVisible(showsActions() || shown > 0);
+    checkbox_->setAttribute(Qt::WA_TransparentForMouseEvents, !showsActions());
 }
 
 // --- Derived state -------------------------------------------------------------------------

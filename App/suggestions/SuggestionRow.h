@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
@@ -32,9 +33,9 @@
 #include <utility>
 #include <vector>
 
+class QGraphicsOpacityEffect;
 class QHBoxLayout;
 
-class QVariantAnimation;
 
 namespace wendril {
 class Drops;
@@ -133,6 +134,13 @@ public:
 
     // --- Parts (tests and screenshots read these) -------------------------------------
     rows::CheckboxView* checkbox() const { return checkbox_; }
+    // The checkbox's opacity: it follows the hover in and out, and takes
+    // clicks only while the actions show.
+    double checkboxOpacity() const;
+    // When the chips and the tag trade places: the old one's picture fading
+    // out over the new one, and the new one fading in.
+    QWidget* trailingCrossfade() const { return trailingFade_; }
+    QVariantAnimation* trailingFadeIn() const { return trailingFadeIn_; }
     QAbstractButton* star() const { return star_; }
     bool isStarHovered() const { return starHovered_; }
     double starOpacity() const { return showsActions() ? 1.0 : 0.45; }
@@ -173,6 +181,7 @@ private:
     void rebuildTrailing();
     QWidget* makeCluster();
     void setHovered(bool hovered);
+    void showCheckbox();
     void refreshShown();
     void someday();
     void letGo();
@@ -188,6 +197,9 @@ private:
 
     QHBoxLayout* layout_ = nullptr;
     rows::CheckboxView* checkbox_ = nullptr;
+    QGraphicsOpacityEffect* checkboxFade_ = nullptr;
+    QPointer<QWidget> trailingFade_;
+    QPointer<QVariantAnimation> trailingFadeIn_;
     design::ElidedLabel* title_ = nullptr;
     QWidget* trailing_ = nullptr;
     SuggestionTagView* tag_ = nullptr;

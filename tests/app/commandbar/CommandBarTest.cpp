@@ -13,6 +13,7 @@
 #include "state/SelectionState.h"
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
+#include "support/FrameAnimationDriver.h"
 #include "state/SessionStatus.h"
 #include "viewlogic/FrecencyTracker.h"
 #include "viewlogic/SidebarPage.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVariantAnimation>
 
 namespace wendril::test {
 namespace {
@@ -98,6 +100,51 @@ TEST_F(CommandBar, EscapeClearsThenClosesAndTheBackdropCloses)
     openBar();
     EXPECT_EQ(bar->searchText(), "");
     EXPECT_EQ(bar->highlightedIndex(), 0);
+}
+
+// The bar comes in fading and growing from 95 % about its centre over the
+// normal animation, and goes the same way back; with motion reduced it is
+// there and gone at once.
+TEST_F(CommandBar, TheBarGrowsAsItFades)
+{
+    openBar();
+    EXPECT_FALSE(bar->transition()) << "motion reduced: at once";
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+
+    design.reduceMotion = false;
+    QVariantAnimation* frames = bar->transitionAnimation();
+    for (const bool opening : {true, false}) {
+        SCOPED_TRACE(opening ? "opening" : "closing");
+        int steps = 0;
+        bool sawHalfWay = false;
+        const QMetaObject::Connection counting = QObject::connect(frames, &QVariantAnimation::valueChanged, bar, [&] {
+            if (frames->state() != QAbstractAnimation::Running)
+                return;  // setting the ends anew reports a value too
+            ++steps;
+            const design::Motion::ScaleFadeEffect* effect = bar->transition();
+            if (!effect || effect->opacity() <= 0.2 || effect->opacity() >= 0.8)
+                return;
+            sawHalfWay = true;
+            EXPECT_GT(effect->scale(), 0.95);
+            EXPECT_LT(effect->scale(), 1.0);
+            EXPECT_NEAR(effect->scale(), 0.95 + 0.05 * effect->opacity(), 1e-9) << "the grow follows the fade";
+        });
+        press(opening ? Qt::Key_K : Qt::Key_Escape, opening ? Qt::ControlModifier : Qt::NoModifier);
+        ASSERT_TRUE(bar->transition());
+        EXPECT_TRUE(bar->isVisible()) << "still drawn while it goes";
+        ASSERT_TRUE(processEventsUntil([&] { return frames->state() != QAbstractAnimation::Running; }));
+        QObject::disconnect(counting);
+        EXPECT_TRUE(sawHalfWay);
+        // 150 ms in frames of 16 ms, counted from the first frame seen.
+        EXPECT_GE(steps, 150 / FrameAnimationDriver::frameMilliseconds - 3);
+        EXPECT_LE(steps, 150 / FrameAnimationDriver::frameMilliseconds + 2);
+        EXPECT_FALSE(bar->transition()) << "at rest the bar is drawn plainly";
+        EXPECT_EQ(bar->isVisible(), opening);
+        if (opening) {
+            ASSERT_TRUE(QTest::qWaitFor([this] { return bar->searchField()->hasFocus(); }, 1000));
+        }
+    }
 }
 
 TEST_F(CommandBar, TypedTextFindsPlacesAndTasksOrOffersToCreate)

@@ -12,8 +12,10 @@
 #include "state/Reviews.h"
 #include "state/SidebarState.h"
 #include "stores/GoalReviewStore.h"
+#include "support/FrameAnimationDriver.h"
 
 #include <QLineEdit>
+#include <QVariantAnimation>
 
 namespace wendril::test {
 namespace {
@@ -198,6 +200,43 @@ TEST_F(GoalsPanel, TheMenusOfOpenAndClosedGoals)
     trigger(menu.get(), QStringLiteral("Delete…"));
     EXPECT_TRUE(storedGoal(QStringLiteral("done"))->deletedAt);
     ASSERT_TRUE(until([&] { return panel->closedLine() == nullptr; }));
+}
+
+// Opening the Later line turns its chevron a quarter and lays the old
+// picture of what lay below it over the new rows, both on the normal
+// animation; with motion reduced both happen at once.
+TEST_F(GoalsPanel, ALaterLineTurnsItsChevron)
+{
+    insertFullYear();
+    const auto panel = open();
+    QTest::mouseClick(panel->laterLine(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("later")) != nullptr; }));
+    EXPECT_FALSE(panel->chevronTurn()) << "motion reduced: at once";
+    EXPECT_FALSE(panel->rowsCrossfade());
+    QTest::mouseClick(panel->laterLine(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("later")) == nullptr; }));
+
+    design.reduceMotion = false;
+    for (const bool opening : {true, false}) {
+        SCOPED_TRACE(opening ? "opening" : "folding");
+        QTest::mouseClick(panel->laterLine(), Qt::LeftButton);
+        ASSERT_TRUE(until([&] { return (panel->row(QStringLiteral("later")) != nullptr) == opening; }));
+        QPointer<QVariantAnimation> turn = panel->chevronTurn();
+        ASSERT_TRUE(turn);
+        EXPECT_EQ(turn->startValue().toDouble(), opening ? 0.0 : 90.0);
+        EXPECT_EQ(turn->endValue().toDouble(), opening ? 90.0 : 0.0);
+        EXPECT_EQ(turn->easingCurve().type(), QEasingCurve::InOutQuad);
+        QPointer<QWidget> picture = panel->rowsCrossfade();
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(picture->isVisible());
+        int steps = 0;
+        QObject::connect(turn, &QVariantAnimation::valueChanged, panel.get(), [&steps] { ++steps; });
+        ASSERT_TRUE(until([&] { return (!turn || turn->state() != QAbstractAnimation::Running) && !picture; }));
+        // 150 ms in frames of 16 ms, counted from the first frame seen.
+        EXPECT_GE(steps, 150 / FrameAnimationDriver::frameMilliseconds - 3);
+        EXPECT_LE(steps, 150 / FrameAnimationDriver::frameMilliseconds + 2);
+        EXPECT_EQ(panel->laterLine()->accessibleDescription(), opening ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    }
 }
 
 TEST_F(GoalsPanel, UpAndDownWalkTheListedRowsOnly)

@@ -26,6 +26,7 @@
 #include "state/SidebarState.h"
 #include "stores/GoalReviewStore.h"
 #include "stores/WeeklyReviewViewModel.h"
+#include "support/FrameAnimationDriver.h"
 #include "window/DayPageSources.h"
 #include "window/MainView.h"
 #include "window/PanelCard.h"
@@ -33,6 +34,7 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVariantAnimation>
 
 namespace wendril::test {
 namespace {
@@ -118,6 +120,53 @@ TEST_F(GoalReviewSheetTest, StepsKeepTheirAnswersAcrossClosingAndStartingAgain)
     ASSERT_TRUE(until([&] { return sheet->nextStepFields().size() == 1; }));
     EXPECT_EQ(sheet->emptyLineText(), QString());
     press(sheet.get(), Qt::Key_Escape);
+}
+
+// The star-limit sentence fades in under the list when a star is refused,
+// and fades out where it stood once a star is taken away, each over the
+// normal animation.
+TEST_F(GoalReviewSheetTest, TheStarLimitLineFades)
+{
+    auto sheet = start();
+    press(sheet.get(), Qt::Key_Return);
+    for (const char* title : {"Learn Spanish", "Write a novel"}) {
+        if (!sheet->newGoalField()) {
+            QTest::mouseClick(sheet->addGoalButton(), Qt::LeftButton);
+            ASSERT_TRUE(until([&] { return sheet->newGoalField() && sheet->newGoalField()->hasFocus(); }));
+        }
+        QTest::keyClicks(sheet->newGoalField(), QString::fromUtf8(title));
+        QTest::keyClick(sheet->newGoalField(), Qt::Key_Return);
+        ASSERT_TRUE(until([&] { return sheet->newGoalField() && sheet->newGoalField()->text().isEmpty(); }));
+    }
+    const QString first = state->reviews().goalReview()->newGoals.at(0).key;
+    const QString second = state->reviews().goalReview()->newGoals.at(1).key;
+    for (const QString& key : {QStringLiteral("read"), first}) {
+        ASSERT_TRUE(until([&] { return sheet->starButton(key) != nullptr; }));
+        QTest::mouseClick(sheet->starButton(key), Qt::LeftButton);
+        QTest::qWait(1);
+    }
+    ASSERT_EQ(state->reviews().goalReview()->starred.size(), 3u);
+
+    design.reduceMotion = false;
+    ASSERT_TRUE(until([&] { return sheet->starButton(second) != nullptr; }));
+    QTest::mouseClick(sheet->starButton(second), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return !sheet->capReasonText().isEmpty(); }));
+    QPointer<QVariantAnimation> fade = sheet->capReasonFade();
+    ASSERT_TRUE(fade) << "the sentence fades in";
+    EXPECT_EQ(fade->easingCurve().type(), QEasingCurve::InOutQuad);
+    int steps = 0;
+    QObject::connect(fade, &QVariantAnimation::valueChanged, sheet.get(), [&steps] { ++steps; });
+    ASSERT_TRUE(until([&] { return !fade; }));
+    // 150 ms in frames of 16 ms, counted from the first frame seen.
+    EXPECT_GE(steps, 150 / FrameAnimationDriver::frameMilliseconds - 3);
+    EXPECT_LE(steps, 150 / FrameAnimationDriver::frameMilliseconds + 2);
+
+    QTest::mouseClick(sheet->starButton(first), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->capReasonText().isEmpty(); }));
+    QPointer<QWidget> picture = sheet->capReasonCrossfade();
+    ASSERT_TRUE(picture) << "the sentence fades out where it stood";
+    EXPECT_TRUE(picture->isVisible());
+    ASSERT_TRUE(until([&] { return !picture; }));
 }
 
 TEST_F(GoalReviewSheetTest, StarsStopAtThreeAndNextStepsBecomeLinkedTasks)
@@ -270,6 +319,26 @@ TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
     ASSERT_TRUE(sheet->pastItsDayButton());
     EXPECT_EQ(sheet->pastItsDayButton()->accessibleName(), PastItsDay::summary(week->pastItsDayCount));
     EXPECT_EQ(sheet->pastItsDayButton()->accessibleDescription(), QStringLiteral("Opens the Past its day list"));
+    {
+        // Its symbol stands in line with the blocks; its highlight reaches 8
+        // beyond them on both sides and lights up under the pointer.
+        QWidget* fill = sheet->findChild<QWidget*>(QStringLiteral("pastItsDayFill"));
+        ASSERT_TRUE(fill);
+        QWidget* content = fill->parentWidget();
+        const QMargins inset = content->layout()->contentsMargins();
+        EXPECT_EQ(sheet->pastItsDayButton()->mapTo(content, QPoint()).x(), inset.left());
+        EXPECT_EQ(fill->x(), inset.left() - 8);
+        EXPECT_EQ(fill->width(), content->width() - inset.left() - inset.right() + 16);
+        EXPECT_EQ(fill->height(), 32);
+        const QPoint reach = fill->mapTo(sheet, QPoint(3, fill->height() / 2));
+        const qreal ratio = sheet->devicePixelRatioF();
+        const QColor resting = sheet->grab().toImage().pixelColor(reach * ratio);
+        QTest::mouseMove(sheet, sheet->pastItsDayButton()->mapTo(sheet, sheet->pastItsDayButton()->rect().center()));
+        const QColor lit = sheet->grab().toImage().pixelColor(reach * ratio);
+        EXPECT_NE(lit, resting) << "the reach lights up under the pointer";
+        QTest::mouseMove(sheet, QPoint(2, 2));
+        EXPECT_EQ(sheet->grab().toImage().pixelColor(reach * ratio), resting);
+    }
     QTest::mouseClick(sheet->pastItsDayButton(), Qt::LeftButton);
     EXPECT_TRUE(state->sidebar().isPastItsDayPresented());
     ASSERT_TRUE(sheet->pastItsDaySheet());

@@ -12,6 +12,7 @@
 #include "providers/MCPServerRegistry.h"
 #include "providers/MCPStdioClient.h"
 #include "sql/Database.h"
+#include "support/FrameAnimationDriver.h"
 #include "support/SyncFixtures.h"
 
 #include <QAbstractItemView>
@@ -24,11 +25,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace wendril::test {
 namespace {
 
 using settings::ConnectorsSettingsSection;
+using settings::CustomConnectorForm;
 
 QString node() { return QStringLiteral(WENDRIL_NODE); }
 QString threeToolServer() { return QStringLiteral(WENDRIL_SETTINGS_FAKES "/three-tool-server.mjs"); }
@@ -260,12 +263,72 @@ TEST_F(ConnectorsSettingsTest, ARowOpensAndFoldsUnderAFadeUnlessMotionIsReduced)
     QTest::mouseClick(section->row("three")->chevron, Qt::LeftButton);
     EXPECT_EQ(section->row("three")->groups.size(), 2u);
     EXPECT_FALSE(section->expandCrossfade()) << "motion reduced: at once";
+    EXPECT_EQ(section->row("three")->chevron->symbol(), "chevron.down") << "reduced, the chevron is swapped";
+    EXPECT_FALSE(section->chevronTurn());
     design.reduceMotion = false;
     QTest::mouseClick(section->row("three")->chevron, Qt::LeftButton);
     EXPECT_TRUE(section->row("three")->groups.empty());
     ASSERT_TRUE(section->expandCrossfade());
     EXPECT_TRUE(section->expandCrossfade()->isVisible());
     ASSERT_TRUE(waitFor([&] { return !section->expandCrossfade(); }));
+
+    // With motion the one chevron turns a quarter as the row opens.
+    QTest::mouseClick(section->row("three")->chevron, Qt::LeftButton);
+    EXPECT_EQ(section->row("three")->chevron->symbol(), "chevron.right");
+    QPointer<QVariantAnimation> turn = section->chevronTurn();
+    ASSERT_TRUE(turn);
+    EXPECT_EQ(turn->startValue().toDouble(), 0.0);
+    EXPECT_EQ(turn->endValue().toDouble(), 90.0);
+    EXPECT_EQ(turn->duration(), design::DSAnimation::normalAnimation.milliseconds);
+    ASSERT_TRUE(waitFor([&] { return !turn; }));
+    EXPECT_EQ(section->row("three")->chevron->rotation(), 90.0);
+}
+
+// The custom connector's card comes down from the top edge as it fades in,
+// over the normal animation, and goes back up fading out before it hides;
+// with motion reduced it comes and goes at once.
+TEST_F(ConnectorsSettingsTest, TheCustomFormSlidesAndFades)
+{
+    open();
+    CustomConnectorForm* form = section->customForm();
+    QWidget* card = form->card();
+    QTest::mouseClick(form->toggleButton(), Qt::LeftButton);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_FALSE(card->graphicsEffect()) << "motion reduced: at once";
+    QTest::mouseClick(form->toggleButton(), Qt::LeftButton);
+    EXPECT_FALSE(card->isVisible());
+
+    design.reduceMotion = false;
+    auto* frames = form->cardGlide()->findChild<QVariantAnimation*>();
+    ASSERT_TRUE(frames);
+    for (const bool opening : {true, false}) {
+        SCOPED_TRACE(opening ? "opening" : "closing");
+        int steps = 0;
+        bool sawHalfWay = false;
+        const QMetaObject::Connection counting = QObject::connect(frames, &QVariantAnimation::valueChanged, card, [&] {
+            if (frames->state() != QAbstractAnimation::Running)
+                return;  // setting the ends anew reports a value too
+            ++steps;
+            const auto* moving = qobject_cast<design::Motion::ShiftFadeEffect*>(card->graphicsEffect());
+            if (!moving || moving->opacity() <= 0.2 || moving->opacity() >= 0.8 || card->height() == 0)
+                return;
+            sawHalfWay = true;
+            EXPECT_LT(moving->offset().y(), 0) << "above its place while it moves";
+            EXPECT_GT(moving->offset().y(), -card->height());
+        });
+        QTest::mouseClick(form->toggleButton(), Qt::LeftButton);
+        EXPECT_TRUE(card->isVisible());
+        ASSERT_TRUE(form->isCardMoving());
+        ASSERT_TRUE(processEventsUntil([&] { return !form->isCardMoving(); }));
+        QObject::disconnect(counting);
+        EXPECT_TRUE(sawHalfWay);
+        // 150 ms in frames of 16 ms, counted from the first frame seen.
+        EXPECT_GE(steps, 150 / FrameAnimationDriver::frameMilliseconds - 3);
+        EXPECT_LE(steps, 150 / FrameAnimationDriver::frameMilliseconds + 2);
+        EXPECT_EQ(form->cardShown(), opening ? 1.0 : 0.0);
+        EXPECT_EQ(card->isVisible(), opening);
+        EXPECT_FALSE(card->graphicsEffect()) << "at rest the card is drawn plainly";
+    }
 }
 
 TEST_F(ConnectorsSettingsTest, ToolPermissionsAreSplitByNameAndStoredPerTool)
@@ -285,6 +348,7 @@ TEST_F(ConnectorsSettingsTest, ToolPermissionsAreSplitByNameAndStoredPerTool)
     QAbstractButton* readNote = row->groups[0].checkboxes.at("fetch_page");
     EXPECT_EQ(readNote->accessibleName(), "fetch_page enabled");
     // Each tool's line ends in its info symbol, read out with the tool's name.
+    ASSERT_TRUE(processEventsUntil([&] { return row->groups[0].label->x() > 0; }));
     for (const auto& group : row->groups) {
         for (const auto& [tool, box] : group.checkboxes) {
             QWidget* info = group.infoSymbols.at(tool);
@@ -292,7 +356,10 @@ TEST_F(ConnectorsSettingsTest, ToolPermissionsAreSplitByNameAndStoredPerTool)
             EXPECT_EQ(static_cast<design::SymbolView*>(info)->symbol(), "info.circle");
             QLayout* line = box->parentWidget()->layout();
             EXPECT_GT(line->indexOf(info), line->indexOf(box)) << "after the checkbox and the name";
+            // A 20-point spacer, then the line's 8-point gap.
+            EXPECT_EQ(box->x(), 28) << tool.toStdString();
         }
+        EXPECT_EQ(group.label->x(), 28) << group.label->text().toStdString();
     }
 
     // Switching a tool off stores "deny"; on again stores its group's default.
@@ -420,6 +487,14 @@ TEST_F(ConnectorsSettingsTest, AServerThatStopsAnsweringTurnsNotRespondingOnTheP
     const auto* row = section->row("hung");
     ASSERT_TRUE(row->failure);
     EXPECT_EQ(row->failure->text(), "Connection failed: Not responding \u2014 use Retry to reconnect");
+    EXPECT_EQ(row->failure->toolTip(), "Not responding \u2014 use Retry to reconnect");
+    // Given little width the line stops at two lines, cut at the end.
+    const QSize roomy = row->failure->size();
+    row->failure->resize(90, row->failure->heightForWidth(90));
+    EXPECT_EQ(row->failure->shownLines().size(), 2);
+    EXPECT_TRUE(row->failure->isTruncated());
+    EXPECT_TRUE(row->failure->shownLines().last().endsWith(QChar(0x2026)));
+    row->failure->resize(roomy);
     EXPECT_EQ(row->dot->accessibleName(), "Connection failed: Not responding \u2014 use Retry to reconnect");
     ASSERT_TRUE(row->retry);
     EXPECT_EQ(row->retry->accessibleName(), "Retry connecting Hung");

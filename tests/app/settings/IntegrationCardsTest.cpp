@@ -3,6 +3,7 @@
 #include "app/design/DesignFakes.h"
 #include "app/integrations/IntegrationFixture.h"
 #include "design/Controls.h"
+#include "support/FrameAnimationDriver.h"
 #include "viewlogic/ToastManager.h"
 
 #include <QDir>
@@ -11,10 +12,12 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace wendril::test {
 namespace {
 
+using settings::GoogleCalendarAccountRow;
 using settings::IntegrationCardView;
 
 // The integrations section over a manager with its own browser and a toast
@@ -89,6 +92,65 @@ TEST_F(IntegrationCards, EachCardDrawsTheStateOfItsProvidersFirstSession)
         EXPECT_EQ(dimmed->cardButton()->accessibleDescription(), message);
     }
     EXPECT_EQ(card("todoist")->cardButton()->accessibleName(), "Todoist");
+}
+
+// Under the pointer a connected card's fill warms, its icon gives way to the
+// remove mark and its check leaves, all eased over a tenth of a second; with
+// motion reduced at once.
+TEST_F(IntegrationCards, TheHoverEasesInAndOut)
+{
+    showSessions({session("t", "todoist", "connected")});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(section.get()));
+    const auto& palette = design.context.palette();
+    const QColor resting = design.context.color(palette.bgInput);
+    const QColor hovered = design.context.color(palette.bgElevated);
+    IntegrationCardView* todoist = card("todoist");
+    const QPoint over = todoist->cardButton()->mapTo(section.get(), todoist->cardButton()->rect().center());
+    const QPoint away = todoist->mapTo(section.get(), QPoint(todoist->width() / 2, todoist->height() - 2));
+
+    for (const bool reduced : {true, false}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        design.reduceMotion = reduced;
+        int steps = 0;
+        QMetaObject::Connection counting;
+        QTest::mouseMove(section.get(), over);
+        ASSERT_TRUE(todoist->isHovered());
+        EXPECT_FALSE(todoist->badgeSymbol());
+        if (reduced) {
+            EXPECT_EQ(todoist->hoverAmount(), 1.0);
+            EXPECT_FALSE(todoist->isHoverAnimating());
+        } else {
+            EXPECT_LT(todoist->hoverAmount(), 1.0);
+            ASSERT_TRUE(todoist->isHoverAnimating());
+            const auto fade = todoist->findChild<QVariantAnimation*>("hoverFade");
+            ASSERT_TRUE(fade);
+            counting = QObject::connect(fade, &QVariantAnimation::valueChanged, todoist, [&steps] { ++steps; });
+            ASSERT_TRUE(processEventsUntil([&] { return todoist->hoverAmount() > 0.2 && todoist->hoverAmount() < 0.8; }));
+            const QColor between = todoist->backgroundColor();
+            EXPECT_NE(between, resting);
+            EXPECT_NE(between, hovered);
+            EXPECT_NE(todoist->iconColor(), design.context.color(palette.accentSuccess));
+            EXPECT_NE(todoist->iconColor(), design.context.color(palette.accentDanger));
+            ASSERT_TRUE(processEventsUntil([&] { return !todoist->isHoverAnimating(); }));
+            // 100 ms in frames of 16 ms, counted from the first frame seen.
+            EXPECT_GE(steps, 100 / FrameAnimationDriver::frameMilliseconds - 3);
+            EXPECT_LE(steps, 100 / FrameAnimationDriver::frameMilliseconds + 2);
+        }
+        EXPECT_EQ(todoist->hoverAmount(), 1.0);
+        EXPECT_EQ(todoist->backgroundColor(), hovered);
+        EXPECT_EQ(todoist->iconColor(), design.context.color(palette.accentDanger));
+
+        QTest::mouseMove(section.get(), away);
+        ASSERT_FALSE(todoist->isHovered());
+        EXPECT_EQ(todoist->badgeSymbol(), "checkmark.circle.fill");
+        if (!reduced) {
+            EXPECT_GT(todoist->hoverAmount(), 0.0) << "the hover eases out too";
+            ASSERT_TRUE(processEventsUntil([&] { return !todoist->isHoverAnimating(); }));
+        }
+        EXPECT_EQ(todoist->hoverAmount(), 0.0);
+        EXPECT_EQ(todoist->backgroundColor(), resting);
+        QObject::disconnect(counting);
+    }
 }
 
 TEST_F(IntegrationCards, AFailedConnectionSaysSoInFull)
@@ -212,6 +274,44 @@ TEST_F(IntegrationCards, GoogleAccountsShowOnlyOnceThereIsOneAndSwitchTheirCalen
     EXPECT_EQ(shownToasts(), QStringList{"Unknown account disconnected"});
     EXPECT_EQ(calendars->accountRows().size(), 1u);
     EXPECT_EQ(calendars->connectAnotherButton()->accessibleName(), "Connect another Google account");
+}
+
+// Clicking an account's header opens its calendars under the old picture,
+// which fades out over a tenth of a second (ease-in-out); with motion
+// reduced the calendars are there at once.
+TEST_F(IntegrationCards, AnAccountOpensUnderAFade)
+{
+    showSessions({session("g1", "google_calendar", "connected", QStringLiteral("ann@example.com"),
+        {calendar("work", true), calendar("home", false)})});
+    calendars->resize(480, 300);
+    calendars->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(calendars.get()));
+    GoogleCalendarAccountRow* ann = calendars->accountRows().at(0);
+
+    QTest::mouseClick(ann->expandButton(), Qt::LeftButton);
+    EXPECT_TRUE(ann->isExpanded());
+    EXPECT_EQ(ann->calendarRows().size(), 2u);
+    EXPECT_FALSE(ann->expandCrossfade()) << "motion reduced: at once";
+    QTest::mouseClick(ann->expandButton(), Qt::LeftButton);
+    EXPECT_FALSE(ann->isExpanded());
+
+    design.reduceMotion = false;
+    QTest::mouseClick(ann->expandButton(), Qt::LeftButton);
+    EXPECT_TRUE(ann->isExpanded());
+    QPointer<QWidget> picture = ann->expandCrossfade();
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->isVisible());
+    auto* fade = picture->findChild<QVariantAnimation*>();
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->duration(), 100);
+    EXPECT_EQ(fade->easingCurve().type(), QEasingCurve::InOutQuad);
+    int steps = 0;
+    QObject::connect(fade, &QVariantAnimation::valueChanged, picture, [&steps] { ++steps; });
+    ASSERT_TRUE(processEventsUntil([&] { return !picture; }));
+    // 100 ms in frames of 16 ms, counted from the first frame seen.
+    EXPECT_GE(steps, 100 / FrameAnimationDriver::frameMilliseconds - 3);
+    EXPECT_LE(steps, 100 / FrameAnimationDriver::frameMilliseconds + 2);
+    EXPECT_EQ(ann->calendarRows().size(), 2u);
 }
 
 TEST(GoogleCalendarColours, SixHexDigitsWithAtMostOneHashGiveAColour)

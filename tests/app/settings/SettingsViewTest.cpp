@@ -14,6 +14,7 @@
 #include "services/Analytics.h"
 #include "sql/Database.h"
 #include "state/SidebarState.h"
+#include "support/FrameAnimationDriver.h"
 #include "viewlogic/ToastManager.h"
 #include "viewlogic/WendrilLinks.h"
 #include "viewlogic/WhatsNew.h"
@@ -30,6 +31,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -159,6 +161,29 @@ TEST_F(SettingsViewTest, GeneralRowsStoreTheirChoicesAndTilesRecolourAtOnce)
     EXPECT_FALSE(automatic->isSelected());
     EXPECT_NE(dark->strokeColor(), before);
     EXPECT_EQ(dark->strokeColor(), design.context.color(design.context.palette().accentPrimary));
+    EXPECT_TRUE(general->appearancePicker()->crossfades().empty()) << "motion reduced: at once";
+
+    // With motion, the window takes its new look under its old picture,
+    // which fades out over 0.2 s (ease-in-out).
+    design.reduceMotion = false;
+    QTest::mouseClick(general->appearancePicker()->tile("light"), Qt::LeftButton);
+    EXPECT_EQ(preferences.string("appearance"), "light");
+    QPointer<QWidget> picture;
+    for (QWidget* shown : general->appearancePicker()->crossfades())
+        if (shown->parentWidget() == view->window())
+            picture = shown;
+    ASSERT_TRUE(picture) << "the settings window fades to its new look";
+    EXPECT_EQ(picture->geometry(), view->window()->rect());
+    auto* fade = picture->findChild<QVariantAnimation*>();
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->easingCurve().type(), QEasingCurve::InOutQuad);
+    int steps = 0;
+    QObject::connect(fade, &QVariantAnimation::valueChanged, picture, [&steps] { ++steps; });
+    ASSERT_TRUE(processEventsUntil([&] { return !picture; }, 10000));
+    // 200 ms in frames of 16 ms, counted from the first frame seen.
+    EXPECT_GE(steps, 200 / FrameAnimationDriver::frameMilliseconds - 3);
+    EXPECT_LE(steps, 200 / FrameAnimationDriver::frameMilliseconds + 2);
+    design.reduceMotion = true;
 
     QTest::mouseClick(general->themeRow()->control()->segment(1), Qt::LeftButton);
     EXPECT_EQ(design.themes.theme(), Theme::Classic);

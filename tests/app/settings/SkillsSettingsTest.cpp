@@ -5,6 +5,7 @@
 #include "assistant/SkillLoader.h"
 #include "design/Controls.h"
 #include "pemmo/AISessionManager.h"
+#include "support/FrameAnimationDriver.h"
 
 #include <QAction>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantAnimation>
 
 namespace wendril::test {
 namespace {
@@ -144,6 +146,40 @@ TEST_F(SkillsSettingsTest, DetectedFoldersAreListedWithCountsAndSwitchesReachThe
     planner->click();
     EXPECT_EQ(stored(SkillsSettingsSection::disabledKey), QJsonArray{agentFolder() + ":Planner"});
     EXPECT_EQ(enabledSkillNames(), (QStringList{"Brief", "Coach"}));
+}
+
+// A folder's list opens and closes under the old picture, which fades out
+// over the normal animation; with motion reduced the list is there at once.
+TEST_F(SkillsSettingsTest, AListOpensUnderAFade)
+{
+    open();
+    QTest::mouseClick(section->sourceRow(defaultFolder())->chevron, Qt::LeftButton);
+    EXPECT_EQ(section->sourceRow(defaultFolder())->skillBoxes.size(), 2u);
+    EXPECT_FALSE(section->expandCrossfade()) << "motion reduced: at once";
+    EXPECT_EQ(section->sourceRow(defaultFolder())->chevron->symbol(), "chevron.down") << "reduced, the chevron is swapped";
+
+    design.reduceMotion = false;
+    for (const bool opening : {false, true}) {
+        SCOPED_TRACE(opening ? "opening" : "closing");
+        QTest::mouseClick(section->sourceRow(defaultFolder())->chevron, Qt::LeftButton);
+        EXPECT_EQ(section->sourceRow(defaultFolder())->skillBoxes.size(), opening ? 2u : 0u);
+        QPointer<QWidget> picture = section->expandCrossfade();
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(picture->isVisible());
+        auto* fade = picture->findChild<QVariantAnimation*>();
+        ASSERT_TRUE(fade);
+        EXPECT_EQ(fade->easingCurve().type(), QEasingCurve::InOutQuad);
+        int steps = 0;
+        QObject::connect(fade, &QVariantAnimation::valueChanged, picture, [&steps] { ++steps; });
+        ASSERT_TRUE(processEventsUntil([&] { return !picture; }));
+        // 150 ms in frames of 16 ms, counted from the first frame seen.
+        EXPECT_GE(steps, 150 / FrameAnimationDriver::frameMilliseconds - 3);
+        EXPECT_LE(steps, 150 / FrameAnimationDriver::frameMilliseconds + 2);
+        // The one chevron has turned to where the list stands.
+        EXPECT_EQ(section->sourceRow(defaultFolder())->chevron->symbol(), "chevron.right");
+        ASSERT_TRUE(processEventsUntil([&] { return !section->chevronTurn(); }));
+        EXPECT_EQ(section->sourceRow(defaultFolder())->chevron->rotation(), opening ? 90.0 : 0.0);
+    }
 }
 
 TEST_F(SkillsSettingsTest, OwnFoldersAreAddedLastOnceAndRemovedThroughTheRowMenu)

@@ -272,17 +272,32 @@ TEST_F(SuggestionRows, TheHoverFillAndTheStarEaseInAndOutWithThePointer)
     EXPECT_EQ(dated.backgroundColor().alpha(), 0);
     hover(&dated);
     EXPECT_TRUE(dated.showsActions()) << "the controls come at once";
+    ASSERT_TRUE(dated.actionCluster());
+    QPointer<QVariantAnimation> chipsIn = dated.trailingFadeIn();
+    ASSERT_TRUE(chipsIn) << "the chips fade in";
+    EXPECT_TRUE(dated.actionCluster()->graphicsEffect());
+    EXPECT_EQ(chipsIn->duration(), design::DSAnimation::fastAnimation.milliseconds);
     ASSERT_TRUE(design::test::processEventsUntil(
         [&] { return dated.hoverAmount() > 0.0 && dated.hoverAmount() < 1.0; }, 10000));
     EXPECT_GT(dated.backgroundColor().alphaF(), 0.0);
     EXPECT_LT(dated.backgroundColor().alphaF(), full.alphaF());
+    EXPECT_EQ(dated.checkboxOpacity(), dated.hoverAmount()) << "the checkbox eases in with the hover";
+    EXPECT_TRUE(dated.checkbox()->isVisible());
     ASSERT_TRUE(design::test::processEventsUntil([&] { return dated.hoverAmount() == 1.0; }, 10000));
     EXPECT_NEAR(dated.backgroundColor().alphaF(), full.alphaF(), 0.01);
+    EXPECT_FALSE(dated.checkbox()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(design::test::processEventsUntil([&] { return !chipsIn; }, 10000));
+    EXPECT_FALSE(dated.actionCluster()->graphicsEffect()) << "at rest the chips are drawn plainly";
     leave(&dated);
+    ASSERT_TRUE(dated.trailingCrossfade()) << "the chips' picture fades out";
     ASSERT_TRUE(design::test::processEventsUntil(
         [&] { return dated.hoverAmount() > 0.0 && dated.hoverAmount() < 1.0; }, 10000));
+    // Fading out the checkbox is still drawn, but its clicks reach the row.
+    EXPECT_TRUE(dated.checkbox()->isVisible());
+    EXPECT_TRUE(dated.checkbox()->testAttribute(Qt::WA_TransparentForMouseEvents));
     ASSERT_TRUE(design::test::processEventsUntil([&] { return dated.hoverAmount() == 0.0; }, 10000));
     EXPECT_EQ(dated.backgroundColor().alpha(), 0);
+    EXPECT_FALSE(dated.checkbox()->isVisible());
 }
 
 TEST_F(SuggestionRows, ATaskRowSelectsAndDragsLikeATaskAndAFollowUpSelectsItsTask)

@@ -623,6 +623,25 @@ TEST_F(DayPagePlan, WithMotionThePulseAndTheSettlingComeOnTime)
     EXPECT_TRUE(settling.byLate) << "the page had not settled";
 }
 
+// With reduce motion the beat is a fifth of a second: the page has settled
+// half as long again after the beat started. (Its lower bound, from the
+// drop, is in the test above.)
+TEST_F(DayPagePlan, TheReducedBeatIsOverWithinAFifthOfASecond)
+{
+    insertTasks({"a", "b", "c"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    state->taskStore().place(QStringLiteral("b"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 2; }));
+    auto view = showToday();
+    DayPlanPage* page = view->page();
+    ASSERT_TRUE(state->drops().dropTasks({"c"}, DayPageSection::big3, day()));
+    ASSERT_TRUE(waitFor([&] { return page->isBeatRunning() || page->stage() == TodayHeader::Stage::Settled; }));
+    if (!page->isBeatRunning())
+        GTEST_SKIP() << "the machine ran the whole beat before the test saw it start";
+    const DelayWindow settling = happensBetween(1, 200 * 3 / 2, [&] { return page->stage() == TodayHeader::Stage::Settled; });
+    EXPECT_TRUE(settling.byLate) << "still on the first page half as long again after the beat started";
+}
+
 TEST_F(DayPagePlan, TheFirstPagesCalendarBandGlidesIntoTheSettledPage)
 {
     design.reduceMotion = false;

@@ -33,6 +33,7 @@
 #include "state/SessionStatus.h"
 #include "state/TaskActions.h"
 #include "stores/FolderStore.h"
+#include "stores/FollowUpStore.h"
 #include "stores/SidebarViewModel.h"
 #include "stores/TaskStore.h"
 #include "sync/SyncEngine.h"
@@ -143,6 +144,29 @@ TEST_F(SidebarViewTest, PagesInOrderWithTheirCountsAndCaptions)
         EXPECT_TRUE(sidebar->pillarRow(folder.id)) << folder.name.toStdString();
 }
 
+
+// The Waiting row is there while some task waits on a person and counts the
+// waits, one each.
+TEST_F(SidebarViewTest, TheWaitingRowCountsEveryTaskThatWaits)
+{
+    insertTasks({"w-1", "w-2"});
+    makeSidebar();
+    EXPECT_FALSE(sidebar->pageRow(SidebarPage::Waiting)) << "nobody is waited on";
+    stores::FollowUpStore& followUps = state->followUpStore();
+    int waiting = 0;
+    for (const char* id : {"w-1", "w-2"}) {
+        SCOPED_TRACE(id);
+        followUps.setWaiting(QString::fromLatin1(id), QStringLiteral("Sam"), QStringLiteral("2026-03-20"));
+        ++waiting;
+        ASSERT_TRUE(processEventsUntil([&] { return qsizetype(followUps.entries().size()) == waiting; }));
+        settle();
+        SidebarItem* row = sidebar->pageRow(SidebarPage::Waiting);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->options().count, std::optional<qint64>(waiting));
+        EXPECT_TRUE(row->accessibleName().startsWith(QStringLiteral("Waiting, %1 item").arg(waiting)))
+            << row->accessibleName().toStdString();
+    }
+}
 
 // Each page row draws its own symbol in its own colour; Inbox, Today and
 // Trash show no count at zero and show one as soon as there is one task.

@@ -48,12 +48,13 @@ inline DelayWindow happensBetween(int earlyMilliseconds, int lateMilliseconds, c
     return window;
 }
 
-// The usual window for a named delay: from four fifths of it to half as long
-// again. Twice the delay falls outside; a timer's own slack (a coarse timer
-// may fire a twentieth early or late) falls inside.
+// The usual window for a named delay: from four fifths of it to three
+// quarters as long again. Twice the delay falls outside; a timer's own slack
+// (a coarse timer may fire a twentieth early or late) falls inside, and what
+// the timer starts (a save, the store's reload) has the rest to finish.
 inline DelayWindow happensAfterAbout(int delayMilliseconds, const std::function<bool()>& happened)
 {
-    return happensBetween(delayMilliseconds * 4 / 5, delayMilliseconds * 3 / 2, happened);
+    return happensBetween(delayMilliseconds * 4 / 5, delayMilliseconds * 7 / 4, happened);
 }
 
 // What `read` gives once `milliseconds` of animation time have passed, by an

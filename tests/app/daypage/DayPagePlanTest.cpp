@@ -609,7 +609,8 @@ TEST_F(DayPagePlan, WithMotionThePulseAndTheSettlingComeOnTime)
     ASSERT_TRUE(state->drops().dropTasks({"c"}, DayPageSection::big3, day()));
     ASSERT_TRUE(waitFor([&] { return page->isBeatRunning(); }));
     ASSERT_EQ(page->pulseTrigger(), 0);
-    const DelayWindow pulse = happensAfterAbout(640, [&] { return page->pulseTrigger() == 1; });
+    // The pulse is set in the beat's own timer: half as long again is room.
+    const DelayWindow pulse = happensBetween(640 * 4 / 5, 640 * 3 / 2, [&] { return page->pulseTrigger() == 1; });
     EXPECT_FALSE(pulse.byEarly) << "the lines pulsed early";
     ASSERT_TRUE(pulse.byLate) << "the lines had not pulsed";
     EXPECT_EQ(page->stage(), TodayHeader::Stage::FirstPage) << "the first page holds through the pulse";

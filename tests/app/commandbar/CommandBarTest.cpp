@@ -284,6 +284,32 @@ TEST_F(CommandBar, TheEmptyListOffersEightTasksAtMost)
     }
 }
 
+// The list before anything is typed offers six sessions at most, the ritual
+// among them: at the limit and past it.
+TEST_F(CommandBar, TheEmptyListOffersSixSessionsAtMost)
+{
+    const auto listed = [&] {
+        const auto& items = bar->items();
+        return int(std::count_if(items.begin(), items.end(), [](const CommandBarItem& item) { return item.kind == Kind::Session; }));
+    };
+    openBar();
+    const int already = listed();
+    press(Qt::Key_Escape);
+    ASSERT_LT(already, 5);
+    const QDateTime now = clock.now();
+    int made = 0;
+    for (int total : {5, 6, 7}) {
+        SCOPED_TRACE(total);
+        for (; already + made < total; ++made)
+            insert(session(QStringLiteral("s-%1").arg(made), AISession::SessionType::conversation,
+                QStringLiteral("Talk %1").arg(made), std::nullopt, now.addSecs(-60 * (made + 1))));
+        openBar();
+        EXPECT_EQ(listed(), std::min(total, 6)) << bar->layoutOutline().join(" | ").toStdString();
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(state->menus().isCommandBarOpen());
+    }
+}
+
 // The field takes the keys a twentieth of a second after the bar opens, not
 // at once and not a tenth later.
 TEST_F(CommandBar, TheFieldTakesTheKeysAFewFramesAfterOpening)

@@ -1,5 +1,7 @@
 #include "chrome/StatusIconsView.h"
 
+#include "support/DelayBounds.h"
+
 #include "design/Controls.h"
 #include "app/chrome/ChromeFakes.h"
 
@@ -101,6 +103,19 @@ TEST(SyncIndicatorView, TurnsWhileShownAndKeepsTurningAcrossRedraws)
     row.connections.offline = true;
     row.connections.announce();
     EXPECT_EQ(row.view->elements().at(1), arrow);
+}
+
+// One turn of the arrow takes a second and a half.
+TEST(SyncIndicatorView, OneTurnTakesASecondAndAHalf)
+{
+    Row row(false);
+    row.sync.syncing = true;
+    row.sync.announce();
+    auto* arrow = qobject_cast<SyncIndicatorView*>(row.view->elements().at(0));
+    ASSERT_NE(arrow, nullptr);
+    ASSERT_TRUE(arrow->isTurning());
+    EXPECT_NEAR(wendril::test::afterAnimationTime(750, [&] { return arrow->angle(); }), 180.0, 20.0) << "half a turn";
+    EXPECT_NEAR(wendril::test::afterAnimationTime(750, [&] { return arrow->angle(); }), 360.0, 20.0) << "one turn";
 }
 
 }  // namespace

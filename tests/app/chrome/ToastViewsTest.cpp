@@ -1,6 +1,7 @@
 #include "chrome/ToastViews.h"
 
 #include "design/Controls.h"
+#include "support/DelayBounds.h"
 #include "support/SyncFixtures.h"
 #include "support/TestValues.h"
 #include "app/chrome/ChromeFakes.h"
@@ -210,6 +211,29 @@ TEST(ToastItemView, TheBarRunsDownOverTheLifetime)
     EXPECT_TRUE(card->isRunningDown());
     EXPECT_GT(card->progress(), 0.9);
     EXPECT_TRUE(test::processEventsUntil([&] { return card->progress() < 1.0; }));
+}
+
+// The bar is half down at half the toast's life: five seconds, eight with an
+// action.
+TEST(ToastItemView, TheBarIsHalfDownAtHalfTheToastsLife)
+{
+    struct Case {
+        const char* name;
+        bool action;
+        int halfLife;
+    };
+    for (const Case& c : {Case{"plain", false, 2500}, Case{"with an action", true, 4000}}) {
+        SCOPED_TRACE(c.name);
+        Window w(false);
+        if (c.action)
+            w.manager.show(QStringLiteral("Moved to Trash"), QStringLiteral("Undo"), [] {});
+        else
+            w.manager.show(QStringLiteral("Saved"));
+        ToastItemView* card = w.container->items().at(0);
+        ASSERT_TRUE(card->isRunningDown());
+        const double progress = wendril::test::afterAnimationTime(c.halfLife, [&] { return card->progress(); });
+        EXPECT_NEAR(progress, 0.5, 0.1);
+    }
 }
 
 }  // namespace

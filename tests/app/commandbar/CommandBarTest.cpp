@@ -3,6 +3,7 @@
 #include "commandbar/CommandBarView.h"
 
 #include "app/commandbar/CommandFixture.h"
+#include "support/DelayBounds.h"
 #include "database/DatabaseManager.h"
 #include "design/Controls.h"
 #include "design/Symbols.h"
@@ -297,6 +298,74 @@ TEST_F(CommandBar, SessionsLeadTheEmptyListAndCtrlReturnOpensTheTask)
     openBar();
     EXPECT_FALSE(bar->layoutOutline().contains("label: SESSIONS"));
     EXPECT_EQ(indexOf("action_new_conversation"), -1);
+}
+
+// The list before anything is typed offers eight open tasks at most, at the
+// limit and past it.
+TEST_F(CommandBar, TheEmptyListOffersEightTasksAtMost)
+{
+    state->db().dbWriter().write([](Database& db) { db.execute("DELETE FROM task"); });
+    struct Case {
+        const char* name;
+        int tasks;
+        int listed;
+    };
+    const Case cases[] = {{"seven tasks", 7, 7}, {"eight tasks", 8, 8}, {"nine tasks", 9, 8}};
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->db().dbWriter().write([&](Database& db) {
+            for (; made < c.tasks; ++made)
+                Records::save(db, task(QStringLiteral("kiwi-%1").arg(made), QStringLiteral("Kiwi crate %1").arg(made)));
+        });
+        const auto listed = [&] {
+            const QStringList outline = bar->layoutOutline();
+            return std::count_if(outline.begin(), outline.end(),
+                [](const QString& line) { return line.startsWith("row: Kiwi crate "); });
+        };
+        openBar();
+        EXPECT_TRUE(processEventsUntil([&] { return listed() == c.listed; }, 2000))
+            << listed() << " listed: " << bar->layoutOutline().join(" | ").toStdString();
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(state->menus().isCommandBarOpen());
+    }
+}
+
+// The list before anything is typed offers six sessions at most, the ritual
+// among them: at the limit and past it.
+TEST_F(CommandBar, TheEmptyListOffersSixSessionsAtMost)
+{
+    const auto listed = [&] {
+        const auto& items = bar->items();
+        return int(std::count_if(items.begin(), items.end(), [](const CommandBarItem& item) { return item.kind == Kind::Session; }));
+    };
+    openBar();
+    const int already = listed();
+    press(Qt::Key_Escape);
+    ASSERT_LT(already, 5);
+    const QDateTime now = clock.now();
+    int made = 0;
+    for (int total : {5, 6, 7}) {
+        SCOPED_TRACE(total);
+        for (; already + made < total; ++made)
+            insert(session(QStringLiteral("s-%1").arg(made), AISession::SessionType::conversation,
+                QStringLiteral("Talk %1").arg(made), std::nullopt, now.addSecs(-60 * (made + 1))));
+        openBar();
+        EXPECT_EQ(listed(), std::min(total, 6)) << bar->layoutOutline().join(" | ").toStdString();
+        press(Qt::Key_Escape);
+        ASSERT_FALSE(state->menus().isCommandBarOpen());
+    }
+}
+
+// The field takes the keys a twentieth of a second after the bar opens, not
+// at once and not a tenth later.
+TEST_F(CommandBar, TheFieldTakesTheKeysAFewFramesAfterOpening)
+{
+    press(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(state->menus().isCommandBarOpen());
+    const DelayWindow focus = happensAfterAbout(50, [&] { return bar->searchField()->hasFocus(); });
+    EXPECT_FALSE(focus.byEarly) << "the field took the keys before the delay ran out";
+    EXPECT_TRUE(focus.byLate) << "the field had not taken the keys when the delay ran out";
 }
 
 TEST(CommandBarItems, LabelsAndSymbolsByKind)

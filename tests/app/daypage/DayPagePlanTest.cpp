@@ -43,6 +43,7 @@
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 #include "suggestions/SuggestionListView.h"
+#include "support/DelayBounds.h"
 #include "support/FrameAnimationDriver.h"
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
@@ -799,6 +800,54 @@ TEST_F(DayPagePlan, WithMotionTheBeatPulsesAndTheSharedViewsGlide)
     const QStringList gliding = page->glide()->ids();
     for (const char* id : {"day-page-date", "day-page-big3-a", "day-page-big3-b", "day-page-big3-c"})
         EXPECT_TRUE(gliding.contains(QString::fromLatin1(id))) << id << " in " << gliding.join(", ").toStdString();
+}
+
+// With motion, the lines pulse 0.64 s into the beat and the page settles
+// 0.76 s after the pulse: each step neither sooner nor twice as late.
+TEST_F(DayPagePlan, WithMotionThePulseAndTheSettlingComeOnTime)
+{
+    design.reduceMotion = false;
+    insertTasks({"a", "b", "c"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    state->taskStore().place(QStringLiteral("b"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 2; }));
+    auto view = showToday();
+    DayPlanPage* page = view->page();
+    ASSERT_TRUE(state->drops().dropTasks({"c"}, DayPageSection::big3, day()));
+    ASSERT_TRUE(waitFor([&] { return page->isBeatRunning(); }));
+    ASSERT_EQ(page->pulseTrigger(), 0);
+    // The pulse is set in the beat's own timer: half as long again is room.
+    const DelayWindow pulse = happensBetween(640 * 4 / 5, 640 * 3 / 2, [&] { return page->pulseTrigger() == 1; });
+    EXPECT_FALSE(pulse.byEarly) << "the lines pulsed early";
+    ASSERT_TRUE(pulse.byLate) << "the lines had not pulsed";
+    EXPECT_EQ(page->stage(), TodayHeader::Stage::FirstPage) << "the first page holds through the pulse";
+
+    // The pulse's window ran on half its time past it: the settling is due
+    // 0.76 s after the pulse, the window counts from half the pulse's time
+    // after it.
+    const DelayWindow settling = happensBetween(760 * 4 / 5 - 640 / 2, 760 * 3 / 2 - 640 / 2,
+        [&] { return page->stage() == TodayHeader::Stage::Settled; });
+    EXPECT_FALSE(settling.byEarly) << "the page settled early";
+    EXPECT_TRUE(settling.byLate) << "the page had not settled";
+}
+
+// With reduce motion the beat is a fifth of a second: the page has settled
+// half as long again after the beat started. (Its lower bound, from the
+// drop, is in the test above.)
+TEST_F(DayPagePlan, TheReducedBeatIsOverWithinAFifthOfASecond)
+{
+    insertTasks({"a", "b", "c"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    state->taskStore().place(QStringLiteral("b"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 2; }));
+    auto view = showToday();
+    DayPlanPage* page = view->page();
+    ASSERT_TRUE(state->drops().dropTasks({"c"}, DayPageSection::big3, day()));
+    ASSERT_TRUE(waitFor([&] { return page->isBeatRunning() || page->stage() == TodayHeader::Stage::Settled; }));
+    if (!page->isBeatRunning())
+        GTEST_SKIP() << "the machine ran the whole beat before the test saw it start";
+    const DelayWindow settling = happensBetween(1, 200 * 3 / 2, [&] { return page->stage() == TodayHeader::Stage::Settled; });
+    EXPECT_TRUE(settling.byLate) << "still on the first page half as long again after the beat started";
 }
 
 TEST_F(DayPagePlan, TheFirstPagesCalendarBandGlidesIntoTheSettledPage)

@@ -4,6 +4,7 @@
 #include "design/StreamingDot.h"
 #include "design/Symbols.h"
 #include "design/Tooltip.h"
+#include "support/DelayBounds.h"
 #include "support/TestValues.h"
 #include "app/design/DesignFakes.h"
 
@@ -367,6 +368,20 @@ INSTANTIATE_TEST_SUITE_P(StreamingDot, StreamingDotStates,
         DotRow{"Unread", false, true, 6, true, 1.0, "unread response"},
         DotRow{"Idle", false, false, 4, false, 0.3, "idle"}),
     wendril::test::RowName());
+
+// One way of the pulse takes 0.8 s: full at 0.8 s, dim again at 1.6 s, and
+// half-way up at 0.4 s.
+TEST(StreamingDot, EachWayOfThePulseTakesEightTenthsOfASecond)
+{
+    Design design(false);
+    StreamingDot dot(design.context, false);
+    dot.setState(true, false);
+    dot.show();
+    ASSERT_TRUE(dot.isAnimating());
+    EXPECT_NEAR(wendril::test::afterAnimationTime(400, [&] { return dot.dotOpacity(); }), 0.65, 0.1) << "half-way up";
+    EXPECT_NEAR(wendril::test::afterAnimationTime(400, [&] { return dot.dotOpacity(); }), 1.0, 0.05) << "full at the top";
+    EXPECT_NEAR(wendril::test::afterAnimationTime(800, [&] { return dot.dotOpacity(); }), 0.3, 0.05) << "dim again";
+}
 
 TEST(StreamingDot, PulsesWhileStreamingAndStopsAtOnceWhenItEnds)
 {

@@ -13,6 +13,7 @@
 #include "notes/NoteFileUploads.h"
 #include "projects/CommentFilesRow.h"
 #include "rows/CheckboxView.h"
+#include "support/DelayBounds.h"
 #include "support/FrameAnimationDriver.h"
 
 #include <QMenu>
@@ -237,6 +238,25 @@ TEST_F(DetailPanelTest, TypingSavesHalfASecondAfterTheLastKey)
     spin(50);
     EXPECT_EQ(storedTitle("t"), "Book the dentist today!");
     EXPECT_EQ(panel->titleField()->toPlainText(), "Book the dentist today!  ");
+}
+
+// The pause is half a second, neither sooner nor twice as long, for the title
+// and for the notes alike.
+TEST_F(DetailPanelTest, TheTitleAndTheNotesSaveHalfASecondAfterTheLastKeyNoSoonerNoLater)
+{
+    insert(task("t", "Call"));
+    show("t");
+    typeInTitle(" Sam");
+    const DelayWindow title = happensAfterAbout(500, [&] { return storedTitle("t") == "Call Sam"; });
+    EXPECT_FALSE(title.byEarly) << "the title was saved before the pause ran out";
+    EXPECT_TRUE(title.byLate) << "the title was not saved when the pause ran out";
+
+    QTest::keyClick(panel->titleField(), Qt::Key_Return);
+    ASSERT_EQ(panel->focusedField(), DetailPanelView::Field::Description);
+    QTest::keyClicks(panel->notesEditor(), "Ask about Friday");
+    const DelayWindow notes = happensAfterAbout(500, [&] { return storedNotes("t") == "Ask about Friday"; });
+    EXPECT_FALSE(notes.byEarly) << "the notes were saved before the pause ran out";
+    EXPECT_TRUE(notes.byLate) << "the notes were not saved when the pause ran out";
 }
 
 TEST_F(DetailPanelTest, ReturnSavesAtOnceAndMovesIntoTheNotes)

@@ -98,6 +98,47 @@ TEST(FeedbackSheet, AFailureKeepsTheTextAndSaysWhy)
                        "moment."));
 }
 
+// Every kind of failed answer keeps the sheet open with the text as typed and
+// says it was not sent; none thanks.
+TEST(FeedbackSheet, EveryKindOfFailedAnswerKeepsTheTextAndSaysSo)
+{
+    using wendril::test::FakeResponse;
+    FakeResponse dropped = FakeResponse::json(201, wendril::test::object(R"({"data":{"id":"fb-1","category":"bug","body":"x"}})"));
+    dropped.dropsMidReply = true;
+    struct Case {
+        const char* name;
+        FakeResponse answer;
+    };
+    const Case cases[] = {
+        {"400 with an error body", FakeResponse::json(400, wendril::test::object(R"({"error":{"message":"Bad body"}})"))},
+        {"401 signed out", FakeResponse::json(401, QJsonObject{})},
+        {"404", FakeResponse::json(404, QJsonObject{})},
+        {"422 with a message", FakeResponse::json(422, wendril::test::object(R"({"error":{"message":"Too long"}})"))},
+        {"429 with a wait", FakeResponse::json(429, QJsonObject{}).withHeader("Retry-After", "30")},
+        {"500 with an empty body", FakeResponse::empty(500)},
+        {"502 with a page that is not JSON", FakeResponse{502, {{"Content-Type", "text/html"}}, "<html>Bad gateway</html>"}},
+        {"503 with malformed JSON", FakeResponse{503, {{"Content-Type", "application/json"}}, R"({"error": )"}},
+        {"the connection closes halfway", dropped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetFixture f;
+        f.engine.backend.route("POST", "/api/v1/feedback", c.answer);
+        f.sheet->editor()->setPlainText(QStringLiteral("It froze"));
+        f.sheet->send();
+        ASSERT_TRUE(wendril::test::processEventsUntil([&] { return !f.sheet->isSending(); }));
+        ASSERT_TRUE(f.sheet->sendError());
+        EXPECT_TRUE(f.sheet->sendError()->startsWith(QStringLiteral("Couldn't ")))
+            << f.sheet->sendError()->toStdString();
+        EXPECT_TRUE(f.sheet->sendError()->contains(QStringLiteral("Your text is kept")));
+        EXPECT_TRUE(f.sheet->errorLine()->isVisible());
+        EXPECT_TRUE(f.sheet->isVisible());
+        EXPECT_EQ(f.sheet->bodyText(), QStringLiteral("It froze"));
+        EXPECT_TRUE(f.thanked.isEmpty());
+        EXPECT_TRUE(f.sheet->sendButton()->isEnabled()) << "it can be sent again";
+    }
+}
+
 TEST(FeedbackSheet, ClosingDuringTheSendStillThanksOnSuccess)
 {
     SheetFixture f;

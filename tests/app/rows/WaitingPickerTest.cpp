@@ -10,6 +10,7 @@
 #include "window/PickerViewSources.h"
 
 #include <QLineEdit>
+#include <algorithm>
 #include <QTest>
 
 namespace wendril::test {
@@ -82,6 +83,44 @@ protected:
     design::test::Design design;
     int dismissed = 0;
 };
+
+// The picker offers five names at most and the store remembers eight people:
+// each at its limit and one past it.
+TEST_F(WaitingPicker, FiveNamesAreOfferedAndEightPeopleAreRemembered)
+{
+    stores::FollowUpStore& store = state->followUpStore();
+    const auto waitOnMore = [&](const QStringList& people) {
+        QStringList ids;
+        for (const QString& person : people)
+            ids << QStringLiteral("w-") + person;
+        insertTasks(ids);
+        for (const QString& person : people)
+            store.setWaiting(QStringLiteral("w-") + person, person, "2026-03-20");
+        // The store reads its waiting list and the names in one go.
+        ASSERT_TRUE(processEventsUntil([&] {
+            return std::all_of(ids.begin(), ids.end(), [&](const QString& id) { return store.openByTaskId().contains(id); });
+        }));
+    };
+    struct Case {
+        const char* name;
+        QStringList more;  // people waited on besides the two of the fixture
+        qsizetype remembered;
+        qsizetype offered;
+    };
+    const Case cases[] = {
+        {"five people, five offered", {"Cara", "Dev", "Eli"}, 5, 5},
+        {"six people, five offered", {"Fay"}, 6, 5},
+        {"eight people, eight remembered", {"Gus", "Hal"}, 8, 5},
+        {"nine people, eight remembered", {"Ivy"}, 8, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        waitOnMore(c.more);
+        EXPECT_EQ(store.personHistory().size(), c.remembered);
+        auto picker = open("w-1");
+        EXPECT_EQ(picker->suggestions().size(), c.offered);
+    }
+}
 
 TEST_F(WaitingPicker, NamesAreOfferedPrefixFirstAndWaitNeedsAName)
 {

@@ -1,6 +1,7 @@
 #include "settings/ConnectorsSettingsSection.h"
 #include "settings/PemmoSettingsSection.h"
 #include "settings/SkillsSettingsSection.h"
+#include "support/DelayBounds.h"
 #include "window/SettingsSources.h"
 
 #include "app/design/DesignFakes.h"
@@ -162,6 +163,16 @@ TEST_F(PemmoSettingsTest, InstructionsAreSavedOneSecondAfterTheLastChangeAndShow
     section->instructionsEditor()->clear();
     ASSERT_TRUE(processEventsUntil([&] { return storedInstructions() == AIMessageStore::defaultPersona(); }, 10000));
     EXPECT_EQ(section->instructionsEditor()->toPlainText(), "");
+}
+
+TEST_F(PemmoSettingsTest, InstructionsAreSavedOneSecondAfterTheLastKeyNoSoonerNoLater)
+{
+    open();
+    section->instructionsEditor()->setFocus();
+    QTest::keyClicks(section->instructionsEditor(), QStringLiteral("Plan mornings"));
+    const DelayWindow save = happensAfterAbout(1000, [&] { return storedInstructions() == "Plan mornings"; });
+    EXPECT_FALSE(save.byEarly) << "saved before the second ran out";
+    EXPECT_TRUE(save.byLate) << "not saved when the second ran out";
 }
 
 TEST_F(PemmoSettingsTest, ARefusedSaveKeepsTheTextAndTheOldValueAndLeavingRetries)

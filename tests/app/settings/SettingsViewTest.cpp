@@ -1,4 +1,5 @@
 #include "settings/SettingsEnvironment.h"
+#include "support/DelayBounds.h"
 #include "settings/SettingsView.h"
 #include "settings/WhatsNewSheet.h"
 #include "window/MainView.h"
@@ -285,6 +286,24 @@ TEST_F(SettingsViewTest, PillarSharesSaveHalfASecondAfterTheLastKeyAndLockPastFi
     QTest::keyClick(section->field("p1"), Qt::Key_Backspace);
     EXPECT_TRUE(section->field("p6")->isEnabled());
     ASSERT_TRUE(processEventsUntil([&] { return !stored("p1").has_value(); }, 10000));
+}
+
+// A share is saved half a second after its last key, neither sooner nor twice
+// as late.
+TEST_F(SettingsViewTest, APillarShareIsSavedHalfASecondAfterTheLastKeyNoSoonerNoLater)
+{
+    insert(pillar(QStringLiteral("p1"), QStringLiteral("Health")));
+    open();
+    QLineEdit* field = view->pillarSection()->field("p1");
+    ASSERT_TRUE(field);
+    const auto stored = [this] {
+        return state->db().dbWriter().read([&](Database& db) { return wendril::Records::fetchByKey<Folder>(db, "p1"); })->percentage;
+    };
+    field->setFocus();
+    QTest::keyClicks(field, "40");
+    const DelayWindow save = happensAfterAbout(500, [&] { return stored() == 40.0; });
+    EXPECT_FALSE(save.byEarly) << "saved before the quiet time ran out";
+    EXPECT_TRUE(save.byLate) << "not saved when the quiet time ran out";
 }
 
 TEST_F(SettingsViewTest, APillarSaveThatFailsKeepsTheTextAndSaysWhy)

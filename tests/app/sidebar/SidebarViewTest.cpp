@@ -31,8 +31,11 @@
 #include "state/SidebarSelection.h"
 #include "state/SidebarState.h"
 #include "state/SessionStatus.h"
+#include "state/TaskActions.h"
 #include "stores/FolderStore.h"
+#include "stores/FollowUpStore.h"
 #include "stores/SidebarViewModel.h"
+#include "stores/TaskStore.h"
 #include "sync/SyncEngine.h"
 #include "viewlogic/SidebarPage.h"
 #include "viewlogic/ToastManager.h"
@@ -141,6 +144,78 @@ TEST_F(SidebarViewTest, PagesInOrderWithTheirCountsAndCaptions)
         EXPECT_TRUE(sidebar->pillarRow(folder.id)) << folder.name.toStdString();
 }
 
+
+// The Waiting row is there while some task waits on a person and counts the
+// waits, one each.
+TEST_F(SidebarViewTest, TheWaitingRowCountsEveryTaskThatWaits)
+{
+    insertTasks({"w-1", "w-2"});
+    makeSidebar();
+    EXPECT_FALSE(sidebar->pageRow(SidebarPage::Waiting)) << "nobody is waited on";
+    stores::FollowUpStore& followUps = state->followUpStore();
+    int waiting = 0;
+    for (const char* id : {"w-1", "w-2"}) {
+        SCOPED_TRACE(id);
+        followUps.setWaiting(QString::fromLatin1(id), QStringLiteral("Sam"), QStringLiteral("2026-03-20"));
+        ++waiting;
+        ASSERT_TRUE(processEventsUntil([&] { return qsizetype(followUps.entries().size()) == waiting; }));
+        settle();
+        SidebarItem* row = sidebar->pageRow(SidebarPage::Waiting);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->options().count, std::optional<qint64>(waiting));
+        EXPECT_TRUE(row->accessibleName().startsWith(QStringLiteral("Waiting, %1 item").arg(waiting)))
+            << row->accessibleName().toStdString();
+    }
+}
+
+// Each page row draws its own symbol in its own colour; Inbox, Today and
+// Trash show no count at zero and show one as soon as there is one task.
+TEST_F(SidebarViewTest, EachPageHasItsSymbolAndColourAndNoCountAtZero)
+{
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task")); });
+    const stores::SidebarViewModel& vm = state->sidebarVM();
+    ASSERT_TRUE(processEventsUntil([&] { return vm.inboxCount() + vm.todayCount() + vm.trashCount() == 0; }));
+    makeSidebar();
+
+    struct Case {
+        SidebarPage page;
+        const char* symbol;
+        std::function<QColor()> colour;
+    };
+    const auto role = [&](auto member) { return design.context.roleColor(member); };
+    const Case cases[] = {
+        {SidebarPage::Inbox, "tray.fill", role(&ThemePalette::accentPrimary)},
+        {SidebarPage::Today, "star.fill", role(&ThemePalette::accentStar)},
+        {SidebarPage::Planner, "rectangle.split.3x3", role(&ThemePalette::accentPrimary)},
+        {SidebarPage::All, "square.stack.fill", role(&ThemePalette::accentPrimary)},
+        {SidebarPage::Upcoming, "calendar", role(&ThemePalette::accentDanger)},
+        {SidebarPage::Someday, "archivebox.fill", role(&ThemePalette::accentStar)},
+        {SidebarPage::Notes, "note.text", role(&ThemePalette::accentWarning)},
+        {SidebarPage::Logbook, "book.closed.fill", role(&ThemePalette::accentSuccess)},
+        {SidebarPage::Trash, "trash", role(&ThemePalette::textTertiary)},
+    };
+    for (const Case& c : cases) {
+        SidebarItem* row = sidebar->pageRow(c.page);
+        ASSERT_TRUE(row) << c.symbol;
+        SCOPED_TRACE(row->title().toStdString());
+        EXPECT_EQ(row->options().icon, c.symbol);
+        ASSERT_TRUE(row->options().iconColor);
+        EXPECT_EQ(row->options().iconColor(), c.colour());
+        EXPECT_FALSE(row->options().count) << "nothing to count";
+    }
+
+    insertTasks({"in", "day", "gone"});
+    ASSERT_NE(state->taskStore().addToToday("day"), stores::TaskStore::PlaceResult::Failed);
+    EXPECT_EQ(state->taskActions().deleteTasks({"gone"}), 1);
+    ASSERT_TRUE(processEventsUntil([&] { return vm.inboxCount() == 1 && vm.todayCount() == 1 && vm.trashCount() == 1; }));
+    settle();
+    for (SidebarPage page : {SidebarPage::Inbox, SidebarPage::Today, SidebarPage::Trash}) {
+        SidebarItem* row = sidebar->pageRow(page);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->options().count, std::optional<qint64>(1)) << row->title().toStdString();
+        EXPECT_TRUE(row->accessibleName().endsWith(", 1 item")) << row->accessibleName().toStdString();
+    }
+}
 TEST_F(SidebarViewTest, ClickingARowSelectsItsPageAndOnlyThat)
 {
     makeSidebar();

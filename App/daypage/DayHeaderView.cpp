@@ -191,6 +191,10 @@ DayHeaderView::DayHeaderView(DesignContext& context, pickers::CalendarSources da
         title->setObjectName(QStringLiteral("title"));
         // Wraps rather than cuts the day's name when the bar is narrow.
         title->setMaxLines(std::numeric_limits<int>::max());
+        // It takes the height its lines need (a fixed one would hold one).
+        QSizePolicy grows(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        grows.setHeightForWidth(true);
+        title->setSizePolicy(grows);
         column->addWidget(title);
         titleView_ = title;
         titleElement_ = block;

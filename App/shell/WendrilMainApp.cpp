@@ -527,6 +527,10 @@ void WendrilMainApp::startSession()
 
 void WendrilMainApp::setAppState(std::unique_ptr<AppState> state)
 {
+    // Signed out while the start-up still read the file: its session is not
+    // wanted (dropping it ends the start-up).
+    if (state && !authManager_->isAuthenticated())
+        return;
     appState_ = std::move(state);
     quit_->setAppState(appState_.get());
     if (appState_) {

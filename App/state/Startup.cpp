@@ -182,8 +182,8 @@ QCoro::Task<> Startup::run()
     }
 
     std::optional<QString> seedFailure;
-    // Seeding writes.
-    if (o.seedMode && fileCheck) {
+    // Seeding writes, when there is something to seed.
+    if (o.seedMode && fileCheck && SeedData::wouldSeed(db->dbWriter())) {
         auto checking = passesFileCheck(*std::exchange(fileCheck, std::nullopt), path);
         if (!co_await checking)
             co_return;

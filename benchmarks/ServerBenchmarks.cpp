@@ -14,6 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace wendril {
@@ -125,11 +128,17 @@ void BM_Server10kCreateTask(benchmark::State& state)
 }
 BENCHMARK(BM_Server10kCreateTask)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// How many of the 100,000 tasks of a read benchmark's file are done: a
+// quarter, so that every filter has rows, or few and none, the history of
+// someone who clears done tasks away.
+enum class DoneShare { Quarter, Few, None };
+
 // The read calls measured over 100,000 tasks, each with the most it may take.
 struct ReadCall {
     const char* label;
     const char* tool;
     const char* arguments;
+    DoneShare done = DoneShare::Quarter;
 };
 const ReadCall readCalls[] = {
     {"search_tasks two words", "search_tasks", R"({"query":"cafe kalo"})"},
@@ -139,6 +148,8 @@ const ReadCall readCalls[] = {
     {"list_tasks folder", "list_tasks", R"({"folder_id":"bench-folder"})"},
     {"list_tasks project", "list_tasks", R"({"project_id":"bench-project"})"},
     {"list_tasks completed", "list_tasks", R"({"status":"completed"})"},
+    {"list_tasks completed (20 done)", "list_tasks", R"({"status":"completed"})", DoneShare::Few},
+    {"list_tasks completed (none done)", "list_tasks", R"({"status":"completed"})", DoneShare::None},
     {"list_tasks all", "list_tasks", R"({"status":"all"})"},
     {"get_task", "get_task", R"({"task_id":"missing"})"},
 };
@@ -146,29 +157,33 @@ constexpr double searchTargetMs = 5;
 constexpr double listTargetMs = 1;
 
 // 100,000 tasks as create_task makes them, a tenth of them filed in a folder,
-// a tenth in a project and a quarter done, so that every filter has rows.
-const QString& readDatabase()
+// a tenth in a project and `done`'s share done; each file made once a run.
+QString readDatabase(DoneShare done)
 {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = migratedDatabase(dir, 100000);
-        DatabaseManager manager(file, std::nullopt);
-        manager.dbWriter().write([](Database& db) {
+    static std::map<DoneShare, std::pair<std::unique_ptr<QTemporaryDir>, QString>> made;
+    if (const auto found = made.find(done); found != made.end())
+        return found->second.second;
+    auto folder = std::make_unique<QTemporaryDir>();
+    const QString file = migratedDatabase(*folder, 100000);
+    DatabaseManager manager(file, std::nullopt);
+    manager.dbWriter().write([done](Database& db) {
+        db.executeScript(QStringLiteral(
+            "UPDATE task SET parentable_id = 'bench-folder', parentable_type = 'Folder' WHERE rowid % 10 = 1;"
+            "UPDATE task SET parentable_id = 'bench-project', parentable_type = 'Project' WHERE rowid % 10 = 2;"));
+        if (done == DoneShare::Quarter)
+            db.executeScript(QStringLiteral("UPDATE task SET completed = 1 WHERE rowid % 4 = 0;"));
+        else if (done == DoneShare::Few)
+            db.executeScript(QStringLiteral("UPDATE task SET completed = 1 WHERE rowid % 5000 = 0;"));
+        // The figures of a file without the read indexes, for comparison.
+        if (qEnvironmentVariableIsSet("WENDRIL_BENCH_WITHOUT_READ_INDEXES")) {
             db.executeScript(QStringLiteral(
-                "UPDATE task SET parentable_id = 'bench-folder', parentable_type = 'Folder' WHERE rowid % 10 = 1;"
-                "UPDATE task SET parentable_id = 'bench-project', parentable_type = 'Project' WHERE rowid % 10 = 2;"
-                "UPDATE task SET completed = 1 WHERE rowid % 4 = 0;"));
-            // The figures of a file without the read indexes, for comparison.
-            if (qEnvironmentVariableIsSet("WENDRIL_BENCH_WITHOUT_READ_INDEXES")) {
-                db.executeScript(QStringLiteral(
-                    "DROP TRIGGER task_trigram_ai; DROP TRIGGER task_trigram_ad; DROP TRIGGER task_trigram_au;"
-                    "DROP TABLE task_trigram; DROP INDEX idx_task_sort_order; DROP INDEX idx_task_home_order;"
-                    "DROP INDEX idx_task_due_at;"));
-            }
-        });
-        return file;
-    }();
-    return path;
+                "DROP TRIGGER task_trigram_ai; DROP TRIGGER task_trigram_ad; DROP TRIGGER task_trigram_au;"
+                "DROP TABLE task_trigram; DROP INDEX idx_task_sort_order; DROP INDEX idx_task_home_order;"
+                "DROP INDEX idx_task_due_at; DROP INDEX idx_task_done_order;"));
+        }
+    });
+    made[done] = {std::move(folder), file};
+    return file;
 }
 
 // The median of the benchmark's round trips of one call, after one that
@@ -193,7 +208,7 @@ double medianRoundTripMs(benchmark::State& state, Server& server, const QByteArr
 void BM_ServerReadToolOver100kTasks(benchmark::State& state)
 {
     const ReadCall& read = readCalls[state.range(0)];
-    Server server(readDatabase());
+    Server server(readDatabase(read.done));
     const QByteArray call =
         request(1, QString::fromLatin1(read.tool), QString::fromUtf8(read.arguments));
     const double median = medianRoundTripMs(state, server, call);

@@ -4,7 +4,8 @@
 #
 #   scripts/bench.sh                    every figure in one run, each beside its target: the
 #                                       write benchmark (create_task against the SQLite floor,
-#                                       calls per second and CPU per call), the read tools over
+#                                       calls per second and CPU per call), its instructions,
+#                                       the pipelined writes beside the memory server, the read tools over
 #                                       100,000 tasks, search_tasks over 1,000 to 1,000,000
 #                                       tasks, the bulk insert, the application's first values,
 #                                       the first pull, then the desktop program's first frame
@@ -15,6 +16,10 @@
 #   scripts/bench.sh instructions [N]   instructions per create_task call beside the floor's per
 #                                       task, counted by callgrind over N calls (2000); needs
 #                                       valgrind
+#   scripts/bench.sh pipelined [R]      3,000 create_task calls piped in at once beside the
+#                                       reference memory server's 3,000 create_entities, the
+#                                       medians of R rounds (5) and their ratio; needs node and
+#                                       the end-to-end test's npm packages
 #   scripts/bench.sh sync [ARGUMENTS]   only the sync engine's pull and push against the fake
 #                                       backend, on one core
 #   scripts/bench.sh ARGUMENTS          only Google Benchmark, e.g. --benchmark_filter=Server
@@ -83,9 +88,64 @@ instructions() {
   }'
 }
 
+# 3,000 writes piped in at once, wendril-mcp's create_task against the
+# reference memory server's create_entities (the end-to-end test's npm
+# packages), each on a fresh file in turn, ROUNDS rounds (5); the medians of
+# the wall times and their ratio against its target. The peer answers every
+# call but keeps what its racing writes leave.
+pipelined() {
+  local rounds="${1:-5}" calls=3000
+  local peer="$root/tests/e2e/node_modules/@modelcontextprotocol/server-memory/dist/index.js"
+  if ! command -v node >/dev/null 2>&1 || [[ ! -f "$peer" ]]; then
+    echo "pipelined: needs node and the end-to-end test's npm packages (scripts/setup.sh)" >&2
+    return 1
+  fi
+  local work parent=""
+  if [[ -d /dev/shm && -w /dev/shm ]]; then parent="/dev/shm"; fi
+  work="$(mktemp -d ${parent:+-p "$parent"})"
+  trap 'rm -rf "$work"' RETURN
+  local init='{"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"bench","version":"1"}}}'
+  local ready='{"jsonrpc":"2.0","method":"notifications/initialized"}'
+  {
+    echo "$init"; echo "$ready"
+    for ((i = 1; i <= calls; i++)); do
+      echo "{\"jsonrpc\":\"2.0\",\"id\":$i,\"method\":\"tools/call\",\"params\":{\"name\":\"create_task\",\"arguments\":{\"title\":\"Task number $i\"}}}"
+    done
+  } >"$work/server-input"
+  {
+    echo "$init"; echo "$ready"
+    for ((i = 1; i <= calls; i++)); do
+      echo "{\"jsonrpc\":\"2.0\",\"id\":$i,\"method\":\"tools/call\",\"params\":{\"name\":\"create_entities\",\"arguments\":{\"entities\":[{\"name\":\"Task number $i\",\"entityType\":\"task\",\"observations\":[]}]}}}"
+    done
+  } >"$work/peer-input"
+  "$build/devtools/wendril-db" init "$work/empty.sqlite3" >/dev/null
+  # Seconds of one run of a command, by the shell's own clock.
+  seconds() { local start end; start=$(date +%s.%N); "$@"; end=$(date +%s.%N); echo "$end - $start" | bc; }
+  local server=() peerTimes=() round
+  for ((round = 1; round <= rounds; round++)); do
+    cp "$work/empty.sqlite3" "$work/db.sqlite3"
+    rm -f "$work/db.sqlite3-wal" "$work/db.sqlite3-shm" "$work/memory.jsonl"
+    server+=("$(seconds sh -c "'$build/wendril-mcp/wendril-mcp' --db-path '$work/db.sqlite3' <'$work/server-input' >/dev/null")")
+    peerTimes+=("$(seconds sh -c "MEMORY_FILE_PATH='$work/memory.jsonl' node '$peer' <'$work/peer-input' >/dev/null 2>&1")")
+  done
+  local kept
+  kept=$(sqlite3 "$work/db.sqlite3" "SELECT count(*) FROM task" 2>/dev/null || echo "?")
+  printf '%s\n' "${server[@]}" | sort -g >"$work/server-times"
+  printf '%s\n' "${peerTimes[@]}" | sort -g >"$work/peer-times"
+  awk -v kept="$kept" -v peerKept="$(wc -l <"$work/memory.jsonl" 2>/dev/null || echo 0)" -v calls="$calls" '
+    NR == FNR { s[++n] = $1; next } { p[++m] = $1 }
+    END {
+      ms = (n % 2) ? s[(n + 1) / 2] : (s[n / 2] + s[n / 2 + 1]) / 2
+      mp = (m % 2) ? p[(m + 1) / 2] : (p[m / 2] + p[m / 2 + 1]) / 2
+      printf "pipelined writes: %d calls in %.3f s against the memory server'"'"'s %.3f s (medians of %d rounds); kept %s and %s\n", calls, ms, mp, n, kept, peerKept
+      printf "  pipelined writes: %.2f of the memory server'"'"'s time, target <= 0.5: %s\n", ms / mp, ms / mp <= 0.5 ? "within target" : "OFF TARGET"
+    }' "$work/server-times" "$work/peer-times"
+}
+
 case "${1:-}" in
   write) shift; exec "$build/benchmarks/wendril-write-bench" "$@" ;;
   instructions) shift; instructions "$@" ;;
+  pipelined) shift; pipelined "$@" ;;
   sync) shift; exec taskset -c 0 "$build/benchmarks/wendril-sync-benchmarks" "$@" ;;
   app) shift; exec "$build/benchmarks/wendril-app-benchmarks" "$@" ;;
   "")
@@ -95,6 +155,7 @@ case "${1:-}" in
     echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
     "$build/benchmarks/wendril-write-bench" | tee -a "$output"
     instructions | tee -a "$output" || true
+    pipelined | tee -a "$output" || true
     "$build/benchmarks/wendril-benchmarks" | tee -a "$output"
     "$build/benchmarks/wendril-app-benchmarks" | tee -a "$output"
     taskset -c 0 "$build/benchmarks/wendril-sync-benchmarks" | tee -a "$output"

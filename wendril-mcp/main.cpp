@@ -63,9 +63,12 @@ int main(int argc, char** argv)
 
     // This program's own preferences back the shared contract; when the
     // database belongs to one of the application's builds, that build's
-    // preferences hold the version instead.
-    ThingsBackendContract::shared().setPreferences(
-        std::make_shared<FilePreferenceStore>(FilePreferenceStore::defaultPath(QStringLiteral("wendril-mcp"))));
+    // preferences hold the version instead, looked at on every call since
+    // the application writes them while this runs. No program writes this
+    // one's own file, so it is read once: most have none, and a look for it
+    // on every call would fail every time.
+    ThingsBackendContract::shared().setPreferences(std::make_shared<FilePreferenceStore>(
+        FilePreferenceStore::defaultPath(QStringLiteral("wendril-mcp")), FilePreferenceStore::Refresh::AtStartOnly));
     const std::shared_ptr<ThingsBackendContract> contract = ThingsBackendContract::app(*path, std::nullopt,
         [](const QString& identifier) -> std::shared_ptr<const PreferenceStore> {
             return std::make_shared<FilePreferenceStore>(FilePreferenceStore::defaultPath(identifier));

@@ -14,6 +14,7 @@
 #include "planning/PastItsDay.h"
 #include "platform/AppEnvironment.h"
 #include "platform/MemoryKeychain.h"
+#include "rows/TaskRowView.h"
 #include "services/Analytics.h"
 #include "services/BuildSettings.h"
 #include "services/SeedData.h"
@@ -60,12 +61,29 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <ctime>
 #include <unistd.h>
 
 namespace wendril {
 
 namespace {
+
+// Whether this paint of a part of the page brings the page's rows to the
+// screen: a pass can paint the header over a list not yet laid out, and
+// that frame is not yet the page. A page with no row in sight (an empty day,
+// a window too small for the list) is whole at its first paint.
+bool paintsTheRowsOf(const QWidget& page, const QWidget& painted)
+{
+    for (const QWidget* widget = &painted; widget && widget != &page; widget = widget->parentWidget()) {
+        if (qobject_cast<const rows::TaskRowView*>(widget))
+            return true;
+    }
+    const QList<rows::TaskRowView*> rows = page.findChildren<rows::TaskRowView*>();
+    return std::none_of(rows.cbegin(), rows.cend(), [](const rows::TaskRowView* row) {
+        return row->isVisible() && !row->visibleRegion().isEmpty();
+    });
+}
 
 // Milliseconds since the kernel started this process: its start time in
 // /proc/self/stat (clock ticks after boot) against the boot clock now. A tick
@@ -511,6 +529,10 @@ void WendrilMainApp::startSession()
 
 void WendrilMainApp::setAppState(std::unique_ptr<AppState> state)
 {
+    // Signed out while the start-up still read the file: its session is not
+    // wanted (dropping it ends the start-up).
+    if (state && !authManager_->isAuthenticated())
+        return;
     appState_ = std::move(state);
     quit_->setAppState(appState_.get());
     if (appState_) {
@@ -597,7 +619,7 @@ bool WendrilMainApp::eventFilter(QObject* watched, QEvent* event)
         if (!firstFramePainted_ && mainView_ && watched->isWidgetType()) {
             const QWidget* page = static_cast<MainView*>(mainView_.data())->router()->page();
             auto* painted = static_cast<QWidget*>(watched);
-            if (page && (painted == page || page->isAncestorOf(painted))) {
+            if (page && (painted == page || page->isAncestorOf(painted)) && paintsTheRowsOf(*page, *painted)) {
                 firstFramePainted_ = true;
                 QTimer::singleShot(0, this, [] {
                     qCInfo(logAppUI).noquote() << "First frame after" << processAgeMilliseconds() << "ms";

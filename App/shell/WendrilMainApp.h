@@ -206,7 +206,8 @@ private:
     std::unique_ptr<AppState> appState_;
     bool starting_ = false;
     bool openingKeychain_ = false;
-    // "First frame after N ms" is logged once, when the main view's page first reaches the screen.
+    // "First frame after N ms" is logged once, when the main view's page first reaches the screen with
+    // the rows it shows.
     bool firstFramePainted_ = false;
 };
 

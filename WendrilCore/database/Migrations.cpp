@@ -702,6 +702,17 @@ CREATE INDEX IF NOT EXISTS idx_task_goal_linked ON task(goal_id) WHERE goal_id I
 )sql");
 }
 
+// The agent's list of finished tasks in the list's own order. Finished tasks
+// may be few, or none, in a long history: walking the whole order index for
+// its first 50 would read every task, this one holds only the finished ones.
+void createDoneOrderIndex(Database& db)
+{
+    run(db, R"sql(
+CREATE INDEX IF NOT EXISTS idx_task_done_order ON task(sort_index, created_at, id)
+    WHERE trashed_at IS NULL AND (completed = 1 OR canceled = 1)
+)sql");
+}
+
 }  // namespace
 
 void registerAll(Migrator& migrator)
@@ -749,6 +760,7 @@ void registerAll(Migrator& migrator)
     migrator.registerMigration(QStringLiteral("v32_follow_up_create_sent"), followUpCreateSent);
     migrator.registerMigration(QStringLiteral("v33_inbox_count_indexes"), createInboxCountIndexes);
     migrator.registerMigration(QStringLiteral("v34_start_indexes"), createStartIndexes);
+    migrator.registerMigration(QStringLiteral("v35_done_order_index"), createDoneOrderIndex);
 }
 
 }  // namespace wendril::Migrations

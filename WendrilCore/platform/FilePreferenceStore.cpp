@@ -24,7 +24,6 @@ namespace wendril {
 
 namespace {
 
-
 const QString doubleTag = QStringLiteral("double");
 
 std::optional<QJsonValue> encode(const QVariant& value)
@@ -142,8 +141,9 @@ QString moveAside(const QString& path)
 
 }  // namespace
 
-FilePreferenceStore::FilePreferenceStore(const QString& path)
+FilePreferenceStore::FilePreferenceStore(const QString& path, Refresh refresh)
     : path_(path)
+    , refresh_(refresh)
 {
     std::lock_guard lock(mutex_);
     reload(signatureOf(path_));
@@ -158,7 +158,8 @@ QString FilePreferenceStore::defaultPath(const QString& bundleIdentifier)
 QVariant FilePreferenceStore::value(const QString& key) const
 {
     std::lock_guard lock(mutex_);
-    refreshIfChanged();
+    if (refresh_ == Refresh::OnEachRead)
+        refreshIfChanged();
     return values_.value(key);
 }
 

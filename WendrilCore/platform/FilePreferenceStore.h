@@ -23,7 +23,10 @@ namespace wendril {
 // Every write takes a lock file beside the preferences, re-reads the file,
 // changes the one key and replaces the file atomically, so two processes never
 // lose each other's keys. Reads see the other process's writes: each read
-// checks whether the file changed on disk and re-reads it when it did.
+// checks whether the file changed on disk and re-reads it when it did. A
+// store made with `Refresh::AtStartOnly` reads the file once, when it is
+// made, and afterwards only its own writes: for a file no other program
+// writes, read on every call (no look at the disk each time).
 //
 // A file that is not a JSON object is never overwritten in place: reads keep
 // the last values read well (or none), with a logged warning, and the next
@@ -31,7 +34,9 @@ namespace wendril {
 // then writes the last good values with the change.
 class FilePreferenceStore final : public PreferenceStore {
 public:
-    explicit FilePreferenceStore(const QString& path);
+    enum class Refresh { OnEachRead, AtStartOnly };
+
+    explicit FilePreferenceStore(const QString& path, Refresh refresh = Refresh::OnEachRead);
 
     // The preference file of one application: the user's configuration folder
     // followed by "<bundleIdentifier>.json".
@@ -73,6 +78,7 @@ private:
     bool write(const QString& key, const std::optional<QJsonValue>& encoded);
 
     QString path_;
+    Refresh refresh_;
     mutable std::mutex mutex_;
     // What was last read well from the file (or written to it), both raw and
     // decoded; a bad file leaves them as they were.

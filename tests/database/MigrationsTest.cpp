@@ -499,4 +499,27 @@ TEST(Migrations, StartIndexesHoldTheOpenNewAndGoalLinkedTasksAlreadyStored)
     EXPECT_EQ(value<QString>(*db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
+// The finished tasks' order index holds the done and let-go tasks out of the
+// Trash, whatever was stored before it.
+TEST(Migrations, DoneOrderIndexHoldsTheFinishedUntrashedTasksAlreadyStored)
+{
+    auto db = test::memoryDatabaseMigratedUpTo(QStringLiteral("v34_start_indexes"));
+    db->write([](Database& db) {
+        for (const char* id : {"open", "done", "letgo", "trashed"})
+            insertTask(db, QString::fromLatin1(id), QString::fromLatin1(id));
+        db.execute(QStringLiteral("UPDATE task SET completed = 1 WHERE id IN ('done', 'trashed')"));
+        db.execute(QStringLiteral("UPDATE task SET canceled = 1 WHERE id = 'letgo'"));
+        db.execute(QStringLiteral("UPDATE task SET trashed_at = created_at WHERE id = 'trashed'"));
+    });
+
+    ASSERT_NO_THROW(finishMigrating(*db));
+
+    EXPECT_EQ(value<qint64>(*db, QStringLiteral("SELECT count(*) FROM task")), 4);
+    EXPECT_EQ(value<QString>(*db, QStringLiteral("SELECT group_concat(id, ',') FROM (SELECT id FROM task INDEXED BY "
+                                                 "idx_task_done_order WHERE trashed_at IS NULL AND (completed = 1 OR "
+                                                 "canceled = 1) ORDER BY id)")),
+        QStringLiteral("done,letgo"));
+    EXPECT_EQ(value<QString>(*db, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+}
+
 }  // namespace wendril

@@ -122,6 +122,7 @@ const std::vector<Table>& referenceTables()
                 {"idx_task_open_home", {"parentable_id", "archived"}, true},
                 {"idx_task_new", {"is_new", "created_at", "id"}, true},
                 {"idx_task_goal_linked", {"goal_id"}, true},
+                {"idx_task_done_order", {"sort_index", "created_at", "id"}, true},
             },
             {"task_fts_ai", "task_fts_ad", "task_fts_au", "task_trigram_ai", "task_trigram_ad", "task_trigram_au"}},
 
@@ -533,6 +534,7 @@ const QStringList migrationIdentifiers = {
     "v32_follow_up_create_sent",
     "v33_inbox_count_indexes",
     "v34_start_indexes",
+    "v35_done_order_index",
 };
 
 // ---- Reading the schema back ------------------------------------------------

@@ -14,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <sqlite3.h>
+
 namespace wendril {
 namespace {
 
@@ -161,6 +163,32 @@ TEST_F(ServerToolsTest, ListTasksStopsAtFifty)
     ASSERT_EQ(listed.size(), WendrilMCP::listTasksLimit);
     EXPECT_EQ(listed.first(), QStringLiteral("F"));
     EXPECT_EQ(listed.last(), QStringLiteral("N46"));
+}
+
+// The finished tasks may be a handful in a long history: listing them reads
+// about as much beside many open tasks as beside a few (counted in the
+// database's own steps, not in time).
+TEST_F(ServerToolsTest, ListTasksCompletedReadsNoMoreBesideManyOpenTasks)
+{
+    const auto stepsOfCompletedList = [this] {
+        qint64 steps = 0;
+        const auto counter = [](void* count) {
+            ++*static_cast<qint64*>(count);
+            return 0;
+        };
+        db->read([&](Database& db) { sqlite3_progress_handler(db.handle(), 1, counter, &steps); });
+        EXPECT_EQ(ids("list_tasks", R"({"status":"completed"})"), (QStringList{"C", "B"}));
+        db->read([](Database& db) { sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr); });
+        return steps;
+    };
+    const qint64 besideFew = stepsOfCompletedList();
+    db->write([](Database& db) {
+        for (int i = 0; i < 2000; ++i)
+            Records::insert(db, task(qPrintable(QStringLiteral("N%1").arg(i)), "Open filler", 10 + i));
+    });
+    const qint64 besideMany = stepsOfCompletedList();
+    // A walk of every task's order would take several steps for each of them.
+    EXPECT_LT(besideMany - besideFew, 500) << besideFew << " steps beside a few, " << besideMany << " beside many";
 }
 
 // Every task made by create_task has no sort index: those come first in a

@@ -94,14 +94,19 @@ private:
 
 class PreferenceStoreContract : public ::testing::TestWithParam<const char*> {
 protected:
-    bool isFileStore() const { return QLatin1String(GetParam()) == QLatin1String("file"); }
+    bool isFileStore() const { return QLatin1String(GetParam()) != QLatin1String("memory"); }
+    FilePreferenceStore::Refresh refresh() const
+    {
+        return QLatin1String(GetParam()) == QLatin1String("file_read_once") ? FilePreferenceStore::Refresh::AtStartOnly
+                                                                            : FilePreferenceStore::Refresh::OnEachRead;
+    }
     QString path() const { return folder_.filePath(QStringLiteral("prefs.json")); }
 
     PreferenceStore& store()
     {
         if (!store_) {
             if (isFileStore())
-                store_ = std::make_unique<FilePreferenceStore>(path());
+                store_ = std::make_unique<FilePreferenceStore>(path(), refresh());
             else
                 store_ = std::make_unique<MemoryPreferenceStore>();
         }
@@ -113,7 +118,7 @@ protected:
     {
         if (!isFileStore())
             return store();
-        reopened_ = std::make_unique<FilePreferenceStore>(path());
+        reopened_ = std::make_unique<FilePreferenceStore>(path(), refresh());
         return *reopened_;
     }
 
@@ -236,7 +241,7 @@ TEST_P(PreferenceStoreContract, KeysAreKeptExactlyAsGiven)
     EXPECT_FALSE(reader.contains(QStringLiteral("a")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, PreferenceStoreContract, ::testing::Values("memory", "file"),
+INSTANTIATE_TEST_SUITE_P(Stores, PreferenceStoreContract, ::testing::Values("memory", "file", "file_read_once"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // ---------------------------------------------------------------------------
@@ -302,6 +307,33 @@ TEST_F(FilePreferenceStoreTest, SecondStoreSeesTheFirstOnesWrites)
     ASSERT_TRUE(app.setValue(QStringLiteral("k"), true));
     ASSERT_TRUE(QFile::remove(path()));
     EXPECT_FALSE(server.contains(QStringLiteral("k")));
+}
+
+// A store read once keeps what the file held when it was made, whatever
+// another store writes later or wherever the file goes; its own writes
+// still keep the other store's keys.
+TEST_F(FilePreferenceStoreTest, StoreReadOnceSeesOnlyTheFileItStartedWithAndItsOwnWrites)
+{
+    FilePreferenceStore app(path());
+    ASSERT_TRUE(app.setValue(QStringLiteral("things.writeBackVersion"), 2));
+    FilePreferenceStore server(path(), FilePreferenceStore::Refresh::AtStartOnly);
+    EXPECT_EQ(server.integer(QStringLiteral("things.writeBackVersion")), 2);
+
+    ASSERT_TRUE(app.setValue(QStringLiteral("things.writeBackVersion"), 3));
+    ASSERT_TRUE(app.setValue(QStringLiteral("other"), true));
+    EXPECT_EQ(server.integer(QStringLiteral("things.writeBackVersion")), 2);
+    EXPECT_FALSE(server.contains(QStringLiteral("other")));
+    server.sync();
+    EXPECT_EQ(server.integer(QStringLiteral("things.writeBackVersion")), 3);
+
+    ASSERT_TRUE(server.setValue(QStringLiteral("own"), 7));
+    EXPECT_EQ(server.integer(QStringLiteral("own")), 7);
+    EXPECT_EQ(app.boolean(QStringLiteral("other")), true);
+    EXPECT_EQ(app.integer(QStringLiteral("own")), 7);
+
+    ASSERT_TRUE(QFile::remove(path()));
+    EXPECT_EQ(server.integer(QStringLiteral("own")), 7);
+    EXPECT_FALSE(app.contains(QStringLiteral("own")));
 }
 
 TEST_F(FilePreferenceStoreTest, WritesOfTwoStoresAreBothKept)

@@ -71,7 +71,9 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
 
 namespace wendril::test {
 namespace {
@@ -582,21 +584,28 @@ public:
     }
     ~InterfaceLogLines()
     {
+        seen_ = nullptr;
         qInstallMessageHandler(previous_);
         lines_ = nullptr;
     }
     QStringList matching(const QRegularExpression& pattern) const { return collected_.filter(pattern); }
+    // Runs as each line is logged, before the program goes on.
+    void onEachLine(std::function<void(const QString&)> seen) { seen_ = std::move(seen); }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
-        if (lines_ && context.category == QByteArrayView("wendril.app.UI"))
+        if (lines_ && context.category == QByteArrayView("wendril.app.UI")) {
             lines_->append(message);
+            if (seen_)
+                seen_(message);
+        }
         if (previous_)
             previous_(type, context, message);
     }
     static inline QStringList* lines_ = nullptr;
     static inline QtMessageHandler previous_ = nullptr;
+    static inline std::function<void(const QString&)> seen_;
     QStringList collected_;
 };
 
@@ -626,6 +635,48 @@ TEST_F(WendrilMainAppTest, TheFirstFrameOfTheMainViewIsLoggedOnceWithTheProcessA
     mainView->router()->page()->repaint();
     processEventsUntil([] { return false; }, 100);
     EXPECT_EQ(log.matching(firstFrame).size(), 1);
+}
+
+// Counts the paints of task rows anywhere in the program while it lives.
+class TaskRowPaints final : public QObject {
+public:
+    TaskRowPaints() { qApp->installEventFilter(this); }
+    ~TaskRowPaints() override { qApp->removeEventFilter(this); }
+    int count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && qobject_cast<rows::TaskRowView*>(watched))
+            ++count_;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
+
+// The logged frame is the one in which the day's rows reach the screen, not
+// an earlier one of the page's header over a list still empty.
+TEST_F(WendrilMainAppTest, TheFirstFrameIsLoggedOnceTheDaysRowsArePainted)
+{
+    TaskRowPaints paints;
+    InterfaceLogLines log;
+    const QRegularExpression firstFrame(QStringLiteral("^First frame after (\\d+) ms$"));
+    std::optional<int> rowsPaintedBefore;
+    log.onEachLine([&](const QString& line) {
+        if (firstFrame.match(line).hasMatch())
+            rowsPaintedBefore = paints.count();
+    });
+    seedMode = true;
+    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+    makeApp(databasePath());
+    ASSERT_TRUE(processEventsUntil([&] { return rowsPaintedBefore.has_value(); }, 10000));
+    auto* mainView = qobject_cast<MainView*>(currentPage());
+    ASSERT_TRUE(mainView);
+    ASSERT_FALSE(mainView->router()->page()->findChildren<rows::TaskRowView*>().isEmpty())
+        << "the sample day has rows";
+    EXPECT_GT(*rowsPaintedBefore, 0);
 }
 
 // An update framework that answers a user's check as told.

@@ -198,7 +198,7 @@ CommandBarView::CommandBarView(const CommandBarSources& sources, DesignContext& 
     applyColors();
     connect(&context_, &DesignContext::appearanceChanged, this, applyColors);
 
-    fade_ = new Motion::ScaleFadeEffect(this);
+    fade_ = new Motion::ShiftFadeEffect(this);
     fade_->setOpacity(1);
     fade_->setEnabled(false);
     setGraphicsEffect(fade_);

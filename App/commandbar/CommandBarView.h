@@ -61,7 +61,7 @@ public:
     QWidget* panel() const { return panel_; }
     // The coming and going: a fade with a grow from 95 % about the centre,
     // present only while it plays.
-    const design::Motion::ScaleFadeEffect* transition() const { return fade_->isEnabled() ? fade_ : nullptr; }
+    const design::Motion::ShiftFadeEffect* transition() const { return fade_->isEnabled() ? fade_ : nullptr; }
     QVariantAnimation* transitionAnimation() const { return fadeAnimation_; }
     QLineEdit* searchField() const { return field_; }
     design::SymbolButton* clearButton() const { return clear_; }
@@ -124,7 +124,7 @@ private:
     QScrollArea* list_;
     QWidget* content_ = nullptr;
     rows::MarkerAutocompleteList* completions_;
-    design::Motion::ScaleFadeEffect* fade_;
+    design::Motion::ShiftFadeEffect* fade_;
     QVariantAnimation* fadeAnimation_;
     QPointer<QWidget> focusBefore_;
 

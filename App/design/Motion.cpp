@@ -224,6 +224,14 @@ void ShiftFadeEffect::setOpacity(double opacity)
     update();
 }
 
+void ShiftFadeEffect::setScale(double scale)
+{
+    if (scale_ == scale)
+        return;
+    scale_ = scale;
+    update();
+}
+
 void ShiftFadeEffect::draw(QPainter* painter)
 {
     QPoint at;
@@ -235,44 +243,15 @@ void ShiftFadeEffect::draw(QPainter* painter)
     painter->save();
     painter->setWorldTransform(QTransform());
     painter->setOpacity(painter->opacity() * opacity_);
-    painter->drawPixmap(QPointF(at) + offset_ * picture.devicePixelRatio(), picture);
-    painter->restore();
-}
-
-ScaleFadeEffect::ScaleFadeEffect(QObject* parent) : QGraphicsEffect(parent) {}
-
-void ScaleFadeEffect::setScale(double scale)
-{
-    if (scale_ == scale)
-        return;
-    scale_ = scale;
-    update();
-}
-
-void ScaleFadeEffect::setOpacity(double opacity)
-{
-    if (opacity_ == opacity)
-        return;
-    opacity_ = opacity;
-    update();
-}
-
-void ScaleFadeEffect::draw(QPainter* painter)
-{
-    QPoint at;
-    const QPixmap picture = sourcePixmap(Qt::DeviceCoordinates, &at, QGraphicsEffect::NoPad);
-    if (picture.isNull())
-        return;
-    painter->save();
-    painter->setWorldTransform(QTransform());
-    painter->setOpacity(painter->opacity() * opacity_);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF whole(QPointF(at), QSizeF(picture.size()));
-    const QPointF centre = whole.center();
-    painter->translate(centre);
-    painter->scale(scale_, scale_);
-    painter->translate(-centre);
-    painter->drawPixmap(QPointF(at), picture);
+    const QPointF origin = QPointF(at) + offset_ * picture.devicePixelRatio();
+    if (scale_ != 1) {
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPointF centre = QRectF(origin, QSizeF(picture.size())).center();
+        painter->translate(centre);
+        painter->scale(scale_, scale_);
+        painter->translate(-centre);
+    }
+    painter->drawPixmap(origin, picture);
     painter->restore();
 }
 

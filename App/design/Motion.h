@@ -84,9 +84,9 @@ QWidget* crossfade(QWidget* host, const QRect& area, const QPixmap& before, Desi
     AnimationToken token);
 
 
-// Draws its widget moved by an offset and at an opacity: a slide and a fade
-// in one effect. Set it only while the widget moves; at rest it costs an
-// off-screen pass for nothing.
+// Draws its widget moved by an offset, scaled about its centre and at an
+// opacity: a slide, a grow and a fade in one effect. Set it only while the
+// widget moves; at rest it costs an off-screen pass for nothing.
 class ShiftFadeEffect : public QGraphicsEffect {
     Q_OBJECT
 
@@ -94,24 +94,6 @@ public:
     explicit ShiftFadeEffect(QObject* parent = nullptr);
     void setOffset(QPointF offset);
     QPointF offset() const { return offset_; }
-    void setOpacity(double opacity);
-    double opacity() const { return opacity_; }
-
-protected:
-    void draw(QPainter* painter) override;
-
-private:
-    QPointF offset_;
-    double opacity_ = 1;
-};
-
-// Draws its widget scaled about its centre and at an opacity: a grow and a
-// fade in one effect. Set it only while the widget comes or goes.
-class ScaleFadeEffect : public QGraphicsEffect {
-    Q_OBJECT
-
-public:
-    explicit ScaleFadeEffect(QObject* parent = nullptr);
     void setScale(double scale);
     double scale() const { return scale_; }
     void setOpacity(double opacity);
@@ -121,6 +103,7 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
+    QPointF offset_;
     double scale_ = 1;
     double opacity_ = 1;
 };

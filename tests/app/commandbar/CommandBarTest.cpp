@@ -123,7 +123,7 @@ TEST_F(CommandBar, TheBarGrowsAsItFades)
             if (frames->state() != QAbstractAnimation::Running)
                 return;  // setting the ends anew reports a value too
             ++steps;
-            const design::Motion::ScaleFadeEffect* effect = bar->transition();
+            const design::Motion::ShiftFadeEffect* effect = bar->transition();
             if (!effect || effect->opacity() <= 0.2 || effect->opacity() >= 0.8)
                 return;
             sawHalfWay = true;

@@ -274,6 +274,19 @@ protected:
         ASSERT_TRUE(state);
         settle();
     }
+    // A settled day with `ids` under Other and a task due today among the
+    // suggestions.
+    void settleWithADueTask(const QStringList& ids)
+    {
+        insertTasks(ids);
+        for (const QString& id : ids)
+            state->taskStore().place(id, DayPageSection::other, day());
+        WendrilTask due = task(QStringLiteral("due"), QStringLiteral("Renew passport"));
+        due.dueAt = day().addSecs(10 * 3600);
+        state->db().dbWriter().write([&](Database& db) { wendril::Records::save(db, due); });
+        state->settling().settleDay(day());
+        ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == size_t(ids.size()); }));
+    }
     void insertTasks(const QStringList& ids)
     {
         state->db().dbWriter().write([&](Database& db) {
@@ -432,14 +445,9 @@ TEST_F(DayPagePlan, TheDueCountOpensTheSuggestionsAndGlidesToThem)
     QStringList ids;
     for (int i = 0; i < 30; ++i)
         ids << QStringLiteral("o%1").arg(i, 2, 10, QLatin1Char('0'));
-    insertTasks(ids);
-    for (const QString& id : ids)
-        state->taskStore().place(id, DayPageSection::other, day());
-    WendrilTask due = task(QStringLiteral("due"), QStringLiteral("Renew passport"));
-    due.dueAt = day().addSecs(10 * 3600);
-    state->db().dbWriter().write([&](Database& db) { wendril::Records::save(db, due); });
-    state->settling().settleDay(day());
-    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 30; }));
+    settleWithADueTask(ids);
+    if (HasFatalFailure())
+        return;
     for (const bool reduced : {true, false}) {
         SCOPED_TRACE(reduced ? "reduce motion" : "motion");
         design.reduceMotion = reduced;
@@ -475,13 +483,9 @@ TEST_F(DayPagePlan, TheDueCountOpensTheSuggestionsAndGlidesToThem)
 // reduced); a list fading out takes no clicks.
 TEST_F(DayPagePlan, TheSettledSuggestionsFadeInAndOutAsTheirLineIsClicked)
 {
-    insertTasks({"a"});
-    state->taskStore().place(QStringLiteral("a"), DayPageSection::other, day());
-    WendrilTask due = task(QStringLiteral("due"), QStringLiteral("Renew passport"));
-    due.dueAt = day().addSecs(10 * 3600);
-    state->db().dbWriter().write([&](Database& db) { wendril::Records::save(db, due); });
-    state->settling().settleDay(day());
-    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 1; }));
+    settleWithADueTask({QStringLiteral("a")});
+    if (HasFatalFailure())
+        return;
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduce motion" : "motion");
         design.reduceMotion = reduced;

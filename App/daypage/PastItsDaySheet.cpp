@@ -223,7 +223,12 @@ PastItsDaySheet::PastItsDaySheet(Sources sources, DesignContext& context, QWidge
     rebuildList();
 }
 
-PastItsDaySheet::~PastItsDaySheet() = default;
+PastItsDaySheet::~PastItsDaySheet()
+{
+    // The rows go while the sheet still is: a row with an open picker
+    // reports the picker closing.
+    delete list_;
+}
 
 QStringList PastItsDaySheet::orderedIds() const
 {

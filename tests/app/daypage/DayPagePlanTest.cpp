@@ -1436,7 +1436,24 @@ TEST_F(DayPagePlan, TheSheetBuildsOnlyTheRowsNearTheViewAndKeysReachTheRest)
     ASSERT_TRUE(picking);
     EXPECT_TRUE(picking->isPickerPresented());
     EXPECT_TRUE(picking->isVisible());
-    picking->setPickerPresented(false);
+    const QPointer<design::Popover> picker = picking->pickerPopover();
+    ASSERT_TRUE(picker);
+
+    // Wheeled out of view, the row takes its picker with it, and the keys
+    // are the sheet's again.
+    for (int turns = 0; bar->value() < bar->maximum() && turns < 1000; ++turns) {
+        const QPointF at = viewport->rect().center();
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(0, -60), QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet.row(next) && (!picker || !picker->isVisible()); }));
+    EXPECT_FALSE(sheet.pickerTaskId());
+    QTest::keyClick(&sheet, Qt::Key_Down);
+    EXPECT_EQ(sheet.selection().anchor(), order[order.indexOf(next) + 1]);
+    // The sheet goes with a picker open.
+    QTest::keyClick(&sheet, Qt::Key_S);
+    EXPECT_TRUE(sheet.pickerTaskId());
     state->sidebar().setPastItsDayPresented(false);
 }
 

@@ -11,6 +11,7 @@
 #include "design/SectionHeaderView.h"
 #include "design/Shortcuts.h"
 #include "design/Tooltip.h"
+#include "lists/LazyTaskList.h"
 #include "models/ProjectPlacement.h"
 #include "models/WendrilTask.h"
 #include "pickers/SharedCalendarView.h"
@@ -32,7 +33,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -223,7 +223,12 @@ PastItsDaySheet::PastItsDaySheet(Sources sources, DesignContext& context, QWidge
     rebuildList();
 }
 
-PastItsDaySheet::~PastItsDaySheet() = default;
+PastItsDaySheet::~PastItsDaySheet()
+{
+    // The rows go while the sheet still is: a row with an open picker
+    // reports the picker closing.
+    delete list_;
+}
 
 QStringList PastItsDaySheet::orderedIds() const
 {
@@ -269,15 +274,21 @@ void PastItsDaySheet::paintEvent(QPaintEvent*)
 
 QList<rows::PastItsDayRow*> PastItsDaySheet::rows() const
 {
-    return rows_;
+    QList<rows::PastItsDayRow*> built;
+    if (!list_)
+        return built;
+    for (QWidget* widget : list_->liveWidgets())
+        if (auto* row = qobject_cast<rows::PastItsDayRow*>(widget))
+            built << row;
+    std::sort(built.begin(), built.end(), [this](rows::PastItsDayRow* a, rows::PastItsDayRow* b) {
+        return list_->indexOf(a->task().id) < list_->indexOf(b->task().id);
+    });
+    return built;
 }
 
 rows::PastItsDayRow* PastItsDaySheet::row(const QString& id) const
 {
-    for (rows::PastItsDayRow* row : rows_)
-        if (row->task().id == id)
-            return row;
-    return nullptr;
+    return list_ ? qobject_cast<rows::PastItsDayRow*>(list_->widgetFor(id)) : nullptr;
 }
 
 PastItsDayFooterChip* PastItsDaySheet::chip(Action action) const
@@ -291,14 +302,15 @@ PastItsDayFooterChip* PastItsDaySheet::chip(Action action) const
 void PastItsDaySheet::rebuildList()
 {
     const stores::PastItsDayStore& store = sources_.pastItsDay;
-    const int scroll = list_ ? list_->verticalScrollBar()->value() : 0;
-    delete list_;
     delete finish_;
-    rows_.clear();
     const int count = int(store.tasks().size());
     summary_->setVisible(count > 0);
     summary_->setText(PastItsDay::summary(count) + QStringLiteral(" Give each a new day, move it to Someday, or let it go."));
     if (store.groups().empty()) {
+        if (list_) {
+            list_->setItems({});
+            list_->hide();
+        }
         EmptyStateView::Options options;
         options.fadesIn = finishFades_;
         options.fillsSpace = true;
@@ -308,61 +320,79 @@ void PastItsDaySheet::rebuildList()
         refreshFooter();
         return;
     }
-    list_ = new QScrollArea(this);
-    list_->setObjectName(QStringLiteral("pastItsDayList"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setWidgetResizable(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(list_);
-    content->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(12, 0, 12, 8);
-    column->setSpacing(0);
-    const bool several = selection_.count() > 1;
-    const rows::RowContext rowContext{context_, sources_.dates.days.clock, sources_.dates.days.calendar,
-        &sources_.followUps, &sources_.actions, &sources_.drops};
+    if (!list_) {
+        list_ = new lists::LazyTaskList(this);
+        list_->setObjectName(QStringLiteral("pastItsDayList"));
+        body_->addWidget(list_);
+    }
+    // Rows are built as they come near the viewport; each is made afresh
+    // with the task, names and selection of the moment it is built.
+    std::vector<lists::LazyTaskList::Item> items;
+    items.reserve(store.tasks().size() + store.groups().size() + 1);
+    const auto lookup = [](const QHash<QString, QString>& names, const QString& id) {
+        return names.contains(id) ? std::optional(names.value(id)) : std::nullopt;
+    };
     for (const PastItsDay::DayGroup& group : store.groups()) {
         SectionHeaderView::Options options;
         options.count = int(group.tasks.size());
-        column->addWidget(new SectionHeaderView(context_, group.title, options, content));
+        lists::LazyTaskList::Item header;
+        header.key = QStringLiteral("header:") + group.day;
+        header.height = 32;
+        header.isHeader = true;
+        header.outline = QStringLiteral("%1 (%2)").arg(group.title).arg(group.tasks.size());
+        header.make = [this, title = group.title, options](QWidget* parent) {
+            return new SectionHeaderView(context_, title, options, parent);
+        };
+        items.push_back(std::move(header));
         for (const WendrilTask& task : group.tasks) {
-            const QString id = task.id;
-            rows::PastItsDayRow::Callbacks callbacks;
-            callbacks.onTap = [this, id](Qt::KeyboardModifiers modifiers) { tap(id, modifiers); };
-            callbacks.onChip = [this, id](Action action) { perform(action, {id}, false); };
-            callbacks.onMenu = [this, id](Action action) {
-                if (selection_.contains(id) && selection_.count() > 1)
-                    perform(action, orderedSelection(), true);
-                else
-                    perform(action, {id}, false);
+            const std::optional<QString> projectName = lookup(store.projectNames(), task.id);
+            const std::optional<QString> folderName = lookup(store.folderNames(), task.id);
+            lists::LazyTaskList::Item item;
+            item.key = task.id;
+            item.outline = task.id;
+            item.height = rows::TaskRowText::rowHeight(rows::PastItsDayRow::configuration(), task, projectName, folderName);
+            item.make = [this, task, projectName, folderName](QWidget* parent) {
+                return makeRow(task, projectName, folderName, parent);
             };
-            const auto lookup = [&id](const QHash<QString, QString>& names) {
-                return names.contains(id) ? std::optional(names.value(id)) : std::nullopt;
-            };
-            auto* row = new rows::PastItsDayRow(rowContext, sources_.dates, task, lookup(store.projectNames()),
-                lookup(store.folderNames()), selection_.contains(id), callbacks,
-                several && selection_.contains(id) ? selection_.count() : 1, content);
-            connect(row, &rows::PastItsDayRow::pickerPresentedChanged, this, [this, id](bool presented) {
-                if (presented)
-                    pickerTaskId_ = id;
-                else if (pickerTaskId_ == id)
-                    pickerTaskId_.reset();
-            });
-            rows_.append(row);
-            column->addWidget(row);
+            items.push_back(std::move(item));
         }
     }
-    column->addStretch(1);
-    list_->setWidget(content);
-    // The sheet's own background shows through.
-    content->setAutoFillBackground(false);
-    list_->viewport()->setAutoFillBackground(false);
-    body_->addWidget(list_);
-    if (scroll > 0) {
-        content->adjustSize();
-        list_->verticalScrollBar()->setValue(scroll);
-    }
+    // The list's bottom inset.
+    lists::LazyTaskList::Item end;
+    end.key = QStringLiteral("end");
+    end.height = 8;
+    end.make = [](QWidget* parent) { return new QWidget(parent); };
+    items.push_back(std::move(end));
+    list_->setItems(std::move(items));
+    list_->show();
     refreshFooter();
+}
+
+QWidget* PastItsDaySheet::makeRow(const WendrilTask& task, const std::optional<QString>& projectName,
+    const std::optional<QString>& folderName, QWidget* parent)
+{
+    const QString id = task.id;
+    const rows::RowContext rowContext{context_, sources_.dates.days.clock, sources_.dates.days.calendar,
+        &sources_.followUps, &sources_.actions, &sources_.drops};
+    rows::PastItsDayRow::Callbacks callbacks;
+    callbacks.onTap = [this, id](Qt::KeyboardModifiers modifiers) { tap(id, modifiers); };
+    callbacks.onChip = [this, id](Action action) { perform(action, {id}, false); };
+    callbacks.onMenu = [this, id](Action action) {
+        if (selection_.contains(id) && selection_.count() > 1)
+            perform(action, orderedSelection(), true);
+        else
+            perform(action, {id}, false);
+    };
+    const bool selected = selection_.contains(id);
+    auto* row = new rows::PastItsDayRow(rowContext, sources_.dates, task, projectName, folderName, selected,
+        callbacks, selected && selection_.count() > 1 ? selection_.count() : 1, parent);
+    connect(row, &rows::PastItsDayRow::pickerPresentedChanged, this, [this, id](bool presented) {
+        if (presented)
+            pickerTaskId_ = id;
+        else if (pickerTaskId_ == id)
+            pickerTaskId_.reset();
+    });
+    return row;
 }
 
 void PastItsDaySheet::listChanged()
@@ -390,7 +420,7 @@ void PastItsDaySheet::listChanged()
 void PastItsDaySheet::refreshSelection()
 {
     const bool several = selection_.count() > 1;
-    for (rows::PastItsDayRow* row : std::as_const(rows_)) {
+    for (rows::PastItsDayRow* row : rows()) {
         const bool selected = selection_.contains(row->task().id);
         row->setSelected(selected);
         row->setMenuCount(several && selected ? selection_.count() : 1);
@@ -401,22 +431,24 @@ void PastItsDaySheet::refreshSelection()
     if (anchorId != scrolledToAnchor_) {
         scrolledToAnchor_ = anchorId;
         if (list_ && anchorId)
-            if (rows::PastItsDayRow* anchor = row(*anchorId))
-                scrollListTo(anchor);
+            scrollListTo(*anchorId);
     }
     refreshFooter();
 }
 
-QScrollArea* PastItsDaySheet::list() const
+lists::LazyTaskList* PastItsDaySheet::list() const
 {
     return list_;
 }
 
-void PastItsDaySheet::scrollListTo(QWidget* shown)
+void PastItsDaySheet::scrollListTo(const QString& id)
 {
+    const std::optional<int> index = list_->indexOf(id);
+    if (!index)
+        return;
     QScrollBar* bar = list_->verticalScrollBar();
-    const int top = shown->mapTo(list_->widget(), QPoint(0, 0)).y();
-    const int bottom = top + shown->height();
+    const int top = list_->offsetOf(*index);
+    const int bottom = top + list_->items()[size_t(*index)].height;
     const int view = list_->viewport()->height();
     const int from = listScroll_ ? listScroll_->endValue().toInt() : bar->value();
     int to = from;
@@ -507,6 +539,12 @@ void PastItsDaySheet::perform(Action action, const QStringList& ids, bool moving
             return openBatchPicker(ids);
         if (movingSelection)
             pickerFollowUp_ = PickerFollowUp{ids.front(), ListSelection::successor({ids.front()}, listed)};
+        // The row may not be built yet: it is once it shows.
+        if (list_) {
+            if (listScroll_)
+                listScroll_->stop();
+            list_->scrollToKey(ids.front());
+        }
         if (rows::PastItsDayRow* target = row(ids.front())) {
             pickerTaskId_ = ids.front();
             target->setPickerPresented(true);

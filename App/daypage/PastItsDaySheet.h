@@ -21,7 +21,6 @@
 #include <optional>
 
 class QLabel;
-class QScrollArea;
 class QVariantAnimation;
 class QVBoxLayout;
 
@@ -42,6 +41,10 @@ namespace stores {
 class FollowUpStore;
 class PastItsDayStore;
 }  // namespace stores
+
+namespace lists {
+class LazyTaskList;
+}
 
 namespace rows {
 class PastItsDayRow;
@@ -123,9 +126,11 @@ public:
     const std::optional<QString>& receipt() const { return receipt_; }
     QString footerStatus() const;
     QString footerStatusShort() const;
+    // The rows built now, in list order: those near the viewport.
     QList<rows::PastItsDayRow*> rows() const;
+    // The row of a task, when it is built.
     rows::PastItsDayRow* row(const QString& id) const;
-    QScrollArea* list() const;
+    lists::LazyTaskList* list() const;
     // The list glides to a new anchor row.
     bool isScrollingToAnchor() const { return !listScroll_.isNull(); }
     PastItsDayFooterChip* chip(PastItsDay::Action action) const;
@@ -153,8 +158,10 @@ protected:
 private:
     void rebuildList();
     void listChanged();
+    QWidget* makeRow(const WendrilTask& task, const std::optional<QString>& projectName,
+        const std::optional<QString>& folderName, QWidget* parent);
     void refreshSelection();
-    void scrollListTo(QWidget* shown);
+    void scrollListTo(const QString& id);
     void refreshFooter();
     void setReceipt(const QString& sentence);
     void openBatchPicker(const QStringList& ids);
@@ -179,11 +186,10 @@ private:
 
     QLabel* summary_;
     QVBoxLayout* body_;
-    QPointer<QScrollArea> list_;
+    QPointer<lists::LazyTaskList> list_;
     std::optional<QString> scrolledToAnchor_;
     QPointer<QVariantAnimation> listScroll_;
     QPointer<design::EmptyStateView> finish_;
-    QList<rows::PastItsDayRow*> rows_;
     QWidget* footer_;
     QLabel* status_;
     QList<PastItsDayFooterChip*> chips_;

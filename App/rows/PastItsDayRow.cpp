@@ -113,6 +113,11 @@ PastItsDayRow::PastItsDayRow(RowContext context, pickers::DatePickerSources date
     setHoverAccessory(strip_);
 }
 
+PastItsDayRow::~PastItsDayRow()
+{
+    setPickerPresented(false);
+}
+
 TaskRowConfiguration PastItsDayRow::configuration()
 {
     return TaskRowConfiguration{TaskRowHeight::Md, true, false, true, TimelineDirection::Forward};

@@ -35,6 +35,9 @@ public:
     PastItsDayRow(RowContext context, pickers::DatePickerSources dates, const WendrilTask& task,
         const std::optional<QString>& projectName, const std::optional<QString>& folderName, bool isSelected,
         Callbacks callbacks, int menuCount, QWidget* parent = nullptr);
+    // A row that goes (scrolled out of a lazy list, or rebuilt) closes its
+    // picker rather than leave it open on nothing.
+    ~PastItsDayRow() override;
 
     static TaskRowConfiguration configuration();
     // The task's home refuses letting it go.

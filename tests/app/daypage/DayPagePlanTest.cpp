@@ -7,6 +7,7 @@
 #include "daypage/FutureDayView.h"
 #include "daypage/PastDayView.h"
 #include "daypage/PastItsDaySheet.h"
+#include "lists/LazyTaskList.h"
 #include "daypage/TodayView.h"
 
 #include "api/ResponseEnvelopes.h"
@@ -60,6 +61,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMenu>
+#include <QWheelEvent>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -1347,6 +1349,116 @@ TEST_F(DayPagePlan, TheSheetGlidesToTheAnchorRowAndItsCloseButtonLights)
         state->sidebar().setPastItsDayPresented(false);
     }
     QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
+}
+
+// Hundreds of tasks past their day cost a screenful of rows: the rest are
+// built as the wheel or the keys bring them near, and the selection, the
+// keys and a row's picker reach rows that were not built at first.
+TEST_F(DayPagePlan, TheSheetBuildsOnlyTheRowsNearTheViewAndKeysReachTheRest)
+{
+    constexpr int total = 300;
+    state->db().dbWriter().write([&](Database& db) {
+        for (int i = 0; i < total; ++i) {
+            WendrilTask t = task(QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Passed %1").arg(i));
+            t.plannedAt = utc(2026, 3, 6 + i % 3, 9, 0, 0);
+            wendril::Records::save(db, t);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == total; }));
+    const QStringList order = state->pastItsDay().orderedIds();
+    QWidget window;
+    state->sidebar().setMainWindow(&window);
+    state->sidebar().setPastItsDayPresented(true);
+    PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context, &window);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    sheet.activateWindow();
+    settle();
+    constexpr qsizetype screenful = 40;
+    ASSERT_FALSE(sheet.rows().isEmpty());
+    EXPECT_LT(sheet.rows().size(), screenful) << "only the rows near the viewport are built";
+    EXPECT_EQ(sheet.rows().front()->task().id, order.front());
+    EXPECT_FALSE(sheet.row(order.back()));
+
+    // The wheel brings the last rows and lets the first ones go.
+    QScrollBar* bar = sheet.list()->verticalScrollBar();
+    QWidget* viewport = sheet.list()->viewport();
+    for (int turns = 0; bar->value() < bar->maximum() && turns < 1000; ++turns) {
+        const QPointF at = viewport->rect().center();
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(0, -60), QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    ASSERT_EQ(bar->value(), bar->maximum());
+    rows::PastItsDayRow* last = sheet.row(order.back());
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_FALSE(sheet.row(order.front()));
+    EXPECT_LT(sheet.rows().size(), screenful);
+
+    // A click on the last row, then the keys walk up past rows built only
+    // as the list glides to them.
+    QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(40, last->height() / 2));
+    ASSERT_EQ(sheet.selection().ordered(order), QStringList{order.back()});
+    constexpr int walked = 60;
+    for (int i = 0; i < walked; ++i)
+        QTest::keyClick(&sheet, Qt::Key_Up);
+    QTest::keyClick(&sheet, Qt::Key_Up, Qt::ShiftModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet.isScrollingToAnchor(); }));
+    const QString anchor = order[total - 2 - walked];
+    EXPECT_EQ(sheet.selection().anchor(), anchor) << "Shift-Up moves the anchor";
+    EXPECT_EQ(sheet.selection().ordered(order), (QStringList{anchor, order[total - 1 - walked]}));
+    rows::PastItsDayRow* shown = sheet.row(anchor);
+    ASSERT_TRUE(shown);
+    const int top = shown->mapTo(viewport, QPoint(0, 0)).y();
+    EXPECT_GE(top, 0);
+    EXPECT_LE(top + shown->height(), viewport->height()) << "the selected rows show";
+    for (rows::PastItsDayRow* row : sheet.rows())
+        EXPECT_EQ(row->isSelected(), sheet.selection().contains(row->task().id)) << row->task().id.toStdString();
+    EXPECT_LT(sheet.rows().size(), screenful);
+
+    // The selection acts as one, on rows built late.
+    QTest::keyClick(&sheet, Qt::Key_O);
+    EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::Someday, 2));
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == total - 2; }));
+    ASSERT_EQ(sheet.selection().count(), 1);
+    const QString next = *sheet.selection().anchor();
+
+    // Wheeled away from its row, the selection's New day still opens the
+    // row's own picker, bringing the row back into view.
+    for (int turns = 0; bar->value() > 0 && turns < 1000; ++turns) {
+        const QPointF at = viewport->rect().center();
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(0, 60), QPoint(0, 120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    ASSERT_EQ(bar->value(), 0);
+    ASSERT_FALSE(sheet.row(next));
+    QTest::mouseClick(sheet.chip(PastItsDay::Action::NewDay), Qt::LeftButton);
+    EXPECT_EQ(sheet.pickerTaskId(), next);
+    rows::PastItsDayRow* picking = sheet.row(next);
+    ASSERT_TRUE(picking);
+    EXPECT_TRUE(picking->isPickerPresented());
+    EXPECT_TRUE(picking->isVisible());
+    const QPointer<design::Popover> picker = picking->pickerPopover();
+    ASSERT_TRUE(picker);
+
+    // Wheeled out of view, the row takes its picker with it, and the keys
+    // are the sheet's again.
+    for (int turns = 0; bar->value() < bar->maximum() && turns < 1000; ++turns) {
+        const QPointF at = viewport->rect().center();
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(0, -60), QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return !sheet.row(next) && (!picker || !picker->isVisible()); }));
+    EXPECT_FALSE(sheet.pickerTaskId());
+    QTest::keyClick(&sheet, Qt::Key_Down);
+    EXPECT_EQ(sheet.selection().anchor(), order[order.indexOf(next) + 1]);
+    // The sheet goes with a picker open.
+    QTest::keyClick(&sheet, Qt::Key_S);
+    EXPECT_TRUE(sheet.pickerTaskId());
+    state->sidebar().setPastItsDayPresented(false);
 }
 
 TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)

@@ -442,8 +442,12 @@ TEST_P(SchemeSurfaces, EveryMenuListCalendarAndQuestionIsInTheScheme)
 TEST_P(SchemeSurfaces, ALongNoteSaysSoAndAToastOverTheReviewShowsOnce)
 {
     QWidget& window = app->mainWindow();
-    const auto rows = shown<wendril::rows::TaskRowView>(window);
-    ASSERT_FALSE(rows.empty());
+    // The page lists its rows once its first reads are in.
+    std::vector<wendril::rows::TaskRowView*> rows;
+    ASSERT_TRUE(processEventsUntil([&] {
+        rows = shown<wendril::rows::TaskRowView>(window);
+        return !rows.empty();
+    }));
     const QString id = rows.front()->task().id;
     app->appState()->db().dbWriter().write([&](Database& db) {
         db.execute(QStringLiteral("UPDATE task SET description = ? WHERE id = ?"),

@@ -60,6 +60,8 @@ QString hex(const QColor& colour)
 }
 
 constexpr int pastItsDayReach = 8;
+// How far a pillar row's highlight reaches past the column on each side.
+constexpr int pillarRowReach = 4;
 
 // The hover highlight of day columns, pillar rows, focus dots and the
 // past-its-day row.
@@ -101,19 +103,16 @@ private:
     bool hovered_ = false;
 };
 
-// One day of the Big 3 strip: its letter over one dot per slot.
-// Holds a row's place in the column, 4 below the block before it; the row
-// itself, a sibling, is laid over that place and 8 beyond it on both
-// sides, so its highlight reaches past the other blocks while its content
-// stays in line with them.
+// Holds a piece's place in the column, `top` below the block before it; the
+// piece itself, a sibling, is laid over that place and `reach` beyond it on
+// both sides, so its highlight reaches past the other blocks while its
+// content (inset by `reach`) stays in line with them.
 class ReachingSlot final : public QWidget {
 public:
-    static constexpr int top = 4;
-    static constexpr int rowHeight = 32;
-
-    ReachingSlot(QWidget* row, QWidget* parent) : QWidget(parent), row_(row)
+    ReachingSlot(QWidget* piece, int reach, int top, int height, QWidget* parent)
+        : QWidget(parent), piece_(piece), reach_(reach), top_(top)
     {
-        setFixedHeight(top + rowHeight);
+        setFixedHeight(top + height);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -123,20 +122,23 @@ protected:
     void showEvent(QShowEvent*) override
     {
         place();
-        row_->show();
+        piece_->show();
     }
-    void hideEvent(QHideEvent*) override { row_->hide(); }
+    void hideEvent(QHideEvent*) override { piece_->hide(); }
 
 private:
     void place()
     {
-        row_->setGeometry(geometry().adjusted(-pastItsDayReach, top, pastItsDayReach, 0));
-        row_->raise();
+        piece_->setGeometry(geometry().adjusted(-reach_, top_, reach_, 0));
+        piece_->raise();
     }
 
-    QWidget* row_;
+    QWidget* piece_;
+    int reach_;
+    int top_;
 };
 
+// One day of the Big 3 strip: its letter over one dot per slot.
 class DayColumn final : public HoverBox {
 public:
     DayColumn(DesignContext& context, const QString& letter, bool counted, std::vector<std::optional<WeekReview::Mark>> marks,
@@ -482,12 +484,18 @@ QWidget* WeeklyReviewSheet::pillarsBlock(const WeekReview& week)
     auto* lines = new QVBoxLayout(block);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(0);
-    lines->addWidget(sectionTitle(QStringLiteral("Pillars")));
+    // The rows span the block, which reaches past the column; their content
+    // and the title keep in line with the other blocks.
+    auto* titleLine = new QHBoxLayout;
+    titleLine->setContentsMargins(pillarRowReach, 0, pillarRowReach, 0);
+    titleLine->addWidget(sectionTitle(QStringLiteral("Pillars")));
+    lines->addLayout(titleLine);
     auto pillarRow = [&](const QString& name, int count, bool isNoPillar, QWidget* middle, const QString& help) {
         auto* row = new HoverBox(context_, block);
+        row->setObjectName(QStringLiteral("pillarRow"));
         row->setFixedHeight(26);
         auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(4, 0, 4, 0);
+        line->setContentsMargins(pillarRowReach, 0, pillarRowReach, 0);
         line->setSpacing(12);
         auto* nameLabel = label(context_, name, DSFont::baseRegular(),
             isNoPillar ? role(context_, &ThemePalette::textTertiary) : role(context_, &ThemePalette::textPrimary), 1, row);
@@ -514,7 +522,8 @@ QWidget* WeeklyReviewSheet::pillarsBlock(const WeekReview& week)
         blank->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         pillarRow(WeekReview::noPillarTitle, week.noPillarCount, true, blank, week.noPillarTooltip());
     }
-    return block;
+    block->setObjectName(QStringLiteral("pillarRows"));
+    return new ReachingSlot(block, pillarRowReach, 0, lines->sizeHint().height(), content_);
 }
 
 QWidget* WeeklyReviewSheet::pastItsDayRow(const QString& line, int count)
@@ -537,7 +546,7 @@ QWidget* WeeklyReviewSheet::pastItsDayRow(const QString& line, int count)
     connect(button, &QAbstractButton::clicked, this, [this] { openPastItsDay(); });
     inside->addWidget(button);
     pastItsDay_ = button;
-    return new ReachingSlot(fill, content_);
+    return new ReachingSlot(fill, pastItsDayReach, 4, 32, content_);
 }
 
 QWidget* WeeklyReviewSheet::focusBlock(const WeekReview& week)

@@ -44,9 +44,12 @@ CustomConnectorForm::CustomConnectorForm(DesignContext& context, ConnectorAction
     : QWidget(parent), context_(context), actions_(actions)
 {
     auto* layout = connectorColumn(this, 16);
-    toggleButton_ = new KitButton(context, QString(), KitButton::Look::Plain, this);
+    const ColorFn accent = context.roleColor(&ThemePalette::accentText);
+    toggleButton_ = new RowButton(context, QString(), DSFont::smRegular(), accent, QStringLiteral("plus"), 12, accent, this);
+    toggleButton_->setSymbolLeading(true, 8);
+    toggleButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     layout->addWidget(toggleButton_, 0, Qt::AlignLeft);
-    QObject::connect(toggleButton_, &QPushButton::clicked, this, &CustomConnectorForm::toggle);
+    QObject::connect(toggleButton_, &QAbstractButton::clicked, this, &CustomConnectorForm::toggle);
     card_ = buildCard();
     layout->addWidget(card_);
     cardGlide_ = new Motion::Glide(this, context_, 0, DSAnimation::normalAnimation, [this](double shown) {
@@ -228,7 +231,9 @@ QStringList CustomConnectorForm::arguments() const
 
 void CustomConnectorForm::refresh()
 {
-    toggleButton_->setText(isExpanded_ ? QStringLiteral("\u2212  Cancel") : QStringLiteral("+  Add Custom Connector"));
+    toggleButton_->setText(isExpanded_ ? QStringLiteral("Cancel") : QStringLiteral("Add Custom Connector"));
+    toggleButton_->setSymbol(isExpanded_ ? QStringLiteral("minus") : QStringLiteral("plus"));
+    toggleButton_->updateGeometry();
     toggleButton_->setAccessibleName(
         isExpanded_ ? QStringLiteral("Cancel custom connector") : QStringLiteral("Add custom connector"));
     if (isExpanded_)

@@ -39,7 +39,7 @@ public:
     void setTestDeadlines(const MCPStdioClient::Deadlines& deadlines) { testDeadlines_ = deadlines; }
 
     // The button that opens the form and, while it is open, cancels it.
-    KitButton* toggleButton() const { return toggleButton_; }
+    RowButton* toggleButton() const { return toggleButton_; }
     QWidget* card() const { return card_; }
     // 0 closed, 1 open; between while the card slides and fades.
     double cardShown() const;
@@ -91,7 +91,7 @@ private:
     std::optional<QString> testResult_;
     int generation_ = 0;
 
-    KitButton* toggleButton_ = nullptr;
+    RowButton* toggleButton_ = nullptr;
     QWidget* card_ = nullptr;
     QLineEdit* nameField_ = nullptr;
     QAbstractButton* stdioOption_ = nullptr;

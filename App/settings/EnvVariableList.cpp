@@ -24,10 +24,13 @@ EnvVariableList::EnvVariableList(DesignContext& context, QWidget* parent) : QWid
     lines_ = new QWidget(this);
     linesLayout_ = connectorColumn(lines_, 8);
     column->addWidget(lines_);
-    addButton_ = new KitButton(context_, QStringLiteral("+ Add variable"), KitButton::Look::Plain, this);
-    addButton_->setTextFont(DSFont::xsRegular());
+    const ColorFn accent = context_.roleColor(&ThemePalette::accentText);
+    addButton_ = new RowButton(context_, QStringLiteral("Add variable"), DSFont::xsRegular(), accent,
+        QStringLiteral("plus"), 10, accent, this);
+    addButton_->setSymbolLeading(true, 4);
+    addButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     column->addWidget(addButton_, 0, Qt::AlignLeft);
-    QObject::connect(addButton_, &QPushButton::clicked, this, &EnvVariableList::addPair);
+    QObject::connect(addButton_, &QAbstractButton::clicked, this, &EnvVariableList::addPair);
     render();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The custom connector form's environment variables: one KEY = value line
-// per variable (the value masked), "+ Add variable" for another, and the
+// per variable (the value masked), "Add variable" for another, and the
 // variables as the row stores them.
 
 #include "settings/SettingsKit.h"
@@ -37,7 +37,7 @@ public:
 
     const std::vector<RowParts>& rows() const { return rowParts_; }
     const std::vector<EnvPair>& pairs() const { return pairs_; }
-    KitButton* addButton() const { return addButton_; }
+    RowButton* addButton() const { return addButton_; }
     void addPair();
     // Back to one empty line.
     void reset();
@@ -55,7 +55,7 @@ private:
     std::vector<RowParts> rowParts_;
     QWidget* lines_ = nullptr;
     QVBoxLayout* linesLayout_ = nullptr;
-    KitButton* addButton_ = nullptr;
+    RowButton* addButton_ = nullptr;
 };
 
 }  // namespace wendril::settings

@@ -57,6 +57,36 @@ QColor blend(const QColor& from, const QColor& to, double amount)
 
 }  // namespace
 
+IntegrationCardSyncLine::IntegrationCardSyncLine(DesignContext& context, QWidget* parent)
+    : QWidget(parent)
+    , symbol_(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12,
+          context.roleColor(&ThemePalette::accentWarning), this))
+    , text_(new ElidedLabel(QString(), DSFont::xsRegular(), context.roleColor(&ThemePalette::warningText), this))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addStretch(1);
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
+    row->addWidget(text_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    QObject::connect(&context, &DesignContext::appearanceChanged, this, [this] {
+        symbol_->update();
+        text_->update();
+    });
+}
+
+void IntegrationCardSyncLine::setMessage(const QString& message)
+{
+    text_->setText(message);
+    setToolTip(QStringLiteral("Sync error: ") + message);
+}
+
+QString IntegrationCardSyncLine::message() const
+{
+    return text_->text();
+}
+
 IntegrationCardButton::IntegrationCardButton(IntegrationCardView& card, QWidget* parent)
     : QAbstractButton(parent), card_(card)
 {
@@ -174,6 +204,9 @@ IntegrationCardView::IntegrationCardView(DesignContext& context, const Integrati
     slotLine_->setTextAlignment(Qt::AlignHCenter);
     slotLine_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     slotColumn->addWidget(slotLine_);
+    syncLine_ = new IntegrationCardSyncLine(context, slot_);
+    syncLine_->hide();
+    slotColumn->addWidget(syncLine_);
     reconnectRow_ = new QWidget(slot_);
     auto* row = new QHBoxLayout(reconnectRow_);
     row->setContentsMargins(0, 0, 0, 0);
@@ -320,6 +353,8 @@ std::optional<QString> IntegrationCardView::badgeSymbol() const
 
 QString IntegrationCardView::slotText() const
 {
+    if (!syncLine_->isHidden())
+        return syncLine_->message();
     return slotLine_->isHidden() ? QString() : slotLine_->text();
 }
 
@@ -346,6 +381,7 @@ void IntegrationCardView::refresh()
     const std::optional<QString> problem = thingsSyncProblem();
     slotLine_->setToolTip(QString());
     reconnectRow_->hide();
+    syncLine_->hide();
     slotLine_->show();
     // The reason a provider cannot be used, or a failure, may take a second
     // line in a narrow card; every other text keeps to one.
@@ -365,9 +401,10 @@ void IntegrationCardView::refresh()
         slotLine_->setText(*error);
         slotLine_->setToolTip(*error);
     } else if (problem) {
-        slotColor_ = context_.roleColor(&ThemePalette::warningText);
-        slotLine_->setText(QStringLiteral("\u26a0 ") + *problem);
-        slotLine_->setToolTip(QStringLiteral("Sync error: ") + *problem);
+        slotLine_->hide();
+        slotLine_->setText(QString());
+        syncLine_->setMessage(*problem);
+        syncLine_->show();
     } else {
         slotLine_->setText(QString());
     }

@@ -31,6 +31,7 @@ namespace wendril::design {
 class Spinner;
 class TextButton;
 class SymbolButton;
+class SymbolView;
 }  // namespace wendril::design
 
 namespace wendril::settings {
@@ -46,6 +47,23 @@ struct IntegrationCardInfo {
 const std::vector<IntegrationCardInfo>& integrationCards();
 
 class IntegrationCardView;
+
+// The text slot's line for a problem of the Things 3 sync: the warning
+// symbol in the warning accent, then the message on one line, cut at its end.
+class IntegrationCardSyncLine : public QWidget {
+    Q_OBJECT
+
+public:
+    IntegrationCardSyncLine(design::DesignContext& context, QWidget* parent = nullptr);
+    void setMessage(const QString& message);
+    QString message() const;
+    design::SymbolView* symbol() const { return symbol_; }
+    design::ElidedLabel* text() const { return text_; }
+
+private:
+    design::SymbolView* symbol_;
+    design::ElidedLabel* text_;
+};
 
 // The tile itself: the whole rounded rectangle takes clicks and hovering.
 class IntegrationCardButton : public QAbstractButton {
@@ -102,6 +120,7 @@ public:
     // reconnect row shows.
     QString slotText() const;
     design::ElidedLabel* slotLine() const { return slotLine_; }
+    IntegrationCardSyncLine* syncLine() const { return syncLine_; }
     bool showsReconnectRow() const;
     QAbstractButton* reconnectButton() const;
     QAbstractButton* removeButton() const;
@@ -129,6 +148,7 @@ private:
     QWidget* slot_;
     design::ElidedLabel* slotLine_;
     ColorFn slotColor_;
+    IntegrationCardSyncLine* syncLine_;
     QWidget* reconnectRow_;
     design::TextButton* reconnect_;
     design::SymbolButton* remove_;

@@ -105,7 +105,7 @@ RowButton::RowButton(design::DesignContext& context, const QString& text, const 
 QSize RowButton::sizeHint() const
 {
     const QFontMetrics metrics(font_);
-    return {metrics.horizontalAdvance(text()) + symbolSize_ + 16, std::max(metrics.height(), symbolSize_) + 6};
+    return {metrics.horizontalAdvance(text()) + symbolSize_ + spacing_ + 8, std::max(metrics.height(), symbolSize_) + 6};
 }
 
 void RowButton::paintEvent(QPaintEvent*)
@@ -119,7 +119,7 @@ void RowButton::paintEvent(QPaintEvent*)
     if (symbolLeading_) {
         const QRectF symbolRect(0, 0, symbolSize_, area.height());
         design::Symbols::paint(painter, symbolRect, symbol_, symbolColor_(), symbolSize_);
-        painter.drawText(area.adjusted(symbolSize_ + 8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+        painter.drawText(area.adjusted(symbolSize_ + spacing_, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
         return;
     }
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text());

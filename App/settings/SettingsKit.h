@@ -66,8 +66,19 @@ class RowButton : public QAbstractButton {
 public:
     RowButton(design::DesignContext& context, const QString& text, const QFont& font, ColorFn textColor,
         const QString& symbol, int symbolSize, ColorFn symbolColor, QWidget* parent = nullptr);
-    // The symbol before the text instead (Log out).
-    void setSymbolLeading(bool leading) { symbolLeading_ = leading; }
+    // The symbol before the text instead (Log out), `spacing` apart.
+    void setSymbolLeading(bool leading, int spacing = 8)
+    {
+        symbolLeading_ = leading;
+        spacing_ = spacing;
+        updateGeometry();
+    }
+    QString symbol() const { return symbol_; }
+    void setSymbol(const QString& symbol)
+    {
+        symbol_ = symbol;
+        update();
+    }
     QSize sizeHint() const override;
 
 protected:
@@ -81,6 +92,7 @@ private:
     int symbolSize_;
     ColorFn symbolColor_;
     bool symbolLeading_ = false;
+    int spacing_ = 8;
 };
 
 // A rounded rectangle filled (and optionally stroked) in palette colours,

@@ -339,6 +339,40 @@ TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
         QTest::mouseMove(sheet, QPoint(2, 2));
         EXPECT_EQ(sheet->grab().toImage().pixelColor(reach * ratio), resting);
     }
+    {
+        // A pillar row's name stands in line with the blocks; its highlight
+        // reaches 4 beyond them on both sides, and no further.
+        const QList<QWidget*> rows = sheet->findChildren<QWidget*>(QStringLiteral("pillarRow"));
+        ASSERT_FALSE(rows.isEmpty());
+        QWidget* row = rows.front();
+        QWidget* content = row->parentWidget()->parentWidget();  // the block, then the column
+        const QMargins inset = content->layout()->contentsMargins();
+        EXPECT_EQ(row->layout()->itemAt(0)->widget()->mapTo(content, QPoint()).x(), inset.left());
+        EXPECT_EQ(row->mapTo(content, QPoint()).x(), inset.left() - 4);
+        EXPECT_EQ(row->width(), content->width() - inset.left() - inset.right() + 8);
+        const int middle = row->mapTo(content, QPoint(0, row->height() / 2)).y();
+        const qreal ratio = sheet->devicePixelRatioF();
+        const auto shade = [&](int x) {
+            return sheet->grab().toImage().pixelColor(content->mapTo(sheet, QPoint(x, middle)) * ratio);
+        };
+        const struct {
+            const char* where;
+            int x;
+            bool lit;
+        } spots[] = {{"the leading reach", inset.left() - 2, true},
+            {"the trailing reach", content->width() - inset.right() + 1, true},
+            {"past the leading reach", inset.left() - 6, false},
+            {"past the trailing reach", content->width() - inset.right() + 5, false}};
+        QTest::mouseMove(sheet, QPoint(2, 2));
+        std::vector<QColor> resting;
+        for (const auto& spot : spots)
+            resting.push_back(shade(spot.x));
+        QTest::mouseMove(sheet, row->mapTo(sheet, row->rect().center()));
+        for (std::size_t i = 0; i < std::size(spots); ++i)
+            EXPECT_EQ(shade(spots[i].x) != resting[i], spots[i].lit) << spots[i].where;
+        QTest::mouseMove(sheet, QPoint(2, 2));
+        EXPECT_EQ(shade(spots[0].x), resting[0]) << "the highlight leaves with the pointer";
+    }
     QTest::mouseClick(sheet->pastItsDayButton(), Qt::LeftButton);
     EXPECT_TRUE(state->sidebar().isPastItsDayPresented());
     ASSERT_TRUE(sheet->pastItsDaySheet());

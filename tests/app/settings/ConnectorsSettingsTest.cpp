@@ -191,10 +191,44 @@ TEST_F(ConnectorsSettingsTest, TheCustomFormValidatesTestsThroughARealClientAndS
 {
     open();
     EXPECT_FALSE(section->customForm()->card()->isVisible());
+    // The add button's sign is a drawn symbol in the accent before its text:
+    // the strongest ink in the symbol's square is the accent laid over the
+    // ground at one coverage in every channel.
+    const QColor accent = design.context.color(design.context.palette().accentText);
+    const auto symbolDrawn = [&](settings::RowButton* button, int size) {
+        const QImage face = button->grab().toImage();
+        const qreal ratio = face.devicePixelRatio();
+        const QColor ground = face.pixelColor(QPoint(0, 0));
+        QColor ink = ground;
+        const auto distance = [&](const QColor& c) {
+            return std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue());
+        };
+        for (int y = 0; y < button->height(); ++y) {
+            for (int x = 0; x < size; ++x) {
+                const QColor pixel = face.pixelColor(QPoint(x, y) * ratio);
+                if (distance(pixel) > distance(ink))
+                    ink = pixel;
+            }
+        }
+        const auto cover = [](int shown, int under, int over) { return double(shown - under) / double(over - under); };
+        const double coverage[] = {cover(ink.red(), ground.red(), accent.red()),
+            cover(ink.green(), ground.green(), accent.green()), cover(ink.blue(), ground.blue(), accent.blue())};
+        const auto [low, high] = std::minmax({coverage[0], coverage[1], coverage[2]});
+        return low > 0.3 && high - low < 0.12;
+    };
     EXPECT_EQ(section->customForm()->toggleButton()->accessibleName(), "Add custom connector");
+    EXPECT_EQ(section->customForm()->toggleButton()->text(), "Add Custom Connector");
+    EXPECT_EQ(section->customForm()->toggleButton()->symbol(), "plus");
+    EXPECT_TRUE(symbolDrawn(section->customForm()->toggleButton(), 12));
     QTest::mouseClick(section->customForm()->toggleButton(), Qt::LeftButton);
     ASSERT_TRUE(section->customForm()->card()->isVisible());
     EXPECT_EQ(section->customForm()->toggleButton()->accessibleName(), "Cancel custom connector");
+    EXPECT_EQ(section->customForm()->toggleButton()->text(), "Cancel");
+    EXPECT_EQ(section->customForm()->toggleButton()->symbol(), "minus");
+    EXPECT_TRUE(symbolDrawn(section->customForm()->toggleButton(), 12));
+    EXPECT_EQ(section->customForm()->envList()->addButton()->text(), "Add variable");
+    EXPECT_EQ(section->customForm()->envList()->addButton()->symbol(), "plus");
+    EXPECT_TRUE(symbolDrawn(section->customForm()->envList()->addButton(), 10));
     EXPECT_FALSE(section->customForm()->testButton()->isEnabled());
     EXPECT_FALSE(section->customForm()->saveButton()->isEnabled());
     EXPECT_TRUE(section->customForm()->stdioOption()->isChecked());

@@ -1,4 +1,5 @@
 #include "settings/IntegrationsSettingsSection.h"
+#include "settings/IntegrationCardView.h"
 
 #include "app/design/DesignFakes.h"
 #include "app/integrations/IntegrationFixture.h"
@@ -312,6 +313,53 @@ TEST_F(IntegrationCards, AnAccountOpensUnderAFade)
     EXPECT_GE(steps, 100 / FrameAnimationDriver::frameMilliseconds - 3);
     EXPECT_LE(steps, 100 / FrameAnimationDriver::frameMilliseconds + 2);
     EXPECT_EQ(ann->calendarRows().size(), 2u);
+}
+
+// A Things 3 sync problem leads with the warning symbol, drawn in the
+// warning accent in either scheme, and cuts only its message when the card
+// is narrow.
+TEST(IntegrationCardSyncLine, DrawsTheWarningSymbolInTheWarningAccentBeforeTheMessage)
+{
+    const struct {
+        const char* name;
+        design::ColorScheme scheme;
+        QString message;
+        bool cut;
+    } cases[] = {
+        {"light, short", design::ColorScheme::Light, QStringLiteral("Sync paused"), false},
+        {"dark, short", design::ColorScheme::Dark, QStringLiteral("Sync paused"), false},
+        {"dark, too long for the card", design::ColorScheme::Dark,
+            QStringLiteral("Things 3 did not answer; the last changes wait to be written"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        design::test::Design design(true, c.scheme);
+        settings::IntegrationCardSyncLine line(design.context);
+        line.setMessage(c.message);
+        line.resize(120, 16);
+        line.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&line));
+        EXPECT_EQ(line.toolTip(), "Sync error: " + c.message);
+        EXPECT_EQ(line.text()->text(), c.message) << "the sign is no character of the text";
+        EXPECT_EQ(line.text()->isTruncated(), c.cut);
+        const QRect symbol = line.symbol()->geometry();
+        EXPECT_EQ(symbol.size(), QSize(12, 12));
+        EXPECT_TRUE(line.rect().contains(symbol));
+        EXPECT_EQ(line.text()->x() - (symbol.x() + symbol.width()), 4);
+
+        const QColor warning = design.context.color(design.context.palette().accentWarning);
+        const QImage face = line.grab().toImage();
+        const qreal ratio = face.devicePixelRatio();
+        int inWarning = 0;
+        for (int y = symbol.top(); y <= symbol.bottom(); ++y) {
+            for (int x = symbol.left(); x <= symbol.right(); ++x) {
+                const QColor pixel = face.pixelColor(QPoint(x, y) * ratio);
+                inWarning += std::abs(pixel.red() - warning.red()) <= 8 && std::abs(pixel.green() - warning.green()) <= 8
+                    && std::abs(pixel.blue() - warning.blue()) <= 8;
+            }
+        }
+        EXPECT_GE(inWarning, 12) << "the symbol is drawn in the warning accent";
+    }
 }
 
 TEST(GoogleCalendarColours, SixHexDigitsWithAtMostOneHashGiveAColour)

@@ -48,14 +48,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QSysInfo>
 #include <QThread>
 #include <QThreadPool>
-
-#include <qcoro/qcorofuture.h>
-
-#include <utility>
 
 namespace wendril {
 
@@ -103,22 +98,6 @@ QString Startup::seedFailureSentence()
     return QStringLiteral("The sample data couldn't be added. The log says why.");
 }
 
-QCoro::Task<bool> Startup::passesFileCheck(QFuture<std::exception_ptr> check, QString path)
-{
-    const std::exception_ptr failure = co_await check;
-    if (!failure)
-        co_return true;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        qCCritical(logAppDB).noquote() << "Failed to initialize:" << error.what();
-        openFailure_ = openFailureSentence(databaseOpenFailureOf(error), path);
-    } catch (...) {
-        openFailure_ = openFailureSentence(DatabaseOpenFailure::Damaged, path);
-    }
-    co_return false;
-}
-
 bool Startup::databaseEmpty(AppState& state) const
 {
     try {
@@ -139,7 +118,7 @@ QCoro::Task<> Startup::run()
 
     std::unique_ptr<DatabaseManager> db;
     try {
-        db = DatabaseManager::open(path, o.clock.now(), o.calendar(), DatabaseManager::FileCheck::Beside);
+        db = DatabaseManager::open(path, o.clock.now(), o.calendar());
     } catch (const std::exception& error) {
         qCCritical(logAppDB).noquote() << "Failed to initialize:" << error.what();
         openFailure_ = openFailureSentence(databaseOpenFailureOf(error), path);
@@ -148,16 +127,13 @@ QCoro::Task<> Startup::run()
     qCInfo(logAppDB) << "DB initialized successfully";
     // A damage found later, by any store on any thread, ends the session as
     // a damaged file found at the open would have stopped it.
-    // Only while this run's session is the one there is: a notice of a file
-    // the check refused may arrive during the next run.
     QPointer<Startup> self = this;
-    const int thisRun = ++runs_;
-    db->dbWriter().setDamageHandler([self, path, thisRun](const DatabaseError& error) {
+    db->dbWriter().setDamageHandler([self, path](const DatabaseError& error) {
         qCCritical(logAppDB).noquote() << "The database was found damaged while in use:" << error.what();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, path, thisRun] {
-                if (!self || self->runs_ != thisRun)
+            [self, path] {
+                if (!self)
                     return;
                 self->openFailure_ = openFailureSentence(DatabaseOpenFailure::Damaged, path);
                 Q_EMIT self->databaseDamaged();
@@ -166,28 +142,7 @@ QCoro::Task<> Startup::run()
     });
     ClientIds::lowercaseStoredIds(o.preferences);
 
-    // A file whose schema is current is checked for damage on a connection
-    // of its own while the session's first reads run: nothing is written to
-    // it, nor the session shown, before the check has passed.
-    std::optional<QFuture<std::exception_ptr>> fileCheck;
-    if (const std::optional<QString>& file = db->fileToCheck()) {
-        fileCheck = QtConcurrent::run([file = *file]() -> std::exception_ptr {
-            try {
-                DatabaseManager::checkForDamage(file);
-                return nullptr;
-            } catch (...) {
-                return std::current_exception();
-            }
-        });
-    }
-
     std::optional<QString> seedFailure;
-    // Seeding writes, when there is something to seed.
-    if (o.seedMode && fileCheck && SeedData::wouldSeed(db->dbWriter())) {
-        auto checking = passesFileCheck(*std::exchange(fileCheck, std::nullopt), path);
-        if (!co_await checking)
-            co_return;
-    }
     if (o.seedMode) {
         // Seeding logs its own failures; a database without a task after it
         // lacks the sample data. The session opens anyway (it never waits for
@@ -272,11 +227,6 @@ QCoro::Task<> Startup::run()
     environment.modelBaseURL = o.modelBaseURL;
     environment.feedbackBuild = {QCoreApplication::applicationVersion(), QCoreApplication::applicationVersion(),
         QSysInfo::prettyProductName(), o.crashReportsFolder};
-    if (fileCheck) {
-        auto checking = passesFileCheck(*std::exchange(fileCheck, std::nullopt), path);
-        if (!co_await checking)
-            co_return;
-    }
     auto owned = std::make_unique<AppState>(std::move(parts), std::move(environment));
     owned->setAuthManager(o.authManager);
     QPointer<AppState> state = owned.get();

@@ -13,13 +13,11 @@
 #include "providers/ModelCatalog.h"
 #include "sync/PollScheduler.h"
 
-#include <QFuture>
 #include <QObject>
 #include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -105,9 +103,6 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> pushTimeZone(QString zone);
-    // Waits for the check of the file opened without it (a failure already
-    // caught and kept); false, with `openFailure` set, when it failed.
-    QCoro::Task<bool> passesFileCheck(QFuture<std::exception_ptr> check, QString path);
     bool databaseEmpty(AppState& state) const;
     // Analytics, the crash-report scan (off the main thread) and "app_opened".
     void startLaunchReporting();
@@ -115,8 +110,6 @@ private:
     Options options_;
     std::function<void(std::unique_ptr<AppState>)> publish_;
     std::optional<QString> openFailure_;
-    // Counts the runs, so a late notice of an earlier run's file is dropped.
-    int runs_ = 0;
 };
 
 }  // namespace wendril

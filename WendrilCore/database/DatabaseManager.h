@@ -22,27 +22,12 @@ public:
     // Opens and migrates. When the goals-model migration is new to this
     // database and a day is given, records that day as the day the goals
     // model began. Throws DatabaseError.
-    //
-    // An existing file is checked for damage first, unless `check` is
-    // `Beside` and the file's schema is current (opening it writes nothing):
-    // then `fileToCheck` names it, for `checkForDamage` on another thread
-    // while the first reads run.
-    enum class FileCheck { BeforeOpening, Beside };
-    DatabaseManager(const std::optional<QString>& path, const std::optional<QString>& goalsModelMigrationDay,
-        FileCheck check = FileCheck::BeforeOpening);
+    DatabaseManager(const std::optional<QString>& path, const std::optional<QString>& goalsModelMigrationDay);
 
     // The application's opening: a file records the active day of `now` in
     // `calendar` as the goals-model day; an in-memory database records none.
-    static std::unique_ptr<DatabaseManager> open(const std::optional<QString>& path, const QDateTime& now,
-        const Calendar& calendar, FileCheck check = FileCheck::BeforeOpening);
-
-    // The file opened without its check, which is still to be run.
-    const std::optional<QString>& fileToCheck() const { return fileToCheck_; }
-    // Checks the file on a read-only connection of its own: every page of a
-    // small file, as much of a large one as the time allows. Throws the
-    // DatabaseError of a damaged file (as opening it would have) or of one
-    // that cannot be read. Safe on any thread.
-    static void checkForDamage(const QString& path);
+    static std::unique_ptr<DatabaseManager> open(
+        const std::optional<QString>& path, const QDateTime& now, const Calendar& calendar);
 
     DatabaseManager(const DatabaseManager&) = delete;
     DatabaseManager& operator=(const DatabaseManager&) = delete;
@@ -72,7 +57,6 @@ public:
 
 private:
     std::unique_ptr<DatabaseWriter> writer_;
-    std::optional<QString> fileToCheck_;
 };
 
 }  // namespace wendril

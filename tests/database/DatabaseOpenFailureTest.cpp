@@ -1,7 +1,6 @@
 #include "database/DatabaseManager.h"
 #include "database/DatabaseOpenFailure.h"
 #include "sql/Database.h"
-#include "sql/DatabasePool.h"
 #include "support/SpoiledFiles.h"
 #include "support/TestDatabase.h"
 
@@ -9,9 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
-#include <memory>
-#include <optional>
 
 namespace wendril {
 namespace {
@@ -44,64 +40,6 @@ TEST(DatabaseOpenFailure, ADamagedOrNewerFileIsRefusedUnchanged)
     }
     EXPECT_EQ(databaseOpenFailureOf(DatabaseError(14, QStringLiteral("unable to open database file"))),
         DatabaseOpenFailure::Unreachable);
-}
-
-// Opened with its check beside, a file whose schema is current opens
-// without it and is named for the check, which then refuses it for its
-// cause; a file still to be migrated (written at opening) is checked before
-// anything else, as every file is without the check beside.
-TEST(DatabaseOpenFailure, ACheckBesideTheOpeningWaitsOnlyForAFileOpeningLeavesUnchanged)
-{
-    test::TemporaryFolder folder;
-    const struct {
-        const char* name;
-        std::optional<QString> migratedUpTo;
-        DatabaseManager::FileCheck check;
-        bool refusedAtOpening;
-    } cases[] = {
-        {"current, checked beside", std::nullopt, DatabaseManager::FileCheck::Beside, false},
-        {"current, checked first", std::nullopt, DatabaseManager::FileCheck::BeforeOpening, true},
-        {"to be migrated, checked beside", QStringLiteral("v34_start_indexes"), DatabaseManager::FileCheck::Beside, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = folder.filePath(QString::fromLatin1(c.name).replace(u' ', u'-') + QStringLiteral(".sqlite3"));
-        {
-            DatabasePool pool(path);
-            DatabaseManager::buildMigrator().migrate(pool, c.migratedUpTo);
-        }
-        test::damagedFiles().front().spoil(path);
-        const QByteArray before = test::fileBytes(path);
-        std::optional<DatabaseOpenFailure> failure;
-        std::unique_ptr<DatabaseManager> opened;
-        try {
-            opened = std::make_unique<DatabaseManager>(path, std::nullopt, c.check);
-        } catch (const std::exception& error) {
-            failure = databaseOpenFailureOf(error);
-        }
-        if (c.refusedAtOpening) {
-            EXPECT_EQ(failure, DatabaseOpenFailure::Damaged);
-            EXPECT_EQ(test::fileBytes(path), before);
-            continue;
-        }
-        ASSERT_TRUE(opened) << "refused at opening";
-        EXPECT_EQ(opened->fileToCheck(), path);
-        try {
-            DatabaseManager::checkForDamage(path);
-            ADD_FAILURE() << "the check found nothing";
-        } catch (const std::exception& error) {
-            EXPECT_EQ(databaseOpenFailureOf(error), DatabaseOpenFailure::Damaged);
-        }
-        opened.reset();
-        EXPECT_EQ(test::fileBytes(path), before);
-    }
-
-    // A sound file passes; one checked at opening names nothing to check.
-    const QString sound = folder.filePath(QStringLiteral("sound.sqlite3"));
-    DatabaseManager(sound, std::nullopt);
-    EXPECT_NO_THROW(DatabaseManager::checkForDamage(sound));
-    EXPECT_EQ(DatabaseManager(sound, std::nullopt).fileToCheck(), std::nullopt);
-    EXPECT_EQ(DatabaseManager(sound, std::nullopt, DatabaseManager::FileCheck::Beside).fileToCheck(), sound);
 }
 
 // Both read "Check that its data folder can be written", which sent the

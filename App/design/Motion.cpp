@@ -3,7 +3,9 @@
 #include "design/DesignContext.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -78,6 +80,22 @@ QVariantAnimation* animate(QWidget* owner, DesignContext& context, const QVarian
     AnimationToken token, std::function<void(const QVariant&)> apply)
 {
     return animate(owner, context, from, to, token.milliseconds, QEasingCurve(token.curve), std::move(apply));
+}
+
+QVariantAnimation* fadeIn(QWidget* widget, DesignContext& context, AnimationToken token)
+{
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    QPointer<QWidget> guarded(widget);
+    return animate(widget, context, 0.0, 1.0, token, [guarded](const QVariant& value) {
+        if (!guarded)
+            return;
+        if (value.toDouble() >= 1)
+            guarded->setGraphicsEffect(nullptr);
+        else if (auto* shown = qobject_cast<QGraphicsOpacityEffect*>(guarded->graphicsEffect()))
+            shown->setOpacity(value.toDouble());
+    });
 }
 
 QVariantAnimation* pulse(QWidget* owner, DesignContext& context, double low, int milliseconds,

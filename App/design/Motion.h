@@ -41,6 +41,11 @@ QVariantAnimation* animate(QWidget* owner, DesignContext& context, const QVarian
 QVariantAnimation* animate(QWidget* owner, DesignContext& context, const QVariant& from, const QVariant& to,
     int milliseconds, const QEasingCurve& curve, std::function<void(const QVariant&)> apply);
 
+// Fades `widget` in from nothing over the token's length, through an
+// opacity effect it drops once whole; with motion reduced it shows whole at
+// once and null is returned.
+QVariantAnimation* fadeIn(QWidget* widget, DesignContext& context, AnimationToken token);
+
 // Swings `apply` between `low` and 1 and back, ease-in-out, `milliseconds`
 // each way, for as long as `owner` lives; with motion reduced it applies 1
 // and returns null.

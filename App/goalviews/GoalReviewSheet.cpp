@@ -20,7 +20,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -263,19 +262,7 @@ void GoalReviewSheet::rebuild()
     focusNewGoal_ = false;
     updateDefaultButton();
     if (capReason_ && !hadCapReason) {
-        auto* shown = new QGraphicsOpacityEffect(capReason_);
-        shown->setOpacity(0);
-        capReason_->setGraphicsEffect(shown);
-        QPointer<design::ElidedLabel> line(capReason_);
-        capReasonFade_ = design::Motion::animate(capReason_, context_, 0.0, 1.0, design::DSAnimation::normalAnimation,
-            [line](const QVariant& opacity) {
-                if (!line)
-                    return;
-                if (opacity.toDouble() >= 1)
-                    line->setGraphicsEffect(nullptr);
-                else if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(line->graphicsEffect()))
-                    effect->setOpacity(opacity.toDouble());
-            });
+        capReasonFade_ = design::Motion::fadeIn(capReason_, context_, design::DSAnimation::normalAnimation);
     }
     if (!capBefore.isNull())
         capReasonCrossfade_ = design::Motion::crossfade(

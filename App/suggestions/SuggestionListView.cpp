@@ -15,7 +15,6 @@
 #include "state/SidebarState.h"
 #include "viewlogic/SidebarPage.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -450,22 +449,8 @@ void SuggestionListView::rebuild()
 void SuggestionListView::animateChange(const QPixmap& before, int heightBefore, const std::vector<SuggestionRow*>& arrived)
 {
     const design::AnimationToken token = design::DSAnimation::normalAnimation;
-    for (SuggestionRow* row : arrived) {
-        auto* effect = new QGraphicsOpacityEffect(row);
-        effect->setOpacity(0);
-        row->setGraphicsEffect(effect);
-        QPointer<SuggestionRow> arriving(row);
-        QVariantAnimation* fade = design::Motion::animate(row, design_, 0.0, 1.0, token, [arriving](const QVariant& value) {
-            if (!arriving)
-                return;
-            if (value.toDouble() >= 1.0)
-                arriving->setGraphicsEffect(nullptr);
-            else if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(arriving->graphicsEffect()))
-                effect->setOpacity(value.toDouble());
-        });
-        if (!fade)
-            row->setGraphicsEffect(nullptr);
-    }
+    for (SuggestionRow* row : arrived)
+        design::Motion::fadeIn(row, design_, token);
     design::Motion::crossfade(this, QRect(QPoint(), before.deviceIndependentSize().toSize()), before, design_, token);
 
     layout()->activate();

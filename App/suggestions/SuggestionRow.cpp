@@ -324,19 +324,7 @@ void SuggestionRow::refreshShown()
                 before, design_, design::DSAnimation::fastAnimation);
         QWidget* coming = cluster_ ? cluster_ : static_cast<QWidget*>(tag_);
         if (animated && coming) {
-            auto* fade = new QGraphicsOpacityEffect(coming);
-            fade->setOpacity(0);
-            coming->setGraphicsEffect(fade);
-            QPointer<QWidget> shown(coming);
-            trailingFadeIn_ = design::Motion::animate(coming, design_, 0.0, 1.0, design::DSAnimation::fastAnimation,
-                [shown](const QVariant& opacity) {
-                    if (!shown)
-                        return;
-                    if (opacity.toDouble() >= 1)
-                        shown->setGraphicsEffect(nullptr);
-                    else if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(shown->graphicsEffect()))
-                        effect->setOpacity(opacity.toDouble());
-                });
+            trailingFadeIn_ = design::Motion::fadeIn(coming, design_, design::DSAnimation::fastAnimation);
         }
     }
     star_->update();

@@ -56,7 +56,8 @@ TEST_F(ServerSessionTest, InitializeAndToolListKeepTheRequestId)
     const QJsonObject result = initialized[QStringLiteral("result")].toObject();
     EXPECT_EQ(result[QStringLiteral("protocolVersion")], QStringLiteral("2024-11-05"));
     EXPECT_EQ(result[QStringLiteral("capabilities")], QJsonObject({{QStringLiteral("tools"), QJsonObject()}}));
-    EXPECT_EQ(result[QStringLiteral("serverInfo")][QStringLiteral("name")], QStringLiteral("wendril-mcp"));
+    EXPECT_EQ(result[QStringLiteral("serverInfo")],
+        QJsonObject({{QStringLiteral("name"), QStringLiteral("wendril-mcp")}, {QStringLiteral("version"), QStringLiteral("1.0")}}));
 
     // Ids come back exactly as sent, null and objects included; "initialize"
     // is not needed first.
@@ -159,6 +160,8 @@ TEST_F(ServerSessionTest, LinesThatAreNotRequestsAreAnsweredWithAnErrorAndShownO
         // Cut after 100 characters, not bytes, and never inside a character.
         {QString(QStringLiteral("é")).repeated(150).toUtf8(), parseError,
             QStringLiteral("Invalid JSON: ") + QString(QStringLiteral("é")).repeated(100)},
+        {QString(QStringLiteral("中")).repeated(150).toUtf8(), parseError,
+            QStringLiteral("Invalid JSON: ") + QString(QStringLiteral("中")).repeated(100)},
         {QByteArray("{") + QString(QStringLiteral("😀")).repeated(60).toUtf8(), parseError,
             QStringLiteral("Invalid JSON: {") + QString(QStringLiteral("😀")).repeated(49)},
         {"\xff\xfe{}", parseError,
@@ -245,6 +248,25 @@ TEST(ServerReplies, AnswersAreEscapedByteForByteAsADocumentWritesThem)
     }
 }
 
+// Every C0 and C1 control character, DEL included, is written as an escape:
+// a CSI (U+009B) alone can start a terminal's escape sequence.
+TEST(ServerDiagnostics, ControlCharactersAreEscapedAndEveryOtherCharacterKept)
+{
+    const struct {
+        char16_t code;
+        QByteArray written;
+    } cases[] = {
+        {0x00, "\\u0000"}, {0x0a, "\\u000A"}, {0x1b, "\\u001B"}, {0x1f, "\\u001F"},
+        {0x7f, "\\u007F"}, {0x80, "\\u0080"}, {0x9b, "\\u009B"}, {0x9f, "\\u009F"},
+        {0x20, " "}, {0x7e, "~"}, {0xa0, "\xc2\xa0"}, {0xe9, "\xc3\xa9"}, {0x2028, "\xe2\x80\xa8"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WendrilMCP::diagnosticLine(QStringLiteral("a") + QChar(c.code) + QStringLiteral("b")),
+            "a" + c.written + "b\n")
+            << "U+" << std::hex << int(c.code);
+    }
+}
+
 TEST(ServerArguments, TheFirstDbPathOptionNamesTheDatabase)
 {
     using WendrilMCP::databasePathArgument;
@@ -282,6 +304,40 @@ TEST(ServerLines, BreaksAreLineFeedsCarriageReturnsOrBoth)
     EXPECT_EQ(split({"ab", "c", "\n", "d"}), (Lines{"abc", "d"}));
     EXPECT_EQ(split({"\n\n"}), (Lines{"", ""}));
     EXPECT_EQ(split({""}), Lines{});
+}
+
+// A line of exactly the cap is whole; one byte more is cut, whether its
+// break comes in the same read or in the next one.
+TEST(ServerLines, ALineIsCutOnlyPastTheCap)
+{
+    constexpr qsizetype cap = ServerLoop::maximumLineBytes;
+    const struct {
+        const char* name;
+        qsizetype length;
+        bool breakInTheNextRead;
+    } cases[] = {
+        {"at the cap, break in the same read", cap, false},
+        {"one past the cap, break in the same read", cap + 1, false},
+        {"at the cap, break in the next read", cap, true},
+        {"one past the cap, break in the next read", cap + 1, true},
+    };
+    for (const auto& c : cases) {
+        ServerLoop::LineSplitter splitter;
+        std::vector<std::pair<qsizetype, bool>> seen;
+        const auto collect = [&](QByteArrayView line, bool truncated) { seen.emplace_back(line.size(), truncated); };
+        QByteArray line(c.length, 'x');
+        if (c.breakInTheNextRead) {
+            splitter.feed(line, collect);
+            splitter.feed("\n", collect);
+        } else {
+            line += '\n';
+            splitter.feed(line, collect);
+        }
+        splitter.feed("{}\n", collect);
+        const std::vector<std::pair<qsizetype, bool>> expected = {
+            {std::min(c.length, cap), c.length > cap}, {qsizetype(2), false}};
+        EXPECT_EQ(seen, expected) << c.name;
+    }
 }
 
 TEST(ServerLines, AnEndlessLineIsCutAndTheNextLineStillArrives)

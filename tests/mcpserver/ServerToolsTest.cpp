@@ -151,6 +151,14 @@ TEST_F(ServerToolsTest, ListTasksFilters)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ids("list_tasks", c.input), c.expected) << c.input;
+
+    // A project's UUID copied in upper case finds its tasks too.
+    db->write([](Database& db) {
+        Records::insert(db, test::inProject(task("G", "Prune the roses", 4), QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7")));
+    });
+    for (const char* input :
+        {R"({"project_id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7"})", R"({"project_id":"7c9e6679-7425-40de-944b-e07fc1f90ae7"})"})
+        EXPECT_EQ(ids("list_tasks", input), QStringList{QStringLiteral("G")}) << input;
 }
 
 TEST_F(ServerToolsTest, ListTasksStopsAtFifty)
@@ -255,7 +263,9 @@ TEST_F(ServerToolsTest, ListsFoldersProjectsAndGoals)
         Folder work = folder("f1", "Work", std::nullopt, 1);
         Folder gone = folder("f3", "Health", 40, 0);
         gone.deletedAt = utc(2026, 2, 1, 0, 0, 0);
-        for (const Folder& folder : {health, work, gone})
+        // A share pulled from another device need not be whole.
+        Folder rest = folder("f4", "Rest", 12.5, 3);
+        for (const Folder& folder : {health, work, gone, rest})
             Records::insert(db, folder);
 
         Project open = test::project(QStringLiteral("P1"), std::nullopt);
@@ -289,7 +299,8 @@ TEST_F(ServerToolsTest, ListsFoldersProjectsAndGoals)
 
     EXPECT_EQ(call("list_folders"),
         (ToolAnswer{
-            QStringLiteral(R"([{"id":"f1","name":"Work","percentage":0},{"id":"f2","name":"Health","percentage":40}])"),
+            QStringLiteral(R"([{"id":"f1","name":"Work","percentage":0},{"id":"f2","name":"Health","percentage":40},)"
+                           R"({"id":"f4","name":"Rest","percentage":12.5}])"),
             false}));
     const ToolAnswer projects{
         QStringLiteral(R"([{"folder_id":"","id":"P2","name":"Project P2"},{"folder_id":"f1","id":"P1","name":"Project P1"}])"),

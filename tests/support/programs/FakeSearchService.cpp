@@ -8,10 +8,15 @@
 //   redirect <url>    "/?…" answers 302 to <url> ("{port}" in it stands for
 //                     this service's port); any other target gets the
 //                     abstract "Moved abstract"
+//   sized <n> length|close
+//                     200 with the abstract "Sized abstract" in a body of
+//                     exactly <n> bytes, with its length or until it closes
+//   status <code>     that status with an HTML page for a body
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -38,9 +43,17 @@ int main(int argc, char** argv)
     const QStringList arguments = QCoreApplication::arguments();
     const QString mode = arguments.value(1);
     QByteArray location = arguments.value(2).toUtf8();
+    const qsizetype size = arguments.value(2).toLongLong();
+    const QString framing = arguments.value(3);
+    const int status = arguments.value(2).toInt();
     if (mode != QLatin1String("answer") && mode != QLatin1String("silent") && mode != QLatin1String("endless")
-        && !(mode == QLatin1String("redirect") && !location.isEmpty())) {
-        std::fputs("Usage: wendril-test-search-service answer|silent|endless|redirect <url>\n", stderr);
+        && !(mode == QLatin1String("redirect") && !location.isEmpty())
+        && !(mode == QLatin1String("sized") && size > 0
+            && (framing == QLatin1String("length") || framing == QLatin1String("close")))
+        && !(mode == QLatin1String("status") && status >= 100 && status <= 599)) {
+        std::fputs("Usage: wendril-test-search-service answer|silent|endless|redirect <url>|sized <n> length|close"
+                   "|status <code>\n",
+            stderr);
         return 1;
     }
 
@@ -55,7 +68,7 @@ int main(int argc, char** argv)
         while (QTcpSocket* socket = server.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             auto pending = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, pending, mode, location] {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, pending, mode, location, size, framing, status] {
                 // Requests are GETs without a body: a blank line ends each.
                 *pending += socket->readAll();
                 qsizetype end;
@@ -74,6 +87,21 @@ int main(int argc, char** argv)
                         };
                         QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
                         more();
+                    } else if (mode == QLatin1String("sized")) {
+                        QByteArray body = "{\"AbstractText\":\"Sized abstract\"}";
+                        body += QByteArray(std::max<qsizetype>(0, size - body.size()), ' ');
+                        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+                        if (framing == QLatin1String("length"))
+                            head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+                        else
+                            head += "Connection: close\r\n\r\n";
+                        socket->write(head + body);
+                        if (framing == QLatin1String("close"))
+                            socket->disconnectFromHost();
+                    } else if (mode == QLatin1String("status")) {
+                        const QByteArray body = "<html><body>Something went wrong</body></html>";
+                        socket->write("HTTP/1.1 " + QByteArray::number(status) + " Failed\r\nContent-Type: text/html\r\n"
+                            "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
                     } else if (mode == QLatin1String("redirect")) {
                         if (target.startsWith("/?"))
                             socket->write("HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");

@@ -12,6 +12,7 @@
 
 #include "api/ResponseEnvelopes.h"
 #include "app/design/DesignFakes.h"
+#include "app/menus/MenuClicks.h"
 #include "app/state/SessionFixture.h"
 #include "brief/DayStateSentence.h"
 #include "database/DatabaseManager.h"
@@ -49,7 +50,9 @@
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
 #include "viewlogic/EmptyState.h"
+#include "viewlogic/ToastManager.h"
 #include "viewlogic/FocusGoals.h"
+#include "writes/DayPlanWrites.h"
 #include "writes/TaskActionHistory.h"
 #include "window/DayPageSources.h"
 
@@ -1027,6 +1030,39 @@ TEST_F(DayPagePlan, TheRouterShowsTheViewedDaysPageAndAFutureDayTakesPageDrops)
     state->sidebar().setViewedDay(std::nullopt);
     settle();
     EXPECT_TRUE(qobject_cast<TodayView*>(router.page()));
+}
+
+// A task left open on yesterday's plan: its row on yesterday's page, its
+// menu opened with a right-click and "Bring to today" clicked where it is
+// drawn, puts it on today's plan and says so.
+TEST_F(DayPagePlan, BringToTodayFromAPastDaysRowPlansTheTaskToday)
+{
+    insertTasks({"left"});
+    // Planned yesterday morning, so yesterday's history holds it.
+    state->db().dbWriter().write([&](Database& db) {
+        DayPlanWrites::place(db, QStringLiteral("left"), DayPageSection::big3, day(-1), std::nullopt, 0,
+            WriteOrigin::user(day(-1).addSecs(8 * 3600)), std::nullopt, calendar);
+    });
+    PastDayView past(window::pastDayViewSources(*state), design.context, DayChrome{}, day(-1));
+    past.resize(900, 800);
+    past.show();
+    PastTaskRow* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (PastTaskRow* candidate : past.findChildren<PastTaskRow*>())
+            if (candidate->entry().id == QStringLiteral("left"))
+                row = candidate;
+        return row != nullptr;
+    }));
+    menuclicks::ChoiceOnOpening choice{QStringLiteral("Bring to today")};
+    menuclicks::rightClick(row);
+    EXPECT_EQ(choice.offered, QStringList{"Bring to today"});
+    ASSERT_TRUE(choice.chosen);
+    const auto planned = [&] {
+        return state->db().dbWriter().read([&](Database& db) { return wendril::Records::fetchByKey<WendrilTask>(db, "left"); });
+    };
+    EXPECT_TRUE(waitFor([&] { return planned() && planned()->plannedAt && planned()->plannedAt->date() == day().date(); }));
+    ASSERT_FALSE(state->toastManager().toasts().empty());
+    EXPECT_EQ(state->toastManager().toasts().back().message, "Brought to today");
 }
 
 TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)

@@ -6,6 +6,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Hover.h"
+#include "design/Shortcuts.h"
 #include "design/Symbols.h"
 #include "goals/GoalRules.h"
 #include "models/Goal.h"
@@ -364,7 +365,7 @@ void FocusGoalsRow::showMenu(const Goal& goal, const QPoint& at)
     menu.addAction(QStringLiteral("Done"), this, [this, copy] { drops_.completeGoal(copy); });
     menu.addSeparator();
     QAction* open = menu.addAction(QStringLiteral("Open Goals"), this, [this] { sidebar_.openGoals(); });
-    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    open->setShortcut(design::Shortcuts::keys(design::ShortcutId::GoGoals));
     menu.exec(at);
 }
 

@@ -21,6 +21,7 @@
 #include "design/DragPayloads.h"
 #include "design/Hover.h"
 #include "design/Popover.h"
+#include "design/Shortcuts.h"
 #include "integrations/IntegrationManager.h"
 #include "models/FollowUp.h"
 #include "models/Goal.h"
@@ -753,8 +754,12 @@ TEST_F(DayPage, EveryItemOfAFocusGoalChipsMenuClickedDoesWhatItSays)
         ASSERT_FALSE(c.done(row, id)) << "done before the click";
         menuclicks::ChoiceOnOpening choice{QString::fromUtf8(c.item)};
         menuclicks::rightClick(row->chip(id));
-        if (uncovered.isEmpty())
+        if (uncovered.isEmpty()) {
             uncovered = choice.offered;
+            EXPECT_EQ(choice.offered, (QStringList{"Rename", "Remove from focus", "Done", "Open Goals"}));
+            EXPECT_EQ(choice.keyCaps, (QMap<QString, QKeySequence>{
+                                          {"Open Goals", design::Shortcuts::keys(design::ShortcutId::GoGoals)}}));
+        }
         ASSERT_TRUE(choice.chosen) << choice.offered.join(" | ").toStdString();
         EXPECT_TRUE(processEventsUntil([&] {
             row = view->findChild<FocusGoalsRow*>();

@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QImage>
+#include <QKeySequence>
+#include <QMap>
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
@@ -99,8 +101,8 @@ inline QAction* choose(QMenu* menu, const QString& path)
 
 // For a menu that runs a loop of its own while it is open (`QMenu::exec`):
 // set up before the click that opens it, it chooses `path` as `choose` does
-// once the menu shows. Afterwards `offered` holds the menu's items and
-// `chosen` whether the click was made; a menu without the item is closed.
+// once the menu shows. Afterwards `offered` holds the menu's items (and
+// `keyCaps` the keys they show) and `chosen` whether the click was made; a menu without the item is closed.
 class ChoiceOnOpening {
 public:
     explicit ChoiceOnOpening(QString path) : path_(std::move(path))
@@ -115,6 +117,9 @@ public:
             }
             poll_.stop();
             offered = itemPaths(menu);
+            for (const QString& item : offered)
+                if (const QAction* action = actionAt(menu, item); action && !action->shortcut().isEmpty())
+                    keyCaps.insert(item, action->shortcut());
             chosen = choose(menu, path_) != nullptr;
             if (!chosen) {
                 if (QMenu* top = openMenu(); top && top != menu)
@@ -126,6 +131,7 @@ public:
     }
 
     QStringList offered;
+    QMap<QString, QKeySequence> keyCaps;  // the items that show a key
     bool chosen = false;
 
 private:

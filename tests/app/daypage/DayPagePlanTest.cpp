@@ -1056,10 +1056,11 @@ TEST_F(DayPagePlan, BringToTodayFromAPastDaysRowPlansTheTaskToday)
                 row = candidate;
         return row != nullptr;
     }));
-    menuclicks::ChoiceOnOpening choice{QStringLiteral("Bring to today")};
     menuclicks::rightClick(row);
-    EXPECT_EQ(choice.offered, QStringList{"Bring to today"});
-    ASSERT_TRUE(choice.chosen);
+    QMenu* menu = menuclicks::openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menuclicks::itemPaths(menu), QStringList{"Bring to today"});
+    ASSERT_TRUE(menuclicks::choose(menu, QStringLiteral("Bring to today")));
     const auto planned = [&] {
         return state->db().dbWriter().read([&](Database& db) { return wendril::Records::fetchByKey<WendrilTask>(db, "left"); });
     };

@@ -752,19 +752,21 @@ TEST_F(DayPage, EveryItemOfAFocusGoalChipsMenuClickedDoesWhatItSays)
             return row && row->chip(id);
         }));
         ASSERT_FALSE(c.done(row, id)) << "done before the click";
-        menuclicks::ChoiceOnOpening choice{QString::fromUtf8(c.item)};
         menuclicks::rightClick(row->chip(id));
+        QMenu* menu = menuclicks::openMenu();
+        ASSERT_TRUE(menu);
         if (uncovered.isEmpty()) {
-            uncovered = choice.offered;
-            EXPECT_EQ(choice.offered, (QStringList{"Rename", "Remove from focus", "Done", "Open Goals"}));
-            EXPECT_EQ(choice.keyCaps, (QMap<QString, QKeySequence>{
-                                          {"Open Goals", design::Shortcuts::keys(design::ShortcutId::GoGoals)}}));
+            uncovered = menuclicks::itemPaths(menu);
+            EXPECT_EQ(uncovered, (QStringList{"Rename", "Remove from focus", "Done", "Open Goals"}));
+            EXPECT_EQ(menuclicks::actionAt(menu, "Open Goals")->shortcut(),
+                design::Shortcuts::keys(design::ShortcutId::GoGoals));
         }
-        ASSERT_TRUE(choice.chosen) << choice.offered.join(" | ").toStdString();
+        ASSERT_TRUE(menuclicks::choose(menu, QString::fromUtf8(c.item)));
         EXPECT_TRUE(processEventsUntil([&] {
             row = view->findChild<FocusGoalsRow*>();
             return c.done(row, id);
         }));
+        EXPECT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); })) << "the menu closes";
         uncovered.removeAll(QString::fromUtf8(c.item));
         // The goal leaves the focus for the next row's.
         state->goalStore().setFocus(id, false);

@@ -11,16 +11,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QImage>
-#include <QKeySequence>
-#include <QMap>
 #include <QMenu>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
-#include <QTimer>
 
 namespace wendril::test::menuclicks {
 
@@ -98,47 +94,6 @@ inline QAction* choose(QMenu* menu, const QString& path)
     }
     return found;
 }
-
-// For a menu that runs a loop of its own while it is open (`QMenu::exec`):
-// set up before the click that opens it, it chooses `path` as `choose` does
-// once the menu shows. Afterwards `offered` holds the menu's items (and
-// `keyCaps` the keys they show) and `chosen` whether the click was made; a menu without the item is closed.
-class ChoiceOnOpening {
-public:
-    explicit ChoiceOnOpening(QString path) : path_(std::move(path))
-    {
-        waited_.start();
-        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
-            QMenu* menu = openMenu();
-            if (!menu || !menu->isVisible()) {
-                if (waited_.hasExpired(5000))
-                    poll_.stop();
-                return;
-            }
-            poll_.stop();
-            offered = itemPaths(menu);
-            for (const QString& item : offered)
-                if (const QAction* action = actionAt(menu, item); action && !action->shortcut().isEmpty())
-                    keyCaps.insert(item, action->shortcut());
-            chosen = choose(menu, path_) != nullptr;
-            if (!chosen) {
-                if (QMenu* top = openMenu(); top && top != menu)
-                    top->close();
-                menu->close();
-            }
-        });
-        poll_.start(0);
-    }
-
-    QStringList offered;
-    QMap<QString, QKeySequence> keyCaps;  // the items that show a key
-    bool chosen = false;
-
-private:
-    QString path_;
-    QTimer poll_;
-    QElapsedTimer waited_;
-};
 
 // What the action draws as its symbol, and what `symbol` in `colour` looks
 // like drawn the same way: equal when the item shows that symbol.

@@ -6,6 +6,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Hover.h"
+#include "design/Shortcuts.h"
 #include "design/Symbols.h"
 #include "goals/GoalRules.h"
 #include "models/Goal.h"
@@ -356,16 +357,19 @@ void FocusGoalsRow::removeFromFocus(const Goal& goal)
 
 void FocusGoalsRow::showMenu(const Goal& goal, const QPoint& at)
 {
-    QMenu menu(this);
-    const QString id = goal.id;
+    // Not the row's child, and not run in a loop of its own: an answer
+    // changes the goals, which can build the hero, and this row, again
+    // while the menu is still up.
+    auto* menu = new QMenu(window());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     const Goal copy = goal;
-    menu.addAction(QStringLiteral("Rename"), this, [this, copy] { beginRename(copy); });
-    menu.addAction(QStringLiteral("Remove from focus"), this, [this, copy] { removeFromFocus(copy); });
-    menu.addAction(QStringLiteral("Done"), this, [this, copy] { drops_.completeGoal(copy); });
-    menu.addSeparator();
-    QAction* open = menu.addAction(QStringLiteral("Open Goals"), this, [this] { sidebar_.openGoals(); });
-    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    menu.exec(at);
+    menu->addAction(QStringLiteral("Rename"), this, [this, copy] { beginRename(copy); });
+    menu->addAction(QStringLiteral("Remove from focus"), this, [this, copy] { removeFromFocus(copy); });
+    menu->addAction(QStringLiteral("Done"), this, [this, copy] { drops_.completeGoal(copy); });
+    menu->addSeparator();
+    QAction* open = menu->addAction(QStringLiteral("Open Goals"), this, [this] { sidebar_.openGoals(); });
+    open->setShortcut(design::Shortcuts::keys(design::ShortcutId::GoGoals));
+    menu->popup(at);
 }
 
 bool FocusGoalsRow::eventFilter(QObject* watched, QEvent* event)

@@ -164,9 +164,13 @@ void PastTaskRow::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!onBring_)
         return;
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Bring to today"), this, [bring = onBring_] { bring(); });
-    menu.exec(event->globalPos());
+    // Not the row's child, and not run in a loop of its own: bringing the
+    // task reloads the page, which replaces this row while the menu may
+    // still be up.
+    auto* menu = new QMenu(window());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Bring to today"), menu, [bring = onBring_] { bring(); });
+    menu->popup(event->globalPos());
 }
 
 // --- PastDayView ----------------------------------------------------------------------

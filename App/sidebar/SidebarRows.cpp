@@ -564,16 +564,19 @@ bool PillarFolderRow::eventFilter(QObject* watched, QEvent* event)
 QMenu* PillarFolderRow::makeContextMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    addRefusableAction(menu, context_, QStringLiteral("pencil"), QStringLiteral("Rename"), options_.renameRefusal, [this] {
-        if (options_.onRename)
-            options_.onRename();
-    });
+    // The items hold their own copies: a rename builds the list again, and
+    // this row with it, while the item is still being chosen.
+    addRefusableAction(menu, context_, QStringLiteral("pencil"), QStringLiteral("Rename"), options_.renameRefusal,
+        [run = options_.onRename] {
+            if (run)
+                run();
+        });
     menu->addSeparator();
     addRefusableAction(
         menu, context_, QStringLiteral("trash"), QStringLiteral("Delete"), options_.deleteRefusal,
-        [this] {
-            if (options_.onDelete)
-                options_.onDelete();
+        [run = options_.onDelete] {
+            if (run)
+                run();
         },
         true);
     return menu;
@@ -581,7 +584,9 @@ QMenu* PillarFolderRow::makeContextMenu(QWidget* parent)
 
 void PillarFolderRow::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu* menu = makeContextMenu(this);
+    // Not the row's child: the row goes when the list is built again, which
+    // choosing an item can do while the menu is still busy with the click.
+    QMenu* menu = makeContextMenu(window());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

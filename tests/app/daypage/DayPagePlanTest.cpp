@@ -12,9 +12,11 @@
 
 #include "api/ResponseEnvelopes.h"
 #include "app/design/DesignFakes.h"
+#include "app/menus/MenuClicks.h"
 #include "app/state/SessionFixture.h"
 #include "brief/DayStateSentence.h"
 #include "database/DatabaseManager.h"
+#include "days/DayNavigation.h"
 #include "design/Controls.h"
 #include "design/DragPayloads.h"
 #include "design/Hover.h"
@@ -22,6 +24,7 @@
 #include "models/CalendarEvent.h"
 #include "models/Goal.h"
 #include "models/ProjectPlacement.h"
+#include "models/TaskSuggestion.h"
 #include "models/WendrilTask.h"
 #include "planning/DayPlanBuckets.h"
 #include "planning/PastDay.h"
@@ -44,12 +47,15 @@
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
 #include "suggestions/SuggestionListView.h"
+#include "suggestions/SuggestionRow.h"
 #include "support/DelayBounds.h"
 #include "support/FrameAnimationDriver.h"
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
 #include "viewlogic/EmptyState.h"
+#include "viewlogic/ToastManager.h"
 #include "viewlogic/FocusGoals.h"
+#include "writes/DayPlanWrites.h"
 #include "writes/TaskActionHistory.h"
 #include "window/DayPageSources.h"
 
@@ -1027,6 +1033,102 @@ TEST_F(DayPagePlan, TheRouterShowsTheViewedDaysPageAndAFutureDayTakesPageDrops)
     state->sidebar().setViewedDay(std::nullopt);
     settle();
     EXPECT_TRUE(qobject_cast<TodayView*>(router.page()));
+}
+
+// A task left open on yesterday's plan: its row on yesterday's page, its
+// menu opened with a right-click and "Bring to today" clicked where it is
+// drawn, puts it on today's plan and says so.
+TEST_F(DayPagePlan, BringToTodayFromAPastDaysRowPlansTheTaskToday)
+{
+    insertTasks({"left"});
+    // Planned yesterday morning, so yesterday's history holds it.
+    state->db().dbWriter().write([&](Database& db) {
+        DayPlanWrites::place(db, QStringLiteral("left"), DayPageSection::big3, day(-1), std::nullopt, 0,
+            WriteOrigin::user(day(-1).addSecs(8 * 3600)), std::nullopt, calendar);
+    });
+    PastDayView past(window::pastDayViewSources(*state), design.context, DayChrome{}, day(-1));
+    past.resize(900, 800);
+    past.show();
+    PastTaskRow* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (PastTaskRow* candidate : past.findChildren<PastTaskRow*>())
+            if (candidate->entry().id == QStringLiteral("left"))
+                row = candidate;
+        return row != nullptr;
+    }));
+    menuclicks::rightClick(row);
+    QMenu* menu = menuclicks::openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menuclicks::itemPaths(menu), QStringList{"Bring to today"});
+    ASSERT_TRUE(menuclicks::choose(menu, QStringLiteral("Bring to today")));
+    const auto planned = [&] {
+        return state->db().dbWriter().read([&](Database& db) { return wendril::Records::fetchByKey<WendrilTask>(db, "left"); });
+    };
+    EXPECT_TRUE(waitFor([&] { return planned() && planned()->plannedAt && planned()->plannedAt->date() == day().date(); }));
+    ASSERT_FALSE(state->toastManager().toasts().empty());
+    EXPECT_EQ(state->toastManager().toasts().back().message, "Brought to today");
+}
+
+// A leftover's row on today's page, its menu opened with a right-click and
+// the items the row adds to its task's menu clicked where they are drawn:
+// Someday and Let Go answer the carry suggestion, Bring All takes every
+// leftover to today.
+TEST_F(DayPagePlan, ALeftoversMenuAnswersItsCarrySuggestion)
+{
+    struct Case {
+        const char* item;
+        std::function<bool(const WendrilTask& left, const WendrilTask& other)> done;
+    };
+    const Case cases[] = {
+        {"Bring All 2 from Yesterday", [&](const WendrilTask& left, const WendrilTask& other) {
+                return left.plannedAt && left.plannedAt->date() == day().date() && other.plannedAt
+                    && other.plannedAt->date() == day().date();
+            }},
+        {"Someday", [](const WendrilTask& left, const WendrilTask&) { return left.someday; }},
+        {"Let Go", [](const WendrilTask& left, const WendrilTask&) { return left.canceled; }},
+    };
+    const auto fetch = [&](const QString& id) {
+        return state->db().dbWriter().read([&](Database& db) { return wendril::Records::fetchByKey<WendrilTask>(db, id); });
+    };
+    const auto suggestionStatus = [&](const QString& id) {
+        return state->db().dbWriter().read([&](Database& db) { return wendril::Records::fetchByKey<TaskSuggestion>(db, id)->status; });
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString left = QStringLiteral("left-%1").arg(++made);
+        const QString other = QStringLiteral("other-%1").arg(made);
+        insertTasks({left, other});
+        for (const QString& id : {left, other}) {
+            state->db().dbWriter().write([&](Database& db) {
+                DayPlanWrites::place(db, id, DayPageSection::other, day(-1), std::nullopt, 0,
+                    WriteOrigin::user(day(-1).addSecs(8 * 3600)), std::nullopt, calendar);
+                TaskSuggestion carry;
+                carry.id = QStringLiteral("s-") + id;
+                carry.date = DayNavigation::dayString(day(), calendar);
+                carry.title = QStringLiteral("Task ") + id;
+                carry.source = SuggestionSource::carryOver().rawValue();
+                carry.sourceRef = id;
+                carry.createdAt = day().addSecs(6 * 3600);
+                wendril::Records::save(db, carry);
+            });
+        }
+        auto view = showToday();
+        suggestions::SuggestionRow* row = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (auto* candidate : view->findChildren<suggestions::SuggestionRow*>())
+                if (candidate->isVisible() && candidate->suggestion().task && candidate->suggestion().task->id == left)
+                    row = candidate;
+            return row != nullptr;
+        }));
+        menuclicks::rightClick(row);
+        ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        QMenu* menu = menuclicks::openMenu();
+        ASSERT_FALSE(c.done(*fetch(left), *fetch(other))) << "done before the click";
+        ASSERT_TRUE(menuclicks::choose(menu, QString::fromUtf8(c.item))) << menuclicks::itemPaths(menu).join(" | ").toStdString();
+        EXPECT_TRUE(waitFor([&] { return c.done(*fetch(left), *fetch(other)); }));
+        EXPECT_EQ(suggestionStatus(QStringLiteral("s-") + left), SuggestionStatus::Accepted) << "answered, not left pending";
+    }
 }
 
 TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)

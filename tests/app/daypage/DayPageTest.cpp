@@ -10,6 +10,7 @@
 #include "daypage/TodayView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
 #include "brief/DayStateSentence.h"
 #include "database/DatabaseManager.h"
@@ -20,6 +21,7 @@
 #include "design/DragPayloads.h"
 #include "design/Hover.h"
 #include "design/Popover.h"
+#include "design/Shortcuts.h"
 #include "integrations/IntegrationManager.h"
 #include "models/FollowUp.h"
 #include "models/Goal.h"
@@ -711,6 +713,65 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
         (QStringList{"Rename", "Remove from focus", "Done", "Open Goals"}));
     EXPECT_TRUE(design::runAccessibilityAction(row->chip("g-2"), "Done"));
     EXPECT_EQ(toasts().value(0), "Done: Goal g-2");
+}
+
+// Every item of a focus goal chip's menu, opened with a right-click on the
+// chip and clicked where it is drawn, with its effect.
+TEST_F(DayPage, EveryItemOfAFocusGoalChipsMenuClickedDoesWhatItSays)
+{
+    const auto goal = [this](const QString& id) -> std::optional<Goal> {
+        for (const Goal& g : state->goalStore().goals())
+            if (g.id == id)
+                return g;
+        return std::nullopt;
+    };
+    struct Case {
+        const char* item;
+        std::function<bool(FocusGoalsRow* row, const QString& id)> done;  // the row is gone with the last focus goal
+    };
+    const Case cases[] = {
+        {"Rename", [](FocusGoalsRow* row, const QString& id) {
+             return row && row->renameField() && row->renameField()->text() == QStringLiteral("Goal ") + id;
+         }},
+        {"Remove from focus", [&](FocusGoalsRow*, const QString& id) { return goal(id) && !goal(id)->isFocus; }},
+        {"Done", [&](FocusGoalsRow*, const QString& id) { return !goal(id) || goal(id)->status == GoalStatus::Done; }},
+        {"Open Goals", [this](FocusGoalsRow*, const QString&) { return state->sidebar().isGoalsOpen(); }},
+    };
+    QStringList uncovered;
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString id = QStringLiteral("g-%1").arg(++made);
+        insert(wendril::test::goal(id, GoalStatus::Open, true));
+        ASSERT_TRUE(processEventsUntil([&] { return goal(id).has_value(); }));
+        state->sidebar().setGoalsOpen(false);
+        auto view = showToday();
+        FocusGoalsRow* row = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            row = view->findChild<FocusGoalsRow*>();
+            return row && row->chip(id);
+        }));
+        ASSERT_FALSE(c.done(row, id)) << "done before the click";
+        menuclicks::rightClick(row->chip(id));
+        QMenu* menu = menuclicks::openMenu();
+        ASSERT_TRUE(menu);
+        if (uncovered.isEmpty()) {
+            uncovered = menuclicks::itemPaths(menu);
+            EXPECT_EQ(uncovered, (QStringList{"Rename", "Remove from focus", "Done", "Open Goals"}));
+            EXPECT_EQ(menuclicks::actionAt(menu, "Open Goals")->shortcut(),
+                design::Shortcuts::keys(design::ShortcutId::GoGoals));
+        }
+        ASSERT_TRUE(menuclicks::choose(menu, QString::fromUtf8(c.item)));
+        EXPECT_TRUE(processEventsUntil([&] {
+            row = view->findChild<FocusGoalsRow*>();
+            return c.done(row, id);
+        }));
+        EXPECT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); })) << "the menu closes";
+        uncovered.removeAll(QString::fromUtf8(c.item));
+        // The goal leaves the focus for the next row's.
+        state->goalStore().setFocus(id, false);
+    }
+    EXPECT_EQ(uncovered, QStringList{}) << "items of the menu without a row";
 }
 
 // A chip's hover eases in and out over a tenth of a second (at once with

@@ -1,4 +1,5 @@
 #include "app/detail/DetailFixture.h"
+#include "app/menus/MenuClicks.h"
 
 #include "detail/DetailMetadataFooter.h"
 #include "detail/DetailNotesSection.h"
@@ -17,7 +18,9 @@
 #include "support/FrameAnimationDriver.h"
 
 #include <QMenu>
+#include "database/BackendCapability.h"
 #include "database/DatabaseManager.h"
+#include "days/DayNavigation.h"
 #include "models/ActivityLog.h"
 #include "models/IntegrationProvider.h"
 #include "models/ProjectPlacement.h"
@@ -30,6 +33,7 @@
 #include "state/SidebarState.h"
 #include "state/TaskActions.h"
 #include "state/SessionStatus.h"
+#include "sync/TaskSharing.h"
 #include "stores/FollowUpStore.h"
 #include "stores/TaskStore.h"
 #include "viewlogic/TaskMenuAvailability.h"
@@ -37,6 +41,7 @@
 #include "writes/FollowUpWrites.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -617,6 +622,105 @@ TEST_F(DetailActionsMenuTest, MenuOffersWhatTheTaskAllowsAndOpensThePanelsPicker
     EXPECT_EQ(panel->presentedPicker(), DetailPicker::When);
     open.onClearSchedule();
     EXPECT_FALSE(stored("planned")->plannedAt);
+}
+
+// Every item of the "…" menu, opened by a click on the button and clicked
+// where it is drawn (a submenu's items after a click on the submenu): its
+// symbol, then its effect in the database or in the panel. The open task's
+// menu is covered whole; the other kinds add the items only they show.
+TEST_F(DetailActionsMenuTest, EveryItemClickedDoesWhatItSays)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        BackendCapabilities::record(BackendCapability::TaskSharing, true, db, clock.now());
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return state->sharing().isCapable(); }));
+    const QDateTime today = DayNavigation::activeDay(clock.now(), calendar);
+    enum class Start { Planned, Waiting, Done, LetGo, Note };
+    const auto picker = [this](DetailPicker which) {
+        return [this, which](const QString&) { return panel->presentedPicker() == which; };
+    };
+    const auto holds = [this](std::function<bool(const WendrilTask&)> test) {
+        return [this, test](const QString& id) { return stored(id) && test(*stored(id)); };
+    };
+    struct Case {
+        Start start;
+        const char* path;
+        const char* symbol;
+        std::function<bool(const QString& id)> done;
+    };
+    const Case cases[] = {
+        {Start::Planned, "When...", "calendar", picker(DetailPicker::When)},
+        {Start::Planned, "Move...", "folder", picker(DetailPicker::Move)},
+        {Start::Planned, "Deadline...", "flag", picker(DetailPicker::Deadline)},
+        {Start::Planned, "Repeat...", "repeat", picker(DetailPicker::Repeat)},
+        {Start::Planned, "Waiting on...", "person.badge.clock", picker(DetailPicker::Waiting)},
+        {Start::Planned, "Complete ▸ Mark as Completed", "checkmark.circle", holds([](const WendrilTask& t) { return t.completed; })},
+        {Start::Planned, "Complete ▸ Let Go", "xmark.circle", holds([](const WendrilTask& t) { return t.canceled; })},
+        {Start::Planned, "Shortcuts ▸ Add to Today", "star.fill",
+            holds([&](const WendrilTask& t) { return t.plannedAt && t.plannedAt->date() == today.date(); })},
+        {Start::Planned, "Shortcuts ▸ This Evening", "moon.fill", holds([](const WendrilTask& t) { return t.isEvening(); })},
+        {Start::Planned, "Shortcuts ▸ Someday", "archivebox", holds([](const WendrilTask& t) { return t.someday; })},
+        {Start::Planned, "Shortcuts ▸ Clear", "xmark", holds([](const WendrilTask& t) { return !t.plannedAt && !t.someday; })},
+        {Start::Planned, "Convert to Note", "doc.text", holds([](const WendrilTask& t) { return t.isNote(); })},
+        {Start::Planned, "Copy Task Title", "doc.on.doc",
+            [](const QString& id) { return QGuiApplication::clipboard()->text() == QStringLiteral("Title of ") + id; }},
+        {Start::Planned, "Share Link", "link.badge.plus",
+            [this](const QString& id) { return state->sharing().introTaskId() == id; }},
+        {Start::Planned, "Delete", "trash", holds([](const WendrilTask& t) { return t.trashedAt.has_value(); })},
+        {Start::Waiting, "Waiting on Sam...", "person.badge.clock", picker(DetailPicker::Waiting)},
+        {Start::Waiting, "Take it back", "arrow.uturn.backward",
+            [this](const QString& id) { return !state->followUpStore().openByTaskId().contains(id); }},
+        {Start::Done, "Complete ▸ Uncomplete", "checkmark.circle", holds([](const WendrilTask& t) { return !t.completed; })},
+        {Start::LetGo, "Complete ▸ Bring Back", "arrow.uturn.backward",
+            holds([](const WendrilTask& t) { return !t.canceled; })},
+        {Start::Note, "Convert to Task", "checkmark.square", holds([](const WendrilTask& t) { return !t.isNote(); })},
+    };
+    QStringList uncovered;
+    int made = 0;
+    for (const Case& c : cases) {
+        const QString path = QString::fromUtf8(c.path);
+        SCOPED_TRACE(c.path);
+        const QString id = QStringLiteral("d-%1").arg(++made);
+        WendrilTask t = task(id, QStringLiteral("Title of ") + id);
+        t.plannedAt = utc(2026, 3, 12, 0, 0, 0);
+        if (c.start == Start::Done)
+            t = completed(t, utc(2026, 3, 9, 9, 0, 0));
+        if (c.start == Start::LetGo)
+            t.canceled = true;
+        if (c.start == Start::Note)
+            t.taskType = 0;
+        insert(t);
+        if (c.start == Start::Waiting) {
+            ASSERT_FALSE(std::holds_alternative<FollowUpWrites::WriteError>(
+                state->followUpStore().setWaiting(id, "Sam", "2026-03-10")));
+            ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().openByTaskId().contains(id); }));
+        }
+        QGuiApplication::clipboard()->clear();
+        show(id);
+        QAbstractButton* button = panel->titleRow()->actionsButton();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        QMenu* menu = menuclicks::openMenu();
+        EXPECT_EQ(menu->accessibleName(), "Task actions");
+        if (uncovered.isEmpty() && c.start == Start::Planned)
+            uncovered = menuclicks::itemPaths(menu);
+        QAction* item = menuclicks::actionAt(menu, path);
+        ASSERT_TRUE(item) << menuclicks::itemPaths(menu).join(" | ").toStdString();
+        const bool destructive = path == QStringLiteral("Delete");
+        const QColor colour = design.context.color(
+            destructive ? design.context.palette().dangerText : design.context.palette().textPrimary);
+        EXPECT_EQ(menuclicks::drawnSymbol(item),
+            menuclicks::symbolImage(QString::fromUtf8(c.symbol), colour, menu->devicePixelRatioF()))
+            << "the item shows " << c.symbol;
+        EXPECT_EQ(item->shortcut().isEmpty(), !path.startsWith(QStringLiteral("Waiting on")))
+            << "only the waiting item shows its key";
+        ASSERT_FALSE(c.done(id)) << "done before the click";
+        ASSERT_TRUE(menuclicks::choose(menu, path));
+        EXPECT_TRUE(processEventsUntil([&] { return c.done(id); }));
+        EXPECT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); })) << "the menus close";
+        uncovered.removeAll(path);
+    }
+    EXPECT_EQ(uncovered, QStringList{}) << "items of the open task's menu without a row";
 }
 
 }  // namespace

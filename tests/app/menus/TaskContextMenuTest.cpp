@@ -2,6 +2,7 @@
 #include "menus/TaskContextMenu.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
 #include "database/BackendCapability.h"
 #include "database/DatabaseManager.h"
@@ -190,6 +191,84 @@ TEST_F(TaskRowMenus, EveryItemOfAnOpenTasksMenuClickedDoesWhatItSays)
         covered.removeAll(QString::fromUtf8(c.item));
     }
     EXPECT_EQ(covered, QStringList{}) << "items of the menu without a row";
+}
+
+// Every item of the batch menu, opened with a right-click on a row of a
+// selection of two and clicked where it is drawn (a submenu's items after a
+// click on the submenu): its symbol, then its effect on both tasks.
+TEST_F(TaskRowMenus, EveryItemOfTheBatchMenuClickedDoesWhatItSays)
+{
+    const QDateTime today = DayNavigation::activeDay(clock.now(), calendar);
+    const auto both = [this](const std::function<bool(const WendrilTask&)>& holds) {
+        return [this, holds](const QStringList& ids) {
+            for (const QString& id : ids)
+                if (!stored(id) || !holds(*stored(id)))
+                    return false;
+            return true;
+        };
+    };
+    const auto asked = [this](MenuCommands::BatchPicker picker) {
+        return [this, picker](const QStringList&) { return state->menus().batchPickerRequest() == picker; };
+    };
+    struct Case {
+        const char* path;
+        const char* symbol;
+        std::function<bool(const QStringList& ids)> done;
+        bool planned = false;  // the tasks start on a day
+    };
+    const Case cases[] = {
+        {"When...", "calendar", asked(MenuCommands::BatchPicker::When)},
+        {"Move...", "folder", asked(MenuCommands::BatchPicker::Move)},
+        {"Deadline...", "flag", asked(MenuCommands::BatchPicker::Deadline)},
+        {"Complete 2 tasks ▸ Mark as Completed", "checkmark.circle", both([](const WendrilTask& t) { return t.completed; })},
+        {"Complete 2 tasks ▸ Let Go", "xmark.circle", both([](const WendrilTask& t) { return t.canceled; })},
+        {"Shortcuts ▸ Add to Today", "star.fill",
+            both([&](const WendrilTask& t) { return t.plannedAt && t.plannedAt->date() == today.date() && !t.isEvening(); })},
+        {"Shortcuts ▸ This Evening", "moon.fill", both([](const WendrilTask& t) { return t.isEvening(); })},
+        {"Shortcuts ▸ Someday", "archivebox", both([](const WendrilTask& t) { return t.someday; })},
+        {"Shortcuts ▸ Clear", "xmark",
+            [&, unplanned = both([](const WendrilTask& t) { return !t.plannedAt && !t.someday; })](const QStringList& ids) {
+                return unplanned(ids) && state->selection().selectedTaskIds().isEmpty();
+            },
+            true},
+        {"Delete 2 tasks", "trash", both([](const WendrilTask& t) { return t.trashedAt.has_value(); })},
+    };
+    QStringList uncovered;
+    int made = 0;
+    for (const Case& c : cases) {
+        const QString path = QString::fromUtf8(c.path);
+        SCOPED_TRACE(c.path);
+        const QStringList ids = {QStringLiteral("b-%1").arg(++made), QStringLiteral("b-%1").arg(++made)};
+        insertTasks(ids);
+        if (c.planned) {
+            for (const QString& id : ids)
+                state->taskStore().addToToday(id);
+            ASSERT_TRUE(stored(ids[0])->plannedAt);
+        }
+        state->menus().setBatchPickerRequest(std::nullopt);
+        selectRows(ids);
+        auto shown = row(ids[1]);
+        menuclicks::rightClick(shown.get());
+        QMenu* menu = shown->openMenu();
+        ASSERT_TRUE(menu);
+        if (made == 2)
+            uncovered = menuclicks::itemPaths(menu);
+        QAction* item = menuclicks::actionAt(menu, path);
+        ASSERT_TRUE(item) << menuclicks::itemPaths(menu).join(" | ").toStdString();
+        const bool destructive = path.startsWith(QStringLiteral("Delete"));
+        const QColor colour = design.context.color(
+            destructive ? design.context.palette().dangerText : design.context.palette().textPrimary);
+        EXPECT_EQ(menuclicks::drawnSymbol(item),
+            menuclicks::symbolImage(QString::fromUtf8(c.symbol), colour, menu->devicePixelRatioF()))
+            << "the item shows " << c.symbol;
+        EXPECT_TRUE(item->shortcut().isEmpty()) << "the batch menu shows no key caps";
+        ASSERT_FALSE(c.done(ids)) << "done before the click";
+        ASSERT_TRUE(menuclicks::choose(menu, path));
+        EXPECT_TRUE(processEventsUntil([&] { return c.done(ids); }));
+        EXPECT_TRUE(processEventsUntil([] { return !QApplication::activePopupWidget(); })) << "the menus close";
+        uncovered.removeAll(path);
+    }
+    EXPECT_EQ(uncovered, QStringList{}) << "items of the menu without a row";
 }
 
 TEST_F(TaskRowMenus, DeleteIsDrawnInTheDangerColour)

@@ -3,6 +3,7 @@
 #include "rows/TodayTaskRow.h"
 #include "chrome/ToastViews.h"
 
+#include "app/menus/MenuClicks.h"
 #include "app/rows/RowFixtures.h"
 #include "app/state/AppStateFixture.h"
 #include "design/AccessibilityActions.h"
@@ -597,6 +598,48 @@ TEST_F(TodayRows, ADueFollowUpOffersItsAnswers)
 
     QAccessible::queryAccessibleInterface(shown.get())->actionInterface()->doAction("Done");
     EXPECT_TRUE(stored("r-5")->completed);
+}
+
+// Each answer of a due follow-up's chip, its menu opened by a click on the
+// chip and the answer clicked where it is drawn: what it does to the task
+// and to the follow-up.
+TEST_F(TodayRows, EveryAnswerOfTheFollowUpChipClickedDoesWhatItSays)
+{
+    stores::FollowUpStore& followUps = state->followUpStore();
+    const auto waits = [&](const QString& id) { return followUps.openByTaskId().contains(id); };
+    struct Case {
+        const char* item;
+        std::function<bool(const WendrilTask&, bool waiting, bool due)> done;
+    };
+    const Case cases[] = {
+        {"Done", [](const WendrilTask& t, bool waiting, bool) { return t.completed && !waiting; }},
+        {"Chase again in a week",
+            [](const WendrilTask& t, bool waiting, bool due) { return !t.completed && !t.canceled && waiting && !due; }},
+        {"Take it back", [](const WendrilTask& t, bool waiting, bool) { return !t.completed && !t.canceled && !waiting; }},
+        {"Let go", [](const WendrilTask& t, bool waiting, bool) { return t.canceled && !waiting; }},
+    };
+    QStringList uncovered;
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString id = QStringLiteral("f-%1").arg(++made);
+        insert(task(id, "Hear back on the quote"));
+        followUps.setWaiting(id, "Ann", "2026-03-10");
+        ASSERT_TRUE(processEventsUntil([&] { return followUps.dueEntry(id).has_value(); }));
+        auto shown = row(id);
+        const auto done = [&] { return c.done(*stored(id), waits(id), followUps.dueEntry(id).has_value()); };
+        ASSERT_FALSE(done()) << "done before the click";
+        QTest::mouseClick(shown.get(), Qt::LeftButton, Qt::NoModifier, shown->chipRect(0).center().toPoint());
+        QMenu* menu = shown->openMenu();
+        ASSERT_TRUE(menu);
+        if (uncovered.isEmpty())
+            uncovered = menuclicks::itemPaths(menu);
+        ASSERT_TRUE(menuclicks::choose(menu, QString::fromUtf8(c.item))) << menuclicks::itemPaths(menu).join(" | ").toStdString();
+        EXPECT_TRUE(processEventsUntil(done));
+        EXPECT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); })) << "the menu closes";
+        uncovered.removeAll(QString::fromUtf8(c.item));
+    }
+    EXPECT_EQ(uncovered, QStringList{}) << "answers of the menu without a row";
 }
 
 TEST_F(TodayRows, ContextMenuComesFromThePage)

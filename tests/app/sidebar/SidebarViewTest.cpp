@@ -4,6 +4,7 @@
 #include "sidebar/ToolbarView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
 #include "chrome/ChromeSources.h"
 #include "design/AccessibilityActions.h"
@@ -18,8 +19,10 @@
 #include "window/MainView.h"
 #include "window/SidebarSources.h"
 #include "coding/KeyList.h"
+#include "database/BackendCapability.h"
 #include "database/DatabaseManager.h"
 #include "models/Folder.h"
+#include "models/Goal.h"
 #include "models/FolderProjectEditPolicy.h"
 #include "models/Project.h"
 #include "pemmo/AISessionManager.h"
@@ -32,6 +35,8 @@
 #include "state/SidebarState.h"
 #include "state/SessionStatus.h"
 #include "state/TaskActions.h"
+#include "stores/GoalStore.h"
+#include "stores/ProjectStore.h"
 #include "stores/FolderStore.h"
 #include "stores/FollowUpStore.h"
 #include "stores/SidebarViewModel.h"
@@ -383,6 +388,123 @@ TEST_F(SidebarViewTest, ProjectMenuOffersPillarsAndGoals)
         const auto& unassigned = state->sidebarVM().unassignedProjects();
         return std::any_of(unassigned.begin(), unassigned.end(), [&](const Project& p) { return p.id == project.id; });
     }, 3000));
+}
+
+// Every item of a project's right-click menu and of a pillar's, opened with
+// a right-click on the row and clicked where it is drawn (a submenu's items
+// after a click on the submenu), with its effect. The pillar and goal items
+// are one row per pillar and goal the menu lists.
+TEST_F(SidebarViewTest, EveryItemOfTheProjectAndPillarMenusClickedDoesWhatItSays)
+{
+    // A server that takes deletes: Delete is offered.
+    state->db().dbWriter().write([&](Database& db) {
+        BackendCapabilities::record(BackendCapability::FolderProjectAPI, true, db, clock.now());
+    });
+    ASSERT_TRUE(processEventsUntil([&] {
+        return state->projectStore().policy().backendSupportsDeletes && state->folderStore().policy().backendSupportsDeletes;
+    }));
+    makeSidebar();
+    const Folder home = state->sidebarVM().folders().front();
+    ASSERT_TRUE(home.projects && !home.projects->empty());
+    const QString id = home.projects->front().id;
+    const QString name = home.projects->front().name;
+    const auto project = [&] {
+        return state->db().dbWriter().read([&](Database& db) { return Records::fetchByKey<Project>(db, id); });
+    };
+    const auto pillarNamed = [&](const QString& title) -> std::optional<QString> {
+        for (const Folder& folder : state->sidebarVM().folders())
+            if (folder.name == title)
+                return folder.id;
+        return std::nullopt;
+    };
+    const auto goalDescribed = [&](const QString& text) -> std::optional<QString> {
+        for (const Goal& goal : state->goalStore().goals())
+            if (goal.description == text)
+                return goal.id;
+        return std::nullopt;
+    };
+    const auto opened = [&](QWidget* row) -> QMenu* {
+        if (!row)
+            return nullptr;
+        menuclicks::rightClick(row);
+        return processEventsUntil([] { return menuclicks::openMenu() != nullptr; }) ? menuclicks::openMenu() : nullptr;
+    };
+    const auto asksToDelete = [&](const QString& title) {
+        return [this, title] {
+            return sidebar->openDialog() && sidebar->openDialog()->isVisible()
+                && sidebar->openDialog()->text() == QStringLiteral("Delete \"%1\"?").arg(title);
+        };
+    };
+
+    // The project's menu: each item once, the project's own pillar last
+    // among the pillars (a move there changes nothing), Delete at the end.
+    QMenu* first = opened(sidebar->projectRow(id));
+    ASSERT_TRUE(first);
+    QStringList uncovered = menuclicks::itemPaths(first);
+    first->close();
+    QStringList order;
+    const QString ownPillar = QStringLiteral("Move to Pillar") + menuclicks::step + home.name;
+    for (const QString& path : uncovered)
+        if (path != ownPillar && path != QStringLiteral("Delete"))
+            order << path;
+    order << ownPillar << QStringLiteral("Delete");
+    for (const QString& path : order) {
+        SCOPED_TRACE(path.toStdString());
+        const QStringList steps = path.split(menuclicks::step);
+        std::function<bool()> done;
+        if (path == QStringLiteral("Rename")) {
+            done = [&] { return sidebar->renamingProjectId() == id && sidebar->renameField(); };
+        } else if (path == QStringLiteral("Delete")) {
+            done = asksToDelete(name);
+        } else if (steps.front() == QStringLiteral("Move to Pillar")) {
+            const std::optional<QString> target =
+                steps.back() == QStringLiteral("No Pillar") ? std::nullopt : pillarNamed(steps.back());
+            ASSERT_TRUE(target || steps.back() == QStringLiteral("No Pillar"));
+            done = [&, target] { return project() && project()->folderId == target; };
+        } else if (steps.front() == QStringLiteral("Goal")) {
+            const std::optional<QString> goal =
+                steps.back() == QStringLiteral("No goal") ? std::nullopt : goalDescribed(steps.back());
+            ASSERT_TRUE(goal || steps.back() == QStringLiteral("No goal"));
+            done = [&, goal] { return project() && project()->goalId == goal; };
+        }
+        ASSERT_TRUE(done) << "an item no row knows";
+        if (path != ownPillar) {
+            ASSERT_FALSE(done()) << "done before the click";
+        }
+        sidebar->commitRenameIfNeeded();
+        ASSERT_TRUE(processEventsUntil([&] { return !sidebar->renameField() && sidebar->projectRow(id); }));
+        QMenu* menu = opened(sidebar->projectRow(id));
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(menuclicks::choose(menu, path));
+        EXPECT_TRUE(processEventsUntil(done));
+        EXPECT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); })) << "the menus close";
+        uncovered.removeAll(path);
+    }
+    EXPECT_EQ(uncovered, QStringList{}) << "items of the menu without a row";
+    sidebar->openDialog()->reject();
+    ASSERT_TRUE(processEventsUntil([&] { return !sidebar->openDialog(); }));
+
+    // The pillar's menu.
+    const Folder pillar = state->sidebarVM().folders().front();
+    QMenu* pillarMenu = opened(sidebar->pillarRow(pillar.id));
+    ASSERT_TRUE(pillarMenu);
+    EXPECT_EQ(menuclicks::itemPaths(pillarMenu), (QStringList{"Rename", "Delete"}));
+    pillarMenu->close();
+    const std::pair<QString, std::function<bool()>> pillarItems[] = {
+        {QStringLiteral("Rename"), [&] { return sidebar->renamingFolderId() == pillar.id && sidebar->renameField(); }},
+        {QStringLiteral("Delete"), asksToDelete(pillar.name)},
+    };
+    for (const auto& [path, done] : pillarItems) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_FALSE(done());
+        sidebar->commitRenameIfNeeded();
+        ASSERT_TRUE(processEventsUntil([&] { return !sidebar->renameField() && sidebar->pillarRow(pillar.id); }));
+        QMenu* menu = opened(sidebar->pillarRow(pillar.id));
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(menuclicks::choose(menu, path));
+        EXPECT_TRUE(processEventsUntil(done));
+    }
+    sidebar->openDialog()->reject();
 }
 
 TEST_F(SidebarViewTest, ThreeTasksDroppedOnAPillarMoveInOneStep)

@@ -1,0 +1,109 @@
+#pragma once
+
+// Menus used as a person uses them: opened by a right-click or a click at
+// a widget's position, a submenu opened by clicking its item, an item
+// chosen by a click where it is drawn. Items are named by their path:
+// "Delete" at the top, "Shortcuts ▸ Clear" inside a submenu.
+
+#include "design/Symbols.h"
+#include "support/TestDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QIcon>
+#include <QImage>
+#include <QMenu>
+#include <QPointer>
+#include <QStringList>
+#include <QTest>
+
+namespace wendril::test::menuclicks {
+
+inline const QString step = QStringLiteral(" ▸ ");
+
+// Every item that can be chosen, submenus walked, dividers left out.
+inline QStringList itemPaths(const QMenu* menu, const QString& prefix = {})
+{
+    QStringList paths;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        if (action->menu())
+            paths << itemPaths(action->menu(), prefix + action->text() + step);
+        else
+            paths << prefix + action->text();
+    }
+    return paths;
+}
+
+// The action at `path`, without opening anything.
+inline QAction* actionAt(const QMenu* menu, const QString& path)
+{
+    const QStringList names = path.split(step);
+    const QMenu* in = menu;
+    QAction* found = nullptr;
+    for (const QString& name : names) {
+        if (!in)
+            return nullptr;
+        found = nullptr;
+        for (QAction* action : in->actions())
+            if (!action->isSeparator() && action->text() == name)
+                found = action;
+        if (!found)
+            return nullptr;
+        in = found->menu();
+    }
+    return found;
+}
+
+// A right-click at the widget's centre: the context-menu request the
+// window system sends for it.
+inline void rightClick(QWidget* widget)
+{
+    const QPoint at(widget->width() / 2, widget->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+}
+
+// The menu that is open now, at the top of the popups.
+inline QMenu* openMenu()
+{
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+// Opens the submenus along `path` by clicking their items and clicks the
+// item itself where it is drawn. The chosen action, or none when the path
+// is not in the menu, an item on it is disabled or a submenu did not open.
+inline QAction* choose(QMenu* menu, const QString& path)
+{
+    const QStringList names = path.split(step);
+    QMenu* in = menu;
+    QAction* found = nullptr;
+    for (int i = 0; i < names.size(); ++i) {
+        found = actionAt(in, names[i]);
+        if (!found || !found->isEnabled() || !in->isVisible())
+            return nullptr;
+        QTest::mouseClick(in, Qt::LeftButton, {}, in->actionGeometry(found).center());
+        if (i + 1 < names.size()) {
+            QPointer<QMenu> sub = found->menu();
+            if (!sub || !processEventsUntil([&] { return sub && sub->isVisible(); }))
+                return nullptr;
+            in = sub;
+        }
+    }
+    return found;
+}
+
+// What the action draws as its symbol, and what `symbol` in `colour` looks
+// like drawn the same way: equal when the item shows that symbol.
+inline QImage drawnSymbol(const QAction* action)
+{
+    return action->icon().pixmap(16).toImage();
+}
+inline QImage symbolImage(const QString& symbol, const QColor& colour, qreal ratio)
+{
+    return QIcon(design::Symbols::pixmap(symbol, colour, 16, ratio)).pixmap(16).toImage();
+}
+
+}  // namespace wendril::test::menuclicks

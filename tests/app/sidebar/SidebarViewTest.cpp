@@ -4,6 +4,7 @@
 #include "sidebar/ToolbarView.h"
 
 #include "app/design/DesignFakes.h"
+#include "support/DelayBounds.h"
 #include "app/state/AppStateFixture.h"
 #include "chrome/ChromeSources.h"
 #include "design/AccessibilityActions.h"
@@ -269,6 +270,41 @@ TEST_F(SidebarViewTest, NewProjectOpensItsPageThenItsName)
     const QString id = state->sidebar().sidebarSelection().id;
     ASSERT_TRUE(processEventsUntil([&] { return sidebar->renamingProjectId() == id && sidebar->renameField(); }, 10000));
     EXPECT_EQ(sidebar->renameField()->text(), "New Project");
+}
+
+// With the sidebar's own pace: a new pillar's name takes the keys a tenth of
+// a second after the choice, a new project's name opens four tenths of a
+// second after its page; neither sooner nor twice as late.
+TEST_F(SidebarViewTest, TheNewListsNameFollowsTheChoiceAtItsPace)
+{
+    struct Case {
+        const char* option;
+        int delay;
+        std::function<bool()> named;
+    };
+    const std::vector<Case> cases{
+        {"newPillar", 100, [&] { return sidebar->renameField() && sidebar->renameField()->hasFocus(); }},
+        {"newProject", 400,
+            [&] {
+                const SidebarSelection& shown = state->sidebar().sidebarSelection();
+                return shown.kind == SidebarSelection::Kind::Project && sidebar->renamingProjectId() == shown.id;
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        makeSidebar();
+        sidebar->setStepScale(1);
+        QTest::mouseClick(sidebar->newListButton(), Qt::LeftButton);
+        ASSERT_TRUE(sidebar->newListPopover() && sidebar->newListPopover()->isVisible());
+        auto* option = sidebar->newListPopover()->findChild<QAbstractButton*>(QString::fromLatin1(c.option));
+        ASSERT_TRUE(option);
+        QTest::mouseClick(option, Qt::LeftButton);
+        const DelayWindow named = happensAfterAbout(c.delay, c.named);
+        EXPECT_FALSE(named.byEarly) << "the name was open before its time";
+        EXPECT_TRUE(named.byLate) << "the name was still not open well after its time";
+        if (sidebar->renameField())
+            QTest::keyClick(sidebar->renameField(), Qt::Key_Escape);
+    }
 }
 
 TEST_F(SidebarViewTest, RenamesThatAreRefusedOrBlankKeepTheName)

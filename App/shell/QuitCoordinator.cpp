@@ -10,8 +10,11 @@
 #include "stores/TaskStore.h"
 #include "sync/SyncEngine.h"
 
+#include <QDeadlineTimer>
+
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace wendril {
@@ -64,10 +67,11 @@ QCoro::Task<> QuitCoordinator::finish()
         auto done = std::make_shared<bool>(false);
         [[maybe_unused]] auto disconnecting =
             disconnect(QPointer<MCPServerRegistry>(&appState_->aiSessionManager().mcpRegistry()), done);
-        // A server that hangs never holds the quit beyond the bound.
-        constexpr int step = 50;
-        for (int waited = 0; !*done && waited < disconnectWaitMilliseconds; waited += step) {
-            auto pause = QCoro::sleepFor(std::chrono::milliseconds(step));
+        // A server that hangs never holds the quit beyond the bound, which
+        // is kept by the clock: a busy loop makes each short pause longer.
+        const QDeadlineTimer bound(disconnectWaitMilliseconds, Qt::PreciseTimer);
+        while (!*done && !bound.hasExpired()) {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(std::min<qint64>(50, bound.remainingTime())));
             co_await pause;
         }
         if (!*done)

@@ -18,7 +18,7 @@ namespace wendril {
 // panel's edits, discards the open task when it is a blank draft the user
 // never wrote, and stops the sync timer at once, then waits for a running
 // sync cycle at most `syncWait` seconds and for the assistant's servers to
-// disconnect at most `disconnectWait` seconds, and then ends the program.
+// disconnect at most `disconnectWaitMilliseconds`, and then ends the program.
 // The answer is always yes; a second request while one runs is ignored.
 class QuitCoordinator : public QObject {
     Q_OBJECT

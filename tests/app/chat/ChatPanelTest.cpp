@@ -14,7 +14,9 @@
 
 #include "assistant/ModelChoice.h"
 #include "integrations/IntegrationManager.h"
+#include "pemmo/ChipContextStore.h"
 #include "stores/TodayViewModel.h"
+#include "support/DelayBounds.h"
 #include "support/SyncFixtures.h"
 #include "assistant/RecommendedModels.h"
 #include "state/MenuCommands.h"
@@ -694,6 +696,73 @@ TEST_F(ChatPanelTest, TheNudgeChipHidesWhileStreamingAndStaysStillUnderReduceMot
     bar.refresh();
     ASSERT_TRUE(bar.chipButton());
     EXPECT_EQ(bar.chipButton()->accessibleName(), bar.activeChip()->label);
+}
+
+// Counts the times a widget is drawn risen past half of `lift` from where it
+// was first drawn, and back, as a person watching it would see it.
+class RiseAndFall final : public QObject {
+public:
+    RiseAndFall(QWidget& widget, int lift) : widget_(widget), rest_(widget.y()), lift_(lift)
+    {
+        widget.installEventFilter(this);
+    }
+    int rises = 0;
+    int falls = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const bool up = rest_ - widget_.y() > lift_ / 2;
+            if (up != up_)
+                ++(up ? rises : falls);
+            up_ = up;
+        }
+        return false;
+    }
+
+private:
+    QWidget& widget_;
+    const int rest_;
+    const int lift_;
+    bool up_ = false;
+};
+
+// An insistent chip rises at once, comes down after six tenths of a second
+// and rests five seconds before it rises again.
+TEST_F(ChatPanelTest, AnInsistentNudgeChipRisesForSixTenthsOfASecondThenRestsFiveSeconds)
+{
+    // Past ten with nothing planned today and the sample's tasks carried
+    // from yesterday, the morning chip insists.
+    design.reduceMotion = false;
+    clock.set(utc(2026, 3, 10, 11, 0, 0));
+    state->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("UPDATE task SET pinned_type = NULL WHERE planned_at >= '2026-03-10'"));
+    });
+    ASSERT_TRUE(processEventsUntil([&] {
+        const ChipContextStore::Snapshot& snapshot = state->chipContextStore().snapshot();
+        return snapshot.carryCount >= 1 && !snapshot.planExists;
+    })) << state->chipContextStore().snapshot().carryCount << " carried, a plan: " << state->chipContextStore().snapshot().planExists;
+    open();
+    ASSERT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
+    storeMessage(AIMessage::Role::assistant, QStringLiteral("Good morning."), clock.now().addSecs(-3600));
+    chat::PemmoNudgeChipBar& bar = *panel->nudgeBar();
+    ASSERT_FALSE(bar.chipButton());
+
+    reload();
+    ASSERT_TRUE(bar.chipButton());
+    ASSERT_TRUE(bar.activeChip() && bar.activeChip()->isInsistent) << bar.chipButton()->text().toStdString();
+    RiseAndFall chip(*bar.chipButton(), 4);
+    const DelayWindow down = happensAfterAbout(600, [&] { return chip.falls >= 1; });
+    EXPECT_EQ(chip.rises, 1) << "the chip rose as it came";
+    EXPECT_FALSE(down.byEarly) << "the chip came down before six tenths of a second";
+    EXPECT_TRUE(down.byLate) << "the chip was still up well after six tenths of a second";
+
+    // The rest counts from the fall, 0.6 s after the chip came; the look
+    // above ended 1.05 s after it came.
+    const DelayWindow again = happensBetween(5600 * 4 / 5 - 1050, 5600 * 7 / 4 - 1050, [&] { return chip.rises >= 2; });
+    EXPECT_FALSE(again.byEarly) << "the chip rose again before resting five seconds";
+    EXPECT_TRUE(again.byLate) << "the chip had not risen again well after five seconds";
 }
 
 // A connection that breaks puts its chip first at once, not at the next

@@ -989,6 +989,30 @@ TEST_F(DayPagePlan, LeavingDuringTheBeatRecordsTheDayAndTheSettleButtonSettlesAt
     EXPECT_TRUE(future->page()->toolbar());
 }
 
+// A task added from a later day's toolbar asks for its title's focus a beat
+// after it is made (the detail panel comes meanwhile): 0.15 s, neither at
+// once nor twice as late.
+TEST_F(DayPagePlan, ATaskAddedOnALaterDayAsksForItsTitleABeatLater)
+{
+    state->sidebar().setViewedDay(day(2));
+    DayView router(window::dayViewSources(*state), design.context, DayChrome{});
+    router.resize(900, 800);
+    router.show();
+    settle();
+    auto* future = qobject_cast<FutureDayView*>(router.page());
+    ASSERT_TRUE(future);
+    future->page()->settle();
+    ASSERT_TRUE(waitFor([&] { return future->page()->stage() == TodayHeader::Stage::Settled; }));
+    auto* toolbar = qobject_cast<DayToolbarView*>(future->page()->toolbar());
+    ASSERT_TRUE(toolbar && toolbar->indicators() && toolbar->indicators()->addButton());
+    state->sidebar().setTriggerFocusDetailTitle(false);
+    QTest::mouseClick(toolbar->indicators()->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(state->selection().selectedTaskId()) << "the click made no task";
+    const DelayWindow asked = happensAfterAbout(150, [&] { return state->sidebar().triggerFocusDetailTitle(); });
+    EXPECT_FALSE(asked.byEarly) << "the title was asked for before the beat";
+    EXPECT_TRUE(asked.byLate) << "the title was not asked for well after the beat";
+}
+
 TEST_F(DayPagePlan, TheRouterShowsTheViewedDaysPageAndAFutureDayTakesPageDrops)
 {
     insertTasks({"x"});

@@ -4,6 +4,7 @@
 #include "design/SectionHeaderView.h"
 
 #include "app/design/DesignFakes.h"
+#include "support/DelayBounds.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -95,10 +96,11 @@ TEST(LoadingLine, StaysHiddenForTheFirstSecondOnScreen)
     LoadingLineView loading(design.context, "Getting your tasks…");
     loading.resize(300, 200);
     loading.show();
-    spin(300);
-    EXPECT_FALSE(loading.reveal()->isRevealed());
     EXPECT_TRUE(loading.line()->accessibleName().isEmpty());
-    EXPECT_TRUE(processEventsUntil([&] { return loading.reveal()->isRevealed(); }, 10000));
+    const wendril::test::DelayWindow shown
+        = wendril::test::happensAfterAbout(1000, [&] { return loading.reveal()->isRevealed(); });
+    EXPECT_FALSE(shown.byEarly) << "the line showed before a second on screen";
+    EXPECT_TRUE(shown.byLate) << "the line had not shown well after a second on screen";
     EXPECT_EQ(loading.line()->accessibleName(), "Getting your tasks…");
     // Coming back on screen starts the delay again.
     loading.hide();

@@ -40,8 +40,8 @@ protected:
         AppStateFixture::TearDown();
     }
 
-    // The panel of `id`, selected and on screen.
-    ::wendril::detail::DetailPanelView* show(const QString& id)
+    // The panel of `id`, selected, in a window not yet shown.
+    ::wendril::detail::DetailPanelView* build(const QString& id)
     {
         state->selection().selectTask(id);
         window = std::make_unique<QWidget>();
@@ -51,6 +51,13 @@ protected:
         panel->openURL = [this](const QUrl& url) { opened.append(url); };
         column->addWidget(panel);
         window->resize(520, 720);
+        return panel;
+    }
+
+    // The panel of `id`, selected and on screen.
+    ::wendril::detail::DetailPanelView* show(const QString& id)
+    {
+        build(id);
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         window->activateWindow();

@@ -385,7 +385,9 @@ TEST_F(DetailPanelTest, ABlankNewTaskGoesShortlyAfterItsPanelCloses)
     window.reset();
     panel = nullptr;
     EXPECT_TRUE(stored(*blank)) << "not before 0.3 s";
-    ASSERT_TRUE(processEventsUntil([&] { return !stored(*blank) || stored(*blank)->trashedAt; }, 10000));
+    const DelayWindow gone = happensAfterAbout(300, [&] { return !stored(*blank) || stored(*blank)->trashedAt; });
+    EXPECT_FALSE(gone.byEarly) << "the blank task went before three tenths of a second";
+    ASSERT_TRUE(gone.byLate) << "the blank task was still there well after three tenths of a second";
 
     insert(task("kept", ""));
     state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("UPDATE task SET description = 'notes' WHERE id = 'kept'")); });
@@ -549,6 +551,20 @@ TEST_F(DetailPanelTest, CommandsOpenPickersAlsoBeforeThePanelAppears)
     state->menus().setTriggerRepeatPicker(true);
     EXPECT_FALSE(panel->presentedPicker());
     EXPECT_FALSE(state->menus().triggerRepeatPicker());
+}
+
+// A picker asked for while the panel was away opens a quarter of a second
+// after the panel comes back, neither at once nor twice as late.
+TEST_F(DetailPanelTest, APickerAskedForWhileThePanelWasAwayOpensAQuarterSecondAfterItComes)
+{
+    insert(task("t", "Taxes"));
+    build("t");
+    state->menus().setTriggerDeadlinePicker(true);
+    window->show();
+    const DelayWindow opened = happensAfterAbout(250, [&] { return panel->presentedPicker() == DetailPicker::Deadline; });
+    EXPECT_FALSE(opened.byEarly) << "the picker opened before the panel had settled";
+    EXPECT_TRUE(opened.byLate) << "the picker had not opened well after the panel came";
+    EXPECT_FALSE(state->menus().triggerDeadlinePicker());
 }
 
 TEST_F(DetailPanelTest, FooterTellsOverdueAgeAndSource)

@@ -1,5 +1,6 @@
 #include "pemmo/ActiveQuery.h"
 
+#include "support/DelayBounds.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,18 @@ TEST(ActiveQueryTest, TheShownTextFollowsInWholeCopiesAtMostOncePerTick)
     query.stopThrottle();
     EXPECT_EQ(query.displayText(), QStringLiteral("Hello there"));
     EXPECT_FALSE(query.isThrottleRunning());
+}
+
+// The turn's text reaches the panel on a twentieth-of-a-second beat: not
+// token by token, and not a beat late.
+TEST(ActiveQueryTest, TheTextIsShownAtTheFirstBeatATwentiethOfASecondIn)
+{
+    ActiveQuery query(QStringLiteral("S"), std::nullopt);
+    query.appendToken(QStringLiteral("Hel"));
+    query.appendToken(QStringLiteral("lo"));
+    const DelayWindow shown = happensAfterAbout(50, [&] { return query.displayText() == QLatin1String("Hello"); });
+    EXPECT_FALSE(shown.byEarly) << "the text was shown before the beat";
+    EXPECT_TRUE(shown.byLate) << "the text was not shown at the first beat";
 }
 
 TEST(ActiveQueryTest, ToolLinesAndCancellation)

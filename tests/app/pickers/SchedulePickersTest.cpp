@@ -6,6 +6,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "support/DelayBounds.h"
 #include "assistant/SystemPromptCache.h"
 #include "design/Controls.h"
 #include "models/CalendarEvent.h"
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <map>
 
@@ -353,6 +355,27 @@ TEST_F(SchedulePickersTest, TheFloatingMonthFadesInAsTheGridScrollsAndOutWhenItR
     EXPECT_TRUE(calendar.monthLabel()->isVisible());
     ASSERT_TRUE(design::test::processEventsUntil([&] { return !calendar.monthLabel()->isVisible(); }, 10000));
     EXPECT_EQ(calendar.monthLabelOpacity(), 0.0);
+}
+
+// A turn of the wheel keeps the grid scrolling, its month label up and its
+// hover off, for half a second after the move: not less, not twice as long.
+TEST_F(SchedulePickersTest, TheGridCountsAsScrollingUntilHalfASecondAfterItsLastMove)
+{
+    SharedCalendarView calendar(window::calendarSources(*state), design.context, {std::nullopt, false, false});
+    calendar.resize(260, 254);
+    calendar.show();
+    // The opening scroll to today's week first comes to rest.
+    ASSERT_TRUE(design::test::processEventsUntil([&] { return calendar.isScrolling(); }, 10000));
+    ASSERT_TRUE(design::test::processEventsUntil([&] { return !calendar.isScrolling(); }, 10000));
+    QWidget* viewport = calendar.scrollArea()->viewport();
+    const QPoint at = viewport->rect().center();
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    ASSERT_TRUE(calendar.isScrolling()) << "the wheel did not move the grid";
+    const DelayWindow rest = happensAfterAbout(500, [&] { return !calendar.isScrolling(); });
+    EXPECT_FALSE(rest.byEarly) << "the grid was at rest before half a second";
+    EXPECT_TRUE(rest.byLate) << "the grid still counted as scrolling well after half a second";
 }
 
 TEST_F(SchedulePickersTest, TheSelectedDaysFillReachesTheCellsEdges)

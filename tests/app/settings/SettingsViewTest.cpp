@@ -148,6 +148,28 @@ TEST_F(SettingsViewTest, OpensAtTheLastSectionAndTheSidebarFollowsClicksRequests
     EXPECT_FALSE(accessibleState("account").selected);
 }
 
+// A sidebar click holds the mark on the clicked section while the page
+// scrolls there; for four tenths of a second, not much more, scrolling by
+// hand leaves the mark alone.
+TEST_F(SettingsViewTest, AfterASidebarClickTheMarkIgnoresScrollingForFourTenthsOfASecond)
+{
+    open();
+    QScrollBar* bar = view->page()->verticalScrollBar();
+    const int pillarsTop = view->group("pillarsGoals")->mapTo(view->page()->widget(), QPoint()).y();
+    ASSERT_GE(bar->maximum(), pillarsTop);
+    QTest::mouseClick(view->sidebar()->row("integrations"), Qt::LeftButton);
+    ASSERT_EQ(view->selectedSection(), "integrations");
+    // Each look drags the bar to a new place inside the pillars' section.
+    int nudge = 10;
+    const DelayWindow held = happensAfterAbout(400, [&] {
+        bar->setValue(pillarsTop - nudge);
+        nudge -= 5;
+        return view->selectedSection() == QLatin1String("pillarsGoals");
+    });
+    EXPECT_FALSE(held.byEarly) << "the mark followed the scrolling before the hold was over";
+    EXPECT_TRUE(held.byLate) << "the mark still ignored the scrolling well after the hold";
+}
+
 TEST_F(SettingsViewTest, GeneralRowsStoreTheirChoicesAndTilesRecolourAtOnce)
 {
     open();

@@ -4,6 +4,7 @@
 #include "providers/MCPServerRegistry.h"
 #include "state/SidebarState.h"
 #include "sync/SyncEngine.h"
+#include "support/DelayBounds.h"
 
 #include <QElapsedTimer>
 
@@ -38,6 +39,14 @@ protected:
         EXPECT_EQ(terminations, 0) << "the answer never comes inside the request";
         EXPECT_TRUE(processEventsUntil([&] { return terminations > 0; }, 10000));
         return elapsed.elapsed() / 1000.0;
+    }
+    // Requests a quit and tells whether the program had ended by the early
+    // and by the late mark, both counted from the request.
+    DelayWindow quitBetween(int earlyMilliseconds, int lateMilliseconds)
+    {
+        quit.requestQuit();
+        EXPECT_EQ(terminations, 0) << "the answer never comes inside the request";
+        return happensBetween(earlyMilliseconds, lateMilliseconds, [&] { return terminations > 0; });
     }
 
     int terminations = 0;
@@ -81,9 +90,9 @@ TEST_F(QuitCoordinatorTest, AStalledCycleHoldsTheQuitAboutThreeSeconds)
     [[maybe_unused]] auto cycle = state->syncEngine().syncCycle();
     ASSERT_TRUE(state->syncEngine().isSyncing());
     quit.setAppState(state.get());
-    const double seconds = quitAndTime();
-    EXPECT_GT(seconds, 2.8);
-    EXPECT_LT(seconds, 4.0);
+    const DelayWindow ended = quitBetween(2800, 4000);
+    EXPECT_FALSE(ended.byEarly) << "the quit did not wait for the cycle";
+    EXPECT_TRUE(ended.byLate) << "the cycle held the quit past its bound";
     EXPECT_TRUE(state->syncEngine().isSyncing());
 }
 
@@ -94,10 +103,10 @@ TEST_F(QuitCoordinatorTest, HungConnectorsHoldTheQuitOnlyToTheirBound)
     start(/*seedMode=*/true);
     ASSERT_TRUE(state);
     quit.setAppState(state.get());
-    const double seconds = quitAndTime();
+    const DelayWindow ended = quitBetween(1800, 3000);
     EXPECT_EQ(disconnects, 1);
-    EXPECT_GT(seconds, 1.8);
-    EXPECT_LT(seconds, 3.0);
+    EXPECT_FALSE(ended.byEarly) << "the quit did not wait for the connectors";
+    EXPECT_TRUE(ended.byLate) << "the connectors held the quit past their bound";
 }
 
 }  // namespace

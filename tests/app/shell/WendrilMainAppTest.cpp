@@ -23,6 +23,7 @@
 #include "state/AppState.h"
 #include "state/AuthManager.h"
 #include "state/Startup.h"
+#include "support/DelayBounds.h"
 #include "support/FakeBackend.h"
 #include "support/SpoiledFiles.h"
 #include "support/SyncFixtures.h"
@@ -572,6 +573,19 @@ TEST_F(WendrilMainAppTest, SmallWindowsAreHiddenHalfASecondAfterLaunch)
     }
     EXPECT_TRUE(app->mainWindow().isVisible());
     EXPECT_TRUE(sheet.isVisible());
+}
+
+// The leftovers of the launch go half a second after it, not sooner and not
+// twice as late.
+TEST_F(WendrilMainAppTest, ALeftoverWindowGoesHalfASecondAfterLaunchNoSoonerNoLater)
+{
+    QWidget leftover;
+    leftover.resize(560, 400);
+    leftover.show();
+    makeApp(databasePath());
+    const DelayWindow hidden = happensAfterAbout(500, [&] { return !leftover.isVisible(); });
+    EXPECT_FALSE(hidden.byEarly) << "hidden before half a second";
+    EXPECT_TRUE(hidden.byLate) << "still shown well after half a second";
 }
 
 // The messages of the interface's log category while it lives.

@@ -5,6 +5,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/menus/MenuClicks.h"
+#include "support/DelayBounds.h"
 #include "app/state/AppStateFixture.h"
 #include "chrome/ChromeSources.h"
 #include "design/AccessibilityActions.h"
@@ -274,6 +275,57 @@ TEST_F(SidebarViewTest, NewProjectOpensItsPageThenItsName)
     const QString id = state->sidebar().sidebarSelection().id;
     ASSERT_TRUE(processEventsUntil([&] { return sidebar->renamingProjectId() == id && sidebar->renameField(); }, 10000));
     EXPECT_EQ(sidebar->renameField()->text(), "New Project");
+}
+
+// With the sidebar's own pace: a new pillar's name takes the keys a tenth of
+// a second after the choice, a new project's name opens four tenths of a
+// second after its page, a double-clicked pillar's name takes the keys a
+// twentieth of a second after the click; neither sooner nor twice as late.
+TEST_F(SidebarViewTest, ANamesFieldFollowsItsCueAtTheSidebarsPace)
+{
+    const auto newList = [&](const char* option) {
+        return [this, option] {
+            QTest::mouseClick(sidebar->newListButton(), Qt::LeftButton);
+            ASSERT_TRUE(sidebar->newListPopover() && sidebar->newListPopover()->isVisible());
+            auto* button = sidebar->newListPopover()->findChild<QAbstractButton*>(QString::fromLatin1(option));
+            ASSERT_TRUE(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+    };
+    const auto nameHasTheKeys = [&] { return sidebar->renameField() && sidebar->renameField()->hasFocus(); };
+    struct Case {
+        const char* name;
+        std::function<void()> cue;
+        int delay;
+        std::function<bool()> named;
+    };
+    const std::vector<Case> cases{
+        {"New Pillar", newList("newPillar"), 100, nameHasTheKeys},
+        {"New Project", newList("newProject"), 400,
+            [&] {
+                const SidebarSelection& shown = state->sidebar().sidebarSelection();
+                return shown.kind == SidebarSelection::Kind::Project && sidebar->renamingProjectId() == shown.id;
+            }},
+        {"a pillar double-clicked",
+            [&] {
+                PillarFolderRow* row = sidebar->pillarRow(state->sidebarVM().folders().front().id);
+                ASSERT_TRUE(row);
+                QTest::mouseDClick(row, Qt::LeftButton);
+            },
+            50, nameHasTheKeys},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeSidebar();
+        sidebar->setStepScale(1);
+        c.cue();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        const DelayWindow named = happensAfterAbout(c.delay, c.named);
+        EXPECT_FALSE(named.byEarly) << "the name was open before its time";
+        EXPECT_TRUE(named.byLate) << "the name was still not open well after its time";
+        if (sidebar->renameField())
+            QTest::keyClick(sidebar->renameField(), Qt::Key_Escape);
+    }
 }
 
 TEST_F(SidebarViewTest, RenamesThatAreRefusedOrBlankKeepTheName)

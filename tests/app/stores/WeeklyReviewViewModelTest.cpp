@@ -1,6 +1,7 @@
 #include "stores/WeeklyReviewViewModel.h"
 
 #include "app/stores/StoreFixtures.h"
+#include "support/DelayBounds.h"
 #include "support/SyncFixtures.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,23 @@ TEST(WeeklyReviewViewModel, LoadsTheWeekAtOnceAndABurstOfChangesOnce)
     ReviewFixture::settle(400);
     EXPECT_EQ(r.changes, 2);
     r.model.stop();
+}
+
+// The review waits four tenths of a second of quiet, neither less nor twice
+// as long, before it reads the week again.
+TEST(WeeklyReviewViewModel, AChangeIsInTheReviewFourTenthsOfASecondLater)
+{
+    test::StoreDatabase f;
+    WeeklyReviewViewModel model{f.db, WeekReview::Schedule{}, f.clock.now(), std::nullopt, [] {}, f.calendarSource()};
+    model.start();
+    ASSERT_TRUE(test::processEventsUntil([&] { return model.review().has_value(); }));
+    ASSERT_EQ(model.review()->pastItsDayCount, 0);
+    f.insert(leftBehind("a"));
+    const test::DelayWindow reloaded
+        = test::happensAfterAbout(400, [&] { return model.review() && model.review()->pastItsDayCount == 1; });
+    EXPECT_FALSE(reloaded.byEarly) << "the review read the week again before the tables were quiet";
+    EXPECT_TRUE(reloaded.byLate) << "the review had not read the week again well after the quiet time";
+    model.stop();
 }
 
 TEST(WeeklyReviewViewModel, AStopDropsTheWaitingAndTheRunningLoad)

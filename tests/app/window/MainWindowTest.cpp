@@ -6,6 +6,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "support/DelayBounds.h"
 #include "chrome/Banners.h"
 #include "design/Motion.h"
 #include "detail/DetailPanelView.h"
@@ -823,6 +824,38 @@ TEST_F(WindowKeysTest, PickerChords)
     state->sidebar().setPanelModeRaw(QStringLiteral("detail"));
     press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(pickers.last(), 'm');
+}
+
+// From the assistant the panel first turns to the task's details; what the
+// chord asks for follows a beat later, neither at once nor twice as late.
+TEST_F(WindowKeysTest, FromTheAssistantTheChordsRequestFollowsThePanelSwitchByABeat)
+{
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<bool()> asked;
+    };
+    const std::vector<Case> cases{
+        {"Ctrl+Alt+W, the waiting picker", Qt::Key_W, Qt::ControlModifier | Qt::AltModifier,
+            [&] { return pickers.contains('w'); }},
+        {"Ctrl+Return, the title", Qt::Key_Return, Qt::ControlModifier,
+            [&] { return state->sidebar().triggerFocusDetailTitle(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pickers.clear();
+        state->menus().setTriggerWaitingPicker(false);
+        state->sidebar().setTriggerFocusDetailTitle(false);
+        state->selection().selectTask(QStringLiteral("t-1"));
+        state->sidebar().setPanelModeRaw(QStringLiteral("pemmo"));
+        host.setFocus();
+        press(c.key, c.modifiers);
+        EXPECT_EQ(state->sidebar().panelModeRaw(), "detail");
+        const DelayWindow beat = happensAfterAbout(150, c.asked);
+        EXPECT_FALSE(beat.byEarly) << "asked before the panel had turned";
+        EXPECT_TRUE(beat.byLate) << "still not asked well after the panel turned";
+    }
 }
 
 TEST_F(WindowKeysTest, CtrlArrowsStepTheDayUnlessAFieldHasTextToMoveThrough)

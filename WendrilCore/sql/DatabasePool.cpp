@@ -326,8 +326,9 @@ void DatabasePool::copyRestOfLog()
     // pages of a commit or two made while it ran still in the log, and
     // nothing would copy those before the next request: the log would run on
     // to the catch-up size, and every commit would pay for a longer one. What
-    // is left is a few pages, already synced by the thread but for them, and
-    // another program's copy under way makes this one give up at once.
+    // is left is usually one commit's pages (the thread synced the pages it
+    // copied); another program's copy under way makes this one give up at
+    // once, without waiting.
     sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 

@@ -9,7 +9,6 @@
 #include <QJsonParseError>
 #include <QStringDecoder>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -316,13 +315,15 @@ QJsonValue withoutLoneSurrogates(const QJsonValue& value)
 bool mayHoldSurrogateEscape(QByteArrayView text)
 {
     // Most lines hold no backslash at all: one look for it settles them.
-    const char* const end = text.data() + text.size();
-    for (const char* at = static_cast<const char*>(std::memchr(text.data(), '\\', size_t(text.size()))); at;
-         at = static_cast<const char*>(std::memchr(at + 2, '\\', size_t(std::max<std::ptrdiff_t>(end - at - 2, 0))))) {
-        if (end - at < 4)
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (end - at >= 4) {
+        at = static_cast<const char*>(std::memchr(at, '\\', size_t(end - at)));
+        if (!at || end - at < 4)
             return false;
         if (at[1] == 'u' && (at[2] == 'd' || at[2] == 'D') && QByteArrayView("89abcdefABCDEF").contains(at[3]))
             return true;
+        at += 2;  // past the backslash and the letter it escapes
     }
     return false;
 }

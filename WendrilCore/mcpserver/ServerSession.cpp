@@ -79,29 +79,24 @@ constexpr std::array<quint8, 0x80> asciiWidths = [] {
 void appendJsonString(QByteArray& out, QStringView text)
 {
     static constexpr char hex[] = "0123456789abcdef";
-    // Measured first, then written through a pointer into exactly that much
-    // room: answers are long, this runs for every call, and room for the
-    // longest form (six bytes a code unit) would be a large allocation each
-    // time.
-    qsizetype length = 2;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t code = text[i].unicode();
-        if (code < 0x80)
-            length += asciiWidths[code];
-        else if (code < 0x800)
-            length += 2;
-        else if (!QChar::isSurrogate(code))
-            length += 3;
-        else if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            length += 4;
-            ++i;
-        } else
-            length += 6;
-    }
+    // Written in one pass through a pointer into room for three bytes a code
+    // unit (the most any character takes but an escape of six), which the
+    // rare six-byte escape makes more of; the room left over is cut off at
+    // the end. Answers are long and this runs for every call.
     const qsizetype start = out.size();
-    out.resize(start + length);
+    out.resize(start + 3 * text.size() + 2);
     char* cursor = out.data() + start;
-    const auto escape = [&cursor](char16_t code) {
+    char* room = out.data() + out.size();
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    const auto escape = [&](char16_t code) {
+        // Six bytes for this unit, and the three a unit the rest may take.
+        if (room - cursor < 6 + 3 * (end - p) + 1) {
+            const qsizetype written = cursor - out.constData();
+            out.resize(written + 6 + 3 * (end - p) + 1);
+            cursor = out.data() + written;
+            room = out.data() + out.size();
+        }
         *cursor++ = '\\';
         *cursor++ = 'u';
         *cursor++ = hex[(code >> 12) & 0xf];
@@ -114,8 +109,6 @@ void appendJsonString(QByteArray& out, QStringView text)
         *cursor++ = letter;
     };
     *cursor++ = '"';
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
     while (p < end) {
         const char16_t code = *p++;
         if (code < 0x80) {
@@ -152,7 +145,7 @@ void appendJsonString(QByteArray& out, QStringView text)
         }
     }
     *cursor++ = '"';
-    Q_ASSERT(cursor == out.constData() + out.size());
+    out.resize(cursor - out.constData());
 }
 
 }  // namespace WendrilMCP
@@ -219,16 +212,19 @@ public:
                     break;
             }
         } else {
-            while (position_ < text_.size() && !QByteArrayView(",}] \t\r\n").contains(text_[position_]))
+            while (position_ < text_.size() && !endsValue(text_[position_]))
                 ++position_;
         }
         return text_.sliced(start, position_ - start);
     }
 
 private:
+    static bool isSpace(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n'; }
+    static bool endsValue(char byte) { return byte == ',' || byte == '}' || byte == ']' || isSpace(byte); }
+
     void skipSpace()
     {
-        while (position_ < text_.size() && QByteArrayView(" \t\r\n").contains(text_[position_]))
+        while (position_ < text_.size() && isSpace(text_[position_]))
             ++position_;
     }
 
@@ -318,9 +314,16 @@ QJsonValue withoutLoneSurrogates(const QJsonValue& value)
 // the only way a string of valid UTF-8 can come to hold one.
 bool mayHoldSurrogateEscape(QByteArrayView text)
 {
-    for (qsizetype at = text.indexOf("\\u"); at >= 0 && at + 3 < text.size(); at = text.indexOf("\\u", at + 2)) {
-        if ((text[at + 2] == 'd' || text[at + 2] == 'D') && QByteArrayView("89abcdefABCDEF").contains(text[at + 3]))
+    // Most lines hold no backslash at all: one look for it settles them.
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (end - at >= 4) {
+        at = static_cast<const char*>(std::memchr(at, '\\', size_t(end - at)));
+        if (!at || end - at < 4)
+            return false;
+        if (at[1] == 'u' && (at[2] == 'd' || at[2] == 'D') && QByteArrayView("89abcdefABCDEF").contains(at[3]))
             return true;
+        at += 2;  // past the backslash and the letter it escapes
     }
     return false;
 }

@@ -66,9 +66,8 @@ namespace RememberedValues {
 
 Versions versions(Database& db)
 {
-    // Two reads of the file header, each through a cached statement.
-    return {db.fetchValue<qint64>(QStringLiteral("PRAGMA data_version")).value_or(0),
-        db.fetchValue<qint64>(QStringLiteral("PRAGMA schema_version")).value_or(0)};
+    // Two reads of the file header.
+    return {db.dataVersion(), db.schemaVersion()};
 }
 
 std::optional<std::any> find(Database& db, const void* owner, const Versions& now)
@@ -191,6 +190,7 @@ Database::~Database()
     stopTrackingRows(this);
     statementCache_.clear();
     sqlite3_finalize(schemaVersionStatement_);
+    sqlite3_finalize(dataVersionStatement_);
     sqlite3_close_v2(handle_);
     LogOwnership::closed(handle_);
 }
@@ -475,19 +475,34 @@ void Database::refreshSchemaCaches()
 {
     // Asked before every use: another program may have changed the schema
     // since, and the cookie is one read of the file's header page.
-    if (!schemaVersionStatement_)
-        check(sqlite3_prepare_v3(handle_, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT,
-                  &schemaVersionStatement_, nullptr),
-            QStringLiteral("PRAGMA schema_version"));
-    const int rc = sqlite3_step(schemaVersionStatement_);
-    const qint64 version = rc == SQLITE_ROW ? sqlite3_column_int64(schemaVersionStatement_, 0) : 0;
-    sqlite3_reset(schemaVersionStatement_);
-    if (rc != SQLITE_ROW)
-        check(rc == SQLITE_DONE ? SQLITE_ERROR : rc, QStringLiteral("PRAGMA schema_version"));
+    const qint64 version = schemaVersion();
     if (version != cachedSchemaVersion_) {
         clearSchemaCaches();
         cachedSchemaVersion_ = version;
     }
+}
+
+qint64 Database::number(sqlite3_stmt*& statement, const char* sql)
+{
+    if (!statement)
+        check(sqlite3_prepare_v3(handle_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr),
+            QString::fromLatin1(sql));
+    const int rc = sqlite3_step(statement);
+    const qint64 value = rc == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : 0;
+    sqlite3_reset(statement);
+    if (rc != SQLITE_ROW)
+        check(rc == SQLITE_DONE ? SQLITE_ERROR : rc, QString::fromLatin1(sql));
+    return value;
+}
+
+qint64 Database::dataVersion()
+{
+    return number(dataVersionStatement_, "PRAGMA data_version");
+}
+
+qint64 Database::schemaVersion()
+{
+    return number(schemaVersionStatement_, "PRAGMA schema_version");
 }
 
 void Database::clearSchemaCaches()

@@ -113,6 +113,12 @@ public:
     sqlite3* handle() const { return handle_; }
     Mode mode() const { return mode_; }
 
+    // "PRAGMA data_version" and "PRAGMA schema_version", each through a
+    // statement of its own: asked on every tool call, they skip the cache
+    // and the row.
+    qint64 dataVersion();
+    qint64 schemaVersion();
+
     // Throws the connection's last error when `resultCode` is not a success.
     void check(int resultCode, const QString& sql = {}) const;
 
@@ -125,6 +131,9 @@ private:
     // Forgets what was remembered about the schema when it has changed since.
     void refreshSchemaCaches();
     void clearSchemaCaches();
+    // The one number a statement without parameters answers, prepared into
+    // `statement` at the first call.
+    qint64 number(sqlite3_stmt*& statement, const char* sql);
 
     struct SchemaTextKey {
         const void* owner;
@@ -139,6 +148,7 @@ private:
     QSet<QString> preparingReads_;
     bool preparingDrop_ = false;
     sqlite3_stmt* schemaVersionStatement_ = nullptr;
+    sqlite3_stmt* dataVersionStatement_ = nullptr;
     qint64 cachedSchemaVersion_ = -1;
     QHash<QString, QSet<QString>> cachedColumns_;
     QHash<QString, bool> cachedTables_;

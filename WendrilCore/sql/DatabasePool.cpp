@@ -294,6 +294,8 @@ void DatabasePool::runWrite(const std::function<void(Database&)>& body, bool inT
             // empties it, whichever program's write gets here first.
             catchUpBeforeNextWrite_ = false;
             emptyLog();
+        } else if (copyFinished_.exchange(false)) {
+            copyRestOfLog();
         }
         changed = performWrite(*writer_, body, inTransaction);
         if (!logIdentity_)
@@ -315,6 +317,19 @@ void DatabasePool::emptyLog()
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+void DatabasePool::copyRestOfLog()
+{
+    // The log starts afresh only at a write that finds every page of it in
+    // the file. Under a stream of writes the thread's copy ends with the
+    // pages of a commit or two made while it ran still in the log, and
+    // nothing would copy those before the next request: the log would run on
+    // to the catch-up size, and every commit would pay for a longer one. What
+    // is left is usually one commit's pages (the thread synced the pages it
+    // copied); another program's copy under way makes this one give up at
+    // once, without waiting.
+    sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 int DatabasePool::walCommitted(void* self, sqlite3*, const char*, int pages)
@@ -363,7 +378,21 @@ void DatabasePool::runCheckpoints()
             // Copies the log without stopping anyone: its syncs happen here,
             // not in a write. Busy (another program's copy running) leaves
             // the pages for the next one.
-            sqlite3_wal_checkpoint_v2(connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            int logFrames = 0;
+            int copiedFrames = 0;
+            const int rc = sqlite3_wal_checkpoint_v2(
+                connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
+            if (rc == SQLITE_OK)
+                copyFinished_ = true;
+            if (rc == SQLITE_OK && copiedFrames < logFrames) {
+                // Commits came in while it ran: the pages copied are synced
+                // here, so that the writer's copy of the rest (which syncs the
+                // file again once the log is all in it) waits on a few pages only.
+                sqlite3_file* file = nullptr;
+                if (sqlite3_file_control(connection->handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK
+                    && file && file->pMethods)
+                    file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+            }
         } catch (const DatabaseError&) {
             // Without a connection the log waits for the next request.
         }

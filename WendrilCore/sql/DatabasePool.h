@@ -123,6 +123,10 @@ private:
     // On the writer, under the writer lock, outside a transaction: copies
     // the whole log into the file and empties it.
     void emptyLog();
+    // On the writer, under the writer lock, outside a transaction, after the
+    // checkpoint thread finished a copy: copies what commits added meanwhile,
+    // so that the write starts the log afresh.
+    void copyRestOfLog();
     // Asks the checkpoint thread for one more copy.
     void requestCheckpoint();
     void runCheckpoints();
@@ -155,6 +159,8 @@ private:
     // and whether the next write waits for a copy.
     int requestedAtPages_ = 0;
     bool catchUpBeforeNextWrite_ = false;
+    // Set by the checkpoint thread when a copy ends; taken by the next write.
+    std::atomic<bool> copyFinished_ = false;
 
     // The checkpoint thread, started at the first request; copies are
     // numbered in the order they are asked for.

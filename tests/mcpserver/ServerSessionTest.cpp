@@ -105,6 +105,9 @@ TEST_F(ServerSessionTest, LoneSurrogateEscapesAreStoredAsTheReplacementCharacter
         {R"(x\ud83d)", QStringLiteral("x\uFFFD")},
         {R"(\ud83d\ude00 pair)", QStringLiteral("\U0001F600 pair")},
         {R"(\\ud800 as text)", QStringLiteral("\\ud800 as text")},
+        {R"(\\\ud800 after a backslash)", QStringLiteral("\\\uFFFD after a backslash")},
+        {R"(x\n\"\udc00 after escapes)", QStringLiteral("x\n\"\uFFFD after escapes")},
+        {R"(at the end \ud800)", QStringLiteral("at the end \uFFFD")},
     };
     int id = 0;
     for (const auto& [written, stored] : cases) {
@@ -240,6 +243,18 @@ TEST(ServerReplies, AnswersAreEscapedByteForByteAsADocumentWritesThem)
     texts.push_back(QStringLiteral("{\"error\":\"a \\\"quote\\\" \\\\ back\",\"t\":\"\u00e9\u2028\u0001\\n\"}"));
     texts.push_back(QString(QChar(0xD83D)) + QStringLiteral("x") + QChar(0xDE00) + QChar(0xDE00) + QChar(0xD83D));
     texts.push_back(QString());
+    // Each kind of character at each place in a run of plain ones, and runs
+    // of characters that take six bytes each.
+    for (const char16_t unit : {u'"', u'\\', u'\n', u'\x01', u'\x1f', u' ', u'\x7f', u'\x80', u'\xe9', u'\u2028', char16_t(0xD83D),
+             char16_t(0xDE00)}) {
+        for (qsizetype at = 0; at < 10; ++at) {
+            QString text(10, u'a');
+            text[at] = QChar(unit);
+            texts.push_back(text);
+        }
+    }
+    texts.push_back(QString(300, QChar(u'\x01')));
+    texts.push_back(QStringLiteral("plain ") + QString(200, QChar(0xD800)) + QStringLiteral(" and plain"));
     for (const QString& text : texts) {
         const QByteArray document = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
         QByteArray written;

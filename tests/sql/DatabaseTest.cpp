@@ -2,6 +2,7 @@
 #include "sql/DatabasePool.h"
 #include "sql/DatabaseQueue.h"
 #include "sql/RememberedValues.h"
+#include "support/FinishesWithin.h"
 #include "support/SpoiledFiles.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
@@ -696,6 +697,59 @@ TEST(DatabasePool, CheckpointsRunOffTheWriterAndKeepTheLogBounded)
     const qint64 frame = pageSize + 24;
     EXPECT_LE(largestLog, 32 + frame * (policy.catchUpPages + policy.startPages + 10)) << largestLog / frame << " pages";
     EXPECT_EQ(pool.read([](Database& db) { return *db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM t")); }), 600);
+}
+
+// A copy that could not take the whole log (commits came in while it ran; a
+// reader held the start of it here) leaves the rest for the next write,
+// which copies it and starts the log afresh rather than let it run on until
+// another copy is asked for.
+TEST(DatabasePool, TheWriteAfterACopyCopiesWhatCameInMeanwhileAndStartsTheLogAfresh)
+{
+    test::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("rest.sqlite3"));
+    const CheckpointPolicy policy{8, 100000};
+    DatabasePool pool(path, Database::Creation::CreateIfMissing, policy);
+    const qint64 pageSize = pool.write([](Database& db) {
+        db.execute(QStringLiteral("CREATE TABLE t (x TEXT)"));
+        return *db.fetchValue<qint64>(QStringLiteral("PRAGMA page_size"));
+    });
+    const QString wal = path + QStringLiteral("-wal");
+    // The log has not started afresh yet, so its file holds just its pages.
+    const auto logPages = [&] { return (QFileInfo(wal).size() - 32) / (pageSize + 24); };
+
+    std::unique_ptr<Database> reader = Database::open(path, Database::Mode::ReadOnly);
+    reader->beginTransaction(Database::TransactionKind::Deferred);
+    ASSERT_EQ(reader->fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM t")), 0);
+    const qint64 readerSees = logPages();
+    const std::optional<LogOwnership::LogProgress> before = LogOwnership::logProgress(reader->handle());
+    ASSERT_TRUE(before);
+
+    // Up to the size that asks for a copy, and no further.
+    int rows = 0;
+    while (logPages() < policy.startPages) {
+        pool.write([&](Database& db) { db.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {QString(3000, QChar(u'a'))}); });
+        ++rows;
+    }
+    const qint64 asked = logPages();
+    ASSERT_LT(asked, 2 * policy.startPages);
+    // The copy takes what the reader holds, and no more.
+    test::finishesWithin(std::chrono::seconds(30), "the copy", [&] {
+        while (LogOwnership::logProgress(reader->handle()).value_or(*before).copied < quint32(readerSees))
+            std::this_thread::yield();
+    });
+    reader->rollback();
+
+    // Small rows, a page each: short of what would ask for another copy.
+    bool startedAfresh = false;
+    while (!startedAfresh && logPages() + 1 < asked + policy.startPages) {
+        pool.write([&](Database& db) { db.execute(QStringLiteral("INSERT INTO t VALUES ('b')")); });
+        ++rows;
+        startedAfresh = LogOwnership::logProgress(reader->handle()).value_or(*before).salts != before->salts;
+    }
+    EXPECT_TRUE(startedAfresh) << logPages() << " pages in the log";
+    EXPECT_EQ(pool.read([](Database& db) { return *db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM t")); }), rows);
+    std::unique_ptr<Database> check = Database::open(path, Database::Mode::ReadOnly);
+    EXPECT_EQ(check->fetchValue<QString>(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
 }
 
 

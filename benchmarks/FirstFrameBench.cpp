@@ -3,10 +3,11 @@
 // two years of days through the record layer, starts its own X server
 // (Xvfb), then starts the real wendril on it again and again as a signed-in
 // development run ("--seed-data": signed in with the development token, it
-// never syncs, so no backend is asked, and a database with tasks gets only
-// the sample calendar events), each on a fresh copy of that database in one
-// home of its own. Each start logs "First frame after N ms", the time from the
-// process's start to the first paint of the main view with its page; the
+// never syncs, so no backend is asked, and the database already holds the
+// sample calendar events, so a start writes nothing), each on a fresh copy of
+// that database in one home of its own. Each start logs "First frame after N
+// ms", the time from the process's start to the first paint of the main view
+// with its page's rows; the
 // benchmark reads it, ends the program and prints the median and the 90th
 // percentile beside the target. A measurement, not a test.
 //
@@ -30,6 +31,7 @@
 #include "platform/Calendar.h"
 #include "platform/FilePreferenceStore.h"
 #include "services/AppUtilities.h"
+#include "services/SeedData.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -203,6 +205,9 @@ void makeDatabase(const QString& path, int taskCount)
             }
         }
     });
+    // The sample day's calendar events, which a development run would
+    // otherwise write at every start: a user's start writes nothing.
+    SeedData::seedCalendarEventsIfEmpty(manager.dbWriter(), Clock::system(), calendar);
 }
 
 // The program's home: its data, settings, caches and runtime folder, with

@@ -214,6 +214,7 @@ PastItsDaySheet::PastItsDaySheet(Sources sources, DesignContext& context, QWidge
     column->addWidget(footer_);
 
     stores::PastItsDayStore& store = sources_.pastItsDay;
+    store.keepList();
     connect(&store, &stores::PastItsDayStore::groupsChanged, this, &PastItsDaySheet::listChanged);
     connect(&sources_.sidebar, &SidebarState::isPastItsDayPresentedChanged, this, [this] {
         if (!sources_.sidebar.isPastItsDayPresented() && isVisible())

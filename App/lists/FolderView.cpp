@@ -106,6 +106,7 @@ FolderView::FolderView(const QString& folderId, const Sources& sources, DesignCo
     filterBar_ = new rows::MarkerFilterBar(context, [this](const MarkerFilter& filter) { setMarkerFilter(filter); }, this);
     addTop(filterBar_);
     filterBar_->hide();
+    sources.pastItsDay.keepList();
     connect(&sources.pastItsDay, &stores::PastItsDayStore::idsChanged, this, &FolderView::rebuild);
     showGatedEmptyState(EmptyState::pillar(QStringLiteral("Folder")));
 }

@@ -32,6 +32,7 @@ ProjectView::ProjectView(const QString& projectId, const Sources& sources, Desig
     filterBar_ = new rows::MarkerFilterBar(context, [this](const MarkerFilter& filter) { setMarkerFilter(filter); }, this);
     addTop(filterBar_);
     filterBar_->hide();
+    sources.pastItsDay.keepList();
     connect(&sources.pastItsDay, &stores::PastItsDayStore::idsChanged, this, &ProjectView::rebuild);
     showGatedEmptyState(EmptyState::project(QStringLiteral("Project")));
 }

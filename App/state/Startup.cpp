@@ -52,6 +52,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <utility>
+
 namespace wendril {
 
 using namespace stores;
@@ -98,6 +100,22 @@ QString Startup::seedFailureSentence()
     return QStringLiteral("The sample data couldn't be added. The log says why.");
 }
 
+bool Startup::passesFileCheck(const DatabaseManager& db, const QString& path)
+{
+    try {
+        db.awaitFileCheck();
+        return true;
+    } catch (const std::exception& error) {
+        qCCritical(logAppDB).noquote() << "Failed to initialize:" << error.what();
+        openFailure_ = openFailureSentence(databaseOpenFailureOf(error), path);
+    }
+    // Reads this start began on worker threads end before its database is
+    // closed, so that nothing of it still has the refused file open when the
+    // start returns (the next start may find another file in its place).
+    QThreadPool::globalInstance()->waitForDone();
+    return false;
+}
+
 bool Startup::databaseEmpty(AppState& state) const
 {
     try {
@@ -118,7 +136,7 @@ QCoro::Task<> Startup::run()
 
     std::unique_ptr<DatabaseManager> db;
     try {
-        db = DatabaseManager::open(path, o.clock.now(), o.calendar());
+        db = DatabaseManager::open(path, o.clock.now(), o.calendar(), DatabaseManager::FileCheck::Beside);
     } catch (const std::exception& error) {
         qCCritical(logAppDB).noquote() << "Failed to initialize:" << error.what();
         openFailure_ = openFailureSentence(databaseOpenFailureOf(error), path);
@@ -127,13 +145,16 @@ QCoro::Task<> Startup::run()
     qCInfo(logAppDB) << "DB initialized successfully";
     // A damage found later, by any store on any thread, ends the session as
     // a damaged file found at the open would have stopped it.
+    // Only while this run's session is the one there is: a notice of a file
+    // the check refused may arrive during the next run.
     QPointer<Startup> self = this;
-    db->dbWriter().setDamageHandler([self, path](const DatabaseError& error) {
+    const int thisRun = ++runs_;
+    db->dbWriter().setDamageHandler([self, path, thisRun](const DatabaseError& error) {
         qCCritical(logAppDB).noquote() << "The database was found damaged while in use:" << error.what();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, path] {
-                if (!self)
+            [self, path, thisRun] {
+                if (!self || self->runs_ != thisRun)
                     return;
                 self->openFailure_ = openFailureSentence(DatabaseOpenFailure::Damaged, path);
                 Q_EMIT self->databaseDamaged();
@@ -142,7 +163,14 @@ QCoro::Task<> Startup::run()
     });
     ClientIds::lowercaseStoredIds(o.preferences);
 
+    // A file whose schema is current is checked for damage on a connection
+    // of its own while the session's first reads run, with no turn of the
+    // event loop until it is joined: nothing is written to it (every write
+    // waits for the check), nor the session shown, before it has passed.
     std::optional<QString> seedFailure;
+    // Seeding writes, when there is something to seed.
+    if (o.seedMode && db->checksBeside() && SeedData::wouldSeed(db->dbWriter()) && !passesFileCheck(*db, path))
+        co_return;
     if (o.seedMode) {
         // Seeding logs its own failures; a database without a task after it
         // lacks the sample data. The session opens anyway (it never waits for
@@ -227,6 +255,8 @@ QCoro::Task<> Startup::run()
     environment.modelBaseURL = o.modelBaseURL;
     environment.feedbackBuild = {QCoreApplication::applicationVersion(), QCoreApplication::applicationVersion(),
         QSysInfo::prettyProductName(), o.crashReportsFolder};
+    if (!passesFileCheck(*parts.db, path))
+        co_return;
     auto owned = std::make_unique<AppState>(std::move(parts), std::move(environment));
     owned->setAuthManager(o.authManager);
     QPointer<AppState> state = owned.get();

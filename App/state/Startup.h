@@ -27,6 +27,7 @@ namespace wendril {
 class Analytics;
 class AppState;
 class AuthManager;
+class DatabaseManager;
 
 // The start-up of a signed-in session: opens the database, builds every
 // object of the session, publishes the application state at once (so the
@@ -103,6 +104,10 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> pushTimeZone(QString zone);
+    // Waits for the check of the file opened beside it; false, with
+    // `openFailure` set and this start's background reads ended, when it
+    // failed.
+    bool passesFileCheck(const DatabaseManager& db, const QString& path);
     bool databaseEmpty(AppState& state) const;
     // Analytics, the crash-report scan (off the main thread) and "app_opened".
     void startLaunchReporting();
@@ -110,6 +115,8 @@ private:
     Options options_;
     std::function<void(std::unique_ptr<AppState>)> publish_;
     std::optional<QString> openFailure_;
+    // Counts the runs, so a late notice of an earlier run's file is dropped.
+    int runs_ = 0;
 };
 
 }  // namespace wendril

@@ -27,6 +27,12 @@ PastItsDayStore::Fetched PastItsDayStore::fetch(
     return fetched;
 }
 
+PastItsDay::Counts PastItsDayStore::fetchCounts(
+    Database& db, const QDateTime& activeDay, const std::optional<QString>& lastClosedDate, const Calendar& calendar)
+{
+    return PastItsDay::count(db, activeDay, lastClosedDate, PastItsDay::recentDays, calendar);
+}
+
 PastItsDayStore::PastItsDayStore(DatabaseManager& db, const QDateTime& activeDay, bool hasRunBefore,
     PreferenceStore& preferences, std::function<Calendar()> calendar, QObject* parent)
     : QObject(parent)
@@ -54,6 +60,14 @@ QStringList PastItsDayStore::orderedIds() const
     return ordered;
 }
 
+void PastItsDayStore::keepList()
+{
+    if (keepsList_)
+        return;
+    keepsList_ = true;
+    startObserving();
+}
+
 void PastItsDayStore::closedDateDidChange(const std::optional<QString>& lastClosedDate)
 {
     if (publish(this, lastClosedDate_, dayOrNone(lastClosedDate), &PastItsDayStore::lastClosedDateChanged))
@@ -79,6 +93,14 @@ void PastItsDayStore::startObserving()
     const QDateTime day = activeDay_;
     const std::optional<QString> closed = lastClosedDate_;
     const Calendar calendar = calendar_();
+    if (!keepsList_) {
+        observation_ = observeFor<PastItsDay::Counts, PastItsDayStore>(
+            this, db_.dbWriter(),
+            [day, closed, calendar](Database& db) { return fetchCounts(db, day, closed, calendar); },
+            [](PastItsDayStore& store, const PastItsDay::Counts& counts) { store.applyCounts(counts); },
+            "PastItsDayStore observation error");
+        return;
+    }
     observation_ = observeFor<Fetched, PastItsDayStore>(
         this, db_.dbWriter(),
         [day, closed, calendar](Database& db) { return fetch(db, day, closed, calendar); },
@@ -92,24 +114,31 @@ void PastItsDayStore::apply(const Fetched& fetched, const QDateTime& day)
     QSet<QString> ids;
     for (const WendrilTask& task : fetched.tasks)
         ids.insert(task.id);
-    const int recent = int(PastItsDay::recent(fetched.tasks, day, PastItsDay::recentDays, calendar).size());
+    const PastItsDay::Counts counts{int(fetched.tasks.size()),
+        int(PastItsDay::recent(fetched.tasks, day, PastItsDay::recentDays, calendar).size())};
 
     publish(this, tasks_, fetched.tasks, &PastItsDayStore::tasksChanged);
     publish(this, ids_, std::move(ids), &PastItsDayStore::idsChanged);
     publish(this, groups_, PastItsDay::groups(fetched.tasks, day, calendar), &PastItsDayStore::groupsChanged);
-    publish(this, recentCount_, recent, &PastItsDayStore::recentCountChanged);
 
     TaskHomeNames names;
     for (const WendrilTask& task : fetched.tasks)
         names.add(task, fetched.folders, fetched.projects);
     publish(this, projectNames_, std::move(names.projectNames), &PastItsDayStore::projectNamesChanged);
     publish(this, folderNames_, std::move(names.folderNames), &PastItsDayStore::folderNamesChanged);
+    applyCounts(counts);
+}
+
+void PastItsDayStore::applyCounts(const PastItsDay::Counts& counts)
+{
+    publish(this, count_, counts.total, &PastItsDayStore::countChanged);
+    publish(this, recentCount_, counts.recent, &PastItsDayStore::recentCountChanged);
 
     if (!hasReadOnce_) {
         hasReadOnce_ = true;
         // An empty first list has nothing to introduce: the notice retires
         // unseen. Later lists never touch it.
-        if (isNoticePending_ && PastItsDayNotice::settles(int(fetched.tasks.size())))
+        if (isNoticePending_ && PastItsDayNotice::settles(counts.total))
             markNoticeDone();
     }
 }

@@ -220,7 +220,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     connect(updates_, &UpdateStatus::changed, this, &MainView::updateBanners);
     connect(&state_.whatsNew(), &WhatsNewStore::hasUnseenChanged, this, &MainView::updateBanners);
     connect(&state_.pastItsDay(), &stores::PastItsDayStore::isNoticePendingChanged, this, &MainView::updateBanners);
-    connect(&state_.pastItsDay(), &stores::PastItsDayStore::tasksChanged, this, &MainView::updateBanners);
+    connect(&state_.pastItsDay(), &stores::PastItsDayStore::countChanged, this, &MainView::updateBanners);
     connect(&state_.sidebar(), &SidebarState::isSidebarVisibleChanged, this, &MainView::updateColumns);
     connect(&state_.sidebar(), &SidebarState::sidebarSelectionChanged, this, &MainView::updateColumns);
     for (auto signal : {&SelectionState::selectedTaskIdChanged, &SelectionState::selectedTaskIdsChanged})
@@ -261,14 +261,14 @@ bool MainView::isSystemBannerShowing() const
 
 bool MainView::isPastItsDayBannerVisible() const
 {
-    return state_.pastItsDay().isNoticePending() && !state_.pastItsDay().tasks().empty() && !isSystemBannerShowing()
+    return state_.pastItsDay().isNoticePending() && state_.pastItsDay().count() > 0 && !isSystemBannerShowing()
         && !state_.whatsNew().hasUnseen();
 }
 
 void MainView::updateBanners()
 {
     whatsNew_->setVisibleFlag(state_.whatsNew().hasUnseen() && !isSystemBannerShowing());
-    pastItsDay_->setCount(int(state_.pastItsDay().tasks().size()));
+    pastItsDay_->setCount(state_.pastItsDay().count());
     pastItsDay_->setVisibleFlag(isPastItsDayBannerVisible());
 }
 

@@ -24,51 +24,69 @@ namespace {
 // large to check in that time is opened unchecked.
 constexpr int integrityCheckMilliseconds = 300;
 
-// Refuses a damaged file or one of a newer version, reading it only: a
-// damaged file is left as it was for whoever can mend it.
-void inspectBeforeOpening(const QString& path, const Migrator& migrator)
+// Throws the error of a damaged file: every page of a small file is read,
+// as much of a large one as the time allows.
+void checkOpenFile(Database& db, const QString& path)
 {
-    const QFileInfo file(path);
-    if (!file.exists())
-        return;  // made afresh
-    if (file.isDir())
-        throw FolderInPlaceError(SQLITE_CANTOPEN, QStringLiteral("%1 is a folder, not a database file").arg(path));
-    const std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
-
-    // Every page of a small file, as much of a large one as the time allows.
     QDeadlineTimer deadline(integrityCheckMilliseconds);
-    sqlite3_progress_handler(db->handle(), 1000, [](void* timer) {
+    sqlite3_progress_handler(db.handle(), 1000, [](void* timer) {
         return static_cast<QDeadlineTimer*>(timer)->hasExpired() ? 1 : 0;
     }, &deadline);
     std::optional<QString> verdict;
     try {
-        verdict = db->fetchValue<QString>(QStringLiteral("PRAGMA quick_check(1)"));
+        verdict = db.fetchValue<QString>(QStringLiteral("PRAGMA quick_check(1)"));
     } catch (const DatabaseError& error) {
+        sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
         if (error.primaryCode() != SQLITE_INTERRUPT)
             throw;
         qCInfo(logDatabase).noquote() << "The database" << path << "is too large to check whole at opening";
         verdict = QStringLiteral("ok");
     }
-    sqlite3_progress_handler(db->handle(), 0, nullptr, nullptr);
+    sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
     if (verdict != QLatin1String("ok"))
         throw DatabaseError(SQLITE_CORRUPT, QStringLiteral("%1 is damaged: %2").arg(path, verdict.value_or(QString())));
+}
+
+// Refuses a file of a newer version, and a damaged one unless its check may
+// wait (`mayWait`, and no migration would write to it): reads it only, so a
+// damaged file is left as it was for whoever can mend it. True when the
+// check was left for later.
+bool inspectBeforeOpening(const QString& path, const Migrator& migrator, bool mayWait)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return false;  // made afresh
+    if (file.isDir())
+        throw FolderInPlaceError(SQLITE_CANTOPEN, QStringLiteral("%1 is a folder, not a database file").arg(path));
+    const std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
+    if (!mayWait)
+        checkOpenFile(*db, path);
 
     const QStringList known = migrator.identifiers();
-    for (const QString& applied : Migrator::appliedIdentifiers(*db)) {
-        if (!known.contains(applied))
+    const QSet<QString> applied = Migrator::appliedIdentifiers(*db);
+    for (const QString& identifier : applied) {
+        if (!known.contains(identifier))
             throw NewerDatabaseError(SQLITE_ERROR,
-                QStringLiteral("%1 records the migration %2, which this version does not know").arg(path, applied));
+                QStringLiteral("%1 records the migration %2, which this version does not know").arg(path, identifier));
     }
+    if (!mayWait)
+        return false;
+    if (applied.size() < known.size()) {
+        checkOpenFile(*db, path);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 DatabaseManager::DatabaseManager(
-    const std::optional<QString>& path, const std::optional<QString>& goalsModelMigrationDay)
+    const std::optional<QString>& path, const std::optional<QString>& goalsModelMigrationDay, FileCheck check)
 {
     const Migrator migrator = buildMigrator();
+    bool checkBeside = false;
     if (path) {
-        inspectBeforeOpening(*path, migrator);
+        checkBeside = inspectBeforeOpening(*path, migrator, check == FileCheck::Beside);
         writer_ = std::make_unique<DatabasePool>(*path);
     } else {
         writer_ = std::make_unique<DatabaseQueue>();
@@ -83,15 +101,39 @@ DatabaseManager::DatabaseManager(
             GoalsModelStart::record(GoalsModelStart::Event::Migrated, *goalsModelMigrationDay, db);
         });
     }
+
+    // The migrator had nothing to do on a current file: it changed nothing.
+    if (checkBeside) {
+        fileCheck_ = std::async(std::launch::async, [file = *path] { checkForDamage(file); }).share();
+        writer_->holdWritesFor(fileCheck_);
+    }
 }
 
 std::unique_ptr<DatabaseManager> DatabaseManager::open(
-    const std::optional<QString>& path, const QDateTime& now, const Calendar& calendar)
+    const std::optional<QString>& path, const QDateTime& now, const Calendar& calendar, FileCheck check)
 {
     std::optional<QString> day;
     if (path)
         day = DayNavigation::dayString(DayNavigation::activeDay(now, calendar), calendar);
-    return std::make_unique<DatabaseManager>(path, day);
+    return std::make_unique<DatabaseManager>(path, day, check);
+}
+
+DatabaseManager::~DatabaseManager()
+{
+    if (fileCheck_.valid())
+        fileCheck_.wait();
+}
+
+void DatabaseManager::awaitFileCheck() const
+{
+    if (fileCheck_.valid())
+        fileCheck_.get();
+}
+
+void DatabaseManager::checkForDamage(const QString& path)
+{
+    const std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
+    checkOpenFile(*db, path);
 }
 
 QString DatabaseManager::defaultPath(AppEnvironment environment)

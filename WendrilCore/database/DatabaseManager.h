@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -22,12 +23,36 @@ public:
     // Opens and migrates. When the goals-model migration is new to this
     // database and a day is given, records that day as the day the goals
     // model began. Throws DatabaseError.
-    DatabaseManager(const std::optional<QString>& path, const std::optional<QString>& goalsModelMigrationDay);
+    //
+    // An existing file is checked for damage first, unless `check` is
+    // `Beside` and the file's schema is current (opening it writes nothing):
+    // then the check runs on a thread and a connection of its own while the
+    // first reads run, every write waits for it, and `awaitFileCheck` says
+    // how it went.
+    enum class FileCheck { BeforeOpening, Beside };
+    DatabaseManager(const std::optional<QString>& path, const std::optional<QString>& goalsModelMigrationDay,
+        FileCheck check = FileCheck::BeforeOpening);
 
     // The application's opening: a file records the active day of `now` in
     // `calendar` as the goals-model day; an in-memory database records none.
-    static std::unique_ptr<DatabaseManager> open(
-        const std::optional<QString>& path, const QDateTime& now, const Calendar& calendar);
+    static std::unique_ptr<DatabaseManager> open(const std::optional<QString>& path, const QDateTime& now,
+        const Calendar& calendar, FileCheck check = FileCheck::BeforeOpening);
+
+    // Waits for the check of the file opened beside it, if there is one;
+    // throws the DatabaseError of a damaged file, as opening it would have.
+    // Returns at once once it has passed, or for a file checked at opening.
+    void awaitFileCheck() const;
+    // Whether the file was opened with its check beside the opening.
+    bool checksBeside() const { return fileCheck_.valid(); }
+    // Checks the file on a read-only connection of its own: every page of a
+    // small file, as much of a large one as the time allows. Throws the
+    // DatabaseError of a damaged file (as opening it would have) or of one
+    // that cannot be read. Safe on any thread.
+    static void checkForDamage(const QString& path);
+
+    // Waits for a check still running: its connection is closed before the
+    // file is handed on.
+    ~DatabaseManager();
 
     DatabaseManager(const DatabaseManager&) = delete;
     DatabaseManager& operator=(const DatabaseManager&) = delete;
@@ -57,6 +82,7 @@ public:
 
 private:
     std::unique_ptr<DatabaseWriter> writer_;
+    std::shared_future<void> fileCheck_;
 };
 
 }  // namespace wendril

@@ -3,6 +3,7 @@
 #include "days/DayNavigation.h"
 #include "planning/LongCarry.h"
 #include "planning/PastItsDayRequests.h"
+#include "sql/Database.h"
 #include "sql/SqlTraits.h"
 
 #include <QHash>
@@ -51,6 +52,37 @@ QString oneLine(QString text)
             c = QLatin1Char(' ');
     }
     return text;
+}
+
+// Tasks in the plan of a day inside the carry window: carry-over's to offer.
+TaskPredicate carriedPredicate(const Window& w)
+{
+    return TaskPredicate{
+        QStringLiteral("pinned_type IS NOT NULL AND planned_at >= ?"),
+        {RowTimestamp::format(w.carryStart)},
+    };
+}
+
+// The carried tasks whose offers have gone quiet and that are not among
+// `listed`, in no set order.
+std::vector<WendrilTask> quietCarried(Database& db, const Window& w, const QSet<QString>& listed, const Calendar& calendar)
+{
+    const std::vector<WendrilTask> carried = TaskRequests::openPastDated(w).filtered(carriedPredicate(w)).fetchAll(db);
+    std::vector<WendrilTask> candidates;
+    QStringList candidateIds;
+    for (const WendrilTask& task : carried) {
+        if (listed.contains(task.id))
+            continue;
+        candidates.push_back(task);
+        candidateIds << task.id;
+    }
+    const QSet<QString> quiet = LongCarry::quietRefs(candidateIds, db, calendar);
+    std::vector<WendrilTask> kept;
+    for (WendrilTask& task : candidates) {
+        if (quiet.contains(task.id))
+            kept.push_back(std::move(task));
+    }
+    return kept;
 }
 
 }  // namespace
@@ -141,29 +173,44 @@ std::vector<WendrilTask> fetch(Database& db, const QDateTime& activeDay, const s
     QSet<QString> listed;
     for (const WendrilTask& task : list)
         listed.insert(task.id);
-
-    // Tasks still in the plan of a recent day are carry-over's to offer,
-    // unless their offers have gone quiet.
-    const std::vector<WendrilTask> carried = TaskRequests::openPastDated(w)
-                                                 .filtered(TaskPredicate{
-                                                     QStringLiteral("pinned_type IS NOT NULL AND planned_at >= ?"),
-                                                     {RowTimestamp::format(w.carryStart)},
-                                                 })
-                                                 .fetchAll(db);
-    std::vector<WendrilTask> candidates;
-    QStringList candidateIds;
-    for (const WendrilTask& task : carried) {
-        if (listed.contains(task.id))
-            continue;
-        candidates.push_back(task);
-        candidateIds << task.id;
-    }
-    const QSet<QString> quiet = LongCarry::quietRefs(candidateIds, db, calendar);
-    for (const WendrilTask& task : candidates) {
-        if (quiet.contains(task.id))
-            list.push_back(task);
-    }
+    for (WendrilTask& task : quietCarried(db, w, listed, calendar))
+        list.push_back(std::move(task));
     return sorted(std::move(list), calendar);
+}
+
+Counts count(Database& db, const QDateTime& activeDay, const std::optional<QString>& lastClosedDate,
+    int lookbackDays, const Calendar& calendar)
+{
+    const Window w = window(activeDay, lastClosedDate, lookbackDays, calendar);
+    const TaskRequest request = TaskRequests::pastItsDayRequest(w);
+    const SqlValue carryStart = RowTimestamp::bound(w.carryStart);
+    // Recent: every day the task has set (plan, deadline) is in the look-back,
+    // so the earlier of them is.
+    Arguments arguments{carryStart, carryStart};
+    arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
+    const std::optional<Row> row = db.fetchOne(
+        QStringLiteral("SELECT COUNT(*), COUNT(*) FILTER (WHERE (planned_at IS NULL OR planned_at >= ?)"
+                       " AND (due_at IS NULL OR due_at >= ?)) FROM task ")
+            + request.tail(),
+        arguments);
+    Counts counts;
+    if (row) {
+        counts.total = int(row->get<qint64>(0));
+        counts.recent = int(row->get<qint64>(1));
+    }
+
+    // The quiet carried tasks are few (planned within the carry window), so
+    // they are read whole; those the request already counted are left out.
+    QSet<QString> listed;
+    for (const WendrilTask& task : request.filtered(carriedPredicate(w)).fetchAll(db))
+        listed.insert(task.id);
+    for (const WendrilTask& task : quietCarried(db, w, listed, calendar)) {
+        ++counts.total;
+        const std::optional<QDateTime> passed = passedDay(task);
+        if (passed && *passed >= w.carryStart)
+            ++counts.recent;
+    }
+    return counts;
 }
 
 std::optional<QDateTime> passedDay(const WendrilTask& task)

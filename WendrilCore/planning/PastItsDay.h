@@ -85,6 +85,20 @@ std::optional<Action> forKey(const QString& key);
 std::vector<WendrilTask> fetch(Database& db, const QDateTime& activeDay, const std::optional<QString>& lastClosedDate,
     int lookbackDays, const Calendar& calendar);
 
+// How many tasks `fetch` lists, and how many of them `recent` keeps, read
+// without reading the tasks themselves (the first screen shows only these).
+struct Counts {
+    int total = 0;
+    int recent = 0;
+
+    friend bool operator==(const Counts&, const Counts&) = default;
+};
+
+// The counts of `fetch`'s list for the same arguments, `lookbackDays` also
+// being the look-back of `recent`. Throws the database's errors.
+Counts count(Database& db, const QDateTime& activeDay, const std::optional<QString>& lastClosedDate,
+    int lookbackDays, const Calendar& calendar);
+
 // The earlier of the plan day and the deadline, whichever are set.
 std::optional<QDateTime> passedDay(const WendrilTask& task);
 

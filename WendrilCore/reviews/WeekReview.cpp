@@ -310,9 +310,9 @@ WeekReview WeekReview::load(Database& db, const Schedule& schedule, const QDateT
         finished.begin(), finished.end(), [&](const WendrilTask& task) { return !doneIds.contains(task.id); }));
 
     std::vector<FocusGoal> focus = focusGoals(db, week, counted, now, calendar);
-    const int pastItsDayCount = int(PastItsDay::fetch(db, DayNavigation::activeDay(now, calendar), lastClosedDate,
-        PastItsDay::recentDays, calendar)
-                                        .size());
+    const int pastItsDayCount =
+        PastItsDay::count(db, DayNavigation::activeDay(now, calendar), lastClosedDate, PastItsDay::recentDays, calendar)
+            .total;
     const bool hasGoals = std::any_of(
         goals.begin(), goals.end(), [](const Goal& goal) { return !goal.deletedAt && !goal.isBlank(); });
 

@@ -210,6 +210,15 @@ void SeedData::seedTasksIfEmpty(DatabaseWriter& db, const Clock& clock, const Ca
     }
 }
 
+bool SeedData::wouldSeed(DatabaseWriter& db)
+{
+    try {
+        return isEmpty(db, QStringLiteral("task")) || isEmpty(db, QStringLiteral("calendarEvent"));
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
 void SeedData::seedCalendarEventsIfEmpty(DatabaseWriter& db, const Clock& clock, const Calendar& calendar)
 {
     try {

@@ -54,6 +54,9 @@ std::optional<Credentials> credentialsToWrite(
 void seedTasksIfEmpty(DatabaseWriter& db, const Clock& clock, const Calendar& calendar);
 // Today's six calendar events, while the calendar event table is empty.
 void seedCalendarEventsIfEmpty(DatabaseWriter& db, const Clock& clock, const Calendar& calendar);
+// Whether either of the two would write: the task or the calendar event
+// table is empty. Reads only; a read that fails counts as a write to come.
+bool wouldSeed(DatabaseWriter& db);
 
 }  // namespace SeedData
 

@@ -198,9 +198,16 @@ void DatabaseWriter::checkedRead(const std::function<void(Database&)>& body)
     }
 }
 
+void DatabaseWriter::holdWritesFor(std::shared_future<void> check)
+{
+    writeHold_ = std::move(check);
+}
+
 void DatabaseWriter::checkedWrite(const std::function<void(Database&)>& body, bool inTransaction)
 {
     try {
+        if (writeHold_.valid())
+            writeHold_.get();
         runWrite(body, inTransaction);
     } catch (const DatabaseError& error) {
         noticeFailure(error);

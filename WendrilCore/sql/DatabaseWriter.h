@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -103,6 +104,13 @@ public:
     // the first access from another thread.
     void setDamageHandler(std::function<void(const DatabaseError&)> handler);
 
+    // Every write first waits for `check`; once it has failed, every write
+    // fails with its error (and goes to the damage handler as that error
+    // would). For a file opened while its check still runs: nothing is
+    // written to a file before it has passed. Set it before the first access
+    // from another thread.
+    void holdWritesFor(std::shared_future<void> check);
+
 protected:
     DatabaseWriter();
     virtual void runWrite(const std::function<void(Database&)>& body, bool inTransaction) = 0;
@@ -146,6 +154,7 @@ private:
     std::shared_ptr<ObservationRegistry> observations_;
     std::function<void(const DatabaseError&)> damageHandler_;
     std::atomic<bool> damageReported_ = false;
+    std::shared_future<void> writeHold_;
 };
 
 }  // namespace wendril

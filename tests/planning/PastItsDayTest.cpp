@@ -74,6 +74,15 @@ std::vector<WendrilTask> fetchIn(Database& db, const std::optional<QString>& las
     return PastItsDay::fetch(db, activeDay, lastClosed, PastItsDay::recentDays, berlin);
 }
 
+// The counts read without the tasks agree with the list they count.
+void expectCountsAgree(Database& db, const std::optional<QString>& lastClosed = std::nullopt)
+{
+    const std::vector<WendrilTask> list = fetchIn(db, lastClosed);
+    const PastItsDay::Counts counts = PastItsDay::count(db, activeDay, lastClosed, PastItsDay::recentDays, berlin);
+    EXPECT_EQ(counts.total, int(list.size()));
+    EXPECT_EQ(counts.recent, int(PastItsDay::recent(list, activeDay, PastItsDay::recentDays, berlin).size()));
+}
+
 TEST(PastItsDay, WindowFollowsTheCalendarDay)
 {
     const PastItsDay::Window w = PastItsDay::window(activeDay, QStringLiteral("2026-03-04"), 7, berlin);
@@ -130,6 +139,8 @@ TEST(PastItsDay, FetchDividesEarlierTasksAtTheirBoundaries)
         {"placed and declined, but pending for today", dated("t", at(3, 4), 0), {{3, S::Declined}, {5, S::Pending}},
             QStringLiteral("2026-03-04"), false},
         {"placed at the start of the carry window", dated("t", at(2, 26, 0), 1), {}, {}, false},
+        {"planned at the start of the carry window, never placed", dated("t", at(2, 26, 0)), {}, {}, true},
+        {"planned just before the carry window, never placed", dated("t", at(2, 25, 23, 59, 59, 999)), {}, {}, true},
         {"placed just before the carry window", dated("t", at(2, 25, 23, 59, 59, 999), 1), {}, {}, true},
         {"placed 20 February", dated("t", at(2, 20), 2), {}, {}, true},
         {"placed 2 March, offered and answered", dated("t", at(3, 2), 0), {{3, S::Accepted}, {4, S::Pending}}, {},
@@ -160,6 +171,7 @@ TEST(PastItsDay, FetchDividesEarlierTasksAtTheirBoundaries)
             Records::save(db, c.task);
             storeGhosts(db, c.task.id, c.ghosts);
             EXPECT_EQ(ids(fetchIn(db, c.lastClosed)), c.listed ? std::vector<std::string>{"t"} : std::vector<std::string>{});
+            expectCountsAgree(db, c.lastClosed);
         });
     }
 
@@ -212,6 +224,7 @@ TEST(PastItsDay, FetchNeverListsNotesOrClosedParkedOrWaitingTasks)
         }
         EXPECT_EQ(ids(fetchIn(db)), (std::vector<std::string>{"followUpDeleted-dated", "followUpDone-dated",
                                         "open-dated", "followUpDeleted-due", "followUpDone-due", "open-due"}));
+        expectCountsAgree(db);
     });
 }
 
@@ -243,6 +256,7 @@ TEST(PastItsDay, NeverSharesATaskWithTodaysDatedCandidates)
         const std::vector<std::string> listed = ids(fetchIn(db));
 
         EXPECT_EQ(listed, (std::vector<std::string>{"yesterday", "due-before-window", "placed-long-ago"}));
+        expectCountsAgree(db);
         for (const std::string& id : listed)
             EXPECT_EQ(std::count(candidates.begin(), candidates.end(), id), 0) << id;
         for (const char* id : {"today-unplaced", "today-late", "due-window-start", "due-today", "old-plan-due-today",
@@ -255,6 +269,7 @@ TEST(PastItsDay, FetchPassesDatabaseErrorsOn)
 {
     const std::unique_ptr<Database> bare = Database::open(QStringLiteral(":memory:"), Database::Mode::ReadWrite);
     EXPECT_THROW(PastItsDay::fetch(*bare, activeDay, std::nullopt, 7, berlin), DatabaseError);
+    EXPECT_THROW(PastItsDay::count(*bare, activeDay, std::nullopt, 7, berlin), DatabaseError);
 
     // The quiet-carry lookup fails after both task reads succeeded.
     auto queue = test::migratedMemoryDatabase();
@@ -262,6 +277,7 @@ TEST(PastItsDay, FetchPassesDatabaseErrorsOn)
         Records::save(db, dated("t", at(3, 3), 0));
         db.execute(QStringLiteral("DROP TABLE activity_log"));
         EXPECT_THROW(fetchIn(db), DatabaseError);
+        EXPECT_THROW(PastItsDay::count(db, activeDay, std::nullopt, 7, berlin), DatabaseError);
     });
 }
 

@@ -90,6 +90,21 @@ TEST(SeedData, EachGateIsItsOwn)
     EXPECT_EQ(f.count(QStringLiteral("calendarEvent")), 6);
 }
 
+// Whether a seeding would write, told by reading only.
+TEST(SeedData, WouldSeedWhileEitherTableIsEmpty)
+{
+    SeedFixture f;
+    EXPECT_TRUE(SeedData::wouldSeed(*f.database));
+    SeedData::seedTasksIfEmpty(*f.database, f.clock, f.calendar);
+    EXPECT_TRUE(SeedData::wouldSeed(*f.database)) << "no calendar event yet";
+    SeedData::seedCalendarEventsIfEmpty(*f.database, f.clock, f.calendar);
+    EXPECT_FALSE(SeedData::wouldSeed(*f.database));
+
+    SeedFixture eventsOnly;
+    SeedData::seedCalendarEventsIfEmpty(*eventsOnly.database, eventsOnly.clock, eventsOnly.calendar);
+    EXPECT_TRUE(SeedData::wouldSeed(*eventsOnly.database)) << "no task yet";
+}
+
 TEST(SeedData, AClashingIdLeavesNoSampleRowBehind)
 {
     SeedFixture f;

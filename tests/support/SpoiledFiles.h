@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace wendril::test {
@@ -20,9 +21,33 @@ struct SpoiledFile {
     std::function<void(const QString& path)> spoil;
 };
 
+// Damage that reading the schema and its migrations does not meet: the
+// task table's first page overwritten, found by the check or by the first
+// read of a task.
+inline SpoiledFile damagedTaskPage()
+{
+    return {"the task table's first page overwritten", [](const QString& path) {
+                qint64 page = 0;
+                qint64 pageSize = 0;
+                {
+                    const std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
+                    page = db->fetchValue<qint64>(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'task'"))
+                               .value_or(0);
+                    pageSize = db->fetchValue<qint64>(QStringLiteral("PRAGMA page_size")).value_or(0);
+                }
+                ASSERT_GT(page, 1);
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_GE(file.size(), page * pageSize);
+                file.seek((page - 1) * pageSize);
+                file.write(QByteArray(int(pageSize), '\xa5'));
+            }};
+}
+
 inline std::vector<SpoiledFile> damagedFiles()
 {
     return {
+        damagedTaskPage(),
         {"a page overwritten",
             [](const QString& path) {
                 QFile file(path);

@@ -21,6 +21,7 @@
 #include "window/LoginView.h"
 #include "window/MainView.h"
 #include "state/AppState.h"
+#include "stores/PastItsDayStore.h"
 #include "state/AuthManager.h"
 #include "state/Startup.h"
 #include "support/DelayBounds.h"
@@ -691,6 +692,8 @@ TEST_F(WendrilMainAppTest, TheFirstFrameIsLoggedOnceTheDaysRowsArePainted)
     ASSERT_FALSE(mainView->router()->page()->findChildren<rows::TaskRowView*>().isEmpty())
         << "the sample day has rows";
     EXPECT_GT(*rowsPaintedBefore, 0);
+    ASSERT_TRUE(app->appState());
+    EXPECT_FALSE(app->appState()->pastItsDay().keepsList()) << "the first screen reads only the list's counts";
 }
 
 // An update framework that answers a user's check as told.

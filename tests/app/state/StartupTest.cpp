@@ -381,6 +381,52 @@ TEST_F(StartupTest, ADamagedOrNewerDatabaseIsRefusedUnchangedAndSaysWhy)
     }
 }
 
+// A refused start leaves nothing of it at work on the file: a start right
+// after it, on a sound file put in the refused one's place, finds that file
+// sound, however soon it comes.
+TEST_F(StartupTest, AStartRightAfterARefusedOneFindsTheFileInItsPlaceSound)
+{
+    const QString sound = folder.filePath(QStringLiteral("sound.sqlite3"));
+    {
+        DatabaseManager made(sound, std::nullopt);
+        made.dbWriter().write([](Database& db) {
+            for (int i = 0; i < 40; ++i)
+                Records::save(db, task(QStringLiteral("t-%1").arg(i), QStringLiteral("Task %1").arg(i)));
+        });
+    }
+    const test::SpoiledFile damaged = test::damagedTaskPage();
+    Startup::Options o = options();
+    o.databasePath = folder.filePath(QStringLiteral("replaced.sqlite3"));
+    auto putInPlace = [&](bool spoiled) {
+        for (const char* suffix : {"", "-shm"})
+            QFile::remove(o.databasePath + QLatin1String(suffix));
+        ASSERT_TRUE(QFile::copy(sound, o.databasePath));
+        if (spoiled)
+            damaged.spoil(o.databasePath);
+    };
+    // The spoiled file gets past the opening: the check beside refuses it,
+    // after the session's first reads began.
+    putInPlace(true);
+    EXPECT_NO_THROW(DatabaseManager(o.databasePath, std::nullopt, DatabaseManager::FileCheck::Beside));
+
+    startup = std::make_unique<Startup>(o, [this](std::unique_ptr<AppState> published) { state = std::move(published); });
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        putInPlace(true);
+        runTask(startup->run());
+        ASSERT_FALSE(state);
+        ASSERT_EQ(startup->openFailure(), Startup::openFailureSentence(DatabaseOpenFailure::Damaged, o.databasePath));
+
+        putInPlace(false);
+        runTask(startup->run());
+        ASSERT_TRUE(state) << startup->openFailure().value_or(QString()).toStdString();
+        EXPECT_EQ(state->db().dbWriter().read([](Database& db) {
+            return db.fetchValue<qint64>(QStringLiteral("SELECT count(*) FROM task"));
+        }), 40);
+        state.reset();
+    }
+}
+
 // Planned yesterday in the Other section and left open.
 WendrilTask leftover(const QString& id)
 {

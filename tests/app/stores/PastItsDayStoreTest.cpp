@@ -43,6 +43,14 @@ struct PastFixture {
         return std::make_unique<PastItsDayStore>(f.db,
             DayNavigation::activeDay(f.clock.now(), f.calendar), hasRunBefore, preferences, f.calendarSource());
     }
+
+    // A store that reads the whole list, as the views that show it ask.
+    std::unique_ptr<PastItsDayStore> makeKeepingList()
+    {
+        auto store = make();
+        store->keepList();
+        return store;
+    }
 };
 
 TEST(PastItsDayStore, GroupsTheListByDayWithTheHomesNames)
@@ -54,7 +62,7 @@ TEST(PastItsDayStore, GroupsTheListByDayWithTheHomesNames)
         test::inProject(planned("a", 8), "p"), test::inPillar(planned("b", 9), "f"),
         test::inProject(planned("c", 8), "gone"), planned("d", 1),
         planned("tomorrow", 11));
-    const auto store = p.make();
+    const auto store = p.makeKeepingList();
 
     // Tuesday 10 March: Monday first, then Sunday, then the first of the month.
     EXPECT_EQ(store->ids(), idSet({"a", "b", "c", "d"}));
@@ -78,7 +86,7 @@ TEST(PastItsDayStore, ANewDayOrClosedDayRestartsTheList)
     PastFixture p;
     p.preferences.setValue(PastItsDayStore::lastClosedDateKey, QString());
     p.f.insert(planned("placed", 9, 0), planned("unplaced", 9));
-    const auto store = p.make();
+    const auto store = p.makeKeepingList();
     EXPECT_FALSE(store->lastClosedDate()) << "empty text is no day";
     EXPECT_EQ(store->ids(), idSet({"unplaced"})) << "yesterday's plan is still carry-over's";
 
@@ -103,7 +111,7 @@ TEST(PastItsDayStore, AFailedRestartKeepsTheListAndIsLogged)
 {
     PastFixture p;
     p.f.insert(planned("a", 8));
-    const auto store = p.make();
+    const auto store = p.makeKeepingList();
     ASSERT_EQ(store->ids(), idSet({"a"}));
 
     test::LogCapture log("wendril.app.DB");
@@ -116,6 +124,42 @@ TEST(PastItsDayStore, AFailedRestartKeepsTheListAndIsLogged)
     EXPECT_EQ(store->ids(), idSet({"a"})) << "the list read before stays";
     EXPECT_EQ(store->recentCount(), 1);
     EXPECT_EQ(log.matching(QStringLiteral("PastItsDayStore observation error: ")).size(), 1);
+}
+
+// The first screen shows only how many tasks are on the list: the list is
+// read once a view asks for it, and the counts stay the same.
+TEST(PastItsDayStore, CountsWithoutReadingTheListUntilAViewKeepsIt)
+{
+    PastFixture p;
+    p.f.insert(planned("a", 8), planned("b", 9), planned("old", 1), planned("tomorrow", 11));
+    const auto store = p.make();
+    EXPECT_FALSE(store->keepsList());
+    EXPECT_EQ(store->count(), 3);
+    EXPECT_EQ(store->recentCount(), 2) << "the first of the month is more than a week back";
+    EXPECT_TRUE(store->tasks().empty());
+    EXPECT_TRUE(store->ids().isEmpty());
+
+    // Live, and restarted for a new day, without the list.
+    p.f.insert(planned("c", 7));
+    ASSERT_TRUE(test::processEventsUntil([&] { return store->count() == 4; }));
+    EXPECT_EQ(store->recentCount(), 3);
+    store->dayDidChange(dayStart(12));
+    EXPECT_EQ(store->count(), 5) << "the 11th has passed too";
+    EXPECT_EQ(store->recentCount(), 4) << "the look-back starts on the 5th";
+    EXPECT_TRUE(store->ids().isEmpty());
+
+    int countNotices = 0;
+    int idNotices = 0;
+    QObject::connect(store.get(), &PastItsDayStore::countChanged, [&] { ++countNotices; });
+    QObject::connect(store.get(), &PastItsDayStore::idsChanged, [&] { ++idNotices; });
+    store->keepList();
+    store->keepList();
+    EXPECT_TRUE(store->keepsList());
+    EXPECT_EQ(store->ids(), idSet({"a", "b", "c", "old", "tomorrow"}));
+    EXPECT_EQ(store->count(), 5);
+    EXPECT_EQ(store->recentCount(), 4);
+    EXPECT_EQ(countNotices, 0) << "the counts were already right";
+    EXPECT_EQ(idNotices, 1);
 }
 
 TEST(PastItsDayStore, TheNoticeIsShownOnlyToEarlierUsersWithSomethingToShow)
@@ -152,7 +196,7 @@ TEST(PastItsDayStore, TheNoticeIsShownOnlyToEarlierUsersWithSomethingToShow)
     p.f.insert(planned("a", 8));
     const auto store = p.make(true);
     p.f.db.dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task")); });
-    ASSERT_TRUE(test::processEventsUntil([&] { return store->tasks().empty(); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return store->count() == 0; }));
     EXPECT_TRUE(store->isNoticePending());
     int notices = 0;
     QObject::connect(store.get(), &PastItsDayStore::isNoticePendingChanged, [&] { ++notices; });

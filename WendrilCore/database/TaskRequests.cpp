@@ -191,31 +191,39 @@ TaskRequest inboxActive(const TaskPredicate& recent)
     // already keeps out what was finished today, so the day start changes
     // nothing. Every column read is in the partial index of open unplanned
     // tasks, and staleness reads only the recent activity: the count never
-    // touches the history of finished or planned tasks.
-    return TaskRequest{
-        {QStringLiteral("someday = 0"), QStringLiteral("archived = 0"), QStringLiteral("pinned_type IS NULL"),
-            QStringLiteral("planned_at IS NULL"), QStringLiteral("completed = 0"), QStringLiteral("canceled = 0"),
-            QStringLiteral("trashed_at IS NULL")},
-        {},
-        inboxOrder,
-        {},
-    }
+    // touches the history of finished or planned tasks. Staleness is checked
+    // first: it keeps out most of a long history's open tasks, and costs
+    // less than the home and waiting checks it spares them.
+    return TaskRequest{{}, {}, inboxOrder, {}}
+        .filtered(recent)
+        .filtered(TaskPredicate{
+            QStringLiteral("someday = 0 AND archived = 0 AND pinned_type IS NULL AND planned_at IS NULL AND "
+                           "completed = 0 AND canceled = 0 AND trashed_at IS NULL"),
+            {}})
         .filtered(inboxParentablePredicate())
-        .filtered(excludingWaitingSQL())
-        .filtered(recent);
+        .filtered(excludingWaitingSQL());
 }
 
 }  // namespace
 
 TaskRequest inboxActiveCountRequest(const QDateTime&, const std::optional<QDateTime>& now)
 {
-    return inboxActive(now ? TaskStaleness::recentlyActiveSQL(*now)
-                           : TaskPredicate{TaskStaleness::recentlyActiveSQL(), {}});
+    return inboxActive(now ? TaskStaleness::recentlyActiveOpenSQL(*now)
+                           : TaskPredicate{TaskStaleness::recentlyActiveOpenSQL(), {}});
 }
 
 TaskRequest inboxActiveRowsRequest(const QDateTime& now)
 {
     return inboxActive(TaskStaleness::recentlyActiveRowSQL(now));
+}
+
+InboxActiveParts inboxActiveCountParts(const QDateTime& now)
+{
+    InboxActiveParts parts{inboxActive(TaskStaleness::recentlyTouchedSQL(now)),
+        inboxActive(TaskStaleness::openWithRecentActivitySQL(now))};
+    parts.touched.ordering.clear();
+    parts.withActivity.ordering.clear();
+    return parts;
 }
 
 TaskRequest planBacklogRequest()

@@ -141,7 +141,7 @@ TEST(KeyList, RowsHaveOnlyTheColumnsAndSaveUpdatesInPlace)
 // keeps every row and the given order.
 TEST(KeyList, InsertAllKeepsEveryRowInOrder)
 {
-    for (const int count : {0, 1, 2, 255, 256, 257, 700}) {
+    for (const int count : {0, 1, 2, 255, 256, 257, 511, 512, 513, 700, 1100}) {
         DatabaseQueue queue;
         queue.write([&](Database& db) {
             db.execute(QStringLiteral("CREATE TABLE sample (id TEXT NOT NULL PRIMARY KEY, note TEXT, count INTEGER NOT "

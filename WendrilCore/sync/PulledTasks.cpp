@@ -5,7 +5,6 @@
 #include "diagnostics/BestEffort.h"
 #include "diagnostics/Logging.h"
 #include "sql/Database.h"
-#include "sql/SqlText.h"
 #include "writes/DayPlanWrites.h"
 #include "writes/FollowUpWrites.h"
 #include "writes/WaitingMarkers.h"
@@ -123,28 +122,12 @@ void persistPulledTasks(const std::vector<WendrilTask>& tasks, Database& db, con
         run.clear();
         runIds.clear();
     };
-    // Which tasks are here already, in one read: a first pull then looks up
-    // no row by itself. An id met again in the list is read afresh, since
-    // its first copy has been written by then.
-    QStringList ids;
-    ids.reserve(qsizetype(tasks.size()));
-    for (const WendrilTask& task : tasks)
-        ids << task.id;
-    QSet<QString> stored;
-    for (const QString& id : db.fetchColumn<QString>(
-             QStringLiteral("SELECT id FROM task WHERE id IN (SELECT value FROM json_each(?))"), {SqlText::jsonArray(ids)}))
-        stored.insert(id);
-    QSet<QString> met;
     for (const WendrilTask& task : tasks) {
         // A second copy of an id in the run merges into the first, as it
         // would after the first's own insert.
         if (runIds.contains(task.id))
             insertRun();
-        const bool metBefore = met.contains(task.id);
-        met.insert(task.id);
-        const std::optional<WendrilTask> local = metBefore || stored.contains(task.id)
-            ? Records::fetchByKey<WendrilTask>(db, task.id)
-            : std::nullopt;
+        const std::optional<WendrilTask> local = Records::fetchByKey<WendrilTask>(db, task.id);
         if (!local) {
             run.push_back(task);
             runIds.insert(task.id);

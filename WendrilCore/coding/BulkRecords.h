@@ -10,14 +10,16 @@ namespace wendril::Records {
 
 namespace detail {
 
-// The most rows one statement of `insertAll` inserts: a power of two, with
-// at most SQLite's default limit of bound values (32,766) in all.
+// The most rows one statement of `insertAll` inserts: a power of two up to
+// 512, with at most SQLite's default limit of bound values (32,766) in all.
+// Each statement costs a statement journal and a flush of the full-text
+// tables its triggers write, so fewer, larger statements write faster.
 template <class Record>
 std::size_t maxInsertRows()
 {
     static const std::size_t rows = [] {
         const std::size_t columns = std::size_t(Coding::columns<Record>().size());
-        std::size_t most = 256;
+        std::size_t most = 512;
         while (most > 1 && most * columns > 32766)
             most /= 2;
         return most;
@@ -30,13 +32,13 @@ std::size_t maxInsertRows()
 template <class Record>
 const QString& insertRowsSql(std::size_t rows)
 {
-    static const std::array<QString, 9> made = [] {
+    static const std::array<QString, 10> made = [] {
         const QString row = QLatin1Char('(')
             + QStringList(Coding::columns<Record>().size(), QStringLiteral("?")).join(QLatin1String(", "))
             + QLatin1Char(')');
         const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
                                  .arg(quoted(QString::fromLatin1(Record::tableName)), quotedColumns<Record>());
-        std::array<QString, 9> statements;
+        std::array<QString, 10> statements;
         for (std::size_t power = 0; (std::size_t(1) << power) <= maxInsertRows<Record>(); ++power)
             statements.at(power) = head + QStringList(qsizetype(1) << power, row).join(QLatin1String(", "));
         return statements;

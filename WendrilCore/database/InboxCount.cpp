@@ -32,7 +32,16 @@ QSet<QString> countedIds(Database& db, TaskRequest request, const QString& from 
 qint64 InboxCount::fetch(Database& db, const QDateTime& now)
 {
     countedAt_.reset();
-    counted_ = countedIds(db, TaskRequests::inboxActiveCountRequest(now, now));
+    // In two parts, each read from what narrows it; one statement, so both
+    // parts see the same moment. A task in both is counted once.
+    const TaskRequests::InboxActiveParts parts = TaskRequests::inboxActiveCountParts(now);
+    Arguments arguments = parts.touched.arguments;
+    arguments.insert(arguments.end(), parts.withActivity.arguments.begin(), parts.withActivity.arguments.end());
+    counted_.clear();
+    for (const QString& id : db.fetchColumn<QString>(QStringLiteral("SELECT id FROM task ") + parts.touched.tail()
+                 + QStringLiteral(" UNION ALL SELECT id FROM task NOT INDEXED ") + parts.withActivity.tail(),
+             arguments))
+        counted_.insert(id);
     countedAt_ = now;
     return counted_.size();
 }

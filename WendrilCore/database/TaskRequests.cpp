@@ -185,37 +185,53 @@ TaskRequest inboxRequest(const QDateTime& todayStart)
 
 namespace {
 
-TaskRequest inboxActive(const TaskPredicate& recent)
+// Where the staleness check stands among the conditions, which SQLite
+// checks in their order.
+enum class Staleness { First, Last };
+
+TaskRequest inboxActive(const TaskPredicate& recent, Staleness staleness = Staleness::First)
 {
     // The Inbox's rows that are open, unplanned and not stale. Being open
     // already keeps out what was finished today, so the day start changes
     // nothing. Every column read is in the partial index of open unplanned
     // tasks, and staleness reads only the recent activity: the count never
-    // touches the history of finished or planned tasks.
-    return TaskRequest{
-        {QStringLiteral("someday = 0"), QStringLiteral("archived = 0"), QStringLiteral("pinned_type IS NULL"),
-            QStringLiteral("planned_at IS NULL"), QStringLiteral("completed = 0"), QStringLiteral("canceled = 0"),
-            QStringLiteral("trashed_at IS NULL")},
-        {},
-        inboxOrder,
-        {},
-    }
-        .filtered(inboxParentablePredicate())
-        .filtered(excludingWaitingSQL())
-        .filtered(recent);
+    // touches the history of finished or planned tasks. Over every open
+    // unplanned task, staleness is checked first: it keeps out most of a
+    // long history, and costs less than the home and waiting checks it
+    // spares them. A probe of each row's own activity goes last instead.
+    TaskRequest request{{}, {}, inboxOrder, {}};
+    if (staleness == Staleness::First)
+        request = request.filtered(recent);
+    request = request
+                  .filtered(TaskPredicate{
+                      QStringLiteral("someday = 0 AND archived = 0 AND pinned_type IS NULL AND planned_at IS NULL "
+                                     "AND completed = 0 AND canceled = 0 AND trashed_at IS NULL"),
+                      {}})
+                  .filtered(inboxParentablePredicate())
+                  .filtered(excludingWaitingSQL());
+    return staleness == Staleness::Last ? request.filtered(recent) : request;
 }
 
 }  // namespace
 
 TaskRequest inboxActiveCountRequest(const QDateTime&, const std::optional<QDateTime>& now)
 {
-    return inboxActive(now ? TaskStaleness::recentlyActiveSQL(*now)
-                           : TaskPredicate{TaskStaleness::recentlyActiveSQL(), {}});
+    return inboxActive(now ? TaskStaleness::recentlyActiveOpenSQL(*now)
+                           : TaskPredicate{TaskStaleness::recentlyActiveOpenSQL(), {}});
 }
 
 TaskRequest inboxActiveRowsRequest(const QDateTime& now)
 {
-    return inboxActive(TaskStaleness::recentlyActiveRowSQL(now));
+    return inboxActive(TaskStaleness::recentlyActiveRowSQL(now), Staleness::Last);
+}
+
+InboxActiveParts inboxActiveCountParts(const QDateTime& now)
+{
+    InboxActiveParts parts{inboxActive(TaskStaleness::recentlyTouchedSQL(now)),
+        inboxActive(TaskStaleness::openWithRecentActivitySQL(now))};
+    parts.touched.ordering.clear();
+    parts.withActivity.ordering.clear();
+    return parts;
 }
 
 TaskRequest planBacklogRequest()

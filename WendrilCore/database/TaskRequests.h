@@ -75,6 +75,16 @@ TaskRequest inboxActiveCountRequest(const QDateTime& todayStart, const std::opti
 // The same rows, for checking a few rows at a time (see InboxCount): each
 // row probes its own recent activity.
 TaskRequest inboxActiveRowsRequest(const QDateTime& now);
+// The rows of `inboxActiveCountRequest(…, now)` in two parts, whose union
+// they are: those created or edited recently, and those only recent
+// activity keeps, to be read by rowid (`FROM task NOT INDEXED`). Each part
+// is read from what narrows it, so no open unplanned task is looked up in
+// the recent activity. In no order.
+struct InboxActiveParts {
+    TaskRequest touched;
+    TaskRequest withActivity;
+};
+InboxActiveParts inboxActiveCountParts(const QDateTime& now);
 TaskRequest planBacklogRequest();
 // The tasks in the trash, in no set order (the sidebar counts them).
 TaskRequest trashRequest();

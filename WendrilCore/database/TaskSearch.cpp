@@ -413,6 +413,23 @@ QString recentlyActiveSince(const QString& cutoff)
         .arg(cutoff);
 }
 
+// Created or edited since the cutoff.
+QString touchedSince(const QString& cutoff)
+{
+    return QStringLiteral("created_at >= %1 OR updated_at >= %1").arg(cutoff);
+}
+
+// Open tasks with activity since the cutoff, as a list of rowids. The recent
+// activity is matched against the index of open tasks, so the list holds
+// only open tasks and a row is checked against it by its rowid.
+QString openWithActivitySince(const QString& cutoff)
+{
+    return QStringLiteral(
+        "rowid IN (SELECT t.rowid FROM activity_log a JOIN task t INDEXED BY idx_task_open ON t.id = a.task_id "
+        "WHERE a.timestamp >= %1 AND t.completed = 0 AND t.canceled = 0 AND t.trashed_at IS NULL)")
+        .arg(cutoff);
+}
+
 QString databaseClockCutoff()
 {
     return QStringLiteral("datetime('now', '-") + QString::number(staleAfterDays) + QStringLiteral(" days')");
@@ -429,6 +446,32 @@ TaskPredicate recentlyActiveSQL(const QDateTime& now)
 {
     const SqlValue cutoff = RowTimestamp::bound(now.toUTC().addDays(-staleAfterDays));
     return TaskPredicate{recentlyActiveSince(QStringLiteral("?")), {cutoff, cutoff, cutoff}};
+}
+
+QString recentlyActiveOpenSQL()
+{
+    const QString cutoff = databaseClockCutoff();
+    return touchedSince(cutoff) + QStringLiteral(" OR ") + openWithActivitySince(cutoff);
+}
+
+TaskPredicate recentlyActiveOpenSQL(const QDateTime& now)
+{
+    const SqlValue cutoff = RowTimestamp::bound(now.toUTC().addDays(-staleAfterDays));
+    return TaskPredicate{touchedSince(QStringLiteral("?")) + QStringLiteral(" OR ")
+            + openWithActivitySince(QStringLiteral("?")),
+        {cutoff, cutoff, cutoff}};
+}
+
+TaskPredicate recentlyTouchedSQL(const QDateTime& now)
+{
+    const SqlValue cutoff = RowTimestamp::bound(now.toUTC().addDays(-staleAfterDays));
+    return TaskPredicate{touchedSince(QStringLiteral("?")), {cutoff, cutoff}};
+}
+
+TaskPredicate openWithRecentActivitySQL(const QDateTime& now)
+{
+    return TaskPredicate{openWithActivitySince(QStringLiteral("?")),
+        {RowTimestamp::bound(now.toUTC().addDays(-staleAfterDays))}};
 }
 
 TaskPredicate recentlyActiveRowSQL(const QDateTime& now)

@@ -148,6 +148,17 @@ QSet<QString> staleIds(Database& db, const QDateTime& now);
 QString recentlyActiveSQL();
 // The same, the cutoff bound `staleAfterDays` days before `now`.
 TaskPredicate recentlyActiveSQL(const QDateTime& now);
+// The same condition for a task known to be open (not completed, canceled or
+// trashed), which is all it may be used for: the recent activity is first
+// matched to the open tasks, so each row is checked against a short list of
+// rowids instead of every recent activity's task id.
+QString recentlyActiveOpenSQL();
+TaskPredicate recentlyActiveOpenSQL(const QDateTime& now);
+// Its two halves, for reading each from what narrows it: created or edited
+// since the cutoff; open with activity since the cutoff, which a read
+// answers quickest by the listed rowids (`FROM task NOT INDEXED`).
+TaskPredicate recentlyTouchedSQL(const QDateTime& now);
+TaskPredicate openWithRecentActivitySQL(const QDateTime& now);
 // The same condition probing each row's own activity instead of listing the
 // recent activity first: cheaper for a few rows, dearer for many.
 TaskPredicate recentlyActiveRowSQL(const QDateTime& now);

@@ -141,7 +141,7 @@ TEST(KeyList, RowsHaveOnlyTheColumnsAndSaveUpdatesInPlace)
 // keeps every row and the given order.
 TEST(KeyList, InsertAllKeepsEveryRowInOrder)
 {
-    for (const int count : {0, 1, 2, 255, 256, 257, 700}) {
+    for (const int count : {0, 1, 2, 255, 256, 257, 511, 512, 513, 700, 1100}) {
         DatabaseQueue queue;
         queue.write([&](Database& db) {
             db.execute(QStringLiteral("CREATE TABLE sample (id TEXT NOT NULL PRIMARY KEY, note TEXT, count INTEGER NOT "
@@ -212,9 +212,24 @@ TEST(ApiDates, ReadInternetDateTimesWithOrWithoutFractions)
         {"2025-02-30T09:15:00Z", std::nullopt},
         {"2025-01-31T24:00:00Z", std::nullopt},
         {"", std::nullopt},
+        {"2025-01-31t09:15:00.250z", utc(2025, 1, 31, 9, 15, 0, 250)},
+        {"2025-01-31T09:15:00.123456789Z", utc(2025, 1, 31, 9, 15, 0, 123)},
+        {"2025-01-31T09:15:00.1234567890Z", std::nullopt},
+        {"2025-01-31T09:15:00.Z", std::nullopt},
+        {"2025-01-31T09:15:00.5", std::nullopt},
+        {"2025-01-31T09:15:00+0100", std::nullopt},
+        {"2025-01-31T09:15:00+01:00:00", std::nullopt},
+        {"2025-01-31T09:15:00+24:00", std::nullopt},
+        {"2025-01-31T09:15:00-01:60", std::nullopt},
+        {"2025-01-31T09:15:00ZZ", std::nullopt},
+        {"2025-01-31T09:15:00Z\n", std::nullopt},
+        {"2025-01-31T09:15:60Z", std::nullopt},
+        {"2025-1-31T09:15:00Z", std::nullopt},
+        {"+025-01-31T09:15:00Z", std::nullopt},
+        {"\u0662025-01-31T09:15:00Z", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ApiDates::parse(QString::fromLatin1(c.text)), c.moment) << c.text;
+        EXPECT_EQ(ApiDates::parse(QString::fromUtf8(c.text)), c.moment) << c.text;
     const QDateTime berlin(QDate(2025, 7, 1), QTime(12, 0, 0, 750), QTimeZone("Europe/Berlin"));
     EXPECT_EQ(ApiDates::format(berlin), QStringLiteral("2025-07-01T10:00:00Z"));
 }

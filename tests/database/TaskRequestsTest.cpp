@@ -1,6 +1,7 @@
 #include "database/TaskRequests.h"
 
 #include "coding/Records.h"
+#include "database/InboxCount.h"
 #include "database/TaskSearch.h"
 #include "planning/PastItsDay.h"
 #include "planning/PastItsDayRequests.h"
@@ -274,6 +275,7 @@ TEST_F(TaskRequestsTest, InboxCountMatchesTheStaleIdDefinitionOverEveryKindOfRow
         {"active", old, old, {stamp(cutoff.addDays(-90)), stamp(now.addDays(-3))}},
         {"activeAtCutoff", old, nullptr, {stamp(cutoff)}},
         {"activeBeforeCutoff", old, old, {stamp(cutoff.addMSecs(-1))}},
+        {"editedAndActive", old, stamp(now.addDays(-2)), {stamp(now.addDays(-4)), stamp(now.addDays(-5))}},
         {"untouched", old, nullptr, {}},
     };
     struct Kind {
@@ -351,6 +353,12 @@ TEST_F(TaskRequestsTest, InboxCountMatchesTheStaleIdDefinitionOverEveryKindOfRow
         EXPECT_EQ(queue->read([&](Database& db) { return inboxActiveCountRequest(todayStart, moment).fetchCount(db); }),
             qint64(expected.size()))
             << name;
+        if (moment) {
+            // The sidebar's count, read in parts.
+            InboxCount inbox;
+            EXPECT_EQ(queue->read([&](Database& db) { return inbox.fetch(db, *moment); }), qint64(expected.size()))
+                << name;
+        }
     }
     // The fixture reaches both sides of the cutoff.
     EXPECT_EQ(sorted(inboxCountByStaleIds(todayStart, now)),
@@ -358,13 +366,15 @@ TEST_F(TaskRequestsTest, InboxCountMatchesTheStaleIdDefinitionOverEveryKindOfRow
             "open-activeAtCutoff-inboxFolder", "open-activeAtCutoff-none", "open-created-empty",
             "open-created-inboxFolder", "open-created-none", "open-createdAtCutoff-empty",
             "open-createdAtCutoff-inboxFolder", "open-createdAtCutoff-none", "open-edited-empty",
-            "open-edited-inboxFolder", "open-edited-none", "waitingDeleted-active-empty",
+            "open-edited-inboxFolder", "open-edited-none", "open-editedAndActive-empty",
+            "open-editedAndActive-inboxFolder", "open-editedAndActive-none", "waitingDeleted-active-empty",
             "waitingDeleted-active-inboxFolder", "waitingDeleted-active-none", "waitingDeleted-activeAtCutoff-empty",
             "waitingDeleted-activeAtCutoff-inboxFolder", "waitingDeleted-activeAtCutoff-none",
             "waitingDeleted-created-empty", "waitingDeleted-created-inboxFolder", "waitingDeleted-created-none",
             "waitingDeleted-createdAtCutoff-empty", "waitingDeleted-createdAtCutoff-inboxFolder",
             "waitingDeleted-createdAtCutoff-none", "waitingDeleted-edited-empty", "waitingDeleted-edited-inboxFolder",
-            "waitingDeleted-edited-none"}));
+            "waitingDeleted-edited-none", "waitingDeleted-editedAndActive-empty",
+            "waitingDeleted-editedAndActive-inboxFolder", "waitingDeleted-editedAndActive-none"}));
 }
 
 TEST_F(TaskRequestsTest, HomelessTasksGoToThePushedInboxPillarElseThePushedProject)

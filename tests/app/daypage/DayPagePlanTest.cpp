@@ -1346,7 +1346,7 @@ TEST_F(DayPagePlan, TheSheetSaysHowManyTasksPassedTheirDayFromTheFirstOne)
         t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
         wendril::Records::save(db, t);
     });
-    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 1; }));
     QWidget window;
     state->sidebar().setMainWindow(&window);
     state->sidebar().setPastItsDayPresented(true);
@@ -1425,7 +1425,7 @@ TEST_F(DayPagePlan, TheSheetGlidesToTheAnchorRowAndItsCloseButtonLights)
             wendril::Records::save(db, t);
         }
     });
-    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == 20; }));
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 20; }));
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduce motion" : "motion");
         design::test::Design look(reduced);
@@ -1490,8 +1490,7 @@ TEST_F(DayPagePlan, TheSheetBuildsOnlyTheRowsNearTheViewAndKeysReachTheRest)
             wendril::Records::save(db, t);
         }
     });
-    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == total; }));
-    const QStringList order = state->pastItsDay().orderedIds();
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == total; }));
     QWidget window;
     state->sidebar().setMainWindow(&window);
     state->sidebar().setPastItsDayPresented(true);
@@ -1500,6 +1499,7 @@ TEST_F(DayPagePlan, TheSheetBuildsOnlyTheRowsNearTheViewAndKeysReachTheRest)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     sheet.activateWindow();
     settle();
+    const QStringList order = state->pastItsDay().orderedIds();
     constexpr qsizetype screenful = 40;
     ASSERT_FALSE(sheet.rows().isEmpty());
     EXPECT_LT(sheet.rows().size(), screenful) << "only the rows near the viewport are built";
@@ -1596,7 +1596,7 @@ TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)
             wendril::Records::save(db, t);
         }
     });
-    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 3; }));
     QWidget window;
     state->sidebar().setMainWindow(&window);
     state->sidebar().setPastItsDayPresented(true);
@@ -1653,7 +1653,7 @@ TEST_F(DayPagePlan, SOpensOneRowsPickerOrTheBatchPickerAndAnOpenPickerPassesKeys
             wendril::Records::save(db, t);
         }
     });
-    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().orderedIds().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 2; }));
     state->sidebar().setPastItsDayPresented(true);
     PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context);
     sheet.show();

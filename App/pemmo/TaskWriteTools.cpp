@@ -342,12 +342,13 @@ QCoro::Task<QString> AIToolExecutor::Private::createTask(AIToolExecutor& executo
     } catch (...) {
         task.reset();
     }
-    // The task exists, but without its state read back there is nothing
-    // true to report: the failure says so.
-    if (!task)
-        co_return toolError(QStringLiteral("Failed to create task"), QStringLiteral("database"), true);
     QJsonObject answer = TaskToolOutput::written(true, QStringLiteral("task"));
     answer.insert(QStringLiteral("id"), id);
+    if (!task) {
+        // The task exists: a retry would make a second one.
+        answer.insert(QStringLiteral("title"), title);
+        co_return PemmoDayPlanToolOutput::json(answer);
+    }
     answer.insert(QStringLiteral("title"), task->title);
     answer.insert(QStringLiteral("task"), TaskToolOutput::state(*task, calendar(executor).timeZone()));
     if (task->goalId)

@@ -199,7 +199,7 @@ TEST_F(CreateTaskTest, RefusalsCreateNothing)
     EXPECT_TRUE(db.dbWriter().read([](Database& d) { return Records::fetchAll<WendrilTask>(d); }).empty());
 }
 
-TEST_F(CreateTaskTest, AFailedReadBackAnswersTheFailureThoughTheTaskExists)
+TEST_F(CreateTaskTest, AFailedReadBackStillAnswersTheNewIdSoTheModelDoesNotCreateItAgain)
 {
     // The task is made; its dating, the last write before the read-back,
     // leaves a row that no longer reads.
@@ -207,12 +207,18 @@ TEST_F(CreateTaskTest, AFailedReadBackAnswersTheFailureThoughTheTaskExists)
         d.execute(QStringLiteral("CREATE TRIGGER unreadable AFTER INSERT ON activity_log WHEN NEW.action <> 'created' "
                                  "BEGIN UPDATE task SET created_at = 'not a time' WHERE id = NEW.task_id; END"));
     });
-    EXPECT_EQ(call("create_task", R"({"title": "Water plants", "planned_at": "2026-03-11"})"),
-        R"({"error": "Failed to create task", "code": "database", "retryable": true})");
+    const QString answer = call("create_task", R"({"title": "Water plants", "planned_at": "2026-03-11"})");
+    const QJsonObject parsed = json(answer);
+    EXPECT_TRUE(parsed.value("success").toBool()) << answer.toStdString();
+    EXPECT_FALSE(parsed.value("id").toString().isEmpty());
+    EXPECT_EQ(parsed.value("title").toString(), "Water plants");
+    EXPECT_FALSE(parsed.contains("task"));
+    EXPECT_FALSE(answer.contains("Failed to create task"));
+    EXPECT_EQ(answer, QString::fromUtf8(QJsonDocument(parsed).toJson(QJsonDocument::Compact))) << "sorted, compact";
     const auto titles = db.dbWriter().read([](Database& d) {
         return d.fetchColumn<QString>(QStringLiteral("SELECT title FROM task"));
     });
-    EXPECT_EQ(titles, std::vector<QString>{"Water plants"}) << "the task stays, as far as it got";
+    EXPECT_EQ(titles, std::vector<QString>{"Water plants"}) << "one task, as far as it got";
 }
 
 }  // namespace

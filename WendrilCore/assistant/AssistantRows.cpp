@@ -215,7 +215,7 @@ qint64 pendingSuggestionCount(Database& db, const QString& dayString)
 std::vector<CalendarEvent> timedEvents(Database& db, const QDateTime& start, const QDateTime& end)
 {
     return Records::fetchAll<CalendarEvent>(db,
-        QStringLiteral("WHERE all_day = 0 AND status != 'cancelled' AND start_at >= ? AND start_at < ? "
+        QStringLiteral("WHERE all_day = 0 AND (status IS NULL OR status != 'cancelled') AND start_at >= ? AND start_at < ? "
                        "ORDER BY start_at ASC"),
         window(start, end));
 }

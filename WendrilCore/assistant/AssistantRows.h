@@ -85,8 +85,8 @@ qint64 overdueCount(Database& db, const QDateTime& start);
 qint64 dueCount(Database& db, const QDateTime& start, const QDateTime& end);
 // Pending suggestions of the day.
 qint64 pendingSuggestionCount(Database& db, const QString& dayString);
-// Timed events starting in [start, end) with a status other than
-// "cancelled" (an event without a status is left out too), by start time.
+// Timed events starting in [start, end) that are not cancelled (an event
+// without a status counts as not cancelled, as everywhere), by start time.
 std::vector<CalendarEvent> timedEvents(Database& db, const QDateTime& start, const QDateTime& end);
 
 // Suggestions resolved (status not pending, a resolution time) at or after

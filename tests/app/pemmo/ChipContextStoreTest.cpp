@@ -71,8 +71,9 @@ TEST_F(ChipContextStoreTest, TheSnapshotCountsTheDay)
     EXPECT_EQ(s.overdueCount, 1);
     EXPECT_TRUE(s.planExists);
     EXPECT_EQ(s.openTodayCount, 1);
-    // An event without a status is left out, as a cancelled one is.
-    EXPECT_EQ(s.meetingStarts, (std::vector<QDateTime>{utc(2026, 3, 10, 9, 0, 0), utc(2026, 3, 10, 12, 0, 0)}));
+    // No status counts as not cancelled.
+    EXPECT_EQ(s.meetingStarts,
+        (std::vector<QDateTime>{utc(2026, 3, 10, 9, 0, 0), utc(2026, 3, 10, 12, 0, 0), utc(2026, 3, 10, 14, 0, 0)}));
 
     const ChipContext context = chips->context(true, false, {"todoist"});
     EXPECT_EQ(context.firstMeeting, utc(2026, 3, 10, 12, 0, 0));

@@ -141,23 +141,27 @@ TEST_F(PlanningEngineTest, MeasuresTheWeekAndTodayFromTheDatabase)
     EXPECT_TRUE(block.contains("- Recurring uncommitted: \"Yesterday's\" (3 plans)")) << block.toStdString();
 }
 
-TEST_F(PlanningEngineTest, CountsOnlyEventsWithAStatusAndEveryPillarDeletedOrNot)
+TEST_F(PlanningEngineTest, CountsEventsWithoutAStatusAsNotCancelledAndEveryPillarDeletedOrNot)
 {
-    // Meetings of three at 10:00 (confirmed) and 12:00 (no status): only the first counts.
+    // Meetings of three at 10:00 (confirmed), 12:00 (no status) and 14:00
+    // (cancelled): the first two count, as the morning brief counts them.
     CalendarEvent confirmed = event("confirmed", utc(2026, 3, 10, 10, 0, 0));
     confirmed.status = QStringLiteral("confirmed");
     confirmed.attendeesCount = 3;
     CalendarEvent noStatus = event("unknown", utc(2026, 3, 10, 12, 0, 0));
     noStatus.attendeesCount = 3;
+    CalendarEvent cancelled = event("cancelled", utc(2026, 3, 10, 14, 0, 0));
+    cancelled.status = QStringLiteral("cancelled");
+    cancelled.attendeesCount = 3;
     Folder gone = pillar("gone", "Gone", 2);
     gone.deletedAt = utc(2026, 3, 1, 9, 0, 0);
-    store.insert(pillar("work", "Work", 1), gone, confirmed, noStatus,
+    store.insert(pillar("work", "Work", 1), gone, confirmed, noStatus, cancelled,
         inPillar(completed(task("w", "Work done"), utc(2026, 3, 9, 9, 0, 0)), "work"),
         inPillar(completed(task("g", "Done under a deleted pillar"), utc(2026, 3, 9, 10, 0, 0)), "gone"));
 
     const PlanningContext context = engine.computeContext();
-    EXPECT_EQ(context.meetingCount, 1);
-    EXPECT_DOUBLE_EQ(context.meetingHours, 1.0);
+    EXPECT_EQ(context.meetingCount, 2);
+    EXPECT_DOUBLE_EQ(context.meetingHours, 2.0);
     ASSERT_EQ(context.pillarDistribution.size(), 2u);
     EXPECT_EQ(context.pillarDistribution[1].name, "Gone");
     EXPECT_DOUBLE_EQ(context.pillarDistribution[0].actual, 50);

@@ -48,15 +48,11 @@ bool WindowKeys::isTextResponder(QWidget* widget)
         || qobject_cast<QAbstractSpinBox*>(widget);
 }
 
-bool WindowKeys::isActivelyEditingText(QWidget* widget)
+bool WindowKeys::takesTypedText(QWidget* widget)
 {
-    if (auto* line = qobject_cast<QLineEdit*>(widget))
-        return !line->text().isEmpty();
-    if (auto* text = qobject_cast<QTextEdit*>(widget))
-        return !text->document()->isEmpty();
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
-        return !plain->document()->isEmpty();
-    return false;
+    // An input method composes only in a widget that takes one, and what it
+    // composes is not yet in the field's text.
+    return isTextResponder(widget) || (widget && widget->testAttribute(Qt::WA_InputMethodEnabled));
 }
 
 bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
@@ -112,9 +108,9 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
             return true;
         }
         if (key == Qt::Key_Left || key == Qt::Key_Right) {
-            // A field with text moves its caret by words; an empty one has
-            // nothing to move, so the chord steps the day.
-            if (isActivelyEditingText(focus))
+            // Only while no text field has the focus, empty or composing:
+            // there the chord belongs to the field.
+            if (takesTypedText(focus))
                 return false;
             const SidebarSelection& selection = state_.sidebar().sidebarSelection();
             if ((selection.isPage(SidebarPage::Today) || selection.isPage(SidebarPage::Planner))

@@ -43,8 +43,9 @@ public:
     bool handleOpenAndFocusTitle();
     // The titles of the tasks that exist, in the given order.
     QStringList fetchTaskTitles(const QStringList& ids) const;
-    static bool isActivelyEditingText(QWidget* widget);
     static bool isTextResponder(QWidget* widget);
+    // A text field, or any widget an input method types into.
+    static bool takesTypedText(QWidget* widget);
 
 private:
     bool pickerRequest(QChar key);

@@ -52,6 +52,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -858,7 +859,7 @@ TEST_F(WindowKeysTest, FromTheAssistantTheChordsRequestFollowsThePanelSwitchByAB
     }
 }
 
-TEST_F(WindowKeysTest, CtrlArrowsStepTheDayUnlessAFieldHasTextToMoveThrough)
+TEST_F(WindowKeysTest, CtrlArrowsStepTheDayOnlyWhileNoTextFieldHasFocus)
 {
     state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
     host.setFocus();
@@ -873,11 +874,39 @@ TEST_F(WindowKeysTest, CtrlArrowsStepTheDayUnlessAFieldHasTextToMoveThrough)
     EXPECT_EQ(state->sidebar().viewedDay(), tomorrow) << "the field moved its caret instead";
     EXPECT_LT(field->cursorPosition(), 9);
 
-    // An empty field has no words to move through: the day steps back.
-    field->clear();
-    press(Qt::Key_Left, Qt::ControlModifier, field);
-    EXPECT_NE(state->sidebar().viewedDay(), tomorrow) << "an empty field passes the chord to the page";
-    EXPECT_TRUE(field->hasFocus());
+    // Nor from a field with nothing in it yet, or only what an input method
+    // is still composing: the chord stays the field's.
+    auto* typedInto = new QWidget(&host);
+    typedInto->setAttribute(Qt::WA_InputMethodEnabled);
+    typedInto->setFocusPolicy(Qt::StrongFocus);
+    typedInto->show();
+    struct Case {
+        const char* name;
+        QWidget* widget;
+        QString composing;
+    };
+    const std::vector<Case> cases{
+        {"an empty field", field, {}},
+        {"an empty field while an input method composes", field, QStringLiteral("ni")},
+        {"a widget an input method composes in", typedInto, QStringLiteral("ni")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        field->clear();
+        c.widget->setFocus();
+        QApplication::setActiveWindow(&host);
+        ASSERT_TRUE(c.widget->hasFocus());
+        if (!c.composing.isEmpty()) {
+            QInputMethodEvent composing(c.composing, {});
+            QApplication::sendEvent(c.widget, &composing);
+        }
+        press(Qt::Key_Left, Qt::ControlModifier, c.widget);
+        press(Qt::Key_Right, Qt::ControlModifier, c.widget);
+        press(Qt::Key_Right, Qt::ControlModifier, c.widget);
+        EXPECT_EQ(state->sidebar().viewedDay(), tomorrow) << "the day stepped from a focused field";
+        QInputMethodEvent done;
+        QApplication::sendEvent(c.widget, &done);
+    }
 
     // Elsewhere than the day pages nothing happens.
     host.setFocus();

@@ -14,6 +14,7 @@
 
 #include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
+#include "models/ActivityLog.h"
 #include "models/Project.h"
 #include "models/WendrilTask.h"
 #include "planning/DayFirstOrder.h"
@@ -300,6 +301,15 @@ void FolderView::rebuild()
         for (const WendrilTask& task : shown) {
             RowOptions options;
             options.projectName = projectName(task);
+            // A task let go today comes back open from its checkbox; it is
+            // never marked done from here.
+            if (which == Section::Completed)
+                options.onToggle = [this](const WendrilTask& shown) {
+                    if (shown.canceled && !shown.completed)
+                        sources().tasks.uncancelTask(shown.id, ActivityLog::Actor::user);
+                    else
+                        toggleComplete(shown);
+                };
             items.push_back(taskItem(task, medium, options));
             visible << task.id;
         }

@@ -323,11 +323,13 @@ TEST_F(ListPages, APillarListsItsProjectsAndSectionsAndRemembersWhatIsFolded)
     page->setCollapsed(FolderView::Section::Upcoming, true);
     EXPECT_EQ(state->selection().visibleTaskIds(), (QStringList{"today", "loose", "parked", "let-go"}));
     EXPECT_EQ(preferences.boolean(FolderView::collapseKey("f-work", FolderView::Section::Upcoming)), true);
-    // Like every row's, a task let go today has a checkbox that completes it.
+    // Its checkbox brings a task let go today back open; it never marks it done.
     auto* row = qobject_cast<rows::TaskRowView*>(page->list()->widgetFor("let-go"));
     ASSERT_TRUE(row);
     QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->leadingRect().center().toPoint());
-    ASSERT_TRUE(processEventsUntil([&] { return stored("let-go")->completed; }));
+    ASSERT_TRUE(processEventsUntil([&] { return !stored("let-go")->canceled || stored("let-go")->completed; }));
+    EXPECT_FALSE(stored("let-go")->canceled);
+    EXPECT_FALSE(stored("let-go")->completed);
 
     page.reset();
     auto again = show(std::make_unique<FolderView>("f-work", window::listPageSources(*state), design.context));

@@ -173,7 +173,7 @@ void SchedulePickerView::build()
     backLayout->setContentsMargins(12, 8, 12, 8);
     backButton_ = new design::SymbolButton(
         QStringLiteral("chevron.left"), 12, context_.roleColor(&ThemePalette::textSecondary), backRow);
-    backButton_->setAccessibleName(QStringLiteral("Back to month view"));
+    backButton_->setAccessibleName(QStringLiteral("Back"));
     backButton_->setToolTip(QStringLiteral("Back"));
     backButton_->setCursor(Qt::PointingHandCursor);
     connect(backButton_, &QAbstractButton::clicked, this, [this] { setShowFullCalendar(false); });

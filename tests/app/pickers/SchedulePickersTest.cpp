@@ -272,7 +272,7 @@ TEST_F(SchedulePickersTest, TheArrowOpensTheMonthCalendarAndEscapeOrBackReturns)
     QTest::mouseClick(picker->inlineCalendar(), Qt::LeftButton, {}, arrow.center());
     ASSERT_TRUE(picker->isShowingFullCalendar());
     ASSERT_TRUE(picker->monthCalendar());
-    EXPECT_EQ(picker->backButton()->accessibleName(), "Back to month view");
+    EXPECT_EQ(picker->backButton()->accessibleName(), "Back");
     EXPECT_EQ(picker->backButton()->toolTip(), "Back");
     settle();
     // The month calendar takes the arrow keys: Right then Return picks tomorrow.

@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <set>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -110,6 +111,30 @@ bool groupAlive(qint64 pid)
     return pid > 0 && ::kill(-pid_t(pid), 0) == 0;
 }
 
+// Every server group started and not yet seen gone. Whatever is left when
+// the program ends is killed then, whichever way it ends.
+class LiveGroups {
+public:
+    ~LiveGroups() { killAll(); }
+    void add(qint64 pid) { pids_.insert(pid); }
+    void drop(qint64 pid) { pids_.erase(pid); }
+    void killAll()
+    {
+        for (qint64 pid : std::exchange(pids_, {}))
+            if (groupAlive(pid))
+                signalGroup(pid, SIGKILL);
+    }
+
+private:
+    std::set<qint64> pids_;
+};
+
+LiveGroups& liveGroups()
+{
+    static LiveGroups groups;
+    return groups;
+}
+
 }  // namespace
 
 namespace {
@@ -126,12 +151,13 @@ QCoro::Task<> stopGroup(std::shared_ptr<void> keep, QProcess* process, qint64 pi
         if (process->state() != QProcess::NotRunning) {
             qCWarning(logAI) << "MCP server did not exit after SIGTERM; sending SIGKILL";
             signalGroup(pid, SIGKILL);
-            process->waitForFinished(1000);
+            process->waitForFinished(ProcessTransport::Settings::reapMilliseconds);
         }
     }
     // Whatever the server started and left behind goes with it.
     if (groupAlive(pid))
         signalGroup(pid, SIGKILL);
+    liveGroups().drop(pid);
     Q_UNUSED(keep);
 }
 
@@ -158,8 +184,14 @@ ProcessTransport::~ProcessTransport()
         connection->expected = true;
         QObject::disconnect(connection->process.get(), nullptr, nullptr, nullptr);
         signalGroup(connection->pid, SIGKILL);
-        connection->process->waitForFinished(1000);
+        connection->process->waitForFinished(Settings::reapMilliseconds);
+        liveGroups().drop(connection->pid);
     }
+}
+
+void ProcessTransport::killEveryGroup()
+{
+    liveGroups().killAll();
 }
 
 const QSet<QString>& ProcessTransport::blockedEnvVars()
@@ -253,6 +285,7 @@ void ProcessTransport::connect(Receiver receiver)
         throw std::runtime_error(reason.toStdString());
     }
     connection->pid = process->processId();
+    liveGroups().add(connection->pid);
     connection_ = connection;
     process_ = process;
 }

@@ -21,7 +21,11 @@ class QProcess;
 namespace wendril {
 
 struct ProcessTransportSettings {
-    double terminateGrace = 2.0;  // seconds between SIGTERM and SIGKILL
+    static constexpr double defaultTerminateGrace = 2.0;
+    // The longest wait for a killed server to be reaped.
+    static constexpr int reapMilliseconds = 1000;
+
+    double terminateGrace = defaultTerminateGrace;  // seconds between SIGTERM and SIGKILL
     double pollInterval = 0.1;
     // The PATH the child's lookup starts from, and the home folder whose
     // tool folders are added to it.
@@ -86,6 +90,11 @@ public:
     // Ends the stream, closes the pipes and stops the whole process group:
     // SIGTERM, then SIGKILL after the grace period. Never throws.
     QCoro::Task<> disconnect();
+
+    // Kills every server group still running, at once (also when a stop
+    // is still in its grace period); the program's end calls it, so that no
+    // server outlives the program.
+    static void killEveryGroup();
 
     bool isConnected() const { return process_ != nullptr; }
     std::optional<qint64> processId() const;

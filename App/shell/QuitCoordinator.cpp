@@ -77,6 +77,8 @@ QCoro::Task<> QuitCoordinator::finish()
         if (!*done)
             qCWarning(logAppUI) << "The assistant's servers did not disconnect in time; quitting anyway";
     }
+    // No server outlives the program, however its stop went.
+    ProcessTransport::killEveryGroup();
     Q_EMIT finishing();
     if (terminate_)
         terminate_();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/MCPServerRegistry.h"
+#include "providers/ProcessTransport.h"
 #include "state/AppState.h"
 
 #include <QObject>
@@ -18,14 +19,17 @@ namespace wendril {
 // panel's edits, discards the open task when it is a blank draft the user
 // never wrote, and stops the sync timer at once, then waits for a running
 // sync cycle at most `syncWait` seconds and for the assistant's servers to
-// disconnect at most `disconnectWaitMilliseconds`, and then ends the program.
+// disconnect at most `disconnectWaitMilliseconds` (long enough for a server
+// that ignores SIGTERM to be killed and reaped), kills whatever server group
+// is still running, and then ends the program.
 // The answer is always yes; a second request while one runs is ignored.
 class QuitCoordinator : public QObject {
     Q_OBJECT
 
 public:
     static constexpr double syncWait = 3;
-    static constexpr int disconnectWaitMilliseconds = 2000;
+    static constexpr int disconnectWaitMilliseconds =
+        int(ProcessTransportSettings::defaultTerminateGrace * 1000) + ProcessTransportSettings::reapMilliseconds;
 
     // `terminate` ends the program (the event loop's exit).
     explicit QuitCoordinator(std::function<void()> terminate, QObject* parent = nullptr);

@@ -1,6 +1,8 @@
 #include "shell/QuitCoordinator.h"
 
+#include "app/providers/MCPFixtures.h"
 #include "app/state/SessionFixture.h"
+#include "pemmo/AISessionManager.h"
 #include "providers/MCPServerRegistry.h"
 #include "state/SidebarState.h"
 #include "sync/SyncEngine.h"
@@ -103,10 +105,54 @@ TEST_F(QuitCoordinatorTest, HungConnectorsHoldTheQuitOnlyToTheirBound)
     start(/*seedMode=*/true);
     ASSERT_TRUE(state);
     quit.setAppState(state.get());
-    const DelayWindow ended = quitBetween(1800, 3000);
+    const int bound = QuitCoordinator::disconnectWaitMilliseconds;
+    const DelayWindow ended = quitBetween(bound - 200, bound + 1000);
     EXPECT_EQ(disconnects, 1);
     EXPECT_FALSE(ended.byEarly) << "the quit did not wait for the connectors";
     EXPECT_TRUE(ended.byLate) << "the connectors held the quit past their bound";
+}
+
+// A real server that ignores SIGTERM is killed after its grace, inside the
+// quit's bound; and when its stop takes longer than the bound, the end of the
+// program kills it all the same.
+TEST_F(QuitCoordinatorTest, NoConnectorServerOutlivesTheQuit)
+{
+    struct Case {
+        const char* name;
+        double grace;
+        bool stoppedInTime;
+    };
+    const std::vector<Case> cases{
+        {"the connector's own grace", ProcessTransportSettings::defaultTerminateGrace, true},
+        {"a grace longer than the quit's bound", 60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MCPStdioClient::Deadlines deadlines = quickDeadlines();
+        deadlines.transport.terminateGrace = c.grace;
+        makeRegistry = [deadlines] { return std::make_unique<MCPServerRegistry>(deadlines); };
+        start(/*seedMode=*/true);
+        ASSERT_TRUE(state);
+        MCPServerRegistry& registry = state->aiSessionManager().mcpRegistry();
+        runTask(registry.connectSingle(fakeConnector("stubborn", {"ignore-term"})));
+        ASSERT_TRUE(registry.clients().count("stubborn"));
+        const std::optional<qint64> pid = registry.clients().at("stubborn")->processId();
+        ASSERT_TRUE(pid && processAlive(*pid));
+
+        bool ended = false;
+        bool stoppedAtTheEnd = false;
+        QuitCoordinator coordinator{[&] {
+            ended = true;
+            stoppedAtTheEnd = registry.clients().empty() && !processAlive(*pid);
+        }};
+        coordinator.setAppState(state.get());
+        coordinator.requestQuit();
+        ASSERT_TRUE(processEventsUntil([&] { return ended; }, 15000));
+        EXPECT_EQ(stoppedAtTheEnd, c.stoppedInTime) << "the stop did not fit the quit's bound";
+        // Killed with the program's end: gone at once, not after its grace.
+        EXPECT_TRUE(processEventsUntil([&] { return !processAlive(*pid); }, 2000));
+        state.reset();
+    }
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ std::vector<CalendarEvent> EventStrip::sorted(std::vector<CalendarEvent> events)
 std::optional<QString> EventStrip::currentOrNext(const std::vector<CalendarEvent>& sorted, const QDateTime& now)
 {
     for (const CalendarEvent& event : sorted)
-        if (event.startAt && event.endAt && *event.startAt <= now && now < *event.endAt)
+        if (CalendarEventDisplay::isCurrent(event, now))
             return event.id;
     for (const CalendarEvent& event : sorted)
         if (event.startAt && *event.startAt > now)

@@ -174,7 +174,10 @@ TEST(DayPageRules, PillStateAndTheEventTheBandScrollsTo)
         order << event.id;
     EXPECT_EQ(order, (QStringList{"all", "a", "b", "c"}));
     EXPECT_EQ(EventStrip::currentOrNext(sorted, at1030), "b");
-    EXPECT_EQ(EventStrip::currentOrNext(sorted, utc(2026, 3, 10, 11, 0, 0)), "c") << "an event is over at its end";
+    // An event is current up to its end, included, as its pill shows it.
+    EXPECT_EQ(EventStrip::currentOrNext(sorted, utc(2026, 3, 10, 11, 0, 0)), "b");
+    EXPECT_EQ(EventStrip::pillState(timed("b", 10, 11), utc(2026, 3, 10, 11, 0, 0), calendar), EventPillState::Current);
+    EXPECT_EQ(EventStrip::currentOrNext(EventStrip::sorted({timed("a", 9, 10)}), utc(2026, 3, 10, 10, 0, 0)), "a");
     EXPECT_EQ(EventStrip::currentOrNext(sorted, utc(2026, 3, 10, 8, 0, 0)), "a");
     EXPECT_EQ(EventStrip::currentOrNext(sorted, utc(2026, 3, 10, 12, 5, 0)), std::nullopt);
     EXPECT_EQ(EventStrip::dueLabel(1), "1 deadline due, not planned");

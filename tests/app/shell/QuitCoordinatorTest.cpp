@@ -134,7 +134,7 @@ TEST_F(QuitCoordinatorTest, NoConnectorServerOutlivesTheQuit)
         start(/*seedMode=*/true);
         ASSERT_TRUE(state);
         MCPServerRegistry& registry = state->aiSessionManager().mcpRegistry();
-        runTask(registry.connectSingle(fakeConnector("stubborn", {"ignore-term"})));
+        runTask(registry.connectSingle(fakeConnector("stubborn", {"ignore-term", "linger"})));
         ASSERT_TRUE(registry.clients().count("stubborn"));
         const std::optional<qint64> pid = registry.clients().at("stubborn")->processId();
         ASSERT_TRUE(pid && processAlive(*pid));

@@ -5,6 +5,7 @@
 //   stderr-flood  writes megabytes to standard error before answering
 //   hung-ping     answers everything but ping
 //   ignore-term   ignores SIGTERM
+//   linger        lives on after its standard input closes
 //   grandchild    starts a child process that ignores SIGTERM and lives on
 //   ask-client    before answering tools/list, sends the client a ping and an unknown request
 //   flood         after answering tools/list, writes to standard output without end and without a line feed
@@ -17,6 +18,7 @@ import { createInterface } from 'node:readline';
 
 const flags = new Set(process.argv.slice(2));
 if (flags.has('ignore-term')) process.on('SIGTERM', () => {});
+if (flags.has('linger')) setInterval(() => {}, 1000);
 if (flags.has('grandchild')) {
   const child = spawn(process.execPath, ['-e', "process.on('SIGTERM',()=>{});setInterval(()=>{},1000)"], { stdio: 'ignore' });
   process.stderr.write(`grandchild ${child.pid}\n`);

@@ -102,15 +102,15 @@ QCoro::Task<> AuthManager::verifyToken(QString userId, QString token)
 
     // A different account never opens the previous one's database; this runs
     // while signed out, so no application state holds it.
-    QString keptAt;
+    QString kept;
     try {
-        AccountSwitchTracker(preferences_, clock_).registerLogin(userId, options_.databasePath, &keptAt);
+        AccountSwitchTracker(preferences_, clock_).registerLogin(userId, options_.databasePath, &kept);
     } catch (const AccountSwitchError& error) {
         setErrorMessage(error.message());
         setLoading(false);
         co_return;
     }
-    setAccountNotice(keptAt.isEmpty() ? std::nullopt : std::optional(AccountSwitchTracker::keptUnsentMessage(keptAt)));
+    setAccountNotice(kept.isEmpty() ? std::nullopt : std::optional(kept));
 
     // The keychain may ask for its password first: the window goes on.
     QPointer<AuthManager> self(this);

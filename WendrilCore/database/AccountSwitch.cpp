@@ -50,19 +50,26 @@ void AccountSwitchTracker::seedIfAbsent(const QString& userId)
         qCWarning(logAuth) << "Could not record the signed-in user as the last one";
 }
 
-bool AccountSwitchTracker::registerLogin(const QString& userId, const QString& databasePath, QString* movedAsideTo)
+bool AccountSwitchTracker::registerLogin(const QString& userId, const QString& databasePath, QString* notice)
 {
     const std::optional<QString> previous = lastUserId();
     const bool switched = previous && *previous != userId;
     if (switched) {
         // The previous user stays recorded until their data is gone, so a
         // failure here is retried at the next sign-in. Edits the backend never
-        // received exist nowhere else, so they are kept, not deleted.
-        if (hasUnsentChanges(databasePath)) {
+        // received exist nowhere else, so they are kept, not deleted; so is a
+        // file that cannot be read to tell.
+        const PreviousData held = previousData(databasePath);
+        if (held == PreviousData::Unsent) {
             const QString kept = moveDatabaseAside(databasePath, clock_.now());
-            if (movedAsideTo)
-                *movedAsideTo = kept;
+            if (notice)
+                *notice = keptUnsentMessage(kept);
             qCInfo(logAuth) << "Another account signed in; kept the previous account's unsent changes aside";
+        } else if (held == PreviousData::Unreadable) {
+            const QString kept = moveDatabaseAside(databasePath, clock_.now(), QStringLiteral("unreadable"));
+            if (notice)
+                *notice = keptUnreadableMessage(kept);
+            qCInfo(logAuth) << "Another account signed in; kept the previous account's unreadable database aside";
         } else {
             removeDatabaseFiles(databasePath);
             qCInfo(logAuth) << "Another account signed in; removed the previous account's database";
@@ -100,23 +107,30 @@ bool AccountSwitchTracker::hasUnsentChanges(Database& db)
         && db.fetchValue<qint64>(QStringLiteral("SELECT EXISTS(SELECT 1 FROM recurrence_op)")).value_or(0);
 }
 
-bool AccountSwitchTracker::hasUnsentChanges(const QString& databasePath)
+AccountSwitchTracker::PreviousData AccountSwitchTracker::previousData(const QString& databasePath)
 {
+    // No file, a link to nowhere or a folder in its place: nothing to read,
+    // and the removal that follows says what stays.
     if (!QFileInfo(databasePath).isFile())
-        return false;
+        return PreviousData::NothingToKeep;
     try {
         const std::unique_ptr<Database> db = Database::open(databasePath, Database::Mode::ReadOnly);
-        return hasUnsentChanges(*db);
+        return hasUnsentChanges(*db) ? PreviousData::Unsent : PreviousData::NothingToKeep;
     } catch (const std::exception& error) {
         qCWarning(logAuth).noquote() << "Could not read the previous account's database:" << error.what();
-        return false;
+        return PreviousData::Unreadable;
     }
 }
 
-QString AccountSwitchTracker::moveDatabaseAside(const QString& databasePath, const QDateTime& now)
+bool AccountSwitchTracker::hasUnsentChanges(const QString& databasePath)
+{
+    return previousData(databasePath) == PreviousData::Unsent;
+}
+
+QString AccountSwitchTracker::moveDatabaseAside(const QString& databasePath, const QDateTime& now, const QString& why)
 {
     const QFileInfo info(databasePath);
-    const QString kept = info.dir().filePath(info.completeBaseName() + QStringLiteral("-unsent-")
+    const QString kept = info.dir().filePath(info.completeBaseName() + QLatin1Char('-') + why + QLatin1Char('-')
         + now.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) + QLatin1Char('.') + info.suffix());
     const QStringList from = databaseFiles(databasePath);
     const QStringList to = databaseFiles(kept);
@@ -139,6 +153,13 @@ QString AccountSwitchTracker::moveDatabaseAside(const QString& databasePath, con
 QString AccountSwitchTracker::keptUnsentMessage(const QString& keptPath)
 {
     return QStringLiteral("The previous account had changes that never reached the server; they were kept in %1.")
+        .arg(keptPath);
+}
+
+QString AccountSwitchTracker::keptUnreadableMessage(const QString& keptPath)
+{
+    return QStringLiteral("The previous account's data on this computer could not be read, so it was kept in %1 "
+                          "instead of being deleted.")
         .arg(keptPath);
 }
 

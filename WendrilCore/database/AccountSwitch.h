@@ -61,31 +61,40 @@ public:
     // any database is opened for it. When another user signed in last, their
     // database at `databasePath` with its "-wal" and "-shm" files goes: moved
     // aside under a dated name when it still holds changes the backend never
-    // received (its new path in `movedAsideTo`), removed otherwise. Only once
-    // all three are gone is the new user recorded, so a failure leaves the
-    // previous user recorded and the next attempt tries again. Returns true
-    // when the account changed.
+    // received, or when it cannot be read to tell (`notice` then gets the
+    // sentence for the user), removed otherwise. Only once all three are gone
+    // is the new user recorded, so a failure leaves the previous user
+    // recorded and the next attempt tries again. Returns true when the
+    // account changed.
     // Throws AccountSwitchError when a file stays or the user cannot be
     // recorded.
-    bool registerLogin(const QString& userId, const QString& databasePath, QString* movedAsideTo = nullptr);
+    bool registerLogin(const QString& userId, const QString& databasePath, QString* notice = nullptr);
 
     // Whether any row still waits to be sent: a task, pillar, project, goal,
     // follow-up, goal review or assistant record marked changed, or a queued
     // repeat change. Runs in the caller's read.
     static bool hasUnsentChanges(Database& db);
-    // The same for a file, read without changing it; a file that is missing
-    // or not a readable planner database has none.
+    // What a previous account's database file holds, read without changing
+    // it: nothing to keep (no file, or every change sent), unsent changes, or
+    // nothing that can be told because it cannot be read.
+    enum class PreviousData { NothingToKeep, Unsent, Unreadable };
+    static PreviousData previousData(const QString& databasePath);
+    // Whether the file is known to hold unsent changes.
     static bool hasUnsentChanges(const QString& databasePath);
 
-    // Renames the database and its companions to "<name>-unsent-<date and
+    // Renames the database and its companions to "<name>-<why>-<date and
     // time>.sqlite3" (with "-wal" and "-shm" after it) in the same folder and
     // returns the new path of the main file. Throws AccountSwitchError when
     // one of them cannot be moved.
-    static QString moveDatabaseAside(const QString& databasePath, const QDateTime& now);
+    static QString moveDatabaseAside(
+        const QString& databasePath, const QDateTime& now, const QString& why = QStringLiteral("unsent"));
 
     // The sentence a sign-in shows after keeping the previous account's
     // unsent changes in `keptPath`.
     static QString keptUnsentMessage(const QString& keptPath);
+    // The sentence a sign-in shows after keeping the previous account's
+    // database, which could not be read, in `keptPath`.
+    static QString keptUnreadableMessage(const QString& keptPath);
 
     // The database file and its two SQLite companions.
     static QStringList databaseFiles(const QString& databasePath);

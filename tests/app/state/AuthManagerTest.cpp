@@ -220,18 +220,34 @@ TEST_F(AuthManagerTest, AnUnauthorizedAnswerSignsOutUnlessSeeded)
     }
 }
 
-TEST_F(AuthManagerTest, AnotherAccountKeepsUnsentChangesAsideAndDeletesASyncedDatabase)
+TEST_F(AuthManagerTest, AnotherAccountKeepsUnsentChangesOrAnUnreadableDatabaseAsideAndDeletesASyncedOne)
 {
     const FixedClock seedClock(utc(2026, 5, 4, 8, 0, 0));
-    for (const bool unsent : {false, true}) {
-        SCOPED_TRACE(unsent ? "unsent changes" : "fully synced");
+    enum class Held { Synced, Unsent, Unreadable };
+    struct Case {
+        const char* name;
+        Held held;
+        const char* keptName;  // none when the database is deleted
+    };
+    const std::vector<Case> cases{
+        {"fully synced", Held::Synced, nullptr},
+        {"unsent changes", Held::Unsent, "wendril-unsent-2026-05-04-103000.sqlite3"},
+        {"a file that cannot be read", Held::Unreadable, "wendril-unreadable-2026-05-04-103000.sqlite3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
             QFile::remove(folder.filePath(name));
-        {
+        const QByteArray unreadable = QByteArray("not a database, but the previous account's all the same ").repeated(80);
+        if (c.held == Held::Unreadable) {
+            QFile file(databasePath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(unreadable);
+        } else {
             DatabaseManager db(databasePath(), std::nullopt);
             SeedData::seedTasksIfEmpty(db.dbWriter(), seedClock, Calendar(QTimeZone::utc()));
             db.dbWriter().write([&](Database& d) {
-                d.execute(QStringLiteral("UPDATE task SET is_dirty = ?"), {unsent});
+                d.execute(QStringLiteral("UPDATE task SET is_dirty = ?"), {c.held == Held::Unsent});
                 d.execute(QStringLiteral("UPDATE folder SET is_dirty = 0"));
                 d.execute(QStringLiteral("UPDATE project SET is_dirty = 0"));
                 d.execute(QStringLiteral("UPDATE goal SET is_dirty = 0"));
@@ -247,13 +263,21 @@ TEST_F(AuthManagerTest, AnotherAccountKeepsUnsentChangesAsideAndDeletesASyncedDa
         EXPECT_FALSE(QFile::exists(databasePath()));
         EXPECT_EQ(preferences.string(QString::fromLatin1(AccountSwitchTracker::lastUserIdKey)),
             QStringLiteral("user-new"));
-        const QString kept = folder.filePath(QStringLiteral("wendril-unsent-2026-05-04-103000.sqlite3"));
-        EXPECT_EQ(QFile::exists(kept), unsent);
-        if (unsent) {
+        if (!c.keptName) {
+            EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("wendril-*")}, QDir::Files), QStringList());
+            EXPECT_FALSE(auth->accountNotice().has_value());
+            continue;
+        }
+        const QString kept = folder.filePath(QString::fromLatin1(c.keptName));
+        ASSERT_TRUE(QFile::exists(kept));
+        if (c.held == Held::Unsent) {
             EXPECT_EQ(auth->accountNotice(), AccountSwitchTracker::keptUnsentMessage(kept));
             EXPECT_TRUE(AccountSwitchTracker::hasUnsentChanges(kept));
         } else {
-            EXPECT_FALSE(auth->accountNotice().has_value());
+            EXPECT_EQ(auth->accountNotice(), AccountSwitchTracker::keptUnreadableMessage(kept));
+            QFile file(kept);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), unreadable) << "kept byte for byte";
         }
     }
 }

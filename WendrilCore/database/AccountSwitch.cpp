@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace wendril {
 
 namespace {
@@ -130,8 +132,16 @@ bool AccountSwitchTracker::hasUnsentChanges(const QString& databasePath)
 QString AccountSwitchTracker::moveDatabaseAside(const QString& databasePath, const QDateTime& now, const QString& why)
 {
     const QFileInfo info(databasePath);
-    const QString kept = info.dir().filePath(info.completeBaseName() + QLatin1Char('-') + why + QLatin1Char('-')
-        + now.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) + QLatin1Char('.') + info.suffix());
+    const QString stem = info.completeBaseName() + QLatin1Char('-') + why + QLatin1Char('-')
+        + now.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    // A copy kept earlier in the same second keeps its name.
+    const auto taken = [](const QString& path) {
+        const QStringList files = databaseFiles(path);
+        return std::any_of(files.cbegin(), files.cend(), isPresent);
+    };
+    QString kept = info.dir().filePath(stem + QLatin1Char('.') + info.suffix());
+    for (int n = 2; taken(kept); ++n)
+        kept = info.dir().filePath(stem + QStringLiteral("-%1.").arg(n) + info.suffix());
     const QStringList from = databaseFiles(databasePath);
     const QStringList to = databaseFiles(kept);
     QStringList left;

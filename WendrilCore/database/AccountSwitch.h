@@ -83,7 +83,8 @@ public:
     static bool hasUnsentChanges(const QString& databasePath);
 
     // Renames the database and its companions to "<name>-<why>-<date and
-    // time>.sqlite3" (with "-wal" and "-shm" after it) in the same folder and
+    // time>.sqlite3" (with "-wal" and "-shm" after it; "-2", "-3" after the
+    // time when a copy of that second is already kept) in the same folder and
     // returns the new path of the main file. Throws AccountSwitchError when
     // one of them cannot be moved.
     static QString moveDatabaseAside(

@@ -39,9 +39,15 @@ protected:
     QString databasePath() const { return folder_.filePath(QStringLiteral("wendril.sqlite3")); }
     QStringList files() const { return AccountSwitchTracker::databaseFiles(databasePath()); }
 
+    // The main file is a database with nothing left to send (one that cannot
+    // be read is kept, never removed); its companions are placeholders.
     void createFiles(const QStringList& paths)
     {
         for (const QString& path : paths) {
+            if (path == databasePath()) {
+                Database::open(path, Database::Mode::ReadWrite)->execute(QStringLiteral("CREATE TABLE sent (x)"));
+                continue;
+            }
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
             file.write("previous account");
@@ -109,11 +115,12 @@ TEST_F(AccountSwitchTest, AnotherUserRemovesThePreviousDatabaseThenIsRecorded)
 TEST_F(AccountSwitchTest, FailedRemovalStopsTheSwitchAndKeepsEverything)
 {
     preferences_.setValue(QString::fromLatin1(AccountSwitchTracker::lastUserIdKey), QStringLiteral("user-a"));
-    createFiles({databasePath(), databasePath() + QStringLiteral("-shm")});
-    // Root may delete any file, but not a folder that is not empty.
-    const QString wal = databasePath() + QStringLiteral("-wal");
-    ASSERT_TRUE(QDir().mkpath(wal));
-    createFiles({wal + QStringLiteral("/frame")});
+    // Root may delete any file, but not a folder that is not empty (a file
+    // that cannot be read would be kept aside instead).
+    const QString folder = databasePath();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    createFiles({folder + QStringLiteral("/frame"), databasePath() + QStringLiteral("-wal"),
+        databasePath() + QStringLiteral("-shm")});
 
     try {
         tracker_.registerLogin(QStringLiteral("user-b"), databasePath());
@@ -121,14 +128,14 @@ TEST_F(AccountSwitchTest, FailedRemovalStopsTheSwitchAndKeepsEverything)
     } catch (const AccountSwitchError& error) {
         EXPECT_EQ(error.reason(), AccountSwitchError::Reason::PreviousDataNotRemoved);
         EXPECT_EQ(error.message(), QString::fromUtf8(AccountSwitchError::previousDataNotRemovedMessage));
-        EXPECT_TRUE(error.detail().contains(wal)) << error.detail().toStdString();
+        EXPECT_TRUE(error.detail().contains(folder)) << error.detail().toStdString();
     }
     EXPECT_EQ(tracker_.lastUserId(), QStringLiteral("user-a"));
     EXPECT_EQ(existingFiles(), files());
-    EXPECT_TRUE(QFile::exists(wal + QStringLiteral("/frame")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/frame")));
 
     // Once the obstacle is gone the same sign-in goes through.
-    ASSERT_TRUE(QDir(wal).removeRecursively());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
     EXPECT_TRUE(tracker_.registerLogin(QStringLiteral("user-b"), databasePath()));
     EXPECT_EQ(existingFiles(), QStringList());
     EXPECT_EQ(tracker_.lastUserId(), QStringLiteral("user-b"));
@@ -262,6 +269,14 @@ TEST(AccountSwitchUnsent, MovingAsideKeepsEveryFileUnderADatedName)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), from[i].toUtf8());
     }
+
+    // Another copy kept in the same second takes a name of its own.
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+    again.close();
+    EXPECT_EQ(AccountSwitchTracker::moveDatabaseAside(path, QDateTime(QDate(2026, 5, 4), QTime(7, 8, 9), Qt::UTC)),
+        folder.filePath(QStringLiteral("wendril-unsent-2026-05-04-070809-2.sqlite3")));
+    EXPECT_TRUE(QFile::exists(kept));
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ void UpcomingView::startObserving()
         "UpcomingView task observation error"));
     observations_.push_back(stores::observeFor<std::vector<CalendarEvent>, UpcomingView>(
         this, writer,
-        [from, end, calendar](Database& db) { return CalendarEventRequests::between(from, end, calendar).fetchAll(db); },
+        [from, end, calendar](Database& db) { return CalendarEventRequests::covering(from, end, calendar).fetchAll(db); },
         [](UpcomingView& page, const std::vector<CalendarEvent>& events) {
             page.events_ = events;
             page.rebuild();

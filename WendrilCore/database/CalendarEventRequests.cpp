@@ -46,6 +46,18 @@ CalendarEventRequest between(const QDateTime& start, const QDateTime& end, const
         {}};
 }
 
+CalendarEventRequest covering(const QDateTime& start, const QDateTime& end, const Calendar& calendar)
+{
+    static const QString condition = QStringLiteral(
+        "(all_day = 0 AND ((start_at >= ? AND start_at < ?) OR (start_at < ? AND end_at > ?)))\n"
+        "   OR (all_day = 1 AND start_date >= ? AND start_date < ?)");
+    const QString from = RowTimestamp::format(calendar.startOfDay(start));
+    return {condition,
+        {from, RowTimestamp::format(end), from, from, DayNavigation::dayString(start, calendar),
+            DayNavigation::dayString(end, calendar)},
+        {}};
+}
+
 CalendarEventRequest on(const QDateTime& day, const Calendar& calendar)
 {
     // A timed event that began on an earlier day shows on every later day it

@@ -42,6 +42,10 @@ inline const QString byStart = QStringLiteral("start_at ASC");
 // `end`.
 CalendarEventRequest between(const QDateTime& start, const QDateTime& end, const Calendar& calendar);
 
+// As `between`, and also the timed events that began before `start`'s day
+// and end after its first moment: every event that covers part of the span.
+CalendarEventRequest covering(const QDateTime& start, const QDateTime& end, const Calendar& calendar);
+
 // The timed events that start within the day or began earlier and end after
 // its start, and the all-day events of that day; none when the calendar
 // cannot produce the next day.

@@ -76,9 +76,23 @@ std::vector<Group> groups(const std::vector<WendrilTask>& tasks, const std::vect
             buckets[day].tasks.push_back(task);
     }
     for (const CalendarEvent& event : events) {
-        const std::optional<QDateTime> day = CalendarEventDays::localDay(event, calendar);
-        if (day && *day >= first)
+        std::optional<QDateTime> day = CalendarEventDays::localDay(event, calendar);
+        if (!day)
+            continue;
+        // A timed event shows on each day it covers (one that ends at a
+        // day's first moment stays off that day), up to the first day past
+        // the single days, which stands for the rest.
+        const bool spans = !event.allDay && event.endAt;
+        if (spans && *day < first && *event.endAt > first)
+            day = first;
+        while (day && *day >= first) {
             buckets[*day].events.push_back(event);
+            if (!spans || *day >= horizon)
+                break;
+            day = calendar.startOfDayAfter(*day, 1);
+            if (day && *day >= *event.endAt)
+                break;
+        }
     }
 
     const QDate activeDate = calendar.day(active);

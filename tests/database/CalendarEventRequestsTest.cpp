@@ -107,6 +107,21 @@ TEST_F(CalendarEventRequestsTest, OnShowsAnEventOnEveryDayItCovers)
     EXPECT_EQ(ids(CalendarEventRequests::on(at(13), newYork)), (QStringList{"d-plus-3"}));
 }
 
+TEST_F(CalendarEventRequestsTest, CoveringAlsoTakesWhatBeganBeforeTheSpanAndRunsIntoIt)
+{
+    CalendarEvent overnight = timed("overnight", at(9, 22));
+    overnight.endAt = at(10, 2);
+    CalendarEvent toMidnight = timed("to-midnight", at(9, 20));
+    toMidnight.endAt = at(10, 0);
+    queue->write([&](Database& db) {
+        Records::save(db, overnight);
+        Records::save(db, toMidnight);
+    });
+    EXPECT_EQ(ids(CalendarEventRequests::covering(at(10, 10), at(12, 15), newYork)),
+        (QStringList{"all-day-d", "all-day-d-plus-1", "cancelled-noon", "d-midnight", "d-plus-2-early", "overnight"}))
+        << "an event ending at the span's first moment is not in it";
+}
+
 TEST_F(CalendarEventRequestsTest, OnOrAfterHasNoEnd)
 {
     EXPECT_EQ(ids(CalendarEventRequests::onOrAfter(at(11, 20), newYork)),

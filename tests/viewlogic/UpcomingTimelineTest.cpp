@@ -154,5 +154,33 @@ TEST(UpcomingTimelineGroups, EventsByTheirLocalDayAllDayFirst)
     EXPECT_EQ(total, 5);
 }
 
+// Tomorrow is Thursday the 26th.
+TEST(UpcomingTimelineGroups, ATimedEventShowsOnEveryDayItCovers)
+{
+    const QDateTime now = local(2026, 3, 25, 9);
+    const auto spanning = [](const QString& id, const QDateTime& start, const QDateTime& end) {
+        CalendarEvent e = timed(id, start);
+        e.endAt = end;
+        return e;
+    };
+    const std::vector<CalendarEvent> events{spanning("trip", local(2026, 3, 26, 20), local(2026, 3, 28, 10)),
+        spanning("from-today", local(2026, 3, 25, 8), local(2026, 3, 26, 9)),
+        spanning("today-only", local(2026, 3, 25, 10), local(2026, 3, 26, 0)),
+        spanning("to-midnight", local(2026, 3, 27, 22), local(2026, 3, 28, 0)), timed("no-end", local(2026, 3, 27, 9))};
+    const auto groups = UpcomingTimeline::groups({}, events, now, english);
+    struct Row {
+        const char* day;
+        QStringList ids;
+    };
+    const Row rows[] = {
+        {"Tomorrow", {"from-today", "trip"}},
+        {"Friday", {"trip", "no-end", "to-midnight"}},
+        {"Saturday", {"trip"}},
+        {"Sunday", {}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(test::ids(groupNamed(groups, QString::fromLatin1(row.day)).events), row.ids) << row.day;
+}
+
 }  // namespace
 }  // namespace wendril

@@ -434,6 +434,16 @@ TEST_F(SettingsViewTest, LogOutWarnsAboutUnsyncedTaskChanges)
         press(account->logoutDialog(), "Cancel");
         design::test::spin(10);
     }
+
+    // A count that cannot be read warns as if changes were unsent.
+    state->db().dbWriter().write(
+        [](Database& db) { db.execute("ALTER TABLE task RENAME COLUMN is_dirty TO is_dirty_unreadable"); });
+    account->logOutButton()->click();
+    ASSERT_TRUE(account->logoutDialog());
+    EXPECT_EQ(account->logoutDialog()->text(), "Unsynced Changes");
+    EXPECT_EQ(account->logoutDialog()->informativeText(),
+        "Some changes may not have been sent yet. " + kept + " Log out anyway?");
+    press(account->logoutDialog(), "Cancel");
 }
 
 TEST_F(SettingsViewTest, TheConsentSwitchReportsEachChangeButNotTheOpening)

@@ -393,6 +393,42 @@ TEST_F(SidebarViewTest, PillarMenuAndDeleteDialog)
     ASSERT_TRUE(processEventsUntil([&] { return !sidebar->pillarRow(id); }, 10000));
 }
 
+// A project of an outside app is deleted there: its question offers to open
+// the app, except Things, which is never found on this computer.
+TEST_F(SidebarViewTest, AnOutsideProjectsDeleteQuestionOpensItsAppButNeverThings)
+{
+    makeSidebar();
+    struct Case {
+        const char* id;  // a sample project of that app
+        const char* title;
+        QStringList buttons;
+    };
+    const std::vector<Case> cases{
+        {"p-todoist", "Delete \"Todoist Import\" in Todoist?", {"Open Todoist", "Cancel"}},
+        {"p-things", "Delete \"Things Import\" in Things?", {"OK"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        ASSERT_TRUE(processEventsUntil([&] { return sidebar->projectRow(id) != nullptr; }));
+        menuclicks::rightClick(sidebar->projectRow(id));
+        ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        ASSERT_TRUE(menuclicks::choose(menuclicks::openMenu(), QStringLiteral("Delete")));
+        ASSERT_TRUE(processEventsUntil([&] { return sidebar->openDialog() && sidebar->openDialog()->isVisible(); }));
+        QMessageBox* box = sidebar->openDialog();
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.title));
+        QStringList buttons;
+        for (QAbstractButton* button : box->buttons())
+            buttons << button->text().remove(QLatin1Char('&'));
+        buttons.sort();
+        QStringList expected = c.buttons;
+        expected.sort();
+        EXPECT_EQ(buttons, expected);
+        box->reject();
+        ASSERT_TRUE(processEventsUntil([&] { return !sidebar->openDialog(); }));
+    }
+}
+
 TEST_F(SidebarViewTest, ProjectMenuOffersPillarsAndGoals)
 {
     makeSidebar();

@@ -822,7 +822,9 @@ void DayPlanPage::refreshGoalsRow()
         projectGoalIds[it.key()] = it.value();
     std::vector<WendrilTask> firstLines(data_.plan.big3.begin(),
         data_.plan.big3.begin() + std::min<size_t>(data_.plan.big3.size(), size_t(TodayHeader::lineCount)));
-    FocusGoals::ServedLines served = FocusGoals::servedLines(firstLines, projectGoalIds, row);
+    // A line serves the goal it resolves to among all goals, so a task's own
+    // goal outside the row keeps the line from its project's focus goal.
+    FocusGoals::ServedLines served = FocusGoals::servedLines(firstLines, projectGoalIds, sources_.goals.goals());
     const bool hasEmptyLine = data_.plan.big3.size() < size_t(TodayHeader::lineCount);
     // Rebuilt only when what it shows changes, so a chip keeps its focus.
     QStringList key;

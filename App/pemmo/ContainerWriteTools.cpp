@@ -30,16 +30,16 @@ QString validation(const QString& message)
 
 const QString goalStoreMissing = QStringLiteral("GoalStore not available");
 
-// A number rounded half away from zero; anything else (or a number too
-// large for a whole number) is no percentage.
-std::optional<int> percentage(const QJsonValue& value)
+// A number rounded half away from zero to a 64-bit whole number; anything
+// else (or a number past that range) is no percentage.
+std::optional<qint64> percentage(const QJsonValue& value)
 {
     if (!value.isDouble())
         return std::nullopt;
     const double rounded = std::round(value.toDouble());
-    if (!std::isfinite(rounded) || rounded < std::numeric_limits<int>::min() || rounded > std::numeric_limits<int>::max())
+    if (!std::isfinite(rounded) || rounded < -0x1p63 || rounded >= 0x1p63)
         return std::nullopt;
-    return int(rounded);
+    return qint64(rounded);
 }
 
 QString writtenAnswer(bool changed, const QString& entity)
@@ -157,7 +157,7 @@ QCoro::Task<QString> AIToolExecutor::Private::deleteGoal(AIToolExecutor& executo
 QCoro::Task<QString> AIToolExecutor::Private::createFolder(AIToolExecutor& executor, ToolCallInput call)
 {
     const QString name = ToolArguments::requiredString(call.input, QStringLiteral("name"));
-    const std::optional<int> share = percentage(call.input.value(QStringLiteral("percentage")));
+    const std::optional<qint64> share = percentage(call.input.value(QStringLiteral("percentage")));
     const QDateTime moment = now(executor);
     const auto outcome = folderProjectWrite<QString>(
         executor, [&](Database& db) { return FolderProjectWrites::createFolder(db, name, share, moment).id; });
@@ -179,11 +179,11 @@ QCoro::Task<QString> AIToolExecutor::Private::updateFolder(AIToolExecutor& execu
         co_return validation(QStringLiteral("Missing folder_id."));
     const std::optional<QString> name = ToolArguments::string(call.input, QStringLiteral("name"));
     const QJsonValue shareValue = call.input.value(QStringLiteral("percentage"));
-    std::optional<std::optional<int>> share;  // absent: unchanged
+    std::optional<std::optional<qint64>> share;  // absent: unchanged
     if (shareValue.isNull())
-        share = std::optional<int>();
-    else if (shareValue.isDouble())
-        share = percentage(shareValue);
+        share = std::optional<qint64>();
+    else if (const std::optional<qint64> whole = percentage(shareValue))
+        share = whole;
     if (!share && !name)
         co_return validation(QStringLiteral("Nothing to update. Send a name or a percentage."));
     const auto outcome = folderProjectWrite<bool>(executor, [&](Database& db) {

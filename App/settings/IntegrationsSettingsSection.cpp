@@ -8,10 +8,13 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace wendril::settings {
 
@@ -98,12 +101,14 @@ std::optional<QColor> GoogleCalendarCalendarRow::color(const std::optional<QStri
     QString digits = *hex;
     if (digits.startsWith(QLatin1Char('#')))
         digits.remove(0, 1);
-    if (digits.size() != 6)
+    // Six hexadecimal digits and nothing else: no sign, prefix or spaces.
+    const auto isHexDigit = [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    };
+    if (digits.size() != 6 || !std::all_of(digits.cbegin(), digits.cend(), isHexDigit))
         return std::nullopt;
-    bool ok = false;
-    const uint value = digits.toUInt(&ok, 16);
-    if (!ok || digits.startsWith(QLatin1Char('+')) || digits.startsWith(QLatin1Char('-')))
-        return std::nullopt;
+    const uint value = digits.toUInt(nullptr, 16);
     return QColor(int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff));
 }
 
@@ -146,6 +151,8 @@ GoogleCalendarAccountRow::GoogleCalendarAccountRow(DesignContext& context, const
     column->setSpacing(8);
 
     auto* header = new FilledBox(context, context.roleColor(&ThemePalette::bgInput), 6, this);
+    header_ = header;
+    header->installEventFilter(this);
     auto* line = new QHBoxLayout(header);
     line->setContentsMargins(12, 12, 12, 12);
     line->setSpacing(8);
@@ -211,6 +218,22 @@ GoogleCalendarAccountRow::GoogleCalendarAccountRow(DesignContext& context, const
 QString GoogleCalendarAccountRow::accountName() const
 {
     return session_.accountEmail.value_or(unknownAccount);
+}
+
+bool GoogleCalendarAccountRow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The buttons take their own clicks; the padding and gaps around them
+    // belong to the header.
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if (watched == header_ && (press || event->type() == QEvent::MouseButtonRelease)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && header_->rect().contains(mouse->position().toPoint())) {
+            if (!press)
+                toggleExpand();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool GoogleCalendarAccountRow::isExpanded() const

@@ -75,12 +75,17 @@ public:
     void reconnect();
     void disconnect();
     QAbstractButton* expandButton() const { return expand_; }
+    // The header: a click on its empty space opens or folds the account too.
+    QWidget* headerRow() const { return header_; }
     QAbstractButton* reconnectButton() const { return reconnect_; }
     QAbstractButton* disconnectButton() const { return disconnect_; }
     QAbstractButton* removeButton() const { return remove_; }
     std::vector<GoogleCalendarCalendarRow*> calendarRows() const;
     // The old picture fading over the accounts while a row opens or folds.
     QWidget* expandCrossfade() const { return expandFade_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layoutCalendars();
@@ -90,6 +95,7 @@ private:
     IntegrationManager& manager_;
     ToastManager& toasts_;
     std::shared_ptr<QSet<QString>> expanded_;
+    QWidget* header_ = nullptr;
     QAbstractButton* expand_ = nullptr;
     QAbstractButton* reconnect_ = nullptr;
     QAbstractButton* disconnect_ = nullptr;

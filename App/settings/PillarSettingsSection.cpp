@@ -181,15 +181,15 @@ void PillarSettingsSection::scheduleSave(const QString& folderId)
         [timer, folderId, state = state_, store = &folderStore_, self] {
             timer->deleteLater();
             const std::optional<qint64> value = PillarPercentageField::value(state->percentages.value(folderId));
-            std::optional<int> percentage;
-            if (value && *value <= std::numeric_limits<int>::max())
-                percentage = int(*value);
-            const std::optional<FolderProjectWrites::WriteError> failure = store->updatePercentage(folderId, percentage);
+            const std::optional<FolderProjectWrites::WriteError> failure = store->updatePercentage(folderId, value);
             if (failure) {
                 qCCritical(logSettingsDB).noquote() << "Settings: failed to save pillar percentage:" << failure->reason();
                 state->failures.insert(folderId, failure->reason());
+            } else {
+                // Settled again: the stored value shows from the next refresh.
+                // After a failure the typed text stays until the next edit.
+                state->edited.remove(folderId);
             }
-            state->edited.remove(folderId);
             if (self)
                 self->refreshFields();
         });

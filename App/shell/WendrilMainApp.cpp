@@ -648,26 +648,18 @@ void WendrilMainApp::handleLink(const QUrl& link)
         withHost.prepend(link.host());
     const bool isIntegrationLink = (parts.value(0) == QLatin1String("integrations"))
         || (withHost.value(0) == QLatin1String("integrations"));
-    if (isIntegrationLink) {
-        const QStringList& path = parts.value(0) == QLatin1String("integrations") ? parts : withHost;
-        if (path.value(1) == QLatin1String("refetch")) {
-            if (settingsWindow_->isVisible()) {
-                settingsWindow_->raise();
-                settingsWindow_->activateWindow();
-            }
-            if (appState_) {
-                [[maybe_unused]] auto refresh = appState_->integrationManager().refreshSessions();
-            }
-        } else {
-            // A callback with no sign-in waiting (it ended or was given up):
-            // the sessions may still have changed.
-            qCInfo(logAppUI) << "Integration link without a waiting sign-in";
-            if (appState_) {
-                [[maybe_unused]] auto refresh = appState_->integrationManager().refreshSessions();
-            }
+    const QStringList& path = parts.value(0) == QLatin1String("integrations") ? parts : withHost;
+    if (isIntegrationLink && path.value(1) == QLatin1String("refetch")) {
+        if (settingsWindow_->isVisible()) {
+            settingsWindow_->raise();
+            settingsWindow_->activateWindow();
+        }
+        if (appState_) {
+            [[maybe_unused]] auto refresh = appState_->integrationManager().refreshSessions();
         }
         return;
     }
+    // Everything else, other "integrations" links too, may be a sign-in.
     [[maybe_unused]] auto signingIn = authManager_->handleDeepLink(link);
 }
 

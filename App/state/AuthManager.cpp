@@ -154,14 +154,9 @@ std::optional<std::pair<QString, QString>> AuthManager::signInPair(const QUrl& u
     if (!query.isEmpty() && query.hasQueryItem(QStringLiteral("userId")) && query.hasQueryItem(QStringLiteral("token")))
         return std::pair(query.queryItemValue(QStringLiteral("userId"), QUrl::FullyDecoded),
             query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded));
-    // "wendrilapp:///auth/…" keeps "auth" in the path; "wendrilapp://auth/…"
-    // makes it the host, so the host is tried as the first component too.
-    const QStringList path = components(url.path(QUrl::FullyDecoded));
-    if (auto pair = fromAuthPath(path))
-        return pair;
-    if (!url.host().isEmpty())
-        return fromAuthPath(QStringList{url.host()} + path);
-    return std::nullopt;
+    // Only the path counts: in "wendrilapp://auth/…" the word is the host,
+    // and that form is no sign-in link.
+    return fromAuthPath(components(url.path(QUrl::FullyDecoded)));
 }
 
 QCoro::Task<> AuthManager::handleDeepLink(QUrl url)

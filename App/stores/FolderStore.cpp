@@ -36,7 +36,7 @@ void FolderStore::apply(const Snapshot& snapshot)
 }
 
 std::variant<QString, FolderStore::WriteError> FolderStore::create(
-    const QString& name, std::optional<int> percentage)
+    const QString& name, std::optional<qint64> percentage)
 {
     const QDateTime now = clock_.now();
     auto result = writeOrError(db_.dbWriter(), "FolderStore create error", WriteError::failed(),
@@ -52,7 +52,7 @@ std::optional<FolderStore::WriteError> FolderStore::renameFolder(const QString& 
         [&](Database& db) { return FolderProjectWrites::renameFolder(db, id, name); }));
 }
 
-std::optional<FolderStore::WriteError> FolderStore::updatePercentage(const QString& id, std::optional<int> percentage)
+std::optional<FolderStore::WriteError> FolderStore::updatePercentage(const QString& id, std::optional<qint64> percentage)
 {
     return folderProjectWriteError(writeOrError(db_.dbWriter(), "FolderStore percentage error", WriteError::failed(),
         [&](Database& db) { return FolderProjectWrites::setFolderPercentage(db, id, percentage); }));

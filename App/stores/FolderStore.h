@@ -61,11 +61,11 @@ public:
     const FolderProjectEditPolicy& policy() const { return policy_; }
 
     // The new pillar's id.
-    std::variant<QString, WriteError> create(const QString& name, std::optional<int> percentage);
+    std::variant<QString, WriteError> create(const QString& name, std::optional<qint64> percentage);
     // Each answers none on success (also when nothing needed changing).
     std::optional<WriteError> renameFolder(const QString& id, const QString& name);
     // None clears the percentage.
-    std::optional<WriteError> updatePercentage(const QString& id, std::optional<int> percentage);
+    std::optional<WriteError> updatePercentage(const QString& id, std::optional<qint64> percentage);
     // The pillar takes the place of `ontoId` in the order.
     std::optional<WriteError> movePillar(const QString& id, const QString& ontoId);
     std::optional<WriteError> deleteFolder(const QString& id);

@@ -114,11 +114,14 @@ GoalReviewViewModel::GoalReviewViewModel(DatabaseManager& db, const std::optiona
     for (const Goal& goal : candidates_)
         evidence_[goal.id] = HalfYearReview::evidence(goal, snapshot.linkedTasks, snapshot.projects, allGoals_,
             snapshot.linksStartDay, since, activeDay_, cal);
-    resumeDraft();
+    const bool resumed = resumeDraft();
     savesDraft = true;
+    // The cleaned draft replaces the stored one, so what it dropped stays gone.
+    if (resumed)
+        saveDraft();
 }
 
-void GoalReviewViewModel::resumeDraft()
+bool GoalReviewViewModel::resumeDraft()
 {
     const std::optional<HalfYearReview::Draft> loaded = draftStore.load();
     std::set<QString> candidateIds;
@@ -131,7 +134,7 @@ void GoalReviewViewModel::resumeDraft()
     if (!draft) {
         if (loaded)
             draftStore.clear();
-        return;
+        return false;
     }
     choices = draft->choices;
     starred = draft->starred;
@@ -142,6 +145,7 @@ void GoalReviewViewModel::resumeDraft()
         enterFocusStep();
         step_ = draft->step == 1 ? Step::Focus : Step::NextSteps;
     }
+    return true;
 }
 
 void GoalReviewViewModel::enterFocusStep()

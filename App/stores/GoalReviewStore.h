@@ -143,7 +143,8 @@ Q_SIGNALS:
     void stepChanged();
 
 private:
-    void resumeDraft();
+    // True when a stored draft of this review was taken up.
+    bool resumeDraft();
     void enterFocusStep();
     void saveDraft();
     void answered();

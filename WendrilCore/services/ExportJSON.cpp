@@ -24,16 +24,20 @@ void writeString(const QString& text, QByteArray& out)
     out.append('"');
 }
 
-// The shortest text that reads back as the same double, whole values with
-// ".0"; not-finite values have no JSON form.
+// The shortest text that reads back as the same double: plain digits with
+// a decimal point (whole values end in ".0") from 0.0001 up to 2^54, an
+// exponent only beyond; not-finite values have no JSON form.
 void writeDouble(double value, QByteArray& out)
 {
     if (!std::isfinite(value)) {
         out.append("null");
         return;
     }
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const double magnitude = std::abs(value);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude <= 0x1p54);
+    char buffer[64];
+    const auto result = std::to_chars(
+        buffer, buffer + sizeof buffer, value, plain ? std::chars_format::fixed : std::chars_format::scientific);
     const std::string_view text(buffer, size_t(result.ptr - buffer));
     out.append(text.data(), qsizetype(text.size()));
     if (text.find_first_of(".e") == std::string_view::npos)

@@ -124,7 +124,7 @@ bool containerExists(Database& db, ContainerKind kind, const QString& id)
     }
 }
 
-Folder createFolder(Database& db, const QString& name, std::optional<int> percentage, const QDateTime& now)
+Folder createFolder(Database& db, const QString& name, std::optional<qint64> percentage, const QDateTime& now)
 {
     const FolderProjectEditPolicy rules = policy(db);
     throwIfRefused(rules.createFolderRefusal(name));
@@ -160,7 +160,7 @@ bool renameFolder(Database& db, const QString& id, const QString& name)
     return true;
 }
 
-bool setFolderPercentage(Database& db, const QString& id, std::optional<int> percentage)
+bool setFolderPercentage(Database& db, const QString& id, std::optional<qint64> percentage)
 {
     Folder folder = liveFolder(db, id);
     const FolderProjectEditPolicy rules = policy(db);

@@ -91,11 +91,11 @@ Project liveProject(Database& db, const QString& id);
 bool containerExists(Database& db, ContainerKind kind, const QString& id);
 
 // A new pillar above every live pillar.
-Folder createFolder(Database& db, const QString& name, std::optional<int> percentage, const QDateTime& now);
+Folder createFolder(Database& db, const QString& name, std::optional<qint64> percentage, const QDateTime& now);
 // True when the stored name changed.
 bool renameFolder(Database& db, const QString& id, const QString& name);
 // True when the stored percentage changed.
-bool setFolderPercentage(Database& db, const QString& id, std::optional<int> percentage);
+bool setFolderPercentage(Database& db, const QString& id, std::optional<qint64> percentage);
 // The pillar `id` takes the place of the pillar `ontoId` in the order.
 void movePillar(Database& db, const QString& id, const QString& ontoId);
 // Its projects lose their pillar and its tasks go to the server's Inbox.

@@ -715,6 +715,30 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
     EXPECT_EQ(toasts().value(0), "Done: Goal g-2");
 }
 
+// A line serves the goal of its own task before its project's goal, even
+// when its own goal is no focus goal.
+TEST_F(DayPage, ALineServesItsTasksOwnGoalBeforeItsProjectsFocusGoal)
+{
+    WendrilTask own = inProject(task("own"), "pr");
+    own.goalId = QStringLiteral("g-other");
+    insert(wendril::test::goal("g-focus", GoalStatus::Open, true), wendril::test::goal("g-other"),
+        project("pr", QStringLiteral("g-focus")), own, inProject(task("plain"), "pr"));
+    ASSERT_TRUE(processEventsUntil([&] { return state->goalStore().goals().size() == 2; }));
+    state->taskStore().place(QStringLiteral("own"), DayPageSection::big3, day());
+    state->taskStore().place(QStringLiteral("plain"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitForBig3(2));
+    ASSERT_EQ(big3Ids(), (std::vector<QString>{"own", "plain"}));
+    auto view = showToday();
+    FocusGoalChip* chip = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        auto* row = view->findChild<FocusGoalsRow*>();
+        chip = row ? row->chip("g-focus") : nullptr;
+        return chip != nullptr;
+    }));
+    EXPECT_EQ(chip->accessibleName(), "Goal g-focus, on line 2");
+    EXPECT_EQ(chip->toolTip(), "Goal g-focus\nOn line 2");
+}
+
 // Every item of a focus goal chip's menu, opened with a right-click on the
 // chip and clicked where it is drawn, with its effect.
 TEST_F(DayPage, EveryItemOfAFocusGoalChipsMenuClickedDoesWhatItSays)

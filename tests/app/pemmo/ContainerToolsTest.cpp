@@ -59,6 +59,36 @@ TEST_F(ContainerToolsTest, PillarsAreMadeChangedAndDeletedWithTheirAnswers)
     EXPECT_EQ(undoSteps(), 0u);
 }
 
+// A share is a 64-bit whole number: one past the 32-bit range is stored as
+// given; only a number past 64 bits is no share, and it never clears one.
+TEST_F(ContainerToolsTest, ASharePastThirtyTwoBitsIsStoredWhole)
+{
+    struct Row {
+        double share;
+        std::optional<double> created;  // the new pillar's share
+        double updated;                 // after an update of a pillar holding 40
+    };
+    const Row rows[] = {
+        {3e9, 3e9, 3e9},
+        {-2147483649.4, -2147483649.0, -2147483649.0},
+        {4294967296.5, 4294967297.0, 4294967297.0},
+        {1e19, std::nullopt, 40},
+    };
+    int made = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.share);
+        const QString id = json(call("create_folder",
+            QJsonObject{{"name", QStringLiteral("Share %1").arg(++made)}, {"percentage", row.share}}))
+                               .value("id")
+                               .toString();
+        ASSERT_TRUE(pillar(id));
+        EXPECT_EQ(pillar(id)->percentage, row.created);
+        call("update_folder", QJsonObject{{"folder_id", id}, {"percentage", 40}});
+        call("update_folder", QJsonObject{{"folder_id", id}, {"percentage", row.share}});
+        EXPECT_EQ(pillar(id)->percentage, row.updated);
+    }
+}
+
 TEST_F(ContainerToolsTest, OnlyTheOnboardingRitualsOwnSessionMarksOnboardingDone)
 {
     executor.activeRitualProvider = [] {

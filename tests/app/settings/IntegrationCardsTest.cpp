@@ -315,6 +315,39 @@ TEST_F(IntegrationCards, AnAccountOpensUnderAFade)
     EXPECT_EQ(ann->calendarRows().size(), 2u);
 }
 
+// The header's empty space, around and between its buttons, opens and folds
+// the account as its chevron does.
+TEST_F(IntegrationCards, AClickOnTheAccountHeadersEmptySpaceOpensAndFoldsIt)
+{
+    showSessions({session("g1", "google_calendar", "connected", QStringLiteral("ann@example.com"), {calendar("work", true)})});
+    calendars->resize(480, 300);
+    calendars->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(calendars.get()));
+    GoogleCalendarAccountRow* ann = calendars->accountRows().at(0);
+    QWidget* header = ann->headerRow();
+    // Spots in the header, from the laid-out geometry of its buttons.
+    const std::function<QPoint()> spots[] = {
+        [&] { return QPoint(3, 3); },  // the padding's corner
+        [&] { return QPoint(ann->expandButton()->geometry().center().x(), header->height() - 3); },  // under the e-mail
+        [&] {  // the gap before Disconnect
+            const QRect disconnect = ann->disconnectButton()->geometry();
+            return QPoint((ann->expandButton()->geometry().right() + disconnect.left()) / 2, disconnect.center().y());
+        },
+    };
+    bool expanded = false;
+    for (const auto& spot : spots) {
+        // Once laid out, nothing but the header is drawn at the spot.
+        QPoint at;
+        ASSERT_TRUE(processEventsUntil([&] {
+            at = header->mapTo(calendars.get(), spot());
+            return calendars->childAt(at) == header;
+        }));
+        QTest::mouseClick(header, Qt::LeftButton, {}, header->mapFrom(calendars.get(), at));
+        expanded = !expanded;
+        EXPECT_EQ(ann->isExpanded(), expanded);
+    }
+}
+
 // A Things 3 sync problem leads with the warning symbol, drawn in the
 // warning accent in either scheme, and cuts only its message when the card
 // is narrow.
@@ -367,7 +400,7 @@ TEST(GoogleCalendarColours, SixHexDigitsWithAtMostOneHashGiveAColour)
     using settings::GoogleCalendarCalendarRow;
     EXPECT_EQ(GoogleCalendarCalendarRow::color(QStringLiteral("#1a2B3c")), QColor(0x1a, 0x2b, 0x3c));
     EXPECT_EQ(GoogleCalendarCalendarRow::color(QStringLiteral("1A2B3C")), QColor(0x1a, 0x2b, 0x3c));
-    for (const char* bad : {"#abc", "#11223344", "", "#", "##112233", "12345g"})
+    for (const char* bad : {"#abc", "#11223344", "", "#", "##112233", "12345g", "0x12ab", " 12ab3", "12ab3 ", "+12ab3", "#-12ab"})
         EXPECT_FALSE(GoogleCalendarCalendarRow::color(QString::fromLatin1(bad))) << bad;
     EXPECT_FALSE(GoogleCalendarCalendarRow::color(std::nullopt));
 }

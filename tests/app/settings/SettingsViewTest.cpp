@@ -344,6 +344,53 @@ TEST_F(SettingsViewTest, APillarSaveThatFailsKeepsTheTextAndSaysWhy)
     EXPECT_EQ(view->pillarFields().failures.value("p1"), "Not found.");
 }
 
+// The text typed stays in the field after a failed save, through the next
+// refresh of the pillars, until the next edit saves.
+TEST_F(SettingsViewTest, APillarSaveThatFailsKeepsTheTextThroughTheNextRefresh)
+{
+    Folder health = pillar(QStringLiteral("p1"), QStringLiteral("Health"));
+    health.percentage = 10;
+    insert(health);
+    open();
+    QLineEdit* field = view->pillarSection()->field("p1");
+    ASSERT_TRUE(field);
+    ASSERT_EQ(field->text(), "10");
+    // The database refuses every change of a share.
+    state->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse_share BEFORE UPDATE OF percentage ON folder "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "30");
+    ASSERT_TRUE(processEventsUntil([&] { return view->pillarFields().failures.contains("p1"); }, 10000));
+
+    // Another pillar arrives: the list is read again, the typed text stays.
+    insert(pillar(QStringLiteral("p2"), QStringLiteral("Work"), 2));
+    ASSERT_TRUE(processEventsUntil([&] { return view->pillarSection()->field("p2") != nullptr; }, 10000));
+    EXPECT_EQ(view->pillarSection()->field("p1")->text(), "30");
+    EXPECT_EQ(view->pillarFields().percentages.value("p1"), "30");
+}
+
+// A share is a whole number past 32 bits too, never read as no share.
+TEST_F(SettingsViewTest, APillarSharePastThirtyTwoBitsIsStoredAsTyped)
+{
+    Folder health = pillar(QStringLiteral("p1"), QStringLiteral("Health"));
+    health.percentage = 10;
+    insert(health);
+    open();
+    QLineEdit* field = view->pillarSection()->field("p1");
+    ASSERT_TRUE(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "3000000000");
+    const auto stored = [this] {
+        return state->db().dbWriter().read([&](Database& db) { return wendril::Records::fetchByKey<Folder>(db, "p1"); })->percentage;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return stored() != 10.0; }, 10000));
+    EXPECT_EQ(stored(), 3e9);
+}
+
 TEST_F(SettingsViewTest, ReviewDatesFallBackFromMalformedTextsAndClampWhenTheMonthChanges)
 {
     preferences.setValue(GoalReviewSchedule::firstDateKey, QStringLiteral("02-30"));

@@ -283,6 +283,24 @@ TEST_F(WendrilMainAppTest, IntegrationLinksRefreshSessionsAndNeverSignIn)
     EXPECT_EQ(backend.count("GET", "/api/v1/users/auth/user-1/tok-1"), 0);
 }
 
+// Only the refetch link stays out of the sign-in: any other "integrations"
+// link is the sign-in manager's to read.
+TEST_F(WendrilMainAppTest, IntegrationLinksOtherThanRefetchGoToTheSignIn)
+{
+    makeApp(databasePath());
+    ASSERT_TRUE(processEventsUntil([&] { return !app->isOpeningKeychain(); }));
+    for (const char* link : {"wendrilapp:///integrations?userId=user-1&token=tok-1",
+             "wendrilapp://integrations/done?userId=user-1&token=tok-1"}) {
+        SCOPED_TRACE(link);
+        ASSERT_FALSE(app->authManager().isAuthenticated());
+        backend.clearRequests();
+        app->handleLink(QUrl(QString::fromLatin1(link)));
+        ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+        EXPECT_EQ(backend.count("GET", "/api/v1/users/auth/user-1/tok-1"), 1);
+        app->authManager().logout();
+    }
+}
+
 TEST_F(WendrilMainAppTest, TheWindowComesUpAtOnceWhileTheKeychainWaitsForItsPassword)
 {
     KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));

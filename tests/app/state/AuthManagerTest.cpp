@@ -157,7 +157,7 @@ TEST_F(AuthManagerTest, OnlySignInLinksOfTheProgramSchemeSignInWhileSignedOut)
     const std::vector<Case> cases = {
         {"wendrilapp://login?userId=u-q&token=t-q", false, "/api/v1/users/auth/u-q/t-q"},
         {"wendrilapp:///auth/u-p/t-p", false, "/api/v1/users/auth/u-p/t-p"},
-        {"wendrilapp://auth/u-h/t-h", false, "/api/v1/users/auth/u-h/t-h"},
+        {"wendrilapp://auth/u-h/t-h", false, {}},
         {"wendrilapp:///auth/u-b/t-b?token=only", false, "/api/v1/users/auth/u-b/t-b"},
         {"wendrilapp:///auth/u-q2/t-x?userId=u-q2&token=t-q2", false, "/api/v1/users/auth/u-q2/t-q2"},
         {"wendrilapp:///auth/lonely", false, {}},

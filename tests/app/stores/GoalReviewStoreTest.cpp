@@ -172,7 +172,8 @@ TEST(GoalReviewViewModel, AClosedReviewResumesItsStepAndAnswers)
     EXPECT_EQ(f.defaults.value(HalfYearReview::DraftStore::defaultsKey), QVariant());
 }
 
-TEST(GoalReviewViewModel, AStoredStepOutOfRangeIsClamped)
+// The resumed draft is stored again at once as it was cleaned.
+TEST(GoalReviewViewModel, AStoredStepOutOfRangeIsClampedAndStoredSo)
 {
     struct Case {
         int stored;
@@ -181,8 +182,13 @@ TEST(GoalReviewViewModel, AStoredStepOutOfRangeIsClamped)
     for (const Case& c : {Case{5, Step::NextSteps}, Case{-1, Step::Outcomes}, Case{1, Step::Focus}}) {
         SCOPED_TRACE(c.stored);
         ReviewFixture f;
-        HalfYearReview::DraftStore{f.defaults}.save({HalfYearReview::undatedDraftKey, c.stored, {}, {}, {}, {}, {}});
+        HalfYearReview::DraftStore{f.defaults}.save(
+            {HalfYearReview::undatedDraftKey, c.stored, {{QStringLiteral("gone"), Choice::Done}}, {}, {}, {}, {}});
         EXPECT_EQ(f.review()->step(), c.step);
+        const std::optional<HalfYearReview::Draft> kept = HalfYearReview::DraftStore{f.defaults}.load();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->step, int(c.step));
+        EXPECT_TRUE(kept->choices.empty()) << "the choice of a goal that is no candidate is dropped";
     }
 }
 

@@ -642,7 +642,9 @@ void FirstPageLines::setPlaceholder(const QString& placeholder, bool armed)
 void FirstPageLines::setTagFunction(std::function<std::optional<TodayHeader::Tag>(const WendrilTask&)> tag)
 {
     tag_ = std::move(tag);
-    setRows(rows_);
+    // Only the tags change: the rows' first arrival is still to come.
+    for (FirstPageLine* line : lines_)
+        line->setTag(line->task() && tag_ ? tag_(*line->task()) : std::nullopt);
 }
 
 void FirstPageLines::setPulseTrigger(int trigger)

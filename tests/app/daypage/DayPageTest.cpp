@@ -59,6 +59,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace wendril::test {
 namespace {
@@ -454,6 +455,30 @@ TEST_F(DayPage, EscapeClearsTheLineAndReleasesAnArmedGoal)
     EXPECT_EQ(placeholder(std::nullopt, true, false, true).text, "Type a task");
     EXPECT_EQ(placeholder(std::nullopt, true, true, false).text, "Type a task");
     EXPECT_EQ(placeholder(std::nullopt, false, true, true).text, "Type a task");
+}
+
+// A page built while a focus goal of its day is armed (armed, then another
+// list and back: the window builds the day's page anew) puts the caret on
+// the open line as it comes on screen.
+TEST_F(DayPage, APageBuiltWhileAGoalIsArmedFocusesTheOpenLine)
+{
+    insert(wendril::test::goal("g-1", GoalStatus::Open, /*focus=*/true));
+    ASSERT_TRUE(processEventsUntil([&] { return !state->goalStore().goals().empty(); }));
+    state->drops().setFocusGoalArm(FocusGoalArm{"g-1", DayNavigation::dayString(day(), calendar)});
+    // Into a column already on screen, as the window puts up a page.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    window.resize(900, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto* view = new TodayView(window::todayViewSources(*state), design.context, DayChrome{}, &window);
+    column->addWidget(view);
+    FirstPageLines* lines = view->page()->lines();
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(lines->isPlaceholderArmed());
+    EXPECT_TRUE(processEventsUntil([&] { return lines->field()->hasFocus(); }));
+    QTest::keyClicks(QApplication::focusWidget(), "Long run");
+    EXPECT_EQ(lines->field()->text(), "Long run");
 }
 
 TEST_F(DayPage, LinesTakeDropsAtTheirPlaceAndClicksSelect)

@@ -21,6 +21,7 @@ namespace {
 constexpr int rowPaddingX = 12;
 constexpr int rowPaddingY = 8;
 constexpr int barHeight = 2;
+
 }  // namespace
 
 // --- One card -------------------------------------------------------------------

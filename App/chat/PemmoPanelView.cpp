@@ -26,10 +26,12 @@
 #include "state/MenuCommands.h"
 #include "state/SelectionState.h"
 #include "state/SidebarState.h"
+#include "utilities/HostWindow.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace wendril::chat {
@@ -203,6 +205,8 @@ PemmoPanelView::PemmoPanelView(
     column->addSpacing(24);
     input_ = new PemmoInputArea(sources_.transcript.chips.preferences, selection_, sources_.transcript.session, manager, context, environment_, this);
     column->addWidget(input_);
+    // What was typed stays while the panel is away; its undo steps do not.
+    utilities::dropsTextUndoOnDisappear(input_->field(), input_->field()->document());
 
     connect(&manager_, &AISessionManager::currentSessionChanged, this, [this] {
         const std::optional<QString> id
@@ -226,7 +230,6 @@ PemmoPanelView::PemmoPanelView(
     initializeSession();
     sessionId_ = manager_.currentSession() ? std::optional<QString>(manager_.currentSession()->id) : std::nullopt;
     refreshHeader();
-    consumeComposerFocusTrigger();
 }
 
 PemmoPanelView::~PemmoPanelView()
@@ -270,10 +273,25 @@ void PemmoPanelView::initializeSession()
         manager_.rituals().loadOrCreateRitualSession();
 }
 
+void PemmoPanelView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Each time it comes on screen (the window coming back from a minimise
+    // is no new appearance): the kept panel chooses its session again and
+    // takes a focus request raised while it was away.
+    if (event->spontaneous())
+        return;
+    initializeSession();
+    refreshHeader();
+    consumeComposerFocusTrigger();
+}
+
 void PemmoPanelView::selectionChanged()
 {
     const std::optional<QString> now = selection_.selectedTaskId();
     const std::optional<QString> before = selectedTaskId_;
+    // Without a session the title follows the selection.
+    refreshHeader();
     if (now == before)
         return;
     selectedTaskId_ = now;
@@ -286,7 +304,8 @@ void PemmoPanelView::selectionChanged()
 
 void PemmoPanelView::consumeComposerFocusTrigger()
 {
-    if (!sidebar_.triggerFocusPemmoComposer())
+    // A request raised while the panel is off screen waits for it.
+    if (!isVisible() || !sidebar_.triggerFocusPemmoComposer())
         return;
     sidebar_.setTriggerFocusPemmoComposer(false);
     environment_.after(100, this, [this] { input_->focusField(); });

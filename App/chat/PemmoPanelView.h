@@ -109,6 +109,9 @@ public:
     // The picker shown now, if any.
     std::optional<Picker> presentedPicker() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refreshHeader();
     void selectionChanged();

@@ -21,8 +21,6 @@ namespace {
 constexpr int rowPaddingX = 12;
 constexpr int rowPaddingY = 8;
 constexpr int barHeight = 2;
-// Room around a card for its shadow, which clicks pass through all the same.
-constexpr int shadowRoom = 12;
 
 }  // namespace
 
@@ -150,6 +148,11 @@ ToastContainerView::ToastContainerView(DesignContext& context, ToastManager& man
     , context_(context)
     , manager_(manager)
 {
+    // The cards are the content's own children, so that only they take
+    // clicks: around and between them, and beside a narrower card, a click
+    // reaches the page; their shadows and their way in and out are drawn
+    // all the same. The container itself only places them.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(content->rect());
     content->installEventFilter(this);
     connect(&manager_, &ToastManager::toastsChanged, this, &ToastContainerView::sync);
@@ -161,6 +164,10 @@ ToastContainerView::ToastContainerView(DesignContext& context, ToastManager& man
 
 ToastContainerView::~ToastContainerView()
 {
+    for (auto& [id, view] : items_)
+        delete view.data();
+    for (const QPointer<ToastItemView>& view : leaving_)
+        delete view.data();
     std::erase(containers(), this);
     // Later: the others show again once this one is gone.
     QTimer::singleShot(0, [] { settleAll(); });
@@ -188,8 +195,22 @@ void ToastContainerView::settle()
     if (back == isHidden())
         return;
     setVisible(!back);
+    for (auto& [id, view] : items_)
+        if (view)
+            view->setVisible(!back);
+    for (const QPointer<ToastItemView>& view : leaving_)
+        if (view)
+            view->setVisible(!back);
     if (!back)
-        raise();
+        raiseCards();
+}
+
+void ToastContainerView::raiseCards()
+{
+    raise();
+    for (const auto& [id, view] : items_)
+        if (view)
+            view->raise();
 }
 
 std::vector<ToastItemView*> ToastContainerView::items() const
@@ -231,8 +252,8 @@ void ToastContainerView::sync(bool animated)
             continue;
         }
         const QUuid id = toast.id;
-        auto* view = new ToastItemView(
-            context_, toast, [this, id] { manager_.runAction(id); }, [this, id] { manager_.dismiss(id); }, this);
+        auto* view = new ToastItemView(context_, toast, [this, id] { manager_.runAction(id); },
+            [this, id] { manager_.dismiss(id); }, parentWidget());
         kept[id] = view;
         entering.push_back(view);
     }
@@ -242,17 +263,13 @@ void ToastContainerView::sync(bool animated)
     }
     items_ = std::move(kept);
 
-    const bool empty = manager_.toasts().empty();
-    // Nothing shown: every click goes through to the content.
-    setAttribute(Qt::WA_TransparentForMouseEvents, empty);
-
     const std::vector<ToastItemView*> order = items();
     const std::vector<QRect> targets = targetGeometries(order);
     for (ToastItemView* view : entering) {
         const auto index = size_t(std::find(order.begin(), order.end(), view) - order.begin());
         const QRect target = index < targets.size() ? targets[index] : QRect();
         view->setGeometry(animated ? target.translated(0, height() - target.top()) : target);
-        view->show();
+        view->setVisible(!isHidden());
         if (animated) {
             // Fades in while it moves up; the shadow comes back once it is in.
             auto* fade = new QGraphicsOpacityEffect(view);
@@ -272,7 +289,7 @@ void ToastContainerView::sync(bool animated)
         }
     }
     relayout(animated);
-    raise();
+    raiseCards();
 }
 
 std::vector<QRect> ToastContainerView::targetGeometries(const std::vector<ToastItemView*>& order) const
@@ -299,7 +316,6 @@ void ToastContainerView::relayout(bool animated)
 {
     const std::vector<ToastItemView*> order = items();
     const std::vector<QRect> targets = targetGeometries(order);
-    QRegion clickable;
     for (size_t i = 0; i < order.size(); ++i) {
         ToastItemView* view = order[i];
         const QRect target = targets[i];
@@ -312,17 +328,6 @@ void ToastContainerView::relayout(bool animated)
         } else {
             view->setGeometry(target);
         }
-        clickable += target;
-    }
-    // Only the cards take clicks; the rest of the window stays usable.
-    if (clickable.isEmpty())
-        clearMask();
-    else
-    {
-        // Down to the bottom edge, so cards coming and going stay drawn.
-        QRect area = clickable.boundingRect().adjusted(-shadowRoom, -shadowRoom, shadowRoom, 0);
-        area.setBottom(height());
-        setMask(area);
     }
 }
 

@@ -91,6 +91,8 @@ private:
     // Every container shows or stands back again.
     static void settleAll();
     void settle();
+    // The container and the cards over the rest of the content.
+    void raiseCards();
     void sync(bool animated);
     void relayout(bool animated);
     void leave(ToastItemView* item, bool animated);

@@ -37,20 +37,13 @@ FirstPageRules::Placeholder FirstPageRules::placeholder(const std::optional<QStr
 }
 
 std::optional<TodayHeader::Tag> FirstPageRules::lineTag(const WendrilTask& task, const QDateTime& dayEnd,
-    const QHash<QString, QString>& projectGoalIds, const std::vector<Goal>& focusGoals)
+    const QHash<QString, QString>& projectGoalIds, const std::vector<Goal>& goals)
 {
     if (!task.completed && !task.canceled && task.dueAt && *task.dueAt < dayEnd)
         return TodayHeader::Tag::due();
-    std::optional<QString> goalId = task.goalId;
-    if (!goalId && task.parentableType == QStringLiteral("Project") && task.parentableId
-        && projectGoalIds.contains(*task.parentableId))
-        goalId = projectGoalIds.value(*task.parentableId);
-    if (goalId) {
-        for (const Goal& goal : focusGoals) {
-            if (goal.id == *goalId)
-                return TodayHeader::Tag::goal(FocusGoals::title(goal));
-        }
-    }
+    // The same goal the suggestion rows name: the task's own, else its project's.
+    if (const std::optional<QString> title = TodayHeader::focusGoalTitle(task, projectGoalIds, goals))
+        return TodayHeader::Tag::goal(*title);
     return std::nullopt;
 }
 

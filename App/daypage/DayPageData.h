@@ -68,9 +68,10 @@ Placeholder placeholder(const std::optional<QString>& armedGoalTitle, bool isDay
     bool hasSuggestions);
 
 // A filled line's tag: due for an open task due by the end of the day, else
-// the focus goal it serves, else none.
+// the focus goal it serves (its own goal, or its project's when its own is
+// none of `goals`), else none.
 std::optional<TodayHeader::Tag> lineTag(const WendrilTask& task, const QDateTime& dayEnd,
-    const QHash<QString, QString>& projectGoalIds, const std::vector<Goal>& focusGoals);
+    const QHash<QString, QString>& projectGoalIds, const std::vector<Goal>& goals);
 
 }  // namespace FirstPageRules
 

@@ -52,6 +52,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace wendril::daypage {
 
 using namespace design;
@@ -801,7 +803,7 @@ void DayPlanPage::refreshLines()
     const FirstPageRules::Placeholder placeholder
         = FirstPageRules::placeholder(armedGoalTitle(), sources_.settling.isDayOne(), isActive, hasSuggestions);
     const QDateTime dayEnd = DayNavigation::dayWindowEnd(data_.day, calendar);
-    const std::vector<Goal> goals = FocusGoals::goals(sources_.goals.goals());
+    const std::vector<Goal> goals = sources_.goals.goals();
     const QHash<QString, QString> projectGoalIds = data_.projectGoalIds;
     lines_->setTagFunction([dayEnd, projectGoalIds, goals](const WendrilTask& task) {
         return FirstPageRules::lineTag(task, dayEnd, projectGoalIds, goals);
@@ -851,17 +853,19 @@ void DayPlanPage::refreshGoalsRow()
 
 void DayPlanPage::refreshPrompt()
 {
+    // What the plan was at the last look follows it on either page, so a
+    // plan finished on the first page is no news once the day settles.
+    const bool finished = isFinished();
+    const std::optional<bool> wasFinished = std::exchange(wasFinished_, finished);
     // The day's sentence belongs to the settled page.
     if (!promptSlot_ || !isActiveDay() || stage_ != TodayHeader::Stage::Settled)
         return;
-    const bool finished = isFinished();
     const std::optional<GoalReviewWindow>& window = sources_.reviews.goalReviewStore().window();
     const std::optional<DayStateSentence::Prompt> prompt = DayStateSentence::resolve(
         sources_.today.isWeeklyReviewPending(), finished, data_.isDayClosed, window && window->showsDaySentence);
     // The finish line fades in only when the day has just been finished
     // here, and not by a sync that brought the last tick.
-    const bool fades = FinishFade::fadesIn(wasFinished_, finished, sources_.sync.isSyncing());
-    wasFinished_ = finished;
+    const bool fades = FinishFade::fadesIn(wasFinished, finished, sources_.sync.isSyncing());
     if (prompt_ && prompt && prompt_->prompt() == *prompt)
         return;
     delete prompt_;

@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace wendril::daypage {
 
@@ -642,7 +643,9 @@ void FirstPageLines::setPlaceholder(const QString& placeholder, bool armed)
 void FirstPageLines::setTagFunction(std::function<std::optional<TodayHeader::Tag>(const WendrilTask&)> tag)
 {
     tag_ = std::move(tag);
-    setRows(rows_);
+    // Only the tags change: the rows' first arrival is still to come.
+    for (FirstPageLine* line : lines_)
+        line->setTag(line->task() && tag_ ? tag_(*line->task()) : std::nullopt);
 }
 
 void FirstPageLines::setPulseTrigger(int trigger)
@@ -680,11 +683,17 @@ void FirstPageLines::placeField()
 
 void FirstPageLines::focusFieldSoon()
 {
-    // After the view has caught up with the new rows.
+    // After the view has caught up with the new rows. Lines built into a
+    // page that is not on screen yet (a page being put up while a goal is
+    // armed) take the focus as they come on screen.
     QPointer<QLineEdit> field = field_;
     QTimer::singleShot(0, this, [this, field] {
-        if (field && field->isVisible())
+        if (!field)
+            return;
+        if (field->isVisible())
             field->setFocus(Qt::OtherFocusReason);
+        else
+            focusWhenShown_ = !isVisible();
     });
 }
 
@@ -726,6 +735,8 @@ bool FirstPageLines::eventFilter(QObject* watched, QEvent* event)
         }
         if (event->type() == QEvent::Resize)
             armedOverlay_->setGeometry(field_->rect());
+        if (event->type() == QEvent::Show && std::exchange(focusWhenShown_, false))
+            focusFieldSoon();
     }
     return false;
 }

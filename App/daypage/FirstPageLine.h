@@ -213,6 +213,8 @@ private:
     bool armed_ = false;
     std::optional<int> targetedLine_;
     bool refocusAfterSubmit_ = false;
+    // A focus asked for before the lines were on screen.
+    bool focusWhenShown_ = false;
     int pulseTrigger_ = 0;
     std::function<std::optional<TodayHeader::Tag>(const WendrilTask&)> tag_;
 };

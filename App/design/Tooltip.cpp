@@ -219,8 +219,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != control_)
+        if (watched != control_) {
+            // A panel or list that moves carries the control away with it.
+            if (event->type() == QEvent::Move)
+                publish(false);
             return false;
+        }
         switch (event->type()) {
         case QEvent::Enter:
         case QEvent::HoverEnter:
@@ -254,6 +258,7 @@ private:
             const QPoint topLeft = control_->mapTo(layer->parentWidget(), QPoint(0, 0));
             layer->setRequest(TooltipRequest{label_, shortcut_, QRectF(QRect(topLeft, control_->size()))});
             shownIn_ = layer;
+            watchAncestors(layer->parentWidget());
         } else {
             withdraw();
         }
@@ -265,6 +270,21 @@ private:
             && shownIn_->request()->shortcut == shortcut_)
             shownIn_->setRequest(std::nullopt);
         shownIn_.clear();
+        for (const QPointer<QWidget>& ancestor : ancestors_)
+            if (ancestor)
+                ancestor->removeEventFilter(this);
+        ancestors_.clear();
+    }
+    // While the tooltip shows, the widgets between the control and the
+    // layer's content: one of them moving moves the control in the layer.
+    void watchAncestors(QWidget* content)
+    {
+        if (!ancestors_.isEmpty())
+            return;
+        for (QWidget* at = control_->parentWidget(); at && at != content; at = at->parentWidget()) {
+            at->installEventFilter(this);
+            ancestors_.append(at);
+        }
     }
 
     QWidget* control_;
@@ -272,6 +292,7 @@ private:
     QStringList shortcut_;
     // The layer showing this control's tooltip, while it does.
     QPointer<TooltipLayer> shownIn_;
+    QList<QPointer<QWidget>> ancestors_;
 };
 
 }  // namespace

@@ -104,8 +104,27 @@ void DetailMarkerCompletion::pick(const MarkerSuggestions::Item& item)
 {
     if (!marker_.query)
         return;
-    const TaskMarkers::Insertion inserted = TaskMarkers::insert(item.name, *marker_.query, title_.text());
+    const TaskMarkers::Query query = *marker_.query;
+    const QString text = title_.text();
     marker_.close();
+    if (field_.toPlainText() == text) {
+        // Written into the field in place, as typing would be, so the
+        // title's own undo takes the completion back and keeps what came
+        // before it. The whole word goes, with the spaces after it.
+        qsizetype end = std::min(query.range.end, text.size());
+        while (end < text.size() && text.at(end) == QLatin1Char(' '))
+            ++end;
+        QTextCursor cursor = field_.textCursor();
+        cursor.setPosition(int(std::min(query.range.start, text.size())));
+        cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+        field_.setTextCursor(cursor);
+        field_.insertPlainText(TaskMarkers::sigil(query.kind) + item.name + QLatin1Char(' '));
+        // The edit has refreshed the list for the new text; a pick closes it.
+        marker_.close();
+        place();
+        return;
+    }
+    const TaskMarkers::Insertion inserted = TaskMarkers::insert(item.name, query, text);
     field_.load(inserted.text);
     QTextCursor cursor = field_.textCursor();
     cursor.setPosition(int(std::min<qsizetype>(inserted.caretUTF16, inserted.text.size())));

@@ -215,7 +215,9 @@ void RepeatPickerView::refreshPresets()
     }
     stopBox_->setVisible(rule != nullptr);
     headerIcon_->update();
-    setFocusIndex(std::min(focusIndex_, focusableCount() - 1));
+    // The focus stays where it was, even on a Stop Repeating that has just
+    // gone: Return there then does nothing rather than open another row.
+    setFocusIndex(focusIndex_);
 }
 
 void RepeatPickerView::setFocusIndex(int index)

@@ -34,6 +34,28 @@ QColor sectionColor(std::optional<qint64> pinnedType, const design::DesignContex
     return pinnedType == 2 ? context.color(context.palette().accentPrimary) : context.color(context.palette().accentStar);
 }
 
+// Complete days from `now` to `date` as the calendar counts them: each day
+// ends at the same wall-clock time a date later, so one that a clock change
+// makes 23 or 25 hours long still counts whole. Negative for earlier dates;
+// none when the calendar cannot count.
+std::optional<int> wholeDaysBetween(const QDateTime& now, const QDateTime& date, const Calendar& calendar)
+{
+    const std::optional<int> dates = calendar.daysBetween(now, date);
+    if (!dates)
+        return std::nullopt;
+    int days = *dates;
+    if (days == 0)
+        return 0;
+    const std::optional<QDateTime> reached = calendar.addingDays(now, days);
+    if (!reached)
+        return std::nullopt;
+    if (days > 0 && *reached > date)
+        --days;
+    else if (days < 0 && *reached < date)
+        ++days;
+    return days;
+}
+
 constexpr int pinSize = 10;
 constexpr int capsuleIconSize = 8;
 
@@ -61,8 +83,11 @@ BadgeIndicator resolveIndicator(const ScheduleBadgeInputs& inputs, const QDateTi
 
 QString formatScheduleDate(const QDateTime& date, const QDateTime& now, const Calendar& calendar)
 {
-    // Whole days between the two moments, not calendar-day boundaries.
-    const qint64 days = std::abs(now.secsTo(date) / 86400);
+    // Complete days between the two moments, not calendar-day boundaries.
+    const std::optional<int> count = wholeDaysBetween(now, date, calendar);
+    if (!count)
+        return calendar.format(date, QStringLiteral("ddd"));
+    const int days = std::abs(*count);
     if (days <= 7)
         return calendar.format(date, QStringLiteral("ddd"));
     if (days <= 90)

@@ -153,7 +153,7 @@ void ConnectorActions::storeToolPermissions(
     const QDateTime now = clock_.now();
     // Applied to the stored row inside the write, so quick changes in a row
     // each take effect.
-    write(
+    const bool written = write(
         [&](Database& db) {
             std::optional<MCPConnector> stored = AssistantRows::connector(db, connector.id);
             if (!stored)
@@ -169,6 +169,8 @@ void ConnectorActions::storeToolPermissions(
             AssistantRows::updateConnector(db, *stored);
         },
         operation);
+    if (!written)
+        toasts_.show(QStringLiteral("Failed to save the tool permissions of ") + connector.name);
 }
 
 bool ConnectorActions::write(const std::function<void(Database&)>& body, const char* operation)

@@ -8,6 +8,7 @@
 #include "models/MCPPermissions.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -97,9 +98,15 @@ QWidget* ConnectorToolEditor::groupSection(
     parts.menu->setFont(DSFont::xsRegular());
     parts.menu->setAccessibleName(QStringLiteral("Permission level for ") + label);
     const int shown = parts.menu->findData(categoryPermissionValue(connector_, toolNames, defaultPermission));
-    parts.menu->setCurrentIndex(shown >= 0 ? shown : parts.menu->findData(defaultPermission));
-    QObject::connect(parts.menu, &QComboBox::activated, this, [this, toolNames, menu = parts.menu](int index) {
+    const int stored = shown >= 0 ? shown : parts.menu->findData(defaultPermission);
+    parts.menu->setCurrentIndex(stored);
+    // The controls show the stored choices: a written change comes back
+    // with the redrawn row, and a failed one leaves the stored value shown.
+    QObject::connect(parts.menu, &QComboBox::activated, this, [this, toolNames, stored, menu = parts.menu](int index) {
+        const QPointer<QComboBox> guard(menu);
         Q_EMIT groupPermissionChosen(connector_, toolNames, menu->itemData(index).toString());
+        if (guard)
+            guard->setCurrentIndex(stored);
     });
     line->addWidget(parts.menu);
     layout->addWidget(header);
@@ -112,8 +119,11 @@ QWidget* ConnectorToolEditor::groupSection(
         auto* box = new MarkButton(context_, MarkButton::Mark::Check, QString(), toolLine);
         box->setChecked(on);
         box->setAccessibleName(tool + (on ? QStringLiteral(" enabled") : QStringLiteral(" disabled")));
-        QObject::connect(box, &QAbstractButton::clicked, this, [this, tool, on, defaultPermission] {
+        QObject::connect(box, &QAbstractButton::clicked, this, [this, tool, on, defaultPermission, box] {
+            const QPointer<QAbstractButton> guard(box);
             Q_EMIT toolPermissionChosen(connector_, tool, on ? denyText : defaultPermission);
+            if (guard)
+                guard->setChecked(on);
         });
         toolLayout->addWidget(box);
         parts.checkboxes[tool] = box;

@@ -372,8 +372,15 @@ AppState* WendrilMainApp::focusedAppState() const
 {
     if (!appState_)
         return nullptr;
+    // While no window of the program has the keyboard (just after launch,
+    // before the window system hands it over, or with another program in
+    // front), the menu bar can only be the main window's own: its menus act
+    // on that window.
+    QWidget* active = QApplication::activeWindow();
+    if (!active)
+        return mainWindow_ && mainWindow_->isVisible() ? appState_.get() : nullptr;
     // The main window or a sheet over it.
-    for (QWidget* at = QApplication::activeWindow(); at; at = at->parentWidget())
+    for (QWidget* at = active; at; at = at->parentWidget())
         if (at == mainWindow_.get())
             return appState_.get();
     return nullptr;

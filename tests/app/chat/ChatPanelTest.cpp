@@ -1153,6 +1153,61 @@ TEST_F(ChatPanelTest, TheComposerFocusRequestFocusesTheField)
     ASSERT_TRUE(processEventsUntil([&] { return input().field()->hasFocus() || QApplication::focusWidget() == input().field(); }));
 }
 
+// The panel is kept while it is off screen. Coming back it keeps what was
+// typed but none of its undo steps, chooses its session again and takes a
+// focus request raised while it was away.
+TEST_F(ChatPanelTest, EachAppearanceChoosesTheSessionAndTakesTheFocusRequest)
+{
+    // In a window, as the panel card holds it.
+    QWidget host;
+    host.resize(420, 640);
+    panel = std::make_unique<chat::PemmoPanelView>(window::pemmoPanelSources(*state), *manager, design.context,
+        environment, &host);
+    panel->resize(host.size());
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_EQ(manager->currentSession()->type, AISession::SessionType::ritual);
+    type(QStringLiteral("half a thought"));
+    ASSERT_TRUE(input().field()->document()->isUndoAvailable());
+    panel->hide();  // as the panel card does when the panel closes
+    panel->show();
+    EXPECT_EQ(input().text(), QStringLiteral("half a thought"));
+    EXPECT_FALSE(input().field()->document()->isUndoAvailable()) << "its undo steps went as it disappeared";
+
+    panel->hide();
+    manager->loadOrCreateTaskSession(someTasks()[0]);
+    ASSERT_EQ(manager->currentSession()->type, AISession::SessionType::task);
+    state->sidebar().setTriggerFocusPemmoComposer(true);
+    EXPECT_TRUE(state->sidebar().triggerFocusPemmoComposer()) << "the request waits for the panel";
+
+    panel->show();
+    EXPECT_EQ(manager->currentSession()->type, AISession::SessionType::ritual) << "no task selected: the day's ritual";
+    EXPECT_EQ(panel->headerTitle(), QStringLiteral("Pemmo"));
+    EXPECT_FALSE(state->sidebar().triggerFocusPemmoComposer());
+    EXPECT_TRUE(processEventsUntil([&] { return input().field()->hasFocus(); }));
+    panel.reset();  // before its window
+}
+
+// With no session (the session could not be opened) the title follows the
+// selection.
+TEST_F(ChatPanelTest, WithNoSessionTheTitleFollowsTheSelection)
+{
+    const QStringList tasks = someTasks();
+    state->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse_sessions BEFORE INSERT ON ai_session "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    open();
+    ASSERT_FALSE(manager->currentSession());
+    EXPECT_EQ(panel->sessionButton()->text(), QStringLiteral("Pemmo"));
+    state->selection().setSelectedTaskId(tasks[0]);
+    ASSERT_FALSE(manager->currentSession());
+    EXPECT_EQ(panel->sessionButton()->text(), QStringLiteral("Task Session"));
+    state->selection().deselectTask();
+    EXPECT_EQ(panel->sessionButton()->text(), QStringLiteral("Pemmo"));
+}
+
 TEST(ChatSymbols, EveryNameTheChatDrawsIsBundled)
 {
     for (const char* name : {"arrow.up", "stop.fill", "arrow.down", "sparkle", "square.and.pencil", "doc.text",

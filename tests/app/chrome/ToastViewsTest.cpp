@@ -50,7 +50,6 @@ TEST(ToastContainerView, WithNoToastEveryClickGoesThrough)
     EXPECT_EQ(clicks, 1);
 
     w.manager.show(QStringLiteral("Saved"));
-    EXPECT_FALSE(w.container->testAttribute(Qt::WA_TransparentForMouseEvents));
     ToastItemView* card = w.container->items().at(0);
     EXPECT_NE(w.window.childAt(card->geometry().center()), w.underneath);
     // Away from the cards the content still takes clicks.
@@ -60,6 +59,41 @@ TEST(ToastContainerView, WithNoToastEveryClickGoesThrough)
     test::spin();
     EXPECT_TRUE(w.container->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(w.container->items().empty());
+}
+
+// Only the cards take clicks: the room around the stack, the gap between two
+// cards, the blank beside a narrower card and the strip below the stack all
+// belong to the page beneath. Clicked through the window, as the pointer does.
+TEST(ToastContainerView, OnlyTheCardsTakeClicks)
+{
+    Window w;
+    w.manager.show(QStringLiteral("Saved"));
+    w.manager.show(QStringLiteral("Moved to Trash"), QStringLiteral("Undo"), [] {});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    const std::vector<ToastItemView*> cards = w.container->items();
+    ASSERT_EQ(cards.size(), 2u);
+    const QRect wide = cards[0]->geometry();
+    const QRect narrow = cards[1]->geometry();
+    ASSERT_LT(narrow.width(), wide.width());
+    int clicks = 0;
+    QObject::connect(w.underneath, &QPushButton::clicked, [&] { ++clicks; });
+    struct Case {
+        const char* name;
+        QPoint at;
+        bool page;
+    };
+    for (const Case& c : {
+             Case{"on a card", wide.center(), false},
+             Case{"just beside the stack", QPoint(wide.left() - 6, wide.center().y()), true},
+             Case{"just above the stack", QPoint(wide.center().x(), wide.top() - 6), true},
+             Case{"between the cards", QPoint(wide.center().x(), wide.bottom() + 4), true},
+             Case{"beside the narrower card", QPoint(narrow.left() - 20, narrow.center().y()), true},
+             Case{"below the stack", QPoint(narrow.center().x(), narrow.bottom() + 8), true},
+         }) {
+        const int before = clicks;
+        QTest::mouseClick(w.window.windowHandle(), Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(clicks - before, c.page ? 1 : 0) << c.name;
+    }
 }
 
 struct WidthRow {
@@ -156,7 +190,7 @@ TEST(ToastContainerView, NewestOnTopOldestNearestTheEdge)
     EXPECT_LT(cards[0]->y(), cards[1]->y());
     EXPECT_LT(cards[1]->y(), cards[2]->y());
     EXPECT_EQ(cards[1]->y() - (cards[0]->geometry().bottom() + 1), 8);
-    EXPECT_EQ(w.container->findChildren<ToastItemView*>().size(), 3);
+    EXPECT_EQ(w.window.findChildren<ToastItemView*>().size(), 3);
 }
 
 TEST(ToastItemView, TheActionRunsTheHookThenTheActionThenLeaves)

@@ -413,6 +413,35 @@ TEST_F(DayPagePlan, ADayFinishedBeforeThePageArrivesShowsItsFinishLineAtOnce)
     EXPECT_EQ(prompt->opacity(), 1.0) << "finished before the page came to it: no fade";
 }
 
+// A plan finished on the first page was already finished when the page
+// settles: the finish line stands there at once, unannounced.
+TEST_F(DayPagePlan, APlanFinishedOnTheFirstPageShowsItsFinishLineAtOnceOnceSettled)
+{
+    design.reduceMotion = false;
+    insertTasks({"a"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::other, day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 1; }));
+    auto view = showToday();
+    ASSERT_EQ(view->page()->stage(), TodayHeader::Stage::FirstPage);
+    rows::TodayTaskRow* row = view->page()->sections()->rowsOf(1).value(0);
+    ASSERT_TRUE(row && row->hasCheckbox());
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, row->leadingRect().center().toPoint());
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<WendrilTask>& other = state->todayVM().plan().other;
+        return other.size() == 1 && other[0].completed;
+    }));
+    ASSERT_EQ(view->page()->stage(), TodayHeader::Stage::FirstPage);
+
+    state->settling().settleDay(day());
+    ASSERT_TRUE(waitFor(
+        [&] { return view->page()->stage() == TodayHeader::Stage::Settled && view->page()->promptLine(); }));
+    DayPromptLine* prompt = view->page()->promptLine();
+    EXPECT_EQ(prompt->prompt(), DayStateSentence::Prompt::finish());
+    EXPECT_EQ(prompt->opacity(), 1.0) << "finished before it settled: no fade";
+    EXPECT_FALSE(design.announcements.contains(DayStateSentence::finishLine))
+        << design.announcements.join(" | ").toStdString();
+}
+
 // Both pages stand 18 below the top on the page's own background, with their
 // content 12 in from either side.
 TEST_F(DayPagePlan, ThePageSitsOnTheSecondaryBackgroundUnderItsTopInset)

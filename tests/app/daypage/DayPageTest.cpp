@@ -59,6 +59,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace wendril::test {
 namespace {
@@ -456,6 +457,30 @@ TEST_F(DayPage, EscapeClearsTheLineAndReleasesAnArmedGoal)
     EXPECT_EQ(placeholder(std::nullopt, false, true, true).text, "Type a task");
 }
 
+// A page built while a focus goal of its day is armed (armed, then another
+// list and back: the window builds the day's page anew) puts the caret on
+// the open line as it comes on screen.
+TEST_F(DayPage, APageBuiltWhileAGoalIsArmedFocusesTheOpenLine)
+{
+    insert(wendril::test::goal("g-1", GoalStatus::Open, /*focus=*/true));
+    ASSERT_TRUE(processEventsUntil([&] { return !state->goalStore().goals().empty(); }));
+    state->drops().setFocusGoalArm(FocusGoalArm{"g-1", DayNavigation::dayString(day(), calendar)});
+    // Into a column already on screen, as the window puts up a page.
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    window.resize(900, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto* view = new TodayView(window::todayViewSources(*state), design.context, DayChrome{}, &window);
+    column->addWidget(view);
+    FirstPageLines* lines = view->page()->lines();
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(lines->isPlaceholderArmed());
+    EXPECT_TRUE(processEventsUntil([&] { return lines->field()->hasFocus(); }));
+    QTest::keyClicks(QApplication::focusWidget(), "Long run");
+    EXPECT_EQ(lines->field()->text(), "Long run");
+}
+
 TEST_F(DayPage, LinesTakeDropsAtTheirPlaceAndClicksSelect)
 {
     insertTasks({"a", "b", "c"});
@@ -543,6 +568,32 @@ TEST_F(DayPage, ALandingLineDrawsItsRuleAndOnlyFadesWithMotionReduced)
     cancelled.canceled = true;
     done.setTask(cancelled, true);
     EXPECT_EQ(done.accessibilityText(), "Big 3, line 1: #milk, #milk, done") << "markers alone: the raw title";
+}
+
+// A line already filled when the page is built shows its task at rest; a
+// task written on the open line afterwards lands there.
+TEST_F(DayPage, OnlyATaskArrivingAfterThePageIsBuiltLands)
+{
+    design.reduceMotion = false;
+    insertTasks({"a"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitForBig3(1));
+    auto view = showToday();
+    FirstPageLines* lines = view->page()->lines();
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->line(0)->task()->id, "a");
+    EXPECT_EQ(lines->line(0)->ruleScale(), 1) << "no landing for a task that was there first";
+    EXPECT_EQ(lines->line(0)->numeralScale(), 1);
+
+    QLineEdit* field = lines->field();
+    field->setFocus();
+    QTest::keyClicks(field, "Call the bank");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitForBig3(2));
+    FirstPageLine* second = view->page()->lines()->line(1);
+    EXPECT_TRUE(processEventsUntil([&] { return second->ruleScale() < 1 || second->numeralScale() > 1; }))
+        << "the new task lands";
+    EXPECT_EQ(view->page()->lines()->line(0)->ruleScale(), 1);
 }
 
 TEST_F(DayPage, ThePromptLineSaysWhereTheDayStands)
@@ -985,6 +1036,34 @@ TEST_F(DayPage, AFilledLineWearsTheSuggestionTagOfItsTask)
 
     EXPECT_FALSE(lines->line(1)->tagView()) << "a task on the page for no reason of its own has no tag";
     EXPECT_FALSE(lines->line(2)->tagView());
+}
+
+// A line names the focus goal its task serves as the suggestion rows do: the
+// task's own goal, or its project's when its own goal is gone.
+TEST_F(DayPage, AFilledLineWearsItsProjectsGoalWhenItsOwnGoalIsGone)
+{
+    const auto inProject = [this](const QString& id, const QString& goalId) {
+        WendrilTask t = task(id, "Task " + id);
+        t.goalId = goalId;
+        t.parentableType = QStringLiteral("Project");
+        t.parentableId = QStringLiteral("pr");
+        return t;
+    };
+    insert(wendril::test::goal("g-1", GoalStatus::Open, /*focus=*/true), wendril::test::goal("g-2"),
+        wendril::test::project("pr", QStringLiteral("g-1")), inProject("gone", "g-deleted"),
+        inProject("own", "g-2"));
+    for (const char* id : {"gone", "own"})
+        state->taskStore().place(QString::fromLatin1(id), DayPageSection::big3, day());
+    ASSERT_TRUE(waitForBig3(2));
+    ASSERT_TRUE(processEventsUntil([&] { return state->goalStore().goals().size() == 2; }));
+    auto view = showToday();
+    FirstPageLines* lines = view->page()->lines();
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->line(0)->task()->id, "gone");
+    ASSERT_TRUE(processEventsUntil([&] { return lines->line(0)->tagView() != nullptr; }))
+        << "the project's focus goal";
+    EXPECT_EQ(lines->line(0)->tagView()->tag(), TodayHeader::Tag::goal("Goal g-1"));
+    EXPECT_FALSE(lines->line(1)->tagView()) << "its own goal, which is no focus goal";
 }
 
 }  // namespace

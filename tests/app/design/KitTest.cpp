@@ -225,8 +225,9 @@ TEST(TooltipLayer, ShowsTheHoveredControlsTooltipWithKeyCaps)
     EXPECT_TRUE(layer->tooltipRect().isEmpty());
 }
 
-// A tooltip never stays behind its control: a click, a move of the control
-// (a panel opening beside it) or the control going away takes it down.
+// A tooltip never stays behind its control: a click, a move or resize of
+// the control or of a panel it sits in, or the control going away takes it
+// down.
 TEST(TooltipLayer, GoesWhenItsControlIsPressedMovesOrGoesAway)
 {
     Design design(true);
@@ -249,6 +250,28 @@ TEST(TooltipLayer, GoesWhenItsControlIsPressedMovesOrGoesAway)
     ASSERT_TRUE(layer->request());
     button->move(300, 100);
     EXPECT_FALSE(layer->request()) << "moved away from under its tooltip";
+
+    enter(button);
+    ASSERT_TRUE(layer->request());
+    button->resize(40, 28);
+    EXPECT_FALSE(layer->request()) << "resized under it";
+
+    // A control inside a panel that moves (slid aside, scrolled) moves with it.
+    auto* panel = new QWidget(&window);
+    panel->setGeometry(0, 200, 300, 100);
+    auto* inside = new QPushButton(QStringLiteral("C"), panel);
+    inside->setGeometry(10, 10, 28, 28);
+    tooltip(inside, QStringLiteral("Close"), {QStringLiteral("Esc")});
+    panel->show();
+    enter(inside);
+    ASSERT_TRUE(layer->request());
+    EXPECT_EQ(layer->request()->anchor, QRectF(10, 210, 28, 28));
+    panel->move(120, 200);
+    EXPECT_FALSE(layer->request()) << "carried away with its panel";
+    enter(inside);
+    ASSERT_TRUE(layer->request());
+    EXPECT_EQ(layer->request()->anchor, QRectF(130, 210, 28, 28)) << "shown anew where it is now";
+    leave(inside);
 
     enter(button);
     ASSERT_TRUE(layer->request());

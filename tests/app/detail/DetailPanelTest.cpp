@@ -501,6 +501,28 @@ TEST_F(DetailPanelTest, MarkerListCompletesAndEscapeClosesIt)
     ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Ask @" + first; }, 10000));
 }
 
+// A picked marker is written into the title in place: the title's own undo
+// takes it back to what was typed, and the steps before it stay.
+TEST_F(DetailPanelTest, APickedMarkerIsOneStepOfTheTitlesUndo)
+{
+    insert(task("t", "Ask"), task("o", "Lunch with @Sam"));
+    show("t");
+    typeInTitle(" @Sa");
+    ASSERT_TRUE(panel->markers()->autocomplete().isOpen());
+    const QString first = panel->markers()->autocomplete().items.front().name;
+    ASSERT_NE(first, "Sa");
+    QTest::keyClick(panel->titleField(), Qt::Key_Return);
+    ASSERT_EQ(panel->titleField()->toPlainText(), "Ask @" + first + " ");
+    EXPECT_EQ(panel->titleField()->textCursor().position(), panel->titleField()->toPlainText().size())
+        << "the caret after the space";
+
+    QTest::keyClick(panel->titleField(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(panel->titleField()->toPlainText(), "Ask @Sa");
+    QTest::keyClick(panel->titleField(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(panel->titleField()->toPlainText(), "Ask @" + first + " ");
+    ASSERT_TRUE(processEventsUntil([&] { return storedTitle("t") == "Ask @" + first; }, 10000));
+}
+
 // Shift-Tab, like Tab, takes the highlighted marker rather than the focus.
 TEST_F(DetailPanelTest, ShiftTabPicksTheHighlightedMarker)
 {

@@ -20,6 +20,7 @@
 #include "stores/GoalStore.h"
 #include "stores/RecurrenceStore.h"
 #include "stores/SidebarViewModel.h"
+#include "support/RecurrenceValues.h"
 #include "viewlogic/ToastManager.h"
 #include "window/PickerViewSources.h"
 
@@ -250,6 +251,31 @@ TEST_F(ListPickersTest, RepeatPickerOffersPresetsFromTheTaskDayAndKeysWalkThem)
     EXPECT_EQ(picker->focusIndex(), 6);
     key(to, Qt::Key_Escape);
     EXPECT_EQ(dismissals, 1);
+}
+
+// The rule going while Stop Repeating has the focus leaves the focus there:
+// Return then does nothing.
+TEST_F(ListPickersTest, TheFocusStaysOnStopRepeatingWhenTheRuleGoes)
+{
+    WendrilTask t = task(QStringLiteral("t1"));
+    t.plannedAt = utc(2026, 3, 12, 12, 0, 0);
+    t.recurrenceRuleId = QStringLiteral("r1");
+    insert(t, serverRule(QStringLiteral("r1")));
+    ASSERT_TRUE(processEventsUntil([&] { return state->recurrenceStore().rulesById().count(QStringLiteral("r1")); }));
+    auto picker = repeatPicker("t1");
+    for (int i = 0; i < 8; ++i)
+        key(picker.get(), Qt::Key_Down);
+    ASSERT_EQ(picker->focusIndex(), 7) << "Stop Repeating";
+
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM recurrence_rule")); });
+    ASSERT_TRUE(processEventsUntil([&] { return state->recurrenceStore().rulesById().empty(); }));
+    settle();
+    EXPECT_EQ(picker->focusIndex(), 7);
+    for (HoverablePickerRow* row : picker->rows())
+        EXPECT_FALSE(row->isHighlighted()) << row->text().toStdString();
+    key(picker.get(), Qt::Key_Return);
+    EXPECT_FALSE(picker->isShowingCustomEditor());
+    EXPECT_EQ(dismissals, 0);
 }
 
 TEST_F(ListPickersTest, CustomRuleSummarisesAsEditedAndDoneSavesIt)

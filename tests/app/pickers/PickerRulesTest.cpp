@@ -278,6 +278,32 @@ TEST(BadgeDate, WidensWithDistanceFromNow)
     EXPECT_EQ(formatScheduleDate(now.addDays(-10), now, utcCalendar), "28 Feb");
 }
 
+// A day is the same wall-clock time a date later, so the days that the
+// clocks change on count whole (Berlin goes to summer time on 29 March 2026
+// and back on 25 October).
+TEST(BadgeDate, CountsCalendarDaysAcrossAClockChange)
+{
+    const QTimeZone berlin("Europe/Berlin");
+    ASSERT_TRUE(berlin.isValid());
+    const Calendar calendar(berlin);
+    const auto at = [&](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, minute), berlin);
+    };
+    struct Case {
+        const char* name;
+        QDateTime now;
+        QDateTime date;
+        QString text;
+    };
+    for (const Case& c : {
+             Case{"eight days over the short day", at(3, 22, 12, 0), at(3, 30, 12, 0), "30 Mar"},
+             Case{"eight days back over the short day", at(3, 30, 12, 0), at(3, 22, 12, 0), "22 Mar"},
+             Case{"seven days and a half hour short over the long day", at(10, 20, 12, 0), at(10, 28, 11, 30), "Wed"},
+         }) {
+        EXPECT_EQ(formatScheduleDate(c.date, c.now, calendar), c.text) << c.name;
+    }
+}
+
 // --- Density ------------------------------------------------------------------------------
 
 TEST(Density, SummaryNamesTasksWithTheirStarsAndMoonsThenEvents)

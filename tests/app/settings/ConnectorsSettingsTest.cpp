@@ -443,10 +443,17 @@ TEST_F(ConnectorsSettingsTest, AFailedWriteIsLoggedAsTheControlThatMadeIt)
     QTest::keyClick(writes->view(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return !log.matching("update category permission error").isEmpty(); }));
     EXPECT_TRUE(log.matching("update tool permission error").isEmpty()) << log.lines().join("\n").toStdString();
+    // The menu shows the stored choice again, and the window says it failed.
+    EXPECT_EQ(writes->currentIndex(), writes->findData("approval"));
+    EXPECT_EQ(toasts().count("Failed to save the tool permissions of Three"), 1) << toasts().join(" | ").toStdString();
 
-    QTest::mouseClick(row->groups[1].checkboxes.begin()->second, Qt::LeftButton);
+    QAbstractButton* box = row->groups[1].checkboxes.begin()->second;
+    ASSERT_TRUE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !log.matching("update tool permission error").isEmpty(); }));
     EXPECT_EQ(log.matching("ConnectorsSettings: update tool permission error:").size(), 1);
+    EXPECT_TRUE(box->isChecked()) << "still switched on, as stored";
+    EXPECT_EQ(toasts().count("Failed to save the tool permissions of Three"), 2);
 }
 
 TEST(ConnectorPermissions, EffectiveAndGroupValuesFollowTheStoredChoices)

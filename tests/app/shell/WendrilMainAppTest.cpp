@@ -57,6 +57,8 @@
 #include <QDialog>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -398,6 +400,33 @@ TEST_F(WendrilMainAppTest, EscapeClosesTheInnermostThingAndTheKeysGoBackToTheMai
     QTest::mouseClick(review->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !view->goalReviewSheet() || !view->goalReviewSheet()->isVisible(); }));
     ctrl1GoesToTheInbox();
+}
+
+// Right after launch no window may have the keyboard yet (the window system
+// hands it over later, or another program keeps it): the menu bar is still
+// the main window's, and its Task menu opened with the pointer offers the
+// assistant's items from the first time.
+TEST_F(WendrilMainAppTest, TheTaskMenuOffersTheAssistantFromTheFirstOpeningAfterLaunch)
+{
+    seedMode = true;
+    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+    makeApp(databasePath());
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+    ASSERT_TRUE(app->appState()->session().isPemmoEnabled());
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_FALSE(QApplication::activeWindow());
+
+    QMenuBar* bar = app->mainWindow().menuBar();
+    QMenu* task = app->menus().menu(QStringLiteral("Task"));
+    ASSERT_TRUE(task);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(task->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return task->isVisible(); }, 2000));
+    QAction* toggle = app->menus().action(QStringLiteral("togglePemmo"));
+    EXPECT_TRUE(app->menus().action(QStringLiteral("showRitual"))->isEnabled());
+    ASSERT_TRUE(toggle->isEnabled());
+    QTest::mouseClick(task, Qt::LeftButton, {}, task->actionGeometry(toggle).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->appState()->sidebar().isPemmoOpen(); }, 2000))
+        << "chosen, it opens the assistant";
 }
 
 TEST_F(WendrilMainAppTest, ClosingTheMainWindowQuits)

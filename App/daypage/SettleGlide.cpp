@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace wendril::daypage {
 
 std::vector<std::pair<QString, QWidget*>> SettleGlide::tagged(QWidget* root)
@@ -48,9 +50,10 @@ void layOut(QWidget* page)
 SettleGlide* SettleGlide::run(QWidget* page, bool reduceMotion, const std::function<void()>& change)
 {
     auto* glide = new SettleGlide(page, reduceMotion);
-    if (reduceMotion) {
-        glide->before_ = page->grab();
-    } else {
+    // The old page's picture fades out over the new one either way, so
+    // that what comes, goes or moves untagged takes the settle's motion too.
+    glide->before_ = page->grab();
+    if (!reduceMotion) {
         for (const auto& [id, widget] : tagged(page))
             glide->frames_.push_back({id, widget->grab(), frameIn(page, widget), {}, {}});
     }
@@ -159,16 +162,139 @@ QRect SettleGlide::frameAt(const QString& id) const
 void SettleGlide::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (reduced_) {
-        painter.setOpacity(1 - progress_);
-        painter.drawPixmap(0, 0, before_);
-        return;
-    }
+    painter.setOpacity(oldPageOpacity());
+    painter.drawPixmap(0, 0, before_);
+    painter.setOpacity(1);
     for (const Frame& frame : frames_) {
         const QRect at = frameAt(frame.id);
         QRect picture(QPoint(0, 0), frame.pixmap.size() / frame.pixmap.devicePixelRatio());
         picture.moveCenter(at.center());
         painter.drawPixmap(picture, frame.pixmap);
+    }
+}
+
+// --- a drop's motion ------------------------------------------------------------------
+
+DropGlide::Frames DropGlide::frames(QWidget* page, const std::vector<std::pair<QString, QWidget*>>& rows)
+{
+    Frames found;
+    for (const auto& [id, widget] : rows)
+        if (widget->isVisibleTo(page))
+            found.emplace_back(id, frameIn(page, widget));
+    return found;
+}
+
+DropGlide* DropGlide::run(QWidget* page, const QRect& area, const Frames& before,
+    const std::vector<std::pair<QString, QWidget*>>& rows)
+{
+    layOut(page);
+    std::vector<Row> moving;
+    for (const auto& [id, widget] : rows) {
+        if (!widget->isVisibleTo(page))
+            continue;
+        const QRect to = frameIn(page, widget);
+        std::optional<QRect> from;
+        for (const auto& [was, frame] : before)
+            if (was == id)
+                from = frame;
+        if (from && from->topLeft() == to.topLeft())
+            continue;
+        // Neither end in view: nothing to see.
+        if (!area.intersects(to) && (!from || !area.intersects(*from)))
+            continue;
+        moving.push_back({id, widget->grab(), from, to, widget});
+    }
+    if (moving.empty())
+        return nullptr;
+    auto* glide = new DropGlide(page, area);
+    glide->rows_ = std::move(moving);
+    for (Row& row : glide->rows_) {
+        // The row waits unseen until its picture arrives.
+        auto* hidden = new QGraphicsOpacityEffect(row.target);
+        hidden->setOpacity(0);
+        row.target->setGraphicsEffect(hidden);
+    }
+    glide->setGeometry(page->rect());
+    glide->raise();
+    glide->show();
+    glide->animation_->start();
+    return glide;
+}
+
+DropGlide::DropGlide(QWidget* page, const QRect& area)
+    : QWidget(page)
+    , area_(area)
+{
+    setObjectName(QStringLiteral("dropGlide"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    animation_ = new QVariantAnimation(this);
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    animation_->setDuration(milliseconds);
+    animation_->setEasingCurve(curve);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        progress_ = value.toDouble();
+        update();
+    });
+    connect(animation_, &QVariantAnimation::finished, this, &DropGlide::finish);
+}
+
+DropGlide::~DropGlide()
+{
+    for (Row& row : rows_)
+        if (row.target)
+            row.target->setGraphicsEffect(nullptr);
+}
+
+void DropGlide::finish()
+{
+    progress_ = 1;
+    for (Row& row : rows_)
+        if (row.target)
+            row.target->setGraphicsEffect(nullptr);
+    rows_.clear();
+    hide();
+    deleteLater();
+}
+
+QStringList DropGlide::ids() const
+{
+    QStringList ids;
+    for (const Row& row : rows_)
+        if (row.from)
+            ids << row.id;
+    return ids;
+}
+
+QStringList DropGlide::arrivals() const
+{
+    QStringList ids;
+    for (const Row& row : rows_)
+        if (!row.from)
+            ids << row.id;
+    return ids;
+}
+
+QRect DropGlide::frameAt(const QString& id) const
+{
+    for (const Row& row : rows_) {
+        if (row.id != id)
+            continue;
+        if (!row.from)
+            return row.to;
+        const auto mix = [this](int a, int b) { return int(std::lround(a + (b - a) * progress_)); };
+        return QRect(QPoint(mix(row.from->x(), row.to.x()), mix(row.from->y(), row.to.y())), row.to.size());
+    }
+    return {};
+}
+
+void DropGlide::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setClipRect(area_);
+    for (const Row& row : rows_) {
+        painter.setOpacity(row.from ? 1 : progress_);
+        painter.drawPixmap(frameAt(row.id).topLeft(), row.pixmap);
     }
 }
 

@@ -227,7 +227,11 @@ TEST(FeedbackSheet, Screenshot)
             wendril::test::FakeResponse::json(500, QJsonObject{}).delayed(1000));
         sending.sheet->editor()->setPlainText(QStringLiteral("The Inbox froze when I dropped a file."));
         sending.sheet->send();
-        ASSERT_TRUE(wendril::test::processEventsUntil([&] { return sending.sheet->sendSpinner()->isVisible(); }));
+        QPushButton* button = sending.sheet->sendButton();
+        ASSERT_TRUE(wendril::test::processEventsUntil([&] {
+            return sending.sheet->sendSpinner()->isVisible() && button->width() >= button->sizeHint().width();
+        }));
+        QTest::qWait(100);
         EXPECT_TRUE(sending.sheet->grab().save(folder + QStringLiteral("/feedback-sheet-sending-%1.png").arg(QLatin1String(name))));
         ASSERT_TRUE(wendril::test::processEventsUntil([&] { return !sending.sheet->isSending(); }, 10000));
     }

@@ -231,7 +231,6 @@ TEST(FeedbackSheet, Screenshot)
         ASSERT_TRUE(wendril::test::processEventsUntil([&] {
             return sending.sheet->sendSpinner()->isVisible() && button->width() >= button->sizeHint().width();
         }));
-        QTest::qWait(100);
         EXPECT_TRUE(sending.sheet->grab().save(folder + QStringLiteral("/feedback-sheet-sending-%1.png").arg(QLatin1String(name))));
         ASSERT_TRUE(wendril::test::processEventsUntil([&] { return !sending.sheet->isSending(); }, 10000));
     }

@@ -152,7 +152,7 @@ TEST_P(ListPageScreenshots, TrashRowMenu)
     menuclicks::rightClick(row);
     QMenu* menu = menuclicks::openMenu();
     ASSERT_TRUE(menu);
-    QTest::qWait(200);
+    ASSERT_TRUE(processEventsUntil([&] { return menu->isVisible(); }));
     QDir().mkpath(shotFolder());
     const QImage shot = menu->grab().toImage();
     save(shot, "trash-menu");

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wendril::daypage {
@@ -45,6 +46,18 @@ void layOut(QWidget* page)
     }
 }
 
+// The widget as it draws itself, over nothing: a plain grab lays the
+// palette's window colour under a view that leaves its page's showing.
+QPixmap pictureOf(QWidget* widget)
+{
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap picture(widget->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
 }  // namespace
 
 SettleGlide* SettleGlide::run(QWidget* page, bool reduceMotion, const std::function<void()>& change)
@@ -55,7 +68,7 @@ SettleGlide* SettleGlide::run(QWidget* page, bool reduceMotion, const std::funct
     glide->before_ = page->grab();
     if (!reduceMotion) {
         for (const auto& [id, widget] : tagged(page))
-            glide->frames_.push_back({id, widget->grab(), frameIn(page, widget), {}, {}});
+            glide->frames_.push_back({id, pictureOf(widget), frameIn(page, widget), {}, {}});
     }
     change();
     layOut(page);
@@ -152,9 +165,12 @@ QRect SettleGlide::frameAt(const QString& id) const
         if (frame.id != id)
             continue;
         const auto mix = [this](int a, int b) { return int(std::lround(a + (b - a) * progress_)); };
+        // Towards where the view stands now: views that show a turn later
+        // may still move it.
+        const QRect to = frame.target ? frameIn(parentWidget(), frame.target) : frame.to;
         // Size and position both move; the picture stays centred in its frame.
-        return QRect(QPoint(mix(frame.from.x(), frame.to.x()), mix(frame.from.y(), frame.to.y())),
-            QSize(mix(frame.from.width(), frame.to.width()), mix(frame.from.height(), frame.to.height())));
+        return QRect(QPoint(mix(frame.from.x(), to.x()), mix(frame.from.y(), to.y())),
+            QSize(mix(frame.from.width(), to.width()), mix(frame.from.height(), to.height())));
     }
     return {};
 }
@@ -167,9 +183,14 @@ void SettleGlide::paintEvent(QPaintEvent*)
     painter.setOpacity(1);
     for (const Frame& frame : frames_) {
         const QRect at = frameAt(frame.id);
-        QRect picture(QPoint(0, 0), frame.pixmap.size() / frame.pixmap.devicePixelRatio());
-        picture.moveCenter(at.center());
-        painter.drawPixmap(picture, frame.pixmap);
+        const QSizeF size = QSizeF(frame.pixmap.size()) / frame.pixmap.devicePixelRatio();
+        // Shrunk to a narrower frame's width (never grown), keeping its
+        // shape, so a large title going into a small place stays whole.
+        const double scale = std::min(1.0, at.width() / size.width());
+        QRectF picture(QPointF(0, 0), size * scale);
+        picture.moveCenter(QRectF(at).center());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, scale < 1);
+        painter.drawPixmap(picture, frame.pixmap, QRectF(frame.pixmap.rect()));
     }
 }
 
@@ -202,7 +223,9 @@ DropGlide* DropGlide::run(QWidget* page, const QRect& area, const Frames& before
         // Neither end in view: nothing to see.
         if (!area.intersects(to) && (!from || !area.intersects(*from)))
             continue;
-        moving.push_back({id, widget->grab(), from, to, widget});
+        // A row that moves carries the page's ground under it; one that
+        // comes is drawn over what moves, on nothing.
+        moving.push_back({id, from ? page->grab(to) : pictureOf(widget), from, to, widget});
     }
     if (moving.empty())
         return nullptr;
@@ -280,10 +303,13 @@ QRect DropGlide::frameAt(const QString& id) const
     for (const Row& row : rows_) {
         if (row.id != id)
             continue;
+        // Towards where the row stands now: views that show a turn later
+        // (added to the page with it) may still move it.
+        const QRect to = row.target ? frameIn(parentWidget(), row.target) : row.to;
         if (!row.from)
-            return row.to;
+            return to;
         const auto mix = [this](int a, int b) { return int(std::lround(a + (b - a) * progress_)); };
-        return QRect(QPoint(mix(row.from->x(), row.to.x()), mix(row.from->y(), row.to.y())), row.to.size());
+        return QRect(QPoint(mix(row.from->x(), to.x()), mix(row.from->y(), to.y())), to.size());
     }
     return {};
 }
@@ -292,10 +318,12 @@ void DropGlide::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setClipRect(area_);
-    for (const Row& row : rows_) {
-        painter.setOpacity(row.from ? 1 : progress_);
-        painter.drawPixmap(frameAt(row.id).topLeft(), row.pixmap);
-    }
+    for (const bool arriving : {false, true})
+        for (const Row& row : rows_)
+            if (!row.from == arriving) {
+                painter.setOpacity(arriving ? progress_ : 1);
+                painter.drawPixmap(frameAt(row.id).topLeft(), row.pixmap);
+            }
 }
 
 }  // namespace wendril::daypage

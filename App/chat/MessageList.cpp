@@ -8,6 +8,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Hover.h"
+#include "design/Motion.h"
 #include "design/Tooltip.h"
 #include "models/AIMessage.h"
 #include "models/AISession.h"
@@ -252,13 +253,20 @@ PemmoMessageList::PemmoMessageList(const Sources& sources, AISessionManager& man
     scroll_->setWidget(content_);
     content_->installEventFilter(this);
 
-    bottomButton_ = new RoundBottomButton(context, this);
+    // The button comes and goes growing from 0.8 and fading, drawn through
+    // its holder's effect (the button's own effect is its hover).
+    bottomHolder_ = new QWidget(this);
+    bottomHolder_->setFixedSize(32, 32);
+    bottomButton_ = new RoundBottomButton(context, bottomHolder_);
     bottomButton_->setAccessibleName(QStringLiteral("Scroll to bottom"));
     iconButtonOpacityHover(bottomButton_, context);
     tooltip(bottomButton_, QStringLiteral("Scroll to Bottom"));
     bottomButton_->hide();
+    bottomHolder_->hide();
+    bottomShown_ = new Motion::Glide(bottomHolder_, context, 0, DSAnimation::normalAnimation,
+        [this](double shown) { showBottomButton(shown); });
     connect(bottomButton_, &QAbstractButton::clicked, this, [this] {
-        scrollToBottom(true);
+        scrollToBottom(true, DSAnimation::normalAnimation);
         setAtBottom(true);
     });
 
@@ -280,8 +288,14 @@ PemmoMessageList::PemmoMessageList(const Sources& sources, AISessionManager& man
         [bar](const QVariant& value) { bar->setValue(value.toInt()); });
     connect(scrollGlide_, &QVariantAnimation::finished, this, [this, bar] {
         gliding_ = false;
-        bar->setValue(bar->maximum());
-        setAtBottom(true);
+        if (!glideTarget_) {
+            bar->setValue(bar->maximum());
+            setAtBottom(true);
+            return;
+        }
+        bar->setValue(*glideTarget_);
+        setAtBottom(ChatScrollFollow::isNearBottom(
+            bar->value(), bar->pageStep(), double(bar->maximum()) + bar->pageStep(), bottomThreshold));
     });
 
     connect(&manager_, &AISessionManager::messagesChanged, this, [this] {
@@ -643,7 +657,7 @@ void PemmoMessageList::refreshError()
     if (error && error != lastError_) {
         environment_.after(0, this, [this] {
             if (errorBanner_->isVisible())
-                scroll_->ensureWidgetVisible(errorBanner_, 0, 0);
+                glideToBanner();
         });
     }
     lastError_ = error;
@@ -654,40 +668,95 @@ void PemmoMessageList::refreshCard()
     taskCard_->setTask(taskMode_ ? manager_.contextTask() : std::nullopt);
 }
 
-void PemmoMessageList::scrollToBottom(bool animated)
+void PemmoMessageList::scrollToBottom(bool animated, AnimationToken token)
+{
+    content_->adjustSize();
+    glideTo(std::nullopt, animated ? token : AnimationToken{});
+}
+
+void PemmoMessageList::glideToBanner()
+{
+    content_->adjustSize();
+    // The least scroll that shows the whole banner.
+    const QScrollBar* bar = scroll_->verticalScrollBar();
+    const int top = errorBanner_->mapTo(content_, QPoint(0, 0)).y();
+    const int bottom = top + errorBanner_->height();
+    const int viewport = scroll_->viewport()->height();
+    int target = bar->value();
+    if (bottom > target + viewport)
+        target = bottom - viewport;
+    if (top < target)
+        target = top;
+    glideTo(std::clamp(target, bar->minimum(), bar->maximum()), DSAnimation::fastAnimation);
+}
+
+void PemmoMessageList::glideTo(std::optional<int> target, AnimationToken token)
 {
     QScrollBar* bar = scroll_->verticalScrollBar();
-    content_->adjustSize();
     scrollGlide_->stop();
     gliding_ = false;
-    const int duration = animated ? context_.duration(DSAnimation::fastAnimation.milliseconds) : 0;
-    if (duration <= 0 || bar->value() == bar->maximum()) {
-        bar->setValue(bar->maximum());
+    glideTarget_ = target;
+    const int end = target.value_or(bar->maximum());
+    const int duration = context_.duration(token.milliseconds);
+    if (duration <= 0 || bar->value() == end) {
+        bar->setValue(end);
         return;
     }
     gliding_ = true;
     scrollGlide_->setStartValue(bar->value());
-    scrollGlide_->setEndValue(bar->maximum());
+    scrollGlide_->setEndValue(end);
     scrollGlide_->setDuration(duration);
-    scrollGlide_->setEasingCurve(DSAnimation::fastAnimation.curve);
+    scrollGlide_->setEasingCurve(token.curve);
     scrollGlide_->start();
 }
 
 void PemmoMessageList::setAtBottom(bool atBottom)
 {
-    if (atBottom_ == atBottom && bottomButton_->isHidden() == atBottom)
+    if (atBottom_ == atBottom && (bottomShown_->target() == 0) == atBottom)
         return;
     atBottom_ = atBottom;
-    bottomButton_->setVisible(!atBottom);
     if (!atBottom) {
         placeBottomButton();
-        bottomButton_->raise();
+        bottomHolder_->raise();
     }
+    bottomShown_->to(atBottom ? 0 : 1);
+    showBottomButton(bottomShown_->value());
+}
+
+void PemmoMessageList::showBottomButton(double shown)
+{
+    // Coming, it is there (at nothing) from the fade's first step.
+    const bool visible = shown > 0 || bottomShown_->target() > 0;
+    bottomButton_->setVisible(visible);
+    bottomHolder_->setVisible(visible);
+    auto* effect = qobject_cast<Motion::ShiftFadeEffect*>(bottomHolder_->graphicsEffect());
+    if (!visible || shown >= 1) {
+        if (effect)
+            bottomHolder_->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new Motion::ShiftFadeEffect(bottomHolder_);
+        bottomHolder_->setGraphicsEffect(effect);
+    }
+    effect->setScale(bottomHiddenScale + (1 - bottomHiddenScale) * shown);
+    effect->setOpacity(shown);
+}
+
+double PemmoMessageList::scrollToBottomButtonScale() const
+{
+    const auto* effect = qobject_cast<const Motion::ShiftFadeEffect*>(bottomHolder_->graphicsEffect());
+    return effect ? effect->scale() : 1;
+}
+
+double PemmoMessageList::scrollToBottomButtonOpacity() const
+{
+    return bottomShown_->value();
 }
 
 void PemmoMessageList::placeBottomButton()
 {
-    bottomButton_->move((width() - bottomButton_->width()) / 2, height() - bottomButton_->height() - 8);
+    bottomHolder_->move((width() - bottomHolder_->width()) / 2, height() - bottomHolder_->height() - 8);
 }
 
 void PemmoMessageList::resizeEvent(QResizeEvent* event)

@@ -8,6 +8,7 @@
 
 #include "chat/ChatKit.h"
 
+#include "design/DesignTokens.h"
 #include "models/AIMessage.h"
 
 #include <QPointer>
@@ -34,7 +35,10 @@ class SidebarViewModel;
 namespace design {
 class DesignContext;
 class SymbolButton;
+namespace Motion {
+class Glide;
 }
+}  // namespace design
 
 namespace chat {
 
@@ -124,13 +128,21 @@ public:
     QWidget* welcomeState() const { return welcome_; }
     QScrollArea* scrollArea() const { return scroll_; }
     design::SymbolButton* scrollToBottomButton() const { return bottomButton_; }
+    // The button's look as it comes and goes: from 0.8 and nothing to 1
+    // and whole, over the normal animation.
+    static constexpr double bottomHiddenScale = 0.8;
+    double scrollToBottomButtonScale() const;
+    double scrollToBottomButtonOpacity() const;
+    // The scroll's glide while it runs.
+    QVariantAnimation* scrollGlide() const { return gliding_ ? scrollGlide_ : nullptr; }
     bool isAtBottom() const { return atBottom_; }
     const std::optional<QString>& lastThinkingText() const { return lastThinking_; }
     const std::optional<QString>& hoveredMessageId() const { return hovered_; }
 
     void handleChipTap(const ChipEngine::ChipState& chip);
     void sendGenericPrompt(const QString& text);
-    void scrollToBottom(bool animated);
+    // Animated, over `token` (the list's own scrolls take the fast one).
+    void scrollToBottom(bool animated, design::AnimationToken token = design::DSAnimation::fastAnimation);
 
 Q_SIGNALS:
     // A click on the transcript's empty space: the panel focuses the input.
@@ -148,7 +160,11 @@ private:
     void refreshCard();
     void watchQuery();
     void setAtBottom(bool atBottom);
+    void showBottomButton(double shown);
     void placeBottomButton();
+    // Glides to `target`, or to the end and its later growth for none.
+    void glideTo(std::optional<int> target, design::AnimationToken token);
+    void glideToBanner();
     void messageCountChanged();
 
     Sources sources_;
@@ -169,8 +185,11 @@ private:
     QWidget* toolsHost_;
     QList<PemmoToolProgressRow*> toolRows_;
     InlineErrorBanner* errorBanner_;
+    QWidget* bottomHolder_;
     design::SymbolButton* bottomButton_;
+    design::Motion::Glide* bottomShown_;
     QVariantAnimation* scrollGlide_;
+    std::optional<int> glideTarget_;
 
     QList<MessageRow*> rows_;
     QList<DaySeparator*> separators_;

@@ -1,6 +1,8 @@
 #include "chat/NudgeChipBar.h"
 
 #include "design/DesignContext.h"
+#include "design/DesignTokens.h"
+#include "design/Motion.h"
 #include "pemmo/AISessionManager.h"
 #include "pemmo/ChipContextStore.h"
 
@@ -39,6 +41,7 @@ PemmoNudgeChipBar::PemmoNudgeChipBar(const ChipSources& sources, AISessionManage
         offset_ = value.toDouble();
         placeChip();
     });
+    presence_ = new Motion::Glide(this, context, 0, DSAnimation::normalAnimation, [this](double shown) { present(shown); });
     const auto again = [this] { refresh(); };
     connect(&manager_, &AISessionManager::currentSessionChanged, this, again);
     connect(&manager_, &AISessionManager::messagesChanged, this, again);
@@ -97,11 +100,27 @@ void PemmoNudgeChipBar::refresh()
         && button_->chip().isInsistent == chip->isInsistent && button_->chip().action == chip->action;
     if (same)
         return;
+    if (!chip && !button_) {
+        // Nothing shown, or already going.
+        if (!leaving_ && presence_->value() <= 0)
+            present(0);
+        return;
+    }
+    // The row comes in from the bottom edge fading in, and goes the same
+    // way; one chip giving way to another changes in place.
+    const bool arriving = presence_->target() == 0;
+    dropLeaving();
     if (button_) {
-        // The chip may be going while its own click is still being handled.
-        button_->hide();
-        button_->setParent(nullptr);
-        button_->deleteLater();
+        if (!chip && presence_->value() > 0) {
+            // It stays drawn, deaf to the pointer, until it has gone.
+            leaving_ = button_;
+            leaving_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        } else {
+            // The chip may be going while its own click is still being handled.
+            button_->hide();
+            button_->setParent(nullptr);
+            button_->deleteLater();
+        }
         button_ = nullptr;
     }
     bounce_->stop();
@@ -109,8 +128,10 @@ void PemmoNudgeChipBar::refresh()
     lifted_ = false;
     offset_ = 0;
     if (!chip) {
-        setFixedHeight(0);
-        hide();
+        if (presence_->value() > 0)
+            presence_->to(0);
+        else
+            present(0);
         return;
     }
     button_ = new ChipButton(context_, *chip, ChipButton::Style::Nudge, this);
@@ -119,6 +140,9 @@ void PemmoNudgeChipBar::refresh()
     show();
     button_->show();
     placeChip();
+    if (arriving)
+        present(presence_->value());
+    presence_->to(1);
     // The bounce reads reduce motion when it starts.
     if (chip->isInsistent && !context_.reducesMotion())
         setLifted(true);
@@ -132,6 +156,49 @@ void PemmoNudgeChipBar::setLifted(bool lifted)
     spring_->setEndValue(lifted ? -4.0 : 0.0);
     spring_->start();
     bounce_->start(lifted ? liftMs : restMs);
+}
+
+void PemmoNudgeChipBar::dropLeaving()
+{
+    if (!leaving_)
+        return;
+    leaving_->hide();
+    leaving_->setParent(nullptr);
+    leaving_->deleteLater();
+    leaving_ = nullptr;
+}
+
+void PemmoNudgeChipBar::present(double shown)
+{
+    auto* effect = qobject_cast<Motion::ShiftFadeEffect*>(graphicsEffect());
+    if (shown <= 0 && !button_) {
+        setGraphicsEffect(nullptr);
+        dropLeaving();
+        setFixedHeight(0);
+        hide();
+        return;
+    }
+    if (shown >= 1) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new Motion::ShiftFadeEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setOpacity(shown);
+    effect->setOffset(QPointF(0, (1 - shown) * height()));
+}
+
+double PemmoNudgeChipBar::presence() const
+{
+    return presence_->value();
+}
+
+double PemmoNudgeChipBar::presenceOffset() const
+{
+    const auto* effect = qobject_cast<const Motion::ShiftFadeEffect*>(graphicsEffect());
+    return effect ? effect->offset().y() : 0;
 }
 
 void PemmoNudgeChipBar::placeChip()

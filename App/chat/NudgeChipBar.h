@@ -7,6 +7,7 @@
 
 #include "chat/ChatKit.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -20,7 +21,10 @@ class AISessionManager;
 
 namespace design {
 class DesignContext;
+namespace Motion {
+class Glide;
 }
+}  // namespace design
 
 namespace chat {
 
@@ -39,6 +43,13 @@ public:
     ChipButton* chipButton() const { return button_; }
     bool isBouncing() const;
     double chipOffset() const { return offset_; }
+    // 1 shown, 0 gone; between while the row comes in from the bottom edge
+    // fading in, or goes out the same way.
+    double presence() const;
+    // How far below its place the row is drawn as it comes or goes.
+    double presenceOffset() const;
+    // The chip still drawn while the row goes.
+    ChipButton* leavingChip() const { return leaving_; }
     // Looks again (the views' observed values changed).
     void refresh();
 
@@ -48,12 +59,16 @@ protected:
 private:
     void placeChip();
     void setLifted(bool lifted);
+    void present(double shown);
+    void dropLeaving();
 
     ChipSources sources_;
     AISessionManager& manager_;
     design::DesignContext& context_;
     const ChatEnvironment& environment_;
     ChipButton* button_ = nullptr;
+    QPointer<ChipButton> leaving_;
+    design::Motion::Glide* presence_;
     std::optional<QString> shownLabel_;
     QTimer* bounce_;
     QVariantAnimation* spring_;

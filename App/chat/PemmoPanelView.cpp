@@ -46,7 +46,8 @@ SessionButton::SessionButton(DesignContext& context, QWidget* parent)
     , streamingDot_(new StreamingDot(context, /*standalone=*/true, this))
 {
     setFont(DSFont::mdSemibold());
-    setCursor(Qt::PointingHandCursor);
+    // The header's icon buttons' wash under the pointer; the arrow stays.
+    iconButtonHover(this, context_);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     streamingDot_->setState(true, false);

@@ -140,11 +140,19 @@ void CalendarEventPill::refreshPulse()
 {
     // The one motion reduce motion leaves alone.
     if (state_ == EventPillState::Current) {
+        if (settle_)
+            settle_->stop();
         if (pulse_->state() != QAbstractAnimation::Running)
             pulse_->start();
-    } else {
+    } else if (pulse_->state() == QAbstractAnimation::Running) {
+        // The dot settles back from wherever the breath had it.
         pulse_->stop();
-        pulseValue_ = 0;
+        if (settle_)
+            settle_->stop();
+        settle_ = Motion::animate(this, context_, pulseValue_, 0.0, DSAnimation::slowAnimation, [this](const QVariant& value) {
+            pulseValue_ = value.toDouble();
+            update();
+        });
     }
 }
 

@@ -73,6 +73,9 @@ public:
     double pulseAmount() const { return pulseValue_; }
     // The breathing loop, for a test to step.
     QVariantAnimation* pulseAnimation() const { return pulse_; }
+    // The dot's way back to rest once the event is no longer current, while
+    // it runs.
+    QVariantAnimation* settleAnimation() const { return settle_; }
     QString timeText() const;
     QString titleText() const;
     QColor dotColor() const;
@@ -93,6 +96,7 @@ private:
     CalendarEvent event_;
     EventPillState state_;
     QVariantAnimation* pulse_;
+    QPointer<QVariantAnimation> settle_;
     double pulseValue_ = 0;
 };
 

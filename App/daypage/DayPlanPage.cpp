@@ -22,6 +22,7 @@
 #include "models/WendrilTask.h"
 #include "planning/TodayHeader.h"
 #include "planning/TodayHeaderRows.h"
+#include "rows/TodayTaskRow.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
@@ -214,9 +215,11 @@ void DayPlanPage::setData(const DayPageData& data)
         big3RowsChanged(count);
     big3Count_ = count;
     const TodayHeader::Stage stage = resolveStage();
-    if (first || stage != stage_ || builtDay_ != data_.day)
+    if (first || stage != stage_ || builtDay_ != data_.day) {
+        // A new page: a drop's rows have nowhere to glide from.
+        dropBefore_.reset();
         rebuild();
-    else {
+    } else {
         refreshLines();
         refreshDayOne();
         refreshSuggestions();
@@ -224,7 +227,76 @@ void DayPlanPage::setData(const DayPageData& data)
         refreshPrompt();
         refreshBand();
         publishVisibleIds();
+        playDropMotion();
     }
+}
+
+namespace {
+
+// The plan's rows in their sections, for telling the plan a drop makes
+// from the one it was made on.
+QStringList planIds(const DayPlanBuckets& plan)
+{
+    QStringList ids;
+    for (const auto* section : {&plan.big3, &plan.other, &plan.evening}) {
+        for (const WendrilTask& task : *section)
+            ids << task.id;
+        ids << QString();
+    }
+    return ids;
+}
+
+// How long the page waits for the plan a drop makes before it lets the
+// rows simply stand in their new places.
+constexpr int dropWaitMs = 1000;
+
+}  // namespace
+
+bool DayPlanPage::dropWithMotion(const std::function<bool()>& drop)
+{
+    // Under reduce motion the plan simply changes.
+    if (context_.reducesMotion() || !sections_)
+        return drop();
+    const DropGlide::Frames before = DropGlide::frames(this, planRows());
+    const QStringList ids = planIds(data_.plan);
+    const bool taken = drop();
+    if (taken) {
+        dropBefore_ = before;
+        dropPlanIds_ = ids;
+        dropDeadline_ = QDeadlineTimer(dropWaitMs);
+    }
+    return taken;
+}
+
+std::vector<std::pair<QString, QWidget*>> DayPlanPage::planRows() const
+{
+    std::vector<std::pair<QString, QWidget*>> rows;
+    if (!sections_)
+        return rows;
+    for (int section = 0; section < 3; ++section)
+        for (rows::TodayTaskRow* row : sections_->rowsOf(section))
+            rows.emplace_back(row->task().id, row);
+    return rows;
+}
+
+void DayPlanPage::playDropMotion()
+{
+    if (!dropBefore_)
+        return;
+    if (dropDeadline_.hasExpired()) {
+        dropBefore_.reset();
+        return;
+    }
+    // Another change may come first: wait for the drop's own plan.
+    if (planIds(data_.plan) == dropPlanIds_)
+        return;
+    const DropGlide::Frames before = *dropBefore_;
+    dropBefore_.reset();
+    if (glide_ || !sections_)
+        return;
+    delete dropGlide_;
+    QWidget* viewport = list_->viewport();
+    dropGlide_ = DropGlide::run(this, QRect(viewport->mapTo(this, QPoint(0, 0)), viewport->size()), before, planRows());
 }
 
 void DayPlanPage::publishVisibleIds()
@@ -393,8 +465,11 @@ void DayPlanPage::refreshSections()
     };
     inputs.showsBig3 = settled;
     inputs.rowNamespace = motion();
+    inputs.withDropMotion = [this](const std::function<bool()>& drop) { return dropWithMotion(drop); };
     sections_ = new DayPlanSectionsView(sources_.sections, context_, inputs, sectionsHost_);
     sectionsHost_->layout()->addWidget(sections_);
+    // On screen now, not a turn later: a drop's rows glide from here.
+    sections_->show();
     if (settled) {
         // The day's sentence stands above the Big 3.
         promptSlot_ = new QWidget;
@@ -620,7 +695,7 @@ bool DayPlanPage::eventFilter(QObject* watched, QEvent* event)
                 sections_->setPageDropTargeted(false);
             const QStringList payload = drop->mimeData()->hasText() ? QStringList{drop->mimeData()->text()} : QStringList{};
             // Without a handler the page refuses the drop.
-            if (options_.onPageDrop && options_.onPageDrop(payload))
+            if (options_.onPageDrop && dropWithMotion([&] { return options_.onPageDrop(payload); }))
                 drop->acceptProposedAction();
             else
                 drop->ignore();

@@ -22,6 +22,7 @@
 #include "suggestions/SuggestionListView.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -153,6 +154,11 @@ public:
     void settle();
     // The glide of the last settle, while it runs.
     SettleGlide* glide() const { return glide_; }
+    // The rows' glide of the last drop, while it runs.
+    DropGlide* dropGlide() const { return dropGlide_; }
+    // Runs a drop's write; with motion, once the plan it makes arrives, the
+    // rows glide to their new places.
+    bool dropWithMotion(const std::function<bool()>& drop);
     // The day's header as the page resolves it now.
     TodayHeader::Header header() const;
     // The suggestion list, where it shows (first page, or opened settled).
@@ -208,6 +214,8 @@ private:
     void settleWithMotion(const std::function<void()>& body);
     void finishBeat(std::optional<int> step);
     void cancelBeat();
+    std::vector<std::pair<QString, QWidget*>> planRows() const;
+    void playDropMotion();
 
     Sources sources_;
     design::DesignContext& context_;
@@ -241,6 +249,11 @@ private:
     QPointer<DayPromptLine> prompt_;
     QPointer<DayOneSlotView> dayOne_;
     QPointer<SettleGlide> glide_;
+    // A drop's rows as they stood, until the plan the drop makes arrives.
+    std::optional<DropGlide::Frames> dropBefore_;
+    QStringList dropPlanIds_;
+    QDeadlineTimer dropDeadline_;
+    QPointer<DropGlide> dropGlide_;
     QPointer<suggestions::SuggestionListView> suggestionList_;
     QPointer<suggestions::SuggestionFootLine> footLine_;
     QPointer<suggestions::SettledSuggestionsLine> settledLine_;

@@ -496,7 +496,8 @@ QWidget* DayPlanSectionsView::section(int number, const std::vector<WendrilTask>
                 context_, [this](const QStringList& payload) {
                     targetedSlot_.reset();
                     refreshDragMarks();
-                    return sources_.drops.dropTasks(payload, DayPageSection::big3, inputs_.day);
+                    return withDropMotion(
+                        [&] { return sources_.drops.dropTasks(payload, DayPageSection::big3, inputs_.day); });
                 },
                 [this, slot](bool targeted) {
                     if (targeted)
@@ -569,9 +570,15 @@ bool DayPlanSectionsView::handleDrop(const QStringList& payload, int section, st
         setInsertionPoint(std::nullopt);
         return false;
     }
-    const bool taken = sources_.drops.dropTasks(payload, DayPageSection(section), inputs_.day, index);
+    const bool taken = withDropMotion(
+        [&] { return sources_.drops.dropTasks(payload, DayPageSection(section), inputs_.day, index); });
     setInsertionPoint(std::nullopt);
     return taken;
+}
+
+bool DayPlanSectionsView::withDropMotion(const std::function<bool()>& drop) const
+{
+    return inputs_.withDropMotion ? inputs_.withDropMotion(drop) : drop();
 }
 
 void DayPlanSectionsView::setInsertionPoint(std::optional<InsertionPoint> point)

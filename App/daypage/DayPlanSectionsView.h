@@ -150,6 +150,9 @@ public:
         bool showsBig3 = true;
         // The host's motion namespace; none under reduce motion.
         std::optional<QString> rowNamespace;
+        // Runs a drop's write inside the host's drop motion, answering the
+        // write's own answer; none runs it plainly.
+        std::function<bool(const std::function<bool()>& drop)> withDropMotion;
     };
 
     DayPlanSectionsView(Sources sources, design::DesignContext& context, Inputs inputs, QWidget* parent = nullptr);
@@ -185,6 +188,7 @@ private:
     void setInsertionPoint(std::optional<InsertionPoint> point);
     void leaveInsertionPoint(const InsertionPoint& point);
     void refreshDragMarks();
+    bool withDropMotion(const std::function<bool()>& drop) const;
 
     Sources sources_;
     design::DesignContext& context_;

@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
+
 namespace wendril::daypage {
 
 std::vector<std::pair<QString, QWidget*>> SettleGlide::tagged(QWidget* root)
@@ -43,16 +46,29 @@ void layOut(QWidget* page)
     }
 }
 
+// The widget as it draws itself, over nothing: a plain grab lays the
+// palette's window colour under a view that leaves its page's showing.
+QPixmap pictureOf(QWidget* widget)
+{
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap picture(widget->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
 }  // namespace
 
 SettleGlide* SettleGlide::run(QWidget* page, bool reduceMotion, const std::function<void()>& change)
 {
     auto* glide = new SettleGlide(page, reduceMotion);
-    if (reduceMotion) {
-        glide->before_ = page->grab();
-    } else {
+    // The old page's picture fades out over the new one either way, so
+    // that what comes, goes or moves untagged takes the settle's motion too.
+    glide->before_ = page->grab();
+    if (!reduceMotion) {
         for (const auto& [id, widget] : tagged(page))
-            glide->frames_.push_back({id, widget->grab(), frameIn(page, widget), {}, {}});
+            glide->frames_.push_back({id, pictureOf(widget), frameIn(page, widget), {}, {}});
     }
     change();
     layOut(page);
@@ -149,9 +165,12 @@ QRect SettleGlide::frameAt(const QString& id) const
         if (frame.id != id)
             continue;
         const auto mix = [this](int a, int b) { return int(std::lround(a + (b - a) * progress_)); };
+        // Towards where the view stands now: views that show a turn later
+        // may still move it.
+        const QRect to = frame.target ? frameIn(parentWidget(), frame.target) : frame.to;
         // Size and position both move; the picture stays centred in its frame.
-        return QRect(QPoint(mix(frame.from.x(), frame.to.x()), mix(frame.from.y(), frame.to.y())),
-            QSize(mix(frame.from.width(), frame.to.width()), mix(frame.from.height(), frame.to.height())));
+        return QRect(QPoint(mix(frame.from.x(), to.x()), mix(frame.from.y(), to.y())),
+            QSize(mix(frame.from.width(), to.width()), mix(frame.from.height(), to.height())));
     }
     return {};
 }
@@ -159,17 +178,152 @@ QRect SettleGlide::frameAt(const QString& id) const
 void SettleGlide::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (reduced_) {
-        painter.setOpacity(1 - progress_);
-        painter.drawPixmap(0, 0, before_);
-        return;
-    }
+    painter.setOpacity(oldPageOpacity());
+    painter.drawPixmap(0, 0, before_);
+    painter.setOpacity(1);
     for (const Frame& frame : frames_) {
         const QRect at = frameAt(frame.id);
-        QRect picture(QPoint(0, 0), frame.pixmap.size() / frame.pixmap.devicePixelRatio());
-        picture.moveCenter(at.center());
-        painter.drawPixmap(picture, frame.pixmap);
+        const QSizeF size = QSizeF(frame.pixmap.size()) / frame.pixmap.devicePixelRatio();
+        // Shrunk to a narrower frame's width (never grown), keeping its
+        // shape, so a large title going into a small place stays whole.
+        const double scale = std::min(1.0, at.width() / size.width());
+        QRectF picture(QPointF(0, 0), size * scale);
+        picture.moveCenter(QRectF(at).center());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, scale < 1);
+        painter.drawPixmap(picture, frame.pixmap, QRectF(frame.pixmap.rect()));
     }
+}
+
+// --- a drop's motion ------------------------------------------------------------------
+
+DropGlide::Frames DropGlide::frames(QWidget* page, const std::vector<std::pair<QString, QWidget*>>& rows)
+{
+    Frames found;
+    for (const auto& [id, widget] : rows)
+        if (widget->isVisibleTo(page))
+            found.emplace_back(id, frameIn(page, widget));
+    return found;
+}
+
+DropGlide* DropGlide::run(QWidget* page, const QRect& area, const Frames& before,
+    const std::vector<std::pair<QString, QWidget*>>& rows)
+{
+    layOut(page);
+    std::vector<Row> moving;
+    for (const auto& [id, widget] : rows) {
+        if (!widget->isVisibleTo(page))
+            continue;
+        const QRect to = frameIn(page, widget);
+        std::optional<QRect> from;
+        for (const auto& [was, frame] : before)
+            if (was == id)
+                from = frame;
+        if (from && from->topLeft() == to.topLeft())
+            continue;
+        // Neither end in view: nothing to see.
+        if (!area.intersects(to) && (!from || !area.intersects(*from)))
+            continue;
+        // A row that moves carries the page's ground under it; one that
+        // comes is drawn over what moves, on nothing.
+        moving.push_back({id, from ? page->grab(to) : pictureOf(widget), from, to, widget});
+    }
+    if (moving.empty())
+        return nullptr;
+    auto* glide = new DropGlide(page, area);
+    glide->rows_ = std::move(moving);
+    for (Row& row : glide->rows_) {
+        // The row waits unseen until its picture arrives.
+        auto* hidden = new QGraphicsOpacityEffect(row.target);
+        hidden->setOpacity(0);
+        row.target->setGraphicsEffect(hidden);
+    }
+    glide->setGeometry(page->rect());
+    glide->raise();
+    glide->show();
+    glide->animation_->start();
+    return glide;
+}
+
+DropGlide::DropGlide(QWidget* page, const QRect& area)
+    : QWidget(page)
+    , area_(area)
+{
+    setObjectName(QStringLiteral("dropGlide"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    animation_ = new QVariantAnimation(this);
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    animation_->setDuration(milliseconds);
+    animation_->setEasingCurve(curve);
+    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        progress_ = value.toDouble();
+        update();
+    });
+    connect(animation_, &QVariantAnimation::finished, this, &DropGlide::finish);
+}
+
+DropGlide::~DropGlide()
+{
+    for (Row& row : rows_)
+        if (row.target)
+            row.target->setGraphicsEffect(nullptr);
+}
+
+void DropGlide::finish()
+{
+    progress_ = 1;
+    for (Row& row : rows_)
+        if (row.target)
+            row.target->setGraphicsEffect(nullptr);
+    rows_.clear();
+    hide();
+    deleteLater();
+}
+
+QStringList DropGlide::ids() const
+{
+    QStringList ids;
+    for (const Row& row : rows_)
+        if (row.from)
+            ids << row.id;
+    return ids;
+}
+
+QStringList DropGlide::arrivals() const
+{
+    QStringList ids;
+    for (const Row& row : rows_)
+        if (!row.from)
+            ids << row.id;
+    return ids;
+}
+
+QRect DropGlide::frameAt(const QString& id) const
+{
+    for (const Row& row : rows_) {
+        if (row.id != id)
+            continue;
+        // Towards where the row stands now: views that show a turn later
+        // (added to the page with it) may still move it.
+        const QRect to = row.target ? frameIn(parentWidget(), row.target) : row.to;
+        if (!row.from)
+            return to;
+        const auto mix = [this](int a, int b) { return int(std::lround(a + (b - a) * progress_)); };
+        return QRect(QPoint(mix(row.from->x(), to.x()), mix(row.from->y(), to.y())), to.size());
+    }
+    return {};
+}
+
+void DropGlide::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setClipRect(area_);
+    for (const bool arriving : {false, true})
+        for (const Row& row : rows_)
+            if (!row.from == arriving) {
+                painter.setOpacity(arriving ? progress_ : 1);
+                painter.drawPixmap(frameAt(row.id).topLeft(), row.pixmap);
+            }
 }
 
 }  // namespace wendril::daypage

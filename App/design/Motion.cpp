@@ -61,7 +61,12 @@ QEasingCurve bouncySpring()
 QVariantAnimation* animate(QWidget* owner, DesignContext& context, const QVariant& from, const QVariant& to,
     int milliseconds, const QEasingCurve& curve, std::function<void(const QVariant&)> apply)
 {
-    const int length = context.duration(milliseconds);
+    return fade(owner, from, to, context.duration(milliseconds), curve, std::move(apply));
+}
+
+QVariantAnimation* fade(QWidget* owner, const QVariant& from, const QVariant& to, int length,
+    const QEasingCurve& curve, std::function<void(const QVariant&)> apply)
+{
     if (length <= 0) {
         apply(to);
         return nullptr;
@@ -158,7 +163,13 @@ void Glide::to(double target)
     animation_->setStartValue(value_);
     animation_->setEndValue(target);
     animation_->setDuration(length);
+    animation_->setEasingCurve(QEasingCurve(token_.curve));
     animation_->start();
+}
+
+void Glide::setToken(AnimationToken token)
+{
+    token_ = token;
 }
 
 void Glide::jumpTo(double target)
@@ -303,6 +314,11 @@ void SlidingColumn::setContent(QWidget* content)
     place();
 }
 
+void SlidingColumn::setToken(AnimationToken token)
+{
+    token_ = token;
+}
+
 bool SlidingColumn::isMoving() const
 {
     return slide_->state() == QAbstractAnimation::Running || fade_->state() == QAbstractAnimation::Running;
@@ -325,6 +341,8 @@ void SlidingColumn::setOpen(bool open, bool animated)
         settle();
         return;
     }
+    for (QVariantAnimation* animation : {slide_, fade_})
+        animation->setEasingCurve(QEasingCurve(token_.curve));
     if (length > 0) {
         applyOpacity(1);
         slide_->setStartValue(openness_);

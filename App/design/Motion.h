@@ -40,6 +40,10 @@ QVariantAnimation* animate(QWidget* owner, DesignContext& context, const QVarian
     AnimationToken token, std::function<void(const QVariant&)> apply);
 QVariantAnimation* animate(QWidget* owner, DesignContext& context, const QVariant& from, const QVariant& to,
     int milliseconds, const QEasingCurve& curve, std::function<void(const QVariant&)> apply);
+// The same whatever reduce motion says, for a fade that stays when motion
+// is reduced (it moves nothing); null only for a length of 0.
+QVariantAnimation* fade(QWidget* owner, const QVariant& from, const QVariant& to, int milliseconds,
+    const QEasingCurve& curve, std::function<void(const QVariant&)> apply);
 
 // Fades `widget` in from nothing over the token's length, through an
 // opacity effect it drops once whole; with motion reduced it shows whole at
@@ -71,6 +75,9 @@ public:
     void to(double target);
     // Stops any glide and stands at `target` now.
     void jumpTo(double target);
+    // The length and curve of the glides that start from now on.
+    void setToken(AnimationToken token);
+    AnimationToken token() const { return token_; }
 
 private:
     DesignContext& context_;
@@ -132,6 +139,9 @@ public:
     QWidget* content() const { return content_; }
     // Opens or shuts from wherever the column stands; not `animated`, at once.
     void setOpen(bool open, bool animated = true);
+    // The length and curve of the moves that start from now on.
+    void setToken(AnimationToken token);
+    AnimationToken token() const { return token_; }
     bool isOpen() const { return open_; }
     // 0 shut, 1 open; between while moving.
     double openness() const { return openness_; }

@@ -71,7 +71,8 @@ void ViewSubtitle::setTitleHovered(bool hovered)
         return;
     if (fade_)
         fade_->stop();
-    fade_ = Motion::animate(this, context_, opacity_, hovered ? 1.0 : 0.0, DSAnimation::normalAnimation.milliseconds,
+    // A fade, which reduce motion leaves as it is.
+    fade_ = Motion::fade(this, opacity_, hovered ? 1.0 : 0.0, DSAnimation::normalAnimation.milliseconds,
         QEasingCurve(QEasingCurve::OutQuad), [this](const QVariant& value) { setOpacity(value.toDouble()); });
 }
 

@@ -38,6 +38,8 @@ public:
     bool isTitleHovered() const { return titleHovered_; }
     double opacity() const { return opacity_; }
     void setTitleHovered(bool hovered);
+    // The fade that follows the title's hover, while it runs.
+    QVariantAnimation* hoverFade() const { return fade_; }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -2,10 +2,12 @@
 
 #include "api/APIError.h"
 #include "design/Controls.h"
+#include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "utilities/HostWindow.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -111,17 +113,19 @@ FeedbackSheet::FeedbackSheet(DesignContext& context, FeedbackSubmitter& submitte
     footer->addStretch();
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    spinner_ = new Spinner(context_, [this] { return QColor(Qt::white); }, this);
-    spinner_->setVisible(false);
     send_ = new QPushButton(QStringLiteral("Send"), this);
     send_->setMinimumWidth(64);
+    // The spinner stands inside the button's label, before "Sending…", on
+    // the button's accent fill.
+    spinner_ = new Spinner(context_, context_.roleColor(&ThemePalette::textOnAccent), send_);
+    spinner_->setVisible(false);
+    send_->installEventFilter(this);
     send_->setDefault(false);
     send_->setAutoDefault(false);
     connect(send_, &QPushButton::clicked, this, &FeedbackSheet::send);
     auto* sendShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     connect(sendShortcut, &QShortcut::activated, this, &FeedbackSheet::send);
     footer->addWidget(cancel_);
-    footer->addWidget(spinner_);
     footer->addWidget(send_);
     column->addLayout(footer);
 
@@ -222,16 +226,46 @@ void FeedbackSheet::applyAppearance()
     cancel_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; "
                                           "border-radius: 5px; padding: 4px 12px; }")
                                .arg(primary, fill, edge));
-    send_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; padding: "
-                                        "4px 12px; } QPushButton:disabled { background: %2; }")
-                             .arg(colorName(context_.color(palette.accentPrimary)),
-                                 colorName(context_.color(palette.textDisabled))));
+    styleSendButton();
+}
+
+void FeedbackSheet::styleSendButton()
+{
+    const ThemePalette& palette = context_.palette();
+    const QString accent = colorName(context_.color(palette.accentPrimary));
+    // Sending, the button is disabled but keeps its accent fill, so that the
+    // spinner and "Sending…" stand out on it; room for the spinner on the left.
+    styledSending_ = isSending_;
+    const QString disabled = isSending_ ? accent : colorName(context_.color(palette.textDisabled));
+    const int leading = isSending_ ? sendPadding + spinner_->sizeHint().width() + spinnerGap : sendPadding;
+    send_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 5px; padding: "
+                                        "4px %3px 4px %4px; } QPushButton:disabled { background: %5; color: %2; }")
+                             .arg(accent, colorName(context_.color(palette.textOnAccent)))
+                             .arg(sendPadding)
+                             .arg(leading)
+                             .arg(disabled));
+}
+
+void FeedbackSheet::placeSpinner()
+{
+    const QSize spin = spinner_->sizeHint();
+    spinner_->setGeometry(sendPadding, (send_->height() - spin.height()) / 2, spin.width(), spin.height());
+}
+
+bool FeedbackSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == send_ && event->type() == QEvent::Resize)
+        placeSpinner();
+    return QDialog::eventFilter(watched, event);
 }
 
 void FeedbackSheet::refresh()
 {
     send_->setEnabled(!isSending_ && !bodyText().trimmed().isEmpty());
     send_->setText(isSending_ ? QStringLiteral("Sending\u2026") : QStringLiteral("Send"));
+    if (styledSending_ != isSending_)
+        styleSendButton();
+    placeSpinner();
     spinner_->setVisible(isSending_);
     error_->setVisible(sendError_.has_value());
     error_->setText(sendError_.value_or(QString()));

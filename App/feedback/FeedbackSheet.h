@@ -53,6 +53,8 @@ public:
 
     QPlainTextEdit* editor() const { return editor_; }
     QPushButton* sendButton() const { return send_; }
+    // Shown inside the send button while sending.
+    design::Spinner* sendSpinner() const { return spinner_; }
     QPushButton* cancelButton() const { return cancel_; }
     QToolButton* diagnosticsToggle() const { return disclosure_; }
     QWidget* diagnosticsList() const { return diagnosticsList_; }
@@ -65,11 +67,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     static QCoro::Task<> deliver(FeedbackSubmitter& submitter, FeedbackCategory category, QString text,
         const Clock& clock, QPointer<FeedbackSheet> sheet, std::function<void(const QString&)> onSuccess);
     void applyAppearance();
+    void styleSendButton();
+    void placeSpinner();
     void refresh();
     void fillDiagnostics();
 
@@ -94,6 +99,9 @@ private:
     QPushButton* cancel_ = nullptr;
     QPushButton* send_ = nullptr;
     design::Spinner* spinner_ = nullptr;
+    static constexpr int sendPadding = 12;
+    static constexpr int spinnerGap = 6;
+    bool styledSending_ = false;
 };
 
 }  // namespace wendril::feedback

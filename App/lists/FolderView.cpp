@@ -50,7 +50,7 @@ bool isOpen(const WendrilTask& task)
 ProjectRowButton::ProjectRowButton(DesignContext& context, const Project& project, int taskCount, QWidget* parent)
     : QAbstractButton(parent), context_(context), project_(project), taskCount_(taskCount)
 {
-    setCursor(Qt::PointingHandCursor);
+    // A plain row: the arrow stays and nothing lights up under the pointer.
     setFixedHeight(40);
     setAccessibleName(project.name);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));

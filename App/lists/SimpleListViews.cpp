@@ -5,6 +5,7 @@
 #include "stores/TodayViewModel.h"
 
 #include "database/DatabaseManager.h"
+#include "menus/MenuItems.h"
 #include "models/WendrilTask.h"
 #include "platform/Calendar.h"
 #include "sql/Database.h"
@@ -13,6 +14,7 @@
 #include "writes/TaskStateWrites.h"
 
 #include <QMenu>
+#include <QPointer>
 
 namespace wendril::lists {
 
@@ -77,9 +79,14 @@ void TrashView::apply(const std::vector<WendrilTask>& tasks)
         // One item: this row's task back out of the Trash, whatever else is
         // selected.
         options.menu = [this](QMenu& menu, const WendrilTask& shown) {
-            QAction* action = menu.addAction(QStringLiteral("Restore"));
-            action->setObjectName(QStringLiteral("arrow.uturn.backward"));
-            connect(action, &QAction::triggered, this, [this, shown] { restore(shown); });
+            QPointer<TrashView> page(this);
+            menus::MenuItems::fill(menu,
+                {menus::MenuItem::button(QStringLiteral("Restore"), QStringLiteral("arrow.uturn.backward"),
+                    [page, shown] {
+                        if (page)
+                            page->restore(shown);
+                    })},
+                &design());
         };
         items.push_back(taskItem(task, mediumRow, options));
     }

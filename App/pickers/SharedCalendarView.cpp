@@ -370,10 +370,9 @@ SharedCalendarView::SharedCalendarView(
     scrollDebounce_.setInterval(500);
     connect(&scrollDebounce_, &QTimer::timeout, this, [this] {
         scrolling_ = false;
-        const int duration = context_.duration(design::DSAnimation::normalAnimation.milliseconds);
-        design::fadeTo(monthLabelFade_, 0.0, duration, design::DSAnimation::normalAnimation.curve);
-        if (duration <= 0)
-            monthLabel_->hide();
+        // The label's fade is no motion: reduce motion keeps it.
+        design::fadeTo(monthLabelFade_, 0.0, design::DSAnimation::normalAnimation.milliseconds,
+            design::DSAnimation::normalAnimation.curve);
     });
     connect(&context_, &design::DesignContext::appearanceChanged, this, [this] {
         header_->update();
@@ -705,7 +704,7 @@ void SharedCalendarView::scrolled(int offset)
         monthLabel_->show();
         monthLabel_->raise();
         if (started)
-            design::fadeTo(monthLabelFade_, 1.0, context_.duration(design::DSAnimation::normalAnimation.milliseconds),
+            design::fadeTo(monthLabelFade_, 1.0, design::DSAnimation::normalAnimation.milliseconds,
                 design::DSAnimation::normalAnimation.curve);
     }
     scrollDebounce_.start();

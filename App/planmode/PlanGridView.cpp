@@ -35,32 +35,6 @@ namespace {
 // The switch between the day and evening views.
 constexpr design::AnimationToken eveningSwitch{QEasingCurve::InOutQuad, 100};
 
-// The line along a filled slot's top under a drag: the dropped tasks go in
-// before the task shown there.
-class InsertionMarker : public QWidget {
-public:
-    InsertionMarker(DesignContext& context, QWidget* parent) : QWidget(parent), context_(context)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedHeight(6);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QColor accent = context_.color(context_.palette().accentPrimary);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(accent);
-        painter.drawEllipse(QRectF(0, 0, 6, 6));
-        painter.fillRect(QRectF(6, 2, width() - 6, 2), accent);
-    }
-
-private:
-    DesignContext& context_;
-};
-
 std::optional<QString> lookup(const QHash<QString, QString>& names, const QString& id)
 {
     const auto found = names.constFind(id);
@@ -73,6 +47,50 @@ std::optional<QString> lookup(const QHash<QString, QString>& names, const QStrin
 
 // --- One slot -------------------------------------------------------------------------
 
+InsertionMarker::InsertionMarker(DesignContext& context, QWidget* parent)
+    : QWidget(parent), context_(context)
+    , fade_(new design::Motion::Glide(this, context, 0, design::DSAnimation::normalAnimation, [this](double opacity) {
+        setVisible(opacity > 0);
+        update();
+    }))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedHeight(6);
+}
+
+void InsertionMarker::setShown(bool shown, bool animated)
+{
+    // Coming, it is there from the fade's first step.
+    if (shown)
+        show();
+    if (animated)
+        fade_->to(shown ? 1 : 0);
+    else
+        fade_->jumpTo(shown ? 1 : 0);
+}
+
+double InsertionMarker::opacity() const
+{
+    return fade_->value();
+}
+
+bool InsertionMarker::isFading() const
+{
+    return fade_->isRunning();
+}
+
+void InsertionMarker::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(fade_->value());
+    const QColor accent = context_.color(context_.palette().accentPrimary);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(accent);
+    painter.drawEllipse(QRectF(0, 0, 6, 6));
+    painter.fillRect(QRectF(6, 2, width() - 6, 2), accent);
+}
+
 PlanSlot::PlanSlot(const PlanModeSources& sources, DesignContext& context, QWidget* parent)
     : QWidget(parent), sources_(sources), context_(context), marker_(new InsertionMarker(context, this))
 {
@@ -80,6 +98,7 @@ PlanSlot::PlanSlot(const PlanModeSources& sources, DesignContext& context, QWidg
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     marker_->hide();
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+    connect(&context_, &DesignContext::appearanceChanged, marker_, qOverload<>(&QWidget::update));
 }
 
 void PlanSlot::showTask(const PlanGridLayout::Cell& cell, const WendrilTask& task,
@@ -116,7 +135,7 @@ void PlanSlot::showEmpty(const PlanGridLayout::Cell& cell)
     empty_->setAccessibleName(design::EmptySlotView::labelForSection(cell.pinnedType));
     empty_->setDropTarget(targeted_);
     empty_->setDragActive(dragActive_);
-    marker_->hide();
+    marker_->setShown(false, false);
 }
 
 void PlanSlot::setTargeted(bool targeted)
@@ -124,7 +143,8 @@ void PlanSlot::setTargeted(bool targeted)
     targeted_ = targeted;
     if (empty_)
         empty_->setDropTarget(targeted);
-    marker_->setVisible(targeted && row_);
+    // It fades in as the drag comes and out as it leaves or drops.
+    marker_->setShown(targeted && row_);
     update();
 }
 

@@ -34,6 +34,9 @@ namespace wendril {
 namespace design {
 class DesignContext;
 class SectionHeaderView;
+namespace Motion {
+class Glide;
+}
 }  // namespace design
 
 namespace stores {
@@ -41,6 +44,24 @@ class PlanModeViewModel;
 }
 
 namespace planmode {
+
+// The line along a filled slot's top under a drag: the dropped tasks go in
+// before the task shown there. It fades in and out.
+class InsertionMarker : public QWidget {
+public:
+    InsertionMarker(design::DesignContext& context, QWidget* parent);
+    void setShown(bool shown, bool animated = true);
+    // 0 gone, 1 whole; between while fading.
+    double opacity() const;
+    bool isFading() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    design::DesignContext& context_;
+    design::Motion::Glide* fade_;
+};
 
 // One slot of the grid: the planned task's row or an empty drop slot, a
 // drop target either way.
@@ -59,7 +80,7 @@ public:
     design::EmptySlotView* emptySlot() const { return empty_; }
     bool isTargeted() const { return targeted_; }
     // The insertion line over a filled slot under a drag.
-    QWidget* insertionMarker() const { return marker_; }
+    InsertionMarker* insertionMarker() const { return marker_; }
 
     void showTask(const PlanGridLayout::Cell& cell, const WendrilTask& task, const std::optional<QString>& projectName,
         const std::optional<QString>& folderName, const QDateTime& placementDay);
@@ -81,7 +102,7 @@ private:
     QPointer<rows::TodayTaskRow> row_;
     QDateTime rowDay_;
     QPointer<design::EmptySlotView> empty_;
-    QWidget* marker_;
+    InsertionMarker* marker_;
     QPointer<QGraphicsOpacityEffect> fade_;
     QVariantAnimation* easing_ = nullptr;
     bool targeted_ = false;

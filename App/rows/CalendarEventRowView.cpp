@@ -70,15 +70,17 @@ void CalendarEventRowView::showEvent(QShowEvent* event)
     // A pulse starts only when the row comes on screen during the event.
     if (!pulsing_ && isCurrent()) {
         pulsing_ = true;
+        // Out and back within each loop, eased each way: the ease starts
+        // and ends at both looks, not only at rest.
         auto* animation = new QVariantAnimation(this);
-        animation->setDuration(2400);
+        animation->setDuration(2 * breathMilliseconds);
         animation->setStartValue(0.0);
-        animation->setKeyValueAt(0.5, 1.0);
-        animation->setEndValue(0.0);
-        animation->setEasingCurve(QEasingCurve::InOutSine);
+        animation->setEndValue(1.0);
         animation->setLoopCount(-1);
         connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            pulse_ = value.toDouble();
+            static const QEasingCurve eased(QEasingCurve::InOutSine);
+            const double t = value.toDouble();
+            pulse_ = eased.valueForProgress(t < 0.5 ? t * 2 : (1 - t) * 2);
             update();
         });
         animation_ = animation;

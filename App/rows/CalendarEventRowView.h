@@ -38,6 +38,12 @@ public:
     QColor titleColor() const;
     QColor dotColor() const;
     bool isPulsing() const { return pulsing_; }
+    // The dot swells and fades over `breathMilliseconds`, eased, and comes
+    // back the same way; 0 at rest, 1 fully swollen.
+    static inline constexpr int breathMilliseconds = 1200;
+    double pulseAmount() const { return pulse_; }
+    // The breathing loop, for a test to step.
+    QVariantAnimation* pulseAnimation() const { return animation_; }
     // Opens a link with the system's handler; tests replace it.
     std::function<void(const QUrl&)> openUrl;
 

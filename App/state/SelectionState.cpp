@@ -15,6 +15,8 @@
 #include "stores/StoreSupport.h"
 #include "viewlogic/ListSelection.h"
 
+#include <QScopedValueRollback>
+
 namespace wendril {
 
 using stores::publish;
@@ -167,6 +169,7 @@ void SelectionState::deselectTask()
 void SelectionState::clearSelection()
 {
     // The panel's closing animates in the views as it follows these values.
+    const QScopedValueRollback clearing(clearing_, true);
     setSelectedTaskIds({});
     setSelectedTaskId(std::nullopt);
     setLastSelectedTaskId(std::nullopt);

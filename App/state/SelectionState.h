@@ -49,8 +49,11 @@ public:
     void extendSelection(NavigationDirection direction);
     void selectAll();
     void deselectTask();
-    // The same as `deselectTask`, for callers whose closing panel animates.
+    // The same as `deselectTask`, for callers whose closing panel animates:
+    // while it runs `isClearing` holds, and the panel that closes takes the
+    // slower panel motion.
     void clearSelection();
+    bool isClearing() const { return clearing_; }
     void removeFromSelection(const QString& id);
     void navigateToNextTask();
     void navigateToPreviousTask();
@@ -87,6 +90,7 @@ private:
     bool selectionIsAllNotes_ = false;
     GoalIdRedirects taskIdRedirects_;
     bool isRemappingSelection_ = false;
+    bool clearing_ = false;
 };
 
 }  // namespace wendril

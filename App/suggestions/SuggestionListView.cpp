@@ -383,7 +383,8 @@ void SuggestionListView::rebuild()
     // A change of the rows' ids moves: rows that go fade out with the old
     // picture, rows that come fade in, and the list's height glides between.
     const std::vector<QString> idsBefore = rowIds();
-    const bool moves = isVisible() && !rows_.empty() && !design_.reducesMotion();
+    // Rows that arrive in an empty list fade in too.
+    const bool moves = isVisible() && !design_.reducesMotion();
     const QPixmap before = moves ? grab() : QPixmap();
     const int heightBefore = height();
 

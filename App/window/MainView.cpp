@@ -349,6 +349,12 @@ void MainView::placePanel()
 void MainView::updatePanel()
 {
     const std::optional<PanelVisibility::Content> content = resolvedPanelContent(state_);
+    // A selection cleared on purpose closes its panel with the panel motion;
+    // everything else comes and goes with the normal one.
+    const AnimationToken motion
+        = state_.selection().isClearing() ? DSAnimation::panelAnimation : DSAnimation::normalAnimation;
+    panel_->setMotion(motion);
+    panelColumn_->setToken(motion);
     placePanel();
     const bool inPlanner = panel_->parentWidget() != panelSlot_;
     if (content) {

@@ -180,6 +180,11 @@ void PanelCard::setShown(bool shown, bool animated)
     fade_->to(shown ? 1 : 0);
 }
 
+void PanelCard::setMotion(AnimationToken token)
+{
+    fade_->setToken(token);
+}
+
 double PanelCard::opacity() const
 {
     return fade_->value();

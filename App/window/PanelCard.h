@@ -18,6 +18,7 @@ class AppState;
 
 namespace design {
 class DesignContext;
+struct AnimationToken;
 namespace Motion {
 class Glide;
 }
@@ -89,6 +90,8 @@ public:
     // or when not `animated`); the planner's card also slides in from the
     // trailing edge and out to it. Hidden until first shown.
     void setShown(bool shown, bool animated = true);
+    // The length and curve of the fades that start from now on.
+    void setMotion(design::AnimationToken token);
     bool isShown() const { return shown_; }
     // 1 at rest; between 0 and 1 while fading.
     double opacity() const;

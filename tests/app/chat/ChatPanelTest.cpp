@@ -10,6 +10,8 @@
 
 #include "coding/Records.h"
 #include "design/Controls.h"
+#include "design/DesignTokens.h"
+#include "design/Hover.h"
 #include "design/Symbols.h"
 
 #include "assistant/ModelChoice.h"
@@ -32,6 +34,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVariantAnimation>
 #include <QWheelEvent>
 
 namespace wendril::test {
@@ -340,6 +343,61 @@ TEST_F(ChatPanelTest, NewMessagesScrollToTheEndButStreamedTextDoesNotPullAScroll
     manager->turns().stopStreaming();
 }
 
+// With motion: the scroll-to-bottom button comes growing from 0.8 and
+// fading in, its press glides to the end over 0.15 s and the button goes
+// the way it came; a new error glides the list to its banner over 0.1 s.
+TEST_F(ChatPanelTest, TheScrollToBottomButtonAndANewErrorGlide)
+{
+    design.reduceMotion = false;
+    open(420, 420);
+    design::test::spin(350);  // the landing scrolls of the session opened on appear
+    for (int i = 0; i < 12; ++i)
+        storeMessage(i % 2 ? AIMessage::Role::assistant : AIMessage::Role::user,
+            QStringLiteral("Message %1 with enough words to take a line or two of the panel").arg(i), clock.now());
+    reload();
+    QScrollBar* bar = list().scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(processEventsUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum() && !list().scrollGlide(); }));
+    QAbstractButton* button = list().scrollToBottomButton();
+
+    bar->setValue(0);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_LT(list().scrollToBottomButtonOpacity(), 1) << "it fades in";
+    EXPECT_GE(list().scrollToBottomButtonScale(), chat::PemmoMessageList::bottomHiddenScale);
+    EXPECT_LT(list().scrollToBottomButtonScale(), 1) << "growing from 0.8";
+    ASSERT_TRUE(processEventsUntil([&] { return list().scrollToBottomButtonOpacity() == 1; }));
+    EXPECT_EQ(list().scrollToBottomButtonScale(), 1);
+
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    QVariantAnimation* glide = list().scrollGlide();
+    ASSERT_TRUE(glide) << "the press jumped to the end";
+    EXPECT_EQ(glide->duration(), design::DSAnimation::normalAnimation.milliseconds);
+    EXPECT_EQ(glide->easingCurve().type(), design::DSAnimation::normalAnimation.curve);
+    ASSERT_TRUE(processEventsUntil([&] {
+        const double opacity = list().scrollToBottomButtonOpacity();
+        return button->isVisible() && opacity > 0 && opacity < 1 && list().scrollToBottomButtonScale() < 1;
+    })) << "it fades out as it shrinks";
+    ASSERT_TRUE(processEventsUntil([&] { return !button->isVisible() && bar->value() == bar->maximum(); }));
+
+    // A refused message sets the session's error at once; the list, scrolled
+    // up, glides to the banner.
+    bar->setValue(0);
+    ASSERT_TRUE(processEventsUntil([&] { return list().scrollToBottomButtonOpacity() == 1; }));
+    state->db().dbWriter().write([](Database& db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse_user BEFORE INSERT ON ai_message WHEN NEW.role = 'user' "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    });
+    type(QStringLiteral("Don't lose me"));
+    press(input().field(), Qt::Key_Return);
+    ASSERT_TRUE(manager->errorMessage());
+    ASSERT_TRUE(processEventsUntil([&] { return list().scrollGlide(); }));
+    EXPECT_EQ(list().scrollGlide()->duration(), design::DSAnimation::fastAnimation.milliseconds);
+    EXPECT_EQ(list().scrollGlide()->easingCurve().type(), design::DSAnimation::fastAnimation.curve);
+    ASSERT_TRUE(processEventsUntil([&] { return !list().scrollGlide(); }));
+    chat::InlineErrorBanner* banner = list().errorBanner();
+    const QRect shown(banner->mapTo(list().scrollArea()->viewport(), QPoint(0, 0)), banner->size());
+    EXPECT_TRUE(list().scrollArea()->viewport()->rect().contains(shown)) << "the banner is in view";
+}
+
 TEST_F(ChatPanelTest, CopyPutsTheTextOnTheClipboardAndShowsACheckmarkForTwoSeconds)
 {
     open();
@@ -523,6 +581,23 @@ TEST_F(ChatPanelTest, TheHeaderControlsSitAtTheTopOfTheBar)
     EXPECT_EQ(right, header->width() - 20);
 }
 
+// The session button lights up under the pointer as the icon buttons beside
+// it do, and the pointer stays an arrow over it.
+TEST_F(ChatPanelTest, TheSessionButtonWearsTheIconButtonWashAndKeepsTheArrow)
+{
+    open();
+    chat::SessionButton* button = panel->sessionButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->cursor().shape(), Qt::ArrowCursor);
+    auto* hover = button->findChild<design::IconButtonHover*>();
+    ASSERT_TRUE(hover) << "no icon-button hover";
+    const QColor plain = button->grab().toImage().pixelColor(button->width() / 2, 2);
+    QTest::mouseMove(button, button->rect().center());
+    EXPECT_TRUE(processEventsUntil([&] { return hover->amount() == 1.0; }));
+    EXPECT_NE(button->grab().toImage().pixelColor(button->width() / 2, 2), plain) << "no wash under the pointer";
+    QCursor::setPos(QPoint(5000, 5000));
+}
+
 // --- Welcome state and chips --------------------------------------------------------------------
 
 TEST_F(ChatPanelTest, TheGreetingFollowsTheKindOfSessionAndOfflineReplacesIt)
@@ -696,6 +771,39 @@ TEST_F(ChatPanelTest, TheNudgeChipHidesWhileStreamingAndStaysStillUnderReduceMot
     bar.refresh();
     ASSERT_TRUE(bar.chipButton());
     EXPECT_EQ(bar.chipButton()->accessibleName(), bar.activeChip()->label);
+}
+
+// With motion, the nudge row comes in from the bottom edge fading in, and
+// goes out to it fading out.
+TEST_F(ChatPanelTest, TheNudgeRowFadesAndMovesInFromTheBottomAndOutTheSameWay)
+{
+    design.reduceMotion = false;
+    const QStringList tasks = someTasks();
+    state->selection().setSelectedTaskId(tasks[0]);
+    open();
+    chat::PemmoNudgeChipBar& bar = *panel->nudgeBar();
+    ASSERT_FALSE(bar.chipButton());
+    storeMessage(AIMessage::Role::assistant, QStringLiteral("How is it going?"), clock.now().addDays(-2));
+    reload();
+    ASSERT_TRUE(bar.chipButton());
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_LT(bar.presence(), 1) << "it fades in";
+    EXPECT_GT(bar.presenceOffset(), 0) << "from below";
+    ASSERT_TRUE(processEventsUntil([&] { return bar.presence() == 1; }));
+    EXPECT_EQ(bar.presenceOffset(), 0);
+    EXPECT_FALSE(bar.graphicsEffect()) << "drawn directly at rest";
+
+    replies = {sse::hanging(QStringLiteral("..."))};
+    ASSERT_TRUE(manager->turns().sendMessageCancellable(QStringLiteral("Update")));
+    EXPECT_FALSE(bar.chipButton());
+    ASSERT_TRUE(bar.leavingChip()) << "it went at once";
+    EXPECT_TRUE(bar.leavingChip()->isVisible());
+    EXPECT_TRUE(bar.isVisible());
+    ASSERT_TRUE(processEventsUntil([&] { return bar.presence() < 1 && bar.presenceOffset() > 0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return bar.isHidden(); }));
+    EXPECT_FALSE(bar.leavingChip());
+    EXPECT_EQ(bar.height(), 0);
+    manager->turns().stopStreaming();
 }
 
 // Counts the times a widget is drawn risen past half of `lift` from where it

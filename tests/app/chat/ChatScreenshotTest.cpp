@@ -114,6 +114,23 @@ TEST_P(ChatScreenshots, Panel)
     manager->turns().stopStreaming();
 }
 
+// The header with the pointer on the session button: the icon buttons'
+// wash behind it.
+TEST_P(ChatScreenshots, TheSessionButtonUnderThePointer)
+{
+    if (skipped())
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    open(420, 200);
+    paintCard();
+    chat::SessionButton* button = panel->sessionButton();
+    QTest::mouseMove(button, button->rect().center());
+    const QImage shot = save(panel.get(), QStringLiteral("chat-session-hover"));
+    const QPoint top = button->mapTo(panel.get(), QPoint(button->width() / 2, 2));
+    EXPECT_FALSE(near(shot.pixelColor(top), design.context.color(design.context.palette().bgSecondary), 2))
+        << "no wash behind the session button";
+    QCursor::setPos(QPoint(5000, 5000));
+}
+
 // The failure sentences in the banner at the panel's own width: the user's
 // own key, and a development run without a backend. Each is whole.
 TEST_P(ChatScreenshots, TheErrorSentencesAtThePanelsWidth)

@@ -18,6 +18,7 @@
 #include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
 #include "design/Controls.h"
+#include "design/DesignTokens.h"
 #include "design/DragPayloads.h"
 #include "design/Hover.h"
 #include "design/SectionHeaderView.h"
@@ -601,6 +602,56 @@ TEST_F(DayPagePlan, ADropBetweenRowsLandsThereAndTheLineShowsWhereWhileOver)
     EXPECT_EQ(sections->handleDrop({"n"}, 5, 0), false) << "an unknown section";
 }
 
+// With motion, a drop into a section and a drop on a later day's page move
+// the rows to their new places over 0.15 s ease-out, the dropped task's row
+// fading in; the page building its sections afresh on the new plan keeps it.
+TEST_F(DayPagePlan, ADropGlidesTheRowsToTheirNewPlaces)
+{
+    design.reduceMotion = false;
+    insertTasks({"a", "b", "c", "n", "m", "x"});
+    for (const char* id : {"a", "b", "c"})
+        state->taskStore().place(QString::fromLatin1(id), DayPageSection::other, day());
+    state->taskStore().place(QStringLiteral("x"), DayPageSection::other, day(1));
+    state->settling().settleDay(day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().other.size() == 3; }));
+    auto view = showToday();
+    DayPlanPage* page = view->page();
+    ASSERT_EQ(page->stage(), TodayHeader::Stage::Settled);
+    QWidget* list = page->sections()->listOf(1);
+    const QList<rows::TodayTaskRow*> rows = page->sections()->rowsOf(1);
+    ASSERT_EQ(rows.size(), 3);
+    ASSERT_TRUE(dragAndDrop(list, QPoint(list->width() / 2, rows[2]->geometry().top() + 4), {"n"}));
+    ASSERT_TRUE(processEventsUntil([&] { return page->dropGlide(); })) << "the rows jumped";
+    DropGlide* glide = page->dropGlide();
+    EXPECT_EQ(glide->animation()->duration(), 150);
+    EXPECT_EQ(glide->animation()->easingCurve().type(), QEasingCurve::OutQuad);
+    EXPECT_TRUE(glide->ids().contains("c")) << "the row below the drop moves down";
+    EXPECT_EQ(glide->arrivals(), QStringList{"n"});
+    ASSERT_EQ(page->sections()->rowsOf(1).size(), 4);
+    EXPECT_TRUE(page->sections()->rowsOf(1)[3]->graphicsEffect()) << "the row waits unseen for its picture";
+    ASSERT_TRUE(processEventsUntil([&] { return !page->dropGlide(); }));
+    for (rows::TodayTaskRow* row : page->sections()->rowsOf(1))
+        EXPECT_FALSE(row->graphicsEffect());
+    view.reset();
+
+    // A later day's page takes a drop anywhere and the task fades in at
+    // the end of that day's Other.
+    state->sidebar().setViewedDay(day(1));
+    DayView router(window::dayViewSources(*state), design.context, DayChrome{});
+    router.resize(900, 800);
+    router.show();
+    settle();
+    auto* future = qobject_cast<FutureDayView*>(router.page());
+    ASSERT_TRUE(future);
+    ASSERT_TRUE(waitFor([&] { return future->page()->sections() && future->page()->sections()->rowsOf(1).size() == 1; }));
+    ASSERT_TRUE(dragAndDrop(future->page()->list()->viewport(), QPoint(5, 5), {"m"}));
+    ASSERT_TRUE(processEventsUntil([&] { return future->page()->dropGlide(); })) << "the row came at once";
+    EXPECT_EQ(future->page()->dropGlide()->arrivals(), QStringList{"m"});
+    EXPECT_EQ(future->page()->dropGlide()->animation()->duration(), 150);
+    ASSERT_TRUE(processEventsUntil([&] { return !future->page()->dropGlide(); }));
+    EXPECT_EQ(ids(future->viewModel().plan().other), (std::vector<QString>{"x", "m"}));
+}
+
 TEST_F(DayPagePlan, OverAFullBig3TheLineShowsAtTheHeadOfOtherWhereTheTaskLands)
 {
     insertTasks({"b1", "b2", "b3", "o1", "o2", "n"});
@@ -841,6 +892,9 @@ TEST_F(DayPagePlan, WithMotionTheBeatPulsesAndTheSharedViewsGlide)
     ASSERT_TRUE(page->glide());
     EXPECT_FALSE(page->glide()->isReduced());
     EXPECT_EQ(page->glide()->duration(), DayStage::glideMs);
+    // What is not tagged takes the same motion: the old page fades out
+    // over the new one along the glide.
+    EXPECT_TRUE(page->glide()->fadesOldPage());
     const QStringList gliding = page->glide()->ids();
     for (const char* id : {"day-page-date", "day-page-big3-a", "day-page-big3-b", "day-page-big3-c"})
         EXPECT_TRUE(gliding.contains(QString::fromLatin1(id))) << id << " in " << gliding.join(", ").toStdString();
@@ -1235,6 +1289,30 @@ TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)
     QTest::mouseClick(standup, Qt::LeftButton);
     QTest::mouseClick(strip.pills()[1], Qt::LeftButton);
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://example.com/standup")}) << "an event without a link opens nothing";
+}
+
+// When its event stops being current, a swollen dot eases back to rest
+// rather than jumping there.
+TEST_F(DayPagePlan, AnEventPillsDotEasesBackWhenItsEventIsOver)
+{
+    design.reduceMotion = false;
+    CalendarEvent standup;
+    standup.id = "m";
+    standup.summary = "Standup";
+    standup.startAt = utc(2026, 3, 10, 8, 30, 0);
+    standup.endAt = utc(2026, 3, 10, 9, 30, 0);
+    CalendarEventPill pill(design.context, standup, EventPillState::Current);
+    pill.show();
+    pill.pulseAnimation()->setCurrentTime(CalendarEventPill::breathMilliseconds);
+    ASSERT_NEAR(pill.pulseAmount(), 1.0, 0.01);
+    pill.setState(EventPillState::Past);
+    EXPECT_FALSE(pill.isPulsing());
+    QVariantAnimation* settle = pill.settleAnimation();
+    ASSERT_TRUE(settle) << "the dot jumped back";
+    EXPECT_EQ(settle->duration(), design::DSAnimation::slowAnimation.milliseconds);
+    EXPECT_EQ(settle->easingCurve().type(), design::DSAnimation::slowAnimation.curve);
+    EXPECT_GT(pill.pulseAmount(), 0.9);
+    EXPECT_TRUE(waitFor([&] { return pill.pulseAmount() == 0; }));
 }
 
 TEST_F(DayPagePlan, EveryPillOfTheStripShowsWholeAndTheBandStartsAtItsFirstOrTheCurrentOne)

@@ -1,6 +1,8 @@
 #include "feedback/FeedbackSheet.h"
 
 #include "app/design/DesignFakes.h"
+#include "design/Controls.h"
+#include "design/DesignContext.h"
 #include "support/EngineFixture.h"
 #include "support/SyncFixtures.h"
 #include "support/TestValues.h"
@@ -75,6 +77,32 @@ TEST(FeedbackSheet, ASuccessSendsTheTrimmedTextClosesAndThanks)
     EXPECT_EQ(body["body"].toString(), QStringLiteral("Sort by\nweek"));
     EXPECT_EQ(body["category"].toString(), QStringLiteral("idea"));
     EXPECT_FALSE(body["diagnostics"].toObject().contains("last_crash"));
+}
+
+// While sending, the spinner stands inside the send button before its
+// text, on the button's accent fill, in either scheme.
+TEST(FeedbackSheet, TheSendingSpinnerStandsInsideTheButtonOnItsAccent)
+{
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SheetFixture f;
+        f.design.context.setScheme(scheme);
+        f.engine.backend.route("POST", "/api/v1/feedback", wendril::test::FakeResponse::json(500, QJsonObject{}));
+        f.sheet->editor()->setPlainText(QStringLiteral("It froze"));
+        f.sheet->send();
+        ASSERT_TRUE(f.sheet->isSending());
+        QPushButton* button = f.sheet->sendButton();
+        design::Spinner* spinner = f.sheet->sendSpinner();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(spinner->parentWidget(), button);
+        EXPECT_TRUE(spinner->isVisible());
+        EXPECT_TRUE(button->rect().contains(spinner->geometry())) << "the spinner sits in the button";
+        const int text = QFontMetrics(button->font()).horizontalAdvance(button->text());
+        EXPECT_GE(button->width() - spinner->geometry().right() - 1, text) << "the text has its room after it";
+        const QColor fill = button->grab().toImage().pixelColor(spinner->x() / 2, button->height() / 2);
+        EXPECT_EQ(fill, f.design.context.color(f.design.context.palette().accentPrimary)) << "on the accent fill";
+        ASSERT_TRUE(wendril::test::processEventsUntil([&] { return !f.sheet->isSending(); }));
+        EXPECT_FALSE(spinner->isVisible());
+    }
 }
 
 TEST(FeedbackSheet, AFailureKeepsTheTextAndSaysWhy)
@@ -190,6 +218,22 @@ TEST(FeedbackSheet, Screenshot)
     f.sheet->diagnosticsToggle()->setChecked(true);
     QTest::qWait(100);
     EXPECT_TRUE(f.sheet->grab().save(folder + QStringLiteral("/feedback-sheet-light.png")));
+
+    // Sending, in both schemes: the spinner inside the send button.
+    for (const auto& [scheme, name] : {std::pair{design::ColorScheme::Light, "light"}, std::pair{design::ColorScheme::Dark, "dark"}}) {
+        SheetFixture sending;
+        sending.design.context.setScheme(scheme);
+        sending.engine.backend.route("POST", "/api/v1/feedback",
+            wendril::test::FakeResponse::json(500, QJsonObject{}).delayed(1000));
+        sending.sheet->editor()->setPlainText(QStringLiteral("The Inbox froze when I dropped a file."));
+        sending.sheet->send();
+        QPushButton* button = sending.sheet->sendButton();
+        ASSERT_TRUE(wendril::test::processEventsUntil([&] {
+            return sending.sheet->sendSpinner()->isVisible() && button->width() >= button->sizeHint().width();
+        }));
+        EXPECT_TRUE(sending.sheet->grab().save(folder + QStringLiteral("/feedback-sheet-sending-%1.png").arg(QLatin1String(name))));
+        ASSERT_TRUE(wendril::test::processEventsUntil([&] { return !sending.sheet->isSending(); }, 10000));
+    }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "lists/InboxView.h"
+#include "lists/LazyTaskList.h"
+#include "lists/SimpleListViews.h"
 #include "lists/UpcomingView.h"
 #include "window/MainView.h"
 
 #include "app/design/DesignFakes.h"
 #include "app/design/ScreenshotPixels.h"
+#include "app/menus/MenuClicks.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
 #include "database/DatabaseManager.h"
@@ -19,6 +22,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -120,6 +124,41 @@ TEST_P(ListPageScreenshots, InboxAndUpcoming)
     const QColor header = design.context.color(palette.bgSecondary);
     EXPECT_LE(distance(scrolled.pixelColor(inHeader), header), 12) << scrolled.pixelColor(inHeader).name().toStdString();
     EXPECT_EQ(pinned->mapTo(upcoming->list()->viewport(), QPoint(0, 0)).y(), 0);
+}
+
+// The Trash page with a row's menu open: "Restore" with its symbol, the
+// menu in the scheme's colours.
+TEST_P(ListPageScreenshots, TrashRowMenu)
+{
+    if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    start();
+    ASSERT_TRUE(state);
+    design::test::Design design(true, GetParam());
+    state->db().dbWriter().write([&](Database& db) {
+        WendrilTask trashed = task("gone", "Renew the passport", utc(2026, 3, 9, 9, 0, 0));
+        trashed.trashedAt = utc(2026, 3, 10, 8, 0, 0);
+        Records::save(db, trashed);
+    });
+    preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("trash"));
+    MainView view(*state, design.context);
+    view.resize(1280, 800);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto* trash = view.findChild<lists::TrashView*>();
+    ASSERT_TRUE(trash);
+    ASSERT_TRUE(processEventsUntil([&] { return trash->list()->widgetFor("gone"); }));
+    QWidget* row = trash->list()->widgetFor("gone");
+    menuclicks::rightClick(row);
+    QMenu* menu = menuclicks::openMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(processEventsUntil([&] { return menu->isVisible(); }));
+    QDir().mkpath(shotFolder());
+    const QImage shot = menu->grab().toImage();
+    save(shot, "trash-menu");
+    const QColor fill = design.context.color(design.context.palette().bgElevated);
+    EXPECT_LE(distance(shot.pixelColor(shot.width() / 2, 3), fill), 24) << shot.pixelColor(shot.width() / 2, 3).name().toStdString();
+    menu->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, ListPageScreenshots,

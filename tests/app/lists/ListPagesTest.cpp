@@ -7,6 +7,7 @@
 #include "lists/WaitingView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/menus/MenuClicks.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
 #include "database/DatabaseManager.h"
@@ -350,6 +351,7 @@ TEST_F(ListPages, DroppingThreeTasksOnAProjectRowMovesThemInOneUndoStep)
     ProjectRowButton* row = page->projectRow("p-own");
     ASSERT_TRUE(row);
     EXPECT_EQ(row->countText(), "");
+    EXPECT_EQ(row->cursor().shape(), Qt::ArrowCursor) << "a plain row, no hover look";
     const int depth = state->undoHistory().depth();
     EXPECT_TRUE(drop(row, {"a", "b", "c"}));
     for (const QString id : {"a", "b", "c"})
@@ -618,10 +620,19 @@ TEST_F(ListPages, RowMenusFitTheirPage)
     insert(trashed, completed(task("done"), at(10, 8)));
     {
         auto trash = show(std::make_unique<TrashView>(window::listPageSources(*state), design.context));
-        QMenu* menu = openedOn(trash->list()->widgetFor("trashed"));
-        ASSERT_TRUE(menu);
-        EXPECT_EQ(texts(menu), QStringList{"Restore"}) << "no way to delete for good";
-        menu->close();
+        // The one item shows its symbol, and the menu is drawn in the page's scheme.
+        for (const design::ColorScheme scheme : {design::ColorScheme::Dark, design::ColorScheme::Light}) {
+            design.context.setScheme(scheme);
+            QMenu* menu = openedOn(trash->list()->widgetFor("trashed"));
+            ASSERT_TRUE(menu);
+            EXPECT_EQ(texts(menu), QStringList{"Restore"}) << "no way to delete for good";
+            const QColor text = design.context.color(design.context.palette().textPrimary);
+            EXPECT_EQ(menuclicks::drawnSymbol(menu->actions().first()),
+                menuclicks::symbolImage("arrow.uturn.backward", text, menu->devicePixelRatioF()));
+            EXPECT_EQ(menu->palette().color(QPalette::Window), design.context.color(design.context.palette().bgElevated));
+            EXPECT_EQ(menu->palette().color(QPalette::WindowText), text);
+            menu->close();
+        }
     }
     auto logbook = show(std::make_unique<LogbookView>(window::listPageSources(*state), design.context));
     QMenu* menu = openedOn(logbook->list()->widgetFor("done"));

@@ -334,27 +334,31 @@ TEST_F(SchedulePickersTest, TheMonthCalendarSummarisesAHoveredDayAndReportsAClic
     EXPECT_EQ(held, Qt::ShiftModifier);
 }
 
+// The label's fade is no motion: reduce motion keeps it.
 TEST_F(SchedulePickersTest, TheFloatingMonthFadesInAsTheGridScrollsAndOutWhenItRests)
 {
-    design.reduceMotion = false;
-    SharedCalendarView calendar(window::calendarSources(*state), design.context, {std::nullopt, false, false});
-    calendar.resize(260, 254);
-    calendar.show();
-    // The opening scroll to today starts the label's fade in.
-    ASSERT_TRUE(design::test::processEventsUntil([&] { return calendar.isScrolling(); }, 10000));
-    ASSERT_TRUE(calendar.monthLabel()->isVisible());
-    EXPECT_LT(calendar.monthLabelOpacity(), 1.0);
-    ASSERT_TRUE(design::test::processEventsUntil(
-        [&] { return calendar.monthLabelOpacity() > 0.0 && calendar.monthLabelOpacity() < 1.0; }, 10000));
-    ASSERT_TRUE(design::test::processEventsUntil([&] { return calendar.monthLabelOpacity() == 1.0; }, 10000));
-    // At rest it fades out, seen part way, and then leaves.
-    ASSERT_TRUE(design::test::processEventsUntil([&] { return !calendar.isScrolling(); }, 10000));
-    EXPECT_TRUE(calendar.monthLabel()->isVisible());
-    ASSERT_TRUE(design::test::processEventsUntil(
-        [&] { return calendar.monthLabelOpacity() > 0.0 && calendar.monthLabelOpacity() < 1.0; }, 10000));
-    EXPECT_TRUE(calendar.monthLabel()->isVisible());
-    ASSERT_TRUE(design::test::processEventsUntil([&] { return !calendar.monthLabel()->isVisible(); }, 10000));
-    EXPECT_EQ(calendar.monthLabelOpacity(), 0.0);
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "motion reduced" : "motion on");
+        design.reduceMotion = reduced;
+        SharedCalendarView calendar(window::calendarSources(*state), design.context, {std::nullopt, false, false});
+        calendar.resize(260, 254);
+        calendar.show();
+        // The opening scroll to today starts the label's fade in.
+        ASSERT_TRUE(design::test::processEventsUntil([&] { return calendar.isScrolling(); }, 10000));
+        ASSERT_TRUE(calendar.monthLabel()->isVisible());
+        EXPECT_LT(calendar.monthLabelOpacity(), 1.0);
+        ASSERT_TRUE(design::test::processEventsUntil(
+            [&] { return calendar.monthLabelOpacity() > 0.0 && calendar.monthLabelOpacity() < 1.0; }, 10000));
+        ASSERT_TRUE(design::test::processEventsUntil([&] { return calendar.monthLabelOpacity() == 1.0; }, 10000));
+        // At rest it fades out, seen part way, and then leaves.
+        ASSERT_TRUE(design::test::processEventsUntil([&] { return !calendar.isScrolling(); }, 10000));
+        EXPECT_TRUE(calendar.monthLabel()->isVisible());
+        ASSERT_TRUE(design::test::processEventsUntil(
+            [&] { return calendar.monthLabelOpacity() > 0.0 && calendar.monthLabelOpacity() < 1.0; }, 10000));
+        EXPECT_TRUE(calendar.monthLabel()->isVisible());
+        ASSERT_TRUE(design::test::processEventsUntil([&] { return !calendar.monthLabel()->isVisible(); }, 10000));
+        EXPECT_EQ(calendar.monthLabelOpacity(), 0.0);
+    }
 }
 
 // A turn of the wheel keeps the grid scrolling, its month label up and its

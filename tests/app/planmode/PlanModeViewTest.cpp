@@ -340,8 +340,12 @@ TEST_F(PlannerPage, ABacklogTaskDroppedOnAnEmptyBig3SlotIsPlannedThere)
     EXPECT_FALSE(health->contains("walk"));
     EXPECT_FALSE(view.backlog()->columnView("folder:health")->list()->indexOf("walk"));
 
-    // A filled slot takes the drop before its task.
-    EXPECT_TRUE(dragAndDrop(slot, {"loose"}, [&] { EXPECT_TRUE(slot->insertionMarker()->isVisible()); }));
+    // A filled slot takes the drop before its task. Reduce motion (on
+    // here) shows its marker at once.
+    EXPECT_TRUE(dragAndDrop(slot, {"loose"}, [&] {
+        EXPECT_TRUE(slot->insertionMarker()->isVisible());
+        EXPECT_EQ(slot->insertionMarker()->opacity(), 1);
+    }));
     ASSERT_TRUE(waitFor([&] { return view.model().dayPlan().big3.size() == 2; }));
     EXPECT_EQ(ids(view.model().dayPlan().big3), (QStringList{"loose", "walk"}));
 
@@ -350,6 +354,35 @@ TEST_F(PlannerPage, ABacklogTaskDroppedOnAnEmptyBig3SlotIsPlannedThere)
     EXPECT_FALSE(view.grid()->targetedCell());
     settle();
     EXPECT_EQ(view.model().dayPlan().big3.size(), 2u);
+}
+
+// With motion, a filled slot's insertion marker fades in as a drag comes
+// over it and out as the drag leaves.
+TEST_F(PlannerPage, TheInsertionMarkerFadesInAndOut)
+{
+    design.reduceMotion = false;
+    insertTasks({"walk", "loose"});
+    plan({"walk"}, DayPageSection::big3);
+    PlanModeView& view = show();
+    planmode::PlanSlot* slot = view.grid()->slotAt(0, 0);
+    ASSERT_TRUE(waitFor([&] { return slot->row() && slot->row()->task().id == "walk"; }));
+    planmode::InsertionMarker* marker = slot->insertionMarker();
+    const QPoint at = slot->rect().center();
+    std::unique_ptr<QMimeData> data(design::DragPayloads::tasks({"loose"}));
+    QDragEnterEvent enter(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slot, &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(slot, &move);
+    EXPECT_TRUE(marker->isVisible());
+    EXPECT_TRUE(marker->isFading());
+    EXPECT_LT(marker->opacity(), 1) << "fades in";
+    ASSERT_TRUE(waitFor([&] { return marker->opacity() == 1; }));
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(slot, &leave);
+    EXPECT_TRUE(marker->isVisible()) << "fades out";
+    EXPECT_TRUE(marker->isFading());
+    ASSERT_TRUE(waitFor([&] { return !marker->isVisible(); }));
+    EXPECT_EQ(marker->opacity(), 0);
 }
 
 TEST_F(PlannerPage, PlannedTasksDroppedOnTheBacklogLeaveThePlanInOneUndoStep)

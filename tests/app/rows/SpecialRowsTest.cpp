@@ -21,6 +21,7 @@
 #include "window/PickerViewSources.h"
 #include "window/RowSources.h"
 
+#include <QVariantAnimation>
 #include <QMenu>
 #include <QAccessible>
 #include <QTest>
@@ -139,6 +140,15 @@ TEST(CalendarEventRow, CurrentPulsesPastDimsAndAClickOpensTheLink)
     EXPECT_TRUE(row.isCurrent());
     EXPECT_TRUE(row.isPulsing());
     EXPECT_FALSE(row.isPast());
+    // It swells 1.2 s, eased, and comes back 1.2 s, eased again.
+    QVariantAnimation* breath = row.pulseAnimation();
+    ASSERT_TRUE(breath);
+    EXPECT_EQ(breath->duration(), 2 * CalendarEventRowView::breathMilliseconds);
+    for (const auto& [ms, amount] : {std::pair{0, 0.0}, std::pair{300, 0.146}, std::pair{600, 0.5},
+             std::pair{1200, 1.0}, std::pair{1800, 0.5}, std::pair{2399, 0.0}}) {
+        breath->setCurrentTime(ms);
+        EXPECT_NEAR(row.pulseAmount(), amount, 0.01) << ms << " ms";
+    }
     EXPECT_EQ(row.titleColor(), design.context.color(design.context.palette().accentPrimary));
     EXPECT_EQ(row.dotColor(), QColor(66, 133, 244));
     QTest::mouseClick(&row, Qt::LeftButton);
@@ -168,10 +178,16 @@ TEST(ViewSubtitleTest, SeenOnceThenOnTitleHover)
     design::ViewSubtitle again(design.context, preferences, "New tasks land here.", "inbox");
     EXPECT_FALSE(again.isFirstVisit());
     EXPECT_EQ(again.opacity(), 0);
+    // A fade of 0.15 s, ease-out, each way: reduce motion (on here) keeps it.
     again.setTitleHovered(true);
-    EXPECT_EQ(again.opacity(), 1);
+    ASSERT_TRUE(again.hoverFade()) << "no fade under reduce motion";
+    EXPECT_EQ(again.hoverFade()->duration(), 150);
+    EXPECT_EQ(again.hoverFade()->easingCurve().type(), QEasingCurve::OutQuad);
+    EXPECT_TRUE(processEventsUntil([&] { return again.opacity() == 1; }));
     again.setTitleHovered(false);
-    EXPECT_EQ(again.opacity(), 0);
+    ASSERT_TRUE(again.hoverFade());
+    EXPECT_GT(again.opacity(), 0) << "fades out";
+    EXPECT_TRUE(processEventsUntil([&] { return again.opacity() == 0; }));
     EXPECT_EQ(preferences.string(design::ViewSubtitle::key), "all,inbox");
 
     preferences.setValue(design::ViewSubtitle::key, ",,inbox,,");

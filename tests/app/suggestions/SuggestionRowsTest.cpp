@@ -449,6 +449,18 @@ TEST_F(SuggestionList, RowsThatComeFadeInWhileTheListGlidesToItsNewHeight)
     for (QWidget* child : shown.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         pictureOver = pictureOver || (child->isVisible() && child->geometry() == QRect(0, 0, shown.width(), after));
     EXPECT_TRUE(pictureOver);
+
+    // Rows that arrive in an empty list fade in as well.
+    content.rows = {};
+    shown.setContent(content);
+    ASSERT_TRUE(design::test::processEventsUntil([&] { return shown.rows().isEmpty(); }, 10000));
+    content.rows = {leftover(), dueRow()};
+    shown.setContent(content);
+    for (const char* id : {"l", "d"}) {
+        auto* arriving = qobject_cast<QGraphicsOpacityEffect*>(shown.row(id)->graphicsEffect());
+        ASSERT_TRUE(arriving) << id << " came into the empty list whole";
+        EXPECT_LT(arriving->opacity(), 0.5);
+    }
 }
 
 TEST_F(SuggestionList, ThePastItsDayLineEndsASortingPassAndOpensTheSheet)

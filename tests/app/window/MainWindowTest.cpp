@@ -5,16 +5,20 @@
 #include "window/WindowKeys.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
 #include "support/DelayBounds.h"
 #include "chrome/Banners.h"
 #include "design/Motion.h"
+#include "detail/BatchActionsPanel.h"
 #include "detail/DetailPanelView.h"
 #include "detail/DetailTitleField.h"
 #include "brief/DayStateSentence.h"
 #include "days/DayNavigation.h"
 #include "goals/GoalReviewSchedule.h"
 #include "models/ActivityLog.h"
+#include "lists/LazyTaskList.h"
+#include "lists/ListPage.h"
 #include "planmode/BacklogColumnsView.h"
 #include "planmode/PlanModeView.h"
 #include "chat/InputArea.h"
@@ -181,6 +185,56 @@ TEST_F(MainWindow, TheBatchPanelIsBuiltAfreshForEachCount)
     state->sidebar().setPanelModeRaw(QStringLiteral("pemmo"));
     state->selection().selectTask(QStringLiteral("t-2"));
     EXPECT_EQ(view->panelCard()->identity(), "t-2");
+}
+
+// The batch panel's close button and the batch menu's Clear, clicked, clear
+// the selection and the panel goes with the 0.3-s panel motion, not the
+// 0.15 s a panel otherwise comes and goes with.
+TEST_F(MainWindow, ClearingTheBatchClosesThePanelWithThePanelMotion)
+{
+    design.reduceMotion = false;
+    insertTasks({"t-1", "t-2"});
+    auto view = makeView(1280);
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Inbox));
+    auto* page = qobject_cast<lists::ListPage*>(view->router()->page());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(processEventsUntil([&] { return page->list()->widgetFor("t-2"); }, 10000));
+    design::Motion::SlidingColumn* column = view->panelColumn();
+    PanelCard* card = view->panelCard();
+    struct Case {
+        const char* name;
+        std::function<void()> clear;
+    };
+    const Case cases[] = {
+        {"close button",
+            [&] {
+                auto* panel = qobject_cast<wendril::detail::BatchActionsPanel*>(card->contentView());
+                ASSERT_TRUE(panel);
+                QTest::mouseClick(panel->closeButton(), Qt::LeftButton, {}, panel->closeButton()->rect().center());
+            }},
+        {"batch menu's Clear",
+            [&] {
+                menuclicks::rightClick(page->list()->widgetFor("t-2"));
+                QMenu* menu = menuclicks::openMenu();
+                ASSERT_TRUE(menu);
+                ASSERT_TRUE(menuclicks::choose(menu, "Shortcuts ▸ Clear")) << menuclicks::itemPaths(menu).join(" | ").toStdString();
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->selection().selectTask(QStringLiteral("t-1"));
+        state->selection().toggleTaskInSelection(QStringLiteral("t-2"));
+        ASSERT_TRUE(processEventsUntil([&] { return !column->isMoving() && card->opacity() == 1; }, 10000));
+        EXPECT_EQ(column->token().milliseconds, design::DSAnimation::normalAnimation.milliseconds) << "it opened as ever";
+        c.clear();
+        EXPECT_TRUE(state->selection().selectedTaskIds().isEmpty());
+        EXPECT_EQ(column->token().milliseconds, design::DSAnimation::panelAnimation.milliseconds);
+        EXPECT_EQ(column->token().curve, design::DSAnimation::panelAnimation.curve);
+        const DelayWindow shut = happensAfterAbout(design::DSAnimation::panelAnimation.milliseconds,
+            [&] { return !column->isMoving() && column->width() == 0 && !card->isVisible(); });
+        EXPECT_FALSE(shut.byEarly) << "the panel was gone early";
+        EXPECT_TRUE(shut.byLate) << "the panel was still there";
+    }
 }
 
 TEST_F(MainWindow, ThePanelFadesInAndOutAndANewPanelFadesOverTheOld)

@@ -60,9 +60,9 @@ public:
     // content: its header bears another file's number (see
     // LogOwnership::stampIn), or changed as no commit or checkpoint changes
     // it, or at all while its log shows no checkpoint (see
-    // LogOwnership::Sighting). The file's times, mode, links
-    // and attributes tell nothing: a touch, chmod, chown, hard link or rename
-    // away and back displaces nothing. A displaced pool refuses writes, which
+    // LogOwnership::Sighting). The file's times, mode, links and attributes
+    // tell nothing: a touch, chmod, chown, hard link or rename away and back
+    // displaces nothing. A displaced pool refuses writes, which
     // would otherwise land in a file nobody will open again or mix the old
     // file's log into the new one, and opens no further connection by the
     // path. Destroying it copies its log into its own file (not into one
@@ -73,10 +73,10 @@ public:
 
     // Whether the file on disk changed as no commit or checkpoint changes it,
     // from what it was at the last write (`seen`) to what it is now: another
-    // file's number, another fixed header, a change counter gone back, fewer pages under the same counter,
-    // a shorter file under the same header, or another header or size while
-    // its log shows no checkpoint (`seen` reads the log before the file,
-    // `now` after).
+    // file's number, another fixed header, a change counter gone back, fewer
+    // pages under the same counter, a shorter file under the same header, or
+    // another header or size while its log shows no checkpoint (`seen` reads
+    // the log before the file, `now` after).
     struct DiskState {
         QByteArray header;  // the first 100 bytes, empty for a shorter file
         qint64 size = 0;

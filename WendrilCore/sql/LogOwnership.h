@@ -25,10 +25,10 @@ class Database;
 // or bears another number (see `stampIn`) than the file the log's pages or
 // that look were of (a file copied over the old one in place), is set aside
 // under a name SQLite never reads, and the connection starts a log of its
-// own. A log that holds
-// committed pages and neither fits nor is proven foreign (no mark, on a file
-// system without user attributes), that no other program has open, is left
-// where it is, with the file, and the connection refused.
+// own. A log that holds committed pages and neither fits nor is proven
+// foreign (no mark, on a file system without user attributes), that no other
+// program has open, is left where it is, with the file, and the connection
+// refused.
 namespace LogOwnership {
 
 inline const QString logSuffix = QStringLiteral("-wal");
@@ -84,8 +84,8 @@ struct Sighting {
 bool writtenOutsideTheLog(const Sighting& before, const Sighting& after);
 
 // The number a planner file keeps in its header (the user version) from the
-// start: drawn at random when the file is made, or by the first program of
-// this build that writes an older file, and never changed after. Zero for a
+// start: drawn at random when the file is made, or when this build first
+// migrates an older file, and never changed after. Zero for a
 // file that has none yet. Two files made the same way and written alike
 // have the same header but for it; a copy of one over the other in place is
 // the other file, whatever its log shows.

@@ -785,8 +785,9 @@ TEST_P(ServerSiblingRestored, TheCopiedFileIsToldApartFromTheOneItReplaces)
     EXPECT_FALSE(listed.contains(QStringLiteral("Path 1"))) << listed.toStdString();
     EXPECT_FALSE(listed.contains(QStringLiteral("Second 0"))) << listed.toStdString();
     EXPECT_FALSE(isError(third.ask(call(2, "create_task", R"({"title":"Third 1"})"))));
-    if (row.then == ThenTheServer::WritesOn)
+    if (row.then == ThenTheServer::WritesOn) {
         EXPECT_EQ(second->finish(), 0);
+    }
     EXPECT_EQ(third.finish(), 0);
 
     std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);

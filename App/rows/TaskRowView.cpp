@@ -3,6 +3,7 @@
 #include "rows/NoteIconView.h"
 #include "rows/RowMarks.h"
 
+#include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/DragPayloads.h"
@@ -33,7 +34,9 @@
 #include <QDrag>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -823,6 +826,34 @@ void TaskRowView::paintEvent(QPaintEvent*)
             = QFontMetricsF(DSFont::smRegular()).elidedText(secondLineText(), Qt::ElideRight, l.secondLine.width());
         painter.drawText(l.secondLine, Qt::AlignVCenter | Qt::AlignLeft, text);
     }
+    if (hasFocus())
+        design::paintFocusRing(painter, QRectF(rect()), design, radius);
+}
+
+void TaskRowView::keyPressEvent(QKeyEvent* event)
+{
+    // The row has the keyboard only when it was handed to it (the task
+    // just closed in the panel): Return and Space open it again.
+    const bool opens = event->modifiers() == Qt::NoModifier
+        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space);
+    if (opens && inputs_.onTap) {
+        inputs_.onTap(Qt::NoModifier);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TaskRowView::focusInEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TaskRowView::focusOutEvent(QFocusEvent* event)
+{
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 QColor TaskRowView::titleColor() const

@@ -216,6 +216,7 @@ MainView::MainView(AppState& state, DesignContext& context, Options options, QWi
     state_.menus().announce = [this](const QString& text) { context_.announce(this, text); };
     mirror_ = std::make_unique<StorageMirror>(state_, state_.preferences());
     keys_ = std::make_unique<WindowKeys>(state_);
+    keys_->setRegions([this] { return router_ ? router_->page() : nullptr; }, [this] { return panelCard(); });
     connect(sync_.get(), &SyncStatus::changed, this, &MainView::updateBanners);
     connect(updates_, &UpdateStatus::changed, this, &MainView::updateBanners);
     connect(&state_.whatsNew(), &WhatsNewStore::hasUnseenChanged, this, &MainView::updateBanners);

@@ -5,6 +5,7 @@
 #include "models/AISession.h"
 #include "models/WendrilTask.h"
 #include "pemmo/AISessionManager.h"
+#include "rows/TaskRowView.h"
 #include "sql/Database.h"
 #include "state/AppState.h"
 #include "state/Drops.h"
@@ -18,11 +19,15 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace wendril::window {
 
@@ -132,6 +137,8 @@ bool WindowKeys::handleKey(QKeyEvent* event, QWidget* window)
         }
         if (state_.sidebar().isGoalRowKeyFocused())
             return false;
+        if (stepFromFocusedRow(focus, key))
+            return true;
         if (key == Qt::Key_Down)
             state_.selection().navigateToNextTask();
         else
@@ -266,10 +273,88 @@ void WindowKeys::handleEscape()
             state_.selection().deselectTask();
         return;
     }
-    if (state_.selection().selectedTaskId())
+    if (const std::optional<QString> selected = state_.selection().selectedTaskId()) {
+        // The keyboard in the closing panel (or nowhere) goes to the list,
+        // on the row just closed, rather than to whatever the window finds
+        // next once the panel's field is gone.
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* panel = panel_ ? panel_() : nullptr;
+        const bool fromPanel = !focus || (panel && panel->isAncestorOf(focus));
+        const QStringList order = state_.selection().visibleTaskIds();
         state_.selection().deselectTask();
-    else if (state_.sidebar().isPemmoOpen())
+        if (fromPanel)
+            focusRow(*selected, order);
+    } else if (state_.sidebar().isPemmoOpen()) {
         state_.sidebar().setPemmoOpen(false);
+    }
+}
+
+bool WindowKeys::focusRow(const QString& id, const QStringList& order)
+{
+    QWidget* page = page_ ? page_() : nullptr;
+    if (!page)
+        return false;
+    // Shown rows, and rows just built that show on the next turn (Qt shows
+    // a widget added to a shown layout then): those take the keyboard as
+    // they show.
+    QHash<QString, rows::TaskRowView*> shown;
+    for (rows::TaskRowView* row : page->findChildren<rows::TaskRowView*>()) {
+        const bool showing = !row->testAttribute(Qt::WA_WState_ExplicitShowHide) && row->parentWidget()
+            && (row->parentWidget()->isVisible() || !row->parentWidget()->testAttribute(Qt::WA_WState_ExplicitShowHide));
+        if (row->isVisible() || showing)
+            shown.insert(row->task().id, row);
+    }
+    std::vector<QString> candidates{id};
+    const qsizetype at = order.indexOf(id);
+    if (at >= 0) {
+        for (qsizetype i = at + 1; i < order.size(); ++i)
+            candidates.push_back(order.at(i));
+        for (qsizetype i = at - 1; i >= 0; --i)
+            candidates.push_back(order.at(i));
+    }
+    for (const QString& candidate : candidates) {
+        if (rows::TaskRowView* row = shown.value(candidate)) {
+            row->setFocus(Qt::OtherFocusReason);
+            // A page builds its rows afresh as the selection or the data
+            // changes: the keyboard goes on to the new row of the task, as
+            // long as nothing else in the window has taken it meanwhile.
+            // Also while another window (Settings) has the keyboard: the
+            // row then has it when the window comes back.
+            connect(row, &QObject::destroyed, this, [this, candidate, window = QPointer<QWidget>(row->window())] {
+                QTimer::singleShot(0, this, [this, candidate, window] {
+                    if (window && !window->focusWidget())
+                        focusRow(candidate, {});
+                });
+            });
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WindowKeys::stepFromFocusedRow(QWidget* focus, int key)
+{
+    auto* row = qobject_cast<rows::TaskRowView*>(focus);
+    if (!row)
+        return false;
+    SelectionState& selection = state_.selection();
+    if (selection.selectedTaskId()) {
+        if (key == Qt::Key_Down)
+            selection.navigateToNextTask();
+        else
+            selection.navigateToPreviousTask();
+    } else {
+        // Nothing selected: the step goes from the row with the keyboard.
+        const QStringList order = selection.visibleTaskIds();
+        const qsizetype at = order.indexOf(row->task().id);
+        if (at < 0)
+            return false;
+        selection.selectTask(order.at(std::clamp<qsizetype>(at + (key == Qt::Key_Down ? 1 : -1), 0, order.size() - 1)));
+    }
+    // The ring goes along with the selection.
+    if (selection.selectedTaskId())
+        focusRow(*selection.selectedTaskId(), {});
+    return true;
 }
 
 }  // namespace wendril::window

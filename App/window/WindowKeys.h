@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QKeyEvent;
 
 namespace wendril {
@@ -34,6 +36,13 @@ public:
     void stop();
     bool isStarted() const { return monitor_ != nullptr; }
     void setHostWindow(QWidget* window) { hostWindow_ = window; }
+    // The shown page, whose task rows take the keyboard from the panel
+    // (`panel`) when Escape closes the task there.
+    void setRegions(std::function<QWidget*()> page, std::function<QWidget*()> panel)
+    {
+        page_ = std::move(page);
+        panel_ = std::move(panel);
+    }
 
     // One key press; true when it was acted on (and swallowed).
     bool handleKey(QKeyEvent* event, QWidget* window);
@@ -49,11 +58,20 @@ public:
 
 private:
     bool pickerRequest(QChar key);
+    // Gives the keyboard to the page's row of `id`, or of the nearest task
+    // after it in `order`, else before it; false when none is shown.
+    bool focusRow(const QString& id, const QStringList& order);
+    // Down or Up while a task row has the keyboard: the next or previous
+    // row (from the selected one, else from that row) is selected and
+    // takes the keyboard.
+    bool stepFromFocusedRow(QWidget* focus, int key);
     void raisePicker(QChar key);
 
     AppState& state_;
     design::MonitorToken monitor_;
     QPointer<QWidget> hostWindow_;
+    std::function<QWidget*()> page_;
+    std::function<QWidget*()> panel_;
 };
 
 }  // namespace window

@@ -1,6 +1,7 @@
 #include "database/Migrations.h"
 
 #include "database/FolderProjectMigration.h"
+#include "sql/LogOwnership.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -761,6 +762,9 @@ void registerAll(Migrator& migrator)
     migrator.registerMigration(QStringLiteral("v33_inbox_count_indexes"), createInboxCountIndexes);
     migrator.registerMigration(QStringLiteral("v34_start_indexes"), createStartIndexes);
     migrator.registerMigration(QStringLiteral("v35_done_order_index"), createDoneOrderIndex);
+    // Tells the file apart from another made the same way (see
+    // LogOwnership::stampIn); a new file gets its number here too.
+    migrator.registerMigration(QStringLiteral("v36_file_number"), LogOwnership::stamp);
 }
 
 }  // namespace wendril::Migrations

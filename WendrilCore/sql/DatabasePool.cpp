@@ -94,6 +94,12 @@ DatabasePool::~DatabasePool()
     if (checkpointer_.joinable())
         checkpointer_.join();
     LogOwnership::letGo(*identity_);
+    // A file copied over this one since the last write gets nothing of the
+    // log at the close, which would copy the old file's pages into it.
+    if (!rewritten_ && identityOf(path_) == identity_ && looksRewritten(seenOnDisk_, lookAtDisk().after)) {
+        rewritten_ = true;
+        qCWarning(logDatabase).noquote() << "The database file" << path_ << "was rewritten in place while it was open";
+    }
     if (isDisplaced())
         releaseDisplacedFile();
 }
@@ -108,6 +114,9 @@ bool DatabasePool::looksRewritten(const DiskState& seen, const DiskState& now)
     if (seen.header.isEmpty())
         return false;  // a new file: its first pages are still in the log
     if (now.header.isEmpty())
+        return true;
+    // The file's number never changes once it is in the file.
+    if (LogOwnership::isAnotherFile(seen.header, now.header))
         return true;
     // Only a checkpoint writes the file: its header changed while the log
     // shows none (a copy of the file made when it had no free page can bear

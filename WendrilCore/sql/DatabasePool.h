@@ -56,11 +56,13 @@ public:
     // Whether the path no longer names the file this pool opened: the file
     // was deleted, moved away, or replaced (another file renamed onto the
     // path, or a new database made there), or another file was copied over it
-    // in place, which a write notices by its content: its header changed as
-    // no commit or checkpoint changes it, or at all while its log shows no
-    // checkpoint (see LogOwnership::Sighting). The file's times, mode, links
-    // and attributes tell nothing: a touch, chmod, chown, hard link or rename
-    // away and back displaces nothing. A displaced pool refuses writes, which
+    // in place, which a write (and the pool's closing) notices by its
+    // content: its header bears another file's number (see
+    // LogOwnership::stampIn), or changed as no commit or checkpoint changes
+    // it, or at all while its log shows no checkpoint (see
+    // LogOwnership::Sighting). The file's times, mode, links and attributes
+    // tell nothing: a touch, chmod, chown, hard link or rename away and back
+    // displaces nothing. A displaced pool refuses writes, which
     // would otherwise land in a file nobody will open again or mix the old
     // file's log into the new one, and opens no further connection by the
     // path. Destroying it copies its log into its own file (not into one
@@ -71,10 +73,10 @@ public:
 
     // Whether the file on disk changed as no commit or checkpoint changes it,
     // from what it was at the last write (`seen`) to what it is now: another
-    // header, a change counter gone back, fewer pages under the same counter,
-    // a shorter file under the same header, or another header or size while
-    // its log shows no checkpoint (`seen` reads the log before the file,
-    // `now` after).
+    // file's number, another fixed header, a change counter gone back, fewer
+    // pages under the same counter, a shorter file under the same header, or
+    // another header or size while its log shows no checkpoint (`seen` reads
+    // the log before the file, `now` after).
     struct DiskState {
         QByteArray header;  // the first 100 bytes, empty for a shorter file
         qint64 size = 0;

@@ -1,10 +1,12 @@
 #include "sql/LogOwnership.h"
 
 #include "diagnostics/Logging.h"
+#include "sql/Database.h"
 #include "sql/DatabaseError.h"
 
 #include <QFile>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <sqlite3.h>
@@ -33,8 +35,10 @@ constexpr const char* sightingAttribute = "user.wendril.sighting";
 constexpr int headerBytes = 100;
 constexpr int logHeaderBytes = 32;
 constexpr int frameHeaderBytes = 24;
-// Where the file change counter lies in the database header.
+// Where the file change counter lies in the database header, and the user
+// version, which holds the file's number.
 constexpr int changeCounterOffset = 24;
+constexpr int stampOffset = 60;
 
 // Where the log's index keeps whether it is set up, the salts of the log's
 // current start, and the frames copied into the file and about to be.
@@ -215,10 +219,14 @@ std::optional<LogContents> readLog(const QString& logPath,
 bool mayPrecede(const QByteArray& filePage, const QByteArray& firstCopy)
 {
     constexpr int volatileFrom = 24, volatileTo = 40, datedFrom = 92, datedTo = 96;
+    constexpr int stampTo = stampOffset + 4;
     if (filePage.size() != firstCopy.size())
         return false;
     const auto same = [&](int from, int to) { return filePage.sliced(from, to - from) == firstCopy.sliced(from, to - from); };
-    return same(0, volatileFrom) && same(volatileTo, datedFrom) && same(datedTo, int(filePage.size()));
+    // A file without a number may get it in the very write the log starts with.
+    const bool stampAlike = stampIn(filePage) == 0 || same(stampOffset, stampTo);
+    return same(0, volatileFrom) && same(volatileTo, stampOffset) && stampAlike && same(stampTo, datedFrom)
+        && same(datedTo, int(filePage.size()));
 }
 
 // Whether the file was written outside its log since a connection last
@@ -230,8 +238,13 @@ bool writtenSinceLastSighting(const QString& path, sqlite3* handle)
     if (!seen)
         return false;
     const std::optional<PathState> file = stateOf(path);
-    const std::optional<LogProgress> log = file ? progressInFile(path + indexSuffix) : std::nullopt;
-    return log && writtenOutsideTheLog(*seen, {*log, fileHeader(handle), file->size});
+    if (!file)
+        return false;
+    const QByteArray header = fileHeader(handle);
+    if (isAnotherFile(seen->header, header))
+        return true;
+    const std::optional<LogProgress> log = progressInFile(path + indexSuffix);
+    return log && writtenOutsideTheLog(*seen, {*log, header, file->size});
 }
 
 QByteArray readThrough(sqlite3* handle, qint64 offset, int length)
@@ -354,6 +367,7 @@ LogFit judgeLog(const QString& logPath, const std::function<QByteArray(qint64 of
     QByteArray filePage;
     quint32 firstCopy = 0;
     QByteArray firstCopyPage;
+    QByteArray lastCopyPage;
     std::vector<std::pair<quint32, bool>> copies;  // frame, whether it is the file's page 1
     const auto pageOne = [&](quint32 frame, const QByteArray& page) {
         if (filePage.isNull())
@@ -362,6 +376,7 @@ LogFit judgeLog(const QString& logPath, const std::function<QByteArray(qint64 of
             firstCopy = frame;
             firstCopyPage = page;
         }
+        lastCopyPage = page;
         copies.emplace_back(frame, page == filePage);
     };
     log = readLog(logPath, pageOne);
@@ -375,6 +390,10 @@ LogFit judgeLog(const QString& logPath, const std::function<QByteArray(qint64 of
     }
     const quint32 filePageSize = qFromBigEndian<quint16>(header.constData() + 16);
     if ((filePageSize == 1 ? 65536u : filePageSize) != log->pageSize)
+        return LogFit::Foreign;
+    // The file's page 1 is the log's start or one of its copies, and a
+    // number once written stays: the last copy bears the file's number.
+    if (firstCopy && stampIn(header) != 0 && stampIn(lastCopyPage) != stampIn(header))
         return LogFit::Foreign;
     // The file holds a copy of page 1 from this log: it is its file.
     if (std::any_of(copies.begin(), copies.end(), [](const auto& copy) { return copy.second; }))
@@ -392,6 +411,28 @@ LogFit judgeLog(const QString& logPath, const std::function<QByteArray(qint64 of
     if (firstCounter != counter && firstCounter != quint32(counter + 1))
         return LogFit::Foreign;
     return mayPrecede(filePage, firstCopyPage) ? LogFit::Fits : LogFit::Unknown;
+}
+
+quint32 stampIn(const QByteArray& header)
+{
+    return header.size() >= stampOffset + 4 ? bigEndian32(header.constData() + stampOffset) : 0;
+}
+
+bool isAnotherFile(const QByteArray& seen, const QByteArray& now)
+{
+    const quint32 seenStamp = stampIn(seen);
+    return seenStamp != 0 && stampIn(now) != seenStamp;
+}
+
+void stamp(Database& db)
+{
+    if (db.fetchValue<qint64>(QStringLiteral("PRAGMA user_version")).value_or(0) != 0)
+        return;
+    quint32 number = 0;
+    while (number == 0)
+        number = QRandomGenerator::system()->generate();
+    // The pragma takes no bound value; the number is the signed 32 bits.
+    db.executeScript(QStringLiteral("PRAGMA user_version = %1").arg(qint32(number)));
 }
 
 void noteSighting(const QString& path, const Sighting& seen)

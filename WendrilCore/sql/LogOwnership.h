@@ -10,6 +10,8 @@ struct sqlite3;
 
 namespace wendril {
 
+class Database;
+
 // Which file the write-ahead log and its index beside a database path belong
 // to. SQLite takes whatever log lies beside the path it opens; after a backup
 // is moved onto the path, the old file's log is still there and would be read
@@ -19,12 +21,14 @@ namespace wendril {
 // file's times or mode (a touch, chmod, link or rename back leaves the log as
 // good as it was): a log marked for another file, or one whose pages cannot
 // have been copied into the file there now, or whose file changed in content
-// while the log shows no copy since a connection about to write last looked
-// (a file copied over the old one in place), is set aside under a name SQLite
-// never reads, and the connection starts a log of its own. A log that holds
-// committed pages and neither fits nor is proven foreign (no mark, on a file
-// system without user attributes), that no other program has open, is left
-// where it is, with the file, and the connection refused.
+// while the log shows no copy since a connection about to write last looked,
+// or bears another number (see `stampIn`) than the file the log's pages or
+// that look were of (a file copied over the old one in place), is set aside
+// under a name SQLite never reads, and the connection starts a log of its
+// own. A log that holds committed pages and neither fits nor is proven
+// foreign (no mark, on a file system without user attributes), that no other
+// program has open, is left where it is, with the file, and the connection
+// refused.
 namespace LogOwnership {
 
 inline const QString logSuffix = QStringLiteral("-wal");
@@ -78,6 +82,20 @@ struct Sighting {
 // round, so that a checkpoint writing the file between the two looks is in
 // `after`'s log: the rule then never blames another connection's copy.
 bool writtenOutsideTheLog(const Sighting& before, const Sighting& after);
+
+// The number a planner file keeps in its header (the user version) from the
+// start: drawn at random when the file is made, or when this build first
+// migrates an older file, and never changed after. Zero for a
+// file that has none yet. Two files made the same way and written alike
+// have the same header but for it; a copy of one over the other in place is
+// the other file, whatever its log shows.
+quint32 stampIn(const QByteArray& header);
+// Whether a file with header `now` is another than the one whose header was
+// `seen`: `seen` bore a number and `now` bears another (or none).
+bool isAnotherFile(const QByteArray& seen, const QByteArray& now);
+// Gives the file its number unless it has one, within the caller's write
+// transaction (so two programs stamping at once keep the first one's).
+void stamp(Database& db);
 
 // Notes on the log beside `path` what a connection about to write found
 // (its `before`), for a program opening the path later to judge by.

@@ -535,6 +535,7 @@ const QStringList migrationIdentifiers = {
     "v33_inbox_count_indexes",
     "v34_start_indexes",
     "v35_done_order_index",
+    "v36_file_number",
 };
 
 // ---- Reading the schema back ------------------------------------------------

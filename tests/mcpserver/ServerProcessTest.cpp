@@ -716,6 +716,95 @@ INSTANTIATE_TEST_SUITE_P(Restores, ServerBackupRestored,
         SecondServerRow{"CopiedOverInPlaceUnderTheFilesHeaderAndTheServerKilled", true, true, true}),
     test::RowName());
 
+// What the server serving the path does once another planner file was
+// copied over it in place.
+enum class ThenTheServer { WritesOn, Quits, IsKilled };
+
+struct SiblingRestoreRow {
+    std::string name;
+    ThenTheServer then;
+
+    friend void PrintTo(const SiblingRestoreRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class ServerSiblingRestored : public ::testing::TestWithParam<SiblingRestoreRow> {};
+
+// Two planner files made the same way and written the same number of times
+// have the same size and, but for what tells them apart, the same header.
+// One copied over the other in place while a server holds it: the next
+// server finds the copied file's tasks and not the old file's log, and the
+// running one refuses the write it cannot put into the file the path names.
+TEST_P(ServerSiblingRestored, TheCopiedFileIsToldApartFromTheOneItReplaces)
+{
+    const SiblingRestoreRow& row = GetParam();
+    test::TemporaryFolder folder;
+    const QString path = folder.filePath(QStringLiteral("p.sqlite3"));
+    const QString backup = folder.filePath(QStringLiteral("backup.sqlite3"));
+    for (const auto& [file, title] : {std::pair(path, "Path 1"), std::pair(backup, "Back 1")}) {
+        initDatabase(file);
+        const ServerRun run = runServer({QStringLiteral("--db-path"), file},
+            call(1, "create_task", qPrintable(QStringLiteral(R"({"title":"%1"})").arg(QLatin1String(title)))));
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        ASSERT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
+    }
+    const QByteArray served = fileBytes(path);
+    const QByteArray copied = fileBytes(backup);
+    ASSERT_EQ(served.size(), copied.size());
+    // Alike up to the user version, where the planner keeps a file's own
+    // number, and after it.
+    ASSERT_EQ(served.first(60), copied.first(60));
+    ASSERT_EQ(served.sliced(64, 36), copied.sliced(64, 36));
+
+    auto second = std::make_unique<LiveServer>(path);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_FALSE(isError(second->ask(call(i + 1, "create_task", qPrintable(QStringLiteral(R"({"title":"Second %1"})").arg(i))))));
+    // What `cp backup.sqlite3 p.sqlite3` does: the same file, other bytes.
+    QFile target(path);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write(copied);
+    target.close();
+
+    int answeredBySecond = 0;
+    switch (row.then) {
+    case ThenTheServer::WritesOn: {
+        const QJsonObject refused = second->ask(call(10, "create_task", R"({"title":"Restored 1"})"));
+        EXPECT_TRUE(isError(refused)) << toolText(refused).toStdString();
+        EXPECT_TRUE(toolText(refused).contains(QStringLiteral("deleted, moved or replaced"))) << toolText(refused).toStdString();
+        const QJsonObject again = second->ask(call(11, "create_task", R"({"title":"Restored 2"})"));
+        EXPECT_FALSE(isError(again)) << toolText(again).toStdString();
+        answeredBySecond = isError(again) ? 0 : 1;
+        break;
+    }
+    case ThenTheServer::Quits: EXPECT_EQ(second->finish(), 0); break;
+    case ThenTheServer::IsKilled: second->kill(); break;
+    }
+
+    LiveServer third(path);
+    const QString listed = toolText(third.ask(call(1, "list_tasks", "{}")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("Back 1"))) << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QStringLiteral("Path 1"))) << listed.toStdString();
+    EXPECT_FALSE(listed.contains(QStringLiteral("Second 0"))) << listed.toStdString();
+    EXPECT_FALSE(isError(third.ask(call(2, "create_task", R"({"title":"Third 1"})"))));
+    if (row.then == ThenTheServer::WritesOn) {
+        EXPECT_EQ(second->finish(), 0);
+    }
+    EXPECT_EQ(third.finish(), 0);
+
+    std::unique_ptr<Database> db = Database::open(path, Database::Mode::ReadOnly);
+    EXPECT_EQ(db->fetchValue<QString>(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    EXPECT_EQ(tasksTitled(path, QStringLiteral("Back")), 1);
+    EXPECT_EQ(tasksTitled(path, QStringLiteral("Path")), 0);
+    EXPECT_EQ(tasksTitled(path, QStringLiteral("Second")), 0);
+    EXPECT_EQ(tasksTitled(path, QStringLiteral("Restored")), answeredBySecond);
+    EXPECT_EQ(tasksTitled(path, QStringLiteral("Third")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Restores, ServerSiblingRestored,
+    ::testing::Values(SiblingRestoreRow{"WhileTheServerWritesOn", ThenTheServer::WritesOn},
+        SiblingRestoreRow{"AndTheServerQuits", ThenTheServer::Quits},
+        SiblingRestoreRow{"AndTheServerIsKilled", ThenTheServer::IsKilled}),
+    test::RowName());
+
 // A change of the file's metadata alone, as a user or a backup tool makes it.
 struct MetadataChangeRow {
     std::string name;

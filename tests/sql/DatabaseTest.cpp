@@ -1,6 +1,7 @@
 #include "coding/Records.h"
 #include "sql/DatabasePool.h"
 #include "sql/DatabaseQueue.h"
+#include "sql/LogOwnership.h"
 #include "sql/RememberedValues.h"
 #include "support/FinishesWithin.h"
 #include "support/SpoiledFiles.h"
@@ -802,6 +803,9 @@ struct LeftLogRow {
     // over the file in place.
     std::function<void(const QString& path, const QString& backup)> restore;
     LeftLogFate fate;
+    // The backup is another file made the same way (the same rows, pages
+    // and header but for the file's number), not a copy of this one.
+    bool sibling = false;
 
     friend void PrintTo(const LeftLogRow& row, std::ostream* out) { *out << row.name; }
 };
@@ -822,15 +826,21 @@ TEST_P(LeftLog, IsTakenOnlyForItsOwnFile)
     test::TemporaryFolder folder;
     const QString path = folder.filePath(QStringLiteral("left.sqlite3"));
     const QString backup = folder.filePath(QStringLiteral("backup.sqlite3"));
-    {
-        DatabasePool pool(path);
+    // Made as the planner makes its files, each with its own number.
+    const auto make = [](const QString& file) {
+        DatabasePool pool(file);
         pool.write([](Database& db) {
+            LogOwnership::stamp(db);
             db.execute(QStringLiteral("CREATE TABLE t (x TEXT)"));
             for (int i = 0; i < 20; ++i)
                 db.execute(QStringLiteral("INSERT INTO t VALUES (?)"), {QStringLiteral("first %1 ").arg(i) + QString(300, u'f')});
         });
-    }
-    Database::open(path, Database::Mode::ReadOnly)->execute(QStringLiteral("VACUUM INTO ?"), {backup});
+    };
+    make(path);
+    if (row.sibling)
+        make(backup);
+    else
+        Database::open(path, Database::Mode::ReadOnly)->execute(QStringLiteral("VACUUM INTO ?"), {backup});
     const QStringList before = rowsIn(path);
     QStringList later;
     for (int i = 0; i < (row.inPlace ? 20 : 30); ++i)
@@ -890,7 +900,11 @@ INSTANTIATE_TEST_SUITE_P(Restores, LeftLog,
         LeftLogRow{"ChangedInPlaceBackupCopiedInPlace", true, true, backupCopiedInPlace, LeftLogFate::SetAside},
         // No write of page 1 since the log started: nothing tells the file
         // the log was written on from a backup.
-        LeftLogRow{"ChangedInPlaceBackupCopiedInPlaceUnmarked", false, true, backupCopiedInPlace, LeftLogFate::Refused}),
+        LeftLogRow{"ChangedInPlaceBackupCopiedInPlaceUnmarked", false, true, backupCopiedInPlace, LeftLogFate::Refused},
+        // Its number tells the other file apart, with or without the marks.
+        LeftLogRow{"AnotherFileCopiedInPlace", true, false, backupCopiedInPlace, LeftLogFate::SetAside, true},
+        LeftLogRow{"AnotherFileCopiedInPlaceUnmarked", false, false, backupCopiedInPlace, LeftLogFate::SetAside, true},
+        LeftLogRow{"ChangedInPlaceAnotherFileCopiedInPlace", true, true, backupCopiedInPlace, LeftLogFate::SetAside, true}),
     test::RowName());
 
 // A program killed after a checkpoint that a read held back: the copy stops

@@ -105,6 +105,8 @@ TEST_P(TaskRowScreenshots, Gallery)
         return in;
     };
     add(inputs(plain));
+    // The row the keyboard was handed to, ringed.
+    TaskRowView* keyRow = add(inputs(task("g-key", "Water the plants")));
     auto selectedInputs = inputs(selected);
     selectedInputs.isSelected = true;
     selectedInputs.dayMarker = QStringLiteral("Mon");
@@ -153,6 +155,9 @@ TEST_P(TaskRowScreenshots, Gallery)
     gallery.resize(640, gallery.sizeHint().height());
     gallery.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
+    gallery.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&gallery));
+    keyRow->setFocus();
     QTest::qWait(150);
     const QImage shot = gallery.grab().toImage();
     QDir().mkpath(shotFolder());
@@ -169,6 +174,8 @@ TEST_P(TaskRowScreenshots, Gallery)
         << "a red flag";
     EXPECT_TRUE(holds(shot, inGallery(markedRow, markedRow->chipRect(0)), design.context.color(palette.bgTertiary), 4))
         << "an action chip";
+    EXPECT_TRUE(holds(shot, inGallery(keyRow, QRectF(0, keyRow->height() / 2, 2, 1)), design.context.color(palette.accentPrimary), 16))
+        << "the ring of the row with the keyboard";
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, TaskRowScreenshots,

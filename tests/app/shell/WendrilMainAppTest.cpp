@@ -2,6 +2,8 @@
 
 #include "api/KeychainHelper.h"
 #include "chrome/Banners.h"
+#include "detail/DetailPanelView.h"
+#include "detail/DetailTitleField.h"
 #include "goalviews/GoalReviewSheet.h"
 #include "coding/Records.h"
 #include "sql/Database.h"
@@ -20,6 +22,7 @@
 #include "window/InitialSyncView.h"
 #include "window/LoginView.h"
 #include "window/MainView.h"
+#include "window/PanelCard.h"
 #include "state/AppState.h"
 #include "stores/PastItsDayStore.h"
 #include "state/AuthManager.h"
@@ -347,7 +350,9 @@ TEST_F(WendrilMainAppTest, EscapeAndCtrlWCloseTheSettingsWindow)
 // Escape closes the innermost thing open: an open list in Settings first,
 // then the window. A window that closes hands the keyboard back to the main
 // window, so that the next chord works there at once, also on a desktop
-// without a window manager to pick a window.
+// without a window manager to pick a window; Settings hands it back to the
+// widget that had it when it opened, whether Escape or the window's close
+// button closed it.
 TEST_F(WendrilMainAppTest, EscapeClosesTheInnermostThingAndTheKeysGoBackToTheMainWindow)
 {
     // Where the keyboard goes is the X server's to say; the offscreen
@@ -375,8 +380,46 @@ TEST_F(WendrilMainAppTest, EscapeClosesTheInnermostThingAndTheKeysGoBackToTheMai
     };
 
     QWidget& settings = app->settingsWindow();
-    app->showSettings();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+    // The keyboard on a task's row in the list, where Escape in the panel
+    // leaves it; then Settings opened with its chord, and while it is open
+    // a write builds the list's rows afresh.
+    const auto focusName = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? (QString::fromLatin1(focus->metaObject()->className()) + u' ' + focus->accessibleName()).toStdString()
+                     : std::string("nothing");
+    };
+    const auto focusedRow = [] { return qobject_cast<rows::TaskRowView*>(QApplication::focusWidget()); };
+    const QString task = state.selection().visibleTaskIds().value(0);
+    ASSERT_FALSE(task.isEmpty());
+    const auto openSettingsFromTheRow = [&] {
+        state.selection().selectTask(task);
+        wendril::detail::DetailPanelView* panel = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            panel = view->panelCard() ? qobject_cast<wendril::detail::DetailPanelView*>(view->panelCard()->contentView()) : nullptr;
+            return panel && panel->titleField() && panel->titleField()->isVisible();
+        }));
+        QTest::mouseClick(panel->titleField()->viewport(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([&] { return QApplication::focusWidget() == panel->titleField(); }));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(processEventsUntil([&] { return focusedRow() && focusedRow()->task().id == task; })) << focusName();
+        const QPointer<QWidget> row = focusedRow();
+        press(Qt::Key_Comma, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+        state.db().dbWriter().write(
+            [&](Database& db) { db.execute(QStringLiteral("UPDATE task SET title = title || '!' WHERE id = ?"), {task}); });
+        ASSERT_TRUE(processEventsUntil([&] { return row.isNull(); })) << "the list is built afresh";
+    };
+    const auto theKeyboardIsBackOnTheRow = [&] {
+        EXPECT_TRUE(processEventsUntil([&] { return focusedRow() && focusedRow()->task().id == task; }))
+            << "the keyboard is on " << focusName();
+    };
+    // Closed as the window manager's close button closes it.
+    openSettingsFromTheRow();
+    settings.windowHandle()->close();
+    ASSERT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }));
+    theKeyboardIsBackOnTheRow();
+
+    openSettingsFromTheRow();
     QComboBox* list = nullptr;
     for (QComboBox* candidate : settings.findChildren<QComboBox*>())
         if (!list && candidate->isVisible())
@@ -389,6 +432,7 @@ TEST_F(WendrilMainAppTest, EscapeClosesTheInnermostThingAndTheKeysGoBackToTheMai
     EXPECT_TRUE(settings.isVisible()) << "Escape closed the list, not the window";
     press(Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }));
+    theKeyboardIsBackOnTheRow();
     ctrl1GoesToTheInbox();
 
     // The goal review, a sheet over the window, closed with its button.

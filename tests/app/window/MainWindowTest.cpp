@@ -21,6 +21,7 @@
 #include "lists/ListPage.h"
 #include "planmode/BacklogColumnsView.h"
 #include "planmode/PlanModeView.h"
+#include "rows/TaskRowView.h"
 #include "chat/InputArea.h"
 #include "daypage/DayPlanPage.h"
 #include "daypage/DayPromptLine.h"
@@ -726,6 +727,79 @@ TEST_F(TheDayInTheWindow, TheDaysSentenceIsTheSettledPagesAndAnOpenGoalReviewCom
     ASSERT_TRUE(state->reviews().goalReviewStore().window() && state->reviews().goalReviewStore().window()->showsDaySentence)
         << "the review date opens the review window";
     EXPECT_TRUE(processEventsUntil([&] { return promptText(*view) == DayStateSentence::goalReviewLabel; }));
+}
+
+// Escape in the detail panel closes the task there and hands the keyboard to
+// its row in the list, ringed, not to the review's link beside it: Return
+// opens the task again, and Down from the ringed row selects the next row,
+// which takes the keyboard, as the next one does from there.
+TEST_F(TheDayInTheWindow, EscapeInThePanelHandsTheKeyboardToTheClosedTasksRow)
+{
+    preferences.setValue(StorageMirror::lastWeeklyReviewDateKey, QStringLiteral("2026-03-01"));
+    auto view = makeView();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(processEventsUntil([&] { return promptText(*view) == DayStateSentence::weeklyReviewLabel; }));
+    const auto shownRows = [&] {
+        std::vector<rows::TaskRowView*> shown;
+        for (rows::TaskRowView* row : view->router()->page()->findChildren<rows::TaskRowView*>())
+            if (row->isVisible())
+                shown.push_back(row);
+        std::sort(shown.begin(), shown.end(),
+            [&](QWidget* a, QWidget* b) { return a->mapTo(view.get(), QPoint()).y() < b->mapTo(view.get(), QPoint()).y(); });
+        return shown;
+    };
+    const auto rowOf = [&](const QString& id) -> rows::TaskRowView* {
+        for (rows::TaskRowView* row : shownRows())
+            if (row->task().id == id)
+                return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return shownRows().size() >= 3; }));
+    const QString first = shownRows()[0]->task().id;
+    const QString second = shownRows()[1]->task().id;
+    const QString third = shownRows()[2]->task().id;
+    const auto focusedRow = [] { return qobject_cast<wendril::rows::TaskRowView*>(QApplication::focusWidget()); };
+    const QColor ring = design.context.color(design.context.palette().accentPrimary);
+    const auto ringed = [&](wendril::rows::TaskRowView* row) {
+        const QImage image = row->grab().toImage();
+        const QColor edge = image.pixelColor(1, image.height() / 2);
+        return std::abs(edge.red() - ring.red()) + std::abs(edge.green() - ring.green()) + std::abs(edge.blue() - ring.blue()) < 24;
+    };
+    const auto escapeFromTheTitle = [&](const QString& id) {
+        QTest::mouseClick(rowOf(id), Qt::LeftButton, {}, rowOf(id)->titleRect().center().toPoint());
+        ASSERT_EQ(state->selection().selectedTaskId(), id);
+        wendril::detail::DetailPanelView* panel = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            panel = qobject_cast<wendril::detail::DetailPanelView*>(view->panelCard()->contentView());
+            return panel && panel->titleField() && panel->titleField()->isVisible();
+        }));
+        QTest::mouseClick(panel->titleField()->viewport(), Qt::LeftButton);
+        ASSERT_TRUE(panel->titleField()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(state->selection().selectedTaskId());
+    };
+
+    escapeFromTheTitle(first);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() && focusedRow()->task().id == first; }))
+        << "the keyboard is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    design::test::spin(20);
+    ASSERT_TRUE(focusedRow() && focusedRow()->task().id == first)
+        << "it stays there, not on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+        << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "");
+    EXPECT_TRUE(ringed(focusedRow())) << "the ring shows where the keyboard is";
+    EXPECT_FALSE(ringed(rowOf(second))) << "no other row is ringed";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(state->selection().selectedTaskId(), first);
+
+    state->selection().deselectTask();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(state->selection().selectedTaskId(), second);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() && focusedRow()->task().id == second; }));
+    // With a task selected, the ring goes along with the selection.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(state->selection().selectedTaskId(), third);
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() && focusedRow()->task().id == third; }));
 }
 
 TEST_F(MainWindow, EscapeStepsBackFromATasksThreadToThePlanningThread)

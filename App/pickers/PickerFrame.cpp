@@ -56,6 +56,8 @@ void HoverablePickerRow::setPathPrefix(const QString& prefix)
 void HoverablePickerRow::setCheckmark(bool shown)
 {
     checkmark_ = shown;
+    // Selected is the current choice (the checkmark), not the highlight.
+    design::setAccessibleSelected(this, shown);
     update();
 }
 
@@ -64,7 +66,6 @@ void HoverablePickerRow::setHighlighted(bool highlighted)
     if (highlighted == highlighted_)
         return;
     highlighted_ = highlighted;
-    design::setAccessibleSelected(this, highlighted);
     refreshFill();
 }
 

@@ -13,6 +13,7 @@
 #include "state/SidebarState.h"
 #include "stores/GoalReviewStore.h"
 #include "support/FrameAnimationDriver.h"
+#include "support/AccessibleTree.h"
 
 #include <QLineEdit>
 #include <QVariantAnimation>
@@ -179,10 +180,13 @@ TEST_F(GoalsPanel, TheMenusOfOpenAndClosedGoals)
 
     ASSERT_TRUE(until([&] { return panel->closedLine() != nullptr; }));
     EXPECT_EQ(panel->closedLine()->accessibleName(), QStringLiteral("Closed, 1 goals"));
-    EXPECT_EQ(panel->closedLine()->accessibleDescription(), QStringLiteral("Collapsed"));
+    EXPECT_EQ(accessible(panel->closedLine())->text(QAccessible::Value), QStringLiteral("Collapsed"));
+    EXPECT_TRUE(accessible(panel->closedLine())->state().collapsed);
     QTest::mouseClick(panel->closedLine(), Qt::LeftButton);
     ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("done")) != nullptr; }));
-    EXPECT_EQ(panel->closedLine()->accessibleDescription(), QStringLiteral("Expanded"));
+    EXPECT_EQ(accessible(panel->closedLine())->text(QAccessible::Value), QStringLiteral("Expanded"));
+    EXPECT_TRUE(accessible(panel->closedLine())->state().expanded);
+    EXPECT_TRUE(panel->closedLine()->accessibleDescription().isEmpty());
     GoalRowView* done = panel->row(QStringLiteral("done"));
     EXPECT_EQ(done->trailingText(), QStringLiteral("Done"));
     EXPECT_EQ(done->starButton(), nullptr);
@@ -235,7 +239,8 @@ TEST_F(GoalsPanel, ALaterLineTurnsItsChevron)
         // 150 ms in frames of 16 ms, counted from the first frame seen.
         EXPECT_GE(steps, 150 / FrameAnimationDriver::frameMilliseconds - 3);
         EXPECT_LE(steps, 150 / FrameAnimationDriver::frameMilliseconds + 2);
-        EXPECT_EQ(panel->laterLine()->accessibleDescription(), opening ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+        EXPECT_EQ(accessible(panel->laterLine())->text(QAccessible::Value),
+            opening ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
     }
 }
 

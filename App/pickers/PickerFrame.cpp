@@ -56,7 +56,9 @@ void HoverablePickerRow::setPathPrefix(const QString& prefix)
 void HoverablePickerRow::setCheckmark(bool shown)
 {
     checkmark_ = shown;
-    // Selected is the current choice (the checkmark), not the highlight.
+    // A row that can show the current choice reads selected for that choice
+    // (its checkmark), not for the highlight.
+    choiceRow_ = true;
     design::setAccessibleSelected(this, shown);
     update();
 }
@@ -66,6 +68,8 @@ void HoverablePickerRow::setHighlighted(bool highlighted)
     if (highlighted == highlighted_)
         return;
     highlighted_ = highlighted;
+    if (!choiceRow_)
+        design::setAccessibleSelected(this, highlighted);
     refreshFill();
 }
 

@@ -688,6 +688,9 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
     QTest::mouseClick(first, Qt::LeftButton);
     EXPECT_EQ(state->drops().focusGoalArm(), (FocusGoalArm{"g-1", today}));
     EXPECT_TRUE(first->isArmed());
+    EXPECT_TRUE(accessible(first)->state().selected);
+    EXPECT_FALSE(accessible(second)->state().selected);
+    EXPECT_TRUE(first->accessibleDescription().isEmpty());
     QTest::mouseClick(second, Qt::LeftButton);
     EXPECT_EQ(state->drops().focusGoalArm(), (FocusGoalArm{"g-2", today}));
     QTest::mouseClick(second, Qt::LeftButton);

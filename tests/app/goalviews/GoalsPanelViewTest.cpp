@@ -306,6 +306,9 @@ TEST(GoalWeekDots, TheTooltipNamesWhatMovedTheGoal)
     goals::GoalWeekDotsView view(design.context, dots, QStringLiteral("Get fit"));
     EXPECT_EQ(view.toolTip(), QStringLiteral("Wed 4 Mar: Run 5 km\nToday: Stretch, Swim"));
     EXPECT_EQ(view.accessibleName(), QStringLiteral("Last 7 days for Get fit"));
+    // The summary is the strip's value, not its description.
+    EXPECT_EQ(accessible(&view)->text(QAccessible::Value), view.toolTip());
+    EXPECT_TRUE(view.accessibleDescription().isEmpty());
     EXPECT_EQ(view.sizeHint(), QSize(7 * 5 + 6 * 4, 13));
 
     goals::GoalWeekDotsView quiet(design.context, {}, QStringLiteral("Get fit"), std::nullopt, QStringLiteral("Get fit"));

@@ -16,6 +16,7 @@
 #include "sql/Database.h"
 #include "state/SidebarState.h"
 #include "support/FrameAnimationDriver.h"
+#include "support/AccessibleTree.h"
 #include "viewlogic/ToastManager.h"
 #include "viewlogic/WendrilLinks.h"
 #include "viewlogic/WhatsNew.h"
@@ -182,6 +183,9 @@ TEST_F(SettingsViewTest, GeneralRowsStoreTheirChoicesAndTilesRecolourAtOnce)
     EXPECT_EQ(preferences.string("appearance"), "dark");
     EXPECT_TRUE(dark->isSelected());
     EXPECT_FALSE(automatic->isSelected());
+    EXPECT_TRUE(accessible(dark)->state().selected);
+    EXPECT_FALSE(accessible(automatic)->state().selected);
+    EXPECT_TRUE(dark->accessibleDescription().isEmpty());
     EXPECT_NE(dark->strokeColor(), before);
     EXPECT_EQ(dark->strokeColor(), design.context.color(design.context.palette().accentPrimary));
     EXPECT_TRUE(general->appearancePicker()->crossfades().empty()) << "motion reduced: at once";
@@ -474,6 +478,16 @@ TEST_F(SettingsViewTest, TheMainWindowPresentsTheReleaseNotesAndEscapeClosesThem
     state->sidebar().setShowWhatsNew(true);
     settings::WhatsNewSheet* sheet = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (sheet = main.findChild<settings::WhatsNewSheet*>()) && sheet->isVisible(); }, 10000));
+    // The title, each entry's heading and each section's label are headings;
+    // the bullets are not read.
+    QStringList headings;
+    for (QAccessibleInterface* node : accessibleNodes(sheet)) {
+        if (node->role() == QAccessible::Heading)
+            headings << node->text(QAccessible::Name);
+        EXPECT_NE(node->text(QAccessible::Name), QStringLiteral("\u2022"));
+    }
+    ASSERT_FALSE(headings.isEmpty());
+    EXPECT_EQ(headings[0], QStringLiteral("What's New"));
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(state->sidebar().showWhatsNew());
 }

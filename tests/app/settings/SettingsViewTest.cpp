@@ -478,16 +478,6 @@ TEST_F(SettingsViewTest, TheMainWindowPresentsTheReleaseNotesAndEscapeClosesThem
     state->sidebar().setShowWhatsNew(true);
     settings::WhatsNewSheet* sheet = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (sheet = main.findChild<settings::WhatsNewSheet*>()) && sheet->isVisible(); }, 10000));
-    // The title, each entry's heading and each section's label are headings;
-    // the bullets are not read.
-    QStringList headings;
-    for (QAccessibleInterface* node : accessibleNodes(sheet)) {
-        if (node->role() == QAccessible::Heading)
-            headings << node->text(QAccessible::Name);
-        EXPECT_NE(node->text(QAccessible::Name), QStringLiteral("\u2022"));
-    }
-    ASSERT_FALSE(headings.isEmpty());
-    EXPECT_EQ(headings[0], QStringLiteral("What's New"));
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(state->sidebar().showWhatsNew());
 }
@@ -531,6 +521,16 @@ TEST(WhatsNewSheet, EscapeClosesItLikeClose)
     sheet.open();
     design::test::spin(10);
     EXPECT_EQ(sheet.windowTitle(), "What's New");
+    // The title, the entry's heading and the section's label are headings;
+    // the bullet is not read.
+    QStringList headings;
+    for (QAccessibleInterface* node : accessibleNodes(&sheet)) {
+        if (node->role() == QAccessible::Heading)
+            headings << node->text(QAccessible::Name);
+        EXPECT_NE(node->text(QAccessible::Name), QStringLiteral("\u2022"));
+        EXPECT_TRUE(node->text(QAccessible::Description).isEmpty()) << node->text(QAccessible::Name).toStdString();
+    }
+    EXPECT_EQ(headings, (QStringList{"What's New", "Version 0.2", "Under the hood"}));
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(finished, 1);

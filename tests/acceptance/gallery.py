@@ -309,6 +309,11 @@ class Gallery:
         self.step("sheet-feedback", lambda: (s.chord("Ctrl", "Shift", "slash"),
                                              s.wait_for(role="text", name="Feedback")))
         self.step("sheet-weekly-review", self.menu("Go", "Weekly Review"))
+        # Each up once its title reads as a heading.
+        self.step("sheet-past-its-day", lambda: (self.menu("Go", "Past Its Day")(),
+                                                 s.wait_for(role=pyatspi.ROLE_HEADING, name="Past its day")))
+        self.step("sheet-whats-new", lambda: (self.menu("Help", "What's New")(),
+                                              s.wait_for(role=pyatspi.ROLE_HEADING, name="What's New")))
         self.step("sheet-goal-review", lambda: (s.chord("Ctrl", "0"),
                                                 s.click(s.wait_for(role="push button", name="Start review")),
                                                 time.sleep(0.8)))

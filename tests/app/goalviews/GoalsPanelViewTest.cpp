@@ -180,6 +180,14 @@ TEST_F(GoalsPanel, TheMenusOfOpenAndClosedGoals)
 
     ASSERT_TRUE(until([&] { return panel->closedLine() != nullptr; }));
     EXPECT_EQ(panel->closedLine()->accessibleName(), QStringLiteral("Closed, 1 goals"));
+    // The title group is one heading element; each section opens with a heading.
+    QStringList headings;
+    for (QAccessibleInterface* node : accessibleNodes(panel.get()))
+        if (node->role() == QAccessible::Heading)
+            headings << node->text(QAccessible::Name) + (node->childCount() == 0 ? "" : " (with parts)");
+    ASSERT_FALSE(headings.isEmpty());
+    EXPECT_EQ(headings[0], QStringLiteral("Goals"));
+    EXPECT_TRUE(headings.contains(QStringLiteral("Focus"))) << headings.join(" | ").toStdString();
     EXPECT_EQ(accessible(panel->closedLine())->text(QAccessible::Value), QStringLiteral("Collapsed"));
     EXPECT_TRUE(accessible(panel->closedLine())->state().collapsed);
     QTest::mouseClick(panel->closedLine(), Qt::LeftButton);

@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace wendril::goals {
 
@@ -601,22 +602,24 @@ QWidget* WeeklyReviewSheet::focusBlock(const WeekReview& week)
             menu->popup(row->mapToGlobal(at));
         });
         // The menu's items are the row's actions, each run through a menu
-        // built at that moment, as a click on the item would.
+        // built at that moment (of no row: the action may rebuild the rows),
+        // as a click on the item would.
         design::AccessibilityActionList actions;
-        QMenu* names = buildFocusMenu(goal, row);
+        const std::unique_ptr<QMenu> names(buildFocusMenu(goal, nullptr));
         for (QAction* item : names->actions()) {
             if (item->isSeparator())
                 continue;
             const QString text = item->text();
-            actions.emplace_back(text, [this, row, goal, text] {
-                QMenu* menu = buildFocusMenu(goal, row);
-                for (QAction* candidate : menu->actions())
-                    if (candidate->text() == text)
+            actions.emplace_back(text, [this, goal, text] {
+                const std::unique_ptr<QMenu> menu(buildFocusMenu(goal, nullptr));
+                for (QAction* candidate : menu->actions()) {
+                    if (candidate->text() == text) {
                         candidate->trigger();
-                menu->deleteLater();
+                        break;
+                    }
+                }
             });
         }
-        delete names;
         design::setAccessibilityActions(row, QAccessible::ListItem, std::move(actions));
         focusRows_.push_back(row);
         lines->addWidget(row);

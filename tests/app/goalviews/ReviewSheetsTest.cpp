@@ -503,6 +503,8 @@ TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)
     EXPECT_EQ(design::accessibilityActionNames(row), (QStringList{"Rename", "Remove from focus", "Done"}));
     for (const QWidget* star : row->findChildren<design::SymbolView*>())
         EXPECT_FALSE(reachedFrom(&sheet, star));
+    ASSERT_TRUE(design::runAccessibilityAction(row, "Rename"));
+    ASSERT_TRUE(until([&] { return sheet.renameField() != nullptr; })) << "the action does what the menu item does";
     std::unique_ptr<QMenu> menu(sheet.buildFocusMenu(state->reviews().weeklyReview()->review()->focus[0], nullptr));
     EXPECT_EQ(items(menu.get()), (QStringList{"Rename", "Remove from focus", "Done"}));
     trigger(menu.get(), QStringLiteral("Rename"));

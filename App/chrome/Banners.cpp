@@ -1,6 +1,7 @@
 #include "chrome/Banners.h"
 
 #include "coding/Graphemes.h"
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -205,6 +206,9 @@ SyncErrorBanner::SyncErrorBanner(DesignContext& context, SyncStatus& sync, QWidg
     row()->addWidget(spinner_);
     connect(retry_, &QAbstractButton::clicked, this, &SyncErrorBanner::retry);
     connect(&sync_, &SyncStatus::changed, this, &SyncErrorBanner::refresh);
+    // One element: its label carries the error, which the sentence shown
+    // does not.
+    design::setAccessibleElement(this);
     refresh();
 }
 
@@ -223,6 +227,10 @@ void SyncErrorBanner::refresh()
     retry_->setEnabled(!syncing);
     retry_->setVisible(!syncing);
     spinner_->setVisible(syncing);
+    design::AccessibilityActionList actions;
+    if (!syncing)
+        actions.emplace_back(QStringLiteral("Retry"), [this] { retry(); });
+    design::setAccessibilityActions(this, QAccessible::Grouping, std::move(actions));
 }
 
 void SyncErrorBanner::retry()
@@ -574,6 +582,9 @@ UpdateReadyBanner::UpdateReadyBanner(DesignContext& context, UpdateStatus& updat
     row()->addWidget(update_);
     connect(update_, &QAbstractButton::clicked, this, [this] { updater_.installNow(); });
     connect(&updater_, &UpdateStatus::changed, this, &UpdateReadyBanner::refresh);
+    design::setAccessibleElement(this);
+    design::setAccessibilityActions(
+        this, QAccessible::Grouping, {{QStringLiteral("Update"), [this] { updater_.installNow(); }}});
     refresh();
 }
 

@@ -4,6 +4,7 @@
 #include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
 #include "days/TimeDisplay.h"
+#include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
@@ -326,6 +327,8 @@ QLabel* separator(QWidget* parent, DesignContext& context)
     QPalette palette = dot->palette();
     palette.setColor(QPalette::WindowText, context.color(context.palette().textDisabled));
     dot->setPalette(palette);
+    // It only separates: not read.
+    design::setHiddenFromAccessibility(dot, true);
     return dot;
 }
 

@@ -84,7 +84,7 @@ FirstPageLine::FirstPageLine(
     remove_->setToolTip(QStringLiteral("Take it off"));
     remove_->setFocusPolicy(Qt::NoFocus);
     // The line offers the same action to assistive technology.
-    remove_->setAccessibleName(QString());
+    design::setHiddenFromAccessibility(remove_, true);
     removeShade_ = new QGraphicsOpacityEffect(remove_);
     remove_->setGraphicsEffect(removeShade_);
     connect(remove_, &QAbstractButton::clicked, this, [this] {
@@ -134,6 +134,8 @@ void FirstPageLine::setTag(const std::optional<TodayHeader::Tag>& tag)
         tagView_->setObjectName(QStringLiteral("lineTag"));
         // Clicks on the tag are the line's.
         tagView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The line's name reads what the tag says.
+        design::setHiddenFromAccessibility(tagView_, true);
         tagView_->setVisible(bool(task_));
     }
     layoutChildren();
@@ -222,17 +224,20 @@ QString FirstPageLine::accessibilityText() const
 void FirstPageLine::refreshAccessibility()
 {
     setAccessibleName(accessibilityText());
-    if (!task_)
-        return;
-    const QString id = task_->id;
-    addAccessibilityAction(
-        this, QAccessible::ListItem, QStringLiteral("Take it off"), [this, id] { sources_.tasks.unplace(id); });
-    if (const std::optional<WaitingEntry> entry = sources_.followUps.dueEntry(id)) {
-        for (FollowUpRowAction action : FollowUpRowActions::allCases) {
-            addAccessibilityAction(this, QAccessible::ListItem, FollowUpRowActions::label(action),
-                [this, action, entry] { sources_.actions.answerFollowUp(action, *entry, std::nullopt); });
+    // A filled line is one element; an empty one keeps its field reachable.
+    design::setAccessibleElement(this, bool(task_));
+    design::AccessibilityActionList actions;
+    if (task_) {
+        const QString id = task_->id;
+        actions.emplace_back(QStringLiteral("Take it off"), [this, id] { sources_.tasks.unplace(id); });
+        if (const std::optional<WaitingEntry> entry = sources_.followUps.dueEntry(id)) {
+            for (FollowUpRowAction action : FollowUpRowActions::allCases) {
+                actions.emplace_back(FollowUpRowActions::label(action),
+                    [this, action, entry] { sources_.actions.answerFollowUp(action, *entry, std::nullopt); });
+            }
         }
     }
+    design::setAccessibilityActions(this, QAccessible::ListItem, std::move(actions));
 }
 
 QColor FirstPageLine::numeralColor() const

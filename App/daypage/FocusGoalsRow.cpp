@@ -306,7 +306,7 @@ void FocusGoalsRow::refreshArms()
     for (const auto& [id, chip] : chips_) {
         const bool armed = arm && arm->day == dayString() && arm->goalId == id;
         chip->setArmed(armed);
-        chip->setAccessibleDescription(armed ? QStringLiteral("Selected") : QString());
+        design::setAccessibleSelected(chip, armed);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "daypage/PastItsDaySheet.h"
 
 #include "days/DayNavigation.h"
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -171,7 +172,7 @@ PastItsDaySheet::PastItsDaySheet(Sources sources, DesignContext& context, QWidge
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     auto* title = label(PastItsDay::title, DSFont::lgSemibold(), context_.color(context_.palette().textPrimary), this);
-    title->setAccessibleDescription(QStringLiteral("heading"));
+    design::setAccessibleRole(title, QAccessible::Heading);
     titles->addWidget(title);
     summary_ = label(QString(), DSFont::smRegular(), context_.color(context_.palette().textSecondary), this);
     summary_->setWordWrap(true);

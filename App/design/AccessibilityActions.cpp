@@ -1,57 +1,143 @@
 #include "design/AccessibilityActions.h"
 
+#include "design/Controls.h"
+
 #include <QAbstractButton>
 #include <QAccessibleWidget>
-#include <QPointer>
+#include <QFocusFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QTextDocumentFragment>
 #include <QWidget>
 
-#include <vector>
+#include <optional>
 
 namespace wendril::design {
 
 namespace {
 
-// The actions, kept on the widget as a child so they go with it.
-class ActionList : public QObject {
+// What the views set, kept on the widget as a child so it goes with it.
+class Traits : public QObject {
 public:
-    static constexpr const char* objectName = "wendril-accessibility-actions";
+    static constexpr const char* objectName = "wendril-accessibility-traits";
 
-    ActionList(QWidget* widget, QAccessible::Role role) : QObject(widget), role(role)
-    {
-        setObjectName(QLatin1String(objectName));
-    }
+    explicit Traits(QWidget* widget) : QObject(widget) { setObjectName(QLatin1String(objectName)); }
 
-    static ActionList* of(QObject* object)
+    static Traits* of(const QObject* object)
     {
         if (!object)
             return nullptr;
-        return object->findChild<ActionList*>(QLatin1String(objectName), Qt::FindDirectChildrenOnly);
+        return object->findChild<Traits*>(QLatin1String(objectName), Qt::FindDirectChildrenOnly);
     }
 
-    QAccessible::Role role;
-    std::vector<std::pair<QString, std::function<void()>>> actions;
+    std::optional<QAccessible::Role> role;
+    AccessibilityActionList actions;
+    std::optional<bool> selected;
+    std::optional<bool> expanded;
+    QString value;
+    bool element = false;
 };
 
-constexpr const char* selectedProperty = "wendrilAccessibilitySelected";
+constexpr const char* hiddenProperty = "wendrilAccessibilityHidden";
 
-// A widget with named actions, a selected state, or both. A button among
-// them keeps its press action.
-class ActionsAccessible : public QAccessibleWidget {
+bool hidden(const QObject* object)
+{
+    return object && object->property(hiddenProperty).toBool();
+}
+
+// The child widgets a plain widget's interface lists, as Qt lists them,
+// less the ones taken out of the tree.
+QList<QWidget*> listedChildren(const QWidget* widget)
+{
+    QList<QWidget*> widgets;
+    for (QObject* object : widget->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow() || qobject_cast<QFocusFrame*>(child) || qobject_cast<QMenu*>(child))
+            continue;
+        if (child->objectName() == QLatin1String("qt_rubberband")
+            || child->objectName() == QLatin1String("qt_spinbox_lineedit") || hidden(child))
+            continue;
+        widgets.append(child);
+    }
+    return widgets;
+}
+
+bool hasHiddenChild(const QWidget* widget)
+{
+    for (QObject* object : widget->children())
+        if (object->isWidgetType() && hidden(object))
+            return true;
+    return false;
+}
+
+// The widget's own words when no name was given: a label's text, a
+// button's title.
+QString shownText(const QWidget* widget)
+{
+    if (auto* label = qobject_cast<const QLabel*>(widget)) {
+        const QString text = label->text();
+        return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+    }
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return QString(button->text()).remove(QLatin1Char('&'));
+    if (auto* elided = dynamic_cast<const ElidedLabel*>(widget))
+        return elided->text();
+    return {};
+}
+
+// A widget with what the views set on it: a role, states, a value, named
+// actions, children left out. A button among them keeps its press action.
+class KitAccessible : public QAccessibleWidget {
 public:
-    ActionsAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role)
+    KitAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role)
     {
         if (qobject_cast<QAbstractButton*>(widget))
             addControllingSignal(QStringLiteral("clicked(bool)"));
     }
 
+    Traits* traits() const { return Traits::of(widget()); }
+
+    QAccessible::Role role() const override
+    {
+        if (Traits* t = traits(); t && t->role)
+            return *t->role;
+        return QAccessibleWidget::role();
+    }
+
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        if (const QVariant selected = widget()->property(selectedProperty); selected.isValid()) {
+        Traits* t = traits();
+        if (t && t->selected) {
             s.selectable = true;
-            s.selected = selected.toBool();
+            s.selected = *t->selected;
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget()); button && button->isCheckable()) {
+            s.checkable = true;
+            s.checked = button->isChecked();
+        }
+        if (t && t->expanded) {
+            s.expandable = true;
+            s.expanded = *t->expanded;
+            s.collapsed = !*t->expanded;
         }
         return s;
+    }
+
+    int childCount() const override { return isElement() ? 0 : int(listedChildren(widget()).size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (isElement())
+            return nullptr;
+        const QList<QWidget*> children = listedChildren(widget());
+        if (index < 0 || index >= children.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(children.at(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (isElement() || !child)
+            return -1;
+        return int(listedChildren(widget()).indexOf(qobject_cast<QWidget*>(child->object())));
     }
 
     QStringList actionNames() const override
@@ -60,8 +146,8 @@ public:
         if (qobject_cast<QAbstractButton*>(widget()))
             names << pressAction();
         names << QAccessibleWidget::actionNames();
-        if (ActionList* list = ActionList::of(widget()))
-            for (const auto& action : list->actions)
+        if (Traits* t = traits())
+            for (const auto& action : t->actions)
                 names << action.first;
         return names;
     }
@@ -72,10 +158,12 @@ public:
             button->click();
             return;
         }
-        if (ActionList* list = ActionList::of(widget())) {
-            for (const auto& action : list->actions) {
+        if (Traits* t = traits()) {
+            for (const auto& action : t->actions) {
                 if (action.first == name) {
-                    action.second();
+                    // A copy: the action may replace the widget's actions.
+                    const std::function<void()> run = action.second;
+                    run();
                     return;
                 }
             }
@@ -85,17 +173,27 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
+        if (t == QAccessible::Value) {
+            if (Traits* own = traits(); own && !own->value.isEmpty())
+                return own->value;
+        }
         QString value = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && value.isEmpty())
-            value = widget()->accessibleName();
+            value = widget()->accessibleName().isEmpty() ? shownText(widget()) : widget()->accessibleName();
         return value;
+    }
+
+private:
+    bool isElement() const
+    {
+        Traits* t = traits();
+        return t && t->element;
     }
 };
 
-constexpr const char* hiddenProperty = "wendrilAccessibilityHidden";
-
 // A widget out of the tree: invisible to assistive technology, with no
-// children to walk into.
+// children to walk into. Its parent does not list it either, where the
+// parent is a plain widget (see the factory).
 class HiddenAccessible : public QAccessibleWidget {
 public:
     explicit HiddenAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
@@ -105,6 +203,7 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text) const override { return {}; }
+    QStringList actionNames() const override { return {}; }
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
@@ -114,17 +213,22 @@ public:
     }
 };
 
-QAccessibleInterface* factory(const QString&, QObject* object)
+QAccessibleInterface* factory(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
-    if (object->property(hiddenProperty).toBool())
-        return new HiddenAccessible(static_cast<QWidget*>(object));
-    if (ActionList* list = ActionList::of(object))
-        return new ActionsAccessible(static_cast<QWidget*>(object), list->role);
-    if (object->property(selectedProperty).isValid())
-        return new ActionsAccessible(static_cast<QWidget*>(object),
-            qobject_cast<QAbstractButton*>(object) ? QAccessible::Button : QAccessible::Client);
+    auto* widget = static_cast<QWidget*>(object);
+    if (hidden(widget))
+        return new HiddenAccessible(widget);
+    if (Traits* traits = Traits::of(widget)) {
+        const QAccessible::Role fallback
+            = qobject_cast<QAbstractButton*>(widget) ? QAccessible::Button : QAccessible::Client;
+        return new KitAccessible(widget, traits->role.value_or(fallback));
+    }
+    // A plain container (every class above it had its say) with a child out
+    // of the tree: ours, so that it leaves the child out.
+    if (className == QLatin1String("QWidget") && hasHiddenChild(widget))
+        return new KitAccessible(widget, widget->isWindow() ? QAccessible::Window : QAccessible::Client);
     return nullptr;
 }
 
@@ -137,46 +241,74 @@ void installFactory()
     Q_UNUSED(installed);
 }
 
+// The interface made for the widget before what it reports changed goes, so
+// the next query makes the one that fits.
+void forgetInterface(QWidget* widget, bool evenOurs)
+{
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+    if (made && (evenOurs || !dynamic_cast<KitAccessible*>(made)))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+Traits& traitsOf(QWidget* widget)
+{
+    installFactory();
+    Traits* traits = Traits::of(widget);
+    if (!traits) {
+        traits = new Traits(widget);
+        forgetInterface(widget, false);
+    }
+    return *traits;
+}
+
+void stateChanged(QWidget* widget, void (*mark)(QAccessible::State&))
+{
+    QAccessible::State changed;
+    mark(changed);
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 }  // namespace
 
 void addAccessibilityAction(QWidget* widget, QAccessible::Role role, const QString& name, std::function<void()> run)
 {
-    installFactory();
-    ActionList* list = ActionList::of(widget);
-    if (!list) {
-        list = new ActionList(widget, role);
-        // An interface made before the widget had actions (its name was set
-        // while a bridge listened) goes, so the next query makes ours.
-        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
-        if (made && !dynamic_cast<ActionsAccessible*>(made))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    }
-    for (auto& action : list->actions) {
+    Traits& traits = traitsOf(widget);
+    if (!traits.role)
+        traits.role = role;
+    for (auto& action : traits.actions) {
         if (action.first == name) {
             action.second = std::move(run);
             return;
         }
     }
-    list->actions.emplace_back(name, std::move(run));
+    traits.actions.emplace_back(name, std::move(run));
+}
+
+void removeAccessibilityAction(QWidget* widget, const QString& name)
+{
+    if (Traits* traits = Traits::of(widget))
+        std::erase_if(traits->actions, [&](const auto& action) { return action.first == name; });
+}
+
+void setAccessibilityActions(QWidget* widget, QAccessible::Role role, AccessibilityActionList actions)
+{
+    Traits& traits = traitsOf(widget);
+    traits.role = role;
+    traits.actions = std::move(actions);
 }
 
 void setAccessibleRole(QWidget* widget, QAccessible::Role role)
 {
-    installFactory();
-    if (ActionList* list = ActionList::of(widget))
-        list->role = role;
-    else
-        new ActionList(widget, role);
-    // The interface made before goes, so the next query makes one with the role.
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    Traits& traits = traitsOf(widget);
+    traits.role = role;
 }
 
 QStringList accessibilityActionNames(QWidget* widget)
 {
     QStringList names;
-    if (ActionList* list = ActionList::of(widget))
-        for (const auto& action : list->actions)
+    if (Traits* traits = Traits::of(widget))
+        for (const auto& action : traits->actions)
             names << action.first;
     return names;
 }
@@ -192,44 +324,77 @@ bool runAccessibilityAction(QWidget* widget, const QString& name)
     return true;
 }
 
-void setHiddenFromAccessibility(QWidget* widget, bool hidden)
+void setHiddenFromAccessibility(QWidget* widget, bool hide)
 {
-    if (!widget || isHiddenFromAccessibility(widget) == hidden)
+    if (!widget || isHiddenFromAccessibility(widget) == hide)
         return;
     installFactory();
-    widget->setProperty(hiddenProperty, hidden);
-    // The interface made before the change goes, so the next query makes
-    // the one that fits.
-    if (QAccessible::Id id = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(widget)))
-        QAccessible::deleteAccessibleInterface(id);
-    QAccessibleEvent changed(widget, hidden ? QAccessible::ObjectHide : QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&changed);
+    if (hide) {
+        // Told while still in the tree, so a listener drops it.
+        QAccessibleEvent gone(widget, QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&gone);
+    }
+    widget->setProperty(hiddenProperty, hide);
+    forgetInterface(widget, true);
+    if (QWidget* parent = widget->parentWidget())
+        forgetInterface(parent, false);
+    if (!hide) {
+        QAccessibleEvent back(widget, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&back);
+    }
 }
 
 bool isHiddenFromAccessibility(const QWidget* widget)
 {
-    return widget && widget->property(hiddenProperty).toBool();
+    return hidden(widget);
+}
+
+void setAccessibleElement(QWidget* widget, bool element)
+{
+    if (!widget || (!element && !Traits::of(widget)))
+        return;
+    Traits& traits = traitsOf(widget);
+    if (traits.element == element)
+        return;
+    traits.element = element;
+    QAccessibleEvent reorder(widget, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
 }
 
 void setAccessibleSelected(QWidget* widget, bool selected)
 {
     if (!widget)
         return;
-    const QVariant before = widget->property(selectedProperty);
-    if (before.isValid() && before.toBool() == selected)
+    Traits& traits = traitsOf(widget);
+    if (traits.selected == selected)
         return;
-    installFactory();
-    widget->setProperty(selectedProperty, selected);
-    if (!before.isValid()) {
-        // An interface made before the widget was selectable goes, so the
-        // next query makes ours.
-        QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
-        if (made && !dynamic_cast<ActionsAccessible*>(made))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    }
-    QAccessible::State changed;
-    changed.selected = true;
-    QAccessibleStateChangeEvent event(widget, changed);
+    traits.selected = selected;
+    stateChanged(widget, [](QAccessible::State& s) { s.selected = true; });
+}
+
+void setAccessibleExpanded(QWidget* widget, bool expanded)
+{
+    if (!widget)
+        return;
+    Traits& traits = traitsOf(widget);
+    if (traits.expanded == expanded)
+        return;
+    traits.expanded = expanded;
+    stateChanged(widget, [](QAccessible::State& s) {
+        s.expanded = true;
+        s.collapsed = true;
+    });
+}
+
+void setAccessibleValue(QWidget* widget, const QString& value)
+{
+    if (!widget)
+        return;
+    Traits& traits = traitsOf(widget);
+    if (traits.value == value)
+        return;
+    traits.value = value;
+    QAccessibleValueChangeEvent event(widget, value);
     QAccessible::updateAccessibility(&event);
 }
 

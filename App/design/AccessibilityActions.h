@@ -1,13 +1,17 @@
 #pragma once
 
-// Named actions assistive technology can run on a widget ("Rename",
-// "Delete", "Show Menu"), offered through the accessibility bridge beside the
-// widget's own role and name.
+// What assistive technology learns of a widget beyond its class: a role (a
+// heading, a link), a selected or expanded state, a value, named actions
+// ("Rename", "Delete", "Show Menu"), and whether it and its children are in
+// the accessibility tree at all. Each is set with one call and read through
+// the widget's accessibility interface, as a screen reader reads it.
 
 #include <QAccessible>
 #include <QString>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -16,6 +20,15 @@ namespace wendril::design {
 // Adds (or replaces) the action `name` on `widget`, which then reports
 // `role`. The first call on a widget fixes its role.
 void addAccessibilityAction(QWidget* widget, QAccessible::Role role, const QString& name, std::function<void()> run);
+
+// Takes the action `name` off `widget`; nothing when it has none.
+void removeAccessibilityAction(QWidget* widget, const QString& name);
+
+using AccessibilityActionList = std::vector<std::pair<QString, std::function<void()>>>;
+
+// Replaces every action of `widget` with `actions`, in their order: for a
+// row whose actions follow what it shows now. `widget` reports `role`.
+void setAccessibilityActions(QWidget* widget, QAccessible::Role role, AccessibilityActionList actions);
 
 // Makes `widget` report `role` (a heading, say) to assistive technology,
 // whatever it would report by its class.
@@ -28,13 +41,26 @@ QStringList accessibilityActionNames(QWidget* widget);
 bool runAccessibilityAction(QWidget* widget, const QString& name);
 
 // Takes the widget and everything inside it out of the accessibility tree
-// (a screen reader neither reads nor reaches it) or puts it back.
+// (a screen reader neither reads nor reaches it; its parent does not list
+// it) or puts it back.
 void setHiddenFromAccessibility(QWidget* widget, bool hidden);
 bool isHiddenFromAccessibility(const QWidget* widget);
 
+// Makes the widget one element of its own: it is read by its own name and
+// offers its own actions, and the widgets inside it are left out of the
+// tree (a row whose parts the name already reads). False puts them back.
+void setAccessibleElement(QWidget* widget, bool element = true);
+
 // Makes the widget a selectable element that carries the selected state
-// while `selected` (the marked row of a list, the highlighted row of a
+// while `selected` (the marked row of a list, the current choice of a
 // picker). A button keeps its press action.
 void setAccessibleSelected(QWidget* widget, bool selected);
+
+// Makes the widget expandable, reporting expanded or collapsed.
+void setAccessibleExpanded(QWidget* widget, bool expanded);
+
+// The widget's value as a screen reader reads it after its name ("open",
+// "3 of 7 days"); an empty text takes it away.
+void setAccessibleValue(QWidget* widget, const QString& value);
 
 }  // namespace wendril::design

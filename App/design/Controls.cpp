@@ -1,5 +1,6 @@
 #include "design/Controls.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Symbols.h"
@@ -471,6 +472,7 @@ SectionHeader::SectionHeader(DesignContext& context, const QString& text, QWidge
     setFixedHeight(32);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(text);
+    setAccessibleRole(this, QAccessible::Heading);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 

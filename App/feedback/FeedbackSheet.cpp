@@ -1,6 +1,7 @@
 #include "feedback/FeedbackSheet.h"
 
 #include "api/APIError.h"
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -59,10 +60,15 @@ FeedbackSheet::FeedbackSheet(DesignContext& context, FeedbackSubmitter& submitte
 
     // The segmented picker: one checkable segment per category.
     categories_ = new QButtonGroup(this);
-    auto* picker = new QHBoxLayout;
+    auto* categoryPicker = new QWidget(this);
+    // Its title is not shown; assistive technology reads it.
+    categoryPicker->setAccessibleName(QStringLiteral("Category"));
+    design::setAccessibleRole(categoryPicker, QAccessible::Grouping);
+    auto* picker = new QHBoxLayout(categoryPicker);
+    picker->setContentsMargins(0, 0, 0, 0);
     picker->setSpacing(0);
     for (const FeedbackCategory category : FeedbackCategories::allCases) {
-        auto* segment = new QToolButton(this);
+        auto* segment = new QToolButton(categoryPicker);
         segment->setText(FeedbackCategories::displayName(category));
         segment->setCheckable(true);
         segment->setChecked(category == category_);
@@ -72,7 +78,7 @@ FeedbackSheet::FeedbackSheet(DesignContext& context, FeedbackSubmitter& submitte
         picker->addWidget(segment);
     }
     connect(categories_, &QButtonGroup::idClicked, this, [this](int id) { category_ = FeedbackCategory(id); });
-    column->addLayout(picker);
+    column->addWidget(categoryPicker);
 
     editor_ = new QPlainTextEdit(this);
     editor_->setFont(DSFont::baseRegular());

@@ -1,5 +1,6 @@
 #include "goalviews/GoalReviewSheet.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -95,7 +96,7 @@ GoalReviewSheet::GoalReviewSheet(Reviews& reviews, stores::SidebarViewModel& sid
     texts->setSpacing(4);
     counter_ = label(context_, {}, DSFont::xsMedium(), role(context_, &ThemePalette::textTertiary), 1, header);
     title_ = label(context_, review.title(), DSFont::lgSemibold(), role(context_, &ThemePalette::textPrimary), 1, header);
-    title_->setAccessibleDescription(QStringLiteral("heading"));
+    design::setAccessibleRole(title_, QAccessible::Heading);
     stepTitle_ = label(context_, {}, DSFont::baseMedium(), role(context_, &ThemePalette::textSecondary), 0, header);
     hint_ = label(context_, {}, DSFont::smRegular(), role(context_, &ThemePalette::textTertiary), 0, header);
     texts->addWidget(counter_);
@@ -327,6 +328,8 @@ QWidget* GoalReviewSheet::focusRow(const QString& key, const QString& title, con
     auto* star = new ReviewStar(context_, starred, row);
     tip(star, starred ? QStringLiteral("Remove from focus") : review_->starBlockedReason(key).value_or(QStringLiteral("Focus")));
     star->setAccessibleName((starred ? QStringLiteral("Remove from focus: ") : QStringLiteral("Focus: ")) + title);
+    // Read as selected while starred, not as a checked box.
+    design::setAccessibleSelected(star, starred);
     QPointer<GoalReviewViewModel> review = review_;
     connect(star, &QAbstractButton::clicked, this, [review, key] {
         if (review)

@@ -1,5 +1,6 @@
 #include "goalviews/GoalWeekDotsView.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 
 #include <QPainter>
@@ -16,7 +17,7 @@ GoalWeekDotsView::GoalWeekDotsView(DesignContext& context, std::vector<GoalDot> 
     summary_ = summary ? *summary : GoalProgress::dotsSummary(dots_, Calendar::current(), QLocale());
     setToolTip(summary_);
     setAccessibleName(label ? *label : QStringLiteral("Last 7 days for ") + goalTitle);
-    setAccessibleDescription(summary_);
+    design::setAccessibleValue(this, summary_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }

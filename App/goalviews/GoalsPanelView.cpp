@@ -2,6 +2,7 @@
 
 #include "assistant/BriefRetryPolicy.h"
 #include "database/DatabaseManager.h"
+#include "design/AccessibilityActions.h"
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
 #include "design/Motion.h"
@@ -72,7 +73,8 @@ GoalsPanelView::GoalsPanelView(Sources sources, DesignContext& context, design::
     titleRow->addWidget(new SymbolView(QStringLiteral("scope"), 14, role(context_, &ThemePalette::accentPrimary), titleGroup));
     titleRow->addWidget(label(context_, QStringLiteral("Goals"), DSFont::mdSemibold(), role(context_, &ThemePalette::textPrimary), 1, titleGroup));
     titleGroup->setAccessibleName(QStringLiteral("Goals"));
-    titleGroup->setAccessibleDescription(QStringLiteral("heading"));
+    design::setAccessibleRole(titleGroup, QAccessible::Heading);
+    design::setAccessibleElement(titleGroup);
     headerRow->addWidget(titleGroup, 0, Qt::AlignTop);
     headerRow->addStretch(1);
     auto* close = new SymbolButton(QStringLiteral("xmark"), 14, role(context_, &ThemePalette::textSecondary), header);
@@ -305,7 +307,6 @@ QWidget* GoalsPanelView::sectionTitle(const QString& title)
 {
     sectionTitles_ << title;
     auto* header = new design::SectionHeader(context_, title, content_);
-    header->setAccessibleDescription(QStringLiteral("heading"));
     return padded(header, 4, 0, 0, 4);
 }
 
@@ -329,7 +330,8 @@ QAbstractButton* GoalsPanelView::collapsedLine(const QString& title, size_t coun
     button->add(chevron);
     button->row()->addStretch(1);
     button->setAccessibleName(title + QStringLiteral(", ") + QString::number(count) + QStringLiteral(" goals"));
-    button->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    design::setAccessibleExpanded(button, expanded);
+    design::setAccessibleValue(button, expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
     connect(button, &QAbstractButton::clicked, this, [this, flag, button] {
         // What lies below the line gives way under its old picture, fading on
         // the normal animation as the chevron turns; at once with motion

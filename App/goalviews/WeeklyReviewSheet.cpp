@@ -1,6 +1,7 @@
 #include "goalviews/WeeklyReviewSheet.h"
 
 #include "chrome/ToastViews.h"
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -38,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace wendril::goals {
 
@@ -254,7 +256,9 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     auto* eyebrow = label(context_, {}, DSFont::editorialEyebrow(), role(context_, &ThemePalette::textTertiary), 1, header_);
     eyebrowLabel_ = eyebrow;
     auto* title = label(context_, {}, DSFont::editorialTitle(), role(context_, &ThemePalette::textPrimary), 1, header_);
-    title->setAccessibleDescription(QStringLiteral("heading"));
+    // The eyebrow and the title are read as one heading (the title's name).
+    design::setAccessibleRole(title, QAccessible::Heading);
+    design::setHiddenFromAccessibility(eyebrow, true);
     titleLabel_ = title;
     texts->addWidget(eyebrow);
     texts->addWidget(title);
@@ -374,6 +378,7 @@ void WeeklyReviewSheet::rebuild()
     title_ = week.title();
     static_cast<ElidedLabel*>(eyebrowLabel_)->setText(eyebrow_.toUpper());
     static_cast<ElidedLabel*>(titleLabel_)->setText(title_);
+    titleLabel_->setAccessibleName(eyebrow_.isEmpty() ? title_ : eyebrow_ + QStringLiteral(", ") + title_);
     const QString closeHelp = sources_.todayVM.isWeeklyReviewPending() ? QStringLiteral("Close. The review stays due")
                                                                        : QStringLiteral("Close");
     tip(close_, closeHelp);
@@ -411,7 +416,6 @@ QWidget* WeeklyReviewSheet::sectionTitle(const QString& text)
 {
     blockTitles_ << text;
     auto* header = new design::SectionHeader(context_, text, content_);
-    header->setAccessibleDescription(QStringLiteral("heading"));
     return header;
 }
 
@@ -565,6 +569,7 @@ QWidget* WeeklyReviewSheet::focusBlock(const WeekReview& week)
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         auto* star = new SymbolView(QStringLiteral("star.fill"), 12, role(context_, &ThemePalette::accentStar), row);
+        design::setHiddenFromAccessibility(star, true);
         line->addWidget(star);
         if (rename_ && rename_->goalId == goal.id) {
             QLineEdit* field = plainField(context_, {}, DSFont::baseRegular(), row);
@@ -596,6 +601,26 @@ QWidget* WeeklyReviewSheet::focusBlock(const WeekReview& week)
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->popup(row->mapToGlobal(at));
         });
+        // The menu's items are the row's actions, each run through a menu
+        // built at that moment (of no row: the action may rebuild the rows),
+        // as a click on the item would.
+        design::AccessibilityActionList actions;
+        const std::unique_ptr<QMenu> names(buildFocusMenu(goal, nullptr));
+        for (QAction* item : names->actions()) {
+            if (item->isSeparator())
+                continue;
+            const QString text = item->text();
+            actions.emplace_back(text, [this, goal, text] {
+                const std::unique_ptr<QMenu> menu(buildFocusMenu(goal, nullptr));
+                for (QAction* candidate : menu->actions()) {
+                    if (candidate->text() == text) {
+                        candidate->trigger();
+                        break;
+                    }
+                }
+            });
+        }
+        design::setAccessibilityActions(row, QAccessible::ListItem, std::move(actions));
         focusRows_.push_back(row);
         lines->addWidget(row);
     }

@@ -15,6 +15,7 @@
 #include "database/DatabaseManager.h"
 #include "days/DayNavigation.h"
 #include "models/ActivityLog.h"
+#include "models/IntegrationProvider.h"
 #include "models/Project.h"
 #include "models/WendrilTask.h"
 #include "planning/DayFirstOrder.h"
@@ -45,6 +46,19 @@ bool isOpen(const WendrilTask& task)
     return !task.completed && !task.canceled && !task.archived && !task.trashedAt;
 }
 
+// The row read by its parts, as it shows them: the name, the service it
+// comes from, the count.
+QString projectRowName(const Project& project, int taskCount)
+{
+    QStringList parts{project.name};
+    if (project.integrationType)
+        if (const std::optional<IntegrationProvider> provider = IntegrationProviders::fromRawValue(*project.integrationType))
+            parts << IntegrationProviders::displayName(*provider);
+    if (taskCount >= 1)
+        parts << QString::number(taskCount);
+    return parts.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 ProjectRowButton::ProjectRowButton(DesignContext& context, const Project& project, int taskCount, QWidget* parent)
@@ -52,7 +66,7 @@ ProjectRowButton::ProjectRowButton(DesignContext& context, const Project& projec
 {
     // A plain row: the arrow stays and nothing lights up under the pointer.
     setFixedHeight(40);
-    setAccessibleName(project.name);
+    setAccessibleName(projectRowName(project, taskCount));
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
@@ -60,7 +74,7 @@ void ProjectRowButton::setProject(const Project& project, int taskCount)
 {
     project_ = project;
     taskCount_ = taskCount;
-    setAccessibleName(project.name);
+    setAccessibleName(projectRowName(project, taskCount));
     update();
 }
 

@@ -56,6 +56,10 @@ void HoverablePickerRow::setPathPrefix(const QString& prefix)
 void HoverablePickerRow::setCheckmark(bool shown)
 {
     checkmark_ = shown;
+    // A row that can show the current choice reads selected for that choice
+    // (its checkmark), not for the highlight.
+    choiceRow_ = true;
+    design::setAccessibleSelected(this, shown);
     update();
 }
 
@@ -64,7 +68,8 @@ void HoverablePickerRow::setHighlighted(bool highlighted)
     if (highlighted == highlighted_)
         return;
     highlighted_ = highlighted;
-    design::setAccessibleSelected(this, highlighted);
+    if (!choiceRow_)
+        design::setAccessibleSelected(this, highlighted);
     refreshFill();
 }
 

@@ -84,6 +84,8 @@ private:
     QString trailingSymbol_;
     QString prefix_;
     bool checkmark_ = false;
+    // Set once the row shows a checkmark (or its absence) for the current choice.
+    bool choiceRow_ = false;
     bool highlighted_ = false;
     bool hovered_ = false;
     bool square_ = false;

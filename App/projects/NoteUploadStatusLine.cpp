@@ -1,5 +1,6 @@
 #include "projects/NoteUploadStatusLine.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -150,7 +151,7 @@ void NoteUploadStatusLine::refresh()
     status_ = status;
     if (sameLines && progressLine_) {
         ring_->setFraction(status_.fraction);
-        progressLine_->setAccessibleDescription(percentText(status_.fraction));
+        design::setAccessibleValue(progressLine_, percentText(status_.fraction));
         return;
     }
     rebuild();
@@ -185,7 +186,9 @@ void NoteUploadStatusLine::rebuild()
         progressText_->setElideMode(Qt::ElideMiddle);
         row->addWidget(progressText_, 1, Qt::AlignVCenter);
         progressLine_->setAccessibleName(*status_.uploadingText);
-        progressLine_->setAccessibleDescription(percentText(status_.fraction));
+        design::setAccessibleValue(progressLine_, percentText(status_.fraction));
+        // One element: its name and value say what the ring and the text show.
+        design::setAccessibleElement(progressLine_);
         column_->addWidget(progressLine_);
     }
     for (const NoteFileUploads::Status::Failure& failure : status_.failures) {

@@ -1,5 +1,6 @@
 #include "settings/GeneralSection.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
 #include "design/Surfaces.h"
@@ -72,7 +73,7 @@ AppearanceTile::AppearanceTile(
 void AppearanceTile::setSelected(bool selected)
 {
     selected_ = selected;
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    design::setAccessibleSelected(this, selected);
     update();
 }
 

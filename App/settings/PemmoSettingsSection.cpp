@@ -1,5 +1,6 @@
 #include "settings/PemmoSettingsSection.h"
 
+#include "design/AccessibilityActions.h"
 #include "settings/ConnectorsSettingsSection.h"
 #include "settings/SkillsSettingsSection.h"
 #include "state/SessionStatus.h"
@@ -392,6 +393,7 @@ void PemmoSettingsSection::refreshKeyRow()
 {
     const QString typed = keyField_->text();
     keySave_->setText(typed.isEmpty() ? QStringLiteral("Save") : QStringLiteral("Update"));
+    keySave_->setAccessibleName(keySave_->text() + QStringLiteral(" API key"));
     keySave_->setEnabled(!typed.trimmed().isEmpty());
     keyClear_->setVisible(keyStored_);
 }

@@ -1,5 +1,6 @@
 #include "settings/WhatsNewSheet.h"
 
+#include "design/AccessibilityActions.h"
 #include "settings/SettingsKit.h"
 
 #include "design/Controls.h"
@@ -46,6 +47,7 @@ WhatsNewSheet::WhatsNewSheet(DesignContext& context, const std::vector<WhatsNewE
     auto* title = new RoleLabel(context, QStringLiteral("What's New"), DSFont::lgSemibold(),
         context.roleColor(&ThemePalette::textPrimary), this);
     title->setAccessibleName(QStringLiteral("What's New"));
+    design::setAccessibleRole(title, QAccessible::Heading);
     title->setContentsMargins(24, 24, 24, 8);
     column->addWidget(title);
 
@@ -66,6 +68,7 @@ WhatsNewSheet::WhatsNewSheet(DesignContext& context, const std::vector<WhatsNewE
         auto* heading = new RoleLabel(context, entry.heading(), DSFont::mdSemibold(),
             context.roleColor(&ThemePalette::textPrimary), box);
         heading->setWordWrap(true);
+        design::setAccessibleRole(heading, QAccessible::Heading);
         entryColumn->addWidget(heading);
         for (const WhatsNewSection& section : entry.sections()) {
             entryColumn->addWidget(new SectionHeader(context, section.label(), box));
@@ -77,7 +80,7 @@ WhatsNewSheet::WhatsNewSheet(DesignContext& context, const std::vector<WhatsNewE
                 auto* bullet = new RoleLabel(context, QStringLiteral("\u2022"), DSFont::baseRegular(),
                     context.roleColor(&ThemePalette::textTertiary), box);
                 bullet->setAlignment(Qt::AlignTop);
-                bullet->setAccessibleName(QString());
+                design::setHiddenFromAccessibility(bullet, true);
                 auto* text = new QLabel(box);
                 text->setTextFormat(Qt::RichText);
                 text->setText(WhatsNew::render(line).toHtml());

@@ -127,8 +127,7 @@ SidebarRow::SidebarRow(DesignContext& context, QWidget* parent) : QAbstractButto
 void SidebarRow::setSelectedRow(bool selected)
 {
     selected_ = selected;
-    // Assistive technology hears "selected" through the description.
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    design::setAccessibleSelected(this, selected);
     update();
 }
 
@@ -266,10 +265,15 @@ SidebarItem::SidebarItem(DesignContext& context, Options options, QWidget* paren
     QString name = options_.label;
     if (options_.count)
         name += *options_.count == 1 ? QStringLiteral(", 1 item") : QStringLiteral(", %1 items").arg(*options_.count);
-    if (hasHint())
-        name += QStringLiteral(", ") + hintLabel();
     setAccessibleName(name);
     setText(options_.label);
+    if (hasHint()) {
+        hintElement_ = new QWidget(this);
+        hintElement_->setObjectName(QStringLiteral("suggestionHint"));
+        hintElement_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        hintElement_->setAccessibleName(hintLabel());
+        design::setAccessibleRole(hintElement_, QAccessible::StaticText);
+    }
 }
 
 QSize SidebarItem::sizeHint() const
@@ -347,6 +351,8 @@ bool SidebarItem::isTitleTruncated() const
 void SidebarItem::resizeEvent(QResizeEvent* event)
 {
     setToolTip(isTitleTruncated() ? options_.label : QString());
+    if (hintElement_)
+        hintElement_->setGeometry(hintRect().toAlignedRect());
     SidebarRow::resizeEvent(event);
 }
 

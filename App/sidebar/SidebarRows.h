@@ -149,6 +149,8 @@ private:
     bool hasHint() const { return options_.triageCount && *options_.triageCount >= 1; }
 
     Options options_;
+    // The painted hint as an element of its own for assistive technology.
+    QWidget* hintElement_ = nullptr;
 };
 
 class PillarFolderRow : public SidebarRow {

@@ -257,6 +257,7 @@ QString SettledSuggestionsLine::accessibleValue() const
 void SettledSuggestionsLine::updateAccessibility()
 {
     setAccessibleName(text());
+    design::setAccessibleValue(this, accessibleValue());
     setAccessibleDescription(open_ ? QStringLiteral("Folds the list") : QStringLiteral("Shows what else could go in the plan"));
 }
 

@@ -167,6 +167,8 @@ SuggestionRow::SuggestionRow(Sources sources, DesignContext& design, Suggestion 
     checkbox_->setGraphicsEffect(checkboxFade_);
     boxLayout->addWidget(checkbox_, 0, Qt::AlignCenter);
     layout_->addWidget(box);
+    // Mark done is one of the row's actions instead.
+    design::setHiddenFromAccessibility(box, true);
 
     title_ = new design::ElidedLabel(QString(), design::DSFont::mdRegular(), design.roleColor(&ThemePalette::textSecondary), this);
     title_->setHelpWhenTruncated(true);
@@ -194,10 +196,17 @@ SuggestionRow::SuggestionRow(Sources sources, DesignContext& design, Suggestion 
     design::tooltip(star_, QStringLiteral("Add to Big 3"));
     connect(star_, &QAbstractButton::clicked, this, [this] { addToBig3(); });
     layout_->addWidget(star_, 0, Qt::AlignVCenter);
+    design::setHiddenFromAccessibility(star_, true);
+    // One element: its name reads the parts, its actions do what they do.
+    design::setAccessibleElement(this);
 
     behaviour_ = new TaskBehaviour(this, sources_.selection, sources_.drops, design, std::nullopt, std::nullopt, {});
     connect(&sources_.selection, &SelectionState::selectedTaskIdChanged, this, qOverload<>(&QWidget::update));
     connect(&sources_.selection, &SelectionState::selectedTaskIdsChanged, this, qOverload<>(&QWidget::update));
+    connect(&sources_.selection, &SelectionState::selectedTaskIdChanged, this,
+        [this] { design::setAccessibleSelected(this, isSelected()); });
+    connect(&sources_.selection, &SelectionState::selectedTaskIdsChanged, this,
+        [this] { design::setAccessibleSelected(this, isSelected()); });
     connect(&design_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
     rebuild();
 }
@@ -238,8 +247,8 @@ void SuggestionRow::rebuild()
     const std::optional<WaitingEntry> entry = waitingEntry();
     behaviour_->setTask(suggestion_.task, entry ? std::optional<QString>(entry->followUp.taskId) : std::nullopt);
     setAccessibleName(accessibilityText());
-    for (auto& [name, run] : accessibilityActions())
-        design::addAccessibilityAction(this, QAccessible::Button, name, run);
+    design::setAccessibilityActions(this, QAccessible::Button, accessibilityActions());
+    design::setAccessibleSelected(this, isSelected());
     rebuildTrailing();
     refreshShown();
 }

@@ -1,5 +1,6 @@
 #include "window/LoginView.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/BrandMark.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
@@ -54,9 +55,7 @@ QLabel* middleDot(const QFont& font, QWidget* parent)
     auto* dot = new QLabel(QStringLiteral("·"), parent);
     dot->setFont(font);
     // Read as nothing: it only separates.
-    dot->setAccessibleName(QString());
-    dot->setAccessibleDescription(QString());
-    dot->setProperty("accessibleHidden", true);
+    design::setHiddenFromAccessibility(dot, true);
     return dot;
 }
 
@@ -109,6 +108,7 @@ LoginView::LoginView(AuthManager& auth, DesignContext& context, Options options,
         auto* headline = paragraph(EmptyStateCopy::signInHeadline, DSFont::editorialTitle(),
             role(&ThemePalette::textPrimary), entryStep_);
         headline->setObjectName(QStringLiteral("headline"));
+        design::setAccessibleRole(headline, QAccessible::Heading);
         top->addWidget(headline);
         auto* logos = new QHBoxLayout;
         logos->setSpacing(20);
@@ -153,6 +153,8 @@ LoginView::LoginView(AuthManager& auth, DesignContext& context, Options options,
         terms_->setLinkCursor(true);
         privacy_ = new TextButton(EmptyStateCopy::privacyLabel, DSFont::xsRegular(), role(&ThemePalette::textTertiary), entryStep_);
         privacy_->setLinkCursor(true);
+        design::setAccessibleRole(terms_, QAccessible::Link);
+        design::setAccessibleRole(privacy_, QAccessible::Link);
         QLabel* dot = middleDot(DSFont::xsRegular(), entryStep_);
         dots_ << dot;
         legal->addWidget(terms_);
@@ -176,6 +178,7 @@ LoginView::LoginView(AuthManager& auth, DesignContext& context, Options options,
         top->addWidget(new BrandMark(context_, 64, checkStep_), 0, Qt::AlignHCenter);
         auto* title = paragraph(EmptyStateCopy::checkEmailTitle, DSFont::editorialTitle(),
             role(&ThemePalette::textPrimary), checkStep_);
+        design::setAccessibleRole(title, QAccessible::Heading);
         top->addWidget(title);
         linkSent_ = paragraph(QString(), DSFont::smRegular(), role(&ThemePalette::textSecondary), checkStep_);
         top->addWidget(linkSent_);

@@ -59,6 +59,7 @@ from gi.repository import Atspi  # noqa: E402
 import driver  # noqa: E402
 from driver import Session, end_process, name_of, wait_until  # noqa: E402
 from screen import xwd_to_png  # noqa: E402
+from walk import walk_faults  # noqa: E402
 
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
@@ -95,6 +96,10 @@ class Gallery:
         self.scheme = scheme
         self.session = GallerySession(scheme)
         self.missed = []
+        # WENDRIL_GALLERY_WALK: at each stop the accessibility tree is walked
+        # instead of the screen grabbed, and what it finds fails the run.
+        self.walking = bool(os.environ.get("WENDRIL_GALLERY_WALK"))
+        self.faults = {}
 
     # --- the program --------------------------------------------------------
 
@@ -118,6 +123,13 @@ class Gallery:
         # Read in one go, the pointer and the program at rest.
         xwd_to_png(os.path.join(FRAME_BUFFER, "Xvfb_screen0"), os.path.join(OUT, "screen-%s-%s.png" % (name, self.scheme)))
 
+    def walk(self, name):
+        """The tree as it stands once the stop has settled; each fault is
+        named once, at the first stop that shows it."""
+        time.sleep(0.3)
+        for fault in walk_faults(self.session.app):
+            self.faults.setdefault(fault, name)
+
     def step(self, name, action):
         """One shot; a step that fails is named at the end, the rest go on.
         WENDRIL_GALLERY_ONLY (names separated by spaces) makes only those."""
@@ -126,7 +138,10 @@ class Gallery:
             return
         try:
             action()
-            self.shoot(name)
+            if self.walking:
+                self.walk(name)
+            else:
+                self.shoot(name)
         except Exception:
             self.missed.append(name)
             print("%s (%s): %s" % (name, self.scheme, traceback.format_exc()), file=sys.stderr)
@@ -294,6 +309,11 @@ class Gallery:
         self.step("sheet-feedback", lambda: (s.chord("Ctrl", "Shift", "slash"),
                                              s.wait_for(role="text", name="Feedback")))
         self.step("sheet-weekly-review", self.menu("Go", "Weekly Review"))
+        # Each up once its title reads as a heading.
+        self.step("sheet-past-its-day", lambda: (self.menu("Go", "Past Its Day")(),
+                                                 s.wait_for(role=pyatspi.ROLE_HEADING, name="Past its day")))
+        self.step("sheet-whats-new", lambda: (self.menu("Help", "What's New")(),
+                                              s.wait_for(role=pyatspi.ROLE_HEADING, name="What's New")))
         self.step("sheet-goal-review", lambda: (s.chord("Ctrl", "0"),
                                                 s.click(s.wait_for(role="push button", name="Start review")),
                                                 time.sleep(0.8)))
@@ -318,8 +338,13 @@ def main():
     finally:
         gallery.stop()
         end_process(X_SERVER)
+    for fault, where in gallery.faults.items():
+        print("%s (%s, %s)" % (fault, where, scheme), file=sys.stderr)
     if gallery.missed:
         print("Not reached in %s: %s" % (scheme, ", ".join(gallery.missed)), file=sys.stderr)
+        return 1
+    if gallery.faults:
+        print("%d accessibility faults in %s" % (len(gallery.faults), scheme), file=sys.stderr)
         return 1
     return 0
 

@@ -26,6 +26,7 @@ import pyatspi  # noqa: E402
 
 from driver import (Session, WAIT, children, is_showing, name_of, read_line, role_of, stays_false,  # noqa: E402
                     text_of, wait_until)
+from walk import walk_faults  # noqa: E402
 from xfocus import popup_windows  # noqa: E402
 
 NEW_TITLE = "Return the library books"
@@ -288,6 +289,10 @@ class Acceptance(unittest.TestCase):
         s = self.session
         s.start_program(development=False, seed=False)
         email = s.wait_for(role="text", name="Email", timeout=40)
+        # As a screen reader reads it: a heading, two links, no dot.
+        s.wait_for(role=pyatspi.ROLE_HEADING, contains="Three things today")
+        self.assertEqual(len(s.find_all(role=pyatspi.ROLE_LINK)), 2)
+        self.assertEqual(walk_faults(s.app), [])
         s.click(email)
         s.type_text("someone@example.com")
         wait_until(lambda: text_of(email) == "someone@example.com", "the typed address")
@@ -297,6 +302,8 @@ class Acceptance(unittest.TestCase):
         self.assertIn('POST /api/v1/users/auth/generate_code {"email":"someone@example.com"}',
                       s.backend_requests())
         s.wait_for(role="push button", name="Use a different email")
+        s.wait_for(role=pyatspi.ROLE_HEADING, name="Check your email")
+        self.assertEqual(walk_faults(s.app), [])
 
         s.open_link(link)
         # The first sync's screen gives way to the main view: the fake's

@@ -1,5 +1,6 @@
 #include "chrome/Banners.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/Popover.h"
 #include "design/Tooltip.h"
@@ -8,6 +9,7 @@
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
 #include "app/chrome/ChromeFakes.h"
+#include "support/AccessibleTree.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QTest>
@@ -23,6 +25,8 @@ using test::FakeDialogs;
 using test::FakeSyncStatus;
 using test::FakeUpdater;
 using test::stuckTask;
+using wendril::test::accessible;
+using wendril::test::accessibleNodes;
 
 // A window column that holds one banner above the content, as the main
 // window stacks them.
@@ -116,6 +120,35 @@ TEST(SyncErrorBanner, FollowsTheErrorAndSpinsWhileACycleRuns)
     sync.announce();
     EXPECT_FALSE(banner->isVisible());
     EXPECT_EQ(host.bannerRoom(), 0);
+}
+
+// Both banners are one element each: the label says it all, the button is
+// an action of the banner, and nothing inside is read on its own.
+TEST(Banners, TheSyncErrorAndTheUpdateAreOneElementEach)
+{
+    Design design;
+    FakeSyncStatus sync;
+    FakeUpdater updater;
+    Host host;
+    auto* error = host.place(new SyncErrorBanner(design.context, sync));
+    auto* update = host.place(new UpdateReadyBanner(
+        design.context, updater, [](const std::optional<QString>&) { return QStringLiteral("An update is ready"); }));
+    sync.error = QStringLiteral("Offline");
+    sync.announce();
+    updater.ready = true;
+    updater.announce();
+    for (QWidget* banner : std::initializer_list<QWidget*>{error, update}) {
+        EXPECT_EQ(accessibleNodes(banner).size(), 1) << banner->accessibleName().toStdString();
+        EXPECT_EQ(accessible(banner)->text(QAccessible::Name), banner->accessibleName());
+    }
+    EXPECT_TRUE(accessible(error)->actionInterface()->actionNames().contains("Retry"));
+    ASSERT_TRUE(runAccessibilityAction(error, "Retry"));
+    EXPECT_EQ(sync.retryNowCalls, 1);
+    sync.syncing = true;
+    sync.announce();
+    EXPECT_FALSE(accessible(error)->actionInterface()->actionNames().contains("Retry")) << "no Retry while it spins";
+    ASSERT_TRUE(runAccessibilityAction(update, "Update"));
+    EXPECT_EQ(updater.installs, 1);
 }
 
 TEST(BannerFrame, ComesDownFromTheTopFadingInAndGoesBackUpFadingOut)

@@ -53,6 +53,7 @@
 #include "support/FrameAnimationDriver.h"
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
+#include "support/AccessibleTree.h"
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/ToastManager.h"
 #include "viewlogic/FocusGoals.h"
@@ -1463,6 +1464,11 @@ TEST_F(DayPagePlan, TheSheetSaysHowManyTasksPassedTheirDayFromTheFirstOne)
     PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context, &window);
     sheet.show();
     settle();
+    QStringList headings;
+    for (QAccessibleInterface* node : accessibleNodes(&sheet))
+        if (node->role() == QAccessible::Heading)
+            headings << node->text(QAccessible::Name);
+    EXPECT_EQ(headings, QStringList{"Past its day"});
     const QString expected
         = QStringLiteral("1 task passed its day without a plan. Give each a new day, move it to Someday, or let it go.");
     QLabel* shown = nullptr;

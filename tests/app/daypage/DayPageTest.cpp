@@ -46,6 +46,7 @@
 #include "stores/TodayViewModel.h"
 #include "support/FrameAnimationDriver.h"
 #include "support/Printers.h"
+#include "support/AccessibleTree.h"
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/FocusGoals.h"
 #include "viewlogic/SidebarPage.h"
@@ -535,6 +536,34 @@ TEST_F(DayPage, TakeItOffKeepsTheTaskOnItsDay)
     EXPECT_TRUE(processEventsUntil([&] { return lineText() == "Big 3, line 1, empty"; })) << lineText().toStdString();
 }
 
+// A filled line is one element whose actions are what it shows now: the
+// follow-up's answers while one is due, none once it is empty.
+TEST_F(DayPage, ALinesActionsFollowWhatItShows)
+{
+    insertTasks({"a"});
+    insert(followUp("f-1", "a", "2026-03-09", 0));
+    ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().dueEntry(QStringLiteral("a")).has_value(); }));
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitForBig3(1));
+    auto view = showToday();
+    FirstPageLine* line = view->page()->lines()->line(0);
+    const auto actions = [&] {
+        QStringList names = accessible(line)->actionInterface()->actionNames();
+        names.removeAll(QAccessibleActionInterface::setFocusAction());
+        return names;
+    };
+    EXPECT_EQ(actions(), (QStringList{"Take it off", "Done", "Chase again", "Take it back", "Let go"}));
+    EXPECT_EQ(accessibleNodes(line).size(), 1) << "the remove button and the tag are the line's";
+    EXPECT_FALSE(reachedFrom(view.get(), line->removeButton()));
+
+    ASSERT_TRUE(design::runAccessibilityAction(line, "Done"));
+    EXPECT_TRUE(processEventsUntil([&] { return actions() == QStringList{"Take it off"}; }))
+        << actions().join(", ").toStdString();
+    ASSERT_TRUE(design::runAccessibilityAction(line, "Take it off"));
+    ASSERT_TRUE(waitForBig3(0));
+    EXPECT_TRUE(processEventsUntil([&] { return actions().isEmpty(); })) << actions().join(", ").toStdString();
+}
+
 TEST_F(DayPage, ALandingLineDrawsItsRuleAndOnlyFadesWithMotionReduced)
 {
     for (bool reduce : {false, true}) {
@@ -710,6 +739,9 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
     QTest::mouseClick(first, Qt::LeftButton);
     EXPECT_EQ(state->drops().focusGoalArm(), (FocusGoalArm{"g-1", today}));
     EXPECT_TRUE(first->isArmed());
+    EXPECT_TRUE(accessible(first)->state().selected);
+    EXPECT_FALSE(accessible(second)->state().selected);
+    EXPECT_TRUE(first->accessibleDescription().isEmpty());
     QTest::mouseClick(second, Qt::LeftButton);
     EXPECT_EQ(state->drops().focusGoalArm(), (FocusGoalArm{"g-2", today}));
     QTest::mouseClick(second, Qt::LeftButton);

@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
@@ -421,6 +422,100 @@ TEST(ViewKit, NamedAccessibilityActionsRun)
     EXPECT_TRUE(runAccessibilityAction(&row, "Rename"));
     EXPECT_EQ(renames, 1);
     EXPECT_FALSE(runAccessibilityAction(&row, "Archive"));
+}
+
+TEST(ViewKit, AccessibilityActionsCanBeTakenOffAndReplaced)
+{
+    QWidget row;
+    addAccessibilityAction(&row, QAccessible::ListItem, "Done", [] {});
+    addAccessibilityAction(&row, QAccessible::ListItem, "Let go", [] {});
+    removeAccessibilityAction(&row, "Done");
+    EXPECT_EQ(accessibilityActionNames(&row), QStringList{"Let go"});
+    EXPECT_FALSE(runAccessibilityAction(&row, "Done"));
+    int accepted = 0;
+    setAccessibilityActions(&row, QAccessible::ListItem, {{"Accept", [&] { ++accepted; }}});
+    EXPECT_EQ(accessibilityActionNames(&row), QStringList{"Accept"});
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_TRUE(interface && interface->actionInterface());
+    EXPECT_FALSE(interface->actionInterface()->actionNames().contains("Let go"));
+    EXPECT_TRUE(runAccessibilityAction(&row, "Accept"));
+    EXPECT_EQ(accepted, 1);
+}
+
+// What a view sets in one call, as a screen reader reads it: never in the
+// description.
+TEST(ViewKit, RolesStatesAndValuesReadAsTheirOwn)
+{
+    QWidget window;
+    auto* title = new QLabel("This week", &window);
+    setAccessibleRole(title, QAccessible::Heading);
+    auto* row = new QWidget(&window);
+    row->setAccessibleName("Work");
+    setAccessibleSelected(row, true);
+    auto* section = new QPushButton("Active", &window);
+    setAccessibleExpanded(section, false);
+    auto* line = new QWidget(&window);
+    line->setAccessibleName("Suggestions");
+    setAccessibleValue(line, "folded");
+
+    QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(title);
+    EXPECT_EQ(heading->role(), QAccessible::Heading);
+    EXPECT_EQ(heading->text(QAccessible::Name), "This week");
+    QAccessibleInterface* selected = QAccessible::queryAccessibleInterface(row);
+    EXPECT_TRUE(selected->state().selectable);
+    EXPECT_TRUE(selected->state().selected);
+    setAccessibleSelected(row, false);
+    EXPECT_FALSE(selected->state().selected);
+    QAccessibleInterface* expandable = QAccessible::queryAccessibleInterface(section);
+    EXPECT_EQ(expandable->role(), QAccessible::Button);
+    EXPECT_TRUE(expandable->state().expandable);
+    EXPECT_TRUE(expandable->state().collapsed);
+    setAccessibleExpanded(section, true);
+    EXPECT_TRUE(expandable->state().expanded);
+    EXPECT_FALSE(expandable->state().collapsed);
+    EXPECT_TRUE(expandable->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QAccessibleInterface* valued = QAccessible::queryAccessibleInterface(line);
+    EXPECT_EQ(valued->text(QAccessible::Value), "folded");
+    setAccessibleValue(line, "open");
+    EXPECT_EQ(valued->text(QAccessible::Value), "open");
+    for (QAccessibleInterface* interface : {heading, selected, expandable, valued})
+        EXPECT_TRUE(interface->text(QAccessible::Description).isEmpty()) << interface->text(QAccessible::Name).toStdString();
+}
+
+// The names of a parent's children in the tree.
+QStringList childNames(QWidget* widget)
+{
+    QStringList names;
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(widget);
+    for (int i = 0; i < interface->childCount(); ++i)
+        names << interface->child(i)->text(QAccessible::Name);
+    return names;
+}
+
+TEST(ViewKit, HiddenWidgetsAndTheInsidesOfOneElementAreOutOfTheTree)
+{
+    QWidget legal;
+    auto* terms = new QPushButton("Terms", &legal);
+    auto* dot = new QLabel("·", &legal);
+    auto* privacy = new QPushButton("Privacy", &legal);
+    Q_UNUSED(terms);
+    Q_UNUSED(privacy);
+    EXPECT_EQ(childNames(&legal), (QStringList{"Terms", "·", "Privacy"}));
+    setHiddenFromAccessibility(dot, true);
+    EXPECT_EQ(childNames(&legal), (QStringList{"Terms", "Privacy"}));
+    setHiddenFromAccessibility(dot, false);
+    EXPECT_EQ(childNames(&legal), (QStringList{"Terms", "·", "Privacy"}));
+
+    QWidget banner;
+    banner.setAccessibleName("Sync paused. Retry");
+    new QLabel("Sync paused", &banner);
+    new QPushButton("Retry", &banner);
+    addAccessibilityAction(&banner, QAccessible::Grouping, "Retry", [] {});
+    setAccessibleElement(&banner);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&banner);
+    EXPECT_EQ(element->childCount(), 0);
+    EXPECT_EQ(element->text(QAccessible::Name), "Sync paused. Retry");
+    EXPECT_TRUE(element->actionInterface()->actionNames().contains("Retry"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/EngineFixture.h"
 #include "support/SyncFixtures.h"
 #include "support/TestValues.h"
+#include "support/AccessibleTree.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,6 +21,7 @@ namespace wendril::feedback {
 namespace {
 
 using design::test::Design;
+using wendril::test::accessible;
 
 struct SheetFixture {
     wendril::test::EngineFixture<> engine;
@@ -45,6 +47,15 @@ struct SheetFixture {
 TEST(FeedbackSheet, SendWaitsForTextThatIsMoreThanBlanks)
 {
     SheetFixture f;
+    // The segments sit in a group named for its hidden title.
+    QToolButton* bug = nullptr;
+    for (QToolButton* segment : f.sheet->findChildren<QToolButton*>())
+        if (segment->text() == QStringLiteral("Bug"))
+            bug = segment;
+    ASSERT_TRUE(bug);
+    QAccessibleInterface* group = accessible(bug)->parent();
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("Category"));
+    EXPECT_EQ(group->childCount(), 3);
     EXPECT_FALSE(f.sheet->sendButton()->isEnabled());
     QTest::keyClick(f.sheet->editor(), Qt::Key_Space);
     QTest::keyClick(f.sheet->editor(), Qt::Key_Return);

@@ -13,6 +13,7 @@
 #include "state/SidebarState.h"
 #include "stores/GoalReviewStore.h"
 #include "support/FrameAnimationDriver.h"
+#include "support/AccessibleTree.h"
 
 #include <QLineEdit>
 #include <QVariantAnimation>
@@ -179,10 +180,21 @@ TEST_F(GoalsPanel, TheMenusOfOpenAndClosedGoals)
 
     ASSERT_TRUE(until([&] { return panel->closedLine() != nullptr; }));
     EXPECT_EQ(panel->closedLine()->accessibleName(), QStringLiteral("Closed, 1 goals"));
-    EXPECT_EQ(panel->closedLine()->accessibleDescription(), QStringLiteral("Collapsed"));
+    // The title group is one heading element; each section opens with a heading.
+    QStringList headings;
+    for (QAccessibleInterface* node : accessibleNodes(panel.get()))
+        if (node->role() == QAccessible::Heading)
+            headings << node->text(QAccessible::Name) + (node->childCount() == 0 ? "" : " (with parts)");
+    ASSERT_FALSE(headings.isEmpty());
+    EXPECT_EQ(headings[0], QStringLiteral("Goals"));
+    EXPECT_TRUE(headings.contains(QStringLiteral("Focus"))) << headings.join(" | ").toStdString();
+    EXPECT_EQ(accessible(panel->closedLine())->text(QAccessible::Value), QStringLiteral("Collapsed"));
+    EXPECT_TRUE(accessible(panel->closedLine())->state().collapsed);
     QTest::mouseClick(panel->closedLine(), Qt::LeftButton);
     ASSERT_TRUE(until([&] { return panel->row(QStringLiteral("done")) != nullptr; }));
-    EXPECT_EQ(panel->closedLine()->accessibleDescription(), QStringLiteral("Expanded"));
+    EXPECT_EQ(accessible(panel->closedLine())->text(QAccessible::Value), QStringLiteral("Expanded"));
+    EXPECT_TRUE(accessible(panel->closedLine())->state().expanded);
+    EXPECT_TRUE(panel->closedLine()->accessibleDescription().isEmpty());
     GoalRowView* done = panel->row(QStringLiteral("done"));
     EXPECT_EQ(done->trailingText(), QStringLiteral("Done"));
     EXPECT_EQ(done->starButton(), nullptr);
@@ -235,7 +247,8 @@ TEST_F(GoalsPanel, ALaterLineTurnsItsChevron)
         // 150 ms in frames of 16 ms, counted from the first frame seen.
         EXPECT_GE(steps, 150 / FrameAnimationDriver::frameMilliseconds - 3);
         EXPECT_LE(steps, 150 / FrameAnimationDriver::frameMilliseconds + 2);
-        EXPECT_EQ(panel->laterLine()->accessibleDescription(), opening ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+        EXPECT_EQ(accessible(panel->laterLine())->text(QAccessible::Value),
+            opening ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
     }
 }
 
@@ -301,6 +314,9 @@ TEST(GoalWeekDots, TheTooltipNamesWhatMovedTheGoal)
     goals::GoalWeekDotsView view(design.context, dots, QStringLiteral("Get fit"));
     EXPECT_EQ(view.toolTip(), QStringLiteral("Wed 4 Mar: Run 5 km\nToday: Stretch, Swim"));
     EXPECT_EQ(view.accessibleName(), QStringLiteral("Last 7 days for Get fit"));
+    // The summary is the strip's value, not its description.
+    EXPECT_EQ(accessible(&view)->text(QAccessible::Value), view.toolTip());
+    EXPECT_TRUE(view.accessibleDescription().isEmpty());
     EXPECT_EQ(view.sizeHint(), QSize(7 * 5 + 6 * 4, 13));
 
     goals::GoalWeekDotsView quiet(design.context, {}, QStringLiteral("Get fit"), std::nullopt, QStringLiteral("Get fit"));

@@ -6,6 +6,7 @@
 #include "assistant/SystemPromptCache.h"
 #include "chrome/ToastViews.h"
 #include "database/DatabaseManager.h"
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "goals/GoalQueries.h"
 #include "goals/HalfYearReview.h"
@@ -27,6 +28,7 @@
 #include "stores/GoalReviewStore.h"
 #include "stores/WeeklyReviewViewModel.h"
 #include "support/FrameAnimationDriver.h"
+#include "support/AccessibleTree.h"
 #include "window/DayPageSources.h"
 #include "window/MainView.h"
 #include "window/PanelCard.h"
@@ -144,6 +146,9 @@ TEST_F(GoalReviewSheetTest, TheStarLimitLineFades)
         ASSERT_TRUE(until([&] { return sheet->starButton(key) != nullptr; }));
         QTest::mouseClick(sheet->starButton(key), Qt::LeftButton);
         QTest::qWait(1);
+        // Read as selected, never as a checked box.
+        ASSERT_TRUE(until([&] { return sheet->starButton(key) && accessible(sheet->starButton(key))->state().selected; }));
+        EXPECT_FALSE(accessible(sheet->starButton(key))->state().checkable);
     }
     ASSERT_EQ(state->reviews().goalReview()->starred.size(), 3u);
 
@@ -483,6 +488,23 @@ TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)
     QTest::qWait(1);
     ASSERT_TRUE(sheet.blockTitles().contains(QStringLiteral("Focus")));
     ASSERT_EQ(sheet.focusRows().size(), 1u);
+    // To a screen reader: headings, the eyebrow read with the title, each
+    // focus row with its menu as actions and no star of its own.
+    QStringList headings;
+    for (QAccessibleInterface* node : accessibleNodes(&sheet)) {
+        if (node->role() == QAccessible::Heading)
+            headings << node->text(QAccessible::Name);
+        EXPECT_FALSE(node->text(QAccessible::Description).contains("heading"));
+    }
+    ASSERT_FALSE(headings.isEmpty());
+    EXPECT_TRUE(headings[0].contains(", ")) << "the eyebrow and the title: " << headings[0].toStdString();
+    EXPECT_TRUE(headings.contains(QStringLiteral("Focus")));
+    QWidget* row = sheet.focusRows()[0];
+    EXPECT_EQ(design::accessibilityActionNames(row), (QStringList{"Rename", "Remove from focus", "Done"}));
+    for (const QWidget* star : row->findChildren<design::SymbolView*>())
+        EXPECT_FALSE(reachedFrom(&sheet, star));
+    ASSERT_TRUE(design::runAccessibilityAction(row, "Rename"));
+    ASSERT_TRUE(until([&] { return sheet.renameField() != nullptr; })) << "the action does what the menu item does";
     std::unique_ptr<QMenu> menu(sheet.buildFocusMenu(state->reviews().weeklyReview()->review()->focus[0], nullptr));
     EXPECT_EQ(items(menu.get()), (QStringList{"Rename", "Remove from focus", "Done"}));
     trigger(menu.get(), QStringLiteral("Rename"));

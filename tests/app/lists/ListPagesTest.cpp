@@ -34,6 +34,7 @@
 #include "suggestions/InboxSortCard.h"
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
+#include "support/AccessibleTree.h"
 #include "viewlogic/EmptyState.h"
 #include "viewlogic/InboxLetGo.h"
 #include "viewlogic/ToastManager.h"
@@ -359,6 +360,12 @@ TEST_F(ListPages, DroppingThreeTasksOnAProjectRowMovesThemInOneUndoStep)
     EXPECT_EQ(state->undoHistory().depth(), depth + 1);
     EXPECT_EQ(toasts().size(), 1);
     ASSERT_TRUE(processEventsUntil([&] { return page->projectRow("p-own")->countText() == "3"; }));
+    // Read by its parts: the name, the service it comes from, the count.
+    EXPECT_EQ(accessible(page->projectRow("p-own"))->text(QAccessible::Name), own.name + ", 3");
+    Project synced = own;
+    synced.integrationType = QStringLiteral("todoist");
+    ProjectRowButton imported(design.context, synced, 2);
+    EXPECT_EQ(accessible(&imported)->text(QAccessible::Name), own.name + ", Todoist, 2");
     QTest::mouseClick(page->projectRow("p-own"), Qt::LeftButton, Qt::NoModifier, QPoint(200, 20));
     EXPECT_TRUE(processEventsUntil([&] { return state->sidebar().sidebarSelection() == SidebarSelection::project("p-own"); }));
 }

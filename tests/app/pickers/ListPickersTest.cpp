@@ -6,6 +6,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "support/AccessibleTree.h"
 #include "assistant/SystemPromptCache.h"
 #include "database/DatabaseManager.h"
 #include "design/Controls.h"
@@ -123,6 +124,15 @@ TEST_F(ListPickersTest, GoalPickerListsFocusGoalsFirstNarrowsByTextAndLinksOnRet
     key(picker->searchField(), Qt::Key_Down);
     EXPECT_EQ(picker->highlightedIndex(), 0);
     EXPECT_TRUE(picker->rows()[0]->isHighlighted());
+    // Selected is the current choice (the checkmark), not the highlight.
+    int selected = 0;
+    for (HoverablePickerRow* row : picker->findChildren<HoverablePickerRow*>()) {
+        if (!row->isVisibleTo(picker.get()))
+            continue;
+        EXPECT_EQ(accessible(row)->state().selected, row->hasCheckmark()) << row->text().toStdString();
+        selected += accessible(row)->state().selected ? 1 : 0;
+    }
+    EXPECT_EQ(selected, 1) << "No goal";
     key(picker->searchField(), Qt::Key_Return);
     EXPECT_EQ(stored("t1")->goalId, "g-fit");
     EXPECT_EQ(dismissals, 1);

@@ -3,6 +3,7 @@
 #include "projects/NotesTextView.h"
 
 #include "app/design/DesignFakes.h"
+#include "support/AccessibleTree.h"
 #include "api/APIError.h"
 #include "design/Controls.h"
 #include "notes/NoteUploadsFixture.h"
@@ -303,7 +304,10 @@ TEST_F(UploadLine, OneFileShowsItsNameAndRing)
     EXPECT_EQ(shownText(line.progressLine()), "Uploading report.pdf");
     held.held[0]->progress(0.42);
     ASSERT_TRUE(processEventsUntil([&] { return std::abs(line.status().fraction - 0.42) < 1e-9; }));
-    EXPECT_EQ(line.progressLine()->accessibleDescription(), "42%");
+    // One element whose value is the percentage.
+    EXPECT_EQ(accessible(line.progressLine())->text(QAccessible::Value), "42%");
+    EXPECT_EQ(accessible(line.progressLine())->childCount(), 0);
+    EXPECT_TRUE(line.progressLine()->accessibleDescription().isEmpty());
     EXPECT_NEAR(line.ring()->shownFraction(), 0.42, 1e-9) << "no glide while motion is reduced";
     EXPECT_GT(line.sizeHint().height(), 0);
 }
@@ -317,7 +321,7 @@ TEST_F(UploadLine, SeveralFilesShareOneLineWeightedByTheirSize)
     held.held[0]->progress(1.0);
     ASSERT_TRUE(processEventsUntil([&] { return line.status().fraction > 0; }));
     EXPECT_EQ(shownText(line.progressLine()), "Uploading 2 files");
-    EXPECT_EQ(line.progressLine()->accessibleDescription(), "25%");
+    EXPECT_EQ(accessible(line.progressLine())->text(QAccessible::Value), "25%");
     receive("c.txt", "c");
     ASSERT_TRUE(processEventsUntil([&] { return held.held.size() == 3; }));
     EXPECT_EQ(shownText(line.progressLine()), "Uploading 3 files");
@@ -401,11 +405,9 @@ TEST_F(UploadLine, TheRingIsNoElementOfItsOwnForAssistiveTechnology)
     QAccessibleInterface* progress = QAccessible::queryAccessibleInterface(line.progressLine());
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->text(QAccessible::Name), "Uploading report.pdf");
-    QList<QObject*> children;
-    for (int i = 0; i < progress->childCount(); ++i)
-        children << progress->child(i)->object();
-    const QList<QObject*> text{line.progressLine()->findChild<design::ElidedLabel*>()};
-    EXPECT_EQ(children, text) << "the text is the line's only part";
+    // One element: its name reads the text, its value the progress.
+    EXPECT_EQ(progress->childCount(), 0);
+    EXPECT_EQ(progress->text(QAccessible::Value), "0%");
 
     // The ring is drawn in the line all the same.
     line.resize(300, line.sizeHint().height());

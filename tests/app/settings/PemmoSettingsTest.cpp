@@ -6,6 +6,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "support/AccessibleTree.h"
 #include "database/DatabaseManager.h"
 #include "design/Controls.h"
 #include "pemmo/AIMessageStore.h"
@@ -210,6 +211,7 @@ TEST_F(PemmoSettingsTest, PowerModeShowsItsRowsAndTheOwnKeyGoesToTheKeychainOnly
     EXPECT_FALSE(section->apiKeyClearButton()->isVisible());
     QTest::keyClicks(field, QStringLiteral("   "));
     EXPECT_EQ(section->apiKeySaveButton()->text(), "Update");
+    EXPECT_EQ(accessible(section->apiKeySaveButton())->text(QAccessible::Name), "Update API key");
     EXPECT_FALSE(section->apiKeySaveButton()->isEnabled());
     QTest::keyClicks(field, QStringLiteral("sk-ant-own-key "));
     QTest::keyClick(field, Qt::Key_Return);

@@ -16,6 +16,7 @@
 #include "sql/Database.h"
 #include "state/SidebarState.h"
 #include "support/FrameAnimationDriver.h"
+#include "support/AccessibleTree.h"
 #include "viewlogic/ToastManager.h"
 #include "viewlogic/WendrilLinks.h"
 #include "viewlogic/WhatsNew.h"
@@ -182,6 +183,9 @@ TEST_F(SettingsViewTest, GeneralRowsStoreTheirChoicesAndTilesRecolourAtOnce)
     EXPECT_EQ(preferences.string("appearance"), "dark");
     EXPECT_TRUE(dark->isSelected());
     EXPECT_FALSE(automatic->isSelected());
+    EXPECT_TRUE(accessible(dark)->state().selected);
+    EXPECT_FALSE(accessible(automatic)->state().selected);
+    EXPECT_TRUE(dark->accessibleDescription().isEmpty());
     EXPECT_NE(dark->strokeColor(), before);
     EXPECT_EQ(dark->strokeColor(), design.context.color(design.context.palette().accentPrimary));
     EXPECT_TRUE(general->appearancePicker()->crossfades().empty()) << "motion reduced: at once";
@@ -574,6 +578,16 @@ TEST(WhatsNewSheet, EscapeClosesItLikeClose)
     sheet.open();
     design::test::spin(10);
     EXPECT_EQ(sheet.windowTitle(), "What's New");
+    // The title, the entry's heading and the section's label are headings;
+    // the bullet is not read.
+    QStringList headings;
+    for (QAccessibleInterface* node : accessibleNodes(&sheet)) {
+        if (node->role() == QAccessible::Heading)
+            headings << node->text(QAccessible::Name);
+        EXPECT_NE(node->text(QAccessible::Name), QStringLiteral("\u2022"));
+        EXPECT_TRUE(node->text(QAccessible::Description).isEmpty()) << node->text(QAccessible::Name).toStdString();
+    }
+    EXPECT_EQ(headings, (QStringList{"What's New", "Version 0.2", "Under the hood"}));
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(finished, 1);

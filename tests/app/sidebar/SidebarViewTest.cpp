@@ -7,6 +7,7 @@
 #include "app/menus/MenuClicks.h"
 #include "support/DelayBounds.h"
 #include "app/state/AppStateFixture.h"
+#include "support/AccessibleTree.h"
 #include "chrome/ChromeSources.h"
 #include "design/AccessibilityActions.h"
 #include "design/Controls.h"
@@ -131,12 +132,18 @@ TEST_F(SidebarViewTest, PagesInOrderWithTheirCountsAndCaptions)
     one.triageCount = 3;
     one.labelFont = design::DSFont::mdMedium();
     SidebarItem row(design.context, one);
-    EXPECT_EQ(row.accessibleName(), "Inbox, 1 item, 3 suggested");
+    EXPECT_EQ(row.accessibleName(), "Inbox, 1 item");
     EXPECT_EQ(row.hintLabel(), "3 suggested");
     EXPECT_EQ(row.hintHelp(), "3 suggested \u2014 review in Inbox");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(&row)->role(), QAccessible::Button);
+    // The hint is an element of its own, under the row.
+    EXPECT_EQ(accessibleNames(&row), (QStringList{"Inbox, 1 item", "3 suggested"}));
+    QAccessibleInterface* rowNode = accessible(&row);
+    EXPECT_EQ(rowNode->role(), QAccessible::Button);
+    EXPECT_FALSE(rowNode->state().selected);
     row.setSelectedRow(true);
-    EXPECT_EQ(row.accessibleDescription(), "selected");
+    EXPECT_TRUE(accessible(&row)->state().selected);
+    EXPECT_EQ(accessible(&row)->role(), QAccessible::Button);
+    EXPECT_TRUE(row.accessibleDescription().isEmpty());
 
     // Every page's symbol is bundled.
     for (SidebarItem* item : sidebar->itemRows())

@@ -4,6 +4,7 @@
 #include "suggestions/SuggestionTagView.h"
 
 #include "app/suggestions/SuggestionFixtures.h"
+#include "support/AccessibleTree.h"
 #include "database/DatabaseManager.h"
 #include "database/FollowUpQueries.h"
 #include "design/Controls.h"
@@ -164,6 +165,32 @@ TEST_F(SuggestionRows, EachKindOffersItsActionsToTheHandAndToAssistiveTechnology
         leave(&r);
         EXPECT_FALSE(r.actionCluster());
     }
+}
+
+// To a screen reader the row is one element, selected with its task, whose
+// actions are those of what it shows now; no checkbox or star of its own.
+TEST_F(SuggestionRows, TheRowIsOneElementWhoseActionsFollowWhatItShows)
+{
+    SuggestionRow& r = row(leftover());
+    const auto actions = [&] {
+        QStringList names = accessible(&r)->actionInterface()->actionNames();
+        names.removeAll(QAccessibleActionInterface::pressAction());
+        names.removeAll(QAccessibleActionInterface::setFocusAction());
+        return names;
+    };
+    EXPECT_EQ(actions(), r.accessibilityActionNames());
+    hover(&r);
+    EXPECT_EQ(accessibleNodes(&r).size(), 1) << "the checkbox, the star and the chips are the row's";
+    EXPECT_FALSE(reachedFrom(&window, r.star()));
+    leave(&r);
+    r.setSuggestion(followUpRow(), today(), true, std::nullopt);
+    EXPECT_EQ(actions(), (QStringList{"Done", "Chase again", "Take it back", "Let go"}));
+
+    r.setSuggestion(leftover(), today(), true, std::nullopt);
+    EXPECT_FALSE(accessible(&r)->state().selected);
+    state->selection().selectTask(QStringLiteral("l"));
+    EXPECT_TRUE(accessible(&r)->state().selected);
+    EXPECT_TRUE(r.accessibleDescription().isEmpty());
 }
 
 TEST_F(SuggestionRows, TheStarPlacesIntoTheBig3OrSaysItWasFull)
@@ -487,12 +514,12 @@ TEST(SettledSuggestionsLine, SaysWhetherItIsOpen)
     design::test::Design design;
     int clicks = 0;
     SettledSuggestionsLine line(design.context, "3 more for today", false, [&] { ++clicks; });
-    EXPECT_EQ(line.accessibleValue(), "folded");
+    EXPECT_EQ(accessible(&line)->text(QAccessible::Value), "folded");
     EXPECT_EQ(line.accessibleDescription(), "Shows what else could go in the plan");
     line.click();
     EXPECT_EQ(clicks, 1);
     line.setOpen(true);
-    EXPECT_EQ(line.accessibleValue(), "open");
+    EXPECT_EQ(accessible(&line)->text(QAccessible::Value), "open");
     EXPECT_EQ(line.accessibleDescription(), "Folds the list");
 }
 

@@ -4,6 +4,7 @@
 #include "chrome/ToastViews.h"
 #include "database/DatabaseOpenFailure.h"
 #include "state/Startup.h"
+#include "viewlogic/EmptyState.h"
 #include "viewlogic/ToastManager.h"
 
 #include "app/design/DesignFakes.h"
@@ -16,11 +17,13 @@
 #include "support/SyncFixtures.h"
 #include "support/TestDatabase.h"
 #include "support/TestValues.h"
+#include "support/AccessibleTree.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -187,6 +190,31 @@ TEST_F(SignInScreen, LegalLinksAndLogos)
     EXPECT_TRUE(LoginView::logos()[1].invertedInDark);
     EXPECT_TRUE(LoginView::logos()[3].invertedInDark);
     EXPECT_FALSE(LoginView::logos()[0].invertedInDark);
+}
+
+// As a screen reader walks the screen: the two titles are headings, Terms
+// and Privacy are links, and the separating dots are not there at all.
+TEST_F(SignInScreen, TitlesAreHeadingsLinksAreLinksAndTheDotsAreNotRead)
+{
+    make(std::chrono::milliseconds(0));
+    QStringList headings;
+    QStringList links;
+    for (QAccessibleInterface* node : accessibleNodes(view.get())) {
+        if (node->role() == QAccessible::Heading)
+            headings << node->text(QAccessible::Name);
+        if (node->role() == QAccessible::Link)
+            links << node->text(QAccessible::Name);
+        EXPECT_NE(node->text(QAccessible::Name), QStringLiteral("\u00b7"));
+        EXPECT_FALSE(node->text(QAccessible::Description).contains("heading"));
+    }
+    headings.sort();
+    EXPECT_EQ(headings, (QStringList{EmptyStateCopy::checkEmailTitle, EmptyStateCopy::signInHeadline}));
+    EXPECT_EQ(links, (QStringList{EmptyStateCopy::termsLabel, EmptyStateCopy::privacyLabel}));
+    for (QLabel* dot : view->findChildren<QLabel*>()) {
+        if (dot->text() == QStringLiteral("\u00b7")) {
+            EXPECT_FALSE(reachedFrom(view.get(), dot));
+        }
+    }
 }
 
 class FirstSyncScreen : public ::testing::Test {

@@ -1,0 +1,52 @@
+#pragma once
+
+// The accessibility tree under a widget as assistive technology walks it:
+// from the widget's interface through its children's, never through the
+// widget tree.
+
+#include <QAccessible>
+#include <QStringList>
+#include <QWidget>
+
+namespace wendril::test {
+
+inline QAccessibleInterface* accessible(QWidget* widget)
+{
+    return QAccessible::queryAccessibleInterface(widget);
+}
+
+// Every interface under `root` (itself included), depth first.
+inline QList<QAccessibleInterface*> accessibleNodes(QWidget* root)
+{
+    QList<QAccessibleInterface*> nodes;
+    QList<QAccessibleInterface*> stack{accessible(root)};
+    while (!stack.isEmpty()) {
+        QAccessibleInterface* node = stack.takeLast();
+        if (!node)
+            continue;
+        nodes << node;
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            stack << node->child(i);
+    }
+    return nodes;
+}
+
+// Whether the walk from `root` reaches `widget`.
+inline bool reachedFrom(QWidget* root, const QObject* widget)
+{
+    for (QAccessibleInterface* node : accessibleNodes(root))
+        if (node->object() == widget)
+            return true;
+    return false;
+}
+
+// The names the walk from `root` reads, in tree order.
+inline QStringList accessibleNames(QWidget* root)
+{
+    QStringList names;
+    for (QAccessibleInterface* node : accessibleNodes(root))
+        names << node->text(QAccessible::Name);
+    return names;
+}
+
+}  // namespace wendril::test

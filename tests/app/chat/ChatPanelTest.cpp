@@ -440,7 +440,11 @@ TEST_F(ChatPanelTest, ToolRowsReadQueuedRunningAndDone)
 
     design.reduceMotion = false;
     chat::PemmoToolProgressRow row(design.context, cases[0].progress);
+    row.resize(300, 24);
     row.show();
+    // No side padding of its own: the icon starts at the row's edge.
+    ASSERT_TRUE(row.findChild<QWidget*>(QStringLiteral("toolIcon")));
+    EXPECT_EQ(row.findChild<QWidget*>(QStringLiteral("toolIcon"))->x(), 0);
     EXPECT_FALSE(row.isPulsing());
     EXPECT_DOUBLE_EQ(row.iconOpacity(), 0.4);
     row.setProgress(cases[1].progress);
@@ -1105,6 +1109,13 @@ TEST_F(ChatPanelTest, TheHeaderNamesTheSessionAndSwitchesWithTheSelection)
     EXPECT_EQ(input().field()->placeholderText(), QStringLiteral("Ask about this task..."));
     EXPECT_TRUE(list().taskCard()->isVisible());
     EXPECT_EQ(list().taskCard()->titleText(), manager->contextTask()->title);
+    {
+        // The status icon stands centred on the title beside it.
+        auto* status = list().taskCard()->findChild<QWidget*>(QStringLiteral("status"));
+        auto* title = list().taskCard()->findChild<QWidget*>(QStringLiteral("title"));
+        ASSERT_TRUE(status && title);
+        EXPECT_NEAR(status->geometry().center().y(), title->geometry().center().y(), 1);
+    }
 
     // The task actions menu is the task menus' full layout; its When item opens the panel's picker.
     std::unique_ptr<QMenu> menu(panel->buildTaskMenu(nullptr));

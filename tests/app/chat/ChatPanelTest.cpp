@@ -1114,7 +1114,9 @@ TEST_F(ChatPanelTest, TheHeaderNamesTheSessionAndSwitchesWithTheSelection)
         auto* status = list().taskCard()->findChild<QWidget*>(QStringLiteral("status"));
         auto* title = list().taskCard()->findChild<QWidget*>(QStringLiteral("title"));
         ASSERT_TRUE(status && title);
-        EXPECT_NEAR(status->geometry().center().y(), title->geometry().center().y(), 1);
+        EXPECT_TRUE(processEventsUntil([&] {
+            return std::abs(status->geometry().center().y() - title->geometry().center().y()) <= 1 && status->y() > 0;
+        })) << status->geometry().center().y() << " beside " << title->geometry().center().y();
     }
 
     // The task actions menu is the task menus' full layout; its When item opens the panel's picker.

@@ -139,6 +139,16 @@ protected:
     std::unique_ptr<ConnectorsSettingsSection> section;
 };
 
+// A rounded-border field: an outline round the input's fill, small text.
+void expectRoundedBorder(QLineEdit* field)
+{
+    SCOPED_TRACE(field->accessibleName().toStdString());
+    const QImage image = field->grab().toImage();
+    const int middle = image.height() / 2;
+    EXPECT_NE(image.pixelColor(0, middle), image.pixelColor(3, middle)) << "an edge of its own";
+    EXPECT_EQ(field->font(), design::DSFont::smRegular());
+}
+
 TEST_F(ConnectorsSettingsTest, CatalogEntriesAreAddedOrConfiguredWithSecretsInTheKeychain)
 {
     open();
@@ -172,6 +182,8 @@ TEST_F(ConnectorsSettingsTest, CatalogEntriesAreAddedOrConfiguredWithSecretsInTh
     QLineEdit* token = keyed->envFields.at("API_TOKEN");
     EXPECT_EQ(token->echoMode(), QLineEdit::Password);
     EXPECT_EQ(token->accessibleName(), "API_TOKEN value");
+    for (QLineEdit* field : {workspace, token})
+        expectRoundedBorder(field);
     QTest::keyClicks(workspace, QStringLiteral("  team-one "));
     QTest::keyClicks(token, QStringLiteral("   "));
     EXPECT_FALSE(keyed->connect->isEnabled()) << "blanks are no value";
@@ -236,13 +248,8 @@ TEST_F(ConnectorsSettingsTest, TheCustomFormValidatesTestsThroughARealClientAndS
     design::test::spin(400);
     // Rounded-border fields: an outline round the input's fill.
     for (QLineEdit* field : {section->customForm()->nameField(), section->customForm()->commandField(),
-             section->customForm()->argsField(), section->customForm()->envList()->rows().at(0).key}) {
-        SCOPED_TRACE(field->accessibleName().toStdString());
-        const QImage image = field->grab().toImage();
-        const int middle = image.height() / 2;
-        EXPECT_NE(image.pixelColor(0, middle), image.pixelColor(3, middle)) << "an edge of its own";
-        EXPECT_EQ(field->font(), design::DSFont::smRegular());
-    }
+             section->customForm()->argsField(), section->customForm()->envList()->rows().at(0).key})
+        expectRoundedBorder(field);
     EXPECT_EQ(section->customForm()->toggleButton()->accessibleName(), "Cancel custom connector");
     EXPECT_EQ(section->customForm()->toggleButton()->text(), "Cancel");
     EXPECT_EQ(section->customForm()->toggleButton()->symbol(), "minus");

@@ -248,7 +248,7 @@ PemmoModelPickerPill::PemmoModelPickerPill(PreferenceStore& preferences, AISessi
     , environment_(environment)
 {
     setCursor(Qt::PointingHandCursor);
-    setFont(DSFont::smRegular());
+    setFont(DSFont::caption());
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("Model"));
     connect(this, &QAbstractButton::clicked, this, [this] {

@@ -10,6 +10,7 @@
 
 #include "coding/Records.h"
 #include "design/Controls.h"
+#include "design/DesignTokens.h"
 #include "design/Symbols.h"
 
 #include "assistant/ModelChoice.h"
@@ -1061,6 +1062,9 @@ TEST_F(ChatPanelTest, TheModelPillFollowsAChoiceMadeElsewhere)
     QWidget window;
     auto* pill = new chat::PemmoModelPickerPill(shared, *manager, design.context, environment, &window);
     window.show();
+    // The caption font, 4 points above and below.
+    EXPECT_EQ(pill->font(), design::DSFont::caption());
+    EXPECT_EQ(pill->sizeHint().height(), QFontMetrics(design::DSFont::caption()).height() + 8);
     EXPECT_FALSE(pill->isCodex());
     const QString before = pill->accessibleName();
     const int widthBefore = pill->sizeHint().width();
@@ -1069,7 +1073,12 @@ TEST_F(ChatPanelTest, TheModelPillFollowsAChoiceMadeElsewhere)
     shared.setValue(chat::PemmoModelPickerPill::providerKey, QStringLiteral("openai"));
     ASSERT_TRUE(processEventsUntil([&] { return pill->accessibleName() != before; }));
     EXPECT_TRUE(pill->isCodex());
-    EXPECT_NE(pill->sizeHint().width(), widthBefore) << "the pill is measured anew";
+    // Measured anew for the new labels (in the caption font two labels can
+    // come out equally wide, so the width is read against its texts).
+    const QFontMetrics caption(design::DSFont::caption());
+    EXPECT_EQ(pill->sizeHint().width(),
+        8 + caption.horizontalAdvance(pill->modelLabel()) + 4 + caption.horizontalAdvance(pill->effortLabel()) + 4 + 10 + 8)
+        << "the pill is measured anew (" << widthBefore << " before)";
 
     const QString codex = pill->accessibleName();
     shared.setValue(PemmoRecommendedModels::codexEffortKey, QStringLiteral("high"));

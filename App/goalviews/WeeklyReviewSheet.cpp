@@ -423,8 +423,11 @@ void WeeklyReviewSheet::buildContent(QVBoxLayout* column, const WeekReview& week
         lines->setSpacing(0);
         design::EmptyStateView::Options options;
         options.bottomInset = 48;
-        lines->addWidget(new design::EmptyStateView(context_,
-            EmptyState{QStringLiteral("moon.zzz"), QStringLiteral("Nothing planned"), EmptyState::Style::Page}, options, empty));
+        EmptyState nothing;
+        nothing.symbol = QStringLiteral("moon.zzz");
+        nothing.title = QStringLiteral("Nothing planned");
+        nothing.style = EmptyState::Style::Page;
+        lines->addWidget(new design::EmptyStateView(context_, nothing, options, empty));
         column->addWidget(empty);
     } else {
         if (week.showsBig3())

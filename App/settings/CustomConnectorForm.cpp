@@ -19,7 +19,6 @@ namespace wendril::settings {
 
 using namespace design;
 
-
 CustomConnectorForm::CustomConnectorForm(DesignContext& context, ConnectorActions& actions, QWidget* parent)
     : QWidget(parent), context_(context), actions_(actions)
 {

@@ -220,10 +220,12 @@ PemmoToolProgressRow::PemmoToolProgressRow(DesignContext& context, const ToolPro
     , context_(context)
     , progress_(progress)
 {
+    // Only 4 points above and below: the list's own margins place it.
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 4, 12, 4);
+    row->setContentsMargins(0, 4, 0, 4);
     row->setSpacing(8);
     iconHost_ = new QWidget(this);
+    iconHost_->setObjectName(QStringLiteral("toolIcon"));
     iconHost_->setFixedSize(16, 16);
     auto* hostLayout = new QHBoxLayout(iconHost_);
     hostLayout->setContentsMargins(0, 0, 0, 0);
@@ -486,11 +488,11 @@ void TaskContextCard::setTask(const std::optional<WendrilTask>& task)
 
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
-    titleRow->addWidget(new SymbolView(t.completed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), 12,
-                            t.completed ? context_.roleColor(&ThemePalette::accentSuccess)
-                                        : context_.roleColor(&ThemePalette::textSecondary),
-                            body_),
-        0, Qt::AlignTop);
+    auto* status = new SymbolView(t.completed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), 12,
+        t.completed ? context_.roleColor(&ThemePalette::accentSuccess) : context_.roleColor(&ThemePalette::textSecondary),
+        body_);
+    status->setObjectName(QStringLiteral("status"));
+    titleRow->addWidget(status, 0, Qt::AlignVCenter);
     auto* title = new ElidedLabel(titleText(), DSFont::baseSemibold(), context_.roleColor(&ThemePalette::textPrimary), body_);
     title->setMaxLines(2);
     title->setObjectName(QStringLiteral("title"));

@@ -248,7 +248,7 @@ PemmoModelPickerPill::PemmoModelPickerPill(PreferenceStore& preferences, AISessi
     , environment_(environment)
 {
     setCursor(Qt::PointingHandCursor);
-    setFont(DSFont::smRegular());
+    setFont(DSFont::caption());
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("Model"));
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -275,7 +275,13 @@ PemmoModelPickerPill::PemmoModelPickerPill(PreferenceStore& preferences, AISessi
             }
         });
     changed();
+}
+
+void PemmoModelPickerPill::showEvent(QShowEvent* event)
+{
+    // Each showing asks the catalog again; it skips a list fetched lately.
     refreshCatalog();
+    QAbstractButton::showEvent(event);
 }
 
 QString PemmoModelPickerPill::text(const QString& key) const

@@ -68,10 +68,13 @@ StatusIconsView::StatusIconsView(DesignContext& context, SyncStatus& sync, Conne
 {
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(0, 0, 0, 0);
-    row_->setSpacing(4);
+    // The icons are spaced as the trailing items they stand among, so the
+    // row reads as one; with no icon the view takes no slot there at all.
+    row_->setSpacing(callerSpacing);
     connect(&sync_, &SyncStatus::changed, this, &StatusIconsView::refresh);
     connect(&connections_, &ConnectionStatus::changed, this, &StatusIconsView::refresh);
     refresh();
+    setVisible(!icons_.empty());
 }
 
 std::vector<QWidget*> StatusIconsView::elements() const
@@ -112,6 +115,7 @@ void StatusIconsView::refresh()
     }
     icons_ = std::move(icons);
     elements_ = std::move(elements);
+    setVisible(!icons_.empty());
 }
 
 QWidget* StatusIconsView::makeElement(const StatusIcon& icon)

@@ -47,6 +47,10 @@ class StatusIconsView : public QWidget {
     Q_OBJECT
 
 public:
+    // The spacing of the rows that place it (the toolbar's trailing items,
+    // the day page's indicators).
+    static constexpr int callerSpacing = 8;
+
     // `openSettings` opens (or brings forward) the settings window at the
     // named section.
     StatusIconsView(DesignContext& context, SyncStatus& sync, ConnectionStatus& connections,

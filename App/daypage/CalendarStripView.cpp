@@ -38,6 +38,14 @@ using namespace design;
 
 namespace {
 
+// The band's scroll area, with room before its viewport that the fades
+// cover but the pills never scroll into.
+class Band : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    void setLeadingPadding(int padding) { setViewportMargins(padding, 0, 0, 0); }
+};
+
 // Theme and scheme changes redraw the view.
 void redrawOnAppearance(DesignContext& context, QWidget* view)
 {
@@ -362,7 +370,11 @@ CalendarStripView::CalendarStripView(DatabaseManager& db, const Clock& clock, st
         dueSeparator_ = separator(this, context_);
         row_->addWidget(dueSeparator_);
     }
-    band_ = new QScrollArea(this);
+    auto* band = new Band(this);
+    // Without the due chip the band keeps 12 points before its viewport, so
+    // a pill scrolled to the leading edge sits clear of the leading fade.
+    band->setLeadingPadding(inputs_.dueCount >= 1 ? 0 : 12);
+    band_ = band;
     band_->setObjectName(QStringLiteral("band"));
     band_->setFrameShape(QFrame::NoFrame);
     band_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -467,7 +479,7 @@ void CalendarStripView::rebuildPills()
     band_->setVisible(!events_.empty());
     pillsRow_ = new QWidget(band_->viewport());
     auto* row = new QHBoxLayout(pillsRow_);
-    row->setContentsMargins(inputs_.dueCount >= 1 ? 0 : 12, 4, 12, 4);
+    row->setContentsMargins(0, 4, 12, 4);
     row->setSpacing(12);
     const Calendar calendar = calendar_();
     const std::vector<CalendarEvent> ordered = EventStrip::sorted(events_);

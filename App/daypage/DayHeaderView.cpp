@@ -283,8 +283,21 @@ void DayHeaderView::toggleCalendar()
     auto* month = new pickers::SharedCalendarView(days_, context_, options);
     month->setObjectName(QStringLiteral("monthCalendar"));
     month->onSelectDate = [this](const QDateTime& day, Qt::KeyboardModifiers) { pick(day); };
-    calendar_ = new Popover(context_, month, window());
+    // The calendar keeps its own size, whole inside the popover's fixed frame.
+    auto* frame = new QWidget;
+    frame->setObjectName(QStringLiteral("monthCalendarFrame"));
+    frame->setFixedSize(calendarFrameSize);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(month, 0, Qt::AlignHCenter | Qt::AlignTop);
+    calendar_ = new Popover(context_, frame, window());
+    calendar_->setFill(context_.roleColor(&ThemePalette::bgPrimary));
     calendar_->open(titleElement_, Popover::Edge::Bottom);
+}
+
+pickers::SharedCalendarView* DayHeaderView::monthCalendar() const
+{
+    return calendar_ ? calendar_->findChild<pickers::SharedCalendarView*>() : nullptr;
 }
 
 void DayHeaderView::pick(const QDateTime& day)

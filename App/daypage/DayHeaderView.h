@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
@@ -27,6 +28,10 @@ class DesignContext;
 class ElidedLabel;
 class SymbolButton;
 }  // namespace design
+
+namespace pickers {
+class SharedCalendarView;
+}
 
 namespace daypage {
 
@@ -66,7 +71,11 @@ public:
     // What takes the calendar click: the title (hero) or the eyebrow and
     // title block (toolbar).
     QWidget* titleElement() const { return titleElement_; }
+    // The title's month calendar opens in a frame of this size.
+    static constexpr QSize calendarFrameSize{320, 380};
     bool isCalendarOpen() const { return calendar_ && calendar_->isVisible(); }
+    // The month calendar in the open popover, or null.
+    pickers::SharedCalendarView* monthCalendar() const;
     design::Popover* calendarPopover() const { return calendar_; }
     // Picks a day as the calendar would.
     void pick(const QDateTime& day);

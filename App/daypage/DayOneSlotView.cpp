@@ -139,9 +139,22 @@ DayOneSlotView::DayOneSlotView(IntegrationManager& integrations, DaySettling& se
         hide();
         break;
     case Kind::Waiting: {
-        auto* waiting = new LoadingLineView(context, EmptyStateCopy::gettingTasks, this);
+        // A quiet line at the slot's leading edge, shown after the loading
+        // delay; not the page's centred loading line.
+        auto* waiting = new QWidget(this);
+        waiting->setObjectName(QStringLiteral("DayOneWaitingLine"));
         waiting->setMinimumHeight(32);
-        column->addWidget(waiting, 0, Qt::AlignLeft);
+        waiting->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        waiting->setAccessibleName(EmptyStateCopy::gettingTasks);
+        auto* row = new QHBoxLayout(waiting);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(new Spinner(context, context.roleColor(&ThemePalette::textSecondary), waiting));
+        row->addWidget(new ElidedLabel(
+            EmptyStateCopy::gettingTasks, DSFont::smRegular(), context.roleColor(&ThemePalette::textSecondary), waiting));
+        row->addStretch(1);
+        LoadingDelayReveal::apply(waiting);
+        column->addWidget(waiting);
         break;
     }
     case Kind::Importing: {

@@ -42,7 +42,7 @@ DayStatusIndicators::DayStatusIndicators(
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(StatusIconsView::callerSpacing);
     if (chrome.sync && chrome.connections) {
         status_ = new StatusIconsView(context, *chrome.sync, *chrome.connections, chrome.openSettings, this);
         row->addWidget(status_);

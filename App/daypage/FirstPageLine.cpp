@@ -48,6 +48,10 @@ namespace {
 
 constexpr int padding = 12;
 constexpr int numeralBox = 26;
+// The line's items stand 12 apart; before the tag and the remove button a
+// flexible space of at least 8 more.
+constexpr int spacing = 12;
+constexpr int trailingRoom = spacing + 8 + spacing;
 
 QEasingCurve easeOut()
 {
@@ -333,9 +337,9 @@ void FirstPageLine::layoutChildren()
     const int x = padding + numeralBox + padding;
     remove_->move(width() - padding - remove_->width(), (lineHeight - remove_->height()) / 2);
     if (tagView_) {
-        // The tag keeps its natural width, 8 before the remove button.
+        // The tag keeps its natural width, just before the remove button.
         const QSize size = tagView_->sizeHint();
-        tagView_->setGeometry(remove_->x() - 8 - size.width(), (lineHeight - size.height()) / 2, size.width(), size.height());
+        tagView_->setGeometry(remove_->x() - spacing - size.width(), (lineHeight - size.height()) / 2, size.width(), size.height());
     }
     if (field_)
         field_->setGeometry(x, 8, std::max(0, width() - x - padding), lineHeight - 16);
@@ -475,10 +479,10 @@ void FirstPageLine::paintEvent(QPaintEvent*)
 
     // The title and its tag.
     const int x = padding + numeralBox + padding;
-    int right = width() - padding - remove_->width() - 8;
+    int right = remove_->x() - trailingRoom;
     if (task_) {
         if (tagView_)
-            right = tagView_->x() - 8;
+            right = tagView_->x() - trailingRoom;
         QFont font = DSFont::lineTitle();
         font.setStrikeOut(isDone());
         painter.setFont(font);
@@ -487,7 +491,7 @@ void FirstPageLine::paintEvent(QPaintEvent*)
         // The chips follow the title and keep their room; the title elides.
         shownChips_ = markerChips();
         const rows::ChipsLayout chips = rows::layoutChips(shownChips_);
-        const int chipsRoom = shownChips_.empty() ? 0 : int(std::ceil(chips.width)) + 8;
+        const int chipsRoom = shownChips_.empty() ? 0 : int(std::ceil(chips.width)) + spacing;
         const QFontMetrics metrics(font);
         const int titleRoom = std::max(0, right - x - chipsRoom);
         const QString title = metrics.elidedText(shownTitle(), Qt::ElideRight, titleRoom);
@@ -495,7 +499,7 @@ void FirstPageLine::paintEvent(QPaintEvent*)
         painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
         chipRects_.clear();
         if (!shownChips_.empty()) {
-            const QPointF origin(x + std::min(titleRoom, metrics.horizontalAdvance(title)) + 8, lineHeight / 2.0);
+            const QPointF origin(x + std::min(titleRoom, metrics.horizontalAdvance(title)) + spacing, lineHeight / 2.0);
             painter.save();
             painter.setOpacity(contentOpacity_);
             rows::paintChips(painter, origin, shownChips_, context_);

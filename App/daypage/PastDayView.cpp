@@ -108,7 +108,9 @@ PastTaskRow::PastTaskRow(DesignContext& context, const PastDayEntry& entry, bool
             : entry.title + QStringLiteral(", ") + PastDayRules::badge(entry.outcome));
     if (isInteractive && entry.outcome.kind == Kind::carried && onCarriedToggle) {
         checkbox_ = new rows::CheckboxView(context, rows::CheckboxState::Unchecked, std::move(onCarriedToggle), {}, this);
-        checkbox_->move(12, (40 - checkbox_->sizeHint().height()) / 2);
+        // The box at 12, its glow round it.
+        const QRect box = checkbox_->boxRect();
+        checkbox_->move(12 - box.x(), (40 - box.height()) / 2 - box.y());
     }
     redrawOnAppearance(context, this);
 }
@@ -131,7 +133,7 @@ void PastTaskRow::paintEvent(QPaintEvent*)
         Symbols::paint(painter, QRectF(x, (height() - 14) / 2.0, 14, 14), PastDayRules::markSymbol(entry_.outcome), mark, 14);
         x += 14 + 8;
     } else {
-        x += checkbox_->width() + 8;
+        x += checkbox_->boxRect().width() + 8;
     }
     const QString badgeText = PastDayRules::badge(entry_.outcome);
     int badgeWidth = 0;

@@ -66,6 +66,7 @@ WENDRIL_FONT(editorialQuestion, 20, Weight::Regular, FontFamilies::serif, true)
 WENDRIL_FONT(editorialNumeral, 24, Weight::Medium, FontFamilies::serif)
 WENDRIL_FONT(lineTitle, 15, Weight::Medium)
 WENDRIL_FONT(lineInput, 15, Weight::Regular)
+WENDRIL_FONT(caption, 10, Weight::Regular)
 
 #undef WENDRIL_FONT
 

@@ -53,6 +53,8 @@ const QFont& editorialQuestion();
 const QFont& editorialNumeral();
 const QFont& lineTitle();
 const QFont& lineInput();
+// The platform's caption text style, for the small print a view names by it.
+const QFont& caption();
 
 // The symbol images' font size and weight stand for their drawn size.
 enum class Weight { Regular, Medium, Semibold };

@@ -24,19 +24,22 @@ namespace DragPayloads {
 
 namespace {
 
-QMimeData* object(const QString& type, const QString& id)
+QMimeData* object(const QString& type, const QString& key, const QString& id)
 {
     auto* data = new QMimeData;
-    data->setData(type, QJsonDocument(QJsonObject{{QStringLiteral("id"), id}}).toJson(QJsonDocument::Compact));
+    data->setData(type, QJsonDocument(QJsonObject{{key, id}}).toJson(QJsonDocument::Compact));
     return data;
 }
 
-std::optional<QString> idOf(const QMimeData* data, const QString& type)
+// An earlier build wrote the id under "id"; a drag from such a copy of the
+// program still drops.
+std::optional<QString> idOf(const QMimeData* data, const QString& type, const QString& key)
 {
     if (!data || !data->hasFormat(type))
         return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(data->data(type));
-    const QString id = document.object().value(QStringLiteral("id")).toString();
+    const QJsonObject object = document.object();
+    const QString id = object.contains(key) ? object.value(key).toString() : object.value(QStringLiteral("id")).toString();
     if (!document.isObject() || id.isEmpty())
         return std::nullopt;
     return id;
@@ -53,12 +56,12 @@ QMimeData* tasks(const QStringList& ids)
 
 QMimeData* pillar(const QString& id)
 {
-    return object(pillarType, id);
+    return object(pillarType, pillarKey, id);
 }
 
 QMimeData* project(const QString& id)
 {
-    return object(projectType, id);
+    return object(projectType, projectKey, id);
 }
 
 QStringList taskIds(const QMimeData* data)
@@ -70,12 +73,12 @@ QStringList taskIds(const QMimeData* data)
 
 std::optional<QString> pillarId(const QMimeData* data)
 {
-    return idOf(data, pillarType);
+    return idOf(data, pillarType, pillarKey);
 }
 
 std::optional<QString> projectId(const QMimeData* data)
 {
-    return idOf(data, projectType);
+    return idOf(data, projectType, projectKey);
 }
 
 }  // namespace DragPayloads

@@ -27,6 +27,9 @@ namespace DragPayloads {
 
 inline const QString pillarType = QStringLiteral("application/vnd.wendril.pillar+json");
 inline const QString projectType = QStringLiteral("application/vnd.wendril.project+json");
+// Each object holds one key: the id under its kind's name.
+inline const QString pillarKey = QStringLiteral("folderId");
+inline const QString projectKey = QStringLiteral("projectId");
 
 QMimeData* tasks(const QStringList& ids);
 QMimeData* pillar(const QString& id);

@@ -39,7 +39,7 @@ std::optional<HoverChange> hoverChange(QEvent::Type type)
     }
 }
 
-constexpr int minimumSide = 28;
+constexpr int minimumSide = iconButtonMinimumSide;
 constexpr double washRadius = 4;
 constexpr double washOpacity = 0.5;
 constexpr double restingOpacity = 0.8;
@@ -132,12 +132,7 @@ bool IconButtonHover::eventFilter(QObject* watched, QEvent* event)
         const double shown = amount();
         if (shown > 0) {
             QPainter painter(button_);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QColor wash = context_.color(context_.palette().bgElevated);
-            wash.setAlphaF(float(wash.alphaF() * washOpacity * shown));
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(button_->rect()), washRadius, washRadius);
-            painter.fillPath(shape, wash);
+            paintIconButtonWash(painter, QRectF(button_->rect()), context_, shown);
         }
         break;
     }
@@ -145,6 +140,20 @@ bool IconButtonHover::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
+}
+
+void paintIconButtonWash(QPainter& painter, const QRectF& rect, const DesignContext& context, double amount)
+{
+    if (amount <= 0)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor wash = context.color(context.palette().bgElevated);
+    wash.setAlphaF(float(wash.alphaF() * washOpacity * amount));
+    QPainterPath shape;
+    shape.addRoundedRect(rect, washRadius, washRadius);
+    painter.fillPath(shape, wash);
+    painter.restore();
 }
 
 // --- The brightening ------------------------------------------------------------

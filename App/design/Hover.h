@@ -11,6 +11,8 @@
 #include <QObject>
 
 class QGraphicsOpacityEffect;
+class QPainter;
+class QRectF;
 class QVariantAnimation;
 class QWidget;
 
@@ -91,6 +93,12 @@ private:
     QVariantAnimation* fade_;
     bool hovered_ = false;
 };
+
+// The icon-button wash, `amount` of the way in, filling `rect` (a view
+// whose icon is not a button of its own draws it behind its icon).
+void paintIconButtonWash(QPainter& painter, const QRectF& rect, const DesignContext& context, double amount);
+// The least side of an icon button's hit area and wash.
+inline constexpr int iconButtonMinimumSide = 28;
 
 // `rest` turned `amount` (a hover's 0 to 1) of the way to `hovered`.
 QColor hoverMix(const QColor& rest, const QColor& hovered, double amount);

@@ -42,7 +42,9 @@ class BatchButton : public QAbstractButton {
 public:
     BatchButton(DesignContext& context, const QString& title, const QString& symbol, ColorFn color, QWidget* parent)
         : QAbstractButton(parent), context_(context), symbol_(symbol), color_(std::move(color))
+        , hover_(new HoverFade(this, context))
     {
+        connect(hover_, &HoverFade::amountChanged, this, qOverload<>(&QWidget::update));
         setText(title);
         setAccessibleName(title);
         setFocusPolicy(Qt::NoFocus);
@@ -51,27 +53,21 @@ public:
     QSize sizeHint() const override { return {240, int(QFontMetricsF(DSFont::baseMedium()).height()) + 16}; }
     QString symbol() const { return symbol_; }
 
+    // The icon's frame in the row; the hover wash is centred on it.
+    QRectF iconRect() const { return QRectF(16, (height() - 14) / 2.0, 20, 14); }
+    double hoverAmount() const { return hover_->amount(); }
+
 protected:
-    void enterEvent(QEnterEvent* event) override
-    {
-        hovered_ = true;
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent* event) override
-    {
-        hovered_ = false;
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor color = color_();
-        if (hovered_)
-            color = color.darker(context_.isDark() ? 80 : 120);
-        Symbols::paint(painter, QRectF(16, (height() - 14) / 2.0, 20, 14), symbol_, color, 14);
+        // The icon-button wash behind the icon while the row is hovered.
+        constexpr double side = iconButtonMinimumSide;
+        paintIconButtonWash(painter,
+            QRectF(iconRect().center() - QPointF(side / 2, side / 2), QSizeF(side, side)), context_, hover_->amount());
+        const QColor color = color_();
+        Symbols::paint(painter, iconRect(), symbol_, color, 14);
         painter.setFont(DSFont::baseMedium());
         painter.setPen(context_.color(context_.palette().textPrimary));
         painter.drawText(QRectF(16 + 20 + 8, 0, width() - 44 - 16, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
@@ -81,7 +77,7 @@ private:
     DesignContext& context_;
     QString symbol_;
     ColorFn color_;
-    bool hovered_ = false;
+    HoverFade* hover_;
 };
 
 class Rule : public QWidget {

@@ -48,11 +48,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const auto& palette = context_.palette();
-        const double left = 12 + inset_;
-        Symbols::paint(painter, QRectF(left, (height() - 14) / 2.0, 14, 14), symbol_, context_.color(palette.textSecondary), 14);
+        // The inset goes before the title only; every symbol stands at 12.
+        Symbols::paint(painter, QRectF(12, (height() - 14) / 2.0, 14, 14), symbol_, context_.color(palette.textSecondary), 14);
         painter.setFont(DSFont::baseRegular());
         painter.setPen(context_.color(palette.textPrimary));
-        const QRectF text(left + 14 + 8, 0, width() - left - 22 - 12, height());
+        const double left = 12 + 14 + 8 + inset_;
+        const QRectF text(left, 0, width() - left - 12, height());
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
             QFontMetricsF(DSFont::baseRegular()).elidedText(this->text(), Qt::ElideRight, text.width()));
     }

@@ -17,8 +17,11 @@
 #include "state/SidebarState.h"
 #include "stores/TaskStore.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace wendril::detail {
 
@@ -43,13 +46,16 @@ DetailTitleRow::DetailTitleRow(const Sources& sources, DesignContext& context, s
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 0, 20, 12);
     row->setSpacing(8);
-    leading_ = new QWidget(this);
+    leadingSlot_ = new QWidget(this);
     // The glyph sits on the title's first line.
     const int glyphTop = std::max(0, (QFontMetrics(DSFont::xlSemibold()).height() - 16) / 2);
-    leading_->setFixedSize(16, 16 + glyphTop);
+    leadingSlot_->setFixedSize(16, 16 + glyphTop);
+    row->addWidget(leadingSlot_, 0, Qt::AlignTop);
+    leadingSlot_->installEventFilter(this);
+    leading_ = new QWidget(this);
     new QHBoxLayout(leading_);
-    leading_->layout()->setContentsMargins(0, glyphTop, 0, 0);
-    row->addWidget(leading_, 0, Qt::AlignTop);
+    leading_->layout()->setSpacing(0);
+    glyphTop_ = glyphTop;
     auto* titleColumn = new QVBoxLayout;
     titleColumn->setSpacing(4);
     titleField_ = new DetailTitleField(context_, this);
@@ -108,6 +114,20 @@ QAbstractButton* DetailTitleRow::closeButton() const
     return close_;
 }
 
+bool DetailTitleRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == leadingSlot_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeLeading();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DetailTitleRow::placeLeading()
+{
+    const int glow = int(std::ceil(rows::CheckboxStyle{}.glowRadius));
+    leading_->setGeometry(leadingSlot_->geometry().adjusted(-glow, -glow, glow, glow));
+    leading_->raise();
+}
+
 void DetailTitleRow::setTask(const WendrilTask& task)
 {
     // The leading glyph: a checkbox for a task, the note mark for a note.
@@ -116,7 +136,10 @@ void DetailTitleRow::setTask(const WendrilTask& task)
         delete item->widget();
         delete item;
     }
+    // The checkbox keeps its glow's room itself; the note glyph is given it.
+    const int glow = int(std::ceil(rows::CheckboxStyle{}.glowRadius));
     if (task.isNote()) {
+        leading_->layout()->setContentsMargins(glow, glyphTop_ + glow, glow, glow);
         leading_->layout()->addWidget(new rows::NoteIconView(context_, 16, leading_));
     } else {
         const rows::CheckboxState checkbox = task.completed ? rows::CheckboxState::Checked
@@ -129,6 +152,7 @@ void DetailTitleRow::setTask(const WendrilTask& task)
             sources_.tasks.toggleComplete(shown, ActivityLog::Actor::user);
         }, rows::CheckboxStyle{}, leading_);
         box->setAccessibleName(task.completed ? QStringLiteral("Mark as not done") : QStringLiteral("Mark as done"));
+        leading_->layout()->setContentsMargins(0, glyphTop_, 0, 0);
         leading_->layout()->addWidget(box);
     }
     finished_ = task.completed || task.canceled;

@@ -53,11 +53,20 @@ public:
     QAbstractButton* actionsButton() const;
     QAbstractButton* closeButton() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void placeLeading();
+
     Sources sources_;
     design::DesignContext& context_;
     bool finished_ = false;
+    // The glyph's slot in the row, and the glyph's holder over it with room
+    // for the checked glow, which the slot's bounds would cut.
+    QWidget* leadingSlot_ = nullptr;
     QWidget* leading_ = nullptr;
+    int glyphTop_ = 0;
     DetailTitleField* titleField_ = nullptr;
     QWidget* readOnlyTitle_ = nullptr;
     design::SymbolButton* pemmo_ = nullptr;

@@ -34,7 +34,7 @@ public:
     {
         return {int(std::ceil(10 + 4 + QFontMetricsF(DSFont::smRegular()).horizontalAdvance(title_))) + 1, 20};
     }
-    QSize minimumSizeHint() const override { return {24, 20}; }
+    QSize minimumSizeHint() const override { return {0, 20}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -82,7 +82,11 @@ PropertyRowButton::PropertyRowButton(DesignContext& context, Inputs inputs, QWid
                 inputs_.onClear();
         });
         connect(hover_, &HoverFade::amountChanged, this, &PropertyRowButton::showClear);
-        connect(hover_, &HoverFade::hoveredChanged, this, [this] { showClear(hover_->amount()); });
+        connect(hover_, &HoverFade::hoveredChanged, this, [this] {
+            showClear(hover_->amount());
+            place();
+            update();
+        });
     }
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
@@ -134,10 +138,12 @@ void PropertyRowButton::place()
         const QFontMetricsF metrics(DSFont::mdRegular());
         const int valueEnd = padding + iconWidth + textGap + int(std::ceil(metrics.horizontalAdvance(inputs_.value)));
         const int start = valueEnd + textGap;
-        const int end = right - clearSize;
+        // Room for the clear button only while it shows; a narrow badge is
+        // cut at its tail.
+        const int end = right - (clear_ && hover_->isHovered() ? clearSize : 0);
         const int w = std::max(0, std::min(badge_->sizeHint().width(), end - start));
         badge_->setGeometry(start, (height() - 20) / 2, w, 20);
-        badge_->setVisible(w >= 24);
+        badge_->setVisible(w > 0);
     }
 }
 
@@ -184,6 +190,14 @@ QSize PropertyAddChip::sizeHint() const
 {
     const QFontMetricsF metrics(DSFont::smRegular());
     return {int(std::ceil(8 + 10 + 4 + metrics.horizontalAdvance(label_) + 8)), int(std::ceil(metrics.height() + 4))};
+}
+
+bool PropertyAddChip::hitButton(const QPoint& pos) const
+{
+    // The capsule, not its corners.
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    return capsule.contains(QPointF(pos) + QPointF(0.5, 0.5));
 }
 
 bool PropertyAddChip::isHovered() const

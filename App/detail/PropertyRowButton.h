@@ -88,6 +88,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    bool hitButton(const QPoint& pos) const override;
 
 private:
     design::DesignContext& context_;

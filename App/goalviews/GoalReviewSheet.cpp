@@ -121,7 +121,7 @@ GoalReviewSheet::GoalReviewSheet(Reviews& reviews, stores::SidebarViewModel& sid
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* host = new QWidget(scroll);
     stepHost_ = new QVBoxLayout(host);
-    stepHost_->setContentsMargins(24, 0, 24, 16);
+    stepHost_->setContentsMargins(stepInset, 0, stepInset, 16);
     stepHost_->setSpacing(0);
     stepHost_->addStretch(1);
     scroll->setWidget(host);
@@ -442,7 +442,10 @@ void GoalReviewSheet::buildNextSteps(QVBoxLayout* column)
         auto* lines = new QVBoxLayout(box);
         lines->setContentsMargins(0, 8, 0, 8);
         lines->setSpacing(4);
-        lines->addWidget(label(context_, item.title, DSFont::smMedium(), role(context_, &ThemePalette::textSecondary), 1, box));
+        // The goal title wraps whole above its field, across the step's width.
+        auto* title = label(context_, item.title, DSFont::smMedium(), role(context_, &ThemePalette::textSecondary), 0, box);
+        title->setWrapWidth(sheetWidth - 2 * stepInset);
+        lines->addWidget(title);
         auto* field = new QLineEdit(box);
         field->setFont(DSFont::baseRegular());
         field->setPlaceholderText(QStringLiteral("Next step"));

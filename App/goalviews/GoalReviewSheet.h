@@ -42,6 +42,8 @@ class GoalReviewSheet : public QDialog {
 
 public:
     static constexpr int sheetWidth = 560;
+    // The steps' content stands this far in from the sheet's sides.
+    static constexpr int stepInset = 24;
     static constexpr int scrollHeight = 380;
 
     GoalReviewSheet(Reviews& reviews, stores::SidebarViewModel& sidebar, GoalReviewViewModel& review,

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace wendril::goals {
 
 using design::DesignContext;
@@ -124,6 +126,8 @@ GoalRowView::GoalRowView(DesignContext& context, Input input, QWidget* parent)
                                           : role(context_, &ThemePalette::textPrimary),
             2, button);
         button->add(text, 1);
+        titleText_ = text;
+        text->installEventFilter(this);
         button->setCursor(Qt::IBeamCursor);
         button->setFocusPolicy(Qt::NoFocus);
         button->setAccessibleName(goal.description);
@@ -145,7 +149,8 @@ GoalRowView::GoalRowView(DesignContext& context, Input input, QWidget* parent)
     }
     line->addLayout(column, 1);
 
-    // Trailing column.
+    // Trailing column. A trailing text stands on the title's first baseline
+    // (`alignTrailing`, as the title is laid out).
     switch (input_.style) {
     case Style::Focus:
         if (input_.dots) {
@@ -156,13 +161,15 @@ GoalRowView::GoalRowView(DesignContext& context, Input input, QWidget* parent)
     case Style::Open:
         if (input_.pillarName) {
             trailing_ = label(context_, *input_.pillarName, DSFont::smRegular(), role(context_, &ThemePalette::textTertiary), 1, this);
-            line->addWidget(trailing_, 0, Qt::AlignVCenter);
+            trailingBox_ = padded(trailing_, 0, 0, 0, 0);
+            line->addWidget(trailingBox_, 0, Qt::AlignTop);
         }
         break;
     case Style::Closed:
         trailing_ = label(context_, goal.status == GoalStatus::Done ? QStringLiteral("Done") : QStringLiteral("Dropped"),
             DSFont::smRegular(), role(context_, &ThemePalette::textTertiary), 1, this);
-        line->addWidget(trailing_, 0, Qt::AlignVCenter);
+        trailingBox_ = padded(trailing_, 0, 0, 0, 0);
+        line->addWidget(trailingBox_, 0, Qt::AlignTop);
         break;
     }
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
@@ -299,8 +306,30 @@ void GoalRowView::contextMenuEvent(QContextMenuEvent* event)
     menu->popup(event->globalPos());
 }
 
+void GoalRowView::alignTrailing()
+{
+    if (!trailing_ || !trailingBox_ || !titleText_)
+        return;
+    // Where a label's first line stands on its baseline: a single line is
+    // centred in the label's height, several start at its top.
+    const auto baseline = [](const ElidedLabel* label) {
+        const QFontMetricsF metrics(label->font());
+        const double top = label->shownLines().size() == 1 ? (label->height() - metrics.height()) / 2 : 0;
+        return top + metrics.ascent();
+    };
+    const double title = titleText_->mapTo(this, QPoint(0, 0)).y() + baseline(titleText_);
+    // The trailing box stands at the top of the row's line.
+    const double trailingTop = layout()->contentsMargins().top();
+    const int lift = std::max(0, int(std::lround(title - trailingTop - baseline(trailing_))));
+    if (lift != trailingBox_->layout()->contentsMargins().top())
+        trailingBox_->layout()->setContentsMargins(0, lift, 0, 0);
+}
+
 bool GoalRowView::eventFilter(QObject* watched, QEvent* event)
 {
+    // After the layout pass that moved the title has placed everything.
+    if (watched == titleText_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        QMetaObject::invokeMethod(this, &GoalRowView::alignTrailing, Qt::QueuedConnection);
     if (watched == renameField_) {
         // Return and Escape end the rename here and go no further: the row
         // would take a Return for a new rename.

@@ -91,6 +91,8 @@ protected:
 
 private:
     void updateHint();
+    // Lowers the trailing text onto the title's first baseline.
+    void alignTrailing();
 
     design::DesignContext& context_;
     Input input_;
@@ -101,6 +103,8 @@ private:
     design::ElidedLabel* hint_ = nullptr;
     design::ElidedLabel* lastMoved_ = nullptr;
     design::ElidedLabel* trailing_ = nullptr;
+    QWidget* trailingBox_ = nullptr;
+    design::ElidedLabel* titleText_ = nullptr;
     GoalWeekDotsView* dots_ = nullptr;
 };
 

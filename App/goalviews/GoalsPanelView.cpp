@@ -31,6 +31,7 @@
 #include "viewlogic/ToastManager.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -64,8 +65,10 @@ GoalsPanelView::GoalsPanelView(Sources sources, DesignContext& context, design::
     auto* header = new QWidget(this);
     header->setFixedHeight(48);
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(20, 8, 20, 0);
+    // The row's items centred on each other, the row at the top of the bar.
+    headerRow->setContentsMargins(20, 0, 20, 0);
     headerRow->setSpacing(4);
+    headerRow->setAlignment(Qt::AlignTop);
     auto* titleGroup = new QWidget(header);
     auto* titleRow = new QHBoxLayout(titleGroup);
     titleRow->setContentsMargins(4, 0, 4, 0);
@@ -75,7 +78,7 @@ GoalsPanelView::GoalsPanelView(Sources sources, DesignContext& context, design::
     titleGroup->setAccessibleName(QStringLiteral("Goals"));
     design::setAccessibleRole(titleGroup, QAccessible::Heading);
     design::setAccessibleElement(titleGroup);
-    headerRow->addWidget(titleGroup, 0, Qt::AlignTop);
+    headerRow->addWidget(titleGroup);
     headerRow->addStretch(1);
     auto* close = new SymbolButton(QStringLiteral("xmark"), 14, role(context_, &ThemePalette::textSecondary), header);
     close->setAccessibleName(QStringLiteral("Close Goals"));
@@ -83,7 +86,7 @@ GoalsPanelView::GoalsPanelView(Sources sources, DesignContext& context, design::
     tip(close, QStringLiteral("Close"));
     connect(close, &QAbstractButton::clicked, this, [this] { sources_.sidebar.setGoalsOpen(false); });
     close_ = close;
-    headerRow->addWidget(close, 0, Qt::AlignTop);
+    headerRow->addWidget(close);
     column->addWidget(header);
 
     body_ = new QVBoxLayout;
@@ -307,7 +310,17 @@ QWidget* GoalsPanelView::sectionTitle(const QString& title)
 {
     sectionTitles_ << title;
     auto* header = new design::SectionHeader(context_, title, content_);
-    return padded(header, 4, 0, 0, 4);
+    // The title stands at the bottom edge of its 32-point box.
+    header->setFixedHeight(QFontMetrics(header->font()).height());
+    auto* box = new QWidget(content_);
+    box->setFixedHeight(32);
+    auto* stack = new QVBoxLayout(box);
+    stack->setContentsMargins(4, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addStretch(1);
+    header->setParent(box);
+    stack->addWidget(header);
+    return padded(box, 0, 0, 0, 4);
 }
 
 QAbstractButton* GoalsPanelView::collapsedLine(const QString& title, size_t count, bool expanded, bool* flag)

@@ -5,6 +5,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/EmptyStateViews.h"
 #include "design/Symbols.h"
 #include "goals/GoalRules.h"
 #include "goalviews/GoalWeekDotsView.h"
@@ -23,9 +24,11 @@
 #include "stores/TodayViewModel.h"
 #include "stores/WeeklyReviewViewModel.h"
 #include "utilities/NextTurn.h"
+#include "viewlogic/EmptyState.h"
 #include "viewlogic/ToastManager.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace wendril::goals {
@@ -281,11 +285,7 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     // their actions can be pressed.
     toasts_ = new design::ToastContainerView(context_, sources_.toastManager, scroll_);
 
-    // The footer, under a hairline.
-    footerRule_ = new QWidget(this);
-    footerRule_->setFixedHeight(1);
-    footerRule_->setAutoFillBackground(true);
-    column->addWidget(footerRule_);
+    // The footer, on its own fill.
     footer_ = new QWidget(this);
     footer_->setAutoFillBackground(true);
     auto* footerRow = new QHBoxLayout(footer_);
@@ -317,9 +317,6 @@ WeeklyReviewSheet::WeeklyReviewSheet(
         QPalette footerColours = footer_->palette();
         footerColours.setColor(QPalette::Window, context_.color(context_.palette().bgSecondary));
         footer_->setPalette(footerColours);
-        QPalette ruleColours = footerRule_->palette();
-        ruleColours.setColor(QPalette::Window, context_.color(context_.palette().borderSubtle));
-        footerRule_->setPalette(ruleColours);
         update();
         done_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
                                             "padding: 5px 12px; font-weight: 500; }")
@@ -423,12 +420,18 @@ void WeeklyReviewSheet::buildContent(QVBoxLayout* column, const WeekReview& week
 {
     if (week.isEmpty()) {
         showsEmpty_ = true;
+        // The kit's placeholder, inset 32 above and below.
         auto* empty = new QWidget(content_);
         auto* lines = new QVBoxLayout(empty);
         lines->setContentsMargins(0, 32, 0, 32);
-        lines->setSpacing(8);
-        lines->addWidget(new SymbolView(QStringLiteral("moon.zzz"), 28, role(context_, &ThemePalette::textTertiary), empty), 0, Qt::AlignHCenter);
-        lines->addWidget(label(context_, QStringLiteral("Nothing planned"), DSFont::mdMedium(), role(context_, &ThemePalette::textSecondary), 1, empty), 0, Qt::AlignHCenter);
+        lines->setSpacing(0);
+        design::EmptyStateView::Options options;
+        options.bottomInset = 48;
+        EmptyState nothing;
+        nothing.symbol = QStringLiteral("moon.zzz");
+        nothing.title = QStringLiteral("Nothing planned");
+        nothing.style = EmptyState::Style::Page;
+        lines->addWidget(new design::EmptyStateView(context_, nothing, options, empty));
         column->addWidget(empty);
     } else {
         if (week.showsBig3())
@@ -456,8 +459,15 @@ QWidget* WeeklyReviewSheet::big3Block(const WeekReview& week)
     auto* receiptRow = new QHBoxLayout(receipt);
     receiptRow->setContentsMargins(0, 0, 0, 2);
     receiptRow->setSpacing(4);
-    receiptRow->addWidget(label(context_, QString::number(week.big3Done()), DSFont::editorialNumeral(), role(context_, &ThemePalette::textPrimary), 1, receipt), 0, Qt::AlignBottom);
-    receiptRow->addWidget(label(context_, QStringLiteral("of %1 done").arg(week.big3Counted()), DSFont::baseRegular(), role(context_, &ThemePalette::textSecondary), 1, receipt), 0, Qt::AlignBottom);
+    // The count and its total stand on one baseline.
+    const QFontMetricsF numeral(DSFont::editorialNumeral());
+    const QFontMetricsF total(DSFont::baseRegular());
+    const auto firstBaseline = [](const QFontMetricsF& metrics) {
+        return (std::ceil(metrics.height()) - metrics.height()) / 2 + metrics.ascent();
+    };
+    const int drop = int(std::lround(firstBaseline(numeral) - firstBaseline(total)));
+    receiptRow->addWidget(label(context_, QString::number(week.big3Done()), DSFont::editorialNumeral(), role(context_, &ThemePalette::textPrimary), 1, receipt), 0, Qt::AlignTop);
+    receiptRow->addWidget(padded(label(context_, QStringLiteral("of %1 done").arg(week.big3Counted()), DSFont::baseRegular(), role(context_, &ThemePalette::textSecondary), 1, receipt), 0, drop, 0, 0), 0, Qt::AlignTop);
     receiptRow->addStretch(1);
     receipt_ = QStringLiteral("%1 of %2 done").arg(week.big3Done()).arg(week.big3Counted());
     tip(receipt, week.receiptTooltip());

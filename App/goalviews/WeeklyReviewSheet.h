@@ -142,7 +142,6 @@ private:
 
     QWidget* header_ = nullptr;
     QWidget* footer_ = nullptr;
-    QWidget* footerRule_ = nullptr;
     QAbstractButton* close_ = nullptr;
     QPushButton* done_ = nullptr;
     QAbstractButton* pemmo_ = nullptr;

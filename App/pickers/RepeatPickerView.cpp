@@ -335,13 +335,18 @@ void RepeatPickerView::buildEditorPage()
     auto* column = new QVBoxLayout(editorPage_);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
-    const QColor primary = context_.color(context_.palette().textPrimary);
-    auto label = [&](const QString& text, const QFont& font, const QColor& color) {
+    const auto primary = &ThemePalette::textPrimary;
+    // Each label takes its role's colour again when the scheme changes.
+    auto label = [&](const QString& text, const QFont& font, SchemePair ThemePalette::* role) {
         auto* l = new QLabel(text, editorPage_);
         l->setFont(font);
-        QPalette colors = l->palette();
-        colors.setColor(QPalette::WindowText, color);
-        l->setPalette(colors);
+        const auto paint = [l, color = context_.roleColor(role)] {
+            QPalette colors = l->palette();
+            colors.setColor(QPalette::WindowText, color());
+            l->setPalette(colors);
+        };
+        paint();
+        connect(&context_, &design::DesignContext::appearanceChanged, l, paint);
         return l;
     };
     auto row = [&]() {
@@ -363,11 +368,21 @@ void RepeatPickerView::buildEditorPage()
     header->addWidget(label(QStringLiteral("Custom"), design::DSFont::smSemibold(), primary));
     header->addStretch(1);
 
-    summary_ = label(QString(), design::DSFont::smRegular(), context_.color(context_.palette().textSecondary));
+    // The summary takes its text's height, at the top of a box that keeps
+    // the room of the longest summary the controls can make, so a press on
+    // "+" or a day never moves the controls under the pointer.
+    summaryBox_ = new QWidget(editorPage_);
+    auto* summaryColumn = new QVBoxLayout(summaryBox_);
+    summaryColumn->setContentsMargins(0, 0, 0, 0);
+    summaryColumn->setSpacing(0);
+    summary_ = label(QString(), design::DSFont::smRegular(), &ThemePalette::textSecondary);
+    summary_->setParent(summaryBox_);
     summary_->setWordWrap(true);
     summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     summary_->setAccessibleName(QStringLiteral("Summary"));
-    column->addWidget(summary_);
+    summaryColumn->addWidget(summary_);
+    summaryColumn->addStretch(1);
+    column->addWidget(summaryBox_);
 
     modes_ = new design::SegmentedControl(
         context_, {QStringLiteral("Schedule"), QStringLiteral("After completion")}, editorPage_);
@@ -512,7 +527,9 @@ void RepeatPickerView::refreshEditor()
     using F = RecurrenceFreq;
     const bool fixed = draft_.mode == RecurrenceMode::FixedSchedule;
     summary_->setText(liveSummary());
-    summary_->setFixedHeight(summaryRoom());
+    summary_->setFixedHeight(
+        QFontMetrics(summary_->font()).boundingRect(QRect(0, 0, pickerWidth - 24, 1 << 16), Qt::TextWordWrap, summary_->text()).height());
+    summaryBox_->setFixedHeight(summaryRoom());
     modes_->setCurrentIndex(fixed ? 0 : 1);
     stepper_->setValue(draft_.interval);
     unitMenu_->setText(unitWord(draft_.freq, draft_.interval));

@@ -141,6 +141,7 @@ private:
 
     design::SymbolButton* backButton_ = nullptr;
     QLabel* summary_ = nullptr;
+    QWidget* summaryBox_ = nullptr;
     design::SegmentedControl* modes_ = nullptr;
     IntervalStepper* stepper_ = nullptr;
     PullDownButton* unitMenu_ = nullptr;

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include <cmath>
+
 namespace wendril::rows {
 
 using namespace design;
@@ -107,9 +109,19 @@ bool CheckboxView::isHovered() const
     return hover_->isHovered();
 }
 
+int CheckboxView::glowMargin() const
+{
+    return int(std::ceil(style_.glowRadius));
+}
+
+QRect CheckboxView::boxRect() const
+{
+    return QRect(glowMargin(), glowMargin(), int(style_.size), int(style_.size));
+}
+
 QSize CheckboxView::sizeHint() const
 {
-    return QSize(int(style_.size), int(style_.size));
+    return QSize(int(style_.size), int(style_.size)) + 2 * QSize(glowMargin(), glowMargin());
 }
 
 void CheckboxView::setState(CheckboxState state)
@@ -129,7 +141,7 @@ void CheckboxView::setState(CheckboxState state)
 void CheckboxView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintCheckbox(painter, QRectF(rect()), state_, hover_->amount(), fill_, style_, context_);
+    paintCheckbox(painter, QRectF(boxRect()), state_, hover_->amount(), fill_, style_, context_);
 }
 
 }  // namespace wendril::rows

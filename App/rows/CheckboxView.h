@@ -54,12 +54,18 @@ public:
     // The border's hover, eased over 0.1 s.
     const design::HoverFade& hover() const { return *hover_; }
     double fill() const { return fill_; }
+    // The view keeps room round the box for the checked glow, so that it is
+    // drawn whole wherever the box stands; a host places the box, not the
+    // view, where it wants it.
+    int glowMargin() const;
+    QRect boxRect() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    // The whole square takes clicks, its transparent corners too.
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    // The whole square takes clicks, its transparent corners too; the glow
+    // around it does not.
+    bool hitButton(const QPoint& pos) const override { return boxRect().contains(pos); }
 
 private:
     design::DesignContext& context_;

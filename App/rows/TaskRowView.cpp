@@ -55,7 +55,10 @@ constexpr double padding = 12;
 constexpr double leadingSize = 16;
 constexpr double leadingGap = 8;
 constexpr double spacing = 4;
+// The title group's own spacing; the chips and the goal mark take 4 more
+// before them.
 constexpr double glyphSpacing = 3;
+constexpr double markGap = glyphSpacing + 4;
 constexpr double glyphSize = 12;
 constexpr double flagSymbolSize = 14;
 // The least room a title keeps before a deadline's words give way to the
@@ -656,9 +659,9 @@ TaskRowView::Layout TaskRowView::layout() const
         glyphs.push_back(IntegrationIcon::symbol(inputs_.task.integrationType));
     double fixed = 0;
     if (!chips.empty())
-        fixed += spacing + chipsLayout.width;
+        fixed += markGap + chipsLayout.width;
     if (inputs_.focusGoalTitle)
-        fixed += spacing + glyphSize;
+        fixed += markGap + glyphSize;
     fixed += double(glyphs.size()) * (glyphSpacing + glyphSize);
 
     const QString title = displayTitle();
@@ -678,14 +681,14 @@ TaskRowView::Layout TaskRowView::layout() const
     l.title = QRectF(x, l.lineY - 10.5, titleWidth, 20);
     x += titleWidth;
     if (!chips.empty()) {
-        l.chipsOrigin = QPointF(x + spacing, l.lineY);
+        l.chipsOrigin = QPointF(x + markGap, l.lineY);
         for (const QRectF& chip : chipsLayout.chips)
             l.chips.push_back(chip.translated(l.chipsOrigin));
-        x += spacing + chipsLayout.width;
+        x += markGap + chipsLayout.width;
     }
     if (inputs_.focusGoalTitle) {
-        l.goal = QRectF(x + spacing, l.lineY - glyphSize / 2, glyphSize, glyphSize);
-        x += spacing + glyphSize;
+        l.goal = QRectF(x + markGap, l.lineY - glyphSize / 2, glyphSize, glyphSize);
+        x += markGap + glyphSize;
     }
     for (const QString& glyph : glyphs) {
         l.glyphs.emplace_back(QRectF(x + glyphSpacing, l.lineY - glyphSize / 2, glyphSize, glyphSize), glyph);

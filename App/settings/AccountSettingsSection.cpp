@@ -5,6 +5,7 @@
 #include "api/KeychainHelper.h"
 #include "database/DatabaseManager.h"
 #include "database/UnsyncedTasks.h"
+#include "design/Controls.h"
 #include "design/DesignTokens.h"
 #include "design/Surfaces.h"
 #include "platform/Calendar.h"
@@ -71,8 +72,10 @@ AccountSettingsSection::AccountSettingsSection(
     emailLine->addWidget(new RoleLabel(context, QStringLiteral("Email"), DSFont::baseRegular(),
         context.roleColor(&ThemePalette::textSecondary), emailRow_));
     emailLine->addStretch(1);
-    email_ = new RoleLabel(context, QString(), DSFont::smRegular(), context.roleColor(&ThemePalette::textTertiary), emailRow_);
-    emailLine->addWidget(email_);
+    email_ = new ElidedLabel(QString(), DSFont::smRegular(), context.roleColor(&ThemePalette::textTertiary), emailRow_);
+    email_->setElideMode(Qt::ElideMiddle);
+    email_->setTextAlignment(Qt::AlignRight);
+    emailLine->addWidget(email_, 1);
     rows->addWidget(emailRow_);
 
     auto* exportRow = new QVBoxLayout;

@@ -30,6 +30,10 @@ namespace wendril::feedback {
 class FeedbackSheet;
 }
 
+namespace wendril::design {
+class ElidedLabel;
+}
+
 namespace wendril::settings {
 
 class AccountSettingsSection : public QWidget {
@@ -62,6 +66,8 @@ public:
     QAbstractButton* deleteAccountLine() const { return deleteLine_; }
     // The e-mail row, hidden without an address in the keychain.
     QWidget* emailRow() const { return emailRow_; }
+    // The address as shown, shortened in the middle when the row is narrow.
+    design::ElidedLabel* emailLabel() const { return email_; }
     bool isExporting() const { return isExporting_; }
     bool showsExportProgress() const { return showsProgress_; }
     const std::optional<QString>& exportFailure() const { return exportFailure_; }
@@ -84,7 +90,7 @@ private:
     ToastManager& toasts_;
     SettingsEnvironment environment_;
     QWidget* emailRow_;
-    RoleLabel* email_;
+    design::ElidedLabel* email_;
     QAbstractButton* export_;
     QWidget* progress_;
     RoleLabel* failure_;

@@ -148,8 +148,7 @@ QWidget* CatalogConnectorList::rowView(const CatalogConnector& entry, RowParts& 
         label->setFixedWidth(160);
         fieldLine->addWidget(label);
         auto* edit = new QLineEdit(form);
-        styleField(context_, edit, false);
-        edit->setFont(DSFont::smRegular());
+        styleRoundedField(context_, edit);
         edit->setPlaceholderText(QStringLiteral("Enter value"));
         edit->setAccessibleName(key + QStringLiteral(" value"));
         if (secret)

@@ -19,36 +19,17 @@ namespace wendril::settings {
 
 using namespace design;
 
-namespace {
-
-// An argument as a reader can tell it apart: quoted when it holds blanks or
-// quotes, or is empty.
-QString shownArgument(const QString& argument)
-{
-    bool plain = !argument.isEmpty();
-    for (QChar c : argument)
-        plain = plain && !c.isSpace() && c != QLatin1Char('"') && c != QLatin1Char('\'') && c != QLatin1Char('\\');
-    if (plain)
-        return argument;
-    QString escaped = argument;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('"'), QStringLiteral("\\\""))
-        .replace(QLatin1Char('\t'), QStringLiteral("\\t"))
-        .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
-}
-
-}  // namespace
-
 CustomConnectorForm::CustomConnectorForm(DesignContext& context, ConnectorActions& actions, QWidget* parent)
     : QWidget(parent), context_(context), actions_(actions)
 {
     auto* layout = connectorColumn(this, 16);
+    // 4 points above the add button.
+    layout->setContentsMargins(0, 4, 0, 0);
     const ColorFn accent = context.roleColor(&ThemePalette::accentText);
     toggleButton_ = new RowButton(context, QString(), DSFont::smRegular(), accent, QStringLiteral("plus"), 12, accent, this);
     toggleButton_->setSymbolLeading(true, 8);
     toggleButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    layout->addWidget(toggleButton_, 0, Qt::AlignLeft);
+    layout->addWidget(toggleButton_, 0, Qt::AlignLeft | Qt::AlignTop);
     QObject::connect(toggleButton_, &QAbstractButton::clicked, this, &CustomConnectorForm::toggle);
     card_ = buildCard();
     layout->addWidget(card_);
@@ -100,8 +81,7 @@ QWidget* CustomConnectorForm::buildCard()
     };
     const auto textField = [&](const QString& placeholder, const QString& accessible, QWidget* parent) {
         auto* field = new QLineEdit(parent);
-        styleField(context_, field, false);
-        field->setFont(DSFont::smRegular());
+        styleRoundedField(context_, field);
         field->setPlaceholderText(placeholder);
         field->setAccessibleName(accessible);
         return field;
@@ -153,11 +133,6 @@ QWidget* CustomConnectorForm::buildCard()
     argsColumn->addWidget(blockLabel(QStringLiteral("Arguments (optional, space-separated)"), argsBlock_));
     argsField_ = textField(QStringLiteral("e.g. -y my-mcp-server --port 3000"), QStringLiteral("Arguments"), argsBlock_);
     argsColumn->addWidget(argsField_);
-    preview_ = new RoleLabel(context_, QString(), DSFont::xsRegular(), context_.roleColor(&ThemePalette::textTertiary), argsBlock_);
-    preview_->setWordWrap(true);
-    preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    preview_->setAccessibleName(QStringLiteral("Program and arguments"));
-    argsColumn->addWidget(preview_);
     layout->addWidget(argsBlock_);
     QObject::connect(argsField_, &QLineEdit::textEdited, this, [this](const QString& text) {
         args_ = text;
@@ -174,9 +149,10 @@ QWidget* CustomConnectorForm::buildCard()
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    testSpinner_ = new Spinner(context_, context_.roleColor(&ThemePalette::textSecondary), card);
-    buttons->addWidget(testSpinner_);
     testButton_ = new KitButton(context_, QStringLiteral("Test Connection"), KitButton::Look::Bordered, card);
+    // The spinner runs inside the button, before its "Testing...".
+    testSpinner_ = new Spinner(context_, context_.roleColor(&ThemePalette::textSecondary), testButton_);
+    testSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
     testButton_->setAccessibleName(QStringLiteral("Test connection for custom connector"));
     QObject::connect(testButton_, &QPushButton::clicked, this, &CustomConnectorForm::testConnection);
     buttons->addWidget(testButton_);
@@ -248,22 +224,14 @@ void CustomConnectorForm::refresh()
     commandField_->setAccessibleName(stdio ? QStringLiteral("Command") : QStringLiteral("MCP server URL"));
     argsBlock_->setVisible(stdio);
 
-    // What Test and Save start: the program itself, never a shell line.
-    if (command_.isEmpty()) {
-        preview_->setText(QString());
-        preview_->hide();
-    } else {
-        QStringList shown{shownArgument(command_)};
-        for (const QString& argument : arguments())
-            shown << shownArgument(argument);
-        preview_->setText(QStringLiteral("Runs: ") + shown.join(QLatin1Char(' ')));
-        preview_->show();
-    }
-
     const bool filled = !name_.isEmpty() && !command_.isEmpty();
     testButton_->setEnabled(filled && !isTestingConnection_);
     testButton_->setText(isTestingConnection_ ? QStringLiteral("Testing...") : QStringLiteral("Test Connection"));
     testSpinner_->setVisible(isTestingConnection_);
+    testButton_->setLeadingRoom(isTestingConnection_ ? testSpinner_->sizeHint().width() + 4 : 0);
+    const QSize spinner = testSpinner_->sizeHint();
+    testSpinner_->setGeometry(testButton_->contentInset(), (testButton_->height() - spinner.height()) / 2,
+        spinner.width(), spinner.height());
     saveButton_->setEnabled(filled);
     if (testResult_) {
         resultLabel_->setText(*testResult_);

@@ -54,7 +54,6 @@ public:
     QLineEdit* argsField() const { return argsField_; }
     QAbstractButton* stdioOption() const { return stdioOption_; }
     QAbstractButton* urlOption() const { return urlOption_; }
-    RoleLabel* commandPreview() const { return preview_; }
     EnvVariableList* envList() const { return envList_; }
     KitButton* testButton() const { return testButton_; }
     KitButton* saveButton() const { return saveButton_; }
@@ -100,7 +99,6 @@ private:
     QLineEdit* commandField_ = nullptr;
     QWidget* argsBlock_ = nullptr;
     QLineEdit* argsField_ = nullptr;
-    RoleLabel* preview_ = nullptr;
     EnvVariableList* envList_ = nullptr;
     RoleLabel* resultLabel_ = nullptr;
     KitButton* testButton_ = nullptr;

@@ -63,10 +63,8 @@ void EnvVariableList::render()
         parts.key = new QLineEdit(pair.key, line);
         parts.value = new QLineEdit(pair.value, line);
         parts.value->setEchoMode(QLineEdit::Password);
-        for (QLineEdit* field : {parts.key, parts.value}) {
-            styleField(context_, field, false);
-            field->setFont(DSFont::smRegular());
-        }
+        for (QLineEdit* field : {parts.key, parts.value})
+            styleRoundedField(context_, field);
         parts.key->setPlaceholderText(QStringLiteral("KEY"));
         parts.key->setAccessibleName(QStringLiteral("Environment variable name"));
         parts.value->setPlaceholderText(QStringLiteral("value"));

@@ -8,6 +8,7 @@
 #include "viewlogic/ToastManager.h"
 
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QResizeEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -17,6 +18,9 @@
 #include <QPushButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace wendril::settings {
 
@@ -29,9 +33,9 @@ const std::vector<IntegrationCardInfo>& integrationCards()
         {IntegrationProviders::todoist, QStringLiteral("Todoist"), QStringLiteral("checkmark.circle"),
             QStringLiteral("TodoistGlyph")},
         {IntegrationProviders::ticktick, QStringLiteral("TickTick"), QStringLiteral("checklist"),
-            QStringLiteral("TickTickLogo")},
+            QStringLiteral("TickTickLogo"), true},
         {IntegrationProviders::linear, QStringLiteral("Linear"), QStringLiteral("line.3.horizontal"),
-            QStringLiteral("LinearLogo")},
+            QStringLiteral("LinearLogo"), true},
         {IntegrationProviders::trello, QStringLiteral("Trello"), QStringLiteral("rectangle.split.3x3"),
             QStringLiteral("TrelloLogo")},
         {IntegrationProviders::googleCalendar, QStringLiteral("Google Calendar"), QStringLiteral("calendar"),
@@ -137,7 +141,10 @@ void IntegrationCardButton::paintEvent(QPaintEvent*)
     const QRectF iconZone(width() / 2.0 - 24, 12, 48, 48);
     if (!loading && removeShown < 1) {
         painter.setOpacity(1 - removeShown);
-        Symbols::paint(painter, iconZone, card_.info().brandImage, card_.iconColor(), 28);
+        if (Symbols::exists(card_.info().brandImage))
+            Symbols::paint(painter, iconZone, card_.info().brandImage, card_.logoColor(), 28);
+        else
+            Symbols::paint(painter, iconZone, card_.info().icon, card_.iconColor(), 24);
     }
     if (removeShown > 0) {
         painter.setOpacity(removeShown);
@@ -145,11 +152,11 @@ void IntegrationCardButton::paintEvent(QPaintEvent*)
     }
     painter.setOpacity(1);
 
-    painter.setFont(DSFont::smMedium());
-    painter.setPen(context.color(palette.textPrimary));
     const QRectF nameRect(4, 12 + 48 + 8, width() - 8, 16);
-    painter.drawText(nameRect, Qt::AlignHCenter | Qt::AlignVCenter,
-        QFontMetrics(DSFont::smMedium()).elidedText(text(), Qt::ElideRight, int(nameRect.width())));
+    const auto [nameFont, name] = card_.nameLine(nameRect.width());
+    painter.setFont(nameFont);
+    painter.setPen(context.color(palette.textPrimary));
+    painter.drawText(nameRect, Qt::AlignHCenter | Qt::AlignVCenter, name);
 
     // The check leaves with the hover; the warning stays.
     std::optional<QString> badge;
@@ -165,7 +172,7 @@ void IntegrationCardButton::paintEvent(QPaintEvent*)
         painter.setClipPath(shape);
         painter.setOpacity(badgeShown);
         const QColor color = context.color(connected ? palette.accentSuccess : palette.accentWarning);
-        const QRectF circle(width() - 22 + 4 - 4, -4 + 4 - 4, 22, 22);
+        const QRectF circle = IntegrationCardView::badgeCircle(width());
         painter.setPen(Qt::NoPen);
         painter.setBrush(context.color(palette.bgTertiary));
         painter.drawEllipse(circle);
@@ -316,6 +323,35 @@ std::optional<QString> IntegrationCardView::thingsSyncProblem() const
     if (bridge->status().kind == ThingsSyncStatus::Kind::Error)
         return bridge->status().message;
     return bridge->writeProblem();
+}
+
+QColor IntegrationCardView::logoColor() const
+{
+    const SchemePair& ink = context_.palette().textPrimary;
+    if (!context_.isDark())
+        return context_.color(ink);
+    if (!info_.invertInDarkMode)
+        return context_.color(ink);
+    QColor light = context_.color(ink.in(false));
+    return QColor::fromRgbF(1 - light.redF(), 1 - light.greenF(), 1 - light.blueF(), light.alphaF());
+}
+
+std::pair<QFont, QString> IntegrationCardView::nameLine(double width) const
+{
+    QFont font = DSFont::smMedium();
+    const double whole = QFontMetricsF(font).horizontalAdvance(info_.name);
+    if (whole > width && whole > 0) {
+        const double scale = std::max(0.8, width / whole);
+        font.setPixelSize(std::max(1, int(std::floor(DSFont::smMedium().pixelSize() * scale))));
+    }
+    return {font, QFontMetricsF(font).elidedText(info_.name, Qt::ElideRight, width)};
+}
+
+QRectF IntegrationCardView::badgeCircle(int tileWidth)
+{
+    // The 14-point symbol with 4 points around it.
+    constexpr double side = 14 + 2 * 4;
+    return QRectF(tileWidth - side + 4, -4, side, side);
 }
 
 QColor IntegrationCardView::iconColor() const

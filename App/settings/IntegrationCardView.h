@@ -13,10 +13,13 @@
 #include "design/DesignContext.h"
 
 #include <QAbstractButton>
+#include <QFont>
+#include <QRectF>
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 #include <QMessageBox>
 
@@ -41,6 +44,8 @@ struct IntegrationCardInfo {
     QString name;
     QString icon;
     QString brandImage;
+    // A logo drawn dark that the dark scheme shows inverted.
+    bool invertInDarkMode = false;
 };
 
 // The six cards, in grid order.
@@ -112,6 +117,16 @@ public:
     double hoverAmount() const;
     bool isHoverAnimating() const;
     QColor iconColor() const;
+    // The ink of the card's one-colour logo: the light scheme's text colour,
+    // inverted in the dark scheme for a logo the table marks, else the
+    // scheme's own text colour.
+    QColor logoColor() const;
+    // The name as drawn in a tile this wide: shrunk to as little as 0.8 of
+    // its size before it is cut.
+    std::pair<QFont, QString> nameLine(double width) const;
+    // Where the badge's circle stands on a tile of this width: the top
+    // trailing corner, moved 4 right and 4 up, cut by the tile's edge.
+    static QRectF badgeCircle(int tileWidth);
     QColor backgroundColor() const;
     QColor borderColor() const;
     // The badge's symbol, none when the card has no badge.

@@ -170,6 +170,25 @@ void KitButton::changeEvent(QEvent* event)
         restyle();
 }
 
+void KitButton::setLeadingRoom(int room)
+{
+    if (room == leadingRoom_)
+        return;
+    leadingRoom_ = room;
+    restyle();
+}
+
+int KitButton::contentInset() const
+{
+    switch (look_) {
+    case Look::Bordered: return 1 + 10;
+    case Look::Filled: return 12;
+    case Look::AccentOutline: return 1 + 8;
+    case Look::Plain: return 0;
+    }
+    return 0;
+}
+
 void KitButton::restyle()
 {
     const auto& palette = context_.palette();
@@ -205,6 +224,8 @@ void KitButton::restyle()
                   .arg(cssRgba(textColor_()), cssRgba(context_.color(palette.textTertiary)));
         break;
     }
+    if (leadingRoom_ > 0)
+        css += QStringLiteral(" QPushButton { padding-left: %1px; }").arg(contentInset() - (look_ == Look::Bordered || look_ == Look::AccentOutline ? 1 : 0) + leadingRoom_);
     setStyleSheet(css);
 }
 
@@ -223,6 +244,27 @@ void styleField(design::DesignContext& context, QLineEdit* field, bool monospace
         field->setPalette(colors);
     };
     field->setFont(monospaced ? design::DSFont::monoBase() : design::DSFont::baseRegular());
+    apply();
+    QObject::connect(&context, &design::DesignContext::appearanceChanged, field, apply);
+}
+
+void styleRoundedField(design::DesignContext& context, QLineEdit* field)
+{
+    const auto apply = [&context, field] {
+        const auto& palette = context.palette();
+        field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; border: 1px solid %3; border-radius: 5px; "
+                                            "padding: 3px 6px; }"
+                                            "QLineEdit:focus { border-color: %4; }"
+                                            "QLineEdit:disabled { color: %5; }")
+                                 .arg(cssRgba(context.color(palette.textPrimary)), cssRgba(context.color(palette.bgInput)),
+                                     cssRgba(context.color(palette.borderDefault)),
+                                     cssRgba(context.color(palette.accentPrimary)),
+                                     cssRgba(context.color(palette.textTertiary))));
+        QPalette colors = field->palette();
+        colors.setColor(QPalette::PlaceholderText, context.color(palette.textTertiary));
+        field->setPalette(colors);
+    };
+    field->setFont(design::DSFont::smRegular());
     apply();
     QObject::connect(&context, &design::DesignContext::appearanceChanged, field, apply);
 }

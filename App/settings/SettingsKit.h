@@ -126,6 +126,10 @@ public:
     // The colour of a plain button's text (accentText unless set).
     void setTextColor(ColorFn color);
     void setTextFont(const QFont& font);
+    // Room before the text for a mark the caller places inside the button
+    // (a spinner), `contentInset()` from its leading edge.
+    void setLeadingRoom(int room);
+    int contentInset() const;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -136,6 +140,7 @@ private:
     design::DesignContext& context_;
     Look look_;
     ColorFn textColor_;
+    int leadingRoom_ = 0;
 };
 
 // A stretch of a row that answers one click (a name, a path and its count).
@@ -154,6 +159,9 @@ private:
 // The theme's look on a borderless text field; it follows later appearance
 // changes.
 void styleField(design::DesignContext& context, QLineEdit* field, bool monospaced);
+// The rounded-border text field: a 1-point borderDefault outline round the
+// input fill, accentPrimary while it has the keyboard; small text.
+void styleRoundedField(design::DesignContext& context, QLineEdit* field);
 
 // The sections follow the shared preferences as every window does.
 using utilities::followPreferences;

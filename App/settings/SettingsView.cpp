@@ -118,7 +118,8 @@ SettingsView::SettingsView(Sources sources, DesignContext& context, SettingsEnvi
     auto* columnWidget = new QWidget(content);
     columnWidget->setMaximumWidth(columnWidth);
     auto* column = new QVBoxLayout(columnWidget);
-    column->setContentsMargins(24, 8, 24, 32);
+    // The first section 28 below the page's top: 8 of space and a spacing.
+    column->setContentsMargins(24, 8 + 20, 24, 32);
     column->setSpacing(20);
     centre->addStretch(0);
     centre->addWidget(columnWidget, 1);
@@ -172,6 +173,11 @@ SettingsView::SettingsView(Sources sources, DesignContext& context, SettingsEnvi
 
     QObject::connect(sidebar_, &SettingsSidebarView::scrollTargetRequested, this, &SettingsView::scrollToSection);
     QObject::connect(page_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SettingsView::trackSection);
+    // The mark follows what moves the sections without a scroll too: the
+    // window's size and a section growing or shrinking.
+    page_->viewport()->installEventFilter(this);
+    for (const auto& [id, group] : groups_)
+        group->installEventFilter(this);
     QObject::connect(&sources_.sidebar, &SidebarState::requestedSettingsSectionChanged, this, [this] {
         if (isVisible())
             consumeRequestedSection();
@@ -262,9 +268,18 @@ void SettingsView::scrollToSection(const QString& id)
     scroll_->start();
 }
 
+bool SettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible())
+        QMetaObject::invokeMethod(this, &SettingsView::trackSection, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
 void SettingsView::trackSection()
 {
-    if (scrollHold_.isActive())
+    // Not while a sidebar click's scroll runs, nor before the page has
+    // returned to the section it last showed.
+    if (scrollHold_.isActive() || isRestoringSection_)
         return;
     std::optional<std::pair<QString, int>> chosen;
     for (const auto& [id, widget] : groups_) {

@@ -6,6 +6,7 @@
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
 #include "design/Motion.h"
+#include "menus/MenuItems.h"
 #include "platform/PreferenceStore.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QShowEvent>
@@ -64,10 +66,13 @@ SkillsSettingsSection::SkillsSettingsSection(DesignContext& context, PreferenceS
     listLayout_->setContentsMargins(0, 0, 0, 0);
     listLayout_->setSpacing(0);
     layout->addWidget(list_);
-    addFolder_ = new KitButton(context, QStringLiteral("+  Add folder"), KitButton::Look::Plain, this);
+    const ColorFn accent = context.roleColor(&ThemePalette::accentText);
+    addFolder_ = new RowButton(context, QStringLiteral("Add folder"), DSFont::smRegular(), accent, QStringLiteral("plus"), 12, accent, this);
+    addFolder_->setSymbolLeading(true);
+    addFolder_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     addFolder_->setAccessibleName(QStringLiteral("Add folder"));
     layout->addWidget(addFolder_, 0, Qt::AlignLeft);
-    QObject::connect(addFolder_, &QPushButton::clicked, this, &SkillsSettingsSection::addCustomFolder);
+    QObject::connect(addFolder_, &QAbstractButton::clicked, this, &SkillsSettingsSection::addCustomFolder);
 }
 
 const SkillsSettingsSection::SourceRow* SkillsSettingsSection::sourceRow(const QString& path) const
@@ -200,8 +205,9 @@ QWidget* SkillsSettingsSection::buildSourceRow(const SkillSource& source, Source
     auto* areaLine = new QHBoxLayout(area);
     areaLine->setContentsMargins(0, 0, 0, 0);
     areaLine->setSpacing(6);
-    parts.path = new RoleLabel(
-        context_, displayPath(path), DSFont::smRegular(), context_.roleColor(&ThemePalette::textTertiary), area);
+    // A long path keeps its start and its last folders.
+    parts.path = new ElidedLabel(displayPath(path), DSFont::smRegular(), context_.roleColor(&ThemePalette::textTertiary), area);
+    parts.path->setElideMode(Qt::ElideMiddle);
     parts.path->setToolTip(path);
     parts.path->setMinimumWidth(40);
     parts.path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -222,9 +228,21 @@ QWidget* SkillsSettingsSection::buildSourceRow(const SkillSource& source, Source
 
     if (!source.isAutoDetected) {
         parts.remove = new QAction(QStringLiteral("Remove Folder"), row);
-        row->addAction(parts.remove);
-        row->setContextMenuPolicy(Qt::ActionsContextMenu);
         QObject::connect(parts.remove, &QAction::triggered, this, [this, path] { removeCustomSource(path); });
+        // One destructive item with the trash symbol, as the task menus draw theirs.
+        row->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(row, &QWidget::customContextMenuRequested, this, [this, row, remove = parts.remove](const QPoint& at) {
+            menus::MenuItem item = menus::MenuItem::button(remove->text(), QStringLiteral("trash"),
+                [remove = QPointer<QAction>(remove)] {
+                    if (remove)
+                        remove->trigger();
+                });
+            item.isDestructive = true;
+            auto* menu = new QMenu(row);
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menus::MenuItems::fill(*menu, {item}, &context_);
+            menu->popup(row->mapToGlobal(at));
+        });
     }
 
     if (!expanded)

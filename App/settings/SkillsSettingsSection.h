@@ -51,7 +51,7 @@ public:
     struct SourceRow {
         QWidget* row = nullptr;
         design::SymbolButton* chevron = nullptr;
-        RoleLabel* path = nullptr;
+        design::ElidedLabel* path = nullptr;
         RoleLabel* count = nullptr;
         ToggleSwitch* toggle = nullptr;
         QAction* remove = nullptr;  // only for the user's own folders
@@ -63,7 +63,7 @@ public:
     const QSet<QString>& disabledSkillIds() const { return disabledSkillIds_; }
     bool isLoaded() const { return loaded_; }
     const SourceRow* sourceRow(const QString& path) const;
-    KitButton* addFolderButton() const { return addFolder_; }
+    RowButton* addFolderButton() const { return addFolder_; }
     // The old picture fading over the section while a list opens or closes.
     QWidget* expandCrossfade() const { return expandFade_; }
     // The opened or closed folder's chevron turning.
@@ -100,7 +100,7 @@ private:
     SettingsEnvironment environment_;
     QWidget* list_ = nullptr;
     QVBoxLayout* listLayout_ = nullptr;
-    KitButton* addFolder_ = nullptr;
+    RowButton* addFolder_ = nullptr;
     std::vector<SkillSource> sources_;
     QMap<QString, std::vector<SkillLoader::DiscoveredSkill>> skillsBySource_;
     QSet<QString> expandedSources_;

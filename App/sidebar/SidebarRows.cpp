@@ -537,8 +537,9 @@ void PillarFolderRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const ThemePalette palette = context_.palette();
-    // A row being renamed shows the hover fill, never the selection.
-    const QRectF body = QRectF(rect()).adjusted(0, 4, 0, -4);
+    // A row being renamed shows the hover fill, never the selection. The
+    // fill covers the whole padded row, as the pillar's drop target does.
+    const QRectF body = QRectF(rect());
     paintRowBackground(painter, body, context_, options_.isSelected && !options_.isRenaming,
         isHovered() || options_.isRenaming, isTargeted());
     if (hasFocus())

@@ -183,7 +183,7 @@ ToolbarView::ToolbarView(DesignContext& context, Sources sources, QWidget* paren
     row->addWidget(titleGroup_, 1);
 
     auto* trailing = new QHBoxLayout;
-    trailing->setSpacing(8);
+    trailing->setSpacing(StatusIconsView::callerSpacing);
     status_ = new StatusIconsView(context_, sources_.sync, sources_.connections, sources_.openSettings, this);
     trailing->addWidget(status_);
     sort_ = new SortButton(context_, this);

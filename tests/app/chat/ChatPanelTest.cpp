@@ -498,7 +498,11 @@ TEST_F(ChatPanelTest, ToolRowsReadQueuedRunningAndDone)
 
     design.reduceMotion = false;
     chat::PemmoToolProgressRow row(design.context, cases[0].progress);
+    row.resize(300, 24);
     row.show();
+    // No side padding of its own: the icon starts at the row's edge.
+    ASSERT_TRUE(row.findChild<QWidget*>(QStringLiteral("toolIcon")));
+    EXPECT_EQ(row.findChild<QWidget*>(QStringLiteral("toolIcon"))->x(), 0);
     EXPECT_FALSE(row.isPulsing());
     EXPECT_DOUBLE_EQ(row.iconOpacity(), 0.4);
     row.setProgress(cases[1].progress);
@@ -1165,6 +1169,9 @@ TEST_F(ChatPanelTest, TheModelPillFollowsAChoiceMadeElsewhere)
     QWidget window;
     auto* pill = new chat::PemmoModelPickerPill(shared, *manager, design.context, environment, &window);
     window.show();
+    // The caption font, 4 points above and below.
+    EXPECT_EQ(pill->font(), design::DSFont::caption());
+    EXPECT_EQ(pill->sizeHint().height(), QFontMetrics(design::DSFont::caption()).height() + 8);
     EXPECT_FALSE(pill->isCodex());
     const QString before = pill->accessibleName();
     const int widthBefore = pill->sizeHint().width();
@@ -1173,7 +1180,12 @@ TEST_F(ChatPanelTest, TheModelPillFollowsAChoiceMadeElsewhere)
     shared.setValue(chat::PemmoModelPickerPill::providerKey, QStringLiteral("openai"));
     ASSERT_TRUE(processEventsUntil([&] { return pill->accessibleName() != before; }));
     EXPECT_TRUE(pill->isCodex());
-    EXPECT_NE(pill->sizeHint().width(), widthBefore) << "the pill is measured anew";
+    // Measured anew for the new labels (in the caption font two labels can
+    // come out equally wide, so the width is read against its texts).
+    const QFontMetrics caption(design::DSFont::caption());
+    EXPECT_EQ(pill->sizeHint().width(),
+        8 + caption.horizontalAdvance(pill->modelLabel()) + 4 + caption.horizontalAdvance(pill->effortLabel()) + 4 + 10 + 8)
+        << "the pill is measured anew (" << widthBefore << " before)";
 
     const QString codex = pill->accessibleName();
     shared.setValue(PemmoRecommendedModels::codexEffortKey, QStringLiteral("high"));
@@ -1213,6 +1225,15 @@ TEST_F(ChatPanelTest, TheHeaderNamesTheSessionAndSwitchesWithTheSelection)
     EXPECT_EQ(input().field()->placeholderText(), QStringLiteral("Ask about this task..."));
     EXPECT_TRUE(list().taskCard()->isVisible());
     EXPECT_EQ(list().taskCard()->titleText(), manager->contextTask()->title);
+    {
+        // The status icon stands centred on the title beside it.
+        auto* status = list().taskCard()->findChild<QWidget*>(QStringLiteral("status"));
+        auto* title = list().taskCard()->findChild<QWidget*>(QStringLiteral("title"));
+        ASSERT_TRUE(status && title);
+        EXPECT_TRUE(processEventsUntil([&] {
+            return std::abs(status->geometry().center().y() - title->geometry().center().y()) <= 1 && status->y() > 0;
+        })) << status->geometry().center().y() << " beside " << title->geometry().center().y();
+    }
 
     // The task actions menu is the task menus' full layout; its When item opens the panel's picker.
     std::unique_ptr<QMenu> menu(panel->buildTaskMenu(nullptr));

@@ -5,6 +5,7 @@
 #include "design/Controls.h"
 #include "app/chrome/ChromeFakes.h"
 
+#include <QHBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,51 @@ TEST(StatusIconsView, AnUnreachableServerAloneSaysSo)
     row.sync.announce();
     test::spin();
     EXPECT_TRUE(row.view->elements().empty());
+}
+
+// Placed as its callers place it: in a row spaced 8 apart, before a button.
+TEST(StatusIconsView, TheCallersSpacingLaysTheIconsOutAndNoIconTakesNoSlot)
+{
+    struct Case {
+        bool offline, syncing, broken;
+        size_t icons;
+    };
+    for (const Case& c : {Case{false, false, false, 0}, Case{true, false, false, 1}, Case{true, true, false, 2},
+             Case{true, true, true, 3}}) {
+        SCOPED_TRACE(c.icons);
+        Design design;
+        FakeSyncStatus sync;
+        FakeConnections connections;
+        connections.offline = c.offline;
+        sync.syncing = c.syncing;
+        if (c.broken)
+            connections.broken = {QStringLiteral("todoist")};
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(StatusIconsView::callerSpacing);
+        auto* view = new StatusIconsView(design.context, sync, connections, {}, &window);
+        row->addWidget(view);
+        auto* next = new QWidget(&window);
+        next->setFixedSize(16, 16);
+        row->addWidget(next);
+        row->addStretch(1);
+        window.resize(300, 40);
+        window.show();
+        test::spin();
+
+        EXPECT_EQ(StatusIconsView::callerSpacing, 8);
+        const std::vector<QWidget*> elements = view->elements();
+        ASSERT_EQ(elements.size(), c.icons);
+        if (c.icons == 0) {
+            EXPECT_EQ(next->x(), 0);
+            continue;
+        }
+        for (size_t i = 1; i < elements.size(); ++i)
+            EXPECT_EQ(elements[i]->geometry().left() - elements[i - 1]->geometry().right() - 1, 8) << i;
+        const QRect last(elements.back()->mapTo(&window, QPoint(0, 0)), elements.back()->size());
+        EXPECT_EQ(next->x() - last.right() - 1, 8);
+    }
 }
 
 TEST(SyncIndicatorView, StandsStillUnderReduceMotion)

@@ -1341,11 +1341,13 @@ TEST_F(DayPagePlan, EveryPillOfTheStripShowsWholeAndTheBandStartsAtItsFirstOrThe
             wendril::Records::save(db, event);
     });
     // Wide enough for every pill, then too narrow: the band scrolls the
-    // current event to its leading edge.
-    for (const int width : {2000, 900, 560}) {
-        SCOPED_TRACE(width);
+    // current event to its leading edge, clear of the 12-point leading fade
+    // when no due chip leads it.
+    for (const auto& [width, due] : {std::pair{2000, 2}, std::pair{900, 2}, std::pair{560, 2}, std::pair{2000, 0},
+             std::pair{560, 0}}) {
+        SCOPED_TRACE(testing::Message() << width << " wide, " << due << " due");
         CalendarStripView::Inputs inputs;
-        inputs.dueCount = 2;
+        inputs.dueCount = due;
         // Built before it shows, as a page builds it.
         QWidget page;
         auto* strip =
@@ -1365,6 +1367,7 @@ TEST_F(DayPagePlan, EveryPillOfTheStripShowsWholeAndTheBandStartsAtItsFirstOrThe
             EXPECT_EQ(shownFrom, 0);
         } else {
             EXPECT_EQ(shownFrom, strip->pills()[1]->x()) << "the standup at the band's leading edge";
+            EXPECT_EQ(strip->pills()[1]->mapTo(band, QPoint(0, 0)).x(), due >= 1 ? 0 : 12);
             EXPECT_GE(band->widget()->width() - shownFrom, band->viewport()->width()) << "room to scroll the last pill in";
         }
         EXPECT_EQ(strip->pills()[0]->timeText(), "All day");

@@ -79,7 +79,7 @@ protected:
         QTest::mouseClick(toolbar.header()->titleElement(), Qt::LeftButton);
         if (!toolbar.header()->isCalendarOpen())
             return nullptr;
-        return qobject_cast<pickers::SharedCalendarView*>(toolbar.header()->calendarPopover()->content());
+        return toolbar.header()->monthCalendar();
     }
     void SetUp() override
     {
@@ -967,6 +967,36 @@ TEST_F(DayPage, TheTitlesMonthCalendarHasTheCalendarsOwnSize)
     EXPECT_EQ(month->size(), QSize(SharedCalendarView::preferredWidth,
                                   SharedCalendarView::headerHeight + SharedCalendarView::gridHeight));
     EXPECT_GE((month->width() - 2 * SharedCalendarView::inset) / 7, SharedCalendarView::rowHeight);
+
+    // In the popover's fixed 320 by 380 frame, whole, on bgPrimary.
+    const design::Popover* popover = toolbar.header()->calendarPopover();
+    EXPECT_EQ(popover->content()->size(), QSize(320, 380));
+    const QRect inFrame(month->mapTo(popover->content(), QPoint(0, 0)), month->size());
+    EXPECT_TRUE(popover->content()->rect().contains(inFrame)) << inFrame.x() << "," << inFrame.y();
+    EXPECT_EQ(popover->fill(), design.context.color(design.context.palette().bgPrimary));
+}
+
+// While the first download runs, the slot holds a quiet 32-point row at its
+// leading edge: the spinner first, then "Getting your tasks…" centred on it.
+TEST_F(DayPage, TheDayOneSlotWaitsOnALeadingRow)
+{
+    DayOneSlotView slot(state->integrationManager(), state->settling(), clock, design.context,
+        TodayHeader::DayOne::Slot::waiting());
+    slot.resize(600, 200);
+    slot.show();
+    settle();
+    auto* line = slot.findChild<QWidget*>(QStringLiteral("DayOneWaitingLine"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->height(), 32);
+    EXPECT_EQ(line->x(), FirstPageLine::ruleInset) << "under the lines' titles";
+    auto* spinner = line->findChild<design::Spinner*>();
+    auto* text = line->findChild<design::ElidedLabel*>();
+    ASSERT_TRUE(spinner && text);
+    EXPECT_EQ(spinner->x(), 0);
+    EXPECT_EQ(text->x(), spinner->geometry().right() + 1 + 8);
+    EXPECT_EQ(text->text(), EmptyStateCopy::gettingTasks);
+    EXPECT_NEAR(text->geometry().center().y(), line->height() / 2.0, 1);
+    EXPECT_NEAR(spinner->geometry().center().y(), line->height() / 2.0, 1);
 }
 
 TEST_F(DayPage, TheDayOneSlotAsksWhereTasksLiveAndCountsTheImport)
@@ -1042,6 +1072,39 @@ TEST_F(DayPage, AFilledLineShowsItsMarkerChipsAfterTheTitle)
     EXPECT_EQ(rows::chipLabel(line->markerChips()[0]), "#call");
 }
 
+// A filled line's items stand 12 apart: the title, its chips, then at least
+// 32 before the tag or the remove button, whichever comes first.
+TEST_F(DayPage, AFilledLinesItemsKeepTheirGaps)
+{
+    struct Case {
+        const char* title;
+        bool tagged;
+        bool fits;
+    };
+    for (const Case& c : {Case{"Call the bank #call", false, true}, Case{"Call the bank #call", true, true},
+             Case{"Call the bank about the mortgage and the overdraft and the card #call", true, false}}) {
+        SCOPED_TRACE(c.title);
+        FirstPageLine line(window::firstPageLineSources(*state), design.context, 1, std::nullopt);
+        line.resize(420, 48);
+        line.show();
+        line.setTask(task("g", c.title), true);
+        if (c.tagged)
+            line.setTag(TodayHeader::Tag::due());
+        line.grab();
+        ASSERT_EQ(line.chipRects().size(), 1u);
+        const QRectF chip = line.chipRects().front();
+        const int title = QFontMetrics(design::DSFont::lineTitle()).horizontalAdvance(line.shownTitle());
+        if (c.fits) {
+            EXPECT_EQ(chip.left(), FirstPageLine::ruleInset + title + 12);
+        }
+        const int next = c.tagged ? line.tagView()->x() : line.removeButton()->x();
+        EXPECT_GE(next - chip.right(), 32);
+        if (c.tagged) {
+            EXPECT_EQ(line.tagView()->geometry().right() + 1 + 12, line.removeButton()->x());
+        }
+    }
+}
+
 // A filled line says why its task is there with the suggestion rows' own
 // tag: a task due by the day's end wears the red "Due" chip.
 TEST_F(DayPage, AFilledLineWearsTheSuggestionTagOfItsTask)
@@ -1063,7 +1126,7 @@ TEST_F(DayPage, AFilledLineWearsTheSuggestionTagOfItsTask)
     EXPECT_EQ(tag->tag(), TodayHeader::Tag::due());
     EXPECT_EQ(tag->size(), tag->sizeHint()) << "the tag keeps its natural width";
     // Between the title and the remove button, inside the line.
-    EXPECT_EQ(tag->geometry().right() + 1 + 8, lines->line(0)->removeButton()->x());
+    EXPECT_EQ(tag->geometry().right() + 1 + 12, lines->line(0)->removeButton()->x());
     EXPECT_GT(tag->x(), 40);
 
     EXPECT_FALSE(lines->line(1)->tagView()) << "a task on the page for no reason of its own has no tag";

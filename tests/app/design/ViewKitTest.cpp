@@ -113,6 +113,15 @@ TEST(ViewKit, PayloadsKeepTasksPillarsAndProjectsApart)
     empty.setData(DragPayloads::pillarType, R"({"id":""})");
     EXPECT_FALSE(DragPayloads::pillarId(&empty));
 
+    // One key each, named after its kind; an object under the older "id"
+    // still reads.
+    EXPECT_EQ(pillar->data(DragPayloads::pillarType), R"({"folderId":"f-1"})");
+    EXPECT_EQ(project->data(DragPayloads::projectType), R"({"projectId":"p-1"})");
+    EXPECT_EQ(pillar->formats(), QStringList{DragPayloads::pillarType});
+    QMimeData older;
+    older.setData(DragPayloads::projectType, R"({"id":"p-9"})");
+    EXPECT_EQ(DragPayloads::projectId(&older), "p-9");
+
 }
 
 TEST(ViewKit, ATaskDragShowsItsTitleOnAScaledFadedPlate)

@@ -30,6 +30,28 @@ WendrilTask note(const QString& id)
     return t;
 }
 
+// Under the pointer a batch button draws the icon buttons' wash, a rounded
+// 28-point square behind its icon; at rest nothing is drawn there.
+TEST_F(BatchPanelTest, AHoveredButtonWearsTheIconButtonWash)
+{
+    insert(task("a"), task("b"));
+    showBatch({"a", "b"});
+    QAbstractButton* move = batch->button("Move...");
+    ASSERT_TRUE(move);
+    // Inside the wash, left of the 20-point icon frame that starts at 16.
+    const QPoint inWash(14, move->height() / 2);
+    const QPoint pastWash(60, 2);
+    QTest::mouseMove(window.get(), QPoint(400, 630));
+    spin(200);
+    const QImage resting = move->grab().toImage();
+    QTest::mouseMove(move, QPoint(move->width() / 2, move->height() / 2));
+    spin(200);
+    const QImage hovered = move->grab().toImage();
+    EXPECT_NE(hovered.pixelColor(inWash), resting.pixelColor(inWash));
+    EXPECT_EQ(hovered.pixelColor(pastWash), resting.pixelColor(pastWash)) << "the row itself has no fill";
+    QCursor::setPos(QPoint(5000, 5000));
+}
+
 TEST_F(BatchPanelTest, ButtonsFollowWhatIsSelected)
 {
     insert(task("a"), task("b"), note("n1"), note("n2"));
@@ -179,6 +201,33 @@ TEST_F(BatchPanelTest, MovePickerOffersOnlyPlacesThatTakeATask)
     EXPECT_TRUE(titles.contains("Garden"));
     EXPECT_TRUE(titles.contains("Home"));
     EXPECT_FALSE(titles.contains("Todoist list")) << "a Linear issue never goes into a Todoist list";
+
+    // A project's symbol stands where a pillar's does; only its title sits
+    // 8 points further in.
+    const auto symbolAndTitleLeft = [](QAbstractButton* row) {
+        const QImage image = row->grab().toImage();
+        const QColor ground = image.pixelColor(image.width() - 1, 0);
+        std::vector<bool> ink(size_t(image.width()), false);
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixelColor(x, y) != ground)
+                    ink[size_t(x)] = true;
+        int symbol = 0;
+        while (symbol < image.width() && !ink[size_t(symbol)])
+            ++symbol;
+        // The title begins after the first run of four blank columns.
+        int x = symbol, blank = 0;
+        while (x < image.width() && blank < 4)
+            blank = ink[size_t(x++)] ? 0 : blank + 1;
+        while (x < image.width() && !ink[size_t(x)])
+            ++x;
+        return std::pair{symbol, x};
+    };
+    const auto [pillarSymbol, pillarTitle] = symbolAndTitleLeft(picker.row("Home"));
+    const auto [projectSymbol, projectTitle] = symbolAndTitleLeft(picker.row("Garden"));
+    EXPECT_NEAR(projectSymbol, pillarSymbol, 2);
+    EXPECT_NEAR(projectTitle - pillarTitle, 8, 2);
+
     picker.row("Garden")->click();
     EXPECT_EQ(moved, 1);
     EXPECT_EQ(stored("a")->parentableId, "pr-own");

@@ -119,6 +119,33 @@ TEST_F(DetailPanelTest, TheCheckboxCompletesWithTheCompletionSound)
     EXPECT_EQ(sounds, 1) << "the panel's completion is played once, through the state";
 }
 
+// A checked box glows in the accent all round, also standing alone in the
+// title row; the box itself stays where the unchecked one stands.
+TEST_F(DetailPanelTest, TheTitlesCheckedBoxGlowsWhole)
+{
+    insert(task("open", "Water the plants"), completed(task("done", "Pay the rent"), utc(2026, 3, 9, 9, 0, 0)));
+    const auto look = [&](const char* id) {
+        show(id);
+        design::test::spin(50);
+        rows::CheckboxView* box = panel->findChild<rows::CheckboxView*>();
+        EXPECT_TRUE(box);
+        if (!box)
+            return std::tuple<QRect, QColor, QColor>{};
+        const QRect square(box->mapTo(panel, box->boxRect().topLeft()), box->boxRect().size());
+        const QImage image = panel->grab().toImage();
+        const int ratio = int(image.devicePixelRatio());
+        const QPoint left(square.left() - 2, square.center().y());
+        const QPoint above(square.center().x(), square.top() - 2);
+        return std::tuple{square, image.pixelColor(left * ratio), image.pixelColor(above * ratio)};
+    };
+    const auto [openSquare, openLeft, openAbove] = look("open");
+    const auto [doneSquare, doneLeft, doneAbove] = look("done");
+    EXPECT_EQ(doneSquare, openSquare);
+    EXPECT_EQ(doneSquare.size(), QSize(16, 16));
+    EXPECT_NE(doneLeft, openLeft) << "the glow beside the box";
+    EXPECT_NE(doneAbove, openAbove) << "the glow above the box";
+}
+
 TEST_F(DetailPanelTest, RowsShowValuesAndClearWhileHovered)
 {
     WendrilTask t = task("t", "Taxes");
@@ -535,6 +562,60 @@ TEST_F(DetailPanelTest, ShiftTabPicksTheHighlightedMarker)
     EXPECT_EQ(panel->titleField()->toPlainText(), "Ask @" + first + " ");
     EXPECT_TRUE(panel->titleField()->hasFocus());
     EXPECT_FALSE(panel->markers()->autocomplete().isOpen());
+}
+
+// The goal badge takes the row's room up to its end, less the clear button
+// only while that shows; a narrow badge is cut at its tail, never dropped.
+TEST(PropertyRowButtonBadge, TheBadgeLeavesRoomForTheClearButtonOnlyWhileItShows)
+{
+    design::test::Design design;
+    for (const bool clearable : {false, true}) {
+        for (const int extra : {40, 10, -1000}) {
+            SCOPED_TRACE(testing::Message() << (clearable ? "clearable, " : "") << extra);
+            QWidget window;
+            auto* row = new PropertyRowButton(design.context,
+                {QStringLiteral("folder"), {}, QStringLiteral("Move"), QStringLiteral("Home"), {}, true,
+                    QStringLiteral("Ship the beta"), [] {}, clearable ? std::function<void()>([] {}) : nullptr},
+                &window);
+            row->setGeometry(0, 0, 400, PropertyRowButton::rowHeight);
+            window.resize(420, 60);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            QWidget* badge = row->goalBadge();
+            ASSERT_TRUE(badge);
+            const int start = badge->x();
+            const int natural = badge->sizeHint().width();
+            // Whole with room to spare, whole until the clear button shows,
+            // or a stub of 12 points.
+            const int width = extra > 0 ? start + natural + 4 + extra : start + 4 + 12;
+            row->resize(width, PropertyRowButton::rowHeight);
+            for (const bool hovered : {true, false}) {
+                QTest::mouseMove(&window, hovered ? QPoint(width / 2, 16) : QPoint(width / 2, 50));
+                ASSERT_EQ(row->isHovered(), hovered);
+                const int end = width - 4 - (clearable && hovered ? 20 : 0);
+                const int expected = std::max(0, std::min(natural, end - start));
+                EXPECT_EQ(badge->width(), expected) << (hovered ? "hovered" : "resting");
+                EXPECT_EQ(badge->isVisible(), expected > 0);
+            }
+        }
+    }
+    QCursor::setPos(QPoint(5000, 5000));
+}
+
+// The add chip takes clicks on its capsule, not in the corners around it.
+TEST(PropertyAddChipHit, OnlyTheCapsuleTakesTheClick)
+{
+    design::test::Design design;
+    int added = 0;
+    PropertyAddChip chip(design.context, QStringLiteral("flag"), QStringLiteral("Deadline"), [&added] { ++added; });
+    chip.resize(chip.sizeHint());
+    chip.show();
+    QTest::mouseClick(&chip, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseClick(&chip, Qt::LeftButton, {}, QPoint(chip.width() - 2, chip.height() - 2));
+    EXPECT_EQ(added, 0) << "a corner outside the capsule";
+    QTest::mouseClick(&chip, Qt::LeftButton, {}, QPoint(chip.width() / 2, chip.height() / 2));
+    QTest::mouseClick(&chip, Qt::LeftButton, {}, QPoint(chip.height() / 2, 1));
+    EXPECT_EQ(added, 2);
 }
 
 TEST_F(DetailPanelTest, AChipOpensItsPickerAndBecomesARow)

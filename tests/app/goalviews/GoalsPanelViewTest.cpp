@@ -3,9 +3,11 @@
 
 #include "app/goalviews/GoalsFixture.h"
 #include "assistant/SystemPromptCache.h"
+#include "design/Controls.h"
 #include "design/EmptyStateViews.h"
 #include "goals/GoalProgress.h"
 #include "goals/GoalReviewSchedule.h"
+#include "goalviews/GoalRowView.h"
 #include "goalviews/GoalWeekDotsView.h"
 #include "menus/MenuItems.h"
 #include "models/Goal.h"
@@ -83,6 +85,27 @@ TEST_F(GoalsPanel, AnEmptyPanelLeadsToTheFirstGoal)
     EXPECT_EQ(created.year, 2026);
     EXPECT_FALSE(created.isFocus);
     EXPECT_EQ(created.folderId, std::nullopt);
+}
+
+// The header's row stands at the top of its 48-point bar; each section's
+// title sits on the bottom edge of its 32-point box.
+TEST_F(GoalsPanel, TheHeaderRowIsAtTheTopAndSectionTitlesAtTheBottomOfTheirBoxes)
+{
+    insertFullYear();
+    const auto panel = open();
+    QWidget* close = panel->closeButton();
+    EXPECT_EQ(close->y(), 0);
+    EXPECT_EQ(close->parentWidget()->height(), 48);
+    const QList<design::SectionHeader*> titles = panel->findChildren<design::SectionHeader*>();
+    ASSERT_GE(titles.size(), 2);
+    for (const design::SectionHeader* title : titles) {
+        SCOPED_TRACE(title->accessibleName().toStdString());
+        const QWidget* box = title->parentWidget();
+        EXPECT_EQ(box->height(), 32);
+        EXPECT_EQ(title->geometry().bottom(), box->height() - 1) << "the text's line ends at the box's bottom";
+        EXPECT_EQ(title->height(), QFontMetrics(title->font()).height());
+        EXPECT_EQ(title->x(), 4);
+    }
 }
 
 TEST_F(GoalsPanel, EscapeOrABlankTitleAddsNothing)
@@ -301,6 +324,51 @@ TEST_F(GoalsPanel, TheFooterSaysWhenTheReviewIsAndStartsIt)
     const GoalReviewViewModel* review = state->reviews().goalReview();
     QTest::mouseClick(panel->startReviewButton(), Qt::LeftButton);
     EXPECT_EQ(state->reviews().goalReview(), review) << "one review at a time";
+}
+
+// A goal row's pillar name, and a closed goal's "Done" or "Dropped", stand on
+// the first baseline of the title beside them, also when the title wraps.
+TEST(GoalRow, TheTrailingTextSitsOnTheTitlesFirstBaseline)
+{
+    design::test::Design design;
+    const auto baseline = [](const design::ElidedLabel* label, const QWidget* row) {
+        // As the label draws it: one line centred in its height, several
+        // from its top.
+        const QFontMetricsF metrics(label->font());
+        const bool oneLine = label->shownLines().size() == 1;
+        return label->mapTo(row, QPoint(0, 0)).y() + (oneLine ? (label->height() - metrics.height()) / 2 : 0)
+            + metrics.ascent();
+    };
+    struct Case {
+        GoalStatus status;
+        const char* title;
+        const char* trailing;
+    };
+    for (const Case& c : {Case{GoalStatus::Open, "Run a marathon", "Health"},
+             Case{GoalStatus::Open, "Run a marathon in under four hours after a winter of early training", "Health"},
+             Case{GoalStatus::Done, "Read 12 books", "Done"}, Case{GoalStatus::Dropped, "Learn Spanish", "Dropped"}}) {
+        SCOPED_TRACE(c.title);
+        GoalRowView::Input input;
+        input.goal = goal(QStringLiteral("g"), c.status);
+        input.goal.description = QString::fromUtf8(c.title);
+        input.style = c.status == GoalStatus::Open ? GoalRowView::Style::Open : GoalRowView::Style::Closed;
+        if (c.status == GoalStatus::Open)
+            input.pillarName = QStringLiteral("Health");
+        GoalRowView row(design.context, input);
+        row.resize(320, row.heightForWidth(320) > 0 ? row.heightForWidth(320) : row.sizeHint().height());
+        row.show();
+        design::test::spin(10);
+        const design::ElidedLabel* title = nullptr;
+        const design::ElidedLabel* trailing = nullptr;
+        for (const design::ElidedLabel* label : row.findChildren<design::ElidedLabel*>()) {
+            if (label->text() == input.goal.description)
+                title = label;
+            if (label->text() == QString::fromUtf8(c.trailing))
+                trailing = label;
+        }
+        ASSERT_TRUE(title && trailing);
+        EXPECT_NEAR(baseline(trailing, &row), baseline(title, &row), 1);
+    }
 }
 
 TEST(GoalWeekDots, TheTooltipNamesWhatMovedTheGoal)

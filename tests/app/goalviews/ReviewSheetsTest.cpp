@@ -8,6 +8,8 @@
 #include "database/DatabaseManager.h"
 #include "design/AccessibilityActions.h"
 #include "design/Controls.h"
+#include "design/DesignTokens.h"
+#include "design/EmptyStateViews.h"
 #include "goals/GoalQueries.h"
 #include "goals/HalfYearReview.h"
 #include "models/AIMessage.h"
@@ -121,6 +123,25 @@ TEST_F(GoalReviewSheetTest, StepsKeepTheirAnswersAcrossClosingAndStartingAgain)
     press(sheet.get(), Qt::Key_Return);
     ASSERT_TRUE(until([&] { return sheet->nextStepFields().size() == 1; }));
     EXPECT_EQ(sheet->emptyLineText(), QString());
+    press(sheet.get(), Qt::Key_Escape);
+}
+
+// A next step's goal title is shown whole, on as many lines as it takes.
+TEST_F(GoalReviewSheetTest, ANextStepsGoalTitleWrapsWhole)
+{
+    const QString title = QStringLiteral("Run a marathon in under four hours, training three mornings a week through "
+                                         "the winter and two long runs a month in the spring");
+    insert(yearGoal("run", title, true, 1));
+    auto sheet = start();
+    press(sheet.get(), Qt::Key_Return);
+    press(sheet.get(), Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return sheet->nextStepFields().size() == 1; }));
+    auto* label = sheet->nextStepFields()[0]->parentWidget()->findChild<design::ElidedLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), title);
+    const int twoLines = 2 * QFontMetrics(design::DSFont::smMedium()).lineSpacing();
+    EXPECT_TRUE(until([&] { return label->height() >= twoLines; })) << label->height() << " high, " << label->width() << " wide";
+    EXPECT_FALSE(label->isTruncated());
     press(sheet.get(), Qt::Key_Escape);
 }
 
@@ -291,7 +312,7 @@ TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
     EXPECT_EQ(sheet->blockTitles().contains(QStringLiteral("Big 3")), week->showsBig3());
     EXPECT_TRUE(sheet->pillarRowNames().contains(QStringLiteral("No pillar")));
     // One card: a hairline all round, the buttons inside it above its lower
-    // edge, on the footer's fill under a rule of their own.
+    // edge, on the footer's fill.
     {
         const QImage card = sheet->grab().toImage();
         const auto& palette = design.context.palette();
@@ -391,6 +412,71 @@ TEST_F(WeeklyReviewSheetTest, TheWeeksBlocksAndItsWaysOut)
     EXPECT_EQ(state->settling().lastWeeklyReviewDate, QStringLiteral("2026-03-10"));
     EXPECT_FALSE(alive && alive->isVisible());
     delete alive.data();
+}
+
+// An empty week shows the kit's placeholder; a week with a Big 3 shows its
+// receipt, the count and its total on one baseline. The footer stands on its
+// own fill with no rule above it.
+TEST_F(WeeklyReviewSheetTest, TheEmptyWeekTheReceiptAndTheFooter)
+{
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "an empty week" : "a week with a Big 3");
+        if (empty) {
+            // Nothing at all this week.
+            state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task")); });
+            insert(task(QStringLiteral("quiet"), QStringLiteral("Sort the shed")));
+            historyFrom(QStringLiteral("quiet"));
+        } else {
+            WendrilTask pinned = task(QStringLiteral("pinned"), QStringLiteral("Send the deck"));
+            pinned.plannedAt = utc(2026, 3, 5, 9, 0, 0);
+            pinned.sortIndexPinned = 1;
+            pinned.pinnedType = 0;  // the Big 3
+            insert(completed(pinned, utc(2026, 3, 5, 11, 0, 0)));
+            historyFrom(QStringLiteral("pinned"));
+        }
+        state->reviews().openWeeklyReview();
+        ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        auto* sheet = new goals::WeeklyReviewSheet(
+            wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context, &window);
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        QTest::qWait(1);
+        EXPECT_EQ(sheet->showsEmptyState(), empty);
+        if (empty) {
+            auto* placeholder = sheet->findChild<design::EmptyStateView*>();
+            ASSERT_TRUE(placeholder);
+            EXPECT_EQ(placeholder->state().title, QStringLiteral("Nothing planned"));
+            EXPECT_EQ(placeholder->state().symbol, QStringLiteral("moon.zzz"));
+            EXPECT_EQ(placeholder->titleLabel()->font(), design::DSFont::lgSemibold());
+        } else {
+            ASSERT_TRUE(sheet->blockTitles().contains(QStringLiteral("Big 3")));
+            const design::ElidedLabel* count = nullptr;
+            const design::ElidedLabel* total = nullptr;
+            for (const design::ElidedLabel* label : sheet->findChildren<design::ElidedLabel*>()) {
+                if (label->font() == design::DSFont::editorialNumeral())
+                    count = label;
+                if (label->text().startsWith(QStringLiteral("of ")) && label->text().endsWith(QStringLiteral(" done")))
+                    total = label;
+            }
+            ASSERT_TRUE(count && total);
+            const auto baseline = [&](const design::ElidedLabel* label) {
+                const QFontMetricsF metrics(label->font());
+                return label->mapTo(sheet, QPoint(0, 0)).y() + (label->height() - metrics.height()) / 2 + metrics.ascent();
+            };
+            EXPECT_NEAR(baseline(total), baseline(count), 1);
+        }
+        const QWidget* footer = sheet->doneButton()->parentWidget();
+        const QImage card = sheet->grab().toImage();
+        const int ratio = int(card.devicePixelRatio());
+        const QPoint above = QPoint(sheet->width() / 2, footer->mapTo(sheet, QPoint(0, 0)).y() - 1);
+        EXPECT_EQ(card.pixel(above * ratio), design.context.color(design.context.palette().bgPrimary).rgb())
+            << "no rule over the footer";
+        delete sheet;
+        state->reviews().closeWeeklyReview();
+    }
 }
 
 TEST_F(WeeklyReviewSheetTest, OverTheMainWindowItsToastsItsPastItsDayRowAndItsDone)

@@ -288,6 +288,38 @@ TEST_F(ListPickersTest, TheFocusStaysOnStopRepeatingWhenTheRuleGoes)
     EXPECT_EQ(dismissals, 0);
 }
 
+// The editor's summary takes its text's height, and its labels follow a
+// change of scheme while it is open.
+TEST_F(ListPickersTest, TheCustomEditorsTextsTakeTheirHeightAndFollowTheScheme)
+{
+    WendrilTask t = task(QStringLiteral("t1"));
+    t.plannedAt = utc(2026, 3, 12, 12, 0, 0);
+    insert(t);
+    auto picker = repeatPicker("t1");
+    picker->setShowCustomEditor(true);
+    settle();
+    QLabel* summary = picker->summaryLabel();
+    ASSERT_EQ(summary->text(), "Every day");
+    EXPECT_EQ(summary->height(), QFontMetrics(summary->font()).height()) << "one line";
+
+    auto labelColours = [&] {
+        std::vector<std::pair<QString, QColor>> colours;
+        for (QLabel* label : picker->findChildren<QLabel*>())
+            if (label->isVisible() && QStringList{"Custom", "Every", "Ends", "Every day"}.contains(label->text()))
+                colours.emplace_back(label->text(), label->palette().color(QPalette::WindowText));
+        return colours;
+    };
+    const auto light = labelColours();
+    ASSERT_EQ(light.size(), 4u);
+    design.context.setScheme(design::ColorScheme::Dark);
+    const auto dark = labelColours();
+    ASSERT_EQ(dark.size(), light.size());
+    for (size_t i = 0; i < dark.size(); ++i)
+        EXPECT_NE(dark[i].second, light[i].second) << dark[i].first.toStdString();
+    EXPECT_EQ(summary->palette().color(QPalette::WindowText), design.context.color(design.context.palette().textSecondary));
+    design.context.setScheme(design::ColorScheme::Light);
+}
+
 TEST_F(ListPickersTest, CustomRuleSummarisesAsEditedAndDoneSavesIt)
 {
     WendrilTask t = task(QStringLiteral("t1"));

@@ -25,8 +25,12 @@ TEST(Checkbox, ClickTogglesAndTheFillFollowsTheState)
     int toggles = 0;
     CheckboxView box(design.context, CheckboxState::Unchecked, [&] { ++toggles; });
     box.show();
-    EXPECT_EQ(box.size(), QSize(16, 16));
-    QTest::mouseClick(&box, Qt::LeftButton, Qt::NoModifier, QPoint(0, 0));
+    // The 16-point box with room for its 4-point glow all round.
+    EXPECT_EQ(box.boxRect(), QRect(4, 4, 16, 16));
+    EXPECT_EQ(box.size(), QSize(24, 24));
+    QTest::mouseClick(&box, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    EXPECT_EQ(toggles, 0) << "the glow's room takes no click";
+    QTest::mouseClick(&box, Qt::LeftButton, Qt::NoModifier, box.boxRect().topLeft());
     EXPECT_EQ(toggles, 1) << "a corner outside the rounded square still counts";
     EXPECT_EQ(box.fill(), 0);
     box.setState(CheckboxState::Checked);

@@ -67,6 +67,36 @@ TEST(TaskRow, ATitleOfMegabytesDrawsCutWithinTheRow)
     EXPECT_LT(accessible->text(QAccessible::Name).size(), TaskRowText::shownTitleLength + 200);
 }
 
+// The title group's items stand 3 apart; the chips and the goal mark take
+// 4 more before them.
+TEST(TaskRow, TheChipsAndTheGoalMarkStandSevenPointsAfterWhatPrecedesThem)
+{
+    struct Case {
+        const char* title;
+        bool goal;
+    };
+    for (const Case& c : {Case{"Call the bank #call", false}, Case{"Call the bank", true}, Case{"Call the bank #call @Ann", true}}) {
+        SCOPED_TRACE(c.title);
+        PlainRows rows;
+        TaskRowView::Inputs inputs;
+        inputs.task = test::task(QStringLiteral("T1"));
+        inputs.task.title = QString::fromUtf8(c.title);
+        if (c.goal)
+            inputs.focusGoalTitle = QStringLiteral("Ship the beta");
+        auto row = rows.row(std::move(inputs));
+        row->grab();
+        double before = row->titleRect().right();
+        const qsizetype chips = row->markerChips().size();
+        if (chips > 0) {
+            EXPECT_NEAR(row->chipRect(0).left() - before, 7, 0.01) << "title to chips";
+            before = row->chipRect(chips - 1).right();
+        }
+        if (c.goal) {
+            EXPECT_NEAR(row->goalRect().left() - before, 7, 0.01) << "to the goal mark";
+        }
+    }
+}
+
 TEST(TaskRowTexts, SecondLine)
 {
     const std::optional<QString> none;
@@ -395,7 +425,8 @@ TEST(TaskRow, TheOpenCheckboxBorderEasesToTheAccentUnderThePointer)
         } else {
             box = new CheckboxView(rows.design.context, CheckboxState::Unchecked, [] {}, {}, &window);
             box->move(20, 20);
-            boxArea = box->geometry();
+            // The box inside the room the view keeps for its glow.
+            boxArea = box->boxRect().translated(box->pos());
         }
         const auto amount = [&] { return c.inRow ? row->checkboxHoverAmount() : box->hover().amount(); };
         const auto animating = [&] { return c.inRow ? row->isCheckboxHoverAnimating() : box->hover().isAnimating(); };

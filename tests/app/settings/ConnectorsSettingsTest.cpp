@@ -5,6 +5,7 @@
 #include "assistant/AssistantRows.h"
 #include "database/DatabaseManager.h"
 #include "design/Controls.h"
+#include "design/DesignTokens.h"
 #include "models/MCPConnector.h"
 #include "models/MCPPermissions.h"
 #include "pemmo/AISessionManager.h"
@@ -17,6 +18,8 @@
 
 #include <QAbstractItemView>
 #include <QFile>
+#include <QLineEdit>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -136,6 +139,16 @@ protected:
     std::unique_ptr<ConnectorsSettingsSection> section;
 };
 
+// A rounded-border field: an outline round the input's fill, small text.
+void expectRoundedBorder(QLineEdit* field)
+{
+    SCOPED_TRACE(field->accessibleName().toStdString());
+    const QImage image = field->grab().toImage();
+    const int middle = image.height() / 2;
+    EXPECT_NE(image.pixelColor(0, middle), image.pixelColor(3, middle)) << "an edge of its own";
+    EXPECT_EQ(field->font(), design::DSFont::smRegular());
+}
+
 TEST_F(ConnectorsSettingsTest, CatalogEntriesAreAddedOrConfiguredWithSecretsInTheKeychain)
 {
     open();
@@ -169,6 +182,8 @@ TEST_F(ConnectorsSettingsTest, CatalogEntriesAreAddedOrConfiguredWithSecretsInTh
     QLineEdit* token = keyed->envFields.at("API_TOKEN");
     EXPECT_EQ(token->echoMode(), QLineEdit::Password);
     EXPECT_EQ(token->accessibleName(), "API_TOKEN value");
+    for (QLineEdit* field : {workspace, token})
+        expectRoundedBorder(field);
     QTest::keyClicks(workspace, QStringLiteral("  team-one "));
     QTest::keyClicks(token, QStringLiteral("   "));
     EXPECT_FALSE(keyed->connect->isEnabled()) << "blanks are no value";
@@ -220,8 +235,21 @@ TEST_F(ConnectorsSettingsTest, TheCustomFormValidatesTestsThroughARealClientAndS
     EXPECT_EQ(section->customForm()->toggleButton()->text(), "Add Custom Connector");
     EXPECT_EQ(section->customForm()->toggleButton()->symbol(), "plus");
     EXPECT_TRUE(symbolDrawn(section->customForm()->toggleButton(), 12));
+    {
+        // 4 points above the add button, after the section's 16 of spacing.
+        QWidget* catalog = section->catalogList();
+        const int above = catalog->mapTo(section.get(), QPoint(0, catalog->height())).y();
+        const int toggle = section->customForm()->toggleButton()->mapTo(section.get(), QPoint(0, 0)).y();
+        EXPECT_EQ(toggle - above, 16 + 4) << "form " << section->customForm()->height() << " at "
+                                          << section->customForm()->y() << ", toggle at " << toggle;
+    }
     QTest::mouseClick(section->customForm()->toggleButton(), Qt::LeftButton);
     ASSERT_TRUE(section->customForm()->card()->isVisible());
+    design::test::spin(400);
+    // Rounded-border fields: an outline round the input's fill.
+    for (QLineEdit* field : {section->customForm()->nameField(), section->customForm()->commandField(),
+             section->customForm()->argsField(), section->customForm()->envList()->rows().at(0).key})
+        expectRoundedBorder(field);
     EXPECT_EQ(section->customForm()->toggleButton()->accessibleName(), "Cancel custom connector");
     EXPECT_EQ(section->customForm()->toggleButton()->text(), "Cancel");
     EXPECT_EQ(section->customForm()->toggleButton()->symbol(), "minus");
@@ -245,6 +273,14 @@ TEST_F(ConnectorsSettingsTest, TheCustomFormValidatesTestsThroughARealClientAndS
     QTest::mouseClick(section->customForm()->testButton(), Qt::LeftButton);
     EXPECT_FALSE(section->customForm()->testButton()->isEnabled());
     EXPECT_EQ(section->customForm()->testButton()->text(), "Testing...");
+    {
+        // The spinner turns inside the button, before its text.
+        auto* spinner = section->customForm()->testButton()->findChild<design::Spinner*>();
+        ASSERT_TRUE(spinner);
+        EXPECT_TRUE(spinner->isVisible());
+        EXPECT_TRUE(section->customForm()->testButton()->rect().contains(spinner->geometry()));
+        EXPECT_NEAR(spinner->geometry().center().y(), section->customForm()->testButton()->rect().center().y(), 1);
+    }
     ASSERT_TRUE(waitFor([&] { return !section->customForm()->isTestingConnection(); }));
     ASSERT_TRUE(section->customForm()->testResult());
     EXPECT_TRUE(section->customForm()->testResult()->startsWith("Error: ")) << section->customForm()->testResult()->toStdString();
@@ -257,9 +293,9 @@ TEST_F(ConnectorsSettingsTest, TheCustomFormValidatesTestsThroughARealClientAndS
     section->customForm()->argsField()->setText(pasted);
     section->customForm()->argsField()->textEdited(pasted);
     EXPECT_EQ(section->customForm()->arguments(), (QStringList{threeToolServer(), "--require\tX", "SECRET"}));
-    // The exact program and arguments, as started (no shell).
-    EXPECT_EQ(section->customForm()->commandPreview()->text(),
-        "Runs: " + node() + " " + threeToolServer() + " \"--require\\tX\" SECRET");
+    // No line under the arguments restates them.
+    for (const QLabel* label : section->customForm()->findChildren<QLabel*>())
+        EXPECT_FALSE(label->isVisible() && label->text().startsWith(QStringLiteral("Runs:"))) << label->text().toStdString();
     section->customForm()->argsField()->clear();
     QTest::keyClicks(section->customForm()->argsField(), threeToolServer() + " --require SECRET");
     QTest::keyClicks(section->customForm()->envList()->rows().at(0).key, QStringLiteral("SECRET"));

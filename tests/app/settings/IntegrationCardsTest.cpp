@@ -7,6 +7,8 @@
 #include "support/FrameAnimationDriver.h"
 #include "viewlogic/ToastManager.h"
 
+#include "design/DesignTokens.h"
+
 #include <QDir>
 #include <QEnterEvent>
 #include <QGuiApplication>
@@ -98,6 +100,56 @@ TEST_F(IntegrationCards, EachCardDrawsTheStateOfItsProvidersFirstSession)
 // Under the pointer a connected card's fill warms, its icon gives way to the
 // remove mark and its check leaves, all eased over a tenth of a second; with
 // motion reduced at once.
+// The logos are one-colour marks: the TickTick and Linear ones invert in the
+// dark scheme as the table says; a long name shrinks to 0.8 of its size
+// before it is cut; the badge stands in the tile's top trailing corner,
+// moved 4 right and 4 up.
+TEST_F(IntegrationCards, LogosNamesAndBadgeAsTheTileDrawsThem)
+{
+    const auto& palette = design.context.palette();
+    const QColor lightInk = design.context.color(palette.textPrimary.in(false));
+    const QColor inverted = QColor::fromRgbF(1 - lightInk.redF(), 1 - lightInk.greenF(), 1 - lightInk.blueF(), lightInk.alphaF());
+    for (const auto& [provider, inverts] : {std::pair{"ticktick", true}, std::pair{"linear", true},
+             std::pair{"todoist", false}, std::pair{"things", false}, std::pair{"trello", false},
+             std::pair{"google_calendar", false}}) {
+        SCOPED_TRACE(provider);
+        IntegrationCardView* tile = card(QString::fromLatin1(provider));
+        EXPECT_EQ(tile->info().invertInDarkMode, inverts);
+        design.context.setScheme(design::ColorScheme::Light);
+        EXPECT_EQ(tile->logoColor(), lightInk);
+        design.context.setScheme(design::ColorScheme::Dark);
+        EXPECT_EQ(tile->logoColor(), inverts ? inverted : design.context.color(palette.textPrimary));
+    }
+    design.context.setScheme(design::ColorScheme::Light);
+
+    IntegrationCardView* google = card("google_calendar");
+    const double whole = QFontMetricsF(design::DSFont::smMedium()).horizontalAdvance(QStringLiteral("Google Calendar"));
+    const double size = design::DSFont::smMedium().pixelSize();
+    struct Case {
+        double width;
+        bool whole;
+        double smallest, largest;
+    };
+    for (const Case& c : {Case{whole + 10, true, size, size}, Case{whole * 0.9, true, size * 0.8, size * 0.9},
+             Case{whole * 0.5, false, size * 0.8 - 1, size * 0.8}}) {
+        SCOPED_TRACE(c.width);
+        const auto [font, text] = google->nameLine(c.width);
+        EXPECT_GE(font.pixelSize(), c.smallest);
+        EXPECT_LE(font.pixelSize(), c.largest);
+        EXPECT_EQ(text == QStringLiteral("Google Calendar"), c.whole);
+        EXPECT_LE(QFontMetricsF(font).horizontalAdvance(text), c.width);
+    }
+
+    EXPECT_EQ(IntegrationCardView::badgeCircle(120), QRectF(120 - 22 + 4, -4, 22, 22));
+    showSessions({session("t", "todoist", "active")});
+    IntegrationCardView* todoist = card("todoist");
+    ASSERT_EQ(todoist->badgeSymbol(), "checkmark.circle.fill");
+    const QImage tile = todoist->cardButton()->grab().toImage();
+    const int right = tile.width() - 1;
+    EXPECT_EQ(tile.pixelColor(right - 16, 8), design.context.color(palette.bgTertiary)) << "the circle";
+    EXPECT_NE(tile.pixelColor(right - 20, 8), design.context.color(palette.bgTertiary)) << "clear of the circle";
+}
+
 TEST_F(IntegrationCards, TheHoverEasesInAndOut)
 {
     showSessions({session("t", "todoist", "connected")});

@@ -7,6 +7,8 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/state/AppStateFixture.h"
+#include "api/KeychainHelper.h"
+#include "design/Controls.h"
 #include "database/DatabaseManager.h"
 #include "design/DesignTokens.h"
 #include "goals/GoalReviewSchedule.h"
@@ -147,6 +149,30 @@ TEST_F(SettingsViewTest, OpensAtTheLastSectionAndTheSidebarFollowsClicksRequests
     EXPECT_FALSE(view->sidebar()->row("general")->isSelected());
     EXPECT_TRUE(accessibleState("pillarsGoals").selected);
     EXPECT_FALSE(accessibleState("account").selected);
+}
+
+// The first section starts 28 points below the page's top. The mark follows
+// what moves the sections under a still scroll bar: a section above growing
+// pushes the one under the mark down, and the mark moves with it.
+TEST_F(SettingsViewTest, TheFirstSectionStartsLowAndTheMarkFollowsASectionGrowing)
+{
+    open();
+    EXPECT_EQ(view->group("general")->mapTo(view->page()->widget(), QPoint()).y(), 28);
+    design::test::spin(SettingsView::scrollHoldMilliseconds + 50);
+    QScrollBar* bar = view->page()->verticalScrollBar();
+    const int integrationsTop = view->group("integrations")->mapTo(view->page()->widget(), QPoint()).y();
+    // The integrations' top just above the line where a section counts as shown.
+    bar->setValue(integrationsTop - SettingsView::trackingLine + 4);
+    ASSERT_EQ(view->selectedSection(), "integrations");
+    const int value = bar->value();
+    for (int i = 1; i <= 4; ++i)
+        insert(pillar(QStringLiteral("grow%1").arg(i), QStringLiteral("Pillar %1").arg(i), 10 + i));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return view->group("integrations")->mapTo(view->page()->viewport(), QPoint()).y() > SettingsView::trackingLine;
+    }, 5000));
+    ASSERT_EQ(bar->value(), value) << "no scroll moved it";
+    EXPECT_TRUE(processEventsUntil([&] { return view->selectedSection() == QLatin1String("pillarsGoals"); }, 2000));
+    EXPECT_TRUE(view->sidebar()->row("pillarsGoals")->isSelected());
 }
 
 // A sidebar click holds the mark on the clicked section while the page
@@ -512,6 +538,26 @@ TEST_F(SettingsViewTest, TheConsentSwitchReportsEachChangeButNotTheOpening)
     EXPECT_EQ(preferences.value(AnalyticsConsent::storageKey), QVariant(true));
     EXPECT_EQ(preferences.value("crashReporter.lastSeenDate").isValid(), true);
     EXPECT_EQ(share->accessibleName(), "Share usage and crash reports");
+}
+
+// A long address is shortened in the middle: its start and its domain stay.
+TEST_F(SettingsViewTest, ALongEmailIsShortenedInTheMiddle)
+{
+    const QString address = QStringLiteral("alexandra.konstantinopoulou.the.second@example-company.co.uk");
+    KeychainHelper::saveEmail(address);
+    open();
+    design::ElidedLabel* email = view->accountSection()->emailLabel();
+    ASSERT_TRUE(view->accountSection()->emailRow()->isVisible());
+    EXPECT_EQ(email->text(), address);
+    view->resize(560, 640);
+    design::test::spin(30);
+    ASSERT_TRUE(email->isTruncated()) << "the row is too narrow for it";
+    ASSERT_EQ(email->shownLines().size(), 1);
+    const QString shown = email->shownLines().front();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("alex"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(".co.uk"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_LE(email->geometry().right(), email->parentWidget()->width()) << "inside its row";
 }
 
 TEST_F(SettingsViewTest, AboutShowsTheVersionAndOpensTheWebSiteAndTheDeleteMail)

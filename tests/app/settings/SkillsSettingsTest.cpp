@@ -1,9 +1,11 @@
 #include "settings/SkillsSettingsSection.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
 #include "assistant/SkillLoader.h"
 #include "design/Controls.h"
+#include "menus/MenuItems.h"
 #include "pemmo/AISessionManager.h"
 #include "support/FrameAnimationDriver.h"
 
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
@@ -182,6 +185,28 @@ TEST_F(SkillsSettingsTest, AListOpensUnderAFade)
     }
 }
 
+// "Add folder" wears the plus symbol; a long folder path keeps its start and
+// its end and is shortened in the middle.
+TEST_F(SkillsSettingsTest, TheAddButtonsSymbolAndALongPathShortenedInTheMiddle)
+{
+    open();
+    EXPECT_EQ(section->addFolderButton()->text(), "Add folder");
+    EXPECT_EQ(section->addFolderButton()->symbol(), "plus");
+    const QString deep = elsewhere.filePath(
+        QStringLiteral("a-rather-long-folder-of-projects/with-several-levels/below-it-all/and-more-levels/skills-at-last"));
+    writeSkill(deep, "deep.md", "Deep", "Far down");
+    chosenFolder = deep;
+    QTest::mouseClick(section->addFolderButton(), Qt::LeftButton);
+    ASSERT_TRUE(section->sourceRow(deep));
+    design::ElidedLabel* path = section->sourceRow(deep)->path;
+    design::test::spin(20);
+    ASSERT_TRUE(path->isTruncated());
+    const QString shown = path->shownLines().value(0);
+    EXPECT_TRUE(shown.startsWith(deep.left(4))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("skills-at-last"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+}
+
 TEST_F(SkillsSettingsTest, OwnFoldersAreAddedLastOnceAndRemovedThroughTheRowMenu)
 {
     open();
@@ -209,6 +234,22 @@ TEST_F(SkillsSettingsTest, OwnFoldersAreAddedLastOnceAndRemovedThroughTheRowMenu
 
     ASSERT_TRUE(section->sourceRow(ownFolder())->remove);
     EXPECT_EQ(section->sourceRow(ownFolder())->remove->text(), "Remove Folder");
+    {
+        // The row's menu: the one destructive item, with the trash symbol.
+        menuclicks::rightClick(section->sourceRow(ownFolder())->row);
+        QMenu* menu = menuclicks::openMenu();
+        ASSERT_TRUE(menu);
+        ASSERT_EQ(menuclicks::itemPaths(menu), QStringList{"Remove Folder"});
+        QAction* remove = menu->actions().front();
+        EXPECT_TRUE(remove->property(menus::MenuItems::destructiveProperty).toBool());
+        EXPECT_FALSE(remove->icon().isNull());
+        EXPECT_EQ(menuclicks::drawnSymbol(remove),
+            menuclicks::symbolImage(QStringLiteral("trash"), design.context.color(design.context.palette().dangerText),
+                menu->devicePixelRatioF()));
+        menu->close();
+        menuclicks::rightClick(section->sourceRow(agentFolder())->row);
+        EXPECT_FALSE(menuclicks::openMenu()) << "a folder found by itself has no menu";
+    }
     section->sourceRow(ownFolder())->remove->trigger();
     EXPECT_EQ(paths(), (QStringList{agentFolder(), defaultFolder(), emptyFolder()}));
     EXPECT_FALSE(enabledSkillNames().contains("Review"));

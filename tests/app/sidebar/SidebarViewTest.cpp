@@ -790,6 +790,48 @@ TEST_F(SidebarViewTest, DragsShowThePillarOrProjectSymbolBesideTheName)
     EXPECT_TRUE(sidebar->pageRow(SidebarPage::Inbox)->dragPicture().isNull()) << "pages are not dragged";
 }
 
+// The selection fill and the drop highlight of a pillar's row reach the
+// row's edges, its padding included, not only the line inside it.
+TEST_F(SidebarViewTest, APillarRowsFillsCoverTheWholePaddedRow)
+{
+    makeSidebar();
+    const std::vector<Folder> folders = state->sidebarVM().folders();
+    ASSERT_GE(folders.size(), 2u);
+    auto pixels = [](PillarFolderRow* row) {
+        const QImage image = row->grab().toImage();
+        const int x = image.width() / 2;
+        return std::pair{image.pixelColor(x, 1), image.pixelColor(x, image.height() - 2)};
+    };
+    PillarFolderRow* selected = sidebar->pillarRow(folders[0].id);
+    ASSERT_EQ(selected->height(), 36);
+    const auto plainSelected = pixels(selected);
+    QTest::mouseClick(selected, Qt::LeftButton, {}, QPoint(selected->width() / 2, selected->height() / 2));
+    settle();
+    selected = sidebar->pillarRow(folders[0].id);
+    ASSERT_TRUE(selected->options().isSelected);
+
+    PillarFolderRow* targeted = sidebar->pillarRow(folders[1].id);
+    const auto plainTargeted = pixels(targeted);
+    std::unique_ptr<QMimeData> task(design::DragPayloads::tasks({QStringLiteral("t-1")}));
+    QDragEnterEvent enter(QPoint(targeted->width() / 2, 18), Qt::MoveAction, task.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(targeted, &enter);
+    ASSERT_TRUE(targeted->isTargeted());
+
+    struct Case {
+        const char* name;
+        PillarFolderRow* row;
+        std::pair<QColor, QColor> plain;
+    };
+    for (const Case& c : {Case{"selected", selected, plainSelected}, Case{"drop target", targeted, plainTargeted}}) {
+        SCOPED_TRACE(c.name);
+        const auto filled = pixels(c.row);
+        EXPECT_NE(filled.first, c.plain.first) << "the top padding";
+        EXPECT_NE(filled.second, c.plain.second) << "the bottom padding";
+    }
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(targeted, &leave);
+}
+
 class MainToolbar : public SidebarViewTest {
 protected:
     void makeToolbar()

@@ -34,15 +34,30 @@ TEST_F(MainWindowModelCatalog, ThePanelsModelMenuShowsTheSessionsFetchedClaudeMo
     ASSERT_TRUE(catalog);
     EXPECT_EQ(catalog->claude(), ModelCatalog::fallbackClaude());
 
+    // The pill shows in power mode; each showing asks the catalog again.
+    state->session().setPowerMode(true);
     window::PanelCard card(*state, design.context, std::nullopt);
     card.show(PanelVisibility::Content::pemmo(), 0);
+    card.resize(400, 700);
+    card.QWidget::show();
     auto* panel = qobject_cast<chat::PemmoPanelView*>(card.contentView());
     ASSERT_TRUE(panel);
     chat::PemmoModelPickerPill& pill = *panel->inputArea()->modelPill();
 
-    // Building the pill starts the fetch with the key in use.
+    // Showing the pill starts the fetch with the key in use.
+    ASSERT_TRUE(processEventsUntil([&] { return pill.isVisible(); }));
     ASSERT_TRUE(processEventsUntil([&] { return catalog->lastClaudeFetch().has_value() && !catalog->isFetchingClaude(); }));
     ASSERT_EQ(requestsTo("GET", "/v1/models"), 1);
+    // Shown again within the hour: the catalog keeps its fresh list; an hour
+    // and more later the next showing fetches again.
+    pill.hide();
+    pill.show();
+    design::test::spin(50);
+    EXPECT_EQ(requestsTo("GET", "/v1/models"), 1);
+    clock.advance(ModelCatalog::refreshInterval + 1);
+    pill.hide();
+    pill.show();
+    EXPECT_TRUE(processEventsUntil([&] { return requestsTo("GET", "/v1/models") == 2 && !catalog->isFetchingClaude(); }));
     EXPECT_EQ(catalog->claude().size(), 2);
 
     std::unique_ptr<QMenu> menu(pill.buildMenu(nullptr));

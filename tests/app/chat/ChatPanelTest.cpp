@@ -1164,3 +1164,51 @@ TEST(ChatSymbols, EveryNameTheChatDrawsIsBundled)
 
 }  // namespace
 }  // namespace wendril::test
+
+namespace wendril::test {
+namespace {
+
+// The task card's deadline the day before, on and after today: the flag and
+// its date red only once the day has gone, read where they are drawn.
+TEST_F(ChatPanelTest, TheTaskCardsDeadlineTurnsRedOnlyAfterItsDay)
+{
+    const ThemePalette& palette = design.context.palette();
+    const auto colour = [&](const auto& role) { return design.context.color(role); };
+    struct Case {
+        const char* name;
+        QDateTime due;
+        bool overdue;
+    };
+    const Case cases[] = {{"yesterday", utc(2026, 3, 9, 0, 0, 0), true}, {"today", utc(2026, 3, 10, 0, 0, 0), false},
+        {"tomorrow", utc(2026, 3, 11, 0, 0, 0), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chat::TaskContextCard card(design.context, state->sidebarVM(), state->db(), state->clock(), state->calendarSource());
+        WendrilTask t = task("card", "Send the invoice");
+        t.dueAt = c.due;
+        card.setTask(t);
+        card.resize(360, card.sizeHint().height());
+        design::SymbolView* flag = nullptr;
+        for (design::SymbolView* symbol : card.findChildren<design::SymbolView*>())
+            if (symbol->symbol() == QStringLiteral("flag.fill"))
+                flag = symbol;
+        ASSERT_TRUE(flag);
+        const QImage drawnFlag = flag->grab().toImage();
+        EXPECT_EQ(drawnIn(drawnFlag, drawnFlag.rect(), {colour(palette.accentDanger), colour(palette.textTertiary)}),
+            c.overdue ? 0 : 1)
+            << "the flag: 0 red, 1 quiet";
+        ASSERT_EQ(card.dateTexts().size(), 1);
+        QLabel* date = nullptr;
+        for (QLabel* label : card.findChildren<QLabel*>())
+            if (label->text() == card.dateTexts().front())
+                date = label;
+        ASSERT_TRUE(date);
+        const QImage drawnDate = date->grab().toImage();
+        EXPECT_EQ(drawnIn(drawnDate, drawnDate.rect(), {colour(palette.dangerText), colour(palette.textTertiary)}),
+            c.overdue ? 0 : 1)
+            << "the date: 0 red, 1 quiet";
+    }
+}
+
+}  // namespace
+}  // namespace wendril::test

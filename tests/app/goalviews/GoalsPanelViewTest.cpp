@@ -1,6 +1,7 @@
 #include "goalviews/GoalsPanelView.h"
 #include "window/GoalViewSources.h"
 
+#include "app/design/DrawnTexts.h"
 #include "app/goalviews/GoalsFixture.h"
 #include "assistant/SystemPromptCache.h"
 #include "design/EmptyStateViews.h"
@@ -82,6 +83,33 @@ TEST_F(GoalsPanel, AnEmptyPanelLeadsToTheFirstGoal)
     EXPECT_EQ(created.year, 2026);
     EXPECT_FALSE(created.isFocus);
     EXPECT_EQ(created.folderId, std::nullopt);
+}
+
+// The panel's fixed texts, each read as it is drawn: with no goal yet, and
+// with goals in both sections.
+TEST_F(GoalsPanel, TheFixedTextsAreDrawnAsWritten)
+{
+    struct Case {
+        const char* state;
+        bool goals;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {"no goal yet", false, {"Goals", "No goals yet", "Add a goal"}},
+        {"goals in both sections", true, {"Goals", "Focus", "Also this year", "Add a goal", "Next review 1 August · ", "Start review"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        if (c.goals)
+            insert(yearGoal("f1", "Run a marathon", true, 1), yearGoal("open", "Paint the house", false, 2));
+        const auto panel = open();
+        if (c.goals) {
+            ASSERT_TRUE(until([&] { return panel->rows().size() == 2; }));
+        }
+        const QStringList drawn = design::test::drawnTexts(panel.get());
+        for (const char* text : c.texts)
+            EXPECT_TRUE(drawn.contains(QString::fromUtf8(text))) << text << " in " << drawn.join(" | ").toStdString();
+    }
 }
 
 TEST_F(GoalsPanel, EscapeOrABlankTitleAddsNothing)

@@ -252,6 +252,53 @@ TEST_F(ListPickersTest, RepeatPickerOffersPresetsFromTheTaskDayAndKeysWalkThem)
     EXPECT_EQ(dismissals, 1);
 }
 
+// The fixed texts of the presets page as they are drawn while the task
+// repeats, "Stop Repeating" among them; a click on that row stops the rule:
+// it is gone from the store and from the task.
+TEST_F(ListPickersTest, RepeatPickerOfARepeatingTaskOffersStopRepeatingAndItsClickStopsTheRule)
+{
+    WendrilTask t = task(QStringLiteral("t1"));
+    t.plannedAt = utc(2026, 3, 12, 12, 0, 0);
+    insert(t);
+    {
+        auto first = repeatPicker("t1");
+        QTest::mouseClick(first->rows()[0], Qt::LeftButton);  // Every Day
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return stored("t1")->recurrenceRuleId.has_value(); }));
+    const QString ruleId = *stored("t1")->recurrenceRuleId;
+    ASSERT_TRUE(processEventsUntil([&] { return state->recurrenceStore().rulesById().contains(ruleId); }));
+
+    auto picker = repeatPicker("t1");
+    const std::vector<HoverablePickerRow*> rows = picker->rows();
+    ASSERT_EQ(rows.size(), size_t(RepeatPickerView::presetCount + 3)) << "Stop Repeating is the eighth row";
+    struct Case {
+        int row;
+        const char* text;
+    };
+    const Case cases[] = {{RepeatPickerView::presetCount, "After Completion…"}, {RepeatPickerView::presetCount + 1, "Custom…"},
+        {RepeatPickerView::presetCount + 2, "Stop Repeating"}};
+    for (const Case& c : cases) {
+        HoverablePickerRow* row = rows[size_t(c.row)];
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(row->text(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(row->isVisibleTo(picker.get()));
+        const QRectF label = row->textPlaces().labelRect;
+        EXPECT_TRUE(QRectF(row->rect()).contains(label)) << "drawn whole inside its row";
+        EXPECT_GE(label.width(), row->fontMetrics().horizontalAdvance(row->text()) - 1) << "not cut";
+    }
+    design::ElidedLabel* title = nullptr;
+    for (design::ElidedLabel* label : picker->findChildren<design::ElidedLabel*>())
+        if (label->text() == QStringLiteral("Repeat"))
+            title = label;
+    EXPECT_TRUE(title && title->isVisibleTo(picker.get())) << "the header's title";
+
+    HoverablePickerRow* stop = rows.back();
+    QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+    EXPECT_EQ(dismissals, 2);
+    EXPECT_TRUE(processEventsUntil([&] { return !state->recurrenceStore().rulesById().contains(ruleId); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !stored("t1")->recurrenceRuleId.has_value(); }));
+}
+
 TEST_F(ListPickersTest, CustomRuleSummarisesAsEditedAndDoneSavesIt)
 {
     WendrilTask t = task(QStringLiteral("t1"));

@@ -761,7 +761,8 @@ TEST_F(DetailActionsMenuTest, EveryItemClickedDoesWhatItSays)
         QAbstractButton* button = panel->titleRow()->actionsButton();
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
-        QMenu* menu = menuclicks::openMenu();
+        QMenu* menu = menuclicks::named(menuclicks::openMenu(), "detailActionsMenu");
+        ASSERT_TRUE(menu);
         EXPECT_EQ(menu->accessibleName(), "Task actions");
         if (uncovered.isEmpty() && c.start == Start::Planned)
             uncovered = menuclicks::itemPaths(menu);

@@ -660,7 +660,7 @@ TEST_F(TodayRows, EveryAnswerOfTheFollowUpChipClickedDoesWhatItSays)
         const auto done = [&] { return c.done(*stored(id), waits(id), followUps.dueEntry(id).has_value()); };
         ASSERT_FALSE(done()) << "done before the click";
         QTest::mouseClick(shown.get(), Qt::LeftButton, Qt::NoModifier, shown->chipRect(0).center().toPoint());
-        QMenu* menu = shown->openMenu();
+        QMenu* menu = menuclicks::named(shown->openMenu(), "followUpMenu");
         ASSERT_TRUE(menu);
         if (uncovered.isEmpty())
             uncovered = menuclicks::itemPaths(menu);

@@ -872,8 +872,13 @@ TEST_F(PlannerPage, TheBacklogColumnsFitDownToTheirLeastWidth)
             QApplication::processEvents();
             EXPECT_EQ(backlog->fits(), room == c.least);
             if (room == c.least) {
+                // A column under the pointer may take more than its share;
+                // together they fill the room exactly.
+                int together = 0;
                 for (planmode::BacklogColumnView* column : backlog->columnViews())
-                    EXPECT_EQ(column->width(), c.least);
+                    together += column->width();
+                EXPECT_EQ(together, count * c.least);
+                EXPECT_FALSE(backlog->scrollArea()->horizontalScrollBar()->isVisible());
             }
         }
     }

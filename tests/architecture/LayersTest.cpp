@@ -327,8 +327,6 @@ TEST(Architecture, EveryMenuHasATestThatClicksAllItsItems)
 {
     const QSet<QString> awaitingTheirTest = {
         QStringLiteral("taskContextMenu"),
-        QStringLiteral("pastTaskMenu"),
-        QStringLiteral("reviewFocusGoalMenu"),
         QStringLiteral("replyTextMenu"),
         QStringLiteral("pemmoTaskActionsMenu"),
         QStringLiteral("modelPickerMenu"),

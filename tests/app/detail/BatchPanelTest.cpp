@@ -1,3 +1,4 @@
+#include "app/design/DrawnTexts.h"
 #include "app/detail/DetailFixture.h"
 
 #include "design/Popover.h"
@@ -28,6 +29,18 @@ WendrilTask note(const QString& id)
     WendrilTask t = task(id, "Note " + id);
     t.taskType = 0;
     return t;
+}
+
+// The panel's fixed texts, each read as it is drawn.
+TEST_F(BatchPanelTest, TheFixedTextsAreDrawnAsWritten)
+{
+    insert(task("a"), task("b"));
+    showBatch({"a", "b"});
+    const QStringList drawn = design::test::drawnTexts(batch);
+    for (const char* text : {"2 tasks selected", "ACTIONS", "Complete All", "Add to Today", "This Evening",
+             "Move to Someday", "Let Go of All", "Delete All", "SET PROPERTY", "Move...", "Schedule...", "Deadline...",
+             "Press", "to clear selection"})
+        EXPECT_TRUE(drawn.contains(QString::fromUtf8(text))) << text << " in " << drawn.join(" | ").toStdString();
 }
 
 TEST_F(BatchPanelTest, ButtonsFollowWhatIsSelected)

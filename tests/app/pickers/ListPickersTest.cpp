@@ -5,6 +5,7 @@
 #include "pickers/RepeatPickerView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
 #include "assistant/SystemPromptCache.h"
 #include "database/DatabaseManager.h"
@@ -333,6 +334,72 @@ TEST_F(ListPickersTest, CustomRuleSummarisesAsEditedAndDoneSavesIt)
     EXPECT_EQ(rule.interval, 2);
     EXPECT_EQ(rule.byWeekday, 0b101);
     EXPECT_EQ(rule.startDate, "2026-03-12");
+}
+
+// The custom editor's weekday chips and months, each against what the rule
+// stores (the weekday bits from Monday at bit 0, the month from 1 for
+// January): the chip or month chosen by a click, Done clicked, the rule read.
+TEST_F(ListPickersTest, TheEditorsWeekdaysAndMonthsStoreTheirOwnNumbers)
+{
+    int made = 0;
+    // A task planned on Thursday 12 March, its editor open on this unit.
+    const auto editor = [&](const QString& unit) -> std::unique_ptr<RepeatPickerView> {
+        const QString id = QStringLiteral("r-%1").arg(++made);
+        WendrilTask t = task(id);
+        t.plannedAt = utc(2026, 3, 12, 12, 0, 0);
+        insert(t);
+        auto picker = repeatPicker(id);
+        QTest::mouseClick(picker->rows()[RepeatPickerView::presetCount + 1], Qt::LeftButton);  // Custom…
+        EXPECT_TRUE(picker->isShowingCustomEditor());
+        QTest::mouseClick(picker->unitMenu(), Qt::LeftButton);
+        EXPECT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        EXPECT_TRUE(menuclicks::choose(menuclicks::openMenu(), unit))
+            << menuclicks::itemPaths(picker->unitMenu()->menu()).join(" | ").toStdString();
+        return picker;
+    };
+    const auto ruleOf = [&](RepeatPickerView& picker) -> std::optional<RecurrenceRule> {
+        const int before = dismissals;
+        QTest::mouseClick(picker.doneButton(), Qt::LeftButton);
+        EXPECT_EQ(dismissals, before + 1) << "Done closes the picker";
+        const QString id = QStringLiteral("r-%1").arg(made);
+        const auto rule = [&]() -> const RecurrenceRule* {
+            const std::optional<QString> ruleId = stored(id)->recurrenceRuleId;
+            const auto& rules = state->recurrenceStore().rulesById();
+            const auto found = ruleId ? rules.find(*ruleId) : rules.end();
+            return found == rules.end() ? nullptr : &found->second;
+        };
+        if (!processEventsUntil([&] { return rule() != nullptr; }))
+            return std::nullopt;
+        return *rule();
+    };
+
+    const char* days[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    for (int bit = 0; bit < 7; ++bit) {
+        SCOPED_TRACE(days[bit]);
+        auto picker = editor(QStringLiteral("week"));
+        auto* chip = picker->weekdayChip(bit);
+        EXPECT_EQ(chip->accessibleName(), days[bit]);
+        EXPECT_EQ(chip->text(), QString::fromLatin1(days[bit]).left(2));
+        if (bit != 3) {
+            QTest::mouseClick(chip, Qt::LeftButton);
+            QTest::mouseClick(picker->weekdayChip(3), Qt::LeftButton);  // the anchor's Thursday off
+        }
+        const std::optional<RecurrenceRule> rule = ruleOf(*picker);
+        ASSERT_TRUE(rule);
+        EXPECT_EQ(rule->byWeekday, 1 << bit);
+    }
+    const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int month = 1; month <= 12; ++month) {
+        SCOPED_TRACE(months[month - 1]);
+        auto picker = editor(QStringLiteral("year"));
+        QTest::mouseClick(picker->monthMenu(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        ASSERT_TRUE(menuclicks::choose(menuclicks::openMenu(), QString::fromLatin1(months[month - 1])));
+        EXPECT_EQ(picker->monthMenu()->text(), months[month - 1]);
+        const std::optional<RecurrenceRule> rule = ruleOf(*picker);
+        ASSERT_TRUE(rule);
+        EXPECT_EQ(rule->byMonth, month);
+    }
 }
 
 TEST_F(ListPickersTest, RepeatOnANoteClosesAndSaysItCannotRepeat)

@@ -330,7 +330,6 @@ TEST(Architecture, EveryMenuHasATestThatClicksAllItsItems)
         QStringLiteral("replyTextMenu"),
         QStringLiteral("pemmoTaskActionsMenu"),
         QStringLiteral("modelPickerMenu"),
-        QStringLiteral("pullDownMenu"),
         QStringLiteral("suggestionRowMenu"),
     };
     const QRegularExpression made(QStringLiteral(R"(new\s+QMenu\s*\(|\bQMenu\s+\w+\s*\()"));

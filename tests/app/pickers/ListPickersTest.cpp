@@ -402,6 +402,62 @@ TEST_F(ListPickersTest, TheEditorsWeekdaysAndMonthsStoreTheirOwnNumbers)
     }
 }
 
+// Every item of the custom editor's pull-down menus (the unit, the day of
+// the month, the month, the day in it, the end), each opened by a click on
+// its button and clicked where it is drawn: what each sets in the rule
+// being edited.
+TEST_F(ListPickersTest, EveryItemOfTheEditorsMenusClickedSetsTheRule)
+{
+    WendrilTask t = task(QStringLiteral("t1"));
+    t.plannedAt = utc(2026, 3, 12, 12, 0, 0);
+    insert(t);
+    auto picker = repeatPicker("t1");
+    QTest::mouseClick(picker->rows()[RepeatPickerView::presetCount + 1], Qt::LeftButton);  // Custom…
+    ASSERT_TRUE(picker->isShowingCustomEditor());
+    menuclicks::EveryItem every(QStringLiteral("pullDownMenu"));
+    const auto pick = [&](PullDownButton* button, const QString& item) {
+        EXPECT_TRUE(button->isVisible()) << item.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (!processEventsUntil([] { return menuclicks::openMenu() != nullptr; }))
+            return false;
+        return every.choose(menuclicks::openMenu(), item) != nullptr
+            && processEventsUntil([] { return !menuclicks::openMenu(); });
+    };
+    using F = RecurrenceFreq;
+    const std::pair<const char*, F> units[] = {{"week", F::Weekly}, {"month", F::Monthly}};
+    for (const auto& [unit, freq] : units) {
+        ASSERT_TRUE(pick(picker->unitMenu(), QString::fromLatin1(unit)));
+        EXPECT_EQ(picker->draft().freq, freq);
+    }
+    // The days, on the month's row and then on the year's.
+    const auto everyDay = [&](PullDownButton* button) {
+        for (int day = 1; day <= 31; ++day) {
+            SCOPED_TRACE(day);
+            ASSERT_TRUE(pick(button, QString::number(day)));
+            EXPECT_EQ(picker->draft().monthDay, day);
+            EXPECT_EQ(button->text(), QString::number(day));
+        }
+        ASSERT_TRUE(pick(button, QStringLiteral("Last day")));
+        EXPECT_EQ(picker->draft().monthDay, -1);
+    };
+    everyDay(picker->monthDayMenu());
+    ASSERT_TRUE(pick(picker->unitMenu(), QStringLiteral("year")));
+    EXPECT_EQ(picker->draft().freq, F::Yearly);
+    const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int month = 12; month >= 1; --month) {  // from the seeded March, every pick a change
+        SCOPED_TRACE(months[month - 1]);
+        ASSERT_TRUE(pick(picker->monthMenu(), QString::fromLatin1(months[month - 1])));
+        EXPECT_EQ(picker->draft().month, month);
+    }
+    everyDay(picker->yearDayMenu());
+    ASSERT_TRUE(pick(picker->unitMenu(), QStringLiteral("day")));
+    EXPECT_EQ(picker->draft().freq, F::Daily);
+    ASSERT_TRUE(pick(picker->endsMenu(), QStringLiteral("On date")));
+    EXPECT_EQ(picker->draft().endsOn, QDate(2026, 6, 12)) << "three months after the plan day";
+    ASSERT_TRUE(pick(picker->endsMenu(), QStringLiteral("Never")));
+    EXPECT_FALSE(picker->draft().endsOn);
+}
+
 TEST_F(ListPickersTest, RepeatOnANoteClosesAndSaysItCannotRepeat)
 {
     WendrilTask note = task(QStringLiteral("n1"));

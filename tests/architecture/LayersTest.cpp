@@ -327,7 +327,6 @@ TEST(Architecture, EveryMenuHasATestThatClicksAllItsItems)
 {
     const QSet<QString> awaitingTheirTest = {
         QStringLiteral("taskContextMenu"),
-        QStringLiteral("replyTextMenu"),
         QStringLiteral("pemmoTaskActionsMenu"),
         QStringLiteral("modelPickerMenu"),
         QStringLiteral("suggestionRowMenu"),

@@ -1,6 +1,7 @@
 #include "ChatFixture.h"
 
 #include "app/design/ScreenshotPixels.h"
+#include "app/menus/MenuClicks.h"
 
 #include "chat/ChatRows.h"
 #include "chat/InputArea.h"
@@ -26,12 +27,14 @@
 #include "window/PanelCard.h"
 
 #include <QVBoxLayout>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace wendril::test {
@@ -1208,6 +1211,43 @@ TEST_F(ChatPanelTest, TheTaskCardsDeadlineTurnsRedOnlyAfterItsDay)
             c.overdue ? 0 : 1)
             << "the date: 0 red, 1 quiet";
     }
+}
+
+// Each item of a reply's menu, opened by a right-click on the reply and
+// clicked where it is drawn: Select All selects the whole reply, then Copy
+// (offered only over a selection) puts it on the clipboard.
+TEST_F(ChatPanelTest, EveryItemOfTheReplysMenuClickedDoesWhatItSays)
+{
+    AIMessage reply;
+    reply.id = QStringLiteral("m1");
+    reply.role = AIMessage::Role::assistant;
+    reply.content = QStringLiteral("Plan the **week** first.\n\n- Gym\n- Rest");
+    chat::PemmoMessageBubble bubble(design.context, reply, std::nullopt, std::nullopt, [](const QUrl&) {});
+    bubble.resize(400, 200);
+    bubble.show();
+    chat::MarkdownView* view = bubble.markdownView();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(processEventsUntil([&] { return view->isVisible() && view->height() > 0; }));
+    menuclicks::EveryItem every(QStringLiteral("replyTextMenu"));
+    // The menu runs a loop of its own: the item is clicked from inside it.
+    const auto choose = [&](const QString& item) {
+        bool chosen = false;
+        QTimer::singleShot(0, view, [&] {
+            if (processEventsUntil([] { return menuclicks::openMenu() != nullptr; }))
+                chosen = every.choose(menuclicks::openMenu(), item) != nullptr;
+            if (QMenu* left = menuclicks::openMenu(); left && !chosen)
+                left->close();
+        });
+        menuclicks::rightClick(view);
+        return chosen;
+    };
+    QApplication::clipboard()->setText(QStringLiteral("something else"));
+    ASSERT_TRUE(view->selectedText().isEmpty());
+    ASSERT_TRUE(choose(QStringLiteral("Select All")));
+    EXPECT_TRUE(view->selectedText().contains(QStringLiteral("Plan the week first.")));
+    EXPECT_TRUE(view->selectedText().contains(QStringLiteral("Rest")));
+    ASSERT_TRUE(choose(QStringLiteral("Copy")));
+    EXPECT_EQ(QApplication::clipboard()->text(), view->selectedText());
 }
 
 }  // namespace

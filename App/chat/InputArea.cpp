@@ -379,6 +379,7 @@ QString PemmoModelPickerPill::effortLabel() const
 QMenu* PemmoModelPickerPill::buildMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("modelPickerMenu"));
     const bool codex = isCodex();
     menu->addSection(codex ? QStringLiteral("Codex · your subscription") : QStringLiteral("Claude"));
     const QList<CatalogModel> models = environment_.modelCatalog

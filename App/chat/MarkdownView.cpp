@@ -735,6 +735,7 @@ void MarkdownView::keyPressEvent(QKeyEvent* event)
 void MarkdownView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
+    menu.setObjectName(QStringLiteral("replyTextMenu"));
     QAction* copy = menu.addAction(QStringLiteral("Copy"));
     copy->setEnabled(!selectedText().isEmpty());
     connect(copy, &QAction::triggered, this, [this] { QApplication::clipboard()->setText(selectedText()); });

@@ -333,6 +333,7 @@ QMenu* PemmoPanelView::buildTaskMenu(QWidget* parent)
     if (!isTaskSession() || !manager_.contextTask())
         return nullptr;
     auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("pemmoTaskActionsMenu"));
     const auto move = [this] { presentPicker(Picker::Move); };
     const auto schedule = [this] { presentPicker(Picker::Schedule); };
     const auto deadline = [this] { presentPicker(Picker::Deadline); };

@@ -361,6 +361,7 @@ void FocusGoalsRow::showMenu(const Goal& goal, const QPoint& at)
     // changes the goals, which can build the hero, and this row, again
     // while the menu is still up.
     auto* menu = new QMenu(window());
+    menu->setObjectName(QStringLiteral("focusGoalMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const Goal copy = goal;
     menu->addAction(QStringLiteral("Rename"), this, [this, copy] { beginRename(copy); });

@@ -170,6 +170,7 @@ void PastTaskRow::contextMenuEvent(QContextMenuEvent* event)
     // task reloads the page, which replaces this row while the menu may
     // still be up.
     auto* menu = new QMenu(window());
+    menu->setObjectName(QStringLiteral("pastTaskMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Bring to today"), menu, [bring = onBring_] { bring(); });
     menu->popup(event->globalPos());

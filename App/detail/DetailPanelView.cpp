@@ -617,6 +617,7 @@ menus::ContextMenuActions DetailPanelView::detailPanelActions(const WendrilTask&
 QMenu* DetailPanelView::makeActionsMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("detailActionsMenu"));
     menu->setAccessibleName(QStringLiteral("Task actions"));
     if (task_)
         menus::ContextMenuContent(*task_, detailPanelActions(*task_), menus::ContextMenuStyle::Full).build(*menu, &context_);

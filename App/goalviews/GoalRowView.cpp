@@ -204,6 +204,7 @@ void GoalRowView::updateHint()
 QMenu* GoalRowView::buildMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("goalRowMenu"));
     const Goal& goal = input_.goal;
     Actions actions = input_.actions;
     auto add = [menu](const QString& text, std::function<void()> run) {

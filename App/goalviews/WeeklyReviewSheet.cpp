@@ -640,6 +640,7 @@ QWidget* WeeklyReviewSheet::focusBlock(const WeekReview& week)
 QMenu* WeeklyReviewSheet::buildFocusMenu(const WeekReview::FocusGoal& goal, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("reviewFocusGoalMenu"));
     QPointer<WeeklyReviewSheet> self(this);
     connect(menu->addAction(QStringLiteral("Rename")), &QAction::triggered, menu, [self, goal] {
         if (self)

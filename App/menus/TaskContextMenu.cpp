@@ -49,6 +49,7 @@ protected:
         if (!task)
             return false;
         auto* menu = new QMenu(widget_);
+        menu->setObjectName(QStringLiteral("taskContextMenu"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
         fill(*menu, *task, *state_, &design_, configure_);
         if (menu->isEmpty()) {

@@ -40,6 +40,7 @@ public:
 PullDownButton::PullDownButton(design::DesignContext& context, QWidget* parent)
     : QAbstractButton(parent), context_(context), menu_(new QMenu(this))
 {
+    menu_->setObjectName(QStringLiteral("pullDownMenu"));
     setFont(design::DSFont::mdMedium());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);

@@ -204,6 +204,7 @@ void addFollowUpItems(QMenu& menu, std::function<void(FollowUpRowAction)> onFoll
 QMenu* openFollowUpMenu(QWidget* owner, const QRectF& rect, std::function<void(FollowUpRowAction)> onFollowUp)
 {
     auto* menu = new QMenu(owner);
+    menu->setObjectName(QStringLiteral("followUpMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     addFollowUpItems(*menu, std::move(onFollowUp));
     menu->popup(owner->mapToGlobal(rect.bottomLeft().toPoint()));

@@ -1001,6 +1001,7 @@ void TaskRowView::contextMenuEvent(QContextMenuEvent* event)
     if (!menuProvider_)
         return QWidget::contextMenuEvent(event);
     auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("taskRowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menuProvider_(*menu, inputs_.task);
     if (menu->isEmpty()) {

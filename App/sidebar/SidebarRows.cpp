@@ -571,6 +571,7 @@ bool PillarFolderRow::eventFilter(QObject* watched, QEvent* event)
 QMenu* PillarFolderRow::makeContextMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("pillarRowMenu"));
     // The items hold their own copies: a rename builds the list again, and
     // this row with it, while the item is still being chosen.
     addRefusableAction(menu, context_, QStringLiteral("pencil"), QStringLiteral("Rename"), options_.renameRefusal,

@@ -943,6 +943,7 @@ void SidebarView::toggleFolderCollapse(const QString& folderId)
 QMenu* SidebarView::makeProjectMenu(const Project& project, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("projectRowMenu"));
     const FolderProjectEditPolicy& policy = sources_.projectStore.policy();
     std::optional<QString> renameRefusal;
     if (const auto refusal = policy.renameProjectRefusal(project, std::nullopt))

@@ -92,6 +92,7 @@ void TaskBehaviour::showMenu(const QPoint& globalPos)
     if (!task_ || !menu_)
         return;
     auto* menu = new QMenu(row_);
+    menu->setObjectName(QStringLiteral("suggestionRowMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu_(*menu, *task_);
     if (menu->isEmpty()) {

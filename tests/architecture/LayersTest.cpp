@@ -4,6 +4,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QMap>
+#include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -298,6 +300,91 @@ TEST(Architecture, TheKitBuildsEveryPopup)
         }
     }
     EXPECT_EQ(found, "") << "build these through the kit: design::askQuestion, design::DropDown, the month calendar";
+}
+
+// The files under `folder` whose name ends in one of `suffixes`, as path
+// relative to the source root and text.
+std::vector<std::pair<QString, QString>> sources(const QString& folder, const QStringList& patterns)
+{
+    std::vector<std::pair<QString, QString>> found;
+    QDirIterator files(sourceRoot + u'/' + folder, patterns, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+            found.emplace_back(QDir(sourceRoot).relativeFilePath(path), QString::fromUtf8(file.readAll()));
+    }
+    return found;
+}
+
+// Every menu the application builds is named where it is made, and for each
+// name some view test clicks every item the menu offers: through
+// `menuclicks::EveryItem`, or counting them itself and marking the menu with
+// `menuclicks::named`. A menu added without such a test, or left unnamed,
+// fails here. The menus still waiting for their test are listed; a listed
+// menu that gains one must leave the list.
+TEST(Architecture, EveryMenuHasATestThatClicksAllItsItems)
+{
+    const QSet<QString> awaitingTheirTest = {
+        QStringLiteral("taskContextMenu"),
+        QStringLiteral("pemmoTaskActionsMenu"),
+        QStringLiteral("modelPickerMenu"),
+        QStringLiteral("suggestionRowMenu"),
+    };
+    const QRegularExpression made(QStringLiteral(R"(new\s+QMenu\s*\(|\bQMenu\s+\w+\s*\()"));
+    // The variable the menu is made into: "menu = new QMenu(", "QMenu menu(",
+    // "menu_(new QMenu(" in an initialiser list.
+    const QRegularExpression into(
+        QStringLiteral(R"((\w+)\s*=\s*new\s+QMenu\s*\(|\bQMenu\s+(\w+)\s*\(|(\w+)\s*\(\s*new\s+QMenu\s*\()"));
+    std::string unnamed;
+    QMap<QString, QString> menus;  // name → where it is made
+    for (const auto& [where, text] : sources(QStringLiteral("App"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")})) {
+        const QStringList lines = text.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!made.match(lines[i]).hasMatch() || lines[i].trimmed().startsWith(QStringLiteral("//")))
+                continue;
+            const QRegularExpressionMatch variable = into.match(lines[i]);
+            QString var;
+            for (int group = 1; group <= 3 && var.isEmpty(); ++group)
+                var = variable.captured(group);
+            // The name is given to that menu on the next lines (in a
+            // constructor's body when it is made in the initialiser list).
+            QString name;
+            if (!var.isEmpty()) {
+                const QRegularExpression naming(QStringLiteral(R"re(\b%1(?:->|\.)setObjectName\(QStringLiteral\("(\w+)"\)\))re")
+                        .arg(QRegularExpression::escape(var)));
+                for (qsizetype j = i; j < std::min(lines.size(), i + 4) && name.isEmpty(); ++j)
+                    name = naming.match(lines[j]).captured(1);
+            }
+            const QString site = QStringLiteral("%1:%2").arg(where).arg(i + 1);
+            if (name.isEmpty())
+                unnamed += site.toStdString() + "\n";
+            else
+                menus.insert(name, site);
+        }
+    }
+    EXPECT_EQ(unnamed, "") << "name each menu with setObjectName where it is made";
+    EXPECT_FALSE(menus.isEmpty());
+
+    const QRegularExpression covered(QStringLiteral(
+        R"re((?:EveryItem\s+\w+\s*[({]|menuclicks::named\([^;]*?,)\s*(?:QStringLiteral\()?"(\w+)")re"));
+    QSet<QString> tested;
+    for (const auto& [where, text] : sources(QStringLiteral("tests/app"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")})) {
+        for (QRegularExpressionMatchIterator it = covered.globalMatch(text); it.hasNext();)
+            tested.insert(it.next().captured(1));
+    }
+    std::string untested;
+    std::string listedButTested;
+    for (auto it = menus.cbegin(); it != menus.cend(); ++it) {
+        if (!tested.contains(it.key()) && !awaitingTheirTest.contains(it.key()))
+            untested += (it.key() + QStringLiteral(" (") + it.value() + QStringLiteral(")\n")).toStdString();
+        if (tested.contains(it.key()) && awaitingTheirTest.contains(it.key()))
+            listedButTested += it.key().toStdString() + "\n";
+    }
+    EXPECT_EQ(untested, "") << "menus whose items no test clicks";
+    EXPECT_EQ(listedButTested, "") << "tested now: take them off the list";
+    for (const QString& name : awaitingTheirTest)
+        EXPECT_TRUE(menus.contains(name)) << name.toStdString() << " is no menu's name";
 }
 
 // The README's two commands, run one after the other on a fresh clone,

@@ -1,6 +1,7 @@
 #include "ChatFixture.h"
 
 #include "app/design/ScreenshotPixels.h"
+#include "app/menus/MenuClicks.h"
 
 #include "chat/ChatRows.h"
 #include "chat/InputArea.h"
@@ -28,6 +29,7 @@
 #include "window/PanelCard.h"
 
 #include <QVBoxLayout>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QJsonArray>
 #include <QLabel>
@@ -35,6 +37,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace wendril::test {
@@ -1344,6 +1347,91 @@ TEST(ChatSymbols, EveryNameTheChatDrawsIsBundled)
              "xmark", "cloud.slash", "exclamationmark.triangle.fill", "circle", "checkmark.circle.fill", "calendar",
              "archivebox.fill", "flag.fill"})
         EXPECT_TRUE(design::Symbols::exists(QString::fromLatin1(name))) << name;
+}
+
+}  // namespace
+}  // namespace wendril::test
+
+namespace wendril::test {
+namespace {
+
+// The task card's deadline the day before, on and after today: the flag and
+// its date red only once the day has gone, read where they are drawn.
+TEST_F(ChatPanelTest, TheTaskCardsDeadlineTurnsRedOnlyAfterItsDay)
+{
+    const ThemePalette& palette = design.context.palette();
+    const auto colour = [&](const auto& role) { return design.context.color(role); };
+    struct Case {
+        const char* name;
+        QDateTime due;
+        bool overdue;
+    };
+    const Case cases[] = {{"yesterday", utc(2026, 3, 9, 0, 0, 0), true}, {"today", utc(2026, 3, 10, 0, 0, 0), false},
+        {"tomorrow", utc(2026, 3, 11, 0, 0, 0), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chat::TaskContextCard card(design.context, state->sidebarVM(), state->db(), state->clock(), state->calendarSource());
+        WendrilTask t = task("card", "Send the invoice");
+        t.dueAt = c.due;
+        card.setTask(t);
+        card.resize(360, card.sizeHint().height());
+        design::SymbolView* flag = nullptr;
+        for (design::SymbolView* symbol : card.findChildren<design::SymbolView*>())
+            if (symbol->symbol() == QStringLiteral("flag.fill"))
+                flag = symbol;
+        ASSERT_TRUE(flag);
+        const QImage drawnFlag = flag->grab().toImage();
+        EXPECT_EQ(drawnIn(drawnFlag, drawnFlag.rect(), {colour(palette.accentDanger), colour(palette.textTertiary)}),
+            c.overdue ? 0 : 1)
+            << "the flag: 0 red, 1 quiet";
+        ASSERT_EQ(card.dateTexts().size(), 1);
+        QLabel* date = nullptr;
+        for (QLabel* label : card.findChildren<QLabel*>())
+            if (label->text() == card.dateTexts().front())
+                date = label;
+        ASSERT_TRUE(date);
+        const QImage drawnDate = date->grab().toImage();
+        EXPECT_EQ(drawnIn(drawnDate, drawnDate.rect(), {colour(palette.dangerText), colour(palette.textTertiary)}),
+            c.overdue ? 0 : 1)
+            << "the date: 0 red, 1 quiet";
+    }
+}
+
+// Each item of a reply's menu, opened by a right-click on the reply and
+// clicked where it is drawn: Select All selects the whole reply, then Copy
+// (offered only over a selection) puts it on the clipboard.
+TEST_F(ChatPanelTest, EveryItemOfTheReplysMenuClickedDoesWhatItSays)
+{
+    AIMessage reply;
+    reply.id = QStringLiteral("m1");
+    reply.role = AIMessage::Role::assistant;
+    reply.content = QStringLiteral("Plan the **week** first.\n\n- Gym\n- Rest");
+    chat::PemmoMessageBubble bubble(design.context, reply, std::nullopt, std::nullopt, [](const QUrl&) {});
+    bubble.resize(400, 200);
+    bubble.show();
+    chat::MarkdownView* view = bubble.markdownView();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(processEventsUntil([&] { return view->isVisible() && view->height() > 0; }));
+    menuclicks::EveryItem every(QStringLiteral("replyTextMenu"));
+    // The menu runs a loop of its own: the item is clicked from inside it.
+    const auto choose = [&](const QString& item) {
+        bool chosen = false;
+        QTimer::singleShot(0, view, [&] {
+            if (processEventsUntil([] { return menuclicks::openMenu() != nullptr; }))
+                chosen = every.choose(menuclicks::openMenu(), item) != nullptr;
+            if (QMenu* left = menuclicks::openMenu(); left && !chosen)
+                left->close();
+        });
+        menuclicks::rightClick(view);
+        return chosen;
+    };
+    QApplication::clipboard()->setText(QStringLiteral("something else"));
+    ASSERT_TRUE(view->selectedText().isEmpty());
+    ASSERT_TRUE(choose(QStringLiteral("Select All")));
+    EXPECT_TRUE(view->selectedText().contains(QStringLiteral("Plan the week first.")));
+    EXPECT_TRUE(view->selectedText().contains(QStringLiteral("Rest")));
+    ASSERT_TRUE(choose(QStringLiteral("Copy")));
+    EXPECT_EQ(QApplication::clipboard()->text(), view->selectedText());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "viewlogic/SidebarPage.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
@@ -298,6 +299,69 @@ TEST_F(CommandBar, SessionsLeadTheEmptyListAndCtrlReturnOpensTheTask)
     openBar();
     EXPECT_FALSE(bar->layoutOutline().contains("label: SESSIONS"));
     EXPECT_EQ(indexOf("action_new_conversation"), -1);
+}
+
+// Return and Ctrl+Return on a highlighted entry while another task is
+// already selected (and the assistant's panel showing, or a batch
+// selected): the entry decides what is selected and which panel shows, not
+// what was there before.
+TEST_F(CommandBar, ReturnAndCtrlReturnActOnTheHighlightOverAnEarlierSelection)
+{
+    const QDateTime now = clock.now();
+    insert(session("s-task", AISession::SessionType::task, std::nullopt, QStringLiteral("z-open"), now.addSecs(-59)),
+        session("s-ritual", AISession::SessionType::ritual, QStringLiteral("Morning"), std::nullopt, now.addSecs(-60)),
+        task(QStringLiteral("k-other"), QStringLiteral("Kiwi crate")),
+        task(QStringLiteral("k-third"), QStringLiteral("Kiwi lid")), task(QStringLiteral("q-jam"), QStringLiteral("Quince jam")));
+    struct Case {
+        const char* name;
+        const char* entry;
+        // Typed first, to find a task the empty list leaves out.
+        const char* query;
+        Qt::KeyboardModifiers modifiers;
+        // Before the key: one other task, or two.
+        bool batch;
+        // The panel's side before the key and after it.
+        const char* panelBefore;
+        std::optional<QString> selected;
+        const char* panel;
+    };
+    const Case cases[] = {
+        {"Ctrl+Return on a task session opens its task's details", "session_s-task", "", Qt::ControlModifier, false,
+            "pemmo", QStringLiteral("z-open"), "detail"},
+        {"Ctrl+Return on a task session over a batch", "session_s-task", "", Qt::ControlModifier, true, "pemmo",
+            QStringLiteral("z-open"), "detail"},
+        {"Return on a task session opens its task with the assistant", "session_s-task", "", Qt::NoModifier, false,
+            "detail", QStringLiteral("z-open"), "pemmo"},
+        {"Return on a task selects it", "task_q-jam", "Quince", Qt::NoModifier, false, "detail", QStringLiteral("q-jam"),
+            "detail"},
+        {"Ctrl+Return on a task selects it as Return does", "task_q-jam", "Quince", Qt::ControlModifier, true, "detail",
+            QStringLiteral("q-jam"), "detail"},
+        {"Return on the ritual clears the selection", "session_s-ritual", "", Qt::NoModifier, false, "detail",
+            std::nullopt, "pemmo"},
+        {"Return on a new conversation clears the selection", "action_new_conversation", "", Qt::NoModifier, true,
+            "detail", std::nullopt, "pemmo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->sidebar().setPanelModeRaw(QString::fromLatin1(c.panelBefore));
+        state->selection().selectTask(QStringLiteral("k-other"));
+        if (c.batch)
+            state->selection().toggleTaskInSelection(QStringLiteral("k-third"));
+        openBar();
+        type(QString::fromLatin1(c.query));
+        ASSERT_TRUE(processEventsUntil([&] { return indexOf(QString::fromLatin1(c.entry)) >= 0; }, 2000))
+            << bar->layoutOutline().join(" | ").toStdString();
+        ASSERT_NO_FATAL_FAILURE(highlight(QString::fromLatin1(c.entry)));
+        press(Qt::Key_Return, c.modifiers);
+        EXPECT_FALSE(state->menus().isCommandBarOpen());
+        EXPECT_EQ(state->selection().selectedTaskId(), c.selected);
+        const QSet<QString>& ids = state->selection().selectedTaskIds();
+        EXPECT_FALSE(ids.contains("k-other") || ids.contains("k-third")) << "the earlier selection is gone";
+        EXPECT_EQ(state->sidebar().panelModeRaw(), c.panel);
+        EXPECT_FALSE(qobject_cast<QPlainTextEdit*>(QApplication::focusWidget()))
+            << "no title took the keys: the key went to the entry";
+        state->selection().deselectTask();
+    }
 }
 
 // The list before anything is typed offers eight open tasks at most, at the

@@ -1168,7 +1168,7 @@ TEST_F(DayPagePlan, BringToTodayFromAPastDaysRowPlansTheTaskToday)
         return row != nullptr;
     }));
     menuclicks::rightClick(row);
-    QMenu* menu = menuclicks::openMenu();
+    QMenu* menu = menuclicks::named(menuclicks::openMenu(), "pastTaskMenu");
     ASSERT_TRUE(menu);
     EXPECT_EQ(menuclicks::itemPaths(menu), QStringList{"Bring to today"});
     ASSERT_TRUE(menuclicks::choose(menu, QStringLiteral("Bring to today")));

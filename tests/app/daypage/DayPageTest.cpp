@@ -860,7 +860,7 @@ TEST_F(DayPage, EveryItemOfAFocusGoalChipsMenuClickedDoesWhatItSays)
         }));
         ASSERT_FALSE(c.done(row, id)) << "done before the click";
         menuclicks::rightClick(row->chip(id));
-        QMenu* menu = menuclicks::openMenu();
+        QMenu* menu = menuclicks::named(menuclicks::openMenu(), "focusGoalMenu");
         ASSERT_TRUE(menu);
         if (uncovered.isEmpty()) {
             uncovered = menuclicks::itemPaths(menu);

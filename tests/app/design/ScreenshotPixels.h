@@ -6,6 +6,7 @@
 #include <QRect>
 
 #include <cstdlib>
+#include <vector>
 
 // Pixel reading for the screenshot tests, which check a few pixels of each
 // picture they save.
@@ -35,6 +36,23 @@ inline QColor closest(const QImage& image, const QRect& area, const QColor& want
         for (int x = area.left(); x <= area.right(); ++x)
             if (image.rect().contains(x, y) && distance(image.pixelColor(x, y), wanted) < distance(best, wanted))
                 best = image.pixelColor(x, y);
+    return best;
+}
+
+// Which of the colours the area is drawn in: the one whose closest pixel is
+// nearest to it. Text blends at its edges, so no pixel need be exact; the
+// colour it was drawn in is always the nearer one.
+inline int drawnIn(const QImage& image, const QRect& area, const std::vector<QColor>& colours)
+{
+    int best = -1;
+    int bestDistance = 0;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const int d = distance(closest(image, area, colours[i]), colours[i]);
+        if (best < 0 || d < bestDistance) {
+            best = int(i);
+            bestDistance = d;
+        }
+    }
     return best;
 }
 

@@ -10,6 +10,7 @@
 #include "state/SelectionState.h"
 #include "stores/SidebarViewModel.h"
 #include "writes/TaskActionHistory.h"
+#include "app/design/DrawnTexts.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -234,6 +235,19 @@ TEST_F(BatchPanelTest, MovePickerOffersOnlyPlacesThatTakeATask)
     EXPECT_EQ(stored("b")->parentableId, "pr-own");
     ASSERT_FALSE(toasts().isEmpty());
     EXPECT_TRUE(toasts().front().startsWith("Moved 2 tasks")) << toasts().front().toStdString();
+}
+
+
+// The panel's fixed texts, each read as it is drawn.
+TEST_F(BatchPanelTest, TheFixedTextsAreDrawnAsWritten)
+{
+    insert(task("a"), task("b"));
+    showBatch({"a", "b"});
+    const QStringList drawn = design::test::drawnTexts(batch);
+    for (const char* text : {"2 tasks selected", "ACTIONS", "Complete All", "Add to Today", "This Evening",
+             "Move to Someday", "Let Go of All", "Delete All", "SET PROPERTY", "Move...", "Schedule...", "Deadline...",
+             "Press", "to clear selection"})
+        EXPECT_TRUE(drawn.contains(QString::fromUtf8(text))) << text << " in " << drawn.join(" | ").toStdString();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "detail/DetailPropertiesSection.h"
 #include "editor/NotesTextStorage.h"
 #include "detail/IntegrationSourceLink.h"
+#include "app/design/ScreenshotPixels.h"
 #include "design/Controls.h"
 #include "design/Hover.h"
 #include "design/Shortcuts.h"
@@ -670,6 +671,50 @@ TEST_F(DetailPanelTest, APickerAskedForWhileThePanelWasAwayOpensAQuarterSecondAf
     EXPECT_FALSE(state->menus().triggerDeadlinePicker());
 }
 
+// A deadline the day before, on and after today: the Deadline row's flag
+// and date and the footer's line, each in the colour its day gives it, read
+// where they are drawn.
+TEST_F(DetailPanelTest, ADeadlineTakesTheDangerColourOnlyOnceItsDayHasGone)
+{
+    struct Case {
+        const char* name;
+        QDateTime due;
+        bool overdue;
+        const char* status;  // the footer's line, or empty when hidden
+    };
+    const Case cases[] = {
+        {"yesterday", utc(2026, 3, 9, 0, 0, 0), true, "Overdue by 1 day"},
+        {"today", utc(2026, 3, 10, 0, 0, 0), false, "Due today"},
+        {"tomorrow", utc(2026, 3, 11, 0, 0, 0), false, ""},
+    };
+    const ThemePalette& palette = design.context.palette();
+    const auto colour = [&](const auto& role) { return design.context.color(role); };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("d-%1").arg(++made);
+        WendrilTask t = task(id, "Invoice");
+        t.dueAt = c.due;
+        insert(t);
+        show(id);
+        PropertyRowButton* deadline = panel->properties()->row(TaskProperty::Deadline);
+        ASSERT_TRUE(deadline);
+        EXPECT_EQ(deadline->shownTextColor(), colour(c.overdue ? palette.dangerText : palette.textPrimary));
+        const QImage row = deadline->grab().toImage();
+        EXPECT_EQ(drawnIn(row, QRect(0, 0, 28, row.height()), {colour(palette.accentDanger), colour(palette.accentPrimary)}),
+            c.overdue ? 0 : 1)
+            << "the flag: 0 red, 1 the accent";
+        design::ElidedLabel* status = panel->footer()->statusLabel();
+        EXPECT_EQ(status->isVisibleTo(panel), *c.status != 0);
+        if (*c.status == 0)
+            continue;
+        EXPECT_EQ(status->text(), c.status);
+        const QImage line = status->grab().toImage();
+        EXPECT_EQ(drawnIn(line, line.rect(), {colour(palette.dangerText), colour(palette.warningText)}), c.overdue ? 0 : 1)
+            << "the footer: 0 danger, 1 warning";
+    }
+}
+
 TEST_F(DetailPanelTest, FooterTellsOverdueAgeAndSource)
 {
     WendrilTask t = task("t", "Invoice", utc(2026, 3, 8, 9, 0, 0));
@@ -819,7 +864,8 @@ TEST_F(DetailActionsMenuTest, EveryItemClickedDoesWhatItSays)
         QAbstractButton* button = panel->titleRow()->actionsButton();
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
-        QMenu* menu = menuclicks::openMenu();
+        QMenu* menu = menuclicks::named(menuclicks::openMenu(), "detailActionsMenu");
+        ASSERT_TRUE(menu);
         EXPECT_EQ(menu->accessibleName(), "Task actions");
         if (uncovered.isEmpty() && c.start == Start::Planned)
             uncovered = menuclicks::itemPaths(menu);

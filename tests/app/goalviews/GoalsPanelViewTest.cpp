@@ -16,6 +16,9 @@
 #include "stores/GoalReviewStore.h"
 #include "support/FrameAnimationDriver.h"
 #include "support/AccessibleTree.h"
+#include "app/design/DrawnTexts.h"
+#include "app/menus/MenuClicks.h"
+#include "stores/SidebarViewModel.h"
 
 #include <QLineEdit>
 #include <QVariantAnimation>
@@ -390,6 +393,106 @@ TEST(GoalWeekDots, TheTooltipNamesWhatMovedTheGoal)
     goals::GoalWeekDotsView quiet(design.context, {}, QStringLiteral("Get fit"), std::nullopt, QStringLiteral("Get fit"));
     EXPECT_EQ(quiet.toolTip(), QStringLiteral("Nothing finished in the last 7 days"));
     EXPECT_EQ(quiet.accessibleName(), QStringLiteral("Get fit"));
+}
+
+
+// The panel's fixed texts, each read as it is drawn: with no goal yet, and
+// with goals in both sections.
+TEST_F(GoalsPanel, TheFixedTextsAreDrawnAsWritten)
+{
+    struct Case {
+        const char* state;
+        bool goals;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {"no goal yet", false, {"Goals", "No goals yet", "Add a goal"}},
+        {"goals in both sections", true, {"Goals", "Focus", "Also this year", "Add a goal", "Next review 1 August · ", "Start review"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        if (c.goals)
+            insert(yearGoal("f1", "Run a marathon", true, 1), yearGoal("open", "Paint the house", false, 2));
+        const auto panel = open();
+        if (c.goals) {
+            ASSERT_TRUE(until([&] { return panel->rows().size() == 2; }));
+        }
+        const QStringList drawn = design::test::drawnTexts(panel.get());
+        for (const char* text : c.texts)
+            EXPECT_TRUE(drawn.contains(QString::fromUtf8(text))) << text << " in " << drawn.join(" | ").toStdString();
+    }
+}
+
+// Every item of an open goal's menu, the menu opened by a right-click on the
+// row and the item clicked where it is drawn, on a goal of its own: what
+// each does to the goal.
+TEST_F(GoalsPanel, EveryItemOfAnOpenGoalsMenuClickedDoesWhatItSays)
+{
+    const QString home = state->sidebarVM().folders().front().id;
+    const auto pillarNamed = [&](const QString& name) -> std::optional<QString> {
+        for (const Folder& folder : state->sidebarVM().folders())
+            if (folder.name == name)
+                return folder.id;
+        return std::nullopt;
+    };
+    const auto make = [&](int n, std::optional<QString> pillar) {
+        Goal g = yearGoal(QStringLiteral("g-%1").arg(n), QStringLiteral("Goal %1").arg(n), false, n);
+        g.folderId = pillar;
+        insert(g);
+        return g.id;
+    };
+    const auto panel = open();
+    const auto opened = [&](const QString& id) -> QMenu* {
+        if (!until([&] { return panel->row(id) != nullptr; }))
+            return nullptr;
+        menuclicks::rightClick(panel->row(id));
+        return until([] { return menuclicks::openMenu() != nullptr; }) ? menuclicks::openMenu() : nullptr;
+    };
+    int made = 0;
+    QMenu* first = opened(make(++made, home));
+    ASSERT_TRUE(first);
+    const QStringList paths = menuclicks::enabledItemPaths(first);
+    first->close();
+    ASSERT_TRUE(paths.contains(QStringLiteral("Drop"))) << paths.join(" | ").toStdString();
+
+    menuclicks::EveryItem every(QStringLiteral("goalRowMenu"));
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const QString id = make(++made, home);
+        const auto goal = [this, id] { return storedGoal(id); };
+        std::function<bool()> done;
+        const QStringList steps = path.split(menuclicks::step);
+        if (path == QStringLiteral("Rename"))
+            done = [&] { return panel->row(id) && panel->row(id)->renameField(); };
+        else if (path == QStringLiteral("Focus"))
+            done = [&] { return goal() && goal()->isFocus; };
+        else if (path == QStringLiteral("Done"))
+            done = [&] { return goal() && goal()->status == GoalStatus::Done; };
+        else if (path == QStringLiteral("Drop"))
+            done = [&] { return goal() && goal()->status == GoalStatus::Dropped; };
+        else if (path == QStringLiteral("Move to Later"))
+            done = [&] { return goal() && !goal()->year; };
+        else if (path == QStringLiteral("Delete…"))
+            done = [&] { return !goal() || goal()->isTombstoned(); };
+        else if (steps.front() == QStringLiteral("Pillar")) {
+            const std::optional<QString> target = pillarNamed(steps.back());
+            ASSERT_TRUE(target || steps.back() == QStringLiteral("No pillar")) << "a pillar of that name";
+            if (target == home)
+                continue;  // where it is already
+            done = [&, target] { return goal() && goal()->folderId == target; };
+        }
+        ASSERT_TRUE(done) << "an item no case knows";
+        ASSERT_FALSE(done()) << "done before the click";
+        QMenu* menu = opened(id);
+        ASSERT_TRUE(every.choose(menu, path));
+        EXPECT_TRUE(until(done));
+        EXPECT_TRUE(until([] { return !menuclicks::openMenu(); })) << "the menus close";
+    }
+    // The goal's own pillar, chosen on a goal filed elsewhere.
+    const QString own = QStringLiteral("Pillar") + menuclicks::step + state->sidebarVM().folders().front().name;
+    const QString id = make(++made, std::nullopt);
+    ASSERT_TRUE(every.choose(opened(id), own));
+    EXPECT_TRUE(until([&] { return storedGoal(id) && storedGoal(id)->folderId == home; }));
 }
 
 }  // namespace

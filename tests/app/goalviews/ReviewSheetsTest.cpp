@@ -3,6 +3,7 @@
 #include "window/GoalViewSources.h"
 
 #include "app/goalviews/GoalsFixture.h"
+#include "app/menus/MenuClicks.h"
 #include "assistant/SystemPromptCache.h"
 #include "chrome/ToastViews.h"
 #include "database/DatabaseManager.h"
@@ -602,6 +603,54 @@ TEST_F(WeeklyReviewSheetTest, FocusGoalsAreRenamedInPlace)
     EXPECT_EQ(storedGoal(QStringLiteral("run"))->description, QStringLiteral("Run 2 marathons"));
     EXPECT_TRUE(state->reviews().weeklyReview()) << "Return only ended the rename";
     state->reviews().closeWeeklyReview();
+}
+
+// Every item of a focus goal's menu in the weekly review, the menu opened by
+// a right-click on the goal's row and the item clicked where it is drawn,
+// each on a review opened afresh over a goal of its own.
+TEST_F(WeeklyReviewSheetTest, EveryItemOfAFocusGoalsMenuClickedDoesWhatItSays)
+{
+    struct Case {
+        const char* item;
+        std::function<bool(goals::WeeklyReviewSheet&, const Goal&)> done;
+    };
+    const Case cases[] = {
+        {"Rename", [](goals::WeeklyReviewSheet& sheet, const Goal&) { return sheet.renameField() != nullptr; }},
+        {"Remove from focus", [](goals::WeeklyReviewSheet&, const Goal& g) { return !g.isFocus; }},
+        {"Done", [](goals::WeeklyReviewSheet&, const Goal& g) { return g.status == GoalStatus::Done; }},
+    };
+    menuclicks::EveryItem every(QStringLiteral("reviewFocusGoalMenu"));
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        const QString id = QStringLiteral("run-%1").arg(++made);
+        WendrilTask ran = completed(task(QStringLiteral("ran-") + id, QStringLiteral("Run 5 km")), utc(2026, 3, 6, 18, 0, 0));
+        ran.goalId = id;
+        insert(yearGoal(id, "Run a marathon", true, 1), ran);
+        historyFrom(ran.id);
+        state->reviews().openWeeklyReview();
+        ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+        goals::WeeklyReviewSheet sheet(
+            wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context);
+        sheet.show();
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        ASSERT_TRUE(until([&] { return sheet.focusRows().size() == 1; }));
+        ASSERT_FALSE(c.done(sheet, *storedGoal(id))) << "done before the click";
+        menuclicks::rightClick(sheet.focusRows().front());
+        ASSERT_TRUE(until([] { return menuclicks::openMenu() != nullptr; }));
+        ASSERT_TRUE(every.choose(menuclicks::openMenu(), QString::fromUtf8(c.item)));
+        EXPECT_TRUE(until([&] { return c.done(sheet, *storedGoal(id)); }));
+        EXPECT_TRUE(until([] { return !menuclicks::openMenu(); })) << "the menu closes";
+        state->reviews().closeWeeklyReview();
+        // The next case's goal is the review's only focus goal.
+        state->goalStore().update(id, [] {
+            GoalChange change;
+            change.status = GoalStatus::Dropped;
+            change.isFocus = false;
+            return change;
+        }());
+    }
 }
 
 }  // namespace

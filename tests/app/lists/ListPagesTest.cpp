@@ -8,6 +8,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/menus/MenuClicks.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
 #include "database/DatabaseManager.h"
@@ -528,6 +529,42 @@ TEST_F(ListPages, WaitingGroupsByPersonWithTheDayToFollowUp)
     EXPECT_EQ(label->accessibleName(), "follow up today");
     page->chaseAgain(state->followUpStore().entries().front());
     EXPECT_TRUE(page->chasingId().has_value());
+}
+
+// The day to follow up, drawn quiet while it is still ahead and in the
+// danger colour from its day on.
+TEST_F(ListPages, TheFollowUpDayTurnsRedOnItsDay)
+{
+    struct Case {
+        const char* day;
+        const char* text;
+        bool danger;
+    };
+    const Case cases[] = {{"2026-03-09", "yesterday", true}, {"2026-03-10", "today", true}, {"2026-03-11", "tomorrow", false}};
+    for (const Case& c : cases) {
+        const QString id = QStringLiteral("t-%1").arg(QString::fromLatin1(c.day));
+        FollowUp up;
+        up.id = QStringLiteral("f-") + id;
+        up.taskId = id;
+        up.personName = QStringLiteral("Ana");
+        up.followUpOn = QString::fromLatin1(c.day);
+        up.createdAt = at(1);
+        insert(task(id, "Contract"), up);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return state->followUpStore().entries().size() == std::size(cases); }));
+    auto page = show(std::make_unique<WaitingView>(window::listPageSources(*state), design.context));
+    const ThemePalette& palette = design.context.palette();
+    const std::vector<QColor> colours{design.context.color(palette.dangerText), design.context.color(palette.textTertiary)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.day);
+        QWidget* row = page->list()->widgetFor(QStringLiteral("t-%1").arg(QString::fromLatin1(c.day)));
+        ASSERT_TRUE(row);
+        auto* label = row->findChild<design::ElidedLabel*>("followUpDay");
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), c.text);
+        const QImage drawn = label->grab().toImage();
+        EXPECT_EQ(drawnIn(drawn, drawn.rect(), colours), c.danger ? 0 : 1) << "0: danger, 1: quiet";
+    }
 }
 
 TEST_F(ListPages, TheLogbookGrowsAtItsEndAndRestores)

@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 namespace wendril::test::menuclicks {
 
 inline const QString step = QStringLiteral(" ▸ ");
@@ -95,6 +97,66 @@ inline QAction* choose(QMenu* menu, const QString& path)
     return found;
 }
 
+// The menu, checked to be the one the program names so. A test that
+// counts every item of a menu itself (choosing each and failing on any left
+// over) marks the menu it opened with this, so that the architecture test
+// `EveryMenuHasATestThatClicksAllItsItems` finds it covered.
+inline QMenu* named(QMenu* menu, const QString& name)
+{
+    EXPECT_TRUE(menu) << "no menu " << name.toStdString() << " open";
+    if (menu) {
+        EXPECT_EQ(menu->objectName(), name);
+    }
+    return menu;
+}
+
+// The items a click can choose: submenus walked, dividers and disabled
+// items left out.
+inline QStringList enabledItemPaths(const QMenu* menu, const QString& prefix = {})
+{
+    QStringList paths;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator() || !action->isVisible() || !action->isEnabled())
+            continue;
+        if (action->menu())
+            paths << enabledItemPaths(action->menu(), prefix + action->text() + step);
+        else
+            paths << prefix + action->text();
+    }
+    return paths;
+}
+
+// One named menu as a test goes through it: every opening is checked to be
+// that menu and its items are noted, every item is chosen by a click
+// through `choose`, and when the test is done every item any opening
+// offered must have been chosen once. The architecture test
+// `EveryMenuHasATestThatClicksAllItsItems` asks for one of these (or a menu
+// marked with `named`) for each menu the program names.
+class EveryItem {
+public:
+    explicit EveryItem(QString name) : name_(std::move(name)) {}
+    EveryItem(const EveryItem&) = delete;
+    EveryItem& operator=(const EveryItem&) = delete;
+    ~EveryItem()
+    {
+        EXPECT_FALSE(offered_.isEmpty()) << "the menu " << name_.toStdString() << " never opened";
+        QStringList left;
+        for (const QString& path : offered_)
+            if (!chosen_.contains(path))
+                left << path;
+        EXPECT_EQ(left, QStringList{}) << "items of the menu " << name_.toStdString() << " no case clicks";
+    }
+
+    // Chooses the item of the open menu by clicking it; the chosen action,
+    // or none as `menuclicks::choose` says.
+    QAction* choose(QMenu* menu, const QString& path);
+
+private:
+    QString name_;
+    QStringList offered_;
+    QStringList chosen_;
+};
+
 // What the action draws as its symbol, and what `symbol` in `colour` looks
 // like drawn the same way: equal when the item shows that symbol.
 inline QImage drawnSymbol(const QAction* action)
@@ -104,6 +166,19 @@ inline QImage drawnSymbol(const QAction* action)
 inline QImage symbolImage(const QString& symbol, const QColor& colour, qreal ratio)
 {
     return QIcon(design::Symbols::pixmap(symbol, colour, 16, ratio)).pixmap(16).toImage();
+}
+
+inline QAction* EveryItem::choose(QMenu* menu, const QString& path)
+{
+    if (!named(menu, name_))
+        return nullptr;
+    for (const QString& offered : enabledItemPaths(menu))
+        if (!offered_.contains(offered))
+            offered_ << offered;
+    QAction* chosen = menuclicks::choose(menu, path);
+    if (chosen && !chosen_.contains(path))
+        chosen_ << path;
+    return chosen;
 }
 
 }  // namespace wendril::test::menuclicks

@@ -249,7 +249,7 @@ TEST_F(TaskRowMenus, EveryItemOfTheBatchMenuClickedDoesWhatItSays)
         selectRows(ids);
         auto shown = row(ids[1]);
         menuclicks::rightClick(shown.get());
-        QMenu* menu = shown->openMenu();
+        QMenu* menu = menuclicks::named(shown->openMenu(), "taskRowMenu");
         ASSERT_TRUE(menu);
         if (made == 2)
             uncovered = menuclicks::itemPaths(menu);

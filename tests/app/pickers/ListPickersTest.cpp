@@ -24,6 +24,7 @@
 #include "support/RecurrenceValues.h"
 #include "viewlogic/ToastManager.h"
 #include "window/PickerViewSources.h"
+#include "app/menus/MenuClicks.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -367,6 +368,176 @@ TEST_F(ListPickersTest, RepeatOnANoteClosesAndSaysItCannotRepeat)
     ASSERT_TRUE(processEventsUntil([&] { return !toasts().isEmpty(); }));
     EXPECT_EQ(toasts(), QStringList{"A note can't repeat."});
     EXPECT_TRUE(state->recurrenceStore().rulesById().empty());
+}
+
+
+// The fixed texts of the presets page as they are drawn while the task
+// repeats, "Stop Repeating" among them; a click on that row stops the rule:
+// it is gone from the store and from the task.
+TEST_F(ListPickersTest, RepeatPickerOfARepeatingTaskOffersStopRepeatingAndItsClickStopsTheRule)
+{
+    WendrilTask t = task(QStringLiteral("t1"));
+    t.plannedAt = utc(2026, 3, 12, 12, 0, 0);
+    insert(t);
+    {
+        auto first = repeatPicker("t1");
+        QTest::mouseClick(first->rows()[0], Qt::LeftButton);  // Every Day
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return stored("t1")->recurrenceRuleId.has_value(); }));
+    const QString ruleId = *stored("t1")->recurrenceRuleId;
+    ASSERT_TRUE(processEventsUntil([&] { return state->recurrenceStore().rulesById().contains(ruleId); }));
+
+    auto picker = repeatPicker("t1");
+    const std::vector<HoverablePickerRow*> rows = picker->rows();
+    ASSERT_EQ(rows.size(), size_t(RepeatPickerView::presetCount + 3)) << "Stop Repeating is the eighth row";
+    struct Case {
+        int row;
+        const char* text;
+    };
+    const Case cases[] = {{RepeatPickerView::presetCount, "After Completion…"}, {RepeatPickerView::presetCount + 1, "Custom…"},
+        {RepeatPickerView::presetCount + 2, "Stop Repeating"}};
+    for (const Case& c : cases) {
+        HoverablePickerRow* row = rows[size_t(c.row)];
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(row->text(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(row->isVisibleTo(picker.get()));
+        const QRectF label = row->textPlaces().labelRect;
+        EXPECT_TRUE(QRectF(row->rect()).contains(label)) << "drawn whole inside its row";
+        EXPECT_GE(label.width(), row->fontMetrics().horizontalAdvance(row->text()) - 1) << "not cut";
+    }
+    design::ElidedLabel* title = nullptr;
+    for (design::ElidedLabel* label : picker->findChildren<design::ElidedLabel*>())
+        if (label->text() == QStringLiteral("Repeat"))
+            title = label;
+    EXPECT_TRUE(title && title->isVisibleTo(picker.get())) << "the header's title";
+
+    HoverablePickerRow* stop = rows.back();
+    QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+    EXPECT_EQ(dismissals, 2);
+    EXPECT_TRUE(processEventsUntil([&] { return !state->recurrenceStore().rulesById().contains(ruleId); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !stored("t1")->recurrenceRuleId.has_value(); }));
+}
+
+// The custom editor's weekday chips and months, each against what the rule
+// stores (the weekday bits from Monday at bit 0, the month from 1 for
+// January): the chip or month chosen by a click, Done clicked, the rule read.
+TEST_F(ListPickersTest, TheEditorsWeekdaysAndMonthsStoreTheirOwnNumbers)
+{
+    int made = 0;
+    // A task planned on Thursday 12 March, its editor open on this unit.
+    const auto editor = [&](const QString& unit) -> std::unique_ptr<RepeatPickerView> {
+        const QString id = QStringLiteral("r-%1").arg(++made);
+        WendrilTask t = task(id);
+        t.plannedAt = utc(2026, 3, 12, 12, 0, 0);
+        insert(t);
+        auto picker = repeatPicker(id);
+        QTest::mouseClick(picker->rows()[RepeatPickerView::presetCount + 1], Qt::LeftButton);  // Custom…
+        EXPECT_TRUE(picker->isShowingCustomEditor());
+        QTest::mouseClick(picker->unitMenu(), Qt::LeftButton);
+        EXPECT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        EXPECT_TRUE(menuclicks::choose(menuclicks::openMenu(), unit))
+            << menuclicks::itemPaths(picker->unitMenu()->menu()).join(" | ").toStdString();
+        return picker;
+    };
+    const auto ruleOf = [&](RepeatPickerView& picker) -> std::optional<RecurrenceRule> {
+        const int before = dismissals;
+        QTest::mouseClick(picker.doneButton(), Qt::LeftButton);
+        EXPECT_EQ(dismissals, before + 1) << "Done closes the picker";
+        const QString id = QStringLiteral("r-%1").arg(made);
+        const auto rule = [&]() -> const RecurrenceRule* {
+            const std::optional<QString> ruleId = stored(id)->recurrenceRuleId;
+            const auto& rules = state->recurrenceStore().rulesById();
+            const auto found = ruleId ? rules.find(*ruleId) : rules.end();
+            return found == rules.end() ? nullptr : &found->second;
+        };
+        if (!processEventsUntil([&] { return rule() != nullptr; }))
+            return std::nullopt;
+        return *rule();
+    };
+
+    const char* days[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    for (int bit = 0; bit < 7; ++bit) {
+        SCOPED_TRACE(days[bit]);
+        auto picker = editor(QStringLiteral("week"));
+        auto* chip = picker->weekdayChip(bit);
+        EXPECT_EQ(chip->accessibleName(), days[bit]);
+        EXPECT_EQ(chip->text(), QString::fromLatin1(days[bit]).left(2));
+        if (bit != 3) {
+            QTest::mouseClick(chip, Qt::LeftButton);
+            QTest::mouseClick(picker->weekdayChip(3), Qt::LeftButton);  // the anchor's Thursday off
+        }
+        const std::optional<RecurrenceRule> rule = ruleOf(*picker);
+        ASSERT_TRUE(rule);
+        EXPECT_EQ(rule->byWeekday, 1 << bit);
+    }
+    const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int month = 1; month <= 12; ++month) {
+        SCOPED_TRACE(months[month - 1]);
+        auto picker = editor(QStringLiteral("year"));
+        QTest::mouseClick(picker->monthMenu(), Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        ASSERT_TRUE(menuclicks::choose(menuclicks::openMenu(), QString::fromLatin1(months[month - 1])));
+        EXPECT_EQ(picker->monthMenu()->text(), months[month - 1]);
+        const std::optional<RecurrenceRule> rule = ruleOf(*picker);
+        ASSERT_TRUE(rule);
+        EXPECT_EQ(rule->byMonth, month);
+    }
+}
+
+// Every item of the custom editor's pull-down menus (the unit, the day of
+// the month, the month, the day in it, the end), each opened by a click on
+// its button and clicked where it is drawn: what each sets in the rule
+// being edited.
+TEST_F(ListPickersTest, EveryItemOfTheEditorsMenusClickedSetsTheRule)
+{
+    WendrilTask t = task(QStringLiteral("t1"));
+    t.plannedAt = utc(2026, 3, 12, 12, 0, 0);
+    insert(t);
+    auto picker = repeatPicker("t1");
+    QTest::mouseClick(picker->rows()[RepeatPickerView::presetCount + 1], Qt::LeftButton);  // Custom…
+    ASSERT_TRUE(picker->isShowingCustomEditor());
+    menuclicks::EveryItem every(QStringLiteral("pullDownMenu"));
+    const auto pick = [&](PullDownButton* button, const QString& item) {
+        EXPECT_TRUE(button->isVisible()) << item.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (!processEventsUntil([] { return menuclicks::openMenu() != nullptr; }))
+            return false;
+        return every.choose(menuclicks::openMenu(), item) != nullptr
+            && processEventsUntil([] { return !menuclicks::openMenu(); });
+    };
+    using F = RecurrenceFreq;
+    const std::pair<const char*, F> units[] = {{"week", F::Weekly}, {"month", F::Monthly}};
+    for (const auto& [unit, freq] : units) {
+        ASSERT_TRUE(pick(picker->unitMenu(), QString::fromLatin1(unit)));
+        EXPECT_EQ(picker->draft().freq, freq);
+    }
+    // The days, on the month's row and then on the year's.
+    const auto everyDay = [&](PullDownButton* button) {
+        for (int day = 1; day <= 31; ++day) {
+            SCOPED_TRACE(day);
+            ASSERT_TRUE(pick(button, QString::number(day)));
+            EXPECT_EQ(picker->draft().monthDay, day);
+            EXPECT_EQ(button->text(), QString::number(day));
+        }
+        ASSERT_TRUE(pick(button, QStringLiteral("Last day")));
+        EXPECT_EQ(picker->draft().monthDay, -1);
+    };
+    everyDay(picker->monthDayMenu());
+    ASSERT_TRUE(pick(picker->unitMenu(), QStringLiteral("year")));
+    EXPECT_EQ(picker->draft().freq, F::Yearly);
+    const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int month = 12; month >= 1; --month) {  // from the seeded March, every pick a change
+        SCOPED_TRACE(months[month - 1]);
+        ASSERT_TRUE(pick(picker->monthMenu(), QString::fromLatin1(months[month - 1])));
+        EXPECT_EQ(picker->draft().month, month);
+    }
+    everyDay(picker->yearDayMenu());
+    ASSERT_TRUE(pick(picker->unitMenu(), QStringLiteral("day")));
+    EXPECT_EQ(picker->draft().freq, F::Daily);
+    ASSERT_TRUE(pick(picker->endsMenu(), QStringLiteral("On date")));
+    EXPECT_EQ(picker->draft().endsOn, QDate(2026, 6, 12)) << "three months after the plan day";
+    ASSERT_TRUE(pick(picker->endsMenu(), QStringLiteral("Never")));
+    EXPECT_FALSE(picker->draft().endsOn);
 }
 
 }  // namespace

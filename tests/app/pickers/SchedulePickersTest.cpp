@@ -5,6 +5,7 @@
 #include "pickers/SharedCalendarView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
 #include "support/DelayBounds.h"
 #include "assistant/SystemPromptCache.h"
@@ -497,6 +498,48 @@ TEST_F(SchedulePickersTest, TheBadgeShowsAPlannedDayAndHidesItOnItsOwnDay)
     badge.setInputs({later, false, TimelineDirection::Forward, utc(2026, 3, 12, 0, 0, 0)});
     EXPECT_EQ(badge.indicator().kind, BadgeIndicator::Kind::None);
     EXPECT_TRUE(badge.isHidden());
+}
+
+// The picker's header the day before, on and after today: its flag and
+// its deadline text red only once the day has gone, read where drawn.
+TEST_F(SchedulePickersTest, TheDeadlineHeaderTurnsRedOnlyAfterItsDay)
+{
+    const ThemePalette& palette = design.context.palette();
+    const auto colour = [&](const auto& role) { return design.context.color(role); };
+    struct Case {
+        const char* name;
+        QDateTime due;
+        bool overdue;
+    };
+    const Case cases[] = {{"yesterday", utc(2026, 3, 9, 0, 0, 0), true}, {"today", utc(2026, 3, 10, 0, 0, 0), false},
+        {"tomorrow", utc(2026, 3, 11, 0, 0, 0), false}};
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("due-%1").arg(++made);
+        WendrilTask t = task(id);
+        t.dueAt = c.due;
+        insert(t);
+        auto picker = deadlinePicker(id);
+        design::SymbolView* flag = nullptr;
+        for (design::SymbolView* symbol : picker->findChildren<design::SymbolView*>())
+            if (!flag && symbol->symbol() == QStringLiteral("flag.fill"))
+                flag = symbol;
+        ASSERT_TRUE(flag);
+        const QImage drawnFlag = flag->grab().toImage();
+        EXPECT_EQ(drawnIn(drawnFlag, drawnFlag.rect(), {colour(palette.accentDanger), colour(palette.accentPrimary)}),
+            c.overdue ? 0 : 1)
+            << "the flag: 0 red, 1 the accent";
+        design::ElidedLabel* header = nullptr;
+        for (design::ElidedLabel* label : picker->findChildren<design::ElidedLabel*>())
+            if (label->text() == picker->headerText())
+                header = label;
+        ASSERT_TRUE(header);
+        const QImage drawnText = header->grab().toImage();
+        EXPECT_EQ(drawnIn(drawnText, drawnText.rect(), {colour(palette.dangerText), colour(palette.textPrimary)}),
+            c.overdue ? 0 : 1)
+            << "the text: 0 red, 1 plain";
+    }
 }
 
 }  // namespace

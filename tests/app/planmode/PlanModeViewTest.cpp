@@ -881,6 +881,42 @@ TEST_F(PlannerPage, BesideTheGoalsAtTheLeastSizeATitleKeepsItsRoomAndTheFlagItsO
     }
 }
 
+// The backlog's columns fit side by side down to 240 points each, 160 beside
+// the panel: at the limit every column is whole without a sideways scroll
+// bar; a point less and they scroll.
+TEST_F(PlannerPage, TheBacklogColumnsFitDownToTheirLeastWidth)
+{
+    PlanModeView& view = show();
+    planmode::BacklogColumnsView* backlog = view.backlog();
+    ASSERT_TRUE(waitFor([&] { return backlog->columnViews().size() >= 2; }));
+    const int count = int(backlog->columnViews().size());
+    const int insets = 2 * planmode::BacklogColumnsView::sideInset;
+    struct Case {
+        const char* name;
+        bool besidePanel;
+        int least;
+    };
+    for (const Case& c : {Case{"alone", false, 240}, Case{"beside the panel", true, 160}}) {
+        SCOPED_TRACE(c.name);
+        backlog->setBesidePanel(c.besidePanel);
+        for (const int room : {c.least, c.least - 1}) {
+            SCOPED_TRACE(room);
+            backlog->resize(count * room + insets, backlog->height());
+            QApplication::processEvents();
+            EXPECT_EQ(backlog->fits(), room == c.least);
+            if (room == c.least) {
+                // A column under the pointer may take more than its share;
+                // together they fill the room exactly.
+                int together = 0;
+                for (planmode::BacklogColumnView* column : backlog->columnViews())
+                    together += column->width();
+                EXPECT_EQ(together, count * c.least);
+                EXPECT_FALSE(backlog->scrollArea()->horizontalScrollBar()->isVisible());
+            }
+        }
+    }
+}
+
 TEST_F(PlannerPage, ALentSidePanelSitsBesideTheBacklogAndIsGivenBackWhole)
 {
     PlanModeView& view = show();

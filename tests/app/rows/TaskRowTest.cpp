@@ -3,6 +3,7 @@
 #include "rows/TodayTaskRow.h"
 #include "chrome/ToastViews.h"
 
+#include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "app/rows/RowFixtures.h"
 #include "app/state/AppStateFixture.h"
@@ -197,6 +198,35 @@ TEST(TaskRow, FlagAndDescriptionFollowTheTaskState)
     auto chips = rows.row(more);
     EXPECT_EQ(chips->accessibilityDescription(),
         "Ring about the roof, #call, @Ann, serves Fix the house, scheduled in 2 days, in Life");
+}
+
+// The deadline's flag the day before, on and after today, read where the
+// row draws it: red only once the day has gone.
+TEST(TaskRow, TheDeadlineFlagTurnsRedOnlyAfterItsDay)
+{
+    PlainRows rows;
+    const ThemePalette& palette = rows.design.context.palette();
+    const std::vector<QColor> colours{
+        rows.design.context.color(palette.accentDanger), rows.design.context.color(palette.textSecondary)};
+    struct Case {
+        const char* name;
+        QDateTime due;
+        bool overdue;
+    };
+    const Case cases[] = {{"yesterday", utc(2026, 3, 9, 0, 0, 0), true}, {"today", utc(2026, 3, 10, 0, 0, 0), false},
+        {"tomorrow", utc(2026, 3, 11, 0, 0, 0), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WendrilTask t = task("t", "Call the bank");
+        t.dueAt = c.due;
+        auto row = rows.row(t);
+        ASSERT_TRUE(row->deadlineFlag());
+        EXPECT_EQ(row->deadlineFlag()->overdue, c.overdue);
+        const QImage drawn = row->grab().toImage();
+        const QRectF flag = row->flagRect();
+        EXPECT_EQ(drawnIn(drawn, QRect(flag.topLeft().toPoint(), QSize(14, int(flag.height()))), colours), c.overdue ? 0 : 1)
+            << "0: red, 1: quiet";
+    }
 }
 
 TEST(TaskRow, HeightAndSecondLine)
@@ -661,7 +691,7 @@ TEST_F(TodayRows, EveryAnswerOfTheFollowUpChipClickedDoesWhatItSays)
         const auto done = [&] { return c.done(*stored(id), waits(id), followUps.dueEntry(id).has_value()); };
         ASSERT_FALSE(done()) << "done before the click";
         QTest::mouseClick(shown.get(), Qt::LeftButton, Qt::NoModifier, shown->chipRect(0).center().toPoint());
-        QMenu* menu = shown->openMenu();
+        QMenu* menu = menuclicks::named(shown->openMenu(), "followUpMenu");
         ASSERT_TRUE(menu);
         if (uncovered.isEmpty())
             uncovered = menuclicks::itemPaths(menu);

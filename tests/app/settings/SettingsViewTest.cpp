@@ -284,6 +284,80 @@ TEST_F(SettingsViewTest, TheWeeklyReviewDayListDropsDownInTheDesignsMenuLook)
     weekly->hidePopup();
 }
 
+// Opens the drop-down list by a click, as a person does, walks its rows with
+// the arrow keys to the one that reads `text` and takes it with Return (the
+// list ignores a release that comes as fast as a test's after it opens).
+// False when no row reads it.
+bool chooseInList(QComboBox* menu, const QString& text)
+{
+    QTest::mouseClick(menu, Qt::LeftButton);
+    QAbstractItemView* list = menu->view();
+    if (!processEventsUntil([&] { return list->isVisible(); })) {
+        ADD_FAILURE() << "the list did not drop down";
+        return false;
+    }
+    const int row = menu->findText(text);
+    if (row < 0) {
+        menu->hidePopup();
+        return false;
+    }
+    while (list->currentIndex().row() != row) {
+        const int at = list->currentIndex().row();
+        QTest::keyClick(list, at < row ? Qt::Key_Down : Qt::Key_Up);
+        if (list->currentIndex().row() == at) {
+            ADD_FAILURE() << "the arrows do not reach the row";
+            return false;
+        }
+    }
+    QTest::keyClick(list, Qt::Key_Return);
+    if (!processEventsUntil([&] { return !list->isVisible(); })) {
+        ADD_FAILURE() << "the list stayed open";
+        return false;
+    }
+    return true;
+}
+
+// Each day of the week the weekly review menu offers, against the number it
+// stores (1 is Sunday): a stored number shows its day, a day clicked stores
+// its number.
+TEST_F(SettingsViewTest, TheWeeklyReviewDaysReadAndWriteTheirStoredNumbers)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::pair<int, const char*> days[] = {{1, "Sunday"}, {2, "Monday"}, {3, "Tuesday"}, {4, "Wednesday"},
+        {5, "Thursday"}, {6, "Friday"}, {7, "Saturday"}};
+    for (const auto& [number, name] : days) {
+        SCOPED_TRACE(name);
+        preferences.setValue(QStringLiteral("settings.weeklyReviewDay"), number);
+        open();
+        QComboBox* weekly = view->generalSection()->dayRows()->weeklyReviewMenu();
+        EXPECT_EQ(weekly->currentText(), name) << "stored " << number;
+        preferences.setValue(QStringLiteral("settings.weeklyReviewDay"), number % 7 + 1);
+        ASSERT_TRUE(chooseInList(weekly, QString::fromLatin1(name)));
+        EXPECT_EQ(preferences.value(QStringLiteral("settings.weeklyReviewDay")).toInt(), number);
+    }
+    QLocale::setDefault(before);
+}
+
+// Each month the goal review pickers offer, against the month it stores
+// ("MM-DD", 01 is January).
+TEST_F(SettingsViewTest, TheReviewMonthsReadAndWriteTheirStoredNumbers)
+{
+    const char* names[] = {"January", "February", "March", "April", "May", "June", "July", "August", "September",
+        "October", "November", "December"};
+    for (int month = 1; month <= 12; ++month) {
+        const char* name = names[month - 1];
+        SCOPED_TRACE(name);
+        preferences.setValue(GoalReviewSchedule::firstDateKey, QStringLiteral("%1-01").arg(month, 2, 10, QLatin1Char('0')));
+        open();
+        settings::ReviewDatePicker* first = view->goalsSection()->firstPicker();
+        EXPECT_EQ(first->monthMenu()->currentText(), name);
+        preferences.setValue(GoalReviewSchedule::firstDateKey, QStringLiteral("%1-01").arg(month % 12 + 1, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(chooseInList(first->monthMenu(), QString::fromLatin1(name)));
+        EXPECT_EQ(preferences.string(GoalReviewSchedule::firstDateKey), QStringLiteral("%1-01").arg(month, 2, 10, QLatin1Char('0')));
+    }
+}
+
 TEST_F(SettingsViewTest, WrapUpHoursFollowTheLocalesClock)
 {
     const QDateTime now = utc(2026, 3, 10, 9, 0, 0);

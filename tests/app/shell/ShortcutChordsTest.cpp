@@ -218,8 +218,10 @@ public:
     FakeBackend backend;
     std::unique_ptr<WendrilMainApp> app;
     int terminations = 0;
-    // The task the row selected, and its title then.
+    // The task the row selected, and its title then; the one selected
+    // before it.
     QString selected;
+    QString other;
     QString selectedTitle;
     // What a row noted before the press.
     int before = 0;
@@ -480,6 +482,140 @@ const std::vector<ChordRow>& fieldRows()
     };
     return rows;
 }
+
+// The chords whose work depends on the selection, pressed while one is
+// already there: the second listed task alone (so a chord that takes the
+// first row, or the page's, is caught), both tasks as a batch (so one that
+// takes only the task in the panel is caught), or a task when the chord
+// starts something new.
+void withSecondTaskSelected(ChordWindow& w)
+{
+    ASSERT_NO_FATAL_FAILURE(w.selectFirstTask());
+    w.press(Qt::Key_Down);
+    ASSERT_TRUE(processEventsUntil([&] { return w.selection().selectedTaskId() == w.selection().visibleTaskIds().value(1); }, 10000));
+    w.other = w.selected;
+    w.selected = *w.selection().selectedTaskId();
+    w.selectedTitle = w.stored(w.selected)->title;
+    w.focusWindow();
+}
+
+void withBothTasksSelected(ChordWindow& w)
+{
+    ASSERT_TRUE(processEventsUntil([&] { return w.selection().visibleTaskIds().size() >= 2; }, 10000));
+    w.focusWindow();
+    w.press(ShortcutId::SelectAll);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return w.selection().selectedTaskIds() == QSet<QString>{ChordWindow::first, ChordWindow::second}; }, 10000));
+    w.focusWindow();
+}
+
+// Both tasks of the batch as the row wants them.
+std::function<bool(ChordWindow&)> bothTasks(std::function<bool(const WendrilTask&)> done)
+{
+    return [done](ChordWindow& w) { return done(*w.stored(ChordWindow::first)) && done(*w.stored(ChordWindow::second)); };
+}
+
+// The selected task as the row wants it, the one selected before untouched.
+std::function<bool(ChordWindow&)> onlyTheSelected(std::function<bool(const WendrilTask&)> done)
+{
+    return [done](ChordWindow& w) { return done(*w.stored(w.selected)) && !done(*w.stored(w.other)); };
+}
+
+bool plannedToday(const WendrilTask& t)
+{
+    return t.plannedAt && t.plannedAt->toTimeZone(QTimeZone::utc()).date() == QDate(2026, 3, 10);
+}
+
+std::function<bool(ChordWindow&)> showsPickerOnTheSelected(wendril::detail::DetailPicker picker)
+{
+    return [picker](ChordWindow& w) {
+        return w.pickerShown(picker) && w.detailPanel()->taskId() == w.selected;
+    };
+}
+
+const std::vector<ChordRow>& overASelectionRows()
+{
+    using enum ShortcutId;
+    using wendril::detail::DetailPicker;
+    static const std::vector<ChordRow> rows = {
+        {"NewTaskSelectsTheNewTaskInsteadOfTheSelectedOne", NewTask, "inbox",
+            [](ChordWindow& w) {
+                withTaskSelected(w);
+                w.before = w.taskCount();
+            },
+            [](ChordWindow& w) {
+                const auto id = w.selection().selectedTaskId();
+                return w.taskCount() == w.before + 1 && id && *id != ChordWindow::first && *id != ChordWindow::second
+                    && w.detailPanel() && w.detailPanel()->taskId() == *id;
+            }},
+        {"SelectAllAddsTheRestToTheSelectedTask", SelectAll, "inbox", withTaskSelected,
+            [](ChordWindow& w) {
+                return w.selection().selectedTaskIds() == QSet<QString>{ChordWindow::first, ChordWindow::second};
+            }},
+        {"CopyPutsTheSecondTasksTitleOnTheClipboard", CopyTitles, "inbox",
+            [](ChordWindow& w) {
+                withSecondTaskSelected(w);
+                QApplication::clipboard()->setText(QStringLiteral("something else"));
+            },
+            [](ChordWindow& w) { return QApplication::clipboard()->text() == w.selectedTitle; }},
+        {"CopyPutsEveryTitleOfTheBatchOnTheClipboard", CopyTitles, "inbox",
+            [](ChordWindow& w) {
+                withBothTasksSelected(w);
+                QApplication::clipboard()->setText(QStringLiteral("something else"));
+            },
+            [](ChordWindow&) {
+                QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+                lines.sort();
+                return lines == QStringList{QStringLiteral("Chord alpha"), QStringLiteral("Chord beta")};
+            }},
+        {"EditTitleGivesTheSecondTasksTitleTheKeyboard", OpenTaskTitle, "inbox", withSecondTaskSelected,
+            [](ChordWindow& w) {
+                return qobject_cast<wendril::detail::DetailTitleField*>(QApplication::focusWidget())
+                    && w.titleText() == w.selectedTitle;
+            }},
+        {"MovePickerOpensForTheSecondTask", MovePicker, "inbox", withSecondTaskSelected,
+            showsPickerOnTheSelected(DetailPicker::Move)},
+        {"DeadlinePickerOpensForTheSecondTask", DeadlinePicker, "inbox", withSecondTaskSelected,
+            showsPickerOnTheSelected(DetailPicker::Deadline)},
+        {"MarkCompleteCompletesTheSecondTaskOnly", MarkComplete, "inbox", withSecondTaskSelected,
+            onlyTheSelected([](const WendrilTask& t) { return t.completed; })},
+        {"MarkCompleteCompletesTheWholeBatch", MarkComplete, "inbox", withBothTasksSelected,
+            bothTasks([](const WendrilTask& t) { return t.completed; })},
+        {"LetGoLetsTheSecondTaskGoOnly", LetGo, "inbox", withSecondTaskSelected,
+            onlyTheSelected([](const WendrilTask& t) { return t.canceled; })},
+        {"LetGoLetsTheWholeBatchGo", LetGo, "inbox", withBothTasksSelected,
+            bothTasks([](const WendrilTask& t) { return t.canceled; })},
+        {"DeleteTrashesTheSecondTaskOnly", DeleteTask, "inbox", withSecondTaskSelected,
+            onlyTheSelected([](const WendrilTask& t) { return t.trashedAt.has_value(); })},
+        {"DeleteTrashesTheWholeBatch", DeleteTask, "inbox", withBothTasksSelected,
+            bothTasks([](const WendrilTask& t) { return t.trashedAt.has_value(); })},
+        {"MoveToTrashTrashesTheWholeBatch", TrashSelection, "inbox", withBothTasksSelected,
+            bothTasks([](const WendrilTask& t) { return t.trashedAt.has_value(); })},
+        {"AddToTodayPlansTheSecondTaskOnly", AddToToday, "inbox", withSecondTaskSelected, onlyTheSelected(plannedToday)},
+        {"AddToTodayPlansTheWholeBatch", AddToToday, "inbox", withBothTasksSelected, bothTasks(plannedToday)},
+        {"ToggleBig3PinsTheWholeBatch", ToggleBig3, "inbox", withBothTasksSelected,
+            bothTasks([](const WendrilTask& t) { return t.pinnedType == 0; })},
+        {"ToggleEveningPinsTheWholeBatch", ToggleEvening, "inbox", withBothTasksSelected,
+            bothTasks([](const WendrilTask& t) { return t.pinnedType == 2; })},
+        {"ShowRitualClearsTheBatch", ShowRitual, "inbox",
+            [](ChordWindow& w) {
+                withBothTasksSelected(w);
+                if (w.sidebar().isPemmoOpen())
+                    w.sidebar().setPemmoOpen(false);
+            },
+            [](ChordWindow& w) {
+                const std::optional<AISession>& session = w.state().aiSessionManager().currentSession();
+                return w.sidebar().isPemmoOpen() && w.selection().selectedTaskIds().isEmpty() && session
+                    && session->type == AISession::SessionType::ritual;
+            }},
+        {"EscapeClearsTheBatch", DeselectTask, "inbox", withBothTasksSelected,
+            [](ChordWindow& w) { return w.selection().selectedTaskIds().isEmpty() && !w.view()->isPanelShown(); }},
+    };
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortcutTableOverASelection, ChordWindow, ::testing::ValuesIn(overASelectionRows()),
+    [](const ::testing::TestParamInfo<ChordRow>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(ShortcutTableInATextField, ChordWindow, ::testing::ValuesIn(fieldRows()),
     [](const ::testing::TestParamInfo<ChordRow>& info) { return std::string(info.param.name); });

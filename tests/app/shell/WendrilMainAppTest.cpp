@@ -961,6 +961,22 @@ TEST_F(WendrilMainAppTest, TheSettingsWindowShowsOutsideChangesAndForgetsUnsaved
     EXPECT_EQ(again->generalSection()->dayRows()->wrapUpMenu()->currentData().toInt(), 20);
 }
 
+// The main window keeps its content at least 960 by 500, asked for exactly
+// that or for a point less each way.
+TEST_F(WendrilMainAppTest, TheMainWindowsContentStaysAtLeast960By500)
+{
+    makeApp(databasePath());
+    auto& window = app->mainWindow();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int menuBar = window.height() - window.centralWidget()->height();
+    for (const QSize asked : {QSize(960, 500), QSize(959, 499)}) {
+        window.resize(asked.width(), asked.height() + menuBar);
+        QApplication::processEvents();
+        EXPECT_EQ(window.centralWidget()->size(), QSize(960, 500)) << asked.width() << " by " << asked.height();
+    }
+}
+
 // The sign-in window and the update alert in both forced appearances, for
 // looking at under a real X server (WENDRIL_SCREENSHOT_DIR names the folder).
 TEST_F(WendrilMainAppTest, Screenshot)

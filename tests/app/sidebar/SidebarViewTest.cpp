@@ -568,7 +568,7 @@ TEST_F(SidebarViewTest, EveryItemOfTheProjectAndPillarMenusClickedDoesWhatItSays
         }
         sidebar->commitRenameIfNeeded();
         ASSERT_TRUE(processEventsUntil([&] { return !sidebar->renameField() && sidebar->projectRow(id); }));
-        QMenu* menu = opened(sidebar->projectRow(id));
+        QMenu* menu = menuclicks::named(opened(sidebar->projectRow(id)), "projectRowMenu");
         ASSERT_TRUE(menu);
         ASSERT_TRUE(menuclicks::choose(menu, path));
         EXPECT_TRUE(processEventsUntil(done));
@@ -594,7 +594,7 @@ TEST_F(SidebarViewTest, EveryItemOfTheProjectAndPillarMenusClickedDoesWhatItSays
         ASSERT_FALSE(done());
         sidebar->commitRenameIfNeeded();
         ASSERT_TRUE(processEventsUntil([&] { return !sidebar->renameField() && sidebar->pillarRow(pillar.id); }));
-        QMenu* menu = opened(sidebar->pillarRow(pillar.id));
+        QMenu* menu = menuclicks::named(opened(sidebar->pillarRow(pillar.id)), "pillarRowMenu");
         ASSERT_TRUE(menu);
         ASSERT_TRUE(menuclicks::choose(menu, path));
         EXPECT_TRUE(processEventsUntil(done));

@@ -153,6 +153,51 @@ TEST_F(MainWindow, PanelWidthFollowsTheRoomBesideTheSidebar)
     EXPECT_NEAR(view->panelCard()->width(), 620, 1);
 }
 
+// The window's least size, 960 by 500, and the panel's and the page's
+// least widths, 360 each, each at the limit and one past it: the window
+// made smaller, the panel's handle dragged narrower and wider.
+TEST_F(MainWindow, TheWindowThePanelAndThePageStopAtTheirLeastSizes)
+{
+    auto view = makeView(1280);
+    for (const QSize asked : {QSize(960, 500), QSize(959, 499)}) {
+        view->resize(asked);
+        EXPECT_EQ(view->size(), QSize(960, 500)) << asked.width() << " by " << asked.height();
+    }
+
+    insertTasks({"t-1"});
+    view->resize(1280, 800);
+    state->selection().selectTask(QStringLiteral("t-1"));
+    ASSERT_TRUE(view->isPanelShown());
+    ASSERT_EQ(view->panelCard()->width(), 520);
+    window::ResizeCursorArea* handle = view->panelCard()->handle();
+    ASSERT_TRUE(handle);
+    const auto drag = [&](int by) {
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(6, 50));
+        QTest::mouseMove(handle, QPoint(6 + by, 50));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(6 + by, 50));
+        QApplication::processEvents();
+    };
+    struct Case {
+        const char* name;
+        int by;     // from the panel's width of the moment
+        int panel;  // the panel's width after it
+    };
+    // Beside the 240-point sidebar the window leaves 1040 points: the panel
+    // between 360 and 1040 − 360 = 680.
+    const Case cases[] = {
+        {"narrower to the limit", 520 - 360, 360},
+        {"one past the narrow limit", 1, 360},
+        {"wider to the limit", -(680 - 360), 680},
+        {"one past the wide limit", -1, 680},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drag(c.by);
+        EXPECT_EQ(view->panelCard()->width(), c.panel);
+        EXPECT_GE(view->router()->width(), 360) << "the page keeps its least width";
+    }
+}
+
 TEST_F(MainWindow, TheBatchPanelIsBuiltAfreshForEachCount)
 {
     insertTasks({"t-1", "t-2", "t-3"});

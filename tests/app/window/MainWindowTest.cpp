@@ -1094,15 +1094,17 @@ TEST_F(WindowKeysTest, AnotherWindowsKeysPassOn)
     EXPECT_FALSE(keys->handleKey(&enter, &host)) << "two selected: Ctrl+Return passes on";
 }
 
-// At the window's usual width with the assistant open, a later day's date
-// on its first page gives way to the day arrows: none of the date's ink
-// lies under or past the previous arrow.
+// At the window's usual width with the assistant open, a later day's first
+// page fits its column: the date gives way to the day arrows (none of its
+// ink lies under or past the previous arrow), and the arrows, the pill and
+// the indicators are not pushed under the panel.
 TEST_F(MainWindow, ALaterDaysDateOnItsFirstPageLeavesTheArrowsClear)
 {
     state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
     state->sidebar().setPemmoOpen(true);
     auto view = makeView(1280);
     const QColor ink = design.context.color(design.context.palette().textPrimary);
+    const auto hero = [](QWidget* header) { return qobject_cast<daypage::DayFirstPageHero*>(header->parentWidget()->parentWidget()); };
     // Tomorrow, with its eyebrow and pill, and the longest date of the year.
     for (const int offset : {1, 204}) {
         const QDateTime day = *state->calendar().startOfDayAfter(state->todayVM().todayAnchor(), offset);
@@ -1129,9 +1131,18 @@ TEST_F(MainWindow, ALaterDaysDateOnItsFirstPageLeavesTheArrowsClear)
                     inkRight = x;
         ASSERT_GE(inkRight, title->geometry().left()) << "the date is drawn";
         EXPECT_LT(inkRight, arrow.left()) << "the date's ink ends at " << inkRight << ", the arrow starts at " << arrow.left();
+        // The arrows, the pill and the indicators stay in the page's column,
+        // out from under the panel.
+        QWidget* column = view->findChild<QWidget*>(QStringLiteral("pageColumn"));
+        ASSERT_TRUE(column);
+        QList<QWidget*> controls{header->previousButton(), header->nextButton(), hero(header)->indicators()};
+        if (header->todayPill())
+            controls << header->todayPill();
+        for (QWidget* control : controls)
+            EXPECT_LE(control->mapTo(column, QPoint(control->width(), 0)).x(), column->width())
+                << control->metaObject()->className();
     }
 }
 
 }  // namespace
 }  // namespace wendril::test
-

@@ -102,6 +102,8 @@ FocusGoalChip::FocusGoalChip(DesignContext& context, const QString& title, QWidg
     setFont(DSFont::baseRegular());
     setFocusPolicy(Qt::StrongFocus);
     setCheckable(false);
+    // A long title gives way at its tail rather than widening the page.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     hover_ = new HoverFade(this, context_);
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
@@ -138,6 +140,12 @@ QSize FocusGoalChip::sizeHint() const
 {
     const QFontMetrics metrics(font());
     return {6 + symbolSize + 4 + metrics.horizontalAdvance(text()) + 6, metrics.height() + 6};
+}
+
+QSize FocusGoalChip::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {6 + symbolSize + 4 + metrics.horizontalAdvance(QStringLiteral("\u2026")) + 6, metrics.height() + 6};
 }
 
 void FocusGoalChip::paintEvent(QPaintEvent*)

@@ -47,6 +47,9 @@ public:
     QColor textColor() const;
     QColor fill() const;
     QSize sizeHint() const override;
+    // The symbol and an ellipsis: the title is cut at its tail before the
+    // chip grows past the row.
+    QSize minimumSizeHint() const override;
     const design::HoverFade& hover() const { return *hover_; }
 
 protected:

@@ -40,22 +40,27 @@ WhatsNewSheet::WhatsNewSheet(DesignContext& context, const std::vector<WhatsNewE
     setWindowTitle(QStringLiteral("What's New"));
     setFixedSize(side, side);
     setWindowModality(Qt::WindowModal);
+    // Inside a hairline of its own: a sheet that no window manager frames
+    // still reads as one piece over the page, whose colour its footer shares
+    // in the dark scheme.
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(edge, edge, edge, edge);
     column->setSpacing(0);
 
     auto* title = new RoleLabel(context, QStringLiteral("What's New"), DSFont::lgSemibold(),
         context.roleColor(&ThemePalette::textPrimary), this);
     title->setAccessibleName(QStringLiteral("What's New"));
     design::setAccessibleRole(title, QAccessible::Heading);
-    title->setContentsMargins(24, 24, 24, 8);
-    column->addWidget(title);
+    // The inset is the layout's: the label's style sheet sets its own margins.
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(24, 24, 24, 8);
+    titleRow->addWidget(title);
+    column->addLayout(titleRow);
 
     notes_ = new QScrollArea(this);
     notes_->setFrameShape(QFrame::NoFrame);
     notes_->setWidgetResizable(true);
     notes_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    notes_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* content = new QWidget;
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(24, 8, 24, 16);
@@ -124,7 +129,10 @@ WhatsNewSheet::WhatsNewSheet(DesignContext& context, const std::vector<WhatsNewE
 
 void WhatsNewSheet::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), context_.color(context_.palette().bgPrimary));
+    QPainter painter(this);
+    painter.fillRect(rect(), context_.color(context_.palette().bgPrimary));
+    painter.setPen(QPen(context_.color(context_.palette().borderDefault), edge));
+    painter.drawRect(QRectF(rect()).adjusted(edge / 2.0, edge / 2.0, -edge / 2.0, -edge / 2.0));
 }
 
 }  // namespace wendril::settings

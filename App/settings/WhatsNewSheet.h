@@ -3,7 +3,8 @@
 // The release notes over the main window: the title, the entries (heading,
 // then each section's label and its bullet lines, inline Markdown styled and
 // selectable), and Close, which Escape presses too. Opening the sheet has
-// already recorded the notes as seen; closing records nothing.
+// already recorded the notes as seen; closing records nothing. The notes
+// scroll under the program's own scroll bar.
 
 #include "design/DesignContext.h"
 #include "viewlogic/WhatsNew.h"
@@ -22,6 +23,8 @@ class WhatsNewSheet : public QDialog {
 
 public:
     static constexpr int side = 480;
+    // The hairline around it.
+    static constexpr int edge = 1;
 
     WhatsNewSheet(design::DesignContext& context, const std::vector<WhatsNewEntry>& entries, QWidget* parent = nullptr);
     QPushButton* closeButton() const { return close_; }

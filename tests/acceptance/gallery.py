@@ -290,6 +290,16 @@ class Gallery:
         s.chord("Ctrl", "2")
         s.wait_for(**today)
         self.step("panel-assistant", lambda: (s.chord("Ctrl", "t"), s.wait_for(role="text", name="Message")))
+        # A later day's first page beside the assistant, at the window's own
+        # width: the long date and the day arrows share the hero's row.
+        self.step("panel-assistant-later-day", lambda: (
+            s.click(s.wait_for(role="push button", name="Next day")),
+            s.wait_for(role="push button", name="Jump to today"),
+            s.chord("Ctrl", "t"), s.wait_for(role="text", name="Message")))
+        back = s.find(role="push button", name="Jump to today")
+        if back is not None:
+            s.click(back)
+            s.wait_for(**today)
         self.step("panel-goals", lambda: (s.chord("Ctrl", "0"), s.wait_for(contains="Add a goal")))
 
         # Every picker, from the detail panel.

@@ -6,11 +6,13 @@
 #include "window/SettingsSources.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
 #include "api/KeychainHelper.h"
 #include "design/Controls.h"
 #include "database/DatabaseManager.h"
 #include "design/DesignTokens.h"
+#include "design/Surfaces.h"
 #include "goals/GoalReviewSchedule.h"
 #include "models/Folder.h"
 #include "models/WendrilTask.h"
@@ -711,6 +713,48 @@ TEST(WhatsNewSheet, EscapeClosesItLikeClose)
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(finished, 1);
+}
+
+// In either scheme the sheet lies on its own background inside a hairline,
+// its title inset from the corner, and its notes scroll under the program's scroll bar: the handle from the
+// top of the track, no arrow buttons, the sheet itself as the track.
+TEST(WhatsNewSheet, ItsBackgroundHairlineAndScrollBarAreTheKits)
+{
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design::test::Design design(true, scheme);
+        design::SurfaceScheme surfaces(design.context);
+        WhatsNewSection added;
+        added.kind = WhatsNewSection::Kind::New;
+        for (int line = 0; line < 30; ++line)
+            added.lines << QStringLiteral("Line %1").arg(line);
+        settings::WhatsNewSheet sheet(design.context, {WhatsNewEntry(QStringLiteral("0.1.0"), {added})});
+        sheet.open();
+        design::test::spin(10);
+        QLabel* title = nullptr;
+        for (QLabel* label : sheet.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("What's New"))
+                title = label;
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->geometry().topLeft(), QPoint(24, 24) + QPoint(1, 1) * settings::WhatsNewSheet::edge)
+            << "the title's inset inside the hairline";
+        QScrollBar* bar = sheet.notes()->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible() && bar->maximum() > 0) << "the notes scroll";
+        const QImage shot = sheet.grab().toImage();
+        const auto& palette = design.context.palette();
+        const QColor sheetColour = design.context.color(palette.bgPrimary);
+        const int side = settings::WhatsNewSheet::side;
+        EXPECT_LE(distance(shot.pixelColor(side / 2, 4), sheetColour), 3) << shot.pixelColor(side / 2, 4).name().toStdString();
+        const QColor hairline = over(design.context.color(palette.borderDefault), sheetColour);
+        EXPECT_LE(distance(shot.pixelColor(0, side / 2), hairline), 6) << shot.pixelColor(0, side / 2).name().toStdString();
+        EXPECT_LE(distance(shot.pixelColor(side - 1, side - 4), hairline), 6) << "the hairline along the footer too";
+        const QPoint origin = bar->mapTo(&sheet, QPoint(0, 0));
+        const QColor handle = over(design::ScrollBarStyle::colorsOf(design.context).handle, sheetColour);
+        const QPoint top = origin + QPoint(bar->width() / 2, bar->width() / 2 + 3);
+        EXPECT_LE(distance(shot.pixelColor(top), handle), 12) << shot.pixelColor(top).name().toStdString();
+        const QPoint bottom = origin + QPoint(bar->width() / 2, bar->height() - 4);
+        EXPECT_LE(distance(shot.pixelColor(bottom), sheetColour), 3) << shot.pixelColor(bottom).name().toStdString();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "window/WindowKeys.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
 #include "support/DelayBounds.h"
@@ -24,6 +25,8 @@
 #include "rows/TaskRowView.h"
 #include "chat/InputArea.h"
 #include "daypage/DayPlanPage.h"
+#include "daypage/DayFirstPageHero.h"
+#include "daypage/DayHeaderView.h"
 #include "daypage/DayPromptLine.h"
 #include "sidebar/PemmoSparkleButton.h"
 #include "sidebar/SidebarRows.h"
@@ -1134,6 +1137,56 @@ TEST_F(WindowKeysTest, AnotherWindowsKeysPassOn)
     EXPECT_TRUE(state->sidebar().triggerFocusDetailTitle());
     state->selection().toggleTaskInSelection(QStringLiteral("t-2"));
     EXPECT_FALSE(keys->handleKey(&enter, &host)) << "two selected: Ctrl+Return passes on";
+}
+
+// At the window's usual width with the assistant open, a later day's first
+// page fits its column: the date gives way to the day arrows (none of its
+// ink lies under or past the previous arrow), and the arrows, the pill and
+// the indicators are not pushed under the panel.
+TEST_F(MainWindow, ALaterDaysDateOnItsFirstPageLeavesTheArrowsClear)
+{
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    state->sidebar().setPemmoOpen(true);
+    auto view = makeView(1280);
+    const QColor ink = design.context.color(design.context.palette().textPrimary);
+    const auto hero = [](QWidget* header) { return qobject_cast<daypage::DayFirstPageHero*>(header->parentWidget()->parentWidget()); };
+    // Tomorrow, with its eyebrow and pill, and the longest date of the year.
+    for (const int offset : {1, 204}) {
+        const QDateTime day = *state->calendar().startOfDayAfter(state->todayVM().todayAnchor(), offset);
+        state->sidebar().setViewedDay(day);
+        daypage::DayHeaderView* header = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            for (auto* page : view->findChildren<daypage::DayPlanPage*>())
+                if (page->isVisible() && page->hero()
+                    && page->hero()->header()->titleText() == DayNavigation::editorialTitle(day, state->calendar()))
+                    header = page->hero()->header();
+            return header != nullptr;
+        }));
+        SCOPED_TRACE(header->titleText().toStdString());
+        for (int level = 0; level < 4; ++level)
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget* title = header->titleElement();
+        QWidget* line = title->parentWidget();
+        const QImage shot = line->grab().toImage();
+        const QRect arrow = header->previousButton()->geometry();
+        int inkRight = -1;
+        for (int x = 0; x < shot.width(); ++x)
+            for (int y = 0; y < shot.height() && inkRight < x; ++y)
+                if (distance(shot.pixelColor(x, y), ink) <= 24)
+                    inkRight = x;
+        ASSERT_GE(inkRight, title->geometry().left()) << "the date is drawn";
+        EXPECT_LT(inkRight, arrow.left()) << "the date's ink ends at " << inkRight << ", the arrow starts at " << arrow.left();
+        // The arrows, the pill and the indicators stay in the page's column,
+        // out from under the panel.
+        QWidget* column = view->findChild<QWidget*>(QStringLiteral("pageColumn"));
+        ASSERT_TRUE(column);
+        QList<QWidget*> controls{header->previousButton(), header->nextButton(), hero(header)->indicators()};
+        if (header->todayPill())
+            controls << header->todayPill();
+        for (QWidget* control : controls)
+            EXPECT_LE(control->mapTo(column, QPoint(control->width(), 0)).x(), column->width())
+                << control->metaObject()->className();
+    }
 }
 
 }  // namespace

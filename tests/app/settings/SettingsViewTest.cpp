@@ -6,6 +6,7 @@
 #include "window/SettingsSources.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnTexts.h"
 #include "app/state/AppStateFixture.h"
 #include "api/KeychainHelper.h"
 #include "design/Controls.h"
@@ -263,6 +264,27 @@ TEST_F(SettingsViewTest, GeneralRowsStoreTheirChoicesAndTilesRecolourAtOnce)
     wrapUp->activated(wrapUp->currentIndex());  // the hour already shown
     EXPECT_EQ(preferences.value("settings.wrapUpHour").toInt(), 17);
     EXPECT_TRUE(preferences.value("settings.wrapUpTimeAsked").toBool());
+}
+
+// The sidebar's and the General section's fixed texts, each read as it is
+// drawn.
+TEST_F(SettingsViewTest, TheFixedTextsAreDrawnAsWritten)
+{
+    open();
+    struct Case {
+        const char* part;
+        QWidget* view;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {"the sidebar", view.get(), {"General", "Pillars & Goals", "Integrations", "Pemmo", "Account"}},
+        {"General", view->generalSection(),
+            {"General", "Theme", "Minimal", "Classic", "Dark", "Light", "Auto", "Weekly review", "Wrap-up time"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        EXPECT_EQ(design::test::notDrawn(c.view, c.texts), QString());
+    }
 }
 
 TEST_F(SettingsViewTest, TheWeeklyReviewDayListDropsDownInTheDesignsMenuLook)

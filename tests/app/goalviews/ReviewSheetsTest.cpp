@@ -138,7 +138,7 @@ TEST_F(GoalReviewSheetTest, TheFixedTextsAreDrawnAsWritten)
         std::vector<const char*> texts;
     };
     const Step steps[] = {
-        {"outcomes", {"1 of 3", "What happened to each goal?", "Not this time", "Next"}},
+        {"outcomes", {"1 of 3", "What happened to each goal?", "Done", "Keep", "Later", "Drop", "Not this time", "Next"}},
         {"focus", {"2 of 3", "What is the next half for?", "Star up to 3 to focus on.", "Add a goal", "Back", "Next"}},
         {"next steps",
             {"3 of 3", "What is the next step for each focus goal?",

@@ -266,8 +266,7 @@ TEST_F(SettingsViewTest, GeneralRowsStoreTheirChoicesAndTilesRecolourAtOnce)
     EXPECT_TRUE(preferences.value("settings.wrapUpTimeAsked").toBool());
 }
 
-// The sidebar's and the General section's fixed texts, each read as it is
-// drawn.
+// The sidebar's and each section's fixed texts, each read as it is drawn.
 TEST_F(SettingsViewTest, TheFixedTextsAreDrawnAsWritten)
 {
     open();
@@ -280,6 +279,17 @@ TEST_F(SettingsViewTest, TheFixedTextsAreDrawnAsWritten)
         {"the sidebar", view.get(), {"General", "Pillars & Goals", "Integrations", "Pemmo", "Account"}},
         {"General", view->generalSection(),
             {"General", "Theme", "Minimal", "Classic", "Dark", "Light", "Auto", "Weekly review", "Wrap-up time"}},
+        {"Pillars", view->pillarSection(), {"Pillars", "%"}},
+        {"Goals", view->goalsSection(),
+            {"Goals", "Goals live in the panel · ", "Open goals", "Goal reviews", "and",
+                "A date that feels like a fresh start works best, such as your birthday."}},
+        {"Integrations", view->integrationsSection(), {"Integrations", "Sync tasks from your other tools."}},
+        {"Pemmo", view->pemmoSection(), {"Pemmo", "Pemmo assistant", "Custom instructions"}},
+        {"Account", view->accountSection(), {"Account", "Export your data", "Log out"}},
+        {"Privacy", view->privacySection(),
+            {"Privacy", "Share usage and crash reports",
+                "They help fix bugs. They include your account id, never what you write."}},
+        {"About", view->aboutSection(), {"About", "Version", "Send Feedback…", "Website"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.part);

@@ -91,6 +91,11 @@ QRectF CommandBarRow::titleRect() const
     return QRectF(left, 0, std::max(0.0, right - left), height());
 }
 
+QString CommandBarRow::shownTitle() const
+{
+    return TruncationHelp::line(state_.title, DSFont::mdRegular(), titleRect().width());
+}
+
 bool CommandBarRow::isTitleTruncated() const
 {
     return TruncationHelp::isCutOff(QFontMetricsF(DSFont::mdRegular()).horizontalAdvance(state_.title), titleRect().width());
@@ -147,7 +152,7 @@ void CommandBarRow::paintEvent(QPaintEvent*)
 
     // The title and the state capsule after it.
     const QRectF titleArea = titleRect();
-    const QString shown = TruncationHelp::line(state_.title, DSFont::mdRegular(), titleArea.width());
+    const QString shown = shownTitle();
     painter.setFont(DSFont::mdRegular());
     painter.setPen(context_.color(state_.item.isAction() ? palette.textSecondary : palette.textPrimary));
     painter.drawText(titleArea, Qt::AlignLeft | Qt::AlignVCenter, shown);

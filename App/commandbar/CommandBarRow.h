@@ -44,6 +44,8 @@ public:
     bool isHighlighted() const { return state_.isHighlighted; }
     // The texts at the trailing end, as drawn.
     QStringList trailingTexts() const;
+    // The title as drawn: cut off with an ellipsis where it does not fit.
+    QString shownTitle() const;
     // Whether the title is cut off.
     bool isTitleTruncated() const;
 

@@ -3,6 +3,7 @@
 #include "commandbar/CommandBarView.h"
 
 #include "app/commandbar/CommandFixture.h"
+#include "app/design/DrawnTexts.h"
 #include "support/DelayBounds.h"
 #include "database/DatabaseManager.h"
 #include "design/Controls.h"
@@ -188,6 +189,48 @@ TEST_F(CommandBar, TypedTextFindsPlacesAndTasksOrOffersToCreate)
     EXPECT_FALSE(state->menus().isCommandBarOpen());
     EXPECT_TRUE(taskTitled("Buy qqzx"));
     EXPECT_TRUE(state->selection().selectedTaskId().has_value());
+}
+
+// The bar's fixed texts, each read as it is drawn: opened with nothing
+// typed, with a place found, and with nothing found.
+TEST_F(CommandBar, TheFixedTextsAreDrawnAsWritten)
+{
+    insert(session("s-conv", AISession::SessionType::conversation, QStringLiteral("Trip planning"), std::nullopt,
+        clock.now().addSecs(-60)));
+    // What the bar draws: its labels and field, its section titles and its
+    // rows' titles.
+    const auto drawn = [&] {
+        QStringList texts = design::test::drawnTexts(bar);
+        for (const QString& line : bar->layoutOutline())
+            if (line.startsWith(QStringLiteral("label: ")))
+                texts << line.mid(7);
+        for (const CommandBarRow* row : bar->rows())
+            if (row->isVisibleTo(bar))
+                texts << row->shownTitle();
+        return texts;
+    };
+    struct Case {
+        const char* state;
+        const char* typed;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {"nothing typed", "", {"Search or go to…", "SESSIONS", "New conversation", "TASKS", "Goals", "New task"}},
+        {"a place found", "inb", {"GO TO", "Inbox"}},
+        {"nothing found", "Buy qqzx", {"No results", "Create \"Buy qqzx\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        openBar();
+        type(QString::fromUtf8(c.typed));
+        QTest::qWait(1);
+        const QStringList texts = drawn();
+        for (const char* text : c.texts)
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text << " in " << texts.join(" | ").toStdString();
+        press(Qt::Key_Escape);
+        if (state->menus().isCommandBarOpen())
+            press(Qt::Key_Escape);
+    }
 }
 
 TEST_F(CommandBar, ArrowsWrapAndThePointerTakesTheHighlightOnlyOnceItMoves)

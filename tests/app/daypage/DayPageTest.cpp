@@ -10,6 +10,7 @@
 #include "daypage/TodayView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnTexts.h"
 #include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
 #include "brief/DayStateSentence.h"
@@ -382,6 +383,40 @@ TEST_F(DayPage, TheToolbarMovesTheViewedDayAndAddsATaskToOther)
     EXPECT_TRUE(made->title.isEmpty());
     EXPECT_EQ(made->pinnedType, 1) << "Other";
     EXPECT_EQ(calendar.startOfDay(*made->plannedAt), day());
+}
+
+// The first page's and the day toolbar's fixed texts, each read as it is
+// drawn: the hero on today, and the toolbar on today and on a later day,
+// with its Today pill.
+TEST_F(DayPage, TheFixedTextsAreDrawnAsWritten)
+{
+    auto view = showToday();
+    ASSERT_TRUE(view->page()->lines());
+    const auto toolbarOn = [&](std::optional<QDateTime> day) {
+        DayToolbarView::Options options;
+        options.day = day;
+        auto toolbar = std::make_unique<DayToolbarView>(window::dayToolbarSources(*state), design.context, DayChrome{}, options);
+        toolbar->resize(900, 48);
+        toolbar->show();
+        return toolbar;
+    };
+    const std::unique_ptr<DayToolbarView> today = toolbarOn(std::nullopt);
+    const std::unique_ptr<DayToolbarView> later = toolbarOn(day(2));
+    settle();
+    struct Case {
+        const char* state;
+        QWidget* view;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {"the first page", view.get(), {"TODAY", "What would make today a win?", "Type a task"}},
+        {"the toolbar on today", today.get(), {"TODAY", "Tuesday, March 10"}},
+        {"the toolbar two days on", later.get(), {"IN 2 DAYS", "Thursday, March 12", "Today"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        EXPECT_EQ(design::test::notDrawn(c.view, c.texts), QString());
+    }
 }
 
 TEST_F(DayPage, TypingThreeLinesFillsTheBig3LineByLine)

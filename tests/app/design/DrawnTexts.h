@@ -1,7 +1,8 @@
 #pragma once
 
 // The texts a view draws, as they are drawn: every label and button inside
-// it that would show with it, a cut-off label with its ellipsis. A view's
+// it that would show with it, a cut-off label with its ellipsis, an empty
+// field's placeholder, each in the letter case its font draws. A view's
 // fixed texts are checked against this list, so a text that is kept in a
 // member but drawn differently, or not drawn at all, is caught.
 
@@ -9,10 +10,26 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStringList>
 #include <QWidget>
 
+#include <vector>
+
 namespace wendril::design::test {
+
+// A text in the letter case its widget's font draws it in.
+inline QString inDrawnCase(const QWidget* widget, const QString& text)
+{
+    switch (widget->font().capitalization()) {
+    case QFont::AllUppercase:
+        return text.toUpper();
+    case QFont::AllLowercase:
+        return text.toLower();
+    default:
+        return text;
+    }
+}
 
 inline QStringList drawnTexts(const QWidget* view)
 {
@@ -20,17 +37,33 @@ inline QStringList drawnTexts(const QWidget* view)
     for (const QWidget* widget : view->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(view) || widget->width() <= 0 || widget->height() <= 0)
             continue;
+        QString text;
         if (const auto* elided = qobject_cast<const ElidedLabel*>(widget))
-            texts << elided->shownLines().join(QLatin1Char(' '));
+            text = elided->shownLines().join(QLatin1Char(' '));
         else if (const auto* header = qobject_cast<const SectionHeader*>(widget))
-            texts << header->text();
+            text = header->text();
         else if (const auto* label = qobject_cast<const QLabel*>(widget))
-            texts << label->text();
-        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().isEmpty())
-            texts << button->text();
+            text = label->text();
+        else if (const auto* field = qobject_cast<const QLineEdit*>(widget); field && field->text().isEmpty())
+            text = field->placeholderText();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            text = button->text();
+        if (!text.isEmpty())
+            texts << inDrawnCase(widget, text);
     }
-    texts.removeAll(QString());
     return texts;
+}
+
+// Those of the texts that the view does not draw, each with what it draws,
+// for a test's message: empty when every one is drawn.
+inline QString notDrawn(const QWidget* view, const std::vector<const char*>& texts)
+{
+    const QStringList drawn = drawnTexts(view);
+    QStringList missing;
+    for (const char* text : texts)
+        if (!drawn.contains(QString::fromUtf8(text)))
+            missing << QString::fromUtf8(text);
+    return missing.isEmpty() ? QString() : missing.join(QLatin1String(", ")) + QLatin1String(" not in ") + drawn.join(QLatin1String(" | "));
 }
 
 }  // namespace wendril::design::test

@@ -104,6 +104,38 @@ TEST_F(DetailPanelTest, PropertiesFollowTheKindOfTask)
     }
 }
 
+// The properties' fixed texts, each read as it is drawn: the add chips'
+// labels (which they paint themselves) and the rows' placeholders, for an
+// ordinary task and for a note.
+TEST_F(DetailPanelTest, ThePropertiesFixedTextsAreDrawnAsWritten)
+{
+    WendrilTask note = task("note", "Packing list");
+    note.taskType = 0;
+    insert(task("plain", "Book the dentist"), note);
+    struct Case {
+        const char* id;
+        QStringList chips;
+    };
+    const Case cases[] = {
+        {"plain", {"Deadline", "Repeat", "Goal", "Waiting"}},
+        {"note", {"Deadline", "Goal"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        show(QString::fromLatin1(c.id));
+        const DetailPropertiesSection& section = *panel->properties();
+        QStringList chips;
+        for (const PropertyAddChip* chip : section.findChildren<PropertyAddChip*>()) {
+            if (!chip->isVisibleTo(panel))
+                continue;
+            chips << chip->label();
+            EXPECT_GE(chip->width(), chip->sizeHint().width()) << "the whole label: " << chip->label().toStdString();
+        }
+        EXPECT_EQ(chips, c.chips);
+        EXPECT_EQ(section.row(TaskProperty::When)->shownText(), "When...");
+    }
+}
+
 TEST_F(DetailPanelTest, TheCheckboxCompletesWithTheCompletionSound)
 {
     insert(task("t", "Water the plants"));

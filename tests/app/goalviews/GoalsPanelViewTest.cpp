@@ -407,7 +407,8 @@ TEST_F(GoalsPanel, TheFixedTextsAreDrawnAsWritten)
     };
     const Case cases[] = {
         {"no goal yet", false, {"Goals", "No goals yet", "Add a goal"}},
-        {"goals in both sections", true, {"Goals", "Focus", "Also this year", "Add a goal", "Next review 1 August · ", "Start review"}},
+        {"goals in both sections", true,
+            {"Goals", "FOCUS", "ALSO THIS YEAR", "Add a goal", "Next review 1 August · ", "Start review"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);

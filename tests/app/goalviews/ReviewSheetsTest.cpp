@@ -2,6 +2,7 @@
 #include "goalviews/WeeklyReviewSheet.h"
 #include "window/GoalViewSources.h"
 
+#include "app/design/DrawnTexts.h"
 #include "app/goalviews/GoalsFixture.h"
 #include "app/menus/MenuClicks.h"
 #include "assistant/SystemPromptCache.h"
@@ -125,6 +126,33 @@ TEST_F(GoalReviewSheetTest, StepsKeepTheirAnswersAcrossClosingAndStartingAgain)
     ASSERT_TRUE(until([&] { return sheet->nextStepFields().size() == 1; }));
     EXPECT_EQ(sheet->emptyLineText(), QString());
     press(sheet.get(), Qt::Key_Escape);
+}
+
+// The sheet's fixed texts on each of its three steps, each read as it is
+// drawn, the steps walked by clicks on the trailing button.
+TEST_F(GoalReviewSheetTest, TheFixedTextsAreDrawnAsWritten)
+{
+    auto sheet = start();
+    struct Step {
+        const char* state;
+        std::vector<const char*> texts;
+    };
+    const Step steps[] = {
+        {"outcomes", {"1 of 3", "What happened to each goal?", "Done", "Keep", "Later", "Drop", "Not this time", "Next"}},
+        {"focus", {"2 of 3", "What is the next half for?", "Star up to 3 to focus on.", "Add a goal", "Back", "Next"}},
+        {"next steps",
+            {"3 of 3", "What is the next step for each focus goal?",
+                "Each step becomes a task in Inbox, linked to its goal. Empty fields are skipped.", "Next step", "Back",
+                "Finish"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.state);
+        if (&step != &steps[0]) {
+            QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+            QTest::qWait(1);
+        }
+        EXPECT_EQ(design::test::notDrawn(sheet.get(), step.texts), QString());
+    }
 }
 
 // A next step's goal title is shown whole, on as many lines as it takes.
@@ -476,6 +504,53 @@ TEST_F(WeeklyReviewSheetTest, TheEmptyWeekTheReceiptAndTheFooter)
         EXPECT_EQ(card.pixel(above * ratio), design.context.color(design.context.palette().bgPrimary).rgb())
             << "no rule over the footer";
         delete sheet;
+        state->reviews().closeWeeklyReview();
+    }
+}
+
+// The sheet's fixed texts, each read as it is drawn: a week with a Big 3
+// done and a focus goal, and an empty week.
+TEST_F(WeeklyReviewSheetTest, TheFixedTextsAreDrawnAsWritten)
+{
+    struct Case {
+        const char* state;
+        bool empty;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {"a week with a Big 3", false, {"WEEKLY REVIEW", "BIG 3", "PILLARS", "FOCUS", "Review with Pemmo", "Done"}},
+        {"an empty week", true, {"WEEKLY REVIEW", "Nothing planned", "Review with Pemmo", "Done"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        if (c.empty) {
+            state->db().dbWriter().write([](Database& db) {
+                db.execute(QStringLiteral("DELETE FROM task"));
+                db.execute(QStringLiteral("DELETE FROM goal"));
+            });
+            insert(task(QStringLiteral("quiet"), QStringLiteral("Sort the shed")));
+            historyFrom(QStringLiteral("quiet"));
+        } else {
+            WendrilTask pinned = task(QStringLiteral("pinned"), QStringLiteral("Send the deck"));
+            pinned.plannedAt = utc(2026, 3, 5, 9, 0, 0);
+            pinned.sortIndexPinned = 1;
+            pinned.pinnedType = 0;  // the Big 3
+            insert(completed(pinned, utc(2026, 3, 5, 11, 0, 0)), yearGoal("run", "Run a marathon", true, 1));
+            historyFrom(QStringLiteral("pinned"));
+        }
+        state->reviews().openWeeklyReview();
+        ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        auto sheet = std::make_unique<goals::WeeklyReviewSheet>(
+            wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context, &window);
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        QTest::qWait(1);
+        EXPECT_EQ(sheet->showsEmptyState(), c.empty);
+        EXPECT_EQ(design::test::notDrawn(sheet.get(), c.texts), QString());
+        sheet.reset();
         state->reviews().closeWeeklyReview();
     }
 }

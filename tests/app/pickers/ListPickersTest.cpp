@@ -5,6 +5,7 @@
 #include "pickers/RepeatPickerView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnTexts.h"
 #include "app/state/AppStateFixture.h"
 #include "support/AccessibleTree.h"
 #include "assistant/SystemPromptCache.h"
@@ -31,6 +32,8 @@
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
 
 namespace wendril::test {
 namespace {
@@ -192,6 +195,41 @@ TEST_F(ListPickersTest, MovePickerSearchKeepsMatchingProjectsWithTheirPillar)
     EXPECT_EQ(stored("t1")->parentableId, "pr-tax");
     EXPECT_EQ(stored("t1")->parentableType, "Project");
     EXPECT_TRUE(toasts().isEmpty());
+}
+
+// The move picker's fixed texts, each read as it is drawn: with a suggested
+// home and every section, and with a search that matches nothing.
+TEST_F(ListPickersTest, TheMovePickersFixedTextsAreDrawnAsWritten)
+{
+    homes();
+    insert(task(QStringLiteral("t1"), QStringLiteral("Pay tax [Finance]")));
+    auto picker = movePicker("t1");
+    ASSERT_FALSE(picker->suggestions().empty());
+    // What the picker draws: its labels and rows, and its section titles.
+    const auto drawn = [&] {
+        QStringList texts = design::test::drawnTexts(picker.get());
+        for (const QWidget* widget : picker->findChildren<QWidget*>())
+            if (const auto* label = dynamic_cast<const PickerSectionLabel*>(widget); label && label->isVisibleTo(picker.get()))
+                texts << label->title();
+        return texts;
+    };
+    struct Case {
+        const char* state;
+        const char* typed;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {"opened", "", {"Move to...", "Suggested", "Finance", "Inbox", "Unassigned", "Side", "Home", "Taxes"}},
+        {"nothing matches", "zz", {"No matches", "Inbox"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        QTest::keyClicks(picker->searchField(), c.typed);
+        settle();
+        const QStringList texts = drawn();
+        for (const char* text : c.texts)
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text << " in " << texts.join(" | ").toStdString();
+    }
 }
 
 TEST_F(ListPickersTest, AProjectRowShowsItsPillarDimmedBeforeItsName)
@@ -481,6 +519,48 @@ TEST_F(ListPickersTest, TheEditorsWeekdaysAndMonthsStoreTheirOwnNumbers)
         const std::optional<RecurrenceRule> rule = ruleOf(*picker);
         ASSERT_TRUE(rule);
         EXPECT_EQ(rule->byMonth, month);
+    }
+}
+
+// The custom editor's fixed texts, each read as it is drawn, as the page
+// changes under the user's clicks: each unit's own rows, a plural unit, an
+// end date and the after-completion mode.
+TEST_F(ListPickersTest, TheCustomEditorsFixedTextsAreDrawnAsWritten)
+{
+    WendrilTask t = task(QStringLiteral("t1"));
+    t.plannedAt = utc(2026, 3, 12, 12, 0, 0);
+    insert(t);
+    auto picker = repeatPicker("t1");
+    const auto pick = [&](PullDownButton* button, const char* item) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        ASSERT_TRUE(menuclicks::choose(menuclicks::openMenu(), QString::fromUtf8(item)));
+        ASSERT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); }));
+    };
+    const auto click = [](QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); };
+    struct Step {
+        const char* state;
+        std::function<void()> act;
+        std::vector<const char*> texts;
+    };
+    const Step steps[] = {
+        {"opened from Custom…", [&] { click(picker->rows()[RepeatPickerView::presetCount + 1]); },
+            {"Custom", "Every day", "Schedule", "After completion", "Every", "day", "Ends", "Never", "Done"}},
+        {"weekly", [&] { pick(picker->unitMenu(), "week"); }, {"Weekly on Thu", "week", "Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"}},
+        {"monthly", [&] { pick(picker->unitMenu(), "month"); }, {"Monthly on the 12th", "month", "On day", "12"}},
+        {"the last day", [&] { pick(picker->monthDayMenu(), "Last day"); }, {"Monthly on the last day", "On day", "Last day"}},
+        {"yearly", [&] { pick(picker->unitMenu(), "year"); }, {"On", "Mar", "year"}},
+        {"every 2 years", [&] { click(picker->stepper()->plusButton()); }, {"years", "Every", "Ends", "Never"}},
+        {"an end date", [&] { pick(picker->endsMenu(), "On date"); }, {"Ends", "On date", "Done"}},
+        {"after completion", [&] { click(picker->modeSegments()->segment(1)); },
+            {"2 years after completion", "Schedule", "After completion", "Every", "years", "Ends", "On date", "Done"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.state);
+        step.act();
+        settle();
+        ASSERT_TRUE(picker->isShowingCustomEditor());
+        EXPECT_EQ(design::test::notDrawn(picker.get(), step.texts), QString());
     }
 }
 

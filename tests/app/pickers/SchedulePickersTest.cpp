@@ -5,6 +5,7 @@
 #include "pickers/SharedCalendarView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnTexts.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
 #include "support/DelayBounds.h"
@@ -27,6 +28,7 @@
 #include <QWheelEvent>
 
 #include <map>
+#include <string_view>
 
 namespace wendril::test {
 namespace {
@@ -304,6 +306,38 @@ TEST_F(SchedulePickersTest, TheFixedRowsWriteAndATaskWithoutADayHasNoClearRow)
     QTest::mouseClick(second->row(QuickOptionRow::Someday), Qt::LeftButton);
     EXPECT_TRUE(stored("t2")->someday);
     EXPECT_EQ(dismissals, 2);
+}
+
+// The When and Deadline pickers' fixed texts, each read as it is drawn:
+// for a task with nothing set, and for one with a day or a deadline (which
+// adds the row that clears it).
+TEST_F(SchedulePickersTest, TheFixedTextsAreDrawnAsWritten)
+{
+    insertTasks({"bare"});
+    plan("planned", QDate(2026, 3, 12), std::nullopt);
+    WendrilTask due = task("due");
+    due.dueAt = utc(2026, 3, 10, 0, 0, 0);
+    insert(due);
+    struct Case {
+        const char* picker;
+        const char* task;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {"When", "bare", {"When", "Add to Today", "This Evening", "Someday"}},
+        {"When", "planned", {"When", "Add to Today", "This Evening", "Someday", "Clear schedule"}},
+        {"Deadline", "bare", {"Set deadline", "When", "Today", "Tomorrow", "Next week", "In 2 weeks"}},
+        {"Deadline", "due", {"Due today", "When", "Today", "Tomorrow", "Next week", "In 2 weeks", "Clear deadline"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.picker) + " picker on " + c.task);
+        std::unique_ptr<QWidget> picker;
+        if (c.picker == std::string_view("When"))
+            picker = whenPicker(QString::fromLatin1(c.task));
+        else
+            picker = deadlinePicker(QString::fromLatin1(c.task));
+        EXPECT_EQ(design::test::notDrawn(picker.get(), c.texts), QString());
+    }
 }
 
 TEST_F(SchedulePickersTest, TheMonthCalendarSummarisesAHoveredDayAndReportsAClick)

@@ -7,6 +7,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/design/ScreenshotPixels.h"
+#include "app/design/DrawnTexts.h"
 #include "app/state/AppStateFixture.h"
 #include "api/KeychainHelper.h"
 #include "design/Controls.h"
@@ -265,6 +266,37 @@ TEST_F(SettingsViewTest, GeneralRowsStoreTheirChoicesAndTilesRecolourAtOnce)
     wrapUp->activated(wrapUp->currentIndex());  // the hour already shown
     EXPECT_EQ(preferences.value("settings.wrapUpHour").toInt(), 17);
     EXPECT_TRUE(preferences.value("settings.wrapUpTimeAsked").toBool());
+}
+
+// The sidebar's and each section's fixed texts, each read as it is drawn.
+TEST_F(SettingsViewTest, TheFixedTextsAreDrawnAsWritten)
+{
+    open();
+    struct Case {
+        const char* part;
+        QWidget* view;
+        std::vector<const char*> texts;
+    };
+    const Case cases[] = {
+        {"the sidebar", view.get(), {"General", "Pillars & Goals", "Integrations", "Pemmo", "Account"}},
+        {"General", view->generalSection(),
+            {"General", "Theme", "Minimal", "Classic", "Dark", "Light", "Auto", "Weekly review", "Wrap-up time"}},
+        {"Pillars", view->pillarSection(), {"Pillars", "%"}},
+        {"Goals", view->goalsSection(),
+            {"Goals", "Goals live in the panel · ", "Open goals", "Goal reviews", "and",
+                "A date that feels like a fresh start works best, such as your birthday."}},
+        {"Integrations", view->integrationsSection(), {"Integrations", "Sync tasks from your other tools."}},
+        {"Pemmo", view->pemmoSection(), {"Pemmo", "Pemmo assistant", "Custom instructions"}},
+        {"Account", view->accountSection(), {"Account", "Export your data", "Log out"}},
+        {"Privacy", view->privacySection(),
+            {"Privacy", "Share usage and crash reports",
+                "They help fix bugs. They include your account id, never what you write."}},
+        {"About", view->aboutSection(), {"About", "Version", "Send Feedback…", "Website"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        EXPECT_EQ(design::test::notDrawn(c.view, c.texts), QString());
+    }
 }
 
 TEST_F(SettingsViewTest, TheWeeklyReviewDayListDropsDownInTheDesignsMenuLook)

@@ -4,6 +4,7 @@
 #include "sidebar/ToolbarView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/DrawnTexts.h"
 #include "app/menus/MenuClicks.h"
 #include "support/DelayBounds.h"
 #include "app/state/AppStateFixture.h"
@@ -56,6 +57,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
+
+#include <functional>
 
 namespace wendril::test {
 namespace {
@@ -178,6 +181,44 @@ TEST_F(SidebarViewTest, TheWaitingRowCountsEveryTaskThatWaits)
         EXPECT_EQ(row->options().count, std::optional<qint64>(waiting));
         EXPECT_TRUE(row->accessibleName().startsWith(QStringLiteral("Waiting, %1 item").arg(waiting)))
             << row->accessibleName().toStdString();
+    }
+}
+
+// The sidebar's fixed texts, each read as it is drawn: its pages and footer,
+// the Waiting page once a task waits on someone, and the New List popover
+// opened by a click.
+TEST_F(SidebarViewTest, TheFixedTextsAreDrawnAsWritten)
+{
+    insertTasks({"w-1"});
+    makeSidebar();
+    struct Step {
+        const char* state;
+        std::function<QWidget*()> open;
+        std::vector<const char*> texts;
+    };
+    const Step steps[] = {
+        {"opened", [&] { return sidebar.get(); },
+            {"Inbox", "Today", "Planner", "All", "Upcoming", "Someday", "Notes", "Logbook", "Trash", "New List"}},
+        {"a task waits",
+            [&]() -> QWidget* {
+                state->followUpStore().setWaiting(QStringLiteral("w-1"), QStringLiteral("Sam"), QStringLiteral("2026-03-20"));
+                processEventsUntil([&] { return sidebar->pageRow(SidebarPage::Waiting) != nullptr; });
+                return sidebar.get();
+            },
+            {"Waiting", "Someday", "Notes"}},
+        {"the New List popover",
+            [&]() -> QWidget* {
+                QTest::mouseClick(sidebar->newListButton(), Qt::LeftButton);
+                return sidebar->newListPopover();
+            },
+            {"New Pillar", "New Project"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.state);
+        QWidget* view = step.open();
+        ASSERT_TRUE(view && view->isVisible());
+        settle();
+        EXPECT_EQ(design::test::notDrawn(view, step.texts), QString());
     }
 }
 

@@ -250,7 +250,11 @@ TEST_F(SkillsSettingsTest, OwnFoldersAreAddedLastOnceAndRemovedThroughTheRowMenu
         menuclicks::rightClick(section->sourceRow(agentFolder())->row);
         EXPECT_FALSE(menuclicks::openMenu()) << "a folder found by itself has no menu";
     }
-    section->sourceRow(ownFolder())->remove->trigger();
+    // Its item clicked where it is drawn.
+    menuclicks::EveryItem every(QStringLiteral("skillSourceMenu"));
+    menuclicks::rightClick(section->sourceRow(ownFolder())->row);
+    ASSERT_TRUE(every.choose(menuclicks::openMenu(), QStringLiteral("Remove Folder")));
+    ASSERT_TRUE(processEventsUntil([&] { return paths().size() == 3; }));
     EXPECT_EQ(paths(), (QStringList{agentFolder(), defaultFolder(), emptyFolder()}));
     EXPECT_FALSE(enabledSkillNames().contains("Review"));
     QStringList storedPaths;

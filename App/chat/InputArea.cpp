@@ -407,6 +407,8 @@ QMenu* PemmoModelPickerPill::buildMenu(QWidget* parent)
     const QStringList choices = efforts();
     if (choices.size() >= 2) {
         QMenu* submenu = menu->addMenu(QStringLiteral("Effort · ") + effortName(effort));
+        // Titled with the effort in force; named for what it holds.
+        submenu->setObjectName(QStringLiteral("effortMenu"));
         for (const QString& value : choices) {
             QAction* row = submenu->addAction(effortName(value));
             row->setData(value);

@@ -239,7 +239,7 @@ QWidget* SkillsSettingsSection::buildSourceRow(const SkillSource& source, Source
                 });
             item.isDestructive = true;
             auto* menu = new QMenu(row);
-            menu->setObjectName(QStringLiteral("skillFolderMenu"));
+            menu->setObjectName(QStringLiteral("skillSourceMenu"));
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menus::MenuItems::fill(*menu, {item}, &context_);
             menu->popup(row->mapToGlobal(at));

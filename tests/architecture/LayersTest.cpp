@@ -325,12 +325,7 @@ std::vector<std::pair<QString, QString>> sources(const QString& folder, const QS
 // menu that gains one must leave the list.
 TEST(Architecture, EveryMenuHasATestThatClicksAllItsItems)
 {
-    const QSet<QString> awaitingTheirTest = {
-        QStringLiteral("taskContextMenu"),
-        QStringLiteral("pemmoTaskActionsMenu"),
-        QStringLiteral("modelPickerMenu"),
-        QStringLiteral("suggestionRowMenu"),
-    };
+    const QSet<QString> awaitingTheirTest = {};
     const QRegularExpression made(QStringLiteral(R"(new\s+QMenu\s*\(|\bQMenu\s+\w+\s*\()"));
     // The variable the menu is made into: "menu = new QMenu(", "QMenu menu(",
     // "menu_(new QMenu(" in an initialiser list.

@@ -2,6 +2,7 @@
 
 #include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
+#include "app/menus/TaskMenuCases.h"
 
 #include "chat/ChatRows.h"
 #include "chat/InputArea.h"
@@ -13,9 +14,11 @@
 #include "design/Controls.h"
 #include "design/DesignTokens.h"
 #include "design/Hover.h"
+#include "design/Popover.h"
 #include "design/Symbols.h"
 
 #include "assistant/ModelChoice.h"
+#include "providers/ModelCatalog.h"
 #include "integrations/IntegrationManager.h"
 #include "pemmo/ChipContextStore.h"
 #include "stores/TodayViewModel.h"
@@ -1164,6 +1167,69 @@ TEST_F(ChatPanelTest, TheModelMenuOffersModelsEffortAndTheProviderSwitch)
     EXPECT_FALSE(pill.isVisible());
 }
 
+// Every item of the model menu, opened by a click on the pill and clicked
+// where it is drawn, for Claude and then for Codex: each effort (the
+// submenu's title then names it), each model, and the switch between them.
+TEST_F(ChatPanelTest, EveryItemOfTheModelMenuClickedDoesWhatItSays)
+{
+    state->session().setPowerMode(true);
+    open();
+    codexLogin = true;
+    chat::PemmoModelPickerPill& pill = *input().modelPill();
+    ASSERT_TRUE(PemmoModelChoice::takesAdaptiveThinking(pill.effectiveModel())) << "the default model takes an effort";
+    using Pill = chat::PemmoModelPickerPill;
+    const auto stored = [&](const QString& key, const QString& value) {
+        return [&, key, value] { return preferences.string(key).value_or(QString()) == value; };
+    };
+    const auto effort = [&](const QString& key, const QString& value, const QString& name) {
+        return [&, key, value, name] { return stored(key, value)() && pill.effortLabel() == name; };
+    };
+    struct Case {
+        bool codex;
+        QString path;
+        std::function<bool()> done;
+    };
+    std::vector<Case> cases = {
+        {false, "effortMenu ▸ High", effort(Pill::claudeEffortKey, "high", "High")},
+        {false, "effortMenu ▸ Low", effort(Pill::claudeEffortKey, "low", "Low")},
+        {false, "effortMenu ▸ Medium", effort(Pill::claudeEffortKey, "medium", "Medium")},
+        {false, "effortMenu ▸ Auto", effort(Pill::claudeEffortKey, "", "Auto")},
+        {false, "effortMenu ▸ Extra", effort(Pill::claudeEffortKey, "xhigh", "Extra")},
+    };
+    // A model chosen keeps the effort.
+    for (const CatalogModel& model : ModelCatalog::fallbackClaude())
+        cases.push_back({false, model.name, [&, id = model.id] {
+            return stored(Pill::claudeModelKey, id)() && pill.effectiveModel() == id && stored(Pill::claudeEffortKey, "xhigh")();
+        }});
+    cases.push_back({false, "Use Codex instead", [&] { return pill.isCodex(); }});
+    for (const auto& [path, value] : std::vector<std::pair<QString, QString>>{
+             {"effortMenu ▸ High", "high"}, {"effortMenu ▸ Medium", "medium"}, {"effortMenu ▸ Extra", "xhigh"},
+             {"effortMenu ▸ Low", "low"}})
+        // An effort chosen pins the model in use.
+        cases.push_back({true, path, [&, done = effort(PemmoRecommendedModels::codexEffortKey, value, Pill::effortName(value))] {
+            return done() && preferences.boolean(PemmoRecommendedModels::pickedKey).value_or(false)
+                && stored(PemmoRecommendedModels::codexModelKey, pill.effectiveModel())();
+        }});
+    cases.push_back({true, "Use Claude instead", [&] { return !pill.isCodex(); }});
+
+    menuclicks::EveryItem claude(QStringLiteral("modelPickerMenu"));
+    menuclicks::EveryItem codex(QStringLiteral("modelPickerMenu"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_EQ(pill.isCodex(), c.codex);
+        QTest::mouseClick(&pill, Qt::LeftButton, {}, pill.rect().center());
+        ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        QMenu* menu = menuclicks::openMenu();
+        if (QAction* efforts = menuclicks::actionAt(menu, QStringLiteral("effortMenu"))) {
+            EXPECT_EQ(efforts->text(), QStringLiteral("Effort · ") + pill.effortLabel()) << "the title names the effort";
+        }
+        ASSERT_FALSE(c.done()) << "done before the click";
+        ASSERT_TRUE((c.codex ? codex : claude).choose(menu, c.path)) << menuclicks::itemPaths(menu).join(" | ").toStdString();
+        EXPECT_TRUE(processEventsUntil([&] { return c.done(); }));
+        EXPECT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); })) << "the menus close";
+    }
+}
+
 // A model, effort or provider chosen elsewhere in the program (the settings
 // window writes the same keys) shows in the pill without a click on it.
 TEST_F(ChatPanelTest, TheModelPillFollowsAChoiceMadeElsewhere)
@@ -1263,6 +1329,45 @@ TEST_F(ChatPanelTest, TheHeaderNamesTheSessionAndSwitchesWithTheSelection)
     // With no task selected a picker request stays raised.
     state->menus().setTriggerMovePicker(true);
     EXPECT_TRUE(state->menus().triggerMovePicker());
+}
+
+// Every item of the task actions menu, opened by a click on the header's
+// button in a task's session and clicked where it is drawn: the panel's own
+// pickers for When, Move and Deadline, the rest as the full task menu does.
+TEST_F(ChatPanelTest, EveryItemOfTheTaskActionsMenuClickedDoesWhatItSays)
+{
+    open();
+    using Picker = chat::PemmoPanelView::Picker;
+    const auto picker = [&](const QString& path) -> std::function<bool(const QString&)> {
+        const Picker which = path == QStringLiteral("When...") ? Picker::Schedule
+            : path == QStringLiteral("Move...")                 ? Picker::Move
+                                                                : Picker::Deadline;
+        return [&, which](const QString&) { return panel->presentedPicker() == which; };
+    };
+    const auto copiedTitle = [&](const QString& title) { return copied == QStringList{title}; };
+    menuclicks::EveryItem every(QStringLiteral("pemmoTaskActionsMenu"));
+    taskmenus::clickEach(every, *state, design.context, taskmenus::fullCases(*state, picker, copiedTitle),
+        [&](const QString& id) -> QMenu* {
+            // A picker the last case opened closes first.
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (qobject_cast<design::Popover*>(window) && window->isVisible())
+                    window->close();
+            if (!processEventsUntil([&] { return !panel->presentedPicker(); }))
+                return nullptr;
+            copied.clear();
+            WendrilTask later = task(id, QStringLiteral("Title of ") + id);
+            later.plannedAt = taskmenus::today(*state).addDays(2);
+            insert(later);
+            state->selection().setSelectedTaskId(id);
+            if (!processEventsUntil([&] {
+                    return manager->contextTask() && manager->contextTask()->id == id && panel->taskActionsButton()->isVisible();
+                }))
+                return nullptr;
+            QAbstractButton* button = panel->taskActionsButton();
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            processEventsUntil([] { return menuclicks::openMenu() != nullptr; });
+            return menuclicks::openMenu();
+        });
 }
 
 TEST_F(ChatPanelTest, APickerRequestWithoutTheTaskMenuIsDropped)

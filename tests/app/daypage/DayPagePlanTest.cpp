@@ -13,6 +13,7 @@
 #include "api/ResponseEnvelopes.h"
 #include "app/design/DesignFakes.h"
 #include "app/menus/MenuClicks.h"
+#include "app/menus/TaskMenuCases.h"
 #include "app/state/SessionFixture.h"
 #include "brief/DayStateSentence.h"
 #include "database/DatabaseManager.h"
@@ -1240,6 +1241,46 @@ TEST_F(DayPagePlan, ALeftoversMenuAnswersItsCarrySuggestion)
         EXPECT_TRUE(waitFor([&] { return c.done(*fetch(left), *fetch(other)); }));
         EXPECT_EQ(suggestionStatus(QStringLiteral("s-") + left), SuggestionStatus::Accepted) << "answered, not left pending";
     }
+}
+
+// A task due today among the suggestions: its row's menu, opened with a
+// right-click, is its task's menu, and every item clicked where it is drawn
+// does what it says.
+TEST_F(DayPagePlan, EveryItemOfASuggestedTasksMenuClickedDoesWhatItSays)
+{
+    std::unique_ptr<TodayView> view;
+    std::vector<taskmenus::Case> cases = taskmenus::rightClickCases(*state);
+    cases.insert(cases.end() - 1, taskmenus::shareCase(*state));
+    std::optional<QString> last;
+    menuclicks::EveryItem every(QStringLiteral("suggestionRowMenu"));
+    taskmenus::clickEach(every, *state, design.context, cases, [&](const QString& id) -> QMenu* {
+        view.reset();
+        WendrilTask due = task(id, QStringLiteral("Task ") + id);
+        due.dueAt = day().addSecs(10 * 3600);
+        state->db().dbWriter().write([&](Database& db) {
+            // The last case's task leaves the suggestions, so that the
+            // list keeps room for this one.
+            if (last)
+                if (std::optional<WendrilTask> before = wendril::Records::fetchByKey<WendrilTask>(db, *last)) {
+                    before->dueAt.reset();
+                    wendril::Records::save(db, *before);
+                }
+            wendril::Records::save(db, due);
+        });
+        last = id;
+        view = showToday();
+        suggestions::SuggestionRow* row = nullptr;
+        if (!waitFor([&] {
+                for (auto* candidate : view->findChildren<suggestions::SuggestionRow*>())
+                    if (candidate->isVisible() && candidate->suggestion().task && candidate->suggestion().task->id == id)
+                        row = candidate;
+                return row != nullptr;
+            }))
+            return nullptr;
+        menuclicks::rightClick(row);
+        processEventsUntil([] { return menuclicks::openMenu() != nullptr; });
+        return menuclicks::openMenu();
+    });
 }
 
 TEST_F(DayPagePlan, TheStripShowsTheDaysEventsAndTheDueChip)

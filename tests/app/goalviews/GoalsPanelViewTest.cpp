@@ -31,6 +31,8 @@ using goals::GoalsPanelView;
 
 class GoalsPanel : public GoalsFixture {
 protected:
+    void clickEveryItemOfAGoalsMenu(
+        const std::function<Goal(int n)>& make, QAbstractButton* (GoalsPanelView::*line)() const = nullptr);
     std::unique_ptr<GoalsPanelView> open()
     {
         auto panel = std::make_unique<GoalsPanelView>(wendril::window::goalsPanelSources(*state), design.context, dialogs);
@@ -427,39 +429,53 @@ TEST_F(GoalsPanel, TheFixedTextsAreDrawnAsWritten)
 // Every item of an open goal's menu, the menu opened by a right-click on the
 // row and the item clicked where it is drawn, on a goal of its own: what
 // each does to the goal.
-TEST_F(GoalsPanel, EveryItemOfAnOpenGoalsMenuClickedDoesWhatItSays)
+// Every item of a goal's menu, each clicked on a goal of its own made by
+// `make` (its number, its pillar), its row shown after a click on `line`
+// when it sits in a folded section; the goal's own pillar chosen on a goal
+// filed elsewhere.
+void GoalsPanel::clickEveryItemOfAGoalsMenu(
+    const std::function<Goal(int n)>& make, QAbstractButton* (GoalsPanelView::*line)() const)
 {
-    const QString home = state->sidebarVM().folders().front().id;
+    AppState& state = *this->state;
+    const QString home = state.sidebarVM().folders().front().id;
     const auto pillarNamed = [&](const QString& name) -> std::optional<QString> {
-        for (const Folder& folder : state->sidebarVM().folders())
+        for (const Folder& folder : state.sidebarVM().folders())
             if (folder.name == name)
                 return folder.id;
         return std::nullopt;
     };
-    const auto make = [&](int n, std::optional<QString> pillar) {
-        Goal g = yearGoal(QStringLiteral("g-%1").arg(n), QStringLiteral("Goal %1").arg(n), false, n);
+    const auto made = [&](int n, std::optional<QString> pillar) {
+        Goal g = make(n);
         g.folderId = pillar;
         insert(g);
         return g.id;
     };
     const auto panel = open();
     const auto opened = [&](const QString& id) -> QMenu* {
-        if (!until([&] { return panel->row(id) != nullptr; }))
+        if (line) {
+            // The folded section opened by a click on its line.
+            if (!until([&] { return (panel.get()->*line)() != nullptr; }))
+                return nullptr;
+            QAbstractButton* folded = (panel.get()->*line)();
+            if (!QAccessible::queryAccessibleInterface(folded)->state().expanded)
+                QTest::mouseClick(folded, Qt::LeftButton);
+        }
+        if (!until([&] { return panel->row(id) != nullptr && panel->row(id)->isVisible(); }))
             return nullptr;
         menuclicks::rightClick(panel->row(id));
         return until([] { return menuclicks::openMenu() != nullptr; }) ? menuclicks::openMenu() : nullptr;
     };
-    int made = 0;
-    QMenu* first = opened(make(++made, home));
+    int n = 0;
+    QMenu* first = opened(made(++n, home));
     ASSERT_TRUE(first);
     const QStringList paths = menuclicks::enabledItemPaths(first);
     first->close();
-    ASSERT_TRUE(paths.contains(QStringLiteral("Drop"))) << paths.join(" | ").toStdString();
+    ASSERT_TRUE(paths.contains(QStringLiteral("Delete…"))) << paths.join(" | ").toStdString();
 
     menuclicks::EveryItem every(QStringLiteral("goalRowMenu"));
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
-        const QString id = make(++made, home);
+        const QString id = made(++n, home);
         const auto goal = [this, id] { return storedGoal(id); };
         std::function<bool()> done;
         const QStringList steps = path.split(menuclicks::step);
@@ -471,8 +487,12 @@ TEST_F(GoalsPanel, EveryItemOfAnOpenGoalsMenuClickedDoesWhatItSays)
             done = [&] { return goal() && goal()->status == GoalStatus::Done; };
         else if (path == QStringLiteral("Drop"))
             done = [&] { return goal() && goal()->status == GoalStatus::Dropped; };
+        else if (path == QStringLiteral("Reopen"))
+            done = [&] { return goal() && goal()->status == GoalStatus::Open; };
         else if (path == QStringLiteral("Move to Later"))
             done = [&] { return goal() && !goal()->year; };
+        else if (path == QStringLiteral("Move to this year"))
+            done = [&] { return goal() && goal()->year == panel->viewModel().currentYear(); };
         else if (path == QStringLiteral("Delete…"))
             done = [&] { return !goal() || goal()->isTombstoned(); };
         else if (steps.front() == QStringLiteral("Pillar")) {
@@ -489,11 +509,43 @@ TEST_F(GoalsPanel, EveryItemOfAnOpenGoalsMenuClickedDoesWhatItSays)
         EXPECT_TRUE(until(done));
         EXPECT_TRUE(until([] { return !menuclicks::openMenu(); })) << "the menus close";
     }
-    // The goal's own pillar, chosen on a goal filed elsewhere.
-    const QString own = QStringLiteral("Pillar") + menuclicks::step + state->sidebarVM().folders().front().name;
-    const QString id = make(++made, std::nullopt);
+    const QString own = QStringLiteral("Pillar") + menuclicks::step + state.sidebarVM().folders().front().name;
+    const QString id = made(++n, std::nullopt);
     ASSERT_TRUE(every.choose(opened(id), own));
     EXPECT_TRUE(until([&] { return storedGoal(id) && storedGoal(id)->folderId == home; }));
+}
+
+TEST_F(GoalsPanel, EveryItemOfAnOpenGoalsMenuClickedDoesWhatItSays)
+{
+    clickEveryItemOfAGoalsMenu([](int n) {
+        return yearGoal(QStringLiteral("g-%1").arg(n), QStringLiteral("Goal %1").arg(n), false, n);
+    });
+}
+
+// A goal for later offers "Move to this year"; a done or dropped goal
+// offers "Reopen" in place of the open goal's ways out.
+TEST_F(GoalsPanel, EveryItemOfALaterAndOfAClosedGoalsMenuClickedDoesWhatItSays)
+{
+    struct Form {
+        const char* name;
+        std::optional<GoalStatus> closed;
+    };
+    for (const Form form : {Form{"later", std::nullopt}, Form{"done", GoalStatus::Done}, Form{"dropped", GoalStatus::Dropped}}) {
+        SCOPED_TRACE(form.name);
+        clickEveryItemOfAGoalsMenu(
+            [&](int n) {
+                Goal g = form.closed ? yearGoal(QStringLiteral("%1-%2").arg(form.name).arg(n), QStringLiteral("Goal %1").arg(n))
+                                     : goal(QStringLiteral("%1-%2").arg(form.name).arg(n));
+                if (form.closed)
+                    g.status = *form.closed;
+                else
+                    g.description = QStringLiteral("Goal %1").arg(n);
+                return g;
+            },
+            form.closed ? &GoalsPanelView::closedLine : &GoalsPanelView::laterLine);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 }  // namespace

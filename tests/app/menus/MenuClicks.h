@@ -3,7 +3,9 @@
 // Menus used as a person uses them: opened by a right-click or a click at
 // a widget's position, a submenu opened by clicking its item, an item
 // chosen by a click where it is drawn. Items are named by their path:
-// "Delete" at the top, "Shortcuts ▸ Clear" inside a submenu.
+// "Delete" at the top, "Shortcuts ▸ Clear" inside a submenu. A submenu the
+// program names with an object name (one whose title shows a changing
+// value) is named by it in paths: "effortMenu ▸ High".
 
 #include "design/Symbols.h"
 #include "support/TestDatabase.h"
@@ -24,6 +26,15 @@ namespace wendril::test::menuclicks {
 
 inline const QString step = QStringLiteral(" ▸ ");
 
+// How a path names the item: a named submenu by its name, anything else by
+// its text.
+inline QString pathName(const QAction* action)
+{
+    if (action->menu() && !action->menu()->objectName().isEmpty())
+        return action->menu()->objectName();
+    return action->text();
+}
+
 // Every item that can be chosen, submenus walked, dividers left out.
 inline QStringList itemPaths(const QMenu* menu, const QString& prefix = {})
 {
@@ -32,7 +43,7 @@ inline QStringList itemPaths(const QMenu* menu, const QString& prefix = {})
         if (action->isSeparator() || !action->isVisible())
             continue;
         if (action->menu())
-            paths << itemPaths(action->menu(), prefix + action->text() + step);
+            paths << itemPaths(action->menu(), prefix + pathName(action) + step);
         else
             paths << prefix + action->text();
     }
@@ -50,7 +61,7 @@ inline QAction* actionAt(const QMenu* menu, const QString& path)
             return nullptr;
         found = nullptr;
         for (QAction* action : in->actions())
-            if (!action->isSeparator() && action->text() == name)
+            if (!action->isSeparator() && pathName(action) == name)
                 found = action;
         if (!found)
             return nullptr;
@@ -80,9 +91,11 @@ inline QMenu* openMenu()
 inline QAction* choose(QMenu* menu, const QString& path)
 {
     const QStringList names = path.split(step);
-    QMenu* in = menu;
+    QPointer<QMenu> in = menu;
     QAction* found = nullptr;
     for (int i = 0; i < names.size(); ++i) {
+        if (!in)
+            return nullptr;  // closed under the click
         found = actionAt(in, names[i]);
         if (!found || !found->isEnabled() || !in->isVisible())
             return nullptr;
@@ -119,7 +132,7 @@ inline QStringList enabledItemPaths(const QMenu* menu, const QString& prefix = {
         if (action->isSeparator() || !action->isVisible() || !action->isEnabled())
             continue;
         if (action->menu())
-            paths << enabledItemPaths(action->menu(), prefix + action->text() + step);
+            paths << enabledItemPaths(action->menu(), prefix + pathName(action) + step);
         else
             paths << prefix + action->text();
     }

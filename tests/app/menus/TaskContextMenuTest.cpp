@@ -3,6 +3,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/menus/MenuClicks.h"
+#include "app/menus/TaskMenuCases.h"
 #include "app/state/AppStateFixture.h"
 #include "database/BackendCapability.h"
 #include "database/DatabaseManager.h"
@@ -126,71 +127,32 @@ TEST_F(TaskRowMenus, ChoosingAnItemActsOnTheRowsTask)
 // the database or in the window.
 TEST_F(TaskRowMenus, EveryItemOfAnOpenTasksMenuClickedDoesWhatItSays)
 {
-    const QDateTime today = DayNavigation::activeDay(clock.now(), calendar);
-    const auto asked = [this](bool (MenuCommands::*flag)() const, const QString& id) {
-        return (state->menus().*flag)() && state->selection().selectedTaskId() == id
-            && state->sidebar().panelModeRaw() == "detail";
-    };
-    struct Case {
-        const char* item;
-        const char* symbol;
-        std::function<bool(const QString& id)> done;
-    };
-    const Case cases[] = {
-        {"Complete", "checkmark.circle", [&](const QString& id) { return stored(id)->completed; }},
-        {"Add to Today", "star.fill",
-            [&](const QString& id) { return stored(id)->plannedAt && stored(id)->plannedAt->date() == today.date(); }},
-        {"This Evening", "moon.fill", [&](const QString& id) { return stored(id)->isEvening(); }},
-        {"When...", "calendar", [&](const QString& id) { return asked(&MenuCommands::triggerSchedulePicker, id); }},
-        {"Move...", "folder", [&](const QString& id) { return asked(&MenuCommands::triggerMovePicker, id); }},
-        {"Deadline...", "flag", [&](const QString& id) { return asked(&MenuCommands::triggerDeadlinePicker, id); }},
-        {"Someday", "archivebox", [&](const QString& id) { return stored(id)->someday; }},
-        {"Waiting on...", "person.badge.clock",
-            [&](const QString& id) { return asked(&MenuCommands::triggerWaitingPicker, id); }},
-        {"Delete", "trash", [&](const QString& id) { return stored(id)->trashedAt.has_value(); }},
-    };
-    QStringList covered;
-    int made = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.item);
-        const QString id = QStringLiteral("m-%1").arg(++made);
+    menuclicks::EveryItem every(QStringLiteral("taskRowMenu"));
+    std::unique_ptr<rows::TodayTaskRow> shown;
+    taskmenus::clickEach(every, *state, design.context, taskmenus::rightClickCases(*state), [&](const QString& id) {
         insertTasks({id});
-        state->selection().deselectTask();
-        state->sidebar().setPanelModeRaw("assistant");
-        state->menus().setTriggerSchedulePicker(false);
-        state->menus().setTriggerMovePicker(false);
-        state->menus().setTriggerDeadlinePicker(false);
-        state->menus().setTriggerWaitingPicker(false);
-        auto shown = row(id);
-        rightClick(shown.get());
-        QMenu* menu = shown->openMenu();
-        ASSERT_TRUE(menu);
-        if (covered.isEmpty()) {
-            for (const QString& text : texts(menu))
-                if (text != QStringLiteral("—"))
-                    covered << text;
-        }
-        QAction* action = nullptr;
-        for (QAction* candidate : menu->actions())
-            if (candidate->text() == QString::fromUtf8(c.item))
-                action = candidate;
-        ASSERT_TRUE(action) << texts(menu).join(" | ").toStdString();
-        const QImage drawn = action->icon().pixmap(16).toImage();
-        // Delete, the one destructive item, draws its symbol in the danger
-        // colour; the others in the text's.
-        const bool destructive = QString::fromUtf8(c.item) == QStringLiteral("Delete");
-        const QColor colour = design.context.color(
-            destructive ? design.context.palette().dangerText : design.context.palette().textPrimary);
-        const QImage meant =
-            QIcon(design::Symbols::pixmap(QString::fromUtf8(c.symbol), colour, 16, menu->devicePixelRatioF())).pixmap(16).toImage();
-        EXPECT_EQ(drawn, meant) << "the item shows " << c.symbol;
-        ASSERT_FALSE(c.done(id)) << "done before the click";
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        EXPECT_TRUE(processEventsUntil([&] { return c.done(id); }));
-        EXPECT_FALSE(menu->isVisible()) << "the menu closes on the click";
-        covered.removeAll(QString::fromUtf8(c.item));
-    }
-    EXPECT_EQ(covered, QStringList{}) << "items of the menu without a row";
+        shown = row(id);
+        menuclicks::rightClick(shown.get());
+        return shown->openMenu();
+    });
+}
+
+// The same menu on a filled line of the first page, opened with a
+// right-click on the line.
+TEST_F(TaskRowMenus, EveryItemOfAFirstPageLinesMenuClickedDoesWhatItSays)
+{
+    std::unique_ptr<daypage::FirstPageLines> lines;
+    menuclicks::EveryItem every(QStringLiteral("taskContextMenu"));
+    taskmenus::clickEach(every, *state, design.context, taskmenus::rightClickCases(*state), [&](const QString& id) {
+        insertTasks({id});
+        lines = std::make_unique<daypage::FirstPageLines>(
+            *state, window::firstPageLineSources(*state), design.context, clock.now());
+        lines->setRows({*stored(id)});
+        lines->resize(480, 200);
+        lines->show();
+        menuclicks::rightClick(lines->line(0));
+        return menuclicks::openMenu();
+    });
 }
 
 // Every item of the batch menu, opened with a right-click on a row of a

@@ -234,13 +234,10 @@ TEST_F(SkillsSettingsTest, OwnFoldersAreAddedLastOnceAndRemovedThroughTheRowMenu
 
     ASSERT_TRUE(section->sourceRow(ownFolder())->remove);
     EXPECT_EQ(section->sourceRow(ownFolder())->remove->text(), "Remove Folder");
-    menuclicks::rightClick(section->sourceRow(agentFolder())->row);
-    EXPECT_FALSE(menuclicks::openMenu()) << "a folder found by itself has no menu";
     {
-        // The row's menu: the one destructive item, with the trash symbol,
-        // clicked where it is drawn.
+        // The row's menu: the one destructive item, with the trash symbol.
         menuclicks::rightClick(section->sourceRow(ownFolder())->row);
-        QMenu* menu = menuclicks::named(menuclicks::openMenu(), QStringLiteral("skillFolderMenu"));
+        QMenu* menu = menuclicks::openMenu();
         ASSERT_TRUE(menu);
         ASSERT_EQ(menuclicks::itemPaths(menu), QStringList{"Remove Folder"});
         QAction* remove = menu->actions().front();
@@ -249,8 +246,14 @@ TEST_F(SkillsSettingsTest, OwnFoldersAreAddedLastOnceAndRemovedThroughTheRowMenu
         EXPECT_EQ(menuclicks::drawnSymbol(remove),
             menuclicks::symbolImage(QStringLiteral("trash"), design.context.color(design.context.palette().dangerText),
                 menu->devicePixelRatioF()));
-        ASSERT_TRUE(menuclicks::choose(menu, QStringLiteral("Remove Folder")));
+        menu->close();
+        menuclicks::rightClick(section->sourceRow(agentFolder())->row);
+        EXPECT_FALSE(menuclicks::openMenu()) << "a folder found by itself has no menu";
     }
+    // Its item clicked where it is drawn.
+    menuclicks::EveryItem every(QStringLiteral("skillSourceMenu"));
+    menuclicks::rightClick(section->sourceRow(ownFolder())->row);
+    ASSERT_TRUE(every.choose(menuclicks::openMenu(), QStringLiteral("Remove Folder")));
     ASSERT_TRUE(processEventsUntil([&] { return paths().size() == 3; }));
     EXPECT_EQ(paths(), (QStringList{agentFolder(), defaultFolder(), emptyFolder()}));
     EXPECT_FALSE(enabledSkillNames().contains("Review"));

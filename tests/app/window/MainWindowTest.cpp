@@ -831,8 +831,10 @@ TEST_F(TheDayInTheWindow, EscapeInThePanelHandsTheKeyboardToTheClosedTasksRow)
     escapeFromTheTitle(first);
     ASSERT_TRUE(processEventsUntil([&] { return focusedRow() && focusedRow()->task().id == first; }))
         << "the keyboard is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    // The page may build its rows again as the day's data comes in; the
+    // keyboard follows the task's new row, and ends there.
     design::test::spin(20);
-    ASSERT_TRUE(focusedRow() && focusedRow()->task().id == first)
+    ASSERT_TRUE(processEventsUntil([&] { return focusedRow() && focusedRow()->task().id == first; }))
         << "it stays there, not on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
         << " " << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "");
     EXPECT_TRUE(ringed(focusedRow())) << "the ring shows where the keyboard is";

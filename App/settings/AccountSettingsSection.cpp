@@ -211,8 +211,11 @@ void AccountSettingsSection::exportData()
     isExporting_ = true;
     showExportState();
 
-    auto run = [](QPointer<AccountSettingsSection> self, ToastManager* toasts, DatabaseWriter* writer, QString path,
-                   ExportJSON settings, QString version, QDateTime now) -> QCoro::Task<> {
+    // The export outlives the settings window, and with it the window's
+    // toasts: both are held weakly and looked up once the file is written.
+    auto run = [](QPointer<AccountSettingsSection> self, QPointer<ToastManager> windowToasts,
+                   QPointer<ToastManager> mainToasts, DatabaseWriter* writer, QString path, ExportJSON settings,
+                   QString version, QDateTime now) -> QCoro::Task<> {
         QTimer reveal;
         reveal.setSingleShot(true);
         QObject::connect(&reveal, &QTimer::timeout, [self] {
@@ -243,12 +246,13 @@ void AccountSettingsSection::exportData()
             if (self)
                 self->exportFailure_ = failure;
         } else {
-            toasts->show(QStringLiteral("Exported"));
+            if (ToastManager* toasts = windowToasts ? windowToasts.data() : mainToasts.data())
+                toasts->show(QStringLiteral("Exported"));
         }
         if (self)
             self->showExportState();
     };
-    [[maybe_unused]] auto started = run(this, &toasts_, &writer, path, settings, version, now);
+    [[maybe_unused]] auto started = run(this, &toasts_, sources_.mainToasts, &writer, path, settings, version, now);
 }
 
 // --- Privacy ---------------------------------------------------------------

@@ -56,6 +56,9 @@ public:
         // Signs out through the session's auth manager; nothing once the
         // session has ended.
         std::function<void()> logOut;
+        // The main window's toasts: an export that ends after the settings
+        // window closed says so there.
+        QPointer<ToastManager> mainToasts;
     };
 
     AccountSettingsSection(design::DesignContext& context, Sources sources, ToastManager& toasts,

@@ -15,7 +15,8 @@ settings::SettingsView::Sources settingsViewSources(AppState& state)
         state.preferences(), [weak] {
             if (weak && weak->authManager())
                 weak->authManager()->logout();
-        }};
+        },
+        &state.toastManager()};
     settings::AboutSettingsSection::Sources about{
         state.feedbackSubmitter(), state.clock(), state.toastManager(), QPointer<QObject>(&state)};
     return {state.sidebar(), state.db(), state.preferences(), state.clock(), state.calendarSource(),

@@ -19,6 +19,7 @@
 #include "models/WendrilTask.h"
 #include "services/Analytics.h"
 #include "sql/Database.h"
+#include "sql/DatabasePool.h"
 #include "state/SidebarState.h"
 #include "support/FrameAnimationDriver.h"
 #include "support/AccessibleTree.h"
@@ -46,6 +47,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace wendril::test {
 namespace {
@@ -586,6 +592,41 @@ TEST_F(SettingsViewTest, TheExportWritesToTheChosenFileOrShowsItsFailureLine)
     exportPath.clear();
     account->exportButton()->click();
     EXPECT_TRUE(account->exportFailure());
+}
+
+// Closing the settings window while the export runs: the file is still
+// written, and "Exported" shows in the main window the user is back in.
+TEST_F(SettingsViewTest, AnExportOutlivesTheSettingsWindowAndSaysSoInTheMainWindow)
+{
+    insertTasks({QStringLiteral("t1")});
+    open();
+    exportPath = folder.filePath(QStringLiteral("export.json"));
+    // Every reader connection is held, so the export waits for its read
+    // until the window is gone.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> held = 0;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < DatabasePool::maximumReaders; ++i)
+        readers.emplace_back([&, released] {
+            state->db().dbWriter().read([&](Database&) {
+                ++held;
+                released.wait_for(std::chrono::seconds(30));
+            });
+        });
+    while (held < DatabasePool::maximumReaders)
+        std::this_thread::yield();
+    QTest::mouseClick(view->accountSection()->exportButton(), Qt::LeftButton);
+    ASSERT_TRUE(view->accountSection()->isExporting());
+    view.reset();
+    release.set_value();
+    for (std::thread& reader : readers)
+        reader.join();
+
+    ASSERT_TRUE(processEventsUntil([&] { return toasts().contains("Exported"); }, 10000)) << toasts().join(", ").toStdString();
+    QFile written(exportPath);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("\"t1\""));
 }
 
 TEST_F(SettingsViewTest, LogOutWarnsAboutUnsyncedTaskChanges)

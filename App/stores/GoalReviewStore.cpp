@@ -1,5 +1,6 @@
 #include "stores/GoalReviewStore.h"
 
+#include "api/KeychainHelper.h"
 #include "days/DayNavigation.h"
 #include "goals/GoalQueries.h"
 #include "goals/GoalReviewSchedule.h"
@@ -71,10 +72,11 @@ std::optional<HalfYearReviewWriter::Outcome> GoalReviewStore::finishReview(
     const HalfYearReview::Plan& plan, const std::optional<QDateTime>& windowDate, const QDateTime& at)
 {
     const Calendar calendar = calendar_();
+    const std::optional<QString> userId = KeychainHelper::loadUserId();
     std::optional<HalfYearReviewWriter::Outcome> outcome;
     try {
         outcome = db_.dbWriter().write([&](Database& db) {
-            return HalfYearReviewWriter::write(plan, at, std::nullopt, ClientIds::newId(), ClientIds::newId, calendar, db);
+            return HalfYearReviewWriter::write(plan, at, userId, ClientIds::newId(), ClientIds::newId, calendar, db);
         });
     } catch (const std::exception& error) {
         logStoreError("GoalReviewStore finish error, nothing written", QString::fromUtf8(error.what()));

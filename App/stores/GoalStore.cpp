@@ -1,5 +1,6 @@
 #include "stores/GoalStore.h"
 
+#include "api/KeychainHelper.h"
 #include "coding/Records.h"
 #include "goals/GoalQueries.h"
 #include "models/ClientIds.h"
@@ -60,10 +61,11 @@ std::variant<QString, GoalStore::Failure> GoalStore::createGoal(const QString& d
     const std::optional<QString>& folderId, GoalStatus status, std::optional<qint64> year, bool isFocus,
     const std::optional<QString>& notes, const std::optional<double>& sortIndex)
 {
+    const std::optional<QString> userId = KeychainHelper::loadUserId();
     const QString id = ClientIds::newId();
     const QDateTime now = clock_.now();
     std::variant<Goal, Failure> result = perform<Goal>(QStringLiteral("create"), [&](Database& db) {
-        return GoalWrites::create(db, description, folderId, status, year, isFocus, notes, sortIndex, std::nullopt, id, now);
+        return GoalWrites::create(db, description, folderId, status, year, isFocus, notes, sortIndex, userId, id, now);
     });
     if (auto* failure = std::get_if<Failure>(&result))
         return *failure;

@@ -1,10 +1,14 @@
 #include "stores/GoalReviewStore.h"
 
 #include "app/stores/StoreFixtures.h"
+#include "api/KeychainHelper.h"
 #include "goals/GoalQueries.h"
+#include "platform/MemoryKeychain.h"
 #include "platform/MemoryPreferenceStore.h"
 
 #include <gtest/gtest.h>
+
+#include <QScopeGuard>
 
 namespace wendril {
 namespace {
@@ -67,9 +71,12 @@ TEST(GoalReviewStore, TheWindowOpensOnAReviewDateForSixWeeksWhileOpenGoalsExist)
     EXPECT_EQ(store.reviewDateForStart(), f.day(8, 1));
 }
 
-TEST(GoalReviewStore, FinishingWritesGoalsAndLinkedStepsAndClosesTheWindow)
+TEST(GoalReviewStore, FinishingWritesGoalsOfTheSignedInUserAndLinkedStepsAndClosesTheWindow)
 {
     ReviewFixture f;
+    KeychainHelper::setStore(std::make_shared<MemoryKeychain>());
+    KeychainHelper::saveUserId(QStringLiteral("user-1"));
+    const auto restore = qScopeGuard([] { KeychainHelper::setStore(nullptr); });
     GoalReviewStore store(f.db, f.day(8, 2), f.defaults, f.calendarSource());
     ASSERT_TRUE(store.window());
     HalfYearReview::Plan plan;
@@ -86,6 +93,10 @@ TEST(GoalReviewStore, FinishingWritesGoalsAndLinkedStepsAndClosesTheWindow)
         return goals;
     });
     EXPECT_EQ(linked, (QStringList{outcome->goalIds.at(QStringLiteral("new-1")), QStringLiteral("read")}));
+    const auto owner = f.db.dbWriter().read([&](Database& db) {
+        return Records::fetchByKey<Goal>(db, outcome->goalIds.at(QStringLiteral("new-1")))->userId;
+    });
+    EXPECT_EQ(owner, QStringLiteral("user-1"));
     ASSERT_TRUE(test::processEventsUntil([&] { return store.lastReviewedAt().has_value(); }));
     EXPECT_FALSE(store.window());
 }

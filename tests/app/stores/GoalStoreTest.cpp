@@ -1,11 +1,14 @@
 #include "stores/GoalStore.h"
 
 #include "app/stores/StoreFixtures.h"
+#include "api/KeychainHelper.h"
 #include "goals/GoalQueries.h"
+#include "platform/MemoryKeychain.h"
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace wendril {
 namespace {
@@ -101,9 +104,12 @@ TEST(GoalStore, ADatabaseFailureIsLoggedAndWorded)
     EXPECT_EQ(store.setFocus(QStringLiteral("f1"), false), GoalStore::Failure::database());
 }
 
-TEST(GoalStore, ANewGoalGetsALowercaseIdAndArrivesThroughTheObservation)
+TEST(GoalStore, ANewGoalGetsALowercaseIdTheSignedInUserAndArrivesThroughTheObservation)
 {
     GoalFixture f;
+    KeychainHelper::setStore(std::make_shared<MemoryKeychain>());
+    KeychainHelper::saveUserId(QStringLiteral("user-1"));
+    const auto restore = qScopeGuard([] { KeychainHelper::setStore(nullptr); });
     GoalStore store(f.db, f.clock);
     const auto created = store.createGoal(QStringLiteral("  Read 12 books "), std::nullopt, GoalStatus::Open, 2026, false);
     ASSERT_TRUE(std::holds_alternative<QString>(created));
@@ -113,6 +119,7 @@ TEST(GoalStore, ANewGoalGetsALowercaseIdAndArrivesThroughTheObservation)
                     .hasMatch())
         << id.toStdString();
     EXPECT_EQ(f.stored(id)->description, QStringLiteral("Read 12 books"));
+    EXPECT_EQ(f.stored(id)->userId, QStringLiteral("user-1"));
     ASSERT_TRUE(test::processEventsUntil([&] { return store.goals().size() == 5; }));
 }
 

@@ -153,8 +153,10 @@ DayPlanPage::DayPlanPage(Sources sources, DesignContext& context, DayChrome chro
 
 DayPlanPage::~DayPlanPage()
 {
-    // A beat cut short by leaving still settles the day.
-    if (beat_->isActive())
+    // The routers delete a page without hiding it first: leaving happens
+    // here then (the day's armed goal ends, a beat cut short still settles
+    // the day).
+    if (arrived_ || beat_->isActive())
         leave();
 }
 

@@ -2,6 +2,7 @@
 #include "daypage/DayHeaderView.h"
 #include "daypage/DayOneSlotView.h"
 #include "daypage/DayPageData.h"
+#include "daypage/DayPlanPage.h"
 #include "daypage/DayToolbarView.h"
 #include "daypage/FirstPageLine.h"
 #include "daypage/FocusGoalsRow.h"
@@ -53,6 +54,7 @@
 #include "viewlogic/SidebarPage.h"
 #include "viewlogic/ToastManager.h"
 #include "window/DayPageSources.h"
+#include "window/MainContentRouter.h"
 #include "window/PickerViewSources.h"
 
 #include <QAccessible>
@@ -493,9 +495,9 @@ TEST_F(DayPage, EscapeClearsTheLineAndReleasesAnArmedGoal)
     EXPECT_EQ(placeholder(std::nullopt, false, true, true).text, "Type a task");
 }
 
-// A page built while a focus goal of its day is armed (armed, then another
-// list and back: the window builds the day's page anew) puts the caret on
-// the open line as it comes on screen.
+// A page built while a focus goal of its day is armed (the goal armed
+// before the page is on screen) puts the caret on the open line as it comes
+// on screen.
 TEST_F(DayPage, APageBuiltWhileAGoalIsArmedFocusesTheOpenLine)
 {
     insert(wendril::test::goal("g-1", GoalStatus::Open, /*focus=*/true));
@@ -515,6 +517,40 @@ TEST_F(DayPage, APageBuiltWhileAGoalIsArmedFocusesTheOpenLine)
     EXPECT_TRUE(processEventsUntil([&] { return lines->field()->hasFocus(); }));
     QTest::keyClicks(QApplication::focusWidget(), "Long run");
     EXPECT_EQ(lines->field()->text(), "Long run");
+}
+
+// Another list, or another day, and back: the routers delete the page,
+// which ends the arm of its day; the page built on return is not armed.
+TEST_F(DayPage, LeavingThePageThroughTheRoutersEndsItsDaysArm)
+{
+    insert(wendril::test::goal("g-1", GoalStatus::Open, /*focus=*/true));
+    ASSERT_TRUE(processEventsUntil([&] { return !state->goalStore().goals().empty(); }));
+    const QString today = DayNavigation::dayString(day(), calendar);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(new window::MainContentRouter(*state, design.context, &window));
+    window.resize(900, 700);
+    state->sidebar().setSidebarSelection(SidebarPage::Today);
+    window.show();
+    settle();
+    const std::vector<std::pair<const char*, std::function<void()>>> leavings = {
+        {"another list", [&] { state->sidebar().setSidebarSelection(SidebarPage::Inbox); }},
+        {"a past day", [&] { state->sidebar().setViewedDay(day(-1)); }},
+    };
+    for (const auto& [name, leave] : leavings) {
+        state->drops().setFocusGoalArm(FocusGoalArm{"g-1", today});
+        settle();
+        leave();
+        settle();
+        EXPECT_EQ(state->drops().focusGoalArm(), std::nullopt) << name;
+        state->sidebar().setSidebarSelection(SidebarPage::Today);
+        state->sidebar().setViewedDay(std::nullopt);
+        settle();
+        auto* page = window.findChild<DayPlanPage*>();
+        ASSERT_TRUE(page) << name;
+        ASSERT_TRUE(page->lines()) << name;
+        EXPECT_FALSE(page->lines()->isPlaceholderArmed()) << name;
+    }
 }
 
 TEST_F(DayPage, LinesTakeDropsAtTheirPlaceAndClicksSelect)

@@ -44,6 +44,7 @@
 #include "stores/FollowUpStore.h"
 #include "stores/GoalStore.h"
 #include "stores/TaskStore.h"
+#include "suggestions/SuggestionListView.h"
 #include "suggestions/SuggestionTagView.h"
 #include "stores/TodayViewModel.h"
 #include "support/FrameAnimationDriver.h"
@@ -419,6 +420,32 @@ TEST_F(DayPage, TheFixedTextsAreDrawnAsWritten)
         SCOPED_TRACE(c.state);
         EXPECT_EQ(design::test::notDrawn(c.view, c.texts), QString());
     }
+}
+
+// Under the Day One slot the settle button counts the lines filled so far,
+// as the suggestion list's does.
+TEST_F(DayPage, TheSettleButtonUnderTheDayOneSlotCountsTheFilledLines)
+{
+    startOnDayOne();
+    ASSERT_TRUE(state->settling().isDayOne());
+    auto view = showToday();
+    // An import that runs keeps the slot up while lines are typed.
+    state->settling().setDayOneImport(
+        DaySettling::DayOneImport{IntegrationProvider::Todoist, QDateTime::currentDateTimeUtc().addSecs(3600)});
+    settle();
+    ASSERT_TRUE(view->page()->dayOneSlot());
+    const auto settleText = [&] {
+        auto* foot = view->page()->findChild<suggestions::SuggestionFootLine*>();
+        return foot && foot->isVisible() && foot->settleButton() ? foot->settleButton()->text() : QString();
+    };
+    EXPECT_EQ(settleText(), "Skip");
+    QLineEdit* field = view->page()->lines()->field();
+    field->setFocus();
+    QTest::keyClicks(field, "Write the brief");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitForBig3(1));
+    ASSERT_TRUE(view->page()->dayOneSlot());
+    EXPECT_TRUE(processEventsUntil([&] { return settleText() == "Start with 1"; })) << settleText().toStdString();
 }
 
 TEST_F(DayPage, TypingThreeLinesFillsTheBig3LineByLine)

@@ -212,16 +212,13 @@ FocusGoalsRow::FocusGoalsRow(GoalStore& goalStore, Drops& drops, SidebarState& s
 
 FocusGoalsRow::~FocusGoalsRow()
 {
-    // A title edit under way is kept when the row goes away.
+    // A title edit under way is kept when the row goes away (the row is not
+    // drawn again: only the write and its failure toast).
     if (rename_ && renameField_) {
         const QString draft = renameField_->text().trimmed();
         const RenameState edit = *rename_;
         rename_.reset();
-        if (!draft.isEmpty() && draft != edit.original) {
-            GoalChange change;
-            change.description = draft;
-            goalStore_.update(edit.goalId, change);
-        }
+        saveRename(edit, draft);
     }
 }
 
@@ -339,6 +336,11 @@ void FocusGoalsRow::commitRename()
     rename_.reset();
     renameField_ = nullptr;
     rebuild();
+    saveRename(edit, draft);
+}
+
+void FocusGoalsRow::saveRename(const RenameState& edit, const QString& draft)
+{
     if (draft.isEmpty() || draft == edit.original)
         return;
     GoalChange change;

@@ -97,6 +97,9 @@ private:
     };
 
     void rebuild();
+    // Writes the edited title unless it is blank or unchanged; a refused
+    // write shows its reason as a toast.
+    void saveRename(const RenameState& edit, const QString& draft);
     void refreshArms();
     void showMenu(const Goal& goal, const QPoint& at);
     const Goal* goalOf(QObject* chip) const;

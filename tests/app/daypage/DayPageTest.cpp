@@ -896,6 +896,46 @@ TEST_F(DayPage, FocusGoalChipsArmRenameAndFinishTheirGoals)
     EXPECT_EQ(toasts().value(0), "Done: Goal g-2");
 }
 
+// A rename under way is saved when the row goes away with its page; a
+// refused write says why.
+TEST_F(DayPage, ARenameLeftOpenIsSavedWhenThePageGoesAndAFailureSaysWhy)
+{
+    insert(wendril::test::goal("g-1", GoalStatus::Open, true));
+    ASSERT_TRUE(processEventsUntil([&] { return state->goalStore().goals().size() == 1; }));
+    const auto title = [&] {
+        return state->db().dbWriter().read(
+            [&](Database& db) { return wendril::Records::fetchByKey<Goal>(db, "g-1")->description; });
+    };
+    for (const bool refused : {false, true}) {
+        if (refused)
+            state->db().dbWriter().write([](Database& db) {
+                db.execute(QStringLiteral("CREATE TRIGGER refuse_goal BEFORE UPDATE OF description ON goal "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+            });
+        const QString typed = refused ? "Run a marathon" : "Run a half marathon";
+        auto view = showToday();
+        FocusGoalChip* chip = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            auto* row = view->findChild<FocusGoalsRow*>();
+            chip = row ? row->chip("g-1") : nullptr;
+            return chip != nullptr;
+        }));
+        ASSERT_TRUE(design::runAccessibilityAction(chip, "Rename"));
+        auto* row = view->findChild<FocusGoalsRow*>();
+        ASSERT_TRUE(processEventsUntil([&] { return row->renameField() && row->renameField()->hasFocus(); }));
+        row->renameField()->selectAll();
+        QTest::keyClicks(row->renameField(), typed);
+        view.reset();
+        if (refused) {
+            EXPECT_NE(title(), typed);
+            EXPECT_EQ(toasts(), QStringList{"The goal could not be saved."});
+        } else {
+            EXPECT_EQ(title(), typed);
+            EXPECT_TRUE(toasts().isEmpty());
+        }
+    }
+}
+
 // A line serves the goal of its own task before its project's goal, even
 // when its own goal is no focus goal.
 TEST_F(DayPage, ALineServesItsTasksOwnGoalBeforeItsProjectsFocusGoal)

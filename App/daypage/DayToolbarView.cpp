@@ -128,6 +128,9 @@ void DayToolbarView::refreshSidebar()
 
 void DayToolbarView::rebuildHeader()
 {
+    // The subtitle is keyed by its screen, not by the day: a first visit
+    // outlives the day's header.
+    const bool firstVisit = subtitle_ ? subtitle_->isFirstVisit() : options_.continuesFirstVisit;
     delete header_;
     delete subtitle_;
     const Calendar calendar = sources_.days.calendar();
@@ -150,6 +153,8 @@ void DayToolbarView::rebuildHeader()
             titleGroup_);
         subtitle_->setObjectName(QStringLiteral("planner"));
         subtitle_->setAccessibleName(*options_.subtitle);
+        if (firstVisit)
+            subtitle_->continueFirstVisit();
         subtitle_->setTitleHovered(titleHovered_);
         titleRow_->addWidget(subtitle_, 0, Qt::AlignBottom);
     }

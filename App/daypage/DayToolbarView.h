@@ -90,6 +90,9 @@ public:
         // The planner: never before the active day, and no calendar.
         bool isForwardOnly = false;
         std::optional<QString> subtitle;
+        // The toolbar this one replaces showed the subtitle on its screen's
+        // first visit: it stays shown.
+        bool continuesFirstVisit = false;
         std::optional<QString> titleNamespace;
         // The "+" button's action; by default an untitled task where the user is.
         std::function<void()> onAddTask;

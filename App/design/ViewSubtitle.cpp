@@ -58,6 +58,14 @@ void ViewSubtitle::showEvent(QShowEvent* event)
     ElidedLabel::showEvent(event);
 }
 
+void ViewSubtitle::continueFirstVisit()
+{
+    firstVisit_ = true;
+    if (fade_)
+        fade_->stop();
+    setOpacity(1);
+}
+
 void ViewSubtitle::setOpacity(double opacity)
 {
     opacity_ = opacity;

@@ -38,6 +38,9 @@ public:
     bool isTitleHovered() const { return titleHovered_; }
     double opacity() const { return opacity_; }
     void setTitleHovered(bool hovered);
+    // A first visit that began under an earlier subtitle of the same screen
+    // (rebuilt while the screen stays shown) goes on: shown fully.
+    void continueFirstVisit();
     // The fade that follows the title's hover, while it runs.
     QVariantAnimation* hoverFade() const { return fade_; }
 

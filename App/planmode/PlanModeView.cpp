@@ -157,6 +157,7 @@ void PlanModeView::rebuildDayChrome()
     options.day = isActiveDay ? std::nullopt : std::optional<QDateTime>(days.shownDay);
     options.isForwardOnly = true;
     options.subtitle = PlannerDay::subtitle(days.shownDay, days.activeDay, calendar);
+    options.continuesFirstVisit = toolbar_ && toolbar_->subtitle() && toolbar_->subtitle()->isFirstVisit();
     auto* toolbar = new daypage::DayToolbarView(sources_.toolbar, context_, chrome_, options, this);
     if (toolbar_) {
         layout_->replaceWidget(toolbar_, toolbar);

@@ -12,6 +12,7 @@
 #include "design/DragPayloads.h"
 #include "design/EmptyStateViews.h"
 #include "design/SectionHeaderView.h"
+#include "design/ViewSubtitle.h"
 #include "lists/LazyTaskList.h"
 #include "models/Folder.h"
 #include "models/Project.h"
@@ -643,6 +644,38 @@ TEST_F(PlannerPage, MovingTheShownDayRestartsTheObservationOnce)
 
     page->hide();
     EXPECT_FALSE(view.model().isObserving());
+}
+
+// The subtitle belongs to the Planner screen, not to its day: on a first
+// visit it stays shown through steps to other days and a turn of the day,
+// and a later visit starts it hidden.
+TEST_F(PlannerPage, OnAFirstVisitTheSubtitleStaysShownWhileThePlannerIs)
+{
+    preferences.remove(design::ViewSubtitle::key);
+    PlanModeView& view = show();
+    const auto shown = [&] {
+        design::ViewSubtitle* subtitle = view.toolbar()->subtitle();
+        return subtitle && subtitle->isFirstVisit() && subtitle->opacity() == 1.0;
+    };
+    ASSERT_TRUE(shown());
+    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+        {"the next day", [&] { state->sidebar().navigateDay(1); }},
+        {"back to the active day", [&] { state->sidebar().navigateDay(-1); }},
+        {"the day turns", [&] { clock.advance(24 * 3600); state->dayChange().dayDidChange(); }},
+    };
+    for (const auto& [name, move] : moves) {
+        const QPointer<design::ViewSubtitle> before = view.toolbar()->subtitle();
+        move();
+        settle();
+        EXPECT_FALSE(before) << name << ": a new subtitle";
+        EXPECT_TRUE(shown()) << name;
+    }
+    EXPECT_EQ(preferences.string(design::ViewSubtitle::key), QStringLiteral("planner"));
+
+    PlanModeView& again = show();
+    ASSERT_TRUE(again.toolbar()->subtitle());
+    EXPECT_FALSE(again.toolbar()->subtitle()->isFirstVisit());
+    EXPECT_EQ(again.toolbar()->subtitle()->opacity(), 0.0);
 }
 
 TEST_F(PlannerPage, MovingTheActiveDayRestartsTheObservationOnce)

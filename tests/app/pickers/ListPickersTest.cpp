@@ -143,6 +143,25 @@ TEST_F(ListPickersTest, GoalPickerListsFocusGoalsFirstNarrowsByTextAndLinksOnRet
     EXPECT_EQ(dismissals, 1);
 }
 
+// The goal picker is wider than the other list pickers, so a goal's title
+// reads whole.
+TEST_F(ListPickersTest, TheGoalPickerIs360WideAndShowsALongGoalTitleWhole)
+{
+    Goal longOne = goal(QStringLiteral("g-long"), GoalStatus::Open, true);
+    longOne.description = QStringLiteral("Run the autumn half marathon in April");
+    insert(longOne, task(QStringLiteral("t1")));
+    ASSERT_TRUE(processEventsUntil([&] { return state->goalStore().goals().size() == 1; }));
+    auto picker = goalPicker("t1");
+    EXPECT_EQ(picker->width(), 360);
+    HoverablePickerRow* row = picker->rows()[0];
+    ASSERT_EQ(row->text(), longOne.description);
+    EXPECT_EQ(row->width(), picker->rows().back()->width());
+    const QRectF label = row->textPlaces().labelRect;
+    EXPECT_TRUE(QRectF(row->rect()).contains(label));
+    EXPECT_GE(label.width(), QFontMetricsF(design::DSFont::mdMedium()).horizontalAdvance(row->text()) - 1) << "not cut";
+    EXPECT_TRUE(row->toolTip().isEmpty()) << "a cut label shows itself as its help";
+}
+
 TEST_F(ListPickersTest, MovePickerSuggestsTheBracketedHomeFirstAndOffersToRemoveTheBracket)
 {
     homes();

@@ -1,5 +1,6 @@
 #include "chat/MessageBubble.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -47,6 +48,12 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setAccessibleName(QStringLiteral("Pemmo's thinking"));
+        // A disclosure control for a screen reader: one element, pressed to
+        // open or close, reading expanded or collapsed.
+        addAccessibilityAction(
+            this, QAccessible::Button, QAccessibleActionInterface::pressAction(), [this] { toggled_(); });
+        setAccessibleElement(this);
+        setAccessibleExpanded(this, false);
     }
 
 protected:
@@ -180,6 +187,7 @@ void PemmoMessageBubble::refresh()
         thinkingBody_->setText(thinking_.value_or(QString()));
         thinkingBody_->setVisible(thinking && thinkingExpanded_);
         thinkingChevron_->setRotation(thinkingExpanded_ ? 90 : 0);
+        setAccessibleExpanded(thinkingToggle_, thinkingExpanded_);
         setTextColor(thinkingBody_, context_.color(context_.palette().textTertiary));
         markdown_->setMarkdown(shownText());
     } else {

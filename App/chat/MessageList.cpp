@@ -4,6 +4,7 @@
 #include "chat/MessageBubble.h"
 
 #include "assistant/ChipContext.h"
+#include "design/AccessibilityActions.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
@@ -521,12 +522,16 @@ void PemmoMessageList::refreshWelcome()
         auto* headerColumn = new QVBoxLayout(header);
         headerColumn->setContentsMargins(0, 0, 0, 0);
         headerColumn->setSpacing(12);
-        headerColumn->addWidget(new SymbolView(QStringLiteral("cloud.slash"), 48,
-                                    context_.roleColor(&ThemePalette::textTertiary), header),
-            0, Qt::AlignHCenter);
+        auto* cloud = new SymbolView(
+            QStringLiteral("cloud.slash"), 48, context_.roleColor(&ThemePalette::textTertiary), header);
+        setHiddenFromAccessibility(cloud, true);
+        headerColumn->addWidget(cloud, 0, Qt::AlignHCenter);
         headerColumn->addWidget(
             centred(QStringLiteral("You're offline"), DSFont::lgSemibold(), context_.color(palette.textSecondary)));
         header->setAccessibleName(QStringLiteral("You're offline"));
+        // One element, read once by its name.
+        setAccessibleRole(header, QAccessible::StaticText);
+        setAccessibleElement(header);
         column->addWidget(header);
         column->addSpacing(4 - 16);
         column->addWidget(centred(QStringLiteral("Pemmo needs internet to help plan your day. You can still manage your "
@@ -538,12 +543,15 @@ void PemmoMessageList::refreshWelcome()
         auto* headerColumn = new QVBoxLayout(header);
         headerColumn->setContentsMargins(0, 0, 0, 0);
         headerColumn->setSpacing(12);
-        headerColumn->addWidget(new SymbolView(QStringLiteral("sparkle"), 48,
-                                    context_.roleColor(&ThemePalette::accentPrimary), header),
-            0, Qt::AlignHCenter);
+        auto* sparkle = new SymbolView(
+            QStringLiteral("sparkle"), 48, context_.roleColor(&ThemePalette::accentPrimary), header);
+        setHiddenFromAccessibility(sparkle, true);
+        headerColumn->addWidget(sparkle, 0, Qt::AlignHCenter);
         const QString greeting = welcomeMessage();
         headerColumn->addWidget(centred(greeting, DSFont::lgSemibold(), context_.color(palette.textSecondary)));
         header->setAccessibleName(greeting);
+        setAccessibleRole(header, QAccessible::StaticText);
+        setAccessibleElement(header);
         column->addWidget(header);
         const std::vector<ChipEngine::ChipState> chips = suggestedChips();
         if (!chips.empty()) {

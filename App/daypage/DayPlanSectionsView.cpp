@@ -2,6 +2,7 @@
 
 #include "api/EndpointModels.h"
 #include "daypage/FirstPageLine.h"
+#include "design/AccessibilityActions.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/DragPayloads.h"
@@ -156,8 +157,8 @@ EveningSectionDivider::EveningSectionDivider(DesignContext& context, QWidget* pa
     setObjectName(QStringLiteral("eveningDivider"));
     setFixedHeight(26);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Decoration: assistive technology skips it.
-    setAccessibleName(QString());
+    // Decoration: out of the accessibility tree.
+    setHiddenFromAccessibility(this, true);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     redrawOnAppearance(context, this);
 }

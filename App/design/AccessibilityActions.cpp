@@ -36,6 +36,7 @@ public:
     std::optional<bool> expanded;
     QString value;
     bool element = false;
+    bool plain = false;
 };
 
 constexpr const char* hiddenProperty = "wendrilAccessibilityHidden";
@@ -111,7 +112,8 @@ public:
         if (t && t->selected) {
             s.selectable = true;
             s.selected = *t->selected;
-        } else if (auto* button = qobject_cast<QAbstractButton*>(widget()); button && button->isCheckable()) {
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget());
+                   button && button->isCheckable() && !(t && t->plain)) {
             s.checkable = true;
             s.checked = button->isChecked();
         }
@@ -370,6 +372,15 @@ void setAccessibleSelected(QWidget* widget, bool selected)
         return;
     traits.selected = selected;
     stateChanged(widget, [](QAccessible::State& s) { s.selected = true; });
+}
+
+void setAccessiblePlainButton(QWidget* button)
+{
+    if (!button)
+        return;
+    Traits& traits = traitsOf(button);
+    traits.role = QAccessible::Button;
+    traits.plain = true;
 }
 
 void setAccessibleExpanded(QWidget* widget, bool expanded)

@@ -56,6 +56,10 @@ void setAccessibleElement(QWidget* widget, bool element = true);
 // picker). A button keeps its press action.
 void setAccessibleSelected(QWidget* widget, bool selected);
 
+// Makes a checkable button read as a plain button, with no checked state:
+// for a control whose name already says what it is set to.
+void setAccessiblePlainButton(QWidget* button);
+
 // Makes the widget expandable, reporting expanded or collapsed.
 void setAccessibleExpanded(QWidget* widget, bool expanded);
 

@@ -40,7 +40,7 @@ SectionHeaderView::SectionHeaderView(DesignContext& context, const QString& titl
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setEnabled(options_.isCollapsible);
     setFocusPolicy(options_.isCollapsible ? Qt::TabFocus : Qt::NoFocus);
-    setAccessibleName(title);
+    nameForAccessibility();
     // The chevron turns over 0.15 s even while motion is reduced: only what
     // the section shows or hides changes at once then.
     turn_->setDuration(DSAnimation::normalAnimation.milliseconds);
@@ -82,12 +82,23 @@ int SectionHeaderView::titleX() const
     return x;
 }
 
+void SectionHeaderView::nameForAccessibility()
+{
+    // The button is read as its whole label: the title and the count.
+    if (options_.countLabel)
+        setAccessibleName(QStringLiteral("%1, %2").arg(title_, *options_.countLabel));
+    else if (options_.count)
+        setAccessibleName(QStringLiteral("%1 %2").arg(title_, countText()));
+    else
+        setAccessibleName(title_);
+}
+
 void SectionHeaderView::setTitle(const QString& title)
 {
     if (title_ == title)
         return;
     title_ = title;
-    setAccessibleName(title);
+    nameForAccessibility();
     updateGeometry();
     update();
 }
@@ -95,6 +106,7 @@ void SectionHeaderView::setTitle(const QString& title)
 void SectionHeaderView::setCount(std::optional<int> count)
 {
     options_.count = count;
+    nameForAccessibility();
     updateGeometry();
     update();
 }
@@ -102,6 +114,7 @@ void SectionHeaderView::setCount(std::optional<int> count)
 void SectionHeaderView::setCountLabel(std::optional<QString> label)
 {
     options_.countLabel = std::move(label);
+    nameForAccessibility();
     updateGeometry();
     update();
 }

@@ -55,7 +55,7 @@ public:
     // Where the title starts, for the layout checks.
     int titleX() const;
 
-    // The new title, also as the accessible name.
+    // The accessible name follows the title and the count.
     void setTitle(const QString& title);
     void setCount(std::optional<int> count);
     void setCountLabel(std::optional<QString> label);
@@ -73,6 +73,7 @@ protected:
 
 private:
     void turnChevron();
+    void nameForAccessibility();
 
     DesignContext& context_;
     QString title_;

@@ -111,6 +111,8 @@ void MovePickerView::populate()
         const bool accent = item.kind != Item::Kind::Project;
         HoverablePickerRow* r = addRow(icon,
             accent ? context_.roleColor(&ThemePalette::accentPrimary) : context_.roleColor(&ThemePalette::textSecondary), item.name);
+        // Selected only as the task's current home: a Suggested row never is.
+        r->setSelectedReads(HoverablePickerRow::SelectedReads::Choice);
         if (!item.prefix.isEmpty()) {
             r->setPathPrefix(item.prefix);
             r->setAccessibleName(QStringLiteral("Move to %1, %2").arg(item.prefix, item.name));

@@ -58,9 +58,22 @@ void HoverablePickerRow::setCheckmark(bool shown)
     checkmark_ = shown;
     // A row that can show the current choice reads selected for that choice
     // (its checkmark), not for the highlight.
-    choiceRow_ = true;
-    design::setAccessibleSelected(this, shown);
+    if (!readsDeclared_)
+        selectedReads_ = SelectedReads::Choice;
+    refreshSelected();
     update();
+}
+
+void HoverablePickerRow::setSelectedReads(SelectedReads reads)
+{
+    readsDeclared_ = true;
+    selectedReads_ = reads;
+    refreshSelected();
+}
+
+void HoverablePickerRow::refreshSelected()
+{
+    design::setAccessibleSelected(this, selectedReads_ == SelectedReads::Choice ? checkmark_ : highlighted_);
 }
 
 void HoverablePickerRow::setHighlighted(bool highlighted)
@@ -68,8 +81,7 @@ void HoverablePickerRow::setHighlighted(bool highlighted)
     if (highlighted == highlighted_)
         return;
     highlighted_ = highlighted;
-    if (!choiceRow_)
-        design::setAccessibleSelected(this, highlighted);
+    refreshSelected();
     refreshFill();
 }
 

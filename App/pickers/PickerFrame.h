@@ -53,6 +53,11 @@ public:
     TextPlaces textPlaces() const;
     void setCheckmark(bool shown);
     bool hasCheckmark() const { return checkmark_; }
+    // What a screen reader reads as the row's selected state: the current
+    // choice (its checkmark, shown or not) or the keyboard's highlight. A
+    // row given a checkmark reads the choice unless told otherwise here.
+    enum class SelectedReads { Highlight, Choice };
+    void setSelectedReads(SelectedReads reads);
     void setHighlighted(bool highlighted);
     bool isHighlighted() const { return highlighted_; }
     // Square corners and no fade (the typed-day rows).
@@ -75,6 +80,7 @@ protected:
 
 private:
     void refreshFill();
+    void refreshSelected();
 
     design::DesignContext& context_;
     QString icon_;
@@ -84,8 +90,8 @@ private:
     QString trailingSymbol_;
     QString prefix_;
     bool checkmark_ = false;
-    // Set once the row shows a checkmark (or its absence) for the current choice.
-    bool choiceRow_ = false;
+    SelectedReads selectedReads_ = SelectedReads::Highlight;
+    bool readsDeclared_ = false;
     bool highlighted_ = false;
     bool hovered_ = false;
     bool square_ = false;

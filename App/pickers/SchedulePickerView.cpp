@@ -555,6 +555,7 @@ void SchedulePickerView::activateCurrentFocus()
 InlineCalendarView::InlineCalendarView(SchedulePickerView& picker, design::DesignContext& context, QWidget* parent)
     : QWidget(parent), picker_(picker), context_(context)
 {
+    installDayGridAccessible();
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Next four weeks"));
     setFixedHeight(headerHeight + 4 * rowHeight);
@@ -608,6 +609,37 @@ QRect InlineCalendarView::cellRect(const QDate& day) const
             if (weeks[size_t(w)][size_t(d)] == day)
                 return slotRect(w, d);
     return {};
+}
+
+std::vector<QDate> InlineCalendarView::daysInView() const
+{
+    std::vector<QDate> days;
+    for (const auto& week : grid())
+        for (const auto& day : week)
+            if (day)
+                days.push_back(*day);
+    return days;
+}
+
+std::optional<QDate> InlineCalendarView::dayAtPoint(const QPoint& point) const
+{
+    const Slot slot = slotAt(point);
+    if (slot.week < 0)
+        return std::nullopt;
+    return grid()[size_t(slot.week)][size_t(slot.column)];
+}
+
+bool InlineCalendarView::isDayKeyboardFocused(const QDate& day) const
+{
+    const PickerFocus focus = picker_.pickerFocus();
+    if (focus.kind != PickerFocus::Kind::Calendar || focus.week < 0 || focus.week > 3 || focus.day < 0 || focus.day > 6)
+        return false;
+    return grid()[size_t(focus.week)][size_t(focus.day)] == day;
+}
+
+void InlineCalendarView::pressDay(const QDate& day)
+{
+    picker_.selectDay(day);
 }
 
 DateCellView InlineCalendarView::cellAt(int week, int column) const

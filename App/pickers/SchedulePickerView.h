@@ -10,6 +10,7 @@
 #include "models/WendrilTask.h"
 #include "pickers/DateCellView.h"
 #include "pickers/DateSuggestions.h"
+#include "pickers/DayGridAccessible.h"
 #include "pickers/DayDensity.h"
 #include "pickers/PickerFocus.h"
 #include "pickers/PickerSources.h"
@@ -142,7 +143,7 @@ private:
 // The four weeks under the When picker's fixed rows: weekday letters (or the
 // hovered day's summary) over four rows of days and the "Show full
 // calendar" arrow in the last Sunday slot.
-class InlineCalendarView : public QWidget {
+class InlineCalendarView : public QWidget, public PaintedDays {
     Q_OBJECT
 
 public:
@@ -163,6 +164,13 @@ public:
     // The "Show full calendar" button over the last Sunday's slot: the
     // calendar draws it, the button takes the pointer and names it.
     QAbstractButton* arrowButton() const { return arrow_; }
+
+    // Each day a button for a screen reader, pressed to pick it.
+    std::vector<QDate> daysInView() const override;
+    QRect dayRect(const QDate& day) const override { return cellRect(day); }
+    std::optional<QDate> dayAtPoint(const QPoint& point) const override;
+    bool isDayKeyboardFocused(const QDate& day) const override;
+    void pressDay(const QDate& day) override;
 
     QSize sizeHint() const override;
 

@@ -5,12 +5,11 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EventMonitors.h"
+#include "pickers/DayGridAccessible.h"
 #include "pickers/PickerFrame.h"
 #include "platform/Calendar.h"
 #include "platform/Clock.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,8 +17,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
-#include <map>
 
 namespace wendril::pickers {
 
@@ -65,22 +62,20 @@ private:
 };
 
 // Every week row, painted; only the rows in view are drawn.
-class CalendarGrid : public QWidget {
+class CalendarGrid : public QWidget, public PaintedDays {
 public:
     CalendarGrid(SharedCalendarView& calendar, design::DesignContext& context)
         : QWidget(nullptr), calendar_(calendar), context_(context)
     {
-        installAccessibleFactory();
+        installDayGridAccessible();
         setMouseTracking(true);
         setAccessibleName(QStringLiteral("Month calendar"));
         setFocusPolicy(Qt::NoFocus);
     }
 
-    SharedCalendarView& calendar() const { return calendar_; }
-
     // The days of the rows in view, in reading order: what a screen reader
     // reaches of the grid.
-    std::vector<QDate> daysInView() const
+    std::vector<QDate> daysInView() const override
     {
         std::vector<QDate> days;
         const QRect seen = visibleRegion().boundingRect();
@@ -96,7 +91,10 @@ public:
         return days;
     }
 
-    static void installAccessibleFactory();
+    QRect dayRect(const QDate& day) const override { return calendar_.cellRect(day); }
+    std::optional<QDate> dayAtPoint(const QPoint& point) const override { return calendar_.dayAt(point); }
+    bool isDayKeyboardFocused(const QDate& day) const override { return calendar_.keyboardFocusedDate() == day; }
+    void pressDay(const QDate& day) override { calendar_.choose(day, {}); }
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -139,139 +137,6 @@ private:
     SharedCalendarView& calendar_;
     design::DesignContext& context_;
 };
-
-// One day of the grid as a screen reader meets it: a button named by its
-// date that picks the day, selected while it has the keyboard's focus.
-class CalendarDayAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-    CalendarDayAccessible(CalendarGrid* grid, const QDate& day) : grid_(grid), day_(day) {}
-
-    bool isValid() const override { return grid_; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(grid_.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override
-    {
-        return t == QAccessible::Name ? day_.toString(QStringLiteral("dddd d MMMM yyyy")) : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        if (!grid_)
-            return {};
-        const QRect local = grid_->calendar().cellRect(day_);
-        return QRect(grid_->mapToGlobal(local.topLeft()), local.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::Button; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        s.selectable = true;
-        s.selected = grid_ && grid_->calendar().keyboardFocusedDate() == day_;
-        s.invisible = !grid_ || !grid_->isVisible();
-        return s;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override
-    {
-        if (name == pressAction() && grid_)
-            grid_->calendar().choose(day_, {});
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-    const QDate& day() const { return day_; }
-
-private:
-    QPointer<CalendarGrid> grid_;
-    QDate day_;
-};
-
-// The grid: a container named "Month calendar" whose children are the days
-// in view, each made once and kept while the grid lives.
-class CalendarGridAccessible : public QAccessibleWidget {
-public:
-    explicit CalendarGridAccessible(CalendarGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
-    ~CalendarGridAccessible() override
-    {
-        for (const auto& [day, id] : days_)
-            QAccessible::deleteAccessibleInterface(id);
-    }
-
-    int childCount() const override { return int(grid()->daysInView().size()); }
-    QAccessibleInterface* child(int index) const override
-    {
-        const std::vector<QDate> days = grid()->daysInView();
-        if (index < 0 || index >= int(days.size()))
-            return nullptr;
-        return dayInterface(days[size_t(index)]);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        const auto* day = dynamic_cast<const CalendarDayAccessible*>(child);
-        if (!day)
-            return -1;
-        const std::vector<QDate> days = grid()->daysInView();
-        const auto found = std::find(days.begin(), days.end(), day->day());
-        return found == days.end() ? -1 : int(found - days.begin());
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        const auto day = grid()->calendar().dayAt(grid()->mapFromGlobal(QPoint(x, y)));
-        return day ? dayInterface(*day) : nullptr;
-    }
-
-    QAccessibleInterface* dayInterface(const QDate& day) const
-    {
-        auto found = days_.find(day);
-        if (found == days_.end())
-            found = days_.emplace(day, QAccessible::registerAccessibleInterface(
-                                            new CalendarDayAccessible(grid(), day))).first;
-        return QAccessible::accessibleInterface(found->second);
-    }
-
-private:
-    CalendarGrid* grid() const { return static_cast<CalendarGrid*>(widget()); }
-
-    mutable std::map<QDate, QAccessible::Id> days_;
-};
-
-QAccessibleInterface* calendarGridAccessibleFactory(const QString&, QObject* object)
-{
-    if (auto* grid = dynamic_cast<CalendarGrid*>(object))
-        return new CalendarGridAccessible(grid);
-    return nullptr;
-}
-
-void CalendarGrid::installAccessibleFactory()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(calendarGridAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
-
-// Tells a screen reader that the day's selected state changed.
-void announceDayState(QWidget* grid, const std::optional<QDate>& day)
-{
-    if (!day || !QAccessible::isActive())
-        return;
-    auto* gridInterface = dynamic_cast<CalendarGridAccessible*>(QAccessible::queryAccessibleInterface(grid));
-    if (!gridInterface)
-        return;
-    QAccessible::State changed;
-    changed.selected = true;
-    QAccessibleStateChangeEvent event(gridInterface->dayInterface(*day), changed);
-    QAccessible::updateAccessibility(&event);
-}
 
 // The month under the top edge, over the grid while it scrolls.
 class MonthLabel : public QWidget {

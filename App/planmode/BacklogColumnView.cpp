@@ -121,7 +121,6 @@ void BacklogColumnView::rebuildHeader()
     title_->setTitle(column_.title);
     const int count = column_.taskCount();
     title_->setCount(count > 0 ? std::optional<int>(count) : std::nullopt);
-    title_->setAccessibleName(count > 0 ? QStringLiteral("%1 (%2)").arg(column_.title).arg(count) : column_.title);
 
     delete dots_;
     if (column_.kind.folderId) {

@@ -1,5 +1,6 @@
 #include "settings/ConnectorKit.h"
 
+#include "design/AccessibilityActions.h"
 #include "design/DesignTokens.h"
 
 #include <QHBoxLayout>
@@ -71,6 +72,8 @@ MarkButton::MarkButton(DesignContext& context, Mark mark, const QString& text, Q
 {
     setText(text);
     setCheckable(true);
+    // A plain button for a screen reader: its name says what it is set to.
+    setAccessiblePlainButton(this);
     setCursor(Qt::PointingHandCursor);
     setFont(DSFont::smRegular());
     QObject::connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));

@@ -22,6 +22,7 @@
 #include "integrations/IntegrationManager.h"
 #include "pemmo/ChipContextStore.h"
 #include "stores/TodayViewModel.h"
+#include "support/AccessibleTree.h"
 #include "support/DelayBounds.h"
 #include "support/SyncFixtures.h"
 #include "assistant/RecommendedModels.h"
@@ -610,11 +611,26 @@ TEST_F(ChatPanelTest, TheSessionButtonWearsTheIconButtonWashAndKeepsTheArrow)
 
 // --- Welcome state and chips --------------------------------------------------------------------
 
+// The header above the chips is one element for a screen reader: its words
+// heard once, its symbol never, no unnamed node inside it.
+void expectOneElementHeader(QWidget* welcome, const QString& objectName, const QString& words)
+{
+    auto* header = welcome->findChild<QWidget*>(objectName);
+    ASSERT_TRUE(header);
+    QAccessibleInterface* node = accessible(header);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->text(QAccessible::Name), words);
+    EXPECT_EQ(accessibleNodes(header).size(), 1) << "the symbol and the label are the header's";
+    EXPECT_EQ(accessibleNames(welcome).count(words), 1) << "heard once";
+    EXPECT_TRUE(reachedFrom(welcome, header));
+}
+
 TEST_F(ChatPanelTest, TheGreetingFollowsTheKindOfSessionAndOfflineReplacesIt)
 {
     open();
     EXPECT_TRUE(list().isWelcomeShown());
     EXPECT_EQ(list().welcomeMessage(), QStringLiteral("What would make today feel complete?"));
+    expectOneElementHeader(list().welcomeState(), "greeting", "What would make today feel complete?");
     manager->createConversationSession();
     EXPECT_EQ(list().welcomeMessage(), QStringLiteral("What's on your mind?"));
     EXPECT_TRUE(list().suggestedChips().empty());
@@ -649,6 +665,7 @@ TEST_F(ChatPanelTest, TheGreetingFollowsTheKindOfSessionAndOfflineReplacesIt)
     state->session().networkPathUpdated(false);
     EXPECT_TRUE(list().welcomeState()->findChild<QWidget*>(QStringLiteral("offline")));
     EXPECT_FALSE(list().welcomeState()->findChild<QWidget*>(QStringLiteral("greeting")));
+    expectOneElementHeader(list().welcomeState(), "offline", "You're offline");
     EXPECT_TRUE(list().welcomeState()->findChildren<chat::ChipButton*>().isEmpty());
 }
 
@@ -1094,6 +1111,27 @@ TEST_F(ChatPanelTest, TheThinkingBlockShowsClosedAndUserTextIsPlain)
     bubble.show();
     EXPECT_TRUE(bubble.isThinkingShown());
     EXPECT_FALSE(bubble.isThinkingExpanded());
+    // For a screen reader the header is one disclosure control: a button
+    // reading collapsed or expanded, pressed through its action.
+    QAccessibleInterface* toggle = accessible(bubble.thinkingToggle());
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->role(), QAccessible::Button);
+    EXPECT_EQ(toggle->text(QAccessible::Name), "Pemmo's thinking");
+    EXPECT_EQ(accessibleNodes(bubble.thinkingToggle()).size(), 1) << "the chevron, brain and title are the header's";
+    const auto expanded = [&] {
+        const QAccessible::State state = accessible(bubble.thinkingToggle())->state();
+        EXPECT_TRUE(state.expandable);
+        EXPECT_NE(bool(state.expanded), bool(state.collapsed));
+        return bool(state.expanded);
+    };
+    EXPECT_FALSE(expanded());
+    QTest::mouseClick(bubble.thinkingToggle(), Qt::LeftButton);
+    EXPECT_TRUE(bubble.isThinkingExpanded());
+    EXPECT_TRUE(expanded());
+    ASSERT_TRUE(toggle->actionInterface());
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(bubble.isThinkingExpanded());
+    EXPECT_FALSE(expanded());
     QTest::mouseClick(bubble.thinkingToggle(), Qt::LeftButton);
     EXPECT_TRUE(bubble.isThinkingExpanded());
     bubble.setThinkingText(QString());

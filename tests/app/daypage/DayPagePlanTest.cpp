@@ -1181,6 +1181,29 @@ TEST_F(DayPagePlan, BringToTodayFromAPastDaysRowPlansTheTaskToday)
     EXPECT_EQ(state->toastManager().toasts().back().message, "Brought to today");
 }
 
+// The line between a past day's plan and its evening is drawn only: a
+// screen reader walking the page never meets it, not even as an unnamed node.
+TEST_F(DayPagePlan, APastDaysEveningDividerIsOutOfTheAccessibilityTree)
+{
+    insertTasks({"left", "late"});
+    state->db().dbWriter().write([&](Database& db) {
+        DayPlanWrites::place(db, QStringLiteral("left"), DayPageSection::big3, day(-1), std::nullopt, 0,
+            WriteOrigin::user(day(-1).addSecs(8 * 3600)), std::nullopt, calendar);
+        DayPlanWrites::place(db, QStringLiteral("late"), DayPageSection::evening, day(-1), std::nullopt, 0,
+            WriteOrigin::user(day(-1).addSecs(8 * 3600)), std::nullopt, calendar);
+    });
+    PastDayView past(window::pastDayViewSources(*state), design.context, DayChrome{}, day(-1));
+    past.resize(900, 800);
+    past.show();
+    QWidget* divider = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        divider = past.findChild<QWidget*>(QStringLiteral("eveningDivider"));
+        return divider != nullptr;
+    }));
+    EXPECT_FALSE(reachedFrom(&past, divider));
+    EXPECT_TRUE(reachedFrom(&past, divider->parentWidget())) << "the evening's rows stay in the tree";
+}
+
 // A leftover's row on today's page, its menu opened with a right-click and
 // the items the row adds to its task's menu clicked where they are drawn:
 // Someday and Let Go answer the carry suggestion, Bring All takes every

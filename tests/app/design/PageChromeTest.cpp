@@ -6,6 +6,7 @@
 #include "app/design/DesignFakes.h"
 #include "support/DelayBounds.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -198,12 +199,17 @@ TEST(SectionHeaderView, CountTable)
         std::optional<int> count;
         std::optional<QString> label;
         QString shown;
+        // What a screen reader hears: the button's whole label.
+        QString heard;
     };
     const Case cases[] = {
-        {0, std::nullopt, "(0)"},
-        {3, std::nullopt, "(3)"},
-        {5, QString("2 of 3"), "2 of 3"},
-        {std::nullopt, std::nullopt, ""},
+        {0, std::nullopt, "(0)", "Big 3 (0)"},
+        {3, std::nullopt, "(3)", "Big 3 (3)"},
+        {5, QString("2 of 3"), "2 of 3", "Big 3, 2 of 3"},
+        {std::nullopt, std::nullopt, "", "Big 3"},
+    };
+    const auto heard = [](SectionHeaderView& header) {
+        return QAccessible::queryAccessibleInterface(&header)->text(QAccessible::Name);
     };
     for (const Case& c : cases) {
         SectionHeaderView::Options options;
@@ -211,8 +217,16 @@ TEST(SectionHeaderView, CountTable)
         options.countLabel = c.label;
         SectionHeaderView header(design.context, "Big 3", options);
         EXPECT_EQ(header.countText(), c.shown);
+        EXPECT_EQ(heard(header), c.heard);
         EXPECT_EQ(header.countColor(), header.titleColor());
         EXPECT_EQ(header.height(), 32);
+
+        // A header made bare and given the count later reads the same.
+        SectionHeaderView later(design.context, "Big", {});
+        later.setTitle("Big 3");
+        later.setCount(c.count);
+        later.setCountLabel(c.label);
+        EXPECT_EQ(heard(later), c.heard);
     }
     SectionHeaderView::Options red;
     red.count = 2;

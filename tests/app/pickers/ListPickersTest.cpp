@@ -6,6 +6,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "app/design/DrawnTexts.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
 #include "support/AccessibleTree.h"
 #include "assistant/SystemPromptCache.h"
@@ -142,6 +143,25 @@ TEST_F(ListPickersTest, GoalPickerListsFocusGoalsFirstNarrowsByTextAndLinksOnRet
     EXPECT_EQ(dismissals, 1);
 }
 
+// The goal picker is wider than the other list pickers, so a goal's title
+// reads whole.
+TEST_F(ListPickersTest, TheGoalPickerIs360WideAndShowsALongGoalTitleWhole)
+{
+    Goal longOne = goal(QStringLiteral("g-long"), GoalStatus::Open, true);
+    longOne.description = QStringLiteral("Run the autumn half marathon in April");
+    insert(longOne, task(QStringLiteral("t1")));
+    ASSERT_TRUE(processEventsUntil([&] { return state->goalStore().goals().size() == 1; }));
+    auto picker = goalPicker("t1");
+    EXPECT_EQ(picker->width(), 360);
+    HoverablePickerRow* row = picker->rows()[0];
+    ASSERT_EQ(row->text(), longOne.description);
+    EXPECT_EQ(row->width(), picker->rows().back()->width());
+    const QRectF label = row->textPlaces().labelRect;
+    EXPECT_TRUE(QRectF(row->rect()).contains(label));
+    EXPECT_GE(label.width(), QFontMetricsF(design::DSFont::mdMedium()).horizontalAdvance(row->text()) - 1) << "not cut";
+    EXPECT_TRUE(row->toolTip().isEmpty()) << "a cut label shows itself as its help";
+}
+
 TEST_F(ListPickersTest, MovePickerSuggestsTheBracketedHomeFirstAndOffersToRemoveTheBracket)
 {
     homes();
@@ -155,6 +175,22 @@ TEST_F(ListPickersTest, MovePickerSuggestsTheBracketedHomeFirstAndOffersToRemove
     EXPECT_EQ(lines.mid(0, 4), (QStringList{"SUGGESTED", "Finance", "—", "Inbox ✓"}));
     EXPECT_TRUE(lines.contains("UNASSIGNED"));
     EXPECT_EQ(picker->rows()[0]->accessibleName(), "Move to Finance");
+    // Selected is the task's current home (Inbox), never the Suggested row,
+    // whether the keyboard's highlight is on it or not.
+    const auto selectedRows = [&] {
+        QStringList rows;
+        for (HoverablePickerRow* row : picker->findChildren<HoverablePickerRow*>())
+            if (row->isVisibleTo(picker.get()) && accessible(row)->state().selected)
+                rows << row->text();
+        return rows;
+    };
+    EXPECT_EQ(selectedRows(), QStringList{"Inbox"});
+    for (int i = 0; i < 2; ++i) {
+        key(picker->searchField(), Qt::Key_Down);
+        ASSERT_TRUE(picker->rows()[0]->isHighlighted() || picker->rows()[1]->isHighlighted());
+        EXPECT_EQ(selectedRows(), QStringList{"Inbox"});
+    }
+    key(picker->searchField(), Qt::Key_Up);
 
     QTest::mouseClick(picker->rows()[0], Qt::LeftButton);
     EXPECT_EQ(stored("t1")->parentableId, "p-fin");
@@ -428,6 +464,25 @@ TEST_F(ListPickersTest, RepeatPickerOfARepeatingTaskOffersStopRepeatingAndItsCli
     auto picker = repeatPicker("t1");
     const std::vector<HoverablePickerRow*> rows = picker->rows();
     ASSERT_EQ(rows.size(), size_t(RepeatPickerView::presetCount + 3)) << "Stop Repeating is the eighth row";
+    // The marked preset's symbol takes the accent, the others stay secondary.
+    const QColor accent = design.context.color(design.context.palette().accentPrimary);
+    const QColor secondary = design.context.color(design.context.palette().textSecondary);
+    for (int i = 0; i < RepeatPickerView::presetCount; ++i) {
+        HoverablePickerRow* row = rows[size_t(i)];
+        const QImage drawn = row->grab().toImage();
+        EXPECT_EQ(row->hasCheckmark(), i == 0) << row->text().toStdString();
+        EXPECT_EQ(drawnIn(drawn, QRect(12, 0, 20, drawn.height()), {accent, secondary}), i == 0 ? 0 : 1)
+            << row->text().toStdString();
+    }
+    // Every row here, the checked preset too, reads selected as the
+    // keyboard's highlight moves.
+    for (int focus : {0, 1, RepeatPickerView::presetCount}) {
+        while (picker->focusIndex() < focus)
+            key(picker.get(), Qt::Key_Down);
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(accessible(rows[i])->state().selected, int(i) == focus)
+                << rows[i]->text().toStdString() << " with the focus on " << focus;
+    }
     struct Case {
         int row;
         const char* text;

@@ -8,6 +8,7 @@
 #include "app/design/DrawnTexts.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
+#include "support/AccessibleTree.h"
 #include "support/DelayBounds.h"
 #include "assistant/SystemPromptCache.h"
 #include "design/Controls.h"
@@ -191,6 +192,43 @@ TEST_F(SchedulePickersTest, ArrowKeysWalkOneHighlightAndReturnDatesTheFocusedDay
     key(field, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(plannedDay("t1"), QDate(2026, 3, 11));
     EXPECT_EQ(stored("t1")->pinnedType, 0);
+}
+
+// A screen reader finds each day of the four weeks by its date, as a
+// button it can press; the keyboard's day reads selected.
+TEST_F(SchedulePickersTest, EachDayOfTheFourWeeksIsAButtonAScreenReaderFindsAndPresses)
+{
+    insertTasks({"t1"});
+    auto picker = whenPicker("t1");
+    QLineEdit* field = picker->searchField();
+    key(field, Qt::Key_Down);
+    key(field, Qt::Key_Down);
+    key(field, Qt::Key_Right);
+    ASSERT_TRUE(picker->pickerFocus() == PickerFocus::onCell(0, 2));
+
+    std::map<QString, QAccessibleInterface*> days;
+    for (QAccessibleInterface* node : accessibleNodes(picker->inlineCalendar()))
+        if (node->role() == QAccessible::Button && node->object() != picker->inlineCalendar()->arrowButton())
+            days[node->text(QAccessible::Name)] = node;
+    EXPECT_EQ(days.size(), 26u) << "Tuesday 10 March to Saturday 4 April, each once";
+    EXPECT_TRUE(reachedFrom(picker->inlineCalendar(), picker->inlineCalendar()->arrowButton()));
+    ASSERT_TRUE(days.count("Tuesday 10 March 2026"));
+    ASSERT_TRUE(days.count("Saturday 4 April 2026"));
+    ASSERT_TRUE(days.count("Thursday 12 March 2026"));
+    for (const auto& [name, node] : days) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(node->state().selected, name == "Wednesday 11 March 2026");
+        ASSERT_TRUE(node->actionInterface());
+        EXPECT_EQ(node->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        EXPECT_FALSE(node->rect().isEmpty());
+    }
+    const QRect thursday = days.at("Thursday 12 March 2026")->rect();
+    EXPECT_EQ(thursday.center(),
+        picker->inlineCalendar()->mapToGlobal(picker->inlineCalendar()->cellRect(QDate(2026, 3, 12)).center()));
+
+    days.at("Thursday 12 March 2026")->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(plannedDay("t1"), QDate(2026, 3, 12));
+    EXPECT_EQ(dismissals, 1);
 }
 
 TEST_F(SchedulePickersTest, ReturnGoesByTheModifiersSeenSinceTheOpeningNotTheKeysOwn)

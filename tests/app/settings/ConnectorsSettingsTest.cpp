@@ -17,6 +17,7 @@
 #include "support/SyncFixtures.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QFile>
 #include <QLineEdit>
 #include <QLabel>
@@ -149,6 +150,19 @@ void expectRoundedBorder(QLineEdit* field)
     EXPECT_EQ(field->font(), design::DSFont::smRegular());
 }
 
+// A screen reader meets a plain button named by its label: no check box, no
+// checked state, a press action.
+void expectPlainButton(QAbstractButton* button, const QString& name)
+{
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::Button) << name.toStdString();
+    EXPECT_FALSE(node->state().checkable) << name.toStdString();
+    EXPECT_EQ(node->text(QAccessible::Name), name);
+    ASSERT_TRUE(node->actionInterface());
+    EXPECT_TRUE(node->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+}
+
 TEST_F(ConnectorsSettingsTest, CatalogEntriesAreAddedOrConfiguredWithSecretsInTheKeychain)
 {
     open();
@@ -261,6 +275,8 @@ TEST_F(ConnectorsSettingsTest, TheCustomFormValidatesTestsThroughARealClientAndS
     EXPECT_FALSE(section->customForm()->saveButton()->isEnabled());
     EXPECT_TRUE(section->customForm()->stdioOption()->isChecked());
     EXPECT_FALSE(section->customForm()->urlOption()->isEnabled());
+    expectPlainButton(section->customForm()->stdioOption(), "Command (stdio)");
+    expectPlainButton(section->customForm()->urlOption(), "URL (coming soon)");
     EXPECT_EQ(section->customForm()->envList()->rows().size(), 1u);
     // The example splits into the program and its arguments as the form does.
     EXPECT_EQ(section->customForm()->commandField()->placeholderText(), "e.g. npx");
@@ -417,6 +433,7 @@ TEST_F(ConnectorsSettingsTest, ToolPermissionsAreSplitByNameAndStoredPerTool)
     EXPECT_EQ(row->chevron->accessibleName(), "Collapse Three tool list");
     QAbstractButton* readNote = row->groups[0].checkboxes.at("fetch_page");
     EXPECT_EQ(readNote->accessibleName(), "fetch_page enabled");
+    expectPlainButton(readNote, "fetch_page enabled");
     // Each tool's line ends in its info symbol, read out with the tool's name.
     ASSERT_TRUE(processEventsUntil([&] { return row->groups[0].label->x() > 0; }));
     for (const auto& group : row->groups) {

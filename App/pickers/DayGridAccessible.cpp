@@ -1,0 +1,161 @@
+#include "pickers/DayGridAccessible.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <map>
+
+namespace wendril::pickers {
+
+namespace {
+
+PaintedDays* daysOf(QWidget* widget)
+{
+    return dynamic_cast<PaintedDays*>(widget);
+}
+
+// One day of the grid: a button named by its date that picks the day.
+class DayAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    DayAccessible(QWidget* grid, const QDate& day) : grid_(grid), day_(day) {}
+
+    bool isValid() const override { return grid_; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(grid_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? day_.toString(QStringLiteral("dddd d MMMM yyyy")) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!grid_)
+            return {};
+        const QRect local = daysOf(grid_)->dayRect(day_);
+        return QRect(grid_->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.selectable = true;
+        s.selected = grid_ && daysOf(grid_)->isDayKeyboardFocused(day_);
+        s.invisible = !grid_ || !grid_->isVisible();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && grid_)
+            daysOf(grid_)->pressDay(day_);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    const QDate& day() const { return day_; }
+
+private:
+    QPointer<QWidget> grid_;
+    QDate day_;
+};
+
+// The grid: the days in view, each made once and kept while the grid lives,
+// then the grid's own child widgets.
+class DayGridInterface : public QAccessibleWidget {
+public:
+    explicit DayGridInterface(QWidget* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
+    ~DayGridInterface() override
+    {
+        for (const auto& [day, id] : days_)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return int(days().size()) + QAccessibleWidget::childCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::vector<QDate> shown = days();
+        if (index < 0)
+            return nullptr;
+        if (index < int(shown.size()))
+            return dayInterface(shown[size_t(index)]);
+        return QAccessibleWidget::child(index - int(shown.size()));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const std::vector<QDate> shown = days();
+        if (const auto* day = dynamic_cast<const DayAccessible*>(child)) {
+            const auto found = std::find(shown.begin(), shown.end(), day->day());
+            return found == shown.end() ? -1 : int(found - shown.begin());
+        }
+        const int own = QAccessibleWidget::indexOfChild(child);
+        return own < 0 ? -1 : own + int(shown.size());
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        if (QAccessibleInterface* own = QAccessibleWidget::childAt(x, y))
+            return own;
+        const auto day = daysOf(widget())->dayAtPoint(widget()->mapFromGlobal(QPoint(x, y)));
+        return day ? dayInterface(*day) : nullptr;
+    }
+
+    QAccessibleInterface* dayInterface(const QDate& day) const
+    {
+        auto found = days_.find(day);
+        if (found == days_.end())
+            found = days_.emplace(day, QAccessible::registerAccessibleInterface(new DayAccessible(widget(), day)))
+                        .first;
+        return QAccessible::accessibleInterface(found->second);
+    }
+
+private:
+    std::vector<QDate> days() const { return daysOf(widget())->daysInView(); }
+
+    mutable std::map<QDate, QAccessible::Id> days_;
+};
+
+QAccessibleInterface* factory(const QString&, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (daysOf(widget))
+        return new DayGridInterface(widget);
+    return nullptr;
+}
+
+}  // namespace
+
+void installDayGridAccessible()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void announceDayState(QWidget* grid, const std::optional<QDate>& day)
+{
+    if (!day || !QAccessible::isActive())
+        return;
+    auto* gridInterface = dynamic_cast<DayGridInterface*>(QAccessible::queryAccessibleInterface(grid));
+    if (!gridInterface)
+        return;
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(gridInterface->dayInterface(*day), changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace wendril::pickers

@@ -1,0 +1,40 @@
+#pragma once
+
+// A painted grid of days as a screen reader meets it: the grid a table of
+// buttons, one per day in view, each named by its date, selected while it
+// has the keyboard's focus, and pressed to pick the day. The widget's own
+// child widgets follow the days.
+
+#include <QDate>
+#include <QPoint>
+#include <QRect>
+
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace wendril::pickers {
+
+// What a widget that paints days tells the accessibility tree. The widget
+// derives from this beside QWidget and calls `installDayGridAccessible()`
+// before its interface is first asked for.
+class PaintedDays {
+public:
+    virtual ~PaintedDays() = default;
+
+    // The days a reader reaches, in reading order.
+    virtual std::vector<QDate> daysInView() const = 0;
+    // Where the day is drawn, in the widget's coordinates.
+    virtual QRect dayRect(const QDate& day) const = 0;
+    virtual std::optional<QDate> dayAtPoint(const QPoint& point) const = 0;
+    virtual bool isDayKeyboardFocused(const QDate& day) const = 0;
+    virtual void pressDay(const QDate& day) = 0;
+};
+
+void installDayGridAccessible();
+
+// Tells a screen reader that the day's selected state changed.
+void announceDayState(QWidget* grid, const std::optional<QDate>& day);
+
+}  // namespace wendril::pickers

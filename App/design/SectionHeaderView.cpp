@@ -119,6 +119,7 @@ void SectionHeaderView::toggleCollapse()
 {
     if (!options_.isCollapsible)
         return;
+    Q_EMIT collapseToggled(!options_.isCollapsed);
     setCollapsed(!options_.isCollapsed);
 }
 

@@ -77,6 +77,16 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, 
     return label;
 }
 
+// Each half of the loop (up, then down) on the kit's ease-in-out of its
+// own, so the opacity comes to rest at the peak as at the trough.
+qreal easedEachWay(qreal progress)
+{
+    const QEasingCurve half(DSAnimation::normalAnimation.curve);
+    if (progress < 0.5)
+        return half.valueForProgress(progress * 2) / 2;
+    return 0.5 + half.valueForProgress(progress * 2 - 1) / 2;
+}
+
 // A pulse between 0.4 and 1, `halfMs` each way, over an opacity effect.
 QVariantAnimation* makePulse(QObject* parent, QGraphicsOpacityEffect* effect, int halfMs)
 {
@@ -85,7 +95,9 @@ QVariantAnimation* makePulse(QObject* parent, QGraphicsOpacityEffect* effect, in
     pulse->setKeyValueAt(0.5, 1.0);
     pulse->setEndValue(0.4);
     pulse->setDuration(halfMs * 2);
-    pulse->setEasingCurve(QEasingCurve::InOutSine);
+    QEasingCurve curve;
+    curve.setCustomType(easedEachWay);
+    pulse->setEasingCurve(curve);
     pulse->setLoopCount(-1);
     QObject::connect(pulse, &QVariantAnimation::valueChanged, effect,
         [effect](const QVariant& value) { effect->setOpacity(value.toDouble()); });

@@ -349,6 +349,7 @@ void ToastContainerView::leave(ToastItemView* view, bool animated)
     move->setEndValue(QPoint(view->x(), height()));
     auto* opacity = new QPropertyAnimation(fade, "opacity", group);
     opacity->setDuration(DSAnimation::slowAnimation.milliseconds);
+    opacity->setEasingCurve(DSAnimation::slowAnimation.curve);
     opacity->setStartValue(1.0);
     opacity->setEndValue(0.0);
     group->addAnimation(move);

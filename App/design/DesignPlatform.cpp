@@ -14,6 +14,31 @@
 
 namespace wendril::design {
 
+namespace {
+
+// One setting from the desktop settings portal on the session bus, asked
+// briefly; none when nobody answers.
+std::optional<QVariant> readPortalSetting(const QString& group, const QString& key)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return std::nullopt;
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+        QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
+        QStringLiteral("Read"));
+    call << group << key;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 300);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    // The value arrives as a variant, sometimes wrapped in a second one.
+    QVariant value = reply.arguments().constFirst();
+    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    return value;
+}
+
+}  // namespace
+
 namespace ColorSchemes {
 
 std::optional<ColorScheme> fromPortalValue(uint value)
@@ -37,22 +62,10 @@ ColorScheme fromPalette(const QPalette& palette)
 
 std::optional<ColorScheme> fromPortal()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-        QStringLiteral("/org/freedesktop/portal/desktop"), QStringLiteral("org.freedesktop.portal.Settings"),
-        QStringLiteral("Read"));
-    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 300);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    // The value arrives as a variant, sometimes wrapped in a second one.
-    QVariant value = reply.arguments().constFirst();
-    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
     bool ok = false;
-    const uint number = value.toUInt(&ok);
+    const uint number = readPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"))
+                            .value_or(QVariant())
+                            .toUInt(&ok);
     return ok ? fromPortalValue(number) : std::nullopt;
 }
 
@@ -65,11 +78,37 @@ ColorScheme system()
 
 }  // namespace ColorSchemes
 
+std::optional<bool> MotionSetting::fromPortalValues(const std::optional<QVariant>& reducedMotion,
+    const std::optional<QVariant>& enableAnimations)
+{
+    // 1 asks for reduced motion; 0 states no preference, so the desktop's
+    // own switch is asked next.
+    if (reducedMotion && reducedMotion->toUInt() == 1)
+        return true;
+    if (enableAnimations && enableAnimations->typeId() == QMetaType::Bool)
+        return !enableAnimations->toBool();
+    if (reducedMotion && reducedMotion->canConvert<uint>())
+        return false;
+    return std::nullopt;
+}
+
+std::optional<bool> MotionSetting::fromPortal()
+{
+    const std::optional<QVariant> reduced
+        = readPortalSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("reduced-motion"));
+    if (reduced && reduced->toUInt() == 1)
+        return true;
+    return fromPortalValues(
+        reduced, readPortalSetting(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations")));
+}
+
 bool MotionSetting::reducesMotion() const
 {
     if (qEnvironmentVariableIntValue(environmentVariable) == 1)
         return true;
-    return preferences_ && preferences_->boolean(key).value_or(false);
+    if (preferences_ && preferences_->boolean(key).value_or(false))
+        return true;
+    return desktop_ && desktop_().value_or(false);
 }
 
 bool windowsBlend()

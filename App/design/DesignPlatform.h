@@ -9,7 +9,9 @@
 
 #include <QPalette>
 #include <QString>
+#include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -33,19 +35,35 @@ ColorScheme system();
 
 }  // namespace ColorSchemes
 
-// Reduce motion: the preference "settings.reduceMotion", or the environment
-// variable WENDRIL_REDUCE_MOTION=1 (tests and screenshots switch it on).
-// Read afresh at every call, so a change takes effect at the next animation.
+// Reduce motion: the desktop's setting, the preference
+// "settings.reduceMotion", or the environment variable
+// WENDRIL_REDUCE_MOTION=1 (tests and screenshots switch it on). Read afresh
+// at every call, so a change takes effect at the next animation.
 class MotionSetting {
 public:
     inline static const QString key = QStringLiteral("settings.reduceMotion");
     inline static const char* const environmentVariable = "WENDRIL_REDUCE_MOTION";
+    // Whether the desktop asks for reduced motion; none when it does not say.
+    using DesktopReader = std::function<std::optional<bool>()>;
 
-    explicit MotionSetting(const PreferenceStore* preferences) : preferences_(preferences) {}
+    explicit MotionSetting(const PreferenceStore* preferences, DesktopReader desktop = &MotionSetting::fromPortal)
+        : preferences_(preferences)
+        , desktop_(std::move(desktop))
+    {
+    }
     bool reducesMotion() const;
+
+    // The settings portal's answers: "reduced-motion" of
+    // "org.freedesktop.appearance" (1 reduces, 0 says nothing), then the
+    // desktop's own "enable-animations" of "org.gnome.desktop.interface".
+    static std::optional<bool> fromPortalValues(
+        const std::optional<QVariant>& reducedMotion, const std::optional<QVariant>& enableAnimations);
+    // Asks the portal on the session bus, briefly.
+    static std::optional<bool> fromPortal();
 
 private:
     const PreferenceStore* preferences_;
+    DesktopReader desktop_;
 };
 
 // Whether a window's transparent pixels show what lies behind it. An X

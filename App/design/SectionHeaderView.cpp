@@ -132,6 +132,7 @@ void SectionHeaderView::toggleCollapse()
 {
     if (!options_.isCollapsible)
         return;
+    Q_EMIT collapseToggled(!options_.isCollapsed);
     setCollapsed(!options_.isCollapsed);
 }
 

@@ -67,6 +67,9 @@ public:
 
 Q_SIGNALS:
     void collapsedChanged(bool collapsed);
+    // A press flips the flag: emitted just before `collapsedChanged`, so
+    // that a list can make what it hides or shows follow the chevron.
+    void collapseToggled(bool collapsed);
 
 protected:
     void paintEvent(QPaintEvent*) override;

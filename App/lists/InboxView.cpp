@@ -398,7 +398,7 @@ void InboxView::rebuild()
             const int count = int(groups_.stale.size());
             const QStringList ids = InboxLetGo::ids(groups_.stale);
             header.make = [this, count](QWidget* parent) {
-                return new UntouchedHeader(
+                auto* untouched = new UntouchedHeader(
                     design(), count, staleCollapsed_,
                     [this](bool collapsed) {
                         QMetaObject::invokeMethod(
@@ -410,6 +410,8 @@ void InboxView::rebuild()
                             sources().taskActions.letGoTasks(QSet<QString>(letGo.begin(), letGo.end()));
                     },
                     parent);
+                followFold(untouched->header);
+                return untouched;
             };
             header.bind = [this, count, ids](QWidget* widget) {
                 auto* untouched = static_cast<UntouchedHeader*>(widget);

@@ -1,13 +1,17 @@
 #include "lists/LazyTaskList.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
+#include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace wendril::lists {
 
@@ -51,8 +55,47 @@ LazyTaskList::LazyTaskList(QWidget* parent) : QScrollArea(parent), content_(new 
     verticalScrollBar()->setSingleStep(16);
 }
 
+void LazyTaskList::foldNextItems(int milliseconds, const QEasingCurve& curve)
+{
+    if (milliseconds <= 0) {
+        foldAsked_.reset();
+        return;
+    }
+    foldAsked_ = std::pair<int, QEasingCurve>{milliseconds, curve};
+    // A fold that brings no new items leaves nothing asked for behind: two
+    // turns, as the page may set its items from a call it queues.
+    QPointer<LazyTaskList> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            QMetaObject::invokeMethod(
+                self,
+                [self] {
+                    if (self)
+                        self->foldAsked_.reset();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
 void LazyTaskList::setItems(std::vector<Item> items)
 {
+    // Where every item stood and what the leaving rows showed, for a fold.
+    QHash<QString, int> oldOffsets;
+    std::vector<std::pair<QPixmap, QRect>> leaving;
+    const bool folds = foldAsked_.has_value();
+    if (folds) {
+        endFold();
+        for (size_t i = 0; i < items_.size(); ++i)
+            oldOffsets.insert(items_[i].key, offsets_[i]);
+        QSet<QString> kept;
+        for (const Item& item : items)
+            kept.insert(item.key);
+        for (auto it = live_.constBegin(); it != live_.constEnd(); ++it)
+            if (!kept.contains(it.key()) && it.value()->isVisible())
+                leaving.emplace_back(it.value()->grab(), it.value()->geometry());
+    }
     items_ = std::move(items);
     offsets_.assign(items_.size(), 0);
     indexByKey_.clear();
@@ -80,6 +123,73 @@ void LazyTaskList::setItems(std::vector<Item> items)
     }
     endSignalled_ = false;
     content_->resize(viewport()->width(), std::max(total_, viewport()->height()));
+    if (folds)
+        startFold(oldOffsets, leaving);
+    relayout();
+}
+
+void LazyTaskList::startFold(const QHash<QString, int>& oldOffsets, const std::vector<std::pair<QPixmap, QRect>>& leaving)
+{
+    const auto [milliseconds, curve] = *foldAsked_;
+    foldAsked_.reset();
+    foldFrom_ = oldOffsets;
+    foldProgress_ = 0;
+    // The rows that go stay a moment where they were, fading under the rest.
+    for (const auto& [picture, area] : leaving) {
+        auto* ghost = new QLabel(content_);
+        ghost->setObjectName(QStringLiteral("foldLeaving"));
+        ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ghost->setPixmap(picture);
+        ghost->setGeometry(area);
+        ghost->setGraphicsEffect(new QGraphicsOpacityEffect(ghost));
+        ghost->show();
+        ghost->lower();
+        foldLeaving_.append(ghost);
+    }
+    fold_ = new QVariantAnimation(this);
+    fold_->setStartValue(0.0);
+    fold_->setEndValue(1.0);
+    fold_->setDuration(milliseconds);
+    fold_->setEasingCurve(curve);
+    connect(fold_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) { stepFold(value.toDouble()); });
+    connect(fold_, &QAbstractAnimation::finished, this, &LazyTaskList::endFold);
+    fold_->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void LazyTaskList::stepFold(double progress)
+{
+    foldProgress_ = progress;
+    for (const QPointer<QWidget>& ghost : std::as_const(foldLeaving_))
+        if (ghost)
+            static_cast<QGraphicsOpacityEffect*>(ghost->graphicsEffect())->setOpacity(1 - progress);
+    for (const QPointer<QGraphicsOpacityEffect>& effect : std::as_const(foldEntering_))
+        if (effect)
+            effect->setOpacity(progress);
+    relayout();
+}
+
+void LazyTaskList::endFold()
+{
+    if (fold_) {
+        QVariantAnimation* running = fold_;
+        fold_ = nullptr;
+        running->disconnect(this);
+        running->stop();
+    }
+    if (foldFrom_.isEmpty() && foldLeaving_.isEmpty() && foldEntering_.isEmpty())
+        return;
+    foldProgress_ = 1;
+    foldFrom_.clear();
+    for (const QPointer<QWidget>& ghost : std::as_const(foldLeaving_))
+        if (ghost)
+            ghost->deleteLater();
+    foldLeaving_.clear();
+    for (auto it = foldEntering_.constBegin(); it != foldEntering_.constEnd(); ++it) {
+        QWidget* widget = live_.value(it.key(), nullptr);
+        if (it.value() && widget && widget->graphicsEffect() == it.value())
+            widget->setGraphicsEffect(nullptr);
+    }
+    foldEntering_.clear();
     relayout();
 }
 
@@ -231,6 +341,20 @@ void LazyTaskList::relayout()
             y = std::min(top, sectionEnd - item.height);
             pinned = widget;
         }
+        if (fold_ && widget != pinned) {
+            // Mid-fold a row that stays glides from where it stood; a new
+            // one fades in where it stands, beneath the rows that move.
+            const auto from = foldFrom_.constFind(item.key);
+            if (from != foldFrom_.constEnd()) {
+                y = int(std::lround(*from + (y - *from) * foldProgress_));
+            } else if (!foldEntering_.contains(item.key) && !widget->graphicsEffect()) {
+                auto* effect = new QGraphicsOpacityEffect(widget);
+                effect->setOpacity(foldProgress_);
+                widget->setGraphicsEffect(effect);
+                widget->lower();
+                foldEntering_.insert(item.key, effect);
+            }
+        }
         const int x = item.fullWidth ? 0 : sideInset;
         widget->setGeometry(x, y, std::max(0, width - 2 * x), item.height);
         if (!widget->isVisibleTo(content_))
@@ -272,6 +396,8 @@ void LazyTaskList::release(const QString& key)
     QWidget* widget = live_.take(key);
     if (!widget)
         return;
+    if (const QPointer<QGraphicsOpacityEffect> fading = foldEntering_.take(key); fading && widget->graphicsEffect() == fading)
+        widget->setGraphicsEffect(nullptr);
     const QString kind = kindOf_.value(widget);
     if (kind.isEmpty()) {
         kindOf_.remove(widget);

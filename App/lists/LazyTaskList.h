@@ -8,7 +8,9 @@
 // top while its section is in view, when the page asks for it. Reaching the
 // end says so once per set of items, which is how a page grows its window.
 
+#include <QEasingCurve>
 #include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
 #include <QString>
@@ -16,6 +18,9 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
 
 namespace wendril::lists {
 
@@ -51,6 +56,14 @@ public:
     // Replaces the items. Widgets of items still present are rebound in
     // place, the others go back to their kind's pool.
     void setItems(std::vector<Item> items);
+    // The items that a section header's fold brings next (set within the
+    // next two turns of the event loop) follow the header's animation: the
+    // rows that stay glide from their old places to their new ones, the
+    // rows that come fade in where they stand and the rows that go fade out
+    // where they stood. A length of 0 (motion reduced) changes at once.
+    void foldNextItems(int milliseconds, const QEasingCurve& curve);
+    // The fold running now, if any.
+    QVariantAnimation* foldAnimation() const { return fold_; }
     const std::vector<Item>& items() const { return items_; }
     QStringList outline() const;
     void setPinsHeaders(bool pins);
@@ -87,6 +100,9 @@ private:
     void relayout();
     QWidget* acquire(int index);
     void release(const QString& key);
+    void startFold(const QHash<QString, int>& oldOffsets, const std::vector<std::pair<QPixmap, QRect>>& leaving);
+    void stepFold(double progress);
+    void endFold();
 
     std::vector<Item> items_;
     std::vector<int> offsets_;
@@ -102,6 +118,13 @@ private:
     QColor bandColor_;
     friend class LazyListContent;
     bool endSignalled_ = false;
+    // The fold asked for and not yet brought, and the one running.
+    std::optional<std::pair<int, QEasingCurve>> foldAsked_;
+    QPointer<QVariantAnimation> fold_;
+    double foldProgress_ = 1;
+    QHash<QString, int> foldFrom_;
+    QHash<QString, QPointer<QGraphicsOpacityEffect>> foldEntering_;
+    QList<QPointer<QWidget>> foldLeaving_;
 };
 
 }  // namespace wendril::lists

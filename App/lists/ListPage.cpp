@@ -1,6 +1,7 @@
 #include "lists/ListPage.h"
 
 #include "design/DesignContext.h"
+#include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
 #include "models/ActivityLog.h"
 #include "models/WendrilTask.h"
@@ -256,8 +257,10 @@ LazyTaskList::Item ListPage::headerItem(const QString& key, const QString& title
             paintBackground();
             connect(&context_, &DesignContext::appearanceChanged, header, paintBackground);
         }
-        if (onCollapse)
+        if (onCollapse) {
+            followFold(header);
             connect(header, &SectionHeaderView::collapsedChanged, header, onCollapse);
+        }
         return header;
     };
     item.bind = [options](QWidget* widget) {
@@ -270,6 +273,15 @@ LazyTaskList::Item ListPage::headerItem(const QString& key, const QString& title
             header->setCollapsed(options.isCollapsed);
     };
     return item;
+}
+
+void ListPage::followFold(SectionHeaderView* header)
+{
+    // The rows the fold hides or shows move with the header's 0.15 s.
+    connect(header, &SectionHeaderView::collapseToggled, this, [this] {
+        list()->foldNextItems(context_.duration(DSAnimation::normalAnimation.milliseconds),
+            QEasingCurve(DSAnimation::normalAnimation.curve));
+    });
 }
 
 void ListPage::tap(const QString& taskId, Qt::KeyboardModifiers modifiers)

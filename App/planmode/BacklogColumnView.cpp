@@ -6,7 +6,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/Hover.h"
-#include "design/Motion.h"
+#include "design/DesignTokens.h"
 #include "design/SectionHeaderView.h"
 #include "design/Tooltip.h"
 #include "lists/LazyTaskList.h"
@@ -190,13 +190,14 @@ void BacklogColumnView::rebuildList()
             options.isCollapsed = model_.collapsedProjectIDs().contains(projectId);
             auto* view = new SectionHeaderView(context_, name, options, parent);
             view->setObjectName(projectKeyPrefix + projectId);
+            // The group's rows follow the header's own fold.
+            connect(view, &SectionHeaderView::collapseToggled, this, [this] {
+                list_->foldNextItems(context_.duration(design::DSAnimation::normalAnimation.milliseconds),
+                    QEasingCurve(design::DSAnimation::normalAnimation.curve));
+            });
             connect(view, &SectionHeaderView::collapsedChanged, this, [this, projectId](bool isCollapsed) {
-                if (model_.collapsedProjectIDs().contains(projectId) == isCollapsed)
-                    return;
-                // The group's rows fade away or in under the old picture.
-                const QPixmap before = list_->grab();
-                model_.toggleProject(projectId);
-                design::Motion::crossfade(list_, list_->rect(), before, context_, backlogGlide);
+                if (model_.collapsedProjectIDs().contains(projectId) != isCollapsed)
+                    model_.toggleProject(projectId);
             });
             planDropTarget(
                 view, context_, 0.15, [this, projectId](bool targeted) { report_(projectId, targeted); },

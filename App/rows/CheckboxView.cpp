@@ -22,32 +22,39 @@ QPainterPath diagonalLine(const QRectF& rect)
     return path;
 }
 
-void paintCheckbox(QPainter& painter, const QRectF& rect, CheckboxState state, double hover, double fill,
+namespace {
+
+constexpr double cornerRadius = 4;
+
+// The fill, grown from the centre by `fill`, with its glow.
+void paintFill(QPainter& painter, const QRectF& rect, double fill, const CheckboxStyle& style, const DesignContext& context)
+{
+    if (fill <= 0.001)
+        return;
+    const QColor accent = context.color(context.palette().accentPrimary);
+    // The glow: a soft ring of the accent around the filled box.
+    const double glow = style.glowRadius * fill;
+    for (int ring = 1; ring <= 4; ++ring) {
+        QColor halo = accent;
+        halo.setAlphaF(float(style.glowOpacity * fill * (5 - ring) / 10.0));
+        QPainterPath path;
+        const double grow = glow * ring / 4.0;
+        path.addRoundedRect(rect.adjusted(-grow, -grow, grow, grow), cornerRadius + grow, cornerRadius + grow);
+        painter.fillPath(path, halo);
+    }
+    const QPointF centre = rect.center();
+    const QSizeF size = rect.size() * fill;
+    QPainterPath box;
+    box.addRoundedRect(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size), cornerRadius * fill,
+        cornerRadius * fill);
+    painter.fillPath(box, accent);
+}
+
+// The state's border and mark (the checkmark only with `checkmark`).
+void paintMarks(QPainter& painter, const QRectF& rect, CheckboxState state, double hover, bool checkmark,
     const CheckboxStyle& style, const DesignContext& context)
 {
     const ThemePalette& palette = context.palette();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    constexpr double radius = 4;
-    if (fill > 0.001) {
-        QColor accent = context.color(palette.accentPrimary);
-        // The glow: a soft ring of the accent around the filled box.
-        const double glow = style.glowRadius * fill;
-        for (int ring = 1; ring <= 4; ++ring) {
-            QColor halo = accent;
-            halo.setAlphaF(float(style.glowOpacity * fill * (5 - ring) / 10.0));
-            QPainterPath path;
-            const double grow = glow * ring / 4.0;
-            path.addRoundedRect(rect.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
-            painter.fillPath(path, halo);
-        }
-        const QPointF centre = rect.center();
-        const QSizeF size = rect.size() * fill;
-        QPainterPath box;
-        box.addRoundedRect(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size), radius * fill,
-            radius * fill);
-        painter.fillPath(box, accent);
-    }
     const double half = style.borderWidth / 2;
     const QRectF inside = rect.adjusted(half, half, -half, -half);
     QPen pen(Qt::NoPen);
@@ -73,14 +80,43 @@ void paintCheckbox(QPainter& painter, const QRectF& rect, CheckboxState state, d
         pen.setMiterLimit(10);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(inside, radius - half, radius - half);
+        painter.drawRoundedRect(inside, cornerRadius - half, cornerRadius - half);
     }
-    if (state == CheckboxState::Checked && fill > 0.5)
+    if (state == CheckboxState::Checked && checkmark)
         Symbols::paint(painter, rect, QStringLiteral("checkmark"), context.color(palette.textOnAccent), 9);
     if (state == CheckboxState::Canceled) {
         painter.setPen(QPen(context.color(palette.textTertiary), 1.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         painter.drawPath(diagonalLine(rect.adjusted(3.5, 3.5, -3.5, -3.5)));
     }
+}
+
+}  // namespace
+
+void paintCheckbox(QPainter& painter, const QRectF& rect, CheckboxState state, double hover, double fill,
+    const CheckboxStyle& style, const DesignContext& context)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintFill(painter, rect, fill, style, context);
+    paintMarks(painter, rect, state, hover, fill > 0.5, style, context);
+    painter.restore();
+}
+
+void paintCheckboxChange(QPainter& painter, const QRectF& rect, CheckboxState from, CheckboxState to, double change,
+    double hover, double fill, const CheckboxStyle& style, const DesignContext& context)
+{
+    if (change >= 1 || from == to) {
+        paintCheckbox(painter, rect, to, hover, fill, style, context);
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintFill(painter, rect, fill, style, context);
+    // The old look gives way to the new one over the same ease as the fill.
+    painter.setOpacity(1 - change);
+    paintMarks(painter, rect, from, hover, true, style, context);
+    painter.setOpacity(change);
+    paintMarks(painter, rect, to, hover, true, style, context);
     painter.restore();
 }
 
@@ -89,6 +125,7 @@ CheckboxView::CheckboxView(
     : QAbstractButton(parent)
     , context_(context)
     , state_(state)
+    , previous_(state)
     , style_(style)
     , onToggle_(std::move(onToggle))
     , hover_(new HoverFade(this, context))
@@ -128,11 +165,21 @@ void CheckboxView::setState(CheckboxState state)
 {
     if (state == state_)
         return;
+    // A change that comes mid-way starts from the state it was heading to.
+    previous_ = state_;
     state_ = state;
-    // The fill grows from the centre, or shrinks back into it.
-    Motion::animate(this, context_, fill_, state == CheckboxState::Checked ? 1.0 : 0.0,
-        DSAnimation::fastAnimation.milliseconds, QEasingCurve(QEasingCurve::OutQuad), [this](const QVariant& value) {
-            fill_ = value.toDouble();
+    change_ = 0;
+    // Everything the state brings moves on one 0.1 s ease-out: the fill
+    // grows from the centre (or shrinks back into it) while the old border
+    // and mark give way to the new ones.
+    if (changeAnimation_)
+        changeAnimation_->stop();
+    const double from = fill_;
+    const double to = state == CheckboxState::Checked ? 1.0 : 0.0;
+    changeAnimation_ = Motion::animate(this, context_, 0.0, 1.0, DSAnimation::fastAnimation,
+        [this, from, to](const QVariant& value) {
+            change_ = value.toDouble();
+            fill_ = from + (to - from) * change_;
             update();
         });
     update();
@@ -141,7 +188,7 @@ void CheckboxView::setState(CheckboxState state)
 void CheckboxView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintCheckbox(painter, QRectF(boxRect()), state_, hover_->amount(), fill_, style_, context_);
+    paintCheckboxChange(painter, QRectF(boxRect()), previous_, state_, change_, hover_->amount(), fill_, style_, context_);
 }
 
 }  // namespace wendril::rows

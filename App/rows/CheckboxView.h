@@ -8,6 +8,8 @@
 
 #include <QAbstractButton>
 #include <QPainterPath>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QRectF>
 
 #include <functional>
@@ -40,6 +42,11 @@ QPainterPath diagonalLine(const QRectF& rect);
 void paintCheckbox(QPainter& painter, const QRectF& rect, CheckboxState state, double hover, double fill,
     const CheckboxStyle& style, const design::DesignContext& context);
 
+// The box on its way from `from` to `to`: the fill at `fill`, the old border
+// and mark fading out and the new ones in as `change` runs from 0 to 1.
+void paintCheckboxChange(QPainter& painter, const QRectF& rect, CheckboxState from, CheckboxState to, double change,
+    double hover, double fill, const CheckboxStyle& style, const design::DesignContext& context);
+
 class CheckboxView : public QAbstractButton {
     Q_OBJECT
 
@@ -48,12 +55,15 @@ public:
         CheckboxStyle style = {}, QWidget* parent = nullptr);
 
     CheckboxState state() const { return state_; }
-    // A new state animates its fill over 0.1 s.
+    // A new state animates the whole box over 0.1 s: fill, glow, border
+    // and mark.
     void setState(CheckboxState state);
     bool isHovered() const;
     // The border's hover, eased over 0.1 s.
     const design::HoverFade& hover() const { return *hover_; }
     double fill() const { return fill_; }
+    // How far the last change of state has come, 0 to 1.
+    double change() const { return change_; }
     // The view keeps room round the box for the checked glow, so that it is
     // drawn whole wherever the box stands; a host places the box, not the
     // view, where it wants it.
@@ -70,10 +80,14 @@ protected:
 private:
     design::DesignContext& context_;
     CheckboxState state_;
+    // The state the box is leaving while `change_` runs.
+    CheckboxState previous_;
     CheckboxStyle style_;
     std::function<void()> onToggle_;
     design::HoverFade* hover_;
     double fill_ = 0;
+    double change_ = 1;
+    QPointer<QVariantAnimation> changeAnimation_;
 };
 
 }  // namespace wendril::rows

@@ -532,6 +532,52 @@ TEST_F(ChatPanelTest, ToolRowsReadQueuedRunningAndDone)
     EXPECT_DOUBLE_EQ(indicator.iconOpacity(), 0.4);
 }
 
+// The thinking pulse and a running tool's icon ease in and out on each
+// change, up and down (1.0 s and 0.8 s): near the peak the opacity has
+// almost come to rest on either side of it, as near the trough.
+TEST_F(ChatPanelTest, EachChangeOfThePulseEasesInAndOut)
+{
+    design.reduceMotion = false;
+    struct Case {
+        const char* name;
+        int half;
+    };
+    for (const Case& c : {Case{"thinking", 1000}, Case{"tool", 800}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> view;
+        std::function<double()> opacity;
+        if (c.half == 1000) {
+            auto* indicator = new chat::PemmoStreamingIndicator(design.context);
+            opacity = [indicator] { return indicator->iconOpacity(); };
+            view.reset(indicator);
+        } else {
+            auto* row = new chat::PemmoToolProgressRow(design.context, ToolProgress::executing("create_task"));
+            opacity = [row] { return row->iconOpacity(); };
+            view.reset(row);
+        }
+        // One clock started with the pulse; each frame read against where
+        // the clock stands (up for the first half, down for the second).
+        QVariantAnimation clock;
+        clock.setStartValue(0.0);
+        clock.setEndValue(1.0);
+        clock.setDuration(c.half * 2);
+        double worst = 0;
+        int frames = 0;
+        QObject::connect(&clock, &QVariantAnimation::valueChanged, [&] {
+            const double t = double(clock.currentTime()) / c.half;
+            const double change = t <= 1 ? t : 2 - t;
+            const double eased = change < 0.5 ? 2 * change * change : 1 - 2 * (1 - change) * (1 - change);
+            worst = std::max(worst, std::abs(opacity() - (0.4 + 0.6 * eased)));
+            ++frames;
+        });
+        view->show();
+        clock.start();
+        ASSERT_TRUE(processEventsUntil([&] { return clock.state() == QAbstractAnimation::Stopped; }));
+        EXPECT_GT(frames, c.half * 2 / 16 - 4);
+        EXPECT_LT(worst, 0.03);
+    }
+}
+
 TEST_F(ChatPanelTest, TheRunningTurnShowsTheIndicatorThenItsTextAndToolRows)
 {
     open();

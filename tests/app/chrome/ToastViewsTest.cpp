@@ -6,6 +6,8 @@
 #include "support/TestValues.h"
 #include "app/chrome/ChromeFakes.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -270,5 +272,26 @@ TEST(ToastItemView, TheBarIsHalfDownAtHalfTheToastsLife)
     }
 }
 
+// A leaving card goes down through the bottom edge and fades on the same
+// ease-in-out 0.25 s: a quarter of the way in, both have done an eighth.
+TEST(ToastContainerView, ALeavingCardMovesAndFadesOnOneEaseInOut)
+{
+    Window w(false);
+    w.manager.show(QStringLiteral("Saved"));
+    QPointer<ToastItemView> card = w.container->items().at(0);
+    ASSERT_TRUE(test::processEventsUntil([&] { return card->geometry().bottom() + 1 == 600 - 16; }));
+    const int restingTop = card->y();
+    QTest::mouseClick(card->dismissButton(), Qt::LeftButton);
+    ASSERT_TRUE(card);
+    const auto read = [&] {
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
+        const double moved = double(card->y() - restingTop) / (w.container->height() - restingTop);
+        return std::pair<double, double>{fade ? fade->opacity() : -1.0, moved};
+    };
+    const auto [opacity, moved] = wendril::test::afterAnimationTime(62, read);
+    EXPECT_NEAR(moved, 0.125, 0.05) << "eased in, not linear";
+    EXPECT_NEAR(1 - opacity, moved, 0.03) << "the fade keeps step with the move";
+    EXPECT_TRUE(test::processEventsUntil([&] { return !card; }));
+}
 }  // namespace
 }  // namespace wendril::design

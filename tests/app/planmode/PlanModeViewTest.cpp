@@ -5,6 +5,7 @@
 #include "rows/TaskRowView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/lists/FoldFrames.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
 #include "database/DatabaseManager.h"
@@ -30,6 +31,7 @@
 #include "stores/ProjectStore.h"
 #include "stores/TaskStore.h"
 #include "stores/TodayViewModel.h"
+#include "support/FrameAnimationDriver.h"
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
 #include "sync/ErrorTracker.h"
@@ -613,6 +615,32 @@ TEST_F(PlannerPage, ACollapsedProjectGroupStaysCollapsedWhenThePageIsBuiltAgain)
     EXPECT_FALSE(state->selection().visibleTaskIds().contains("intervals"));
 }
 
+// A project group folds in its header's own animation, as every section
+// does: its rows fade where they stood, and fade in when it opens.
+TEST_F(PlannerPage, AProjectGroupFoldsInItsHeadersAnimation)
+{
+    design.reduceMotion = false;
+    PlanModeView& view = show();
+    planmode::BacklogColumnView* health = view.backlog()->columnView("folder:health");
+    ASSERT_TRUE(health);
+    ASSERT_TRUE(waitFor([&] { return health->projectHeader("run") != nullptr; }));
+    for (const bool folding : {true, false}) {
+        SCOPED_TRACE(folding ? "folding" : "opening");
+        const FoldFrames seen = watchFold(
+            *health->list(), {}, [&] { QTest::mouseClick(health->projectHeader("run"), Qt::LeftButton); });
+        ASSERT_TRUE(seen.started);
+        EXPECT_EQ(seen.curve, QEasingCurve::InOutQuad);
+        EXPECT_EQ(seen.milliseconds, 150);
+        EXPECT_GE(seen.frames, 150 / FrameAnimationDriver::frameMilliseconds - 2);
+        EXPECT_LE(seen.frames, 150 / FrameAnimationDriver::frameMilliseconds + 2);
+        EXPECT_EQ(seen.leavingSeen, folding ? 2 : 0);
+        EXPECT_EQ(seen.leavingFaded, folding);
+        EXPECT_EQ(seen.enteringFaded, !folding);
+        EXPECT_EQ(health->projectHeader("run")->isCollapsed(), folding);
+        EXPECT_EQ(!health->list()->indexOf("intervals"), folding);
+    }
+}
+
 TEST_F(PlannerPage, DraggingOverThePageShowsTheHintsButItsBackgroundTakesNothing)
 {
     PlanModeView& view = show();
@@ -771,11 +799,8 @@ TEST_F(PlannerPage, TheOtherColumnsDimOnTheGlideAndAFoldingGroupFadesItsRows)
     ASSERT_TRUE(waitFor([&] { return health->projectHeader("run") != nullptr; }));
     QTest::mouseClick(health->projectHeader("run"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !health->list()->indexOf("intervals"); }));
-    QWidget* picture = nullptr;
-    for (QWidget* child : health->list()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->isVisible() && child->geometry() == health->list()->rect() && !child->findChild<QWidget*>())
-            picture = child;
-    EXPECT_TRUE(picture) << "the rows that fold away fade under the old picture";
+    EXPECT_FALSE(health->list()->findChildren<QLabel*>(QStringLiteral("foldLeaving")).isEmpty())
+        << "the rows that fold away fade where they stood";
 }
 
 TEST_F(PlannerPage, SelectingATaskOutOfSightScrollsItsColumnIntoView)

@@ -3,6 +3,7 @@
 #include "projects/ProjectView.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/lists/FoldFrames.h"
 #include "app/state/SessionFixture.h"
 #include "assistant/SystemPromptCache.h"
 #include "coding/Records.h"
@@ -27,6 +28,7 @@
 #include "state/SessionStatus.h"
 #include "stores/PastItsDayStore.h"
 #include "stores/TodayViewModel.h"
+#include "support/FrameAnimationDriver.h"
 #include "support/Printers.h"
 #include "support/WriteFixtures.h"
 #include "viewlogic/SidebarPage.h"
@@ -35,6 +37,7 @@
 #include "window/MainView.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -186,6 +189,51 @@ TEST_F(ProjectPages, AProjectSplitsItsTasksIntoActiveThenUpcomingSomedayAndCompl
     EXPECT_EQ(preferences.boolean("project.p-garden.upcoming.collapsed"), true);
     EXPECT_EQ(preferences.boolean("project.p-garden.completed.collapsed"), false);
 
+}
+
+// Folding a section moves what follows in the header's own ease-in-out of
+// 0.15 s: the rows that go fade where they stood, the next section's header
+// glides up (and back down when it opens, the rows fading in); with motion
+// reduced the list changes at once.
+TEST_F(ProjectPages, AFoldMovesTheRowsWithTheHeader)
+{
+    WendrilTask later = inGarden("later");
+    later.plannedAt = at(20);
+    WendrilTask tomorrow = inGarden("tomorrow");
+    tomorrow.plannedAt = at(11, 0);
+    WendrilTask parked = inGarden("parked");
+    parked.someday = true;
+    parked.somedayAt = at(5);
+    insert(named("p-garden", "Garden"), inGarden("new", at(9)), later, tomorrow, parked);
+    design.reduceMotion = false;
+    auto page = show(std::make_unique<ProjectView>("p-garden", window::listPageSources(*state), design.context));
+    const auto press = [&] {
+        design::SectionHeaderView* upcoming = header(*page, "upcoming");
+        ASSERT_TRUE(upcoming);
+        QTest::mouseClick(upcoming, Qt::LeftButton, Qt::NoModifier, QPoint(20, upcoming->height() / 2));
+    };
+    for (const bool folding : {true, false}) {
+        SCOPED_TRACE(folding ? "folding" : "opening");
+        const FoldFrames seen = watchFold(*page->list(), "header:someday", press);
+        ASSERT_TRUE(seen.started);
+        EXPECT_EQ(seen.curve, QEasingCurve::InOutQuad);
+        EXPECT_EQ(seen.milliseconds, 150);
+        EXPECT_EQ(seen.to < seen.from, folding) << seen.from << " to " << seen.to;
+        // 150 ms in frames of 16 ms, the header seen on its way at most of them.
+        EXPECT_GE(seen.frames, 150 / FrameAnimationDriver::frameMilliseconds - 2);
+        EXPECT_LE(seen.frames, 150 / FrameAnimationDriver::frameMilliseconds + 2);
+        EXPECT_GE(int(seen.followerSteps.size()), seen.frames - 3);
+        EXPECT_EQ(seen.leavingSeen, folding ? 2 : 0);
+        EXPECT_EQ(seen.leavingFaded, folding);
+        EXPECT_EQ(seen.enteringFaded, !folding);
+        EXPECT_EQ(page->list()->widgetFor("header:someday")->y(), seen.to);
+        EXPECT_TRUE(page->list()->findChildren<QLabel*>("foldLeaving").isEmpty());
+        EXPECT_EQ(page->isCollapsed(Section::Upcoming), folding);
+    }
+    design.reduceMotion = true;
+    const FoldFrames still = watchFold(*page->list(), "header:someday", press);
+    EXPECT_FALSE(still.started) << "at once";
+    EXPECT_TRUE(processEventsUntil([&] { return page->isCollapsed(Section::Upcoming); }));
 }
 
 // The same session woken at 03:00 on Wednesday 11 March: the active day is

@@ -5,6 +5,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "design/DragPayloads.h"
+#include "support/DelayBounds.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -68,6 +69,40 @@ TEST(Checkbox, LooksOfTheFourStates)
     for (int x = 4; x < 12; ++x)
         gaps += someday.pixelColor(x, 0) == QColor(Qt::white) ? 1 : 0;
     EXPECT_GT(gaps, 0) << "a dashed border";
+}
+
+// A new state eases the whole box over 0.1 s, not the fill alone: the
+// slash of a let-go task and the open border come and go with it.
+TEST(Checkbox, EveryChangeOfStateEasesTheWholeBox)
+{
+    struct Case {
+        const char* name;
+        CheckboxState from;
+        CheckboxState to;
+        bool atBorder;  // else the middle, where the slash crosses
+    };
+    const std::vector<Case> cases{
+        {"the slash comes", CheckboxState::Unchecked, CheckboxState::Canceled, false},
+        {"the slash goes", CheckboxState::Canceled, CheckboxState::Unchecked, false},
+        {"the border comes back", CheckboxState::Checked, CheckboxState::Canceled, true},
+        {"the dashes close", CheckboxState::Someday, CheckboxState::Canceled, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        design::test::Design design(false);
+        CheckboxView box(design.context, c.from, [] {});
+        box.show();
+        const QPoint at = c.atBorder ? QPoint(box.boxRect().center().x(), box.boxRect().top()) : box.boxRect().center();
+        const auto pixel = [&] { return box.grab().toImage().pixelColor(at); };
+        const QColor before = pixel();
+        box.setState(c.to);
+        // Two fifths into the ease-out: well on the way, not there.
+        const QColor between = afterAnimationTime(40, pixel);
+        const QColor after = afterAnimationTime(120, pixel);
+        EXPECT_NE(before, after);
+        EXPECT_NE(between, before) << "eased, not held";
+        EXPECT_NE(between, after) << "eased, not switched";
+    }
 }
 
 TEST(ChipFlow, WrapsGreedilyAndKeepsLinesToTheirTops)

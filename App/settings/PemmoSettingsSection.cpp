@@ -471,7 +471,8 @@ void PemmoSettingsSection::selectKnowledgeFolder()
 {
     if (!environment_.chooseFolder)
         return;
-    const QString chosen = environment_.chooseFolder(window(), QStringLiteral("Select a folder for Pemmo's knowledge files"));
+    const QString chosen = environment_.chooseFolder(
+        window(), QStringLiteral("Select a folder for Pemmo's knowledge files"), QStringLiteral("Select"));
     if (chosen.isEmpty())
         return;
     QString path = QDir::cleanPath(chosen);

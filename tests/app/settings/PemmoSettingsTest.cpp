@@ -1,6 +1,7 @@
 #include "settings/ConnectorsSettingsSection.h"
 #include "settings/PemmoSettingsSection.h"
 #include "settings/SkillsSettingsSection.h"
+#include "app/settings/FolderPanels.h"
 #include "support/DelayBounds.h"
 #include "window/SettingsSources.h"
 
@@ -67,7 +68,7 @@ protected:
         savedHome = qgetenv("HOME");
         qputenv("HOME", home.path().toUtf8());
         AppStateFixture::SetUp();
-        environment.chooseFolder = [this](QWidget*, const QString& message) {
+        environment.chooseFolder = [this](QWidget*, const QString& message, const QString&) {
             folderMessages.append(message);
             return chosenFolder;
         };
@@ -323,6 +324,15 @@ TEST_F(PemmoSettingsTest, TheCodexRowFollowsTheLoginFileAndTheSubscriptionSwitch
     writeCodexLogin(R"({"tokens": {"access_token": ""}})");
     QTest::mouseClick(section->checkAgainButton(), Qt::LeftButton);
     EXPECT_FALSE(section->codexFound());
+}
+
+TEST_F(PemmoSettingsTest, TheKnowledgeFolderPanelConfirmsWithSelect)
+{
+    preferences.setValue(PemmoSettingsSection::powerModeKey, true);
+    environment.chooseFolder = settings::SettingsEnvironment::standard().chooseFolder;
+    open();
+    EXPECT_EQ(folderPanelConfirm([&] { QTest::mouseClick(section->changeFolderButton(), Qt::LeftButton); }), "Select");
+    EXPECT_EQ(section->knowledgeFolderLabel()->text(), "~/Documents/Wendril/Knowledge");
 }
 
 TEST_F(PemmoSettingsTest, TheKnowledgeFolderIsShownUnderTheHomeFolderAndChosenThroughThePanel)

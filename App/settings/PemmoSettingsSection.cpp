@@ -195,7 +195,7 @@ QWidget* PemmoSettingsSection::buildKeyRow()
     keyField_->setEchoMode(QLineEdit::Password);
     keyField_->setPlaceholderText(QStringLiteral("sk-ant-..."));
     keyField_->setAccessibleName(QStringLiteral("API key"));
-    styleField(context_, keyField_, true);
+    styleField(context_, keyField_, true, 8);
     keyField_->setFont(DSFont::monoSm());
     line->addWidget(keyField_, 1);
     keySave_ = new KitButton(context_, QStringLiteral("Save"), KitButton::Look::Filled, row);

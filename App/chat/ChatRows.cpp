@@ -589,8 +589,11 @@ void TaskContextCard::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // The stroke lies on the card's edge and is clipped to the card, so
+    // only its inner half shows.
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(body_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    shape.addRoundedRect(QRectF(body_->geometry()), 8, 8);
+    painter.setClipPath(shape);
     painter.setPen(QPen(context_.color(context_.palette().borderSubtle), 1));
     painter.drawPath(shape);
 }

@@ -223,7 +223,6 @@ PemmoMessageList::PemmoMessageList(const Sources& sources, AISessionManager& man
     outer->addWidget(scroll_);
 
     content_ = new QWidget();
-    content_->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(12, 8, 12, 8);
     stack->setSpacing(0);
@@ -252,6 +251,8 @@ PemmoMessageList::PemmoMessageList(const Sources& sources, AISessionManager& man
     stack->addWidget(errorBanner_);
     stack->addStretch(0);
     scroll_->setWidget(content_);
+    // The panel draws no ground of its own (setWidget turns filling on).
+    content_->setAutoFillBackground(false);
     content_->installEventFilter(this);
 
     // The button comes and goes growing from 0.8 and fading, drawn through

@@ -124,9 +124,13 @@ BannerFrame::BannerFrame(DesignContext& context, std::function<QColor()> fill, Q
     connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
 
-void BannerFrame::addFlexibleGap()
+void BannerFrame::addFlexibleGap(int least)
 {
-    row_->addSpacerItem(new QSpacerItem(spacing, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    // The gap takes no spacing of its own: the 12 before it is in it.
+    if (least > 0)
+        row_->addSpacerItem(new QSpacerItem(spacing + least, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum));
+    else
+        row_->addSpacerItem(new QSpacerItem(spacing, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
 }
 
 void BannerFrame::setShown(bool shown)
@@ -257,7 +261,7 @@ SyncQuarantineNotice::SyncQuarantineNotice(DesignContext& context, SyncStatus& s
     // It keeps its width while the gap can still give way.
     warning_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     row()->addWidget(warning_, 0);
-    addFlexibleGap();
+    addFlexibleGap(12);
     show_ = noticeButton(QStringLiteral("Show"), [] { return false; });
     retry_ = noticeButton(tryAgain, [this] { return isRetrying_; });
     discard_ = noticeButton(discardTitle, [] { return false; });
@@ -546,6 +550,8 @@ QWidget* StuckItemList::row(const StuckSyncItem& item)
     texts->addWidget(title);
     texts->addWidget(reason);
     layout->addLayout(texts, 1);
+    // A flexible gap of at least 8, with the spacing on each side of it.
+    layout->addSpacing(8 + 12);
 
     auto button = [&](const QString& text, const QString& accessible,
                       const std::function<void(const StuckSyncItem&)>& action) {

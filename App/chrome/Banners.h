@@ -79,8 +79,9 @@ Q_SIGNALS:
 
 protected:
     QHBoxLayout* row() const { return row_; }
-    // A flexible gap of at least 12.
-    void addFlexibleGap();
+    // A flexible gap: at least the 12 of one spacing, or, given `least`,
+    // at least that with a spacing on each side.
+    void addFlexibleGap(int least = 0);
     void setShown(bool shown);
     void paintEvent(QPaintEvent*) override;
 

@@ -406,10 +406,11 @@ void ElidedLabel::updateHelp()
 
 // --- Spinner --------------------------------------------------------------------
 
-Spinner::Spinner(DesignContext& context, ColorFn color, QWidget* parent)
+Spinner::Spinner(DesignContext& context, ColorFn color, QWidget* parent, Size size)
     : QWidget(parent)
     , context_(context)
     , color_(std::move(color))
+    , size_(size)
     , turn_(new QVariantAnimation(this))
 {
     setFixedSize(sizeHint());
@@ -418,6 +419,12 @@ Spinner::Spinner(DesignContext& context, ColorFn color, QWidget* parent)
     turn_->setDuration(900);
     turn_->setLoopCount(-1);
     connect(turn_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+QSize Spinner::sizeHint() const
+{
+    const int side = size_ == Size::Regular ? 32 : 14;
+    return {side, side};
 }
 
 bool Spinner::isTurning() const
@@ -443,13 +450,14 @@ void Spinner::paintEvent(QPaintEvent*)
     const QPointF centre = QRectF(rect()).center();
     painter.translate(centre);
     painter.rotate(turn_->currentValue().toDouble());
-    // Eight spokes, fading round the circle.
+    // Eight spokes, fading round the circle, drawn for 14 and scaled.
+    const qreal scale = std::min(width(), height()) / 14.0;
     const QColor base = color_();
     for (int spoke = 0; spoke < 8; ++spoke) {
         QColor color = base;
         color.setAlphaF(base.alphaF() * float(0.25 + 0.75 * spoke / 7.0));
-        painter.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(0, -3), QPointF(0, -6));
+        painter.setPen(QPen(color, 1.6 * scale, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(0, -3 * scale), QPointF(0, -6 * scale));
         painter.rotate(45);
     }
 }

@@ -173,14 +173,16 @@ private:
     bool alwaysHelp_ = false;
 };
 
-// The small indeterminate progress spinner; it stands still while motion is
+// The indeterminate progress spinner, small (14) inside controls or of the
+// regular control size (32) on its own; it stands still while motion is
 // reduced.
 class Spinner : public QWidget {
     Q_OBJECT
 
 public:
-    Spinner(DesignContext& context, ColorFn color, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {14, 14}; }
+    enum class Size { Small, Regular };
+    Spinner(DesignContext& context, ColorFn color, QWidget* parent = nullptr, Size size = Size::Small);
+    QSize sizeHint() const override;
     bool isTurning() const;
 
 protected:
@@ -191,6 +193,7 @@ protected:
 private:
     DesignContext& context_;
     ColorFn color_;
+    Size size_;
     QVariantAnimation* turn_;
 };
 

@@ -5,6 +5,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Symbols.h"
 #include "utilities/HostWindow.h"
 
 #include <QButtonGroup>
@@ -97,12 +98,12 @@ FeedbackSheet::FeedbackSheet(DesignContext& context, FeedbackSubmitter& submitte
     disclosure_->setFont(DSFont::smMedium());
     disclosure_->setCheckable(true);
     disclosure_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    disclosure_->setArrowType(Qt::RightArrow);
+    disclosure_->setIconSize(QSize(disclosureMarkSize, disclosureMarkSize));
     disclosure_->setAutoRaise(true);
     diagnosticsList_ = new QWidget(this);
     diagnosticsList_->setVisible(false);
     connect(disclosure_, &QToolButton::toggled, this, [this](bool expanded) {
-        disclosure_->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+        markDisclosure();
         diagnosticsList_->setVisible(expanded);
         adjustSize();
     });
@@ -192,6 +193,13 @@ void FeedbackSheet::fillDiagnostics()
     applyAppearance();
 }
 
+void FeedbackSheet::markDisclosure()
+{
+    const QString mark = disclosure_->isChecked() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
+    disclosure_->setIcon(QIcon(design::Symbols::pixmap(
+        mark, context_.color(context_.palette().textSecondary), disclosureMarkSize, devicePixelRatioF())));
+}
+
 void FeedbackSheet::applyAppearance()
 {
     const ThemePalette& palette = context_.palette();
@@ -212,7 +220,10 @@ void FeedbackSheet::applyAppearance()
     QPalette editorPalette = editor_->palette();
     editorPalette.setColor(QPalette::PlaceholderText, context_.color(palette.textTertiary));
     editor_->setPalette(editorPalette);
-    disclosure_->setStyleSheet(QStringLiteral("color: %1;").arg(secondary));
+    // A label with its mark, open or closed: never a pressed button.
+    disclosure_->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; background: transparent; border: none; padding: 2px 0px; }").arg(secondary));
+    markDisclosure();
     for (QLabel* label : diagnosticsList_->findChildren<QLabel*>(QStringLiteral("diagnosticLabel")))
         label->setStyleSheet(QStringLiteral("color: %1;").arg(secondary));
     for (QLabel* value : diagnosticsList_->findChildren<QLabel*>(QStringLiteral("diagnosticValue")))

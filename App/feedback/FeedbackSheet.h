@@ -73,6 +73,9 @@ private:
     static QCoro::Task<> deliver(FeedbackSubmitter& submitter, FeedbackCategory category, QString text,
         const Clock& clock, QPointer<FeedbackSheet> sheet, std::function<void(const QString&)> onSuccess);
     void applyAppearance();
+    // The disclosure's chevron, right while closed and down while open.
+    void markDisclosure();
+    static constexpr int disclosureMarkSize = 10;
     void styleSendButton();
     void placeSpinner();
     void refresh();

@@ -150,6 +150,7 @@ QWidget* CustomConnectorForm::buildCard()
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     testButton_ = new KitButton(context_, QStringLiteral("Test Connection"), KitButton::Look::Bordered, card);
+    testButton_->setTextColor(context_.roleColor(&ThemePalette::textSecondary));
     // The spinner runs inside the button, before its "Testing...".
     testSpinner_ = new Spinner(context_, context_.roleColor(&ThemePalette::textSecondary), testButton_);
     testSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -195,7 +195,7 @@ QWidget* PemmoSettingsSection::buildKeyRow()
     keyField_->setEchoMode(QLineEdit::Password);
     keyField_->setPlaceholderText(QStringLiteral("sk-ant-..."));
     keyField_->setAccessibleName(QStringLiteral("API key"));
-    styleField(context_, keyField_, true);
+    styleField(context_, keyField_, true, 8);
     keyField_->setFont(DSFont::monoSm());
     line->addWidget(keyField_, 1);
     keySave_ = new KitButton(context_, QStringLiteral("Save"), KitButton::Look::Filled, row);
@@ -471,7 +471,8 @@ void PemmoSettingsSection::selectKnowledgeFolder()
 {
     if (!environment_.chooseFolder)
         return;
-    const QString chosen = environment_.chooseFolder(window(), QStringLiteral("Select a folder for Pemmo's knowledge files"));
+    const QString chosen = environment_.chooseFolder(
+        window(), QStringLiteral("Select a folder for Pemmo's knowledge files"), QStringLiteral("Select"));
     if (chosen.isEmpty())
         return;
     QString path = QDir::cleanPath(chosen);

@@ -43,8 +43,14 @@ SettingsEnvironment SettingsEnvironment::standard()
             return QString();
         return dialog.selectedFiles().constFirst();
     };
-    environment.chooseFolder = [](QWidget* parent, const QString& message) {
-        return QFileDialog::getExistingDirectory(parent, message, startingFolder());
+    environment.chooseFolder = [](QWidget* parent, const QString& message, const QString& confirm) {
+        QFileDialog dialog(parent, message, startingFolder());
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setLabelText(QFileDialog::Accept, confirm);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
     };
     environment.appVersion = buildVersionText();
     return environment;

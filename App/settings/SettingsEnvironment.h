@@ -19,9 +19,9 @@ struct SettingsEnvironment {
     std::function<bool(const QUrl&)> openURL;
     // Asks where the export goes; empty for a cancelled panel.
     std::function<QString(QWidget* parent, const QString& suggestedName)> chooseExportFile;
-    // Asks for one folder, with the message as the panel's title; empty for
-    // a cancelled panel.
-    std::function<QString(QWidget* parent, const QString& message)> chooseFolder;
+    // Asks for one folder, with the message as the panel's title and
+    // `confirm` on its default button; empty for a cancelled panel.
+    std::function<QString(QWidget* parent, const QString& message, const QString& confirm)> chooseFolder;
     // Brings the main window forward (opens it when closed).
     std::function<void()> showMainWindow;
     // Stores the "appearance" preference and applies it to both windows

@@ -144,7 +144,10 @@ void FilledBox::paintEvent(QPaintEvent*)
 }
 
 KitButton::KitButton(design::DesignContext& context, const QString& text, Look look, QWidget* parent)
-    : QPushButton(text, parent), context_(context), look_(look), textColor_(context.roleColor(&ThemePalette::accentText))
+    : QPushButton(text, parent)
+    , context_(context)
+    , look_(look)
+    , textColor_(context.roleColor(look == Look::Bordered ? &ThemePalette::textPrimary : &ThemePalette::accentText))
 {
     setCursor(Qt::PointingHandCursor);
     setFont(look == Look::Filled ? design::DSFont::smMedium() : design::DSFont::smRegular());
@@ -198,7 +201,7 @@ void KitButton::restyle()
     case Look::Bordered:
         css = QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 4px;"
                              " padding: 3px 10px; } QPushButton:disabled { color: %3; }")
-                  .arg(cssRgba(context_.color(palette.textPrimary)), cssRgba(context_.color(palette.borderDefault)),
+                  .arg(cssRgba(textColor_()), cssRgba(context_.color(palette.borderDefault)),
                       cssRgba(context_.color(palette.textTertiary)));
         break;
     case Look::Filled: {
@@ -229,16 +232,17 @@ void KitButton::restyle()
     setStyleSheet(css);
 }
 
-void styleField(design::DesignContext& context, QLineEdit* field, bool monospaced)
+void styleField(design::DesignContext& context, QLineEdit* field, bool monospaced, int verticalInset)
 {
-    const auto apply = [&context, field] {
+    const auto apply = [&context, field, verticalInset] {
         const auto& palette = context.palette();
         field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; border: none; border-radius: 4px; "
-                                            "padding: 4px 8px; }"
+                                            "padding: %4px 8px; }"
                                             "QLineEdit:disabled { color: %3; }")
                                  .arg(cssRgba(context.color(palette.textPrimary)),
                                      cssRgba(context.color(palette.bgInput)),
-                                     cssRgba(context.color(palette.textTertiary))));
+                                     cssRgba(context.color(palette.textTertiary)))
+                                 .arg(verticalInset));
         QPalette colors = field->palette();
         colors.setColor(QPalette::PlaceholderText, context.color(palette.textTertiary));
         field->setPalette(colors);

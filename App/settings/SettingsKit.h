@@ -123,7 +123,8 @@ class KitButton : public QPushButton {
 public:
     enum class Look { Bordered, Filled, AccentOutline, Plain };
     KitButton(design::DesignContext& context, const QString& text, Look look, QWidget* parent = nullptr);
-    // The colour of a plain button's text (accentText unless set).
+    // The colour of a plain or bordered button's text (unless set,
+    // accentText for a plain one, textPrimary for a bordered one).
     void setTextColor(ColorFn color);
     void setTextFont(const QFont& font);
     // Room before the text for a mark the caller places inside the button
@@ -156,9 +157,9 @@ private:
     std::function<void()> clicked_;
 };
 
-// The theme's look on a borderless text field; it follows later appearance
-// changes.
-void styleField(design::DesignContext& context, QLineEdit* field, bool monospaced);
+// The theme's look on a borderless text field, 8 in at the sides and
+// `verticalInset` above and below; it follows later appearance changes.
+void styleField(design::DesignContext& context, QLineEdit* field, bool monospaced, int verticalInset = 4);
 // The rounded-border text field: a 1-point borderDefault outline round the
 // input fill, accentPrimary while it has the keyboard; small text.
 void styleRoundedField(design::DesignContext& context, QLineEdit* field);

@@ -119,7 +119,7 @@ SettingsView::SettingsView(Sources sources, DesignContext& context, SettingsEnvi
     columnWidget->setMaximumWidth(columnWidth);
     auto* column = new QVBoxLayout(columnWidget);
     // The first section 28 below the page's top: 8 of space and a spacing.
-    column->setContentsMargins(24, 8 + 20, 24, 32);
+    column->setContentsMargins(24, 8 + 20, 24, 0);
     column->setSpacing(20);
     centre->addStretch(0);
     centre->addWidget(columnWidget, 1);
@@ -157,7 +157,9 @@ SettingsView::SettingsView(Sources sources, DesignContext& context, SettingsEnvi
         first = false;
         column->addWidget(groups_.at(section.id));
     }
-    column->addStretch(1);
+    // A flexible space of at least 32 after the last group's spacing (a
+    // spacer takes no spacing of its own).
+    column->addSpacerItem(new QSpacerItem(0, 20 + 32, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding));
     page_->setWidget(content);
     // (The scroll area fills its widget's background; the window draws it.)
     content->setAutoFillBackground(false);

@@ -332,7 +332,8 @@ void SkillsSettingsSection::addCustomFolder()
 {
     if (!environment_.chooseFolder)
         return;
-    const QString chosen = environment_.chooseFolder(window(), QStringLiteral("Select a folder containing skill .md files"));
+    const QString chosen = environment_.chooseFolder(
+        window(), QStringLiteral("Select a folder containing skill .md files"), QStringLiteral("Add"));
     if (chosen.isEmpty())
         return;
     const QString path = QDir::cleanPath(chosen);

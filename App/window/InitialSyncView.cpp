@@ -41,7 +41,7 @@ InitialSyncView::InitialSyncView(DesignContext& context, QWidget* parent) : QWid
     auto* column = new QVBoxLayout(group_);
     column->setSpacing(12);
     column->setContentsMargins(0, 0, 0, 0);
-    spinner_ = new Spinner(context_, context_.roleColor(&ThemePalette::textTertiary), group_);
+    spinner_ = new Spinner(context_, context_.roleColor(&ThemePalette::textTertiary), group_, Spinner::Size::Regular);
     column->addWidget(spinner_, 0, Qt::AlignHCenter);
     message_ = new ElidedLabel(openingText(), DSFont::baseMedium(), context_.roleColor(&ThemePalette::textSecondary), group_);
     // A failure's sentence names the file's path: it wraps at a readable

@@ -1586,6 +1586,42 @@ TEST_F(ChatPanelTest, TheTaskCardsDeadlineTurnsRedOnlyAfterItsDay)
     }
 }
 
+// The panel draws no ground of its own: the message list leaves the card's
+// colour showing; the task card is a stroke only, clipped to its shape so
+// that only the stroke's inner half shows.
+TEST_F(ChatPanelTest, TheListAndTheTaskCardDrawNoGroundOfTheirOwn)
+{
+    // What the widget and its children draw, on nothing.
+    const auto drawnAlone = [](QWidget* widget) {
+        QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    open(420, 640);
+    const QImage list = drawnAlone(panel->messageList());
+    const QPoint empty(4, list.height() / 2);
+    EXPECT_EQ(list.pixelColor(empty).alpha(), 0) << "the list filled its ground: " << list.pixelColor(empty).name().toStdString();
+
+    for (design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        design.context.setScheme(scheme);
+        QWidget holder;
+        auto* card = new chat::TaskContextCard(
+            design.context, state->sidebarVM(), state->db(), state->clock(), state->calendarSource(), &holder);
+        card->setTask(task("card", "Send the invoice"));
+        card->resize(360, card->sizeHint().height());
+        holder.resize(card->size());
+        const QImage drawn = drawnAlone(card);
+        const double stroke = design.context.color(design.context.palette().borderSubtle).alphaF();
+        const int middle = (drawn.height() - 8) / 2;
+        const auto alpha = [&](int x, int y) { return drawn.pixelColor(x, y).alphaF(); };
+        EXPECT_NEAR(alpha(0, middle), stroke / 2, stroke / 5) << "the left edge: half the stroke";
+        EXPECT_NEAR(alpha(drawn.width() - 1, middle), stroke / 2, stroke / 5) << "the right edge";
+        EXPECT_NEAR(alpha(drawn.width() / 2, 0), stroke / 2, stroke / 5) << "the top edge";
+        EXPECT_EQ(drawn.pixelColor(1, middle).alpha(), 0) << "no fill inside";
+    }
+}
+
 // Each item of a reply's menu, opened by a right-click on the reply and
 // clicked where it is drawn: Select All selects the whole reply, then Copy
 // (offered only over a selection) puts it on the clipboard.

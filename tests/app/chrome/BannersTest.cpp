@@ -369,6 +369,36 @@ TEST(SyncQuarantineNotice, SeveralItemsShowAListWithoutTheDiscardButton)
     EXPECT_EQ(n.calls, QStringList{"task t2"});
 }
 
+// A text too long for its room gives way before the gaps do: at least
+// 12 + 12 + 12 between the warning and "Show", 12 + 8 + 12 between a stuck
+// row's texts and its "Open".
+TEST(SyncQuarantineNotice, ALongTextKeepsTheGapsBeforeShowAndOpen)
+{
+    Notice n;
+    const QString longTitle = QStringLiteral("Call the bank about the mortgage ").repeated(12);
+    n.sync.setStuck({stuckTask("t1", longTitle)});
+    ASSERT_TRUE(n.notice->isVisible());
+    design::test::spin(20);
+    ElidedLabel* warning = n.notice->warningLabel();
+    ASSERT_TRUE(warning->isTruncated());
+    const int warningEnd = warning->mapTo(n.notice, QPoint(warning->width(), 0)).x();
+    EXPECT_GE(n.notice->showButton()->mapTo(n.notice, QPoint()).x() - warningEnd, 12 + 12 + 12);
+
+    n.sync.setStuck({stuckTask("t1", longTitle, false, "server said no"), stuckTask("t2", longTitle)});
+    QTest::mouseClick(n.notice->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(n.notice->isListShown());
+    StuckItemList* list = n.notice->list();
+    design::test::spin(20);
+    ASSERT_EQ(list->openButtons().size(), 2);
+    for (TextButton* open : list->openButtons()) {
+        QWidget* row = open->parentWidget();
+        int textsEnd = 0;
+        for (ElidedLabel* text : row->findChildren<ElidedLabel*>())
+            textsEnd = std::max(textsEnd, text->geometry().right() + 1);
+        EXPECT_GE(open->x() - textsEnd, 12 + 8 + 12);
+    }
+}
+
 TEST(SyncQuarantineNotice, DiscardInARowClosesTheListBeforeAsking)
 {
     Notice n;

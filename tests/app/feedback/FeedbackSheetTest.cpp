@@ -1,6 +1,7 @@
 #include "feedback/FeedbackSheet.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "support/EngineFixture.h"
@@ -219,16 +220,50 @@ TEST(FeedbackSheet, ItsButtonsTakeTheDarkSchemesFills)
     }
 }
 
+// "Included diagnostics" is a label with its disclosure mark, open or
+// closed: no button ground, pressed or not, in either scheme.
+TEST(FeedbackSheet, TheDiagnosticsDisclosureDrawsOnTheSheetsGround)
+{
+    for (design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SheetFixture f;
+        f.design.context.setScheme(scheme);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.sheet.get()));
+        QToolButton* disclosure = f.sheet->diagnosticsToggle();
+        QTest::mouseClick(disclosure, Qt::LeftButton, {}, QPoint(8, disclosure->height() / 2));
+        ASSERT_TRUE(disclosure->isChecked());
+        QTest::mouseMove(f.sheet.get(), QPoint(2, 2));
+        QTest::qWait(20);
+        const QImage shown = f.sheet->grab().toImage();
+        const qreal scale = shown.devicePixelRatio();
+        const ThemePalette& palette = f.design.context.palette();
+        const QColor ground = f.design.context.color(palette.bgPrimary);
+        const QRect area(disclosure->mapTo(f.sheet.get(), QPoint()), disclosure->size());
+        for (const QPoint at : {area.topLeft() + QPoint(1, 1), area.bottomLeft() + QPoint(1, -1),
+                 area.topRight() + QPoint(-2, 1), QPoint(area.right() - 2, area.center().y())})
+            EXPECT_LE(wendril::test::distance(shown.pixelColor((QPointF(at) * scale).toPoint()), ground), 6)
+                << "at " << at.x() << "," << at.y() << ": "
+                << qUtf8Printable(shown.pixelColor((QPointF(at) * scale).toPoint()).name());
+        const QRect text(QPoint(area.left(), area.top()) * scale, QSize(area.width() / 2, area.height()) * scale);
+        EXPECT_EQ(wendril::test::drawnIn(shown, text,
+                      {f.design.context.color(palette.textSecondary), f.design.context.color(palette.textPrimary)}),
+            0)
+            << "0 textSecondary, 1 textPrimary";
+    }
+}
+
 TEST(FeedbackSheet, Screenshot)
 {
     const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
     if (folder.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "screenshots are taken under xvfb-run";
-    SheetFixture f;
-    f.sheet->editor()->setPlainText(QStringLiteral("The Inbox froze when I dropped a file."));
-    f.sheet->diagnosticsToggle()->setChecked(true);
-    QTest::qWait(100);
-    EXPECT_TRUE(f.sheet->grab().save(folder + QStringLiteral("/feedback-sheet-light.png")));
+    for (const auto& [scheme, name] : {std::pair{design::ColorScheme::Light, "light"}, std::pair{design::ColorScheme::Dark, "dark"}}) {
+        SheetFixture f;
+        f.design.context.setScheme(scheme);
+        f.sheet->editor()->setPlainText(QStringLiteral("The Inbox froze when I dropped a file."));
+        f.sheet->diagnosticsToggle()->setChecked(true);
+        QTest::qWait(100);
+        EXPECT_TRUE(f.sheet->grab().save(folder + QStringLiteral("/feedback-sheet-%1.png").arg(QLatin1String(name))));
+    }
 
     // Sending, in both schemes: the spinner inside the send button.
     for (const auto& [scheme, name] : {std::pair{design::ColorScheme::Light, "light"}, std::pair{design::ColorScheme::Dark, "dark"}}) {

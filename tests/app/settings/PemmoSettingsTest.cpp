@@ -1,10 +1,13 @@
 #include "settings/ConnectorsSettingsSection.h"
 #include "settings/PemmoSettingsSection.h"
+#include "settings/CustomConnectorForm.h"
 #include "settings/SkillsSettingsSection.h"
+#include "app/settings/FolderPanels.h"
 #include "support/DelayBounds.h"
 #include "window/SettingsSources.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/state/AppStateFixture.h"
 #include "support/AccessibleTree.h"
 #include "database/DatabaseManager.h"
@@ -67,7 +70,7 @@ protected:
         savedHome = qgetenv("HOME");
         qputenv("HOME", home.path().toUtf8());
         AppStateFixture::SetUp();
-        environment.chooseFolder = [this](QWidget*, const QString& message) {
+        environment.chooseFolder = [this](QWidget*, const QString& message, const QString&) {
             folderMessages.append(message);
             return chosenFolder;
         };
@@ -323,6 +326,44 @@ TEST_F(PemmoSettingsTest, TheCodexRowFollowsTheLoginFileAndTheSubscriptionSwitch
     writeCodexLogin(R"({"tokens": {"access_token": ""}})");
     QTest::mouseClick(section->checkAgainButton(), Qt::LeftButton);
     EXPECT_FALSE(section->codexFound());
+}
+
+// The own key's field keeps 8 above and below its line, as at its sides;
+// the custom connector's Test button writes in the quieter textSecondary.
+TEST_F(PemmoSettingsTest, TheKeyFieldIsInsetEightAndTheTestButtonWritesQuietly)
+{
+    preferences.setValue(PemmoSettingsSection::powerModeKey, true);
+    open();
+    QLineEdit* field = section->apiKeyField();
+    ASSERT_TRUE(field->isVisible());
+    const int line = int(std::ceil(QFontMetricsF(field->font()).height()));
+    EXPECT_GE(field->height(), line + 8 + 8) << "a line of " << line << " in " << field->height();
+
+    settings::ConnectorsSettingsSection* connectors = section->connectorsSection();
+    ASSERT_NE(connectors, nullptr);
+    QTest::mouseClick(connectors->customForm()->toggleButton(), Qt::LeftButton);
+    QTest::keyClicks(connectors->customForm()->nameField(), QStringLiteral("Vault"));
+    QTest::keyClicks(connectors->customForm()->commandField(), QStringLiteral("/nonexistent/vault-server"));
+    QPushButton* test = connectors->customForm()->testButton();
+    ASSERT_TRUE(processEventsUntil([&] { return test->isVisible() && test->isEnabled(); }));
+    for (design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        design.context.setScheme(scheme);
+        const ThemePalette& palette = design.context.palette();
+        const QImage drawn = test->grab().toImage();
+        EXPECT_EQ(drawnIn(drawn, drawn.rect().adjusted(4, 4, -4, -4),
+                      {design.context.color(palette.textSecondary), design.context.color(palette.textPrimary)}),
+            0)
+            << "0 textSecondary, 1 textPrimary";
+    }
+}
+
+TEST_F(PemmoSettingsTest, TheKnowledgeFolderPanelConfirmsWithSelect)
+{
+    preferences.setValue(PemmoSettingsSection::powerModeKey, true);
+    environment.chooseFolder = settings::SettingsEnvironment::standard().chooseFolder;
+    open();
+    EXPECT_EQ(folderPanelConfirm([&] { QTest::mouseClick(section->changeFolderButton(), Qt::LeftButton); }), "Select");
+    EXPECT_EQ(section->knowledgeFolderLabel()->text(), "~/Documents/Wendril/Knowledge");
 }
 
 TEST_F(PemmoSettingsTest, TheKnowledgeFolderIsShownUnderTheHomeFolderAndChosenThroughThePanel)

@@ -167,6 +167,10 @@ TEST_F(SettingsViewTest, TheFirstSectionStartsLowAndTheMarkFollowsASectionGrowin
 {
     open();
     EXPECT_EQ(view->group("general")->mapTo(view->page()->widget(), QPoint()).y(), 28);
+    // The last group: the 20 of a spacing, then a flexible space of at least 32.
+    QWidget* account = view->group("account");
+    const int accountEnd = account->mapTo(view->page()->widget(), QPoint(0, account->height())).y();
+    EXPECT_GE(view->page()->widget()->height() - accountEnd, 20 + 32);
     design::test::spin(SettingsView::scrollHoldMilliseconds + 50);
     QScrollBar* bar = view->page()->verticalScrollBar();
     const int integrationsTop = view->group("integrations")->mapTo(view->page()->widget(), QPoint()).y();

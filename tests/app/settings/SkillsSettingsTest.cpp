@@ -1,6 +1,7 @@
 #include "settings/SkillsSettingsSection.h"
 
 #include "app/design/DesignFakes.h"
+#include "app/settings/FolderPanels.h"
 #include "app/menus/MenuClicks.h"
 #include "app/state/AppStateFixture.h"
 #include "assistant/SkillLoader.h"
@@ -39,7 +40,7 @@ protected:
         writeSkill(ownFolder(), "review.md", "Review", "Reviews the day");
         QDir().mkpath(emptyFolder());
         AppStateFixture::SetUp();
-        environment.chooseFolder = [this](QWidget*, const QString& message) {
+        environment.chooseFolder = [this](QWidget*, const QString& message, const QString&) {
             panelMessage = message;
             return chosenFolder;
         };
@@ -205,6 +206,14 @@ TEST_F(SkillsSettingsTest, TheAddButtonsSymbolAndALongPathShortenedInTheMiddle)
     EXPECT_TRUE(shown.startsWith(deep.left(4))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("skills-at-last"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QChar(0x2026)));
+}
+
+TEST_F(SkillsSettingsTest, TheFolderPanelConfirmsWithAdd)
+{
+    environment.chooseFolder = settings::SettingsEnvironment::standard().chooseFolder;
+    open();
+    EXPECT_EQ(folderPanelConfirm([&] { QTest::mouseClick(section->addFolderButton(), Qt::LeftButton); }), "Add");
+    EXPECT_EQ(paths().size(), 2) << "a cancelled panel adds nothing";
 }
 
 TEST_F(SkillsSettingsTest, OwnFoldersAreAddedLastOnceAndRemovedThroughTheRowMenu)

@@ -235,6 +235,21 @@ TEST_F(FirstSyncScreen, StaysSilentForASecondThenShowsOneElement)
     EXPECT_EQ(view.messageLabel()->text(), "Opening Wendril…");
     EXPECT_TRUE(view.spinner()->isVisible());
     EXPECT_FALSE(view.tryAgainButton()->isVisible());
+    // The spinner of the regular control size, drawn to its edges (not the
+    // 14 of a button's).
+    EXPECT_EQ(view.spinner()->size(), QSize(32, 32));
+    QImage drawn(view.spinner()->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    view.spinner()->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    int top = drawn.height();
+    int bottom = -1;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixelColor(x, y).alpha() > 0) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_GE(bottom - top, 24) << "the spokes span " << bottom - top + 1 << " px";
 
     view.restart();
     EXPECT_FALSE(view.isRevealed()) << "shown anew, the hidden second starts again";

@@ -4,6 +4,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Hover.h"
 #include "design/Motion.h"
 #include "design/Surfaces.h"
 #include "design/Symbols.h"
@@ -108,6 +109,7 @@ GoalReviewSheet::GoalReviewSheet(Reviews& reviews, stores::SidebarViewModel& sid
     close->setFixedSize(28, 28);
     close->setAccessibleName(QStringLiteral("Close the review. Your answers are kept"));
     tip(close, QStringLiteral("Close. Your answers are kept"));
+    design::iconButtonHover(close, context_);
     connect(close, &QAbstractButton::clicked, this, [this] { closeKeepingAnswers(); });
     close_ = close;
     headerRow->addWidget(close, 0, Qt::AlignTop);
@@ -409,7 +411,8 @@ void GoalReviewSheet::buildFocus(QVBoxLayout* column)
     column->addWidget(line);
     auto* hint = label(context_, GoalTitleHint::hint, DSFont::smRegular(), role(context_, &ThemePalette::textTertiary), 0, stepContent_);
     hint->setAccessibleName(GoalTitleHint::hintAccessibilityLabel);
-    QWidget* hintBox = padded(hint, 28, 0, 0, 0);
+    // The add row's lines stand 2 apart.
+    QWidget* hintBox = padded(hint, 28, 2, 0, 0);
     hintBox->setVisible(isAddingGoal_ && GoalTitleHint::needsHint(newGoalTitle_));
     titleHint_ = hintBox;
     column->addWidget(hintBox);

@@ -5,6 +5,7 @@
 #include "design/AccessibilityActions.h"
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
+#include "design/Hover.h"
 #include "design/Motion.h"
 #include "goals/GoalIdRedirects.h"
 #include "goals/GoalReviewSchedule.h"
@@ -48,6 +49,11 @@ using design::SymbolButton;
 using design::SymbolView;
 namespace DSFont = design::DSFont;
 
+namespace {
+// How far a goal row's hover background reaches beyond its content.
+constexpr int goalRowReach = 4;
+}  // namespace
+
 GoalsPanelView::GoalsPanelView(Sources sources, DesignContext& context, design::BannerDialogs& dialogs, QWidget* parent)
     : QWidget(parent)
     , sources_(std::move(sources))
@@ -84,6 +90,7 @@ GoalsPanelView::GoalsPanelView(Sources sources, DesignContext& context, design::
     close->setAccessibleName(QStringLiteral("Close Goals"));
     close->setFixedSize(28, 28);
     tip(close, QStringLiteral("Close"));
+    design::iconButtonHover(close, context_);
     connect(close, &QAbstractButton::clicked, this, [this] { sources_.sidebar.setGoalsOpen(false); });
     close_ = close;
     headerRow->addWidget(close);
@@ -183,7 +190,10 @@ void GoalsPanelView::rebuild()
         list->setAutoFillBackground(false);
         scroll->viewport()->setAutoFillBackground(false);
         auto* sections = new QVBoxLayout(list);
-        sections->setContentsMargins(16, 0, 16, 16);
+        // A goal row's hover reaches 4 beyond its content on either side:
+        // the rows take the column's whole width, everything else stands 4
+        // inside it.
+        sections->setContentsMargins(16 - goalRowReach, 0, 16 - goalRowReach, 16);
         sections->setSpacing(16);
         buildSections(sections);
         sections->addStretch(1);
@@ -275,7 +285,7 @@ void GoalsPanelView::buildSections(QVBoxLayout* column)
         if (sections.focus.empty()) {
             auto* hint = new design::QuietLine(context_, EmptyStateCopy::focusGoalsHint(), content_);
             focusHint_ = hint;
-            focus->addWidget(padded(hint, 4, 4, 0, 4));
+            focus->addWidget(padded(hint, goalRowReach + 4, 0, goalRowReach, 0));
         }
         for (const Row& row : rowsOf(sections.focus))
             focus->addWidget(goalRow(row, GoalRowView::Style::Focus));
@@ -289,7 +299,7 @@ void GoalsPanelView::buildSections(QVBoxLayout* column)
         QVBoxLayout* rest = section();
         if (!sections.later.empty()) {
             laterLine_ = collapsedLine(QStringLiteral("Later"), sections.later.size(), isLaterExpanded_, &isLaterExpanded_);
-            rest->addWidget(laterLine_);
+            rest->addWidget(padded(laterLine_, goalRowReach, 0, goalRowReach, 0));
             if (isLaterExpanded_) {
                 for (const Row& row : rowsOf(sections.later))
                     rest->addWidget(goalRow(row, GoalRowView::Style::Open));
@@ -297,7 +307,7 @@ void GoalsPanelView::buildSections(QVBoxLayout* column)
         }
         if (!sections.closed.empty()) {
             closedLine_ = collapsedLine(QStringLiteral("Closed"), sections.closed.size(), isClosedExpanded_, &isClosedExpanded_);
-            rest->addWidget(closedLine_);
+            rest->addWidget(padded(closedLine_, goalRowReach, 0, goalRowReach, 0));
             if (isClosedExpanded_) {
                 for (const Row& row : rowsOf(sections.closed))
                     rest->addWidget(goalRow(row, GoalRowView::Style::Closed));
@@ -320,7 +330,7 @@ QWidget* GoalsPanelView::sectionTitle(const QString& title)
     stack->addStretch(1);
     header->setParent(box);
     stack->addWidget(header);
-    return padded(box, 0, 0, 0, 4);
+    return padded(box, goalRowReach, 0, goalRowReach, 4);
 }
 
 QAbstractButton* GoalsPanelView::collapsedLine(const QString& title, size_t count, bool expanded, bool* flag)
@@ -367,7 +377,8 @@ QWidget* GoalsPanelView::addGoalRow()
 {
     auto* box = new QWidget(content_);
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(4, 0, 4, 0);
+    // No padding of its own: its mark stands where the rows' stars do.
+    column->setContentsMargins(goalRowReach, 0, goalRowReach, 0);
     column->setSpacing(2);
     auto* line = new QWidget(box);
     line->setMinimumHeight(32);

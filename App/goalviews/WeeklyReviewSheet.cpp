@@ -6,6 +6,7 @@
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/EmptyStateViews.h"
+#include "design/Hover.h"
 #include "design/Symbols.h"
 #include "goals/GoalRules.h"
 #include "goalviews/GoalWeekDotsView.h"
@@ -257,7 +258,9 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     headerRow->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto* eyebrow = label(context_, {}, DSFont::editorialEyebrow(), role(context_, &ThemePalette::textTertiary), 1, header_);
+    QFont eyebrowFont = DSFont::editorialEyebrow();
+    eyebrowFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    auto* eyebrow = label(context_, {}, eyebrowFont, role(context_, &ThemePalette::textTertiary), 1, header_);
     eyebrowLabel_ = eyebrow;
     auto* title = label(context_, {}, DSFont::editorialTitle(), role(context_, &ThemePalette::textPrimary), 1, header_);
     // The eyebrow and the title are read as one heading (the title's name).
@@ -269,6 +272,7 @@ WeeklyReviewSheet::WeeklyReviewSheet(
     headerRow->addLayout(texts, 1);
     auto* close = new SymbolButton(QStringLiteral("xmark"), 14, role(context_, &ThemePalette::textSecondary), header_);
     close->setFixedSize(28, 28);
+    design::iconButtonHover(close, context_);
     connect(close, &QAbstractButton::clicked, this, [this] { sources_.reviews.closeWeeklyReview(); });
     close_ = close;
     headerRow->addWidget(close, 0, Qt::AlignTop);

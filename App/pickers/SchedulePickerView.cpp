@@ -143,24 +143,18 @@ void SchedulePickerView::build()
     quickBox_ = quickAndCalendar;
     column->addWidget(quickBox_);
 
+    // Someday and Clear schedule stand right on their dividers: unlike the
+    // quick options above, they are no padded group.
     column->addWidget(new PickerDivider(context_));
-    auto* somedayBox = new QWidget(inlineMode_);
-    auto* somedayColumn = new QVBoxLayout(somedayBox);
-    somedayColumn->setContentsMargins(0, 4, 0, 4);
     somedayRow_ = makeRow(QStringLiteral("archivebox.fill"), &ThemePalette::accentStar, QStringLiteral("Someday"),
         &ThemePalette::textPrimary, QuickOptionRow::Someday, &SchedulePickerView::moveToSomeday);
-    somedayColumn->addWidget(somedayRow_);
-    column->addWidget(somedayBox);
+    column->addWidget(somedayRow_);
     if (task_.plannedAt || task_.someday) {
         column->addWidget(new PickerDivider(context_));
-        auto* clearBox = new QWidget(inlineMode_);
-        auto* clearColumn = new QVBoxLayout(clearBox);
-        clearColumn->setContentsMargins(0, 4, 0, 4);
         clearRow_ = makeRow(QStringLiteral("xmark.circle"), &ThemePalette::textSecondary,
             QStringLiteral("Clear schedule"), &ThemePalette::textSecondary, QuickOptionRow::Clear,
             &SchedulePickerView::clearSchedule);
-        clearColumn->addWidget(clearRow_);
-        column->addWidget(clearBox);
+        column->addWidget(clearRow_);
     }
     outer->addWidget(inlineMode_);
 

@@ -90,6 +90,7 @@ struct TaskRow {
     int createdDay = 1;
     bool completed = false;
     bool trashed = false;
+    bool canceled = false;  // let go
 };
 
 // Plain rows that fit both the current schema and one that predates the
@@ -99,12 +100,12 @@ void insert(DatabaseQueue& queue, const std::vector<TaskRow>& rows)
     queue.write([&](Database& db) {
         for (const TaskRow& row : rows) {
             const QDateTime created(QDate(2026, 3, row.createdDay), QTime(9, 0), QTimeZone::utc());
-            db.execute(QStringLiteral("INSERT INTO task (id, title, description, created_at, completed, trashed_at) "
-                                      "VALUES (?, ?, ?, ?, ?, ?)"),
+            db.execute(QStringLiteral("INSERT INTO task (id, title, description, created_at, completed, trashed_at, "
+                                      "canceled) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                 {QString::fromUtf8(row.id), QString::fromUtf8(row.title),
                     row.description ? SqlValue(QString::fromUtf8(row.description)) : SqlValue(),
                     RowTimestamp::format(created), row.completed,
-                    row.trashed ? SqlValue(RowTimestamp::format(created)) : SqlValue()});
+                    row.trashed ? SqlValue(RowTimestamp::format(created)) : SqlValue(), row.canceled});
         }
     });
 }
@@ -183,9 +184,10 @@ TEST(TaskSearchOrder, TitleHitsComeFirstInEverySearch)
                        {"notesNew", "Email Bo", "the report", 5},
                        {"titleNew", "Final report", nullptr, 4},
                        {"titleDone", "Report sent", nullptr, 3, true},
+                       {"titleLetGo", "Report dropped", nullptr, 6, false, false, true},
                    });
-    EXPECT_EQ(commandBar(*queue, QStringLiteral("report")), (Ids{"titleNew", "titleDone", "titleOld", "notesNew",
-                                                                 "notesOld"}));
+    EXPECT_EQ(commandBar(*queue, QStringLiteral("report")),
+        (Ids{"titleLetGo", "titleNew", "titleDone", "titleOld", "notesNew", "notesOld"}));
 
     const Ids assistant = queue->read([](Database& db) {
         Ids ids;
@@ -193,7 +195,7 @@ TEST(TaskSearchOrder, TitleHitsComeFirstInEverySearch)
             ids.push_back(task.id.toStdString());
         return ids;
     });
-    EXPECT_EQ(assistant, (Ids{"titleOld", "titleNew", "notesOld", "notesNew"}));
+    EXPECT_EQ(assistant, (Ids{"titleOld", "titleNew", "notesOld", "notesNew"})) << "open tasks only";
 
     const std::vector<TaskSearch::Hit> hits =
         queue->read([](Database& db) { return TaskSearch::localMCP(QStringLiteral("report"), db); });
@@ -201,6 +203,7 @@ TEST(TaskSearchOrder, TitleHitsComeFirstInEverySearch)
         {QStringLiteral("titleOld"), QStringLiteral("Report draft")},
         {QStringLiteral("titleNew"), QStringLiteral("Final report")},
         {QStringLiteral("titleDone"), QStringLiteral("Report sent")},
+        {QStringLiteral("titleLetGo"), QStringLiteral("Report dropped")},
         {QStringLiteral("notesOld"), QStringLiteral("Call Ann")},
         {QStringLiteral("notesNew"), QStringLiteral("Email Bo")},
     };

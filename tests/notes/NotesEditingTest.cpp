@@ -88,6 +88,7 @@ TEST_P(NotesEditingNewline, ContinuesOrEndsTheList)
 INSTANTIATE_TEST_SUITE_P(Returns, NotesEditingNewline,
     testing::Values(NewlineRow{"bullet_at_end", "- some words", {12, 0}, QStringLiteral("- some words\n- |")},
         NewlineRow{"ticked_task_indented", "  * [x] done", {12, 0}, QStringLiteral("  * [x] done\n  * [ ] |")},
+        NewlineRow{"ticked_task_capital", "- [X] done", {10, 0}, QStringLiteral("- [X] done\n- [ ] |")},
         NewlineRow{"numbered_nine", "9. nine", {7, 0}, QStringLiteral("9. nine\n10. |")},
         NewlineRow{"numbered_parenthesis_spacing", " 3)  three", {10, 0}, QStringLiteral(" 3)  three\n 4)  |")},
         NewlineRow{"splits_the_item", "- ab", {3, 0}, QStringLiteral("- a\n- |b")},

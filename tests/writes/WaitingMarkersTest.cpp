@@ -62,6 +62,8 @@ TEST(WaitingQuiet, NoticeTellsWhereATaskThatStartsWaitingWent)
     };
     EXPECT_EQ(notice(openFollowUp("t", "2026-03-13")), QString("Waiting on Ann until Fri 13 · in Waiting"));
     EXPECT_EQ(notice(openFollowUp("t", "2026-04-01")), QString("Waiting on Ann until Wed 1 Apr · in Waiting"));
+    EXPECT_EQ(notice(openFollowUp("t", "2027-03-13")), QString("Waiting on Ann until Sat 13 Mar · in Waiting"))
+        << "the active day's month of another year";
     EXPECT_EQ(notice(openFollowUp("t", "2026-13-01")), QString("Waiting on Ann until 2026-13-01 · in Waiting"));
 
     FollowUp done = openFollowUp("t", "2026-03-13");

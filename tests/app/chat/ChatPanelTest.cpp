@@ -408,10 +408,12 @@ TEST_F(ChatPanelTest, TheScrollToBottomButtonAndANewErrorGlide)
 TEST_F(ChatPanelTest, CopyPutsTheTextOnTheClipboardAndShowsACheckmarkForTwoSeconds)
 {
     open();
-    storeMessage(AIMessage::Role::assistant, QStringLiteral("**Copy** me"), clock.now());
+    storeMessage(AIMessage::Role::assistant, QStringLiteral("**Copy** me"), clock.now().addSecs(-60));
+    storeMessage(AIMessage::Role::user, QStringLiteral("Thanks"), clock.now());
     reload();
-    ASSERT_EQ(list().rows().size(), 1);
+    ASSERT_EQ(list().rows().size(), 2);
     chat::MessageRow* row = list().rows()[0];
+    ASSERT_EQ(row->message().role, AIMessage::Role::assistant);
     chat::PemmoMessageActionBar* bar = row->actionBar();
     EXPECT_EQ(bar->barOpacity(), 0);
     EXPECT_TRUE(bar->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -422,8 +424,11 @@ TEST_F(ChatPanelTest, CopyPutsTheTextOnTheClipboardAndShowsACheckmarkForTwoSecon
     EXPECT_EQ(bar->barOpacity(), 1);
     EXPECT_EQ(bar->copyButton()->accessibleName(), QStringLiteral("Copy message"));
     EXPECT_EQ(bar->copyButton()->symbol(), QStringLiteral("doc.on.doc"));
-    // The assistant's Copy sits at the leading edge.
-    EXPECT_LT(bar->copyButton()->x(), bar->width() / 2);
+    // The assistant's Copy sits at the leading edge, the user's at the
+    // trailing one, each 12 in.
+    EXPECT_EQ(bar->copyButton()->x(), 12);
+    chat::PemmoMessageActionBar* userBar = list().rows()[1]->actionBar();
+    EXPECT_EQ(userBar->copyButton()->geometry().right(), userBar->width() - 1 - 12);
 
     QTest::mouseClick(bar->copyButton(), Qt::LeftButton);
     EXPECT_EQ(copied, QStringList{QStringLiteral("**Copy** me")});

@@ -4,6 +4,7 @@
 
 #include "design/Controls.h"
 #include "app/chrome/ChromeFakes.h"
+#include "app/design/ScreenshotPixels.h"
 
 #include <QHBoxLayout>
 #include <QTest>
@@ -62,6 +63,22 @@ TEST(StatusIconsView, ThreeIconsInOrderWithTheirNames)
     EXPECT_GE(reconnect->minimumWidth(), 28);
     EXPECT_LT(elements[0]->x(), elements[1]->x());
     EXPECT_LT(elements[1]->x(), elements[2]->x());
+
+    // Each symbol is drawn in its role, in either scheme: offline
+    // textTertiary, the broken connection accentWarning.
+    for (const ColorScheme scheme : {ColorScheme::Light, ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::Dark ? "dark" : "light");
+        row.design.context.setScheme(scheme);
+        const auto& palette = row.design.context.palette();
+        const std::vector<QColor> roles = {row.design.context.color(palette.textPrimary),
+            row.design.context.color(palette.textSecondary), row.design.context.color(palette.textTertiary),
+            row.design.context.color(palette.accentWarning)};
+        for (const auto& [element, role] : {std::pair{elements[0], 2}, std::pair{elements[2], 3}}) {
+            const QImage drawn = wendril::test::drawnOver(element, row.design.context.color(palette.bgPrimary));
+            EXPECT_EQ(wendril::test::drawnIn(drawn, drawn.rect(), roles), role) << element->accessibleName().toStdString();
+            EXPECT_LE(wendril::test::distance(wendril::test::closest(drawn, drawn.rect(), roles[role]), roles[role]), 24);
+        }
+    }
 
     QTest::mouseClick(reconnect, Qt::LeftButton);
     EXPECT_EQ(row.opened, QStringList{"integrations"});

@@ -485,6 +485,9 @@ TEST(CommandBarItems, LabelsAndSymbolsByKind)
     letGo.archived = true;
     EXPECT_EQ(commandbar::stateLabel(CommandBarItem::ofTask(both)), "Done");
     EXPECT_EQ(commandbar::stateLabel(CommandBarItem::ofTask(letGo)), "Let go");
+    WendrilTask archived = task("w", "Old notes");
+    archived.archived = true;
+    EXPECT_EQ(commandbar::stateLabel(CommandBarItem::ofTask(archived)), "Archived");
     EXPECT_EQ(commandbar::stateLabel(CommandBarItem::ofTask(task("v"))), std::nullopt);
 
     const QDateTime now = utc(2026, 3, 10, 9, 0, 0);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QWidget>
 
 #include <cstdlib>
 #include <vector>
@@ -54,6 +55,17 @@ inline int drawnIn(const QImage& image, const QRect& area, const std::vector<QCo
         }
     }
     return best;
+}
+
+// The widget as it paints itself over a plain fill, for a view that draws
+// no background of its own.
+inline QImage drawnOver(QWidget* widget, const QColor& fill)
+{
+    QImage image(widget->size(), QImage::Format_RGB32);
+    image.fill(fill);
+    QPainter painter(&image);
+    widget->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
 }
 
 }  // namespace wendril::test

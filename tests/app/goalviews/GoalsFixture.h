@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QTest>
 
@@ -77,6 +78,21 @@ protected:
 
     // Runs queued work until `done` holds.
     static bool until(const std::function<bool()>& done) { return processEventsUntil(done, 5000); }
+
+    // The button washes under the pointer as the kit's icon buttons do: its
+    // frame, clear of the symbol, changes colour.
+    static void expectIconButtonWash(QAbstractButton* button)
+    {
+        ASSERT_TRUE(button);
+        EXPECT_GE(button->width(), 28);
+        EXPECT_GE(button->height(), 28);
+        const QPoint edge(button->width() / 2, 2);
+        const QColor plain = button->grab().toImage().pixelColor(edge);
+        QTest::mouseMove(button, button->rect().center());
+        EXPECT_TRUE(until([&] { return button->grab().toImage().pixelColor(edge) != plain; }))
+            << "no wash under the pointer";
+        QCursor::setPos(QPoint(5000, 5000));  // out of the way of later tests
+    }
 
     std::optional<Goal> storedGoal(const QString& id)
     {

@@ -113,6 +113,47 @@ TEST_F(GoalsPanel, TheHeaderRowIsAtTheTopAndSectionTitlesAtTheBottomOfTheirBoxes
     }
 }
 
+// The column's content starts 16 in: stars and the add row's plus there,
+// titles at 44, the section titles and the quiet line 4 further in; a goal
+// row's hover reaches 4 beyond it on both sides. The close button washes.
+TEST_F(GoalsPanel, RowsHoverBeyondTheirContentAndEverythingStandsOnTheColumnsEdge)
+{
+    insert(yearGoal("open", "Paint the house", false, 1));
+    const auto panel = open();
+    expectIconButtonWash(panel->closeButton());
+    ASSERT_EQ(panel->rows().size(), 1u);
+    GoalRowView* row = panel->rows().front();
+    const auto x = [&](const QWidget* w) { return w->mapTo(panel.get(), QPoint(0, 0)).x(); };
+    const auto right = [&](const QWidget* w) { return w->mapTo(panel.get(), QPoint(w->width(), 0)).x(); };
+    EXPECT_EQ(x(row->starButton()), 16);
+    EXPECT_EQ(x(row->titleButton()), 44);
+    EXPECT_EQ(x(row), 12) << "the hover reaches 4 beyond on the left";
+    ASSERT_TRUE(panel->addGoalButton());
+    auto* symbol = panel->addGoalButton()->parentWidget()->findChild<design::SymbolView*>();
+    ASSERT_TRUE(symbol);
+    QWidget* plus = symbol->parentWidget();  // its 20-wide frame
+    EXPECT_EQ(x(plus), 16) << "the add row has no side padding";
+    EXPECT_EQ(right(panel->addGoalButton()) + 4, right(row)) << "and 4 short of the hover on the right";
+
+    auto* hint = panel->findChild<design::QuietLine*>();
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(x(hint), 20);
+    EXPECT_GE(hint->height(), 32);
+    EXPECT_EQ(hint->parentWidget()->height(), hint->height()) << "nothing above or below the quiet line";
+    for (const design::SectionHeader* title : panel->findChildren<design::SectionHeader*>())
+        EXPECT_EQ(x(title), 20) << title->accessibleName().toStdString();
+
+    const int y = row->mapTo(panel.get(), QPoint(0, row->height() / 2)).y();
+    const QColor plain = panel->grab().toImage().pixelColor(12, y);
+    QTest::mouseMove(row, row->rect().center());
+    ASSERT_TRUE(until([&] { return row->isHighlighted(); }));
+    const QImage hovered = panel->grab().toImage();
+    EXPECT_NE(hovered.pixelColor(13, y), plain) << "the hover's left edge";
+    EXPECT_NE(hovered.pixelColor(right(row) - 2, y), plain) << "the hover's right edge";
+    EXPECT_EQ(hovered.pixelColor(right(row) + 1, y), plain);
+    QCursor::setPos(QPoint(5000, 5000));
+}
+
 TEST_F(GoalsPanel, EscapeOrABlankTitleAddsNothing)
 {
     insert(yearGoal("open", "Paint the house"));
@@ -285,8 +326,8 @@ TEST_F(GoalsPanel, UpAndDownWalkTheListedRowsOnly)
     insertFullYear();
     const auto panel = open();
     EXPECT_EQ(panel->keyOrder(), (QStringList{"f1", "f2", "f3", "open"}));
-    // The sections stand 16 in from the panel's edge.
-    EXPECT_EQ(panel->row(QStringLiteral("f1"))->mapTo(panel.get(), QPoint(0, 0)).x(), 16);
+    // The rows' content stands 16 in from the panel's edge.
+    EXPECT_EQ(panel->row(QStringLiteral("f1"))->starButton()->mapTo(panel.get(), QPoint(0, 0)).x(), 16);
     // From the first row down, and no further up than it.
     panel->row(QStringLiteral("f1"))->setFocus();
     keyOn(panel->row(QStringLiteral("f1")), Qt::Key_Up);

@@ -156,6 +156,27 @@ TEST_F(GoalReviewSheetTest, TheFixedTextsAreDrawnAsWritten)
 }
 
 // A next step's goal title is shown whole, on as many lines as it takes.
+// The add-a-goal row's lines stand 2 apart: the hint under the field is not
+// flush with it. The close button washes under the pointer.
+TEST_F(GoalReviewSheetTest, TheAddRowsHintStandsTwoUnderTheFieldAndCloseWashes)
+{
+    const auto sheet = start();
+    expectIconButtonWash(sheet->closeButton());
+    sheet->setFocus();
+    press(sheet.get(), Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return sheet->addGoalButton() != nullptr; }));
+    QTest::mouseClick(sheet->addGoalButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([&] { return sheet->newGoalField() && sheet->newGoalField()->hasFocus(); }));
+    QTest::keyClicks(sheet->newGoalField(), QStringLiteral("Get fit"));
+    QWidget* hint = sheet->titleHint();
+    ASSERT_TRUE(hint && hint->isVisibleTo(sheet.get()));
+    QWidget* line = sheet->newGoalField()->parentWidget();
+    const int lineBottom = line->mapTo(sheet.get(), QPoint(0, line->height())).y();
+    QWidget* text = hint->findChild<QWidget*>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->mapTo(sheet.get(), QPoint(0, 0)).y(), lineBottom + 2);
+}
+
 TEST_F(GoalReviewSheetTest, ANextStepsGoalTitleWrapsWhole)
 {
     const QString title = QStringLiteral("Run a marathon in under four hours, training three mornings a week through "
@@ -553,6 +574,37 @@ TEST_F(WeeklyReviewSheetTest, TheFixedTextsAreDrawnAsWritten)
         sheet.reset();
         state->reviews().closeWeeklyReview();
     }
+}
+
+// The header's eyebrow is tracked 0.5 apart as the day header's is, and the
+// close button washes under the pointer.
+TEST_F(WeeklyReviewSheetTest, TheEyebrowIsTrackedAndCloseWashes)
+{
+    insert(task(QStringLiteral("quiet"), QStringLiteral("Sort the shed")));
+    historyFrom(QStringLiteral("quiet"));
+    state->reviews().openWeeklyReview();
+    ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+    // The owner stays hidden, so the pointer finds the sheet alone.
+    QWidget window;
+    auto sheet = std::make_unique<goals::WeeklyReviewSheet>(
+        wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context, &window);
+    sheet->show();
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    QTest::qWait(1);
+    const QString eyebrow = state->reviews().weeklyReview()->review()->eyebrow().toUpper();
+    ASSERT_FALSE(eyebrow.isEmpty());
+    QWidget* drawn = nullptr;
+    for (auto* label : sheet->findChildren<design::ElidedLabel*>()) {
+        if (label->text() == eyebrow)
+            drawn = label;
+    }
+    ASSERT_TRUE(drawn) << eyebrow.toStdString();
+    EXPECT_EQ(drawn->font().letterSpacingType(), QFont::AbsoluteSpacing);
+    EXPECT_EQ(drawn->font().letterSpacing(), 0.5);
+    expectIconButtonWash(sheet->closeButton());
+    sheet.reset();
+    state->reviews().closeWeeklyReview();
 }
 
 TEST_F(WeeklyReviewSheetTest, OverTheMainWindowItsToastsItsPastItsDayRowAndItsDone)

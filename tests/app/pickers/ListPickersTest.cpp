@@ -121,6 +121,11 @@ TEST_F(ListPickersTest, GoalPickerListsFocusGoalsFirstNarrowsByTextAndLinksOnRet
     EXPECT_EQ(picker->searchField()->placeholderText(), "Set goal...");
     EXPECT_EQ(picker->shownLines(), (QStringList{"FOCUS GOALS", "Get fit", "Ship the book", "OTHER GOALS",
                                         "Outfit the garage", "—", "No goal ✓"}));
+    // A search that leaves no focus goal drops both labels.
+    QTest::keyClicks(picker->searchField(), "garage");
+    EXPECT_EQ(picker->shownLines(), (QStringList{"Outfit the garage", "—", "No goal ✓"}));
+    QTest::keyClick(picker->searchField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(picker->searchField(), Qt::Key_Backspace);
     QTest::keyClicks(picker->searchField(), "fit");
     EXPECT_EQ(picker->shownLines(),
         (QStringList{"FOCUS GOALS", "Get fit", "OTHER GOALS", "Outfit the garage", "—", "No goal ✓"}));

@@ -346,6 +346,26 @@ TEST_F(SchedulePickersTest, TheFixedRowsWriteAndATaskWithoutADayHasNoClearRow)
     EXPECT_EQ(dismissals, 2);
 }
 
+// Someday and Clear schedule have no padding of their own: each stands right
+// under its divider, and the last one closes the picker.
+TEST_F(SchedulePickersTest, SomedayAndClearScheduleStandRightOnTheirDividers)
+{
+    insertTasks({"t1"});
+    plan("t1", QDate(2026, 3, 12), std::nullopt);
+    auto picker = whenPicker("t1");
+    QWidget* someday = picker->row(QuickOptionRow::Someday);
+    QWidget* clear = picker->row(QuickOptionRow::Clear);
+    ASSERT_TRUE(someday && clear);
+    const QRect somedayBox(someday->mapTo(picker.get(), QPoint(0, 0)), someday->size());
+    const QRect clearBox(clear->mapTo(picker.get(), QPoint(0, 0)), clear->size());
+    EXPECT_EQ(clearBox.top(), somedayBox.bottom() + 2) << "one divider between them";
+    const QImage image = picker->grab().toImage();
+    const QColor divider = design.context.color(design.context.palette().borderSubtle);
+    EXPECT_EQ(image.pixelColor(somedayBox.center().x(), somedayBox.top() - 1), divider);
+    EXPECT_EQ(image.pixelColor(clearBox.center().x(), clearBox.top() - 1), divider);
+    EXPECT_EQ(clearBox.bottom(), picker->height() - 1) << "nothing below the last row";
+}
+
 // The When and Deadline pickers' fixed texts, each read as it is drawn:
 // for a task with nothing set, and for one with a day or a deadline (which
 // adds the row that clears it).

@@ -3,6 +3,7 @@
 #include "suggestions/SuggestionRow.h"
 #include "suggestions/SuggestionTagView.h"
 
+#include "app/design/ScreenshotPixels.h"
 #include "app/suggestions/SuggestionFixtures.h"
 #include "support/AccessibleTree.h"
 #include "database/DatabaseManager.h"
@@ -362,10 +363,17 @@ TEST(SuggestionTagView, DrawsTheTagsText)
     EXPECT_EQ(followUp.text(), "follow up");
     SuggestionTagView goal(design.context, Tag::goal("Get fit"));
     EXPECT_EQ(goal.text(), "");
-    const QColor light = since.textColor();
     const QColor chip = due.chipFill();
-    design.context.setScheme(design::ColorScheme::Dark);
-    EXPECT_NE(since.textColor(), light) << "plain text follows the scheme";
+    // The plain text is drawn in textTertiary, in either scheme.
+    since.resize(since.sizeHint());
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        design.context.setScheme(scheme);
+        const auto& palette = design.context.palette();
+        const std::vector<QColor> roles = {design.context.color(palette.textPrimary),
+            design.context.color(palette.textSecondary), design.context.color(palette.textTertiary)};
+        const QImage drawn = drawnOver(&since, design.context.color(palette.bgPrimary));
+        EXPECT_EQ(drawnIn(drawn, drawn.rect(), roles), 2) << (scheme == design::ColorScheme::Dark ? "dark" : "light");
+    }
     EXPECT_EQ(due.chipFill(), chip) << "the chip's fill is fixed";
 }
 

@@ -495,8 +495,10 @@ void WendrilMainApp::updateSettings()
         settings::SettingsEnvironment environment = settings::SettingsEnvironment::standard();
         environment.setAppearance = [this](const QString& appearance) { setAppearance(appearance); };
         environment.showMainWindow = [this] { raiseMainWindow(); };
+        settings::SettingsView::Sources sources = window::settingsViewSources(*appState_);
+        sources.crashBreadcrumbPath = options_.crashBreadcrumbPath;
         settingsContent_ = new settings::SettingsView(
-            window::settingsViewSources(*appState_), *design_, std::move(environment), settingsWindow_.get());
+            std::move(sources), *design_, std::move(environment), settingsWindow_.get());
         settingsWindow_->layout()->addWidget(settingsContent_);
     }
 }

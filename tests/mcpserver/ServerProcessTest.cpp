@@ -345,6 +345,28 @@ TEST(ServerProcess, BadLinesAreSkippedAndEveryRequestIsAnsweredInOrder)
     EXPECT_EQ(errors[4], QStringLiteral("Invalid JSON: ") + QString::fromLatin1(endless.left(100)));
 }
 
+// Unicode white space and line breaks around a line are not part of it: a
+// request padded with them is answered, and a line of nothing else is not.
+TEST(ServerProcess, UnicodeSpaceAroundALineIsTrimmed)
+{
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    QByteArray input;
+    input += "{\"id\":1,\"method\":\"tools/list\"}\xc2\xa0\n";           // then U+00A0
+    input += "\xe3\x80\x80\xe3\x80\x80\n";                               // U+3000 twice
+    input += "\xe2\x80\xa8\xc2\x85{\"id\":2,\"method\":\"initialize\"}\t\xe2\x80\x89\n";  // U+2028 U+0085 … U+2009
+    input += "\xc2\xa0";
+
+    const ServerRun run = runServer({QStringLiteral("--db-path"), path}, input);
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.replies.size(), 2) << run.errors.toStdString();
+    EXPECT_EQ(run.replies[0][QStringLiteral("id")], 1);
+    EXPECT_TRUE(run.replies[0][QStringLiteral("result")][QStringLiteral("tools")].isArray());
+    EXPECT_EQ(run.replies[1][QStringLiteral("id")], 2);
+    EXPECT_TRUE(run.replies[1][QStringLiteral("result")].isObject());
+    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+}
+
 // A client that stops reading (its end of the pipe closed) must not kill the
 // server by SIGPIPE mid-call: the call it made is kept, the server says why
 // it stops, and no later call runs.

@@ -367,6 +367,42 @@ TEST(ServerProcess, UnicodeSpaceAroundALineIsTrimmed)
     EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
 }
 
+// A percentage is read as a number and stored in 64 bits, as the desktop
+// program stores it; only a value past 64 bits is refused.
+TEST(ServerProcess, APercentagePastThirtyTwoBitsIsStored)
+{
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    const ServerRun created = runServer({QStringLiteral("--db-path"), path},
+        call(1, "create_folder", R"({"name":"Big","percentage":3000000000})")
+            + call(2, "create_folder", R"({"name":"Huge","percentage":9223372036854775808})"));
+    ASSERT_EQ(created.replies.size(), 2) << created.errors.toStdString();
+    const QJsonObject answer = QJsonDocument::fromJson(toolText(created.replies[0]).toUtf8()).object();
+    const QString id = answer[QStringLiteral("folder_id")].toString();
+    ASSERT_FALSE(id.isEmpty()) << toolText(created.replies[0]).toStdString();
+    EXPECT_TRUE(toolText(created.replies[1]).contains(QStringLiteral("percentage is out of range.")));
+
+    const QByteArray update = QStringLiteral(
+        R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"update_folder","arguments":{"folder_id":"%1","percentage":-4000000000.4}}})")
+                                  .arg(id)
+                                  .toUtf8()
+        + '\n';
+    const ServerRun listed = runServer({QStringLiteral("--db-path"), path},
+        call(4, "list_folders", "{}") + update + call(5, "list_folders", "{}"));
+    ASSERT_EQ(listed.replies.size(), 3) << listed.errors.toStdString();
+    const auto percentageOf = [&](const QJsonObject& reply) {
+        const QJsonDocument folders = QJsonDocument::fromJson(toolText(reply).toUtf8());
+        for (const QJsonValue& row : folders.array())
+            if (row[QStringLiteral("id")] == id)
+                return row[QStringLiteral("percentage")].toDouble();
+        return 0.0;
+    };
+    EXPECT_EQ(percentageOf(listed.replies[0]), 3000000000.0) << toolText(listed.replies[0]).toStdString();
+    EXPECT_TRUE(listed.replies[1][QStringLiteral("result")][QStringLiteral("isError")].isUndefined())
+        << toolText(listed.replies[1]).toStdString();
+    EXPECT_EQ(percentageOf(listed.replies[2]), -4000000000.0) << toolText(listed.replies[2]).toStdString();
+}
+
 // A client that stops reading (its end of the pipe closed) must not kill the
 // server by SIGPIPE mid-call: the call it made is kept, the server says why
 // it stops, and no later call runs.

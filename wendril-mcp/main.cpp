@@ -7,7 +7,6 @@
 #include "mcpserver/ServerSession.h"
 #include "models/ThingsWriteBack.h"
 #include "platform/AppEnvironment.h"
-#include "platform/Calendar.h"
 #include "platform/Clock.h"
 #include "platform/FilePreferenceStore.h"
 #include "sql/DatabaseError.h"
@@ -75,10 +74,8 @@ int main(int argc, char** argv)
         });
 
     HttpWebSearch webSearch(HttpWebSearch::configuredBaseAddress());
-    // The system's time zone and locale are read once, at the start: asking
-    // for them again on every call reads the time-zone files again.
-    const Calendar calendar = Calendar::current();
-    ServerSession session(
-        {*database, Clock::system(), [&calendar] { return calendar; }, webSearch, *contract, database.get()});
+    // No calendar given: each call reads the system's zone and locale afresh,
+    // so a change of the zone while the server runs counts from the next call.
+    ServerSession session({*database, Clock::system(), {}, webSearch, *contract, database.get()});
     return ServerLoop::run(session, 0, stdout, stderr);
 }

@@ -5,6 +5,7 @@
 #include "assistant/AssistantRows.h"
 #include "assistant/CarryLeftovers.h"
 #include "assistant/ToolGate.h"
+#include "coding/Graphemes.h"
 #include "database/CalendarEventRequests.h"
 #include "days/DayNavigation.h"
 #include "models/AIMemory.h"
@@ -49,7 +50,7 @@ QCoro::Task<std::vector<BriefInput::ConnectorFinding>> MCPConnectorBriefSource::
         const QString trimmed = result.trimmed();
         if (trimmed.isEmpty())
             continue;
-        findings.push_back({id, name + QStringLiteral(": ") + trimmed.left(findingLimit)});
+        findings.push_back({id, name + QStringLiteral(": ") + Graphemes::leading(trimmed, findingLimit)});
     }
     co_return findings;
 }

@@ -9,17 +9,54 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
+#include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace wendril {
 
+namespace {
+
+// One end of a pipe the transport holds, with its watcher.
+struct PipeEnd {
+    int fd = -1;
+    QSocketNotifier* notifier = nullptr;
+
+    void close()
+    {
+        if (notifier) {
+            notifier->setEnabled(false);
+            // It may be the one whose signal is running.
+            notifier->deleteLater();
+            notifier = nullptr;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
+}  // namespace
+
+// The pipes are the transport's own, not QProcess's: the stream follows the
+// end of the server's output, and a launcher that exits while the server it
+// started runs on keeps the server's input and output connected.
 struct ProcessTransport::Connection {
     std::unique_ptr<QProcess> process;
     qint64 pid = 0;
+    PipeEnd input;   // the writing end of the child's standard input
+    PipeEnd output;  // the reading end of its standard output
+    PipeEnd errors;  // the reading end of its standard error, read and dropped
+    QByteArray unsent;
     // The start of a line whose line feed has not come yet: none of its
     // bytes is one.
     QByteArray buffer;
@@ -30,6 +67,13 @@ struct ProcessTransport::Connection {
     bool ended = false;
     std::optional<QString> stopReason;
 
+    ~Connection()
+    {
+        input.close();
+        output.close();
+        errors.close();
+    }
+
     void end(std::exception_ptr error)
     {
         if (ended)
@@ -37,6 +81,28 @@ struct ProcessTransport::Connection {
         ended = true;
         if (receiver.ended)
             receiver.ended(error);
+    }
+
+    // Writes what the input pipe takes now and waits for room for the
+    // rest. False when the server's input is gone.
+    bool flushInput()
+    {
+        while (!unsent.isEmpty() && input.fd >= 0) {
+            const ssize_t n = ::write(input.fd, unsent.constData(), size_t(unsent.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            if (n < 0) {
+                unsent.clear();
+                input.close();
+                return false;
+            }
+            unsent.remove(0, n);
+        }
+        if (input.notifier)
+            input.notifier->setEnabled(!unsent.isEmpty());
+        return input.fd >= 0;
     }
 
     // Every complete line, in order; blank lines carry nothing. Only the new
@@ -106,9 +172,45 @@ void signalGroup(qint64 pid, int signal)
         ::kill(-pid_t(pid), signal);
 }
 
+// True while a process of the group runs. Zombies do not count: an orphan
+// may wait long for a reaper that is not this program.
 bool groupAlive(qint64 pid)
 {
-    return pid > 0 && ::kill(-pid_t(pid), 0) == 0;
+    if (pid <= 0 || ::kill(-pid_t(pid), 0) != 0)
+        return false;
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return true;
+    bool alive = false;
+    while (const dirent* entry = ::readdir(proc)) {
+        char* rest = nullptr;
+        const long member = std::strtol(entry->d_name, &rest, 10);
+        if (member <= 0 || *rest != '\0')
+            continue;
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", member);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char stat[512];
+        const ssize_t n = ::read(fd, stat, sizeof stat - 1);
+        ::close(fd);
+        if (n <= 0)
+            continue;
+        stat[n] = '\0';
+        // "pid (name) state ppid pgrp ...": the name may hold anything.
+        const char* close = std::strrchr(stat, ')');
+        char state = 0;
+        long ppid = 0;
+        long group = 0;
+        if (close && std::sscanf(close + 1, " %c %ld %ld", &state, &ppid, &group) == 3 && group == pid
+            && state != 'Z' && state != 'X') {
+            alive = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return alive;
 }
 
 // Every server group started and not yet seen gone. Whatever is left when
@@ -141,14 +243,17 @@ namespace {
 
 QCoro::Task<> stopGroup(std::shared_ptr<void> keep, QProcess* process, qint64 pid, ProcessTransport::Settings settings)
 {
-    if (process->state() != QProcess::NotRunning) {
+    // The group, not only the direct child: a launcher may have left its
+    // server running.
+    const auto running = [&] { return process->state() != QProcess::NotRunning || groupAlive(pid); };
+    if (running()) {
         signalGroup(pid, SIGTERM);
         const QDeadlineTimer deadline(qint64(settings.terminateGrace * 1000));
-        while (process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        while (running() && !deadline.hasExpired()) {
             QCoro::Task<> wait = sleepFor(settings.pollInterval, Cancellation());
             co_await wait;
         }
-        if (process->state() != QProcess::NotRunning) {
+        if (running()) {
             qCWarning(logAI) << "MCP server did not exit after SIGTERM; sending SIGKILL";
             signalGroup(pid, SIGKILL);
             process->waitForFinished(ProcessTransport::Settings::reapMilliseconds);
@@ -160,6 +265,21 @@ QCoro::Task<> stopGroup(std::shared_ptr<void> keep, QProcess* process, qint64 pi
     liveGroups().drop(pid);
     Q_UNUSED(keep);
 }
+
+// A pipe whose ends close when a program is started, and the transport's
+// end of it non-blocking.
+bool makePipe(int ends[2], int parentEnd)
+{
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    ::fcntl(ends[parentEnd], F_SETFL, ::fcntl(ends[parentEnd], F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+constexpr qsizetype readChunk = 64 * 1024;
+// Read per wake-up, so that a server that never pauses cannot hold the
+// event loop.
+constexpr qsizetype readPerWake = 1024 * 1024;
 
 }  // namespace
 
@@ -183,6 +303,9 @@ ProcessTransport::~ProcessTransport()
     if (const std::shared_ptr<Connection> connection = std::exchange(connection_, nullptr)) {
         connection->expected = true;
         QObject::disconnect(connection->process.get(), nullptr, nullptr, nullptr);
+        connection->output.close();
+        connection->errors.close();
+        connection->input.close();
         signalGroup(connection->pid, SIGKILL);
         connection->process->waitForFinished(Settings::reapMilliseconds);
         liveGroups().drop(connection->pid);
@@ -241,51 +364,126 @@ void ProcessTransport::connect(Receiver receiver)
     process->setArguments(QStringList{command_} + args_);
     process->setProcessEnvironment(launchEnvironment(
         QProcessEnvironment::systemEnvironment(), environment_, settings_.basePath, settings_.home));
-    // A group of its own, so that stopping it reaches whatever it started.
-    process->setChildProcessModifier([] { ::setpgid(0, 0); });
 
-    std::weak_ptr<Connection> weak = connection;
-    const Settings settings = settings_;
-    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [weak, process, settings] {
-        const std::shared_ptr<Connection> c = weak.lock();
-        if (!c || c->frame(process->readAllStandardOutput()))
-            return;
-        // A flood without line feeds: nothing more is kept, and the server
-        // goes as a disconnect would stop it.
-        qCWarning(logAI) << "MCP server sent a line longer than" << c->maximumLineBytes << "bytes; stopping it";
-        c->buffer = QByteArray();
-        c->stopReason = MCPStdioError::lineTooLong().description();
-        c->end(std::make_exception_ptr(MCPStdioError::lineTooLong()));
-        process->closeReadChannel(QProcess::StandardOutput);
-        process->closeWriteChannel();
-        QCoro::Task<> stop = stopGroup(c, process, c->pid, settings);
-    });
-    // Never parsed, but always read, so a chatty server never blocks on a
-    // full pipe.
-    QObject::connect(process, &QProcess::readyReadStandardError, process,
-        [process] { process->readAllStandardError(); });
-    QObject::connect(process, &QProcess::finished, process, [weak, process] {
-        const std::shared_ptr<Connection> c = weak.lock();
-        if (!c)
-            return;
-        c->frame(process->readAllStandardOutput());
-        c->buffer.clear();  // a last line without its line feed is incomplete
-        c->end(std::make_exception_ptr(MCPStdioError::processExited()));
-        if (!c->expected) {
-            qCWarning(logAI) << "MCP server stdout hit EOF without disconnect \u2014 subprocess exited unexpectedly";
-            if (c->onUnexpectedExit)
-                c->onUnexpectedExit();
-        }
+    int in[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    const auto closeAll = [&] {
+        for (int* ends : {in, out, err})
+            for (int i = 0; i < 2; ++i)
+                if (ends[i] >= 0)
+                    ::close(ends[i]);
+    };
+    if (!makePipe(in, 1) || !makePipe(out, 0) || !makePipe(err, 0)) {
+        const QString reason = QString::fromLocal8Bit(::strerror(errno));
+        closeAll();
+        throw std::runtime_error(reason.toStdString());
+    }
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    // A group of its own, so that stopping it reaches whatever it started;
+    // the standard channels become the transport's pipes.
+    const int childIn = in[0];
+    const int childOut = out[1];
+    const int childErr = err[1];
+    process->setChildProcessModifier([childIn, childOut, childErr] {
+        ::setpgid(0, 0);
+        ::dup2(childIn, STDIN_FILENO);
+        ::dup2(childOut, STDOUT_FILENO);
+        ::dup2(childErr, STDERR_FILENO);
     });
 
     process->start();
     if (!process->waitForStarted(5000)) {
         const QString reason = process->errorString();
-        QObject::disconnect(process, nullptr, nullptr, nullptr);
+        closeAll();
         throw std::runtime_error(reason.toStdString());
     }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    connection->input.fd = in[1];
+    connection->output.fd = out[0];
+    connection->errors.fd = err[0];
     connection->pid = process->processId();
     liveGroups().add(connection->pid);
+
+    std::weak_ptr<Connection> weak = connection;
+    const Settings settings = settings_;
+    connection->output.notifier = new QSocketNotifier(qintptr(out[0]), QSocketNotifier::Read);
+    QObject::connect(connection->output.notifier, &QSocketNotifier::activated, [weak, settings] {
+        const std::shared_ptr<Connection> c = weak.lock();
+        if (!c || c->output.fd < 0)
+            return;
+        QByteArray chunk(readChunk, Qt::Uninitialized);
+        for (qsizetype taken = 0; taken < readPerWake;) {
+            const ssize_t n = ::read(c->output.fd, chunk.data(), size_t(chunk.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (n <= 0) {
+                // The end of the output, whoever held it last.
+                c->output.close();
+                c->buffer.clear();  // a last line without its line feed is incomplete
+                c->end(std::make_exception_ptr(MCPStdioError::processExited()));
+                if (!c->expected) {
+                    qCWarning(logAI)
+                        << "MCP server stdout hit EOF without disconnect \u2014 subprocess exited unexpectedly";
+                    if (c->onUnexpectedExit)
+                        c->onUnexpectedExit();
+                }
+                return;
+            }
+            taken += n;
+            if (c->frame(chunk.first(n)))
+                continue;
+            // A flood without line feeds: nothing more is kept, and the
+            // server goes as a disconnect would stop it.
+            qCWarning(logAI) << "MCP server sent a line longer than" << c->maximumLineBytes << "bytes; stopping it";
+            c->buffer = QByteArray();
+            c->stopReason = MCPStdioError::lineTooLong().description();
+            c->end(std::make_exception_ptr(MCPStdioError::lineTooLong()));
+            c->output.close();
+            c->input.close();
+            QCoro::Task<> stop = stopGroup(c, c->process.get(), c->pid, settings);
+            // The owner learns of it as of any end nobody asked for.
+            if (!c->expected && c->onUnexpectedExit)
+                c->onUnexpectedExit();
+            return;
+        }
+    });
+    // Never parsed, but always read, so a chatty server never blocks on a
+    // full pipe.
+    connection->errors.notifier = new QSocketNotifier(qintptr(err[0]), QSocketNotifier::Read);
+    QObject::connect(connection->errors.notifier, &QSocketNotifier::activated, [weak] {
+        const std::shared_ptr<Connection> c = weak.lock();
+        if (!c || c->errors.fd < 0)
+            return;
+        char sink[readChunk];
+        for (qsizetype taken = 0; taken < readPerWake;) {
+            const ssize_t n = ::read(c->errors.fd, sink, sizeof sink);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            if (n <= 0) {
+                c->errors.close();
+                return;
+            }
+            taken += n;
+        }
+    });
+    // What a full input pipe left over goes once the server reads again.
+    connection->input.notifier = new QSocketNotifier(qintptr(in[1]), QSocketNotifier::Write);
+    connection->input.notifier->setEnabled(false);
+    QObject::connect(connection->input.notifier, &QSocketNotifier::activated, [weak] {
+        const std::shared_ptr<Connection> c = weak.lock();
+        if (c)
+            c->flushInput();
+    });
+
     connection_ = connection;
     process_ = process;
 }
@@ -294,12 +492,12 @@ void ProcessTransport::send(const QByteArray& message)
 {
     if (!connection_ || !process_)
         throw MCPStdioError::notConnected();
-    if (process_->state() != QProcess::Running || connection_->ended)
+    if (connection_->ended || connection_->input.fd < 0)
         throw MCPStdioError::processExited();
-    QByteArray data = message;
-    if (!data.endsWith('\n'))
-        data.append('\n');
-    if (process_->write(data) != data.size())
+    connection_->unsent.append(message);
+    if (!message.endsWith('\n'))
+        connection_->unsent.append('\n');
+    if (!connection_->flushInput())
         throw MCPStdioError::processExited();
 }
 
@@ -313,8 +511,8 @@ QCoro::Task<> ProcessTransport::disconnect()
     connection->expected = true;
     connection->end(nullptr);
     QProcess* process = connection->process.get();
-    process->closeReadChannel(QProcess::StandardOutput);
-    process->closeWriteChannel();
+    connection->output.close();
+    connection->input.close();
     QCoro::Task<> stop = stopGroup(connection, process, connection->pid, settings_);
     co_await stop;
 }

@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/PreferenceStore.h"
 #include "services/Analytics.h"
+#include "services/CrashReporter.h"
 #include "sql/Database.h"
 #include "sql/DatabaseError.h"
 #include "state/SidebarState.h"
@@ -140,8 +141,12 @@ SettingsView::SettingsView(Sources sources, DesignContext& context, SettingsEnvi
     pemmo_ = new PemmoSettingsSection(context, sources_.pemmo, environment_);
     account_ = new AccountSettingsSection(context, sources_.account, *toasts_, environment_);
     privacy_ = new PrivacySettingsSection(context, sources_.preferences, [this](bool granted) {
-        if (Analytics* analytics = sources_.analytics())
-            analytics->consentChanged(granted, KeychainHelper::loadUserId());
+        if (Analytics* analytics = sources_.analytics()) {
+            Analytics::CrashReports crashReports;
+            if (const QString path = sources_.crashBreadcrumbPath; !path.isEmpty())
+                crashReports.clearBreadcrumb = [path] { CrashReporter::clearBreadcrumb(path); };
+            analytics->consentChanged(granted, KeychainHelper::loadUserId(), crashReports);
+        }
     });
     about_ = new AboutSettingsSection(context, sources_.about, environment_);
 

@@ -73,6 +73,9 @@ public:
         PemmoSettingsSection::Sources pemmo;
         AccountSettingsSection::Sources account;
         AboutSettingsSection::Sources about;
+        // The crash breadcrumb that giving consent removes (none: nothing
+        // to remove).
+        QString crashBreadcrumbPath{};
     };
 
     SettingsView(Sources sources, design::DesignContext& context, SettingsEnvironment environment = SettingsEnvironment::standard(),

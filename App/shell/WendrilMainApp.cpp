@@ -12,6 +12,7 @@
 #include "notes/NoteFileOpener.h"
 #include "notes/NoteFileUploads.h"
 #include "planning/PastItsDay.h"
+#include "models/ThingsWriteBack.h"
 #include "platform/AppEnvironment.h"
 #include "platform/MemoryKeychain.h"
 #include "rows/TaskRowView.h"
@@ -151,6 +152,11 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
     , options_(std::move(options))
     , preferences_(std::make_unique<utilities::ObservedPreferences>(options_.preferences))
 {
+    // The program's own preferences hold the Things write-back version: the
+    // bridge records each sync reply's number there, and wendril-mcp reads it
+    // from the same file. The store outlives this object (see the destructor).
+    ThingsBackendContract::shared().setWritablePreferences(
+        std::shared_ptr<PreferenceStore>(&options_.preferences, [](PreferenceStore*) {}));
     session_ = std::make_unique<QNetworkAccessManager>();
     api_ = std::make_unique<WendrilAPI>(options_.baseURL, session_.get(), WendrilAPI::defaultTokenProvider());
     const std::optional<QString> bundle = AppEnvironments::bundleIdentifier(AppEnvironments::current());
@@ -255,6 +261,7 @@ WendrilMainApp::~WendrilMainApp()
     delete settingsContent_;
     quit_->setAppState(nullptr);
     appState_.reset();
+    ThingsBackendContract::shared().setWritablePreferences(nullptr);
 }
 
 QCoro::Task<> WendrilMainApp::openKeychain()
@@ -495,8 +502,10 @@ void WendrilMainApp::updateSettings()
         settings::SettingsEnvironment environment = settings::SettingsEnvironment::standard();
         environment.setAppearance = [this](const QString& appearance) { setAppearance(appearance); };
         environment.showMainWindow = [this] { raiseMainWindow(); };
+        settings::SettingsView::Sources sources = window::settingsViewSources(*appState_);
+        sources.crashBreadcrumbPath = options_.crashBreadcrumbPath;
         settingsContent_ = new settings::SettingsView(
-            window::settingsViewSources(*appState_), *design_, std::move(environment), settingsWindow_.get());
+            std::move(sources), *design_, std::move(environment), settingsWindow_.get());
         settingsWindow_->layout()->addWidget(settingsContent_);
     }
 }

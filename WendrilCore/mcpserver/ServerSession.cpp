@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -348,6 +350,63 @@ QJsonObject toolResult(const QString& text, bool isError)
     return result;
 }
 
+// The code point whose UTF-8 form starts at `at`, with its length; none for
+// bytes that are not UTF-8.
+std::optional<std::pair<char32_t, qsizetype>> codePointAt(QByteArrayView bytes, qsizetype at)
+{
+    const auto byte = [&](qsizetype i) { return uchar(bytes[i]); };
+    const uchar lead = byte(at);
+    qsizetype length = 0;
+    char32_t value = 0;
+    if (lead < 0x80)
+        return std::pair{char32_t(lead), qsizetype(1)};
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        value = lead & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    if (at + length > bytes.size())
+        return std::nullopt;
+    for (qsizetype i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return std::nullopt;
+        value = (value << 6) | (byte(at + i) & 0x3F);
+    }
+    return std::pair{value, length};
+}
+
+// White space and line breaks in Unicode's sense, at both ends; only the
+// trimmed characters are decoded.
+QByteArrayView unicodeTrimmed(QByteArrayView line)
+{
+    qsizetype start = 0;
+    while (start < line.size()) {
+        const auto found = codePointAt(line, start);
+        if (!found || !QChar::isSpace(found->first))
+            break;
+        start += found->second;
+    }
+    qsizetype end = line.size();
+    while (end > start) {
+        // Back to the first byte of the last character (at most four).
+        qsizetype lead = end - 1;
+        while (lead > start && end - lead < 4 && (uchar(line[lead]) & 0xC0) == 0x80)
+            --lead;
+        const auto found = codePointAt(line, lead);
+        if (!found || lead + found->second != end || !QChar::isSpace(found->first))
+            break;
+        end = lead;
+    }
+    return line.sliced(start, end - start);
+}
+
 QString errorObjectText(const QString& message)
 {
     return QString::fromUtf8(
@@ -377,7 +436,7 @@ ServerSession::Outcome ServerSession::notARequest(QByteArrayView trimmedLine, bo
 
 ServerSession::Outcome ServerSession::handleLine(QByteArrayView line)
 {
-    const QByteArrayView trimmed = line.trimmed();
+    const QByteArrayView trimmed = unicodeTrimmed(line);
     if (trimmed.isEmpty())
         return {};
 
@@ -451,7 +510,7 @@ WendrilMCP::ToolAnswer ServerSession::callTool(const QJsonObject& params)
     } else {
         answer = ThingsWriteBack::withStoredVersion(dependencies_.thingsContract, [&] {
             return WendrilMCP::executeTool(name, arguments, dependencies_.database, dependencies_.clock,
-                dependencies_.calendar(), dependencies_.webSearch);
+                dependencies_.calendar ? dependencies_.calendar() : Calendar::current(), dependencies_.webSearch);
         });
         // Whatever the call answered, it may have written to the file that left.
         if (file && file->isDisplaced())
@@ -519,7 +578,7 @@ int run(ServerSession& session, int inputDescriptor, std::FILE* output, std::FIL
     const auto answer = [&](QByteArrayView line, bool truncated) {
         ServerSession::Outcome outcome;
         if (truncated)
-            outcome = ServerSession::notARequest(line.trimmed(), false);
+            outcome = ServerSession::notARequest(unicodeTrimmed(line), false);
         else
             outcome = session.handleLine(line);
         if (outcome.diagnostic) {

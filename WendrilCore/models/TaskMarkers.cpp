@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 
 namespace wendril {
@@ -56,12 +58,10 @@ public:
     // Whether the character at `pos` is exactly the single code unit `c`.
     bool isExactly(qsizetype pos, QChar c) const { return text_.at(pos) == c && next(pos) == pos + 1; }
 
-    // Alphabetic: letters and letter numbers such as Roman numerals.
-    bool isLetter(qsizetype pos) const
-    {
-        const char32_t c = firstScalar(pos);
-        return QChar::isLetter(c) || QChar::category(c) == QChar::Number_Letter;
-    }
+    // Unicode's Alphabetic property: letters, letter numbers such as Roman
+    // numerals, and the letters that are letters by Other_Alphabetic only,
+    // such as circled and squared ones.
+    bool isLetter(qsizetype pos) const { return u_hasBinaryProperty(UChar32(firstScalar(pos)), UCHAR_ALPHABETIC); }
     bool isNumber(qsizetype pos) const { return QChar::isNumber(firstScalar(pos)); }
     bool isLetterOrNumber(qsizetype pos) const { return isLetter(pos) || isNumber(pos); }
     bool isWhitespace(qsizetype pos) const { return QChar::isSpace(firstScalar(pos)); }

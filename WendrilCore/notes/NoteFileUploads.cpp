@@ -231,6 +231,9 @@ QCoro::Task<UploadedFile> sendAttachment(WendrilAPI* api, QString taskId, QStrin
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(file.errorString().toStdString());
     const QByteArray data = file.readAll();
+    // A read that stops early must not send the bytes so far as the whole file.
+    if (file.error() != QFileDevice::NoError || (file.size() > 0 && data.size() != file.size()))
+        throw std::runtime_error(file.errorString().toStdString());
     file.close();
     auto form = FileUploads::attachmentForm(name, mimeType, data);
     if (const auto* refusal = std::get_if<QString>(&form))

@@ -8,17 +8,19 @@ namespace {
 
 struct Patterns {
     // "\z" is the very end of the input; "." never crosses a line break.
-    QRegularExpression heading{QStringLiteral(R"re(^(?:(#{1,6})[ \t]+(.*))\z)re"),
+    // "(*ANY)" makes every Unicode line break one (U+000A to U+000D, U+0085,
+    // U+2028, U+2029), not only the line feed.
+    QRegularExpression heading{QStringLiteral(R"re((*ANY)^(?:(#{1,6})[ \t]+(.*))\z)re"),
         QRegularExpression::UseUnicodePropertiesOption};
-    QRegularExpression rule{QStringLiteral(R"re(^(?:[ ]{0,3}(?:(?:-[ \t]*){3,}|(?:\*[ \t]*){3,}|(?:_[ \t]*){3,}))\z)re"),
+    QRegularExpression rule{QStringLiteral(R"re((*ANY)^(?:[ ]{0,3}(?:(?:-[ \t]*){3,}|(?:\*[ \t]*){3,}|(?:_[ \t]*){3,}))\z)re"),
         QRegularExpression::UseUnicodePropertiesOption};
-    QRegularExpression task{QStringLiteral(R"re(^(?:([ \t]*)[-*+][ \t]+\[([ xX])\][ \t]+(.*))\z)re"),
+    QRegularExpression task{QStringLiteral(R"re((*ANY)^(?:([ \t]*)[-*+][ \t]+\[([ xX])\][ \t]+(.*))\z)re"),
         QRegularExpression::UseUnicodePropertiesOption};
-    QRegularExpression bullet{QStringLiteral(R"re(^(?:([ \t]*)[-*+][ \t]+(.*))\z)re"),
+    QRegularExpression bullet{QStringLiteral(R"re((*ANY)^(?:([ \t]*)[-*+][ \t]+(.*))\z)re"),
         QRegularExpression::UseUnicodePropertiesOption};
-    QRegularExpression numbered{QStringLiteral(R"re(^(?:([ \t]*)(\d{1,9}[.)])[ \t]+(.*))\z)re"),
+    QRegularExpression numbered{QStringLiteral(R"re((*ANY)^(?:([ \t]*)(\d{1,9}[.)])[ \t]+(.*))\z)re"),
         QRegularExpression::UseUnicodePropertiesOption};
-    QRegularExpression quote{QStringLiteral(R"re(^(?:[ ]{0,3}>[ ]?(.*))\z)re"),
+    QRegularExpression quote{QStringLiteral(R"re((*ANY)^(?:[ ]{0,3}>[ ]?(.*))\z)re"),
         QRegularExpression::UseUnicodePropertiesOption};
 
     Patterns()

@@ -55,9 +55,9 @@ ToolResult validationFailure(const QString& message)
 struct Percentage {
     enum class Kind { Absent, Clear, Set, OutOfRange };
     Kind kind = Kind::Absent;
-    int value = 0;
+    qint64 value = 0;
 
-    std::optional<int> stored() const { return kind == Kind::Set ? std::optional<int>(value) : std::nullopt; }
+    std::optional<qint64> stored() const { return kind == Kind::Set ? std::optional<qint64>(value) : std::nullopt; }
 };
 
 Percentage readPercentage(const QJsonObject& input, bool nullClears)
@@ -68,10 +68,12 @@ Percentage readPercentage(const QJsonObject& input, bool nullClears)
     if (!number)
         return {};
     const double rounded = std::round(*number);
-    if (!std::isfinite(rounded) || rounded < double(std::numeric_limits<int>::min())
-        || rounded > double(std::numeric_limits<int>::max()))
+    // The writes take 64 bits; only a value past them is refused (2^63 is
+    // the first double that does not fit).
+    constexpr double limit = 9223372036854775808.0;
+    if (!std::isfinite(rounded) || rounded < -limit || rounded >= limit)
         return {Percentage::Kind::OutOfRange, 0};
-    return {Percentage::Kind::Set, int(rounded)};
+    return {Percentage::Kind::Set, qint64(rounded)};
 }
 
 }  // namespace

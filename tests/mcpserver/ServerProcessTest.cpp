@@ -345,6 +345,64 @@ TEST(ServerProcess, BadLinesAreSkippedAndEveryRequestIsAnsweredInOrder)
     EXPECT_EQ(errors[4], QStringLiteral("Invalid JSON: ") + QString::fromLatin1(endless.left(100)));
 }
 
+// Unicode white space and line breaks around a line are not part of it: a
+// request padded with them is answered, and a line of nothing else is not.
+TEST(ServerProcess, UnicodeSpaceAroundALineIsTrimmed)
+{
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    QByteArray input;
+    input += "{\"id\":1,\"method\":\"tools/list\"}\xc2\xa0\n";           // then U+00A0
+    input += "\xe3\x80\x80\xe3\x80\x80\n";                               // U+3000 twice
+    input += "\xe2\x80\xa8\xc2\x85{\"id\":2,\"method\":\"initialize\"}\t\xe2\x80\x89\n";  // U+2028 U+0085 … U+2009
+    input += "\xc2\xa0";
+
+    const ServerRun run = runServer({QStringLiteral("--db-path"), path}, input);
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.replies.size(), 2) << run.errors.toStdString();
+    EXPECT_EQ(run.replies[0][QStringLiteral("id")], 1);
+    EXPECT_TRUE(run.replies[0][QStringLiteral("result")][QStringLiteral("tools")].isArray());
+    EXPECT_EQ(run.replies[1][QStringLiteral("id")], 2);
+    EXPECT_TRUE(run.replies[1][QStringLiteral("result")].isObject());
+    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+}
+
+// A percentage is read as a number and stored in 64 bits, as the desktop
+// program stores it; only a value past 64 bits is refused.
+TEST(ServerProcess, APercentagePastThirtyTwoBitsIsStored)
+{
+    test::TemporaryFolder folder;
+    const QString path = createDatabase(folder);
+    const ServerRun created = runServer({QStringLiteral("--db-path"), path},
+        call(1, "create_folder", R"({"name":"Big","percentage":3000000000})")
+            + call(2, "create_folder", R"({"name":"Huge","percentage":9223372036854775808})"));
+    ASSERT_EQ(created.replies.size(), 2) << created.errors.toStdString();
+    const QJsonObject answer = QJsonDocument::fromJson(toolText(created.replies[0]).toUtf8()).object();
+    const QString id = answer[QStringLiteral("folder_id")].toString();
+    ASSERT_FALSE(id.isEmpty()) << toolText(created.replies[0]).toStdString();
+    EXPECT_TRUE(toolText(created.replies[1]).contains(QStringLiteral("percentage is out of range.")));
+
+    const QByteArray update = QStringLiteral(
+        R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"update_folder","arguments":{"folder_id":"%1","percentage":-4000000000.4}}})")
+                                  .arg(id)
+                                  .toUtf8()
+        + '\n';
+    const ServerRun listed = runServer({QStringLiteral("--db-path"), path},
+        call(4, "list_folders", "{}") + update + call(5, "list_folders", "{}"));
+    ASSERT_EQ(listed.replies.size(), 3) << listed.errors.toStdString();
+    const auto percentageOf = [&](const QJsonObject& reply) {
+        const QJsonDocument folders = QJsonDocument::fromJson(toolText(reply).toUtf8());
+        for (const QJsonValue& row : folders.array())
+            if (row[QStringLiteral("id")] == id)
+                return row[QStringLiteral("percentage")].toDouble();
+        return 0.0;
+    };
+    EXPECT_EQ(percentageOf(listed.replies[0]), 3000000000.0) << toolText(listed.replies[0]).toStdString();
+    EXPECT_TRUE(listed.replies[1][QStringLiteral("result")][QStringLiteral("isError")].isUndefined())
+        << toolText(listed.replies[1]).toStdString();
+    EXPECT_EQ(percentageOf(listed.replies[2]), -4000000000.0) << toolText(listed.replies[2]).toStdString();
+}
+
 // A client that stops reading (its end of the pipe closed) must not kill the
 // server by SIGPIPE mid-call: the call it made is kept, the server says why
 // it stops, and no later call runs.

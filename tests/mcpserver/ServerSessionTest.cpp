@@ -375,5 +375,45 @@ TEST(ServerLines, AnEndlessLineIsCutAndTheNextLineStillArrives)
     EXPECT_EQ(last, "{\"id\":1}");
 }
 
+
+// Without a calendar of its own, as the program runs it, the session reads
+// the device's zone at every call (here from TZ, where this system takes it
+// from): a change while it runs counts from the next call.
+TEST_F(ServerSessionTest, TodayFollowsAZoneChangedWhileTheServerRuns)
+{
+    // TZ as it was, whatever the test's end.
+    struct RestoredZone {
+        bool had = qEnvironmentVariableIsSet("TZ");
+        QByteArray value = qgetenv("TZ");
+        ~RestoredZone() { had ? void(qputenv("TZ", value)) : void(qunsetenv("TZ")); }
+    } restoredZone;
+    ServerSession device{{*database, clock, {}, web, contract}};
+    const auto pinnedDay = [&](int id, const QString& taskId) {
+        const ServerSession::Outcome outcome = device.handleLine(
+            QStringLiteral(R"({"id":%1,"method":"tools/call","params":{"name":"pin_task","arguments":{"task_id":"%2","section":"big3"}}})")
+                .arg(id)
+                .arg(taskId)
+                .toUtf8());
+        EXPECT_TRUE(outcome.reply);
+        const QString answer = text(QJsonDocument::fromJson(outcome.reply.value_or(QByteArray())).object());
+        return QJsonDocument::fromJson(answer.toUtf8())[QStringLiteral("date")].toString();
+    };
+    const auto created = [&](int id) {
+        const ServerSession::Outcome outcome = device.handleLine(
+            QStringLiteral(R"({"id":%1,"method":"tools/call","params":{"name":"create_task","arguments":{"title":"T%1"}}})")
+                .arg(id)
+                .toUtf8());
+        const QString answer = text(QJsonDocument::fromJson(outcome.reply.value_or(QByteArray())).object());
+        return QJsonDocument::fromJson(answer.toUtf8())[QStringLiteral("task_id")].toString();
+    };
+
+    // 09:00 UTC is 18:00 in Tokyo, and 01:00 in Los Angeles, before that
+    // day's 05:00 start.
+    qputenv("TZ", "Asia/Tokyo");
+    EXPECT_EQ(pinnedDay(2, created(1)), QStringLiteral("2026-12-16"));
+    qputenv("TZ", "America/Los_Angeles");
+    EXPECT_EQ(pinnedDay(4, created(3)), QStringLiteral("2026-12-15"));
+}
+
 }  // namespace
 }  // namespace wendril

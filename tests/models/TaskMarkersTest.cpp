@@ -39,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(Table, TaskMarkersParse,
         ParseCase{"Adjacent", "#a#b @editor@plumber", {"a"}, {"editor"}},
         ParseCase{"CaseFolded", "#call #Call #CALL", {"call"}, none},
         ParseCase{"NonAscii", "#Café @Zoë", {"Café"}, {"Zoë"}},
-        ParseCase{"RomanNumeralIsALetter", "#Ⅻ #²", {"Ⅻ"}, none}),
+        ParseCase{"RomanNumeralIsALetter", "#Ⅻ #²", {"Ⅻ"}, none},
+        // Letters by the Other_Alphabetic property only.
+        ParseCase{"CircledAndSquaredLetters", "#Ⓐ #ⓩb @\U0001F130 #\U0001F189", {"Ⓐ", "ⓩb", "\U0001F189"},
+            {"\U0001F130"}}),
     test::RowName());
 
 TEST(TaskMarkers, TokensCoverSigilAndName)

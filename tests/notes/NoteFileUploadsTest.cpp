@@ -440,3 +440,29 @@ INSTANTIATE_TEST_SUITE_P(Replies, NoteFileUploadsBackend,
         BackendCase{"server_error", FakeResponse::json(500, test::object("{}")), false, {}, false},
         BackendCase{"not_found", FakeResponse::json(404, test::object("{}")), false, {}, false}),
     test::RowName());
+
+// A file whose open succeeds and whose read then fails (reading this process's
+// memory from address 0 is an I/O error) is never sent as an empty attachment.
+TEST(NoteFileUploads, AFileWhoseReadFailsAfterItsOpenFailsTheUpload)
+{
+    FakeBackend backend;
+    WendrilAPI api{backend.baseURL(), nullptr, [] { return std::optional<QString>(QStringLiteral("Bearer abc")); }};
+    backend.route("POST", "/api/v1/tasks/T/attachments",
+        FakeResponse::json(201, test::object(R"({"data": {"id": "ATT-1", "filename": "notes.txt"}})")));
+    UploadsFixture f;
+    f.upload = [real = NoteFileUploads::restUpload(api)](QString taskId, QString, QString name, QString mimeType,
+                   std::function<void(double)> progress) {
+        return real(std::move(taskId), QStringLiteral("/proc/self/mem"), std::move(name), std::move(mimeType),
+            std::move(progress));
+    };
+    f.addTask(QStringLiteral("T"));
+
+    const QString path = f.writeFile(QStringLiteral("notes.txt"), "hello");
+    ASSERT_EQ(f.queue->receive(files({NotesIncomingFile::file(path)}), QStringLiteral("T")).size(), 1);
+    ASSERT_TRUE(f.settle(15000));
+
+    ASSERT_EQ(f.queue->uploads().size(), 1);
+    EXPECT_EQ(f.queue->uploads()[0].state, State::Failed);
+    EXPECT_TRUE(f.appended.isEmpty());
+    EXPECT_TRUE(backend.requests().isEmpty());
+}

@@ -68,7 +68,13 @@ INSTANTIATE_TEST_SUITE_P(Lines, NotesMarkdownClassify,
         ClassifyRow{"triple_asterisk_emphasis", "***word***", Block::paragraph("***word***")},
         ClassifyRow{"double_underscore_emphasis", "__word__", Block::paragraph("__word__")},
         ClassifyRow{"plain_prose", "Just words", Block::paragraph("Just words")},
-        ClassifyRow{"paragraph_keeps_spaces", "  text  ", Block::paragraph("  text  ")}),
+        ClassifyRow{"paragraph_keeps_spaces", "  text  ", Block::paragraph("  text  ")},
+        // No pattern's "." crosses a line-break character inside the line.
+        ClassifyRow{"bullet_with_form_feed", "- a\u000Cb", Block::paragraph("- a\u000Cb")},
+        ClassifyRow{"heading_with_vertical_tab", "# a\u000Bb", Block::paragraph("# a\u000Bb")},
+        ClassifyRow{"task_with_next_line", "- [ ] a\u0085b", Block::paragraph("- [ ] a\u0085b")},
+        ClassifyRow{"numbered_with_line_separator", "1. a\u2028b", Block::paragraph("1. a\u2028b")},
+        ClassifyRow{"quote_with_paragraph_separator", "> a\u2029b", Block::paragraph("> a\u2029b")}),
     test::RowName());
 
 struct FenceRow {

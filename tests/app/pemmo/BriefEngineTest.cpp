@@ -218,5 +218,21 @@ TEST_F(BriefEngineTest, TheGathererReadsFindingsFromARealConnector)
     runTask(registry->disconnectAll());
 }
 
+// A finding is cut by characters as a person counts them: an emoji (two
+// UTF-16 units) or a family sequence is one, and none is cut in half.
+TEST(MCPConnectorBriefSource, AFindingIsCutToSixHundredWholeCharacters)
+{
+    const QString emoji = QString::fromUtf8("\U0001F600");
+    const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString longText = emoji.repeated(599) + family + emoji.repeated(50);
+    const QString shortText = family.repeated(3);
+    MCPConnectorBriefSource source(QStringLiteral("memory"), {QStringLiteral("long"), QStringLiteral("short")},
+        [&](QString tool) -> QCoro::Task<QString> { co_return tool == QLatin1String("long") ? longText : shortText; });
+    const std::vector<BriefInput::ConnectorFinding> findings = runTask(source.gather(Cancellation()));
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings[0].text, QStringLiteral("long: ") + emoji.repeated(599) + family);
+    EXPECT_EQ(findings[1].text, QStringLiteral("short: ") + shortText);
+}
+
 }  // namespace
 }  // namespace wendril::test

@@ -8,6 +8,7 @@
 #include "platform/MemoryKeychain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,19 @@ bool isKind(const std::exception_ptr& error, MCPStdioError::Kind kind)
     } catch (...) {
         return false;
     }
+}
+
+// The processes of a group that still run (zombies left out).
+int liveMembers(qint64 group)
+{
+    int members = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 other = entry.toLongLong(&number);
+        if (number && ::getpgid(pid_t(other)) == pid_t(group) && test::processAlive(other))
+            ++members;
+    }
+    return members;
 }
 
 template <class T>
@@ -139,6 +153,48 @@ TEST(ProcessTransport, AWriteToADeadChildFailsWithoutEndingTheProgram)
     ASSERT_TRUE(test::processEventsUntil([&] { return received->ends > 0; }));
     EXPECT_THROW(transport->send("after"), MCPStdioError);
     test::runTask(transport->disconnect());
+}
+
+// The stream follows the end of the output, not the exit of the process
+// the transport started.
+TEST(ProcessTransport, ALauncherThatBackgroundsItsServerKeepsTheServersMessagesFlowing)
+{
+    auto received = std::make_shared<Received>();
+    // The launcher exits at once; its server answers every line for a while.
+    auto transport = shell(QStringLiteral(R"(exec 3<&0; (while read -r line; do printf '{"echo":"%s"}\n' "$line"; done) <&3 3<&- & exit 0)"),
+        received);
+    const qint64 group = *transport->processId();
+    ASSERT_TRUE(test::processEventsUntil([&] { return !test::processAlive(group); }));
+    transport->send("one");
+    ASSERT_TRUE(test::processEventsUntil([&] { return received->messages.size() == 1; }));
+    transport->send("two");
+    ASSERT_TRUE(test::processEventsUntil([&] { return received->messages.size() == 2; }));
+    EXPECT_EQ(received->messages, (QList<QByteArray>{R"({"echo":"one"})", R"({"echo":"two"})"}));
+    EXPECT_EQ(received->ends, 0);
+    EXPECT_EQ(received->unexpectedExits, 0);
+
+    // Stopping reaches the server the launcher left behind.
+    test::runTask(transport->disconnect());
+    EXPECT_EQ(liveMembers(group), 0);
+    EXPECT_EQ(received->unexpectedExits, 0);
+}
+
+TEST(ProcessTransport, AServerThatClosesItsOutputIsReportedAtOnceThoughItRunsOn)
+{
+    auto received = std::make_shared<Received>();
+    QElapsedTimer clock;
+    clock.start();
+    auto transport = shell(QStringLiteral(R"(printf '{"a":1}\n'; exec 1>&-; sleep 30)"), received);
+    ASSERT_TRUE(test::processEventsUntil([&] { return received->unexpectedExits > 0; }, 10000));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(test::processAlive(*transport->processId()));
+    EXPECT_EQ(received->messages, (QList<QByteArray>{R"({"a":1})"}));
+    EXPECT_EQ(received->ends, 1);
+    EXPECT_TRUE(isKind(received->error, MCPStdioError::Kind::processExited));
+    const qint64 group = *transport->processId();
+    test::runTask(transport->disconnect());
+    EXPECT_EQ(liveMembers(group), 0);
+    EXPECT_EQ(received->unexpectedExits, 1);
 }
 
 TEST(ProcessTransport, ConnectorVariablesReachTheChildExceptBlockedNames)

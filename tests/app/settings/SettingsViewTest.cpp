@@ -18,6 +18,7 @@
 #include "models/Folder.h"
 #include "models/WendrilTask.h"
 #include "services/Analytics.h"
+#include "services/CrashReporter.h"
 #include "sql/Database.h"
 #include "sql/DatabasePool.h"
 #include "state/SidebarState.h"
@@ -36,6 +37,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
@@ -76,9 +78,11 @@ protected:
         environment.appVersion = QStringLiteral("0.1.0 (7)");
     }
 
-    SettingsView& open()
+    SettingsView& open(const QString& crashBreadcrumbPath = {})
     {
-        view = std::make_unique<SettingsView>(window::settingsViewSources(*state), design.context, environment);
+        SettingsView::Sources sources = window::settingsViewSources(*state);
+        sources.crashBreadcrumbPath = crashBreadcrumbPath;
+        view = std::make_unique<SettingsView>(std::move(sources), design.context, environment);
         view->resize(720, 640);
         view->show();
         design::test::spin(30);
@@ -679,7 +683,13 @@ TEST_F(SettingsViewTest, LogOutWarnsAboutUnsyncedTaskChanges)
 TEST_F(SettingsViewTest, TheConsentSwitchReportsEachChangeButNotTheOpening)
 {
     LogCapture& analyticsLog = eventLog;
-    open();
+    // A breadcrumb written before consent goes when consent is given.
+    QTemporaryDir crashes;
+    const QString breadcrumb = crashes.filePath(CrashReporter::breadcrumbFileName);
+    CrashReporter::writeBreadcrumb(breadcrumb, "std::runtime_error", "before consent", {},
+        QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+    ASSERT_TRUE(QFileInfo::exists(breadcrumb));
+    open(breadcrumb);
     settings::ToggleSwitch* share = view->privacySection()->shareSwitch();
     EXPECT_TRUE(share->isChecked());
     EXPECT_FALSE(preferences.value(AnalyticsConsent::storageKey).isValid());
@@ -687,7 +697,9 @@ TEST_F(SettingsViewTest, TheConsentSwitchReportsEachChangeButNotTheOpening)
     QTest::mouseClick(share, Qt::LeftButton);
     EXPECT_EQ(preferences.value(AnalyticsConsent::storageKey), QVariant(false));
     EXPECT_EQ(analyticsLog.matching("Turned off in Settings").size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(breadcrumb));
     QTest::mouseClick(share, Qt::LeftButton);
+    EXPECT_FALSE(QFileInfo::exists(breadcrumb));
     EXPECT_EQ(preferences.value(AnalyticsConsent::storageKey), QVariant(true));
     EXPECT_EQ(preferences.value("crashReporter.lastSeenDate").isValid(), true);
     EXPECT_EQ(share->accessibleName(), "Share usage and crash reports");

@@ -7,6 +7,7 @@
 #include "goalviews/GoalReviewSheet.h"
 #include "coding/Records.h"
 #include "sql/Database.h"
+#include "models/ThingsWriteBack.h"
 #include "platform/MemoryKeychain.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "shell/QuitCoordinator.h"
@@ -208,6 +209,31 @@ TEST_F(WendrilMainAppTest, SignInOpensTheSessionAndSignOutDropsIt)
     EXPECT_FALSE(app->quitCoordinator().appState());
     EXPECT_TRUE(qobject_cast<LoginView*>(currentPage()));
     EXPECT_FALSE(app->settingsWindow().isVisible());
+}
+
+// The program's preferences back the Things write-back contract from its
+// start: the version stored there is in force, the bridge's record of a sync
+// reply's number lands there (where wendril-mcp reads it), and nothing of
+// the program stays in the contract after it ends.
+TEST_F(WendrilMainAppTest, TheThingsWriteBackVersionLivesInTheProgramsPreferences)
+{
+    const QString key = QString::fromLatin1(ThingsWriteBack::versionPreferenceKey);
+    preferences.setValue(key, QVariant::fromValue(qint64(2)));
+    makeApp(databasePath());
+    EXPECT_EQ(ThingsWriteBack::backendVersion(), 2);
+    EXPECT_TRUE(ThingsWriteBack::todosEnabled());
+
+    ThingsBackendContract::shared().record(3);
+    EXPECT_EQ(preferences.value(key), QVariant::fromValue(qint64(3)));
+    EXPECT_EQ(ThingsWriteBack::backendVersion(), 3);
+    ThingsBackendContract::shared().reset();
+    EXPECT_FALSE(preferences.value(key).isValid());
+
+    ThingsBackendContract::shared().record(4);
+    app.reset();
+    EXPECT_EQ(ThingsWriteBack::backendVersion(), 0);
+    ThingsBackendContract::shared().record(5);
+    EXPECT_EQ(preferences.value(key), QVariant::fromValue(qint64(4)));
 }
 
 TEST_F(WendrilMainAppTest, AnUnopenableDatabaseShowsWhyAndTryAgainOpensIt)

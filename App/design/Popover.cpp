@@ -53,6 +53,12 @@ void boxBlur(QImage& image, int half, bool alongRows)
     }
 }
 
+// Each box pass's half width in device pixels for a blur of `radius`.
+int blurHalfWidth(double radius, qreal ratio)
+{
+    return std::max(1, int(std::lround(radius * ratio / 2 - 0.5)));
+}
+
 // The card's shape in the shadow's colour, moved by its offset and blurred:
 // three box passes come close to the Gaussian blur the token names.
 QImage shadowOf(const QPainterPath& card, const QSize& size, qreal ratio, const ShadowStyle& shadow)
@@ -66,7 +72,7 @@ QImage shadowOf(const QPainterPath& card, const QSize& size, qreal ratio, const 
         painter.translate(shadow.x, shadow.y);
         painter.fillPath(card, shadow.color);
     }
-    const int half = std::max(1, int(std::lround(shadow.radius * ratio / 2 - 0.5)));
+    const int half = blurHalfWidth(shadow.radius, ratio);
     for (int pass = 0; pass < 3; ++pass) {
         boxBlur(image, half, true);
         boxBlur(image, half, false);
@@ -113,9 +119,14 @@ QMargins Popover::shadowMargins() const
 {
     if (!blends_)
         return {};
-    const int side = int(std::ceil(shadow_.radius + std::abs(shadow_.x)));
-    return {side, std::max(0, int(std::ceil(shadow_.radius - shadow_.y))), side,
-        int(std::ceil(shadow_.radius + std::max(0.0, shadow_.y)))};
+    // As far as the three box passes spread the card's shape: a margin any
+    // smaller cuts the shadow at the window's edge, a hard-edged halo where
+    // the windows blend.
+    const qreal ratio = devicePixelRatioF();
+    const double reach = 3.0 * blurHalfWidth(shadow_.radius, ratio) / ratio;
+    const int side = int(std::ceil(reach + std::abs(shadow_.x)));
+    return {side, std::max(0, int(std::ceil(reach - shadow_.y))), side,
+        int(std::ceil(reach + std::max(0.0, shadow_.y)))};
 }
 
 QRect Popover::cardRect() const

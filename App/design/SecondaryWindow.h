@@ -9,6 +9,8 @@
 // - A window that closes while it holds the keyboard hands it back to the
 //   window it was opened from. A window manager would pick a window; on a
 //   desktop without one the keys would otherwise go nowhere until a click.
+//   A dialog of the window's own that took the keyboard gives it back to the
+//   window when it closes.
 
 #include <QObject>
 #include <QPointer>
@@ -31,9 +33,12 @@ private:
     SecondaryWindow(QWidget* window, QWidget* opener);
     QWidget* opener() const;
     bool holdsKeyboard() const;
+    void watchOwnDialog();
+    void dialogClosed();
 
     QWidget* window_;
     QPointer<QWidget> opener_;
+    QPointer<QWidget> dialog_;
     bool holdsKeyboard_ = false;
 };
 

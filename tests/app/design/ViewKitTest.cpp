@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace wendril::design::test {
@@ -274,6 +275,18 @@ TEST(ViewKit, APopoverIsCutToItsCardWhereWindowsDoNotBlend)
         if (blends) {
             EXPECT_TRUE(popover.mask().isEmpty());
             EXPECT_GT(popover.height() - card.bottom(), 4) << "room for the shadow below";
+            // The shadow fades out inside the window: its edge is clear all
+            // round, or a compositor shows a hard-edged rectangle there.
+            QImage drawn(popover.size(), QImage::Format_ARGB32_Premultiplied);
+            drawn.fill(Qt::transparent);
+            popover.render(&drawn, {}, {}, QWidget::DrawChildren);
+            int edgeAlpha = 0;
+            for (int x = 0; x < drawn.width(); ++x)
+                edgeAlpha = std::max({edgeAlpha, qAlpha(drawn.pixel(x, 0)), qAlpha(drawn.pixel(x, drawn.height() - 1))});
+            for (int y = 0; y < drawn.height(); ++y)
+                edgeAlpha = std::max({edgeAlpha, qAlpha(drawn.pixel(0, y)), qAlpha(drawn.pixel(drawn.width() - 1, y))});
+            EXPECT_EQ(edgeAlpha, 0) << "the shadow is cut at the window's edge";
+            EXPECT_GT(qAlpha(drawn.pixel(card.center().x(), card.bottom() + 4)), 8) << "a shadow below the card";
             continue;
         }
         EXPECT_EQ(card, popover.rect());

@@ -11,6 +11,7 @@
 #include "platform/MemoryKeychain.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "shell/QuitCoordinator.h"
+#include "settings/AccountSettingsSection.h"
 #include "settings/GeneralSection.h"
 #include "settings/PemmoSettingsSection.h"
 #include "settings/SettingsView.h"
@@ -62,6 +63,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QTimer>
 #include <QMenuBar>
 #include <QDir>
 #include <QElapsedTimer>
@@ -456,6 +459,40 @@ TEST_F(WendrilMainAppTest, EscapeClosesTheInnermostThingAndTheKeysGoBackToTheMai
     press(Qt::Key_Escape);
     EXPECT_TRUE(processEventsUntil([&] { return !list->view()->isVisible(); }));
     EXPECT_TRUE(settings.isVisible()) << "Escape closed the list, not the window";
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }));
+    theKeyboardIsBackOnTheRow();
+    ctrl1GoesToTheInbox();
+
+    // Settings loses the keyboard to its own Save As dialog; closed with
+    // Escape, the dialog leaves the keys with Settings, and Settings, closed
+    // with Escape too, still hands them back.
+    state.sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Today));
+    ASSERT_TRUE(processEventsUntil([&] { return state.selection().visibleTaskIds().contains(task); }));
+    openSettingsFromTheRow();
+    auto* settingsView = qobject_cast<settings::SettingsView*>(&settings);
+    if (!settingsView)
+        settingsView = settings.findChild<settings::SettingsView*>();
+    ASSERT_TRUE(settingsView);
+    QAbstractButton* exportButton = settingsView->accountSection()->exportButton();
+    settingsView->page()->ensureWidgetVisible(exportButton);
+    ASSERT_TRUE(processEventsUntil([&] { return exportButton->isVisible() && !exportButton->visibleRegion().isEmpty(); }));
+    bool dialogClosed = false;
+    QTimer escapeTheDialog;
+    QObject::connect(&escapeTheDialog, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialogClosed && dialog && dialog != &settings && QGuiApplication::focusWindow() == dialog->windowHandle()) {
+            dialogClosed = true;
+            press(Qt::Key_Escape);
+        }
+    });
+    escapeTheDialog.start(20);
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return dialogClosed && !QApplication::activeModalWidget(); }))
+        << "the Save As dialog did not take the keyboard";
+    escapeTheDialog.stop();
+    ASSERT_TRUE(processEventsUntil([&] { return QGuiApplication::focusWindow() == settings.windowHandle(); }))
+        << "the keyboard did not go back to Settings";
     press(Qt::Key_Escape);
     ASSERT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }));
     theKeyboardIsBackOnTheRow();

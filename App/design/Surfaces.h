@@ -111,13 +111,14 @@ struct Question {
 };
 QMessageBox* askQuestion(QWidget* parent, const Question& question);
 
-// Opens a link with the program this computer gives it (`open`, the
-// desktop's by default); when nothing opens it, says so in a question over
+// Opens a link, or a local file, with the program this computer gives it
+// (`open`, the desktop's by default); when nothing opens it, says so in a question over
 // `from`'s window (the active window when there is none). Returns whether
 // it opened.
 bool openLink(QWidget* from, const QUrl& url, const std::function<bool(const QUrl&)>& open = {});
 // What that question says.
 QString linkNotOpenedDetail(const QUrl& url);
 inline const QString linkNotOpenedTitle = QStringLiteral("Couldn't open the link");
+inline const QString fileNotOpenedTitle = QStringLiteral("Couldn't open the file");
 
 }  // namespace wendril::design

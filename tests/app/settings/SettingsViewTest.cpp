@@ -681,6 +681,26 @@ TEST_F(SettingsViewTest, AboutShowsTheVersionAndOpensTheWebSiteAndTheDeleteMail)
     EXPECT_EQ(openedLinks[1].path(), WendrilLinks::supportEmail());
 }
 
+TEST_F(SettingsViewTest, ALinkNothingOpensSaysSo)
+{
+    environment.openURL = [this](const QUrl& url) {
+        openedLinks.append(url);
+        return false;
+    };
+    open();
+    QAbstractButton* links[] = {view->aboutSection()->websiteRow(), view->accountSection()->deleteAccountLine()};
+    for (QAbstractButton* link : links) {
+        QTest::mouseClick(link, Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (box = design::test::shownQuestion(design::linkNotOpenedTitle)); }))
+            << link->text().toStdString();
+        EXPECT_EQ(box->informativeText(), design::linkNotOpenedDetail(openedLinks.back()));
+        EXPECT_EQ(box->parentWidget(), view->window());
+        press(box, QStringLiteral("OK"));
+    }
+    EXPECT_EQ(openedLinks.size(), 2);
+}
+
 TEST_F(SettingsViewTest, TheMainWindowPresentsTheReleaseNotesAndEscapeClosesThem)
 {
     MainView main(*state, design.context);

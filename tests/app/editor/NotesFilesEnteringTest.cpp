@@ -447,13 +447,20 @@ TEST_F(NotesFilesTest, SpacePreviewsPicturesTextAndPdfAndClosesThePreview)
     EXPECT_FALSE(view->quickLook().isPreviewVisible());
     other.reset();
 
-    // Leaving its window closes the editor's preview.
+    // Leaving its window, or going out of sight, closes the editor's preview.
     view->quickLook().showQuickLook(QUrl::fromLocalFile(picture));
     ASSERT_TRUE(view->quickLook().isPreviewVisible());
     QWidget window;
     view->setParent(&window);
     EXPECT_FALSE(view->quickLook().isPreviewVisible());
     EXPECT_EQ(view->quickLook().preview().itemCount(), 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view->show();
+    view->quickLook().showQuickLook(QUrl::fromLocalFile(text));
+    ASSERT_TRUE(view->quickLook().isPreviewVisible());
+    window.hide();
+    EXPECT_FALSE(view->quickLook().isPreviewVisible());
     view->setParent(nullptr);
 }
 

@@ -681,6 +681,31 @@ TEST_F(SettingsViewTest, AboutShowsTheVersionAndOpensTheWebSiteAndTheDeleteMail)
     EXPECT_EQ(openedLinks[1].path(), WendrilLinks::supportEmail());
 }
 
+// Each sidebar symbol fills its frame (12 points in a 20-point column) as
+// its neighbours do, in either scheme.
+TEST_F(SettingsViewTest, TheSidebarSymbolsFillTheirFrames)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        design.context.setScheme(dark ? design::ColorScheme::Dark : design::ColorScheme::Light);
+        open();
+        for (const settings::SettingsSectionInfo& section : settings::settingsSections()) {
+            SCOPED_TRACE(section.id.toStdString());
+            QWidget* row = view->sidebar()->row(section.id);
+            const QImage shot = row->grab().toImage();
+            // The symbol's column, against the row's own background beside it.
+            const QColor behind = shot.pixelColor(2, 1);
+            QRect ink;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 8; x < 28; ++x)
+                    if (distance(shot.pixelColor(x, y), behind) > 40)
+                        ink |= QRect(x, y, 1, 1);
+            const qreal scale = shot.devicePixelRatio();
+            EXPECT_GE(std::max(ink.width(), ink.height()) / scale, 10) << ink.width() << "x" << ink.height();
+        }
+    }
+}
+
 TEST_F(SettingsViewTest, ALinkNothingOpensSaysSo)
 {
     environment.openURL = [this](const QUrl& url) {

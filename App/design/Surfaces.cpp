@@ -273,6 +273,14 @@ QMessageBox* askQuestion(QWidget* parent, const Question& question)
     return box;
 }
 
+QFileDialog* fileDialog(QWidget* parent, const QString& caption)
+{
+    // The desktop's own dialog would keep the desktop's colours.
+    auto* dialog = new QFileDialog(parent, caption);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    return dialog;
+}
+
 QString linkNotOpenedDetail(const QUrl& url)
 {
     if (url.isLocalFile()) {

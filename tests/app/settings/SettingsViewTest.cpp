@@ -764,6 +764,43 @@ TEST(SettingsEnvironment, TheExportsSavePanelOpensInTheUsersFolder)
     EXPECT_EQ(QFileInfo(shownName).fileName(), "wendril-export.json");
 }
 
+// The export's Save As is the program's own dialog, drawn in the scheme
+// like the window it opens over: dark over a dark Settings window.
+TEST_F(SettingsViewTest, TheExportsSaveAsIsDrawnInTheScheme)
+{
+    for (const design::ColorScheme scheme : {design::ColorScheme::Dark, design::ColorScheme::Light}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        design::SurfaceScheme surfaces(design.context);
+        environment.chooseExportFile = settings::SettingsEnvironment::standard().chooseExportFile;
+        open();
+        bool nonNative = false;
+        QImage shot;
+        QColor list;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
+            shot = dialog->grab().toImage();
+            if (auto* files = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
+                list = files->viewport()->grab().toImage().pixelColor(files->viewport()->width() - 4, files->viewport()->height() - 4);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        poll.start(10);
+        QTest::mouseClick(view->accountSection()->exportButton(), Qt::LeftButton);
+        ASSERT_FALSE(shot.isNull()) << "the Save As showed";
+        EXPECT_TRUE(nonNative);
+        const QPalette expected = design::windowPalette(design.context);
+        const QColor behind = shot.pixelColor(2, shot.height() - 2);
+        EXPECT_LE(distance(behind, expected.color(QPalette::Window)), 3) << behind.name().toStdString();
+        EXPECT_LE(distance(list, expected.color(QPalette::Base)), 3) << list.name().toStdString();
+        view.reset();
+    }
+}
+
 TEST(WhatsNewSheet, EscapeClosesItLikeClose)
 {
     design::test::Design design;

@@ -23,6 +23,7 @@ packages=(
   libhunspell-dev hunspell-en-us
   libicu-dev
   libxcb1-dev
+  libpoppler-qt6-dev
   bootstrap-icons
   # The acceptance journeys: Debian's Python with the accessibility client,
   # and the accessibility bus.

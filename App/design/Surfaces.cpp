@@ -6,6 +6,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -271,8 +273,21 @@ QMessageBox* askQuestion(QWidget* parent, const Question& question)
     return box;
 }
 
+QFileDialog* fileDialog(QWidget* parent, const QString& caption)
+{
+    // The desktop's own dialog would keep the desktop's colours.
+    auto* dialog = new QFileDialog(parent, caption);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    return dialog;
+}
+
 QString linkNotOpenedDetail(const QUrl& url)
 {
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        return QStringLiteral("Nothing on this computer opens %1. Install a program for it, or find it at: %2")
+            .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(path));
+    }
     return QStringLiteral("Nothing on this computer opens %1 links. Install a web browser, or copy the address: %2")
         .arg(url.scheme(), url.toDisplayString());
 }
@@ -283,7 +298,8 @@ bool openLink(QWidget* from, const QUrl& url, const std::function<bool(const QUr
     if (opened)
         return true;
     QWidget* over = from ? from->window() : QApplication::activeWindow();
-    QMessageBox* box = askQuestion(over, {QMessageBox::Warning, linkNotOpenedTitle, linkNotOpenedDetail(url)});
+    const QString& title = url.isLocalFile() ? fileNotOpenedTitle : linkNotOpenedTitle;
+    QMessageBox* box = askQuestion(over, {QMessageBox::Warning, title, linkNotOpenedDetail(url)});
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->addButton(QMessageBox::Ok);

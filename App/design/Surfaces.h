@@ -2,17 +2,18 @@
 
 // The toolkit's own windows in the kit's colours: menus (the menu bar's,
 // every context menu and submenu, a text field's), drop-down lists,
-// calendars, tooltips and questions. A popup takes no palette from the
+// calendars, tooltips, questions and file choosers. A popup takes no palette from the
 // window it opens over, so without this a dark window opens light menus.
 //
 // `SurfaceScheme` sets their colours for the whole program, once at start
 // and again at every theme or scheme change, so a menu built anywhere is in
 // the scheme, and gives every scroll bar the kit's look (`ScrollBarStyle`).
-// Drop-down lists and questions are built only through `DropDown` and
-// `askQuestion`, which add the kit's look on top
+// Drop-down lists, questions and file choosers are built only through
+// `DropDown`, `askQuestion` and `fileDialog`, which add the kit's look on top
 // (`Architecture.TheKitBuildsEveryPopup` holds the views to this).
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPalette>
 #include <QProxyStyle>
@@ -43,7 +44,7 @@ public:
     // is the toolkit's private container).
     static constexpr const char* menuClasses[] = {"QMenu", "QComboBoxPrivateContainer"};
     // Those that take `windowPalette`.
-    static constexpr const char* windowClasses[] = {"QMessageBox", "QCalendarWidget"};
+    static constexpr const char* windowClasses[] = {"QMessageBox", "QCalendarWidget", "QFileDialog"};
 
     explicit SurfaceScheme(const DesignContext& context, QObject* parent = nullptr);
 
@@ -111,13 +112,19 @@ struct Question {
 };
 QMessageBox* askQuestion(QWidget* parent, const Question& question);
 
-// Opens a link with the program this computer gives it (`open`, the
-// desktop's by default); when nothing opens it, says so in a question over
+// A file or folder chooser over `parent`: the toolkit's own dialog rather
+// than the desktop's, so that it takes the scheme's colours and the
+// program's style as the other windows do. The caller sets it up and opens it.
+QFileDialog* fileDialog(QWidget* parent, const QString& caption = QString());
+
+// Opens a link, or a local file, with the program this computer gives it
+// (`open`, the desktop's by default); when nothing opens it, says so in a question over
 // `from`'s window (the active window when there is none). Returns whether
 // it opened.
 bool openLink(QWidget* from, const QUrl& url, const std::function<bool(const QUrl&)>& open = {});
 // What that question says.
 QString linkNotOpenedDetail(const QUrl& url);
 inline const QString linkNotOpenedTitle = QStringLiteral("Couldn't open the link");
+inline const QString fileNotOpenedTitle = QStringLiteral("Couldn't open the file");
 
 }  // namespace wendril::design

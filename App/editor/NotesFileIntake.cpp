@@ -1,6 +1,7 @@
 #include "editor/NotesFileIntake.h"
 
 #include "editor/NotesNSTextView.h"
+#include "design/Surfaces.h"
 #include "editor/NotesPasteboard.h"
 #include "notes/NotesFileInsertion.h"
 
@@ -42,7 +43,7 @@ private:
 
 NotesFileIntake::NotesFileIntake(NotesNSTextView& view)
     : chooseFiles([](QWidget* parent, std::function<void(const QList<QUrl>&)> done) {
-        auto* dialog = new QFileDialog(parent);
+        QFileDialog* dialog = design::fileDialog(parent);
         dialog->setFileMode(QFileDialog::ExistingFiles);
         dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Attach"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);

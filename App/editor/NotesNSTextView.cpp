@@ -349,7 +349,8 @@ bool NotesNSTextView::event(QEvent* event)
             return true;
         }
     }
-    if (event->type() == QEvent::ParentAboutToChange)
+    // Leaving its window, or taken out of sight with it, ends the preview.
+    if (event->type() == QEvent::ParentAboutToChange || (event->type() == QEvent::Hide && !event->spontaneous()))
         quickLook_->closePreview();
     return QTextEdit::event(event);
 }

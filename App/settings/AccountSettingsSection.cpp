@@ -134,7 +134,7 @@ AccountSettingsSection::AccountSettingsSection(
     QObject::connect(logOut_, &QAbstractButton::clicked, this, &AccountSettingsSection::checkUnsyncedAndLogout);
     QObject::connect(deleteLine, &QAbstractButton::clicked, this, [this] {
         if (environment_.openURL)
-            environment_.openURL(WendrilLinks::deleteAccountMail());
+            design::openLink(this, WendrilLinks::deleteAccountMail(), environment_.openURL);
     });
     refreshEmail();
     showExportState();
@@ -321,9 +321,9 @@ AboutSettingsSection::AboutSettingsSection(
     group->addWidget(website_);
     column->addLayout(group);
 
-    QObject::connect(website_, &QAbstractButton::clicked, this, [open = environment.openURL] {
+    QObject::connect(website_, &QAbstractButton::clicked, this, [this, open = environment.openURL] {
         if (open)
-            open(WendrilLinks::website());
+            design::openLink(this, WendrilLinks::website(), open);
     });
     QObject::connect(feedback_, &QAbstractButton::clicked, this, [this, &context, sources] {
         if (!sources.session || sheet_)

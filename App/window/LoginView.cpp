@@ -5,6 +5,7 @@
 #include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
+#include "design/Surfaces.h"
 #include "design/Tooltip.h"
 #include "state/AuthManager.h"
 #include "viewlogic/EmptyState.h"
@@ -231,8 +232,9 @@ LoginView::LoginView(AuthManager& auth, DesignContext& context, Options options,
     // The manager owns the step; the field keeps what was typed.
     connect(differentEmail_, &QAbstractButton::clicked, &auth_, &AuthManager::useDifferentEmail);
     connect(resend_, &QAbstractButton::clicked, this, &LoginView::resendLink);
-    connect(terms_, &QAbstractButton::clicked, this, [this] { options_.openUrl(WendrilLinks::terms()); });
-    connect(privacy_, &QAbstractButton::clicked, this, [this] { options_.openUrl(WendrilLinks::privacy()); });
+    connect(terms_, &QAbstractButton::clicked, this, [this] { design::openLink(this, WendrilLinks::terms(), options_.openUrl); });
+    connect(privacy_, &QAbstractButton::clicked, this,
+        [this] { design::openLink(this, WendrilLinks::privacy(), options_.openUrl); });
     for (auto signal : {&AuthManager::isLoadingChanged, &AuthManager::errorMessageChanged,
              &AuthManager::showCheckEmailChanged, &AuthManager::sessionExpiredMessageChanged,
              &AuthManager::pendingEmailChanged, &AuthManager::accountNoticeChanged})

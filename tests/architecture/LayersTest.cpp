@@ -273,15 +273,16 @@ TEST(Architecture, TheAppHoldsNoSqlText)
     EXPECT_EQ(sql, "") << "SQL text in the application library: move it into a named query of the core";
 }
 
-// Menus, drop-down lists, calendars, tooltips and questions come from the
-// kit, in the scheme's colours: outside it a view builds no question, no
-// drop-down list and no calendar of the toolkit's own, and shows no help tag
-// by hand.
+// Menus, drop-down lists, calendars, tooltips, questions and file choosers
+// come from the kit, in the scheme's colours: outside it a view builds no
+// question, no drop-down list, no file chooser and no calendar of the
+// toolkit's own, and shows no help tag by hand.
 TEST(Architecture, TheKitBuildsEveryPopup)
 {
     const QRegularExpression raw(QStringLiteral(
         R"(new\s+QMessageBox\b|QMessageBox\s+\w+\s*[({]|QMessageBox::(information|warning|critical|question)\s*\()"
-        R"(|new\s+QComboBox\b|QComboBox\s+\w+\s*[({]|QCalendarWidget|setCalendarPopup\s*\(\s*true)"));
+        R"(|new\s+QComboBox\b|QComboBox\s+\w+\s*[({]|QCalendarWidget|setCalendarPopup\s*\(\s*true)"
+        R"(|new\s+QFileDialog\b|QFileDialog\s+\w+\s*[({]|QFileDialog::get\w+\s*\()"));
     std::string found;
     QDirIterator files(sourceRoot + QStringLiteral("/App"), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
         QDir::Files, QDirIterator::Subdirectories);
@@ -299,7 +300,8 @@ TEST(Architecture, TheKitBuildsEveryPopup)
                 found += QStringLiteral("%1:%2 %3\n").arg(where).arg(line).arg(match.captured(0)).toStdString();
         }
     }
-    EXPECT_EQ(found, "") << "build these through the kit: design::askQuestion, design::DropDown, the month calendar";
+    EXPECT_EQ(found, "")
+        << "build these through the kit: design::askQuestion, design::DropDown, design::fileDialog, the month calendar";
 }
 
 // The files under `folder` whose name ends in one of `suffixes`, as path

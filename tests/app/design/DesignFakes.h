@@ -7,9 +7,11 @@
 #include "platform/MemoryPreferenceStore.h"
 #include "support/TestDatabase.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QMessageBox>
 #include <QStringList>
 
 #include <cmath>
@@ -41,6 +43,15 @@ inline void spin(int milliseconds = 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } while (timer.elapsed() < milliseconds);
+}
+
+// The question on screen titled `title`, or none.
+inline QMessageBox* shownQuestion(const QString& title)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible() && box->text() == title)
+            return box;
+    return nullptr;
 }
 
 // A text that needs a little more than a whole number of pixels in `font`

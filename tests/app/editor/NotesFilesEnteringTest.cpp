@@ -3,6 +3,9 @@
 #include "app/editor/NotesViewFixture.h"
 #include "notes/NotesPrinters.h"
 
+#include "app/design/DesignFakes.h"
+#include "design/Surfaces.h"
+
 #include <QAction>
 #include <QBuffer>
 #include <QClipboard>
@@ -10,7 +13,11 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 namespace wendril {
@@ -357,43 +364,188 @@ TEST_F(NotesFilesTest, AttachedFilesAreAnchoredWhereTheSelectionWas)
     EXPECT_FALSE(answer) << "a refusing receiver shows no chooser";
 }
 
-TEST_F(NotesFilesTest, QuickLookShowsPicturesAndHandsOtherFilesOn)
+// Space on a selected file chip previews pictures, text and PDF files in
+// the program; a second Space, wherever the keyboard is, closes the preview.
+TEST_F(NotesFilesTest, SpacePreviewsPicturesTextAndPdfAndClosesThePreview)
 {
-    load("x");
     QImage image(20, 20, QImage::Format_RGB32);
     image.fill(Qt::blue);
     const QString picture = folder.filePath("shot.png");
     ASSERT_TRUE(image.save(picture));
-    std::vector<QUrl> opened;
-    view->quickLook().openWithDefaultApplication = [&](const QUrl& url) { opened.push_back(url); };
+    const QString text = folder.filePath("list.txt");
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("milk\neggs\n");
+    }
+    const QString pdf = folder.filePath("plan.pdf");
+    {
+        QPdfWriter writer(pdf);
+        QPainter painter(&writer);
+        painter.fillRect(QRect(0, 0, writer.width(), writer.height() / 2), Qt::black);
+    }
+    std::vector<QUrl> handedOn;
+    view->quickLook().openWithDefaultApplication = [&](const QUrl& url) {
+        handedOn.push_back(url);
+        return true;
+    };
+    QString attached;
+    view->onOpenFileReference = [&](const FileReference&) {
+        view->quickLook().showQuickLook(QUrl::fromLocalFile(attached));
+    };
+    const auto pressSpace = [] {
+        QWidget* keyboard = QApplication::focusWidget();
+        ASSERT_TRUE(keyboard);
+        QTest::keyClick(keyboard, Qt::Key_Space);
+    };
 
-    view->quickLook().showQuickLook(QUrl::fromLocalFile(picture));
-    EXPECT_TRUE(view->quickLook().isPreviewVisible());
-    EXPECT_EQ(view->quickLook().preview().url, QUrl::fromLocalFile(picture));
-    EXPECT_EQ(view->quickLook().preview().itemCount(), 1);
-    EXPECT_TRUE(view->hasFocus());
+    const struct {
+        QString path;
+        const char* shows;
+    } cases[] = {{picture, "QLabel"}, {text, "QPlainTextEdit"}, {pdf, "QAbstractScrollArea"}};
+    for (const auto& file : cases) {
+        SCOPED_TRACE(file.path.toStdString());
+        attached = file.path;
+        const QString chip = fixture::appFile(QFileInfo(file.path).fileName());
+        load(chip);
+        focus();
+        view->setSelectedRange({0, chip.size()});
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        ASSERT_TRUE(view->quickLook().isPreviewVisible());
+        EXPECT_EQ(view->quickLook().preview().url, QUrl::fromLocalFile(file.path));
+        EXPECT_EQ(view->quickLook().preview().itemCount(), 1);
+        QWidget* shown = view->quickLook().previewWindow();
+        QWidget* content = shown->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(content);
+        EXPECT_TRUE(content->inherits(file.shows)) << content->metaObject()->className();
+        if (file.path == text) {
+            EXPECT_EQ(static_cast<QPlainTextEdit*>(content)->toPlainText(), "milk\neggs\n");
+        }
+        if (file.path == pdf) {
+            // The page is drawn: its black half shows.
+            QTRY_VERIFY(shown->isVisible());
+            const QImage drawn = content->grab().toImage();
+            EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 40), QColor(Qt::black));
+        }
 
-    // Space on the selected app-file chip closes the visible preview.
-    const QString chip = fixture::appFile("shot.png");
-    view->replaceText(chip);
-    view->setSelectedRange({0, chip.size()});
-    QTest::keyClick(view.get(), Qt::Key_Space);
+        pressSpace();
+        EXPECT_FALSE(view->quickLook().isPreviewVisible()) << "a second Space closes it";
+        EXPECT_EQ(view->quickLook().preview().itemCount(), 0);
+        EXPECT_TRUE(view->hasFocus()) << "the keyboard goes back to the note";
+    }
+    EXPECT_TRUE(handedOn.empty()) << "nothing previewed here is handed on";
+
+    // One preview at a time: another editor's preview closes this one.
+    attached = text;
+    view->quickLook().showQuickLook(QUrl::fromLocalFile(text));
+    ASSERT_TRUE(view->quickLook().isPreviewVisible());
+    std::unique_ptr<NotesNSTextView> other(NotesNSTextView::make(fixture::palette()));
+    other->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other.get()));
+    other->quickLook().showQuickLook(QUrl::fromLocalFile(picture));
+    EXPECT_TRUE(other->quickLook().isPreviewVisible());
     EXPECT_FALSE(view->quickLook().isPreviewVisible());
-    EXPECT_TRUE(openedFiles.empty());
-    EXPECT_EQ(view->quickLook().preview().itemCount(), 0);
+    other.reset();
 
-    view->quickLook().showQuickLook(QUrl::fromLocalFile(makeFile("a.txt")));
-    EXPECT_FALSE(view->quickLook().isPreviewVisible());
-    ASSERT_EQ(opened.size(), 1u);
-
-    // Leaving its window closes the editor's preview.
+    // Leaving its window, or going out of sight, closes the editor's preview.
     view->quickLook().showQuickLook(QUrl::fromLocalFile(picture));
     ASSERT_TRUE(view->quickLook().isPreviewVisible());
-    QWidget other;
-    view->setParent(&other);
+    QWidget window;
+    view->setParent(&window);
     EXPECT_FALSE(view->quickLook().isPreviewVisible());
     EXPECT_EQ(view->quickLook().preview().itemCount(), 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    view->show();
+    view->quickLook().showQuickLook(QUrl::fromLocalFile(text));
+    ASSERT_TRUE(view->quickLook().isPreviewVisible());
+    window.hide();
+    EXPECT_FALSE(view->quickLook().isPreviewVisible());
     view->setParent(nullptr);
+}
+
+// Any other file is handed on only when the user agrees; a file that can run
+// a program (a launcher, a script) is never handed on, only its folder.
+TEST_F(NotesFilesTest, OtherFilesAreAskedAboutAndLaunchersNeverRun)
+{
+    const QString archive = folder.filePath("photos.zip");
+    {
+        QFile file(archive);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("PK\x03\x04", 4) + QByteArray(40, '\0'));
+    }
+    const QString launcher = folder.filePath("update.desktop");
+    {
+        QFile file(launcher);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=Update\nExec=touch " +
+            folder.filePath("ran").toUtf8() + "\n");
+    }
+    const QString script = folder.filePath("setup.sh");
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\ntouch ran\n");
+    }
+    std::vector<QUrl> handedOn;
+    view->quickLook().openWithDefaultApplication = [&](const QUrl& url) {
+        handedOn.push_back(url);
+        return true;
+    };
+    QString attached;
+    view->onOpenFileReference = [&](const FileReference&) {
+        view->quickLook().showQuickLook(QUrl::fromLocalFile(attached));
+    };
+    // Space on the file's chip, then a click on a button of the question.
+    QStringList offered;
+    const auto answer = [&](const QString& path, const QString& button) -> QString {
+        attached = path;
+        const QString chip = fixture::appFile(QFileInfo(path).fileName());
+        load(chip);
+        focus();
+        view->setSelectedRange({0, chip.size()});
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        QMessageBox* box = view->quickLook().question();
+        if (!box || !QTest::qWaitForWindowExposed(box))
+            return QStringLiteral("no question");
+        EXPECT_FALSE(view->quickLook().isPreviewVisible());
+        const QString asked = box->text();
+        offered.clear();
+        for (QAbstractButton* choice : box->buttons())
+            offered << choice->text();
+        for (QAbstractButton* choice : box->buttons())
+            if (choice->text() == button)
+                QTest::mouseClick(choice, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !box || !box->isVisible(); }));
+        return asked;
+    };
+
+    EXPECT_EQ(answer(archive, "Cancel"), "Open \u201Cphotos.zip\u201D in another program?");
+    EXPECT_EQ(offered, (QStringList{"Open", "Cancel"}));
+    EXPECT_TRUE(handedOn.empty()) << "nothing is opened unasked";
+    EXPECT_EQ(answer(archive, "Open"), "Open \u201Cphotos.zip\u201D in another program?");
+    EXPECT_EQ(handedOn, (std::vector<QUrl>{QUrl::fromLocalFile(archive)}));
+
+    handedOn.clear();
+    for (const QString& runnable : {launcher, script}) {
+        const QString name = QFileInfo(runnable).fileName();
+        EXPECT_EQ(answer(runnable, "Cancel"), "\u201C" + name + "\u201D can run a program");
+        EXPECT_EQ(offered, (QStringList{"Show in Folder", "Cancel"})) << "no Open";
+        EXPECT_TRUE(handedOn.empty());
+        EXPECT_EQ(answer(runnable, "Show in Folder"), "\u201C" + name + "\u201D can run a program");
+        EXPECT_EQ(handedOn, (std::vector<QUrl>{QUrl::fromLocalFile(folder.path())})) << "only its folder";
+        handedOn.clear();
+        EXPECT_FALSE(view->quickLook().isPreviewVisible());
+    }
+
+    // A file nothing opens says so.
+    view->quickLook().openWithDefaultApplication = [](const QUrl&) { return false; };
+    answer(archive, "Open");
+    QMessageBox* failed = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (failed = design::test::shownQuestion(design::fileNotOpenedTitle)); }));
+    EXPECT_EQ(failed->informativeText(), design::linkNotOpenedDetail(QUrl::fromLocalFile(archive)));
+    failed->accept();
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("ran")));
 }
 
 }  // namespace

@@ -738,6 +738,51 @@ TEST_F(SettingsViewTest, AboutShowsTheVersionAndOpensTheWebSiteAndTheDeleteMail)
     EXPECT_EQ(openedLinks[1].path(), WendrilLinks::supportEmail());
 }
 
+// Each sidebar symbol fills its frame (12 points in a 20-point column) as
+// its neighbours do, in either scheme.
+TEST_F(SettingsViewTest, TheSidebarSymbolsFillTheirFrames)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        design.context.setScheme(dark ? design::ColorScheme::Dark : design::ColorScheme::Light);
+        open();
+        for (const settings::SettingsSectionInfo& section : settings::settingsSections()) {
+            SCOPED_TRACE(section.id.toStdString());
+            QWidget* row = view->sidebar()->row(section.id);
+            const QImage shot = row->grab().toImage();
+            // The symbol's column, against the row's own background beside it.
+            const QColor behind = shot.pixelColor(2, 1);
+            QRect ink;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 8; x < 28; ++x)
+                    if (distance(shot.pixelColor(x, y), behind) > 40)
+                        ink |= QRect(x, y, 1, 1);
+            const qreal scale = shot.devicePixelRatio();
+            EXPECT_GE(std::max(ink.width(), ink.height()) / scale, 10) << ink.width() << "x" << ink.height();
+        }
+    }
+}
+
+TEST_F(SettingsViewTest, ALinkNothingOpensSaysSo)
+{
+    environment.openURL = [this](const QUrl& url) {
+        openedLinks.append(url);
+        return false;
+    };
+    open();
+    QAbstractButton* links[] = {view->aboutSection()->websiteRow(), view->accountSection()->deleteAccountLine()};
+    for (QAbstractButton* link : links) {
+        QTest::mouseClick(link, Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (box = design::test::shownQuestion(design::linkNotOpenedTitle)); }))
+            << link->text().toStdString();
+        EXPECT_EQ(box->informativeText(), design::linkNotOpenedDetail(openedLinks.back()));
+        EXPECT_EQ(box->parentWidget(), view->window());
+        press(box, QStringLiteral("OK"));
+    }
+    EXPECT_EQ(openedLinks.size(), 2);
+}
+
 TEST_F(SettingsViewTest, TheMainWindowPresentsTheReleaseNotesAndEscapeClosesThem)
 {
     MainView main(*state, design.context);
@@ -774,6 +819,43 @@ TEST(SettingsEnvironment, TheExportsSavePanelOpensInTheUsersFolder)
     EXPECT_EQ(shownFolder, QDir(settings::startingFolder()).absolutePath());
     EXPECT_NE(shownFolder, QDir(startedIn.path()).absolutePath());
     EXPECT_EQ(QFileInfo(shownName).fileName(), "wendril-export.json");
+}
+
+// The export's Save As is the program's own dialog, drawn in the scheme
+// like the window it opens over: dark over a dark Settings window.
+TEST_F(SettingsViewTest, TheExportsSaveAsIsDrawnInTheScheme)
+{
+    for (const design::ColorScheme scheme : {design::ColorScheme::Dark, design::ColorScheme::Light}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        design::SurfaceScheme surfaces(design.context);
+        environment.chooseExportFile = settings::SettingsEnvironment::standard().chooseExportFile;
+        open();
+        bool nonNative = false;
+        QImage shot;
+        QColor list;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
+            shot = dialog->grab().toImage();
+            if (auto* files = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
+                list = files->viewport()->grab().toImage().pixelColor(files->viewport()->width() - 4, files->viewport()->height() - 4);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        poll.start(10);
+        QTest::mouseClick(view->accountSection()->exportButton(), Qt::LeftButton);
+        ASSERT_FALSE(shot.isNull()) << "the Save As showed";
+        EXPECT_TRUE(nonNative);
+        const QPalette expected = design::windowPalette(design.context);
+        const QColor behind = shot.pixelColor(2, shot.height() - 2);
+        EXPECT_LE(distance(behind, expected.color(QPalette::Window)), 3) << behind.name().toStdString();
+        EXPECT_LE(distance(list, expected.color(QPalette::Base)), 3) << list.name().toStdString();
+        view.reset();
+    }
 }
 
 TEST(WhatsNewSheet, EscapeClosesItLikeClose)

@@ -9,6 +9,7 @@
 
 #include "app/design/DesignFakes.h"
 #include "design/Controls.h"
+#include "design/Surfaces.h"
 #include "platform/MemoryKeychain.h"
 #include "platform/MemoryPreferenceStore.h"
 #include "api/KeychainHelper.h"
@@ -25,6 +26,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -59,7 +61,7 @@ protected:
         options.resendDelay = resendDelay;
         options.openUrl = [this](const QUrl& url) {
             opened << url;
-            return true;
+            return opens;
         };
         view = std::make_unique<LoginView>(*auth, design.context, options);
         view->resize(900, 700);
@@ -78,6 +80,7 @@ protected:
     FixedClock clock{utc(2026, 5, 4, 10, 30, 0)};
     TemporaryFolder folder;
     FakeBackend backend;
+    bool opens = true;
     WendrilAPI api{backend.baseURL(), nullptr, WendrilAPI::defaultTokenProvider()};
     std::unique_ptr<AuthManager> auth;
     std::unique_ptr<LoginView> view;
@@ -188,6 +191,18 @@ TEST_F(SignInScreen, LegalLinksAndLogos)
     }
     EXPECT_EQ(labels, (QStringList{"Todoist", "TickTick", "Things", "Linear", "Trello"}));
     EXPECT_TRUE(LoginView::logos()[1].invertedInDark);
+
+    // With nothing to open them, each link says so over the window.
+    opens = false;
+    for (QAbstractButton* link : {view->termsButton(), view->privacyButton()}) {
+        QTest::mouseClick(link, Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] { return (box = design::test::shownQuestion(design::linkNotOpenedTitle)); }))
+            << link->text().toStdString();
+        EXPECT_EQ(box->informativeText(), design::linkNotOpenedDetail(opened.back()));
+        box->accept();
+    }
+    EXPECT_EQ(opened.size(), 4);
     EXPECT_TRUE(LoginView::logos()[3].invertedInDark);
     EXPECT_FALSE(LoginView::logos()[0].invertedInDark);
 }

@@ -10,6 +10,7 @@
 #include "sync/TaskSharing.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -71,7 +72,8 @@ ShareIntroPopover::ShareIntroPopover(
     actionRow->addWidget(copy_);
     column->addLayout(actionRow);
 
-    connect(name_, &QLineEdit::returnPressed, this, &ShareIntroPopover::copyLink);
+    // Return in the field, which passes the key on, or on the button comes
+    // to keyPressEvent.
     connect(copy_, &QAbstractButton::clicked, this, &ShareIntroPopover::copyLink);
     connect(&design, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
 }
@@ -100,6 +102,17 @@ void ShareIntroPopover::copyLink()
         return;
     // Runs on after the popover is gone; its outcome comes as a toast.
     QCoro::Task<> confirming = sharing->confirmIntro(task, name);
+}
+
+void ShareIntroPopover::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        copyLink();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ShareIntroPopover::paintEvent(QPaintEvent*)

@@ -47,10 +47,12 @@ public:
 
     QLineEdit* nameField() const { return name_; }
     design::TextButton* copyButton() const { return copy_; }
-    // The popover's one action (the button and Return in the field).
+    // The popover's one action (the button, and Return wherever the
+    // keyboard is in the popover: it is the default action).
     void copyLink();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
 

@@ -187,6 +187,10 @@ bool ListPicker::handleKey(int key)
             choose(highlighted_);
         return true;
     case Qt::Key_Escape:
+        // The field's own: elsewhere in the picker Escape goes on to the
+        // popover, which closes.
+        if (!searchField_->hasFocus())
+            return false;
         // Empties the search first, then closes.
         if (!searchField_->text().isEmpty()) {
             searchField_->clear();

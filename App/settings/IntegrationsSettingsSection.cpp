@@ -8,7 +8,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -152,7 +151,6 @@ GoogleCalendarAccountRow::GoogleCalendarAccountRow(DesignContext& context, const
 
     auto* header = new FilledBox(context, context.roleColor(&ThemePalette::bgInput), 6, this);
     header_ = header;
-    header->installEventFilter(this);
     auto* line = new QHBoxLayout(header);
     line->setContentsMargins(12, 12, 12, 12);
     line->setSpacing(8);
@@ -218,22 +216,6 @@ GoogleCalendarAccountRow::GoogleCalendarAccountRow(DesignContext& context, const
 QString GoogleCalendarAccountRow::accountName() const
 {
     return session_.accountEmail.value_or(unknownAccount);
-}
-
-bool GoogleCalendarAccountRow::eventFilter(QObject* watched, QEvent* event)
-{
-    // The buttons take their own clicks; the padding and gaps around them
-    // belong to the header.
-    const bool press = event->type() == QEvent::MouseButtonPress;
-    if (watched == header_ && (press || event->type() == QEvent::MouseButtonRelease)) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && header_->rect().contains(mouse->position().toPoint())) {
-            if (!press)
-                toggleExpand();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 bool GoogleCalendarAccountRow::isExpanded() const

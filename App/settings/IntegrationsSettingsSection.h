@@ -75,7 +75,8 @@ public:
     void reconnect();
     void disconnect();
     QAbstractButton* expandButton() const { return expand_; }
-    // The header: a click on its empty space opens or folds the account too.
+    // The header: only its expand button opens or folds the account, never
+    // a click on its padding or empty space.
     QWidget* headerRow() const { return header_; }
     QAbstractButton* reconnectButton() const { return reconnect_; }
     QAbstractButton* disconnectButton() const { return disconnect_; }
@@ -83,9 +84,6 @@ public:
     std::vector<GoogleCalendarCalendarRow*> calendarRows() const;
     // The old picture fading over the accounts while a row opens or folds.
     QWidget* expandCrossfade() const { return expandFade_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layoutCalendars();

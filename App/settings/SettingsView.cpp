@@ -249,7 +249,9 @@ void SettingsView::setSelectedSection(const QString& id)
 
 void SettingsView::scrollToSection(const QString& id)
 {
-    scrollHold_.start();
+    // Overlapping steps: the hold still ends 0.4 s after the first.
+    if (!scrollHold_.isActive())
+        scrollHold_.start();
     selectedSection_.clear();
     setSelectedSection(id);
     QWidget* target = group(id);

@@ -328,6 +328,21 @@ TEST_F(ShareIntro, ReturnHandsTheTypedNameOnAndCloses)
     QTRY_VERIFY(requestsTo("POST", "/api/v1/tasks/s-1/share") == 1);
 }
 
+// "Copy Link" is the default action: Return copies with the keyboard on
+// the button too.
+TEST_F(ShareIntro, ReturnOnTheButtonCopiesTheLink)
+{
+    askForALink();
+    ASSERT_TRUE(host->popover());
+    ShareIntroPopover* content = host->content();
+    QTRY_VERIFY(content->nameField()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(content->copyButton()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(host->popover());
+    QTRY_VERIFY(requestsTo("POST", "/api/v1/tasks/s-1/share") == 1);
+}
+
 TEST_F(ShareIntro, ClosingItAnotherWayMakesNoLink)
 {
     askForALink();

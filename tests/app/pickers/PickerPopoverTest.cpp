@@ -1,5 +1,6 @@
 #include "detail/DetailPanelView.h"
 #include "detail/DetailPropertiesSection.h"
+#include "pickers/ListPicker.h"
 #include "pickers/PickerFrame.h"
 #include "pickers/RepeatEditorControls.h"
 #include "pickers/RepeatPickerView.h"
@@ -225,6 +226,25 @@ TEST_F(PickerPopovers, AWeeklyRuleWithAnEndDateIsMadeWithTheMouseAlone)
     EXPECT_EQ(rule.interval, 1);
     EXPECT_EQ(rule.byWeekday, 0b1101);
     EXPECT_EQ(rule.untilDate, "2026-06-20");
+}
+
+// Escape is the search field's only while it has the keyboard: with text
+// typed and the keyboard on the close button, Escape closes the picker.
+TEST_F(PickerPopovers, EscapeAwayFromTheSearchFieldClosesThePicker)
+{
+    for (const DetailPicker which : {DetailPicker::Move, DetailPicker::Goal}) {
+        design::Popover* popover = open(which);
+        ASSERT_TRUE(popover);
+        auto* picker = popover->findChild<pickers::ListPicker*>();
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(processEventsUntil([&] { return picker->searchField()->hasFocus(); }));
+        type(QStringLiteral("zz"));
+        for (int i = 0; i < 6 && QApplication::focusWidget() != picker->closeButton(); ++i)
+            key(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), picker->closeButton());
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(processEventsUntil([&] { return !panel()->pickerPopover(); })) << int(which);
+    }
 }
 
 TEST_F(PickerPopovers, ReturnInTheEndDateFieldFinishesTheRule)

@@ -369,7 +369,10 @@ TEST_F(IntegrationCards, AnAccountOpensUnderAFade)
 
 // The header's empty space, around and between its buttons, opens and folds
 // the account as its chevron does.
-TEST_F(IntegrationCards, AClickOnTheAccountHeadersEmptySpaceOpensAndFoldsIt)
+// An account opens and folds through its header button alone (chevron,
+// status, e-mail): a click on the header's padding or empty space does
+// nothing.
+TEST_F(IntegrationCards, OnlyTheAccountHeadersButtonOpensAndFoldsIt)
 {
     showSessions({session("g1", "google_calendar", "connected", QStringLiteral("ann@example.com"), {calendar("work", true)})});
     calendars->resize(480, 300);
@@ -386,7 +389,6 @@ TEST_F(IntegrationCards, AClickOnTheAccountHeadersEmptySpaceOpensAndFoldsIt)
             return QPoint((ann->expandButton()->geometry().right() + disconnect.left()) / 2, disconnect.center().y());
         },
     };
-    bool expanded = false;
     for (const auto& spot : spots) {
         // Once laid out, nothing but the header is drawn at the spot.
         QPoint at;
@@ -395,9 +397,12 @@ TEST_F(IntegrationCards, AClickOnTheAccountHeadersEmptySpaceOpensAndFoldsIt)
             return calendars->childAt(at) == header;
         }));
         QTest::mouseClick(header, Qt::LeftButton, {}, header->mapFrom(calendars.get(), at));
-        expanded = !expanded;
-        EXPECT_EQ(ann->isExpanded(), expanded);
+        EXPECT_FALSE(ann->isExpanded());
     }
+    QTest::mouseClick(ann->expandButton(), Qt::LeftButton);
+    EXPECT_TRUE(ann->isExpanded());
+    QTest::mouseClick(ann->expandButton(), Qt::LeftButton);
+    EXPECT_FALSE(ann->isExpanded());
 }
 
 // A Things 3 sync problem leads with the warning symbol, drawn in the

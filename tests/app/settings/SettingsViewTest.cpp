@@ -214,6 +214,28 @@ TEST_F(SettingsViewTest, AfterASidebarClickTheMarkIgnoresScrollingForFourTenthsO
     EXPECT_TRUE(held.byLate) << "the mark still ignored the scrolling well after the hold";
 }
 
+// Two clicks within the hold: both scroll, and the hand's scrolling moves
+// the mark again four tenths of a second after the first click, not the
+// second.
+TEST_F(SettingsViewTest, TwoQuickSidebarClicksHoldTheMarkUntilFourTenthsAfterTheFirst)
+{
+    open();
+    QScrollBar* bar = view->page()->verticalScrollBar();
+    const int pillarsTop = view->group("pillarsGoals")->mapTo(view->page()->widget(), QPoint()).y();
+    ASSERT_GE(bar->maximum(), pillarsTop);
+    QTest::mouseClick(view->sidebar()->row("integrations"), Qt::LeftButton);
+    QTimer::singleShot(200, view.get(), [&] { QTest::mouseClick(view->sidebar()->row("account"), Qt::LeftButton); });
+    int nudge = 10;
+    // Late: after the hold of the first click, well before that of the second.
+    const DelayWindow held = happensBetween(SettingsView::scrollHoldMilliseconds * 4 / 5, 560, [&] {
+        bar->setValue(pillarsTop - nudge);
+        nudge -= 5;
+        return view->selectedSection() == QLatin1String("pillarsGoals");
+    });
+    EXPECT_FALSE(held.byEarly) << "the mark followed the scrolling before the first hold was over";
+    EXPECT_TRUE(held.byLate) << "the second click held the mark for another four tenths";
+}
+
 TEST_F(SettingsViewTest, GeneralRowsStoreTheirChoicesAndTilesRecolourAtOnce)
 {
     open();

@@ -180,8 +180,13 @@ void MenuCommands::commandGo(const GoMenu::Command& command)
 bool MenuCommands::isTaskCommandEnabled(TaskMenuAvailability::Command command) const
 {
     const SelectionState& selection = state_.selection();
-    return TaskMenuAvailability::isEnabled(command,
-        taskMenuSelection(selection.selectedTaskId(), selection.selectedTaskIds(), selection.selectionIncludesNote()));
+    const TaskMenuAvailability::Selection shown
+        = taskMenuSelection(selection.selectedTaskId(), selection.selectedTaskIds(), selection.selectionIncludesNote());
+    // One id whose task is gone: the items would do nothing, so they are off.
+    if (shown.count == 1 && selection.selectedTaskId()
+        && !state_.taskStore().reads().fetchTask(*selection.selectedTaskId()))
+        return false;
+    return TaskMenuAvailability::isEnabled(command, shown);
 }
 
 void MenuCommands::commandCreateNewTask()

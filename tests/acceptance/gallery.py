@@ -108,7 +108,7 @@ class Gallery:
         s.start_accessibility_bus()
         s.start_backend()
         s.start_program(development=True, seed=True, assistant=True, preferences=s.stored_choices())
-        s.wait_for(role="push button", name="DAILY BIG 3", timeout=40)
+        s.wait_for(role="push button", contains="DAILY BIG 3", timeout=40)
 
     def stop(self):
         self.session.close()
@@ -263,7 +263,7 @@ class Gallery:
 
     def run(self):
         s = self.session
-        today = {"role": "push button", "name": "DAILY BIG 3"}
+        today = {"role": "push button", "contains": "DAILY BIG 3"}
         pages = [
             ("inbox", ("Ctrl", "1"), {"role": "push button", "contains": "Look into new CI pipeline"}),
             ("today", ("Ctrl", "2"), today),

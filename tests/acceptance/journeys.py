@@ -125,10 +125,19 @@ class Acceptance(unittest.TestCase):
     def wait_for_row(self, title, timeout=WAIT):
         return wait_until(lambda: self.row(title), "the row of %r" % title, timeout)
 
+    def section_header(self, header):
+        """A section's header ("DAILY BIG 3", "OTHER", "EVENING"), read as
+        its title with its count ("DAILY BIG 3, 1 of 3")."""
+        for node in self.session.find_all(role="push button", contains=header):
+            name = name_of(node)
+            if name == header or name.startswith(header + ", ") or name.startswith(header + " ("):
+                return node
+        return None
+
     def section_rows(self, header):
         """The names of the rows listed under a day section's header
         ("DAILY BIG 3", "OTHER", "EVENING")."""
-        heading = self.session.find(role="push button", name=header)
+        heading = self.section_header(header)
         if heading is None:
             return []
         names = []
@@ -362,7 +371,7 @@ class Acceptance(unittest.TestCase):
     def test_CommandBarOpensNotes(self):
         self.start_seeded()
         self.open_notes_with_the_command_bar()
-        self.assertIsNone(self.session.find(role="push button", name="DAILY BIG 3"))
+        self.assertIsNone(self.section_header("DAILY BIG 3"))
 
     def test_WriteANote(self):
         s = self.session

@@ -9,14 +9,19 @@ The faults looked for:
   reports no role), or a decoration ("·", "•") read as a node of its own;
 - an action whose row no longer shows its target: a row read as empty that
   still offers actions, or an answer to a follow-up on a row that shows
-  none.
+  none;
+- a combined element in pieces: a small group read by its words that lists
+  its label (the words heard twice) and an unnamed symbol beside it;
+- a picker whose rows read selected by two rules at once (more than one
+  row selected: the current choice and the keyboard's highlight);
+- a painted grid of days with no day a screen reader can press.
 """
 
 import re
 
 import pyatspi
 
-from driver import children, is_showing, name_of, role_of, safe
+from driver import children, is_showing, name_of, role_of, safe, walk
 
 STATE_WORDS = re.compile(r"\b(heading|selected|expanded|collapsed)\b", re.IGNORECASE)
 
@@ -33,6 +38,11 @@ GENERIC_ACTIONS = {"press", "setfocus", "toggle", "showmenu", "increase", "decre
 # The answers to a due follow-up, offered only while a row shows one.
 FOLLOW_UP_ANSWERS = {"Chase again", "Take it back"}
 DECORATIONS = {"\u00b7", "\u2022"}
+# The pickers' popovers, by their names.
+PICKERS = {"When", "Deadline", "Move", "Goal", "Repeat"}
+# The painted grids of days, and how one of their days reads.
+DAY_GRIDS = {"Next four weeks", "Month calendar"}
+DAY_NAME = re.compile(r"^[A-Z][a-z]+day \d{1,2} [A-Z][a-z]+ \d{4}$")
 
 
 def action_names(node):
@@ -69,7 +79,47 @@ def faults_of(node, path):
     answers = FOLLOW_UP_ANSWERS.intersection(own)
     if answers and "follow up" not in name.lower() and "waiting" not in name.lower():
         found.append("answers %s on a row that shows no follow-up: %s" % (sorted(answers), where))
+    found.extend(pieces_of_combined(node, name, role, where))
+    if name in DAY_GRIDS and not any(
+            DAY_NAME.match(name_of(child)) and "press" in [a.lower() for a in action_names(child)]
+            for child in children(node)):
+        found.append("a painted grid of days with no day to press: %s" % where)
     return found
+
+
+def pieces_of_combined(node, name, role, where):
+    """A small group read by its words (a symbol and a label, say) whose
+    pieces are in the tree too: its label reads the words again and its
+    symbol is an unnamed stop."""
+    if not name.strip() or role not in (pyatspi.ROLE_FILLER, pyatspi.ROLE_PANEL):
+        return []
+    kids = [child for child in children(node) if is_showing(child)]
+    if not 2 <= len(kids) <= 3 or any(safe(lambda: child.childCount, 0) for child in kids):
+        return []
+    same = [child for child in kids if name_of(child) == name]
+    unnamed = [child for child in kids if not name_of(child).strip()]
+    if len(same) != 1 or len(same) + len(unnamed) != len(kids):
+        return []
+    return ["an unnamed node inside a combined element, its words read twice: %s / %s"
+            % (where, node_label(child)) for child in unnamed]
+
+
+def rows_selected_twice(window):
+    """In a picker, a row's selected state follows one rule: the current
+    choice or the keyboard's highlight, never both in one list. Days of a
+    calendar are left out: the calendar has the keyboard of its own."""
+    if name_of(window) not in PICKERS:
+        return []
+    selected = []
+    for node in walk(window):
+        if role_of(node) != pyatspi.ROLE_PUSH_BUTTON or not is_showing(node) or DAY_NAME.match(name_of(node)):
+            continue
+        states = safe(lambda: node.getState(), None)
+        if states is not None and states.contains(pyatspi.STATE_SELECTABLE) and states.contains(pyatspi.STATE_SELECTED):
+            selected.append(name_of(node))
+    if len(selected) > 1:
+        return ["rows read selected by two rules at once: %s in %s" % (selected, node_label(window))]
+    return []
 
 
 def walk_faults(root, limit=60):
@@ -94,4 +144,6 @@ def walk_faults(root, limit=60):
 
     for window in children(root):
         visit(window, [], 0)
+        if is_showing(window):
+            found.extend(rows_selected_twice(window))
     return found

@@ -1181,6 +1181,36 @@ TEST_F(DayPagePlan, BringToTodayFromAPastDaysRowPlansTheTaskToday)
     EXPECT_EQ(state->toastManager().toasts().back().message, "Brought to today");
 }
 
+// "Brought to today" says only what happened: a task already on today when
+// its Bring to today is clicked changes nothing and says nothing.
+TEST_F(DayPagePlan, BringingATaskAlreadyOnTodayShowsNoReceipt)
+{
+    insertTasks({"left"});
+    state->db().dbWriter().write([&](Database& db) {
+        DayPlanWrites::place(db, QStringLiteral("left"), DayPageSection::big3, day(-1), std::nullopt, 0,
+            WriteOrigin::user(day(-1).addSecs(8 * 3600)), std::nullopt, calendar);
+    });
+    PastDayView past(window::pastDayViewSources(*state), design.context, DayChrome{}, day(-1));
+    past.resize(900, 800);
+    past.show();
+    PastTaskRow* row = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (PastTaskRow* candidate : past.findChildren<PastTaskRow*>())
+            if (candidate->entry().id == QStringLiteral("left"))
+                row = candidate;
+        return row != nullptr;
+    }));
+    menuclicks::rightClick(row);
+    QMenu* menu = menuclicks::named(menuclicks::openMenu(), "pastTaskMenu");
+    ASSERT_TRUE(menu);
+    // Planned for today elsewhere while the menu is open.
+    ASSERT_EQ(state->taskStore().carryToTodayPreservingSection(QStringLiteral("left")), CarryLanding::Big3);
+    const size_t before = state->toastManager().toasts().size();
+    ASSERT_TRUE(menuclicks::choose(menu, QStringLiteral("Bring to today")));
+    settle();
+    EXPECT_EQ(state->toastManager().toasts().size(), before);
+}
+
 // The line between a past day's plan and its evening is drawn only: a
 // screen reader walking the page never meets it, not even as an unnamed node.
 TEST_F(DayPagePlan, APastDaysEveningDividerIsOutOfTheAccessibilityTree)
@@ -1825,6 +1855,33 @@ TEST_F(DayPagePlan, TheSheetActsOnTheSelectionWithReceiptsUndoAndAFinishFade)
     EXPECT_TRUE(sheet.handleKey(Qt::Key_Escape, Qt::ShiftModifier, &sheet));
     EXPECT_FALSE(state->sidebar().isPastItsDayPresented());
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// A receipt counts the tasks the write changed: one of three selected
+// already on today when Today is clicked makes "2", not "3".
+TEST_F(DayPagePlan, TheSheetsReceiptCountsOnlyTheTasksTheWriteChanged)
+{
+    state->db().dbWriter().write([&](Database& db) {
+        for (const char* id : {"p1", "p2", "p3"}) {
+            WendrilTask t = task(QString::fromLatin1(id), QString("Passed ") + id);
+            t.plannedAt = utc(2026, 3, 8, 9, 0, 0);
+            wendril::Records::save(db, t);
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return state->pastItsDay().count() == 3; }));
+    QWidget window;
+    state->sidebar().setMainWindow(&window);
+    state->sidebar().setPastItsDayPresented(true);
+    PastItsDaySheet sheet(window::pastItsDaySheetSources(*state), design.context, &window);
+    state->menus().keyWindow = [&] { return &sheet; };
+    sheet.show();
+    settle();
+    EXPECT_TRUE(sheet.handleKey(Qt::Key_A, Qt::ControlModifier, &sheet));
+    ASSERT_EQ(sheet.footerStatusShort(), "3 selected");
+    // Another device put one of them on today a moment ago.
+    ASSERT_FALSE(state->taskStore().addToToday(QStringLiteral("p2")) == stores::TaskStore::PlaceResult::Failed);
+    QTest::mouseClick(sheet.chip(PastItsDay::Action::Today), Qt::LeftButton);
+    EXPECT_EQ(sheet.receipt(), PastItsDay::receipt(PastItsDay::Action::Today, 2));
 }
 
 TEST_F(DayPagePlan, SOpensOneRowsPickerOrTheBatchPickerAndAnOpenPickerPassesKeysOn)

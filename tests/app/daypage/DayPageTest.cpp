@@ -1190,6 +1190,30 @@ TEST_F(DayPage, TheDayOneSlotAsksWhereTasksLiveAndCountsTheImport)
     EXPECT_FALSE(view->page()->dayOneSlot());
 }
 
+// One service's connection failing while another's import runs leaves that
+// import counting: a failure ends only its own service's import.
+TEST_F(DayPage, AFailedConnectionLeavesAnotherServicesImportRunning)
+{
+    startOnDayOne();
+    auto view = showToday();
+    DayOneSlotView* slot = view->page()->dayOneSlot();
+    ASSERT_TRUE(slot);
+    // Linear's import begins just as the Things connection's failure is
+    // stored, before the slot hears of the failure.
+    const DaySettling::DayOneImport linear{IntegrationProvider::Linear, QDateTime::currentDateTimeUtc().addSecs(3600)};
+    QObject::connect(&state->integrationManager(), &IntegrationManager::errorsChanged, view.get(),
+        [&](const QString& provider) {
+            if (provider == QStringLiteral("things") && state->integrationManager().error(provider))
+                state->settling().setDayOneImport(linear);
+        });
+    slot->connectProvider(IntegrationProvider::Things);
+    ASSERT_TRUE(processEventsUntil([&] { return state->integrationManager().error("things").has_value(); }));
+    settle();
+    EXPECT_EQ(state->settling().dayOneImport(), std::optional(linear));
+    ASSERT_TRUE(view->page()->dayOneSlot());
+    EXPECT_EQ(view->page()->dayOneSlot()->importLine(), "0 tasks from Linear");
+}
+
 TEST_F(DayPage, AFilledLineShowsItsMarkerChipsAfterTheTitle)
 {
     insert(task("m", "Call the bank #call @Ann"));

@@ -207,6 +207,23 @@ TEST_F(DetailPanelTest, RowsShowValuesAndClearWhileHovered)
     EXPECT_FALSE(panel->properties()->row(TaskProperty::Deadline));
 }
 
+// A deadline the store refuses to clear (the task went meanwhile) says why.
+TEST_F(DetailPanelTest, ADeadlineClearTheStoreRefusesShowsItsRefusal)
+{
+    WendrilTask t = task("t", "Taxes");
+    t.dueAt = utc(2026, 3, 12, 0, 0, 0);
+    insert(t);
+    show("t");
+    PropertyRowButton* deadline = panel->properties()->row(TaskProperty::Deadline);
+    ASSERT_TRUE(deadline);
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 't'")); });
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), deadline->mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(deadline, &enter);
+    ASSERT_TRUE(deadline->clearButton()->isVisible());
+    deadline->clearButton()->click();
+    EXPECT_EQ(toasts(), QStringList{WriteError::taskNotFoundReason});
+}
+
 // The row's fill and its clear button ease in and out with the pointer over
 // a tenth of a second; with reduced motion they switch at once.
 TEST(PropertyRowButtonHover, TheFillAndClearButtonFadeOverATenthOfASecond)

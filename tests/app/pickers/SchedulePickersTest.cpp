@@ -11,11 +11,14 @@
 #include "support/AccessibleTree.h"
 #include "support/DelayBounds.h"
 #include "assistant/SystemPromptCache.h"
+#include "database/DatabaseManager.h"
 #include "design/Controls.h"
 #include "models/CalendarEvent.h"
 #include "models/WendrilTask.h"
 #include "platform/Calendar.h"
+#include "sql/Database.h"
 #include "window/PickerViewSources.h"
+#include "writes/WriteError.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -519,6 +522,18 @@ TEST_F(SchedulePickersTest, DeadlineReturnAfterTheHandoffSetsTheCalendarsDay)
     EXPECT_FALSE(days.at("Tuesday 10 March 2026"));
     key(field, Qt::Key_Return);
     EXPECT_EQ(stored("t1")->dueAt, utc(2026, 3, 11, 0, 0, 0));
+    EXPECT_EQ(dismissals, 1);
+}
+
+// A deadline the store refuses (the task went while the picker was open)
+// shows the store's refusal, and the picker closes.
+TEST_F(SchedulePickersTest, ADeadlineTheStoreRefusesShowsItsRefusal)
+{
+    insertTasks({"t1"});
+    auto picker = deadlinePicker("t1");
+    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 't1'")); });
+    QTest::mouseClick(picker->row(DeadlinePickerFocus::Tomorrow), Qt::LeftButton);
+    EXPECT_EQ(toasts(), QStringList{WriteError::taskNotFoundReason});
     EXPECT_EQ(dismissals, 1);
 }
 

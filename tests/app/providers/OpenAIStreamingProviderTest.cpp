@@ -6,7 +6,9 @@
 #include "support/FakeStreamServer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -23,6 +25,8 @@ class CodexHome {
 public:
     CodexHome() : previous_(qgetenv("HOME")) { qputenv("HOME", dir_.path().toUtf8()); }
     ~CodexHome() { qputenv("HOME", previous_); }
+
+    QString path() const { return dir_.path(); }
 
     void writeLogin(const QJsonObject& tokens)
     {
@@ -162,6 +166,65 @@ TEST_F(OpenAIStreamingProviderTest, RunsFunctionCallsInOrderAndPostsTheirOutputs
     EXPECT_EQ(input[5].toObject(), test::object(R"({"type":"function_call_output","call_id":"c1","output":"result of list_tasks"})"));
     EXPECT_EQ(input[6].toObject().value("call_id"), "item-2");
     EXPECT_NE(server.requests().at(0).header("session_id"), server.requests().at(1).header("session_id"));
+}
+
+// Every message the program logs while it lives, whatever its category.
+class EveryLogLine {
+public:
+    EveryLogLine()
+    {
+        lines_ = &lines;
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            lines_->append(message);
+        });
+    }
+    ~EveryLogLine()
+    {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules(QString());
+        lines_ = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static inline QStringList* lines_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+};
+
+// The Codex login is read for each request, so a login renewed mid-turn
+// signs the next request; it is never logged, and no file but the login's
+// own holds it.
+TEST_F(OpenAIStreamingProviderTest, TheLoginIsReadForEachRequestAndNeverLoggedOrCopied)
+{
+    EveryLogLine log;
+    answer({reply(functionCall({{"call_id", "c1"}, {"name", "list_tasks"}})), reply({delta("Done.")})});
+    *executor.onCall = [this](const QString&) { home.writeLogin({{"access_token", "tok-2"}, {"account_id", "acct-7"}}); };
+    run(provider());
+    ASSERT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(server.requests().at(0).header("Authorization"), QByteArray("Bearer tok-1"));
+    EXPECT_EQ(server.requests().at(1).header("Authorization"), QByteArray("Bearer tok-2"));
+    EXPECT_EQ(server.requests().at(1).header("chatgpt-account-id"), QByteArray("acct-7"));
+
+    // An expired login's refusal is logged no more than a success.
+    StreamScript refused;
+    refused.status = 401;
+    refused.pieces = {"{}"};
+    answer({refused});
+    run(provider());
+
+    for (const QString& line : log.lines)
+        for (const char* secret : {"tok-1", "tok-2", "acct-9", "acct-7"})
+            EXPECT_FALSE(line.contains(QLatin1String(secret))) << line.toStdString();
+    QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.endsWith("/.codex/auth.json"))
+            continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("tok-")) << path.toStdString();
+    }
 }
 
 TEST_F(OpenAIStreamingProviderTest, After24RoundsOfCallsOneLastRequestOffersNoTools)

@@ -88,6 +88,8 @@ TEST_F(AppStateMenus, TaskCommandsEnableBySelection)
         {"one task", {"a"}, all},
         {"two tasks", {"a", "b"}, twoTasks},
         {"three with a note", {"a", "b", "n"}, always},
+        // One id selected whose task is gone: nothing to act on.
+        {"one id and no task", {"gone"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

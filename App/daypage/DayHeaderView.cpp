@@ -142,9 +142,6 @@ DayHeaderView::DayHeaderView(DesignContext& context, pickers::CalendarSources da
     , title_(DayNavigation::editorialTitle(date, calendar))
 {
     setObjectName(QStringLiteral("DayHeaderView"));
-    // The first page and the settled page carry the date across under this id.
-    if (titleNamespace)
-        setProperty("sharedFrame", *titleNamespace + QLatin1Char('/') + dateFrameId);
 
     const auto chevron = [&](const QString& symbol, const QString& label, ShortcutId shortcut, bool enabled,
                              const std::function<void()>& action) {
@@ -227,6 +224,10 @@ DayHeaderView::DayHeaderView(DesignContext& context, pickers::CalendarSources da
         row->addStretch(1);
         column->addWidget(line);
     }
+    // The first page and the settled page carry the date title across under
+    // this id: the title alone, the eyebrow, chevrons and pill stay behind.
+    if (titleNamespace)
+        titleView_->setProperty("sharedFrame", *titleNamespace + QLatin1Char('/') + dateFrameId);
     titleElement_->setAccessibleName(title_);
     // The hero's date heads the page; where it opens the calendar it is a
     // button too, pressed as a click is.

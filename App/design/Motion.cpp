@@ -235,6 +235,67 @@ QWidget* crossfade(QWidget* host, const QRect& area, const QPixmap& before, Desi
     return picture;
 }
 
+namespace {
+
+// Runs a top-edge slide with a fade on `widget`: `shown` 0 is gone above
+// the edge and transparent, 1 in place and whole.
+QVariantAnimation* slideFromTop(QWidget* widget, int length, AnimationToken token, double from, double to)
+{
+    auto* effect = new ShiftFadeEffect(widget);
+    widget->setGraphicsEffect(effect);
+    QPointer<QWidget> guarded(widget);
+    const auto apply = [guarded, effect](double shown) {
+        if (!guarded || guarded->graphicsEffect() != effect)
+            return;
+        effect->setOffset(QPointF(0, -(1 - shown) * guarded->height()));
+        effect->setOpacity(shown);
+    };
+    apply(from);
+    auto* animation = new QVariantAnimation(widget);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->setDuration(length);
+    animation->setEasingCurve(QEasingCurve(token.curve));
+    QObject::connect(animation, &QVariantAnimation::valueChanged, widget,
+        [apply](const QVariant& value) { apply(value.toDouble()); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    return animation;
+}
+
+}  // namespace
+
+QVariantAnimation* slideInFromTop(QWidget* block, DesignContext& context, AnimationToken token)
+{
+    const int length = context.duration(token.milliseconds);
+    if (length <= 0 || !block)
+        return nullptr;
+    QVariantAnimation* animation = slideFromTop(block, length, token, 0.0, 1.0);
+    QPointer<QWidget> guarded(block);
+    QPointer<QGraphicsEffect> effect(block->graphicsEffect());
+    QObject::connect(animation, &QVariantAnimation::finished, block, [guarded, effect] {
+        // At rest the effect would cost an off-screen pass for nothing.
+        if (guarded && effect && guarded->graphicsEffect() == effect)
+            guarded->setGraphicsEffect(nullptr);
+    });
+    return animation;
+}
+
+QWidget* slideOutToTop(QWidget* host, const QRect& area, const QPixmap& picture, DesignContext& context,
+    AnimationToken token)
+{
+    const int length = context.duration(token.milliseconds);
+    if (length <= 0 || picture.isNull() || area.isEmpty())
+        return nullptr;
+    auto* leaving = new FadingPicture(host, picture);
+    leaving->setObjectName(QStringLiteral("slideOut"));
+    leaving->setGeometry(area);
+    leaving->show();
+    leaving->raise();
+    QVariantAnimation* animation = slideFromTop(leaving, length, token, 1.0, 0.0);
+    QObject::connect(animation, &QVariantAnimation::finished, leaving, &QObject::deleteLater);
+    return leaving;
+}
+
 ShiftFadeEffect::ShiftFadeEffect(QObject* parent) : QGraphicsEffect(parent) {}
 
 void ShiftFadeEffect::setOffset(QPointF offset)

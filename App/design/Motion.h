@@ -95,6 +95,15 @@ private:
 QWidget* crossfade(QWidget* host, const QRect& area, const QPixmap& before, DesignContext& context,
     AnimationToken token);
 
+// Brings `block` in through its own top edge while it fades in, over the
+// token's length, through a `ShiftFadeEffect` dropped once it stands; with
+// motion reduced nothing moves and null is returned.
+QVariantAnimation* slideInFromTop(QWidget* block, DesignContext& context, AnimationToken token);
+// Lays `picture` (what `area` of `host` showed) back over it and moves it
+// out through its top edge while it fades out; the picture goes once gone.
+// With motion reduced nothing is laid over and null is returned.
+QWidget* slideOutToTop(QWidget* host, const QRect& area, const QPixmap& picture, DesignContext& context,
+    AnimationToken token);
 
 // Draws its widget moved by an offset, scaled about its centre and at an
 // opacity: a slide, a grow and a fade in one effect. Set it only while the

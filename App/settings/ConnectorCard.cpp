@@ -96,6 +96,7 @@ ConnectorCard::ConnectorCard(DesignContext& context, const MCPConnector& connect
         QObject::connect(editor, &ConnectorToolEditor::groupPermissionChosen, this, &ConnectorCard::groupPermissionChosen);
         parts_.groups = editor->groups();
         parts_.noTools = editor->noToolsLabel();
+        parts_.tools = editor;
         layout->addWidget(editor);
     }
 }

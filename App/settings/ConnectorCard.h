@@ -40,6 +40,8 @@ public:
         design::ElidedLabel* failure = nullptr;
         RoleLabel* noTools = nullptr;
         std::vector<ConnectorToolEditor::GroupParts> groups;
+        // The expanded card's tool block.
+        QWidget* tools = nullptr;
     };
 
     // `tools` are the server's tools now, read only for an expanded card.

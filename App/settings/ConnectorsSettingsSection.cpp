@@ -184,7 +184,17 @@ QWidget* ConnectorsSettingsSection::connectorGroup(const QString& title, const Q
 void ConnectorsSettingsSection::toggleExpand(const QString& id)
 {
     // The row opens or folds under the old picture, which fades on the
-    // normal animation; with motion reduced the change stands at once.
+    // normal animation, and its tool block moves in or out through its top
+    // edge as it fades; with motion reduced the change stands at once.
+    const bool motion = isVisible() && !context_.reducesMotion();
+    QPixmap leaving;
+    QRect leavingArea;
+    if (const ConnectorRowParts* open = row(id); motion && open && open->tools) {
+        leaving = open->tools->grab();
+        leavingArea = QRect(open->tools->mapTo(this, QPoint()), open->tools->size());
+        // Left out of the old picture: it leaves on its own.
+        open->tools->hide();
+    }
     const QPixmap before = isVisible() ? grab() : QPixmap();
     if (!expandedConnectorIds_.remove(id))
         expandedConnectorIds_.insert(id);
@@ -192,6 +202,12 @@ void ConnectorsSettingsSection::toggleExpand(const QString& id)
     if (!before.isNull())
         expandFade_ = design::Motion::crossfade(this, QRect(QPoint(), before.deviceIndependentSize().toSize()), before,
             context_, design::DSAnimation::normalAnimation);
+    if (motion) {
+        if (const ConnectorRowParts* opened = row(id); opened && opened->tools)
+            design::Motion::slideInFromTop(opened->tools, context_, design::DSAnimation::normalAnimation);
+        else if (!leaving.isNull())
+            design::Motion::slideOutToTop(this, leavingArea, leaving, context_, design::DSAnimation::normalAnimation);
+    }
     if (const ConnectorRowParts* parts = row(id); parts && !context_.reducesMotion()) {
         const bool open = expandedConnectorIds_.contains(id);
         QPointer<SymbolButton> chevron(parts->chevron);

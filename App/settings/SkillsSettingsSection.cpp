@@ -248,17 +248,24 @@ QWidget* SkillsSettingsSection::buildSourceRow(const SkillSource& source, Source
 
     if (!expanded)
         return row;
+    // The list is one block, so that it comes and goes as one.
+    parts.list = new QWidget(row);
+    parts.list->setObjectName(QStringLiteral("skillList"));
+    auto* list = new QVBoxLayout(parts.list);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    column->addWidget(parts.list);
     const std::vector<SkillLoader::DiscoveredSkill> skills = skillsBySource_.value(path);
     if (skills.empty()) {
         parts.empty = new RoleLabel(
-            context_, noSkillsText, DSFont::xsRegular(), context_.roleColor(&ThemePalette::textTertiary), row);
+            context_, noSkillsText, DSFont::xsRegular(), context_.roleColor(&ThemePalette::textTertiary), parts.list);
         parts.empty->setContentsMargins(20, 2, 0, 6);
         parts.empty->setWordWrap(true);
-        column->addWidget(parts.empty);
+        list->addWidget(parts.empty);
         return row;
     }
     for (const SkillLoader::DiscoveredSkill& skill : skills) {
-        auto* skillLine = new QWidget(row);
+        auto* skillLine = new QWidget(parts.list);
         auto* skillLayout = new QHBoxLayout(skillLine);
         skillLayout->setContentsMargins(20, 3, 0, 3);
         skillLayout->setSpacing(8);
@@ -280,7 +287,7 @@ QWidget* SkillsSettingsSection::buildSourceRow(const SkillSource& source, Source
             texts->addWidget(description);
         }
         skillLayout->addLayout(texts, 1);
-        column->addWidget(skillLine);
+        list->addWidget(skillLine);
     }
     return row;
 }
@@ -288,7 +295,17 @@ QWidget* SkillsSettingsSection::buildSourceRow(const SkillSource& source, Source
 void SkillsSettingsSection::toggleExpand(const QString& path)
 {
     // A list opens or closes under the old picture, which fades on the
-    // normal animation; with motion reduced the change stands at once.
+    // normal animation, and slides in or out through its top edge as it
+    // fades; with motion reduced the change stands at once.
+    const bool motion = isVisible() && !context_.reducesMotion();
+    QPixmap leaving;
+    QRect leavingArea;
+    if (const SourceRow* open = sourceRow(path); motion && open && open->list) {
+        leaving = open->list->grab();
+        leavingArea = QRect(open->list->mapTo(this, QPoint()), open->list->size());
+        // Left out of the old picture: it leaves on its own.
+        open->list->hide();
+    }
     const QPixmap before = isVisible() ? grab() : QPixmap();
     if (!expandedSources_.remove(path))
         expandedSources_.insert(path);
@@ -296,6 +313,12 @@ void SkillsSettingsSection::toggleExpand(const QString& path)
     if (!before.isNull())
         expandFade_ = Motion::crossfade(this, QRect(QPoint(), before.deviceIndependentSize().toSize()), before, context_,
             DSAnimation::normalAnimation);
+    if (motion) {
+        if (const SourceRow* opened = sourceRow(path); opened && opened->list)
+            Motion::slideInFromTop(opened->list, context_, DSAnimation::normalAnimation);
+        else if (!leaving.isNull())
+            Motion::slideOutToTop(this, leavingArea, leaving, context_, DSAnimation::normalAnimation);
+    }
     if (const SourceRow* parts = sourceRow(path); parts && !context_.reducesMotion()) {
         const bool open = expandedSources_.contains(path);
         QPointer<SymbolButton> chevron(parts->chevron);

@@ -57,6 +57,8 @@ public:
         QAction* remove = nullptr;  // only for the user's own folders
         std::vector<QCheckBox*> skillBoxes;
         RoleLabel* empty = nullptr;
+        // The open folder's skills (or its empty line) as one block.
+        QWidget* list = nullptr;
     };
 
     const std::vector<SkillSource>& sources() const { return sources_; }

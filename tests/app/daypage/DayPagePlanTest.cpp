@@ -7,6 +7,7 @@
 #include "daypage/FutureDayView.h"
 #include "daypage/PastDayView.h"
 #include "daypage/PastItsDaySheet.h"
+#include "daypage/SettleGlide.h"
 #include "lists/LazyTaskList.h"
 #include "daypage/TodayView.h"
 
@@ -900,6 +901,57 @@ TEST_F(DayPagePlan, WithMotionTheBeatPulsesAndTheSharedViewsGlide)
     const QStringList gliding = page->glide()->ids();
     for (const char* id : {"day-page-date", "day-page-big3-a", "day-page-big3-b", "day-page-big3-c"})
         EXPECT_TRUE(gliding.contains(QString::fromLatin1(id))) << id << " in " << gliding.join(", ").toStdString();
+}
+
+// The shared "day-page-date" is the date title alone: the hero's title
+// glides into the toolbar's, its eyebrow, chevrons and pill left behind.
+TEST_F(DayPagePlan, OnlyTheDateTitleGlidesIntoTheToolbar)
+{
+    design.reduceMotion = false;
+    insertTasks({"a", "b", "c"});
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    state->taskStore().place(QStringLiteral("b"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitFor([&] { return state->todayVM().plan().big3.size() == 2; }));
+    auto view = showToday();
+    DayPlanPage* page = view->page();
+    const auto dateView = [&]() -> QWidget* {
+        for (const auto& [id, widget] : SettleGlide::tagged(page))
+            if (id == QStringLiteral("day-page-date"))
+                return widget;
+        return nullptr;
+    };
+    const auto frameOf = [&](QWidget* widget) { return QRect(widget->mapTo(page, QPoint()), widget->size()); };
+    QWidget* hero = dateView();
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(hero->objectName(), "title");
+    EXPECT_EQ(hero->accessibleName(), "Tuesday, March 10");
+    const QRect from = frameOf(hero);
+    ASSERT_TRUE(state->drops().dropTasks({"c"}, DayPageSection::big3, day()));
+    ASSERT_TRUE(waitFor([&] { return page->stage() == TodayHeader::Stage::Settled; }));
+    QPointer<SettleGlide> glide = page->glide();
+    ASSERT_TRUE(glide);
+    QWidget* toolbar = dateView();
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(toolbar->objectName(), "title");
+    const QRect to = frameOf(toolbar);
+    // Frame by frame the title's frame runs from the hero's title to the
+    // toolbar's, never the size of a whole header.
+    std::vector<QRect> frames;
+    ASSERT_TRUE(waitFor([&] {
+        if (!glide)
+            return true;
+        const QRect at = glide->frameAt(QStringLiteral("day-page-date"));
+        if (frames.empty() || frames.back() != at)
+            frames.push_back(at);
+        return false;
+    }));
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_LE((frames.front().topLeft() - from.topLeft()).manhattanLength(), 40) << "from the hero's title";
+    EXPECT_EQ(frames.back().size(), to.size()) << "into the toolbar's title";
+    for (const QRect& frame : frames) {
+        EXPECT_LE(frame.height(), std::max(from.height(), to.height()));
+        EXPECT_LE(frame.width(), std::max(from.width(), to.width()));
+    }
 }
 
 // With motion, the lines pulse 0.64 s into the beat and the page settles

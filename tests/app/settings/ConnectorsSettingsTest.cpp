@@ -14,6 +14,7 @@
 #include "providers/MCPStdioClient.h"
 #include "sql/Database.h"
 #include "support/FrameAnimationDriver.h"
+#include "app/settings/SlideFrames.h"
 #include "support/SyncFixtures.h"
 
 #include <QAbstractItemView>
@@ -368,6 +369,29 @@ TEST_F(ConnectorsSettingsTest, ARowOpensAndFoldsUnderAFadeUnlessMotionIsReduced)
     EXPECT_EQ(turn->duration(), design::DSAnimation::normalAnimation.milliseconds);
     ASSERT_TRUE(waitFor([&] { return !turn; }));
     EXPECT_EQ(section->row("three")->chevron->rotation(), 90.0);
+}
+
+// The tool block moves in from its top edge as it fades in, and back out
+// through it fading out, over the normal animation.
+TEST_F(ConnectorsSettingsTest, TheToolBlockSlidesFromTheTopEdgeWithTheFade)
+{
+    addConnected(serverRow("three", "Three"));
+    open();
+    ASSERT_TRUE(waitFor([&] { return section->connectedIds() == QStringList{"three"}; }));
+    design.reduceMotion = false;
+    for (const bool opening : {true, false}) {
+        SCOPED_TRACE(opening ? "opening" : "folding");
+        QTest::mouseClick(section->row("three")->chevron, Qt::LeftButton);
+        QPointer<QWidget> block = opening ? section->row("three")->tools
+                                          : section->findChild<QWidget*>(QStringLiteral("slideOut"));
+        ASSERT_TRUE(block);
+        expectSlideWithFade(slideSteps([&] { return block.data(); }), opening);
+        EXPECT_EQ(bool(block), opening) << "the picture of the block goes once gone";
+        if (opening) {
+            EXPECT_FALSE(block->graphicsEffect()) << "at rest, no effect";
+        }
+        EXPECT_EQ(section->row("three")->groups.size(), opening ? 2u : 0u);
+    }
 }
 
 // The custom connector's card comes down from the top edge as it fades in,

@@ -9,6 +9,7 @@
 #include "menus/MenuItems.h"
 #include "pemmo/AISessionManager.h"
 #include "support/FrameAnimationDriver.h"
+#include "app/settings/SlideFrames.h"
 
 #include <QAction>
 #include <QDir>
@@ -183,6 +184,24 @@ TEST_F(SkillsSettingsTest, AListOpensUnderAFade)
         EXPECT_EQ(section->sourceRow(defaultFolder())->chevron->symbol(), "chevron.right");
         ASSERT_TRUE(processEventsUntil([&] { return !section->chevronTurn(); }));
         EXPECT_EQ(section->sourceRow(defaultFolder())->chevron->rotation(), opening ? 90.0 : 0.0);
+    }
+}
+
+// The skill list enters with a fade together with a slide from the top
+// edge, and leaves the same way.
+TEST_F(SkillsSettingsTest, TheListSlidesFromTheTopEdgeWithTheFade)
+{
+    open();
+    design.reduceMotion = false;
+    for (const bool opening : {true, false}) {
+        SCOPED_TRACE(opening ? "opening" : "closing");
+        QTest::mouseClick(section->sourceRow(defaultFolder())->chevron, Qt::LeftButton);
+        QPointer<QWidget> block = opening ? section->sourceRow(defaultFolder())->list
+                                          : section->findChild<QWidget*>(QStringLiteral("slideOut"));
+        ASSERT_TRUE(block);
+        expectSlideWithFade(slideSteps([&] { return block.data(); }), opening);
+        EXPECT_EQ(bool(block), opening) << "the picture of the list goes once gone";
+        EXPECT_EQ(section->sourceRow(defaultFolder())->skillBoxes.size(), opening ? 2u : 0u);
     }
 }
 

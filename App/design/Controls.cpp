@@ -230,6 +230,47 @@ void SegmentedControl::paintEvent(QPaintEvent*)
 
 // --- ElidedLabel ----------------------------------------------------------------
 
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The runs of `text`, digits one by one and everything else whole, each
+// with the x it is drawn at and its own advance; digits stand centred in a
+// cell as wide as the widest digit. Returns the whole width.
+qreal equalDigitRuns(const QString& text, const QFontMetricsF& metrics,
+    const std::function<void(const QString& run, qreal x)>& each = {})
+{
+    qreal cell = 0;
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        cell = std::max(cell, metrics.horizontalAdvance(QChar(digit)));
+    qreal x = 0;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        if (isDigit(text[start])) {
+            const QString digit(text[start]);
+            if (each)
+                each(digit, x + (cell - metrics.horizontalAdvance(digit)) / 2);
+            x += cell;
+            ++start;
+            continue;
+        }
+        qsizetype end = start;
+        while (end < text.size() && !isDigit(text[end]))
+            ++end;
+        const QString run = text.mid(start, end - start);
+        if (each)
+            each(run, x);
+        x += metrics.horizontalAdvance(run);
+        start = end;
+    }
+    return x;
+}
+
+}  // namespace
+
 ElidedLabel::ElidedLabel(const QString& text, const QFont& font, ColorFn color, QWidget* parent)
     : QWidget(parent)
     , text_(text)
@@ -286,6 +327,14 @@ void ElidedLabel::setAlwaysHelp(bool help)
     updateHelp();
 }
 
+void ElidedLabel::setEqualWidthDigits(bool equal)
+{
+    equalWidthDigits_ = equal;
+    updateGeometry();
+    updateHelp();
+    update();
+}
+
 qreal ElidedLabel::shownWidth() const
 {
     return width();
@@ -293,6 +342,8 @@ qreal ElidedLabel::shownWidth() const
 
 qreal ElidedLabel::fullWidth() const
 {
+    if (equalWidthDigits_ && maxLines_ == 1)
+        return equalDigitRuns(text_, QFontMetricsF(font()));
     return QFontMetricsF(font()).horizontalAdvance(text_);
 }
 
@@ -374,6 +425,19 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     const QStringList lines = shownLines();
     // One line is centred in the height it is given; more start at the top.
     qreal y = lines.size() == 1 ? (height() - metrics.height()) / 2 : 0;
+    if (equalWidthDigits_ && maxLines_ == 1 && !isTruncated()) {
+        const qreal full = fullWidth();
+        qreal x = 0;
+        if (alignment_ & Qt::AlignHCenter)
+            x = (width() - full) / 2;
+        else if (alignment_ & Qt::AlignRight)
+            x = width() - full;
+        x = std::max<qreal>(0, x);
+        equalDigitRuns(text_, metrics, [&](const QString& run, qreal at) {
+            painter.drawText(QPointF(x + at, y + metrics.ascent()), run);
+        });
+        return;
+    }
     for (const QString& line : lines) {
         qreal x = 0;
         if (alignment_ & Qt::AlignHCenter)

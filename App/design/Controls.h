@@ -139,6 +139,10 @@ public:
     void setHelpWhenTruncated(bool help);
     // The full text as the help tag always.
     void setAlwaysHelp(bool help);
+    // Every digit of a one-line text as wide as the widest, so a count keeps
+    // its width as it changes and counts line up in a column.
+    void setEqualWidthDigits(bool equal);
+    bool hasEqualWidthDigits() const { return equalWidthDigits_; }
 
     // The width the text gets, and the width it would need on one line.
     qreal shownWidth() const;
@@ -169,6 +173,7 @@ private:
     std::optional<int> wrapWidth_;
     Qt::TextElideMode elideMode_ = Qt::ElideRight;
     Qt::Alignment alignment_ = Qt::AlignLeft;
+    bool equalWidthDigits_ = false;
     bool helpWhenTruncated_ = false;
     bool alwaysHelp_ = false;
 };

@@ -470,8 +470,12 @@ QWidget* WeeklyReviewSheet::big3Block(const WeekReview& week)
         return (std::ceil(metrics.height()) - metrics.height()) / 2 + metrics.ascent();
     };
     const int drop = int(std::lround(firstBaseline(numeral) - firstBaseline(total)));
-    receiptRow->addWidget(label(context_, QString::number(week.big3Done()), DSFont::editorialNumeral(), role(context_, &ThemePalette::textPrimary), 1, receipt), 0, Qt::AlignTop);
-    receiptRow->addWidget(padded(label(context_, QStringLiteral("of %1 done").arg(week.big3Counted()), DSFont::baseRegular(), role(context_, &ThemePalette::textSecondary), 1, receipt), 0, drop, 0, 0), 0, Qt::AlignTop);
+    ElidedLabel* done = label(context_, QString::number(week.big3Done()), DSFont::editorialNumeral(), role(context_, &ThemePalette::textPrimary), 1, receipt);
+    ElidedLabel* counted = label(context_, QStringLiteral("of %1 done").arg(week.big3Counted()), DSFont::baseRegular(), role(context_, &ThemePalette::textSecondary), 1, receipt);
+    done->setEqualWidthDigits(true);
+    counted->setEqualWidthDigits(true);
+    receiptRow->addWidget(done, 0, Qt::AlignTop);
+    receiptRow->addWidget(padded(counted, 0, drop, 0, 0), 0, Qt::AlignTop);
     receiptRow->addStretch(1);
     receipt_ = QStringLiteral("%1 of %2 done").arg(week.big3Done()).arg(week.big3Counted());
     tip(receipt, week.receiptTooltip());
@@ -524,6 +528,7 @@ QWidget* WeeklyReviewSheet::pillarsBlock(const WeekReview& week)
         auto* countLabel = label(context_, QString::number(count), DSFont::smRegular(), role(context_, &ThemePalette::textTertiary), 1, row);
         countLabel->setFixedWidth(30);
         countLabel->setTextAlignment(Qt::AlignRight);
+        countLabel->setEqualWidthDigits(true);
         line->addWidget(countLabel);
         tip(row, help);
         row->setAccessibleName(help);

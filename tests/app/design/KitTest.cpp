@@ -9,6 +9,7 @@
 #include "app/design/DesignFakes.h"
 
 #include <QEnterEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -44,6 +45,32 @@ TEST(DesignTokens, ShadowsAreBlackAndDifferOnlyInStrength)
     EXPECT_EQ(DSAnimation::fastAnimation.milliseconds, 100);
     EXPECT_EQ(DSAnimation::fastAnimation.curve, QEasingCurve::OutQuad);
     EXPECT_EQ(DSAnimation::panelAnimation.milliseconds, 300);
+}
+
+// With even digits a count keeps its width: "of 11 done" and "of 88 done"
+// take the same room and draw their last letter in the same place.
+TEST(ElidedLabel, EvenDigitsKeepACountsWidth)
+{
+    const auto lastInk = [](ElidedLabel& label) {
+        label.resize(label.sizeHint() + QSize(4, 0));
+        QImage image(label.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        label.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 160)
+                    last = x;
+        return last;
+    };
+    ElidedLabel ones(QStringLiteral("of 11 done"), DSFont::baseRegular(), [] { return QColor(Qt::black); });
+    ElidedLabel eights(QStringLiteral("of 88 done"), DSFont::baseRegular(), [] { return QColor(Qt::black); });
+    ones.setEqualWidthDigits(true);
+    eights.setEqualWidthDigits(true);
+    EXPECT_EQ(ones.sizeHint().width(), eights.sizeHint().width());
+    EXPECT_NEAR(lastInk(ones), lastInk(eights), 1);
 }
 
 TEST(SectionHeader, CapitalsInTertiaryThatFollowTheTheme)

@@ -17,6 +17,7 @@
 #include "support/FrameAnimationDriver.h"
 #include "support/AccessibleTree.h"
 #include "app/design/DrawnTexts.h"
+#include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
 #include "stores/SidebarViewModel.h"
 
@@ -142,6 +143,20 @@ TEST_F(GoalsPanel, RowsHoverBeyondTheirContentAndEverythingStandsOnTheColumnsEdg
     EXPECT_EQ(hint->parentWidget()->height(), hint->height()) << "nothing above or below the quiet line";
     for (const design::SectionHeader* title : panel->findChildren<design::SectionHeader*>())
         EXPECT_EQ(x(title), 20) << title->accessibleName().toStdString();
+    // The quiet line in textSecondary, the section titles in textTertiary,
+    // in either scheme.
+    for (const design::ColorScheme scheme : {design::ColorScheme::Dark, design::ColorScheme::Light}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        const auto& palette = design.context.palette();
+        const std::vector<QColor> roles = {design.context.color(palette.textPrimary),
+            design.context.color(palette.textSecondary), design.context.color(palette.textTertiary)};
+        const QColor fill = design.context.color(palette.bgPrimary);
+        const QImage quiet = drawnOver(hint, fill);
+        EXPECT_EQ(drawnIn(quiet, quiet.rect(), roles), 1);
+        const QImage title = drawnOver(panel->findChild<design::SectionHeader*>(), fill);
+        EXPECT_EQ(drawnIn(title, title.rect(), roles), 2);
+    }
 
     const int y = row->mapTo(panel.get(), QPoint(0, row->height() / 2)).y();
     const QColor plain = panel->grab().toImage().pixelColor(12, y);

@@ -517,6 +517,7 @@ TEST_F(WeeklyReviewSheetTest, TheEmptyWeekTheReceiptAndTheFooter)
                 return label->mapTo(sheet, QPoint(0, 0)).y() + (label->height() - metrics.height()) / 2 + metrics.ascent();
             };
             EXPECT_NEAR(baseline(total), baseline(count), 1);
+            EXPECT_TRUE(count->hasEqualWidthDigits() && total->hasEqualWidthDigits()) << "counts in even digits";
         }
         const QWidget* footer = sheet->doneButton()->parentWidget();
         const QImage card = sheet->grab().toImage();

@@ -121,11 +121,22 @@ TEST_F(ListPickersTest, GoalPickerListsFocusGoalsFirstNarrowsByTextAndLinksOnRet
     EXPECT_EQ(picker->searchField()->placeholderText(), "Set goal...");
     EXPECT_EQ(picker->shownLines(), (QStringList{"FOCUS GOALS", "Get fit", "Ship the book", "OTHER GOALS",
                                         "Outfit the garage", "—", "No goal ✓"}));
-    // A search that leaves no focus goal drops both labels.
-    QTest::keyClicks(picker->searchField(), "garage");
-    EXPECT_EQ(picker->shownLines(), (QStringList{"Outfit the garage", "—", "No goal ✓"}));
-    QTest::keyClick(picker->searchField(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(picker->searchField(), Qt::Key_Backspace);
+    // A search that leaves one kind of goal names no other kind; one that
+    // leaves none keeps only "No goal", with no divider above it.
+    const struct {
+        const char* typed;
+        QStringList lines;
+    } narrowed[] = {
+        {"garage", {"Outfit the garage", "—", "No goal ✓"}},
+        {"book", {"FOCUS GOALS", "Ship the book", "—", "No goal ✓"}},
+        {"zebra", {"No goal ✓"}},
+    };
+    for (const auto& c : narrowed) {
+        QTest::keyClicks(picker->searchField(), c.typed);
+        EXPECT_EQ(picker->shownLines(), c.lines) << c.typed;
+        QTest::keyClick(picker->searchField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(picker->searchField(), Qt::Key_Backspace);
+    }
     QTest::keyClicks(picker->searchField(), "fit");
     EXPECT_EQ(picker->shownLines(),
         (QStringList{"FOCUS GOALS", "Get fit", "OTHER GOALS", "Outfit the garage", "—", "No goal ✓"}));

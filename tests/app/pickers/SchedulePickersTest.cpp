@@ -362,11 +362,28 @@ TEST_F(SchedulePickersTest, SomedayAndClearScheduleStandRightOnTheirDividers)
     const QRect somedayBox(someday->mapTo(picker.get(), QPoint(0, 0)), someday->size());
     const QRect clearBox(clear->mapTo(picker.get(), QPoint(0, 0)), clear->size());
     EXPECT_EQ(clearBox.top(), somedayBox.bottom() + 2) << "one divider between them";
-    const QImage image = picker->grab().toImage();
-    const QColor divider = design.context.color(design.context.palette().borderSubtle);
-    EXPECT_EQ(image.pixelColor(somedayBox.center().x(), somedayBox.top() - 1), divider);
-    EXPECT_EQ(image.pixelColor(clearBox.center().x(), clearBox.top() - 1), divider);
+    // Each row's top edge is a divider's bottom.
+    QList<int> dividerBottoms;
+    for (const PickerDivider* divider : picker->findChildren<PickerDivider*>())
+        if (divider->isVisibleTo(picker.get()))
+            dividerBottoms << divider->mapTo(picker.get(), QPoint(0, divider->height() - 1)).y();
+    EXPECT_TRUE(dividerBottoms.contains(somedayBox.top() - 1));
+    EXPECT_TRUE(dividerBottoms.contains(clearBox.top() - 1));
     EXPECT_EQ(clearBox.bottom(), picker->height() - 1) << "nothing below the last row";
+    // Someday's label is textPrimary, Clear schedule's textSecondary (its
+    // icon too), in either scheme.
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        const auto& palette = design.context.palette();
+        const std::vector<QColor> roles = {design.context.color(palette.textPrimary),
+            design.context.color(palette.textSecondary), design.context.color(palette.textTertiary)};
+        const QColor fill = design.context.color(palette.bgElevated);
+        const QImage somedayDrawn = drawnOver(someday, fill);
+        const QImage clearDrawn = drawnOver(clear, fill);
+        EXPECT_EQ(drawnIn(somedayDrawn, somedayDrawn.rect(), roles), 0);
+        EXPECT_EQ(drawnIn(clearDrawn, clearDrawn.rect(), roles), 1);
+    }
 }
 
 // The When and Deadline pickers' fixed texts, each read as it is drawn:

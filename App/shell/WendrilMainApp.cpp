@@ -170,6 +170,9 @@ WendrilMainApp::WendrilMainApp(Options options, QObject* parent)
     appUpdater_ = std::make_unique<AppUpdater>(
         options_.makeUpdateFramework ? options_.makeUpdateFramework() : standardUpdateFramework(), options_.clock);
     updateStatus_ = std::make_unique<design::AppUpdaterStatus>(*appUpdater_);
+    // An update downloaded and not installed by the banner goes in as the
+    // program quits, whichever way it quits.
+    connect(quit_.get(), &QuitCoordinator::finishing, this, [this] { appUpdater_->framework().installOnQuit(); });
 
     themes_ = std::make_unique<design::ThemeStore>(*preferences_);
     design_ = std::make_unique<design::DesignContext>(*themes_, design::ColorSchemes::system(),

@@ -196,7 +196,7 @@ AppState::AppState(Parts parts, Environment environment, QObject* parent)
 
     QPointer<AppState> weak(this);
     dayBoundaryMonitor_ = std::make_unique<DayBoundaryMonitor>(
-        environment_.clock, environment_.calendar(), [weak] {
+        environment_.clock, environment_.calendar, [weak] {
             if (weak)
                 weak->dayChange().dayDidChange();
         });

@@ -37,12 +37,12 @@ WakeSource* WakeSource::system(const Clock& wallClock, QObject* parent)
 }
 
 DayBoundaryMonitor::DayBoundaryMonitor(
-    const Clock& clock, Calendar calendar, std::function<void()> onDayChanged, QObject* parent)
+    const Clock& clock, std::function<Calendar()> calendar, std::function<void()> onDayChanged, QObject* parent)
     : QObject(parent)
     , clock_(clock)
     , calendar_(std::move(calendar))
     , onDayChanged_(std::move(onDayChanged))
-    , lastKnownDate_(DayNavigation::activeDay(clock.now(), calendar_))
+    , lastKnownDate_(DayNavigation::activeDay(clock.now(), calendar_()))
 {
 }
 
@@ -57,10 +57,11 @@ void DayBoundaryMonitor::start(WakeSource* wake)
 
 void DayBoundaryMonitor::checkDateChange()
 {
-    const QDateTime active = DayNavigation::activeDay(clock_.now(), calendar_);
-    if (active == calendar_.startOfDay(lastKnownDate_))
+    const Calendar calendar = calendar_();
+    const QDateTime active = DayNavigation::activeDay(clock_.now(), calendar);
+    if (active == calendar.startOfDay(lastKnownDate_))
         return;
-    lastKnownDate_ = active;
+    lastKnownDate_ = DayNavigation::activeDay(clock_.now(), calendar);
     if (onDayChanged_)
         onDayChanged_();
 }

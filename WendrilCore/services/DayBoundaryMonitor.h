@@ -42,8 +42,10 @@ class DayBoundaryMonitor : public QObject {
 public:
     static constexpr std::chrono::seconds checkInterval{60};
 
-    // Remembers today's active day; checks nothing until `start()`.
-    DayBoundaryMonitor(const Clock& clock, Calendar calendar, std::function<void()> onDayChanged,
+    // Remembers today's active day; checks nothing until `start()`. The
+    // calendar is asked at every check, so a change of the system's zone
+    // moves the 05:00 flip with it.
+    DayBoundaryMonitor(const Clock& clock, std::function<Calendar()> calendar, std::function<void()> onDayChanged,
         QObject* parent = nullptr);
 
     // Checks every minute and on every wake of `wake` (the system's when none).
@@ -59,7 +61,7 @@ public:
 
 private:
     const Clock& clock_;
-    Calendar calendar_;
+    std::function<Calendar()> calendar_;
     std::function<void()> onDayChanged_;
     QDateTime lastKnownDate_;
     QTimer timer_;

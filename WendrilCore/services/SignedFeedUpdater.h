@@ -70,7 +70,7 @@ public:
 
     // Installs a verified download that still waits, without relaunching:
     // the application is quitting.
-    void installOnQuit();
+    void installOnQuit() override;
 
 private:
     struct Feed {

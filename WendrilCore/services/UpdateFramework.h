@@ -62,6 +62,9 @@ public:
     virtual void checkForUpdatesInBackground() = 0;
     // The user asked: the driver hears every step.
     virtual void checkForUpdates() = 0;
+    // The application is quitting: a downloaded update still waiting is
+    // installed now, without a relaunch.
+    virtual void installOnQuit() {}
 
 Q_SIGNALS:
     void canCheckForUpdatesChanged();

@@ -17,7 +17,7 @@ struct MonitorFixture {
     FixedClock clock{test::utc(2026, 3, 16, 21, 0, 0)};
     int changes = 0;
     WakeSource wake;
-    DayBoundaryMonitor monitor{clock, calendar, [this] { ++changes; }};
+    DayBoundaryMonitor monitor{clock, [this] { return calendar; }, [this] { ++changes; }};
 
     void at(int day, int hour, int minute = 0)
     {
@@ -50,6 +50,21 @@ TEST(DayBoundaryMonitor, AWakeOnALaterDayFiresOnceAndAnEarlyWakeNothing)
     f.at(18, 8, 0);  // Wednesday morning
     Q_EMIT f.wake.didWake();
     Q_EMIT f.wake.didWake();
+    EXPECT_EQ(f.changes, 1);
+}
+
+// The calendar is read at each check: after the system's zone moves east,
+// the flip comes at 05:00 of the new zone.
+TEST(DayBoundaryMonitor, TheFlipFollowsAZoneChangedWhileItRuns)
+{
+    MonitorFixture f;
+    f.monitor.start(&f.wake);
+    // Monday 22:00 in Berlin is Tuesday 06:00 in Tokyo.
+    f.calendar = Calendar(QTimeZone("Asia/Tokyo"));
+    f.monitor.checkDateChange();
+    EXPECT_EQ(f.changes, 1);
+    EXPECT_EQ(f.monitor.lastKnownDate(), QDateTime(QDate(2026, 3, 17), QTime(0, 0), QTimeZone("Asia/Tokyo")));
+    f.monitor.checkDateChange();
     EXPECT_EQ(f.changes, 1);
 }
 

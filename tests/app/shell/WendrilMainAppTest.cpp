@@ -878,6 +878,7 @@ public:
         canCheck = true;
         Q_EMIT canCheckForUpdatesChanged();
     }
+    void installOnQuit() override { ++quitInstalls; }
     // An update was fetched in the background; installing it counts.
     void downloaded(int* installs)
     {
@@ -890,7 +891,33 @@ public:
     Answer answer = Answer::NoUpdate;
     int backgroundChecks = 0;
     int userChecks = 0;
+    int quitInstalls = 0;
 };
+
+// A downloaded update that the user never installed goes in at the quit,
+// before the program ends.
+TEST_F(WendrilMainAppTest, QuittingInstallsAnUpdateDownloadedInTheBackground)
+{
+    FakeUpdates* updates = nullptr;
+    makeUpdateFramework = [&] {
+        auto made = std::make_unique<FakeUpdates>();
+        updates = made.get();
+        return made;
+    };
+    makeApp(databasePath());
+    ASSERT_TRUE(updates);
+    int installs = 0;
+    updates->downloaded(&installs);
+    ASSERT_TRUE(processEventsUntil([&] { return app->appUpdater().updateReady(); }));
+    EXPECT_EQ(updates->quitInstalls, 0);
+
+    app->mainWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app->mainWindow()));
+    QTest::keyClick(&app->mainWindow(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return terminations == 1; }));
+    EXPECT_EQ(updates->quitInstalls, 1);
+    EXPECT_EQ(installs, 0);
+}
 
 TEST_F(WendrilMainAppTest, CheckForUpdatesAnswersInAnAlertThatClearsOnDismissal)
 {

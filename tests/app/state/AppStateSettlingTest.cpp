@@ -127,6 +127,18 @@ TEST_F(AppStateSettling, AStaleDayIsAcknowledgedOnce)
     EXPECT_EQ(state->dayBoundaryMonitor().lastKnownDate(), DayNavigation::activeDay(clock.now(), calendar));
 }
 
+// The day boundary reads the program's calendar at each check: after the
+// zone changes, the new day starts at 05:00 of the new zone.
+TEST_F(AppStateSettling, TheNewDayFollowsAZoneChangedWhileTheProgramRuns)
+{
+    clock.advance(15 * 3600);  // midnight in UTC: still the 10th's active day
+    Q_EMIT wake.didWake();
+    EXPECT_FALSE(state->dayChange().isDayStale());
+    calendar = Calendar(QTimeZone("Asia/Tokyo"));  // 09:00 on the 11th there
+    Q_EMIT wake.didWake();
+    EXPECT_TRUE(state->dayChange().isDayStale());
+}
+
 TEST_F(AppStateSettling, FinishingTheMorningRitualAcknowledgesAStaleDay)
 {
     clock.advance(24 * 3600);

@@ -4,6 +4,7 @@
 #include "design/Surfaces.h"
 
 #include <QAbstractScrollArea>
+#include <QTextDocument>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -23,6 +24,7 @@
 
 #include <poppler-qt6.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -41,7 +43,8 @@ const char* const runnableTypes[] = {"application/x-desktop", "application/x-exe
 // A text preview reads this much of the file at most.
 constexpr qint64 textLimit = 1 << 20;
 
-// The pages of a PDF one above another, each drawn when it comes into view.
+// The pages of a PDF one above another, as wide as the window allows (at
+// most `pageWidth`), each drawn when it comes into view.
 class PdfPagesView : public QAbstractScrollArea {
 public:
     static constexpr int pageWidth = 720;
@@ -52,19 +55,15 @@ public:
     {
         document_->setRenderHint(Poppler::Document::Antialiasing);
         document_->setRenderHint(Poppler::Document::TextAntialiasing);
-        int top = gap;
         for (int index = 0; index < document_->numPages(); ++index) {
             const std::unique_ptr<Poppler::Page> page = document_->page(index);
-            const QSizeF points = page ? page->pageSizeF() : QSizeF(612, 792);
-            const double scale = points.width() > 0 ? pageWidth / points.width() : 1.0;
-            const int height = qMax(1, qRound(points.height() * scale));
-            pages_.push_back({top, height, 72.0 * scale});
-            top += height + gap;
+            const QSizeF points = page ? page->pageSizeF() : QSizeF();
+            points_.push_back(points.width() > 0 && points.height() > 0 ? points : QSizeF(612, 792));
         }
-        contentHeight_ = top;
         setFrameShape(QFrame::NoFrame);
         setFocusPolicy(Qt::StrongFocus);
         verticalScrollBar()->setSingleStep(24);
+        layOut(pageWidth);
     }
 
     QSize sizeHint() const override { return {pageWidth + 2 * gap, contentHeight_}; }
@@ -73,6 +72,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QAbstractScrollArea::resizeEvent(event);
+        layOut(std::clamp(viewport()->width() - 2 * gap, 1, pageWidth));
         verticalScrollBar()->setRange(0, qMax(0, contentHeight_ - viewport()->height()));
         verticalScrollBar()->setPageStep(viewport()->height());
     }
@@ -83,14 +83,17 @@ protected:
     {
         QPainter painter(viewport());
         const int offset = verticalScrollBar()->value();
-        const int left = qMax(gap, (viewport()->width() - pageWidth) / 2);
+        const int left = qMax(gap, (viewport()->width() - width_) / 2);
         for (int index = 0; index < int(pages_.size()); ++index) {
             const Layout& layout = pages_[size_t(index)];
-            const QRect place(left, layout.top - offset, pageWidth, layout.height);
+            const QRect place(left, layout.top - offset, width_, layout.height);
             if (place.bottom() < 0 || place.top() > viewport()->height())
                 continue;
             painter.fillRect(place, Qt::white);
             painter.drawImage(place.topLeft(), pageImage(index));
+            // A hairline keeps a white page apart from a light window.
+            painter.setPen(palette().color(QPalette::Mid));
+            painter.drawRect(place.adjusted(0, 0, -1, -1));
         }
     }
 
@@ -100,6 +103,23 @@ private:
         int height;
         double dpi;
     };
+
+    void layOut(int width)
+    {
+        if (width == width_)
+            return;
+        width_ = width;
+        drawn_.clear();
+        pages_.clear();
+        int top = gap;
+        for (const QSizeF& points : points_) {
+            const double scale = width / points.width();
+            const int height = qMax(1, qRound(points.height() * scale));
+            pages_.push_back({top, height, 72.0 * scale});
+            top += height + gap;
+        }
+        contentHeight_ = top;
+    }
 
     const QImage& pageImage(int index)
     {
@@ -115,8 +135,10 @@ private:
     }
 
     std::unique_ptr<Poppler::Document> document_;
+    std::vector<QSizeF> points_;
     std::vector<Layout> pages_;
     std::map<int, QImage> drawn_;
+    int width_ = 0;
     int contentHeight_ = 0;
 };
 
@@ -168,6 +190,7 @@ public:
             text->setReadOnly(true);
             text->setFont(design::DSFont::monoSm());
             text->setFrameShape(QFrame::NoFrame);
+            text->document()->setDocumentMargin(12);
             text->setPlainText(QString::fromUtf8(file.read(textLimit)));
             content = text;
             size = QSize(640, 480);

@@ -352,7 +352,7 @@ void PastItsDaySheet::rebuildList()
             lists::LazyTaskList::Item item;
             item.key = task.id;
             item.outline = task.id;
-            item.height = rows::TaskRowText::rowHeight(rows::PastItsDayRow::configuration(), task, projectName, folderName);
+            item.height = rows::TaskRowText::rowHeight(rows::PastItsDayRow::configuration(), projectName, folderName);
             item.make = [this, task, projectName, folderName](QWidget* parent) {
                 return makeRow(task, projectName, folderName, parent);
             };

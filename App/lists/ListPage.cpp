@@ -175,7 +175,7 @@ LazyTaskList::Item ListPage::taskItem(const WendrilTask& task, const rows::TaskR
     LazyTaskList::Item item;
     item.key = task.id;
     item.outline = task.id;
-    item.height = rows::TaskRowText::rowHeight(configuration, task, options.projectName, options.folderName);
+    item.height = rows::TaskRowText::rowHeight(configuration, options.projectName, options.folderName);
     // Rows built alike are interchangeable; what the constructor fixes
     // names the kind.
     item.kind = QStringLiteral("task/%1/%2/%3/%4/%5/%6/%7")

@@ -223,11 +223,11 @@ QString displayTitle(const QString& fullTitle)
     return shown.isEmpty() ? title : shown;
 }
 
-int rowHeight(const TaskRowConfiguration& configuration, const WendrilTask& task,
-    const std::optional<QString>& projectName, const std::optional<QString>& folderName)
+int rowHeight(const TaskRowConfiguration& configuration, const std::optional<QString>& projectName,
+    const std::optional<QString>& folderName)
 {
-    const bool secondLineShown = configuration.height == TaskRowHeight::Md && task.parentableId
-        && !task.parentableId->isEmpty() && !secondLine(configuration.mdShowProjectOnly, projectName, folderName).isEmpty();
+    const bool secondLineShown = configuration.height == TaskRowHeight::Md
+        && !secondLine(configuration.mdShowProjectOnly, projectName, folderName).isEmpty();
     return secondLineShown ? mediumRowHeight : smallRowHeight;
 }
 
@@ -441,7 +441,7 @@ bool TaskRowView::isMdHeight() const
 
 int TaskRowView::rowHeight() const
 {
-    return TaskRowText::rowHeight(inputs_.configuration, inputs_.task, inputs_.projectName, inputs_.folderName);
+    return TaskRowText::rowHeight(inputs_.configuration, inputs_.projectName, inputs_.folderName);
 }
 
 std::vector<MarkerChip> TaskRowView::markerChips() const

@@ -94,13 +94,13 @@ QString displayTitle(const QString& title);
 // "Project / Pillar", one name alone, or the project alone with
 // `projectOnly`; empty when there is nothing to show.
 QString secondLine(bool projectOnly, const std::optional<QString>& projectName, const std::optional<QString>& folderName);
-// The row's height: 40 for a medium row with a second line (a filed task
-// with names to show), 32 for every other. A list gives the row a slot of
+// The row's height: 40 for a medium row with a second line (names to show,
+// the Inbox for a task without a home), 32 for every other. A list gives the row a slot of
 // exactly this height.
 inline constexpr int smallRowHeight = 32;
 inline constexpr int mediumRowHeight = 40;
-int rowHeight(const TaskRowConfiguration& configuration, const WendrilTask& task,
-    const std::optional<QString>& projectName, const std::optional<QString>& folderName);
+int rowHeight(const TaskRowConfiguration& configuration, const std::optional<QString>& projectName,
+    const std::optional<QString>& folderName);
 // "today", "1 day left", "N days left" up to 14, "1 day ago", "N days ago"
 // down to 14, then "d MMM" this year or "MMM yyyy".
 QString deadline(const QDateTime& due, const QDateTime& now, const Calendar& calendar);

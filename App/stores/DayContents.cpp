@@ -41,7 +41,12 @@ QHash<QString, QString> DayContents::projectGoalIds() const
 void TaskHomeNames::add(
     const WendrilTask& task, const QHash<QString, QString>& pillarNames, const QHash<QString, DayProject>& projects)
 {
-    if (!task.parentableId || task.parentableId->isEmpty() || !task.parentableType)
+    if (!task.parentableId || task.parentableId->isEmpty()) {
+        // A task without a home is in the Inbox, as one filed there is.
+        folderNames.insert(task.id, Folder::homelessName());
+        return;
+    }
+    if (!task.parentableType)
         return;
     const QString& home = *task.parentableId;
     if (*task.parentableType == QLatin1String("Project")) {

@@ -84,8 +84,8 @@ std::optional<QString> Names::projectName(const WendrilTask& task) const
 
 std::optional<QString> Names::folderName(const WendrilTask& task) const
 {
-    if (!task.parentableId)
-        return std::nullopt;
+    if (!task.parentableId || task.parentableId->isEmpty())
+        return Folder::homelessName();
     std::optional<QString> folderId;
     if (task.parentableType == folderType) {
         folderId = task.parentableId;

@@ -53,7 +53,8 @@ struct Names {
 
     // A task's project name (only for a task filed in a project).
     std::optional<QString> projectName(const WendrilTask& task) const;
-    // A task's pillar: the one it is filed in, or its project's.
+    // A task's pillar: the one it is filed in, or its project's; the Inbox
+    // for a task without a home.
     std::optional<QString> folderName(const WendrilTask& task) const;
     friend bool operator==(const Names&, const Names&) = default;
 };

@@ -14,6 +14,11 @@ const QStringList& Folder::inboxLikeNames()
     return names;
 }
 
+const QString& Folder::homelessName()
+{
+    return inboxLikeNames().constFirst();
+}
+
 bool Folder::isInboxLike() const
 {
     return inboxLikeNames().contains(name, Qt::CaseSensitive);

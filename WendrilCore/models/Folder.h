@@ -59,6 +59,8 @@ struct Folder {
 
     // The names that make a pillar the Inbox: "Inbox" alone.
     static const QStringList& inboxLikeNames();
+    // The pillar a task without a home reads as being in: the Inbox.
+    static const QString& homelessName();
     // Finds the Inbox: the name is one of `inboxLikeNames` exactly (case
     // and spaces count).
     bool isInboxLike() const;

@@ -215,7 +215,11 @@ TEST_F(ListPages, EachRowFillsItsSlotAndAnswersInEveryPixelRow)
         t.parentableId = "f-work";
         return t;
     };
-    insert(pillar("f-work", "Work"), inPillar(task("filed", "Filed", at(10, 4))), task("loose", "Loose", at(10, 3)),
+    // "loose" is filed in a pillar that is not there, with no name to show;
+    // "loose-2" has no home, and reads as being in the Inbox.
+    WendrilTask loose = inPillar(task("loose", "Loose", at(10, 3)));
+    loose.parentableId = "f-gone";
+    insert(pillar("f-work", "Work"), inPillar(task("filed", "Filed", at(10, 4))), loose,
         inPillar(task("filed-2", "Filed too", at(10, 2))), task("loose-2", "Loose too", at(10, 1)));
     auto page = show(std::make_unique<AllView>(window::listPageSources(*state), design.context));
     ASSERT_TRUE(processEventsUntil([&] { return state->selection().visibleTaskIds().size() == 4; }));
@@ -235,7 +239,7 @@ TEST_F(ListPages, EachRowFillsItsSlotAndAnswersInEveryPixelRow)
         const auto [top, height] = slotOf(id);
         EXPECT_EQ(row->height(), height);
         EXPECT_EQ(row->geometry().top(), top);
-        EXPECT_EQ(height, id.startsWith("filed") ? rows::TaskRowText::mediumRowHeight : rows::TaskRowText::smallRowHeight)
+        EXPECT_EQ(height, id == "loose" ? rows::TaskRowText::smallRowHeight : rows::TaskRowText::mediumRowHeight)
             << "a medium row without a second line is a small row";
     }
     // Consecutive rows touch.

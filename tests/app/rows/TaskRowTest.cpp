@@ -235,11 +235,18 @@ TEST(TaskRow, HeightAndSecondLine)
     TaskRowView::Inputs inputs;
     inputs.task = task("inbox");
     inputs.configuration.height = TaskRowHeight::Md;
+    auto nameless = rows.row(inputs);
+    EXPECT_FALSE(nameless->isMdHeight()) << "no names, no second line";
+    EXPECT_EQ(nameless->height(), 32);
+    // A task without a home is named as being in the Inbox, and says so.
+    inputs.folderName = QStringLiteral("Inbox");
+    auto inbox = rows.row(inputs);
+    EXPECT_TRUE(inbox->isMdHeight());
+    EXPECT_EQ(inbox->height(), 40);
+    EXPECT_EQ(inbox->secondLineText(), "Inbox");
+
     inputs.projectName = QStringLiteral("Home");
     inputs.folderName = QStringLiteral("Life");
-    auto inbox = rows.row(inputs);
-    EXPECT_FALSE(inbox->isMdHeight()) << "an Inbox task never gets a second line";
-    EXPECT_EQ(inbox->height(), 32);
 
     inputs.task = inProject(task("filed"), "p-home");
     auto filed = rows.row(inputs);

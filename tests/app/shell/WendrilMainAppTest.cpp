@@ -18,6 +18,7 @@
 #include "lists/InboxView.h"
 #include "lists/LazyTaskList.h"
 #include "rows/TaskRowView.h"
+#include "rows/TodayTaskRow.h"
 #include "state/InboxSortSession.h"
 #include "sidebar/ToolbarView.h"
 #include "window/MainContentRouter.h"
@@ -27,6 +28,7 @@
 #include "window/PanelCard.h"
 #include "state/AppState.h"
 #include "stores/PastItsDayStore.h"
+#include "stores/TaskStore.h"
 #include "state/AuthManager.h"
 #include "state/Startup.h"
 #include "support/DelayBounds.h"
@@ -55,6 +57,7 @@
 #include "viewlogic/SidebarPage.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QAbstractItemView>
@@ -1053,6 +1056,42 @@ TEST_F(WendrilMainAppTest, TheSettingsWindowShowsOutsideChangesAndForgetsUnsaved
 
 // The main window keeps its content at least 960 by 500, asked for exactly
 // that or for a point less each way.
+// The sample data's homeless tasks (no "parentable_id") are in the Inbox as
+// much as those filed under the Inbox pillar: every view reads and draws them
+// so.
+TEST_F(WendrilMainAppTest, EveryViewShowsATaskWithoutAHomeAsInTheInbox)
+{
+    ASSERT_TRUE(openSampleSession());
+    AppState& state = *app->appState();
+    ASSERT_FALSE(std::holds_alternative<WriteError>(state.taskStore().moveToSomeday(QStringLiteral("t-i1"))));
+    // The views that name a row's home (the Inbox and the Planner's backlog
+    // columns name none).
+    for (const SidebarPage page : {SidebarPage::Today, SidebarPage::Planner, SidebarPage::Someday, SidebarPage::All}) {
+        SCOPED_TRACE(SidebarPages::title(page).toStdString());
+        state.sidebar().selectSidebarItem(SidebarSelection(page));
+        std::vector<rows::TaskRowView*> homeless;
+        ASSERT_TRUE(processEventsUntil([&] {
+            homeless.clear();
+            for (rows::TaskRowView* row : app->mainWindow().findChildren<rows::TaskRowView*>())
+                if (row->isVisible() && !row->task().parentableId
+                    && (page != SidebarPage::Planner || qobject_cast<rows::TodayTaskRow*>(row)))
+                    homeless.push_back(row);
+            return !homeless.empty();
+        })) << "no task without a home is shown";
+        for (rows::TaskRowView* row : homeless) {
+            SCOPED_TRACE(row->task().title.toStdString());
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(row);
+            ASSERT_TRUE(read);
+            EXPECT_TRUE(read->text(QAccessible::Name).endsWith(QStringLiteral(", in Inbox")))
+                << read->text(QAccessible::Name).toStdString();
+            EXPECT_EQ(row->secondLineText(), "Inbox");
+            if (page != SidebarPage::Planner) {
+                EXPECT_EQ(row->height(), rows::TaskRowText::mediumRowHeight) << "room for the line that says so";
+            }
+        }
+    }
+}
+
 TEST_F(WendrilMainAppTest, TheMainWindowsContentStaysAtLeast960By500)
 {
     makeApp(databasePath());

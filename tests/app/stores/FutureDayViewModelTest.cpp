@@ -35,7 +35,8 @@ TEST(FutureDayViewModel, ShowsTheDaysPlanAndPlannedTasksWithTheirHomes)
     EXPECT_EQ(test::ids(day.plan().big3), QStringList{"big"});
     // Only the tasks planned for it: a deadline alone belongs to the active day.
     EXPECT_EQ(test::ids(day.candidates()), (QStringList{"in-pillar", "inbox", "lost", "no-pillar"}));
-    EXPECT_EQ(day.folderNames(), (QHash<QString, QString>{{"big", "Health"}, {"in-pillar", "Health"}}));
+    EXPECT_EQ(day.folderNames(),
+        (QHash<QString, QString>{{"big", "Health"}, {"in-pillar", "Health"}, {"inbox", "Inbox"}}));
     EXPECT_EQ(day.projectNames(), (QHash<QString, QString>{{"big", "Project p1"}, {"no-pillar", "Project loose"}}));
     EXPECT_EQ(day.projectGoalIds(), (QHash<QString, QString>{{"p1", "g1"}}));
 

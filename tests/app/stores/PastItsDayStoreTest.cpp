@@ -72,8 +72,8 @@ TEST(PastItsDayStore, GroupsTheListByDayWithTheHomesNames)
     EXPECT_EQ(store->orderedIds(), (QStringList{"b", "a", "c", "d"}));
     EXPECT_EQ(store->recentCount(), 3) << "the first of the month is more than a week back";
     EXPECT_EQ(store->projectNames(), (QHash<QString, QString>{{"a", "Project p"}}));
-    EXPECT_EQ(store->folderNames(), (QHash<QString, QString>{{"a", "Health"}, {"b", "Health"}}))
-        << "through the project, or directly; a missing project gives neither";
+    EXPECT_EQ(store->folderNames(), (QHash<QString, QString>{{"a", "Health"}, {"b", "Health"}, {"d", "Inbox"}}))
+        << "through the project, or directly; a missing project gives neither; no home is the Inbox";
 
     // Live: a task planned for Saturday and left there joins the list.
     p.f.insert(planned("e", 7));

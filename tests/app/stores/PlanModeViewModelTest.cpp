@@ -94,10 +94,10 @@ TEST_F(PlanModeViewModelTest, OneSnapshotHoldsColumnsPlanNamesAndProgress)
     EXPECT_EQ(test::ids(m.dayPlan().big3), QStringList{"big"});
     EXPECT_EQ(test::ids(m.dayPlan().other), (QStringList{"empty-home", "orphan"}));
     EXPECT_EQ(test::ids(m.dayPlan().evening), QStringList{"evening"});
-    // A deleted project still names its task; an empty home names nothing.
+    // A deleted project still names its task; an empty home is the Inbox.
     EXPECT_EQ(m.projectNames(), (QHash<QString, QString>{{"big", "Project run"}, {"orphan", "Project gone"}}));
     EXPECT_EQ(m.folderNames(),
-        (QHash<QString, QString>{{"big", "Health"}, {"orphan", "Health"}, {"evening", "Work"}}));
+        (QHash<QString, QString>{{"big", "Health"}, {"orphan", "Health"}, {"empty-home", "Inbox"}, {"evening", "Work"}}));
 
     // Work has the largest share (all five dots); Rest's 0 % gets none.
     EXPECT_EQ(QStringList(m.pillarProgress().keyBegin(), m.pillarProgress().keyEnd()).size(), 2);

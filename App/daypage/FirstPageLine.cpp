@@ -381,10 +381,10 @@ void FirstPageLine::mouseMoveEvent(QMouseEvent* event)
     auto* drag = new QDrag(this);
     drag->setMimeData(DragPayloads::tasks(ids));
     const DragImage preview =
-        dragPreview(context_, sources_.drops.dragLabel(task_->id, task_->title), devicePixelRatioF());
+        labelDragPreview(context_, sources_.drops.dragLabel(task_->id, task_->title), devicePixelRatioF());
     drag->setPixmap(preview.pixmap);
     drag->setHotSpot(preview.hotSpot);
-    drag->exec(Qt::MoveAction);
+    runDrag(*drag);
 }
 
 void FirstPageLine::mouseReleaseEvent(QMouseEvent* event)

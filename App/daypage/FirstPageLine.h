@@ -12,6 +12,7 @@
 #include "viewlogic/MarkerFilter.h"
 
 #include <QDateTime>
+#include <QDrag>
 #include <QMenu>
 #include <QPointer>
 #include <QRectF>
@@ -116,6 +117,8 @@ public:
     // Set by the lines: a drag over the line, and the drop itself.
     std::function<void(bool over)> onTargeted;
     std::function<bool(const QStringList& ids)> onDrop;
+    // Runs a drag the line starts (tests look at it instead).
+    std::function<void(QDrag&)> runDrag = [](QDrag& drag) { drag.exec(Qt::MoveAction); };
 
 protected:
     void paintEvent(QPaintEvent*) override;

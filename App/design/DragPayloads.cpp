@@ -186,22 +186,34 @@ DragImage shadowedPlate(const DesignContext& context, const QSizeF& plateSize, q
     return {QPixmap::fromImage(image), QPoint(int(shown.left() + 12 * scale), int(shown.center().y())), shown};
 }
 
-}  // namespace
-
-DragImage dragPreview(const DesignContext& context, const QString& label, qreal devicePixelRatio)
+// The text in baseMedium textPrimary on one line, 12 each side and 8 above
+// and below.
+DragImage labelPlate(const DesignContext& context, const QString& text, qreal devicePixelRatio, double scale, double opacity)
 {
     const QFont& font = DSFont::baseMedium();
     const QFontMetricsF metrics(font);
-    const QString text = metrics.elidedText(label, Qt::ElideRight, 280);
     const QSizeF plate(12 + std::ceil(metrics.horizontalAdvance(text)) + 12, 8 + std::ceil(metrics.height()) + 8);
     return shadowedPlate(
         context, plate, devicePixelRatio,
         [&](QPainter& painter, const QRectF& body) {
             painter.setFont(font);
             painter.setPen(context.color(context.palette().textPrimary));
-            painter.drawText(body.adjusted(12, 8, -12, -8), Qt::AlignVCenter | Qt::AlignLeft, text);
+            painter.drawText(body.adjusted(12, 8, -12, -8), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
         },
-        dragPreviewScale, dragPreviewOpacity);
+        scale, opacity);
+}
+
+}  // namespace
+
+DragImage dragPreview(const DesignContext& context, const QString& label, qreal devicePixelRatio)
+{
+    const QString text = QFontMetricsF(DSFont::baseMedium()).elidedText(label, Qt::ElideRight, 280);
+    return labelPlate(context, text, devicePixelRatio, dragPreviewScale, dragPreviewOpacity);
+}
+
+DragImage labelDragPreview(const DesignContext& context, const QString& label, qreal devicePixelRatio)
+{
+    return labelPlate(context, label, devicePixelRatio, 1, 1);
 }
 
 DragImage listDragPreview(const DesignContext& context, const QString& symbol, const QColor& symbolColor,

@@ -62,6 +62,11 @@ DragImage dragPreview(const DesignContext& context, const QString& label, qreal 
 inline constexpr double dragPreviewScale = 1.02;
 inline constexpr double dragPreviewOpacity = 0.9;
 
+// A first-page line's drag: the label whole on one line in baseMedium
+// textPrimary, 12 each side and 8 above and below, on the plate of radius 6,
+// at its own size and fully opaque.
+DragImage labelDragPreview(const DesignContext& context, const QString& label, qreal devicePixelRatio = 1);
+
 // A pillar's or a project's drag: its symbol and name on the plate.
 DragImage listDragPreview(const DesignContext& context, const QString& symbol, const QColor& symbolColor,
     const QString& label, const QFont& font, qreal devicePixelRatio = 1);

@@ -23,14 +23,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const std::optional<QRect> band = list_->bandRect();
-        if (!band)
-            return;
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(*band), 6, 6);
-        painter.fillPath(path, list_->bandColor_);
+        list_->paintBandUnder(painter, this);
     }
 
 private:
@@ -258,6 +252,22 @@ void LazyTaskList::setBand(const std::optional<std::pair<QString, QString>>& key
     band_ = keys;
     bandColor_ = color;
     content_->update();
+    for (QWidget* item : std::as_const(live_))
+        item->update();
+}
+
+void LazyTaskList::paintBandUnder(QPainter& painter, const QWidget* item) const
+{
+    const std::optional<QRect> band = bandRect();
+    if (!band)
+        return;
+    const QPoint origin = item == content_ ? QPoint() : item->pos();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(band->translated(-origin)), 6, 6);
+    painter.fillPath(path, bandColor_);
+    painter.restore();
 }
 
 std::optional<QRect> LazyTaskList::bandRect() const

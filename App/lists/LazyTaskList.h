@@ -87,6 +87,10 @@ public:
     // spanning several items); none clears it.
     void setBand(const std::optional<std::pair<QString, QString>>& keys, const QColor& color = {});
     std::optional<QRect> bandRect() const;
+    // Paints the part of the band that lies under `item`, one of the list's
+    // widgets, in its coordinates: for an item that fills its own ground
+    // (a section header that hides the rows beneath it when pinned).
+    void paintBandUnder(QPainter& painter, const QWidget* item) const;
 
 Q_SIGNALS:
     // The last item came into view; once per `setItems`.

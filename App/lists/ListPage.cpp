@@ -15,6 +15,7 @@
 #include "viewlogic/EmptyState.h"
 
 #include <QHideEvent>
+#include <QPainter>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -24,6 +25,38 @@
 namespace wendril::lists {
 
 using namespace design;
+
+namespace {
+
+// A header on the page's ground: it fills that ground itself, so a pinned
+// one hides the rows beneath it, and then the list's drop band, so a lit
+// day's header lights with its rows.
+class GroundedHeader : public SectionHeaderView {
+public:
+    GroundedHeader(DesignContext& context, const QString& title, Options options, const LazyTaskList* list, QWidget* parent)
+        : SectionHeaderView(context, title, options, parent), context_(context), list_(list)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        connect(&context_, &DesignContext::appearanceChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter painter(this);
+            painter.fillRect(rect(), context_.color(context_.palette().bgSecondary));
+            list_->paintBandUnder(painter, this);
+        }
+        SectionHeaderView::paintEvent(event);
+    }
+
+private:
+    DesignContext& context_;
+    const LazyTaskList* list_;
+};
+
+}  // namespace
 
 ListPage::ListPage(const Sources& sources, DesignContext& context, const QString& pageType, QWidget* parent)
     : QWidget(parent), sources_(sources), context_(context)
@@ -246,17 +279,8 @@ LazyTaskList::Item ListPage::headerItem(const QString& key, const QString& title
     item.isHeader = true;
     options.isCollapsible = bool(onCollapse);
     item.make = [this, title, options, onCollapse, onBackground](QWidget* parent) {
-        auto* header = new SectionHeaderView(context_, title, options, parent);
-        if (onBackground) {
-            header->setAutoFillBackground(true);
-            const auto paintBackground = [this, header] {
-                QPalette palette = header->palette();
-                palette.setColor(header->backgroundRole(), context_.color(context_.palette().bgSecondary));
-                header->setPalette(palette);
-            };
-            paintBackground();
-            connect(&context_, &DesignContext::appearanceChanged, header, paintBackground);
-        }
+        SectionHeaderView* header = onBackground ? new GroundedHeader(context_, title, options, list_, parent)
+                                                 : new SectionHeaderView(context_, title, options, parent);
         if (onCollapse) {
             followFold(header);
             connect(header, &SectionHeaderView::collapsedChanged, header, onCollapse);

@@ -115,24 +115,30 @@ public:
         setAccessibleName(title);
         setAccessibleDescription(description_);
         setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
+        setMouseTracking(true);
         setFixedWidth(280);
-        setFixedHeight(8 + QFontMetricsF(DSFont::mdMedium()).height() + 4 + 2 * QFontMetricsF(DSFont::smRegular()).lineSpacing() + 8);
+        const qreal texts = QFontMetricsF(DSFont::mdMedium()).height() + 4 + 2 * QFontMetricsF(DSFont::smRegular()).lineSpacing();
+        setFixedHeight(int(8 + std::max<qreal>(2 + iconFrame.height(), texts) + 8));
     }
 
 protected:
+    // The symbol's icon-button frame, 2 below the top padding.
+    static constexpr QRectF iconFrame{12, 8 + 2, 28, 28};
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const ThemePalette palette = context_.palette();
-        if (underMouse()) {
+        // Only the icon frame washes, while the pointer is over it.
+        if (iconHovered_) {
             QPainterPath wash;
-            wash.addRoundedRect(QRectF(rect()).adjusted(4, 0, -4, 0), 6, 6);
+            wash.addRoundedRect(iconFrame, 4, 4);
             painter.fillPath(wash, faded(context_.color(palette.bgElevated), 0.5));
         }
-        Symbols::paint(painter, QRectF(12, 8 + 2, 16, 16), symbol_, context_.color(palette.accentPrimary), 16);
-        const qreal left = 12 + 16 + 12;
+        Symbols::paint(painter, QRectF(iconFrame.center() - QPointF(8, 8), QSizeF(16, 16)), symbol_,
+            context_.color(palette.accentPrimary), 16);
+        const qreal left = iconFrame.right() + 12;
         const qreal textWidth = width() - left - 12;
         painter.setFont(DSFont::mdMedium());
         painter.setPen(context_.color(palette.textPrimary));
@@ -143,21 +149,30 @@ protected:
         painter.drawText(QRectF(left, 8 + titleMetrics.height() + 4, textWidth, height()),
             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, description_);
     }
-    void enterEvent(QEnterEvent* event) override
+    void mouseMoveEvent(QMouseEvent* event) override
     {
-        update();
-        QAbstractButton::enterEvent(event);
+        setIconHovered(iconFrame.contains(event->position()));
+        QAbstractButton::mouseMoveEvent(event);
     }
     void leaveEvent(QEvent* event) override
     {
-        update();
+        setIconHovered(false);
         QAbstractButton::leaveEvent(event);
     }
 
 private:
+    void setIconHovered(bool hovered)
+    {
+        if (hovered == iconHovered_)
+            return;
+        iconHovered_ = hovered;
+        update();
+    }
+
     DesignContext& context_;
     QString symbol_;
     QString description_;
+    bool iconHovered_ = false;
 };
 
 // The inline rename form of a project row: its icon and the name field.
@@ -599,7 +614,7 @@ void SidebarView::rebuild()
     QWidget* old = content_;
     content_ = content;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(12, 0, 12, 12);
+    column->setContentsMargins(12, 0, 12, 0);
     column->setSpacing(0);
 
     column->addWidget(buildPageRow(SidebarPage::Inbox));

@@ -662,6 +662,49 @@ TEST_F(DayPage, ALinesActionsFollowWhatItShows)
     EXPECT_TRUE(processEventsUntil([&] { return actions().isEmpty(); })) << actions().join(", ").toStdString();
 }
 
+// A line's drag shows its title whole, at the line's own size and fully
+// opaque, however long the title (the task row's drag is its own).
+TEST_F(DayPage, ALinesDragShowsItsWholeTitleAtFullSizeAndOpacity)
+{
+    const QString title = QStringLiteral("Write the quarterly report for the board and send it round before Friday");
+    insert(task("a", title));
+    state->taskStore().place(QStringLiteral("a"), DayPageSection::big3, day());
+    ASSERT_TRUE(waitForBig3(1));
+    auto view = showToday();
+    FirstPageLine* line = view->page()->lines()->line(0);
+    ASSERT_TRUE(processEventsUntil([&] { return line->task() && line->task()->title == title; }));
+    QImage image;
+    QPoint hotSpot;
+    line->runDrag = [&](QDrag& drag) {
+        image = drag.pixmap().toImage();
+        hotSpot = drag.hotSpot();
+    };
+    const QPoint from(120, FirstPageLine::lineHeight / 2);
+    QTest::mousePress(line, Qt::LeftButton, {}, from);
+    QTest::mouseMove(line, from + QPoint(24, 0));
+    QMouseEvent move(QEvent::MouseMove, from + QPoint(24, 0), line->mapToGlobal(from + QPoint(24, 0)), Qt::NoButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(line, &move);
+    QTest::mouseRelease(line, Qt::LeftButton, {}, from + QPoint(24, 0));
+    ASSERT_FALSE(image.isNull()) << "the drag ran";
+
+    const qreal ratio = image.devicePixelRatio();
+    const QFontMetricsF metrics(design::DSFont::baseMedium());
+    // The plate: the opaque run of pixels through the picture's middle row.
+    const int middle = int(hotSpot.y() * ratio);
+    int left = -1;
+    int right = -1;
+    for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, middle).alpha() == 255) {
+            if (left < 0)
+                left = x;
+            right = x;
+        }
+    ASSERT_GE(left, 0) << "the plate is drawn fully opaque";
+    EXPECT_NEAR((right - left + 1) / ratio, 12 + std::ceil(metrics.horizontalAdvance(title)) + 12, 2)
+        << "the title whole, at the line's own size";
+}
+
 TEST_F(DayPage, ALandingLineDrawsItsRuleAndOnlyFadesWithMotionReduced)
 {
     for (bool reduce : {false, true}) {

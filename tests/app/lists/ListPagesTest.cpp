@@ -478,6 +478,39 @@ TEST_F(ListPages, AnUpcomingDayShowsItsPlanInSectionOrderThenTheRestByTime)
     EXPECT_EQ(outline.mid(1, expected.size()), expected) << "the rows as drawn under Tomorrow";
 }
 
+// A drag over a day lights its header with its rows: the header's own
+// ground takes the band's tint too, in either scheme.
+TEST_F(ListPages, AnUpcomingDaysHeaderLightsWithItsRows)
+{
+    insert(task("a"), planned("tomorrow", at(11, 9)));
+    auto page = show(std::make_unique<UpcomingView>(window::listPageSources(*state), design.context));
+    ASSERT_TRUE(processEventsUntil([&] { return page->list()->widgetFor("header:Tomorrow") != nullptr; }));
+    for (design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        QWidget* header = page->list()->widgetFor("header:Tomorrow");
+        ASSERT_TRUE(header);
+        const QColor ground = design.context.color(design.context.palette().bgSecondary);
+        QColor tint = design.context.color(design.context.palette().accentPrimary);
+        tint.setAlphaF(tint.alphaF() * 0.15f);
+        const QPoint inside(header->width() - 8, header->height() / 2);
+        EXPECT_LE(wendril::test::distance(header->grab().toImage().pixelColor(inside), ground), 3) << "unlit";
+
+        // Over the day's row.
+        QWidget* row = page->list()->widgetFor("tomorrow");
+        ASSERT_TRUE(row);
+        std::unique_ptr<QMimeData> data(design::DragPayloads::tasks({"a"}));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(row, &enter);
+        ASSERT_TRUE(page->targetedDay());
+        const QColor lit = header->grab().toImage().pixelColor(inside);
+        EXPECT_LE(wendril::test::distance(lit, wendril::test::over(tint, ground)), 6) << qUtf8Printable(lit.name());
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(row, &leave);
+        ASSERT_FALSE(page->targetedDay());
+    }
+}
+
 TEST_F(ListPages, AnUpcomingDayTakesDroppedTasksInOneStepAndAMonthRefuses)
 {
     insert(task("a"), task("b"), task("c"), planned("month", utc(2026, 4, 25, 9, 0, 0)));

@@ -222,6 +222,77 @@ TEST_F(SidebarViewTest, TheFixedTextsAreDrawnAsWritten)
     }
 }
 
+// The page list is padded at its sides only: scrolled to its end, the last
+// row ends with it.
+TEST_F(SidebarViewTest, ThePageListEndsWithItsLastRow)
+{
+    makeSidebar();
+    sidebar->resize(240, 300);
+    settle();
+    QWidget* list = sidebar->findChild<QWidget*>(QStringLiteral("sidebarList"));
+    ASSERT_TRUE(list);
+    int end = 0;
+    for (QWidget* child : list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(list))
+            end = std::max(end, child->geometry().bottom() + 1);
+    EXPECT_GT(list->height(), 300) << "the list scrolls";
+    EXPECT_EQ(list->height(), end);
+}
+
+// A New List option: its symbol centred in the icon frame of 28 × 28, 2
+// below the option's padding, the title at 12 + 28 + 12; only the icon frame
+// washes, while the pointer is over it.
+TEST_F(SidebarViewTest, ANewListOptionWashesOnlyItsIconFrame)
+{
+    makeSidebar();
+    QTest::mouseClick(sidebar->newListButton(), Qt::LeftButton);
+    ASSERT_TRUE(sidebar->newListPopover() && sidebar->newListPopover()->isVisible());
+    auto* option = sidebar->newListPopover()->findChild<QAbstractButton*>(QStringLiteral("newPillar"));
+    ASSERT_TRUE(option);
+    const auto drawn = [&] {
+        settle();
+        QImage image(option->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        option->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    // The columns with ink in a band of rows, from `from` on.
+    const auto inkColumns = [](const QImage& image, int top, int bottom, int from, int to) {
+        std::vector<int> columns;
+        for (int x = from; x < to; ++x)
+            for (int y = top; y < bottom; ++y)
+                if (image.pixelColor(x, y).alpha() > 60) {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
+    };
+    const QRect frame(12, 8 + 2, 28, 28);
+    // The pointer moved there (a display without a cursor sends no moves).
+    const auto pointAt = [&](QPoint at) {
+        QTest::mouseMove(option, at);
+        QMouseEvent move(QEvent::MouseMove, at, option->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(option, &move);
+    };
+
+    pointAt(QPoint(option->width() - 20, option->height() / 2));
+    QImage image = drawn();
+    EXPECT_EQ(image.pixelColor(frame.topLeft() + QPoint(2, 2)).alpha(), 0) << "the text's hover washes nothing";
+    EXPECT_EQ(image.pixelColor(option->width() - 8, 3).alpha(), 0);
+    const std::vector<int> symbol = inkColumns(image, frame.top(), frame.bottom(), 0, frame.right() + 2);
+    ASSERT_FALSE(symbol.empty());
+    EXPECT_NEAR((symbol.front() + symbol.back()) / 2.0, QRectF(frame).center().x(), 2) << "the symbol centred in its frame";
+    const std::vector<int> title = inkColumns(image, 8, 8 + 12, frame.right() + 1, option->width());
+    ASSERT_FALSE(title.empty());
+    EXPECT_GE(title.front(), 12 + 28 + 12) << "the title starts after the frame and the row's spacing";
+
+    pointAt(frame.center());
+    image = drawn();
+    EXPECT_GT(image.pixelColor(frame.topLeft() + QPoint(2, 2)).alpha(), 0) << "the icon frame washes";
+    EXPECT_EQ(image.pixelColor(frame.right() + 4, frame.center().y()).alpha(), 0) << "and only it";
+    EXPECT_EQ(image.pixelColor(option->width() - 8, 3).alpha(), 0);
+}
+
 // Each page row draws its own symbol in its own colour; Inbox, Today and
 // Trash show no count at zero and show one as soon as there is one task.
 TEST_F(SidebarViewTest, EachPageHasItsSymbolAndColourAndNoCountAtZero)

@@ -385,7 +385,9 @@ void SkillsSettingsSection::saveSourcesAndRefresh()
     QJsonArray array;
     for (const SkillSource& source : sources_)
         array.append(source.toJson());
-    preferences_.setValue(sourcesKey, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    // The JSON text's bytes as a data value, as the export and other
+    // readers expect; text stored by earlier versions is still read.
+    preferences_.setValue(sourcesKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
     sessions_.skillsAndConnectors().refreshSkills();
 }
 
@@ -393,8 +395,7 @@ void SkillsSettingsSection::saveDisabledSkills()
 {
     QStringList ids(disabledSkillIds_.begin(), disabledSkillIds_.end());
     ids.sort();
-    preferences_.setValue(
-        disabledKey, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact)));
+    preferences_.setValue(disabledKey, QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
 }
 
 }  // namespace wendril::settings

@@ -25,6 +25,7 @@ namespace wendril {
 namespace {
 
 const QString doubleTag = QStringLiteral("double");
+const QString dataTag = QStringLiteral("data");
 
 std::optional<QJsonValue> encode(const QVariant& value)
 {
@@ -32,6 +33,7 @@ std::optional<QJsonValue> encode(const QVariant& value)
     case QMetaType::Bool: return QJsonValue(value.toBool());
     case QMetaType::QString: return QJsonValue(value.toString());
     case QMetaType::QStringList: return QJsonArray::fromStringList(value.toStringList());
+    case QMetaType::QByteArray: return QJsonObject{{dataTag, QString::fromLatin1(value.toByteArray().toBase64())}};
     case QMetaType::Double: {
         // Tagged, or 2.0 would be written as 2 and read back as an integer.
         const double number = value.toDouble();
@@ -78,6 +80,13 @@ std::optional<QVariant> decode(const QJsonValue& json)
     }
     case QJsonValue::Object: {
         const QJsonObject object = json.toObject();
+        if (object.size() == 1 && object.value(dataTag).isString()) {
+            QByteArray::FromBase64Result bytes = QByteArray::fromBase64Encoding(
+                object.value(dataTag).toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (!bytes)
+                return std::nullopt;
+            return QVariant(*bytes);
+        }
         if (object.size() != 1 || !object.contains(doubleTag))
             return std::nullopt;
         const QJsonValue tagged = object.value(doubleTag);

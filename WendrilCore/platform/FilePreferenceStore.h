@@ -17,7 +17,8 @@ namespace wendril {
 // slashes are plain characters). Values keep their type: booleans, strings and
 // integers are plain JSON, a list of strings is an array of strings, and a
 // double is tagged as {"double": 2} so that 2.0 does not come back as an
-// integer (non-finite doubles are tagged as the text "nan", "inf", "-inf").
+// integer (non-finite doubles are tagged as the text "nan", "inf", "-inf"),
+// and a data value as {"data": "<base64>"}.
 // Entries this code cannot read are left in the file untouched.
 //
 // Every write takes a lock file beside the preferences, re-reads the file,

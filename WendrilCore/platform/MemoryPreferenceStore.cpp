@@ -16,7 +16,7 @@ bool MemoryPreferenceStore::setValue(const QString& key, const QVariant& value)
     // Integers of every width read back alike, as from the file store.
     const int id = value.metaType().id();
     const bool isInteger = id != QMetaType::Bool && id != QMetaType::Double && id != QMetaType::QString
-        && id != QMetaType::QStringList;
+        && id != QMetaType::QStringList && id != QMetaType::QByteArray;
     values_.insert(key, isInteger ? QVariant(value.toLongLong()) : value);
     return true;
 }

@@ -27,7 +27,7 @@ bool PreferenceStore::isSupported(const QVariant& value)
     if (id == QMetaType::ULongLong || id == QMetaType::ULong)
         return value.toULongLong() <= quint64(std::numeric_limits<qint64>::max());
     return id == QMetaType::Bool || isIntegerType(id) || id == QMetaType::Double || id == QMetaType::QString
-        || id == QMetaType::QStringList;
+        || id == QMetaType::QStringList || id == QMetaType::QByteArray;
 }
 
 std::optional<QString> PreferenceStore::string(const QString& key) const

@@ -13,8 +13,8 @@ namespace wendril {
 // and wendril-mcp read the same store.
 //
 // Supported value types: bool, integers that fit in qint64 (read back as
-// qint64), double, QString and QStringList. Anything else is refused by
-// `setValue`.
+// qint64), double, QString, QStringList and QByteArray (a data value, such
+// as the bytes of a JSON text). Anything else is refused by `setValue`.
 class PreferenceStore {
 public:
     virtual ~PreferenceStore() = default;

@@ -165,6 +165,11 @@ TEST_P(PreferenceStoreContract, ValuesKeepTheirType)
             QStringList{QStringLiteral("a1"), QStringLiteral("b2")}},
         {"list.empty", QStringList(), QMetaType::QStringList, QStringList()},
         {"list.emptyString", QStringList{QString()}, QMetaType::QStringList, QStringList{QString()}},
+        // A data value, such as the bytes of a JSON text, stays data.
+        {"settings.skillSources", QByteArray("[{\"path\":\"/s\"}]"), QMetaType::QByteArray,
+            QByteArray("[{\"path\":\"/s\"}]")},
+        {"data.binary", QByteArray("\0\xff\n", 3), QMetaType::QByteArray, QByteArray("\0\xff\n", 3)},
+        {"data.empty", QByteArray(), QMetaType::QByteArray, QByteArray()},
     };
     for (const Case& c : cases)
         ASSERT_TRUE(store().setValue(QString::fromLatin1(c.key), c.stored)) << c.key;
@@ -201,7 +206,6 @@ TEST_P(PreferenceStoreContract, UnsupportedTypesAreRefusedAndKeepTheStoredValue)
     const QVariant refused[] = {
         QVariant(),
         QVariant(QDate(2026, 3, 5)),
-        QVariant(QByteArray("bytes")),
         QVariant(QVariantMap{{QStringLiteral("a"), 1}}),
         QVariant(QVariantList{1, 2}),
         QVariant(1.5f),

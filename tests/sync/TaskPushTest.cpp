@@ -377,6 +377,37 @@ TEST_F(TaskPushTest, AnUpdateSendsTheDirtyFieldsAndKeepsAnEditMadeWhileItRan)
     EXPECT_FALSE(stored(QStringLiteral("t1")).isDirty);
 }
 
+// A reply without "success" is taken as done (the backend's contract) and
+// logged once per task, with the tool's name.
+TEST_F(TaskPushTest, AnUpdateReplyWithoutSuccessCountsAsDoneAndIsLoggedOnce)
+{
+    insert(dirtySynced(QStringLiteral("t1"), TaskSyncFields::title));
+    insert(dirtySynced(QStringLiteral("t2"), TaskSyncFields::title));
+    backend.toolHook = [](const QString& tool, const QJsonObject& arguments) -> std::optional<QJsonObject> {
+        if (tool == QLatin1String("update_task") && arguments.value(QLatin1String("id")) == QLatin1String("t1"))
+            return QJsonObject{};
+        return std::nullopt;
+    };
+    test::LogCapture log("wendril.core.sync");
+
+    push();
+    EXPECT_FALSE(stored(QStringLiteral("t1")).isDirty);
+    EXPECT_FALSE(stored(QStringLiteral("t2")).isDirty);
+    // Another edit of the same task: sent again, not logged again.
+    WendrilTask again = stored(QStringLiteral("t1"));
+    again.title = QStringLiteral("Again");
+    again.isDirty = true;
+    again.dirtyFields = TaskSyncFields::title;
+    write([&](Database& db) { Records::save(db, again); });
+    push();
+    EXPECT_EQ(toolCalls().size(), 3);
+
+    const QStringList lines = log.matching("without \"success\"");
+    ASSERT_EQ(lines.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(lines.first().contains("update_task"));
+    EXPECT_TRUE(lines.first().contains("t1"));
+}
+
 TEST_F(TaskPushTest, RowsThatMustWaitAreNotSent)
 {
     WendrilTask blank = test::task(QStringLiteral("blank"), QStringLiteral("  \n"));

@@ -8,6 +8,7 @@
 #include "design/Controls.h"
 #include "menus/MenuItems.h"
 #include "pemmo/AISessionManager.h"
+#include "services/DataExport.h"
 #include "support/FrameAnimationDriver.h"
 #include "app/settings/SlideFrames.h"
 
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,9 +95,18 @@ protected:
             names << skill.name;
         return names;
     }
+    // The stored list: the bytes of a JSON text as a data value (text is
+    // what earlier versions stored, never written now).
     QJsonArray stored(const QString& key) const
     {
-        return QJsonDocument::fromJson(preferences.value(key).toString().toUtf8()).array();
+        const QVariant value = preferences.value(key);
+        EXPECT_EQ(value.typeId(), QMetaType::QByteArray) << key.toStdString();
+        return QJsonDocument::fromJson(value.toByteArray()).array();
+    }
+    // The same setting as the export writes it: the JSON it holds.
+    QJsonValue exported(const QString& key) const
+    {
+        return QJsonDocument::fromJson(DataExport::settings(preferences).encoded()).object().value(key);
     }
 
     QTemporaryDir home;
@@ -128,6 +139,7 @@ TEST_F(SkillsSettingsTest, DetectedFoldersAreListedWithCountsAndSwitchesReachThe
     const QJsonArray sources = stored(SkillsSettingsSection::sourcesKey);
     ASSERT_EQ(sources.size(), 2);
     EXPECT_EQ(sources.at(1).toObject().value("enabled"), false);
+    EXPECT_EQ(exported(SkillsSettingsSection::sourcesKey), sources);
     EXPECT_EQ(enabledSkillNames(), QStringList{"Planner"});
     QTest::mouseClick(section->sourceRow(defaultFolder())->path, Qt::LeftButton);
     ASSERT_EQ(section->sourceRow(defaultFolder())->skillBoxes.size(), 2u);
@@ -150,7 +162,23 @@ TEST_F(SkillsSettingsTest, DetectedFoldersAreListedWithCountsAndSwitchesReachThe
     EXPECT_EQ(planner->accessibleName(), "Planner skill");
     planner->click();
     EXPECT_EQ(stored(SkillsSettingsSection::disabledKey), QJsonArray{agentFolder() + ":Planner"});
+    EXPECT_EQ(exported(SkillsSettingsSection::disabledKey), QJsonArray{agentFolder() + ":Planner"});
     EXPECT_EQ(enabledSkillNames(), (QStringList{"Brief", "Coach"}));
+}
+
+// Earlier versions stored both lists as text: still read, by the section
+// and by the assistant.
+TEST_F(SkillsSettingsTest, ListsStoredAsTextByEarlierVersionsAreStillRead)
+{
+    const QJsonArray sources{QJsonObject{{"path", defaultFolder()}, {"enabled", false}, {"isAutoDetected", true}}};
+    preferences.setValue(SkillsSettingsSection::sourcesKey, QString::fromUtf8(QJsonDocument(sources).toJson()));
+    preferences.setValue(SkillsSettingsSection::disabledKey,
+        QString::fromUtf8(QJsonDocument(QJsonArray{agentFolder() + ":Planner"}).toJson()));
+    state->aiSessionManager().skillsAndConnectors().refreshSkills();
+    open();
+    ASSERT_EQ(paths(), (QStringList{agentFolder(), defaultFolder()}));
+    EXPECT_FALSE(section->sources().at(1).enabled);
+    EXPECT_TRUE(enabledSkillNames().isEmpty()) << enabledSkillNames().join(", ").toStdString();
 }
 
 // A folder's list opens and closes under the old picture, which fades out

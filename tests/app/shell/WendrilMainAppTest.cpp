@@ -41,6 +41,7 @@
 #include "services/WhatsNewStore.h"
 #include "viewlogic/WhatsNew.h"
 #include "database/DatabaseManager.h"
+#include "integrations/IntegrationManager.h"
 #include "models/TaskHome.h"
 #include "models/WendrilTask.h"
 #include "pemmo/AISessionManager.h"
@@ -63,12 +64,14 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTimer>
 #include <QMenuBar>
+#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -78,6 +81,7 @@
 #include <QWindow>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimeZone>
@@ -91,6 +95,17 @@
 
 namespace wendril::test {
 namespace {
+
+// The browser an integration's sign-in opens: the pages asked for.
+class CapturedBrowser : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened.append(url); }
+};
 
 // A keychain that answers only once opened (or after a while), as the
 // system's does while it asks the user for a new keyring's password.
@@ -318,6 +333,35 @@ TEST_F(WendrilMainAppTest, IntegrationLinksRefreshSessionsAndNeverSignIn)
     processEventsUntil([] { return false; }, 50);
     EXPECT_EQ(backend.count("GET", "/api/v1/integrations/sessions"), 2);
     EXPECT_EQ(backend.count("GET", "/api/v1/users/auth/user-1/tok-1"), 0);
+}
+
+// A browser sign-in of an integration ends on the program's link: while
+// signed in, the handler hands it to the integration manager, whose sign-in
+// then ends connected.
+TEST_F(WendrilMainAppTest, AnIntegrationsSignInCallbackLinkReachesTheIntegrationManager)
+{
+    KeychainHelper::saveToken(QStringLiteral("Bearer s-1"));
+    makeApp(databasePath());
+    ASSERT_TRUE(processEventsUntil([&] { return app->appState() != nullptr && !app->isStarting(); }, 10000));
+    CapturedBrowser browser;
+    for (const char* scheme : {"http", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser, "open");
+    const auto restore = qScopeGuard([] {
+        for (const char* scheme : {"http", "https"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    });
+    IntegrationManager& manager = app->appState()->integrationManager();
+    QCoro::Task<> connecting = manager.connect(QStringLiteral("todoist"));
+    ASSERT_TRUE(processEventsUntil([&] { return !browser.opened.isEmpty(); }, 10000));
+    ASSERT_TRUE(manager.isConnecting(QStringLiteral("todoist")));
+    const QJsonObject todoist{{"id", "t1"}, {"provider", "todoist"}, {"status", "connected"}};
+    backend.route("GET", "/api/v1/integrations/sessions",
+        FakeResponse::json(200, QJsonObject{{"data", QJsonObject{{"list", QJsonArray{todoist}}, {"has_more", false}}}}));
+
+    app->handleLink(QUrl(QStringLiteral("wendrilapp://integrations/todoist/callback?code=abc")));
+    EXPECT_TRUE(processEventsUntil([&] { return !manager.isConnecting(QStringLiteral("todoist")); }, 10000));
+    EXPECT_TRUE(manager.isConnected(QStringLiteral("todoist")));
+    EXPECT_FALSE(manager.error(QStringLiteral("todoist")));
 }
 
 // Only the refetch link stays out of the sign-in: any other "integrations"
@@ -1139,3 +1183,5 @@ TEST_F(WendrilMainAppTest, Screenshot)
 
 }  // namespace
 }  // namespace wendril::test
+
+#include "WendrilMainAppTest.moc"

@@ -211,10 +211,14 @@ TEST_F(MainWindow, TheBatchPanelIsBuiltAfreshForEachCount)
     EXPECT_EQ(view->panelCard()->identity(), "t-1");
     state->selection().toggleTaskInSelection(QStringLiteral("t-2"));
     EXPECT_EQ(view->panelCard()->identity(), "batch-2");
-    QWidget* two = view->panelCard()->contentView();
+    // Held weakly: a new panel may be built where the old one was freed.
+    QPointer<QWidget> two = view->panelCard()->contentView();
+    ASSERT_TRUE(two);
     state->selection().toggleTaskInSelection(QStringLiteral("t-3"));
     EXPECT_EQ(view->panelCard()->identity(), "batch-3");
-    EXPECT_NE(view->panelCard()->contentView(), two);
+    EXPECT_FALSE(two) << "the panel of two was kept";
+    ASSERT_TRUE(view->panelCard()->contentView());
+    EXPECT_EQ(view->panelCard()->contentView()->property("identity").toString(), "batch-3");
 
     // The planner shows the panel inside its page, at 360, without a handle;
     // the row's third column stays shut.

@@ -496,12 +496,18 @@ bool SchedulePickerView::handleKey(QKeyEvent* event)
 
 void SchedulePickerView::setFocusValue(const PickerFocus& focus)
 {
+    const std::optional<QDate> before = inlineCalendar_->keyboardDay();
     focus_ = focus;
     for (QuickOptionRow which : {QuickOptionRow::Today, QuickOptionRow::Evening, QuickOptionRow::Someday,
              QuickOptionRow::Clear})
         if (HoverablePickerRow* r = row(which))
             r->setHighlighted(focus_ == PickerFocus::onRow(which));
     inlineCalendar_->update();
+    // The day that lost or took the keyboard reads its new selected state.
+    if (const std::optional<QDate> after = inlineCalendar_->keyboardDay(); after != before) {
+        announceDayState(inlineCalendar_, before);
+        announceDayState(inlineCalendar_, after);
+    }
 }
 
 void SchedulePickerView::mouseDidHover(const PickerFocus& focus)
@@ -623,12 +629,17 @@ std::optional<QDate> InlineCalendarView::dayAtPoint(const QPoint& point) const
     return grid()[size_t(slot.week)][size_t(slot.column)];
 }
 
-bool InlineCalendarView::isDayKeyboardFocused(const QDate& day) const
+std::optional<QDate> InlineCalendarView::keyboardDay() const
 {
     const PickerFocus focus = picker_.pickerFocus();
     if (focus.kind != PickerFocus::Kind::Calendar || focus.week < 0 || focus.week > 3 || focus.day < 0 || focus.day > 6)
-        return false;
-    return grid()[size_t(focus.week)][size_t(focus.day)] == day;
+        return std::nullopt;
+    return grid()[size_t(focus.week)][size_t(focus.day)];
+}
+
+bool InlineCalendarView::isDayKeyboardFocused(const QDate& day) const
+{
+    return keyboardDay() == day;
 }
 
 void InlineCalendarView::pressDay(const QDate& day)

@@ -165,6 +165,8 @@ public:
     // calendar draws it, the button takes the pointer and names it.
     QAbstractButton* arrowButton() const { return arrow_; }
 
+    // The day the keyboard's highlight is on, if it is on a day.
+    std::optional<QDate> keyboardDay() const;
     // Each day a button for a screen reader, pressed to pick it.
     std::vector<QDate> daysInView() const override;
     QRect dayRect(const QDate& day) const override { return cellRect(day); }

@@ -825,7 +825,7 @@ TEST_F(DayPagePlan, TheOtherHeaderCountsFromTheSeventhOpenRow)
     auto view = showToday();
     const auto otherHeader = [&]() -> design::SectionHeaderView* {
         for (auto* header : view->findChildren<design::SectionHeaderView*>())
-            if (header->isVisible() && header->accessibleName() == "OTHER")
+            if (header->isVisible() && header->title() == "OTHER")
                 return header;
         return nullptr;
     };

@@ -584,7 +584,7 @@ TEST_F(PlannerPage, RenamedPillarsAndProjectsShowTheirNewNames)
         const design::SectionHeaderView* header = health->projectHeader("run");
         return header && header->title() == "Long runs" && health->titleHeader()->title() == "Fitness";
     }));
-    EXPECT_EQ(health->projectHeader("run")->accessibleName(), "Long runs");
+    EXPECT_EQ(health->projectHeader("run")->accessibleName(), "Long runs (2)") << "the new title with its count";
     EXPECT_TRUE(health->titleHeader()->accessibleName().startsWith("Fitness"));
     EXPECT_EQ(health->newTaskButton()->accessibleName(), "New task in Fitness");
 }

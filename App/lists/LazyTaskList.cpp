@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace wendril::lists {
 
@@ -132,6 +133,8 @@ void LazyTaskList::startFold(const QHash<QString, int>& oldOffsets, const std::v
     for (const auto& [picture, area] : leaving) {
         auto* ghost = new QLabel(content_);
         ghost->setObjectName(QStringLiteral("foldLeaving"));
+        ghost->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        ghost->setProperty("foldArea", area);
         ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
         ghost->setPixmap(picture);
         ghost->setGeometry(area);
@@ -153,13 +156,40 @@ void LazyTaskList::startFold(const QHash<QString, int>& oldOffsets, const std::v
 void LazyTaskList::stepFold(double progress)
 {
     foldProgress_ = progress;
-    for (const QPointer<QWidget>& ghost : std::as_const(foldLeaving_))
-        if (ghost)
-            static_cast<QGraphicsOpacityEffect*>(ghost->graphicsEffect())->setOpacity(1 - progress);
-    for (const QPointer<QGraphicsOpacityEffect>& effect : std::as_const(foldEntering_))
-        if (effect)
-            effect->setOpacity(progress);
     relayout();
+    // The top of the rows gliding over a band: the first of them that stood
+    // (or will stand) below its bottom. What they have covered is cut off,
+    // so the section closes under them and opens from beneath them.
+    const auto cover = [this](int bottom, bool byOldPlace) {
+        int top = std::numeric_limits<int>::max();
+        for (auto it = live_.constBegin(); it != live_.constEnd(); ++it) {
+            const auto from = foldFrom_.constFind(it.key());
+            const std::optional<int> index = indexOf(it.key());
+            if (from == foldFrom_.constEnd() || !index || it.value() == pinned_)
+                continue;
+            if ((byOldPlace ? *from : offsets_[size_t(*index)]) >= bottom)
+                top = std::min(top, it.value()->y());
+        }
+        return top;
+    };
+    for (const QPointer<QWidget>& ghost : std::as_const(foldLeaving_)) {
+        if (!ghost)
+            continue;
+        static_cast<QGraphicsOpacityEffect*>(ghost->graphicsEffect())->setOpacity(1 - progress);
+        const QRect area = ghost->property("foldArea").toRect();
+        ghost->resize(area.width(), std::clamp(cover(area.bottom() + 1, true) - area.top(), 0, area.height()));
+    }
+    for (auto it = foldEntering_.constBegin(); it != foldEntering_.constEnd(); ++it) {
+        QWidget* widget = live_.value(it.key(), nullptr);
+        if (!it.value() || !widget)
+            continue;
+        it.value()->setOpacity(progress);
+        const int shown = std::clamp(cover(widget->geometry().bottom() + 1, false) - widget->y(), 1, widget->height());
+        if (shown < widget->height())
+            widget->setMask(QRegion(0, 0, widget->width(), shown));
+        else
+            widget->clearMask();
+    }
 }
 
 void LazyTaskList::endFold()
@@ -180,8 +210,10 @@ void LazyTaskList::endFold()
     foldLeaving_.clear();
     for (auto it = foldEntering_.constBegin(); it != foldEntering_.constEnd(); ++it) {
         QWidget* widget = live_.value(it.key(), nullptr);
-        if (it.value() && widget && widget->graphicsEffect() == it.value())
+        if (it.value() && widget && widget->graphicsEffect() == it.value()) {
             widget->setGraphicsEffect(nullptr);
+            widget->clearMask();
+        }
     }
     foldEntering_.clear();
     relayout();
@@ -406,8 +438,10 @@ void LazyTaskList::release(const QString& key)
     QWidget* widget = live_.take(key);
     if (!widget)
         return;
-    if (const QPointer<QGraphicsOpacityEffect> fading = foldEntering_.take(key); fading && widget->graphicsEffect() == fading)
+    if (const QPointer<QGraphicsOpacityEffect> fading = foldEntering_.take(key); fading && widget->graphicsEffect() == fading) {
         widget->setGraphicsEffect(nullptr);
+        widget->clearMask();
+    }
     const QString kind = kindOf_.value(widget);
     if (kind.isEmpty()) {
         kindOf_.remove(widget);

@@ -41,6 +41,19 @@ using namespace design;
 
 namespace {
 
+constexpr int titleGroupHeight = 32;
+
+// The height of a one-line label of `font` that, standing at the bottom of
+// the title group with its line centred in it, puts that line on the
+// title's baseline (the title's line is centred in the whole group).
+int heightOnTitleBaseline(const QFont& font)
+{
+    const QFontMetricsF title(DSFont::xlSemibold());
+    const qreal baseline = (titleGroupHeight - title.height()) / 2 + title.ascent();
+    const QFontMetricsF own(font);
+    return qRound(2 * (titleGroupHeight - baseline + own.ascent()) - own.height());
+}
+
 // "Sort one by one": the stacked squares and the words, in textSecondary.
 class SortButton : public QAbstractButton {
 public:
@@ -169,7 +182,7 @@ ToolbarView::ToolbarView(DesignContext& context, Sources sources, QWidget* paren
     row->addWidget(sidebarButton_);
 
     titleGroup_ = new QWidget(this);
-    titleGroup_->setFixedHeight(32);
+    titleGroup_->setFixedHeight(titleGroupHeight);
     titleGroup_->setAttribute(Qt::WA_Hover);
     titleGroup_->installEventFilter(this);
     titleRow_ = new QHBoxLayout(titleGroup_);
@@ -178,7 +191,9 @@ ToolbarView::ToolbarView(DesignContext& context, Sources sources, QWidget* paren
     title_ = new ElidedLabel(QString(), DSFont::xlSemibold(), context_.roleColor(&ThemePalette::textPrimary), titleGroup_);
     title_->setObjectName(QStringLiteral("pageTitle"));
     title_->setHelpWhenTruncated(true);
-    titleRow_->addWidget(title_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    // The whole group's height, its line centred in it.
+    title_->setFixedHeight(titleGroupHeight);
+    titleRow_->addWidget(title_, 0, Qt::AlignLeft);
     titleRow_->addStretch(1);
     row->addWidget(titleGroup_, 1);
 
@@ -234,8 +249,9 @@ void ToolbarView::refresh()
         if (sub) {
             subtitle_ = new ViewSubtitle(context_, sources_.preferences, *sub, screen, titleGroup_);
             subtitle_->setAccessibleName(QString());
-            // Before the closing stretch.
-            titleRow_->insertWidget(1, subtitle_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+            // On the title's baseline, before the closing stretch.
+            subtitle_->setFixedHeight(heightOnTitleBaseline(subtitle_->font()));
+            titleRow_->insertWidget(1, subtitle_, 0, Qt::AlignLeft | Qt::AlignBottom);
             subtitle_->setTitleHovered(titleHovered_);
             subtitle_->show();
         }

@@ -114,6 +114,31 @@ TEST_P(ChatScreenshots, Panel)
     manager->turns().stopStreaming();
 }
 
+// The task card on the panel's colour: its hairline, the inner half only.
+TEST_P(ChatScreenshots, TheTaskCard)
+{
+    if (skipped())
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    QWidget holder;
+    holder.setAutoFillBackground(true);
+    QPalette colours = holder.palette();
+    colours.setColor(QPalette::Window, design.context.color(design.context.palette().bgSecondary));
+    holder.setPalette(colours);
+    auto* card = new chat::TaskContextCard(
+        design.context, state->sidebarVM(), state->db(), state->clock(), state->calendarSource(), &holder);
+    WendrilTask t = task("card", "Send the invoice to the accountant");
+    t.dueAt = clock.now().addDays(2);
+    t.description = QStringLiteral("Attach the March receipts.");
+    card->setTask(t);
+    card->move(12, 8);
+    card->resize(396, card->sizeHint().height());
+    holder.resize(420, card->height() + 16);
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    const QImage shot = save(&holder, QStringLiteral("chat-task-card"));
+    ASSERT_FALSE(shot.isNull());
+}
+
 // The header with the pointer on the session button: the icon buttons'
 // wash behind it.
 TEST_P(ChatScreenshots, TheSessionButtonUnderThePointer)

@@ -12,6 +12,7 @@
 #include "support/AccessibleTree.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -396,6 +397,29 @@ TEST(SyncQuarantineNotice, ALongTextKeepsTheGapsBeforeShowAndOpen)
         for (ElidedLabel* text : row->findChildren<ElidedLabel*>())
             textsEnd = std::max(textsEnd, text->geometry().right() + 1);
         EXPECT_GE(open->x() - textsEnd, 12 + 8 + 12);
+    }
+}
+
+// The notice with a long warning and its list, on a real X server, light
+// and dark; the pictures stay in the build folder for a person to look at.
+TEST(SyncQuarantineNotice, Screenshot)
+{
+    const QString folder = qEnvironmentVariable("WENDRIL_SCREENSHOT_DIR");
+    if (folder.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    for (const auto& [scheme, name] : {std::pair{ColorScheme::Light, "light"}, std::pair{ColorScheme::Dark, "dark"}}) {
+        Notice n;
+        n.design.context.setScheme(scheme);
+        const QString longTitle = QStringLiteral("Call the bank about the mortgage ").repeated(8);
+        n.sync.setStuck({stuckTask("t1", longTitle)});
+        QTest::qWait(200);
+        EXPECT_TRUE(n.notice->grab().save(folder + QStringLiteral("/quarantine-notice-%1.png").arg(QLatin1String(name))));
+        n.sync.setStuck({stuckTask("t1", longTitle, false, "server said no"), stuckTask("t2", QStringLiteral("Renew the passport"))});
+        QTest::mouseClick(n.notice->showButton(), Qt::LeftButton);
+        ASSERT_TRUE(n.notice->isListShown());
+        QTest::qWait(300);
+        EXPECT_TRUE(n.notice->list()->window()->grab().save(
+            folder + QStringLiteral("/quarantine-list-%1.png").arg(QLatin1String(name))));
     }
 }
 

@@ -20,6 +20,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QApplication>
+#include <QDrag>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace wendril::test {
@@ -107,6 +110,18 @@ TEST_P(FirstPageScreenshots, EmptyAndWritten)
     EXPECT_LE(distance(written.pixelColor(band->mapTo(&view, QPoint(4, band->height() / 2))), page), 6);
     // The empty third line keeps its faint rule.
     EXPECT_LE(distance(written.pixelColor(ruleAt(lines->line(2))), over(design.context.color(palette.borderDefault), page)), 12);
+
+    // A filled line's drag picture: its title whole on the plate.
+    QImage dragged;
+    lines->line(0)->runDrag = [&](QDrag& drag) { dragged = drag.pixmap().toImage(); };
+    const QPoint from(120, daypage::FirstPageLine::lineHeight / 2);
+    QTest::mousePress(lines->line(0), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, from + QPoint(24, 0), lines->line(0)->mapToGlobal(from + QPoint(24, 0)),
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(lines->line(0), &move);
+    QTest::mouseRelease(lines->line(0), Qt::LeftButton, {}, from + QPoint(24, 0));
+    ASSERT_FALSE(dragged.isNull());
+    ASSERT_TRUE(dragged.save(shotFolder() + QStringLiteral("/first-page-line-drag-%1.png").arg(suffix())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, FirstPageScreenshots,

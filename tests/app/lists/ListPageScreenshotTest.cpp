@@ -7,6 +7,7 @@
 #include "app/design/DesignFakes.h"
 #include "app/design/ScreenshotPixels.h"
 #include "app/menus/MenuClicks.h"
+#include "design/DragPayloads.h"
 #include "app/state/SessionFixture.h"
 #include "coding/Records.h"
 #include "database/DatabaseManager.h"
@@ -21,6 +22,8 @@
 #include "viewlogic/SidebarPage.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
@@ -124,6 +127,22 @@ TEST_P(ListPageScreenshots, InboxAndUpcoming)
     const QColor header = design.context.color(palette.bgSecondary);
     EXPECT_LE(distance(scrolled.pixelColor(inHeader), header), 12) << scrolled.pixelColor(inHeader).name().toStdString();
     EXPECT_EQ(pinned->mapTo(upcoming->list()->viewport(), QPoint(0, 0)).y(), 0);
+
+    // A drag over the day's first row lights the pinned header with it.
+    QWidget* below = pinned->parentWidget()->childAt(pinned->x() + 40, pinned->geometry().bottom() + 12);
+    ASSERT_TRUE(below);
+    std::unique_ptr<QMimeData> data(design::DragPayloads::tasks({state->selection().visibleTaskIds().front()}));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(below, &enter);
+    ASSERT_TRUE(upcoming->targetedDay());
+    QTest::qWait(100);
+    const QImage lit = view.grab().toImage();
+    save(lit, "upcoming-drop-target");
+    QColor tint = design.context.color(palette.accentPrimary);
+    tint.setAlphaF(tint.alphaF() * 0.15f);
+    EXPECT_LE(distance(lit.pixelColor(inHeader), over(tint, header)), 12) << lit.pixelColor(inHeader).name().toStdString();
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(below, &leave);
 }
 
 // The Trash page with a row's menu open: "Restore" with its symbol, the

@@ -987,6 +987,36 @@ TEST_F(MainToolbar, TitlesAndSubtitles)
     EXPECT_EQ(toolbar->titleLabel()->accessibleDescription(), "New tasks land here. Give them a day.");
 }
 
+// The title and its subtitle stand on one baseline: the feet of the "T" of
+// "Trash" and of the "D" of "Deleted." end on the same row.
+TEST_F(MainToolbar, TheTitleAndTheSubtitleShareTheirBaseline)
+{
+    state->sidebar().selectSidebarItem(SidebarSelection(SidebarPage::Trash));
+    makeToolbar();
+    ASSERT_TRUE(toolbar->subtitleLabel());
+    ASSERT_EQ(toolbar->subtitleLabel()->opacity(), 1);
+    design::test::spin(30);
+    QImage drawn(toolbar->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    toolbar->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The lowest row with ink in the first letter's stem.
+    const auto foot = [&](QWidget* label) {
+        const QPoint at = label->mapTo(toolbar.get(), QPoint());
+        const int stem = int(QFontMetricsF(label->font()).horizontalAdvance(label == toolbar->titleLabel() ? "T" : "D") / 2);
+        int lowest = -1;
+        for (int y = at.y(); y < at.y() + label->height(); ++y)
+            for (int x = at.x(); x <= at.x() + stem; ++x)
+                if (drawn.pixelColor(x, y).alpha() > 128)
+                    lowest = y;
+        return lowest;
+    };
+    const int title = foot(toolbar->titleLabel());
+    const int subtitle = foot(toolbar->subtitleLabel());
+    ASSERT_GE(title, 0);
+    ASSERT_GE(subtitle, 0);
+    EXPECT_NEAR(subtitle, title, 1) << "the title ends on row " << title << ", the subtitle on " << subtitle;
+}
+
 // The bar is 48 high under 18 of padding, its content at the top of it.
 TEST_F(MainToolbar, TheContentSitsAtTheTopOfTheBar)
 {

@@ -102,6 +102,37 @@ TEST_P(MainWindowScreenshots, MainWindow)
         << shot.pixelColor(QPoint(700, 600)).name().toStdString();
 }
 
+// The New List popover with the pointer on the first option's symbol (its
+// wash is bgElevated, as the card's fill); and the Trash page's title with
+// its subtitle.
+TEST_P(MainWindowScreenshots, TheNewListPopoverAndASubtitle)
+{
+    if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "screenshots are taken under xvfb-run";
+    design::test::Design design(true, GetParam());
+    preferences.setValue(QStringLiteral("sidebar.selection"), QStringLiteral("trash"));
+    MainView view(*state, design.context);
+    view.resize(1100, 760);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QTest::qWait(200);
+    QDir().mkpath(shotFolder());
+    ASSERT_TRUE(view.grab(QRect(0, 0, view.width(), 120)).save(shotFolder() + QStringLiteral("/trash-title-%1.png").arg(suffix())));
+    QTest::mouseClick(view.sidebarView()->newListButton(), Qt::LeftButton);
+    QWidget* popover = view.sidebarView()->newListPopover();
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(processEventsUntil([&] { return popover->isVisible(); }));
+    auto* option = popover->findChild<QAbstractButton*>(QStringLiteral("newPillar"));
+    ASSERT_TRUE(option);
+    const QPoint symbol(26, 24);
+    QCursor::setPos(option->mapToGlobal(symbol));
+    QMouseEvent move(QEvent::MouseMove, symbol, option->mapToGlobal(symbol), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(option, &move);
+    QTest::qWait(300);
+    ASSERT_TRUE(popover->grab().save(shotFolder() + QStringLiteral("/new-list-popover-%1.png").arg(suffix())));
+    QCursor::setPos(QPoint(5000, 5000));
+}
+
 // The Inbox with the task panel open (its title whole in the narrower page
 // column) and a row's menu in the page's scheme, grabbed from the screen.
 TEST_P(MainWindowScreenshots, InboxWithThePanelAndATasksMenu)

@@ -339,6 +339,16 @@ TEST_P(OpenFailureScreenshots, SentenceAndToast)
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "screenshots are taken under xvfb-run";
     design::test::Design design(true, GetParam());
+    {
+        // Opening: the spinner of the regular size above its line.
+        InitialSyncView view(design.context);
+        view.resize(900, 400);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(processEventsUntil([&] { return view.isRevealed(); }, 10000));
+        QTest::qWait(300);
+        ASSERT_TRUE(view.grab().toImage().save(shotFolder() + QStringLiteral("/first-sync-opening-%1.png").arg(suffix())));
+    }
     for (const int width : {900, 1280}) {
         InitialSyncView view(design.context);
         view.resize(width, 800);

@@ -577,9 +577,9 @@ TEST_F(WeeklyReviewSheetTest, TheFixedTextsAreDrawnAsWritten)
     }
 }
 
-// The header's eyebrow is tracked 0.5 apart as the day header's is, the pillars'
-// counts and names keep to their edges, and the
-// close button washes under the pointer.
+// The header's eyebrow is tracked 0.5 apart as the day header's is, the
+// pillars' counts and names keep to their edges, and the close button washes
+// under the pointer.
 TEST_F(WeeklyReviewSheetTest, TheEyebrowIsTrackedTheCountsKeepToTheirEdgeAndCloseWashes)
 {
     insert(task(QStringLiteral("quiet"), QStringLiteral("Sort the shed")));

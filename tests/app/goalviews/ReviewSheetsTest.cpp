@@ -635,6 +635,37 @@ TEST_F(WeeklyReviewSheetTest, TheEyebrowIsTrackedTheCountsKeepToTheirEdgeAndClos
     state->reviews().closeWeeklyReview();
 }
 
+// The close button says the review stays due only while it is due.
+TEST_F(WeeklyReviewSheetTest, CloseSaysTheReviewStaysDueOnlyWhileItIsDue)
+{
+    insert(task(QStringLiteral("quiet"), QStringLiteral("Sort the shed")));
+    historyFrom(QStringLiteral("quiet"));
+    const struct {
+        const char* lastReview;
+        QString help;
+    } cases[] = {
+        {"2026-03-01", QStringLiteral("Close. The review stays due")},
+        {"2026-03-09", QStringLiteral("Close")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastReview);
+        state->todayVM().setLastWeeklyReviewDate(QString::fromLatin1(c.lastReview));
+        state->reviews().openWeeklyReview();
+        ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+        QWidget window;
+        auto sheet = std::make_unique<goals::WeeklyReviewSheet>(
+            wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context, &window);
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        QTest::qWait(1);
+        ASSERT_TRUE(until([&] { return !sheet->closeButton()->accessibleName().isEmpty(); }));
+        EXPECT_EQ(sheet->closeButton()->accessibleName(), c.help);
+        EXPECT_EQ(sheet->closeButton()->property("tooltipLabel").toString(), c.help);
+        sheet.reset();
+        state->reviews().closeWeeklyReview();
+    }
+}
+
 TEST_F(WeeklyReviewSheetTest, OverTheMainWindowItsToastsItsPastItsDayRowAndItsDone)
 {
     Goal focus = yearGoal("run", "Run a marathon", true, 1);

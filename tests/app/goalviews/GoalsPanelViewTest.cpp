@@ -102,6 +102,15 @@ TEST_F(GoalsPanel, TheHeaderRowIsAtTheTopAndSectionTitlesAtTheBottomOfTheirBoxes
     QWidget* close = panel->closeButton();
     EXPECT_EQ(close->y(), 0);
     EXPECT_EQ(close->parentWidget()->height(), 48);
+    // The title group 20 in from the leading edge, the close button 20 in
+    // from the trailing one.
+    EXPECT_EQ(close->geometry().right(), close->parentWidget()->width() - 1 - 20);
+    QWidget* heading = nullptr;
+    for (QWidget* child : close->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->accessibleName() == QStringLiteral("Goals"))
+            heading = child;
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->x(), 20);
     const QList<design::SectionHeader*> titles = panel->findChildren<design::SectionHeader*>();
     ASSERT_GE(titles.size(), 2);
     for (const design::SectionHeader* title : titles) {

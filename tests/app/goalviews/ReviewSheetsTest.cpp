@@ -577,9 +577,10 @@ TEST_F(WeeklyReviewSheetTest, TheFixedTextsAreDrawnAsWritten)
     }
 }
 
-// The header's eyebrow is tracked 0.5 apart as the day header's is, and the
-// close button washes under the pointer.
-TEST_F(WeeklyReviewSheetTest, TheEyebrowIsTrackedAndCloseWashes)
+// The header's eyebrow is tracked 0.5 apart as the day header's is, the
+// pillars' counts and names keep to their edges, and the close button washes
+// under the pointer.
+TEST_F(WeeklyReviewSheetTest, TheEyebrowIsTrackedTheCountsKeepToTheirEdgeAndCloseWashes)
 {
     insert(task(QStringLiteral("quiet"), QStringLiteral("Sort the shed")));
     historyFrom(QStringLiteral("quiet"));
@@ -603,9 +604,66 @@ TEST_F(WeeklyReviewSheetTest, TheEyebrowIsTrackedAndCloseWashes)
     ASSERT_TRUE(drawn) << eyebrow.toStdString();
     EXPECT_EQ(drawn->font().letterSpacingType(), QFont::AbsoluteSpacing);
     EXPECT_EQ(drawn->font().letterSpacing(), 0.5);
+    // The pillars' counts stand at the trailing edge of their 30-point
+    // frames, the names at the leading edge of theirs.
+    int counts = 0;
+    for (auto* label : sheet->findChildren<design::ElidedLabel*>()) {
+        const bool count = label->width() == 30;
+        if (!label->isVisibleTo(sheet.get()) || label->text().isEmpty() || (!count && label->width() != 116))
+            continue;
+        const QImage image = wendril::test::drawnOver(label, Qt::white);
+        int first = image.width();
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) < 200) {
+                    first = std::min(first, x);
+                    last = x;
+                }
+        SCOPED_TRACE(label->text().toStdString());
+        if (count) {
+            ++counts;
+            EXPECT_GE(last, image.width() - 6) << "at the trailing edge (a digit centred in its even cell)";
+            EXPECT_GT(first, 10);
+        } else {
+            EXPECT_LE(first, 2) << "at the leading edge";
+        }
+    }
+    EXPECT_GT(counts, 0);
     expectIconButtonWash(sheet->closeButton());
     sheet.reset();
     state->reviews().closeWeeklyReview();
+}
+
+// The close button says the review stays due only while it is due.
+TEST_F(WeeklyReviewSheetTest, CloseSaysTheReviewStaysDueOnlyWhileItIsDue)
+{
+    insert(task(QStringLiteral("quiet"), QStringLiteral("Sort the shed")));
+    historyFrom(QStringLiteral("quiet"));
+    const struct {
+        const char* lastReview;
+        QString help;
+    } cases[] = {
+        {"2026-03-01", QStringLiteral("Close. The review stays due")},
+        {"2026-03-09", QStringLiteral("Close")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastReview);
+        state->todayVM().setLastWeeklyReviewDate(QString::fromLatin1(c.lastReview));
+        state->reviews().openWeeklyReview();
+        ASSERT_TRUE(until([&] { return state->reviews().isWeeklyReviewPresented(); }));
+        QWidget window;
+        auto sheet = std::make_unique<goals::WeeklyReviewSheet>(
+            wendril::window::weeklyReviewSources(*state), *state->reviews().weeklyReview(), design.context, &window);
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        QTest::qWait(1);
+        ASSERT_TRUE(until([&] { return !sheet->closeButton()->accessibleName().isEmpty(); }));
+        EXPECT_EQ(sheet->closeButton()->accessibleName(), c.help);
+        EXPECT_EQ(sheet->closeButton()->property("tooltipLabel").toString(), c.help);
+        sheet.reset();
+        state->reviews().closeWeeklyReview();
+    }
 }
 
 TEST_F(WeeklyReviewSheetTest, OverTheMainWindowItsToastsItsPastItsDayRowAndItsDone)

@@ -393,21 +393,24 @@ TEST_F(ListPickersTest, TheCustomEditorsTextsTakeTheirHeightAndFollowTheScheme)
     ASSERT_EQ(summary->text(), "Every day");
     EXPECT_EQ(summary->height(), QFontMetrics(summary->font()).height()) << "one line";
 
-    auto labelColours = [&] {
-        std::vector<std::pair<QString, QColor>> colours;
-        for (QLabel* label : picker->findChildren<QLabel*>())
-            if (label->isVisible() && QStringList{"Custom", "Every", "Ends", "Every day"}.contains(label->text()))
-                colours.emplace_back(label->text(), label->palette().color(QPalette::WindowText));
-        return colours;
-    };
-    const auto light = labelColours();
-    ASSERT_EQ(light.size(), 4u);
-    design.context.setScheme(design::ColorScheme::Dark);
-    const auto dark = labelColours();
-    ASSERT_EQ(dark.size(), light.size());
-    for (size_t i = 0; i < dark.size(); ++i)
-        EXPECT_NE(dark[i].second, light[i].second) << dark[i].first.toStdString();
-    EXPECT_EQ(summary->palette().color(QPalette::WindowText), design.context.color(design.context.palette().textSecondary));
+    // "Custom", "Every" and "Ends" drawn in textPrimary, the summary in
+    // textSecondary, in the scheme of the moment.
+    for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        const auto& palette = design.context.palette();
+        const std::vector<QColor> roles = {design.context.color(palette.textPrimary),
+            design.context.color(palette.textSecondary), design.context.color(palette.textTertiary)};
+        int read = 0;
+        for (QLabel* label : picker->findChildren<QLabel*>()) {
+            if (!label->isVisible() || !QStringList{"Custom", "Every", "Ends", "Every day"}.contains(label->text()))
+                continue;
+            ++read;
+            const QImage drawn = drawnOver(label, design.context.color(palette.bgElevated));
+            EXPECT_EQ(drawnIn(drawn, drawn.rect(), roles), label == summary ? 1 : 0) << label->text().toStdString();
+        }
+        EXPECT_EQ(read, 4);
+    }
     design.context.setScheme(design::ColorScheme::Light);
 }
 

@@ -364,15 +364,20 @@ TEST(SuggestionTagView, DrawsTheTagsText)
     SuggestionTagView goal(design.context, Tag::goal("Get fit"));
     EXPECT_EQ(goal.text(), "");
     const QColor chip = due.chipFill();
-    // The plain text is drawn in textTertiary, in either scheme.
+    // The plain text is drawn in textTertiary, the chip's in dangerText, in
+    // either scheme.
     since.resize(since.sizeHint());
+    due.resize(due.sizeHint());
     for (const design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
         design.context.setScheme(scheme);
         const auto& palette = design.context.palette();
         const std::vector<QColor> roles = {design.context.color(palette.textPrimary),
-            design.context.color(palette.textSecondary), design.context.color(palette.textTertiary)};
+            design.context.color(palette.textSecondary), design.context.color(palette.textTertiary),
+            design.context.color(palette.dangerText)};
         const QImage drawn = drawnOver(&since, design.context.color(palette.bgPrimary));
         EXPECT_EQ(drawnIn(drawn, drawn.rect(), roles), 2) << (scheme == design::ColorScheme::Dark ? "dark" : "light");
+        const QImage chipDrawn = drawnOver(&due, design.context.color(palette.bgPrimary));
+        EXPECT_EQ(drawnIn(chipDrawn, chipDrawn.rect(), roles), 3) << (scheme == design::ColorScheme::Dark ? "dark" : "light");
     }
     EXPECT_EQ(due.chipFill(), chip) << "the chip's fill is fixed";
 }

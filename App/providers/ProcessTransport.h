@@ -52,7 +52,8 @@ public:
 
     // Told about each received message, and once when the stream ends: with
     // no error after disconnect(), with MCPStdioError::processExited when
-    // the child's output ended by itself.
+    // the server's output ended by itself (whoever held it last: a launcher
+    // may exit and leave its server writing).
     struct Receiver {
         std::function<void(const QByteArray&)> message;
         std::function<void(std::exception_ptr)> ended;

@@ -820,6 +820,31 @@ TEST_F(DetailActionsMenuTest, MenuOffersWhatTheTaskAllowsAndOpensThePanelsPicker
     EXPECT_FALSE(stored("planned")->plannedAt);
 }
 
+// The task went while its menu was open (deleted from another window, say):
+// a day item chosen then says why, as Someday does.
+TEST_F(DetailActionsMenuTest, ADayItemTheStoreRefusesSaysWhy)
+{
+    for (const char* path :
+        {"Shortcuts ▸ Add to Today", "Shortcuts ▸ This Evening", "Shortcuts ▸ Clear", "Shortcuts ▸ Someday"}) {
+        SCOPED_TRACE(path);
+        WendrilTask t = task("gone", "Taxes");
+        t.plannedAt = utc(2026, 3, 12, 0, 0, 0);
+        insert(t);
+        show("gone");
+        QAbstractButton* button = panel->titleRow()->actionsButton();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        QMenu* menu = menuclicks::openMenu();
+        state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 'gone'")); });
+        ASSERT_TRUE(menuclicks::choose(menu, QString::fromUtf8(path)));
+        EXPECT_TRUE(processEventsUntil([&] { return !toasts().isEmpty(); }));
+        EXPECT_EQ(toasts(), QStringList{WriteError::taskNotFoundReason});
+        while (!state->toastManager().toasts().empty())
+            state->toastManager().dismiss(state->toastManager().toasts().front().id);
+        EXPECT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); })) << "the menus close";
+    }
+}
+
 // Every item of the "…" menu, opened by a click on the button and clicked
 // where it is drawn (a submenu's items after a click on the submenu): its
 // symbol, then its effect in the database or in the panel. The open task's

@@ -14,6 +14,7 @@
 #include "models/CalendarEvent.h"
 #include "models/WendrilTask.h"
 #include "platform/Calendar.h"
+#include "sql/Database.h"
 #include "window/PickerViewSources.h"
 
 #include <QAccessible>
@@ -27,6 +28,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include <functional>
 #include <map>
 #include <string_view>
 
@@ -306,6 +308,37 @@ TEST_F(SchedulePickersTest, TheFixedRowsWriteAndATaskWithoutADayHasNoClearRow)
     QTest::mouseClick(second->row(QuickOptionRow::Someday), Qt::LeftButton);
     EXPECT_TRUE(stored("t2")->someday);
     EXPECT_EQ(dismissals, 2);
+}
+
+// A pick for a task that went while the picker was open (deleted from
+// another window, say) says why, whichever of the day picks it was.
+TEST_F(SchedulePickersTest, ADayPickTheStoreRefusesSaysWhyInAToast)
+{
+    struct Case {
+        const char* pick;
+        std::function<void(SchedulePickerView&)> make;
+    };
+    const Case cases[] = {
+        {"a day", [&](SchedulePickerView& p) { clickDay(p, QDate(2026, 3, 12)); }},
+        {"a day into the Big 3", [&](SchedulePickerView& p) { clickDay(p, QDate(2026, 3, 12), Qt::ShiftModifier); }},
+        {"a day's evening",
+            [&](SchedulePickerView& p) { clickDay(p, QDate(2026, 3, 12), Qt::ShiftModifier | Qt::ControlModifier); }},
+        {"Add to Today", [](SchedulePickerView& p) { QTest::mouseClick(p.row(QuickOptionRow::Today), Qt::LeftButton); }},
+        {"This Evening", [](SchedulePickerView& p) { QTest::mouseClick(p.row(QuickOptionRow::Evening), Qt::LeftButton); }},
+        {"Clear schedule", [](SchedulePickerView& p) { QTest::mouseClick(p.row(QuickOptionRow::Clear), Qt::LeftButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pick);
+        plan("gone", QDate(2026, 3, 11), std::nullopt);
+        auto picker = whenPicker("gone");
+        ASSERT_TRUE(picker->row(QuickOptionRow::Clear));
+        state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 'gone'")); });
+        c.make(*picker);
+        EXPECT_EQ(toasts(), QStringList{"No task found with that id."});
+        while (!state->toastManager().toasts().empty())
+            state->toastManager().dismiss(state->toastManager().toasts().front().id);
+    }
+    EXPECT_EQ(dismissals, int(std::size(cases)));
 }
 
 // The When and Deadline pickers' fixed texts, each read as it is drawn:

@@ -302,6 +302,7 @@ void SchedulePickerView::parseSearchInput(const QString& text)
 {
     suggestions_ = readTypedDay(DateReader::When, text, sources_.days.clock.now(), sources_.days.calendar());
     selectedSuggestion_ = 0;
+    typedWithoutADay_ = suggestions_.empty() && !text.trimmed().isEmpty();
     if (text.trimmed().isEmpty())
         setFocusValue(PickerFocus::onRow(QuickOptionRow::Today));
     refreshSections();
@@ -466,7 +467,8 @@ bool SchedulePickerView::handleKey(QKeyEvent* event)
                 selectDate(suggestion.date);
             else
                 applySuggestion(suggestion);
-        } else {
+        } else if (!typedWithoutADay_) {
+            // The highlighted row, not a day the text does not give.
             activateCurrentFocus();
         }
         return true;
@@ -506,6 +508,7 @@ bool SchedulePickerView::handleKey(QKeyEvent* event)
         return false;
     if (next->kind == PickerFocus::Kind::Row && next->row == QuickOptionRow::Clear && !clearRow_)
         next = focus_;
+    typedWithoutADay_ = false;
     setFocusValue(*next);
     return true;
 }

@@ -160,6 +160,37 @@ TEST_F(SchedulePickersTest, TypedDaysOfferRowsAndReturnTakesTheFirst)
     EXPECT_EQ(dismissals, 1);
 }
 
+// "31/02" reads as no day: Return takes nothing (not the highlighted row
+// the user never chose) and the text stays to be put right; once the arrow
+// keys move the highlight, Return takes it.
+TEST_F(SchedulePickersTest, ReturnOnTypedTextThatGivesNoDayDoesNothing)
+{
+    insertTasks({"t1", "t2"});
+    auto when = whenPicker("t1");
+    QTest::keyClicks(when->searchField(), "31/02");
+    ASSERT_TRUE(when->suggestions().empty());
+    key(when->searchField(), Qt::Key_Return);
+    EXPECT_FALSE(stored("t1")->plannedAt) << "not planned for today";
+    EXPECT_EQ(when->searchField()->text(), "31/02");
+    EXPECT_EQ(dismissals, 0);
+    key(when->searchField(), Qt::Key_Down);
+    key(when->searchField(), Qt::Key_Return);
+    EXPECT_EQ(stored("t1")->pinnedType, 2) << "This Evening, chosen with the keys";
+    EXPECT_EQ(dismissals, 1);
+
+    auto deadline = deadlinePicker("t2");
+    QTest::keyClicks(deadline->searchField(), "31/02");
+    ASSERT_TRUE(deadline->suggestions().empty());
+    key(deadline->searchField(), Qt::Key_Return);
+    EXPECT_FALSE(stored("t2")->dueAt) << "no deadline of today";
+    EXPECT_EQ(deadline->searchField()->text(), "31/02");
+    EXPECT_EQ(dismissals, 1);
+    key(deadline->searchField(), Qt::Key_Down);
+    key(deadline->searchField(), Qt::Key_Return);
+    EXPECT_EQ(stored("t2")->dueAt, utc(2026, 3, 11, 0, 0, 0)) << "Tomorrow, chosen with the keys";
+    EXPECT_EQ(dismissals, 2);
+}
+
 TEST_F(SchedulePickersTest, EscapeEmptiesTheFieldThenCloses)
 {
     insertTasks({"t1"});

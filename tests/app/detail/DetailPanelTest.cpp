@@ -4,6 +4,7 @@
 #include "detail/DetailMetadataFooter.h"
 #include "detail/DetailNotesSection.h"
 #include "detail/DetailPropertiesSection.h"
+#include "rows/WaitingPickerView.h"
 #include "editor/NotesTextStorage.h"
 #include "detail/IntegrationSourceLink.h"
 #include "app/design/ScreenshotPixels.h"
@@ -666,6 +667,56 @@ TEST_F(DetailPanelTest, AChipOpensItsPickerAndBecomesARow)
     EXPECT_EQ(panel->properties()->row(TaskProperty::Deadline)->shownText(), "Thursday");
     EXPECT_FALSE(panel->properties()->chip(TaskProperty::Deadline));
     ASSERT_TRUE(processEventsUntil([&] { return !panel->presentedPicker(); }));
+}
+
+// A picker opened from the panel and closed by a pick hands the keyboard
+// back to the row that opened it (built anew with the new value), which
+// shows it with its ring, not to whatever comes first in the window.
+TEST_F(DetailPanelTest, APickerThatClosesGivesTheKeyboardBackToItsRow)
+{
+    WendrilTask due = task("t", "Taxes");
+    due.dueAt = utc(2026, 3, 14, 0, 0, 0);
+    insert(due);
+    show("t");
+    struct Case {
+        DetailPicker picker;
+        TaskProperty property;
+        std::function<void(QWidget* popover)> pick;
+    };
+    const Case cases[] = {
+        {DetailPicker::When, TaskProperty::When, [](QWidget* popover) { QTest::keyClick(popover, Qt::Key_Return); }},
+        {DetailPicker::Deadline, TaskProperty::Deadline,
+            [](QWidget* popover) { QTest::keyClick(popover, Qt::Key_Return); }},
+        {DetailPicker::Waiting, TaskProperty::Waiting, [](QWidget* popover) {
+             auto* waiting = popover->findChild<rows::WaitingPickerView*>();
+             ASSERT_TRUE(waiting);
+             QTest::keyClicks(waiting->nameField(), "Sam");
+             QTest::mouseClick(waiting->mainButton(), Qt::LeftButton);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.picker));
+        QWidget* opener = panel->properties()->anchor(c.picker);
+        ASSERT_TRUE(opener);
+        QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
+        ASSERT_TRUE(processEventsUntil([&] { return panel->pickerPopover() && panel->pickerPopover()->isVisible(); }));
+        QPointer<QWidget> popover = panel->pickerPopover();
+        QWidget* keys = QApplication::focusWidget() && popover->isAncestorOf(QApplication::focusWidget())
+            ? QApplication::focusWidget() : popover.data();
+        c.pick(keys);
+        ASSERT_TRUE(processEventsUntil([&] { return !popover || !popover->isVisible(); }));
+        EXPECT_TRUE(processEventsUntil([&] {
+            QWidget* row = panel->properties()->row(c.property);
+            return row && QApplication::focusWidget() == row;
+        })) << "the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        ASSERT_TRUE(focused);
+        EXPECT_TRUE(focused->state().focused);
+        EXPECT_TRUE(focused->text(QAccessible::Name).startsWith(panel->properties()->row(c.property)->inputs().label));
+    }
+    EXPECT_TRUE(stored("t")->plannedAt);
+    EXPECT_TRUE(state->followUpStore().openByTaskId().contains("t"));
 }
 
 TEST_F(DetailPanelTest, CommandsOpenPickersAlsoBeforeThePanelAppears)

@@ -145,6 +145,7 @@ bool Popover::owns(const QWidget* window) const
 void Popover::open(QWidget* anchor, Edge edge)
 {
     anchor_ = anchor;
+    focusAtOpen_ = anchor ? anchor->window()->focusWidget() : nullptr;
     preferredEdge_ = edge;
     setEdgeMargins(edge);
     adjustSize();
@@ -315,9 +316,15 @@ void Popover::hideEvent(QHideEvent*)
     if (!outside_)
         return;
     outside_.reset();
-    // The keys go back to the window it was opened from.
-    if (anchor_ && anchor_->window())
-        anchor_->window()->activateWindow();
+    // The keys go back to the window it was opened from, to the control
+    // that opened it unless a click outside gave them to another.
+    if (anchor_ && anchor_->window()) {
+        QWidget* window = anchor_->window();
+        QWidget* now = window->focusWidget();
+        if (anchor_->isVisible() && (!now || now == focusAtOpen_))
+            anchor_->setFocus(Qt::PopupFocusReason);
+        window->activateWindow();
+    }
     Q_EMIT closed();
 }
 

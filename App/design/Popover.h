@@ -83,6 +83,8 @@ private:
     DesignContext& context_;
     QWidget* content_;
     QPointer<QWidget> anchor_;
+    // What had the keyboard in the anchor's window when it opened.
+    QPointer<QWidget> focusAtOpen_;
     Edge edge_ = Edge::Bottom;
     Edge preferredEdge_ = Edge::Bottom;
     int arrowX_ = 0;  // from the card's left edge

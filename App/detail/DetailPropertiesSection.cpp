@@ -183,6 +183,15 @@ void DetailPropertiesSection::rebuild()
     const bool isShared = sources_.sharing.rowText(task).has_value();
     layout_ = TaskPropertyLayout::resolve(task, sources_.goals.goals(), isWaiting, isShared);
 
+    // The row or chip with the keyboard (its picker just closed) keeps it in
+    // its new form.
+    std::optional<TaskProperty> focused;
+    for (const auto& [property, row] : rows_)
+        if (row && row == window()->focusWidget())
+            focused = property;
+    for (const auto& [property, added] : chips_)
+        if (added && added == window()->focusWidget())
+            focused = property;
     // The old rows go on the next turn: one of them may be running its click.
     if (content_) {
         content_->hide();
@@ -232,6 +241,12 @@ void DetailPropertiesSection::rebuild()
         stack->addLayout(line);
     }
     content_->show();
+    if (focused) {
+        if (PropertyRowButton* again = row(*focused))
+            again->setFocus(Qt::OtherFocusReason);
+        else if (PropertyAddChip* added = chip(*focused))
+            added->setFocus(Qt::OtherFocusReason);
+    }
     Q_EMIT rebuilt();
 }
 

@@ -1,5 +1,6 @@
 #include "detail/PropertyRowButton.h"
 
+#include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/DesignTokens.h"
 #include "design/Hover.h"
@@ -170,6 +171,9 @@ void PropertyRowButton::paintEvent(QPaintEvent*)
     const QRectF textRect(left, 0, std::max(0.0, right - left), height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
         QFontMetricsF(font).elidedText(shownText(), Qt::ElideRight, textRect.width()));
+    // Given the keyboard back when its picker closes.
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), context_, 4);
 }
 
 PropertyAddChip::PropertyAddChip(DesignContext& context, const QString& icon, const QString& label,
@@ -220,6 +224,8 @@ void PropertyAddChip::paintEvent(QPaintEvent*)
     painter.setFont(DSFont::smRegular());
     painter.setPen(color);
     painter.drawText(QRectF(22, 0, width() - 22 - 8, height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), context_, height() / 2.0);
 }
 
 }  // namespace wendril::detail

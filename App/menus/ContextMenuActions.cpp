@@ -39,10 +39,16 @@ const QString detailPanel = QStringLiteral("detail");
 
 // A write the store refused tells the user why; the store has logged it
 // already, and the state tells a database failure itself.
+void showRefusal(AppState& state, const std::optional<WriteError>& error)
+{
+    if (error && !error->isDatabaseFailure())
+        state.toastManager().show(error->reason());
+}
+
 void showRefusal(AppState& state, const stores::TaskStore::TaskResult& result)
 {
-    if (const auto* error = std::get_if<WriteError>(&result); error && !error->isDatabaseFailure())
-        state.toastManager().show(error->reason());
+    if (const auto* error = std::get_if<WriteError>(&result))
+        showRefusal(state, std::optional<WriteError>(*error));
 }
 
 // The callbacks hold the state weakly: a menu left open across a sign-out
@@ -133,12 +139,13 @@ ContextMenuActions ContextMenuActions::standard(const WendrilTask& task, AppStat
     if (task.canceled && homeAllows(TaskHome::Field::Uncancel, task))
         a.onUncancel = onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().uncancelTask(id, userActor)); });
 
-    a.onToday = onState(state, [id](AppState& s) { s.taskStore().addToToday(id); });
+    a.onToday = onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().addToTodayTellingWhy(id).error); });
     a.onThisEvening = onState(state, [id](AppState& s) {
-        s.taskStore().place(id, DayPageSection::evening, DayNavigation::activeDay(s.clock().now(), s.calendar()));
+        const QDateTime today = DayNavigation::activeDay(s.clock().now(), s.calendar());
+        showRefusal(s, s.taskStore().placeTellingWhy(id, DayPageSection::evening, today).error);
     });
     a.onSomeday = onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().moveToSomeday(id, userActor)); });
-    a.onClearSchedule = onState(state, [id](AppState& s) { s.taskStore().unplan(id, true); });
+    a.onClearSchedule = onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().unplan(id, true).error); });
 
     const MenuAction convert =
         onState(state, [id](AppState& s) { showRefusal(s, s.taskStore().convertTaskType(id, userActor)); });

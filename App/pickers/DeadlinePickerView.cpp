@@ -214,6 +214,7 @@ void DeadlinePickerView::parseDeadlineSearch(const QString& text)
 {
     suggestions_ = readTypedDay(DateReader::Deadline, text, sources_.days.clock.now(), sources_.days.calendar());
     selectedSuggestion_ = 0;
+    typedWithoutADay_ = suggestions_.empty() && !text.trimmed().isEmpty();
     refreshSections();
 }
 
@@ -297,7 +298,9 @@ bool DeadlinePickerView::handleKey(QKeyEvent* event)
         // Once the calendar has the keyboard its focused day is the choice.
         if (calendarHasFocus_)
             return false;
-        activateCurrentFocus();
+        // The highlighted row, not a day the text does not give.
+        if (!typedWithoutADay_)
+            activateCurrentFocus();
         return true;
     }
     if (key != Qt::Key_Up && key != Qt::Key_Down)
@@ -312,6 +315,7 @@ bool DeadlinePickerView::handleKey(QKeyEvent* event)
     if (calendarHasFocus_)
         return false;
     lastMouseAtKeyPress_ = QCursor::pos();
+    typedWithoutADay_ = false;
     if (const auto next = moveDeadlineFocus(focus_, key == Qt::Key_Down, task_.dueAt.has_value())) {
         setFocusValue(*next);
         return true;

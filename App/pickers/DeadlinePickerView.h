@@ -88,6 +88,9 @@ private:
     std::optional<QPoint> lastMouseAtKeyPress_;
     std::vector<DateSuggestion> suggestions_;
     int selectedSuggestion_ = 0;
+    // Typed text that gives no day leaves Return nothing to take until the
+    // arrow keys move the highlight.
+    bool typedWithoutADay_ = false;
     bool dismissed_ = false;
     std::unique_ptr<design::EventMonitor> keyMonitor_;
 

@@ -37,10 +37,16 @@ const std::array<QString, 7> weekdayLetters{QStringLiteral("Mo"), QStringLiteral
 
 // A write the store refused says why in a toast (a database failure is
 // told by the state).
+void toastRefusal(ToastManager& toasts, const std::optional<WriteError>& error)
+{
+    if (error && !error->isDatabaseFailure())
+        toasts.show(error->reason());
+}
+
 void toastRefusal(ToastManager& toasts, const stores::TaskStore::TaskResult& result)
 {
-    if (const auto* error = std::get_if<WriteError>(&result); error && !error->isDatabaseFailure())
-        toasts.show(error->reason());
+    if (const auto* error = std::get_if<WriteError>(&result))
+        toastRefusal(toasts, std::optional<WriteError>(*error));
 }
 
 // A button without a face of its own: the calendar paints the arrow under it.
@@ -225,15 +231,18 @@ void SchedulePickerView::selectDate(const QDateTime& date, Qt::KeyboardModifiers
     const QDateTime day = calendar.startOfDay(date);
     stores::TaskStore& store = sources_.tasks;
     switch (dayChoice(modifiers | modifiers_)) {
-    case DayChoice::Big3:
-        if (store.place(task_.id, DayPageSection::big3, day) == stores::TaskStore::PlaceResult::Overflowed)
+    case DayChoice::Big3: {
+        const stores::TaskStore::PlaceOutcome placed = store.placeTellingWhy(task_.id, DayPageSection::big3, day);
+        if (placed.result == stores::TaskStore::PlaceResult::Overflowed)
             sources_.toasts.show(big3FullMessage);
+        toastRefusal(sources_.toasts, placed.error);
         break;
+    }
     case DayChoice::Evening:
-        store.place(task_.id, DayPageSection::evening, day);
+        toastRefusal(sources_.toasts, store.placeTellingWhy(task_.id, DayPageSection::evening, day).error);
         break;
     case DayChoice::Date:
-        store.nominate(task_.id, day);
+        toastRefusal(sources_.toasts, store.nominate(task_.id, day).error);
         break;
     }
     dismiss();
@@ -247,14 +256,15 @@ void SchedulePickerView::selectDay(const QDate& day, Qt::KeyboardModifiers modif
 void SchedulePickerView::scheduleThisEvening()
 {
     const Calendar calendar = sources_.days.calendar();
-    sources_.tasks.place(
-        task_.id, DayPageSection::evening, DayNavigation::activeDay(sources_.days.clock.now(), calendar));
+    toastRefusal(sources_.toasts, sources_.tasks.placeTellingWhy(task_.id, DayPageSection::evening,
+                                      DayNavigation::activeDay(sources_.days.clock.now(), calendar))
+                                      .error);
     dismiss();
 }
 
 void SchedulePickerView::addToToday()
 {
-    sources_.tasks.addToToday(task_.id);
+    toastRefusal(sources_.toasts, sources_.tasks.addToTodayTellingWhy(task_.id).error);
     dismiss();
 }
 
@@ -266,7 +276,7 @@ void SchedulePickerView::moveToSomeday()
 
 void SchedulePickerView::clearSchedule()
 {
-    sources_.tasks.unplan(task_.id, true);
+    toastRefusal(sources_.toasts, sources_.tasks.unplan(task_.id, true).error);
     dismiss();
 }
 
@@ -286,6 +296,7 @@ void SchedulePickerView::parseSearchInput(const QString& text)
 {
     suggestions_ = readTypedDay(DateReader::When, text, sources_.days.clock.now(), sources_.days.calendar());
     selectedSuggestion_ = 0;
+    typedWithoutADay_ = suggestions_.empty() && !text.trimmed().isEmpty();
     if (text.trimmed().isEmpty())
         setFocusValue(PickerFocus::onRow(QuickOptionRow::Today));
     refreshSections();
@@ -450,7 +461,8 @@ bool SchedulePickerView::handleKey(QKeyEvent* event)
                 selectDate(suggestion.date);
             else
                 applySuggestion(suggestion);
-        } else {
+        } else if (!typedWithoutADay_) {
+            // The highlighted row, not a day the text does not give.
             activateCurrentFocus();
         }
         return true;
@@ -490,6 +502,7 @@ bool SchedulePickerView::handleKey(QKeyEvent* event)
         return false;
     if (next->kind == PickerFocus::Kind::Row && next->row == QuickOptionRow::Clear && !clearRow_)
         next = focus_;
+    typedWithoutADay_ = false;
     setFocusValue(*next);
     return true;
 }

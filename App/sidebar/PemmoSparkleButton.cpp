@@ -1,5 +1,6 @@
 #include "sidebar/PemmoSparkleButton.h"
 
+#include "design/Controls.h"
 #include "design/DesignContext.h"
 #include "design/Hover.h"
 #include "design/Shortcuts.h"
@@ -188,6 +189,8 @@ void PemmoSparkleButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const ThemePalette palette = context_.palette();
     Symbols::paint(painter, QRectF(rect()), QStringLiteral("sparkle"), context_.color(palette.accentPrimary), 16);
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), context_, 4);
 }
 
 }  // namespace wendril::sidebar

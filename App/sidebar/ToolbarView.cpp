@@ -80,6 +80,8 @@ protected:
         painter.setFont(DSFont::smMedium());
         painter.setPen(ink);
         painter.drawText(QRectF(24, 0, width() - 24, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (hasFocus())
+            paintFocusRing(painter, QRectF(rect()), context_, 4);
     }
 
 private:

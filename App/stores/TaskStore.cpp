@@ -259,14 +259,23 @@ bool TaskStore::restoreFromLogbook(const WendrilTask& task, const QDateTime& act
     return history ? history->grouped(restore) : restore();
 }
 
-std::optional<DayPlanWrites::Change> TaskStore::placeWrite(const QString& id, DayPageSection section,
-    const QDateTime& day, std::optional<int> index, const std::optional<QString>& source)
+std::variant<DayPlanWrites::Change, WriteError> TaskStore::placeWriteOrError(const QString& id,
+    DayPageSection section, const QDateTime& day, std::optional<int> index, const std::optional<QString>& source)
 {
     const WriteOrigin by = writes_.origin(ActivityLog::Actor::user);
     const Calendar days = calendar();
-    return writes_.planWrite([&](Database& db) {
+    return writes_.planWriteOrError([&](Database& db) {
         return DayPlanWrites::place(db, id, section, day, index, 0, by, source, days);
     });
+}
+
+std::optional<DayPlanWrites::Change> TaskStore::placeWrite(const QString& id, DayPageSection section,
+    const QDateTime& day, std::optional<int> index, const std::optional<QString>& source)
+{
+    std::variant<DayPlanWrites::Change, WriteError> result = placeWriteOrError(id, section, day, index, source);
+    if (auto* change = std::get_if<DayPlanWrites::Change>(&result))
+        return std::move(*change);
+    return std::nullopt;
 }
 
 TaskStore::PlaceResult TaskStore::placeResult(const std::optional<DayPlanWrites::Change>& change)
@@ -291,6 +300,14 @@ TaskStore::PlaceResult TaskStore::place(const QString& id, DayPageSection sectio
     return placeResult(placeWrite(id, section, day, index, source));
 }
 
+TaskStore::PlaceOutcome TaskStore::placeTellingWhy(const QString& id, DayPageSection section, const QDateTime& day)
+{
+    std::variant<DayPlanWrites::Change, WriteError> result = placeWriteOrError(id, section, day, std::nullopt, std::nullopt);
+    if (const auto* error = std::get_if<WriteError>(&result))
+        return PlaceOutcome{PlaceResult::Failed, *error};
+    return PlaceOutcome{placeResult(std::get<DayPlanWrites::Change>(result)), std::nullopt};
+}
+
 TaskStore::UnplaceResult TaskStore::unplace(const QString& id)
 {
     const WriteOrigin by = writes_.origin(ActivityLog::Actor::user);
@@ -301,44 +318,53 @@ TaskStore::UnplaceResult TaskStore::unplace(const QString& id)
     return UnplaceResult{std::get<DayPlanWrites::Change>(result).changed, std::nullopt};
 }
 
-bool TaskStore::nominate(const QString& id, const QDateTime& day)
+TaskStore::ChangeResult TaskStore::nominate(const QString& id, const QDateTime& day)
 {
     const WriteOrigin by = writes_.origin(ActivityLog::Actor::user);
     const Calendar days = calendar();
-    const std::optional<DayPlanWrites::Change> change =
-        writes_.planWrite([&](Database& db) { return DayPlanWrites::nominate(db, id, day, by, days); });
-    if (!change || !change->changed)
-        return false;
+    const std::variant<DayPlanWrites::Change, WriteError> result =
+        writes_.planWriteOrError([&](Database& db) { return DayPlanWrites::nominate(db, id, day, by, days); });
+    if (const auto* error = std::get_if<WriteError>(&result))
+        return ChangeResult{false, *error};
+    if (!std::get<DayPlanWrites::Change>(result).changed)
+        return ChangeResult{};
     if (Analytics* analytics = writes_.analytics())
         analytics->track(
             QStringLiteral("task_scheduled"), {{QStringLiteral("schedule_type"), QStringLiteral("date")}});
-    return true;
+    return ChangeResult{true, std::nullopt};
 }
 
-bool TaskStore::unplan(const QString& id, bool clearingSomeday)
+TaskStore::ChangeResult TaskStore::unplan(const QString& id, bool clearingSomeday)
 {
     const WriteOrigin by = writes_.origin(ActivityLog::Actor::user);
     const DayPlanWrites::SomedayFlag someday =
         clearingSomeday ? DayPlanWrites::SomedayFlag::clear : DayPlanWrites::SomedayFlag::keep;
-    const std::optional<DayPlanWrites::Change> change =
-        writes_.planWrite([&](Database& db) { return DayPlanWrites::unplan(db, id, someday, by); });
-    if (!change || !change->changed)
-        return false;
+    const std::variant<DayPlanWrites::Change, WriteError> result =
+        writes_.planWriteOrError([&](Database& db) { return DayPlanWrites::unplan(db, id, someday, by); });
+    if (const auto* error = std::get_if<WriteError>(&result))
+        return ChangeResult{false, *error};
+    if (!std::get<DayPlanWrites::Change>(result).changed)
+        return ChangeResult{};
     if (Analytics* analytics = writes_.analytics())
         analytics->track(
             QStringLiteral("task_scheduled"), {{QStringLiteral("schedule_type"), QStringLiteral("cleared")}});
-    return true;
+    return ChangeResult{true, std::nullopt};
 }
 
 TaskStore::PlaceResult TaskStore::addToToday(const QString& id)
+{
+    return addToTodayTellingWhy(id).result;
+}
+
+TaskStore::PlaceOutcome TaskStore::addToTodayTellingWhy(const QString& id)
 {
     const QDateTime day = writes_.today();
     if (const std::optional<WendrilTask> task = reads_.fetchTask(id)) {
         const std::optional<DayPageSection> now = DayPlanWrites::placement(*task, day, calendar());
         if (now == DayPageSection::big3 || now == DayPageSection::other)
-            return PlaceResult::Unchanged;
+            return PlaceOutcome{PlaceResult::Unchanged, std::nullopt};
     }
-    return place(id, DayPageSection::other, day);
+    return placeTellingWhy(id, DayPageSection::other, day);
 }
 
 TaskStore::PlaceResult TaskStore::toggleBig3(const QString& id, const QDateTime& day)

@@ -101,27 +101,36 @@ public:
 
     enum class PlaceResult { Big3, Other, Evening, Overflowed, Unchanged, Failed };
     enum class ReorderResult { Moved, Unchanged, Finished, Overflowed };
-    // What taking a task out of its section did: changed it, found nothing
-    // to change (no error), or failed with the write's own error, which the
-    // store has logged. True only when it changed.
-    struct UnplaceResult {
+    // What a day-plan write did: changed the task, found nothing to change
+    // (no error), or failed with the write's own error, which the store has
+    // logged. True only when it changed.
+    struct ChangeResult {
         bool changed = false;
         std::optional<WriteError> error;
 
         bool failed() const { return error.has_value(); }
         explicit operator bool() const { return changed; }
     };
+    using UnplaceResult = ChangeResult;
+    // A placement and, when it failed, the write's own error (a task that
+    // has gone, say), for the views that tell the user why.
+    struct PlaceOutcome {
+        PlaceResult result = PlaceResult::Failed;
+        std::optional<WriteError> error;
+    };
 
     PlaceResult place(const QString& id, DayPageSection section, const QDateTime& day,
         std::optional<int> index = std::nullopt, const std::optional<QString>& source = std::nullopt);
+    PlaceOutcome placeTellingWhy(const QString& id, DayPageSection section, const QDateTime& day);
     // Out of its section, still planned for the day.
     UnplaceResult unplace(const QString& id);
-    // Planned for the day without a section; whether it changed.
-    bool nominate(const QString& id, const QDateTime& day);
-    // Takes the task off its day (and out of Someday when asked); whether it changed.
-    bool unplan(const QString& id, bool clearingSomeday);
+    // Planned for the day without a section.
+    ChangeResult nominate(const QString& id, const QDateTime& day);
+    // Takes the task off its day (and out of Someday when asked).
+    ChangeResult unplan(const QString& id, bool clearingSomeday);
     // Into today's Other, unless it already sits in today's Big 3 or Other.
     PlaceResult addToToday(const QString& id);
+    PlaceOutcome addToTodayTellingWhy(const QString& id);
     // Big 3 to Other, anything else to the Big 3.
     PlaceResult toggleBig3(const QString& id, const QDateTime& day);
     // Evening to no section (still planned), anything else to Evening.
@@ -189,6 +198,8 @@ public:
         const QStringList& ids, DayPageSection section, const QDateTime& day, std::optional<int> index = std::nullopt);
 
 private:
+    std::variant<DayPlanWrites::Change, WriteError> placeWriteOrError(const QString& id, DayPageSection section,
+        const QDateTime& day, std::optional<int> index, const std::optional<QString>& source);
     std::optional<DayPlanWrites::Change> placeWrite(const QString& id, DayPageSection section, const QDateTime& day,
         std::optional<int> index, const std::optional<QString>& source);
     static PlaceResult placeResult(const std::optional<DayPlanWrites::Change>& change);

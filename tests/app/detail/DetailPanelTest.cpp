@@ -4,6 +4,7 @@
 #include "detail/DetailMetadataFooter.h"
 #include "detail/DetailNotesSection.h"
 #include "detail/DetailPropertiesSection.h"
+#include "rows/WaitingPickerView.h"
 #include "editor/NotesTextStorage.h"
 #include "detail/IntegrationSourceLink.h"
 #include "app/design/ScreenshotPixels.h"
@@ -685,6 +686,56 @@ TEST_F(DetailPanelTest, AChipOpensItsPickerAndBecomesARow)
     ASSERT_TRUE(processEventsUntil([&] { return !panel->presentedPicker(); }));
 }
 
+// A picker opened from the panel and closed by a pick hands the keyboard
+// back to the row that opened it (built anew with the new value), which
+// shows it with its ring, not to whatever comes first in the window.
+TEST_F(DetailPanelTest, APickerThatClosesGivesTheKeyboardBackToItsRow)
+{
+    WendrilTask due = task("t", "Taxes");
+    due.dueAt = utc(2026, 3, 14, 0, 0, 0);
+    insert(due);
+    show("t");
+    struct Case {
+        DetailPicker picker;
+        TaskProperty property;
+        std::function<void(QWidget* popover)> pick;
+    };
+    const Case cases[] = {
+        {DetailPicker::When, TaskProperty::When, [](QWidget* popover) { QTest::keyClick(popover, Qt::Key_Return); }},
+        {DetailPicker::Deadline, TaskProperty::Deadline,
+            [](QWidget* popover) { QTest::keyClick(popover, Qt::Key_Return); }},
+        {DetailPicker::Waiting, TaskProperty::Waiting, [](QWidget* popover) {
+             auto* waiting = popover->findChild<rows::WaitingPickerView*>();
+             ASSERT_TRUE(waiting);
+             QTest::keyClicks(waiting->nameField(), "Sam");
+             QTest::mouseClick(waiting->mainButton(), Qt::LeftButton);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.picker));
+        QWidget* opener = panel->properties()->anchor(c.picker);
+        ASSERT_TRUE(opener);
+        QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
+        ASSERT_TRUE(processEventsUntil([&] { return panel->pickerPopover() && panel->pickerPopover()->isVisible(); }));
+        QPointer<QWidget> popover = panel->pickerPopover();
+        QWidget* keys = QApplication::focusWidget() && popover->isAncestorOf(QApplication::focusWidget())
+            ? QApplication::focusWidget() : popover.data();
+        c.pick(keys);
+        ASSERT_TRUE(processEventsUntil([&] { return !popover || !popover->isVisible(); }));
+        EXPECT_TRUE(processEventsUntil([&] {
+            QWidget* row = panel->properties()->row(c.property);
+            return row && QApplication::focusWidget() == row;
+        })) << "the keyboard is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        ASSERT_TRUE(focused);
+        EXPECT_TRUE(focused->state().focused);
+        EXPECT_TRUE(focused->text(QAccessible::Name).startsWith(panel->properties()->row(c.property)->inputs().label));
+    }
+    EXPECT_TRUE(stored("t")->plannedAt);
+    EXPECT_TRUE(state->followUpStore().openByTaskId().contains("t"));
+}
+
 TEST_F(DetailPanelTest, CommandsOpenPickersAlsoBeforeThePanelAppears)
 {
     insert(task("t", "Taxes"));
@@ -835,6 +886,31 @@ TEST_F(DetailActionsMenuTest, MenuOffersWhatTheTaskAllowsAndOpensThePanelsPicker
     EXPECT_EQ(panel->presentedPicker(), DetailPicker::When);
     open.onClearSchedule();
     EXPECT_FALSE(stored("planned")->plannedAt);
+}
+
+// The task went while its menu was open (deleted from another window, say):
+// a day item chosen then says why, as Someday does.
+TEST_F(DetailActionsMenuTest, ADayItemTheStoreRefusesSaysWhy)
+{
+    for (const char* path :
+        {"Shortcuts ▸ Add to Today", "Shortcuts ▸ This Evening", "Shortcuts ▸ Clear", "Shortcuts ▸ Someday"}) {
+        SCOPED_TRACE(path);
+        WendrilTask t = task("gone", "Taxes");
+        t.plannedAt = utc(2026, 3, 12, 0, 0, 0);
+        insert(t);
+        show("gone");
+        QAbstractButton* button = panel->titleRow()->actionsButton();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        ASSERT_TRUE(processEventsUntil([] { return menuclicks::openMenu() != nullptr; }));
+        QMenu* menu = menuclicks::openMenu();
+        state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 'gone'")); });
+        ASSERT_TRUE(menuclicks::choose(menu, QString::fromUtf8(path)));
+        EXPECT_TRUE(processEventsUntil([&] { return !toasts().isEmpty(); }));
+        EXPECT_EQ(toasts(), QStringList{WriteError::taskNotFoundReason});
+        while (!state->toastManager().toasts().empty())
+            state->toastManager().dismiss(state->toastManager().toasts().front().id);
+        EXPECT_TRUE(processEventsUntil([] { return !menuclicks::openMenu(); })) << "the menus close";
+    }
 }
 
 // Every item of the "…" menu, opened by a click on the button and clicked

@@ -31,6 +31,7 @@
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
+#include <functional>
 #include <map>
 #include <string_view>
 
@@ -160,6 +161,37 @@ TEST_F(SchedulePickersTest, TypedDaysOfferRowsAndReturnTakesTheFirst)
     key(picker->searchField(), Qt::Key_Return);
     EXPECT_EQ(plannedDay("t1"), QDate(2026, 3, 11));
     EXPECT_EQ(dismissals, 1);
+}
+
+// "31/02" reads as no day: Return takes nothing (not the highlighted row
+// the user never chose) and the text stays to be put right; once the arrow
+// keys move the highlight, Return takes it.
+TEST_F(SchedulePickersTest, ReturnOnTypedTextThatGivesNoDayDoesNothing)
+{
+    insertTasks({"t1", "t2"});
+    auto when = whenPicker("t1");
+    QTest::keyClicks(when->searchField(), "31/02");
+    ASSERT_TRUE(when->suggestions().empty());
+    key(when->searchField(), Qt::Key_Return);
+    EXPECT_FALSE(stored("t1")->plannedAt) << "not planned for today";
+    EXPECT_EQ(when->searchField()->text(), "31/02");
+    EXPECT_EQ(dismissals, 0);
+    key(when->searchField(), Qt::Key_Down);
+    key(when->searchField(), Qt::Key_Return);
+    EXPECT_EQ(stored("t1")->pinnedType, 2) << "This Evening, chosen with the keys";
+    EXPECT_EQ(dismissals, 1);
+
+    auto deadline = deadlinePicker("t2");
+    QTest::keyClicks(deadline->searchField(), "31/02");
+    ASSERT_TRUE(deadline->suggestions().empty());
+    key(deadline->searchField(), Qt::Key_Return);
+    EXPECT_FALSE(stored("t2")->dueAt) << "no deadline of today";
+    EXPECT_EQ(deadline->searchField()->text(), "31/02");
+    EXPECT_EQ(dismissals, 1);
+    key(deadline->searchField(), Qt::Key_Down);
+    key(deadline->searchField(), Qt::Key_Return);
+    EXPECT_EQ(stored("t2")->dueAt, utc(2026, 3, 11, 0, 0, 0)) << "Tomorrow, chosen with the keys";
+    EXPECT_EQ(dismissals, 2);
 }
 
 TEST_F(SchedulePickersTest, EscapeEmptiesTheFieldThenCloses)
@@ -384,6 +416,37 @@ TEST_F(SchedulePickersTest, SomedayAndClearScheduleStandRightOnTheirDividers)
         EXPECT_EQ(drawnIn(somedayDrawn, somedayDrawn.rect(), roles), 0);
         EXPECT_EQ(drawnIn(clearDrawn, clearDrawn.rect(), roles), 1);
     }
+}
+
+// A pick for a task that went while the picker was open (deleted from
+// another window, say) says why, whichever of the day picks it was.
+TEST_F(SchedulePickersTest, ADayPickTheStoreRefusesSaysWhyInAToast)
+{
+    struct Case {
+        const char* pick;
+        std::function<void(SchedulePickerView&)> make;
+    };
+    const Case cases[] = {
+        {"a day", [&](SchedulePickerView& p) { clickDay(p, QDate(2026, 3, 12)); }},
+        {"a day into the Big 3", [&](SchedulePickerView& p) { clickDay(p, QDate(2026, 3, 12), Qt::ShiftModifier); }},
+        {"a day's evening",
+            [&](SchedulePickerView& p) { clickDay(p, QDate(2026, 3, 12), Qt::ShiftModifier | Qt::ControlModifier); }},
+        {"Add to Today", [](SchedulePickerView& p) { QTest::mouseClick(p.row(QuickOptionRow::Today), Qt::LeftButton); }},
+        {"This Evening", [](SchedulePickerView& p) { QTest::mouseClick(p.row(QuickOptionRow::Evening), Qt::LeftButton); }},
+        {"Clear schedule", [](SchedulePickerView& p) { QTest::mouseClick(p.row(QuickOptionRow::Clear), Qt::LeftButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pick);
+        plan("gone", QDate(2026, 3, 11), std::nullopt);
+        auto picker = whenPicker("gone");
+        ASSERT_TRUE(picker->row(QuickOptionRow::Clear));
+        state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 'gone'")); });
+        c.make(*picker);
+        EXPECT_EQ(toasts(), QStringList{"No task found with that id."});
+        while (!state->toastManager().toasts().empty())
+            state->toastManager().dismiss(state->toastManager().toasts().front().id);
+    }
+    EXPECT_EQ(dismissals, int(std::size(cases)));
 }
 
 // The When and Deadline pickers' fixed texts, each read as it is drawn:

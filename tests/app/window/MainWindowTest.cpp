@@ -603,6 +603,35 @@ TEST_F(MainWindow, TabWalksTheSidebarThenTheToolbarAndKeysOpenRows)
     ASSERT_NE(collapse, walk.end());
     EXPECT_EQ(std::prev(collapse)->widget, sidebar->pillarRow(work.id));
 
+    // Every toolbar stop shows where the keyboard is with a ring: with the
+    // focus its edge is drawn otherwise than without.
+    const auto ringPixels = [](QWidget* widget) {
+        widget->clearFocus();
+        const QImage resting = widget->grab().toImage();
+        widget->setFocus(Qt::TabFocusReason);
+        const QImage focused = widget->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < focused.height(); ++y)
+            for (int x = 0; x < focused.width(); ++x) {
+                const bool band = x < 3 || y < 3 || x >= focused.width() - 3 || y >= focused.height() - 3;
+                if (band && focused.pixel(x, y) != resting.pixel(x, y))
+                    ++count;
+            }
+        return count;
+    };
+    QStringList ringless;
+    QStringList toolbarStops;
+    for (const Stop& stop : walk) {
+        if (!stop.widget || group(stop) != 1)
+            continue;
+        toolbarStops << stop.name;
+        if (ringPixels(stop.widget) < stop.widget->width() + stop.widget->height())
+            ringless << stop.name;
+    }
+    EXPECT_TRUE(toolbarStops.contains("Sort one by one") && toolbarStops.contains("Pemmo"))
+        << toolbarStops.join(" | ").toStdString();
+    EXPECT_EQ(ringless, QStringList{}) << "toolbar stops drawn without a ring";
+
     // Return and Space open the row with the focus, which keeps it.
     sidebar->pageRow(SidebarPage::Someday)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

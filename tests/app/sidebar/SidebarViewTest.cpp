@@ -269,9 +269,9 @@ TEST_F(SidebarViewTest, ANewListOptionWashesOnlyItsIconFrame)
         return columns;
     };
     const QRect frame(12, 8 + 2, 28, 28);
-    // The pointer moved there (a display without a cursor sends no moves).
+    // The pointer moved there, as the window hands the move on (a QTest move
+    // into the popover leaves the pointer state of later tests in it).
     const auto pointAt = [&](QPoint at) {
-        QTest::mouseMove(option, at);
         QMouseEvent move(QEvent::MouseMove, at, option->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(option, &move);
     };

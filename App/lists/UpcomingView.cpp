@@ -40,10 +40,10 @@ public:
     }
     std::optional<QDateTime> day;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    // Answers a drag event over the target; false for any other event.
+    bool take(QEvent* event)
     {
-        if (watched != target_ || !day)
+        if (!day)
             return false;
         switch (event->type()) {
         case QEvent::DragEnter:
@@ -80,12 +80,91 @@ protected:
         }
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override { return watched == target_ && take(event); }
+
 private:
     UpcomingView* page_;
     QWidget* target_;
 };
 
 namespace {
+
+DayDropFilter* dropFilterOf(QWidget* widget)
+{
+    return static_cast<DayDropFilter*>(
+        widget->findChild<QObject*>(QStringLiteral("dayDropTarget"), Qt::FindDirectChildrenOnly));
+}
+
+// A day's header is disabled (it is no button), and Qt hands a disabled
+// widget's drag to the nearest enabled parent that takes drops: the list's
+// content, which passes it on to the day under the pointer.
+class DisabledTargetDrops : public QObject {
+public:
+    explicit DisabledTargetDrops(QWidget* content) : QObject(content), content_(content)
+    {
+        content->setAcceptDrops(true);
+        content->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != content_)
+            return false;
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            DayDropFilter* under = targetAt(static_cast<QDropEvent*>(event)->position().toPoint());
+            if (under != lit_)
+                leave();
+            if (!under) {
+                event->ignore();
+                return true;
+            }
+            lit_ = under;
+            return under->take(event);
+        }
+        case QEvent::DragLeave:
+            leave();
+            return true;
+        case QEvent::Drop: {
+            DayDropFilter* under = targetAt(static_cast<QDropEvent*>(event)->position().toPoint());
+            lit_ = nullptr;
+            if (!under) {
+                event->ignore();
+                return true;
+            }
+            return under->take(event);
+        }
+        default: return false;
+        }
+    }
+
+private:
+    // The drop target of the disabled item under `point`, if it names a day.
+    DayDropFilter* targetAt(QPoint point) const
+    {
+        QWidget* item = content_->childAt(point);
+        while (item && item->parentWidget() != content_)
+            item = item->parentWidget();
+        if (!item || item->isEnabled())
+            return nullptr;
+        DayDropFilter* filter = dropFilterOf(item);
+        return filter && filter->day ? filter : nullptr;
+    }
+    void leave()
+    {
+        if (!lit_)
+            return;
+        QDragLeaveEvent leave;
+        lit_->take(&leave);
+        lit_ = nullptr;
+    }
+
+    QWidget* content_;
+    QPointer<DayDropFilter> lit_;
+};
 
 // A day with nothing on it: its label in small capitals, 24 pixels high.
 class EmptyDayRow : public QWidget {
@@ -118,18 +197,13 @@ private:
     DesignContext& context_;
 };
 
-DayDropFilter* dropFilterOf(QWidget* widget)
-{
-    return static_cast<DayDropFilter*>(
-        widget->findChild<QObject*>(QStringLiteral("dayDropTarget"), Qt::FindDirectChildrenOnly));
-}
-
 }  // namespace
 
 UpcomingView::UpcomingView(const Sources& sources, DesignContext& context, QWidget* parent)
     : ListPage(sources, context, QStringLiteral("UpcomingView"), parent)
 {
     list()->setPinsHeaders(true);
+    new DisabledTargetDrops(list()->widget());
     rebuild();
 }
 

@@ -63,12 +63,6 @@ using stores::FolderStore;
 
 namespace {
 
-QColor faded(QColor color, double alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
-
 QWidget* gap(int height, QWidget* parent)
 {
     auto* space = new QWidget(parent);
@@ -131,11 +125,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const ThemePalette palette = context_.palette();
         // Only the icon frame washes, while the pointer is over it.
-        if (iconHovered_) {
-            QPainterPath wash;
-            wash.addRoundedRect(iconFrame, 4, 4);
-            painter.fillPath(wash, faded(context_.color(palette.bgElevated), 0.5));
-        }
+        if (iconHovered_)
+            paintIconButtonWash(painter, iconFrame, context_, 1);
         Symbols::paint(painter, QRectF(iconFrame.center() - QPointF(8, 8), QSizeF(16, 16)), symbol_,
             context_.color(palette.accentPrimary), 16);
         const qreal left = iconFrame.right() + 12;
@@ -762,6 +753,9 @@ void SidebarView::openNewListPopover()
         dividerPalette.setColor(QPalette::Window, context_.color(context_.palette().borderSubtle));
         divider->setPalette(dividerPalette);
         popover_ = new Popover(context_, content, this);
+        // On the kit's elevated card the icon-button wash, itself of the
+        // elevated colour, would not show.
+        popover_->setFill(context_.roleColor(&ThemePalette::bgSecondary));
         connect(pillar, &QAbstractButton::clicked, this, [this] {
             popover_->hide();
             createNewPillar();

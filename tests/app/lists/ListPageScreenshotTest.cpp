@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 namespace wendril::test {
 namespace {
@@ -143,6 +144,28 @@ TEST_P(ListPageScreenshots, InboxAndUpcoming)
     EXPECT_LE(distance(lit.pixelColor(inHeader), over(tint, header)), 12) << lit.pixelColor(inHeader).name().toStdString();
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(below, &leave);
+    ASSERT_FALSE(upcoming->targetedDay());
+
+    // The same day lit by a drag over its pinned header itself, as the
+    // window system brings the drag in.
+    QWindow* window = view.window()->windowHandle();
+    ASSERT_TRUE(window);
+    const QPoint onHeader = pinned->mapTo(view.window(), QPoint(pinned->width() / 2, pinned->height() / 2));
+    QDragEnterEvent enterHeader(onHeader, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enterHeader);
+    QDragMoveEvent moveHeader(onHeader, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &moveHeader);
+    ASSERT_TRUE(upcoming->targetedDay());
+    QTest::qWait(100);
+    const QImage litByHeader = view.grab().toImage();
+    save(litByHeader, "upcoming-header-drop-target");
+    EXPECT_LE(distance(litByHeader.pixelColor(inHeader), over(tint, header)), 12)
+        << litByHeader.pixelColor(inHeader).name().toStdString();
+    const QPoint inRow = below->mapTo(&view, QPoint(below->width() - 20, 2));
+    EXPECT_LE(distance(litByHeader.pixelColor(inRow), lit.pixelColor(inRow)), 2) << "its rows light with it";
+    QDragLeaveEvent leaveHeader;
+    QCoreApplication::sendEvent(window, &leaveHeader);
+    EXPECT_FALSE(upcoming->targetedDay());
 }
 
 // The Trash page with a row's menu open: "Restore" with its symbol, the

@@ -52,6 +52,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include <iostream>
 
@@ -509,6 +510,60 @@ TEST_F(ListPages, AnUpcomingDaysHeaderLightsWithItsRows)
         QCoreApplication::sendEvent(row, &leave);
         ASSERT_FALSE(page->targetedDay());
     }
+}
+
+// A drag over a day's header, as the window system brings it to the window:
+// the header takes it, the day's header and rows light as one band, the
+// band follows the pointer to the next day, and a drop on the header plans
+// the task on that day.
+TEST_F(ListPages, AnUpcomingDaysHeaderTakesADragAndADrop)
+{
+    insert(task("a"), planned("tomorrow", at(11, 9)));
+    auto page = show(std::make_unique<UpcomingView>(window::listPageSources(*state), design.context));
+    ASSERT_TRUE(processEventsUntil([&] { return page->list()->widgetFor("header:Tomorrow") != nullptr; }));
+    const QDateTime tomorrow = *calendar.startOfDayAfter(state->todayVM().todayAnchor(), 1);
+    const QDateTime thursday = *calendar.startOfDayAfter(state->todayVM().todayAnchor(), 2);
+    QWidget* header = page->list()->widgetFor("header:Tomorrow");
+    QWidget* row = page->list()->widgetFor("tomorrow");
+    QWidget* next = page->list()->widgetFor("header:Thursday");
+    ASSERT_TRUE(header && row && next);
+    ASSERT_FALSE(header->isEnabled()) << "a day's header is no button";
+    QWindow* window = page->window()->windowHandle();
+    ASSERT_TRUE(window);
+    std::unique_ptr<QMimeData> data(design::DragPayloads::tasks({"a"}));
+    const auto over = [&](QWidget* widget) {
+        return widget->mapTo(page->window(), QPoint(widget->width() - 8, widget->height() / 2));
+    };
+    // The window system's drag: an entry, then moves to where the pointer is.
+    const auto moveTo = [&](QWidget* widget) {
+        QDragMoveEvent move(over(widget), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
+        return move.isAccepted();
+    };
+    QDragEnterEvent enter(over(header), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    EXPECT_TRUE(moveTo(header)) << "the header takes the drag";
+    EXPECT_EQ(page->targetedDay(), tomorrow);
+    EXPECT_EQ(page->list()->bandRect(), header->geometry().united(row->geometry())) << "the header and the rows";
+    const QColor ground = design.context.color(design.context.palette().bgSecondary);
+    QColor tint = design.context.color(design.context.palette().accentPrimary);
+    tint.setAlphaF(tint.alphaF() * 0.15f);
+    const QColor lit = header->grab().toImage().pixelColor(header->width() - 8, header->height() / 2);
+    EXPECT_LE(wendril::test::distance(lit, wendril::test::over(tint, ground)), 6) << qUtf8Printable(lit.name());
+
+    EXPECT_TRUE(moveTo(row));
+    EXPECT_EQ(page->targetedDay(), tomorrow) << "the day's row keeps the day lit";
+    EXPECT_TRUE(moveTo(next));
+    EXPECT_EQ(page->targetedDay(), thursday) << "the next day takes the band";
+    EXPECT_TRUE(moveTo(header));
+    EXPECT_EQ(page->targetedDay(), tomorrow);
+
+    QDropEvent drop(QPointF(over(header)), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(page->targetedDay());
+    ASSERT_TRUE(stored("a")->plannedAt);
+    EXPECT_EQ(calendar.day(*stored("a")->plannedAt), calendar.day(tomorrow));
 }
 
 TEST_F(ListPages, AnUpcomingDayTakesDroppedTasksInOneStepAndAMonthRefuses)

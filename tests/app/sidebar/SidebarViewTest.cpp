@@ -6,6 +6,7 @@
 #include "app/design/DesignFakes.h"
 #include "app/design/DrawnTexts.h"
 #include "app/menus/MenuClicks.h"
+#include "app/design/ScreenshotPixels.h"
 #include "support/DelayBounds.h"
 #include "app/state/AppStateFixture.h"
 #include "support/AccessibleTree.h"
@@ -268,9 +269,9 @@ TEST_F(SidebarViewTest, ANewListOptionWashesOnlyItsIconFrame)
         return columns;
     };
     const QRect frame(12, 8 + 2, 28, 28);
-    // The pointer moved there (a display without a cursor sends no moves).
+    // The pointer moved there, as the window hands the move on (a QTest move
+    // into the popover leaves the pointer state of later tests in it).
     const auto pointAt = [&](QPoint at) {
-        QTest::mouseMove(option, at);
         QMouseEvent move(QEvent::MouseMove, at, option->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(option, &move);
     };
@@ -291,6 +292,25 @@ TEST_F(SidebarViewTest, ANewListOptionWashesOnlyItsIconFrame)
     EXPECT_GT(image.pixelColor(frame.topLeft() + QPoint(2, 2)).alpha(), 0) << "the icon frame washes";
     EXPECT_EQ(image.pixelColor(frame.right() + 4, frame.center().y()).alpha(), 0) << "and only it";
     EXPECT_EQ(image.pixelColor(option->width() - 8, 3).alpha(), 0);
+
+    // The wash, elevated at half strength, shows on the popover's ground in
+    // either scheme.
+    design::Popover* popover = sidebar->newListPopover();
+    for (design::ColorScheme scheme : {design::ColorScheme::Light, design::ColorScheme::Dark}) {
+        SCOPED_TRACE(scheme == design::ColorScheme::Dark ? "dark" : "light");
+        design.context.setScheme(scheme);
+        settle();
+        const QImage card = popover->grab().toImage();
+        const qreal ratio = card.devicePixelRatio();
+        const auto at = [&](QPoint point) { return card.pixelColor(option->mapTo(popover, point) * ratio); };
+        const QColor ground = at(QPoint(frame.right() + 4, frame.center().y()));
+        const QColor washed = at(frame.topLeft() + QPoint(4, 4));
+        QColor wash = design.context.color(design.context.palette().bgElevated);
+        wash.setAlphaF(wash.alphaF() * 0.5f);
+        EXPECT_LE(wendril::test::distance(washed, wendril::test::over(wash, ground)), 3) << qUtf8Printable(washed.name());
+        EXPECT_GE(wendril::test::distance(washed, ground), 24)
+            << qUtf8Printable(washed.name()) << " on " << qUtf8Printable(ground.name());
+    }
 }
 
 // Each page row draws its own symbol in its own colour; Inbox, Today and

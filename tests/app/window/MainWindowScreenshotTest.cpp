@@ -103,8 +103,8 @@ TEST_P(MainWindowScreenshots, MainWindow)
 }
 
 // The New List popover with the pointer on the first option's symbol (its
-// wash is bgElevated, as the card's fill); and the Trash page's title with
-// its subtitle.
+// wash, bgElevated at half strength, on the card's bgSecondary); and the
+// Trash page's title with its subtitle.
 TEST_P(MainWindowScreenshots, TheNewListPopoverAndASubtitle)
 {
     if (shotFolder().isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))

@@ -770,6 +770,21 @@ TEST_F(DetailPanelTest, FooterTellsOverdueAgeAndSource)
     EXPECT_TRUE(opened.front().toString().contains("8841"));
 }
 
+TEST_F(DetailPanelTest, AFooterTextThatGrowsIsWholeAtTheNextDrawing)
+{
+    WendrilTask t = task("t", "Invoice", utc(2026, 3, 10, 8, 59, 59));
+    insert(t);
+    show("t");
+    design::ElidedLabel* created = panel->footer()->createdLabel();
+    ASSERT_EQ(created->text(), "Created 1 second ago");
+    // A row that comes while the window has a drawing queued ahead of the
+    // layout pass: that drawing shows the footer as it is now.
+    clock.set(utc(2026, 3, 10, 9, 0, 9));
+    panel->footer()->setTask(t);
+    EXPECT_EQ(created->text(), "Created 10 seconds ago");
+    EXPECT_FALSE(created->isTruncated()) << created->shownLines().join(' ').toStdString();
+}
+
 }  // namespace
 }  // namespace wendril::test
 

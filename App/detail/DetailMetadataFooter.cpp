@@ -108,6 +108,9 @@ void DetailMetadataFooter::refresh()
     status_->setText(status ? status->text : QString());
     status_->setVisible(status.has_value());
     created_->setText(DetailTexts::created(task_->createdAt, now));
+    // The labels take their new widths now: a drawing before the posted
+    // layout pass would cut a text that grew ("Created 10 seconds …").
+    layout()->activate();
 }
 
 }  // namespace wendril::detail

@@ -159,7 +159,10 @@ void DetailNotesSection::refreshPlainNotice()
     if (plain == plainNotice_->isVisible())
         return;
     plainNotice_->setVisible(plain);
-    QTimer::singleShot(0, this, &DetailNotesSection::linesChanged);
+    // The editor makes room for the notice before the next layout pass: for
+    // one pass the column would be taller than the middle, and the scroll
+    // bar it brings narrows the editor, which lays the long text out again.
+    Q_EMIT linesChanged();
 }
 
 void DetailNotesSection::refreshExtras()

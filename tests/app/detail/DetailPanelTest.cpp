@@ -838,6 +838,21 @@ TEST_F(DetailPanelTest, FooterTellsOverdueAgeAndSource)
     EXPECT_TRUE(opened.front().toString().contains("8841"));
 }
 
+TEST_F(DetailPanelTest, AFooterTextThatGrowsIsWholeAtTheNextDrawing)
+{
+    WendrilTask t = task("t", "Invoice", utc(2026, 3, 10, 8, 59, 59));
+    insert(t);
+    show("t");
+    design::ElidedLabel* created = panel->footer()->createdLabel();
+    ASSERT_EQ(created->text(), "Created 1 second ago");
+    // A row that comes while the window has a drawing queued ahead of the
+    // layout pass: that drawing shows the footer as it is now.
+    clock.set(utc(2026, 3, 10, 9, 0, 9));
+    panel->footer()->setTask(t);
+    EXPECT_EQ(created->text(), "Created 10 seconds ago");
+    EXPECT_FALSE(created->isTruncated()) << created->shownLines().join(' ').toStdString();
+}
+
 }  // namespace
 }  // namespace wendril::test
 
@@ -1058,6 +1073,62 @@ TEST_F(DetailNotesTest, ANoteTooLongToStyleSaysSoAboveIt)
     show("short");
     EXPECT_TRUE(processEventsUntil([&] { return !panel->notes()->plainNoticeLine()->isVisible(); }))
         << "a note that is styled says nothing";
+}
+
+// What the user may see at any drawing while a pasted note is too long to
+// style: a second scroll bar around the notes' own, or the footer cut short.
+class PastedLongNoteWatch : public QObject {
+public:
+    PastedLongNoteWatch(QScrollBar* outer, design::ElidedLabel* created) : outer_(outer), created_(created)
+    {
+        outer->installEventFilter(this);
+        created->installEventFilter(this);
+    }
+    int outerShown = 0;
+    QStringList cutFooters;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == outer_ && event->type() == QEvent::Show)
+            ++outerShown;
+        if (watched == created_ && event->type() == QEvent::Paint && created_->isTruncated())
+            cutFooters << created_->shownLines().join(QLatin1Char(' '));
+        return false;
+    }
+
+private:
+    QScrollBar* outer_;
+    design::ElidedLabel* created_;
+};
+
+TEST_F(DetailNotesTest, APastedNoteTooLongToStyleKeepsOneScrollBarAndTheWholeFooter)
+{
+    insert(task("new", "Transcript", utc(2026, 3, 10, 8, 59, 59)));
+    show("new");
+    auto* middle = panel->findChild<QScrollArea*>(QStringLiteral("detailMiddle"));
+    ASSERT_TRUE(middle);
+    design::ElidedLabel* created = panel->footer()->createdLabel();
+    ASSERT_EQ(created->text(), "Created 1 second ago");
+    PastedLongNoteWatch watch(middle->verticalScrollBar(), created);
+    QString note;
+    while (note.size() <= editor::NotesTextStorage::longestStyledLength)
+        note += QStringLiteral("minutes of the planning call with the whole team\n");
+    QGuiApplication::clipboard()->setText(note);
+    // Time moves on, so the footer's text grows when the pasted note is saved.
+    clock.set(utc(2026, 3, 10, 9, 0, 7));
+    editor::NotesNSTextView* notes = panel->notesEditor();
+    QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+    ASSERT_TRUE(processEventsUntil([&] { return notes->hasFocus(); }));
+    QTest::keyClick(notes, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(processEventsUntil([&] { return created->text() == "Created 8 seconds ago"; }))
+        << created->text().toStdString();
+    ASSERT_TRUE(panel->notes()->plainNoticeLine()->isVisible());
+    spin(30);
+    EXPECT_EQ(watch.outerShown, 0) << "the notes keep the only scroll bar";
+    EXPECT_EQ(watch.cutFooters, QStringList{}) << "the footer is never drawn cut short";
+    EXPECT_FALSE(middle->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(created->isTruncated());
 }
 
 TEST_F(DetailNotesTest, ChipsOpenLinksAndTheImportedItem)

@@ -363,7 +363,10 @@ PropertyRowButton* DetailPropertiesSection::whenRow(const WendrilTask& task)
     in.onTap = [this] { openPicker_(DetailPicker::When); };
     if (when.hasValue) {
         const QString id = task.id;
-        in.onClear = [this, id] { sources_.tasks.unplan(id, true); };
+        in.onClear = [this, id] {
+            if (const auto cleared = sources_.tasks.unplan(id, true); cleared.error)
+                reportRefusal(*cleared.error);
+        };
     }
     return new PropertyRowButton(context_, std::move(in), content_);
 }

@@ -209,20 +209,26 @@ TEST_F(DetailPanelTest, RowsShowValuesAndClearWhileHovered)
 }
 
 // A deadline the store refuses to clear (the task went meanwhile) says why.
-TEST_F(DetailPanelTest, ADeadlineClearTheStoreRefusesShowsItsRefusal)
+TEST_F(DetailPanelTest, AClearTheStoreRefusesShowsItsRefusal)
 {
-    WendrilTask t = task("t", "Taxes");
-    t.dueAt = utc(2026, 3, 12, 0, 0, 0);
-    insert(t);
-    show("t");
-    PropertyRowButton* deadline = panel->properties()->row(TaskProperty::Deadline);
-    ASSERT_TRUE(deadline);
-    state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 't'")); });
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), deadline->mapToGlobal(QPointF(5, 5)));
-    QApplication::sendEvent(deadline, &enter);
-    ASSERT_TRUE(deadline->clearButton()->isVisible());
-    deadline->clearButton()->click();
-    EXPECT_EQ(toasts(), QStringList{WriteError::taskNotFoundReason});
+    for (const TaskProperty property : {TaskProperty::Deadline, TaskProperty::When}) {
+        SCOPED_TRACE(property == TaskProperty::When ? "When" : "Deadline");
+        WendrilTask t = task("t", "Taxes");
+        t.dueAt = utc(2026, 3, 12, 0, 0, 0);
+        t.plannedAt = utc(2026, 3, 10, 0, 0, 0);
+        insert(t);
+        show("t");
+        PropertyRowButton* row = panel->properties()->row(property);
+        ASSERT_TRUE(row);
+        state->db().dbWriter().write([](Database& db) { db.execute(QStringLiteral("DELETE FROM task WHERE id = 't'")); });
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(row, &enter);
+        ASSERT_TRUE(row->clearButton() && row->clearButton()->isVisible());
+        row->clearButton()->click();
+        EXPECT_EQ(toasts(), QStringList{WriteError::taskNotFoundReason});
+        while (!state->toastManager().toasts().empty())
+            state->toastManager().dismiss(state->toastManager().toasts().front().id);
+    }
 }
 
 // The row's fill and its clear button ease in and out with the pointer over

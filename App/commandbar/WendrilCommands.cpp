@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <tuple>
 
@@ -247,10 +248,38 @@ WendrilCommands::WendrilCommands(QMenuBar* bar, Hooks hooks, QObject* parent)
     add(help, QStringLiteral("sendFeedback"), QStringLiteral("Send Feedback…"), ShortcutId::SendFeedback,
                 [](AppState& s) { s.sidebar().setShowFeedbackSheet(true); }, always);
 
-    for (QMenu* menu : bar_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+    for (QMenu* menu : bar_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
         connect(menu, &QMenu::aboutToShow, this, &WendrilCommands::refresh);
+        connect(menu, &QMenu::aboutToShow, this, &WendrilCommands::noteFocusBeforeMenu);
+        connect(menu, &QMenu::aboutToHide, this, &WendrilCommands::giveFocusBackAfterMenu);
+    }
     qApp->installEventFilter(this);
     refresh();
+}
+
+void WendrilCommands::noteFocusBeforeMenu()
+{
+    // Going from one menu to the next keeps the first place.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != bar_ && !qobject_cast<QMenu*>(focus->window()))
+        focusBeforeMenu_ = focus;
+}
+
+void WendrilCommands::giveFocusBackAfterMenu()
+{
+    // A menu closed with Escape leaves the bar holding the keyboard for its
+    // own arrow keys, while the window's keys act on the page and a screen
+    // reader hears the bar: the keyboard goes back to where it was.
+    QTimer::singleShot(0, this, [this] {
+        if (QApplication::activePopupWidget() || QApplication::focusWidget() != bar_)
+            return;
+        QWidget* back = focusBeforeMenu_;
+        focusBeforeMenu_.clear();
+        if (back && back->isVisible() && back->window() == bar_->window())
+            back->setFocus(Qt::MenuBarFocusReason);
+        else
+            bar_->clearFocus();
+    });
 }
 
 WendrilCommands::~WendrilCommands()

@@ -78,8 +78,12 @@ private:
     QAction* add(QMenu* menu, const QString& name, const QString& title, std::optional<design::ShortcutId> chord,
         std::function<void(AppState&)> perform, EnabledRule enabled);
     void watch(AppState* state);
+    void noteFocusBeforeMenu();
+    void giveFocusBackAfterMenu();
 
     QMenuBar* bar_;
+    // Where the keyboard was before a menu of the bar opened.
+    QPointer<QWidget> focusBeforeMenu_;
     Hooks hooks_;
     QMenu* applicationMenu_ = nullptr;
     QAction* applicationTop_ = nullptr;

@@ -249,7 +249,10 @@ TEST_F(ListPages, EachRowFillsItsSlotAndAnswersInEveryPixelRow)
         EXPECT_EQ(top + height, slotOf(order[i + 1]).first) << order[i].toStdString();
     }
 
-    // Alternating between two rows so no two clicks fall together.
+    // Alternating between two rows so no two clicks fall together, from a
+    // pointer off the rows (an earlier test may have left it where the first
+    // move goes, and a move to where it is moves nothing).
+    QTest::mouseMove(window->windowHandle(), QPoint(1, 1));
     for (const auto& [first, second] : {std::pair{order[0], order[1]}, std::pair{order[2], order[3]}}) {
         auto* a = qobject_cast<rows::TaskRowView*>(list.widgetFor(first));
         auto* b = qobject_cast<rows::TaskRowView*>(list.widgetFor(second));

@@ -583,6 +583,57 @@ TEST_F(WendrilMainAppTest, TheTaskMenuOffersTheAssistantFromTheFirstOpeningAfter
         << "chosen, it opens the assistant";
 }
 
+// A menu of the menu bar opened with a click and closed with Escape gives
+// the keyboard back to the task's row it was on, for the keys and for the
+// accessibility tree alike: the menu bar keeps no focus of its own.
+TEST_F(WendrilMainAppTest, AMenuClosedWithEscapeGivesTheFocusBackToWhereItWas)
+{
+    // The menu bar's own keyboard mode is the X server's focus to keep.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs on a real X server without a window manager (SecondaryWindowsUnderXvfb)";
+    ASSERT_TRUE(openSampleSession());
+    AppState& state = *app->appState();
+    auto& window = app->mainWindow();
+    const QString task = state.selection().visibleTaskIds().value(0);
+    ASSERT_FALSE(task.isEmpty());
+    const auto rowOf = [&]() -> rows::TaskRowView* {
+        for (rows::TaskRowView* row : window.findChildren<rows::TaskRowView*>())
+            if (row->isVisible() && row->task().id == task)
+                return row;
+        return nullptr;
+    };
+    // The keyboard on the task's row, once the page's first rebuilds are over.
+    QPointer<rows::TaskRowView> row;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        ASSERT_TRUE(processEventsUntil([&] { return (row = rowOf()) != nullptr; }));
+        row->setFocus(Qt::TabFocusReason);
+        if (!processEventsUntil([&] { return row.isNull(); }, 500))
+            break;
+    }
+    ASSERT_TRUE(row && QApplication::focusWidget() == row);
+
+    QMenuBar* bar = window.menuBar();
+    QMenu* menu = app->menus().menu(QStringLiteral("Task"));
+    ASSERT_TRUE(menu);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return !menu->isVisible(); }));
+    const auto focusedRow = [] { return qobject_cast<rows::TaskRowView*>(QApplication::focusWidget()); };
+    EXPECT_TRUE(processEventsUntil([&] { return focusedRow() && focusedRow()->task().id == task; }))
+        << "the keyboard is on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    QAccessibleInterface* barRead = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(barRead);
+    EXPECT_FALSE(barRead->state().focused) << "the screen reader hears the menu bar focused";
+    // Down goes on from the row with the keyboard, as before the menu.
+    state.selection().selectTask(task);
+    const QStringList shown = state.selection().visibleTaskIds();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Down);
+    EXPECT_EQ(state.selection().selectedTaskId(), shown.value(shown.indexOf(task) + 1));
+    EXPECT_FALSE(barRead->state().focused);
+}
+
 TEST_F(WendrilMainAppTest, ClosingTheMainWindowQuits)
 {
     makeApp(databasePath());
